@@ -1,0 +1,24 @@
+// The host's subcommands. Each lives in its own file and registers itself:
+//   static const HostCommandRegistrar reg{{"name", "ARGS", "what it does", &run}};
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HostContext {
+    std::string root;              // the machine root folder
+    std::vector<std::string> args; // the subcommand's own arguments
+};
+
+struct HostCommand {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(HostContext& ctx);
+};
+
+struct HostCommandRegistrar {
+    explicit HostCommandRegistrar(const HostCommand& command);
+};
+
+const std::vector<HostCommand>& HostCommands();

@@ -1,0 +1,66 @@
+// qorvhost: stands in for what would load the driver libraries on Windows.
+#include "host/command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+std::vector<HostCommand>& registry() {
+    static std::vector<HostCommand> commands;
+    return commands;
+}
+
+std::string defaultRoot() {
+    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
+        return env;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.qorv/machine";
+    return ".qorv-machine";
+}
+
+void usage(FILE* out) {
+    std::fprintf(out, "usage: qorvhost [--root DIR] COMMAND [ARGS...]\n\ncommands:\n");
+    for (const HostCommand& c : registry())
+        std::fprintf(out, "  %-10s %-32s %s\n", c.name, c.usage, c.summary);
+    std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n");
+}
+} // namespace
+
+HostCommandRegistrar::HostCommandRegistrar(const HostCommand& command) {
+    registry().push_back(command);
+}
+
+const std::vector<HostCommand>& HostCommands() { return registry(); }
+
+int main(int argc, char** argv) {
+    HostContext ctx;
+    ctx.root = defaultRoot();
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+            ctx.root = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "qorvhost: unknown option '%s'\n", argv[i]);
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (i >= argc) {
+        usage(stderr);
+        return 2;
+    }
+    const char* name = argv[i++];
+    for (const HostCommand& c : registry()) {
+        if (std::strcmp(c.name, name) == 0) {
+            ctx.args.assign(argv + i, argv + argc);
+            return c.run(ctx);
+        }
+    }
+    std::fprintf(stderr, "qorvhost: unknown command '%s'\n", name);
+    usage(stderr);
+    return 2;
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# What the main job shows, step by step. Usage: scripts/demo.sh QORVHOST ROOT
+set -euo pipefail
+host=$1
+root=$2
+step() { echo; echo "== qorvhost $*"; "$host" --root "$root" "$@"; }
+step --help
