@@ -1,0 +1,14 @@
+// Internal to the platform stand-in: where the machine root lies and how a Windows path maps
+// into it. Implemented with the file services.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <string>
+
+// The machine root folder (host path, no trailing slash).
+const std::string& PlatRoot();
+// Maps a Windows path ("C:\Windows\System32\x.dll", relative paths against the current
+// directory of the stand-in) to its host path inside the root, matching existing components
+// without regard to case. False when the path is malformed or would leave the root.
+bool PlatMapPath(LPCWSTR windowsPath, std::string* hostPath);
