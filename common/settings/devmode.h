@@ -1,0 +1,261 @@
+// The driver's device mode (public DEVMODEW part + private part) and the settings buffer that
+// holds it together with the extended and work-value areas. Everything here is laid out byte
+// by byte; the private part has unaligned fields, which are read and written with the byte
+// helpers below, never through casts.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstddef>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// Little-endian byte helpers for unaligned fields.
+
+inline WORD DmLoadU16(const void* p) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    return static_cast<WORD>(b[0] | (b[1] << 8));
+}
+inline DWORD DmLoadU32(const void* p) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
+           (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
+}
+inline void DmStoreU16(void* p, WORD v) {
+    BYTE* b = static_cast<BYTE*>(p);
+    b[0] = static_cast<BYTE>(v);
+    b[1] = static_cast<BYTE>(v >> 8);
+}
+inline void DmStoreU32(void* p, DWORD v) {
+    BYTE* b = static_cast<BYTE*>(p);
+    b[0] = static_cast<BYTE>(v);
+    b[1] = static_cast<BYTE>(v >> 8);
+    b[2] = static_cast<BYTE>(v >> 16);
+    b[3] = static_cast<BYTE>(v >> 24);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes of the standard (NT) layout.
+
+constexpr WORD kDmPublicSize = 220;         // dmSize
+constexpr WORD kDmPrivateSize = 1016;       // dmDriverExtra
+constexpr WORD kDmDevmodeSize = 1236;       // storage area 1
+constexpr WORD kDmExtendedAreaSize = 5264;  // storage area 2
+constexpr WORD kDmWorkValueAreaSize = 4236; // storage area 3
+constexpr DWORD kDmSettingsBufferSize = 10736;
+
+// Public-part sizes of the older DEVMODEW revisions and their specification versions.
+constexpr WORD kDmSize0320 = 188;
+constexpr WORD kDmSize0400 = 212;
+constexpr WORD kDmSpec0320 = 0x320;
+constexpr WORD kDmSpec0400 = 0x400;
+constexpr WORD kDmSpec0401 = 0x401;
+
+// The smallest public part a conversion can read: every field up to dmDriverExtra (bytes 0-71).
+// A device mode whose dmSize is below this is treated as absent.
+constexpr WORD kDmMinPublicSize = 72;
+
+// ---------------------------------------------------------------------------------------------
+// Public part: DEVMODEW of specification version 0x401 (220 bytes, naturally aligned).
+
+struct DmPublicPart {
+    WCHAR dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    SHORT dmOrientation;
+    SHORT dmPaperSize;
+    SHORT dmPaperLength;
+    SHORT dmPaperWidth;
+    SHORT dmScale;
+    SHORT dmCopies;
+    SHORT dmDefaultSource;
+    SHORT dmPrintQuality;
+    SHORT dmColor;
+    SHORT dmDuplex;
+    SHORT dmYResolution;
+    SHORT dmTTOption;
+    SHORT dmCollate;
+    WCHAR dmFormName[32];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+    DWORD dmICMMethod;
+    DWORD dmICMIntent;
+    DWORD dmMediaType;
+    DWORD dmDitherType;
+    DWORD dmICCManufacturer;
+    DWORD dmICCModel;
+    DWORD dmPanningWidth;
+    DWORD dmPanningHeight;
+};
+
+static_assert(sizeof(DmPublicPart) == kDmPublicSize);
+static_assert(offsetof(DmPublicPart, dmSpecVersion) == 64);
+static_assert(offsetof(DmPublicPart, dmDriverVersion) == 66);
+static_assert(offsetof(DmPublicPart, dmSize) == 68);
+static_assert(offsetof(DmPublicPart, dmDriverExtra) == 70);
+static_assert(offsetof(DmPublicPart, dmFields) == 72);
+static_assert(offsetof(DmPublicPart, dmOrientation) == 76);
+static_assert(offsetof(DmPublicPart, dmPaperSize) == 78);
+static_assert(offsetof(DmPublicPart, dmPaperLength) == 80);
+static_assert(offsetof(DmPublicPart, dmPaperWidth) == 82);
+static_assert(offsetof(DmPublicPart, dmScale) == 84);
+static_assert(offsetof(DmPublicPart, dmCopies) == 86);
+static_assert(offsetof(DmPublicPart, dmDefaultSource) == 88);
+static_assert(offsetof(DmPublicPart, dmPrintQuality) == 90);
+static_assert(offsetof(DmPublicPart, dmColor) == 92);
+static_assert(offsetof(DmPublicPart, dmDuplex) == 94);
+static_assert(offsetof(DmPublicPart, dmYResolution) == 96);
+static_assert(offsetof(DmPublicPart, dmTTOption) == 98);
+static_assert(offsetof(DmPublicPart, dmCollate) == 100);
+static_assert(offsetof(DmPublicPart, dmFormName) == 102);
+static_assert(offsetof(DmPublicPart, dmLogPixels) == 166);
+static_assert(offsetof(DmPublicPart, dmBitsPerPel) == 168);
+static_assert(offsetof(DmPublicPart, dmPelsWidth) == 172);
+static_assert(offsetof(DmPublicPart, dmPelsHeight) == 176);
+static_assert(offsetof(DmPublicPart, dmDisplayFlags) == 180);
+static_assert(offsetof(DmPublicPart, dmDisplayFrequency) == 184);
+static_assert(offsetof(DmPublicPart, dmICMMethod) == 188);
+static_assert(offsetof(DmPublicPart, dmICMIntent) == 192);
+static_assert(offsetof(DmPublicPart, dmMediaType) == 196);
+static_assert(offsetof(DmPublicPart, dmDitherType) == 200);
+static_assert(offsetof(DmPublicPart, dmICCManufacturer) == 204);
+static_assert(offsetof(DmPublicPart, dmICCModel) == 208);
+static_assert(offsetof(DmPublicPart, dmPanningWidth) == 212);
+static_assert(offsetof(DmPublicPart, dmPanningHeight) == 216);
+
+// Byte offsets of the public fields that conversion reads from a device mode of any size.
+constexpr size_t kDmoSpecVersion = 64;
+constexpr size_t kDmoDriverVersion = 66;
+constexpr size_t kDmoSize = 68;
+constexpr size_t kDmoDriverExtra = 70;
+
+// ---------------------------------------------------------------------------------------------
+// Private part (DevmodePrivate): byte offsets from the start of the device mode.
+
+// Private header.
+constexpr size_t kDmoProductSignature = 220; // "QORV", 4 bytes, no terminator
+constexpr size_t kDmoPrivateFlags = 224;     // u32, key 704 rdmKolator
+constexpr size_t kDmoIniFileName = 228;      // ANSI[16], key 697
+constexpr size_t kDmoCdcVerStr = 244;        // ANSI[16], key 698
+constexpr size_t kDmoQpjlVerStr = 260;       // ANSI[16], key 699
+constexpr size_t kDmoQcomMark = 276;         // ANSI[8], key 700
+constexpr size_t kDmoQcomVersion = 284;      // u8, key 701
+constexpr size_t kDmoExtension = 285;        // 32-byte DevmodeExtension, key 702
+constexpr size_t kDmoQcomCaps = 317;         // 32 bytes, key 703
+constexpr size_t kDmoPrivateMagic = 349;     // u32
+constexpr size_t kDmoPrivateSize = 353;      // u32
+constexpr size_t kDmoPrivateVersion = 357;   // u32
+constexpr size_t kDmoArea1Offset = 361;      // u16
+constexpr size_t kDmoArea2Offset = 363;      // u16
+constexpr size_t kDmoArea3Offset = 365;      // u16
+constexpr size_t kDmoHeaderReserved = 367;   // u8
+constexpr size_t kDmoSettings = 368;         // first private setting
+
+constexpr size_t kDmExtensionSize = 32;
+constexpr size_t kDmTextFieldSize = 16;
+constexpr size_t kDmQcomMarkSize = 8;
+
+// Private settings that the device-mode code itself reads.
+constexpr size_t kDmoMachineId = 368;  // u8, key 35 rdmMachineID
+constexpr size_t kDmoDriverType = 811; // u8, key 242 rdmDriverType
+
+// Status bytes, one a key from 705 rdmVLInstalled to 722 rdmBidiFunc.
+constexpr size_t kDmoStatus = 1218;
+constexpr WORD kDmFirstStatusKey = 705;
+constexpr WORD kDmLastStatusKey = 722;
+constexpr size_t DmStatusOffset(WORD key) {
+    return kDmoStatus + (key - kDmFirstStatusKey);
+}
+static_assert(DmStatusOffset(kDmLastStatusKey) == kDmDevmodeSize - 1);
+
+// Offsets of the same fields counted from the start of the private part.
+constexpr size_t DmPrivateOffset(size_t devmodeOffset) {
+    return devmodeOffset - kDmPublicSize;
+}
+
+// Values the driver writes into its private header.
+constexpr char kDmProductSignature[4] = {'Q', 'O', 'R', 'V'};
+
+// ---------------------------------------------------------------------------------------------
+// The whole device mode and the settings buffer.
+
+struct DeviceMode {
+    DmPublicPart pub;
+    BYTE priv[kDmPrivateSize]; // DevmodePrivate
+};
+static_assert(sizeof(DeviceMode) == kDmDevmodeSize);
+static_assert(offsetof(DeviceMode, priv) == kDmPublicSize);
+
+struct SettingsBuffer {
+    DeviceMode devmode;                    // area 1: keys 1-722
+    BYTE extended[kDmExtendedAreaSize];    // area 2: ExtendedArea
+    BYTE workValues[kDmWorkValueAreaSize]; // area 3: WorkValueArea
+};
+static_assert(sizeof(SettingsBuffer) == kDmSettingsBufferSize);
+static_assert(offsetof(SettingsBuffer, extended) == 1236);
+static_assert(offsetof(SettingsBuffer, workValues) == 6500);
+
+// Default area offsets of this layout.
+constexpr WORD kDmArea1Offset = 0;
+constexpr WORD kDmArea2Offset = kDmDevmodeSize;
+constexpr WORD kDmArea3Offset = kDmDevmodeSize + kDmExtendedAreaSize;
+static_assert(kDmArea3Offset == 6500);
+
+// Pointer slots of the keys 10005, 10007, 10009 and 10011 in area 2 (area offsets 348-379).
+constexpr size_t kDmPointerSlotBase = 1587; // rounded down to a multiple of 8 from the address
+constexpr int kDmPointerSlotCount = 4;
+
+// Identity of this driver's device modes: the values of the model record that decide whether a
+// device mode is ours.
+struct DmIdentity {
+    DWORD privateMagic;   // 0x76697270, "priv"
+    DWORD privateVersion; // 322
+    BYTE modelCode;       // 172
+    DWORD driverType;     // 0, 1 or another kind that accepts any rdmDriverType
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sizes of the model data. The Windows 9x layout (148/1024/1172/10672) is not built: that
+// platform test never holds for a 64-bit driver.
+
+WORD ModelPublicDevmodeSize();
+WORD ModelPrivateDevmodeSize();
+WORD ModelDevmodeSize();
+WORD ModelExtendedAreaSize();
+WORD ModelWorkValueAreaSize();
+DWORD ModelSettingsBufferSize();
+
+// ---------------------------------------------------------------------------------------------
+// Conversion and identity. Device modes are passed as raw bytes: an incoming one may be of any
+// size; its length is taken as dmSize + dmDriverExtra.
+
+// Specification version implied by dmSize (188 -> 0x320, 212 -> 0x400, 220 -> 0x401, else the
+// stored dmSpecVersion); 0 for a missing device mode.
+WORD DmGetSpecVersion(const void* devmode);
+
+// Copies a device mode of any accepted size and version into the initialised device mode of
+// the driver at `target`; returns the bytes copied or -1.
+INT DmConvertVersion(const void* source, void* target);
+// The merge's entry: a 0x320 source goes through DmConvertVersion; any other must carry this
+// driver's private part. Returns the bytes copied or -1 (public fields may have been taken).
+INT DmConvertSameDriver(const void* source, void* target);
+
+// Writes the private header of a new settings buffer.
+void DmInitPrivateHeaderFor(SettingsBuffer* buffer, const DmIdentity& identity);
+// Rewrites the three area offsets with this layout's values; returns the third.
+WORD DmFixPrivateSizes(void* buffer);
+
+// Identity tests against a given model identity; 0 for a null or too short device mode.
+BOOL DmIsOwnDevmodeFor(const void* devmode, const DmIdentity& identity);
+BOOL DmIsSameModelFor(const void* devmode, const DmIdentity& identity);
+BOOL DmIsSameModelAndSizeFor(const void* devmode, const DmIdentity& identity);
+
+// The pointer slot of a pointer-valued key in a settings buffer (slot 0 for unknown keys).
+void* ItemPointerSlot(SettingsBuffer* buffer, WORD key);

@@ -1,0 +1,219 @@
+// Device-mode sizes, version conversion, the private header and the identity tests.
+#include "common/settings/devmode.h"
+
+#include <algorithm>
+
+WORD ModelPublicDevmodeSize() {
+    return kDmPublicSize;
+}
+WORD ModelPrivateDevmodeSize() {
+    return kDmPrivateSize;
+}
+WORD ModelDevmodeSize() {
+    return kDmDevmodeSize;
+}
+WORD ModelExtendedAreaSize() {
+    return kDmExtendedAreaSize;
+}
+WORD ModelWorkValueAreaSize() {
+    return kDmWorkValueAreaSize;
+}
+DWORD ModelSettingsBufferSize() {
+    return kDmSettingsBufferSize;
+}
+
+namespace {
+
+const BYTE* Bytes(const void* p) {
+    return static_cast<const BYTE*>(p);
+}
+BYTE* Bytes(void* p) {
+    return static_cast<BYTE*>(p);
+}
+
+WORD SizeOf(const void* dm) {
+    return DmLoadU16(Bytes(dm) + kDmoSize);
+}
+WORD ExtraOf(const void* dm) {
+    return DmLoadU16(Bytes(dm) + kDmoDriverExtra);
+}
+
+// A device mode whose public part does not even reach dmDriverExtra cannot be read safely.
+bool Readable(const void* dm) {
+    return dm != nullptr && SizeOf(dm) >= kDmMinPublicSize;
+}
+
+// Step shared by both conversions: the public part up to the smaller dmSize; the target keeps
+// its specification version (derived from its own size), driver version, size and extra.
+void CopyPublicPart(const void* source, void* target, WORD targetSpec) {
+    BYTE* t = Bytes(target);
+    const WORD driverVersion = DmLoadU16(t + kDmoDriverVersion);
+    const WORD size = SizeOf(target);
+    const WORD extra = ExtraOf(target);
+    std::memmove(t, source, std::min(size, SizeOf(source)));
+    DmStoreU16(t + kDmoSpecVersion, targetSpec);
+    DmStoreU16(t + kDmoDriverVersion, driverVersion);
+    DmStoreU16(t + kDmoSize, size);
+    DmStoreU16(t + kDmoDriverExtra, extra);
+}
+
+// The private part up to the smaller dmDriverExtra. An outside private part never decides
+// where areas 2 and 3 lie: whenever any of it was copied, the offsets are rewritten.
+INT CopyPrivatePart(const void* source, void* target) {
+    BYTE* t = Bytes(target);
+    const WORD length = std::min(ExtraOf(target), ExtraOf(source));
+    std::memmove(t + SizeOf(target), Bytes(source) + SizeOf(source), length);
+    if (length != 0) {
+        DmFixPrivateSizes(target);
+    }
+    return length;
+}
+
+} // namespace
+
+WORD DmGetSpecVersion(const void* devmode) {
+    if (devmode == nullptr) {
+        return 0;
+    }
+    switch (SizeOf(devmode)) {
+    case kDmSize0320:
+        return kDmSpec0320;
+    case kDmSize0400:
+        return kDmSpec0400;
+    case kDmPublicSize:
+        return kDmSpec0401;
+    default:
+        return DmLoadU16(Bytes(devmode) + kDmoSpecVersion);
+    }
+}
+
+INT DmConvertVersion(const void* source, void* target) {
+    if (!Readable(source) || !Readable(target)) {
+        return -1;
+    }
+    const WORD tv = DmGetSpecVersion(target);
+    const WORD sv = DmGetSpecVersion(source);
+    if (tv == 0 || sv == 0) {
+        return -1;
+    }
+    const WORD sourceSize = SizeOf(source);
+    if (sourceSize != ModelPublicDevmodeSize() && sv != kDmSpec0320) {
+        return -1;
+    }
+    const WORD publicLength = std::min(SizeOf(target), sourceSize);
+    CopyPublicPart(source, target, tv);
+    return publicLength + CopyPrivatePart(source, target);
+}
+
+INT DmConvertSameDriver(const void* source, void* target) {
+    if (!Readable(source) || !Readable(target)) {
+        return -1;
+    }
+    if (DmGetSpecVersion(source) == kDmSpec0320) {
+        return DmConvertVersion(source, target);
+    }
+    const WORD publicLength = std::min(SizeOf(target), SizeOf(source));
+    CopyPublicPart(source, target, DmGetSpecVersion(target));
+    if (ExtraOf(source) != ModelPrivateDevmodeSize() ||
+        DmLoadU16(Bytes(source) + kDmoDriverVersion) !=
+            DmLoadU16(Bytes(target) + kDmoDriverVersion)) {
+        return -1;
+    }
+    return publicLength + CopyPrivatePart(source, target);
+}
+
+void DmInitPrivateHeaderFor(SettingsBuffer* buffer, const DmIdentity& identity) {
+    if (buffer == nullptr) {
+        return;
+    }
+    BYTE* b = Bytes(buffer);
+    std::memcpy(b + kDmoProductSignature, kDmProductSignature, sizeof(kDmProductSignature));
+    DmStoreU32(b + kDmoPrivateFlags, 0);
+    DmStoreU32(b + kDmoPrivateMagic, identity.privateMagic);
+    DmStoreU32(b + kDmoPrivateSize, ModelPrivateDevmodeSize());
+    DmStoreU32(b + kDmoPrivateVersion, identity.privateVersion);
+    DmFixPrivateSizes(buffer);
+}
+
+WORD DmFixPrivateSizes(void* buffer) {
+    BYTE* b = Bytes(buffer);
+    DmStoreU16(b + kDmoArea1Offset, kDmArea1Offset);
+    DmStoreU16(b + kDmoArea2Offset, ModelDevmodeSize());
+    const WORD area3 = static_cast<WORD>(ModelDevmodeSize() + ModelExtendedAreaSize());
+    DmStoreU16(b + kDmoArea3Offset, area3);
+    return area3;
+}
+
+namespace {
+
+// What the identity tests read of a device mode, found through its own dmSize. A device mode
+// whose private part is too short to hold these fields is nobody's.
+struct PrivateIdentity {
+    DWORD magic;
+    DWORD size;
+    DWORD version;
+    BYTE machineId;
+    BYTE driverType;
+};
+
+bool ReadIdentity(const void* devmode, PrivateIdentity* out) {
+    if (!Readable(devmode) || ExtraOf(devmode) <= DmPrivateOffset(kDmoDriverType)) {
+        return false;
+    }
+    const BYTE* p = Bytes(devmode) + SizeOf(devmode);
+    out->magic = DmLoadU32(p + DmPrivateOffset(kDmoPrivateMagic));
+    out->size = DmLoadU32(p + DmPrivateOffset(kDmoPrivateSize));
+    out->version = DmLoadU32(p + DmPrivateOffset(kDmoPrivateVersion));
+    out->machineId = p[DmPrivateOffset(kDmoMachineId)];
+    out->driverType = p[DmPrivateOffset(kDmoDriverType)];
+    return true;
+}
+
+bool ModelMatches(const PrivateIdentity& d, const DmIdentity& m) {
+    if (d.magic != m.privateMagic || d.machineId != m.modelCode) {
+        return false;
+    }
+    if (m.driverType == 0 || m.driverType == 1) {
+        return d.driverType == m.driverType;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL DmIsOwnDevmodeFor(const void* devmode, const DmIdentity& identity) {
+    PrivateIdentity d;
+    return ReadIdentity(devmode, &d) && ModelMatches(d, identity) &&
+           d.size == ModelPrivateDevmodeSize() && d.version == identity.privateVersion;
+}
+
+BOOL DmIsSameModelFor(const void* devmode, const DmIdentity& identity) {
+    PrivateIdentity d;
+    return ReadIdentity(devmode, &d) && ModelMatches(d, identity);
+}
+
+BOOL DmIsSameModelAndSizeFor(const void* devmode, const DmIdentity& identity) {
+    PrivateIdentity d;
+    return ReadIdentity(devmode, &d) && ModelMatches(d, identity) &&
+           d.size == ModelPrivateDevmodeSize();
+}
+
+void* ItemPointerSlot(SettingsBuffer* buffer, WORD key) {
+    int slot = 0;
+    switch (key) {
+    case 10007:
+        slot = 1;
+        break;
+    case 10009:
+        slot = 2;
+        break;
+    case 10011:
+        slot = 3;
+        break;
+    default:
+        break;
+    }
+    const uintptr_t base =
+        (reinterpret_cast<uintptr_t>(buffer) + kDmPointerSlotBase) & ~uintptr_t{7};
+    return reinterpret_cast<void*>(base + static_cast<uintptr_t>(slot) * 8);
+}
