@@ -217,8 +217,8 @@ constexpr int kDmPointerSlotCount = 4;
 struct DmIdentity {
     DWORD privateMagic;   // 0x76697270, "priv"
     DWORD privateVersion; // 322
-    BYTE modelCode;       // 172
-    DWORD driverType;     // 0, 1 or another kind that accepts any rdmDriverType
+    uint64_t modelCode;   // 172, compared with the one-byte rdmMachineID
+    uint64_t driverType;  // 0, 1 or another kind that accepts any rdmDriverType
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -259,3 +259,31 @@ BOOL DmIsSameModelAndSizeFor(const void* devmode, const DmIdentity& identity);
 
 // The pointer slot of a pointer-valued key in a settings buffer (slot 0 for unknown keys).
 void* ItemPointerSlot(SettingsBuffer* buffer, WORD key);
+
+// ---------------------------------------------------------------------------------------------
+// The same operations over the model record and the context.
+
+struct ModelRecord;
+struct SettingsContext;
+
+// The identity values of a model record.
+DmIdentity DmIdentityOf(const ModelRecord* model);
+
+// Identity tests against the template's model record, never against a particular context.
+BOOL DmIsOwnDevmode(const void* devmode);
+BOOL DmIsSameModel(const void* devmode);
+BOOL DmIsSameModelAndSize(const void* devmode);
+
+// Writes the private header of a new settings buffer from the context's model record.
+void DmInitPrivateHeader(SettingsBuffer* buffer, const SettingsContext* context);
+
+// The context's settings buffer and its areas, found through the buffer's own dmSize and area
+// offsets. Null when the context has no settings buffer.
+SettingsBuffer* ModelGetSettingsBuffer(const SettingsContext* context);
+BYTE* ModelGetPrivateDevmode(const SettingsContext* context);
+BYTE* DmPrivatePartOfContext(const SettingsContext* context);
+BYTE* ModelGetExtendedArea(const SettingsContext* context);
+BYTE* ModelGetWorkValueArea(const SettingsContext* context);
+// The base of a storage area (1-3) in any settings buffer, through that buffer's own offsets;
+// null for another area or a null buffer.
+BYTE* DmAreaBase(SettingsBuffer* buffer, int area);

@@ -1,5 +1,6 @@
 // Device-mode layout, version conversion and identity tests.
 #include "common/settings/devmode.h"
+#include "common/settings/model_record.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,24 @@ TEST(Layout, PointerSlotsOfAnAlignedBuffer) {
         EXPECT_EQ(static_cast<const BYTE*>(ItemPointerSlot(&buffer, r.key)) - base, r.offset)
             << r.key;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Identity, TemplateModelIsTheOneTheTableUses) {
+    const DmIdentity m = DmIdentityOf(ModelTemplateRecord());
+    EXPECT_EQ(m.privateMagic, kOurs.privateMagic);
+    EXPECT_EQ(m.privateVersion, kOurs.privateVersion);
+    EXPECT_EQ(m.modelCode, kOurs.modelCode);
+    EXPECT_EQ(m.driverType, kOurs.driverType);
+    auto own = MakeTarget();
+    EXPECT_EQ(DmIsOwnDevmode(own.get()), 1);
+    own->devmode.priv[DmPrivateOffset(kDmoPrivateSize)] = 0xF0; // privateSize 1008
+    EXPECT_EQ(DmIsOwnDevmode(own.get()), 0);
+    EXPECT_EQ(DmIsSameModelAndSize(own.get()), 0);
+    EXPECT_EQ(DmIsSameModel(own.get()), 1);
 }
 
 } // namespace
