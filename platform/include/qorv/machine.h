@@ -1,0 +1,114 @@
+// Host-side control of the simulated machine (not part of the Windows surface): which folder
+// is the machine root, which drivers and printers it has, and the spooler facts that tests
+// and the host set up. Failures answer false with a readable message in *error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qorv {
+
+// The machine root. Until set, $QORV_MACHINE_ROOT, else ~/.qorv/machine. Setting it also sets
+// $QORV_MACHINE_ROOT so that child processes share the machine.
+const std::string& MachineRoot();
+// Makes the folder a machine root (its Windows, system, spooler and state folders) and uses it.
+bool MachineUseRoot(const std::string& hostDir, std::string* error);
+// Makes a new root in a fresh temporary folder and uses it; answers the folder.
+std::string MachineMakeTempRoot(std::string* error);
+// Host path of a Windows path inside the current root ("" when it cannot be mapped).
+std::string MachineHostPath(const std::u16string& windowsPath);
+
+// Where drivers live: C:\Windows\System32\spool\drivers\x64\3.
+std::u16string MachineDriverFolder();
+
+struct DriverSpec {
+    std::u16string name; // e.g. "ZOPRA QK7700 QORV"
+    std::u16string environment = u"Windows x64";
+    std::string sourceDir;   // host folder of the data files
+    std::string moduleDir;   // host folder of the built modules (.so)
+    std::u16string dataFile; // file names in the driver folder
+    std::u16string driverFile;
+    std::u16string configFile;
+    std::u16string helpFile;
+    std::vector<std::u16string> dependentFiles;
+};
+
+// Copies the driver's data files from sourceDir and links each module ("x.dll" from "x.so" of
+// moduleDir, matched without regard to case) into the driver folder under its Windows name,
+// and records the driver. A listed file found in neither folder is an error, except a
+// dependent module that was not built.
+bool MachineInstallDriver(const DriverSpec& driver, std::string* error);
+
+struct PrinterSpec {
+    std::u16string name;       // local name, or "\\server\name" for a connection
+    std::u16string driverName; // an installed driver
+    std::u16string portName = u"FILE:";
+    std::u16string comment;
+    std::u16string location;
+    std::u16string shareName;
+    uint32_t attributes = 0;      // PRINTER_ATTRIBUTE_*; LOCAL or NETWORK is added
+    std::vector<uint8_t> devmode; // the printer's default device mode (may be empty)
+};
+
+bool MachineAddPrinter(const PrinterSpec& printer, std::string* error);
+bool MachineDeletePrinter(const std::u16string& name, std::string* error);
+
+struct PrinterSummary {
+    std::u16string name;
+    std::u16string driverName;
+    std::u16string portName;
+    uint32_t attributes = 0;
+    bool connection = false;
+};
+std::vector<PrinterSummary> MachineListPrinters();
+
+// Printer data (key "PrinterDriverData" unless another key is named).
+bool MachineSetPrinterData(const std::u16string& printer, const std::u16string& key,
+                           const std::u16string& value, uint32_t type,
+                           const std::vector<uint8_t>& data, std::string* error);
+
+// Access rights that OpenPrinterW refuses (ERROR_ACCESS_DENIED) for this printer; 0 for none.
+bool MachineSetPrinterRefusedAccess(const std::u16string& printer, uint32_t refusedMask,
+                                    std::string* error);
+
+// Every OpenPrinterW of this process, in order: the name asked for and the access recorded.
+struct PrinterOpenRecord {
+    std::u16string name;
+    uint32_t access = 0;
+    bool granted = false;
+};
+std::vector<PrinterOpenRecord> MachinePrinterOpens();
+void MachineClearPrinterOpens();
+
+struct JobSpec {
+    std::u16string printer;
+    std::u16string document;
+    std::u16string userName = u"User";
+    std::u16string machineName;
+    std::u16string datatype = u"NT EMF 1.008";
+    uint32_t status = 0;
+    uint32_t totalPages = 0;
+    std::vector<uint8_t> devmode;
+};
+// Adds a job to a printer's queue; answers its id (0 on failure).
+uint32_t MachineAddJob(const JobSpec& job, std::string* error);
+
+// Adds or replaces a user form (sizes in thousandths of a millimetre).
+bool MachineAddForm(const std::u16string& name, int32_t width, int32_t height, std::string* error);
+
+// ---- Models of this project (models/drivers.ini). ----
+
+// The model's driver as listed in modelsDir/drivers.ini (MODEL section: DriverName, DataFile,
+// DriverFile, ConfigFile, HelpFile, DependentFiles as a comma list).
+bool MachineModelDriver(const std::string& modelsDir, const std::string& model,
+                        const std::string& moduleDir, DriverSpec* driver, std::string* error);
+// The models listed in modelsDir/drivers.ini.
+std::vector<std::string> MachineModelNames(const std::string& modelsDir);
+// Installs the model's driver (once) and adds a local printer of it named printerName (the
+// driver name when empty), bidi enabled, port "FILE:".
+bool MachineInstallModel(const std::string& modelsDir, const std::string& moduleDir,
+                         const std::string& model, const std::u16string& printerName,
+                         std::string* error);
+
+} // namespace qorv
