@@ -6,6 +6,7 @@
 #pragma once
 
 #include "win/wintypes.h"
+#include "win/winmod.h"
 
 struct QorvResource {
     const WCHAR* type; // MAKEINTRESOURCEW(RT_*) or a type name
@@ -29,3 +30,19 @@ struct QorvResourceDirectory {
     extern "C" __attribute__((section("qorv_rsrc"), used, visibility("hidden")))                   \
     const QorvResourceDirectory qorvResourceDirectory = {QORV_RESOURCE_MAGIC,                      \
                                                          static_cast<DWORD>(n), entries}
+
+// A version resource: type RT_VERSION, name MAKEINTRESOURCEW(VS_VERSION_INFO), language of
+// its one translation, data a QorvVersionResource, size sizeof(QorvVersionResource).
+// GetFileVersionInfoW copies it into a self-contained block that VerQueryValueW reads.
+struct QorvVersionString {
+    const WCHAR* key; // "FileVersion", "ProductName", ...
+    const WCHAR* value;
+};
+
+struct QorvVersionResource {
+    VS_FIXEDFILEINFO fixed; // dwSignature VS_FFI_SIGNATURE
+    WORD language;          // translation: LANGID and code page ("\\StringFileInfo\\040904B0\\...")
+    WORD codePage;
+    DWORD stringCount;
+    const QorvVersionString* strings;
+};
