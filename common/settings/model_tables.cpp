@@ -1,15 +1,337 @@
 // The model's constant data tables and the lookups over them.
 #include "common/settings/model_tables.h"
 
+#include <array>
+
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Custom media: entry n uses option value 13707 + n and keys 1495 + n, 1511 + n, 1527 + n.
+
+constexpr std::array<CustomMediaRow, 17> MakeCustomMedia() {
+    std::array<CustomMediaRow, 17> rows{};
+    for (WORD n = 1; n <= 16; ++n) {
+        rows[n - 1] = {n, static_cast<WORD>(13707 + n), static_cast<WORD>(1495 + n),
+                       static_cast<WORD>(1511 + n), static_cast<WORD>(1527 + n)};
+    }
+    return rows;
+}
+constexpr auto kCustomMedia = MakeCustomMedia();
+
+// ---------------------------------------------------------------------------------------------
+// Lock-restore map: runs of keys paired with rising ids from 10000; id 11922 is left out.
+
+struct KeyRun {
+    WORD first, last;
+};
+constexpr KeyRun kLockRuns[] = {
+    {35, 686},    {697, 939}, {941, 1008}, {1010, 1216}, {1250, 1493}, {10001, 10434},
+    {1218, 1249}, {1, 32},    {31, 34},    {687, 692},   {693, 696},   {1494, 1543},
+};
+constexpr WORD kLockSkippedId = 11922;
+
+constexpr std::array<LockRestoreRow, kLockRestoreRows + 1> MakeLockMap() {
+    std::array<LockRestoreRow, kLockRestoreRows + 1> rows{};
+    int i = 0;
+    WORD id = 10000;
+    for (const KeyRun& run : kLockRuns) {
+        for (unsigned key = run.first; key <= run.last; ++key) {
+            if (id == kLockSkippedId) {
+                ++id;
+            }
+            rows[i++] = {id++, static_cast<WORD>(key)};
+        }
+    }
+    return rows;
+}
+constexpr auto kLockMap = MakeLockMap();
+static_assert(kLockMap[kLockRestoreRows - 1].id == 11976);
+static_assert(kLockMap[kLockRestoreRows].id == 0);
+
+// ---------------------------------------------------------------------------------------------
+// Installed options.
+
+constexpr OptionCodeRow kOptionCodes[] = {
+    {10014, 1},  {10018, 104}, {10020, 102}, {10021, 16}, {10023, 101},
+    {10023, 30}, {10057, 15},  {10058, 33},  {10070, 3},  {0, 0},
+};
+constexpr DWORD kHookedOptionCodes[] = {132, 133, 134, 142, 137, 138, 12, 145};
+
+constexpr FreeSizeLimitRow kDefaultSizeLimits[] = {
+    {3, 4, 1, {59526, 6992, 14410, 4250, 59520, 6996, 14412, 4260}},
+    {3, 4, 2, {14410, 6992, 14410, 6992, 14412, 6996, 14412, 6996}},
+    {0, 0, 0, {}},
+};
+
+constexpr ValueOverrideRow kValueOverrides[] = {{0, 0, 0}};
+
+// ---------------------------------------------------------------------------------------------
+// Trays: device tray code -> tray index n; the keys are rdmTrayField<n> (10111 + n),
+// rdmTrayOrient<n> (10143 + n), rdmTray<n+1>Paper (10175 + n), rdmTray<n+1>Media (10207 + n)
+// and rdmTrayLock<n> (10239 + n).
+
+struct TrayCode {
+    DWORD code;
+    WORD tray;
+    WORD source;
+};
+constexpr TrayCode kTrays[13] = {
+    {3, 0, 1},   {4, 1, 3},    {12, 1, 5}, {5, 2, 2},  {6, 3, 256},    {8, 5, 262},   {9, 6, 263},
+    {7, 25, 11}, {11, 25, 11}, {1, 27, 4}, {2, 28, 4}, {101, 29, 286}, {70, 13, 298},
+};
+constexpr WORD kTrayKeyBase[] = {10111, 10143, 10175, 10207, 10239};
+
+using TrayRows = std::array<DeviceCodeRow, 14>;
+
+constexpr TrayRows MakeTrayKeys(WORD base) {
+    TrayRows rows{};
+    for (int i = 0; i < 13; ++i) {
+        rows[i] = {static_cast<WORD>(base + kTrays[i].tray), 0, kTrays[i].code};
+    }
+    return rows;
+}
+
+// The source-value table has the rows of codes 11 and 7 the other way round.
+constexpr TrayRows MakeTraySources() {
+    TrayRows rows{};
+    for (int i = 0; i < 13; ++i) {
+        const int from = i == 7 ? 8 : i == 8 ? 7 : i;
+        rows[i] = {kTrays[from].source, 0, kTrays[from].code};
+    }
+    return rows;
+}
+
+constexpr TrayRows kTrayTables[] = {
+    MakeTrayKeys(kTrayKeyBase[0]), MakeTrayKeys(kTrayKeyBase[1]), MakeTrayKeys(kTrayKeyBase[2]),
+    MakeTrayKeys(kTrayKeyBase[3]), MakeTrayKeys(kTrayKeyBase[4]), MakeTraySources(),
+};
+constexpr DeviceCodeRow kEmptyCodes[] = {{0, 0, 0}};
+
+// ---------------------------------------------------------------------------------------------
+// Papers and media: {value, 0, device code} in table order.
+
+constexpr DeviceCodeRow kPaperOrient0[] = {
+    {2048, 0, 0},  {1, 0, 23},    {3, 0, 58},    {5, 0, 21},    {6, 0, 27},    {7, 0, 25},
+    {512, 0, 69},  {66, 0, 72},   {8, 0, 5},     {9, 0, 9},     {11, 0, 13},   {269, 0, 73},
+    {12, 0, 7},    {13, 0, 11},   {518, 0, 75},  {14, 0, 62},   {28, 0, 31},   {31, 0, 33},
+    {37, 0, 52},   {43, 0, 34},   {82, 0, 70},   {70, 0, 17},   {88, 0, 15},   {513, 0, 28},
+    {514, 0, 60},  {20, 0, 53},   {27, 0, 32},   {517, 0, 64},  {93, 0, 66},   {2049, 0, 1},
+    {449, 0, 2},   {267, 0, 90},  {268, 0, 91},  {270, 0, 92},  {271, 0, 93},  {538, 0, 257},
+    {533, 0, 258}, {529, 0, 259}, {527, 0, 260}, {525, 0, 261}, {536, 0, 270}, {532, 0, 271},
+    {528, 0, 272}, {526, 0, 273}, {541, 0, 103}, {542, 0, 104}, {544, 0, 106}, {545, 0, 108},
+    {546, 0, 110}, {547, 0, 111}, {548, 0, 112}, {552, 0, 274}, {553, 0, 275}, {554, 0, 276},
+    {555, 0, 277}, {556, 0, 278}, {557, 0, 279}, {558, 0, 280}, {559, 0, 281}, {560, 0, 282},
+    {561, 0, 283}, {562, 0, 284}, {0, 0, 0},
+};
+static_assert(sizeof(kPaperOrient0) / sizeof(kPaperOrient0[0]) == 62 + 1);
+
+constexpr DeviceCodeRow kPaperOrient1[] = {
+    {2048, 0, 0},  {1, 0, 22},    {3, 0, 57},   {5, 0, 20},   {6, 0, 26},  {7, 0, 24},
+    {512, 0, 56},  {268, 0, 88},  {66, 0, 86},  {8, 0, 4},    {9, 0, 8},   {11, 0, 12},
+    {271, 0, 89},  {269, 0, 87},  {12, 0, 6},   {13, 0, 10},  {14, 0, 61}, {28, 0, 81},
+    {31, 0, 82},   {37, 0, 80},   {43, 0, 78},  {82, 0, 71},  {70, 0, 16}, {88, 0, 14},
+    {514, 0, 59},  {20, 0, 79},   {27, 0, 83},  {517, 0, 63}, {93, 0, 65}, {542, 0, 105},
+    {544, 0, 107}, {545, 0, 109}, {518, 0, 74}, {2049, 0, 1}, {449, 0, 2}, {0, 0, 0},
+};
+static_assert(sizeof(kPaperOrient1) / sizeof(kPaperOrient1[0]) == 35 + 1);
+
+constexpr DeviceCodeRow kMediaCodes[] = {
+    {2048, 0, 0},   {1, 0, 1},      {2, 0, 3},      {257, 0, 6},    {258, 0, 5},    {260, 0, 2},
+    {262, 0, 13},   {263, 0, 4},    {264, 0, 9},    {265, 0, 10},   {266, 0, 11},   {267, 0, 12},
+    {268, 0, 14},   {269, 0, 15},   {270, 0, 16},   {271, 0, 20},   {513, 0, 18},   {515, 0, 19},
+    {272, 0, 8},    {3, 0, 21},     {264, 0, 22},   {279, 0, 23},   {263, 0, 4},    {274, 0, 24},
+    {517, 0, 25},   {280, 0, 26},   {281, 0, 27},   {282, 0, 28},   {283, 0, 29},   {284, 0, 30},
+    {285, 0, 31},   {286, 0, 32},   {287, 0, 33},   {288, 0, 34},   {294, 0, 7},    {292, 0, 6},
+    {293, 0, 17},   {297, 0, 39},   {291, 0, 40},   {298, 0, 41},   {276, 0, 36},   {275, 0, 37},
+    {259, 0, 38},   {302, 0, 43},   {519, 0, 44},   {299, 0, 42},   {520, 0, 45},   {1025, 0, 100},
+    {1026, 0, 101}, {1027, 0, 102}, {1028, 0, 103}, {1029, 0, 104}, {1030, 0, 105}, {1031, 0, 106},
+    {1032, 0, 107}, {1033, 0, 108}, {1034, 0, 109}, {1035, 0, 110}, {1036, 0, 111}, {1037, 0, 112},
+    {1038, 0, 113}, {1039, 0, 114}, {1040, 0, 115}, {0, 0, 0},
+};
+static_assert(sizeof(kMediaCodes) / sizeof(kMediaCodes[0]) == 63 + 1);
+
+// ---------------------------------------------------------------------------------------------
+// Output papers, model keys, fixed sets and legal values.
 
 constexpr LONG kOutPaperListSeparator = 1027;
 constexpr LONG kOutPaperList[] = {0};
+
+constexpr ModelKeyRow kModelKeys[kModelKeyTripleTableCount] = {
+    {13, 1002, 2007},  {54, 1002, 2064},  {53, 1002, 2066}, {8, 1002, 2017},
+    {46, 1002, 2053},  {209, 1002, 2041}, {65, 1042, 2071}, {64, 1042, 2073},
+    {128, 1038, 2633}, {129, 1038, 2635}, {37, 1001, 2001},
+};
+
+template <int First, int Last> constexpr std::array<INT, Last - First + 1> Range() {
+    std::array<INT, Last - First + 1> a{};
+    for (int i = 0; i < Last - First + 1; ++i) {
+        a[i] = First + i;
+    }
+    return a;
+}
+
+constexpr INT kSet0[] = {1, 17, 20};
+constexpr INT kSet1[] = {2, 3, 18, 19, 21, 22};
+constexpr auto kSet2 = Range<10004, 10009>();
+constexpr auto kSet3 = Range<1, 5>();
+constexpr INT kSet5[] = {10001, 10002, 10003, 10004, 10005, 10006, 10007,
+                         10008, 10009, 10010, 10011, 10354, 10355};
+constexpr auto kSet6 = Range<10014, 10045>();
+constexpr std::array<INT, 128> MakeSet7() {
+    std::array<INT, 128> a{};
+    for (int i = 0; i < 64; ++i) {
+        a[i] = 10046 + i;
+        a[64 + i] = 10290 + i;
+    }
+    return a;
+}
+constexpr auto kSet7 = MakeSet7();
+constexpr auto kSet8 = Range<10111, 10174>();
+constexpr INT kSet9[] = {18, 19};
+constexpr INT kSet10[] = {21, 22};
+constexpr INT kSet11[] = {17};
+constexpr INT kSet12[] = {20};
+
+template <typename T> constexpr DWORD Count(const T& a) {
+    return sizeof(a) / sizeof(a[0]);
+}
+
+constexpr FixedSet kFixedSets[] = {
+    {0xFFFF, Count(kSet0), kSet0},        {0xFFFF, Count(kSet1), kSet1},
+    {0xFFFF, kSet2.size(), kSet2.data()}, {0xFFFF, kSet3.size(), kSet3.data()},
+    {0xFFFF, kSet3.size(), kSet3.data()}, {0xFFFF, Count(kSet5), kSet5},
+    {0xFFFF, kSet6.size(), kSet6.data()}, {0xFFFF, kSet7.size(), kSet7.data()},
+    {0xFFFF, kSet8.size(), kSet8.data()}, {0xFFFF, Count(kSet9), kSet9},
+    {0xFFFF, Count(kSet10), kSet10},      {0xFFFF, Count(kSet11), kSet11},
+    {0xFFFF, Count(kSet12), kSet12},      {0xFFFF, 0, nullptr},
+};
+constexpr unsigned kFixedSetCount = 13;
+
+// The lists whose values this build knows. Paper sizes: custom, 267-271, 512-515, 517-562.
+constexpr std::array<INT, 56> MakePaperValues() {
+    std::array<INT, 56> a{};
+    int i = 0;
+    a[i++] = 256;
+    for (int v = 267; v <= 271; ++v) {
+        a[i++] = v;
+    }
+    for (int v = 512; v <= 515; ++v) {
+        a[i++] = v;
+    }
+    for (int v = 517; v <= 562; ++v) {
+        a[i++] = v;
+    }
+    return a;
+}
+constexpr auto kPaperValues = MakePaperValues();
+constexpr INT kResolutions[] = {150, 200, 300, 400, 600, 1200, 2400};
+constexpr auto kScaleTypes = Range<0, 3>();
+constexpr auto kDisplayUnits = Range<0, 1>();
+constexpr auto kPrintMethods = Range<0, 10>();
+
+constexpr KeyValueRow kKeyValues[] = {
+    {8, kPaperValues.size(), kPaperValues.data()},
+    {14, Count(kResolutions), kResolutions},
+    {17, Count(kResolutions), kResolutions},
+    {87, kScaleTypes.size(), kScaleTypes.data()},
+    {171, kDisplayUnits.size(), kDisplayUnits.data()},
+    {209, kPrintMethods.size(), kPrintMethods.data()},
+    {0, 0, nullptr},
+};
 
 } // namespace
 
 BOOL ModelTestFeature(const SettingsContext* context, int feature) {
     return feature >= 0 && feature <= 5;
+}
+
+const CustomMediaRow* ModelCustomMediaKeys() {
+    return kCustomMedia.data();
+}
+
+const LockRestoreRow* ModelLockRestoreMap() {
+    return kLockMap.data();
+}
+
+WORD ModelLockRestoreKey(WORD id) {
+    for (const LockRestoreRow* r = kLockMap.data(); r->id != 0; ++r) {
+        if (r->id == id) {
+            return r->key;
+        }
+    }
+    return 0;
+}
+
+const OptionCodeRow* ModelOptionCodeTable() {
+    return kOptionCodes;
+}
+
+BOOL ModelIsHookedOptionCode(DWORD code) {
+    for (DWORD c : kHookedOptionCodes) {
+        if (c == code) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void ModelOnOptionCode(DWORD code, SettingsContext* context) {}
+
+void ModelEmptyFieldCheck(LONG value, SettingsContext* context) {}
+
+const FreeSizeLimitRow* ModelDefaultSizeLimits() {
+    return kDefaultSizeLimits;
+}
+
+const ValueOverrideRow* ModelValueOverrideTable() {
+    return kValueOverrides;
+}
+
+const DeviceCodeRow* ModelTrayTableDefault(TrayTable table) {
+    return kTrayTables[static_cast<int>(table)].data();
+}
+const DeviceCodeRow* ModelTrayTableOverride(TrayTable table) {
+    return kEmptyCodes;
+}
+const DeviceCodeRow* ModelTrayTable(TrayTable table) {
+    const DeviceCodeRow* head = ModelTrayTableOverride(table);
+    return head->code != 0 || head->value != 0 ? head : ModelTrayTableDefault(table);
+}
+const DeviceCodeRow* ModelPaperCodesOrient0() {
+    return kPaperOrient0;
+}
+const DeviceCodeRow* ModelPaperCodesOrient1() {
+    return kPaperOrient1;
+}
+const DeviceCodeRow* ModelMediaCodeValues() {
+    return kMediaCodes;
+}
+
+const DeviceCodeRow* ModelFindDeviceCode(const DeviceCodeRow* table, DWORD code) {
+    // The end row is the one whose value is 0; code 0 is a real row of the paper and media
+    // tables.
+    for (const DeviceCodeRow* r = table; r->value != 0; ++r) {
+        if (r->code == code) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+WORD ModelPaperValueOfCode(DWORD code, int* orientation) {
+    const DeviceCodeRow* r = ModelFindDeviceCode(kPaperOrient0, code);
+    int orient = 0;
+    if (r == nullptr) {
+        r = ModelFindDeviceCode(kPaperOrient1, code);
+        orient = 1;
+    }
+    if (r == nullptr) {
+        return 0;
+    }
+    if (orientation != nullptr) {
+        *orientation = orient;
+    }
+    return r->value;
 }
 
 const LONG* ModelOutPaperList() {
@@ -24,6 +346,57 @@ BOOL ModelIsOutPaperListedFor(const LONG* list, LONG defaultPaper, LONG paper) {
             inFirst = false;
         } else if (*p == paper && inFirst == firstPart) {
             return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+const ModelKeyRow* ModelGetKeyTripleTable() {
+    return kModelKeys;
+}
+int ModelKeyTripleTableCount() {
+    return kModelKeyTripleTableCount;
+}
+
+const ModelKeyRow* ItemFindModelKeyRow(unsigned key) {
+    for (const ModelKeyRow& r : kModelKeys) {
+        if (static_cast<unsigned>(r.key) == key) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+const FixedSet* ModelFixedSetAt(unsigned n) {
+    return n < kFixedSetCount ? &kFixedSets[n] : nullptr;
+}
+
+BOOL ModelFixedSetHas(unsigned n, LONG value) {
+    const FixedSet* set = ModelFixedSetAt(n);
+    if (set == nullptr) {
+        return FALSE;
+    }
+    for (DWORD i = 0; i < set->count; ++i) {
+        if (set->values[i] == value) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+const KeyValueRow* ModelKeyValueTable() {
+    return kKeyValues;
+}
+
+BOOL ModelKeyAllowsValue(WORD key, LONG value) {
+    for (const KeyValueRow* r = kKeyValues; r->key != 0; ++r) {
+        if (r->key == key) {
+            for (DWORD i = 0; i < r->count; ++i) {
+                if (r->values[i] == value) {
+                    return TRUE;
+                }
+            }
+            return FALSE;
         }
     }
     return FALSE;

@@ -8,6 +8,79 @@ struct SettingsContext;
 
 // Build features 0-5 are built in; the context is not consulted.
 BOOL ModelTestFeature(const SettingsContext* context, int feature);
+// Bit 15 of the static feature set.
+BOOL ItemTestFeature15();
+
+// Custom media: entry n (1-16) with option value 13707 + n and its keys.
+struct CustomMediaRow {
+    WORD entry;
+    WORD optionValue; // 0 in the end row
+    WORD baseMediaKey;
+    WORD nameKey;
+    WORD nameCharsetKey;
+};
+const CustomMediaRow* ModelCustomMediaKeys();
+
+// Lock-restore map: ids 10000-11976 (without 11922), each paired with one settings key.
+struct LockRestoreRow {
+    WORD id; // 0 in the end row
+    WORD key;
+};
+constexpr int kLockRestoreRows = 1976;
+const LockRestoreRow* ModelLockRestoreMap();
+// The key paired with an id; 0 when there is none.
+WORD ModelLockRestoreKey(WORD id);
+
+// Installed-option codes the device reports, by settings key.
+struct OptionCodeRow {
+    DWORD key; // 0 in the end row
+    DWORD code;
+};
+const OptionCodeRow* ModelOptionCodeTable();
+BOOL ModelIsHookedOptionCode(DWORD code);
+// Hook after the installed options were read with the last hooked code; does nothing.
+void ModelOnOptionCode(DWORD code, SettingsContext* context);
+// Key 10023 reported with code 101 sets key 10110 to 1 and the flag to 1.
+void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context);
+// The empty steps of the public-field check sequence.
+void ModelEmptyFieldCheck(LONG value, SettingsContext* context);
+
+// Default custom-size limits in 1,200-dpi dots, ended by a row with tray 0.
+struct FreeSizeLimitRow {
+    SHORT platform; // 1 Windows 9x only, 2 NT only, 3 both
+    SHORT tray;
+    SHORT orientation;
+    LONG limits[8];
+};
+const FreeSizeLimitRow* ModelDefaultSizeLimits();
+
+// Value overrides for tray keys {option value, replacement, condition key}; empty here.
+struct ValueOverrideRow {
+    WORD optionValue; // 0 in the end row
+    WORD replacement;
+    WORD conditionKey;
+};
+const ValueOverrideRow* ModelValueOverrideTable();
+
+// Device-code tables: {key or value; 0; device code}, ended by a zero row.
+struct DeviceCodeRow {
+    WORD value;
+    WORD reserved;
+    DWORD code;
+};
+// The tray tables, each with an override head that wins when it is not empty.
+enum class TrayTable { FieldKeys, OrientKeys, PaperKeys, MediaKeys, LockKeys, SourceValues };
+const DeviceCodeRow* ModelTrayTableDefault(TrayTable table);
+const DeviceCodeRow* ModelTrayTableOverride(TrayTable table);
+const DeviceCodeRow* ModelTrayTable(TrayTable table);
+const DeviceCodeRow* ModelPaperCodesOrient0();
+const DeviceCodeRow* ModelPaperCodesOrient1();
+const DeviceCodeRow* ModelMediaCodeValues();
+// The first row of a table with that device code; null when none.
+const DeviceCodeRow* ModelFindDeviceCode(const DeviceCodeRow* table, DWORD code);
+// Paper-size value of a device paper code and the tray orientation its table means (0 or 1);
+// 0 when neither table has the code.
+WORD ModelPaperValueOfCode(DWORD code, int* orientation);
 
 // Output-paper list: paper sizes in two parts separated by 1027, ended by 0 (empty here).
 const LONG* ModelOutPaperList();
@@ -15,3 +88,37 @@ const LONG* ModelOutPaperList();
 // (the first part for Letter or A4, the part after 1027 otherwise).
 BOOL ModelIsOutPaperListedFor(const LONG* list, LONG defaultPaper, LONG paper);
 BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper);
+
+// Model key table: the page and control that stand for a key.
+struct ModelKeyRow {
+    SHORT key;
+    SHORT pageId;
+    SHORT controlId;
+};
+constexpr int kModelKeyTripleTableCount = 11;
+const ModelKeyRow* ModelGetKeyTripleTable();
+int ModelKeyTripleTableCount();
+const ModelKeyRow* ItemFindModelKeyRow(unsigned key);
+
+// Fixed value and key sets 0-12 (13 is the empty end row).
+struct FixedSet {
+    WORD marker; // 0xFFFF
+    DWORD count;
+    const INT* values;
+};
+const FixedSet* ModelFixedSetAt(unsigned n);
+BOOL ModelFixedSetHas(unsigned n, LONG value);
+
+// Legal values per key (the static lists), ended by key 0.
+struct KeyValueRow {
+    WORD key;
+    DWORD count;
+    const INT* values;
+};
+const KeyValueRow* ModelKeyValueTable();
+BOOL ModelKeyAllowsValue(WORD key, LONG value);
+
+// Over a context's items.
+void ModelSetOtherText(SettingsContext* context);
+int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context);
+uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);

@@ -1,0 +1,58 @@
+// Lookups of the model data that read or write a context's items.
+#include "common/settings/context.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+
+#include <cstring>
+
+namespace {
+
+enum : unsigned {
+    kKeyDriverType = 242,
+    kKeyPrinterMemory = 10012,
+    kKeyOther = 10274,
+    kKeySourceOption1Step = 10023,
+    kKey1StepOptionNum = 10110,
+    kKeyCustomFuncFirst = 1462,
+    kKeyCustomFuncLast = 1493,
+};
+constexpr DWORD kOption1StepCode = 101;
+constexpr size_t kOtherTextSize = 33;
+
+} // namespace
+
+BOOL ItemTestFeature15() {
+    return CtxTestFeatureBit(15) != 0;
+}
+
+void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context) {
+    if (key == kKeySourceOption1Step && code == kOption1StepCode) {
+        ItemSetValue(context, kKey1StepOptionNum, 1);
+        if (flag != nullptr) {
+            *flag = 1;
+        }
+    }
+}
+
+void ModelSetOtherText(SettingsContext* context) {
+    char text[kOtherTextSize] = {};
+    const char* base =
+        ItemGetValue(context, kKeyDriverType, nullptr) == 0 ? "E703870207d00a" : "E702870207d00a";
+    std::memcpy(text, base, std::strlen(base));
+    if (ItemGetValue(context, kKeyPrinterMemory, nullptr) > 191) {
+        text[12] = '1';
+        text[13] = '4';
+    }
+    ItemSetValue(context, kKeyOther, reinterpret_cast<uintptr_t>(text));
+}
+
+int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context) {
+    return ItemSetValue(context, key, value);
+}
+
+uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key) {
+    if (key < kKeyCustomFuncFirst || key > kKeyCustomFuncLast) {
+        return 0;
+    }
+    return ItemGetValue(context, key, nullptr);
+}
