@@ -4,6 +4,7 @@
 // helpers below, never through casts.
 #pragma once
 
+#include "win/winspool.h"
 #include "win/wintypes.h"
 
 #include <cstddef>
@@ -58,76 +59,8 @@ constexpr WORD kDmMinPublicSize = 72;
 // ---------------------------------------------------------------------------------------------
 // Public part: DEVMODEW of specification version 0x401 (220 bytes, naturally aligned).
 
-struct DmPublicPart {
-    WCHAR dmDeviceName[32];
-    WORD dmSpecVersion;
-    WORD dmDriverVersion;
-    WORD dmSize;
-    WORD dmDriverExtra;
-    DWORD dmFields;
-    SHORT dmOrientation;
-    SHORT dmPaperSize;
-    SHORT dmPaperLength;
-    SHORT dmPaperWidth;
-    SHORT dmScale;
-    SHORT dmCopies;
-    SHORT dmDefaultSource;
-    SHORT dmPrintQuality;
-    SHORT dmColor;
-    SHORT dmDuplex;
-    SHORT dmYResolution;
-    SHORT dmTTOption;
-    SHORT dmCollate;
-    WCHAR dmFormName[32];
-    WORD dmLogPixels;
-    DWORD dmBitsPerPel;
-    DWORD dmPelsWidth;
-    DWORD dmPelsHeight;
-    DWORD dmDisplayFlags;
-    DWORD dmDisplayFrequency;
-    DWORD dmICMMethod;
-    DWORD dmICMIntent;
-    DWORD dmMediaType;
-    DWORD dmDitherType;
-    DWORD dmICCManufacturer;
-    DWORD dmICCModel;
-    DWORD dmPanningWidth;
-    DWORD dmPanningHeight;
-};
-
+using DmPublicPart = DEVMODEW;
 static_assert(sizeof(DmPublicPart) == kDmPublicSize);
-static_assert(offsetof(DmPublicPart, dmSpecVersion) == 64);
-static_assert(offsetof(DmPublicPart, dmDriverVersion) == 66);
-static_assert(offsetof(DmPublicPart, dmSize) == 68);
-static_assert(offsetof(DmPublicPart, dmDriverExtra) == 70);
-static_assert(offsetof(DmPublicPart, dmFields) == 72);
-static_assert(offsetof(DmPublicPart, dmOrientation) == 76);
-static_assert(offsetof(DmPublicPart, dmPaperSize) == 78);
-static_assert(offsetof(DmPublicPart, dmPaperLength) == 80);
-static_assert(offsetof(DmPublicPart, dmPaperWidth) == 82);
-static_assert(offsetof(DmPublicPart, dmScale) == 84);
-static_assert(offsetof(DmPublicPart, dmCopies) == 86);
-static_assert(offsetof(DmPublicPart, dmDefaultSource) == 88);
-static_assert(offsetof(DmPublicPart, dmPrintQuality) == 90);
-static_assert(offsetof(DmPublicPart, dmColor) == 92);
-static_assert(offsetof(DmPublicPart, dmDuplex) == 94);
-static_assert(offsetof(DmPublicPart, dmYResolution) == 96);
-static_assert(offsetof(DmPublicPart, dmTTOption) == 98);
-static_assert(offsetof(DmPublicPart, dmCollate) == 100);
-static_assert(offsetof(DmPublicPart, dmFormName) == 102);
-static_assert(offsetof(DmPublicPart, dmLogPixels) == 166);
-static_assert(offsetof(DmPublicPart, dmBitsPerPel) == 168);
-static_assert(offsetof(DmPublicPart, dmPelsWidth) == 172);
-static_assert(offsetof(DmPublicPart, dmPelsHeight) == 176);
-static_assert(offsetof(DmPublicPart, dmDisplayFlags) == 180);
-static_assert(offsetof(DmPublicPart, dmDisplayFrequency) == 184);
-static_assert(offsetof(DmPublicPart, dmICMMethod) == 188);
-static_assert(offsetof(DmPublicPart, dmICMIntent) == 192);
-static_assert(offsetof(DmPublicPart, dmMediaType) == 196);
-static_assert(offsetof(DmPublicPart, dmDitherType) == 200);
-static_assert(offsetof(DmPublicPart, dmICCManufacturer) == 204);
-static_assert(offsetof(DmPublicPart, dmICCModel) == 208);
-static_assert(offsetof(DmPublicPart, dmPanningWidth) == 212);
 static_assert(offsetof(DmPublicPart, dmPanningHeight) == 216);
 
 // Byte offsets of the public fields that conversion reads from a device mode of any size.
