@@ -420,6 +420,62 @@ TEST(ItemLookup, FindBySymbolNameAndKeyName) {
     EXPECT_EQ(ItemGetKeyName(&t.context, 1600), nullptr);
 }
 
+// Groups and members: by id and name, one group or all groups in table order.
+TEST(ItemLookup, GroupsAndMembers) {
+    GroupMember first[3] = {};
+    GroupMember second[2] = {};
+    const KeySymbol* preset = ItemFindSymbolByName("KMD_IDC_PRESET_ICONLIST");
+    ASSERT_NE(preset, nullptr);
+    auto member = [](int symbolId, unsigned controlId) {
+        GroupMember m{};
+        m.symbolId = static_cast<int16_t>(symbolId);
+        m.controlId = static_cast<uint16_t>(controlId);
+        return m;
+    };
+    first[0] = member(preset->symbolId, 2001);
+    first[1] = member(1002, 2558);
+    first[2] = member(1003, 2003);
+    second[0] = member(1003, 2558); // same control id and symbol as members of the first group
+    second[1] = member(1005, 2100);
+    OptionGroup groups[2] = {};
+    groups[0].groupId = 1001;
+    groups[0].name = "KMD_IDD_PRESET";
+    groups[0].members = first;
+    groups[0].memberCount = 3;
+    groups[1].groupId = 4013;
+    groups[1].name = "KMD_IDD_DIALOG_ORIENTATION";
+    groups[1].members = second;
+    groups[1].memberCount = 2;
+    GroupTable table{2, groups};
+    SettingsContext context{};
+    context.groupTable = &table;
+
+    EXPECT_EQ(ItemFindGroup(&context, 1001), &groups[0]);
+    EXPECT_EQ(ItemFindGroup(&context, 4013), &groups[1]);
+    EXPECT_EQ(ItemFindGroup(&context, 1002), nullptr);
+    EXPECT_EQ(ItemFindGroup(nullptr, 1001), nullptr);
+    EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_DIALOG_ORIENTATION"), &groups[1]);
+    EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_BASIC"), nullptr); // not in this context
+
+    EXPECT_EQ(ItemGroupMember(&groups[0], 0), &first[0]);
+    EXPECT_EQ(ItemGroupMember(&groups[0], 2), &first[2]);
+    EXPECT_EQ(ItemGroupMember(&groups[0], 3), nullptr); // memberCount
+    EXPECT_EQ(ItemGroupMember(&groups[0], -1), nullptr);
+    EXPECT_EQ(ItemGroupMember(nullptr, 0), nullptr);
+
+    EXPECT_EQ(ItemFindMemberByControlId(&context, nullptr, 2558), &first[1]);
+    EXPECT_EQ(ItemFindMemberByControlId(&context, &groups[1], 2558), &second[0]);
+    EXPECT_EQ(ItemFindMemberByControlId(&context, &groups[1], 2001), nullptr);
+    EXPECT_EQ(ItemFindMemberByControlId(&context, nullptr, 9999), nullptr);
+    EXPECT_EQ(ItemFindMemberBySymbol(&context, nullptr, 1003), &first[2]);
+    EXPECT_EQ(ItemFindMemberBySymbol(&context, &groups[1], 1003), &second[0]);
+    EXPECT_EQ(ItemFindMemberBySymbol(&context, nullptr, 1005), &second[1]);
+    EXPECT_EQ(ItemFindMemberByName(&context, nullptr, "KMD_IDC_PRESET_ICONLIST"), &first[0]);
+    EXPECT_EQ(ItemFindMemberByName(&context, &groups[1], "KMD_IDC_PRESET_ICONLIST"), nullptr);
+    EXPECT_EQ(ItemFindMemberByName(&context, nullptr, "KMD_NoSuchControl"), nullptr);
+    EXPECT_EQ(ItemFindMemberByControlId(nullptr, nullptr, 2001), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Symbol tables
 
