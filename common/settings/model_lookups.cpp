@@ -1,4 +1,5 @@
 // Lookups of the model data that read or write a context's items.
+#include "common/description/desc_image.h"
 #include "common/settings/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_tables.h"
@@ -55,4 +56,24 @@ uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key) {
         return 0;
     }
     return ItemGetValue(context, key, nullptr);
+}
+
+DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol) {
+    if (context == nullptr || context->descImage == nullptr) {
+        return nullptr;
+    }
+    for (DescItemNode* node = context->descImage->items; node != nullptr; node = node->next) {
+        if (node->keySymbol == symbol) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option) {
+    if (node == nullptr || option == nullptr) {
+        return nullptr;
+    }
+    const unsigned uiType = node->uiType & 0xFF;
+    return uiType == 1 || uiType == 2 ? option->next : nullptr;
 }

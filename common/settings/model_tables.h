@@ -122,3 +122,13 @@ BOOL ModelKeyAllowsValue(WORD key, LONG value);
 void ModelSetOtherText(SettingsContext* context);
 int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context);
 uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);
+
+// Description item nodes.
+struct DescItemNode;
+struct DescOptionNode;
+// The first item node of the context's description whose key symbol is `symbol`; null when
+// none or without a description.
+DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol);
+// The option after `option` for a single- or multiple-choice item (UI type 1 or 2); null
+// otherwise.
+DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option);
