@@ -85,10 +85,10 @@ constexpr uint64_t ITEM_SPECIAL_HF_PAGE_FORM = 13;
 constexpr uint64_t ITEM_SPECIAL_COLOR_PROFILE_PATH = 102;
 
 // Flag classes (`flags`, copied into the item's state bits 0-9).
-constexpr uint64_t ITEM_FLAG_CHANGED_MASK = 0x3;  // bits 0-1: changed since the last undo restore
-constexpr uint64_t ITEM_FLAG_PRESET = 0x4;        // kept by the preset value cache, settings files
-constexpr uint64_t ITEM_FLAG_QUALITY = 0x10;      // quality data of the single-function interface
-constexpr uint64_t ITEM_FLAG_PRESET_EXTRA = 0x40; // second preset / settings-file class
+constexpr uint64_t ITEM_FLAG_CHANGED_MASK = 0x3; // bits 0-1: changed since the last undo restore
+constexpr uint64_t ITEM_FLAG_PRESET = 0x4;       // kept by the preset value cache, settings files
+constexpr uint64_t ITEM_FLAG_QUALITY = 0x10;     // quality data of the single-function interface
+constexpr uint64_t ITEM_FLAG_STAMP = 0x40;       // stamp class: watermark and stamp values
 constexpr uint64_t ITEM_FLAG_CLASS_MASK = 0x3FF;
 
 // One row of a value map: the stored (public or device-mode) value and the description's

@@ -325,7 +325,30 @@ TEST(Catalogue, SampleDefinitions) {
         EXPECT_EQ(Narrow(d->valueName), r.valueName ? r.valueName : "");
         EXPECT_EQ(d->special, r.special);
     }
-    EXPECT_EQ(Def(118)->flags, 0x44u); // rdmWmID: preset and settings-file classes
+}
+
+// The preset and stamp classes choose what presets and settings files carry; no password or
+// authentication text ever rides along.
+TEST(Catalogue, FlagClasses) {
+    int preset = 0, stamp = 0, quality = 0;
+    for (int i = 0; i < ItemDefCount(); ++i) {
+        const SettingItemDef& d = ItemDefs()[i];
+        preset += (d.flags & ITEM_FLAG_PRESET) != 0;
+        stamp += (d.flags & ITEM_FLAG_STAMP) != 0;
+        quality += (d.flags & ITEM_FLAG_QUALITY) != 0;
+        const std::string name = Narrow(d.name);
+        if (name.find("Password") != std::string::npos ||
+            name.find("NetworkKey") != std::string::npos) {
+            EXPECT_EQ(d.flags, 0u) << name;
+        }
+    }
+    EXPECT_EQ(preset, 84);
+    EXPECT_EQ(stamp, 25);
+    EXPECT_GT(quality, 0);
+    EXPECT_EQ(Def(118)->flags, ITEM_FLAG_PRESET | ITEM_FLAG_STAMP);
+    EXPECT_EQ(Def(8)->flags, ITEM_FLAG_PRESET);
+    EXPECT_EQ(Def(930)->flags, ITEM_FLAG_STAMP);   // wdmWmImage
+    EXPECT_EQ(Def(137)->flags, ITEM_FLAG_QUALITY); // rdmDitherType
 }
 
 TEST(Catalogue, SpecialCodes) {
