@@ -76,6 +76,35 @@ SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused,
 void CtxDestroy(SettingsContext* ctx);
 void CtxRelease(SettingsContext* ctx, WORD kind);
 
+// ---- The context cache.
+
+// A cached context lives this long after its release.
+constexpr DWORD kCacheLifetimeMs = 500;
+// Creation flags that change what a context holds; a cached context only serves a request with
+// the same ones.
+constexpr WORD kCtxContentFlags = kCtxLevelMask | kCtxNoMutex | kCtxNoAdminCheck | kCtxLoadStored;
+
+// What a creation asks of the cache.
+struct CacheRequest {
+    HANDLE printer;
+    HANDLE infoPrinter;
+    WORD flags;
+    DWORD clientKind;
+    DWORD subKind;
+    const WCHAR* printerName; // the name to match; null or empty never matches
+    const WCHAR* callerUser;  // the user the creation runs for
+};
+
+// Purges expired entries, then takes a matching context out of its table (rebinding it to the
+// request's handles with kCtxAnyPrinterHandle); null when none matches.
+SettingsContext* CtxCacheTake(const CacheRequest& request);
+// Puts a context into table 0 (device capabilities) or 1 stamped with `tick`; returns the
+// context evicted to make room, or null.
+SettingsContext* CtxCachePut(SettingsContext* ctx, int table, DWORD tick);
+// Offers a released context (kind 0 or 4); returns the context to free now, or null.
+SettingsContext* CtxCacheOffer(SettingsContext* ctx, WORD kind);
+// Number of contexts the two tables hold.
+int CtxCacheCount();
 // Takes expired (or, with all non-zero, every) context out of both cache tables and frees
 // them; returns their number.
 int CtxCachePurge(int all);
@@ -87,6 +116,9 @@ void CtxCacheFreeLocks();
 // Process-wide conversion flag: while 1, creation adds kClientConversionBit to the kind.
 void CtxSetConversionFlag(int on);
 int CtxGetConversionFlag();
+// Whether creation copies the page table (the graphics library, which shows no pages, keeps
+// the template's constant one). Set once by the deliverable when it is loaded.
+void CtxSetCopyPageTable(int on);
 
 int CtxSaveDevmodeCopy(SettingsContext* ctx);
 int CtxFreeFontTables(SettingsContext* ctx);

@@ -1,0 +1,83 @@
+// The template context from which every settings context is deep-copied: the run-time form of
+// the definition table, the page table, the shared symbol tables, the model record, a settings
+// buffer and the work-area image. Built once, on first use, and never written afterwards.
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/group_table.h"
+#include "common/settings/item_def.h"
+#include "common/settings/model_record.h"
+#include "common/settings/work_area.h"
+
+#include <memory>
+
+namespace {
+
+struct TemplateData {
+    std::unique_ptr<SettingItem[]> items;
+    std::unique_ptr<ItemExtra[]> extras;
+    ItemTable itemTable{};
+    std::unique_ptr<SettingsBuffer> buffer;
+    std::unique_ptr<WorkArea> work;
+    SettingsContext context{};
+};
+
+// Item i of the definitions: fields copied, the flag classes in its state, its own side record
+// with the value map and the key name; no change classes.
+void FillItem(SettingItem& item, ItemExtra& extra, const SettingItemDef& def) {
+    item.id = def.id;
+    item.symbolId = def.symbolId;
+    item.typeWord = def.typeWord;
+    item.offset = def.offset;
+    item.storageClass = def.storageClass;
+    item.section = def.section;
+    item.valueName = def.valueName;
+    item.special = def.special;
+    item.state = def.flags & ITEM_FLAG_CLASS_MASK;
+    item.extra = &extra;
+    item.changeClasses = 0;
+    extra.valueMap = def.valueMap;
+    extra.name = def.name;
+}
+
+TemplateData* Build() {
+    auto* d = new TemplateData;
+    int count = ItemDefCount();
+    const SettingItemDef* defs = ItemDefs();
+    d->items = std::make_unique<SettingItem[]>(static_cast<size_t>(count));
+    d->extras = std::make_unique<ItemExtra[]>(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        FillItem(d->items[i], d->extras[i], defs[i]);
+    }
+    d->itemTable = ItemTable{static_cast<int16_t>(count), d->items.get()};
+
+    d->buffer = std::make_unique<SettingsBuffer>();
+    DmFixPrivateSizes(d->buffer.get());
+    d->work = std::make_unique<WorkArea>();
+
+    SettingsContext& c = d->context;
+    c.itemTable = &d->itemTable;
+    c.groupTable = const_cast<GroupTable*>(GroupTemplateTable());
+    c.keySymbols = ItemKeySymbolTable();
+    c.valueSymbols = ItemValueSymbolTable();
+    c.resourceSymbols = ItemResourceSymbolTable();
+    c.messageSymbols = ItemMessageSymbolTable();
+    c.model = const_cast<ModelRecord*>(ModelTemplateRecord());
+    c.devmode = d->buffer.get();
+    c.work = d->work.get();
+    return d;
+}
+
+const TemplateData& Data() {
+    static const TemplateData* data = Build();
+    return *data;
+}
+
+} // namespace
+
+const SettingsContext* CtxGetTemplate() {
+    return &Data().context;
+}
+
+const WorkArea* CtxWorkAreaTemplate() {
+    return Data().work.get();
+}
