@@ -617,6 +617,7 @@ TEST(SymbolTables, ValueSymbolsByValueAndName) {
         {7, 2027, "DMORIENT_LANDSCAPE", 1, 2},
         {15, 38, "DMCOLOR_COLOR", 1, 2},
         {37, 130, "IDS_PRESET_KEY12", 1, 11}, // from the resource table
+        {209, 588, "IDS_PRINTTYPE_HOLD", 1, 8},
         {1018, 10034, "BF_rdmFuncSelect_14", 0, 1 << 14},
     };
     for (const auto& r : rows) {
