@@ -1,0 +1,359 @@
+#include "common/storage/environment.h"
+
+#include "common/settings/context.h"
+#include "common/settings/model_record.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/paths.h"
+#include "common/storage/process_services.h"
+#include "common/storage/wide_path.h"
+
+namespace {
+
+constexpr WCHAR kDsSpooler[] = u"DsSpooler";
+constexpr DWORD kDsBufferBytes = 260;
+constexpr WCHAR kFallbackDriverDir[] = u"\\spool\\drivers\\w32x86\\2\\";
+
+// Reads one "DsSpooler" text value into a 260-byte buffer; FALSE when missing or too long.
+BOOL readDsSpooler(HANDLE printer, const WCHAR* value, WCHAR (&out)[kDsBufferBytes / 2]) {
+    DWORD type = 0, needed = 0;
+    out[0] = 0;
+    if (GetPrinterDataExW(printer, kDsSpooler, value, &type, reinterpret_cast<BYTE*>(out),
+                          kDsBufferBytes, &needed) != ERROR_SUCCESS)
+        return FALSE;
+    out[kDsBufferBytes / 2 - 1] = 0;
+    return TRUE;
+}
+
+// "\\" + server + "\" + printer into dst when the parts are set and fit.
+BOOL joinServerName(WCHAR* dst, DWORD size, const WCHAR* server, const WCHAR* printer) {
+    const DWORD serverLen = static_cast<DWORD>(lstrlenW(server));
+    const DWORD printerLen = static_cast<DWORD>(lstrlenW(printer));
+    if (serverLen == 0 || printerLen == 0 || serverLen + printerLen + 3 >= size)
+        return FALSE;
+    dst[0] = 0;
+    return WideAppend(dst, size, u"\\\\") && WideAppend(dst, size, server) &&
+           WideAppend(dst, size, u"\\") && WideAppend(dst, size, printer);
+}
+
+// Driver folder from the given driver information, else the spooler's; the fallback is the
+// system folder's 32-bit driver folder.
+void fillDriverDir(HANDLE printer, WCHAR* dst, const DRIVER_INFO_3W* info) {
+    void* queried = nullptr;
+    if (!info) {
+        queried = EnvGetPrinterDriverInfo(printer, 3);
+        info = static_cast<const DRIVER_INFO_3W*>(queried);
+    }
+    const bool done = info && info->pDriverPath && WideCopy(dst, kPathChars, info->pDriverPath) &&
+                      WideCutAfterLastSlash(dst);
+    EnvFree(queried);
+    if (done)
+        return;
+    dst[0] = 0;
+    if (GetSystemDirectoryW(dst, kPathChars) == 0 ||
+        !WideAppend(dst, kPathChars, kFallbackDriverDir))
+        dst[0] = 0;
+}
+
+const PRINTER_INFO_2W* contextPrinterInfo(SettingsContext* ctx, void** queried) {
+    *queried = nullptr;
+    if (ctx->work->printerInfo)
+        return ctx->work->printerInfo;
+    *queried = EnvGetPrinterInfo(ctx->printer, 2);
+    return static_cast<const PRINTER_INFO_2W*>(*queried);
+}
+
+bool isDrivePath(const WCHAR* path) {
+    return path && path[0] && path[1] == u':';
+}
+
+const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_INFO_2W* info) {
+    WorkArea* w = ctx->work;
+    const WCHAR* name = ModelSlotText(ctx->model, kModelSettingsIni);
+    if (isDrivePath(name)) {
+        WideCopy(w->settingsIniPath, kPathChars, name);
+        return w->settingsIniPath;
+    }
+    WCHAR dir[kPathChars] = {};
+    int got = 0;
+    if (tsMode && !(w->clientKind & 0x40000))
+        got = info ? PathGetUserDirEx(dir, kPathChars, ctx, info)
+                   : PathGetUserDir(dir, kPathChars, ctx);
+    if (!got)
+        got = info ? PathGetDataDirEx(dir, kPathChars, ctx, info)
+                   : PathGetDataDir(dir, kPathChars, ctx);
+    if (!got)
+        return w->settingsIniPath;
+    WCHAR path[kPathChars] = {};
+    if (WideCopy(path, kPathChars, dir) && WideAppend(path, kPathChars, u"\\") &&
+        WideAppend(path, kPathChars, name))
+        WideCopy(w->settingsIniPath, kPathChars, path);
+    return w->settingsIniPath;
+}
+
+} // namespace
+
+void* EnvGetPrinterInfo(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    if (GetPrinterW(printer, level, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+        return nullptr;
+    void* block = GlobalAlloc(GPTR, needed);
+    if (block && GetPrinterW(printer, level, static_cast<BYTE*>(block), needed, &needed))
+        return block;
+    EnvFree(block);
+    return nullptr;
+}
+
+void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    if (GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+        return nullptr;
+    void* block = GlobalAlloc(GPTR, needed);
+    if (block &&
+        GetPrinterDriverW(printer, nullptr, level, static_cast<BYTE*>(block), needed, &needed))
+        return block;
+    EnvFree(block);
+    return nullptr;
+}
+
+void EnvFree(void* block) {
+    if (block)
+        GlobalFree(block);
+}
+
+int EnvIsConnectionInfo(const PRINTER_INFO_2W* info) {
+    return info && info->pServerName && info->pServerName[0] ? 1 : 0;
+}
+
+int EnvIsConnectionPrinter(HANDLE printer) {
+    void* block = EnvGetPrinterInfo(printer, 2);
+    const int answer = EnvIsConnectionInfo(static_cast<const PRINTER_INFO_2W*>(block));
+    EnvFree(block);
+    return answer;
+}
+
+void EnvQualifyPrinterName(HANDLE printer, WCHAR* name, DWORD size) {
+    if (!EnvIsVistaOrLater() || !(name[0] == u'\\' && name[1] == u'\\'))
+        return;
+    WCHAR server[kDsBufferBytes / 2], queue[kDsBufferBytes / 2];
+    if (!readDsSpooler(printer, u"shortServerName", server) ||
+        !readDsSpooler(printer, u"printerName", queue))
+        return;
+    WCHAR joined[kPrinterNameChars + 1];
+    if (size <= kPrinterNameChars + 1 && joinServerName(joined, size, server, queue))
+        WideCopy(name, size, joined);
+}
+
+WCHAR* EnvResolveCsrName(HANDLE printer, WCHAR* dst, DWORD size, const PRINTER_INFO_2W* info) {
+    if (!dst)
+        return nullptr;
+    void* queried = nullptr;
+    if (!info) {
+        queried = EnvGetPrinterInfo(printer, 2);
+        info = static_cast<const PRINTER_INFO_2W*>(queried);
+    }
+    if (!info || !info->pPrinterName) {
+        EnvFree(queried);
+        return nullptr;
+    }
+    const WCHAR* name = info->pPrinterName;
+    if (EnvIsVistaOrLater() && EnvIsConnectionInfo(info) && WideHasPrefixI(name, u"\\\\CSR|")) {
+        const WCHAR* server = name + 6;
+        const WCHAR* slash = server;
+        while (*slash && *slash != u'\\')
+            ++slash;
+        WCHAR queue[kDsBufferBytes / 2];
+        const size_t serverLen = static_cast<size_t>(slash - server);
+        if (*slash && serverLen < kPrinterNameChars &&
+            readDsSpooler(printer, u"printerName", queue)) {
+            WCHAR serverPart[kPrinterNameChars] = {};
+            for (size_t i = 0; i < serverLen; ++i)
+                serverPart[i] = server[i];
+            WCHAR joined[kPrinterNameChars * 2];
+            if (joinServerName(joined, size, serverPart, queue))
+                WideCopy(dst, size, joined);
+        }
+    }
+    EnvFree(queried);
+    return dst;
+}
+
+WCHAR* EnvGetConnectionNameForPrinter(HANDLE printer, WCHAR* dst, DWORD size,
+                                      const PRINTER_INFO_2W* info) {
+    if (!dst || size == 0)
+        return dst;
+    dst[0] = 0;
+    if (EnvResolveCsrName(printer, dst, size, info) && dst[0] == 0 && info && info->pPrinterName)
+        WideCopy(dst, size, info->pPrinterName);
+    return dst;
+}
+
+WCHAR* PathGetDriverDirForPrinter(HANDLE printer, WCHAR* dst) {
+    fillDriverDir(printer, dst, nullptr);
+    return dst;
+}
+
+WCHAR* PathGetDriverDirForPrinterEx(HANDLE printer, WCHAR* dst, const DRIVER_INFO_3W* info) {
+    fillDriverDir(printer, dst, info);
+    return dst;
+}
+
+int PathGetSettingsIniForPrinter(WCHAR* dst, int mode, HANDLE printer) {
+    WCHAR dir[kPathChars] = {};
+    const int got = mode == 1 ? PathGetUserDirForPrinter(dir, kPathChars, printer)
+                              : PathGetDataDirForPrinter(dir, kPathChars, printer);
+    if (!got)
+        return 0;
+    const WCHAR* name = ModelSlotText(ModelTemplateRecord(), kModelSettingsIni);
+    WCHAR path[kPathChars] = {};
+    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, u"\\") ||
+        !WideAppend(path, kPathChars, name))
+        return 0;
+    WideCopy(dst, kPathChars, path);
+    return 1;
+}
+
+void EnvCachePrinterInfo(const PRINTER_INFO_2W* info, SettingsContext* ctx) {
+    if (!info || !ctx)
+        return;
+    WorkArea* w = ctx->work;
+    if (w->connectionState == 0)
+        w->connectionState = EnvIsConnectionInfo(info) ? 1 : 2;
+    if (w->printerName[0] == 0 && info->pPrinterName) {
+        WideCopy(w->printerName, kPrinterNameChars, info->pPrinterName);
+        EnvQualifyPrinterName(ctx->printer, w->printerName, kPrinterNameChars);
+    }
+    if (w->driverName[0] == 0 && info->pDriverName)
+        WideCopy(w->driverName, kPrinterNameChars, info->pDriverName);
+    if (w->attributesCached == 0) {
+        w->attributesCached = 1;
+        w->printerAttributes = info->Attributes;
+    }
+    if (w->printerNameCopy[0] == 0 && info->pPrinterName)
+        WideCopy(w->printerNameCopy, kPrinterNameChars, info->pPrinterName);
+}
+
+const WCHAR* EnvGetPrinterNameEx(SettingsContext* ctx, const PRINTER_INFO_2W* info) {
+    WorkArea* w = ctx->work;
+    if (w->printerName[0] == 0) {
+        void* queried = nullptr;
+        if (!info) {
+            queried = EnvGetPrinterInfo(ctx->printer, 2);
+            info = static_cast<const PRINTER_INFO_2W*>(queried);
+        }
+        EnvCachePrinterInfo(info, ctx);
+        EnvFree(queried);
+    }
+    return w->printerName;
+}
+
+const WCHAR* EnvGetPrinterName(SettingsContext* ctx) {
+    return EnvGetPrinterNameEx(ctx, ctx->work->printerInfo);
+}
+
+const WCHAR* EnvGetDeviceName(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    if (w->printerNameCopy[0] == 0) {
+        void* queried = nullptr;
+        EnvCachePrinterInfo(contextPrinterInfo(ctx, &queried), ctx);
+        EnvFree(queried);
+    }
+    return w->printerNameCopy;
+}
+
+const WCHAR* EnvGetConnectionName(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    if (w->connectionName[0])
+        return w->connectionName;
+    if (!EnvResolveCsrName(ctx->printer, w->connectionName, kPrinterNameChars, w->printerInfo))
+        return w->connectionName;
+    return w->connectionName[0] ? w->connectionName : EnvGetDeviceName(ctx);
+}
+
+const WCHAR* EnvGetDriverName(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    if (w->driverName[0] == 0) {
+        void* queried = nullptr;
+        EnvCachePrinterInfo(contextPrinterInfo(ctx, &queried), ctx);
+        EnvFree(queried);
+    }
+    if (w->driverName[0] == 0)
+        if (const WCHAR* model = ModelSlotText(ctx->model, kModelDefaultName))
+            WideCopy(w->driverName, kPrinterNameChars, model);
+    return w->driverName;
+}
+
+int EnvTestPrinterAttributes(DWORD mask, SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    if (!w->attributesCached) {
+        void* block = EnvGetPrinterInfo(ctx->printer, 2);
+        if (!block)
+            return 0;
+        const auto* info = static_cast<const PRINTER_INFO_2W*>(block);
+        w->attributesCached = 1;
+        w->printerAttributes = info->Attributes;
+        EnvCachePrinterInfo(info, ctx);
+        EnvFree(block);
+    }
+    return (w->printerAttributes & mask) ? 1 : 0;
+}
+
+int EnvIsBidiEnabled(SettingsContext* ctx) {
+    return EnvTestPrinterAttributes(PRINTER_ATTRIBUTE_ENABLE_BIDI, ctx);
+}
+
+int EnvIsConnection(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    if (w->connectionState == 0) {
+        void* block = EnvGetPrinterInfo(ctx->printer, 2);
+        const auto* info = static_cast<const PRINTER_INFO_2W*>(block);
+        w->connectionState = EnvIsConnectionInfo(info) ? 1 : 2;
+        EnvCachePrinterInfo(info, ctx);
+        EnvFree(block);
+    }
+    return w->connectionState == 1 ? 1 : 0;
+}
+
+const WCHAR* EnvCopyRegionCode(SettingsContext* ctx) {
+    WideCopy(ctx->work->regionCode, sizeof(ctx->work->regionCode) / sizeof(WCHAR),
+             ItemGetRegionCode(ctx));
+    return ctx->work->regionCode;
+}
+
+const WCHAR* PathGetSettingsIni(SettingsContext* ctx) {
+    return settingsIniWith(ctx, EnvIsTsMode(ctx->printer) == 1, nullptr);
+}
+
+const WCHAR* PathGetSettingsIniEx(SettingsContext* ctx, const PRINTER_INFO_2W* printerInfo,
+                                  const DRIVER_INFO_3W* driverInfo) {
+    return settingsIniWith(ctx, EnvIsTsModeEx(ctx->printer, driverInfo) == 1, printerInfo);
+}
+
+const WCHAR* PathGetDriverDir(SettingsContext* ctx) {
+    fillDriverDir(ctx->printer, ctx->work->driverDir, ctx->work->driverInfo);
+    return ctx->work->driverDir;
+}
+
+const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName) {
+    PathGetDriverDir(ctx);
+    if (!WideAppend(ctx->work->driverDir, kPathChars, fileName))
+        ctx->work->driverDir[0] = 0;
+    return ctx->work->driverDir;
+}
+
+const WCHAR* PathGetModelIni(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    const WCHAR* name = ModelSlotText(ctx->model, kModelApiIni);
+    if (isDrivePath(name)) {
+        WideCopy(w->modelIniPath, kPathChars, name);
+    } else {
+        WCHAR path[kPathChars] = {};
+        if (WideCopy(path, kPathChars, PathGetDriverDir(ctx)) && WideAppend(path, kPathChars, name))
+            WideCopy(w->modelIniPath, kPathChars, path);
+        else
+            w->modelIniPath[0] = 0;
+    }
+    return w->modelIniPath;
+}

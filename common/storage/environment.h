@@ -1,0 +1,40 @@
+// What the core knows about the printer and driver it runs for: spooler information, the
+// printer's names, connection state, attributes, the driver folder and the settings-INI and
+// model-INI paths. Context answers are cached in the work area.
+#pragma once
+
+#include "win/windows.h"
+
+struct SettingsContext;
+
+// Spooler wrappers (no context). Blocks come from GlobalAlloc; free them with EnvFree.
+void* EnvGetPrinterInfo(HANDLE printer, DWORD level);
+void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level);
+void EnvFree(void* block);
+int EnvIsConnectionPrinter(HANDLE printer);
+int EnvIsConnectionInfo(const PRINTER_INFO_2W* info);
+void EnvQualifyPrinterName(HANDLE printer, WCHAR* name, DWORD size);
+WCHAR* EnvResolveCsrName(HANDLE printer, WCHAR* dst, DWORD size, const PRINTER_INFO_2W* info);
+WCHAR* EnvGetConnectionNameForPrinter(HANDLE printer, WCHAR* dst, DWORD size,
+                                      const PRINTER_INFO_2W* info);
+WCHAR* PathGetDriverDirForPrinter(HANDLE printer, WCHAR* dst);
+WCHAR* PathGetDriverDirForPrinterEx(HANDLE printer, WCHAR* dst, const DRIVER_INFO_3W* info);
+int PathGetSettingsIniForPrinter(WCHAR* dst, int mode, HANDLE printer);
+
+// Context operations; the results point into the context's work area.
+const WCHAR* EnvGetPrinterName(SettingsContext* ctx);
+const WCHAR* EnvGetPrinterNameEx(SettingsContext* ctx, const PRINTER_INFO_2W* info);
+const WCHAR* EnvGetDeviceName(SettingsContext* ctx);
+const WCHAR* EnvGetConnectionName(SettingsContext* ctx);
+const WCHAR* EnvGetDriverName(SettingsContext* ctx);
+void EnvCachePrinterInfo(const PRINTER_INFO_2W* info, SettingsContext* ctx);
+int EnvTestPrinterAttributes(DWORD mask, SettingsContext* ctx);
+int EnvIsBidiEnabled(SettingsContext* ctx);
+int EnvIsConnection(SettingsContext* ctx);
+const WCHAR* EnvCopyRegionCode(SettingsContext* ctx);
+const WCHAR* PathGetSettingsIni(SettingsContext* ctx);
+const WCHAR* PathGetSettingsIniEx(SettingsContext* ctx, const PRINTER_INFO_2W* printerInfo,
+                                  const DRIVER_INFO_3W* driverInfo);
+const WCHAR* PathGetModelIni(SettingsContext* ctx);
+const WCHAR* PathGetDriverDir(SettingsContext* ctx);
+const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName);

@@ -1,0 +1,75 @@
+// The folders in which the driver keeps its settings files, and the paths built on them.
+// Folder queries return the path length in characters, 0 on failure; sizes are in characters.
+#pragma once
+
+#include "win/windows.h"
+
+struct SettingsContext;
+
+int PathGetSystemDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+int PathGetSharedDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+int PathGetSharedDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx,
+                       const PRINTER_INFO_2W* info);
+int PathGetSharedDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+int PathGetSharedDirForPrinterEx(WCHAR* buffer, DWORD size, HANDLE printer,
+                                 const PRINTER_INFO_2W* info);
+int PathGetDataDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+int PathGetDataDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRINTER_INFO_2W* info);
+int PathGetDataDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+int PathQueryProfileDir(WCHAR* buffer, DWORD size, HANDLE printer, int noFallback);
+int PathQueryProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, int noFallback,
+                          const PRINTER_INFO_2W* info);
+int PathGetProfileDir(WCHAR* buffer, DWORD size, HANDLE printer);
+int PathGetProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+int PathGetUserDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+int PathGetUserDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRINTER_INFO_2W* info);
+int PathGetUserDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+int PathGetUserDirForPrinterEx(WCHAR* buffer, DWORD size, HANDLE printer,
+                               const PRINTER_INFO_2W* info);
+
+// Builders: the buffer is emptied when the folder is unknown or the result does not fit.
+void PathMakeDataFile(WCHAR* buffer, DWORD size, const WCHAR* name, SettingsContext* ctx);
+void PathMakeDataFileEx(WCHAR* buffer, DWORD size, const WCHAR* name, SettingsContext* ctx,
+                        const PRINTER_INFO_2W* info);
+void PathMakeWindowsFile(WCHAR* buffer, DWORD size, const WCHAR* name);
+void PathMakeSystemFile(WCHAR* buffer, DWORD size, const WCHAR* name);
+void PathMakeDriverFile(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer);
+void PathMakeDriverFileEx(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer,
+                          const DRIVER_INFO_3W* info);
+void PathMakeParentOfSystemFile(WCHAR* buffer, DWORD size, const WCHAR* reference);
+int PathMakeUserFile(WCHAR* buffer, const WCHAR* path, DWORD size, SettingsContext* ctx);
+int PathMakeSharedFile(WCHAR* buffer, const WCHAR* path, DWORD size, DWORD flags,
+                       SettingsContext* ctx);
+int PathMakeSharedQualityFile(WCHAR* buffer, const WCHAR* path, DWORD size, SettingsContext* ctx);
+
+// Stored file references.
+int PathExpandStored(WCHAR* path, DWORD size, int mode, SettingsContext* ctx);
+int PathExpandFileRef(WCHAR* path, DWORD size, SettingsContext* ctx);
+int PathExpandSystemVars(WCHAR* path, DWORD size, SettingsContext* ctx);
+// Canonical form of a drive path ("." and ".." resolved, no doubled separators) when it lies
+// inside one of the given folders; FALSE for UNC and device paths, escapes and other places.
+BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folderCount);
+
+// Names.
+int PathSetExt(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD size);
+int PathSetExtDefault(WCHAR* dst, const WCHAR* src, DWORD size);
+int PathSetExtQuality(WCHAR* dst, const WCHAR* src, DWORD size);
+const WCHAR* PathFindFileName(const WCHAR* path);
+const WCHAR* PathFindExtension(const WCHAR* path, int* length);
+const WCHAR* PathGetBaseNameLength(const WCHAR* path, int* length);
+int PathHasShortExtension(const WCHAR* path);
+int PathIsSettingsFileName(const WCHAR* path);
+int PathIsAbsolute(const WCHAR* path);
+
+// Files.
+int PathFileExists(const WCHAR* path);
+int PathDeleteFile(const WCHAR* path);
+int PathCopyFile(const WCHAR* existing, const WCHAR* target, BOOL failIfExists);
+int PathCompareFileTimes(const WCHAR* first, const WCHAR* second, int mode);
+int PathReadFile(HANDLE file, void* buffer, DWORD n);
+int PathCopyDriverFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode,
+                                  SettingsContext* ctx);
+int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsContext* ctx,
+                       int timeMode);
+int PathRefreshDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode,
+                          SettingsContext* ctx);

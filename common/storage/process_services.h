@@ -1,0 +1,47 @@
+// Process-wide services of the core: the two cache locks, the session mutex that serialises
+// the load and save passes of stored settings, and the system, terminal-server and
+// administrator tests.
+#pragma once
+
+#include "win/windows.h"
+
+struct SettingsContext;
+struct DRIVER_INFO_3W;
+
+constexpr WCHAR kSessionMutexName[] = u"Global\\QorvMutexTse";
+// How long a caller waits for the session mutex before it gives up (milliseconds).
+constexpr DWORD kSessionMutexDefaultWait = 60000;
+
+void EnvInitLocks();
+void EnvFreeLocks();
+void EnvEnterLock(int lock); // 1 or 2; other numbers do nothing
+void EnvLeaveLock(int lock);
+
+HANDLE EnvCreateSessionMutex();
+// Takes the session mutex unless the context was created not to use it. Returns TRUE when the
+// caller may go on (mutex taken, an abandoned one included, or not needed) and FALSE when the
+// wait ran out or the mutex could not be had; then ERROR_TIMEOUT or the creation error is set
+// and the caller must not touch the shared files. Every TRUE is matched by one unlock.
+BOOL EnvLockSessionMutex(SettingsContext* ctx);
+void EnvUnlockSessionMutex(SettingsContext* ctx);
+// Sets the wait bound of EnvLockSessionMutex (the host and tests shorten it).
+void EnvSetSessionMutexWait(DWORD milliseconds);
+
+BOOL EnvGetOsVersion(OSVERSIONINFOW* info);
+int EnvIsNt5OrLater();
+int EnvIsServer2003OrLater();
+int EnvIsVistaOrLater();
+int EnvIsWin9x();
+int EnvIsWin98OrMe();
+
+int EnvIsTerminalServer(HANDLE printer);
+int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
+int EnvIsTsMode(HANDLE printer);
+int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
+
+int EnvCheckAdmin(SettingsContext* ctx);
+int EnvIsCallerAdmin();
+
+// Forgets the answers kept for the process (the system and terminal-server tests); the
+// library's detach and the tests call it.
+void EnvResetProcessAnswers();

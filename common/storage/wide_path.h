@@ -1,0 +1,16 @@
+// Small bounded operations on UTF-16 paths shared by the folder and environment code.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstddef>
+
+// Appends src to dst (capacity in characters, terminator included); FALSE and dst unchanged
+// when the result would not fit.
+BOOL WideAppend(WCHAR* dst, size_t capacity, const WCHAR* src);
+// Copies src into dst; FALSE and dst emptied when it does not fit.
+BOOL WideCopy(WCHAR* dst, size_t capacity, const WCHAR* src);
+// Case-insensitive test that text begins with prefix (ASCII letters fold).
+BOOL WideHasPrefixI(const WCHAR* text, const WCHAR* prefix);
+// Cuts the path after its last backslash (the backslash stays); FALSE when there is none.
+BOOL WideCutAfterLastSlash(WCHAR* path);
