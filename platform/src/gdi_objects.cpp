@@ -1,0 +1,164 @@
+// GDI objects of the stand-in: bitmaps (loaded from a module's bitmap resources) and
+// palettes, kept in a table of live handles so a stale or foreign handle is refused.
+#include "win/windows.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct GdiObject {
+    enum class Kind { Bitmap, Palette };
+    explicit GdiObject(Kind k) : kind(k) {}
+    Kind kind;
+    // Bitmap: the packed DIB (header, colour table, bits).
+    LONG width = 0;
+    LONG height = 0;
+    WORD bitsPerPixel = 0;
+    std::vector<BYTE> dib;
+    // Palette.
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct GdiTable {
+    std::mutex lock;
+    std::unordered_map<void*, GdiObject*> live;
+};
+GdiTable& Table() {
+    static GdiTable* table = new GdiTable; // lives for the process
+    return *table;
+}
+
+void* Register(GdiObject* object) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.live[object] = object;
+    return object;
+}
+
+// Size of a packed DIB's colour table and bits, or 0 when the header is not one we read.
+size_t DibBytes(const BITMAPINFOHEADER& h) {
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biPlanes != 1 || h.biCompression != BI_RGB || h.biWidth > 0x8000 || h.biHeight > 0x8000 ||
+        h.biHeight < -0x8000)
+        return 0;
+    WORD bits = h.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return 0;
+    size_t colours = h.biClrUsed ? h.biClrUsed : (bits <= 8 ? (1u << bits) : 0);
+    if (colours > 256)
+        return 0;
+    size_t stride = ((static_cast<size_t>(h.biWidth) * bits + 31) / 32) * 4;
+    size_t rows = static_cast<size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    return h.biSize + colours * sizeof(RGBQUAD) + stride * rows;
+}
+
+HBITMAP BitmapFromResource(HINSTANCE module, HRSRC resource) {
+    if (!resource)
+        return nullptr;
+    HGLOBAL loaded = LoadResource(module, resource);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    DWORD size = SizeofResource(module, resource);
+    if (!data)
+        return nullptr;
+    BITMAPINFOHEADER header;
+    if (size < sizeof header) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    std::memcpy(&header, data, sizeof header);
+    size_t need = DibBytes(header);
+    if (need == 0 || need > size) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto* object = new GdiObject(GdiObject::Kind::Bitmap);
+    object->width = header.biWidth;
+    object->height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    object->bitsPerPixel = header.biBitCount;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    object->dib.assign(bytes, bytes + need);
+    return static_cast<HBITMAP>(Register(object));
+}
+
+} // namespace
+
+extern "C" {
+
+HBITMAP WINAPI LoadBitmapW(HINSTANCE module, LPCWSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return BitmapFromResource(module, FindResourceW(module, name, RT_BITMAP));
+}
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return BitmapFromResource(module,
+                              FindResourceA(module, name, reinterpret_cast<LPCSTR>(RT_BITMAP)));
+}
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* object = new GdiObject(GdiObject::Kind::Palette);
+    object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return static_cast<HPALETTE>(Register(object));
+}
+
+int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID out) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(handle);
+    if (found == t.live.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const GdiObject& object = *found->second;
+    if (object.kind == GdiObject::Kind::Palette) {
+        if (!out)
+            return sizeof(WORD);
+        if (size < static_cast<int>(sizeof(WORD)))
+            return 0;
+        WORD count = static_cast<WORD>(object.entries.size());
+        std::memcpy(out, &count, sizeof count);
+        return sizeof(WORD);
+    }
+    if (!out)
+        return sizeof(BITMAP);
+    if (size < static_cast<int>(sizeof(BITMAP)))
+        return 0;
+    BITMAP info{
+        0, object.width,        object.height, ((object.width * object.bitsPerPixel + 15) / 16) * 2,
+        1, object.bitsPerPixel, nullptr};
+    std::memcpy(out, &info, sizeof info);
+    return sizeof(BITMAP);
+}
+
+int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
+    return GetObjectW(handle, size, out);
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+    GdiObject* object = nullptr;
+    {
+        GdiTable& t = Table();
+        std::lock_guard<std::mutex> hold(t.lock);
+        auto found = t.live.find(handle);
+        if (found == t.live.end())
+            return FALSE;
+        object = found->second;
+        t.live.erase(found);
+    }
+    delete object;
+    return TRUE;
+}
+}

@@ -1,0 +1,56 @@
+// The printer's PJL replies and device-ID string, parsed into the printer-information record.
+#pragma once
+
+#include "status/stat_record.h"
+
+// Tokens of a PJL reply.
+constexpr DWORD kTokPjl = 1;
+constexpr DWORD kTokCommand = 2;
+constexpr DWORD kTokLineEnd = 3;
+constexpr DWORD kTokCategory = 4;
+constexpr DWORD kTokCategoryColon = 5;
+constexpr DWORD kTokColonValue = 6;
+constexpr DWORD kTokEqualsValue = 7;
+constexpr DWORD kTokLineName = 8;
+constexpr DWORD kTokLineValue = 9;
+constexpr DWORD kTokFirstBracketWord = 10;
+constexpr DWORD kTokBracketWord = 11;
+constexpr DWORD kTokItemName = 12;
+constexpr DWORD kTokItemValue = 13;
+constexpr DWORD kTokFormFeed = 14;
+constexpr DWORD kTokTab = 15;
+constexpr DWORD kTokEnd = 255;
+
+struct StatTokenizer {
+    const char* position; // NUL-terminated text
+    DWORD state;          // 1..14
+};
+
+inline StatTokenizer StatTokenizerStart(const char* text) {
+    return {text, 1};
+}
+
+// Reads the next token into text (cut to size, trailing blanks removed). Returns 0, or 13 when
+// the reply breaks the grammar (the tokenizer then looks for the next "@PJL").
+DWORD StatNextToken(StatTokenizer* tokenizer, char* text, size_t size, DWORD* kind);
+
+struct StatParse;
+using StatReplyHandler = DWORD (*)(StatParse& parse, LONG value);
+struct StatDispatchRow {
+    const char* path[5]; // command, category, line name, item name, item value
+    StatReplyHandler handler;
+    LONG value;
+};
+struct StatDispatchTable {
+    const StatDispatchRow* rows;
+    size_t count;
+};
+// The reply table PatSetCentroDataTo parses with.
+StatDispatchTable StatReplyTable();
+
+// Parses a NUL-terminated PJL reply into record; 0 or the tokenizer's error.
+DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const char* text);
+// Whether reply answers every category the query asked for (each with its form feed).
+bool StatReplyAnswers(const char* query, const char* reply);
+// Parses a NUL-terminated device-ID string into record; 0 or 8.
+DWORD StatParseDeviceId(const char* text, PrnInfoEx* record);

@@ -1,0 +1,18 @@
+// The library's own resources (strings in 16 languages, status bitmaps, version), carried in
+// its resource directory.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstddef>
+
+// The UTF-16 text of string `id` in exactly `language`, or null when the library has none.
+const char16_t* StatFindString(UINT id, LANGID language, size_t* length);
+
+// The languages the string tables are written in.
+extern const LANGID kStatLanguages[16];
+bool StatIsLanguage(LANGID language);
+
+// The packed device-independent bitmap named `name` (BITMAPINFOHEADER, colour table, bits),
+// or null.
+const void* StatFindBitmap(const char* name, size_t* size);

@@ -1,0 +1,20 @@
+// The string and bitmap tables of the library.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstddef>
+
+struct StatStringRow {
+    UINT id;
+    const char16_t* text;
+};
+
+struct StatBitmapRow {
+    const char* name;
+    const char16_t* wideName;
+    const BYTE* dib; // packed: BITMAPINFOHEADER, colour table, bits
+    DWORD size;
+};
+constexpr size_t kStatBitmapCount = 73;
+extern const StatBitmapRow kStatBitmaps[kStatBitmapCount];
