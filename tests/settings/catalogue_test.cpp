@@ -617,7 +617,7 @@ TEST(SymbolTables, ValueSymbolsByValueAndName) {
         {7, 2027, "DMORIENT_LANDSCAPE", 1, 2},
         {15, 38, "DMCOLOR_COLOR", 1, 2},
         {37, 130, "IDS_PRESET_KEY12", 1, 11}, // from the resource table
-        {209, 588, "IDS_PRINTTYPE_HOLD", 1, 8},
+        {209, 888, "IDS_PRINTTYPE_HOLD", 1, 8},
         {1018, 10034, "BF_rdmFuncSelect_14", 0, 1 << 14},
     };
     for (const auto& r : rows) {
@@ -653,6 +653,23 @@ TEST(SymbolTables, ValueNamesAreUnambiguous) {
             }
         }
     }
+}
+
+// An option value of a mapped key is also the string id of its text: one value, one choice.
+TEST(SymbolTables, MappedOptionValuesNameOneChoice) {
+    std::map<unsigned, std::string> nameOf;
+    for (const SymbolTable* table : {ItemValueSymbolTable(), ItemResourceSymbolTable()}) {
+        const auto* rows = static_cast<const ValueSymbol*>(table->rows);
+        for (int i = 0; i < table->count; ++i) {
+            const SettingItemDef* d = Def(rows[i].itemId);
+            if (d == nullptr || d->valueMap == nullptr) {
+                continue;
+            }
+            auto [it, fresh] = nameOf.emplace(rows[i].value, rows[i].name);
+            EXPECT_EQ(it->second, rows[i].name) << "value " << rows[i].value;
+        }
+    }
+    EXPECT_GT(nameOf.size(), 500u);
 }
 
 // ---------------------------------------------------------------------------------------------
