@@ -240,6 +240,7 @@ const KeySymbol* ItemFindSymbolByName(const char* name);
 const ValueSymbol* ItemFindValueDesc(unsigned itemId, unsigned value);
 const ValueSymbol* ItemFindValueDescByName(const char* name);
 
+// Group and member lookups read the template's page table when the context is null.
 OptionGroup* ItemFindGroup(const SettingsContext* context, unsigned groupId);
 OptionGroup* ItemFindGroupByName(const SettingsContext* context, const char* name);
 GroupMember* ItemGroupMember(const OptionGroup* group, int i);

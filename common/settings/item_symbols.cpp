@@ -98,7 +98,7 @@ GroupMember* FindMember(const SettingsContext* context, const OptionGroup* group
         }
         return nullptr;
     }
-    const GroupTable* groups = context != nullptr ? context->groupTable : nullptr;
+    const GroupTable* groups = GroupsOf(context);
     if (groups == nullptr || groups->items == nullptr) {
         return nullptr;
     }
@@ -160,7 +160,7 @@ const ValueSymbol* ItemFindValueDescByName(const char* name) {
 }
 
 OptionGroup* ItemFindGroup(const SettingsContext* context, unsigned groupId) {
-    const GroupTable* groups = context != nullptr ? context->groupTable : nullptr;
+    const GroupTable* groups = GroupsOf(context);
     if (groups == nullptr || groups->items == nullptr) {
         return nullptr;
     }

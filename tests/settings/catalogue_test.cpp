@@ -476,7 +476,7 @@ TEST(ItemLookup, GroupsAndMembers) {
     EXPECT_EQ(ItemFindGroup(&context, 1001), &groups[0]);
     EXPECT_EQ(ItemFindGroup(&context, 4013), &groups[1]);
     EXPECT_EQ(ItemFindGroup(&context, 1002), nullptr);
-    EXPECT_EQ(ItemFindGroup(nullptr, 1001), nullptr);
+    EXPECT_EQ(ItemFindGroup(nullptr, 1001), GroupTemplateTable()->items); // the template's
     EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_DIALOG_ORIENTATION"), &groups[1]);
     EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_BASIC"), nullptr); // not in this context
 
@@ -496,7 +496,6 @@ TEST(ItemLookup, GroupsAndMembers) {
     EXPECT_EQ(ItemFindMemberByName(&context, nullptr, "KMD_IDC_PRESET_ICONLIST"), &first[0]);
     EXPECT_EQ(ItemFindMemberByName(&context, &groups[1], "KMD_IDC_PRESET_ICONLIST"), nullptr);
     EXPECT_EQ(ItemFindMemberByName(&context, nullptr, "KMD_NoSuchControl"), nullptr);
-    EXPECT_EQ(ItemFindMemberByControlId(nullptr, nullptr, 2001), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
