@@ -1,0 +1,998 @@
+// Serializer of a compiled description into its image block, the sizes of the image's areas,
+// and relocation of a stored image into pointers.
+#include <cstring>
+#include <initializer_list>
+
+#include "common/description/desc_image.h"
+#include "common/description/desc_parse.h"
+#include "common/description/desc_sys.h"
+
+namespace {
+// ---- byte helpers ----
+
+void Put16(uint8_t* b, size_t at, uint64_t v) {
+    uint16_t x = static_cast<uint16_t>(v);
+    std::memcpy(b + at, &x, 2);
+}
+void Put32(uint8_t* b, size_t at, uint64_t v) {
+    uint32_t x = static_cast<uint32_t>(v);
+    std::memcpy(b + at, &x, 4);
+}
+void Put64(uint8_t* b, size_t at, uint64_t v) {
+    std::memcpy(b + at, &v, 8);
+}
+uint64_t Get64(const uint8_t* b, size_t at) {
+    uint64_t v;
+    std::memcpy(&v, b + at, 8);
+    return v;
+}
+uint32_t Get32(const uint8_t* b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b + at, 4);
+    return v;
+}
+uint16_t Get16(const uint8_t* b, size_t at) {
+    uint16_t v;
+    std::memcpy(&v, b + at, 2);
+    return v;
+}
+
+uint64_t Tag(size_t offset) {
+    return offset ? offset * 16 + 1 : 0;
+}
+
+size_t TextSize(const char* t) {
+    return t ? (std::strlen(t) + 8) / 8 * 8 : 0;
+}
+size_t WideLength(const WCHAR* t) {
+    size_t n = 0;
+    while (t[n])
+        ++n;
+    return n;
+}
+size_t WideSize(const WCHAR* t) {
+    return t ? (2 * WideLength(t) + 9) / 8 * 8 : 0;
+}
+
+// Appends records to the block; with no block it only counts (the area sizes).
+struct Writer {
+    uint8_t* base;
+    size_t pos;
+    size_t cap; // the block's size; nothing is written beyond it
+
+    bool Room(size_t at, size_t n) const { return base && at <= cap && n <= cap - at; }
+
+    size_t Reserve(size_t n) {
+        size_t at = pos;
+        pos += n;
+        return at;
+    }
+    void P16(size_t at, uint64_t v) {
+        if (Room(at, 2))
+            Put16(base, at, v);
+    }
+    void P32(size_t at, uint64_t v) {
+        if (Room(at, 4))
+            Put32(base, at, v);
+    }
+    void P64(size_t at, uint64_t v) {
+        if (Room(at, 8))
+            Put64(base, at, v);
+    }
+    void Copy(size_t at, const void* src, size_t n) {
+        if (n && Room(at, n))
+            std::memcpy(base + at, src, n);
+    }
+    size_t Text(const char* t) {
+        if (!t)
+            return 0;
+        size_t at = Reserve(TextSize(t));
+        Copy(at, t, std::strlen(t));
+        return at;
+    }
+    size_t Wide(const WCHAR* t) {
+        if (!t)
+            return 0;
+        size_t at = Reserve(WideSize(t));
+        Copy(at, t, 2 * WideLength(t));
+        return at;
+    }
+};
+
+// A scratch array of offsets.
+struct Offsets {
+    size_t* at = nullptr;
+    size_t count = 0;
+    bool Make(size_t n) {
+        count = n;
+        at = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (n ? n : 1)));
+        return at != nullptr;
+    }
+    ~Offsets() { DescFree(at); }
+};
+
+template <class T> size_t CountList(const T* head) {
+    size_t n = 0;
+    for (; head; head = head->next)
+        ++n;
+    return n;
+}
+
+// Items of a list in an array, so they can be written from the last to the first.
+template <class T> struct ListArray {
+    T** at = nullptr;
+    size_t count = 0;
+    bool Make(T* head) {
+        count = CountList(head);
+        at = static_cast<T**>(DescAlloc(sizeof(T*) * (count ? count : 1)));
+        if (!at)
+            return false;
+        size_t i = 0;
+        for (; head; head = head->next)
+            at[i++] = head;
+        return true;
+    }
+    ~ListArray() { DescFree(at); }
+};
+
+constexpr size_t kFieldCount[6] = {0, 4, 2, 2, 4, 6};
+constexpr size_t kRowSize[6] = {0, 40, 24, 24, 32, 32};
+constexpr int kRuleOrder[5] = {DESC_RULE_ITEM, DESC_RULE_ACTION, DESC_RULE_TRANSACT,
+                               DESC_RULE_ALERTACTION, DESC_RULE_ALERT};
+
+uint16_t BaseType(uint16_t type) {
+    return static_cast<uint16_t>(type & ~DESC_UI_MODIFIERS);
+}
+
+struct Layout {
+    DescParse* p;
+    Writer w;
+    Offsets judges;         // tagged offset of each Judge's code, in list order
+    Offsets blocks[6];      // tagged offset of each block's first row, in list order
+    size_t constraintFirst; // plain offset of the first constraint record
+    Offsets strings;        // offset of each command string's text, in list order
+
+    uint64_t JudgeRef(int32_t number) const {
+        size_t i = 0;
+        for (const DescJudge* j = p->judges; j; j = j->next, ++i)
+            if (j->number == number && number != 0)
+                return judges.at ? judges.at[i] : 0;
+        return 0;
+    }
+    uint64_t BlockRef(int kind, int32_t number) const {
+        size_t i = 0;
+        for (const DescRuleBlock* b = p->blocks[kind]; b; b = b->next, ++i)
+            if (b->number == number && number != 0)
+                return blocks[kind].at ? blocks[kind].at[i] : 0;
+        return 0;
+    }
+
+    bool Prepare() {
+        if (!judges.Make(CountList(p->judges)) || !strings.Make(CountList(p->commandStrings)))
+            return false;
+        for (int kind : kRuleOrder)
+            if (!blocks[kind].Make(CountList(p->blocks[kind])))
+                return false;
+        return true;
+    }
+
+    // ---- rule area ----
+    void WriteRow(int kind, const DescRuleRow* r, size_t at) {
+        const int32_t* f = r->field;
+        switch (kind) {
+        case DESC_RULE_ITEM:
+            w.P64(at + 8, JudgeRef(f[1]));
+            w.P64(at + 16, JudgeRef(f[2]));
+            w.P64(at + 24, JudgeRef(f[3]));
+            w.P16(at + 32, static_cast<uint64_t>(f[0]));
+            break;
+        case DESC_RULE_ACTION:
+            w.P16(at + 8, static_cast<uint64_t>(f[0]));
+            w.P16(at + 10, static_cast<uint64_t>(f[1]));
+            w.P32(at + 16, static_cast<uint64_t>(f[2]));
+            break;
+        case DESC_RULE_TRANSACT:
+            w.P64(at + 8, JudgeRef(f[0]));
+            w.P64(at + 16, BlockRef(DESC_RULE_ACTION, f[1]));
+            break;
+        case DESC_RULE_ALERTACTION:
+            w.P16(at + 8, static_cast<uint64_t>(f[0]));
+            w.P64(at + 16, BlockRef(DESC_RULE_TRANSACT, f[1]));
+            w.P16(at + 24, static_cast<uint64_t>(f[2]));
+            w.P16(at + 26, static_cast<uint64_t>(f[3]));
+            break;
+        case DESC_RULE_ALERT:
+            w.P64(at + 8, JudgeRef(f[0]));
+            w.P16(at + 16, static_cast<uint64_t>(f[1]));
+            w.P16(at + 18, static_cast<uint64_t>(f[2]));
+            w.P16(at + 20, static_cast<uint64_t>(f[3]));
+            w.P16(at + 22, static_cast<uint64_t>(f[4]));
+            w.P64(at + 24, BlockRef(DESC_RULE_ALERTACTION, f[5]));
+            break;
+        }
+    }
+
+    void RuleArea() {
+        size_t i = 0;
+        for (const DescJudge* j = p->judges; j; j = j->next, ++i) {
+            size_t at = w.Reserve(j->size);
+            w.Copy(at, j->code, j->size);
+            if (judges.at)
+                judges.at[i] = Tag(at);
+        }
+        for (int kind : kRuleOrder) {
+            i = 0;
+            for (const DescRuleBlock* b = p->blocks[kind]; b; b = b->next, ++i) {
+                size_t first = 0, previous = 0;
+                for (const DescRuleRow* r = b->rows; r; r = r->next) {
+                    size_t at = w.Reserve(kRowSize[kind]);
+                    if (previous)
+                        w.P64(previous, Tag(at));
+                    else
+                        first = at;
+                    WriteRow(kind, r, at);
+                    previous = at;
+                }
+                if (blocks[kind].at)
+                    blocks[kind].at[i] = Tag(first);
+            }
+        }
+        constraintFirst = 0;
+        for (const DescRuleRow* r = p->constraints; r; r = r->next) {
+            size_t at = w.Reserve(72);
+            if (!constraintFirst)
+                constraintFirst = at;
+            const int32_t* f = r->field;
+            if (r->next)
+                w.P64(at, at + 72);
+            w.P64(at + 8, JudgeRef(f[1]));
+            w.P64(at + 16, JudgeRef(f[2]));
+            w.P64(at + 24, BlockRef(DESC_RULE_ITEM, f[3]));
+            w.P64(at + 32, BlockRef(DESC_RULE_ALERT, f[4]));
+            w.P64(at + 40, BlockRef(DESC_RULE_TRANSACT, f[5]));
+            w.P64(at + 48, BlockRef(DESC_RULE_TRANSACT, f[6]));
+            w.P64(at + 56, JudgeRef(f[7]));
+            w.P16(at + 64, static_cast<uint64_t>(f[0]));
+        }
+    }
+
+    size_t ConstraintFor(uint16_t symbol) const {
+        size_t at = constraintFirst;
+        for (const DescRuleRow* r = p->constraints; r; r = r->next, at += 72)
+            if (static_cast<uint16_t>(r->field[0]) == symbol)
+                return at;
+        return 0;
+    }
+
+    // ---- item area ----
+    size_t OptionNode(const DescOption* o, size_t next, size_t size) {
+        size_t text = w.Text(o->command);
+        size_t at = w.Reserve(size);
+        w.P64(at, next);
+        w.P64(at + 8, o->value);
+        w.P64(at + 16, text);
+        return at;
+    }
+
+    // Writes a node's value data by its type; 0 when the type stores none.
+    bool ValueData(const DescNode* n, size_t* result) {
+        *result = 0;
+        uint16_t type = BaseType(n->type);
+        if (!n->data)
+            return true;
+        if (type == DESC_UI_BOOLEAN) {
+            auto* b = static_cast<const DescBoolValue*>(n->data);
+            size_t t = w.Text(b->textTrue), f = w.Text(b->textFalse);
+            size_t at = w.Reserve(24);
+            w.P64(at, static_cast<uint64_t>(b->defaultValue));
+            w.P64(at + 8, t);
+            w.P64(at + 16, f);
+            *result = at;
+            return true;
+        }
+        if (type == DESC_UI_NUMERIC || type == DESC_UI_STRING) {
+            size_t size = type == DESC_UI_NUMERIC ? 24 : 8;
+            *result = w.Reserve(size);
+            w.Copy(*result, n->data, size);
+            return true;
+        }
+        if (type != DESC_UI_PICKONE && type != DESC_UI_PICKMANY && type != DESC_UI_PICKPAGE &&
+            type != DESC_UI_PICKSLOT && type != DESC_UI_FONTTBL)
+            return true;
+        ListArray<DescOption> options;
+        if (!options.Make(static_cast<DescOption*>(n->data)))
+            return false;
+        size_t next = 0;
+        for (size_t i = options.count; i-- > 0;) {
+            const DescOption* o = options.at[i];
+            if (type == DESC_UI_PICKPAGE) {
+                ListArray<DescPaperArea> areas;
+                if (!areas.Make(o->areas))
+                    return false;
+                size_t nextArea = 0;
+                for (size_t k = areas.count; k-- > 0;) {
+                    const DescPaperArea* a = areas.at[k];
+                    size_t at = w.Reserve(40);
+                    w.P64(at, nextArea);
+                    w.P16(at + 8, a->resolution);
+                    w.P16(at + 10, a->orientation);
+                    w.P16(at + 12, a->conditionSymbol);
+                    w.P16(at + 14, a->conditionValue);
+                    const int32_t numbers[6] = {a->x,      a->y,      a->width,
+                                                a->height, a->extra1, a->extra2};
+                    for (int m = 0; m < 6; ++m)
+                        w.P32(at + 16 + 4 * static_cast<size_t>(m),
+                              static_cast<uint32_t>(numbers[m]));
+                    nextArea = at;
+                }
+                size_t at = OptionNode(o, next, 40);
+                w.P32(at + 24, static_cast<uint32_t>(o->width));
+                w.P32(at + 28, static_cast<uint32_t>(o->height));
+                w.P64(at + 32, nextArea);
+                next = at;
+            } else if (type == DESC_UI_PICKSLOT) {
+                size_t papers = 0;
+                if (o->count > 0 && o->papers) {
+                    papers = w.Reserve(2 * static_cast<size_t>(o->count));
+                    w.Copy(papers, o->papers, 2 * static_cast<size_t>(o->count));
+                }
+                size_t at = OptionNode(o, next, 40);
+                w.P32(at + 24, static_cast<uint32_t>(o->count));
+                w.P64(at + 32, papers);
+                next = at;
+            } else if (type == DESC_UI_FONTTBL) {
+                size_t count = o->count > 0 ? static_cast<size_t>(o->count) : 0;
+                Offsets tt, dev;
+                if (!tt.Make(count) || !dev.Make(count))
+                    return false;
+                for (size_t k = 0; k < count; ++k) {
+                    tt.at[k] = w.Text(o->trueTypeNames[k]);
+                    dev.at[k] = w.Text(o->deviceNames[k]);
+                }
+                size_t ttArray = 0, devArray = 0;
+                if (count) {
+                    ttArray = w.Reserve(8 * count);
+                    for (size_t k = 0; k < count; ++k)
+                        w.P64(ttArray + 8 * k, tt.at[k]);
+                    devArray = w.Reserve(8 * count);
+                    for (size_t k = 0; k < count; ++k)
+                        w.P64(devArray + 8 * k, dev.at[k]);
+                }
+                size_t at = OptionNode(o, next, 48);
+                w.P32(at + 24, count);
+                w.P64(at + 32, ttArray);
+                w.P64(at + 40, devArray);
+                next = at;
+            } else {
+                next = OptionNode(o, next, 24);
+            }
+        }
+        *result = next;
+        return true;
+    }
+
+    bool ItemArea(uint8_t* header) {
+        // Variants and Identity items first, in the reverse of their file order, then the plain
+        // definitions in file order.
+        ListArray<DescNode> all;
+        if (!all.Make(p->items))
+            return false;
+        DescNode** order = static_cast<DescNode**>(DescAlloc(sizeof(DescNode*) * (all.count + 1)));
+        auto* baseSymbols = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
+        Offsets baseData;
+        if (!order || !baseSymbols || !baseData.Make(all.count)) {
+            DescFree(order);
+            DescFree(baseSymbols);
+            return false;
+        }
+        size_t n = 0, bases = 0;
+        for (size_t i = all.count; i-- > 0;) {
+            DescNode* node = all.at[i];
+            if (node->variant == 0)
+                continue;
+            order[n++] = node;
+            uint16_t base = node->identity ? node->variant : node->symbol;
+            size_t k = 0;
+            while (k < bases && baseSymbols[k] != base)
+                ++k;
+            if (k == bases) {
+                baseSymbols[bases] = base;
+                baseData.at[bases++] = 0;
+            }
+        }
+        for (size_t i = 0; i < all.count; ++i)
+            if (all.at[i]->variant == 0)
+                order[n++] = all.at[i];
+
+        if (header)
+            std::memset(header + 48, 0, 8 * DESC_SLOT_COUNT);
+        size_t next = 0;
+        bool ok = true;
+        for (size_t i = n; ok && i-- > 0;) {
+            DescNode* node = order[i];
+            size_t data = 0;
+            if (node->variant == 0) {
+                ok = ValueData(node, &data);
+                for (size_t k = 0; k < bases; ++k)
+                    if (baseSymbols[k] == node->symbol)
+                        baseData.at[k] = data;
+            } else if (node->data) {
+                uint16_t base = node->identity ? node->variant : node->symbol;
+                for (size_t k = 0; k < bases; ++k)
+                    if (baseSymbols[k] == base)
+                        data = baseData.at[k];
+            }
+            size_t pair = 0;
+            if (node->pair) {
+                size_t first = w.Text(node->pair->first);
+                size_t second = w.Text(node->pair->second);
+                pair = w.Reserve(16);
+                w.P64(pair, first);
+                w.P64(pair + 8, second);
+            }
+            size_t at = w.Reserve(48);
+            w.P64(at, next);
+            w.P64(at + 8, pair);
+            w.P64(at + 16, ConstraintFor(node->symbol));
+            w.P64(at + 24, data);
+            w.P16(at + 32, node->symbol);
+            w.P16(at + 34, node->variant);
+            w.P16(at + 36, node->keyId);
+            w.P16(at + 38, node->type);
+            w.P16(at + 40, node->defaultValue);
+            if (uint32_t slot = DescSlotOffset(node->keyId); slot && header)
+                if (node->variant == 0 || Get64(header, slot) == 0)
+                    Put64(header, slot, at);
+            next = at;
+        }
+        if (header)
+            Put64(header, 40, next);
+        DescFree(order);
+        DescFree(baseSymbols);
+        return ok;
+    }
+
+    // ---- text and command area ----
+    uint64_t StringLength(int64_t number, size_t* text) const {
+        size_t i = 0;
+        for (const DescCmdString* s = p->commandStrings; s; s = s->next, ++i) {
+            if (s->number == number) {
+                *text = strings.at ? strings.at[i] : 0;
+                return static_cast<uint64_t>(s->length);
+            }
+        }
+        *text = 0;
+        return 0;
+    }
+
+    bool CmdList(const DescCmdItem* head, size_t* result) {
+        ListArray<const DescCmdItem> items;
+        if (!items.Make(head))
+            return false;
+        size_t next = 0;
+        for (size_t i = items.count; i-- > 0;) {
+            const DescCmdItem* item = items.at[i];
+            size_t at = 0;
+            switch (item->kind) {
+            case DESC_CMD_GROUP:
+                at = w.Reserve(24);
+                w.P16(at + 16, item->symbol);
+                w.P16(at + 18, static_cast<uint16_t>(item->number));
+                break;
+            case DESC_CMD_STRING: {
+                size_t text = 0;
+                uint64_t length = StringLength(item->stringNumber, &text);
+                at = w.Reserve(32);
+                w.P64(at + 16, length);
+                w.P64(at + 24, text);
+                break;
+            }
+            case DESC_CMD_CONDITIONAL: {
+                size_t block = 0;
+                if (!CmdBlock(item->block, &block))
+                    return false;
+                at = w.Reserve(24);
+                w.P64(at + 16, block);
+                break;
+            }
+            default:
+                at = w.Reserve(16);
+                break;
+            }
+            w.P64(at, next);
+            w.P64(at + 8, item->kind);
+            next = at;
+        }
+        *result = next;
+        return true;
+    }
+
+    bool CmdBlock(const DescCmdBlock* block, size_t* result) {
+        *result = 0;
+        if (!block)
+            return true;
+        size_t first = 0, second = 0;
+        if (!CmdList(block->items, &first) || !CmdList(block->elseItems, &second))
+            return false;
+        size_t at = w.Reserve(24);
+        w.P64(at, JudgeRef(block->judge));
+        w.P64(at + 8, first);
+        w.P64(at + 16, second);
+        *result = at;
+        return true;
+    }
+
+    size_t Fonts(int which) {
+        size_t count = p->fontCount[which] > 0 ? static_cast<size_t>(p->fontCount[which]) : 0;
+        if (!count)
+            return 0;
+        Offsets entries;
+        if (!entries.Make(count))
+            return 0;
+        for (size_t i = 0; i < count; ++i) {
+            const DescFont* f = p->fonts[which][i];
+            size_t name = w.Text(f->name);
+            size_t at = w.Reserve(16);
+            w.P32(at, static_cast<uint32_t>(f->id));
+            w.P64(at + 8, name);
+            entries.at[i] = at;
+        }
+        size_t array = w.Reserve(8 * count);
+        for (size_t i = 0; i < count; ++i)
+            w.P64(array + 8 * i, entries.at[i]);
+        return array;
+    }
+
+    bool TextArea(uint8_t* header) {
+        size_t i = 0;
+        for (const DescCmdString* s = p->commandStrings; s; s = s->next, ++i) {
+            size_t at = w.Text(s->text);
+            if (strings.at)
+                strings.at[i] = at;
+        }
+        size_t ui = w.Wide(p->uiResDllName), exc = w.Wide(p->excDepDllName);
+        static const int kGroups[5] = {DESC_GROUP_JOBSTART, DESC_GROUP_JOBEND, DESC_GROUP_DOCRESET,
+                                       DESC_GROUP_PAGESTART, DESC_GROUP_PAGEEND};
+        size_t blocks[5] = {};
+        for (int g = 0; g < 5; ++g)
+            if (!CmdBlock(p->groups[kGroups[g]], &blocks[g]))
+                return false;
+        size_t fonts = Fonts(0);
+        size_t cartridges = Fonts(1);
+        if (header) {
+            Put64(header, 15864, ui);
+            Put64(header, 15872, exc);
+            for (int g = 0; g < 5; ++g)
+                Put64(header, 15880 + 8 * static_cast<size_t>(g), blocks[g]);
+            Put64(header, 15920, fonts);
+            Put64(header, 15928, cartridges);
+            Put32(header, 15944, fonts ? static_cast<uint32_t>(p->fontCount[0]) : 0);
+            Put32(header, 15948, cartridges ? static_cast<uint32_t>(p->fontCount[1]) : 0);
+        }
+        return true;
+    }
+};
+} // namespace
+
+size_t DescRuleAreaSize(const DescParse* parse) {
+    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
+    l.RuleArea();
+    return l.w.pos;
+}
+
+size_t DescItemAreaSize(const DescParse* parse) {
+    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
+    return l.ItemArea(nullptr) ? l.w.pos : 0;
+}
+
+size_t DescTextAreaSize(const DescParse* parse) {
+    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
+    return l.TextArea(nullptr) ? l.w.pos : 0;
+}
+
+int DescSerializeImage(void* block, DescParse* parse) {
+    auto* image = static_cast<uint8_t*>(block);
+    Layout l{parse, {image, DESC_HEADER_SIZE, Get32(image, 32)}, {}, {}, 0, {}};
+    bool ok = l.Prepare();
+    if (ok) {
+        // The header is built in place; the areas never write below DESC_HEADER_SIZE.
+        l.RuleArea();
+        Put64(image, 15936, l.constraintFirst);
+        ok = l.ItemArea(image) && l.TextArea(image) && l.w.pos == l.w.cap;
+        std::memcpy(image, parse->fileVersion, 30);
+    }
+    DescFreeParse(parse);
+    return ok ? 1 : 0;
+}
+
+void* DescBuildImage(DescParse* parse, size_t* size) {
+    if (!parse)
+        return nullptr;
+    size_t total = DESC_HEADER_SIZE + DescItemAreaSize(parse) + DescRuleAreaSize(parse) +
+                   DescTextAreaSize(parse);
+    auto* block = static_cast<uint8_t*>(total <= 0xFFFFFFFFu ? DescAlloc(total) : nullptr);
+    if (!block) {
+        DescFreeParse(parse);
+        return nullptr;
+    }
+    Put32(block, 32, total);
+    if (!DescSerializeImage(block, parse)) {
+        DescFree(block);
+        return nullptr;
+    }
+    *size = total;
+    return block;
+}
+
+// ---- relocation and checking ----
+
+namespace {
+// Walks every reference of a stored image. In check mode nothing is written and every
+// reference must stay inside the block; in relocate mode each offset becomes a pointer.
+struct Walker {
+    uint8_t* b;
+    size_t size;
+    bool relocate;
+    bool ok = true;
+    uint8_t* marks = nullptr; // check mode: plain fields already reached
+    size_t* nodes = nullptr;  // check mode: item node offsets met in the list
+    size_t nodeCount = 0;
+    size_t* data = nullptr; // check mode: value data reached through a plain definition
+    size_t dataCount = 0;
+    size_t* constraintsAt = nullptr; // check mode: the constraint records
+    size_t constraintCount = 0;
+
+    uintptr_t B() const { return reinterpret_cast<uintptr_t>(b); }
+    size_t Fail() {
+        ok = false;
+        return 0;
+    }
+    bool Fits(size_t at, size_t need) const { return at <= size && need <= size - at; }
+
+    size_t Plain(size_t field, size_t need) {
+        if (!ok)
+            return 0;
+        uint64_t v = Get64(b, field);
+        if (v == 0)
+            return 0;
+        if (relocate) {
+            Put64(b, field, B() + v);
+            return v;
+        }
+        if (v < DESC_HEADER_SIZE || !Fits(v, need) || marks[field])
+            return Fail();
+        marks[field] = 1;
+        return v;
+    }
+
+    size_t Tagged(size_t field, size_t need) {
+        if (!ok)
+            return 0;
+        uint64_t v = Get64(b, field);
+        if (v == 0)
+            return 0;
+        if (relocate) {
+            if (v & 1) {
+                Put64(b, field, B() + v / 16);
+                return v / 16;
+            }
+            return v - B(); // reached before and already a pointer
+        }
+        uint64_t at = v / 16;
+        if (!(v & 1) || at % 4 || at < DESC_HEADER_SIZE || !Fits(at, need))
+            return Fail();
+        return at;
+    }
+
+    void Text(size_t at) {
+        if (at && !relocate && !std::memchr(b + at, 0, size - at))
+            Fail();
+    }
+    void WideText(size_t at) {
+        if (!at || relocate)
+            return;
+        for (size_t i = at; i + 1 < size; i += 2)
+            if (Get16(b, i) == 0)
+                return;
+        Fail();
+    }
+    void PlainText(size_t field) { Text(Plain(field, 1)); }
+
+    void Code(size_t at) {
+        if (!at || relocate)
+            return;
+        size_t count = 0;
+        while (Fits(at + 4 * count, 4) && !(Get16(b, at + 4 * count) == COND_OPERATOR &&
+                                            Get16(b, at + 4 * count + 2) == COND_OP_END))
+            ++count;
+        if (!Fits(at + 4 * count, 4) || !DescCheckJudgeCells(b + at, count + 1))
+            Fail();
+    }
+    void JudgeField(size_t field) { Code(Tagged(field, 4)); }
+
+    // A list walk may not take more steps than records fit in the block.
+    bool Step(size_t* steps, size_t recordSize) {
+        if (!ok || relocate)
+            return ok;
+        if (++*steps > size / recordSize)
+            Fail();
+        return ok;
+    }
+
+    void ActionRows(size_t at) {
+        size_t steps = 0;
+        while (at && Step(&steps, 24))
+            at = Tagged(at, 24);
+    }
+    void TransactRows(size_t at) {
+        size_t steps = 0;
+        while (at && Step(&steps, 24)) {
+            JudgeField(at + 8);
+            ActionRows(Tagged(at + 16, 24));
+            at = Tagged(at, 24);
+        }
+    }
+    void AlertActionRows(size_t at) {
+        size_t steps = 0;
+        while (at && Step(&steps, 32)) {
+            TransactRows(Tagged(at + 16, 24));
+            at = Tagged(at, 32);
+        }
+    }
+    void AlertRows(size_t at) {
+        size_t steps = 0;
+        while (at && Step(&steps, 32)) {
+            JudgeField(at + 8);
+            AlertActionRows(Tagged(at + 24, 32));
+            at = Tagged(at, 32);
+        }
+    }
+    void ItemRows(size_t at) {
+        size_t steps = 0;
+        while (at && Step(&steps, 40)) {
+            JudgeField(at + 8);
+            JudgeField(at + 16);
+            JudgeField(at + 24);
+            at = Tagged(at, 40);
+        }
+    }
+
+    void Rules() {
+        size_t at = Plain(15936, 72);
+        size_t steps = 0;
+        while (at && Step(&steps, 72)) {
+            if (!relocate)
+                constraintsAt[constraintCount++] = at;
+            JudgeField(at + 8);
+            JudgeField(at + 16);
+            ItemRows(Tagged(at + 24, 40));
+            AlertRows(Tagged(at + 32, 32));
+            TransactRows(Tagged(at + 40, 24));
+            TransactRows(Tagged(at + 48, 24));
+            JudgeField(at + 56);
+            uint64_t link = Get64(b, at);
+            if (link == 0)
+                break;
+            if (relocate) {
+                Put64(b, at, B() + at + 72);
+            } else if (link != at + 72 || !Fits(at + 72, 72)) {
+                Fail();
+                break;
+            }
+            at += 72;
+        }
+    }
+
+    static bool Has(const size_t* list, size_t count, size_t at) {
+        for (size_t i = 0; i < count; ++i)
+            if (list[i] == at)
+                return true;
+        return false;
+    }
+
+    void OptionList(size_t at, uint16_t type) {
+        size_t nodeSize = type == DESC_UI_FONTTBL                                ? 48
+                          : type == DESC_UI_PICKPAGE || type == DESC_UI_PICKSLOT ? 40
+                                                                                 : 24;
+        size_t steps = 0;
+        while (at && ok && Step(&steps, nodeSize)) {
+            if (!relocate && !Fits(at, nodeSize)) {
+                Fail();
+                return;
+            }
+            PlainText(at + 16);
+            if (type == DESC_UI_PICKPAGE) {
+                size_t area = Plain(at + 32, 40);
+                size_t areaSteps = 0;
+                while (area && Step(&areaSteps, 40))
+                    area = Plain(area, 40);
+            } else if (type == DESC_UI_PICKSLOT) {
+                int32_t count = static_cast<int32_t>(Get32(b, at + 24));
+                if (count < 0)
+                    Fail();
+                else
+                    Plain(at + 32, 2 * static_cast<size_t>(count));
+            } else if (type == DESC_UI_FONTTBL) {
+                int32_t count = static_cast<int32_t>(Get32(b, at + 24));
+                if (count < 0) {
+                    Fail();
+                } else {
+                    for (size_t field : {at + 32, at + 40}) {
+                        size_t array = Plain(field, 8 * static_cast<size_t>(count));
+                        for (size_t k = 0; array && ok && k < static_cast<size_t>(count); ++k)
+                            PlainText(array + 8 * k);
+                    }
+                }
+            }
+            at = Plain(at, nodeSize);
+        }
+    }
+
+    void ValueData(size_t at, uint16_t type) {
+        switch (type) {
+        case DESC_UI_PICKONE:
+        case DESC_UI_PICKMANY:
+        case DESC_UI_PICKPAGE:
+        case DESC_UI_PICKSLOT:
+        case DESC_UI_FONTTBL:
+            OptionList(at, type);
+            break;
+        case DESC_UI_BOOLEAN:
+            if (!relocate && !Fits(at, 24))
+                Fail();
+            PlainText(at + 8);
+            PlainText(at + 16);
+            break;
+        case DESC_UI_NUMERIC:
+            if (!relocate && !Fits(at, 24))
+                Fail();
+            break;
+        case DESC_UI_STRING:
+            if (!relocate && !Fits(at, 8))
+                Fail();
+            break;
+        default:
+            Fail(); // a type that stores no value data
+        }
+    }
+
+    void Items() {
+        size_t at = Plain(40, 48);
+        size_t steps = 0;
+        size_t* variantData = nullptr;
+        size_t variantCount = 0;
+        if (!relocate) {
+            variantData = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
+            if (!variantData) {
+                Fail();
+                return;
+            }
+        }
+        while (at && Step(&steps, 48)) {
+            if (!relocate)
+                nodes[nodeCount++] = at;
+            size_t pair = Plain(at + 8, 16);
+            if (pair) {
+                PlainText(pair);
+                PlainText(pair + 8);
+            }
+            size_t constraint = Plain(at + 16, 72);
+            if (constraint && !relocate && !Has(constraintsAt, constraintCount, constraint))
+                Fail();
+            uint16_t variant = Get16(b, at + 34);
+            uint16_t type = BaseType(Get16(b, at + 38));
+            size_t value = Plain(at + 24, 8);
+            if (value && variant == 0) {
+                ValueData(value, type);
+                if (!relocate)
+                    data[dataCount++] = value;
+            } else if (value && !relocate) {
+                variantData[variantCount++] = value;
+            }
+            at = Plain(at, 48);
+        }
+        // Variants share the data of a plain definition.
+        for (size_t i = 0; ok && i < variantCount; ++i)
+            if (!Has(data, dataCount, variantData[i]))
+                Fail();
+        DescFree(variantData);
+        for (int i = 0; ok && i < DESC_SLOT_COUNT; ++i) {
+            size_t node = Plain(48 + 8 * static_cast<size_t>(i), 48);
+            if (node && !relocate && !Has(nodes, nodeCount, node))
+                Fail();
+        }
+    }
+
+    void CmdBlock(size_t at, int depth) {
+        if (!at)
+            return;
+        if (depth > 256) {
+            Fail();
+            return;
+        }
+        JudgeField(at);
+        for (size_t field : {at + 8, at + 16}) {
+            size_t item = Plain(field, 16);
+            size_t steps = 0;
+            while (item && Step(&steps, 16)) {
+                uint64_t kind = Get64(b, item + 8);
+                if (kind == DESC_CMD_STRING) {
+                    if (!relocate && !Fits(item, 32))
+                        Fail();
+                    uint64_t length = Get64(b, item + 16);
+                    size_t text = Plain(item + 24, 1);
+                    Text(text);
+                    if (!relocate && length && (!text || !Fits(text, length)))
+                        Fail();
+                } else if (kind == DESC_CMD_CONDITIONAL) {
+                    if (!relocate && !Fits(item, 24))
+                        Fail();
+                    CmdBlock(Plain(item + 16, 24), depth + 1);
+                } else if (kind == DESC_CMD_GROUP) {
+                    if (!relocate && !Fits(item, 24))
+                        Fail();
+                } else if (kind != DESC_CMD_FONT) {
+                    Fail();
+                }
+                item = Plain(item, 16);
+            }
+        }
+    }
+
+    void Texts() {
+        WideText(Plain(15864, 2));
+        WideText(Plain(15872, 2));
+        for (size_t g = 0; g < 5; ++g)
+            CmdBlock(Plain(15880 + 8 * g, 24), 0);
+        for (int which = 0; which < 2; ++which) {
+            int32_t count = static_cast<int32_t>(Get32(b, 15944 + 4 * static_cast<size_t>(which)));
+            if (count < 0) {
+                Fail();
+                return;
+            }
+            if (count == 0)
+                continue;
+            size_t array =
+                Plain(15920 + 8 * static_cast<size_t>(which), 8 * static_cast<size_t>(count));
+            for (size_t i = 0; array && ok && i < static_cast<size_t>(count); ++i) {
+                size_t entry = Plain(array + 8 * i, 16);
+                if (!entry)
+                    break;
+                PlainText(entry + 8);
+            }
+        }
+    }
+
+    void Run() {
+        Rules();
+        Items();
+        Texts();
+    }
+};
+} // namespace
+
+void DescRelocateImage(void* block) {
+    auto* b = static_cast<uint8_t*>(block);
+    Walker w{b, Get32(b, 32), true};
+    w.Run();
+}
+
+int DescCheckImage(const void* block, size_t size) {
+    if (!block || size < DESC_HEADER_SIZE || Get32(static_cast<const uint8_t*>(block), 32) != size)
+        return 0;
+    // The walk only reads in check mode.
+    Walker w{static_cast<uint8_t*>(const_cast<void*>(block)), size, false};
+    w.marks = static_cast<uint8_t*>(DescAlloc(size));
+    w.nodes = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
+    w.data = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 8 + 1)));
+    w.constraintsAt = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 72 + 1)));
+    if (w.marks && w.nodes && w.data && w.constraintsAt)
+        w.Run();
+    else
+        w.ok = false;
+    DescFree(w.marks);
+    DescFree(w.nodes);
+    DescFree(w.data);
+    DescFree(w.constraintsAt);
+    return w.ok ? 1 : 0;
+}

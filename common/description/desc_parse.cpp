@@ -1,0 +1,155 @@
+// The statement loop and dispatch of the description compiler.
+#include "common/description/desc_parse.h"
+
+#include <cstring>
+
+#include "common/description/desc_sys.h"
+
+const DescHandlerRow DescKeywordTable[24] = {
+    {"FileVersion", DescParseFileVersion},
+    {"OpenUI", DescParseOpenUI},
+    {"CloseUI", DescParseCloseUI},
+    {"NumericValue", DescParseNumericValue},
+    {"StringValue", DescParseStringValue},
+    {"PageValue", DescParsePageValue},
+    {"PageMMValue", DescParsePageMMValue},
+    {"SlotPaper", DescParseSlotPaper},
+    {"OptionCommand", DescParseOptionCommand},
+    {"CommandGroup", DescParseCommandGroup},
+    {"DeviceFonts", DescParseDeviceFonts},
+    {"FontCartridge", DescParseFontCartridge},
+    {"TTFS", DescParseTTFS},
+    {"CommandString", DescParseCommandString},
+    {"Judge", DescParseJudge},
+    {"Item", DescParseItem},
+    {"Action", DescParseAction},
+    {"Transact", DescParseTransact},
+    {"AlertAction", DescParseAlertAction},
+    {"Alert", DescParseAlert},
+    {"Exclusive", DescParseExclusive},
+    {"UIResDLLName", DescParseUIResDLLName},
+    {"ExcDepDLLName", DescParseExcDepDLLName},
+    {nullptr, nullptr},
+};
+
+DescParse* DescNewParse(const DescSymbols* symbols) {
+    DescParse* parse = DescNew<DescParse>();
+    if (parse)
+        parse->symbols = symbols ? symbols : DescDefaultSymbols();
+    return parse;
+}
+
+namespace {
+void FreeFonts(DescParse* parse, int which) {
+    if (DescFont** fonts = parse->fonts[which]) {
+        for (int i = 0; i < parse->fontCount[which]; ++i) {
+            if (fonts[i]) {
+                DescFree(fonts[i]->name);
+                DescFree(fonts[i]);
+            }
+        }
+        DescFree(fonts);
+    }
+    parse->fonts[which] = nullptr;
+    parse->fontCount[which] = 0;
+}
+} // namespace
+
+void DescFreeParse(DescParse* parse) {
+    if (!parse)
+        return;
+    for (DescNode* node = parse->items; node;) {
+        DescNode* next = node->next;
+        DescFreeNode(node);
+        node = next;
+    }
+    for (DescCmdString* s = parse->commandStrings; s;) {
+        DescCmdString* next = s->next;
+        DescFree(s->text);
+        DescFree(s);
+        s = next;
+    }
+    for (DescCmdBlock* block : parse->groups)
+        DescFreeCmdBlock(block);
+    FreeFonts(parse, 0);
+    FreeFonts(parse, 1);
+    DescFreeRuleBlocks(parse);
+    DescFree(parse->uiResDllName);
+    DescFree(parse->excDepDllName);
+    DescFree(parse->openKey);
+    DescFree(parse);
+}
+
+int DescDispatchStatement(DescParse* parse, DescStatement* statement) {
+    const char* keyword = statement->keyword.bytes;
+    if (parse->openKey) {
+        if (std::strcmp(keyword, parse->openKey) == 0)
+            return DescParseOptionValue(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
+        if (std::strncmp(keyword, "Default", 7) == 0 &&
+            std::strcmp(keyword + 7, parse->openKey) == 0)
+            return DescParseDefault(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
+    }
+    const DescHandlerRow* row = nullptr;
+    if (parse->hint > 0 && parse->hint <= 23 &&
+        std::strcmp(DescKeywordTable[parse->hint - 1].keyword, keyword) == 0) {
+        row = &DescKeywordTable[parse->hint - 1];
+    } else {
+        parse->hint = 0;
+        for (int i = 0; DescKeywordTable[i].keyword; ++i) {
+            if (std::strcmp(DescKeywordTable[i].keyword, keyword) == 0) {
+                row = &DescKeywordTable[i];
+                parse->hint = i + 1;
+                break;
+            }
+        }
+    }
+    if (!row)
+        return 3;
+    return row->handler(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
+}
+
+DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols) {
+    DescStatement* statement = DescNewStatement();
+    DescParse* parse = statement ? DescNewParse(symbols) : nullptr;
+    int last = -1;
+    if (parse && source) {
+        DescBeginNameLists();
+        last = DESC_READ_OK;
+        while (last == DESC_READ_OK || last == DESC_READ_SYNTAX) {
+            last = DescReadStatement(statement, source);
+            if (last == DESC_READ_OK) {
+                ++parse->statements;
+                last = DescDispatchStatement(parse, statement);
+            } else if (last == DESC_READ_SYNTAX) {
+                ++parse->statements;
+            }
+            if (last == DESC_READ_SYNTAX)
+                ++parse->rejected;
+        }
+        DescEndNameLists();
+    }
+    DescFreeStatement(statement);
+    if (last != DESC_READ_END) {
+        DescFreeParse(parse);
+        return nullptr;
+    }
+    return parse;
+}
+
+DescParse* DescParseFile(const WCHAR* path) {
+    DescSource* source = DescOpenSource(path);
+    if (!source)
+        return nullptr;
+    DescParse* parse = DescParseSource(source, nullptr);
+    DescCloseSource(source);
+    return parse;
+}
+
+DescParse* DescParseBuffer(const void* bytes, size_t size, const DescSymbols* symbols) {
+    DescSource* source = DescOpenMemorySource(bytes, size);
+    if (!source)
+        return nullptr;
+    DescParse* parse = DescParseSource(source, symbols);
+    DescCloseSource(source);
+    return parse;
+}

@@ -1,0 +1,528 @@
+// Statement reader of the model description and the value lexemes.
+#include "common/description/desc_reader.h"
+
+#include <cstring>
+
+#include "common/description/desc_sys.h"
+#include "common/description/str_convert.h"
+
+namespace {
+constexpr uint8_t D = 0x8E; // digits
+constexpr uint8_t H = 0x4E; // hexadecimal letters
+constexpr uint8_t L = 0x0E; // other letters, @ [ \ ] ^ _ `
+constexpr uint8_t P = 0x0C; // ! + - ~
+constexpr uint8_t S = 0x0D; // punctuation that separates words
+constexpr uint8_t F = 0x0B; // slash
+constexpr uint8_t C = 0x01; // colon
+constexpr uint8_t B = 0x19; // tab, space
+constexpr uint8_t E = 0x21; // line feed, carriage return
+constexpr uint32_t kBufferStep = 1024;
+} // namespace
+
+// clang-format off
+const uint8_t DescCharClassTable[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, B, E, 0, 0, E, 0, 0,   // 0x00
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // 0x10
+    B, P, S, S, S, S, S, S, S, S, S, P, S, P, S, F,   // 0x20  !"#$%&'()*+,-./
+    D, D, D, D, D, D, D, D, D, D, C, S, S, S, S, S,   // 0x30  0-9 :;<=>?
+    L, H, H, H, H, H, H, L, L, L, L, L, L, L, L, L,   // 0x40  @A-O
+    L, L, L, L, L, L, L, L, L, L, L, L, L, L, L, L,   // 0x50  P-Z [\]^_
+    L, H, H, H, H, H, H, L, L, L, L, L, L, L, L, L,   // 0x60  `a-o
+    L, L, L, L, L, L, L, L, L, L, L, S, S, S, P, 0,   // 0x70  p-z {|}~
+};
+// clang-format on
+
+int DescBufferInit(DescBuffer* buffer) {
+    buffer->bytes = static_cast<char*>(DescAlloc(kBufferStep + 1));
+    buffer->capacity = buffer->bytes ? kBufferStep : 0;
+    buffer->length = 0;
+    return buffer->bytes != nullptr;
+}
+
+void DescBufferRelease(DescBuffer* buffer) {
+    DescFree(buffer->bytes);
+    *buffer = DescBuffer{};
+}
+
+void DescBufferClear(DescBuffer* buffer) {
+    buffer->length = 0;
+    if (buffer->bytes)
+        buffer->bytes[0] = 0;
+}
+
+int DescBufferAppend(DescBuffer* buffer, char c) {
+    if (!buffer->bytes || buffer->length >= buffer->capacity) {
+        uint32_t capacity = buffer->capacity + kBufferStep;
+        char* bytes = static_cast<char*>(DescAlloc(static_cast<size_t>(capacity) + 1));
+        if (!bytes)
+            return 0;
+        if (buffer->bytes)
+            std::memcpy(bytes, buffer->bytes, buffer->length);
+        DescFree(buffer->bytes);
+        buffer->bytes = bytes;
+        buffer->capacity = capacity;
+    }
+    buffer->bytes[buffer->length++] = c;
+    buffer->bytes[buffer->length] = 0;
+    return 1;
+}
+
+int DescBufferSet(DescBuffer* buffer, const char* text) {
+    DescBufferClear(buffer);
+    for (; *text; ++text)
+        if (!DescBufferAppend(buffer, *text))
+            return 0;
+    return 1;
+}
+
+DescStatement* DescNewStatement() {
+    DescStatement* s = DescNew<DescStatement>();
+    if (!s)
+        return nullptr;
+    if (DescBufferInit(&s->keyword) && DescBufferInit(&s->option) &&
+        DescBufferInit(&s->qualifier) && DescBufferInit(&s->value))
+        return s;
+    DescFreeStatement(s);
+    return nullptr;
+}
+
+void DescFreeStatement(DescStatement* statement) {
+    if (!statement)
+        return;
+    DescBufferRelease(&statement->keyword);
+    DescBufferRelease(&statement->option);
+    DescBufferRelease(&statement->qualifier);
+    DescBufferRelease(&statement->value);
+    DescFree(statement);
+}
+
+DescSource* DescOpenMemorySource(const void* bytes, size_t size) {
+    // As with a data file, 0 bytes cannot be read (a file of 0 bytes cannot be mapped).
+    if (size == 0 || size > 0xFFFFFFFFu || !bytes)
+        return nullptr;
+    DescSource* source = DescNew<DescSource>();
+    if (!source)
+        return nullptr;
+    source->view = static_cast<const uint8_t*>(bytes);
+    source->cursor = source->view;
+    source->remaining = static_cast<uint32_t>(size);
+    return source;
+}
+
+int DescReadChar(DescSource* source, char* c) {
+    if (source->remaining == 0)
+        return 1;
+    *c = static_cast<char>(*source->cursor++);
+    --source->remaining;
+    return 0;
+}
+
+namespace {
+bool IsLineEnd(char c) {
+    return DescIs(c, DESC_CC_LINEEND);
+}
+
+// Reads up to and including the next line end; 1 at end of data.
+int SkipLine(DescSource* source) {
+    char c;
+    do {
+        if (DescReadChar(source, &c))
+            return 1;
+    } while (!IsLineEnd(c));
+    return 0;
+}
+
+// A syntax error: the rest of the line is skipped by the next read unless the character that
+// ended the statement was the line end itself.
+int SyntaxError(DescSource* source, char last) {
+    source->skipLine = !IsLineEnd(last);
+    return DESC_READ_SYNTAX;
+}
+
+// Collects the maximal run of characters of a class, starting with *c. 0 collected, 1 end of
+// data, 4 out of memory.
+int ReadRun(DescSource* source, DescBuffer* into, uint8_t mask, char* c) {
+    while (DescIs(*c, mask)) {
+        if (!DescBufferAppend(into, *c))
+            return DESC_READ_NOMEM;
+        if (DescReadChar(source, c))
+            return DESC_READ_END;
+    }
+    return 0;
+}
+
+int SkipBlanks(DescSource* source, char* c) {
+    while (DescIs(*c, DESC_CC_BLANK))
+        if (DescReadChar(source, c))
+            return DESC_READ_END;
+    return 0;
+}
+
+int ReadValue(DescStatement* s, DescSource* source) {
+    char c;
+    if (DescReadChar(source, &c) || SkipBlanks(source, &c))
+        return DESC_READ_END;
+    bool quoted = false;
+    int parens = 0, braces = 0;
+    for (;;) {
+        if (IsLineEnd(c) && !quoted && parens == 0 && braces == 0)
+            return DESC_READ_OK;
+        if (!DescBufferAppend(&s->value, c))
+            return DESC_READ_NOMEM;
+        if (DescIsLeadByte(static_cast<uint8_t>(c))) {
+            if (DescReadChar(source, &c))
+                return DESC_READ_END;
+            if (!DescBufferAppend(&s->value, c))
+                return DESC_READ_NOMEM;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '(') {
+            if (quoted)
+                return SyntaxError(source, c);
+            ++parens;
+        } else if (c == ')') {
+            if (quoted || parens == 0)
+                return SyntaxError(source, c);
+            --parens;
+        } else if (c == '{') {
+            if (quoted || parens > 0)
+                return SyntaxError(source, c);
+            ++braces;
+        } else if (c == '}') {
+            if (quoted || parens > 0 || braces == 0)
+                return SyntaxError(source, c);
+            --braces;
+        } else if (c == '%' && quoted) {
+            if (DescReadChar(source, &c))
+                return DESC_READ_END;
+            if (IsLineEnd(c))
+                return SyntaxError(source, c);
+            if (!DescBufferAppend(&s->value, c))
+                return DESC_READ_NOMEM;
+        }
+        if (DescReadChar(source, &c))
+            return DESC_READ_END;
+    }
+}
+} // namespace
+
+int DescReadStatement(DescStatement* s, DescSource* source) {
+    DescBufferClear(&s->keyword);
+    DescBufferClear(&s->option);
+    DescBufferClear(&s->qualifier);
+    DescBufferClear(&s->value);
+    if (source->skipLine) {
+        source->skipLine = 0;
+        if (SkipLine(source))
+            return DESC_READ_END;
+    }
+    // The start of a statement: an asterisk at the start of a line, not followed by a percent.
+    char c;
+    for (;;) {
+        if (DescReadChar(source, &c))
+            return DESC_READ_END;
+        if (IsLineEnd(c))
+            continue;
+        if (c == '*') {
+            if (DescReadChar(source, &c))
+                return DESC_READ_END;
+            if (c != '%')
+                break;
+        }
+        if (SkipLine(source))
+            return DESC_READ_END;
+    }
+    if (int r = ReadRun(source, &s->keyword, DESC_CC_KEYWORD, &c))
+        return r;
+    if (s->keyword.length == 0)
+        return SyntaxError(source, c);
+    if (IsLineEnd(c))
+        return DESC_READ_OK;
+    if (SkipBlanks(source, &c))
+        return DESC_READ_END;
+    if (c != ':') {
+        if (int r = ReadRun(source, &s->option, DESC_CC_OPTION, &c))
+            return r;
+        if (s->option.length == 0)
+            return SyntaxError(source, c);
+        if (SkipBlanks(source, &c))
+            return DESC_READ_END;
+        if (c != ':') {
+            if (int r = ReadRun(source, &s->qualifier, DESC_CC_OPTION, &c))
+                return r;
+            if (s->qualifier.length == 0)
+                return SyntaxError(source, c);
+            if (SkipBlanks(source, &c))
+                return DESC_READ_END;
+            if (c != ':')
+                return SyntaxError(source, c);
+        }
+    }
+    return ReadValue(s, source);
+}
+
+int DescFindFileVersion(DescSource* source, WCHAR* version) {
+    DescStatement* s = DescNewStatement();
+    if (!s)
+        return 0;
+    int found = 0;
+    for (;;) {
+        int r = DescReadStatement(s, source);
+        if (r == DESC_READ_SYNTAX)
+            continue;
+        if (r != DESC_READ_OK)
+            break;
+        if (std::strcmp(s->keyword.bytes, "FileVersion") == 0) {
+            StrAnsiToWide(version, s->value.bytes, 15);
+            found = 1;
+            break;
+        }
+    }
+    DescFreeStatement(s);
+    return found;
+}
+
+int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
+    DescSource* source = DescOpenSource(path);
+    if (!source)
+        return 0;
+    int found = DescFindFileVersion(source, version);
+    DescCloseSource(source);
+    return found;
+}
+
+// ---- value lexemes ----
+
+int32_t DescParseInt(const char* text, uint32_t* consumed) {
+    uint32_t i = 0;
+    bool negative = text[0] == '-';
+    if (negative)
+        ++i;
+    uint32_t value = 0;
+    uint32_t start = i;
+    while (DescIs(text[i], DESC_CC_DIGIT))
+        value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
+    if (i == start) {
+        if (consumed)
+            *consumed = 0;
+        return 0;
+    }
+    if (consumed)
+        *consumed = i;
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+namespace {
+void SkipSpace(DescBuffer* b) {
+    while (DescIs(b->bytes[b->length], DESC_CC_BLANK | DESC_CC_LINEEND))
+        ++b->length;
+}
+} // namespace
+
+int32_t DescNextNumber(DescBuffer* b, char* stop) {
+    SkipSpace(b);
+    char* p = b->bytes + b->length;
+    if (*p == 0) {
+        *stop = 0;
+        return 0;
+    }
+    uint32_t used = 0;
+    int32_t value = DescParseInt(p, &used);
+    b->length += used;
+    *stop = b->bytes[b->length];
+    return value;
+}
+
+char* DescNextWord(DescBuffer* b, char* stop) {
+    SkipSpace(b);
+    char* p = b->bytes + b->length;
+    if (*p == 0) {
+        *stop = 0;
+        return nullptr;
+    }
+    if (*p == '*')
+        ++p;
+    char* end = p;
+    while (*end && !DescIs(*end, DESC_CC_BLANK | DESC_CC_LINEEND | DESC_CC_SEPARATOR))
+        ++end;
+    *stop = *end;
+    if (*end) {
+        *end = 0;
+        ++end;
+    }
+    b->length = static_cast<uint32_t>(end - b->bytes);
+    return p;
+}
+
+int DescSkipPast(DescBuffer* b, char c) {
+    char* p = b->bytes + b->length;
+    char* hit = std::strchr(p, c);
+    if (!hit || c == 0) {
+        b->length += static_cast<uint32_t>(std::strlen(p));
+        return 0;
+    }
+    b->length = static_cast<uint32_t>(hit + 1 - b->bytes);
+    return 1;
+}
+
+int DescHexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 55;
+}
+
+void DescDecodeQuoted(char* text, uint32_t* length, uint32_t* consumed, char* stop) {
+    uint32_t in = 0;
+    while (text[in] && text[in] != '"')
+        ++in;
+    if (text[in] == 0) {
+        *length = 0;
+        *consumed = in;
+        *stop = 0;
+        return;
+    }
+    ++in; // the opening quote
+    uint32_t out = 0;
+    bool hex = false;
+    while (text[in] && !(text[in] == '"')) {
+        char c = text[in];
+        if (hex) {
+            // Only a pair of hexadecimal digits makes a byte; a lone digit is dropped.
+            if (c == '>') {
+                hex = false;
+                ++in;
+            } else if (DescIs(c, DESC_CC_DIGIT | DESC_CC_HEXLETTER) &&
+                       DescIs(text[in + 1], DESC_CC_DIGIT | DESC_CC_HEXLETTER)) {
+                text[out++] =
+                    static_cast<char>(DescHexDigitValue(c) * 16 + DescHexDigitValue(text[in + 1]));
+                in += 2;
+            } else {
+                ++in;
+            }
+        } else if (IsLineEnd(c)) {
+            ++in;
+        } else if (c == '%') {
+            if (text[in + 1] == 0) {
+                ++in;
+                break;
+            }
+            text[out++] = text[in + 1];
+            in += 2;
+        } else if (c == '<') {
+            hex = true;
+            ++in;
+        } else {
+            text[out++] = c;
+            ++in;
+        }
+    }
+    if (text[in] == '"')
+        ++in;
+    *consumed = in;
+    *stop = text[in];
+    text[out] = 0;
+    *length = out ? out + 1 : 0;
+}
+
+char* DescTakeQuoted(DescBuffer* b, char* stop) {
+    char* p = b->bytes + b->length;
+    uint32_t length = 0, consumed = 0;
+    DescDecodeQuoted(p, &length, &consumed, stop);
+    b->length += consumed;
+    if (length <= 1)
+        return nullptr;
+    return DescDupText(p);
+}
+
+WCHAR* DescTakeQuotedWide(DescBuffer* b, char* stop) {
+    char* p = b->bytes + b->length;
+    uint32_t length = 0, consumed = 0;
+    DescDecodeQuoted(p, &length, &consumed, stop);
+    b->length += consumed;
+    if (length <= 1)
+        return nullptr;
+    auto* wide = static_cast<WCHAR*>(DescAlloc(sizeof(WCHAR) * length));
+    if (wide)
+        StrAnsiToWide(wide, p, static_cast<int>(length));
+    return wide;
+}
+
+int32_t DescParseNumber(const char* text) {
+    uint32_t value = 0;
+    bool negative = false;
+    for (; *text && *text != '=' && !DescIs(*text, DESC_CC_BLANK); ++text) {
+        if (DescIs(*text, DESC_CC_DIGIT))
+            value = value * 10 + static_cast<uint32_t>(*text - '0');
+        else if (*text == '-')
+            negative = true;
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+const char* DescTextAfterEquals(const char* text) {
+    const char* eq = std::strchr(text, '=');
+    return eq ? eq + 1 : nullptr;
+}
+
+int DescIsDecimalString(const char* text) {
+    for (; *text; ++text)
+        if (!DescIs(*text, DESC_CC_DIGIT))
+            return 0;
+    return 1;
+}
+
+int DescIsNumberToken(const char* text) {
+    if (!DescIs(text[0], DESC_CC_DIGIT))
+        return 0;
+    while (DescIs(*text, DESC_CC_DIGIT))
+        ++text;
+    return *text == 0 || !DescIs(*text, DESC_CC_KEYWORD);
+}
+
+int DescNextToken(DescBuffer* b, DescBuffer* token) {
+    DescBufferClear(token);
+    SkipSpace(b);
+    char* p = b->bytes + b->length;
+    if (*p == 0)
+        return DESC_TOKEN_OTHER;
+    int kind;
+    uint32_t n = 0;
+    if (DescIsNumberToken(p)) {
+        kind = DESC_TOKEN_NUMBER;
+        while (DescIs(p[n], DESC_CC_DIGIT))
+            ++n;
+    } else if (DescIs(*p, DESC_CC_KEYWORD)) {
+        kind = DESC_TOKEN_NAME;
+        while (DescIs(p[n], DESC_CC_KEYWORD))
+            ++n;
+    } else if (std::strchr("(){}", *p)) {
+        kind = DESC_TOKEN_BRACKET;
+        n = 1;
+    } else if (std::strchr("=!&|><", *p)) {
+        kind = DESC_TOKEN_OPERATOR;
+        while (p[n] && std::strchr("=!&|><", p[n]))
+            ++n;
+    } else {
+        kind = DESC_TOKEN_OTHER;
+        n = 1;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!DescBufferAppend(token, p[i]))
+            return -1;
+        p[i] = ' ';
+    }
+    b->length += n;
+    return kind;
+}
+
+char* DescDupText(const char* text) {
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(DescAlloc(n + 1));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}

@@ -1,0 +1,108 @@
+// The model-description reader: character classes, growable statement buffers, the source
+// (a mapped data file or a caller's bytes), the statement reader and the value lexemes that
+// every statement handler uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "win/wintypes.h"
+
+// Character classes of the description language.
+constexpr uint8_t DESC_CC_DIGIT = 0x80;
+constexpr uint8_t DESC_CC_HEXLETTER = 0x40;
+constexpr uint8_t DESC_CC_LINEEND = 0x20;
+constexpr uint8_t DESC_CC_BLANK = 0x10;
+constexpr uint8_t DESC_CC_GRAPHIC = 0x08;
+constexpr uint8_t DESC_CC_OPTION = 0x04;
+constexpr uint8_t DESC_CC_KEYWORD = 0x02;
+constexpr uint8_t DESC_CC_SEPARATOR = 0x01;
+
+extern const uint8_t DescCharClassTable[256];
+
+inline bool DescIs(char c, uint8_t mask) {
+    return (DescCharClassTable[static_cast<uint8_t>(c)] & mask) != 0;
+}
+
+// A growable byte buffer, always NUL-terminated; `length` doubles as the read position of the
+// value lexemes.
+struct DescBuffer {
+    uint32_t capacity;
+    uint32_t length;
+    char* bytes;
+};
+
+// One statement as read: keyword, option, qualifier and value.
+struct DescStatement {
+    DescBuffer keyword;
+    DescBuffer option;
+    DescBuffer qualifier;
+    DescBuffer value;
+};
+
+// The bytes being read: a mapped data file or a caller's buffer.
+struct DescSource {
+    const uint8_t* view;
+    const uint8_t* cursor;
+    uint32_t remaining;
+    uint8_t mapped;   // the view is a file mapping to unmap on close
+    uint8_t skipLine; // a syntax error left the rest of its line unread
+};
+
+// Results of DescReadStatement.
+constexpr int DESC_READ_OK = 0;
+constexpr int DESC_READ_END = 1;
+constexpr int DESC_READ_SYNTAX = 3;
+constexpr int DESC_READ_NOMEM = 4;
+
+int DescBufferInit(DescBuffer* buffer);
+void DescBufferRelease(DescBuffer* buffer);
+void DescBufferClear(DescBuffer* buffer);
+int DescBufferAppend(DescBuffer* buffer, char c); // 0 out of memory
+int DescBufferSet(DescBuffer* buffer, const char* text);
+
+DescStatement* DescNewStatement();
+void DescFreeStatement(DescStatement* statement);
+
+// Sources. DescOpenSource maps a data file by its Windows path; DescOpenMemorySource reads a
+// caller's bytes, which must outlive the source.
+int DescMapFile(const WCHAR* path, const uint8_t** view, const uint8_t** cursor, uint32_t* size);
+DescSource* DescOpenSource(const WCHAR* path);
+DescSource* DescOpenMemorySource(const void* bytes, size_t size);
+void DescCloseSource(DescSource* source);
+int DescReadChar(DescSource* source, char* c); // 0 read, 1 end of data
+
+int DescReadStatement(DescStatement* statement, DescSource* source);
+
+// The FileVersion statement's raw value from a source, converted into `version` (15 wide
+// characters). 1 when found; 0 (buffer untouched) when the source holds none.
+int DescFindFileVersion(DescSource* source, WCHAR* version);
+// The same for a data file by its Windows path; 0 also when the file cannot be read.
+int DescReadFileVersion(const WCHAR* path, WCHAR* version);
+
+// Value lexemes.
+int32_t DescParseInt(const char* text, uint32_t* consumed);
+int32_t DescNextNumber(DescBuffer* buffer, char* stop);
+char* DescNextWord(DescBuffer* buffer, char* stop);
+int DescSkipPast(DescBuffer* buffer, char c);
+void DescDecodeQuoted(char* text, uint32_t* length, uint32_t* consumed, char* stop);
+char* DescTakeQuoted(DescBuffer* buffer, char* stop);
+WCHAR* DescTakeQuotedWide(DescBuffer* buffer, char* stop);
+int DescHexDigitValue(char c);
+int32_t DescParseNumber(const char* text);
+const char* DescTextAfterEquals(const char* text);
+int DescIsDecimalString(const char* text);
+int DescIsNumberToken(const char* text);
+
+// Token kinds of DescNextToken.
+constexpr int DESC_TOKEN_OTHER = 0;
+constexpr int DESC_TOKEN_NAME = 1;
+constexpr int DESC_TOKEN_NUMBER = 2;
+constexpr int DESC_TOKEN_OPERATOR = 3;
+constexpr int DESC_TOKEN_BRACKET = 4;
+// Next token of the value into `token`; what was consumed is overwritten with blanks. -1 when
+// the token buffer cannot grow.
+int DescNextToken(DescBuffer* buffer, DescBuffer* token);
+
+// A heap copy of a text (DescFree frees it); null for null or out of memory.
+char* DescDupText(const char* text);

@@ -1,0 +1,543 @@
+// Rule statements of the description (Judge, Item, Action, Transact, Alert, AlertAction,
+// Exclusive), the rule references between them and the condition compiler.
+#include <cstring>
+#include <mutex>
+
+#include "common/description/desc_parse.h"
+#include "common/description/desc_sys.h"
+
+// ---- block-name lists ----
+
+namespace {
+struct NameEntry {
+    NameEntry* next;
+    char* name;
+    int32_t number;
+};
+
+// One list per rule kind, shared by the process and used by one compilation at a time.
+std::mutex gNameListLock;
+NameEntry* gNameLists[6];
+
+void ClearNameLists() {
+    for (NameEntry*& head : gNameLists) {
+        while (head) {
+            NameEntry* next = head->next;
+            DescFree(head->name);
+            DescFree(head);
+            head = next;
+        }
+    }
+}
+
+void AddName(int kind, const char* name, int32_t number) {
+    NameEntry* entry = DescNew<NameEntry>();
+    if (!entry)
+        return;
+    entry->name = DescDupText(name);
+    if (!entry->name) {
+        DescFree(entry);
+        return;
+    }
+    entry->number = number;
+    NameEntry** tail = &gNameLists[kind];
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = entry;
+}
+
+int32_t FindName(int kind, const char* name) {
+    for (NameEntry* e = gNameLists[kind]; e; e = e->next)
+        if (std::strcmp(e->name, name) == 0)
+            return e->number;
+    return 0;
+}
+
+int KindIndex(int32_t refKind) {
+    switch (refKind) {
+    case DESC_REF_JUDGE:
+        return DESC_RULE_JUDGE;
+    case DESC_REF_ITEM:
+        return DESC_RULE_ITEM;
+    case DESC_REF_ACTION:
+        return DESC_RULE_ACTION;
+    case DESC_REF_TRANSACT:
+        return DESC_RULE_TRANSACT;
+    case DESC_REF_ALERTACTION:
+        return DESC_RULE_ALERTACTION;
+    case DESC_REF_ALERT:
+        return DESC_RULE_ALERT;
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+void DescBeginNameLists() {
+    gNameListLock.lock();
+    ClearNameLists();
+}
+
+void DescEndNameLists() {
+    ClearNameLists();
+    gNameListLock.unlock();
+}
+
+// ---- value tables and references ----
+
+namespace {
+const DescNameValue kAlertIcons[] = {{"MB_ICONSTOP", 0x10},
+                                     {"MB_ICONQUESTION", 0x20},
+                                     {"MB_ICONEXCLAMATION", 0x30},
+                                     {"MB_ICONINFORMATION", 0x40},
+                                     {nullptr, 0}};
+const DescNameValue kAlertButtons[] = {
+    {"MB_OK", 0},          {"MB_OKCANCEL", 1}, {"MB_ABORTRETRYIGNORE", 2},
+    {"MB_YESNOCANCEL", 3}, {"MB_YESNO", 4},    {"MB_RETRYCANCEL", 5},
+    {nullptr, 0}};
+const DescNameValue kAlertTimings[] = {{"AlertAtOnce", 0},
+                                       {"AlertProperty", 1},
+                                       {"AlertOkApply", 2},
+                                       {"AlertDialog", 3},
+                                       {nullptr, 0}};
+const DescNameValue kOperators[] = {{"==", COND_OP_EQ}, {"!=", COND_OP_NE}, {"&&", COND_OP_AND},
+                                    {"||", COND_OP_OR}, {"!", COND_OP_NOT}, {">", COND_OP_GT},
+                                    {"<", COND_OP_LT},  {">=", COND_OP_GE}, {"<=", COND_OP_LE},
+                                    {nullptr, 0}};
+const DescNameValue kRuleRefs[] = {{"Judge", DESC_REF_JUDGE},
+                                   {"Item", DESC_REF_ITEM},
+                                   {"Action", DESC_REF_ACTION},
+                                   {"Transact", DESC_REF_TRANSACT},
+                                   {"AlertAction", DESC_REF_ALERTACTION},
+                                   {"Alert", DESC_REF_ALERT},
+                                   {"NULL", 0},
+                                   {nullptr, 0}};
+} // namespace
+
+int DescLookupOperator(const char* name) {
+    return DescLookupName(kOperators, name, 0);
+}
+int32_t DescLookupAlertIcon(const char* name) {
+    return DescLookupName(kAlertIcons, name, -1);
+}
+int32_t DescLookupAlertButtons(const char* name) {
+    return DescLookupName(kAlertButtons, name, -1);
+}
+int32_t DescLookupAlertTiming(const char* name) {
+    return DescLookupName(kAlertTimings, name, -1);
+}
+
+int32_t DescRuleRef(const char* text) {
+    for (const DescNameValue* row = kRuleRefs; row->name; ++row)
+        if (std::strncmp(text, row->name, std::strlen(row->name)) == 0)
+            return row->value ? row->value | (DescParseNumber(text) & 0xFFFF) : 0;
+    return DESC_REF_NAME;
+}
+
+int32_t DescResolveRef(const char* text, int32_t kind) {
+    int32_t ref = DescRuleRef(text);
+    int32_t refKind = ref & 0x7FFF0000;
+    if (refKind == kind)
+        return ref & 0xFFFF;
+    int index = KindIndex(kind);
+    if (refKind == DESC_REF_NAME && index >= 0)
+        return FindName(index, text);
+    return 0;
+}
+
+const DescJudge* DescFindJudge(const DescParse* parse, int32_t number) {
+    for (const DescJudge* j = parse->judges; j; j = j->next)
+        if (j->number == number)
+            return j;
+    return nullptr;
+}
+
+// ---- condition compiler ----
+
+namespace {
+struct CellOutput {
+    CondCell* cells;
+    uint32_t count;
+    uint32_t capacity; // cells
+    uint32_t step;     // cells added by each growth
+};
+
+bool Emit(CellOutput* out, uint16_t kind, uint16_t value) {
+    if (out->count == out->capacity) {
+        uint32_t capacity = out->capacity + out->step;
+        auto* cells = static_cast<CondCell*>(DescAlloc(sizeof(CondCell) * capacity));
+        if (!cells)
+            return false;
+        if (out->cells)
+            std::memcpy(cells, out->cells, sizeof(CondCell) * out->count);
+        DescFree(out->cells);
+        out->cells = cells;
+        out->capacity = capacity;
+    }
+    out->cells[out->count++] = CondCell{kind, value};
+    return true;
+}
+
+enum class SubEnd { Closed, Ended, Failed };
+
+// Compiles tokens left to right with at most one pending operator; a parenthesis compiles its
+// content in place and leaves the pending operator waiting.
+SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, CellOutput* out) {
+    int pending = 0;
+    auto flush = [&]() {
+        bool ok = pending == 0 || Emit(out, COND_OPERATOR, static_cast<uint16_t>(pending));
+        pending = 0;
+        return ok;
+    };
+    for (;;) {
+        int kind = DescNextToken(value, token);
+        if (kind < 0)
+            return SubEnd::Failed;
+        const char* t = token->bytes;
+        if (kind == DESC_TOKEN_NAME) {
+            uint16_t keyId = 0, symbol = 0, code = 0;
+            if (parse->symbols->findKey(t, &keyId, &symbol)) {
+                if (!Emit(out, COND_KEY, keyId))
+                    return SubEnd::Failed;
+            } else if (parse->symbols->findValue(t, &code)) {
+                if (!Emit(out, COND_LITERAL, code))
+                    return SubEnd::Failed;
+            } else {
+                const DescJudge* judge = nullptr;
+                if (int32_t n = DescResolveRef(t, DESC_REF_JUDGE))
+                    judge = DescFindJudge(parse, n);
+                if (!judge)
+                    return SubEnd::Failed;
+                for (uint32_t i = 0; i + 1 < judge->size / sizeof(CondCell); ++i)
+                    if (!Emit(out, judge->code[i].kind, judge->code[i].value))
+                        return SubEnd::Failed;
+            }
+            if (!flush())
+                return SubEnd::Failed;
+        } else if (kind == DESC_TOKEN_NUMBER) {
+            if (!Emit(out, COND_LITERAL, static_cast<uint16_t>(DescParseNumber(t) & 0xFFFF)) ||
+                !flush())
+                return SubEnd::Failed;
+        } else if (kind == DESC_TOKEN_OPERATOR) {
+            if (!flush())
+                return SubEnd::Failed;
+            pending = DescLookupOperator(t);
+            if (pending == 0)
+                return SubEnd::Failed; // not an operator of the language
+        } else if (kind == DESC_TOKEN_BRACKET && t[0] == '(') {
+            if (CompileTokens(parse, value, token, out) != SubEnd::Closed)
+                return SubEnd::Failed; // unclosed parenthesis
+        } else if (kind == DESC_TOKEN_BRACKET && t[0] == ')') {
+            return flush() ? SubEnd::Closed : SubEnd::Failed;
+        } else {
+            // End of the text, a brace or any other character ends the expression.
+            if (!flush() || !Emit(out, COND_OPERATOR, COND_OP_END))
+                return SubEnd::Failed;
+            return SubEnd::Ended;
+        }
+    }
+}
+
+} // namespace
+
+int DescCheckJudgeCells(const void* code, uint32_t count) {
+    int depth = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CondCell c;
+        std::memcpy(&c, static_cast<const uint8_t*>(code) + sizeof(CondCell) * i, sizeof c);
+        if (c.kind == COND_KEY || c.kind == COND_LITERAL) {
+            if (++depth > 127)
+                return 0;
+        } else if (c.kind == COND_OPERATOR && c.value == COND_OP_END) {
+            return depth == 1;
+        } else if (c.kind == COND_OPERATOR && c.value == COND_OP_NOT) {
+            if (depth < 1)
+                return 0;
+        } else if (c.kind == COND_OPERATOR && c.value >= COND_OP_EQ && c.value <= COND_OP_LE) {
+            if (depth < 2)
+                return 0;
+            --depth;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int DescCheckJudgeCode(const CondCell* code) {
+    // The code ends with its end cell; anything else fails before running past it.
+    uint32_t count = 0;
+    while (!(code[count].kind == COND_OPERATOR && code[count].value == COND_OP_END) &&
+           (code[count].kind == COND_KEY || code[count].kind == COND_LITERAL ||
+            code[count].kind == COND_OPERATOR))
+        ++count;
+    return DescCheckJudgeCells(code, count + 1);
+}
+
+CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) {
+    DescBuffer token{};
+    CellOutput out{nullptr, 0, 0, static_cast<uint32_t>(value->capacity / sizeof(CondCell) + 1)};
+    SubEnd end = CompileTokens(parse, value, &token, &out);
+    DescBufferRelease(&token);
+    if (end != SubEnd::Ended || !DescCheckJudgeCells(out.cells, out.count)) {
+        DescFree(out.cells);
+        return nullptr;
+    }
+    *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
+    return out.cells;
+}
+
+// ---- rule statements ----
+
+namespace {
+// The block number of the option word, adding its name after "=" to the kind's name list.
+int32_t BlockNumber(DescStatement* s, int kind) {
+    int32_t number = DescParseNumber(s->option.bytes);
+    if (const char* name = DescTextAfterEquals(s->option.bytes); name && *name)
+        AddName(kind, name, number);
+    return number;
+}
+
+void FreeRows(DescRuleRow* row) {
+    while (row) {
+        DescRuleRow* next = row->next;
+        DescFree(row);
+        row = next;
+    }
+}
+
+int32_t SymbolOf(DescParse* p, const char* name) {
+    uint16_t keyId = 0, symbol = 0;
+    return p->symbols->findKey(name, &keyId, &symbol) ? symbol : 0;
+}
+
+int32_t ValueOf(DescParse* p, const char* name) {
+    uint16_t code = 0;
+    return p->symbols->findValue(name, &code) ? code : 0;
+}
+
+// Sets field `i` of a row of `kind` (Exclusive: -1) from a token.
+void SetField(DescParse* p, int kind, DescRuleRow* row, int i, const char* t) {
+    int32_t& f = row->field[i];
+    uint16_t id = 0, symbol = 0;
+    switch (kind) {
+    case DESC_RULE_ITEM:
+        f = i == 0 ? ValueOf(p, t) : DescResolveRef(t, DESC_REF_JUDGE);
+        break;
+    case DESC_RULE_ACTION:
+        if (i == 0) {
+            if (p->symbols->findGroup(t, &id)) {
+                row->field[0] = id;
+                row->field[1] = 1;
+            } else if (p->symbols->findKey(t, &id, &symbol)) {
+                row->field[0] = id;
+            }
+        } else if (DescIsDecimalString(t)) {
+            row->field[2] = DescParseNumber(t);
+        } else if (std::strcmp(t, "Default") == 0) {
+            row->field[2] = row->field[1] == 0
+                                ? DescGetBuildDefault(static_cast<unsigned>(row->field[0]), p)
+                                : 0;
+        } else {
+            row->field[2] = ValueOf(p, t);
+        }
+        break;
+    case DESC_RULE_TRANSACT:
+        f = DescResolveRef(t, i == 0 ? DESC_REF_JUDGE : DESC_REF_ACTION);
+        break;
+    case DESC_RULE_ALERT:
+        if (i == 0)
+            f = DescResolveRef(t, DESC_REF_JUDGE);
+        else if (i == 1)
+            f = p->symbols->findMessage(t, &id) ? id : 0;
+        else if (i == 2)
+            f = DescLookupAlertIcon(t);
+        else if (i == 3)
+            f = DescLookupAlertButtons(t);
+        else if (i == 4)
+            f = DescLookupAlertTiming(t);
+        else
+            f = DescResolveRef(t, DESC_REF_ALERTACTION);
+        break;
+    case DESC_RULE_ALERTACTION:
+        if (i == 0)
+            f = SymbolOf(p, t);
+        else if (i == 1)
+            f = DescResolveRef(t, DESC_REF_TRANSACT);
+        else if (i == 2)
+            f = p->symbols->findGroup(t, &id) ? id : 0;
+        else
+            f = p->symbols->findControl(t, &id) ? id : 0;
+        break;
+    default: { // Exclusive
+        static const int32_t refs[8] = {0,
+                                        DESC_REF_JUDGE,
+                                        DESC_REF_JUDGE,
+                                        DESC_REF_ITEM,
+                                        DESC_REF_ALERT,
+                                        DESC_REF_TRANSACT,
+                                        DESC_REF_TRANSACT,
+                                        DESC_REF_JUDGE};
+        f = i == 0 ? SymbolOf(p, t) : DescResolveRef(t, refs[i]);
+        break;
+    }
+    }
+}
+
+int FieldCount(int kind) {
+    switch (kind) {
+    case DESC_RULE_ITEM:
+        return 4;
+    case DESC_RULE_ACTION:
+        return 2;
+    case DESC_RULE_TRANSACT:
+        return 2;
+    case DESC_RULE_ALERT:
+        return 6;
+    case DESC_RULE_ALERTACTION:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// Reads the braced rows of a rule value. Returns the rows (possibly none) and sets `ok`; a
+// text that ends before the closing brace of depth 1, or an allocation failure, is not ok.
+DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
+    DescBuffer token{};
+    DescRuleRow *first = nullptr, **tail = &first, *row = nullptr;
+    int depth = 0, field = 0, count = FieldCount(kind);
+    *ok = false;
+    DescBuffer* value = &s->value;
+    value->length = 0;
+    for (;;) {
+        int k = DescNextToken(value, &token);
+        if (k < 0 || (k == DESC_TOKEN_OTHER && token.length == 0))
+            break; // out of memory, or the text ended inside the block
+        const char* t = token.bytes;
+        if (k == DESC_TOKEN_BRACKET && t[0] == '{') {
+            ++depth;
+            continue;
+        }
+        if (k == DESC_TOKEN_BRACKET && t[0] == '}') {
+            if (depth > 0 && --depth == 0) {
+                *ok = true;
+                break;
+            }
+            continue;
+        }
+        if (depth == 0)
+            continue;
+        if (!row || field == count) {
+            row = DescNew<DescRuleRow>();
+            if (!row)
+                break;
+            *tail = row;
+            tail = &row->next;
+            field = 0;
+        }
+        SetField(p, kind, row, field++, t);
+    }
+    DescBufferRelease(&token);
+    if (!*ok) {
+        FreeRows(first);
+        return nullptr;
+    }
+    return first;
+}
+
+int ParseBlock(DescParse* p, DescStatement* s, int kind) {
+    int32_t number = BlockNumber(s, kind);
+    if (number == 0)
+        return 0;
+    bool ok = false;
+    DescRuleRow* rows = ReadRows(p, s, kind, &ok);
+    if (!ok)
+        return 0;
+    DescRuleBlock* block = DescNew<DescRuleBlock>();
+    if (!block) {
+        FreeRows(rows);
+        return 0;
+    }
+    block->number = number;
+    block->rows = rows;
+    DescRuleBlock** tail = &p->blocks[kind];
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = block;
+    return 1;
+}
+} // namespace
+
+int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    int32_t number = BlockNumber(s, DESC_RULE_JUDGE);
+    if (number == 0)
+        return 0;
+    s->value.length = 0;
+    uint32_t size = 0;
+    CondCell* code = DescCompileJudge(p, &s->value, &size);
+    if (!code)
+        return 0;
+    DescJudge* judge = DescNew<DescJudge>();
+    if (!judge) {
+        DescFree(code);
+        return 0;
+    }
+    judge->number = number;
+    judge->size = size;
+    judge->code = code;
+    DescJudge** tail = &p->judges;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = judge;
+    return 1;
+}
+
+int DescParseItem(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    return ParseBlock(p, s, DESC_RULE_ITEM);
+}
+int DescParseAction(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    return ParseBlock(p, s, DESC_RULE_ACTION);
+}
+int DescParseTransact(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    return ParseBlock(p, s, DESC_RULE_TRANSACT);
+}
+int DescParseAlertAction(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    return ParseBlock(p, s, DESC_RULE_ALERTACTION);
+}
+int DescParseAlert(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    return ParseBlock(p, s, DESC_RULE_ALERT);
+}
+
+int DescParseExclusive(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    bool ok = false;
+    DescRuleRow* rows = ReadRows(p, s, -1, &ok);
+    if (!ok) {
+        return 0;
+    }
+    DescRuleRow** tail = &p->constraints;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = rows;
+    return 1;
+}
+
+void DescFreeRuleBlocks(DescParse* parse) {
+    for (DescJudge* j = parse->judges; j;) {
+        DescJudge* next = j->next;
+        DescFree(j->code);
+        DescFree(j);
+        j = next;
+    }
+    parse->judges = nullptr;
+    for (DescRuleBlock*& head : parse->blocks) {
+        while (head) {
+            DescRuleBlock* next = head->next;
+            FreeRows(head->rows);
+            DescFree(head);
+            head = next;
+        }
+    }
+    FreeRows(parse->constraints);
+    parse->constraints = nullptr;
+}
