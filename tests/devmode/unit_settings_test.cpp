@@ -1,0 +1,178 @@
+// Units, derived paper values, character-set keys and region codes over a context's settings.
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/units.h"
+#include "settings/context_fixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class UnitSettings : public ContextTest {
+  protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        ctx_ = Create(4 | kCtxNoMutex, kClientUi);
+        ASSERT_NE(ctx_, nullptr);
+        AttachBuffer(ctx_);
+    }
+    void TearDown() override {
+        CtxRelease(ctx_, kReleaseFree);
+        ContextTest::TearDown();
+    }
+    void Set(unsigned key, uint64_t value) { ASSERT_NE(ItemSetValue(ctx_, key, value), 0) << key; }
+
+    SettingsContext* ctx_ = nullptr;
+};
+
+TEST_F(UnitSettings, DisplayUnitFollowsKey171) {
+    Set(171, 0);
+    EXPECT_TRUE(ItemIsMetricUnit(ctx_));
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 9921), 2100u);
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, -1), 0u);
+    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 0, 2100), 9920u);
+    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 0, -5), 0u);
+
+    Set(171, 1);
+    EXPECT_FALSE(ItemIsMetricUnit(ctx_));
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 1200), 100u);
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 9921), 827u); // rounded up to cover the dots
+    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 0, 850), 10200u);
+}
+
+TEST_F(UnitSettings, DisplayLengthIsStoredInTheKey) {
+    Set(171, 0);
+    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 916, 2100), 9920u);
+    EXPECT_EQ(ItemGetOptionById(ctx_, 916, nullptr), 9920u);
+    // With a key, the length shown is that key's value, not the argument.
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 916, 1), 2100u);
+}
+
+TEST_F(UnitSettings, CustomSizeLimitsOfTheModel) {
+    struct Row {
+        uint64_t unit;
+        unsigned key;
+        BOOL ok;
+        DWORD min, max;
+    };
+    const Row rows[] = {
+        {0, 916, 1, 900, 3050}, {1, 916, 1, 355, 1201}, {1, 917, 1, 583, 4960}, {0, 10, 0, 7, 7}};
+    for (const Row& r : rows) {
+        Set(171, r.unit);
+        DWORD lo = 7, hi = 7;
+        EXPECT_EQ(ItemGetCustomSizeLimits(ctx_, r.key, &lo, &hi), r.ok) << r.key;
+        EXPECT_EQ(lo, r.min) << r.key << " unit " << r.unit;
+        EXPECT_EQ(hi, r.max) << r.key << " unit " << r.unit;
+    }
+    EXPECT_TRUE(ItemGetCustomSizeLimits(ctx_, 917, nullptr, nullptr));
+}
+
+TEST_F(UnitSettings, LetterRegionAndDefaultPaper) {
+    struct Row {
+        uint64_t driverType, locale, hidden16;
+        BOOL letter;
+        LONG paper;
+    };
+    const Row rows[] = {{0, 0, 0, 0, 9}, {1, 1, 0, 1, 1}, {1, 0, 0, 0, 9},
+                        {1, 1, 1, 0, 9}, {0, 0, 1, 1, 1}, {0, 3, 0, 0, 9}};
+    for (const Row& r : rows) {
+        Set(242, r.driverType);
+        Set(172, r.locale);
+        Set(365, r.hidden16);
+        EXPECT_EQ(ItemIsLetterRegion(ctx_), r.letter)
+            << r.driverType << " " << r.locale << " " << r.hidden16;
+        EXPECT_EQ(ItemGetDefaultPaper(ctx_), r.paper);
+    }
+}
+
+TEST_F(UnitSettings, OutputPaperSize) {
+    Set(8, 11);  // A5
+    Set(242, 0); // A4 region
+    struct Row {
+        uint64_t out;
+        LONG paper;
+    };
+    const Row rows[] = {{1024, 11}, {1025, 9}, {1028, 9}, {1029, 1029}, {8, 8}};
+    for (const Row& r : rows) {
+        Set(46, r.out);
+        EXPECT_EQ(ItemGetOutputPaperSize(ctx_), r.paper) << r.out;
+    }
+    // Fitting to the default paper needs the paper in the output-paper list, empty here.
+    Set(46, 1024);
+    Set(348, 0x8);
+    Set(383, 1);
+    EXPECT_FALSE(ItemUseDefaultPaperFit(ctx_));
+    EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 11);
+}
+
+TEST_F(UnitSettings, InchCustomPaper) {
+    Set(171, 1);
+    Set(8, 256);
+    EXPECT_TRUE(ItemIsInchCustomPaper(ctx_));
+    Set(171, 0);
+    EXPECT_FALSE(ItemIsInchCustomPaper(ctx_));
+    Set(171, 1);
+    Set(8, 9);
+    EXPECT_FALSE(ItemIsInchCustomPaper(ctx_));
+}
+
+TEST_F(UnitSettings, OtherText) {
+    const struct {
+        uint64_t driverType, memory;
+        const char* text;
+    } rows[] = {{0, 128, "E703870207d00a"}, {1, 256, "E702870207d014"}, {0, 192, "E703870207d014"}};
+    for (const auto& r : rows) {
+        Set(242, r.driverType);
+        Set(10012, r.memory);
+        ModelSetOtherText(ctx_);
+        const char* text = reinterpret_cast<const char*>(
+            static_cast<uintptr_t>(ItemGetValue(ctx_, 10274, nullptr)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, r.text);
+    }
+}
+
+TEST_F(UnitSettings, OptionKeyHookAndCustomFunctions) {
+    int flag = 0;
+    ModelOnOptionKey(10023, 30, &flag, ctx_);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(ItemGetValue(ctx_, 10110, nullptr), 0u);
+    ModelOnOptionKey(10023, 101, &flag, ctx_);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(ItemGetValue(ctx_, 10110, nullptr), 1u);
+
+    Set(1493, 1);
+    EXPECT_EQ(ItemGetCustomFunc(ctx_, 1493), 1u);
+    EXPECT_EQ(ItemGetCustomFunc(ctx_, 1494), 0u);
+}
+
+TEST_F(UnitSettings, CharsetKeysFollowTheCodePage) {
+    const struct {
+        UINT codePage;
+        uint64_t code;
+    } rows[] = {{1252, 2}, {932, 1}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(qorv::env::SetCodePage(r.codePage));
+        Set(613, 99);
+        Set(614, 99);
+        ItemSetCharsetKeys(ctx_, 1);
+        EXPECT_EQ(ItemGetValue(ctx_, 613, nullptr), r.code) << r.codePage;
+        EXPECT_EQ(ItemGetValue(ctx_, 614, nullptr), 99u);
+        ItemSetCharsetKeys(ctx_, 2);
+        EXPECT_EQ(ItemGetValue(ctx_, 614, nullptr), r.code) << r.codePage;
+    }
+}
+
+TEST_F(UnitSettings, RegionOfTheLanguageKey) {
+    Set(169, 4);
+    EXPECT_EQ(std::u16string(ItemGetRegionCode(ctx_)), u"gm");
+    EXPECT_TRUE(ItemIsEuropeanRegion(ctx_));
+    Set(169, 16);
+    EXPECT_EQ(std::u16string(ItemGetRegionCode(ctx_)), u"cs");
+    EXPECT_FALSE(ItemIsEuropeanRegion(ctx_));
+    EXPECT_FALSE(ItemIsValidTextChar(0xE9, 1)); // the wide range is not built in
+    EXPECT_FALSE(ItemIsValidTextChar(u':', 1));
+}
+
+} // namespace
