@@ -110,9 +110,6 @@ int CtxCacheCount();
 int CtxCachePurge(int all);
 // Empties both tables without freeing (library attach).
 void CtxCacheClear();
-// Process attach/detach: the two critical sections guarding the tables (spin count 4000).
-void CtxCacheInitLocks();
-void CtxCacheFreeLocks();
 // Process-wide conversion flag: while 1, creation adds kClientConversionBit to the kind.
 void CtxSetConversionFlag(int on);
 int CtxGetConversionFlag();

@@ -1,0 +1,635 @@
+// Creation and release of settings contexts, the saved copy of the settings buffer, undo
+// levels, item-table snapshots, model lookups and the build feature bits.
+#include "common/settings/context.h"
+
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_record.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/process_services.h"
+#include "win/windows.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> conversionFlag{0};
+std::atomic<int> copyPageTable{1};
+
+template <class T> T* AllocZeroed(size_t count = 1) {
+    return static_cast<T*>(CtxAllocZeroed(sizeof(T) * count));
+}
+
+void Free(void* block) {
+    if (block) {
+        GlobalFree(block);
+    }
+}
+
+size_t WideLength(const WCHAR* s) {
+    size_t n = 0;
+    while (s[n]) {
+        ++n;
+    }
+    return n;
+}
+
+// Copies a wide text into a fixed buffer of `chars` characters, always terminated.
+void CopyWide(WCHAR* dst, size_t chars, const WCHAR* src) {
+    size_t n = 0;
+    if (src) {
+        for (; n + 1 < chars && src[n]; ++n) {
+            dst[n] = src[n];
+        }
+    }
+    dst[n] = 0;
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// A heap copy of a wide text; null for null. Sets `failed` when the copy cannot be made.
+WCHAR* DupWide(const WCHAR* s, bool& failed) {
+    if (!s) {
+        return nullptr;
+    }
+    size_t bytes = (WideLength(s) + 1) * sizeof(WCHAR);
+    auto* copy = static_cast<WCHAR*>(CtxAllocZeroed(bytes));
+    if (!copy) {
+        failed = true;
+        return nullptr;
+    }
+    std::memcpy(copy, s, bytes);
+    return copy;
+}
+
+// The name a creation matches cached contexts by, as the printer-name cache of a new context
+// would hold it: on current systems the printer information's name, qualified for a
+// connection; before them the caller's name or the spooler's.
+void RequestPrinterName(WCHAR* name, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
+                        const PRINTER_INFO_2W* info) {
+    if (EnvIsVistaOrLater()) {
+        CopyWide(name, kPrinterNameChars, info ? info->pPrinterName : nullptr);
+        if (name[0]) {
+            EnvQualifyPrinterName(printer, name, kPrinterNameChars);
+        }
+        return;
+    }
+    if (callerInfo) {
+        CopyWide(name, kPrinterNameChars, callerInfo->pPrinterName);
+        return;
+    }
+    LPWSTR spooler = CtxGetPrinterName(printer);
+    CopyWide(name, kPrinterNameChars, spooler);
+    Free(spooler);
+}
+
+// The simulated user this process runs as; empty when unknown.
+void CurrentUser(WCHAR* name) {
+    DWORD size = kUserNameChars;
+    if (!GetUserNameW(name, &size)) {
+        name[0] = 0;
+    }
+    name[kUserNameChars - 1] = 0;
+}
+
+// Private copy of the caller's driver information: the driver path and help file are copied,
+// every other pointer is null.
+DRIVER_INFO_3W* CopyDriverInfo(const DRIVER_INFO_3W* src, bool& failed) {
+    auto* copy = AllocZeroed<DRIVER_INFO_3W>();
+    if (!copy) {
+        failed = true;
+        return nullptr;
+    }
+    copy->cVersion = src->cVersion;
+    copy->pDriverPath = DupWide(src->pDriverPath, failed);
+    copy->pHelpFile = DupWide(src->pHelpFile, failed);
+    return copy;
+}
+
+void FreeDriverInfo(DRIVER_INFO_3W* info) {
+    if (info) {
+        Free(info->pDriverPath);
+        Free(info->pHelpFile);
+        Free(info);
+    }
+}
+
+// Private copy of the caller's printer information: four names and the device mode are copied,
+// every other pointer is null. The device mode takes the driver's whole size, filled from the
+// caller's only up to its real size (dmSize + dmDriverExtra), the rest zero.
+PRINTER_INFO_2W* CopyPrinterInfo(const PRINTER_INFO_2W* src, bool& failed) {
+    auto* copy = AllocZeroed<PRINTER_INFO_2W>();
+    if (!copy) {
+        failed = true;
+        return nullptr;
+    }
+    copy->pServerName = DupWide(src->pServerName, failed);
+    copy->pPrinterName = DupWide(src->pPrinterName, failed);
+    copy->pShareName = DupWide(src->pShareName, failed);
+    copy->pDriverName = DupWide(src->pDriverName, failed);
+    copy->Attributes = src->Attributes;
+    copy->Priority = src->Priority;
+    copy->DefaultPriority = src->DefaultPriority;
+    copy->StartTime = src->StartTime;
+    copy->UntilTime = src->UntilTime;
+    copy->Status = src->Status;
+    copy->cJobs = src->cJobs;
+    copy->AveragePPM = src->AveragePPM;
+    if (src->pDevMode) {
+        size_t size = ModelDevmodeSize();
+        auto* dm = static_cast<BYTE*>(CtxAllocZeroed(size));
+        if (!dm) {
+            failed = true;
+        } else {
+            const BYTE* from = reinterpret_cast<const BYTE*>(src->pDevMode);
+            size_t real = size_t{DmLoadU16(from + kDmoSize)} + DmLoadU16(from + kDmoDriverExtra);
+            std::memcpy(dm, from, real < size ? real : size);
+            copy->pDevMode = reinterpret_cast<DEVMODEW*>(dm);
+        }
+    }
+    return copy;
+}
+
+void FreePrinterInfo(PRINTER_INFO_2W* info) {
+    if (info) {
+        Free(info->pServerName);
+        Free(info->pPrinterName);
+        Free(info->pShareName);
+        Free(info->pDriverName);
+        Free(info->pDevMode);
+        Free(info);
+    }
+}
+
+// Step 6: the item table, every item with a side record of its own. False when out of memory.
+bool CopyItemTable(SettingsContext* ctx, const ItemTable* from) {
+    ctx->itemTable = AllocZeroed<ItemTable>();
+    if (!ctx->itemTable) {
+        return false;
+    }
+    int count = from->count;
+    ctx->itemTable->count = from->count;
+    SettingItem* items = AllocZeroed<SettingItem>(static_cast<size_t>(count));
+    ctx->itemTable->items = items;
+    if (!items) {
+        return false;
+    }
+    std::memcpy(items, from->items, sizeof(SettingItem) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ItemExtra* extra = AllocZeroed<ItemExtra>();
+        items[i].extra = extra;
+        if (!extra) {
+            return false;
+        }
+        *extra = *from->items[i].extra;
+        items[i].changeClasses = 0;
+    }
+    return true;
+}
+
+// Step 7: the page table with a member array of its own per group.
+bool CopyGroupTable(SettingsContext* ctx, const GroupTable* from) {
+    if (!copyPageTable.load()) {
+        return true; // keeps the template's constant table
+    }
+    ctx->groupTable = AllocZeroed<GroupTable>();
+    if (!ctx->groupTable) {
+        return false;
+    }
+    ctx->groupTable->count = from->count;
+    OptionGroup* groups = AllocZeroed<OptionGroup>(static_cast<size_t>(from->count));
+    ctx->groupTable->items = groups;
+    if (!groups) {
+        return false;
+    }
+    std::memcpy(groups, from->items, sizeof(OptionGroup) * static_cast<size_t>(from->count));
+    for (int i = 0; i < from->count; ++i) {
+        groups[i].members = nullptr;
+        if (groups[i].memberCount <= 0 || !from->items[i].members) {
+            continue;
+        }
+        auto n = static_cast<size_t>(groups[i].memberCount);
+        GroupMember* members = AllocZeroed<GroupMember>(n);
+        if (!members) {
+            return false;
+        }
+        std::memcpy(members, from->items[i].members, sizeof(GroupMember) * n);
+        groups[i].members = members;
+    }
+    return true;
+}
+
+void FreeItemTable(ItemTable* table) {
+    if (!table) {
+        return;
+    }
+    if (table->items) {
+        for (int i = 0; i < table->count; ++i) {
+            Free(table->items[i].extra);
+        }
+        Free(table->items);
+    }
+    Free(table);
+}
+
+void FreeGroupTable(GroupTable* table) {
+    if (!table || table == CtxGetTemplate()->groupTable) {
+        return;
+    }
+    if (table->items) {
+        for (int i = 0; i < table->count; ++i) {
+            Free(table->items[i].members);
+        }
+        Free(table->items);
+    }
+    Free(table);
+}
+
+// Frees a context and everything it owns; kind 0 also frees the font lists of the current
+// buffer. Safe on a partly built context.
+void FreeContext(SettingsContext* ctx, bool fontLists) {
+    WorkArea* w = ctx->work;
+    if (w) {
+        CtxFreeFontTables(ctx);
+        Free(w->savedCopy);
+        Free(w->lockCopy); // null unless the administrator-lock feature is built in
+    }
+    if (fontLists && ctx->devmode) {
+        // The stored font lists of the current buffer (keys 10007, 10009, 10005) are loaded by
+        // the persistence layer; freeing them joins with it.
+    }
+    if (ctx->resourceDll) {
+        FreeLibrary(ctx->resourceDll);
+    }
+    if (ctx->neutralResourceDll) {
+        FreeLibrary(ctx->neutralResourceDll);
+    }
+    // The evaluator's value stack exists only with a description image, which creation does
+    // not load yet.
+    FreeItemTable(ctx->itemTable);
+    FreeGroupTable(ctx->groupTable);
+    Free(ctx->model);
+    Free(ctx->devmode);
+    if (w) {
+        for (SettingsBuffer* level : w->undo) {
+            Free(level);
+        }
+        Free(w->retainedFontBlock);
+        Free(w->overrideValues);
+        // Extension modules are set up at creation once that layer joins; none to free yet.
+        FreeDriverInfo(w->driverInfo);
+        FreePrinterInfo(w->printerInfo);
+        Free(w);
+    }
+    Free(ctx);
+}
+
+// Steps 5-22 of creation; null when out of memory (everything made so far is freed).
+SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD clientKind,
+                       const PRINTER_INFO_2W* callerInfo, const PRINTER_INFO_2W* info,
+                       const DRIVER_INFO_3W* driverInfo) {
+    const SettingsContext* tpl = CtxGetTemplate();
+    auto* ctx = AllocZeroed<SettingsContext>();
+    if (!ctx) {
+        return nullptr;
+    }
+    *ctx = *tpl;
+    ctx->printer = printer;
+    ctx->infoPrinter = infoPrinter;
+    // Owned blocks are set as they are made, so a failure frees exactly what exists.
+    ctx->itemTable = nullptr;
+    ctx->groupTable = tpl->groupTable;
+    ctx->model = nullptr;
+    ctx->devmode = nullptr;
+    ctx->work = nullptr;
+
+    bool failed = !CopyItemTable(ctx, tpl->itemTable) || !CopyGroupTable(ctx, tpl->groupTable);
+    if (!failed) {
+        ctx->model = AllocZeroed<ModelRecord>();
+        failed = !ctx->model;
+    }
+    WorkArea* w = failed ? nullptr : AllocZeroed<WorkArea>();
+    if (failed || !w) {
+        FreeContext(ctx, false);
+        return nullptr;
+    }
+    *ctx->model = *tpl->model;
+    ctx->work = w;
+    std::memcpy(w, CtxWorkAreaTemplate(), sizeof(WorkArea));
+    w->jobControl = JobControlBinding{};
+    w->connectionState = 0;
+    w->attributesCached = 0;
+    w->printerAttributes = 0;
+    w->api = nullptr;
+
+    EnvCachePrinterInfo(info, ctx);
+    if (driverInfo) {
+        w->driverInfo = CopyDriverInfo(driverInfo, failed);
+    }
+    if (callerInfo) {
+        w->printerInfo = CopyPrinterInfo(callerInfo, failed);
+    }
+    for (SettingsBuffer*& level : w->undo) {
+        level = AllocZeroed<SettingsBuffer>();
+        failed = failed || !level;
+    }
+
+    for (DWORD& word : w->uiWords) {
+        word = 0;
+    }
+    w->brushes[0] = w->brushes[1] = nullptr;
+    w->useMutex = (flags & kCtxNoMutex) ? 0 : 1;
+    w->adminCheck = (flags & kCtxNoAdminCheck) ? 0 : 1;
+    w->clientLevel = flags & kCtxLevelMask;
+    w->creationFlags = flags;
+    w->clientKind = clientKind;
+    CurrentUser(w->callerUser);
+
+    if (w->clientLevel == 0 || w->clientLevel == 1 || w->clientLevel == 3) {
+        EnvGetDriverName(ctx);
+    }
+    const ModelEntry* model = CtxFindModel(ctx, w->driverName);
+    w->modelFeatureBits = model ? model->featureBits : 0;
+    // The help-file region code is filled by the printer-environment layer when it joins.
+
+    w->retainedFontBlock = nullptr;
+    w->overrideValues = nullptr;
+    w->savedCopy = AllocZeroed<SettingsBuffer>();
+    failed = failed || !w->savedCopy;
+    if (ModelTestFeature(ctx, 2)) { // the administrator lock keeps a lock copy
+        w->lockCopy = AllocZeroed<SettingsBuffer>();
+        failed = failed || !w->lockCopy;
+    }
+    if (failed) {
+        FreeContext(ctx, false);
+        return nullptr;
+    }
+    // The extension modules are initialised here once their layer joins.
+
+    if (w->clientLevel <= 3) {
+        // Levels 0-3 need the compiled model description, the default device mode and the
+        // stored values. Those layers have not joined yet, so the description cannot be had:
+        // as with any failed description load, the context is freed and creation fails.
+        ctx->devmode = nullptr;
+        CtxRelease(ctx, kReleaseFree);
+        return nullptr;
+    }
+    ctx->descImage = nullptr;
+    ctx->devmode = nullptr;
+    return ctx;
+}
+
+} // namespace
+
+void CtxSetConversionFlag(int on) {
+    conversionFlag.store(on ? 1 : 0);
+}
+int CtxGetConversionFlag() {
+    return conversionFlag.load();
+}
+void CtxSetCopyPageTable(int on) {
+    copyPageTable.store(on ? 1 : 0);
+}
+
+SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWORD clientKind) {
+    return CtxCreateFull(printer, infoPrinter, unused, 0, clientKind, 0, nullptr, nullptr);
+}
+
+SettingsContext* CtxCreateEx(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
+                             DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo) {
+    return CtxCreateFull(printer, infoPrinter, unused, flags, clientKind, subKind, printerInfo,
+                         nullptr);
+}
+
+SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
+                               DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo,
+                               const DRIVER_INFO_3W* driverInfo) {
+    if (conversionFlag.load() == 1) {
+        clientKind |= kClientConversionBit;
+    }
+    void* fetched = printerInfo ? nullptr : EnvGetPrinterInfo(printer, 2);
+    const PRINTER_INFO_2W* info =
+        printerInfo ? printerInfo : static_cast<PRINTER_INFO_2W*>(fetched);
+    if (clientKind == kClientGraphics) {
+        clientKind = kClientGraphicsKept;
+    }
+
+    WCHAR name[kPrinterNameChars];
+    WCHAR user[kUserNameChars];
+    RequestPrinterName(name, printer, printerInfo, info);
+    CurrentUser(user);
+    CacheRequest request{printer, infoPrinter, flags, clientKind, subKind, name, user};
+    SettingsContext* ctx = CtxCacheTake(request);
+    if (!ctx) {
+        ctx = Build(printer, infoPrinter, flags, clientKind, printerInfo, info, driverInfo);
+    }
+    EnvFree(fetched);
+    return ctx;
+}
+
+void CtxDestroy(SettingsContext* ctx) {
+    CtxRelease(ctx, kReleaseCache);
+}
+
+void CtxRelease(SettingsContext* ctx, WORD kind) {
+    if (!ctx) {
+        return;
+    }
+    bool fontLists = true;
+    if (kind == kReleaseCache || kind == kReleaseCacheCaps) {
+        ctx = CtxCacheOffer(ctx, kind);
+    } else if (kind != kReleaseFree) {
+        fontLists = false;
+    }
+    if (ctx) {
+        FreeContext(ctx, fontLists);
+    }
+}
+
+void* CtxAllocZeroed(SIZE_T bytes) {
+    return GlobalAlloc(GMEM_ZEROINIT, bytes);
+}
+
+int CtxSaveDevmodeCopy(SettingsContext* ctx) {
+    if (!ctx || !ctx->work || !ctx->work->savedCopy) {
+        return 0;
+    }
+    if (!ctx->devmode) {
+        return 1;
+    }
+    std::memcpy(ctx->work->savedCopy, ctx->devmode, sizeof(SettingsBuffer));
+    // The copy gets blocks of its own for the three font tables (it shares key 10011's).
+    struct FontTable {
+        unsigned countKey, pointerKey;
+        size_t entrySize;
+    };
+    static constexpr FontTable kTables[] = {
+        {kKeyDeviceFontNum, kKeyDeviceFont, 68},
+        {kKeyOptionFontNum, kKeyOptionFont, 68},
+        {kKeyFontTableNum, kKeyFontTable, 128},
+    };
+    for (const FontTable& t : kTables) {
+        uint64_t count = ItemGetValue(ctx, t.countKey, nullptr);
+        const void* from = reinterpret_cast<const void*>(ItemGetValue(ctx, t.pointerKey, nullptr));
+        void* copy = nullptr;
+        if (count && from) {
+            copy = CtxAllocZeroed(count * t.entrySize);
+            if (copy) {
+                std::memcpy(copy, from, count * t.entrySize);
+            }
+        }
+        ItemSetSnapshotValue(ctx, t.countKey, copy ? count : 0);
+        ItemSetSnapshotValue(ctx, t.pointerKey, reinterpret_cast<uint64_t>(copy));
+    }
+    return 1;
+}
+
+int CtxFreeFontTables(SettingsContext* ctx) {
+    if (!ctx || !ctx->work || !ctx->work->savedCopy) {
+        return 0;
+    }
+    for (unsigned key : {kKeyDeviceFont, kKeyOptionFont, kKeyFontTable}) {
+        Free(reinterpret_cast<void*>(ItemGetSnapshotValue(ctx, key, nullptr)));
+        ItemSetSnapshotValue(ctx, key, 0);
+    }
+    return 1;
+}
+
+const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName) {
+    if (!ctx || !ctx->model || !driverName) {
+        return nullptr;
+    }
+    auto* list = static_cast<const ModelList*>(ctx->model->slots[kModelList].pointer);
+    if (!list) {
+        return nullptr;
+    }
+    for (int i = 0; i < list->count; ++i) {
+        if (SameText(list->entries[i].modelName, driverName)) {
+            return &list->entries[i];
+        }
+    }
+    return nullptr;
+}
+
+int CtxPushUndo(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer.
+    SettingsBuffer* oldest = w->undo[2];
+    w->undo[2] = w->undo[1];
+    w->undo[1] = w->undo[0];
+    w->undo[0] = oldest;
+    w->changeWords[2] = w->changeWords[1];
+    w->changeWords[1] = w->changeWords[0];
+    w->changeWords[0] = w->changeWords[kUndoLevels];
+    if (oldest && ctx->devmode) {
+        std::memcpy(oldest, ctx->devmode, sizeof(SettingsBuffer));
+    }
+    // Event 26 goes to the extension modules once that layer joins; none answers yet.
+    return 0;
+}
+
+void CtxPopUndo(SettingsContext* ctx, int restore) {
+    WorkArea* w = ctx->work;
+    if (restore) {
+        if (w->retainedFontBlock && w->undo[0] &&
+            *static_cast<void**>(ItemPointerSlot(w->undo[0], kKeyFontTable)) ==
+                w->retainedFontBlock) {
+            if (ctx->devmode) {
+                void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, kKeyFontTable));
+                Free(*slot);
+                *slot = nullptr;
+            }
+            w->retainedFontBlock = nullptr;
+        }
+        if (ctx->devmode && w->undo[0]) {
+            std::memcpy(ctx->devmode, w->undo[0], sizeof(SettingsBuffer));
+        }
+        w->changeWords[kUndoLevels] = w->changeWords[0];
+        w->dirty = 0;
+        if (ctx->itemTable && ctx->itemTable->items) {
+            for (int i = 0; i < ctx->itemTable->count; ++i) {
+                ctx->itemTable->items[i].state &= ~ITEM_FLAG_CHANGED_MASK;
+            }
+        }
+        // Event 27 goes to the extension modules once that layer joins.
+    } else if (w->retainedFontBlock) {
+        Free(w->retainedFontBlock);
+        w->retainedFontBlock = nullptr;
+    }
+    // Level 0 takes level 1 and level 1 takes level 2; level 2 keeps its contents.
+    SettingsBuffer* newest = w->undo[0];
+    w->undo[0] = w->undo[1];
+    w->undo[1] = w->undo[2];
+    w->undo[2] = newest;
+    if (w->undo[2] && w->undo[1]) {
+        std::memcpy(w->undo[2], w->undo[1], sizeof(SettingsBuffer));
+    }
+    w->changeWords[0] = w->changeWords[1];
+    w->changeWords[1] = w->changeWords[2];
+}
+
+ItemTable* CtxSnapshotItems(SettingsContext* ctx) {
+    if (!ctx || !ctx->itemTable) {
+        return nullptr;
+    }
+    auto* snap = AllocZeroed<ItemTable>();
+    if (!snap) {
+        return nullptr;
+    }
+    snap->count = ctx->itemTable->count;
+    auto n = static_cast<size_t>(snap->count);
+    snap->items = AllocZeroed<SettingItem>(n);
+    if (!snap->items) {
+        Free(snap);
+        return nullptr;
+    }
+    std::memcpy(snap->items, ctx->itemTable->items, sizeof(SettingItem) * n);
+    return snap;
+}
+
+void CtxRestoreItems(SettingsContext* ctx, ItemTable* snapshot) {
+    if (!snapshot) {
+        return;
+    }
+    if (snapshot->items && ctx && ctx->itemTable && ctx->itemTable->count == snapshot->count) {
+        std::memcpy(ctx->itemTable->items, snapshot->items,
+                    sizeof(SettingItem) * static_cast<size_t>(snapshot->count));
+    }
+    Free(snapshot->items);
+    Free(snapshot);
+}
+
+int CtxTestFeatureBit(DWORD bit) {
+    // The static build feature set: bits 7, 8, 11 and 23, then zero words.
+    static constexpr DWORD kFeatureSet[] = {0x00800980u, 0};
+    DWORD word = bit / 32;
+    if (word >= sizeof kFeatureSet / sizeof kFeatureSet[0]) {
+        return 0;
+    }
+    return (kFeatureSet[word] >> (bit % 32)) & 1u;
+}
+
+int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask) {
+    return ctx && ctx->work && (ctx->work->modelFeatureBits & mask) ? 1 : 0;
+}
+
+LPWSTR CtxGetPrinterName(HANDLE printer) {
+    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+    if (!info) {
+        return nullptr;
+    }
+    bool failed = false;
+    LPWSTR name = DupWide(info->pPrinterName, failed);
+    EnvFree(info);
+    return name;
+}
