@@ -170,7 +170,7 @@ DWORD ModelSettingsBufferSize();
 // size; its length is taken as dmSize + dmDriverExtra.
 
 // Specification version implied by dmSize (188 -> 0x320, 212 -> 0x400, 220 -> 0x401, else the
-// stored dmSpecVersion); 0 for a missing device mode.
+// stored dmSpecVersion); 0 for a missing device mode or one too short to hold the field.
 WORD DmGetSpecVersion(const void* devmode);
 
 // Copies a device mode of any accepted size and version into the initialised device mode of

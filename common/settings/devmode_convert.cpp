@@ -72,7 +72,7 @@ INT CopyPrivatePart(const void* source, void* target) {
 } // namespace
 
 WORD DmGetSpecVersion(const void* devmode) {
-    if (devmode == nullptr) {
+    if (!Readable(devmode)) {
         return 0;
     }
     switch (SizeOf(devmode)) {

@@ -188,11 +188,8 @@ TEST(SpecVersion, ImpliedBySize) {
     struct Row {
         WORD size, stored, expected;
     };
-    const Row rows[] = {{188, 0x999, 0x320},
-                        {212, 0x999, 0x400},
-                        {220, 0x999, 0x401},
-                        {100, 0x320, 0x320},
-                        {1000, 0x500, 0x500}};
+    const Row rows[] = {{188, 0x999, 0x320}, {212, 0x999, 0x400},  {220, 0x999, 0x401},
+                        {100, 0x320, 0x320}, {1000, 0x500, 0x500}, {60, 0x320, 0}};
     for (const Row& r : rows) {
         BYTE dm[220] = {};
         DmStoreU16(dm + kDmoSize, r.size);
