@@ -276,7 +276,7 @@ constexpr int DESC_SLOTS_EXT = 434; // key ids 10001-10434
 constexpr int DESC_SLOTS_MID = 847; // key ids 697-1543
 constexpr int DESC_SLOT_COUNT = DESC_SLOTS_LOW + DESC_SLOTS_EXT + DESC_SLOTS_MID;
 
-struct QORV_PACKED DescriptionImage {
+struct DescriptionImage {  // naturally aligned: the block starts 8-aligned
     WCHAR fileVersion[16]; // at most 14 characters and a NUL
     uint32_t totalSize;
     uint32_t reserved;
