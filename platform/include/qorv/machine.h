@@ -32,6 +32,7 @@ struct DriverSpec {
     std::u16string configFile;
     std::u16string helpFile;
     std::vector<std::u16string> dependentFiles;
+    std::vector<std::u16string> systemFiles; // modules for the system folder, when built
 };
 
 // Copies the driver's data files from sourceDir and links each module ("x.dll" from "x.so" of
@@ -100,13 +101,14 @@ bool MachineAddForm(const std::u16string& name, int32_t width, int32_t height, s
 // ---- Models of this project (models/drivers.ini). ----
 
 // The model's driver as listed in modelsDir/drivers.ini (MODEL section: DriverName, DataFile,
-// DriverFile, ConfigFile, HelpFile, DependentFiles as a comma list).
+// DriverFile, ConfigFile, HelpFile, DependentFiles and SystemFiles as comma lists); the data
+// files come from modelsDir, the modules from moduleDir.
 bool MachineModelDriver(const std::string& modelsDir, const std::string& model,
                         const std::string& moduleDir, DriverSpec* driver, std::string* error);
 // The models listed in modelsDir/drivers.ini.
 std::vector<std::string> MachineModelNames(const std::string& modelsDir);
-// Installs the model's driver (once) and adds a local printer of it named printerName (the
-// driver name when empty), bidi enabled, port "FILE:".
+// Installs the model's driver (again, when it is there) and adds a local printer of it named
+// printerName (the driver name when empty) on port "FILE:".
 bool MachineInstallModel(const std::string& modelsDir, const std::string& moduleDir,
                          const std::string& model, const std::u16string& printerName,
                          std::string* error);

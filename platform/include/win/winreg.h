@@ -41,6 +41,9 @@ struct SECURITY_ATTRIBUTES;
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 
+// A key handle whose key was deleted meanwhile.
+#define ERROR_KEY_DELETED 1018L
+
 extern "C" {
 LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result);

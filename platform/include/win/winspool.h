@@ -464,6 +464,10 @@ struct JOB_INFO_2W {
 using JOB_INFO_1 = JOB_INFO_1W;
 using JOB_INFO_2 = JOB_INFO_2W;
 
+// Errors of the spooler beyond wintypes.h.
+#define ERROR_INVALID_LEVEL 124L
+#define ERROR_INVALID_ENVIRONMENT 1805L
+
 // Printer data of the driver lives under this key (GetPrinterDataW, SetPrinterDataW).
 #define SPLDS_DRIVER_KEY W("PrinterDriverData")
 #define SPLDS_SPOOLER_KEY W("DsSpooler")
@@ -474,9 +478,11 @@ extern "C" {
 BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults);
 BOOL WINAPI ClosePrinter(HANDLE printer);
 
-// Levels 1, 2, 4, 5, 7, 8 and 9.
+// Levels 1, 2, 4, 5, 7, 8 and 9. Level 2 carries the current user's device mode when the user
+// has one (level 9), else the printer's (level 8).
 BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
-// Levels 0 (with a command), 2, 4 (attributes), 5, 7, 8 and 9.
+// Levels 0 (with a command), 2 (its device mode, when given, becomes the printer's), 4
+// (attributes), 5, 7, 8 and 9 (a null device mode removes the user's).
 BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size,
                           LPDWORD needed, LPDWORD returned);

@@ -1,0 +1,365 @@
+// The host-side machine API: roots, drivers, printers, jobs and forms.
+#include "qorv/machine.h"
+
+#include "plat_paths.h"
+#include "plat_util.h"
+#include "spool_store.h"
+
+#include "win/winreg.h"
+#include "win/winspool.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" __attribute__((weak)) BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+
+namespace qorv {
+namespace {
+
+bool fail(std::string* error, const std::string& message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+std::string narrow(const std::u16string& text) {
+    return PlatToUtf8(text);
+}
+
+std::u16string computerName() {
+    if (GetComputerNameW) {
+        WCHAR name[64] = {};
+        DWORD size = 64;
+        if (GetComputerNameW(name, &size) && name[0])
+            return name;
+    }
+    return u"QORVHOST";
+}
+
+// A file of a host folder, matched without regard to case; "" when there is none.
+std::string findInFolder(const std::string& dir, const std::string& name) {
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (PlatEqualNoCase(PlatFromUtf8(e->d_name), PlatFromUtf8(name))) {
+                found = dir + "/" + e->d_name;
+                break;
+            }
+        ::closedir(d);
+    }
+    return found;
+}
+
+bool isModule(const std::u16string& name) {
+    return name.size() > 4 && PlatEqualNoCase(name.substr(name.size() - 4), u".dll");
+}
+
+// Links the built module for a Windows module name into a folder of the root.
+bool linkModule(const std::string& moduleDir, const std::u16string& name,
+                const std::string& targetDir, bool required, std::string* error) {
+    std::string base = narrow(name.substr(0, name.size() - 4));
+    std::string built = findInFolder(moduleDir, base + ".so");
+    if (built.empty())
+        return required ? fail(error, "module " + base + ".so (for " + narrow(name) +
+                                          ") is not in " + moduleDir)
+                        : true;
+    std::string target = PlatMatchEntry(targetDir, name);
+    ::unlink(target.c_str());
+    std::string absolute = std::filesystem::absolute(built).string();
+    if (::symlink(absolute.c_str(), target.c_str()) != 0)
+        return fail(error,
+                    "cannot link " + absolute + " into " + targetDir + ": " + std::strerror(errno));
+    return true;
+}
+
+// Copies a data file into a folder of the root, keeping its last-write time.
+bool copyData(const std::string& sourceDir, const std::u16string& name,
+              const std::string& targetDir, bool required, std::string* error) {
+    std::string source = findInFolder(sourceDir, narrow(name));
+    if (source.empty())
+        return required ? fail(error, "model file " + narrow(name) + " is missing in " + sourceDir)
+                        : true;
+    std::string target = PlatMatchEntry(targetDir, name);
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    std::filesystem::copy_file(source, target, ec);
+    if (!ec)
+        std::filesystem::last_write_time(target, std::filesystem::last_write_time(source), ec);
+    if (ec)
+        return fail(error, "cannot copy " + source + ": " + ec.message());
+    return true;
+}
+
+std::u16string joinList(const std::vector<std::u16string>& items) {
+    std::u16string out;
+    for (const auto& item : items)
+        out += (out.empty() ? u"" : u"|") + item;
+    return out;
+}
+
+void setText(PlatStateDoc& doc, const std::string& section, const char16_t* name,
+             const std::u16string& value) {
+    std::u16string withEnd = value + u'\0';
+    doc.Set(section, narrow(name),
+            PlatEncodeValue(REG_SZ, reinterpret_cast<const uint8_t*>(withEnd.data()),
+                            withEnd.size() * 2));
+}
+
+} // namespace
+
+const std::string& MachineRoot() {
+    return PlatRoot();
+}
+
+bool MachineUseRoot(const std::string& hostDir, std::string* error) {
+    if (hostDir.empty())
+        return fail(error, "no machine root given");
+    if (!PlatSetRoot(hostDir))
+        return fail(error, "cannot use '" + hostDir +
+                               "' as machine root: " + std::strerror(errno ? errno : EACCES));
+    return true;
+}
+
+std::string MachineMakeTempRoot(std::string* error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorv-root-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        fail(error, std::string("cannot make a temporary root: ") + std::strerror(errno));
+        return {};
+    }
+    return MachineUseRoot(pattern, error) ? pattern : std::string();
+}
+
+std::string MachineHostPath(const std::u16string& windowsPath) {
+    std::string host;
+    return PlatMapPath(windowsPath.c_str(), &host) ? host : std::string();
+}
+
+std::u16string MachineDriverFolder() {
+    return QORV_DRIVER_DIR;
+}
+
+bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
+    if (driver.name.empty())
+        return fail(error, "a driver needs a name");
+    if (!PlatEqualNoCase(driver.environment, u"Windows x64"))
+        return fail(error, "unsupported driver environment '" + narrow(driver.environment) + "'");
+    if (driver.dataFile.empty() || driver.driverFile.empty() || driver.configFile.empty())
+        return fail(error, "driver '" + narrow(driver.name) +
+                               "' needs a data file, a driver file and a config file");
+    std::string driverDir = MachineHostPath(QORV_DRIVER_DIR);
+    std::string systemDir = MachineHostPath(QORV_SYSTEM_DIR);
+    if (!PlatMakeDirs(driverDir) || !PlatMakeDirs(systemDir))
+        return fail(error, "cannot make the driver folder in " + MachineRoot());
+
+    auto install = [&](const std::u16string& name, bool required, const std::string& dir) {
+        return isModule(name) ? linkModule(driver.moduleDir, name, dir, required, error)
+                              : copyData(driver.sourceDir, name, dir, required, error);
+    };
+    if (!install(driver.dataFile, true, driverDir) ||
+        !install(driver.driverFile, true, driverDir) ||
+        !install(driver.configFile, true, driverDir))
+        return false;
+    if (!driver.helpFile.empty() && !install(driver.helpFile, false, driverDir))
+        return false;
+    for (const auto& file : driver.dependentFiles)
+        if (!install(file, !isModule(file), driverDir))
+            return false;
+    for (const auto& file : driver.systemFiles)
+        if (!install(file, !isModule(file), systemDir))
+            return false;
+
+    PlatStateLock lock;
+    PlatStateDoc doc;
+    SpoolSetField(doc, "driver", "Name", driver.name);
+    SpoolSetField(doc, "driver", "Environment", u"Windows x64");
+    SpoolSetNumber(doc, "driver", "Version", 3);
+    SpoolSetField(doc, "driver", "DataFile", driver.dataFile);
+    SpoolSetField(doc, "driver", "DriverFile", driver.driverFile);
+    SpoolSetField(doc, "driver", "ConfigFile", driver.configFile);
+    SpoolSetField(doc, "driver", "HelpFile", driver.helpFile);
+    SpoolSetField(doc, "driver", "DependentFiles", joinList(driver.dependentFiles));
+    SpoolSetField(doc, "driver", "MonitorName", u"");
+    SpoolSetField(doc, "driver", "DefaultDataType", u"RAW");
+    if (!PlatStateSave(SpoolDriverFile(driver.name), doc))
+        return fail(error, "cannot record driver '" + narrow(driver.name) + "'");
+    return true;
+}
+
+bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
+    std::u16string server, shortName = printer.name;
+    if (printer.name.rfind(u"\\\\", 0) == 0) {
+        size_t slash = printer.name.find(u'\\', 2);
+        if (slash == std::u16string::npos || slash == 2 || slash + 1 >= printer.name.size())
+            return fail(error, "a connection is named \\\\server\\printer");
+        server = printer.name.substr(0, slash);
+        shortName = printer.name.substr(slash + 1);
+    }
+    if (shortName.empty() || shortName.size() > 220 ||
+        shortName.find_first_of(u"\\,!") != std::u16string::npos)
+        return fail(error, "'" + narrow(printer.name) + "' is not a valid printer name");
+    PlatStateLock lock;
+    if (!PlatStateLoad(SpoolDriverFile(printer.driverName)).Find("driver"))
+        return fail(error, "driver '" + narrow(printer.driverName) + "' is not installed");
+    std::string file = SpoolPrinterFile(printer.name);
+    if (PlatStateLoad(file).Find("printer"))
+        return fail(error, "printer '" + narrow(printer.name) + "' already exists");
+    PlatStateDoc doc;
+    SpoolSetField(doc, "printer", "Name", printer.name);
+    SpoolSetField(doc, "printer", "ServerName", server);
+    SpoolSetField(doc, "printer", "ShareName", printer.shareName);
+    SpoolSetField(doc, "printer", "PortName", printer.portName);
+    SpoolSetField(doc, "printer", "DriverName", printer.driverName);
+    SpoolSetField(doc, "printer", "Comment", printer.comment);
+    SpoolSetField(doc, "printer", "Location", printer.location);
+    SpoolSetField(doc, "printer", "SepFile", u"");
+    SpoolSetField(doc, "printer", "PrintProcessor", u"winprint");
+    SpoolSetField(doc, "printer", "Datatype", u"RAW");
+    SpoolSetField(doc, "printer", "Parameters", u"");
+    SpoolSetNumber(doc, "printer", "Attributes",
+                   printer.attributes |
+                       (server.empty() ? PRINTER_ATTRIBUTE_LOCAL : PRINTER_ATTRIBUTE_NETWORK));
+    SpoolSetNumber(doc, "printer", "Priority", 1);
+    SpoolSetNumber(doc, "printer", "DefaultPriority", 0);
+    SpoolSetNumber(doc, "printer", "Status", 0);
+    SpoolSetNumber(doc, "printer", "RefusedAccess", 0);
+    SpoolSetNumber(doc, "printer", "NextJobId", 1);
+    SpoolSetBlock(doc, "devmode", printer.devmode);
+    // What the spooler publishes about every printer.
+    std::u16string host = server.empty() ? computerName() : server.substr(2);
+    std::string ds = SpoolDataSection(SPLDS_SPOOLER_KEY);
+    setText(doc, ds, u"printerName", shortName);
+    setText(doc, ds, u"shortServerName", host);
+    setText(doc, ds, u"serverName", host);
+    setText(doc, ds, u"uNCName", u"\\\\" + host + u"\\" + shortName);
+    setText(doc, ds, u"driverName", printer.driverName);
+    setText(doc, ds, u"portName", printer.portName);
+    if (!PlatStateSave(file, doc))
+        return fail(error, "cannot record printer '" + narrow(printer.name) + "'");
+    return true;
+}
+
+bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
+    PlatStateLock lock;
+    std::string file = SpoolPrinterFile(name);
+    if (!PlatStateLoad(file).Find("printer"))
+        return fail(error, "no printer '" + narrow(name) + "'");
+    if (::unlink(file.c_str()) != 0)
+        return fail(error, "cannot delete printer '" + narrow(name) + "'");
+    return true;
+}
+
+std::vector<PrinterSummary> MachineListPrinters() {
+    std::vector<PrinterSummary> list;
+    for (const std::string& file : SpoolPrinterFiles()) {
+        PlatStateDoc doc = PlatStateLoad(file);
+        if (!doc.Find("printer"))
+            continue;
+        list.push_back(
+            {SpoolField(doc, "printer", "Name"), SpoolField(doc, "printer", "DriverName"),
+             SpoolField(doc, "printer", "PortName"), SpoolNumber(doc, "printer", "Attributes"),
+             !SpoolField(doc, "printer", "ServerName").empty()});
+    }
+    return list;
+}
+
+// Runs a change on a printer's state file under the state lock.
+template <class Change>
+static bool changePrinterState(const std::u16string& printer, std::string* error, Change change) {
+    PlatStateLock lock;
+    std::string file = SpoolPrinterFile(printer);
+    PlatStateDoc doc = PlatStateLoad(file);
+    if (!doc.Find("printer"))
+        return fail(error, "no printer '" + narrow(printer) + "'");
+    if (!change(doc))
+        return false;
+    if (!PlatStateSave(file, doc))
+        return fail(error, "cannot record printer '" + narrow(printer) + "'");
+    return true;
+}
+
+bool MachineSetPrinterData(const std::u16string& printer, const std::u16string& key,
+                           const std::u16string& value, uint32_t type,
+                           const std::vector<uint8_t>& data, std::string* error) {
+    return changePrinterState(printer, error, [&](PlatStateDoc& doc) {
+        doc.Set(SpoolDataSection(key.empty() ? std::u16string(SPLDS_DRIVER_KEY) : key),
+                narrow(value), PlatEncodeValue(type, data.data(), data.size()));
+        return true;
+    });
+}
+
+bool MachineSetPrinterRefusedAccess(const std::u16string& printer, uint32_t refusedMask,
+                                    std::string* error) {
+    return changePrinterState(printer, error, [&](PlatStateDoc& doc) {
+        SpoolSetNumber(doc, "printer", "RefusedAccess", refusedMask);
+        return true;
+    });
+}
+
+std::vector<PrinterOpenRecord> MachinePrinterOpens() {
+    std::vector<PrinterOpenRecord> out;
+    for (const auto& r : SpoolOpenLog())
+        out.push_back({r.name, r.access, r.granted});
+    return out;
+}
+
+void MachineClearPrinterOpens() {
+    SpoolClearOpenLog();
+}
+
+uint32_t MachineAddJob(const JobSpec& job, std::string* error) {
+    uint32_t id = 0;
+    bool ok = changePrinterState(job.printer, error, [&](PlatStateDoc& doc) {
+        id = SpoolNumber(doc, "printer", "NextJobId");
+        if (id == 0)
+            id = 1;
+        SpoolSetNumber(doc, "printer", "NextJobId", id + 1);
+        std::string section = "job " + std::to_string(id);
+        SpoolSetNumber(doc, section, "JobId", id);
+        SpoolSetField(doc, section, "Document", job.document);
+        SpoolSetField(doc, section, "UserName", job.userName);
+        SpoolSetField(doc, section, "MachineName",
+                      job.machineName.empty() ? u"\\\\" + computerName() : job.machineName);
+        SpoolSetField(doc, section, "Datatype", job.datatype);
+        SpoolSetNumber(doc, section, "Status", job.status);
+        SpoolSetNumber(doc, section, "TotalPages", job.totalPages);
+        SpoolSetNumber(doc, section, "Priority", 1);
+        SpoolSetBlock(doc, section + " devmode", job.devmode);
+        std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        ::gmtime_r(&now, &utc);
+        SYSTEMTIME st{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                      static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                      static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                      static_cast<WORD>(utc.tm_sec),         0};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&st);
+        SpoolSetBlock(doc, section + " submitted", std::vector<uint8_t>(bytes, bytes + sizeof st));
+        return true;
+    });
+    return ok ? id : 0;
+}
+
+bool MachineAddForm(const std::u16string& name, int32_t width, int32_t height, std::string* error) {
+    if (name.empty() || width <= 0 || height <= 0)
+        return fail(error, "a form needs a name and a positive size");
+    for (const SpoolForm& f : SpoolForms())
+        if (f.flags == FORM_BUILTIN && PlatEqualNoCase(f.name, name))
+            return fail(error, "'" + narrow(name) + "' is a built-in form");
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(SpoolFormsFile());
+    std::string section = "form " + narrow(name);
+    SpoolSetNumber(doc, section, "Flags", FORM_USER);
+    SpoolSetNumber(doc, section, "Width", static_cast<DWORD>(width));
+    SpoolSetNumber(doc, section, "Height", static_cast<DWORD>(height));
+    if (!PlatStateSave(SpoolFormsFile(), doc))
+        return fail(error, "cannot record form '" + narrow(name) + "'");
+    return true;
+}
+
+} // namespace qorv

@@ -1,0 +1,236 @@
+#include "plat_paths.h"
+#include "plat_util.h"
+
+#include "win/winfile.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+std::mutex rootMutex;
+std::string root;
+bool rootSet = false;
+std::u16string currentDir = u"C:\\";
+
+std::string defaultRoot() {
+    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
+        return env;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.qorv/machine";
+    return ".qorv-machine";
+}
+
+std::string absolute(const std::string& dir) {
+    std::string path = dir;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd))
+            path = std::string(cwd) + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+void makeSkeleton(const std::string& dir) {
+    for (const char* sub :
+         {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/Temp", "/c/Users",
+          "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
+        PlatMakeDirs(dir + sub);
+}
+
+bool invalidNameChar(char16_t c) {
+    return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+           c == u'*';
+}
+} // namespace
+
+const std::string& PlatRoot() {
+    std::lock_guard<std::mutex> lock(rootMutex);
+    if (!rootSet) {
+        root = absolute(defaultRoot());
+        rootSet = true;
+        makeSkeleton(root);
+    }
+    return root;
+}
+
+bool PlatSetRoot(const std::string& hostDir) {
+    std::string dir = absolute(hostDir);
+    if (!PlatMakeDirs(dir) || ::access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
+        return false;
+    makeSkeleton(dir);
+    std::lock_guard<std::mutex> lock(rootMutex);
+    root = dir;
+    rootSet = true;
+    currentDir = u"C:\\";
+    ::setenv("QORV_MACHINE_ROOT", dir.c_str(), 1);
+    return true;
+}
+
+std::string PlatStateDir() {
+    return PlatRoot() + "/state";
+}
+
+std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& name) {
+    std::string exact = hostDir + "/" + PlatToUtf8(name);
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0)
+        return exact;
+    DIR* d = ::opendir(hostDir.c_str());
+    if (!d)
+        return exact;
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        std::u16string entry = PlatFromUtf8(e->d_name);
+        if (PlatEqualNoCase(entry, name)) {
+            found = hostDir + "/" + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? exact : found;
+}
+
+bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath) {
+    if (!windowsPath || !*windowsPath)
+        return false;
+    std::u16string path = PlatWide(windowsPath);
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    // Long-path prefix: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x"; other devices are refused.
+    if (path.rfind(u"\\\\?\\", 0) == 0) {
+        path.erase(0, 4);
+        if (path.size() >= 4 && PlatEqualNoCase(path.substr(0, 4), u"UNC\\"))
+            path = u"\\\\" + path.substr(4);
+    } else if (path.rfind(u"\\\\.\\", 0) == 0) {
+        return false;
+    }
+
+    std::u16string base; // "c" for a drive, "unc" for a share
+    std::vector<std::u16string> parts;
+    size_t keep = 0; // leading parts that ".." may not remove (server and share)
+    std::u16string rest;
+    auto startFrom = [&](const std::u16string& absolutePath) {
+        // absolutePath is a full "X:\..." path (the current directory)
+        base = std::u16string(1, static_cast<char16_t>(PlatFoldChar(absolutePath[0]) + 32));
+        size_t pos = 3;
+        while (pos < absolutePath.size()) {
+            size_t next = absolutePath.find(u'\\', pos);
+            if (next == std::u16string::npos)
+                next = absolutePath.size();
+            if (next > pos)
+                parts.push_back(absolutePath.substr(pos, next - pos));
+            pos = next + 1;
+        }
+    };
+    std::u16string cwd;
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        cwd = currentDir;
+    }
+    if (path.size() >= 2 && path[1] == u':') {
+        char16_t drive = PlatFoldChar(path[0]);
+        if (drive < u'A' || drive > u'Z')
+            return false;
+        base = std::u16string(1, static_cast<char16_t>(drive + 32));
+        rest = path.substr(2);
+        if (!rest.empty() && rest[0] != u'\\' && PlatFoldChar(cwd[0]) == drive) {
+            startFrom(cwd); // drive-relative path on the current drive
+        }
+    } else if (path.rfind(u"\\\\", 0) == 0) {
+        base = u"unc";
+        rest = path.substr(2);
+        keep = 2;
+    } else if (path[0] == u'\\') {
+        base = std::u16string(1, static_cast<char16_t>(PlatFoldChar(cwd[0]) + 32));
+        rest = path;
+    } else {
+        startFrom(cwd);
+        rest = path;
+    }
+
+    size_t pos = 0;
+    while (pos <= rest.size()) {
+        size_t next = rest.find(u'\\', pos);
+        if (next == std::u16string::npos)
+            next = rest.size();
+        std::u16string part = rest.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == u".")
+            continue;
+        if (part == u"..") {
+            if (parts.size() <= keep)
+                return false; // would leave the drive or the share
+            parts.pop_back();
+            continue;
+        }
+        for (char16_t c : part)
+            if (invalidNameChar(c))
+                return false;
+        // Windows ignores trailing dots and blanks of a name.
+        while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
+            part.pop_back();
+        if (part.empty())
+            return false;
+        parts.push_back(part);
+    }
+    if (base == u"unc" && parts.size() < 2)
+        return false;
+
+    std::string host = PlatRoot() + "/" + PlatToUtf8(base);
+    std::u16string full = base == u"unc" ? u"\\" : std::u16string(1, PlatFoldChar(base[0])) + u":";
+    for (const std::u16string& part : parts) {
+        host = PlatMatchEntry(host, part);
+        full += u"\\" + part;
+    }
+    if (base != u"unc" && parts.empty())
+        full += u"\\";
+    if (hostPath)
+        *hostPath = host;
+    if (fullPath)
+        *fullPath = full;
+    return true;
+}
+
+bool PlatMapPath(LPCWSTR windowsPath, std::string* hostPath) {
+    return PlatMapPathEx(windowsPath, hostPath, nullptr);
+}
+
+extern "C" {
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+    std::u16string cwd;
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        cwd = currentDir;
+    }
+    if (!buffer || size <= cwd.size())
+        return static_cast<DWORD>(cwd.size() + 1);
+    cwd.copy(buffer, cwd.size());
+    buffer[cwd.size()] = 0;
+    return static_cast<DWORD>(cwd.size());
+}
+
+BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName) {
+    std::string host;
+    std::u16string full;
+    if (!PlatMapPathEx(pathName, &host, &full) || full.rfind(u"\\\\", 0) == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(rootMutex);
+    currentDir = full;
+    return TRUE;
+}
+}

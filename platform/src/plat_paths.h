@@ -1,0 +1,23 @@
+// Internal: the machine root's fixed Windows folders and the pieces of path mapping that the
+// file, INI and spooler services share.
+#pragma once
+
+#include "path_map.h"
+
+#include <string>
+
+#define QORV_WINDOWS_DIR u"C:\\Windows"
+#define QORV_SYSTEM_DIR u"C:\\Windows\\system32"
+#define QORV_TEMP_DIR u"C:\\Windows\\Temp\\"
+#define QORV_DRIVER_DIR u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"
+#define QORV_DRIVER_ROOT_DIR u"C:\\Windows\\System32\\spool\\drivers\\x64"
+
+// Uses a new machine root (host folder, made absolute); makes its skeleton.
+bool PlatSetRoot(const std::string& hostDir);
+// The root's state folder for registry and spooler files.
+std::string PlatStateDir();
+// Maps a Windows path and also answers the Windows form it was resolved to ("C:\a\b").
+bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath);
+// The host path with its last component matched without regard to case in its folder;
+// answers the host path of an existing entry when there is one.
+std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& name);

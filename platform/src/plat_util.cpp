@@ -1,0 +1,369 @@
+#include "plat_util.h"
+
+#include "path_map.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The code-page conversions belong to the text services; until they are linked in, ANSI text
+// is read as Latin-1.
+extern "C" {
+__attribute__((weak)) int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes,
+                                              LPWSTR dst, int dstChars);
+__attribute__((weak)) int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars,
+                                              LPSTR dst, int dstBytes, LPCSTR defaultChar,
+                                              LPBOOL usedDefaultChar);
+}
+
+std::string PlatToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string PlatFromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<uint8_t>(text[i]);
+        uint32_t c = 0xFFFD;
+        size_t n = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 4;
+        }
+        if (n > 1) {
+            if (i + n > text.size()) {
+                n = 1;
+            } else {
+                c = b & (0xFF >> (n + 1));
+                for (size_t k = 1; k < n; ++k) {
+                    auto t = static_cast<uint8_t>(text[i + k]);
+                    if ((t & 0xC0) != 0x80) {
+                        c = 0xFFFD;
+                        n = k;
+                        break;
+                    }
+                    c = (c << 6) | (t & 0x3F);
+                }
+            }
+        }
+        i += n;
+        if (c >= 0x10000 && c < 0x110000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c >= 0x110000 ? 0xFFFD : c);
+        }
+    }
+    return out;
+}
+
+size_t PlatWideLength(LPCWSTR text) {
+    size_t n = 0;
+    if (text)
+        while (text[n])
+            ++n;
+    return n;
+}
+
+std::u16string PlatWide(LPCWSTR text) {
+    return std::u16string(text ? text : u"", PlatWideLength(text));
+}
+
+char16_t PlatFoldChar(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F))
+        return static_cast<char16_t>(c - 32);
+    if (c >= 0x450 && c <= 0x45F)
+        return static_cast<char16_t>(c - 80);
+    // Latin Extended-A pairs: the upper-case letter comes first, on an even code below
+    // U+0138 and from U+014A to U+0177, on an odd code from U+0139 to U+0148 and above U+0178.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return (c & 1) ? static_cast<char16_t>(c - 1) : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? c : static_cast<char16_t>(c - 1);
+    if (c >= 0xFF41 && c <= 0xFF5A)
+        return static_cast<char16_t>(c - 32);
+    return c;
+}
+
+bool PlatEqualNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && PlatFoldChar(a[i]) != PlatFoldChar(b[i]))
+            return false;
+    return true;
+}
+
+std::u16string PlatFold(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        c = PlatFoldChar(c);
+    return out;
+}
+
+std::u16string PlatAnsiToWide(std::string_view bytes) {
+    if (bytes.empty())
+        return {};
+    if (MultiByteToWideChar) {
+        int n = MultiByteToWideChar(0, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        if (n > 0) {
+            std::u16string out(static_cast<size_t>(n), u'\0');
+            MultiByteToWideChar(0, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+            return out;
+        }
+    }
+    std::u16string out;
+    for (char b : bytes)
+        out += static_cast<char16_t>(static_cast<uint8_t>(b));
+    return out;
+}
+
+std::string PlatWideToAnsi(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    if (WideCharToMultiByte) {
+        int n = WideCharToMultiByte(0, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+        if (n > 0) {
+            std::string out(static_cast<size_t>(n), '\0');
+            WideCharToMultiByte(0, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                                nullptr, nullptr);
+            return out;
+        }
+    }
+    std::string out;
+    for (char16_t c : text)
+        out += static_cast<char>(c < 0x100 ? c : '?');
+    return out;
+}
+
+bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".qorvtmp-%d-%016llx", static_cast<int>(getpid()),
+                  static_cast<unsigned long long>(rng()));
+    std::string temp = hostPath + suffix;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    bool ok = ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), hostPath.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PlatReadFile(const std::string& hostPath, std::string* bytes) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bytes->clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (r == 0)
+            break;
+        bytes->append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool PlatMakeDirs(const std::string& hostPath) {
+    if (hostPath.empty())
+        return false;
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    size_t slash = hostPath.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !PlatMakeDirs(hostPath.substr(0, slash)))
+        return false;
+    return ::mkdir(hostPath.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+PlatFileStamp PlatStamp(const std::string& hostPath) {
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0)
+        return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+std::recursive_mutex stateMutex;
+thread_local int stateDepth = 0;
+thread_local int stateFd = -1;
+} // namespace
+
+PlatStateLock::PlatStateLock() {
+    stateMutex.lock();
+    if (stateDepth++ == 0) {
+        std::string dir = PlatRoot() + "/state";
+        PlatMakeDirs(dir);
+        stateFd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (stateFd >= 0)
+            while (::flock(stateFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+}
+
+PlatStateLock::~PlatStateLock() {
+    if (--stateDepth == 0 && stateFd >= 0) {
+        ::flock(stateFd, LOCK_UN);
+        ::close(stateFd);
+        stateFd = -1;
+    }
+    stateMutex.unlock();
+}
+
+std::string PlatEscape(std::string_view text, std::string_view special) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        auto b = static_cast<uint8_t>(ch);
+        if (b < 0x20 || b == 0x7F || ch == '%' || special.find(ch) != std::string_view::npos) {
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+std::string PlatUnescape(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string PlatHex(const uint8_t* data, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+bool PlatUnhex(std::string_view hex, std::vector<uint8_t>* out) {
+    if (hex.size() % 2)
+        return false;
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = hexValue(hex[i]), lo = hexValue(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out->push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+namespace {
+constexpr int64_t kEpochDiff100ns = 116444736000000000LL; // 1601-01-01 to 1970-01-01
+}
+
+FILETIME PlatFileTimeFromUnixNs(int64_t ns) {
+    int64_t t = ns / 100 + kEpochDiff100ns;
+    if (t < 0)
+        t = 0;
+    return {static_cast<DWORD>(static_cast<uint64_t>(t) & 0xFFFFFFFFu),
+            static_cast<DWORD>(static_cast<uint64_t>(t) >> 32)};
+}
+
+int64_t PlatUnixNsFromFileTime(const FILETIME& ft) {
+    int64_t t =
+        static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    return (t - kEpochDiff100ns) * 100;
+}

@@ -1,0 +1,93 @@
+// Internal helpers of the file, INI, registry and spooler services: text conversions, case
+// folding, atomic file writes and the machine-wide state lock.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-16 <-> UTF-8 (host file names, state files). Unpaired surrogates become U+FFFD.
+std::string PlatToUtf8(std::u16string_view text);
+std::u16string PlatFromUtf8(std::string_view text);
+// Length of a terminated wide text (0 for null) and a copy of it.
+size_t PlatWideLength(LPCWSTR text);
+std::u16string PlatWide(LPCWSTR text);
+
+// Case folding as names are compared on Windows (upper-case mapping of one code unit).
+char16_t PlatFoldChar(char16_t c);
+bool PlatEqualNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string PlatFold(std::u16string_view text);
+
+// ANSI text of the current code page <-> UTF-16.
+std::u16string PlatAnsiToWide(std::string_view bytes);
+std::string PlatWideToAnsi(std::u16string_view text);
+
+// Writes a host file atomically: a temporary file beside it, flushed, then renamed over it.
+bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes);
+bool PlatReadFile(const std::string& hostPath, std::string* bytes);
+// Creates the host folder and its parents.
+bool PlatMakeDirs(const std::string& hostPath);
+
+// Identity of a host file's current version (changes with every atomic rewrite); zero when
+// the file does not exist.
+struct PlatFileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const PlatFileStamp&) const = default;
+};
+PlatFileStamp PlatStamp(const std::string& hostPath);
+
+// Parses a host file, keeping the result while the file stays the same version (every
+// rewrite is a rename, so another process's write shows as a new file). A missing file gives
+// an empty document; the salt separates results that depend on more than the bytes.
+template <class Doc>
+Doc PlatLoadCached(const std::string& hostPath, Doc (*parse)(const std::string&),
+                   uint64_t salt = 0) {
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::pair<PlatFileStamp, Doc>> cache;
+    PlatFileStamp stamp = PlatStamp(hostPath);
+    if (stamp.inode == 0)
+        return {};
+    stamp.device ^= salt << 48;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        auto it = cache.find(hostPath);
+        if (it != cache.end() && it->second.first == stamp)
+            return it->second.second;
+    }
+    std::string bytes;
+    if (!PlatReadFile(hostPath, &bytes))
+        return {};
+    Doc doc = parse(bytes);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (cache.size() > 256)
+        cache.clear();
+    cache[hostPath] = {stamp, doc};
+    return doc;
+}
+
+// The machine-wide lock around read-modify-write of shared state (registry, spooler, INI
+// files): a process mutex and an exclusive lock on a file of the root, so two processes never
+// lose each other's writes. Recursive within a thread.
+class PlatStateLock {
+  public:
+    PlatStateLock();
+    ~PlatStateLock();
+    PlatStateLock(const PlatStateLock&) = delete;
+    PlatStateLock& operator=(const PlatStateLock&) = delete;
+};
+
+// Percent-escapes the bytes of `text` that are in `special`, '%' and control characters.
+std::string PlatEscape(std::string_view text, std::string_view special);
+std::string PlatUnescape(std::string_view text);
+std::string PlatHex(const uint8_t* data, size_t size);
+bool PlatUnhex(std::string_view hex, std::vector<uint8_t>* out);
+
+// FILETIME (100 ns since 1601) <-> nanoseconds since 1970.
+FILETIME PlatFileTimeFromUnixNs(int64_t ns);
+int64_t PlatUnixNsFromFileTime(const FILETIME& ft);

@@ -1,0 +1,193 @@
+// The private-profile calls over PlatIniDoc: reads take the file as it is on disk, writes
+// rewrite it atomically under the machine-wide state lock.
+#include "plat_paths.h"
+#include "plat_util.h"
+#include "profile_doc.h"
+
+#include "win/winfile.h"
+#include "win/winini.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A profile name without a folder lies in the Windows folder.
+bool profilePath(LPCWSTR fileName, std::string* host) {
+    std::u16string name = fileName ? PlatWide(fileName) : u"win.ini";
+    if (name.find_first_of(u"\\/:") == std::u16string::npos)
+        name = std::u16string(QORV_WINDOWS_DIR) + u"\\" + name;
+    return PlatMapPath(name.c_str(), host);
+}
+
+std::u16string withoutTrailingBlanks(LPCWSTR text) {
+    std::u16string s = PlatWide(text);
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.pop_back();
+    return s;
+}
+
+// Copies one value: at most size - 1 characters, always terminated.
+DWORD copyValue(const std::u16string& value, LPWSTR out, DWORD size) {
+    if (!out || size == 0)
+        return 0;
+    size_t n = value.size();
+    if (n >= size) {
+        n = size - 1;
+        SetLastError(ERROR_MORE_DATA);
+    } else {
+        SetLastError(ERROR_SUCCESS);
+    }
+    value.copy(out, n);
+    out[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+// Copies a list of terminated texts ending in an empty one; a list that does not fit is cut,
+// still ends in two terminators, and answers size - 2.
+DWORD copyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+    if (!out || size == 0)
+        return 0;
+    std::u16string list;
+    for (const std::u16string& item : items) {
+        list += item;
+        list += u'\0';
+    }
+    if (list.size() + 1 <= size) {
+        list.copy(out, list.size());
+        out[list.size()] = 0;
+        if (list.empty() && size > 1)
+            out[1] = 0;
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(list.size());
+    }
+    SetLastError(ERROR_MORE_DATA);
+    if (size < 2) {
+        out[0] = 0;
+        return 0;
+    }
+    list.copy(out, size - 2);
+    out[size - 2] = 0;
+    out[size - 1] = 0;
+    return size - 2;
+}
+
+// Runs a change on the profile file and writes it back atomically when it changed anything.
+template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
+    std::string host;
+    if (!profilePath(fileName, &host)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    PlatStateLock lock;
+    struct stat st {};
+    bool exists = ::stat(host.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    PlatIniDoc doc = PlatIniLoad(host);
+    std::vector<std::u16string> before = doc.lines;
+    change(doc);
+    if (exists && doc.lines == before)
+        return TRUE;
+    size_t slash = host.find_last_of('/');
+    if (::stat(host.substr(0, slash).c_str(), &st) != 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (!PlatWriteFileAtomic(host, doc.Serialize())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" {
+
+DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
+                                      LPWSTR returned, DWORD size, LPCWSTR fileName) {
+    std::string host;
+    PlatIniDoc doc;
+    if (profilePath(fileName, &host))
+        doc = PlatIniLoad(host);
+    if (!section)
+        return copyList(doc.SectionNames(), returned, size);
+    if (!key) {
+        auto keys = doc.Keys(PlatWide(section));
+        return copyList(keys ? *keys : std::vector<std::u16string>{}, returned, size);
+    }
+    auto value = doc.Value(PlatWide(section), PlatWide(key));
+    DWORD n = copyValue(value ? *value : withoutTrailingBlanks(defaultValue), returned, size);
+    if (!value && GetLastError() == ERROR_SUCCESS)
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    return n;
+}
+
+UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue,
+                                  LPCWSTR fileName) {
+    if (!section || !key)
+        return static_cast<UINT>(defaultValue);
+    std::string host;
+    if (!profilePath(fileName, &host))
+        return static_cast<UINT>(defaultValue);
+    auto value = PlatIniLoad(host).Value(PlatWide(section), PlatWide(key));
+    if (!value || value->empty())
+        return static_cast<UINT>(defaultValue);
+    size_t i = 0;
+    bool negative = false;
+    if (i < value->size() && ((*value)[i] == u'-' || (*value)[i] == u'+'))
+        negative = (*value)[i++] == u'-';
+    uint32_t number = 0;
+    for (; i < value->size() && (*value)[i] >= u'0' && (*value)[i] <= u'9'; ++i)
+        number = number * 10 + static_cast<uint32_t>((*value)[i] - u'0');
+    return negative ? 0u - number : number;
+}
+
+BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                                       LPCWSTR fileName) {
+    if (!section && !key && !value)
+        return FALSE; // flush: every write is already on disk
+    if (!section) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string s = PlatWide(section);
+    if (!key)
+        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteSection(s); });
+    std::u16string k = PlatWide(key);
+    if (!value)
+        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteKey(s, k); });
+    std::u16string v = PlatWide(value);
+    return rewrite(fileName, [&](PlatIniDoc& doc) { doc.SetValue(s, k, v); });
+}
+
+DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size,
+                                       LPCWSTR fileName) {
+    std::string host;
+    PlatIniDoc doc;
+    if (section && profilePath(fileName, &host))
+        doc = PlatIniLoad(host);
+    auto lines = section ? doc.Lines(PlatWide(section)) : std::nullopt;
+    return copyList(lines ? *lines : std::vector<std::u16string>{}, returned, size);
+}
+
+BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileName) {
+    if (!section) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string s = PlatWide(section);
+    if (!lines)
+        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteSection(s); });
+    std::vector<std::u16string> list;
+    for (LPCWSTR p = lines; *p; p += PlatWideLength(p) + 1)
+        list.push_back(PlatWide(p));
+    return rewrite(fileName, [&](PlatIniDoc& doc) { doc.ReplaceSection(s, list); });
+}
+
+DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR returned, DWORD size, LPCWSTR fileName) {
+    return GetPrivateProfileStringW(nullptr, nullptr, nullptr, returned, size, fileName);
+}
+}

@@ -1,0 +1,233 @@
+#include "profile_doc.h"
+
+#include "plat_util.h"
+
+extern "C" __attribute__((weak)) UINT GetACP();
+
+namespace {
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+std::u16string_view trim(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The section name of a header line, or nullopt for any other line.
+std::optional<std::u16string_view> headerName(std::u16string_view line) {
+    line = trim(line);
+    if (line.empty() || line[0] != u'[')
+        return std::nullopt;
+    line.remove_prefix(1);
+    size_t close = line.find(u']');
+    return trim(close == std::u16string_view::npos ? line : line.substr(0, close));
+}
+
+bool isComment(std::u16string_view line) {
+    line = trim(line);
+    return !line.empty() && line[0] == u';';
+}
+
+// Key of a "key=value" line, or nullopt.
+std::optional<std::u16string_view> keyOf(std::u16string_view line) {
+    if (isComment(line))
+        return std::nullopt;
+    size_t eq = line.find(u'=');
+    if (eq == std::u16string_view::npos)
+        return std::nullopt;
+    return trim(line.substr(0, eq));
+}
+
+// [first body line, end) of the first section with that name; nullopt without it.
+std::optional<std::pair<size_t, size_t>> findSection(const std::vector<std::u16string>& lines,
+                                                     std::u16string_view section) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto name = headerName(lines[i]);
+        if (name && PlatEqualNoCase(*name, trim(section))) {
+            size_t end = i + 1;
+            while (end < lines.size() && !headerName(lines[end]))
+                ++end;
+            return std::make_pair(i + 1, end);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> findKey(const std::vector<std::u16string>& lines,
+                              std::pair<size_t, size_t> body, std::u16string_view key) {
+    for (size_t i = body.first; i < body.second; ++i) {
+        auto k = keyOf(lines[i]);
+        if (k && PlatEqualNoCase(*k, trim(key)))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Where a new line of the section goes: after its last line that is not blank.
+size_t insertPoint(const std::vector<std::u16string>& lines, std::pair<size_t, size_t> body) {
+    size_t at = body.second;
+    while (at > body.first && trim(lines[at - 1]).empty())
+        --at;
+    return at;
+}
+
+} // namespace
+
+PlatIniDoc PlatIniDoc::Parse(const std::string& bytes) {
+    PlatIniDoc doc;
+    std::u16string text;
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+        static_cast<uint8_t>(bytes[1]) == 0xFE) {
+        doc.encoding = Encoding::Utf16;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                          (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        doc.encoding = Encoding::Utf8;
+        text = PlatFromUtf8(std::string_view(bytes).substr(3));
+    } else {
+        text = PlatAnsiToWide(bytes);
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            if (i < text.size() || start < i)
+                doc.lines.push_back(text.substr(start, i - start));
+            if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return doc;
+}
+
+std::string PlatIniDoc::Serialize() const {
+    std::u16string text;
+    for (const std::u16string& line : lines)
+        text += line + u"\r\n";
+    switch (encoding) {
+    case Encoding::Utf16: {
+        std::string out = "\xFF\xFE";
+        for (char16_t c : text) {
+            out += static_cast<char>(c & 0xFF);
+            out += static_cast<char>(c >> 8);
+        }
+        return out;
+    }
+    case Encoding::Utf8:
+        return "\xEF\xBB\xBF" + PlatToUtf8(text);
+    default:
+        return PlatWideToAnsi(text);
+    }
+}
+
+std::vector<std::u16string> PlatIniDoc::SectionNames() const {
+    std::vector<std::u16string> names;
+    for (const std::u16string& line : lines)
+        if (auto name = headerName(line))
+            names.emplace_back(*name);
+    return names;
+}
+
+std::optional<std::vector<std::u16string>> PlatIniDoc::Keys(std::u16string_view section) const {
+    auto body = findSection(lines, section);
+    if (!body)
+        return std::nullopt;
+    std::vector<std::u16string> keys;
+    for (size_t i = body->first; i < body->second; ++i)
+        if (auto k = keyOf(lines[i]))
+            keys.emplace_back(*k);
+    return keys;
+}
+
+std::optional<std::vector<std::u16string>> PlatIniDoc::Lines(std::u16string_view section) const {
+    auto body = findSection(lines, section);
+    if (!body)
+        return std::nullopt;
+    std::vector<std::u16string> out;
+    for (size_t i = body->first; i < body->second; ++i) {
+        std::u16string_view line = trim(lines[i]);
+        if (line.empty() || isComment(line))
+            continue;
+        if (auto k = keyOf(line)) {
+            size_t eq = line.find(u'=');
+            out.push_back(std::u16string(*k) + u"=" + std::u16string(trim(line.substr(eq + 1))));
+        } else {
+            out.emplace_back(line);
+        }
+    }
+    return out;
+}
+
+std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
+                                                std::u16string_view key) const {
+    auto body = findSection(lines, section);
+    if (!body)
+        return std::nullopt;
+    auto at = findKey(lines, *body, key);
+    if (!at)
+        return std::nullopt;
+    std::u16string_view line = lines[*at];
+    std::u16string_view value = trim(line.substr(line.find(u'=') + 1));
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::u16string(value);
+}
+
+void PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
+                          std::u16string_view value) {
+    std::u16string line = std::u16string(trim(key)) + u"=" + std::u16string(value);
+    auto body = findSection(lines, section);
+    if (!body) {
+        lines.push_back(u"[" + std::u16string(trim(section)) + u"]");
+        lines.push_back(line);
+        return;
+    }
+    if (auto at = findKey(lines, *body, key)) {
+        lines[*at] = line;
+        return;
+    }
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body)), line);
+}
+
+void PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key) {
+    auto body = findSection(lines, section);
+    if (!body)
+        return;
+    if (auto at = findKey(lines, *body, key))
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(*at));
+}
+
+void PlatIniDoc::DeleteSection(std::u16string_view section) {
+    auto body = findSection(lines, section);
+    if (!body)
+        return;
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(body->first - 1),
+                lines.begin() + static_cast<ptrdiff_t>(body->second));
+}
+
+void PlatIniDoc::ReplaceSection(std::u16string_view section,
+                                const std::vector<std::u16string>& newLines) {
+    auto body = findSection(lines, section);
+    if (!body) {
+        lines.push_back(u"[" + std::u16string(trim(section)) + u"]");
+        lines.insert(lines.end(), newLines.begin(), newLines.end());
+        return;
+    }
+    size_t end = insertPoint(lines, *body);
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(body->first),
+                lines.begin() + static_cast<ptrdiff_t>(end));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(body->first), newLines.begin(),
+                 newLines.end());
+}
+
+PlatIniDoc PlatIniLoad(const std::string& hostPath) {
+    // ANSI files decode by the current code page, so the cache keeps one result per page.
+    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP ? GetACP() : 0);
+}

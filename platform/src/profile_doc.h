@@ -1,0 +1,32 @@
+// Internal: an INI file as the private-profile calls see it, kept line by line so that a
+// rewrite changes only what was asked and keeps comments, order and the file's encoding.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PlatIniDoc {
+    enum class Encoding { Ansi, Utf16, Utf8 };
+    Encoding encoding = Encoding::Ansi;
+    std::vector<std::u16string> lines;
+
+    // Decodes file bytes (ANSI of the current code page unless a byte-order mark says else).
+    static PlatIniDoc Parse(const std::string& bytes);
+    std::string Serialize() const;
+
+    std::vector<std::u16string> SectionNames() const;
+    // Key names, or the "key=value" lines of the section; nullopt without the section.
+    std::optional<std::vector<std::u16string>> Keys(std::u16string_view section) const;
+    std::optional<std::vector<std::u16string>> Lines(std::u16string_view section) const;
+    // The value (blanks trimmed, one pair of surrounding quotes removed).
+    std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
+
+    void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    void DeleteKey(std::u16string_view section, std::u16string_view key);
+    void DeleteSection(std::u16string_view section);
+    void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
+};
+
+// Reads a host INI file (empty document when it is missing).
+PlatIniDoc PlatIniLoad(const std::string& hostPath);

@@ -1,0 +1,347 @@
+// The registry: one state file per hive (HKEY_CURRENT_USER one per user); a key is a section
+// named by its path, its values the section's entries.
+#include "handles.h"
+#include "plat_paths.h"
+#include "plat_user.h"
+#include "plat_util.h"
+#include "state_doc.h"
+
+#include "win/winfile.h"
+#include "win/winreg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct KeyObject : PlatObject {
+    std::string hive; // host path of the hive file
+    std::string path; // "A\B" (empty for the hive's root)
+};
+
+std::string hiveFile(HKEY predefined) {
+    std::string dir = PlatStateDir() + "/registry/";
+    auto value = reinterpret_cast<ULONG_PTR>(predefined);
+    switch (value) {
+    case 0x80000000u:
+        return dir + "HKCR.reg";
+    case 0x80000001u:
+        return dir + "HKCU/" + PlatEscape(PlatToUtf8(PlatFold(PlatCurrentUser())), "/\\") + ".reg";
+    case 0x80000002u:
+        return dir + "HKLM.reg";
+    case 0x80000003u:
+        return dir + "HKU.reg";
+    default:
+        return {};
+    }
+}
+
+// The hive and path a key handle stands for; false for a handle that is none.
+bool resolve(HKEY key, std::string* hive, std::string* path) {
+    if ((*hive = hiveFile(key)).size()) {
+        path->clear();
+        return true;
+    }
+    auto object = PlatHandleGet<KeyObject>(key);
+    if (!object)
+        return false;
+    *hive = object->hive;
+    *path = object->path;
+    return true;
+}
+
+// Joins a sub key; empty parts and a trailing "\" are ignored. False for a path that starts
+// with "\".
+bool join(const std::string& base, LPCWSTR subKey, std::string* out) {
+    std::string sub = PlatToUtf8(PlatWide(subKey));
+    if (!sub.empty() && sub[0] == '\\')
+        return false;
+    while (!sub.empty() && sub.back() == '\\')
+        sub.pop_back();
+    *out = base.empty() ? sub : sub.empty() ? base : base + "\\" + sub;
+    return true;
+}
+
+bool isChild(const std::string& parent, const std::string& candidate, std::string* leaf) {
+    if (parent.empty()) {
+        if (candidate.empty() || candidate.find('\\') != std::string::npos)
+            return false;
+        *leaf = candidate;
+        return true;
+    }
+    if (candidate.size() <= parent.size() + 1 || candidate[parent.size()] != '\\' ||
+        !PlatSameName(candidate.substr(0, parent.size()), parent))
+        return false;
+    *leaf = candidate.substr(parent.size() + 1);
+    return leaf->find('\\') == std::string::npos;
+}
+
+std::vector<std::string> subKeysOf(const PlatStateDoc& doc, const std::string& path) {
+    std::vector<std::string> keys;
+    std::string leaf;
+    for (const auto& s : doc.sections)
+        if (isChild(path, s.name, &leaf))
+            keys.push_back(leaf);
+    std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+        return PlatFold(PlatFromUtf8(a)) < PlatFold(PlatFromUtf8(b));
+    });
+    return keys;
+}
+
+bool keyExists(const PlatStateDoc& doc, const std::string& path) {
+    return path.empty() || doc.Find(path) != nullptr;
+}
+
+// The stored spelling of a key path.
+std::string canonical(const PlatStateDoc& doc, const std::string& path) {
+    const auto* s = path.empty() ? nullptr : doc.Find(path);
+    return s ? s->name : path;
+}
+
+HKEY newHandle(const std::string& hive, const std::string& path) {
+    auto object = std::make_shared<KeyObject>();
+    object->hive = hive;
+    object->path = path;
+    return static_cast<HKEY>(PlatHandleAdd(object));
+}
+
+// The common start of opening and creating: the hive and the joined path of the key.
+LONG startOpen(HKEY key, LPCWSTR subKey, PHKEY result, std::string* hive, std::string* base,
+               std::string* path) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!resolve(key, hive, base))
+        return ERROR_INVALID_HANDLE;
+    if (!join(*base, subKey, path))
+        return ERROR_BAD_PATHNAME;
+    return ERROR_SUCCESS;
+}
+
+LONG copyName(const std::u16string& name, LPWSTR out, LPDWORD size) {
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    if (!out || *size <= name.size()) {
+        return ERROR_MORE_DATA;
+    }
+    name.copy(out, name.size());
+    out[name.size()] = 0;
+    *size = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+LONG copyData(const std::vector<uint8_t>& bytes, DWORD type, LPDWORD typeOut, LPBYTE data,
+              LPDWORD dataSize) {
+    if (typeOut)
+        *typeOut = type;
+    if (!data) {
+        if (dataSize)
+            *dataSize = static_cast<DWORD>(bytes.size());
+        return ERROR_SUCCESS;
+    }
+    if (!dataSize)
+        return ERROR_INVALID_PARAMETER;
+    if (*dataSize < bytes.size()) {
+        *dataSize = static_cast<DWORD>(bytes.size());
+        return ERROR_MORE_DATA;
+    }
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    *dataSize = static_cast<DWORD>(bytes.size());
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
+    std::string hive, base, path;
+    if (LONG r = startOpen(key, subKey, result, &hive, &base, &path))
+        return r;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    if (!keyExists(doc, path))
+        return ERROR_FILE_NOT_FOUND;
+    *result = newHandle(hive, canonical(doc, path));
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
+    return RegOpenKeyExW(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
+                            SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+    std::string hive, base, path;
+    if (LONG r = startOpen(key, subKey, result, &hive, &base, &path))
+        return r;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    bool existed = keyExists(doc, path);
+    if (!existed) {
+        // every missing key along the path
+        for (size_t at = base.empty() ? 0 : base.size() + 1; at <= path.size(); ++at) {
+            if (at == path.size() || path[at] == '\\') {
+                std::string prefix = path.substr(0, at);
+                if (!prefix.empty() && !doc.Find(prefix))
+                    doc.sections.push_back({prefix, {}});
+            }
+        }
+        if (!PlatStateSave(hive, doc))
+            return ERROR_ACCESS_DENIED;
+    }
+    if (disposition)
+        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *result = newHandle(hive, canonical(doc, path));
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegCloseKey(HKEY key) {
+    if (!hiveFile(key).empty())
+        return ERROR_SUCCESS;
+    if (!PlatHandleGet<KeyObject>(key))
+        return ERROR_INVALID_HANDLE;
+    PlatHandleClose(key);
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                             LPDWORD dataSize) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    const std::string* text = doc.Get(path, PlatToUtf8(PlatWide(valueName)));
+    if (!keyExists(doc, path))
+        return ERROR_KEY_DELETED;
+    DWORD storedType = 0;
+    std::vector<uint8_t> bytes;
+    if (!text || !PlatDecodeValue(*text, &storedType, &bytes))
+        return ERROR_FILE_NOT_FOUND;
+    return copyData(bytes, storedType, type, data, dataSize);
+}
+
+LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                           DWORD dataSize) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    if (!data && dataSize)
+        return ERROR_INVALID_PARAMETER;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    if (!keyExists(doc, path))
+        return ERROR_KEY_DELETED;
+    doc.Set(path, PlatToUtf8(PlatWide(valueName)), PlatEncodeValue(type, data, dataSize));
+    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    if (!doc.Remove(path, PlatToUtf8(PlatWide(valueName))))
+        return ERROR_FILE_NOT_FOUND;
+    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    std::string hive, base, path;
+    if (!resolve(key, &hive, &base))
+        return ERROR_INVALID_HANDLE;
+    if (!subKey || !*subKey || !join(base, subKey, &path))
+        return ERROR_BAD_PATHNAME;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    if (!doc.Find(path))
+        return ERROR_FILE_NOT_FOUND;
+    if (!subKeysOf(doc, canonical(doc, path)).empty())
+        return ERROR_ACCESS_DENIED;
+    doc.RemoveSection(path);
+    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR,
+                          LPDWORD classSize, PFILETIME lastWriteTime) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    std::vector<std::string> keys = subKeysOf(doc, path);
+    if (index >= keys.size())
+        return ERROR_NO_MORE_ITEMS;
+    if (classSize)
+        *classSize = 0;
+    if (lastWriteTime)
+        *lastWriteTime = FILETIME{};
+    return copyName(PlatFromUtf8(keys[index]), name, nameSize);
+}
+
+LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSize, LPDWORD,
+                          LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    const auto* section = path.empty() ? nullptr : doc.Find(path);
+    if (!section || index >= section->entries.size())
+        return ERROR_NO_MORE_ITEMS;
+    const auto& entry = section->entries[index];
+    LONG r = copyName(PlatFromUtf8(entry.name), valueName, valueNameSize);
+    if (r != ERROR_SUCCESS)
+        return r;
+    DWORD storedType = 0;
+    std::vector<uint8_t> bytes;
+    PlatDecodeValue(entry.value, &storedType, &bytes);
+    return copyData(bytes, storedType, type, data, dataSize);
+}
+
+LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD, LPDWORD subKeys,
+                             LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                             LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                             LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
+    std::string hive, path;
+    if (!resolve(key, &hive, &path))
+        return ERROR_INVALID_HANDLE;
+    PlatStateDoc doc = PlatStateLoad(hive);
+    std::vector<std::string> keys = subKeysOf(doc, path);
+    DWORD maxKey = 0, maxName = 0, maxData = 0, count = 0;
+    for (const std::string& k : keys)
+        maxKey = std::max(maxKey, static_cast<DWORD>(PlatFromUtf8(k).size()));
+    if (const auto* section = path.empty() ? nullptr : doc.Find(path)) {
+        count = static_cast<DWORD>(section->entries.size());
+        for (const auto& e : section->entries) {
+            maxName = std::max(maxName, static_cast<DWORD>(PlatFromUtf8(e.name).size()));
+            DWORD t = 0;
+            std::vector<uint8_t> bytes;
+            PlatDecodeValue(e.value, &t, &bytes);
+            maxData = std::max(maxData, static_cast<DWORD>(bytes.size()));
+        }
+    }
+    if (keyClass && classSize && *classSize)
+        keyClass[0] = 0;
+    if (classSize)
+        *classSize = 0;
+    if (subKeys)
+        *subKeys = static_cast<DWORD>(keys.size());
+    if (maxSubKeyLength)
+        *maxSubKeyLength = maxKey;
+    if (maxClassLength)
+        *maxClassLength = 0;
+    if (values)
+        *values = count;
+    if (maxValueNameLength)
+        *maxValueNameLength = maxName;
+    if (maxValueLength)
+        *maxValueLength = maxData;
+    if (securityDescriptorSize)
+        *securityDescriptorSize = 0;
+    if (lastWriteTime)
+        *lastWriteTime = FILETIME{};
+    return ERROR_SUCCESS;
+}
+}

@@ -1,0 +1,158 @@
+#include "spool_store.h"
+
+#include "plat_paths.h"
+#include "plat_util.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+
+namespace {
+std::string fileKey(const std::u16string& name) {
+    return PlatEscape(PlatToUtf8(PlatFold(name)), "/\\:*?\"<>|");
+}
+
+// The forms every spooler has, in paper-size order (form index = paper size - 1).
+const SpoolForm kBuiltinForms[] = {
+    {u"Letter", 1, 215900, 279400},
+    {u"Letter Small", 1, 215900, 279400},
+    {u"Tabloid", 1, 279400, 431800},
+    {u"Ledger", 1, 431800, 279400},
+    {u"Legal", 1, 215900, 355600},
+    {u"Statement", 1, 139700, 215900},
+    {u"Executive", 1, 184150, 266700},
+    {u"A3", 1, 297000, 420000},
+    {u"A4", 1, 210000, 297000},
+    {u"A4 Small", 1, 210000, 297000},
+    {u"A5", 1, 148000, 210000},
+    {u"B4 (JIS)", 1, 257000, 364000},
+    {u"B5 (JIS)", 1, 182000, 257000},
+    {u"Folio", 1, 215900, 330200},
+    {u"Quarto", 1, 215000, 275000},
+    {u"10x14", 1, 254000, 355600},
+    {u"11x17", 1, 279400, 431800},
+    {u"Note", 1, 215900, 279400},
+    {u"Envelope #9", 1, 98425, 225425},
+    {u"Envelope #10", 1, 104775, 241300},
+    {u"Envelope #11", 1, 114300, 263525},
+    {u"Envelope #12", 1, 120650, 279400},
+    {u"Envelope #14", 1, 127000, 292100},
+    {u"C size sheet", 1, 431800, 558800},
+    {u"D size sheet", 1, 558800, 863600},
+    {u"E size sheet", 1, 863600, 1117600},
+    {u"Envelope DL", 1, 110000, 220000},
+    {u"Envelope C5", 1, 162000, 229000},
+    {u"Envelope C3", 1, 324000, 458000},
+    {u"Envelope C4", 1, 229000, 324000},
+    {u"Envelope C6", 1, 114000, 162000},
+    {u"Envelope C65", 1, 114000, 229000},
+    {u"Envelope B4", 1, 250000, 353000},
+    {u"Envelope B5", 1, 176000, 250000},
+    {u"Envelope B6", 1, 176000, 125000},
+    {u"Envelope", 1, 110000, 230000},
+    {u"Envelope Monarch", 1, 98425, 190500},
+    {u"6 3/4 Envelope", 1, 92075, 165100},
+    {u"US Std Fanfold", 1, 377825, 279400},
+    {u"German Std Fanfold", 1, 215900, 304800},
+    {u"German Legal Fanfold", 1, 215900, 330200},
+    {u"B4 (ISO)", 1, 250000, 353000},
+    {u"Japanese Postcard", 1, 100000, 148000},
+};
+} // namespace
+
+std::string SpoolPrinterFile(const std::u16string& printerName) {
+    return PlatStateDir() + "/spooler/printers/" + fileKey(printerName) + ".ini";
+}
+
+std::string SpoolDriverFile(const std::u16string& driverName) {
+    return PlatStateDir() + "/spooler/drivers/" + fileKey(driverName) + ".ini";
+}
+
+std::string SpoolFormsFile() {
+    return PlatStateDir() + "/spooler/forms.ini";
+}
+
+std::vector<std::string> SpoolPrinterFiles() {
+    std::vector<std::string> files;
+    std::string dir = PlatStateDir() + "/spooler/printers";
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0 &&
+                name.find(".qorvtmp-") == std::string::npos)
+                files.push_back(dir + "/" + name);
+        }
+        ::closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::u16string SpoolField(const PlatStateDoc& doc, std::string_view section,
+                          std::string_view name) {
+    const std::string* v = doc.Get(section, name);
+    return v ? PlatFromUtf8(*v) : std::u16string();
+}
+
+DWORD SpoolNumber(const PlatStateDoc& doc, std::string_view section, std::string_view name) {
+    const std::string* v = doc.Get(section, name);
+    return v ? static_cast<DWORD>(std::strtoul(v->c_str(), nullptr, 0)) : 0;
+}
+
+void SpoolSetField(PlatStateDoc& doc, std::string_view section, std::string_view name,
+                   const std::u16string& value) {
+    doc.Set(section, name, PlatToUtf8(value));
+}
+
+void SpoolSetNumber(PlatStateDoc& doc, std::string_view section, std::string_view name,
+                    DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    doc.Set(section, name, text);
+}
+
+std::vector<uint8_t> SpoolBlock(const PlatStateDoc& doc, std::string_view section) {
+    std::vector<uint8_t> bytes;
+    const std::string* v = doc.Get(section, "Data");
+    if (v && !PlatUnhex(*v, &bytes))
+        bytes.clear();
+    return bytes;
+}
+
+void SpoolSetBlock(PlatStateDoc& doc, std::string_view section, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        doc.RemoveSection(section);
+        return;
+    }
+    doc.Set(section, "Data", PlatHex(bytes.data(), bytes.size()));
+}
+
+std::string SpoolDataSection(const std::u16string& key) {
+    return "data " + PlatToUtf8(key);
+}
+
+std::string SpoolUserDevmodeSection(const std::u16string& user) {
+    return "devmode user " + PlatToUtf8(PlatFold(user));
+}
+
+std::vector<SpoolForm> SpoolForms() {
+    std::vector<SpoolForm> forms(std::begin(kBuiltinForms), std::end(kBuiltinForms));
+    PlatStateDoc doc = PlatStateLoad(SpoolFormsFile());
+    for (const auto& s : doc.sections) {
+        if (s.name.rfind("form ", 0) != 0)
+            continue;
+        SpoolForm f{PlatFromUtf8(s.name.substr(5)), SpoolNumber(doc, s.name, "Flags"),
+                    static_cast<LONG>(SpoolNumber(doc, s.name, "Width")),
+                    static_cast<LONG>(SpoolNumber(doc, s.name, "Height"))};
+        bool replaced = false;
+        for (SpoolForm& existing : forms)
+            if (PlatEqualNoCase(existing.name, f.name) && existing.flags != 1) {
+                existing = f;
+                replaced = true;
+            }
+        if (!replaced)
+            forms.push_back(f);
+    }
+    return forms;
+}

@@ -1,0 +1,52 @@
+// Internal: where the spooler keeps its printers, drivers and forms under the machine root,
+// shared by the spooler calls and the host-side machine API.
+//   state/spooler/printers/<name>.ini  [printer] fields, [devmode] and [devmode user <user>]
+//                                      device modes, [data <key>] printer data, [job <id>] jobs
+//   state/spooler/drivers/<name>.ini   [driver] fields
+//   state/spooler/forms.ini            [form <name>] user forms (the built-in forms are fixed)
+#pragma once
+
+#include "state_doc.h"
+
+#include "win/wintypes.h"
+
+#include <string>
+#include <vector>
+
+std::string SpoolPrinterFile(const std::u16string& printerName);
+std::string SpoolDriverFile(const std::u16string& driverName);
+std::string SpoolFormsFile();
+// Every printer file.
+std::vector<std::string> SpoolPrinterFiles();
+
+// Fields of the [printer] and [driver] sections.
+std::u16string SpoolField(const PlatStateDoc& doc, std::string_view section, std::string_view name);
+DWORD SpoolNumber(const PlatStateDoc& doc, std::string_view section, std::string_view name);
+void SpoolSetField(PlatStateDoc& doc, std::string_view section, std::string_view name,
+                   const std::u16string& value);
+void SpoolSetNumber(PlatStateDoc& doc, std::string_view section, std::string_view name,
+                    DWORD value);
+// Device modes and other byte blocks stored as hex in a section's "Data".
+std::vector<uint8_t> SpoolBlock(const PlatStateDoc& doc, std::string_view section);
+void SpoolSetBlock(PlatStateDoc& doc, std::string_view section, const std::vector<uint8_t>& bytes);
+
+// The section of a printer-data key ("PrinterDriverData", "DsSpooler", ...).
+std::string SpoolDataSection(const std::u16string& key);
+std::string SpoolUserDevmodeSection(const std::u16string& user);
+
+// A form: name and sizes in thousandths of a millimetre.
+struct SpoolForm {
+    std::u16string name;
+    DWORD flags;
+    LONG width, height;
+};
+std::vector<SpoolForm> SpoolForms();
+
+// The open log kept for the host API.
+struct SpoolOpenRecord {
+    std::u16string name;
+    DWORD access;
+    bool granted;
+};
+std::vector<SpoolOpenRecord> SpoolOpenLog();
+void SpoolClearOpenLog();

@@ -1,0 +1,766 @@
+// The spooler calls over the state files of spool_store.h.
+#include "handles.h"
+#include "plat_paths.h"
+#include "plat_user.h"
+#include "plat_util.h"
+#include "spool_store.h"
+
+#include "win/winreg.h"
+#include "win/winspool.h"
+
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+struct PrinterObject : PlatObject {
+    std::u16string name; // as stored; empty for the local server
+    DWORD access = 0;
+};
+
+std::mutex logMutex;
+std::vector<SpoolOpenRecord> openLog;
+
+// A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
+std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
+    auto p = PlatHandleGet<PrinterObject>(h);
+    if (!p || (!allowServer && p->name.empty())) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return p;
+}
+
+// The printer's state, or an empty document when the printer was deleted meanwhile.
+bool loadPrinter(const std::u16string& name, PlatStateDoc* doc) {
+    *doc = PlatStateLoad(SpoolPrinterFile(name));
+    if (!doc->Find("printer")) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
+    return true;
+}
+
+// Lays out an answer: the fixed records first, then strings and device modes behind them. A
+// first pass with no buffer only counts the bytes.
+class Packer {
+  public:
+    Packer(LPBYTE buffer, size_t fixedSize) : base_(buffer), used_((fixedSize + 7) & ~size_t(7)) {}
+    size_t Used() const { return used_; }
+    LPWSTR Text(const std::u16string& text) {
+        used_ = (used_ + 1) & ~size_t(1);
+        auto* at = base_ ? reinterpret_cast<LPWSTR>(base_ + used_) : nullptr;
+        if (at) {
+            std::memcpy(at, text.data(), text.size() * 2);
+            at[text.size()] = 0;
+        }
+        used_ += (text.size() + 1) * 2;
+        return at;
+    }
+    LPWSTR TextOrNull(const std::u16string& text) { return text.empty() ? nullptr : Text(text); }
+    LPWSTR MultiText(const std::vector<std::u16string>& items) {
+        std::u16string all;
+        for (const auto& i : items)
+            all += i + u'\0';
+        return Text(all);
+    }
+    LPDEVMODEW Devmode(const std::vector<uint8_t>& bytes) {
+        if (bytes.empty())
+            return nullptr;
+        used_ = (used_ + 7) & ~size_t(7);
+        auto* at = base_ ? reinterpret_cast<LPDEVMODEW>(base_ + used_) : nullptr;
+        if (at)
+            std::memcpy(at, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        return at;
+    }
+    template <class T> T* Fixed(size_t index) {
+        return base_ ? reinterpret_cast<T*>(base_) + index : nullptr;
+    }
+
+  private:
+    LPBYTE base_;
+    size_t used_;
+};
+
+// Runs the fill twice: to measure, then (when the buffer is large enough) to write.
+template <class Fill>
+BOOL packAnswer(LPBYTE buffer, DWORD size, LPDWORD needed, size_t fixedSize, Fill fill) {
+    Packer measure(nullptr, fixedSize);
+    fill(measure);
+    if (needed)
+        *needed = static_cast<DWORD>(measure.Used());
+    if (!buffer || size < measure.Used()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memset(buffer, 0, measure.Used());
+    Packer write(buffer, fixedSize);
+    fill(write);
+    return TRUE;
+}
+
+bool isConnection(const PlatStateDoc& doc) {
+    return !SpoolField(doc, "printer", "ServerName").empty();
+}
+
+std::vector<uint8_t> devmodeFor(const PlatStateDoc& doc, int level) {
+    if (level == 8)
+        return SpoolBlock(doc, "devmode");
+    std::vector<uint8_t> user = SpoolBlock(doc, SpoolUserDevmodeSection(PlatCurrentUser()));
+    if (level == 9 || !user.empty())
+        return user;
+    return SpoolBlock(doc, "devmode");
+}
+
+DWORD jobCount(const PlatStateDoc& doc) {
+    DWORD n = 0;
+    for (const auto& s : doc.sections)
+        n += s.name.rfind("job ", 0) == 0;
+    return n;
+}
+
+size_t fixedSizeOf(DWORD level) {
+    switch (level) {
+    case 1:
+        return sizeof(PRINTER_INFO_1W);
+    case 2:
+        return sizeof(PRINTER_INFO_2W);
+    case 4:
+        return sizeof(PRINTER_INFO_4W);
+    case 5:
+        return sizeof(PRINTER_INFO_5W);
+    case 7:
+        return sizeof(PRINTER_INFO_7W);
+    case 8:
+        return sizeof(PRINTER_INFO_8W);
+    case 9:
+        return sizeof(PRINTER_INFO_9W);
+    default:
+        return 0;
+    }
+}
+
+// Writes printer information of one level into entry `index` of the answer.
+void fillPrinter(Packer& p, size_t index, DWORD level, const PlatStateDoc& doc) {
+    auto f = [&](const char* name) { return SpoolField(doc, "printer", name); };
+    auto n = [&](const char* name) { return SpoolNumber(doc, "printer", name); };
+    switch (level) {
+    case 1: {
+        auto* info = p.Fixed<PRINTER_INFO_1W>(index);
+        LPWSTR description = p.Text(f("Name") + u"," + f("DriverName") + u"," + f("Location"));
+        LPWSTR name = p.Text(f("Name"));
+        LPWSTR comment = p.Text(f("Comment"));
+        if (info)
+            *info = {0x00800000u /*PRINTER_ENUM_ICON8*/, description, name, comment};
+        break;
+    }
+    case 2: {
+        auto* info = p.Fixed<PRINTER_INFO_2W>(index);
+        PRINTER_INFO_2W v{};
+        v.pServerName = p.TextOrNull(f("ServerName"));
+        v.pPrinterName = p.Text(f("Name"));
+        v.pShareName = p.Text(f("ShareName"));
+        v.pPortName = p.Text(f("PortName"));
+        v.pDriverName = p.Text(f("DriverName"));
+        v.pComment = p.Text(f("Comment"));
+        v.pLocation = p.Text(f("Location"));
+        v.pDevMode = p.Devmode(devmodeFor(doc, 2));
+        v.pSepFile = p.Text(f("SepFile"));
+        v.pPrintProcessor = p.Text(f("PrintProcessor"));
+        v.pDatatype = p.Text(f("Datatype"));
+        v.pParameters = p.Text(f("Parameters"));
+        v.Attributes = n("Attributes");
+        v.Priority = n("Priority");
+        v.DefaultPriority = n("DefaultPriority");
+        v.StartTime = n("StartTime");
+        v.UntilTime = n("UntilTime");
+        v.Status = n("Status");
+        v.cJobs = jobCount(doc);
+        if (info)
+            *info = v;
+        break;
+    }
+    case 4: {
+        auto* info = p.Fixed<PRINTER_INFO_4W>(index);
+        LPWSTR name = p.Text(f("Name"));
+        LPWSTR server = p.TextOrNull(f("ServerName"));
+        if (info)
+            *info = {name, server, n("Attributes")};
+        break;
+    }
+    case 5: {
+        auto* info = p.Fixed<PRINTER_INFO_5W>(index);
+        LPWSTR name = p.Text(f("Name"));
+        LPWSTR port = p.Text(f("PortName"));
+        if (info)
+            *info = {name, port, n("Attributes"), 15000, 45000};
+        break;
+    }
+    case 7: {
+        auto* info = p.Fixed<PRINTER_INFO_7W>(index);
+        LPWSTR guid = p.TextOrNull(f("ObjectGUID"));
+        if (info)
+            *info = {guid, n("DsAction")};
+        break;
+    }
+    case 8:
+    case 9: {
+        auto* info = p.Fixed<PRINTER_INFO_8W>(index);
+        LPDEVMODEW dm = p.Devmode(devmodeFor(doc, static_cast<int>(level)));
+        if (info)
+            info->pDevMode = dm;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// A device mode handed in by a caller: its public and private parts.
+bool readDevmode(const DEVMODEW* dm, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (!dm)
+        return true;
+    if (dm->dmSize < offsetof(DEVMODEW, dmFields) + 4 || dm->dmSize > 4096) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(dm);
+    bytes->assign(p, p + dm->dmSize + dm->dmDriverExtra);
+    return true;
+}
+
+// Applies a change to the printer's state under the state lock and saves it.
+template <class Change> BOOL changePrinter(const std::u16string& name, Change change) {
+    PlatStateLock lock;
+    PlatStateDoc doc;
+    if (!loadPrinter(name, &doc))
+        return FALSE;
+    if (!change(doc))
+        return FALSE;
+    if (!PlatStateSave(SpoolPrinterFile(name), doc)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD getData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, LPDWORD type,
+              LPBYTE data, DWORD size, LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (!needed || !valueName)
+        return ERROR_INVALID_PARAMETER;
+    PlatStateDoc doc;
+    if (!loadPrinter(p->name, &doc))
+        return ERROR_INVALID_PRINTER_NAME;
+    const std::string* text = doc.Get(SpoolDataSection(key), PlatToUtf8(PlatWide(valueName)));
+    DWORD storedType = 0;
+    std::vector<uint8_t> bytes;
+    if (!text || !PlatDecodeValue(*text, &storedType, &bytes))
+        return ERROR_FILE_NOT_FOUND;
+    *needed = static_cast<DWORD>(bytes.size());
+    if (type)
+        *type = storedType;
+    if (!data || size < bytes.size())
+        return ERROR_MORE_DATA;
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    return ERROR_SUCCESS;
+}
+
+DWORD setData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, DWORD type,
+              const BYTE* data, DWORD size) {
+    auto p = printerOf(printer);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (!valueName || (!data && size) || key.empty())
+        return ERROR_INVALID_PARAMETER;
+    std::string name = PlatToUtf8(PlatWide(valueName));
+    std::string value = PlatEncodeValue(type, data, size);
+    BOOL ok = changePrinter(p->name, [&](PlatStateDoc& doc) {
+        doc.Set(SpoolDataSection(key), name, value);
+        return true;
+    });
+    return ok ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD deleteData(HANDLE printer, const std::u16string& key, LPCWSTR valueName) {
+    auto p = printerOf(printer);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (!valueName)
+        return ERROR_INVALID_PARAMETER;
+    std::string name = PlatToUtf8(PlatWide(valueName));
+    bool found = true;
+    BOOL ok = changePrinter(p->name, [&](PlatStateDoc& doc) {
+        found = doc.Remove(SpoolDataSection(key), name);
+        return found;
+    });
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    return ok ? ERROR_SUCCESS : GetLastError();
+}
+
+bool validEnvironment(LPCWSTR environment) {
+    return !environment || PlatEqualNoCase(PlatWide(environment), u"Windows x64");
+}
+
+void fillJob(Packer& p, DWORD level, const PlatStateDoc& doc, const std::string& section,
+             const std::u16string& printerName) {
+    auto f = [&](const char* name) { return SpoolField(doc, section, name); };
+    auto n = [&](const char* name) { return SpoolNumber(doc, section, name); };
+    SYSTEMTIME submitted{};
+    std::vector<uint8_t> st = SpoolBlock(doc, section + " submitted");
+    if (st.size() == sizeof submitted)
+        std::memcpy(&submitted, st.data(), sizeof submitted);
+    if (level == 1) {
+        auto* info = p.Fixed<JOB_INFO_1W>(0);
+        JOB_INFO_1W v{};
+        v.JobId = n("JobId");
+        v.pPrinterName = p.Text(printerName);
+        v.pMachineName = p.Text(f("MachineName"));
+        v.pUserName = p.Text(f("UserName"));
+        v.pDocument = p.Text(f("Document"));
+        v.pDatatype = p.Text(f("Datatype"));
+        v.pStatus = p.TextOrNull(f("StatusText"));
+        v.Status = n("Status");
+        v.Priority = n("Priority");
+        v.Position = n("Position");
+        v.TotalPages = n("TotalPages");
+        v.PagesPrinted = n("PagesPrinted");
+        v.Submitted = submitted;
+        if (info)
+            *info = v;
+        return;
+    }
+    auto* info = p.Fixed<JOB_INFO_2W>(0);
+    JOB_INFO_2W v{};
+    v.JobId = n("JobId");
+    v.pPrinterName = p.Text(printerName);
+    v.pMachineName = p.Text(f("MachineName"));
+    v.pUserName = p.Text(f("UserName"));
+    v.pDocument = p.Text(f("Document"));
+    v.pNotifyName = p.Text(f("UserName"));
+    v.pDatatype = p.Text(f("Datatype"));
+    v.pPrintProcessor = p.Text(u"winprint");
+    v.pParameters = p.Text(u"");
+    v.pDriverName = p.Text(SpoolField(doc, "printer", "DriverName"));
+    v.pDevMode = p.Devmode(SpoolBlock(doc, section + " devmode"));
+    v.pStatus = p.TextOrNull(f("StatusText"));
+    v.Status = n("Status");
+    v.Priority = n("Priority");
+    v.Position = n("Position");
+    v.TotalPages = n("TotalPages");
+    v.Size = n("Size");
+    v.Submitted = submitted;
+    v.PagesPrinted = n("PagesPrinted");
+    if (info)
+        *info = v;
+}
+
+} // namespace
+
+std::vector<SpoolOpenRecord> SpoolOpenLog() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return openLog;
+}
+
+void SpoolClearOpenLog() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    openLog.clear();
+}
+
+extern "C" {
+
+BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
+    if (!printer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *printer = nullptr;
+    DWORD access =
+        defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
+    auto object = std::make_shared<PrinterObject>();
+    object->access = access;
+    std::u16string asked = PlatWide(printerName);
+    if (!asked.empty()) {
+        PlatStateDoc doc = PlatStateLoad(SpoolPrinterFile(asked));
+        if (!doc.Find("printer")) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            openLog.push_back({asked, access, false});
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return FALSE;
+        }
+        object->name = SpoolField(doc, "printer", "Name");
+        bool refused = (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            openLog.push_back({asked, access, !refused});
+        }
+        if (refused) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    } else {
+        std::lock_guard<std::mutex> lock(logMutex);
+        openLog.push_back({asked, access, true});
+    }
+    *printer = PlatHandleAdd(object);
+    return TRUE;
+}
+
+BOOL WINAPI ClosePrinter(HANDLE printer) {
+    if (!printerOf(printer, true))
+        return FALSE;
+    return PlatHandleClose(printer) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size_t fixed = fixedSizeOf(level);
+    if (fixed == 0) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    PlatStateDoc doc;
+    if (!loadPrinter(p->name, &doc))
+        return FALSE;
+    return packAnswer(buffer, size, needed, fixed,
+                      [&](Packer& pk) { fillPrinter(pk, 0, level, doc); });
+}
+
+BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (level != 0 && !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<uint8_t> devmode;
+    switch (level) {
+    case 0:
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            DWORD status = SpoolNumber(doc, "printer", "Status");
+            switch (command) {
+            case PRINTER_CONTROL_PAUSE:
+                status |= PRINTER_STATUS_PAUSED;
+                break;
+            case PRINTER_CONTROL_RESUME:
+                status &= ~PRINTER_STATUS_PAUSED;
+                break;
+            case PRINTER_CONTROL_PURGE:
+                std::erase_if(doc.sections,
+                              [](const auto& s) { return s.name.rfind("job ", 0) == 0; });
+                break;
+            case PRINTER_CONTROL_SET_STATUS:
+                if (!info) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return false;
+                }
+                std::memcpy(&status, info, sizeof status);
+                break;
+            default:
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+            SpoolSetNumber(doc, "printer", "Status", status);
+            return true;
+        });
+    case 2: {
+        const auto* v = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+        if (!readDevmode(v->pDevMode, &devmode))
+            return FALSE;
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            auto text = [&](const char* name, LPWSTR value) {
+                SpoolSetField(doc, "printer", name, PlatWide(value));
+            };
+            text("ShareName", v->pShareName);
+            if (v->pPortName)
+                text("PortName", v->pPortName);
+            if (v->pDriverName)
+                text("DriverName", v->pDriverName);
+            text("Comment", v->pComment);
+            text("Location", v->pLocation);
+            text("SepFile", v->pSepFile);
+            if (v->pPrintProcessor)
+                text("PrintProcessor", v->pPrintProcessor);
+            if (v->pDatatype)
+                text("Datatype", v->pDatatype);
+            text("Parameters", v->pParameters);
+            SpoolSetNumber(doc, "printer", "Attributes", v->Attributes);
+            SpoolSetNumber(doc, "printer", "Priority", v->Priority);
+            SpoolSetNumber(doc, "printer", "DefaultPriority", v->DefaultPriority);
+            SpoolSetNumber(doc, "printer", "StartTime", v->StartTime);
+            SpoolSetNumber(doc, "printer", "UntilTime", v->UntilTime);
+            if (!devmode.empty())
+                SpoolSetBlock(doc, "devmode", devmode);
+            return true;
+        });
+    }
+    case 4: {
+        const auto* v = reinterpret_cast<const PRINTER_INFO_4W*>(info);
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            SpoolSetNumber(doc, "printer", "Attributes", v->Attributes);
+            return true;
+        });
+    }
+    case 5: {
+        const auto* v = reinterpret_cast<const PRINTER_INFO_5W*>(info);
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            SpoolSetNumber(doc, "printer", "Attributes", v->Attributes);
+            if (v->pPortName)
+                SpoolSetField(doc, "printer", "PortName", PlatWide(v->pPortName));
+            return true;
+        });
+    }
+    case 7: {
+        const auto* v = reinterpret_cast<const PRINTER_INFO_7W*>(info);
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            DWORD attributes = SpoolNumber(doc, "printer", "Attributes");
+            if (v->dwAction & (DSPRINT_PUBLISH | DSPRINT_UPDATE | DSPRINT_REPUBLISH))
+                attributes |= PRINTER_ATTRIBUTE_PUBLISHED;
+            if (v->dwAction & DSPRINT_UNPUBLISH)
+                attributes &= ~PRINTER_ATTRIBUTE_PUBLISHED;
+            SpoolSetNumber(doc, "printer", "Attributes", attributes);
+            SpoolSetNumber(doc, "printer", "DsAction", v->dwAction);
+            return true;
+        });
+    }
+    case 8:
+    case 9: {
+        const auto* v = reinterpret_cast<const PRINTER_INFO_8W*>(info);
+        if (!readDevmode(v->pDevMode, &devmode))
+            return FALSE;
+        std::string section =
+            level == 8 ? std::string("devmode") : SpoolUserDevmodeSection(PlatCurrentUser());
+        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+            SpoolSetBlock(doc, section, devmode);
+            return true;
+        });
+    }
+    default:
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+}
+
+BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWORD size,
+                          LPDWORD needed, LPDWORD returned) {
+    if (!needed || !returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *returned = 0;
+    size_t fixed = fixedSizeOf(level);
+    if (fixed == 0 || level > 5) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    std::vector<PlatStateDoc> docs;
+    for (const std::string& file : SpoolPrinterFiles()) {
+        PlatStateDoc doc = PlatStateLoad(file);
+        if (!doc.Find("printer"))
+            continue;
+        bool connection = isConnection(doc);
+        bool wanted = (!connection && (flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME))) ||
+                      (connection && (flags & (PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NAME))) ||
+                      ((flags & PRINTER_ENUM_DEFAULT) &&
+                       (SpoolNumber(doc, "printer", "Attributes") & PRINTER_ATTRIBUTE_DEFAULT));
+        if (wanted)
+            docs.push_back(std::move(doc));
+    }
+    BOOL ok = packAnswer(buffer, size, needed, fixed * docs.size(), [&](Packer& pk) {
+        for (size_t i = 0; i < docs.size(); ++i)
+            fillPrinter(pk, i, level, docs[i]);
+    });
+    if (ok)
+        *returned = static_cast<DWORD>(docs.size());
+    return ok;
+}
+
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer,
+                              DWORD size, LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level < 1 || level > 3) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    PlatStateDoc printerDoc;
+    if (!loadPrinter(p->name, &printerDoc))
+        return FALSE;
+    PlatStateDoc doc =
+        PlatStateLoad(SpoolDriverFile(SpoolField(printerDoc, "printer", "DriverName")));
+    if (!doc.Find("driver") || !validEnvironment(environment) ||
+        (environment &&
+         !PlatEqualNoCase(PlatWide(environment), SpoolField(doc, "driver", "Environment")))) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    auto f = [&](const char* name) { return SpoolField(doc, "driver", name); };
+    auto full = [&](const std::u16string& file) {
+        return file.empty() ? file : std::u16string(QORV_DRIVER_DIR) + u"\\" + file;
+    };
+    size_t fixed = level == 1   ? sizeof(LPWSTR)
+                   : level == 2 ? sizeof(DRIVER_INFO_2W)
+                                : sizeof(DRIVER_INFO_3W);
+    return packAnswer(buffer, size, needed, fixed, [&](Packer& pk) {
+        if (level == 1) {
+            auto* info = pk.Fixed<LPWSTR>(0);
+            LPWSTR name = pk.Text(f("Name"));
+            if (info)
+                *info = name;
+            return;
+        }
+        DRIVER_INFO_3W v{};
+        v.cVersion = SpoolNumber(doc, "driver", "Version");
+        v.pName = pk.Text(f("Name"));
+        v.pEnvironment = pk.Text(f("Environment"));
+        v.pDriverPath = pk.Text(full(f("DriverFile")));
+        v.pDataFile = pk.Text(full(f("DataFile")));
+        v.pConfigFile = pk.Text(full(f("ConfigFile")));
+        if (level == 3) {
+            v.pHelpFile = pk.TextOrNull(full(f("HelpFile")));
+            std::vector<std::u16string> files;
+            std::u16string list = f("DependentFiles");
+            for (size_t at = 0; at < list.size();) {
+                size_t bar = list.find(u'|', at);
+                if (bar == std::u16string::npos)
+                    bar = list.size();
+                if (bar > at)
+                    files.push_back(full(list.substr(at, bar - at)));
+                at = bar + 1;
+            }
+            v.pDependentFiles = pk.MultiText(files);
+            v.pMonitorName = pk.TextOrNull(f("MonitorName"));
+            v.pDefaultDataType = pk.Text(f("DefaultDataType"));
+        }
+        if (auto* info = pk.Fixed<DRIVER_INFO_3W>(0))
+            std::memcpy(info, &v, level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
+    });
+}
+
+BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR, LPCWSTR environment, DWORD level, LPBYTE buffer,
+                                       DWORD size, LPDWORD needed) {
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    if (!validEnvironment(environment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    std::u16string dir = QORV_DRIVER_ROOT_DIR;
+    *needed = static_cast<DWORD>((dir.size() + 1) * 2);
+    if (!buffer || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, dir.c_str(), *needed);
+    return TRUE;
+}
+
+DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR valueName, LPDWORD type, LPBYTE data,
+                             DWORD size, LPDWORD needed) {
+    return getData(printer, SPLDS_DRIVER_KEY, valueName, type, data, size, needed);
+}
+DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR valueName, DWORD type, const BYTE* data,
+                             DWORD size) {
+    return setData(printer, SPLDS_DRIVER_KEY, valueName, type, data, size);
+}
+DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPCWSTR valueName) {
+    return deleteData(printer, SPLDS_DRIVER_KEY, valueName);
+}
+DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
+                               LPBYTE data, DWORD size, LPDWORD needed) {
+    if (!keyName || !*keyName)
+        return ERROR_INVALID_PARAMETER;
+    return getData(printer, PlatWide(keyName), valueName, type, data, size, needed);
+}
+DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
+                               const BYTE* data, DWORD size) {
+    return setData(printer, PlatWide(keyName), valueName, type, data, size);
+}
+DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) {
+    if (!keyName || !*keyName)
+        return ERROR_INVALID_PARAMETER;
+    return deleteData(printer, PlatWide(keyName), valueName);
+}
+
+BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                       LPDWORD returned) {
+    if (!printerOf(printer, true))
+        return FALSE;
+    if (!needed || !returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *returned = 0;
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    std::vector<SpoolForm> forms = SpoolForms();
+    BOOL ok =
+        packAnswer(buffer, size, needed, sizeof(FORM_INFO_1W) * forms.size(), [&](Packer& pk) {
+            for (size_t i = 0; i < forms.size(); ++i) {
+                auto* info = pk.Fixed<FORM_INFO_1W>(i);
+                LPWSTR name = pk.Text(forms[i].name);
+                if (info)
+                    *info = {forms[i].flags,
+                             name,
+                             {forms[i].width, forms[i].height},
+                             {0, 0, forms[i].width, forms[i].height}};
+            }
+        });
+    if (ok)
+        *returned = static_cast<DWORD>(forms.size());
+    return ok;
+}
+
+BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size,
+                    LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    PlatStateDoc doc;
+    if (!loadPrinter(p->name, &doc))
+        return FALSE;
+    std::string section = "job " + std::to_string(jobId);
+    if (!doc.Find(section)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string name = SpoolField(doc, "printer", "Name");
+    return packAnswer(buffer, size, needed, level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W),
+                      [&](Packer& pk) { fillJob(pk, level, doc, section, name); });
+}
+}

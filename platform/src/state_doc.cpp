@@ -1,0 +1,177 @@
+#include "state_doc.h"
+
+#include "plat_util.h"
+
+#include <cstdlib>
+
+bool PlatSameName(std::string_view a, std::string_view b) {
+    if (a.size() == b.size()) {
+        bool same = true;
+        for (size_t i = 0; i < a.size() && same; ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'a' && x <= 'z')
+                x = static_cast<char>(x - 32);
+            if (y >= 'a' && y <= 'z')
+                y = static_cast<char>(y - 32);
+            same = x == y;
+        }
+        if (same)
+            return true;
+    }
+    return PlatEqualNoCase(PlatFromUtf8(a), PlatFromUtf8(b));
+}
+
+PlatStateDoc PlatStateDoc::Parse(const std::string& text) {
+    PlatStateDoc doc;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[' && line.back() == ']') {
+            doc.sections.push_back({PlatUnescape(line.substr(1, line.size() - 2)), {}});
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos || doc.sections.empty())
+            continue;
+        doc.sections.back().entries.push_back(
+            {PlatUnescape(line.substr(0, eq)), PlatUnescape(line.substr(eq + 1))});
+    }
+    return doc;
+}
+
+std::string PlatStateDoc::Serialize() const {
+    std::string out;
+    for (const Section& s : sections) {
+        out += "[" + PlatEscape(s.name, "[]") + "]\n";
+        for (const Entry& e : s.entries)
+            out += PlatEscape(e.name, "=[]") + "=" + PlatEscape(e.value, "") + "\n";
+        out += "\n";
+    }
+    return out;
+}
+
+const PlatStateDoc::Section* PlatStateDoc::Find(std::string_view section) const {
+    for (const Section& s : sections)
+        if (PlatSameName(s.name, section))
+            return &s;
+    return nullptr;
+}
+
+PlatStateDoc::Section* PlatStateDoc::Find(std::string_view section) {
+    for (Section& s : sections)
+        if (PlatSameName(s.name, section))
+            return &s;
+    return nullptr;
+}
+
+PlatStateDoc::Section& PlatStateDoc::Ensure(std::string_view section) {
+    if (Section* s = Find(section))
+        return *s;
+    sections.push_back({std::string(section), {}});
+    return sections.back();
+}
+
+const std::string* PlatStateDoc::Get(std::string_view section, std::string_view name) const {
+    const Section* s = Find(section);
+    if (!s)
+        return nullptr;
+    for (const Entry& e : s->entries)
+        if (PlatSameName(e.name, name))
+            return &e.value;
+    return nullptr;
+}
+
+void PlatStateDoc::Set(std::string_view section, std::string_view name, std::string value) {
+    Section& s = Ensure(section);
+    for (Entry& e : s.entries)
+        if (PlatSameName(e.name, name)) {
+            e.value = std::move(value);
+            return;
+        }
+    s.entries.push_back({std::string(name), std::move(value)});
+}
+
+bool PlatStateDoc::Remove(std::string_view section, std::string_view name) {
+    Section* s = Find(section);
+    if (!s)
+        return false;
+    for (size_t i = 0; i < s->entries.size(); ++i)
+        if (PlatSameName(s->entries[i].name, name)) {
+            s->entries.erase(s->entries.begin() + static_cast<ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+bool PlatStateDoc::RemoveSection(std::string_view section) {
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (PlatSameName(sections[i].name, section)) {
+            sections.erase(sections.begin() + static_cast<ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+PlatStateDoc PlatStateLoad(const std::string& hostPath) {
+    return PlatLoadCached(hostPath, &PlatStateDoc::Parse);
+}
+
+bool PlatStateSave(const std::string& hostPath, const PlatStateDoc& doc) {
+    size_t slash = hostPath.find_last_of('/');
+    PlatMakeDirs(hostPath.substr(0, slash));
+    return PlatWriteFileAtomic(hostPath, doc.Serialize());
+}
+
+std::string PlatEncodeValue(DWORD type, const uint8_t* data, size_t size) {
+    std::string head = std::to_string(type) + ":";
+    if (type == 4 && size == 4) { // REG_DWORD
+        uint32_t v = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
+                     (static_cast<uint32_t>(data[2]) << 16) |
+                     (static_cast<uint32_t>(data[3]) << 24);
+        return head + "dword:" + std::to_string(v);
+    }
+    if ((type == 1 || type == 2 || type == 7) && size % 2 == 0) { // texts
+        std::u16string text;
+        for (size_t i = 0; i < size; i += 2)
+            text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        std::string utf8 = PlatToUtf8(text);
+        if (PlatFromUtf8(utf8) == text)
+            return head + "text:" + utf8;
+    }
+    return head + "hex:" + PlatHex(data, size);
+}
+
+bool PlatDecodeValue(const std::string& text, DWORD* type, std::vector<uint8_t>* data) {
+    size_t c1 = text.find(':');
+    if (c1 == std::string::npos)
+        return false;
+    size_t c2 = text.find(':', c1 + 1);
+    if (c2 == std::string::npos)
+        return false;
+    *type = static_cast<DWORD>(std::strtoul(text.substr(0, c1).c_str(), nullptr, 10));
+    std::string_view kind(text.data() + c1 + 1, c2 - c1 - 1);
+    std::string_view payload(text.data() + c2 + 1, text.size() - c2 - 1);
+    data->clear();
+    if (kind == "dword") {
+        uint32_t v = static_cast<uint32_t>(std::strtoul(std::string(payload).c_str(), nullptr, 10));
+        for (int i = 0; i < 4; ++i)
+            data->push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return true;
+    }
+    if (kind == "text") {
+        for (char16_t c : PlatFromUtf8(payload)) {
+            data->push_back(static_cast<uint8_t>(c & 0xFF));
+            data->push_back(static_cast<uint8_t>(c >> 8));
+        }
+        return true;
+    }
+    return kind == "hex" && PlatUnhex(payload, data);
+}

@@ -1,0 +1,46 @@
+// Internal: the plain text form in which the registry hives and the spooler's printers,
+// drivers and forms are kept under the machine root:
+//   [section]
+//   name=value
+// Names and values are UTF-8 with '%XX' escapes for '%', control characters and, in names,
+// '=', '[' and ']'. Sections and names match without regard to case.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <string>
+#include <vector>
+
+struct PlatStateDoc {
+    struct Entry {
+        std::string name;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    std::vector<Section> sections;
+
+    static PlatStateDoc Parse(const std::string& text);
+    std::string Serialize() const;
+
+    const Section* Find(std::string_view section) const;
+    Section* Find(std::string_view section);
+    Section& Ensure(std::string_view section);
+    const std::string* Get(std::string_view section, std::string_view name) const;
+    void Set(std::string_view section, std::string_view name, std::string value);
+    bool Remove(std::string_view section, std::string_view name);
+    bool RemoveSection(std::string_view section);
+};
+
+bool PlatSameName(std::string_view a, std::string_view b);
+
+// Reads a state file (empty when missing); cached while the file stays the same version.
+PlatStateDoc PlatStateLoad(const std::string& hostPath);
+// Writes it atomically (callers hold PlatStateLock around load, change and save).
+bool PlatStateSave(const std::string& hostPath, const PlatStateDoc& doc);
+
+// A typed value (registry and printer data) in its text form and back.
+std::string PlatEncodeValue(DWORD type, const uint8_t* data, size_t size);
+bool PlatDecodeValue(const std::string& text, DWORD* type, std::vector<uint8_t>* data);
