@@ -1,0 +1,257 @@
+// Replies parsed into the printer-information record: PJL INFO and INQUIRE answers, the
+// emulation answer and the device-ID string, and the checks that come before parsing.
+#include "status/status_library.h"
+
+namespace status_test {
+namespace {
+
+const std::string kOpen = "\x1b%-12345X@PJL\r\n";
+const std::string kClose = "\x1b%-12345X";
+const std::string kAskConfig = kOpen + "@PJL INFO CONFIG\r\n" + kClose;
+
+class ReplyTest : public StatusTest {
+  protected:
+    // Parses the answers into record; returns the result and keeps the last error.
+    BOOL parse(Record* record, const std::string& query, bool askedDeviceId,
+               const std::string& reply, const std::string& deviceId, DWORD rootTag = 2) {
+        Bundle bundle{ReplyBundle(query, askedDeviceId, reply, deviceId, rootTag)};
+        SetLastError(12345);
+        BOOL ok = lib().PatSetCentroDataTo(bundle.root, 0, record, 2);
+        error = GetLastError();
+        return ok;
+    }
+    DWORD error = 0;
+};
+
+TEST_F(ReplyTest, ConfigReplyFillsTraysOptionsAndMemory) {
+    OwnedRecord record;
+    const std::string reply = "\x1b%-12345X@PJL INFO CONFIG\r\n"
+                              "IN TRAYS [2 ENUMERATED]\r\n"
+                              "\tINTRAY1\r\n"
+                              "\tINTRAYMANUAL\r\n"
+                              "MEMORY=134217728\r\n"
+                              "DUPLEX\r\n"
+                              "\f";
+    ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{3, 1}));
+    EXPECT_EQ(record->cTrayInfo, 2u);
+    EXPECT_EQ(Keys(record->pDeviceInfo), (std::vector<WORD>{16, 1}));
+    EXPECT_EQ(record->cDeviceInfo, 2u);
+    EXPECT_EQ(record->memoryKB, 131072);
+}
+
+TEST_F(ReplyTest, InquiryRepliesFillTheTrayFieldByField) {
+    OwnedRecord record;
+    const std::string query = kOpen +
+                              "@PJL INQUIRE INTRAY1SIZE\r\n@PJL INQUIRE INTRAY1QUANT\r\n"
+                              "@PJL INQUIRE INTRAY1MEDIA\r\n@PJL INQUIRE INTRAY1\r\n" +
+                              kClose;
+    const std::string reply = "@PJL INQUIRE INTRAY1SIZE\r\nA4LONG\r\n\f"
+                              "@PJL INQUIRE INTRAY1QUANT\r\n3/5\r\n\f"
+                              "@PJL INQUIRE INTRAY1MEDIA\r\nRECYCLED\r\n\f"
+                              "@PJL INQUIRE INTRAY1\r\nLOCKED\r\n\f";
+    ASSERT_TRUE(parse(record.get(), query, false, reply, ""));
+    ASSERT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{3}));
+    const ListItem* tray = record->pTrayInfo;
+    EXPECT_EQ(tray->size, 24u);
+    EXPECT_EQ(I16(tray, 14), 8);  // A4 long edge first
+    EXPECT_EQ(I16(tray, 16), 60); // three fifths
+    EXPECT_EQ(I16(tray, 18), 2);  // recycled
+    EXPECT_EQ(U32(tray, 20), 1u); // locked
+}
+
+TEST_F(ReplyTest, AnAnswerWithoutItsFormFeedIsIncompleteAndChangesNothing) {
+    OwnedRecord record;
+    record->memoryKB = 7;
+    const std::string reply = "@PJL INFO CONFIG\r\nMEMORY=134217728\r\nDUPLEX\r\n";
+    EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(error, kErrIncomplete);
+    EXPECT_EQ(record->memoryKB, 7);
+    EXPECT_EQ(record->pDeviceInfo, nullptr);
+
+    EXPECT_FALSE(parse(record.get(), kAskConfig, false, "", "")); // no reply at all
+    EXPECT_EQ(error, kErrIncomplete);
+    EXPECT_FALSE(parse(record.get(), "", true, "", "")); // device ID asked, none given
+    EXPECT_EQ(error, kErrIncomplete);
+}
+
+struct PunchCase {
+    const char* name;
+    std::vector<std::string> units;
+    std::vector<WORD> options;
+};
+
+class PunchTest : public ReplyTest, public ::testing::WithParamInterface<PunchCase> {};
+
+TEST_P(PunchTest, PunchUnitNamesGiveOneOptionForTheExactSet) {
+    const PunchCase& c = GetParam();
+    std::string reply =
+        "@PJL INFO CONFIG\r\nPUNCH [" + std::to_string(c.units.size()) + " ENUMERATED]\r\n";
+    for (const std::string& unit : c.units)
+        reply += "\t" + unit + "\r\n";
+    reply += "\f";
+    OwnedRecord record;
+    ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(Keys(record->pDeviceInfo), c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, PunchTest,
+                         ::testing::Values(PunchCase{"EU4AndJP2", {"EU4", "JP2"}, {133}},
+                                           PunchCase{"US2Alone", {"US2"}, {}},
+                                           PunchCase{"US2AndUS3", {"US3", "US2"}, {132}},
+                                           PunchCase{"JP2", {"JP2"}, {12}},
+                                           PunchCase{"EU4", {"EU4"}, {142}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyTest, VersionsSetFirmwareAndEmulations) {
+    OwnedRecord record;
+    const std::string reply = "@PJL INFO CONFIG\r\n"
+                              "VERSION [3 ENUMERATED]\r\n"
+                              "\tFIRMWARE = V1.10\r\n"
+                              "\tKXDL = 2.00\r\n"
+                              "\tPOSTSCRIPT = 3.0123456789ABCDEF\r\n"
+                              "\f";
+    ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
+    ASSERT_NE(record->pSYSVersion, nullptr);
+    EXPECT_STREQ(record->pSYSVersion, "V1.10");
+    EXPECT_STREQ(record->pMainProgVersion, "2.00");
+    EXPECT_STREQ(record->pQPSVersion, "3.0123456789ABCDEF");
+    ASSERT_EQ(Keys(record->pLoadedEmul), (std::vector<WORD>{1, 2}));
+    EXPECT_EQ(Text(record->pLoadedEmul, 14), "2.00");
+    EXPECT_EQ(Text(record->pLoadedEmul->next, 14), "3.0123456789ABC"); // 15 characters
+}
+
+TEST_F(ReplyTest, TrayCountThatDiffersEmptiesTheTrayListFirst) {
+    for (int count : {2, 3}) {
+        OwnedRecord record;
+        record.append(&record->pTrayInfo, &record->cTrayInfo, 3, 24);
+        record.append(&record->pTrayInfo, &record->cTrayInfo, 4, 24);
+        const std::string reply = "@PJL INFO CONFIG\r\nIN TRAYS [" + std::to_string(count) +
+                                  " ENUMERATED]\r\n\tINTRAY1\r\n\f";
+        ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
+        EXPECT_EQ(Keys(record->pTrayInfo),
+                  count == 2 ? (std::vector<WORD>{3, 4}) : (std::vector<WORD>{3}));
+    }
+}
+
+TEST_F(ReplyTest, TraysThreeAndFourReplaceTrayThree) {
+    OwnedRecord record;
+    const std::string reply =
+        "@PJL INFO CONFIG\r\nIN TRAYS [2 ENUMERATED]\r\n\tINTRAY3\r\n\tINTRAY4\r\n\f";
+    ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{5, 6}));
+    EXPECT_EQ(Keys(record->pDeviceInfo), (std::vector<WORD>{102}));
+}
+
+TEST_F(ReplyTest, OutputBinStatesReplaceTheBinList) {
+    OwnedRecord record;
+    record.append(&record->pOutBinInfo, &record->cOutBinInfo, 9, 16);
+    const std::string query = kOpen + "@PJL INFO OUTBINSTATUS\r\n" + kClose;
+    const std::string reply =
+        "@PJL INFO OUTBINSTATUS\r\nUPPER=READY\r\nFINISHERSHIFT=FULL\r\nLOWER=PAPEREXIST\r\n\f";
+    ASSERT_TRUE(parse(record.get(), query, false, reply, ""));
+    ASSERT_EQ(Keys(record->pOutBinInfo), (std::vector<WORD>{1, 4, 34}));
+    EXPECT_EQ(I16(record->pOutBinInfo, 14), 0);
+    EXPECT_EQ(I16(record->pOutBinInfo->next, 14), 2);
+    EXPECT_EQ(I16(record->pOutBinInfo->next->next, 14), 1);
+    EXPECT_EQ(record->binWord, 255u);
+}
+
+TEST_F(ReplyTest, EmulationReplyFillsTheQorvInformation) {
+    OwnedRecord record;
+    const std::string query = kOpen + "@PJL INFO QORV\r\n" + kClose;
+    const std::string reply =
+        "@PJL INFO QORV\r\nMEMORYUSAGE=USER\r\nOTHER=ABC\r\nIMAGEROTATION=IMPOSSIBLE\r\n\f";
+    ASSERT_TRUE(parse(record.get(), query, false, reply, "", 3));
+    ASSERT_EQ(Keys(record->pEmulUniqInfo), (std::vector<WORD>{15}));
+    const ListItem* info = record->pEmulUniqInfo;
+    EXPECT_EQ(info->size, 64u);
+    EXPECT_EQ(U32(info, 16), 2u);
+    EXPECT_EQ(Text(info, 20), "ABC");
+    EXPECT_EQ(U32(info, 56), 2u);
+
+    // A tag-3 root must carry the emulation 15.
+    Bundle wrong{NewItem(3, "\x0e\0\0\0", 4)};
+    AddChild(wrong.root, NewText(1000, reply));
+    EXPECT_FALSE(lib().PatSetCentroDataTo(wrong.root, 0, record.get(), 2));
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(ReplyTest, DeviceIdFillsMakerModelStatusAndCounter) {
+    OwnedRecord record;
+    const std::string id =
+        "MFG:X;MDL:QK7700;CMD:PJL,QORV;STS:40200/10001,1,word;TZK:123456/7/8;CLS:PRINTER;";
+    ASSERT_TRUE(parse(record.get(), "", true, "", id));
+    EXPECT_STREQ(record->pMakerName, "X");
+    EXPECT_STREQ(record->pModelName, "QK7700");
+    EXPECT_EQ(record->modelIndex, 255);
+    ASSERT_EQ(Keys(record->pEngineStatus), (std::vector<WORD>{40200, 10001}));
+    EXPECT_EQ(U32(record->pEngineStatus, 16), 40200u);
+    EXPECT_EQ(U32(record->pEngineStatus->next, 16), 10001u);
+    EXPECT_EQ(Text(record->pEngineStatus, 20), "word");
+    EXPECT_EQ(Text(record->pEngineStatus->next, 20), "word");
+    EXPECT_EQ(record->status, 1);
+    EXPECT_EQ(record->notReady, 0);
+    EXPECT_EQ(record->error, 1);
+    ASSERT_EQ(Keys(record->pCounterInfo), (std::vector<WORD>{1}));
+    EXPECT_EQ(static_cast<LONG>(U32(record->pCounterInfo, 16)), 123456);
+    EXPECT_EQ(record->pSupplyInfo, nullptr);
+}
+
+TEST_F(ReplyTest, DeviceIdWarningCodesAndLongFields) {
+    struct Case {
+        std::string id;
+        BYTE error;
+        BYTE notReady;
+        std::string maker;
+    } cases[] = {
+        {"STS:40440/40342,3;", 0, 1, ""}, // the two codes that are no error
+        {"STS:40999,1;", 1, 0, ""},       //
+        {"MFG:" + std::string(2000, 'A') + ";STS:10001,1;", 0, 0, std::string(1023, 'A')},
+        {"STS:10001,1," + std::string(400, 'T') + ";MFG:Y;", 0, 0, "Y"},
+    };
+    for (const Case& c : cases) {
+        OwnedRecord record;
+        ASSERT_TRUE(parse(record.get(), "", true, "", c.id)) << c.id.substr(0, 40);
+        EXPECT_EQ(record->error, c.error) << c.id.substr(0, 40);
+        EXPECT_EQ(record->notReady, c.notReady) << c.id.substr(0, 40);
+        EXPECT_EQ(record->pMakerName ? record->pMakerName : "", c.maker);
+        for (const ListItem* e = record->pEngineStatus; e; e = e->next)
+            EXPECT_LT(Text(e, 20).size(), 260u);
+    }
+}
+
+TEST_F(ReplyTest, AReplyThatBreaksTheGrammarIsReportedKeepingWhatWasParsed) {
+    OwnedRecord record;
+    const std::string reply = "@PJL INFO CONFIG\r\nMEMORY=1048576\r\n\f"
+                              "@PJL INFO CONFIG\r\nBROKEN:LINE\r\n\f";
+    EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(record->memoryKB, 1024);
+}
+
+TEST_F(ReplyTest, RefusesBadBundlesWith87) {
+    OwnedRecord record;
+    Bundle good{ReplyBundle(kAskConfig, false, "@PJL INFO CONFIG\r\n\f", "")};
+    EXPECT_FALSE(lib().PatSetCentroDataTo(nullptr, 0, record.get(), 2));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(lib().PatSetCentroDataTo(good.root, 0, nullptr, 2));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(lib().PatSetCentroDataTo(good.root, 0, record.get(), 3));
+    EXPECT_EQ(GetLastError(), 87u);
+    record->dwVersion = 403;
+    EXPECT_FALSE(lib().PatSetCentroDataTo(good.root, 0, record.get(), 2));
+    EXPECT_EQ(GetLastError(), 87u);
+    record->dwVersion = 404;
+    Bundle wrongRoot{ReplyBundle("", false, "", "", 5)};
+    EXPECT_FALSE(lib().PatSetCentroDataTo(wrongRoot.root, 0, record.get(), 2));
+    EXPECT_EQ(GetLastError(), 87u);
+    Bundle emptyAnswer{NewItem(2)};
+    AddChild(emptyAnswer.root, NewItem(1002));
+    EXPECT_FALSE(lib().PatSetCentroDataTo(emptyAnswer.root, 0, record.get(), 2));
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+} // namespace
+} // namespace status_test
