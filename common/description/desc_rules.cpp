@@ -182,7 +182,12 @@ enum class SubEnd { Closed, Ended, Failed };
 
 // Compiles tokens left to right with at most one pending operator; a parenthesis compiles its
 // content in place and leaves the pending operator waiting.
-SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, CellOutput* out) {
+SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, CellOutput* out,
+                     int depth) {
+    // Nesting deeper than the values the code may stack cannot compile; stop before the
+    // recursion grows with the text.
+    if (depth > 256)
+        return SubEnd::Failed;
     int pending = 0;
     auto flush = [&]() {
         bool ok = pending == 0 || Emit(out, COND_OPERATOR, static_cast<uint16_t>(pending));
@@ -225,7 +230,7 @@ SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, Cel
             if (pending == 0)
                 return SubEnd::Failed; // not an operator of the language
         } else if (kind == DESC_TOKEN_BRACKET && t[0] == '(') {
-            if (CompileTokens(parse, value, token, out) != SubEnd::Closed)
+            if (CompileTokens(parse, value, token, out, depth + 1) != SubEnd::Closed)
                 return SubEnd::Failed; // unclosed parenthesis
         } else if (kind == DESC_TOKEN_BRACKET && t[0] == ')') {
             return flush() ? SubEnd::Closed : SubEnd::Failed;
@@ -277,7 +282,7 @@ int DescCheckJudgeCode(const CondCell* code) {
 CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) {
     DescBuffer token{};
     CellOutput out{nullptr, 0, 0, static_cast<uint32_t>(value->capacity / sizeof(CondCell) + 1)};
-    SubEnd end = CompileTokens(parse, value, &token, &out);
+    SubEnd end = CompileTokens(parse, value, &token, &out, 0);
     DescBufferRelease(&token);
     if (end != SubEnd::Ended || !DescCheckJudgeCells(out.cells, out.count)) {
         DescFree(out.cells);
