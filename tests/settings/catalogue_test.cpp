@@ -553,6 +553,23 @@ TEST(SymbolTables, KeySymbolsAreUniqueAndBindDefinedItems) {
     EXPECT_EQ(ItemFindSymbolByName(nullptr), nullptr);
 }
 
+// An alert's answer rows are matched against the message-box result, so each answer button's
+// symbol is that result.
+TEST(SymbolTables, AnswerButtonsAreMessageBoxResults) {
+    const struct {
+        const char* name;
+        unsigned result;
+    } rows[] = {{"IDOKBUTTON", 1},    {"IDCANCELBUTTON", 2}, {"IDABORTBUTTON", 3},
+                {"IDRETRYBUTTON", 4}, {"IDIGNOREBUTTON", 5}, {"IDYESBUTTON", 6},
+                {"IDNOBUTTON", 7},    {"IDCLOSEBUTTON", 8},  {"IDHELPBUTTON", 9}};
+    for (const auto& r : rows) {
+        const KeySymbol* row = ItemFindSymbolByName(r.name);
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->symbolId, r.result) << r.name;
+        EXPECT_EQ(row->itemId, 0) << r.name;
+    }
+}
+
 // The pages of the template table carry the symbols of their names.
 TEST(SymbolTables, PageSymbolsMatchTheGroupTable) {
     const GroupTable* groups = GroupTemplateTable();
@@ -617,6 +634,7 @@ TEST(SymbolTables, ValueSymbolsByValueAndName) {
         {15, 38, "DMCOLOR_COLOR", 1, 2},
         {37, 130, "IDS_PRESET_KEY12", 1, 11}, // from the resource table
         {209, 888, "IDS_PRINTTYPE_HOLD", 1, 8},
+        {46, 142, "DMPAPER_SAME_AS_INPUT", 1, 1024},
         {1018, 10034, "BF_rdmFuncSelect_14", 0, 1 << 14},
     };
     for (const auto& r : rows) {
