@@ -95,6 +95,6 @@ struct WorkArea : WorkAreaMembers {
 };
 static_assert(sizeof(WorkArea) == kWorkAreaSize);
 
-// The template image of the work area (zero, with the change words and flags as a new context
-// starts them).
+// The template image of the work area; creation copies it and then sets the members of the
+// new context.
 const WorkArea* CtxWorkAreaTemplate();
