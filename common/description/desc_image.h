@@ -119,12 +119,18 @@ struct QORV_PACKED DescSlotOption {
 };
 static_assert(sizeof(DescSlotOption) == 40);
 
+// An element of an array of text offsets (arrays may start at any even address).
+struct QORV_PACKED DescTextRef {
+    const char* text;
+};
+static_assert(sizeof(DescTextRef) == 8);
+
 struct QORV_PACKED DescFontOption {
     DescOptionNode base;
     int32_t pairCount;
     uint32_t reserved;
-    const char* const* trueTypeNames;
-    const char* const* deviceNames;
+    const DescTextRef* trueTypeNames;
+    const DescTextRef* deviceNames;
 };
 static_assert(sizeof(DescFontOption) == 48);
 
@@ -239,6 +245,12 @@ struct QORV_PACKED FontEntry {
 };
 static_assert(sizeof(FontEntry) == 16);
 
+// An element of the header's font arrays.
+struct QORV_PACKED DescFontRef {
+    FontEntry* entry;
+};
+static_assert(sizeof(DescFontRef) == 8);
+
 struct CommandItem;
 
 struct QORV_PACKED CommandBlock {
@@ -291,8 +303,8 @@ struct DescriptionImage {  // naturally aligned: the block starts 8-aligned
     CommandBlock* docReset;
     CommandBlock* pageStart;
     CommandBlock* pageEnd;
-    FontEntry** deviceFonts;
-    FontEntry** fontCartridges;
+    DescFontRef* deviceFonts;
+    DescFontRef* fontCartridges;
     ConstraintRecord* constraints;
     int32_t deviceFontCount;
     int32_t fontCartridgeCount;

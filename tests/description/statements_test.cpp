@@ -216,10 +216,10 @@ TEST(DescStatements, PaperSlotAndFontOptions) {
 
     auto* font = static_cast<const DescFontOption*>(DescImageSlot(img, 60)->valueData);
     ASSERT_EQ(font->pairCount, 2);
-    EXPECT_EQ(Str(font->trueTypeNames[0]), "Arial");
-    EXPECT_EQ(Str(font->deviceNames[0]), "Helv");
-    EXPECT_EQ(Str(font->trueTypeNames[1]), "Times");
-    EXPECT_EQ(Str(font->deviceNames[1]), "Roman");
+    EXPECT_EQ(Str(font->trueTypeNames[0].text), "Arial");
+    EXPECT_EQ(Str(font->deviceNames[0].text), "Helv");
+    EXPECT_EQ(Str(font->trueTypeNames[1].text), "Times");
+    EXPECT_EQ(Str(font->deviceNames[1].text), "Roman");
 }
 
 TEST(DescStatements, HeaderStatementsAndCommandGroups) {
@@ -287,8 +287,8 @@ TEST(DescStatements, HeaderStatementsAndCommandGroups) {
     EXPECT_EQ(Str(reset->text), "\r\n");
 
     ASSERT_EQ(img->deviceFontCount, 2);
-    EXPECT_EQ(img->deviceFonts[1]->id, 12);
-    EXPECT_EQ(Str(img->deviceFonts[1]->name), "Gothic");
+    EXPECT_EQ(img->deviceFonts[1].entry->id, 12);
+    EXPECT_EQ(Str(img->deviceFonts[1].entry->name), "Gothic");
     EXPECT_EQ(img->fontCartridgeCount, 0); // replaced by the empty list
     EXPECT_EQ(img->fontCartridges, nullptr);
 }
