@@ -126,6 +126,10 @@ bool MachineUseRoot(const std::string& hostDir, std::string* error) {
     return true;
 }
 
+void MachineResetRoot() {
+    PlatResetRoot();
+}
+
 std::string MachineMakeTempRoot(std::string* error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorv-root-XXXXXX";

@@ -73,6 +73,13 @@ bool PlatSetRoot(const std::string& hostDir) {
     return true;
 }
 
+void PlatResetRoot() {
+    std::lock_guard<std::mutex> lock(rootMutex);
+    root.clear();
+    rootSet = false;
+    currentDir = u"C:\\";
+}
+
 std::string PlatStateDir() {
     return PlatRoot() + "/state";
 }

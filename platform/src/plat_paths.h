@@ -14,6 +14,8 @@
 
 // Uses a new machine root (host folder, made absolute); makes its skeleton.
 bool PlatSetRoot(const std::string& hostDir);
+// Forgets the root (the next use takes the environment's or the default).
+void PlatResetRoot();
 // The root's state folder for registry and spooler files.
 std::string PlatStateDir();
 // Maps a Windows path and also answers the Windows form it was resolved to ("C:\a\b").

@@ -14,6 +14,8 @@ namespace qorv {
 const std::string& MachineRoot();
 // Makes the folder a machine root (its Windows, system, spooler and state folders) and uses it.
 bool MachineUseRoot(const std::string& hostDir, std::string* error);
+// Forgets the root that was set; the next use takes $QORV_MACHINE_ROOT or the default again.
+void MachineResetRoot();
 // Makes a new root in a fresh temporary folder and uses it; answers the folder.
 std::string MachineMakeTempRoot(std::string* error);
 // Host path of a Windows path inside the current root ("" when it cannot be mapped).

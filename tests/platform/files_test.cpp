@@ -1,0 +1,222 @@
+// File services: dispositions, sharing, read-only files, copies that keep the last-write
+// time, searches, mappings and the old-style handles.
+#include "support/test_world.h"
+
+#include "win/windows.h"
+
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class FilesTest : public TestMachineRoot {
+  protected:
+    static void Put(const char16_t* path, const std::string& bytes) {
+        HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        CloseHandle(h);
+    }
+    static std::string Get(const char16_t* path) {
+        HANDLE h =
+            CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return "<missing>";
+        char buffer[256];
+        DWORD read = 0;
+        ReadFile(h, buffer, sizeof buffer, &read, nullptr);
+        CloseHandle(h);
+        return std::string(buffer, read);
+    }
+    static FILETIME WriteTime(const char16_t* path) {
+        FILETIME t{};
+        HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        GetFileTime(h, nullptr, nullptr, &t);
+        CloseHandle(h);
+        return t;
+    }
+};
+
+TEST_F(FilesTest, DispositionsCreateOpenAndTruncate) {
+    struct Case {
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD error; // last error after the call
+        const char* content;
+    };
+    const Case cases[] = {
+        {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+        {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "<missing>"},
+        {OPEN_EXISTING, true, true, ERROR_SUCCESS, "old"},
+        {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "<missing>"},
+        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+    };
+    const char16_t* path = u"C:\\d.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "disposition " << c.disposition << " exists " << c.exists);
+        DeleteFileW(path);
+        if (c.exists)
+            Put(path, "old");
+        HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = GetLastError();
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+        EXPECT_EQ(error, c.error);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        EXPECT_EQ(Get(path), c.content);
+    }
+    EXPECT_EQ(CreateFileW(u"C:\\no\\such\\dir\\f.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FilesTest, SharingModesAreHonouredWithinTheProcess) {
+    Put(u"C:\\s.txt", "data");
+    HANDLE reader = CreateFileW(u"C:\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    // A writer is refused, and its CREATE_ALWAYS does not truncate the file.
+    EXPECT_EQ(CreateFileW(u"C:\\S.TXT", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    HANDLE second = CreateFileW(u"C:\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    EXPECT_NE(second, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileW(u"C:\\s.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(second);
+    CloseHandle(reader);
+    EXPECT_EQ(Get(u"C:\\s.txt"), "data");
+    EXPECT_TRUE(DeleteFileW(u"C:\\s.txt"));
+}
+
+TEST_F(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
+    Put(u"C:\\ro.txt", "keep");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\ro.txt"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(CreateFileW(u"C:\\ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(DeleteFileW(u"C:\\ro.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\ro.txt"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(u"C:\\ro.txt"));
+}
+
+TEST_F(FilesTest, CopyKeepsTheSourceWriteTimeAndReplacesOnlyWhenAllowed) {
+    Put(u"C:\\src.bin", "new content");
+    HANDLE h = CreateFileW(u"C:\\src.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FILETIME old{0x12345600u, 0x01D00000u}; // a time well in the past, 100 ns units
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+
+    ASSERT_TRUE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", TRUE));
+    EXPECT_EQ(Get(u"C:\\dst.bin"), "new content");
+    FILETIME copied = WriteTime(u"C:\\dst.bin");
+    EXPECT_EQ(copied.dwHighDateTime, old.dwHighDateTime);
+    EXPECT_EQ(copied.dwLowDateTime, old.dwLowDateTime);
+
+    Put(u"C:\\dst.bin", "target");
+    EXPECT_FALSE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(Get(u"C:\\dst.bin"), "target");
+    EXPECT_FALSE(CopyFileW(u"C:\\missing.bin", u"C:\\dst.bin", FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Get(u"C:\\dst.bin"), "target");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\dst.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\dst.bin", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(CopyFileW(u"C:\\SRC.BIN", u"C:\\dst.bin", FALSE));
+    EXPECT_EQ(Get(u"C:\\dst.bin"), "new content");
+
+    // Nothing but the two files is left in the folder: no temporary copies.
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(u"C:\\*.*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do
+        files += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileW(find, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    FindClose(find);
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(FilesTest, SearchesMatchWildcardsWithoutRegardToCase) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\f", nullptr));
+    for (const char16_t* name :
+         {u"C:\\f\\A.rst", u"C:\\f\\b.RST", u"C:\\f\\c.rsd", u"C:\\f\\noext"})
+        Put(name, "x");
+    struct Case {
+        const char16_t* pattern;
+        int count;
+    };
+    const Case cases[] = {{u"C:\\f\\*.rst", 2}, {u"C:\\F\\?.RS?", 3}, {u"C:\\f\\*.*", 6},
+                          {u"C:\\f\\*", 6},     {u"C:\\f\\noext", 1}, {u"c:\\f\\NOEXT.*", 1},
+                          {u"C:\\f", 1},        {u"C:\\f\\*.txt", 0}};
+    for (const Case& c : cases) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(c.pattern, &data);
+        int count = 0;
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                ++count;
+            while (FindNextFileW(find, &data));
+            FindClose(find);
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+        EXPECT_EQ(count, c.count) << std::string(c.pattern,
+                                                 c.pattern + std::u16string(c.pattern).size());
+    }
+}
+
+TEST_F(FilesTest, MappedViewsSeeAndChangeTheFile) {
+    Put(u"C:\\m.bin", "abcdef");
+    HANDLE file = CreateFileW(u"C:\\m.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::memcmp(view, "abcdef", 6), 0);
+    view[0] = 'X';
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 100, 0), nullptr); // unaligned offset
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+    CloseHandle(mapping);
+    CloseHandle(file);
+    EXPECT_EQ(Get(u"C:\\m.bin"), "Xbcdef");
+}
+
+TEST_F(FilesTest, OldStyleHandlesReadAndSeek) {
+    Put(u"C:\\bmp.bin", std::string(14, 'h') + std::string("\x28\0\0\0tail", 8));
+    HFILE f = _lopen("C:\\BMP.BIN", OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_llseek(f, 14, FILE_BEGIN), 14);
+    unsigned char size[4];
+    EXPECT_EQ(_lread(f, size, 4), 4u);
+    EXPECT_EQ(size[0], 40);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+    EXPECT_EQ(_lopen("C:\\missing.bmp", OF_READ), HFILE_ERROR);
+}
+
+} // namespace

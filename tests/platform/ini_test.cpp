@@ -1,0 +1,165 @@
+// Private-profile files: reads, lists, truncation, case, defaults, deletions, whole sections
+// and the exact bytes a rewrite leaves on disk.
+#include "support/test_world.h"
+
+#include "win/windows.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class IniTest : public TestMachineRoot {
+  protected:
+    void Write(const std::string& bytes) {
+        std::ofstream(HostPath(kFile), std::ios::binary) << bytes;
+    }
+    std::string Read() {
+        std::ifstream in(HostPath(kFile), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // A list answer as "a|b|" with its count.
+    static std::u16string List(const WCHAR* buffer, DWORD n) {
+        std::u16string out(buffer, n);
+        for (char16_t& c : out)
+            if (c == 0)
+                c = u'|';
+        return out;
+    }
+
+    static constexpr const char16_t* kFile = u"C:\\Windows\\qorvtest.ini";
+};
+
+const char kSample[] = "; leading comment\r\n"
+                       "[Printer]\r\n"
+                       "Count=12\r\n"
+                       "  Name  =  ZOPRA  \r\n"
+                       "Quoted=\"a b\"\r\n"
+                       "Empty=\r\n"
+                       "Negative=-5\r\n"
+                       "Text=12abc\r\n"
+                       "; a comment\r\n"
+                       "[Other]\n"
+                       "Count=7\n";
+
+TEST_F(IniTest, ReadsValuesWithoutRegardToCase) {
+    Write(kSample);
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* def;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"Printer", u"Count", u"x", u"12"},
+        {u"PRINTER", u"count", u"x", u"12"},
+        {u"  printer ", u"NAME", u"x", u"ZOPRA"}, // blanks around names and values are trimmed
+        {u"Printer", u"Quoted", u"x", u"a b"},    // one pair of quotes is removed
+        {u"Printer", u"Empty", u"x", u""},
+        {u"Printer", u"Missing", u"fallback  ", u"fallback"}, // default without trailing blanks
+        {u"Printer", u"Missing", nullptr, u""},
+        {u"Missing", u"Count", u"d", u"d"},
+        {u"Other", u"Count", u"x", u"7"}, // LF-only lines read alike
+        {u"Printer", u"; a comment", u"d", u"d"},
+    };
+    for (const Case& c : cases) {
+        WCHAR buffer[64] = {};
+        DWORD n = GetPrivateProfileStringW(c.section, c.key, c.def, buffer, 64, kFile);
+        EXPECT_EQ(std::u16string(buffer), c.expected);
+        EXPECT_EQ(n, std::u16string(c.expected).size());
+    }
+}
+
+TEST_F(IniTest, ReadsNumbers) {
+    Write(kSample);
+    struct Case {
+        const char16_t* key;
+        INT def;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {u"Count", 0, 12},
+        {u"Negative", 0, static_cast<UINT>(-5)},
+        {u"Text", 0, 12},
+        {u"Empty", 99, 99}, // an empty value gives the default
+        {u"Missing", -1, static_cast<UINT>(-1)},
+        {u"Name", 3, 0}, // present but not a number
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPrivateProfileIntW(u"Printer", c.key, c.def, kFile), c.expected)
+            << std::string(c.key, c.key + std::u16string(c.key).size());
+}
+
+TEST_F(IniTest, TruncatesToTheBuffer) {
+    Write(kSample);
+    WCHAR buffer[8];
+    // A value: size - 1 characters and a terminator.
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(GetPrivateProfileStringW(u"Printer", u"Name", u"", buffer, 4, kFile), 3u);
+    EXPECT_EQ(std::u16string(buffer), u"ZOP");
+    EXPECT_EQ(buffer[4], u'#');
+    // A list: cut, ending in two terminators, answering size - 2.
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer, 8, kFile), 6u);
+    EXPECT_EQ(List(buffer, 8), u"Printe||");
+    // Whole lists fit with their final terminator.
+    WCHAR names[64];
+    DWORD n = GetPrivateProfileSectionNamesW(names, 64, kFile);
+    EXPECT_EQ(List(names, n + 1), u"Printer|Other||");
+    n = GetPrivateProfileStringW(u"printer", nullptr, nullptr, names, 64, kFile);
+    EXPECT_EQ(List(names, n), u"Count|Name|Quoted|Empty|Negative|Text|");
+    EXPECT_EQ(GetPrivateProfileStringW(u"Printer", u"Name", u"", buffer, 0, kFile), 0u);
+}
+
+TEST_F(IniTest, RewritesOnlyWhatChanged) {
+    Write(kSample);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"printer", u"COUNT", u"13", kFile));    // replaced
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Printer", u"New", u"v", kFile));       // appended
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Printer", u"Quoted", nullptr, kFile)); // deleted
+    EXPECT_TRUE(WritePrivateProfileStringW(u"OTHER", nullptr, nullptr, kFile));     // section
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Added", u"K", u"1", kFile));
+    EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr)); // flush
+    EXPECT_EQ(Read(), "; leading comment\r\n"
+                      "[Printer]\r\n"
+                      "COUNT=13\r\n"
+                      "  Name  =  ZOPRA  \r\n"
+                      "Empty=\r\n"
+                      "Negative=-5\r\n"
+                      "Text=12abc\r\n"
+                      "; a comment\r\n"
+                      "New=v\r\n"
+                      "[Added]\r\n"
+                      "K=1\r\n");
+}
+
+TEST_F(IniTest, WritesAndReadsWholeSections) {
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0b = 2\0c\0", kFile));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"T", u"x", u"y", kFile));
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"s", u"z=9\0", kFile)); // replaces the body
+    EXPECT_EQ(Read(), "[S]\r\nz=9\r\n[T]\r\nx=y\r\n");
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0b = 2\0c\0", kFile));
+    WCHAR buffer[64];
+    DWORD n = GetPrivateProfileSectionW(u"s", buffer, 64, kFile);
+    EXPECT_EQ(List(buffer, n + 1), u"a=1|b=2|c||");
+    n = GetPrivateProfileSectionW(u"S", buffer, 6, kFile);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(List(buffer, 6), u"a=1|||");
+}
+
+TEST_F(IniTest, KeepsTheFileAnsiAndNamesWithoutFolderGoToWindows) {
+    // Latin-1 letters stay single bytes of the code page.
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"caf\u00e9", u"plain.ini"));
+    std::ifstream in(HostPath(u"C:\\Windows\\plain.ini"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "[S]\r\nk=caf\xe9\r\n");
+    WCHAR buffer[16];
+    GetPrivateProfileStringW(u"S", u"K", u"", buffer, 16, u"C:\\WINDOWS\\PLAIN.INI");
+    EXPECT_EQ(std::u16string(buffer), u"caf\u00e9");
+    // A missing folder is an error, not a silent loss.
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\missing\\x.ini"));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// Windows paths map into the machine root: drive letters and names matched without regard to
+// case, relative paths against the current directory, and nothing can leave the root.
+#include "support/test_world.h"
+
+#include "win/windows.h"
+
+#include "qorv/machine.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class PathMapTest : public TestMachineRoot {};
+
+struct MapCase {
+    const char16_t* windowsPath;
+    const char* hostSuffix; // below the root; nullptr: refused
+};
+
+TEST_F(PathMapTest, MapsIntoTheRootOrRefuses) {
+    const MapCase cases[] = {
+        {u"C:\\Windows\\System32\\x.dll", "/c/Windows/System32/x.dll"},
+        {u"c:/windows/system32/X.DLL", "/c/Windows/System32/X.DLL"}, // existing folders by case
+        {u"D:\\data\\a.txt", "/d/data/a.txt"},
+        {u"C:\\a\\.\\b\\..\\c", "/c/a/c"},
+        {u"C:\\a\\b.. \\c.", "/c/a/b/c"}, // trailing dots and blanks are dropped
+        {u"\\Windows\\Temp", "/c/Windows/Temp"},
+        {u"relative.ini", "/c/relative.ini"}, // current directory C:\ .
+        {u"\\\\server\\share\\f.ini", "/unc/server/share/f.ini"},
+        {u"\\\\?\\C:\\Windows", "/c/Windows"},
+        {u"\\\\?\\UNC\\server\\share\\x", "/unc/server/share/x"},
+        {u"C:\\..\\outside", nullptr},
+        {u"C:\\a\\..\\..\\outside", nullptr},
+        {u"..\\outside", nullptr},
+        {u"\\\\server\\share\\..\\..\\x", nullptr},
+        {u"\\\\server", nullptr},
+        {u"\\\\.\\PhysicalDrive0", nullptr},
+        {u"C:\\a<b", nullptr},
+        {u"C:\\a\\b:stream", nullptr},
+        {u"1:\\x", nullptr},
+        {u"", nullptr},
+    };
+    for (const MapCase& c : cases) {
+        std::string host = qorv::MachineHostPath(c.windowsPath);
+        std::u16string shown = c.windowsPath;
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        if (!c.hostSuffix) {
+            EXPECT_EQ(host, "");
+        } else {
+            EXPECT_EQ(host, root + c.hostSuffix);
+        }
+    }
+}
+
+TEST_F(PathMapTest, FindsExistingEntriesWhateverTheirCase) {
+    std::filesystem::create_directories(root + "/c/Data/SubDir");
+    std::ofstream(root + "/c/Data/SubDir/MixedCase.Ini") << "x";
+    EXPECT_EQ(qorv::MachineHostPath(u"C:\\DATA\\subdir\\mixedcase.INI"),
+              root + "/c/Data/SubDir/MixedCase.Ini");
+    // A file that does not exist keeps the case it was asked with below the existing part.
+    EXPECT_EQ(qorv::MachineHostPath(u"c:\\data\\New\\File.txt"), root + "/c/Data/New/File.txt");
+
+    DWORD attributes = GetFileAttributesW(u"C:\\DATA\\SUBDIR\\MIXEDCASE.INI");
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(PathMapTest, RelativePathsFollowTheCurrentDirectory) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Work"));
+    WCHAR current[MAX_PATH];
+    ASSERT_EQ(GetCurrentDirectoryW(MAX_PATH, current), 7u);
+    EXPECT_EQ(std::u16string(current), u"C:\\Work");
+    EXPECT_EQ(qorv::MachineHostPath(u"a\\b.txt"), root + "/c/work/a/b.txt");
+    EXPECT_EQ(qorv::MachineHostPath(u"..\\x.txt"), root + "/c/x.txt");
+    EXPECT_EQ(qorv::MachineHostPath(u"..\\..\\x.txt"), "");
+    EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\missing"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(PathMapTest, FolderQueriesUseTheTwoCallSizes) {
+    struct Query {
+        UINT (*get)(LPWSTR, UINT);
+        const char16_t* expected;
+    };
+    const Query queries[] = {
+        {GetSystemDirectoryW, u"C:\\Windows\\system32"},
+        {GetWindowsDirectoryW, u"C:\\Windows"},
+    };
+    for (const Query& q : queries) {
+        std::u16string expected = q.expected;
+        WCHAR small[4];
+        EXPECT_EQ(q.get(small, 4), expected.size() + 1); // size needed, with the terminator
+        WCHAR buffer[MAX_PATH];
+        EXPECT_EQ(q.get(buffer, MAX_PATH), expected.size());
+        EXPECT_EQ(std::u16string(buffer), expected);
+    }
+    WCHAR temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    EXPECT_EQ(std::u16string(temp), u"C:\\Windows\\Temp\\");
+    EXPECT_NE(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES); // the root has it
+}
+
+} // namespace

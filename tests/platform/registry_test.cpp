@@ -1,0 +1,137 @@
+// The registry: keys made along a path, the two-call value reads, enumeration, deletion, and
+// per-user HKEY_CURRENT_USER.
+#include "support/test_world.h"
+
+#include "win/windows.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class RegistryTest : public TestMachineRoot {};
+
+TEST_F(RegistryTest, CreatesKeysAlongThePathAndOpensThemWithoutRegardToCase) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\tolva\\QORVDRV", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    RegCloseKey(key);
+
+    struct Case {
+        const char16_t* path;
+        LONG result;
+    };
+    const Case cases[] = {{u"Software\\Tolva", ERROR_SUCCESS},
+                          {u"SOFTWARE\\TOLVA\\QorvDrv\\", ERROR_SUCCESS},
+                          {u"SOFTWARE\\TOLVA\\Missing", ERROR_FILE_NOT_FOUND},
+                          {u"\\SOFTWARE", ERROR_BAD_PATHNAME}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, c.path, 0, KEY_READ, &key), c.result);
+        if (c.result == ERROR_SUCCESS)
+            RegCloseKey(key);
+    }
+    // Another hive does not see the key.
+    EXPECT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\TOLVA", &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ValuesFollowTheTwoCallProtocol) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char16_t dir[] = u"D:\\shared";
+    ASSERT_EQ(RegSetValueExW(key, u"_QORVDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir),
+                             sizeof dir),
+              ERROR_SUCCESS);
+    const DWORD count = 3;
+    ASSERT_EQ(RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&count), 4),
+              ERROR_SUCCESS);
+
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"_qorvdirectory", nullptr, &type, nullptr, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, sizeof dir);
+    BYTE small[4];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExW(key, u"_QORVDirectory", nullptr, &type, small, &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof dir);
+    char16_t text[32];
+    size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, u"_QORVDirectory", nullptr, &type,
+                               reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), dir);
+    DWORD number = 0;
+    size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"INSTALL_COUNT", nullptr, &type,
+                               reinterpret_cast<BYTE*>(&number), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(number, 3u);
+    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+
+    // Enumeration in creation order, names sized in characters.
+    WCHAR name[32];
+    DWORD nameSize = 32;
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &nameSize, nullptr, &type, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"INSTALL_COUNT");
+    EXPECT_EQ(nameSize, 13u);
+    nameSize = 5;
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+    nameSize = 32;
+    EXPECT_EQ(RegEnumValueW(key, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    DWORD values = 0, maxName = 0, maxData = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               &maxName, &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 14u);
+    EXPECT_EQ(maxData, sizeof dir);
+
+    EXPECT_EQ(RegDeleteValueW(key, u"install_count"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, u"INSTALL_COUNT"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, EnumeratesAndDeletesSubKeys) {
+    HKEY base = nullptr, key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Plugins", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &base, nullptr),
+              ERROR_SUCCESS);
+    for (const char16_t* sub : {u"beta", u"Alpha\\Deep", u"gamma"}) {
+        ASSERT_EQ(RegCreateKeyExW(base, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    std::u16string names;
+    WCHAR name[32];
+    DWORD size = 32;
+    for (DWORD i = 0;
+         RegEnumKeyExW(base, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = 32)
+        names += std::u16string(name) + u";";
+    EXPECT_EQ(names, u"Alpha;beta;gamma;");
+    EXPECT_EQ(RegDeleteKeyW(base, u"ALPHA"), ERROR_ACCESS_DENIED); // it has a sub key
+    EXPECT_EQ(RegDeleteKeyW(base, u"Alpha\\Deep"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(base, u"Alpha"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(base, u"Alpha"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(base);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The spooler: the two-call size protocol of every level, printer data that persists for
+// another process, access recorded and refused, forms, jobs and driver information.
+#include "support/test_world.h"
+
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SpoolerTest : public TestMachineRoot {
+  protected:
+    void SetUp() override {
+        TestMachineRoot::SetUp();
+        qorv::DriverSpec driver;
+        driver.name = u"Test Driver";
+        driver.sourceDir = root; // data files made below
+        driver.moduleDir = root;
+        driver.dataFile = u"TEST.QDF";
+        driver.driverFile = u"TEST.QDF";
+        driver.configFile = u"TEST.QDF";
+        driver.helpFile = u"help.chm";
+        driver.dependentFiles = {u"TEST.QDF", u"notbuilt.dll"};
+        std::FILE* f = std::fopen((root + "/TEST.QDF").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        std::string error;
+        ASSERT_TRUE(qorv::MachineInstallDriver(driver, &error)) << error;
+        qorv::PrinterSpec printer;
+        printer.name = u"Office";
+        printer.driverName = u"Test Driver";
+        printer.comment = u"second floor";
+        printer.devmode.assign(sizeof(DEVMODEW) + 8, 0);
+        auto* dm = reinterpret_cast<DEVMODEW*>(printer.devmode.data());
+        dm->dmSize = sizeof(DEVMODEW);
+        dm->dmDriverExtra = 8;
+        dm->dmSpecVersion = DM_SPECVERSION;
+        ASSERT_TRUE(qorv::MachineAddPrinter(printer, &error)) << error;
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(u"OFFICE", &printer_, &defaults));
+    }
+    void TearDown() override {
+        if (printer_)
+            ClosePrinter(printer_);
+        TestMachineRoot::TearDown();
+    }
+    HANDLE printer_ = nullptr;
+};
+
+TEST_F(SpoolerTest, EveryLevelAnswersItsSizeFirst) {
+    for (DWORD level : {1u, 2u, 4u, 5u, 7u, 8u, 9u}) {
+        SCOPED_TRACE(level);
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinterW(printer_, level, nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        ASSERT_GT(needed, 0u);
+        std::vector<BYTE> buffer(needed);
+        DWORD again = 0;
+        EXPECT_FALSE(GetPrinterW(printer_, level, buffer.data(), needed - 1, &again));
+        EXPECT_EQ(again, needed);
+        EXPECT_TRUE(GetPrinterW(printer_, level, buffer.data(), needed, &again));
+    }
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(printer_, 3, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, buffer.data(), needed, &needed));
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    EXPECT_EQ(info->pServerName, nullptr);
+    EXPECT_EQ(std::u16string(info->pPrinterName), u"Office");
+    EXPECT_EQ(std::u16string(info->pDriverName), u"Test Driver");
+    EXPECT_EQ(std::u16string(info->pComment), u"second floor");
+    EXPECT_EQ(info->Attributes & PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_LOCAL);
+    ASSERT_NE(info->pDevMode, nullptr);
+    EXPECT_EQ(info->pDevMode->dmDriverExtra, 8);
+    // Everything the answer points at lies inside the caller's buffer.
+    for (const void* p :
+         {static_cast<const void*>(info->pPrinterName), static_cast<const void*>(info->pDevMode)})
+        EXPECT_TRUE(p >= buffer.data() && p < buffer.data() + buffer.size());
+}
+
+TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
+    const BYTE value[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(SetPrinterDataW(printer_, u"LockData", REG_BINARY, value, 5), ERROR_SUCCESS);
+    DWORD type = 0, needed = 0;
+    BYTE small[2];
+    EXPECT_EQ(GetPrinterDataW(printer_, u"lockdata", &type, small, 2, &needed), ERROR_MORE_DATA);
+    EXPECT_EQ(needed, 5u);
+    EXPECT_EQ(GetPrinterDataW(printer_, u"Missing", &type, small, 2, &needed),
+              ERROR_FILE_NOT_FOUND);
+
+    // A second process reads the value, writes its own, and the first sees it.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = nullptr;
+        BYTE got[8] = {};
+        DWORD t = 0, n = 0;
+        bool ok = OpenPrinterW(u"Office", &h, nullptr) &&
+                  GetPrinterDataW(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
+                  n == 5 && std::memcmp(got, value, 5) == 0 && t == REG_BINARY;
+        const DWORD flag = 7;
+        ok = ok && SetPrinterDataExW(h, u"DsSpooler", u"fromChild", REG_DWORD,
+                                     reinterpret_cast<const BYTE*>(&flag), 4) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    DWORD flag = 0;
+    EXPECT_EQ(GetPrinterDataExW(printer_, u"DsSpooler", u"FromChild", &type,
+                                reinterpret_cast<BYTE*>(&flag), 4, &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(flag, 7u);
+    // The spooler's own published name is there too.
+    WCHAR name[64];
+    EXPECT_EQ(GetPrinterDataExW(printer_, u"DsSpooler", u"printerName", &type,
+                                reinterpret_cast<BYTE*>(name), sizeof name, &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Office");
+    EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_SUCCESS);
+    EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
+    qorv::MachineClearPrinterOpens();
+    std::string error;
+    ASSERT_TRUE(qorv::MachineSetPrinterRefusedAccess(u"Office", PRINTER_ACCESS_ADMINISTER, &error));
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_FALSE(OpenPrinterW(u"Office", &h, &all));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+    ClosePrinter(h);
+    EXPECT_FALSE(OpenPrinterW(u"Nowhere", &h, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    auto opens = qorv::MachinePrinterOpens();
+    ASSERT_EQ(opens.size(), 3u);
+    EXPECT_EQ(opens[0].access, PRINTER_ALL_ACCESS);
+    EXPECT_FALSE(opens[0].granted);
+    EXPECT_EQ(opens[1].access, PRINTER_ACCESS_USE);
+    EXPECT_TRUE(opens[1].granted);
+    EXPECT_FALSE(opens[2].granted);
+    EXPECT_FALSE(ClosePrinter(h)); // already closed
+}
+
+TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
+    std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(mode.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmCopies = 3;
+    PRINTER_INFO_9W user{dm};
+    ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<BYTE*>(&user), 0));
+    auto copiesAt = [&](DWORD level) {
+        DWORD needed = 0;
+        GetPrinterW(printer_, level, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        if (!GetPrinterW(printer_, level, buffer.data(), needed, &needed))
+            return -1;
+        const DEVMODEW* got = level == 2
+                                  ? reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode
+                                  : reinterpret_cast<PRINTER_INFO_8W*>(buffer.data())->pDevMode;
+        return got ? static_cast<int>(got->dmCopies) : 0;
+    };
+    EXPECT_EQ(copiesAt(9), 3);
+    EXPECT_EQ(copiesAt(2), 3); // the user's own device mode wins
+    EXPECT_EQ(copiesAt(8), 0); // the printer's stays
+    PRINTER_INFO_9W none{nullptr};
+    ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<BYTE*>(&none), 0));
+    EXPECT_EQ(copiesAt(9), 0);
+    PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+    ASSERT_TRUE(SetPrinterW(printer_, 7, reinterpret_cast<BYTE*>(&publish), 0));
+    PRINTER_INFO_4W* info4 = nullptr;
+    DWORD needed = 0;
+    GetPrinterW(printer_, 4, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 4, buffer.data(), needed, &needed));
+    info4 = reinterpret_cast<PRINTER_INFO_4W*>(buffer.data());
+    EXPECT_TRUE(info4->Attributes & PRINTER_ATTRIBUTE_PUBLISHED);
+}
+
+TEST_F(SpoolerTest, DriverFormsAndJobs) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, buffer.data(), needed, &needed));
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+    EXPECT_EQ(std::u16string(driver->pDriverPath),
+              u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TEST.QDF");
+    EXPECT_EQ(std::u16string(driver->pHelpFile),
+              u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\help.chm");
+    // Dependent files: full paths, each terminated, the list ending in an empty one.
+    std::u16string first = driver->pDependentFiles;
+    const char16_t* second = driver->pDependentFiles + first.size() + 1;
+    EXPECT_EQ(first, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TEST.QDF");
+    EXPECT_EQ(std::u16string(second),
+              u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\notbuilt.dll");
+    EXPECT_EQ(second[std::u16string(second).size() + 1], 0);
+    EXPECT_FALSE(GetPrinterDriverW(printer_, u"Windows NT x86", 3, buffer.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddForm(u"Banner", 210000, 900000, &error)) << error;
+    DWORD count = 0;
+    EXPECT_FALSE(EnumFormsW(printer_, 1, nullptr, 0, &needed, &count));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &count));
+    const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+    EXPECT_EQ(std::u16string(forms[DMPAPER_A4 - 1].pName), u"A4");
+    EXPECT_EQ(forms[DMPAPER_A4 - 1].Size.cx, 210000);
+    EXPECT_EQ(std::u16string(forms[count - 1].pName), u"Banner");
+    EXPECT_EQ(forms[count - 1].Flags, FORM_USER);
+
+    qorv::JobSpec job;
+    job.printer = u"Office";
+    job.document = u"Report";
+    DWORD id = qorv::MachineAddJob(job, &error);
+    ASSERT_NE(id, 0u) << error;
+    EXPECT_FALSE(GetJobW(printer_, id, 2, nullptr, 0, &needed));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(GetJobW(printer_, id, 2, buffer.data(), needed, &needed));
+    EXPECT_EQ(std::u16string(reinterpret_cast<JOB_INFO_2W*>(buffer.data())->pDocument), u"Report");
+    EXPECT_FALSE(GetJobW(printer_, id + 1, 1, buffer.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace

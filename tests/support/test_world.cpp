@@ -1,0 +1,51 @@
+#include "support/test_world.h"
+
+#include "support/paths.h"
+
+#include "qorv/machine.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+void TestMachineRoot::SetUp() {
+    const char* previous = std::getenv("QORV_MACHINE_ROOT");
+    previousRoot = previous ? previous : "";
+    std::string error;
+    root = qorv::MachineMakeTempRoot(&error);
+    ASSERT_FALSE(root.empty()) << error;
+}
+
+void TestMachineRoot::TearDown() {
+    if (!root.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    // Back to the machine the process had before the test.
+    if (previousRoot.empty())
+        ::unsetenv("QORV_MACHINE_ROOT");
+    else
+        ::setenv("QORV_MACHINE_ROOT", previousRoot.c_str(), 1);
+    qorv::MachineResetRoot();
+}
+
+std::string TestMachineRoot::HostPath(const std::u16string& windowsPath) const {
+    return qorv::MachineHostPath(windowsPath);
+}
+
+void TestWorld::SetUp() {
+    TestMachineRoot::SetUp();
+    if (HasFatalFailure())
+        return;
+    std::string error;
+    ASSERT_TRUE(
+        qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7700", u"", &error))
+        << error;
+    printerName = u"ZOPRA QK7700 QORV";
+}
+
+HANDLE TestWorld::OpenTestPrinter(DWORD access) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(printerName.c_str(), &printer, &defaults)) << GetLastError();
+    return printer;
+}
