@@ -64,6 +64,10 @@ int DescBufferSet(DescBuffer* buffer, const char* text);
 DescStatement* DescNewStatement();
 void DescFreeStatement(DescStatement* statement);
 
+// The data file of a printer's driver (a new wide string, freed with DescFree); null when the
+// spooler cannot tell.
+WCHAR* DescGetDataFileName(HANDLE printer);
+
 // Sources. DescOpenSource maps a data file by its Windows path; DescOpenMemorySource reads a
 // caller's bytes, which must outlive the source.
 int DescMapFile(const WCHAR* path, const uint8_t** view, const uint8_t** cursor, uint32_t* size);

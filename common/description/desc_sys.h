@@ -1,17 +1,21 @@
 // The few system services the description compiler uses, in one place: zero-filled blocks
-// from the system heap and the lead-byte test of the current ANSI code page.
+// from the system heap, the lead-byte test of the current ANSI code page and the conversions
+// between that code page and UTF-16.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+
+#include "win/winmem.h"
+#include "win/wintext.h"
 
 // A zero-filled, 8-aligned block; null when out of memory.
 inline void* DescAlloc(size_t size) {
-    return std::calloc(1, size ? size : 1);
+    return GlobalAlloc(GPTR, size ? size : 1);
 }
 inline void DescFree(void* block) {
-    std::free(block);
+    if (block)
+        GlobalFree(block);
 }
 
 template <class T> T* DescNew() {
@@ -20,18 +24,19 @@ template <class T> T* DescNew() {
 
 // Whether the byte begins a double-byte character in the current ANSI code page.
 inline bool DescIsLeadByte(uint8_t c) {
-    return false && c;
+    return c >= 0x80 && IsDBCSLeadByteEx(GetACP(), c);
 }
 
-// Converts up to `sourceBytes` bytes of ANSI text into at most `wideChars` characters.
-inline void DescMultiByteToWide(char16_t* wide, size_t wideChars, const char* ansi,
+// Converts `sourceBytes` bytes of ANSI text into at most `wideChars` characters.
+inline void DescMultiByteToWide(WCHAR* wide, size_t wideChars, const char* ansi,
                                 size_t sourceBytes) {
-    for (size_t i = 0; i < wideChars && i < sourceBytes; ++i)
-        wide[i] = static_cast<uint8_t>(ansi[i]);
+    ULONG written = 0;
+    RtlMultiByteToUnicodeN(wide, static_cast<ULONG>(wideChars * sizeof(WCHAR)), &written, ansi,
+                           static_cast<ULONG>(sourceBytes));
 }
-// Converts up to `sourceChars` wide characters into at most `bytes` bytes of ANSI text.
-inline void DescWideToMultiByte(char* ansi, size_t bytes, const char16_t* wide,
-                                size_t sourceChars) {
-    for (size_t i = 0; i < bytes && i < sourceChars; ++i)
-        ansi[i] = wide[i] < 0x100 ? static_cast<char>(wide[i]) : '?';
+// Converts `sourceChars` wide characters into at most `bytes` bytes of ANSI text.
+inline void DescWideToMultiByte(char* ansi, size_t bytes, const WCHAR* wide, size_t sourceChars) {
+    ULONG written = 0;
+    RtlUnicodeToMultiByteN(ansi, static_cast<ULONG>(bytes), &written, wide,
+                           static_cast<ULONG>(sourceChars * sizeof(WCHAR)));
 }

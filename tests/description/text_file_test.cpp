@@ -1,0 +1,159 @@
+// String conversion helpers, reading a description by its Windows path, and the model
+// descriptions of the project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/description/str_convert.h"
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "support/paths.h"
+#include "tests/description/desc_fixture.h"
+
+namespace {
+
+TEST(StrConvert, AnsiToWide) {
+    WCHAR out[32];
+    std::fill(std::begin(out), std::end(out), u'#');
+    StrAnsiToWide(out, "abcdefghijklmnopqrst", 15); // 20 characters into 15
+    EXPECT_EQ(std::u16string(out), u"abcdefghijklmn");
+    StrAnsiToWide(out, "whole", 0);
+    EXPECT_EQ(std::u16string(out), u"whole");
+    StrAnsiToWide(out, "", 0);
+    EXPECT_EQ(out[0], 0);
+    StrAnsiToWide(out, "x", 1);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST(StrConvert, WideToAnsi) {
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    StrWideToAnsi(out, u"abc", 0);
+    EXPECT_STREQ(out, "abc");
+    StrWideToAnsi(out, u"", 0);
+    EXPECT_STREQ(out, "");
+    std::memset(out, '#', sizeof out);
+    StrWideToAnsi(out, u"abcdef", 4); // cut, and terminated within the length
+    EXPECT_STREQ(out, "abc");
+    EXPECT_EQ(out[4], '#');
+}
+
+TEST(StrConvert, DoubleByteCharactersAreNeverSplit) {
+    qorv::env::Reset();
+    ASSERT_TRUE(qorv::env::SetCodePage(932));
+    // U+3042 (hiragana a) is two bytes in code page 932.
+    const char16_t text[] = {u'a', 0x3042, u'b', 0};
+    struct {
+        int length;
+        std::string ansi;
+    } cases[] = {{0, "a\x82\xa0"},
+                 {3, "a"},
+                 {4, "a\x82\xa0"},
+                 {5, "a\x82\xa0"
+                     "b"},
+                 {2, "a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        StrWideToAnsi(out, text, c.length);
+        EXPECT_EQ(std::string(out), c.ansi);
+    }
+    WCHAR wide[8];
+    StrAnsiToWide(wide,
+                  "a\x82\xa0"
+                  "b",
+                  0);
+    EXPECT_EQ(std::u16string(wide), std::u16string(text));
+    qorv::env::Reset();
+}
+
+TEST(StrConvert, ReaderKeepsDoubleByteCharactersWhole) {
+    qorv::env::Reset();
+    ASSERT_TRUE(qorv::env::SetCodePage(932));
+    // 0x83 0x7B: the trail byte is '{', which must not open a brace.
+    desctest::Compiled c;
+    desctest::Compile("*CommandString 1: \"\x83\x7b\"\n*CloseUI\n", &c);
+    EXPECT_EQ(c.statements, 2u);
+    EXPECT_EQ(c.rejected, 0u);
+    qorv::env::Reset();
+}
+
+class DescFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        root_ = qorv::MachineMakeTempRoot(&error);
+        ASSERT_FALSE(root_.empty()) << error;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void Write(const std::u16string& windowsPath, const std::string& bytes) {
+        std::string host = qorv::MachineHostPath(windowsPath);
+        ASSERT_FALSE(host.empty());
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        std::ofstream(host, std::ios::binary) << bytes;
+    }
+    std::string root_;
+};
+
+TEST_F(DescFileTest, FileVersionIsReadOrReportedMissing) {
+    Write(u"C:\\Drivers\\WITHVER.QDF", "*% model\n*OpenUI bad\n*FileVersion: \"3.22\"\n");
+    Write(u"C:\\Drivers\\NOVER.QDF", "*CloseUI\n");
+    Write(u"C:\\Drivers\\EMPTY.QDF", "");
+    WCHAR version[15];
+    std::fill(std::begin(version), std::end(version), u'#');
+    ASSERT_EQ(DescReadFileVersion(u"C:\\Drivers\\WITHVER.QDF", version), 1);
+    EXPECT_EQ(std::u16string(version), u"\"3.22\"");
+
+    const char16_t* failing[] = {u"C:\\Drivers\\NOVER.QDF", u"C:\\Drivers\\EMPTY.QDF",
+                                 u"C:\\Drivers\\MISSING.QDF"};
+    for (const char16_t* path : failing) {
+        std::fill(std::begin(version), std::end(version), u'#');
+        EXPECT_EQ(DescReadFileVersion(path, version), 0);
+        EXPECT_EQ(version[0], u'#'); // the caller's buffer is untouched
+    }
+}
+
+TEST_F(DescFileTest, ParseFileByWindowsPath) {
+    Write(u"C:\\Drivers\\SMALL.QDF", "*FileVersion: 1.0\n*UIResDLLName: \"res.dll\"\n");
+    Write(u"C:\\Drivers\\EMPTY.QDF", "");
+    DescParse* parse = DescParseFile(u"C:\\Drivers\\SMALL.QDF");
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(parse->statements, 2u);
+    EXPECT_EQ(std::u16string(parse->fileVersion), u"1.0");
+    DescFreeParse(parse);
+    EXPECT_EQ(DescParseFile(u"C:\\Drivers\\EMPTY.QDF"), nullptr);
+    EXPECT_EQ(DescParseFile(u"C:\\Drivers\\MISSING.QDF"), nullptr);
+}
+
+// The project's model descriptions compile with the settings model's own symbol tables.
+TEST(DescModels, BothModelsCompileWithoutRejectedStatements) {
+    for (const char* name : {"QK7700ZP.QDF", "QK7600ZP.QDF"}) {
+        SCOPED_TRACE(name);
+        std::string path = TestSourceDir() + "/models/" + name;
+        std::ifstream f(path, std::ios::binary);
+        if (!f)
+            GTEST_SKIP() << path << " is not there yet";
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        desctest::Compiled c;
+        desctest::Compile(text, &c, DescDefaultSymbols());
+        ASSERT_TRUE(c.parsed);
+        EXPECT_GT(c.statements, 100u);
+        EXPECT_EQ(c.rejected, 0u);
+        ASSERT_GT(c.bytes.size(), DESC_HEADER_SIZE);
+        EXPECT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
+        const DescriptionImage* img = c.Image();
+        EXPECT_NE(img->items, nullptr);
+        EXPECT_NE(img->constraints, nullptr);
+        EXPECT_NE(img->uiResDllName, nullptr);
+        EXPECT_NE(img->jobStart, nullptr);
+    }
+}
+
+} // namespace
