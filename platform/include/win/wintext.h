@@ -27,6 +27,7 @@ using LCTYPE = DWORD;
 #define WC_ERR_INVALID_CHARS 0x00000080
 
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_INVALID_FLAGS 1004L
 
 // Languages and locales.
 #define MAKELANGID(p, s) static_cast<WORD>((static_cast<WORD>(s) << 10) | static_cast<WORD>(p))

@@ -1,0 +1,29 @@
+// Internal to the platform stand-in: the simulated machine's settings as the services read
+// them (qorv/environment.h sets them).
+#pragma once
+
+#include "qorv/environment.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+UINT PlatAnsiCodePage();
+LCID PlatUserLcid();
+LCID PlatSystemLcid();
+LANGID PlatUiLanguage();
+std::u16string PlatUserName();
+bool PlatUserIsAdmin();
+std::u16string PlatComputerName();
+qorv::env::OsVersion PlatOsVersion(); // with the terminal-server bit applied
+
+uint64_t PlatTicks();          // milliseconds
+int64_t PlatSystemTime100ns(); // UTC, 100 ns units since 1601
+LONG PlatTimeZoneBias();       // minutes; UTC = local + bias
+
+void PlatRecordImpersonation(const char* call);
+
+// Environment variables set in the process (a null value deletes), names compared without
+// regard to case. Unset names fall back to the defaults of the simulated user.
+std::optional<std::u16string> PlatEnvVarOverride(const std::u16string& upperName, bool* deleted);
+void PlatEnvVarSet(const std::u16string& upperName, const char16_t* value);

@@ -1,0 +1,272 @@
+#include "env_state.h"
+
+#include "win/wintime.h"
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+constexpr int64_t kUnixEpoch100ns = 116444736000000000LL; // 1970-01-01 in 100 ns since 1601
+
+int64_t RealUtc100ns() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixEpoch100ns +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+LONG HostBias() {
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return static_cast<LONG>(-local.tm_gmtoff / 60);
+}
+
+struct EnvState {
+    std::mutex lock;
+    UINT codePage = 1252;
+    LCID userLcid = 0x0409;
+    LCID systemLcid = 0x0409;
+    LANGID uiLanguage = 0x0409;
+    std::u16string user = u"User";
+    bool admin = false;
+    std::u16string computer = u"QORV-PC";
+    bool terminalServer = false;
+    qorv::env::OsVersion os;
+    // Clock: value at the reference point, plus the steady time since when not frozen.
+    bool frozen = false;
+    int64_t refSteadyMs = SteadyMs();
+    uint64_t ticksAtRef = static_cast<uint64_t>(SteadyMs());
+    int64_t utcAtRef = RealUtc100ns();
+    LONG bias = HostBias();
+    std::vector<std::string> impersonations;
+    std::map<std::u16string, std::optional<std::u16string>> envVars;
+
+    int64_t Elapsed() const { return frozen ? 0 : SteadyMs() - refSteadyMs; }
+    // Folds the time run so far into the reference values.
+    void Rebase() {
+        int64_t e = Elapsed();
+        ticksAtRef += static_cast<uint64_t>(e);
+        utcAtRef += e * 10000;
+        refSteadyMs = SteadyMs();
+    }
+};
+
+EnvState& State() {
+    static auto* state = new EnvState;
+    return *state;
+}
+
+// Runs f on the state under its lock.
+template <class F> auto Locked(F f) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    return f(s);
+}
+
+} // namespace
+
+namespace qorv::env {
+
+void Reset() {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    EnvState fresh;
+    s.codePage = fresh.codePage;
+    s.userLcid = fresh.userLcid;
+    s.systemLcid = fresh.systemLcid;
+    s.uiLanguage = fresh.uiLanguage;
+    s.user = fresh.user;
+    s.admin = fresh.admin;
+    s.computer = fresh.computer;
+    s.terminalServer = fresh.terminalServer;
+    s.os = fresh.os;
+    s.frozen = fresh.frozen;
+    s.refSteadyMs = fresh.refSteadyMs;
+    s.ticksAtRef = fresh.ticksAtRef;
+    s.utcAtRef = fresh.utcAtRef;
+    s.bias = fresh.bias;
+    s.impersonations.clear();
+    s.envVars.clear();
+}
+
+void SetTicks(uint64_t milliseconds) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.Rebase();
+    s.ticksAtRef = milliseconds;
+}
+
+void SetLocalTime(const SYSTEMTIME& local) {
+    FILETIME ft{};
+    if (!SystemTimeToFileTime(&local, &ft))
+        return;
+    int64_t local100 = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.Rebase();
+    s.utcAtRef = local100 + static_cast<int64_t>(s.bias) * 60 * 10000000;
+}
+
+void SetTimeZoneBias(LONG minutes) {
+    Locked([&](EnvState& s) { s.bias = minutes; });
+}
+
+void FreezeTime(bool frozen) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.Rebase();
+    s.frozen = frozen;
+}
+
+void AdvanceTime(uint64_t milliseconds) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.ticksAtRef += milliseconds;
+    s.utcAtRef += static_cast<int64_t>(milliseconds) * 10000;
+}
+
+void SetUser(const std::u16string& name, bool administrator) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.user = name;
+    s.admin = administrator;
+}
+
+void SetAdministrator(bool administrator) {
+    Locked([&](EnvState& s) { s.admin = administrator; });
+}
+
+void SetComputerName(const std::u16string& name) {
+    Locked([&](EnvState& s) { s.computer = name; });
+}
+
+void SetTerminalServer(bool on) {
+    Locked([&](EnvState& s) { s.terminalServer = on; });
+}
+
+void SetOsVersion(const OsVersion& version) {
+    Locked([&](EnvState& s) { s.os = version; });
+}
+
+OsVersion GetOsVersion() {
+    return PlatOsVersion();
+}
+
+bool SetCodePage(UINT codePage) {
+    if (codePage != 1252 && codePage != 932 && codePage != 65001)
+        return false;
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.codePage = codePage;
+    return true;
+}
+
+void SetLocale(LCID user, LCID system, LANGID uiLanguage) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.userLcid = user;
+    s.systemLcid = system != 0 ? system : user;
+    s.uiLanguage = uiLanguage != 0 ? uiLanguage : static_cast<LANGID>(user & 0xffff);
+}
+
+std::vector<std::string> ImpersonationLog() {
+    return Locked([](EnvState& s) { return s.impersonations; });
+}
+
+void ClearImpersonationLog() {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.impersonations.clear();
+}
+
+} // namespace qorv::env
+
+UINT PlatAnsiCodePage() {
+    return Locked([](EnvState& s) { return s.codePage; });
+}
+
+LCID PlatUserLcid() {
+    return Locked([](EnvState& s) { return s.userLcid; });
+}
+
+LCID PlatSystemLcid() {
+    return Locked([](EnvState& s) { return s.systemLcid; });
+}
+
+LANGID PlatUiLanguage() {
+    return Locked([](EnvState& s) { return s.uiLanguage; });
+}
+
+std::u16string PlatUserName() {
+    return Locked([](EnvState& s) { return s.user; });
+}
+
+bool PlatUserIsAdmin() {
+    return Locked([](EnvState& s) { return s.admin; });
+}
+
+std::u16string PlatComputerName() {
+    return Locked([](EnvState& s) { return s.computer; });
+}
+
+qorv::env::OsVersion PlatOsVersion() {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    qorv::env::OsVersion v = s.os;
+    if (s.terminalServer)
+        v.suiteMask = static_cast<WORD>(v.suiteMask | 0x0010);
+    else
+        v.suiteMask = static_cast<WORD>(v.suiteMask & ~0x0010);
+    return v;
+}
+
+uint64_t PlatTicks() {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.ticksAtRef + static_cast<uint64_t>(s.Elapsed());
+}
+
+int64_t PlatSystemTime100ns() {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.utcAtRef + s.Elapsed() * 10000;
+}
+
+LONG PlatTimeZoneBias() {
+    return Locked([](EnvState& s) { return s.bias; });
+}
+
+void PlatRecordImpersonation(const char* call) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    s.impersonations.emplace_back(call);
+}
+
+std::optional<std::u16string> PlatEnvVarOverride(const std::u16string& upperName, bool* deleted) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    *deleted = false;
+    auto it = s.envVars.find(upperName);
+    if (it == s.envVars.end())
+        return std::nullopt;
+    if (!it->second)
+        *deleted = true;
+    return it->second;
+}
+
+void PlatEnvVarSet(const std::u16string& upperName, const char16_t* value) {
+    EnvState& s = State();
+    std::lock_guard guard(s.lock);
+    if (value)
+        s.envVars[upperName] = std::u16string(value);
+    else
+        s.envVars[upperName] = std::nullopt;
+}

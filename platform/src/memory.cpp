@@ -1,0 +1,191 @@
+// One heap behind the global, local and process-heap families. Each block carries a small
+// header (size, lock count, a tag that catches foreign pointers) and its data is 16-aligned.
+#include "win/winmem.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLiveTag = 0x51424c4bu; // "QBLK"
+constexpr uint32_t kFreedTag = 0x51424c46u;
+
+struct alignas(16) BlockHeader {
+    size_t size;
+    std::atomic<uint32_t> tag;
+    std::atomic<uint32_t> locks;
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+BlockHeader* HeaderOf(const void* data) {
+    if (data == nullptr || (reinterpret_cast<uintptr_t>(data) & 15) != 0)
+        return nullptr;
+    auto* h = reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(data)) -
+                                             sizeof(BlockHeader));
+    return h->tag.load() == kLiveTag ? h : nullptr;
+}
+
+void* Allocate(size_t bytes, bool zero) {
+    if (bytes > (size_t{1} << 40)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes)
+                     : std::malloc(sizeof(BlockHeader) + bytes);
+    if (raw == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto* h = new (raw) BlockHeader;
+    h->size = bytes;
+    h->tag = kLiveTag;
+    h->locks = 0;
+    return h + 1;
+}
+
+void* Reallocate(void* data, size_t bytes, bool zero) {
+    BlockHeader* h = HeaderOf(data);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* fresh = Allocate(bytes, false);
+    if (fresh == nullptr)
+        return nullptr;
+    size_t keep = h->size < bytes ? h->size : bytes;
+    std::memcpy(fresh, data, keep);
+    if (zero && bytes > keep)
+        std::memset(static_cast<char*>(fresh) + keep, 0, bytes - keep);
+    h->tag = kFreedTag;
+    h->~BlockHeader();
+    std::free(h);
+    return fresh;
+}
+
+bool Release(void* data) {
+    BlockHeader* h = HeaderOf(data);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    h->tag = kFreedTag;
+    h->~BlockHeader();
+    std::free(h);
+    return true;
+}
+
+int processHeapTag;
+
+} // namespace
+
+extern "C" {
+
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
+    return Allocate(bytes, (flags & GMEM_ZEROINIT) != 0);
+}
+
+// A block may move even without GMEM_MOVEABLE; callers use the returned handle.
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+    return Reallocate(mem, bytes, (flags & GMEM_ZEROINIT) != 0);
+}
+
+HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
+    if (mem == nullptr)
+        return nullptr;
+    return Release(mem) ? nullptr : mem;
+}
+
+SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
+    BlockHeader* h = HeaderOf(mem);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return h->size;
+}
+
+LPVOID WINAPI GlobalLock(HGLOBAL mem) {
+    BlockHeader* h = HeaderOf(mem);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    ++h->locks;
+    return mem;
+}
+
+// Nonzero while the block stays locked; 0 with NO_ERROR once unlocked.
+BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+    BlockHeader* h = HeaderOf(mem);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    uint32_t n = h->locks.load();
+    while (n > 0 && !h->locks.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n > 1)
+        return TRUE;
+    SetLastError(NO_ERROR);
+    return FALSE;
+}
+
+HGLOBAL WINAPI GlobalHandle(LPCVOID mem) {
+    if (HeaderOf(mem) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return const_cast<void*>(mem);
+}
+
+HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
+    return GlobalAlloc(flags, bytes);
+}
+HLOCAL WINAPI LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags) {
+    return GlobalReAlloc(mem, bytes, flags);
+}
+HLOCAL WINAPI LocalFree(HLOCAL mem) {
+    return GlobalFree(mem);
+}
+SIZE_T WINAPI LocalSize(HLOCAL mem) {
+    return GlobalSize(mem);
+}
+LPVOID WINAPI LocalLock(HLOCAL mem) {
+    return GlobalLock(mem);
+}
+BOOL WINAPI LocalUnlock(HLOCAL mem) {
+    return GlobalUnlock(mem);
+}
+
+HANDLE WINAPI GetProcessHeap() {
+    return &processHeapTag;
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    if (heap == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return Allocate(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+}
+
+LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
+    if (heap == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return Reallocate(mem, bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+}
+
+BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
+    if (mem == nullptr)
+        return TRUE;
+    return Release(mem) ? TRUE : FALSE;
+}
+
+SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) {
+    BlockHeader* h = HeaderOf(mem);
+    return h == nullptr ? static_cast<SIZE_T>(-1) : h->size;
+}
+}

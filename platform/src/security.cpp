@@ -1,0 +1,810 @@
+// Versions, identity, tokens, SIDs, ACLs, descriptors and access checks, answered from the
+// simulated user: the token's groups are the user, Everyone, Authenticated Users, Users and,
+// for an administrator, Administrators.
+#include "env_state.h"
+#include "handles.h"
+#include "path_map.h"
+#include "win/winsec.h"
+#include "win/winsync.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// ---- SIDs as bytes: revision, count, 6-byte authority, count 32-bit sub-authorities.
+std::vector<BYTE> MakeSid(BYTE authority, std::initializer_list<DWORD> subs) {
+    std::vector<BYTE> sid(8 + 4 * subs.size(), 0);
+    sid[0] = SID_REVISION;
+    sid[1] = static_cast<BYTE>(subs.size());
+    sid[7] = authority;
+    size_t i = 8;
+    for (DWORD s : subs) {
+        std::memcpy(&sid[i], &s, 4);
+        i += 4;
+    }
+    return sid;
+}
+
+bool SidValid(const void* sid) {
+    auto* b = static_cast<const BYTE*>(sid);
+    return b != nullptr && b[0] == SID_REVISION && b[1] <= 15;
+}
+
+DWORD SidLength(const void* sid) {
+    return 8 + 4u * static_cast<const BYTE*>(sid)[1];
+}
+
+bool SidEqual(const void* a, const void* b) {
+    return SidValid(a) && SidValid(b) && SidLength(a) == SidLength(b) &&
+           std::memcmp(a, b, SidLength(a)) == 0;
+}
+
+// ---- Tokens
+class TokenObject : public PlatObject {
+  public:
+    bool impersonation = false;
+    std::u16string user;
+    std::vector<std::vector<BYTE>> groups; // [0] is the user
+};
+
+thread_local bool threadImpersonating = false;
+
+std::vector<BYTE> UserSid(const std::u16string& name) {
+    DWORD rid = 1000 + static_cast<DWORD>(std::hash<std::u16string>{}(name) % 9000);
+    return MakeSid(5, {21, 1004336348, 1177238915, 682003330, rid});
+}
+
+std::shared_ptr<TokenObject> MakeToken(bool impersonation) {
+    auto t = std::make_shared<TokenObject>();
+    t->impersonation = impersonation;
+    t->user = PlatUserName();
+    t->groups.push_back(UserSid(t->user));
+    t->groups.push_back(MakeSid(1, {SECURITY_WORLD_RID}));
+    t->groups.push_back(MakeSid(5, {SECURITY_AUTHENTICATED_USER_RID}));
+    t->groups.push_back(MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}));
+    if (PlatUserIsAdmin())
+        t->groups.push_back(MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}));
+    return t;
+}
+
+bool InToken(const TokenObject& t, const void* sid) {
+    for (const auto& g : t.groups)
+        if (SidEqual(g.data(), sid))
+            return true;
+    return false;
+}
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+SECURITY_DESCRIPTOR* Descriptor(PSECURITY_DESCRIPTOR sd) {
+    auto* d = static_cast<SECURITY_DESCRIPTOR*>(sd);
+    return d && d->Revision == SECURITY_DESCRIPTOR_REVISION ? d : nullptr;
+}
+
+// Sets the owner or the group of a descriptor with its defaulted bit.
+BOOL SetDescriptorSid(PSECURITY_DESCRIPTOR sd, PSID SECURITY_DESCRIPTOR::*field, PSID sid,
+                      WORD defaultedBit, BOOL defaulted) {
+    SECURITY_DESCRIPTOR* d = Descriptor(sd);
+    if (d == nullptr)
+        return Fail(ERROR_INVALID_SECURITY_DESCR);
+    d->*field = sid;
+    d->Control =
+        static_cast<WORD>(defaulted ? d->Control | defaultedBit : d->Control & ~defaultedBit);
+    return TRUE;
+}
+
+// Walks the ACEs of an ACL; false when it is malformed.
+bool ForEachAce(const ACL* acl, const std::function<void(const BYTE* ace)>& visit) {
+    auto* base = reinterpret_cast<const BYTE*>(acl);
+    size_t offset = sizeof(ACL);
+    for (WORD i = 0; i < acl->AceCount; ++i) {
+        if (offset + sizeof(ACE_HEADER) > acl->AclSize)
+            return false;
+        ACE_HEADER h;
+        std::memcpy(&h, base + offset, sizeof(h));
+        if (h.AceSize < sizeof(ACE_HEADER) || offset + h.AceSize > acl->AclSize)
+            return false;
+        visit(base + offset);
+        offset += h.AceSize;
+    }
+    return true;
+}
+
+size_t AclUsed(const ACL* acl) {
+    size_t used = sizeof(ACL);
+    ForEachAce(acl, [&](const BYTE* ace) {
+        ACE_HEADER h;
+        std::memcpy(&h, ace, sizeof(h));
+        used += h.AceSize;
+    });
+    return used;
+}
+
+bool AclValid(const ACL* acl) {
+    return acl != nullptr && (acl->AclRevision == 2 || acl->AclRevision == 4) &&
+           acl->AclSize >= sizeof(ACL) && ForEachAce(acl, [](const BYTE*) {});
+}
+
+// ---- Folders of the simulated user
+std::u16string ProfileDir() {
+    return u"C:\\Users\\" + PlatUserName();
+}
+
+void MakeHostDir(const std::u16string& windowsPath) {
+    std::string host;
+    if (PlatMapPath(windowsPath.c_str(), &host)) {
+        for (size_t i = 1; i <= host.size(); ++i)
+            if (i == host.size() || host[i] == '/')
+                ::mkdir(host.substr(0, i).c_str(), 0777);
+    }
+}
+
+BOOL CopyOut(const std::u16string& text, LPWSTR buffer, LPDWORD size, DWORD shortError,
+             bool sizeWithoutNulOnSuccess) {
+    if (size == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    DWORD needed = static_cast<DWORD>(text.size() + 1);
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        return Fail(shortError);
+    }
+    std::memcpy(buffer, text.c_str(), needed * sizeof(char16_t));
+    *size = sizeWithoutNulOnSuccess ? needed - 1 : needed;
+    return TRUE;
+}
+
+std::u16string Upper(const char16_t* s) {
+    std::u16string out;
+    for (; *s; ++s)
+        out.push_back(*s >= u'a' && *s <= u'z' ? static_cast<char16_t>(*s - 32) : *s);
+    return out;
+}
+
+bool DefaultVariable(const std::u16string& name, std::u16string* value) {
+    std::u16string user = PlatUserName();
+    std::u16string profile = ProfileDir();
+    struct Row {
+        const char16_t* name;
+        std::u16string value;
+    };
+    const Row rows[] = {
+        {u"USERNAME", user},
+        {u"USERPROFILE", profile},
+        {u"APPDATA", profile + u"\\AppData\\Roaming"},
+        {u"LOCALAPPDATA", profile + u"\\AppData\\Local"},
+        {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
+        {u"TMP", profile + u"\\AppData\\Local\\Temp"},
+        {u"HOMEDRIVE", u"C:"},
+        {u"HOMEPATH", u"\\Users\\" + user},
+        {u"PROGRAMDATA", u"C:\\ProgramData"},
+        {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
+        {u"PUBLIC", u"C:\\Users\\Public"},
+        {u"SYSTEMROOT", u"C:\\Windows"},
+        {u"WINDIR", u"C:\\Windows"},
+        {u"SYSTEMDRIVE", u"C:"},
+        {u"PROGRAMFILES", u"C:\\Program Files"},
+        {u"COMPUTERNAME", PlatComputerName()},
+        {u"USERDOMAIN", PlatComputerName()},
+        {u"OS", u"Windows_NT"},
+        {u"PROCESSOR_ARCHITECTURE", u"AMD64"},
+    };
+    for (const Row& r : rows) {
+        if (name == r.name) {
+            *value = r.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LookupVariable(const std::u16string& upperName, std::u16string* value) {
+    bool deleted = false;
+    if (auto v = PlatEnvVarOverride(upperName, &deleted)) {
+        *value = *v;
+        return true;
+    }
+    return !deleted && DefaultVariable(upperName, value);
+}
+
+} // namespace
+
+extern "C" {
+
+// ---- Versions
+
+BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
+    if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
+                            info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    qorv::env::OsVersion v = PlatOsVersion();
+    info->dwMajorVersion = v.major;
+    info->dwMinorVersion = v.minor;
+    info->dwBuildNumber = v.build;
+    info->dwPlatformId = v.platformId;
+    std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
+    std::memcpy(info->szCSDVersion, v.servicePack.c_str(),
+                std::min<size_t>(v.servicePack.size(), 127) * sizeof(char16_t));
+    if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
+        auto* ex = reinterpret_cast<OSVERSIONINFOEXW*>(info);
+        ex->wServicePackMajor = v.servicePackMajor;
+        ex->wServicePackMinor = v.servicePackMinor;
+        ex->wSuiteMask = v.suiteMask;
+        ex->wProductType = v.productType;
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
+ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) {
+    if (condition == 0)
+        return conditionMask;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (typeMask & (1u << bit)) {
+            conditionMask &= ~(ULONGLONG{7} << (bit * 3));
+            conditionMask |= ULONGLONG{static_cast<BYTE>(condition & 7)} << (bit * 3);
+        }
+    }
+    return conditionMask;
+}
+
+BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask) {
+    if (info == nullptr || typeMask == 0 || conditionMask == 0)
+        return Fail(ERROR_BAD_ARGUMENTS);
+    qorv::env::OsVersion v = PlatOsVersion();
+    auto cond = [&](DWORD type) {
+        for (int bit = 0; bit < 8; ++bit)
+            if (type == (1u << bit))
+                return static_cast<int>((conditionMask >> (bit * 3)) & 7);
+        return 0;
+    };
+    auto compare = [](int c, long long actual, long long wanted) {
+        switch (c) {
+        case VER_EQUAL:
+            return actual == wanted;
+        case VER_GREATER:
+            return actual > wanted;
+        case VER_GREATER_EQUAL:
+            return actual >= wanted;
+        case VER_LESS:
+            return actual < wanted;
+        case VER_LESS_EQUAL:
+            return actual <= wanted;
+        default:
+            return false;
+        }
+    };
+    bool ok = true;
+    // Major, minor and service pack compare as one number, with the condition of the
+    // highest part asked for.
+    struct Part {
+        DWORD type;
+        long long actual, wanted;
+    };
+    const Part parts[] = {{VER_MAJORVERSION, v.major, info->dwMajorVersion},
+                          {VER_MINORVERSION, v.minor, info->dwMinorVersion},
+                          {VER_SERVICEPACKMAJOR, v.servicePackMajor, info->wServicePackMajor},
+                          {VER_SERVICEPACKMINOR, v.servicePackMinor, info->wServicePackMinor}};
+    int leading = 0;
+    long long actual = 0, wanted = 0;
+    for (const Part& p : parts) {
+        actual <<= 16;
+        wanted <<= 16;
+        if (typeMask & p.type) {
+            if (leading == 0)
+                leading = cond(p.type);
+            actual |= p.actual & 0xFFFF;
+            wanted |= p.wanted & 0xFFFF;
+        }
+    }
+    if (leading != 0)
+        ok = ok && compare(leading, actual, wanted);
+    if (typeMask & VER_BUILDNUMBER)
+        ok = ok && compare(cond(VER_BUILDNUMBER), v.build, info->dwBuildNumber);
+    if (typeMask & VER_PLATFORMID)
+        ok = ok && compare(cond(VER_PLATFORMID), v.platformId, info->dwPlatformId);
+    if (typeMask & VER_PRODUCT_TYPE)
+        ok = ok && compare(cond(VER_PRODUCT_TYPE), v.productType, info->wProductType);
+    if (typeMask & VER_SUITENAME) {
+        int c = cond(VER_SUITENAME);
+        WORD want = info->wSuiteMask;
+        if (c == VER_OR)
+            ok = ok && (v.suiteMask & want) != 0;
+        else
+            ok = ok && (v.suiteMask & want) == want;
+    }
+    if (!ok)
+        return Fail(ERROR_OLD_WIN_VERSION);
+    return TRUE;
+}
+
+// ---- User and computer
+
+BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
+    return CopyOut(PlatUserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
+}
+
+BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) {
+    return CopyOut(PlatComputerName(), buffer, size, ERROR_BUFFER_OVERFLOW, true);
+}
+
+// ---- Tokens and impersonation
+
+HANDLE WINAPI GetCurrentProcess() {
+    return reinterpret_cast<HANDLE>(intptr_t{-1});
+}
+HANDLE WINAPI GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(intptr_t{-2});
+}
+
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+    if (token == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (process != GetCurrentProcess())
+        return Fail(ERROR_INVALID_HANDLE);
+    *token = PlatHandleAdd(MakeToken(false));
+    return TRUE;
+}
+
+BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, PHANDLE token) {
+    if (token == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *token = nullptr;
+    if (thread != GetCurrentThread())
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!threadImpersonating)
+        return Fail(ERROR_NO_TOKEN);
+    *token = PlatHandleAdd(MakeToken(true));
+    return TRUE;
+}
+
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info,
+                                DWORD infoLength, PDWORD returnLength) {
+    auto t = PlatHandleGet<TokenObject>(token);
+    if (!t)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (returnLength == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    // Layout: the fixed structure, then the SIDs it points to.
+    std::vector<BYTE> out;
+    auto appendSids = [&](size_t firstEntry, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const auto& sid = infoClass == TokenUser ? t->groups[0] : t->groups[i];
+            size_t at = out.size();
+            out.insert(out.end(), sid.begin(), sid.end());
+            size_t entry = firstEntry + i * sizeof(SID_AND_ATTRIBUTES);
+            SID_AND_ATTRIBUTES sa{};
+            sa.Sid = reinterpret_cast<PSID>(at); // offset; made an address below
+            sa.Attributes =
+                infoClass == TokenUser
+                    ? 0
+                    : SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
+            std::memcpy(out.data() + entry, &sa, sizeof(sa));
+        }
+    };
+    size_t entries = 0, firstEntry = 0;
+    switch (infoClass) {
+    case TokenUser:
+        out.resize(sizeof(TOKEN_USER));
+        entries = 1;
+        break;
+    case TokenGroups: {
+        entries = t->groups.size();
+        firstEntry = offsetof(TOKEN_GROUPS, Groups);
+        out.resize(firstEntry + entries * sizeof(SID_AND_ATTRIBUTES));
+        DWORD count = static_cast<DWORD>(entries);
+        std::memcpy(out.data(), &count, sizeof(count));
+        break;
+    }
+    case TokenType: {
+        DWORD type = t->impersonation ? TokenImpersonation : TokenPrimary;
+        out.resize(sizeof(type));
+        std::memcpy(out.data(), &type, sizeof(type));
+        break;
+    }
+    case TokenElevation: {
+        DWORD elevated = PlatUserIsAdmin() ? 1 : 0;
+        out.resize(sizeof(elevated));
+        std::memcpy(out.data(), &elevated, sizeof(elevated));
+        break;
+    }
+    case TokenElevationType: {
+        DWORD type = TokenElevationTypeDefault;
+        out.resize(sizeof(type));
+        std::memcpy(out.data(), &type, sizeof(type));
+        break;
+    }
+    default:
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (entries > 0)
+        appendSids(firstEntry, entries);
+    *returnLength = static_cast<DWORD>(out.size());
+    if (info == nullptr || infoLength < out.size())
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    for (size_t i = 0; i < entries; ++i) {
+        size_t entry = firstEntry + i * sizeof(SID_AND_ATTRIBUTES);
+        SID_AND_ATTRIBUTES sa;
+        std::memcpy(&sa, out.data() + entry, sizeof(sa));
+        sa.Sid = static_cast<BYTE*>(info) + reinterpret_cast<uintptr_t>(sa.Sid);
+        std::memcpy(out.data() + entry, &sa, sizeof(sa));
+    }
+    std::memcpy(info, out.data(), out.size());
+    return TRUE;
+}
+
+BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level) {
+    threadImpersonating = true;
+    return TRUE;
+}
+
+BOOL WINAPI RevertToSelf() {
+    threadImpersonating = false;
+    return TRUE;
+}
+
+HANDLE WINAPI RevertToPrinterSelf() {
+    PlatRecordImpersonation("RevertToPrinterSelf");
+    threadImpersonating = false;
+    return PlatHandleAdd(MakeToken(true));
+}
+
+BOOL WINAPI ImpersonatePrinterClient(HANDLE token) {
+    PlatRecordImpersonation("ImpersonatePrinterClient");
+    if (!PlatHandleGet<TokenObject>(token))
+        return Fail(ERROR_INVALID_HANDLE);
+    threadImpersonating = true;
+    CloseHandle(token);
+    return TRUE;
+}
+
+// ---- SIDs
+
+BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE subAuthorityCount,
+                                     DWORD sub0, DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4,
+                                     DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid) {
+    if (authority == nullptr || sid == nullptr || subAuthorityCount > 8)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const DWORD subs[8] = {sub0, sub1, sub2, sub3, sub4, sub5, sub6, sub7};
+    auto* b = new BYTE[8 + 4 * subAuthorityCount];
+    b[0] = SID_REVISION;
+    b[1] = subAuthorityCount;
+    std::memcpy(b + 2, authority->Value, 6);
+    std::memcpy(b + 8, subs, 4u * subAuthorityCount);
+    *sid = b;
+    return TRUE;
+}
+
+PVOID WINAPI FreeSid(PSID sid) {
+    delete[] static_cast<BYTE*>(sid);
+    return nullptr;
+}
+
+BOOL WINAPI EqualSid(PSID a, PSID b) {
+    if (!SidValid(a) || !SidValid(b))
+        return Fail(ERROR_INVALID_SID);
+    SetLastError(ERROR_SUCCESS);
+    return SidEqual(a, b) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsValidSid(PSID sid) {
+    return SidValid(sid) ? TRUE : FALSE;
+}
+DWORD WINAPI GetLengthSid(PSID sid) {
+    return SidValid(sid) ? SidLength(sid) : 0;
+}
+
+BOOL WINAPI CopySid(DWORD length, PSID dst, PSID src) {
+    if (!SidValid(src))
+        return Fail(ERROR_INVALID_SID);
+    if (dst == nullptr || length < SidLength(src))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(dst, src, SidLength(src));
+    return TRUE;
+}
+
+BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember) {
+    if (isMember == nullptr || !SidValid(sid))
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::shared_ptr<TokenObject> t;
+    if (token == nullptr) {
+        t = MakeToken(true);
+    } else {
+        t = PlatHandleGet<TokenObject>(token);
+        if (!t)
+            return Fail(ERROR_INVALID_HANDLE);
+        if (!t->impersonation)
+            return Fail(ERROR_NO_IMPERSONATION_TOKEN);
+    }
+    *isMember = InToken(*t, sid) ? TRUE : FALSE;
+    return TRUE;
+}
+
+// ---- ACLs and descriptors
+
+BOOL WINAPI InitializeAcl(PACL acl, DWORD length, DWORD revision) {
+    if (acl == nullptr || length < sizeof(ACL) || length > 0xFFFF ||
+        (revision != 2 && revision != 4))
+        return Fail(ERROR_INVALID_PARAMETER);
+    acl->AclRevision = static_cast<BYTE>(revision);
+    acl->Sbz1 = 0;
+    acl->AclSize = static_cast<WORD>(length & ~3u);
+    acl->AceCount = 0;
+    acl->Sbz2 = 0;
+    return TRUE;
+}
+
+BOOL WINAPI AddAce(PACL acl, DWORD revision, DWORD startIndex, LPVOID aces, DWORD acesLength) {
+    if (!AclValid(acl))
+        return Fail(ERROR_INVALID_ACL);
+    if (aces == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    // Count the ACEs in the given list.
+    WORD count = 0;
+    for (DWORD off = 0; off < acesLength;) {
+        ACE_HEADER h;
+        if (off + sizeof(h) > acesLength)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::memcpy(&h, static_cast<BYTE*>(aces) + off, sizeof(h));
+        if (h.AceSize < sizeof(h) || off + h.AceSize > acesLength)
+            return Fail(ERROR_INVALID_PARAMETER);
+        off += h.AceSize;
+        ++count;
+    }
+    size_t used = AclUsed(acl);
+    if (used + acesLength > acl->AclSize)
+        return Fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
+    // Byte offset of ACE number startIndex (the end when past it).
+    auto* base = reinterpret_cast<BYTE*>(acl);
+    size_t at = sizeof(ACL);
+    WORD index = 0;
+    ForEachAce(acl, [&](const BYTE* ace) {
+        if (index++ < startIndex) {
+            ACE_HEADER h;
+            std::memcpy(&h, ace, sizeof(h));
+            at += h.AceSize;
+        }
+    });
+    std::memmove(base + at + acesLength, base + at, used - at);
+    std::memcpy(base + at, aces, acesLength);
+    acl->AceCount = static_cast<WORD>(acl->AceCount + count);
+    if (revision > acl->AclRevision)
+        acl->AclRevision = static_cast<BYTE>(revision);
+    return TRUE;
+}
+
+BOOL WINAPI AddAccessAllowedAceEx(PACL acl, DWORD revision, DWORD flags, DWORD mask, PSID sid) {
+    if (!SidValid(sid))
+        return Fail(ERROR_INVALID_SID);
+    DWORD sidLength = SidLength(sid);
+    std::vector<BYTE> ace(8 + sidLength);
+    ACE_HEADER h{ACCESS_ALLOWED_ACE_TYPE, static_cast<BYTE>(flags), static_cast<WORD>(ace.size())};
+    std::memcpy(ace.data(), &h, sizeof(h));
+    std::memcpy(ace.data() + 4, &mask, 4);
+    std::memcpy(ace.data() + 8, sid, sidLength);
+    return AddAce(acl, revision, 0xFFFFFFFF, ace.data(), static_cast<DWORD>(ace.size()));
+}
+
+BOOL WINAPI AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) {
+    return AddAccessAllowedAceEx(acl, revision, 0, mask, sid);
+}
+
+BOOL WINAPI IsValidAcl(PACL acl) {
+    return AclValid(acl) ? TRUE : FALSE;
+}
+
+BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sd, DWORD revision) {
+    if (sd == nullptr || revision != SECURITY_DESCRIPTOR_REVISION)
+        return Fail(ERROR_INVALID_PARAMETER);
+    auto* d = static_cast<SECURITY_DESCRIPTOR*>(sd);
+    *d = SECURITY_DESCRIPTOR{};
+    d->Revision = SECURITY_DESCRIPTOR_REVISION;
+    return TRUE;
+}
+
+BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd, BOOL present, PACL dacl,
+                                      BOOL defaulted) {
+    SECURITY_DESCRIPTOR* d = Descriptor(sd);
+    if (d == nullptr)
+        return Fail(ERROR_INVALID_SECURITY_DESCR);
+    d->Control = static_cast<WORD>(d->Control & ~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
+    if (present) {
+        d->Control |= SE_DACL_PRESENT;
+        if (defaulted)
+            d->Control |= SE_DACL_DEFAULTED;
+        d->Dacl = dacl;
+    } else {
+        d->Dacl = nullptr;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd, PSID owner, BOOL defaulted) {
+    return SetDescriptorSid(sd, &SECURITY_DESCRIPTOR::Owner, owner, SE_OWNER_DEFAULTED, defaulted);
+}
+
+BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID group, BOOL defaulted) {
+    return SetDescriptorSid(sd, &SECURITY_DESCRIPTOR::Group, group, SE_GROUP_DEFAULTED, defaulted);
+}
+
+BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
+    SECURITY_DESCRIPTOR* d = Descriptor(sd);
+    if (d == nullptr || (d->Control & SE_SELF_RELATIVE))
+        return Fail(ERROR_INVALID_SECURITY_DESCR);
+    if ((d->Owner && !SidValid(d->Owner)) || (d->Group && !SidValid(d->Group)) ||
+        ((d->Control & SE_DACL_PRESENT) && d->Dacl && !AclValid(d->Dacl)))
+        return Fail(ERROR_INVALID_SECURITY_DESCR);
+    return TRUE;
+}
+
+void WINAPI MapGenericMask(PDWORD accessMask, PGENERIC_MAPPING mapping) {
+    if (accessMask == nullptr || mapping == nullptr)
+        return;
+    DWORD m = *accessMask;
+    if (m & GENERIC_READ)
+        m |= mapping->GenericRead;
+    if (m & GENERIC_WRITE)
+        m |= mapping->GenericWrite;
+    if (m & GENERIC_EXECUTE)
+        m |= mapping->GenericExecute;
+    if (m & GENERIC_ALL)
+        m |= mapping->GenericAll;
+    *accessMask = m & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+}
+
+// The function succeeds when the check could be made; *accessStatus says whether the access
+// is granted. A token that is not an impersonation token cannot be checked.
+BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE clientToken, DWORD desiredAccess,
+                        PGENERIC_MAPPING mapping, PPRIVILEGE_SET privileges,
+                        LPDWORD privilegesLength, LPDWORD grantedAccess, LPBOOL accessStatus) {
+    if (mapping == nullptr || privilegesLength == nullptr || grantedAccess == nullptr ||
+        accessStatus == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (!IsValidSecurityDescriptor(sd))
+        return FALSE;
+    auto t = PlatHandleGet<TokenObject>(clientToken);
+    if (!t)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!t->impersonation)
+        return Fail(ERROR_NO_IMPERSONATION_TOKEN);
+    if (privileges == nullptr || *privilegesLength < sizeof(PRIVILEGE_SET)) {
+        *privilegesLength = sizeof(PRIVILEGE_SET);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    if (desiredAccess & (GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL))
+        return Fail(1360); // ERROR_GENERIC_NOT_MAPPED
+    std::memset(privileges, 0, sizeof(PRIVILEGE_SET));
+    auto* d = static_cast<SECURITY_DESCRIPTOR*>(sd);
+    DWORD all = mapping->GenericAll | STANDARD_RIGHTS_ALL;
+    DWORD allowed = 0, denied = 0;
+    if (!(d->Control & SE_DACL_PRESENT) || d->Dacl == nullptr) {
+        allowed = all | desiredAccess;
+    } else {
+        ForEachAce(d->Dacl, [&](const BYTE* ace) {
+            ACE_HEADER h;
+            DWORD mask;
+            std::memcpy(&h, ace, sizeof(h));
+            std::memcpy(&mask, ace + 4, sizeof(mask));
+            if (h.AceSize < 8 + 8 || !InToken(*t, ace + 8))
+                return;
+            MapGenericMask(&mask, mapping);
+            if (h.AceType == ACCESS_ALLOWED_ACE_TYPE)
+                allowed |= mask & ~denied;
+            else if (h.AceType == ACCESS_DENIED_ACE_TYPE)
+                denied |= mask & ~allowed;
+        });
+    }
+    if (desiredAccess & MAXIMUM_ALLOWED) {
+        *grantedAccess = allowed;
+        *accessStatus = allowed != 0 ? TRUE : FALSE;
+    } else {
+        bool granted = (desiredAccess & ~allowed) == 0;
+        *grantedAccess = granted ? desiredAccess : 0;
+        *accessStatus = granted ? TRUE : FALSE;
+    }
+    if (!*accessStatus)
+        SetLastError(ERROR_ACCESS_DENIED);
+    return TRUE;
+}
+
+// ---- Folders and environment
+
+BOOL WINAPI GetUserProfileDirectoryW(HANDLE token, LPWSTR buffer, LPDWORD size) {
+    auto t = PlatHandleGet<TokenObject>(token);
+    if (!t)
+        return Fail(ERROR_INVALID_HANDLE);
+    std::u16string dir = u"C:\\Users\\" + t->user;
+    MakeHostDir(dir);
+    return CopyOut(dir, buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
+}
+
+HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path) {
+    if (path == nullptr)
+        return E_INVALIDARG;
+    std::u16string profile = ProfileDir();
+    std::u16string dir;
+    switch (folder & 0xFF) {
+    case CSIDL_PERSONAL:
+        dir = profile + u"\\Documents";
+        break;
+    case CSIDL_APPDATA:
+        dir = profile + u"\\AppData\\Roaming";
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        dir = profile + u"\\AppData\\Local";
+        break;
+    case CSIDL_COMMON_APPDATA:
+        dir = u"C:\\ProgramData";
+        break;
+    case CSIDL_WINDOWS:
+        dir = u"C:\\Windows";
+        break;
+    case CSIDL_SYSTEM:
+        dir = u"C:\\Windows\\system32";
+        break;
+    case CSIDL_PROGRAM_FILES:
+        dir = u"C:\\Program Files";
+        break;
+    default:
+        path[0] = 0;
+        return E_INVALIDARG;
+    }
+    // The simulated machine has every standard folder.
+    MakeHostDir(dir);
+    std::memcpy(path, dir.c_str(), (dir.size() + 1) * sizeof(char16_t));
+    return S_OK;
+}
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string value;
+    if (!LookupVariable(Upper(name), &value)) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    if (buffer == nullptr || size < value.size() + 1)
+        return static_cast<DWORD>(value.size() + 1);
+    std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
+    return static_cast<DWORD>(value.size());
+}
+
+BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+    if (name == nullptr || name[0] == 0 || std::u16string(name).find(u'=') != std::u16string::npos)
+        return Fail(ERROR_INVALID_PARAMETER);
+    PlatEnvVarSet(Upper(name), value);
+    return TRUE;
+}
+
+// Unknown names stay as they are written, "%NAME%".
+DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size) {
+    if (src == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string in(src), out;
+    for (size_t i = 0; i < in.size();) {
+        size_t end = in[i] == u'%' ? in.find(u'%', i + 1) : std::u16string::npos;
+        std::u16string value;
+        if (end != std::u16string::npos && end > i + 1 &&
+            LookupVariable(Upper(in.substr(i + 1, end - i - 1).c_str()), &value)) {
+            out += value;
+            i = end + 1;
+        } else {
+            out.push_back(in[i++]);
+        }
+    }
+    DWORD needed = static_cast<DWORD>(out.size() + 1);
+    if (dst != nullptr && size >= needed)
+        std::memcpy(dst, out.c_str(), needed * sizeof(char16_t));
+    return needed;
+}
+}

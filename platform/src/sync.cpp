@@ -1,0 +1,361 @@
+// Critical sections and mutexes. A named mutex is one in-process object per name plus an
+// exclusive lock (flock) on a file under the machine root, so processes of the same root
+// exclude each other. The lock file holds the owner's process id while the mutex is owned
+// and is emptied on release: a holder that ends without releasing leaves its id behind,
+// which the next owner sees as abandonment.
+#include "codepage.h"
+#include "handles.h"
+#include "path_map.h"
+#include "win/winsync.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// ---- Critical sections
+
+std::recursive_mutex* CsImpl(LPCRITICAL_SECTION cs) {
+    return cs ? static_cast<std::recursive_mutex*>(cs->impl) : nullptr;
+}
+
+// ---- Mutexes
+
+struct MutexCore {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool owned = false;
+    std::thread::id owner;
+    unsigned recursion = 0;
+    bool abandoned = false; // unnamed mutexes: the owner thread ended holding it
+    std::string lockPath;   // named: the lock file; empty for an unnamed mutex
+    int fd = -1;
+    pid_t fdPid = 0; // the process that opened fd (a forked child opens its own)
+
+    ~MutexCore() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Opens the lock file for this process; false when it cannot.
+    bool EnsureFile() {
+        if (lockPath.empty())
+            return true;
+        if (fd >= 0 && fdPid == ::getpid())
+            return true;
+        if (fd >= 0) { // inherited over fork: the parent's state is not ours
+            ::close(fd);
+            owned = false;
+            recursion = 0;
+        }
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fdPid = ::getpid();
+        return fd >= 0;
+    }
+};
+
+class MutexObject : public PlatObject {
+  public:
+    explicit MutexObject(std::shared_ptr<MutexCore> c) : core(std::move(c)) {}
+    std::shared_ptr<MutexCore> core;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::u16string, std::weak_ptr<MutexCore>> named;
+};
+
+Registry& Names() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+// Mutexes the current thread owns; those still owned when the thread ends are abandoned.
+struct OwnedByThread {
+    std::vector<std::shared_ptr<MutexCore>> cores;
+    ~OwnedByThread();
+};
+thread_local OwnedByThread ownedByThread;
+
+void Forget(const std::shared_ptr<MutexCore>& core) {
+    auto& v = ownedByThread.cores;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (*it == core) {
+            v.erase(it);
+            return;
+        }
+    }
+}
+
+// Gives up ownership; `abandon` leaves the owner mark in the lock file.
+void Unown(MutexCore& c, bool abandon) {
+    if (c.fd >= 0 && c.fdPid == ::getpid()) {
+        if (!abandon && ::ftruncate(c.fd, 0) != 0) {
+            // An owner mark that cannot be cleared only makes the next owner see abandonment.
+        }
+        ::flock(c.fd, LOCK_UN);
+    }
+    if (abandon && c.lockPath.empty())
+        c.abandoned = true;
+    c.owned = false;
+    c.recursion = 0;
+    c.changed.notify_one();
+}
+
+OwnedByThread::~OwnedByThread() {
+    for (auto& core : cores) {
+        std::lock_guard guard(core->lock);
+        if (core->owned && core->owner == std::this_thread::get_id())
+            Unown(*core, true);
+    }
+}
+
+DWORD Acquire(const std::shared_ptr<MutexCore>& core, DWORD milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    bool infinite = milliseconds == INFINITE;
+    auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
+    MutexCore& c = *core;
+    std::unique_lock guard(c.lock);
+    if (!c.EnsureFile()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return WAIT_FAILED;
+    }
+    if (c.owned && c.owner == std::this_thread::get_id()) {
+        ++c.recursion;
+        return WAIT_OBJECT_0;
+    }
+    // Within the process first, then against other processes.
+    auto free = [&] { return !c.owned; };
+    if (infinite)
+        c.changed.wait(guard, free);
+    else if (!c.changed.wait_until(guard, deadline, free))
+        return WAIT_TIMEOUT;
+    c.owned = true;
+    c.owner = std::this_thread::get_id();
+    c.recursion = 0;
+    bool abandoned = false;
+    if (c.fd >= 0) {
+        int fd = c.fd;
+        guard.unlock();
+        bool locked = false;
+        for (auto pause = std::chrono::microseconds(200);;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                locked = true;
+                break;
+            }
+            if (!infinite && Clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        }
+        guard.lock();
+        if (!locked) {
+            c.owned = false;
+            c.changed.notify_one();
+            return WAIT_TIMEOUT;
+        }
+        char mark[32];
+        ssize_t n = ::pread(fd, mark, sizeof(mark), 0);
+        abandoned = n > 0;
+        int len = std::snprintf(mark, sizeof(mark), "%d\n", static_cast<int>(::getpid()));
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, mark, static_cast<size_t>(len), 0) != len) {
+            // Without the mark an owner that dies is not seen as abandoning: still exclusive.
+        }
+    } else {
+        abandoned = c.abandoned;
+        c.abandoned = false;
+    }
+    c.recursion = 1;
+    ownedByThread.cores.push_back(core);
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
+
+std::string LockFileFor(const std::u16string& name) {
+    bool global = name.rfind(u"Global\\", 0) == 0;
+    std::u16string bare = name;
+    if (global)
+        bare = name.substr(7);
+    else if (name.rfind(u"Local\\", 0) == 0)
+        bare = name.substr(6);
+    std::string file = global ? "g_" : "l_";
+    char hex[8];
+    for (char16_t ch : bare) {
+        std::snprintf(hex, sizeof(hex), "%04x", static_cast<unsigned>(ch));
+        file += hex;
+    }
+    std::string dir = PlatRoot() + "/state/mutex";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir + "/" + file;
+}
+
+HANDLE OpenNamed(LPCWSTR name, bool create, bool* existed) {
+    std::u16string key(name);
+    std::string path = LockFileFor(key);
+    Registry& r = Names();
+    std::lock_guard guard(r.lock);
+    auto& slot = r.named[key + u"|" + std::u16string(path.begin(), path.end())];
+    std::shared_ptr<MutexCore> core = slot.lock();
+    *existed = core != nullptr;
+    if (!core) {
+        if (!create && ::access(path.c_str(), F_OK) != 0) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        core = std::make_shared<MutexCore>();
+        core->lockPath = path;
+        slot = core;
+    }
+    {
+        std::lock_guard coreGuard(core->lock);
+        if (!core->EnsureFile()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+    }
+    return PlatHandleAdd(std::make_shared<MutexObject>(core));
+}
+
+} // namespace
+
+extern "C" {
+
+void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    InitializeCriticalSectionAndSpinCount(cs, 0);
+}
+
+BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
+    if (cs == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *cs = CRITICAL_SECTION{};
+    cs->impl = new std::recursive_mutex;
+    cs->spinCount = spinCount;
+    return TRUE;
+}
+
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    if (auto* m = CsImpl(cs))
+        m->lock();
+}
+
+BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    auto* m = CsImpl(cs);
+    return m && m->try_lock() ? TRUE : FALSE;
+}
+
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    if (auto* m = CsImpl(cs))
+        m->unlock();
+}
+
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    if (cs == nullptr)
+        return;
+    delete CsImpl(cs);
+    cs->impl = nullptr;
+}
+
+// Security attributes are accepted whatever they hold: every process of the machine may
+// open the mutex.
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name) {
+    HANDLE h = nullptr;
+    bool existed = false;
+    if (name == nullptr || name[0] == 0) {
+        h = PlatHandleAdd(std::make_shared<MutexObject>(std::make_shared<MutexCore>()));
+    } else {
+        h = OpenNamed(name, true, &existed);
+        if (h == nullptr)
+            return nullptr;
+    }
+    if (initialOwner && !existed) {
+        // Another process may hold a mutex of this name: ownership is then not granted.
+        auto object = PlatHandleGet<MutexObject>(h);
+        Acquire(object->core, name ? 0 : INFINITE);
+    }
+    SetLastError(existed ? DWORD{ERROR_ALREADY_EXISTS} : DWORD{ERROR_SUCCESS});
+    return h;
+}
+
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name) {
+    if (name == nullptr)
+        return CreateMutexW(attributes, initialOwner, nullptr);
+    std::u16string wide = PlatDecodeAnsi(name);
+    return CreateMutexW(attributes, initialOwner, wide.c_str());
+}
+
+HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
+    if (name == nullptr || name[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool existed = false;
+    return OpenNamed(name, false, &existed);
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE mutex) {
+    auto object = PlatHandleGet<MutexObject>(mutex);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    MutexCore& c = *object->core;
+    std::lock_guard guard(c.lock);
+    if (!c.owned || c.owner != std::this_thread::get_id() || (c.fd >= 0 && c.fdPid != ::getpid())) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    if (--c.recursion == 0) {
+        Unown(c, false);
+        Forget(object->core);
+    }
+    return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    auto object = PlatHandleGet<MutexObject>(handle);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return Acquire(object->core, milliseconds);
+}
+
+DWORD WINAPI GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
+DWORD WINAPI GetCurrentThreadId() {
+    return static_cast<DWORD>(::syscall(SYS_gettid));
+}
+
+LONG WINAPI InterlockedIncrement(LONG volatile* value) {
+    return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+LONG WINAPI InterlockedDecrement(LONG volatile* value) {
+    return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+LONG WINAPI InterlockedExchange(LONG volatile* target, LONG value) {
+    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
+    __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                                __ATOMIC_SEQ_CST);
+    return comparand;
+}
+LONG WINAPI InterlockedExchangeAdd(LONG volatile* target, LONG value) {
+    return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
+}
+}

@@ -1,0 +1,49 @@
+// The global heap: zero-fill, alignment, resizing and sizes.
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(GlobalMemory, ZeroFilledAlignedAndSized) {
+    for (SIZE_T size : {SIZE_T{0}, SIZE_T{1}, SIZE_T{7}, SIZE_T{4096}}) {
+        auto* p = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+        EXPECT_EQ(GlobalSize(p), size);
+        for (SIZE_T i = 0; i < size; ++i)
+            ASSERT_EQ(p[i], 0) << i;
+        EXPECT_EQ(GlobalLock(p), p);
+        GlobalUnlock(p);
+        EXPECT_EQ(GlobalFree(p), nullptr);
+    }
+}
+
+TEST(GlobalMemory, ReAllocKeepsContentAndZeroesTheGrowth) {
+    auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 4));
+    std::memcpy(p, "abcd", 4);
+    auto* q = static_cast<BYTE*>(GlobalReAlloc(p, 64, GMEM_MOVEABLE | GMEM_ZEROINIT));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(std::memcmp(q, "abcd", 4), 0);
+    for (int i = 4; i < 64; ++i)
+        ASSERT_EQ(q[i], 0) << i;
+    EXPECT_EQ(GlobalSize(q), 64u);
+    q = static_cast<BYTE*>(GlobalReAlloc(q, 2, GMEM_MOVEABLE));
+    EXPECT_EQ(std::memcmp(q, "ab", 2), 0);
+    EXPECT_EQ(GlobalFree(q), nullptr);
+    EXPECT_EQ(GlobalFree(nullptr), nullptr);
+}
+
+TEST(GlobalMemory, LocalAndProcessHeapsShareTheRules) {
+    void* l = LocalAlloc(LPTR, 24);
+    EXPECT_EQ(LocalSize(l), 24u);
+    EXPECT_EQ(LocalFree(l), nullptr);
+    auto* h = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 16));
+    EXPECT_EQ(h[15], 0);
+    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, h), 16u);
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, h));
+}
+
+} // namespace

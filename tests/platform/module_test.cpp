@@ -1,0 +1,196 @@
+// The loader over the machine root and the resources of a module.
+#include "qorv/environment.h"
+#include "support/paths.h"
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+int Counter(const char16_t* name) {
+    WCHAR text[16] = {};
+    if (GetEnvironmentVariableW(name, text, 16) == 0)
+        return 0;
+    return std::atoi(std::string(text, text + lstrlenW(text)).c_str());
+}
+
+// The test module, placed in System32 and in a driver folder of the root.
+class ModuleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qorv::env::Reset();
+        SetEnvironmentVariableW(u"TESTMOD_ATTACH", u"0");
+        SetEnvironmentVariableW(u"TESTMOD_DETACH", u"0");
+        const char* root = std::getenv("QORV_MACHINE_ROOT");
+        ASSERT_NE(root, nullptr);
+        std::filesystem::path source = std::filesystem::path(TestBinDir()) / "testmod.so";
+        ASSERT_TRUE(std::filesystem::exists(source));
+        for (const char* dir : {"c/Windows/System32", "c/Drivers/Test"}) {
+            std::filesystem::path target = std::filesystem::path(root) / dir;
+            std::filesystem::create_directories(target);
+            std::filesystem::copy_file(source, target / "TestMod.dll",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    void TearDown() override { qorv::env::Reset(); }
+};
+
+TEST_F(ModuleTest, AttachOnFirstLoadDetachOnLastFree) {
+    HMODULE a = LoadLibraryW(u"C:\\Windows\\System32\\testmod.dll");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 1);
+    HMODULE b = LoadLibraryW(u"TESTMOD"); // bare name, found in System32, ".dll" added
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 1);
+    EXPECT_EQ(GetModuleHandleW(u"testmod.dll"), a);
+    auto answer =
+        reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(a, "TestModAnswer")));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(a, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    WCHAR path[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameW(a, path, MAX_PATH), 31u);
+    EXPECT_EQ(std::u16string(path), u"C:\\Windows\\System32\\testmod.dll");
+    EXPECT_EQ(GetModuleFileNameW(a, path, 5), 5u); // cut and terminated
+    EXPECT_EQ(std::u16string(path), u"C:\\W");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+    EXPECT_TRUE(FreeLibrary(b));
+    EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 0);
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 1);
+    EXPECT_EQ(GetModuleHandleW(u"testmod.dll"), nullptr);
+}
+
+TEST_F(ModuleTest, RefusedAttachFailsTheLoad) {
+    SetEnvironmentVariableW(u"TESTMOD_REFUSE", u"1");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\testmod.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 1);
+    EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 1);
+    SetEnvironmentVariableW(u"TESTMOD_REFUSE", nullptr);
+}
+
+TEST_F(ModuleTest, MissingModulesAndPlatformLibraries) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\nosuch.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(LoadLibraryW(u"C:\\..\\..\\etc\\passwd"), nullptr);
+    // A platform library name resolves functions bound by name to the stand-in.
+    HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
+    ASSERT_NE(userenv, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(userenv, "GetUserProfileDirectoryW")),
+              reinterpret_cast<void*>(&GetUserProfileDirectoryW));
+    EXPECT_TRUE(FreeLibrary(userenv));
+}
+
+TEST_F(ModuleTest, ResourcesByLanguage) {
+    HMODULE m =
+        LoadLibraryExW(u"C:\\Drivers\\Test\\testmod.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 0); // a data file is not attached
+    struct Case {
+        const WCHAR* type;
+        const WCHAR* name;
+        WORD language;
+        const char* expected; // null: not found
+    };
+    const Case cases[] = {
+        {RT_BITMAP, MAKEINTRESOURCEW(100), 0x0409, "BMus"},  // exact
+        {RT_BITMAP, MAKEINTRESOURCEW(100), 0x0C09, "BMus"},  // same primary language
+        {RT_BITMAP, MAKEINTRESOURCEW(100), 0x0411, "BMneu"}, // neutral
+        {RT_BITMAP, MAKEINTRESOURCEW(101), 0x0411, "BMus"},  // any
+        {RT_BITMAP, MAKEINTRESOURCEW(102), 0x0409, nullptr},
+        {W("custom"), W("data"), 0x0409, "\x01\x02\x03"}, // names without regard to case
+        {W("#2"), W("#100"), 0x0409, "BMus"},             // "#n" is the id n
+    };
+    for (const Case& c : cases) {
+        HRSRC r = FindResourceExW(m, c.type, c.name, c.language);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << c.expected;
+        auto* data = static_cast<const char*>(LockResource(LoadResource(m, r)));
+        EXPECT_EQ(std::string(data, SizeofResource(m, r)), c.expected);
+    }
+    EXPECT_TRUE(FreeLibrary(m));
+}
+
+TEST_F(ModuleTest, StringsAndStringBlocks) {
+    HMODULE m = LoadLibraryW(u"C:\\Windows\\System32\\testmod.dll");
+    ASSERT_NE(m, nullptr);
+    WCHAR buf[32];
+    EXPECT_EQ(LoadStringW(m, 1, buf, 32), 5);
+    EXPECT_EQ(std::u16string(buf), u"Hello");
+    EXPECT_EQ(LoadStringW(m, 1, buf, 4), 3); // cut to fit
+    EXPECT_EQ(std::u16string(buf), u"Hel");
+    const WCHAR* direct = nullptr;
+    EXPECT_EQ(LoadStringW(m, 2, reinterpret_cast<LPWSTR>(&direct), 0), 6);
+    EXPECT_EQ(std::u16string(direct, 6), u"Second");
+    EXPECT_EQ(LoadStringW(m, 3, buf, 32), 0);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(LoadStringW(m, 17, buf, 32), 9);
+
+    qorv::env::SetLocale(0x0411);
+    EXPECT_EQ(LoadStringW(m, 1, buf, 32), 5);
+    EXPECT_EQ(std::u16string(buf), u"こんにちは");
+    qorv::env::SetCodePage(932);
+    char ansi[8];
+    EXPECT_EQ(LoadStringA(m, 1, ansi, 8), 6); // three whole characters, never half of one
+    EXPECT_STREQ(ansi, "\x82\xb1\x82\xf1\x82\xc9");
+
+    // Block 1 (ids 0-15) in Japanese: entry 1 is the text, the others empty.
+    HRSRC block =
+        FindResourceExA(m, reinterpret_cast<LPCSTR>(RT_STRING), MAKEINTRESOURCEA(1), 0x0411);
+    ASSERT_NE(block, nullptr);
+    auto* units = static_cast<const WORD*>(LockResource(LoadResource(m, block)));
+    EXPECT_EQ(SizeofResource(m, block), (16 + 5) * 2u);
+    EXPECT_EQ(units[0], 0);
+    EXPECT_EQ(units[1], 5);
+    EXPECT_EQ(units[2], u'こ');
+    EXPECT_EQ(units[7], 0);
+    FreeLibrary(m);
+}
+
+TEST_F(ModuleTest, VersionInformation) {
+    DWORD handle = 1;
+    DWORD size = GetFileVersionInfoSizeW(u"C:\\Drivers\\Test\\TESTMOD.DLL", &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(u"C:\\Drivers\\Test\\testmod.dll", 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+    EXPECT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(fixed->dwSignature, static_cast<DWORD>(VS_FFI_SIGNATURE));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00030016u);
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation",
+                               reinterpret_cast<LPVOID*>(&translation), &length));
+    EXPECT_EQ(translation[0], 0x0409);
+    EXPECT_EQ(translation[1], 1200);
+    WCHAR* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\FileVersion",
+                               reinterpret_cast<LPVOID*>(&text), &length));
+    EXPECT_EQ(std::u16string(text), u"3.22.0.7");
+    EXPECT_EQ(length, 9u);
+    char* ansi = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\ProductName",
+                               reinterpret_cast<LPVOID*>(&ansi), &length));
+    EXPECT_STREQ(ansi, "Test module");
+    EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\041104b0\\FileVersion",
+                                reinterpret_cast<LPVOID*>(&text), &length));
+    EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Drivers\\Test\\none.dll", &handle), 0u);
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 0); // read as data only
+}
+
+} // namespace

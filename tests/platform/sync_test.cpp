@@ -1,0 +1,222 @@
+// Critical sections and the named mutex: recursion, exclusion across threads and processes,
+// abandonment and the owner checks.
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// One name per test, so tests never share a mutex.
+std::u16string MutexName(const char* test) {
+    std::u16string name = u"Global\\QorvTest";
+    for (const char* p = test; *p; ++p)
+        name.push_back(static_cast<char16_t>(*p));
+    name += u"_" + std::u16string(1, static_cast<char16_t>(u'0' + ::getpid() % 10));
+    return name;
+}
+
+// Runs `body` in a child process and answers its exit code.
+template <class Body> int InChild(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(CriticalSection, RecursiveAndExclusive) {
+    CRITICAL_SECTION cs;
+    ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, 4000));
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs)); // the owner may enter again
+    BOOL otherGot = TRUE;
+    std::thread([&] { otherGot = TryEnterCriticalSection(&cs); }).join();
+    EXPECT_FALSE(otherGot);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    std::thread([&] {
+        otherGot = TryEnterCriticalSection(&cs);
+        if (otherGot)
+            LeaveCriticalSection(&cs);
+    }).join();
+    EXPECT_TRUE(otherGot);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(NamedMutex, RecursiveForItsOwnerAndReleasedOncePerTake) {
+    std::u16string name = MutexName("Recursive");
+    HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD other = 0;
+    auto tryOther = [&] { std::thread([&] { other = WaitForSingleObject(m, 20); }).join(); };
+    ASSERT_TRUE(ReleaseMutex(m));
+    tryOther();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT)); // still held once
+    ASSERT_TRUE(ReleaseMutex(m));
+    SetLastError(0);
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+    std::thread([&] {
+        other = WaitForSingleObject(m, 20);
+        ReleaseMutex(m);
+    }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(CloseHandle(m));
+    EXPECT_FALSE(CloseHandle(m));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(NamedMutex, SecondCreationOpensTheSameMutex) {
+    std::u16string name = MutexName("Open");
+    // The NULL-DACL attributes the settings code passes are accepted.
+    SECURITY_DESCRIPTOR sd;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE));
+    SECURITY_ATTRIBUTES sa{sizeof(sa), &sd, FALSE};
+    HANDLE a = CreateMutexW(&sa, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE b = CreateMutexW(&sa, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    HANDLE c = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(WaitForSingleObject(a, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD other = 0;
+    std::thread([&] { other = WaitForSingleObject(c, 0); }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(ReleaseMutex(b)); // any handle of the owner thread releases
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, MutexName("NeverMade").c_str()), nullptr);
+    CloseHandle(a);
+    CloseHandle(b);
+    CloseHandle(c);
+}
+
+TEST(NamedMutex, ExcludesAcrossThreads) {
+    std::u16string name = MutexName("Threads");
+    std::atomic<int> inside{0};
+    std::atomic<int> maxInside{0};
+    auto worker = [&] {
+        HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+        for (int i = 0; i < 50; ++i) {
+            WaitForSingleObject(m, INFINITE);
+            int now = ++inside;
+            maxInside = std::max(maxInside.load(), now);
+            std::this_thread::yield();
+            --inside;
+            ReleaseMutex(m);
+        }
+        CloseHandle(m);
+    };
+    std::thread t1(worker), t2(worker), t3(worker);
+    t1.join();
+    t2.join();
+    t3.join();
+    EXPECT_EQ(maxInside.load(), 1);
+}
+
+TEST(NamedMutex, ExcludesAcrossProcesses) {
+    std::u16string name = MutexName("Processes");
+    HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_EQ(WaitForSingleObject(m, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    // While this process holds it, a child times out...
+    EXPECT_EQ(InChild([&] {
+                  HANDLE c = CreateMutexW(nullptr, FALSE, name.c_str());
+                  return WaitForSingleObject(c, 50) == WAIT_TIMEOUT ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(ReleaseMutex(m));
+    // ...and once released, the child takes it, and this process waits for the child.
+    int pipeFd[2];
+    ASSERT_EQ(::pipe(pipeFd), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        HANDLE c = CreateMutexW(nullptr, FALSE, name.c_str());
+        DWORD r = WaitForSingleObject(c, 2000);
+        char byte = 'x';
+        (void)!::write(pipeFd[1], &byte, 1);
+        ::usleep(150 * 1000);
+        ReleaseMutex(c);
+        ::_exit(r == WAIT_OBJECT_0 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(pipeFd[0], &byte, 1), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForSingleObject(m, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    ReleaseMutex(m);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(pipeFd[0]);
+    ::close(pipeFd[1]);
+    CloseHandle(m);
+}
+
+TEST(NamedMutex, OwnerThatEndsLeavesItAbandoned) {
+    std::u16string name = MutexName("AbandonThread");
+    HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+    std::thread([&] {
+        EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    }).join();
+    EXPECT_EQ(WaitForSingleObject(m, 1000), static_cast<DWORD>(WAIT_ABANDONED));
+    ASSERT_TRUE(ReleaseMutex(m)); // an abandoned mutex is owned all the same
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // and clean again
+    ReleaseMutex(m);
+    CloseHandle(m);
+
+    HANDLE u = CreateMutexW(nullptr, FALSE, nullptr); // unnamed works the same way
+    std::thread([&] { WaitForSingleObject(u, 0); }).join();
+    EXPECT_EQ(WaitForSingleObject(u, 0), static_cast<DWORD>(WAIT_ABANDONED));
+    ReleaseMutex(u);
+    CloseHandle(u);
+}
+
+TEST(NamedMutex, OwnerProcessThatDiesLeavesItAbandoned) {
+    std::u16string name = MutexName("AbandonProcess");
+    EXPECT_EQ(InChild([&] {
+                  HANDLE c = CreateMutexW(nullptr, FALSE, name.c_str());
+                  return WaitForSingleObject(c, 0) == WAIT_OBJECT_0 ? 0 : 1; // exits holding it
+              }),
+              0);
+    HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(WaitForSingleObject(m, 1000), static_cast<DWORD>(WAIT_ABANDONED));
+    ReleaseMutex(m);
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ReleaseMutex(m);
+    CloseHandle(m);
+}
+
+TEST(NamedMutex, InitialOwnerAndBadHandles) {
+    std::u16string name = MutexName("Initial");
+    HANDLE m = CreateMutexW(nullptr, TRUE, name.c_str());
+    DWORD other = 0;
+    std::thread([&] { other = WaitForSingleObject(m, 0); }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(uintptr_t{0x7ff0}), 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Interlocked, ReturnsTheNewOrOldValueAsDocumented) {
+    LONG v = 5;
+    EXPECT_EQ(InterlockedIncrement(&v), 6);
+    EXPECT_EQ(InterlockedDecrement(&v), 5);
+    EXPECT_EQ(InterlockedExchange(&v, 9), 5);
+    EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
+    EXPECT_EQ(v, 1);
+}
+
+} // namespace
