@@ -5,3 +5,5 @@ host=$1
 root=$2
 step() { echo; echo "== qorvhost $*"; "$host" --root "$root" "$@"; }
 step --help
+step install QK7700
+step printers

@@ -145,6 +145,13 @@ std::string MachineHostPath(const std::u16string& windowsPath) {
     return PlatMapPath(windowsPath.c_str(), &host) ? host : std::string();
 }
 
+std::string MachineUtf8(const std::u16string& text) {
+    return PlatToUtf8(text);
+}
+std::u16string MachineUtf16(const std::string& text) {
+    return PlatFromUtf8(text);
+}
+
 std::u16string MachineDriverFolder() {
     return QORV_DRIVER_DIR;
 }

@@ -21,6 +21,10 @@ std::string MachineMakeTempRoot(std::string* error);
 // Host path of a Windows path inside the current root ("" when it cannot be mapped).
 std::string MachineHostPath(const std::u16string& windowsPath);
 
+// Text of the host (UTF-8) and of the machine (UTF-16).
+std::string MachineUtf8(const std::u16string& text);
+std::u16string MachineUtf16(const std::string& text);
+
 // Where drivers live: C:\Windows\System32\spool\drivers\x64\3.
 std::u16string MachineDriverFolder();
 

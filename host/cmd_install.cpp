@@ -1,0 +1,76 @@
+// qorvhost install MODEL [PRINTER]: installs the model's driver into the machine root and adds
+// a printer of it.
+#include "host/host_machine.h"
+
+#include "qorv/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+int run(HostContext& ctx) {
+    if (ctx.args.empty() || ctx.args.size() > 2) {
+        std::fprintf(stderr, "usage: qorvhost install MODEL [PRINTER]\n");
+        return 2;
+    }
+    const std::string& model = ctx.args[0];
+    std::string modelsDir = HostModelsDir();
+    std::vector<std::string> models = qorv::MachineModelNames(modelsDir);
+    if (models.empty()) {
+        std::fprintf(stderr, "qorvhost: no models found in %s/drivers.ini\n", modelsDir.c_str());
+        return 1;
+    }
+    auto known = std::find_if(models.begin(), models.end(), [&](const std::string& m) {
+        return strcasecmp(m.c_str(), model.c_str()) == 0;
+    });
+    if (known == models.end()) {
+        std::string list;
+        for (const std::string& m : models)
+            list += (list.empty() ? "" : ", ") + m;
+        std::fprintf(stderr, "qorvhost: unknown model '%s' (models: %s)\n", model.c_str(),
+                     list.c_str());
+        return 2;
+    }
+    if (!HostUseRoot(ctx, false))
+        return 1;
+    std::string moduleDir = HostModuleDir();
+    qorv::DriverSpec driver;
+    std::string error;
+    if (!qorv::MachineModelDriver(modelsDir, *known, moduleDir, &driver, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::u16string printer = ctx.args.size() > 1 ? qorv::MachineUtf16(ctx.args[1]) : driver.name;
+    std::string name = qorv::MachineUtf8(printer);
+    // Installing again refreshes the driver's files and keeps the printer and its settings.
+    for (const auto& p : qorv::MachineListPrinters()) {
+        if (strcasecmp(qorv::MachineUtf8(p.name).c_str(), name.c_str()) != 0)
+            continue;
+        if (p.driverName != driver.name) {
+            std::fprintf(stderr, "qorvhost: printer '%s' already exists with driver '%s'\n",
+                         name.c_str(), qorv::MachineUtf8(p.driverName).c_str());
+            return 1;
+        }
+        if (!qorv::MachineInstallDriver(driver, &error)) {
+            std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("printer '%s' is already installed; driver files refreshed in %s\n",
+                    name.c_str(), qorv::MachineRoot().c_str());
+        return 0;
+    }
+    if (!qorv::MachineInstallModel(modelsDir, moduleDir, *known, printer, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("installed printer '%s' (driver '%s') in %s\n", name.c_str(),
+                qorv::MachineUtf8(driver.name).c_str(), qorv::MachineRoot().c_str());
+    return 0;
+}
+
+const HostCommandRegistrar reg{
+    {"install", "MODEL [PRINTER]", "install a printer of a model (QK7700, QK7600)", &run}};
+
+} // namespace
