@@ -1,0 +1,134 @@
+// Each deliverable exports nothing outside its documented entry points and DllMain: the
+// dynamic symbol table of every built library is read and checked against one table.
+#include "support/paths.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Deliverable {
+    const char* file;
+    std::vector<std::string> exports;
+};
+
+const Deliverable kDeliverables[] = {
+    {"qorvui.so",
+     {"DrvDocumentPropertySheets", "DrvDevicePropertySheets", "DrvDocumentProperties",
+      "DrvAdvancedDocumentProperties", "PrinterProperties", "DrvConvertDevMode",
+      "DrvDeviceCapabilities", "DevQueryPrintEx", "DrvDocumentEvent", "DrvPrinterEvent",
+      "DrvUpgradePrinter", "DllMain"}},
+    {"qorvgr.so", {"DrvEnableDriver", "DrvQueryDriverInfo", "DrvDisableDriver", "DllMain"}},
+    {"qorvexc.so",
+     {"ExcGetExclusive",
+      "ExcFreeExclusive",
+      "ExcSetCommandBase",
+      "ExcGetCommandBase",
+      "ExcUpdateCommand",
+      "ExcGetCommandChange",
+      "ExcGetCommandValue",
+      "ExcGetDriverDevmode",
+      "ExcGetIniFileName",
+      "ExcGetPrinterOption",
+      "ExcGetPrinterValue",
+      "ExcGetWaterMarkList",
+      "QORVDrvCheckAPIVer",
+      "QORVDrvEnable",
+      "QORVDrvDisable",
+      "QORVDrvInit",
+      "QORVDrvGetDevmode",
+      "QORVDrvGetDevmodeEx",
+      "QORVDrvGetCaps",
+      "QORVDrvGetStatus",
+      "QORVDrvSetStatus",
+      "QORVDrvSaveQualityData",
+      "QORVDrvRestoreQualityData",
+      "QORVDrvGetLastError",
+      "DllMain"}},
+    {"QK770d64.so",
+     {"PatCreateQueryInfo", "PatCreateEmulUniqQueryInfo", "PatPMInfoToPrnInfoEx",
+      "PatPrnInfoExToPrnInfo", "PatSetCentroDataTo", "PatGetStatusString",
+      "PatGetStatusHelpFileName", "PatGetDeviceName", "PatCreateBitmapInfo", "PatDisposeBitmapInfo",
+      "PatLoadBitmap", "PatLoadDIBitmap", "PatGetPalette", "PatSetLocale", "PatGetDllVersion",
+      "PatGetPeripheralProfile", "DllMain"}},
+};
+
+// Names of the functions and data a shared library defines for others to use.
+bool ReadExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr eh;
+    if (image.size() < sizeof(eh)) {
+        *error = "not readable";
+        return false;
+    }
+    std::memcpy(&eh, image.data(), sizeof(eh));
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh.e_shoff + uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr) > image.size()) {
+        *error = "not a 64-bit ELF file";
+        return false;
+    }
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    std::memcpy(sections.data(), image.data() + eh.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size())
+            continue;
+        const Elf64_Shdr& strings = sections[s.sh_link];
+        if (s.sh_offset + s.sh_size > image.size() ||
+            strings.sh_offset + strings.sh_size > image.size()) {
+            *error = "symbol table outside the file";
+            return false;
+        }
+        for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= s.sh_size; off += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, image.data() + s.sh_offset + off, sizeof(sym));
+            int bind = ELF64_ST_BIND(sym.st_info);
+            int type = ELF64_ST_TYPE(sym.st_info);
+            int visibility = ELF64_ST_VISIBILITY(sym.st_other);
+            bool exported = sym.st_shndx != SHN_UNDEF &&
+                            (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) &&
+                            (visibility == STV_DEFAULT || visibility == STV_PROTECTED) &&
+                            (type == STT_FUNC || type == STT_OBJECT || type == STT_GNU_IFUNC ||
+                             type == STT_TLS);
+            if (exported && sym.st_name < strings.sh_size)
+                names->emplace_back(image.data() + strings.sh_offset + sym.st_name);
+        }
+        return true;
+    }
+    *error = "no dynamic symbol table";
+    return false;
+}
+
+TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {
+    for (const Deliverable& d : kDeliverables) {
+        SCOPED_TRACE(d.file);
+        std::vector<std::string> names;
+        std::string error;
+        ASSERT_TRUE(ReadExports(TestBinDir() + "/" + d.file, &names, &error)) << error;
+        std::set<std::string> allowed(d.exports.begin(), d.exports.end());
+        for (const std::string& name : names)
+            EXPECT_TRUE(allowed.count(name)) << "undocumented export " << name;
+        EXPECT_NE(std::find(names.begin(), names.end(), "DllMain"), names.end())
+            << "DllMain is not exported";
+    }
+}
+
+TEST(ExportList, ReaderSeesTheExportsOfAKnownModule) {
+    // The test module exports exactly DllMain and one function; its resources stay hidden.
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(ReadExports(TestBinDir() + "/testmod.so", &names, &error)) << error;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DllMain", "TestModAnswer"}));
+    EXPECT_FALSE(ReadExports(TestSourceDir() + "/CMakeLists.txt", &names, &error));
+}
+
+} // namespace
