@@ -1,14 +1,28 @@
 #include "common/core_module.h"
 
+#include "common/settings/context.h"
+#include "common/storage/process_services.h"
+
 namespace {
 HINSTANCE moduleHandle = nullptr;
 }
 
 BOOL CoreProcessAttach(HINSTANCE module) {
     moduleHandle = module;
+    // Both context-cache tables start empty; their two critical sections (spin count 4000)
+    // are made now, nothing else.
+    CtxCacheClear();
+    EnvInitLocks();
     return TRUE;
 }
 
-void CoreProcessDetach() { moduleHandle = nullptr; }
+void CoreProcessDetach() {
+    // Every cached context is destroyed, then the critical sections and the mutex handle go.
+    CtxCachePurge(1);
+    EnvFreeLocks();
+    moduleHandle = nullptr;
+}
 
-HINSTANCE CoreModuleHandle() { return moduleHandle; }
+HINSTANCE CoreModuleHandle() {
+    return moduleHandle;
+}

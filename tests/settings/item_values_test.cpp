@@ -1,0 +1,303 @@
+#include "context_fixture.h"
+
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A level-4 context given a settings buffer laid out as the driver lays it out.
+class ItemValuesTest : public ContextTest {
+  protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        ctx = Create(4, kClientUi);
+        ASSERT_NE(ctx, nullptr);
+        buffer = AttachBuffer(ctx);
+        bytes = reinterpret_cast<BYTE*>(buffer);
+    }
+    void TearDown() override {
+        CtxRelease(ctx, kReleaseFree);
+        ContextTest::TearDown();
+    }
+    std::vector<BYTE> Bytes() const {
+        return std::vector<BYTE>(bytes, bytes + sizeof(SettingsBuffer));
+    }
+
+    SettingsContext* ctx = nullptr;
+    SettingsBuffer* buffer = nullptr;
+    BYTE* bytes = nullptr;
+};
+
+constexpr size_t kArea2 = 1236; // buffer offsets of storage areas 2 and 3
+constexpr size_t kArea3 = 6500;
+
+// A write lands in the key's bytes, little-endian and cut to its width; the read gives the
+// typed value back (signed widths as the 32-bit pattern of their sign extension).
+TEST_F(ItemValuesTest, ReadsAndWritesByTypeCodeAndArea) {
+    struct Case {
+        unsigned key;
+        uint64_t written;
+        uint64_t read;
+        size_t at; // buffer offset of the value
+        std::vector<BYTE> stored;
+    } cases[] = {
+        {7, 0xFFFF, 0xFFFFFFFFu, 76, {0xFF, 0xFF}},                             // s16, area 1
+        {7, 2, 2, 76, {0x02, 0x00}},                                            //
+        {37, 0x1FF, 0xFFFFFFFFu, 370, {0xFF}},                                  // s8
+        {37, 0x7F, 0x7F, 370, {0x7F}},                                          //
+        {35, 0x1AC, 0xAC, 368, {0xAC}},                                         // u8
+        {89, 0x12345, 0x2345, 442, {0x45, 0x23}},                               // u16
+        {6, 0x123456789ull, 0x23456789, 72, {0x89, 0x67, 0x45, 0x23}},          // u32
+        {10001, 0x1FE, 0xFE, kArea2 + 0, {0xFE}},                               // u8, area 2
+        {10004, 0xFFFE, 0xFFFFFFFEu, kArea2 + 12, {0xFE, 0xFF}},                // s16, area 2
+        {916, 0xCAFEF00Du, 0xCAFEF00Du, kArea3 + 60, {0x0D, 0xF0, 0xFE, 0xCA}}, // u32, area 3
+        {918, 0x10003, 3, kArea3 + 68, {0x03, 0x00}},                           // u16, area 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(ItemSetValue(ctx, c.key, c.written), 1);
+        EXPECT_EQ(ItemGetValue(ctx, c.key, nullptr), c.read);
+        EXPECT_EQ(std::vector<BYTE>(bytes + c.at, bytes + c.at + c.stored.size()), c.stored);
+    }
+}
+
+TEST_F(ItemValuesTest, AWriteMarksTheItemAndTheContextAndRaisesItsChangeClasses) {
+    SettingItem* item = nullptr;
+    ItemGetValue(ctx, 12, &item);
+    ASSERT_NE(item, nullptr);
+    item->changeClasses = 0x1000008; // only the bits of mask 0x11F0000 count
+    ItemRaiseChangeFlags(ctx, 0x4);
+    ASSERT_EQ(ItemSetValue(ctx, 12, 3), 1);
+    EXPECT_EQ(item->state & ITEM_FLAG_CHANGED_MASK, 1u);
+    EXPECT_EQ(ctx->work->dirty, 1);
+    EXPECT_EQ(ItemGetChangeFlags(ctx), 0x1000004u);
+}
+
+TEST_F(ItemValuesTest, SnapshotWritesTouchOnlyTheSnapshot) {
+    std::vector<BYTE> before = Bytes();
+    ASSERT_EQ(ItemSetSnapshotValue(ctx, 12, 7), 1);
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, 12, nullptr), 7u);
+    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 0u);
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(ctx->work->dirty, 0);
+    EXPECT_EQ(ItemFind(ctx, 12)->state & ITEM_FLAG_CHANGED_MASK, 0u);
+
+    DmFixPrivateSizes(ctx->work->lockCopy);
+    ItemWriteSnapshot(ctx, ItemFind(ctx, 12), 0); // the lock copy is read only here
+    std::memcpy(reinterpret_cast<BYTE*>(ctx->work->lockCopy) + 86, "\x05\x00", 2);
+    EXPECT_EQ(ItemGetLockValue(ctx, 12, nullptr), 5u);
+}
+
+// Every bit key of the catalogue changes only its own bit of its word, in every byte of it.
+TEST_F(ItemValuesTest, BitKeysChangeOnlyTheirOwnBit) {
+    int checked = 0;
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        SettingItem& item = ctx->itemTable->items[i];
+        uint32_t code = ItemTypeCode(item.typeWord);
+        if (!ItemTypeIsBit(code)) {
+            continue;
+        }
+        SCOPED_TRACE(item.id);
+        BYTE* word = ItemCurrentAddress(ctx, &item);
+        ASSERT_NE(word, nullptr);
+        const uint32_t bit = 1u << (code - ITEM_TYPE_BIT_FIRST);
+        const uint32_t pattern = 0xA55A3CC3u;
+        DmStoreU32(word, pattern);
+        ItemWrite(ctx, &item, 5);
+        EXPECT_EQ(ItemReadCurrent(ctx, &item), 1u);
+        EXPECT_EQ(DmLoadU32(word), pattern | bit);
+        ItemWrite(ctx, &item, 0);
+        EXPECT_EQ(ItemReadCurrent(ctx, &item), 0u);
+        EXPECT_EQ(DmLoadU32(word), pattern & ~bit);
+        DmStoreU32(word, 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 500);
+}
+
+TEST_F(ItemValuesTest, UnknownKeysReadZeroAndWriteNothing) {
+    std::vector<BYTE> before = Bytes();
+    for (unsigned id : {0u, 1561u, 1994u, 1995u, 9999u, 10000u, 10435u, 65535u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(ItemGetValue(ctx, id, nullptr), 0u);
+        EXPECT_EQ(ItemSetValue(ctx, id, 0x12345678), 0);
+        EXPECT_EQ(ItemSetOptionById(ctx, id, 41), 0);
+    }
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(ctx->work->dirty, 0);
+}
+
+TEST_F(ItemValuesTest, AContextWithoutSettingsBufferReadsZeroAndWritesNothing) {
+    SettingsContext* bare = Create(4, kClientUi, 0, Printer(), u"Bare");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(ItemSetValue(bare, 12, 3), 0);
+    EXPECT_EQ(ItemGetValue(bare, 12, nullptr), 0u);
+    EXPECT_EQ(bare->work->dirty, 0);
+    CtxRelease(bare, kReleaseFree);
+}
+
+TEST_F(ItemValuesTest, PointerKeysLiveInTheirSlotsAndMarkNothing) {
+    int block = 0;
+    for (unsigned key : {kKeyFontTable, kKeyDeviceFont, kKeyOptionFont, kKeyInstOptionFont}) {
+        SCOPED_TRACE(key);
+        SettingItem* item = ItemFind(ctx, key);
+        item->changeClasses = 0x10000;
+        std::vector<BYTE> before = Bytes();
+        ASSERT_EQ(ItemSetValue(ctx, key, reinterpret_cast<uint64_t>(&block)), 1);
+        EXPECT_EQ(ItemGetValue(ctx, key, nullptr), reinterpret_cast<uint64_t>(&block));
+        EXPECT_EQ(ctx->work->dirty, 0);
+        EXPECT_EQ(ItemGetChangeFlags(ctx), 0u);
+        EXPECT_EQ(item->state & ITEM_FLAG_CHANGED_MASK, 0u);
+        // Only the eight bytes of the key's slot changed (slots at 1584, 1592, 1600, 1608).
+        size_t slot = 1584 + 8 * static_cast<size_t>(key == kKeyDeviceFont       ? 1
+                                                     : key == kKeyOptionFont     ? 2
+                                                     : key == kKeyInstOptionFont ? 3
+                                                                                 : 0);
+        std::vector<BYTE> after = Bytes();
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (i < slot || i >= slot + 8) {
+                ASSERT_EQ(after[i], before[i]) << "byte " << i;
+            }
+        }
+        ItemSetValue(ctx, key, 0);
+    }
+}
+
+TEST_F(ItemValuesTest, HorizontalScaleCarriesTheVerticalOneOnlyForScaleType1) {
+    struct Case {
+        uint64_t scaleType;
+        uint64_t vertical;
+    } cases[] = {{1, 150}, {2, 100}, {0, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scaleType);
+        ItemSetValue(ctx, kKeyScaleV, 100);
+        ItemSetValue(ctx, kKeyScaleType, c.scaleType);
+        ItemSetValue(ctx, kKeyScaleH, 150);
+        EXPECT_EQ(ItemGetValue(ctx, kKeyScaleH, nullptr), 150u);
+        EXPECT_EQ(ItemGetValue(ctx, kKeyScaleV, nullptr), c.vertical);
+    }
+}
+
+TEST_F(ItemValuesTest, ChangeWordKeepsTheLatestLowClassAndAccumulatesHighBits) {
+    EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0x20002), 0x20002u);
+    EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0x10001), 0x30001u);
+    EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0x40000), 0x70001u);
+    ItemClearChangeFlags(ctx, 0x20000);
+    EXPECT_EQ(ItemGetChangeFlags(ctx), 0x50001u);
+    EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0), 0u);
+    ItemSetLoadResult(ctx, 3);
+    EXPECT_EQ(ItemGetLoadResult(ctx), 3);
+}
+
+TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
+    struct Case {
+        const char* what;
+        unsigned key;
+        unsigned orientation; // dmOrientation
+        unsigned landscape;   // effective landscape flag (key 819)
+        uint64_t stored;
+        uint64_t option;
+        int mapped;
+    } cases[] = {
+        {"A4", 8, 1, 0, 9, 41, 1},
+        {"letter", 8, 1, 0, 1, 48, 1},
+        {"not offered passes unchanged", 8, 1, 0, 2, 2, 0},
+        {"unknown passes unchanged", 8, 1, 0, 9999, 9999, 0},
+        {"colour", 15, 1, 0, 2, 38, 1},
+        {"no map", 12, 1, 0, 77, 77, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemSetValue(ctx, kKeyOrientation, c.orientation);
+        ItemSetValue(ctx, kKeyEffectiveLandscape, c.landscape);
+        SettingItem* item = ItemFind(ctx, c.key);
+        EXPECT_EQ(ItemMapToOption(ctx, item, c.stored), c.option);
+        EXPECT_EQ(ItemIsStoredValueMapped(ctx, item, c.stored), c.mapped);
+        if (c.mapped) {
+            EXPECT_EQ(ItemMapFromOption(ctx, item, c.option), c.stored);
+            ASSERT_EQ(ItemSetOptionById(ctx, c.key, c.option), 1);
+            EXPECT_EQ(ItemGetValue(ctx, c.key, nullptr), c.stored);
+            EXPECT_EQ(ItemGetOptionById(ctx, c.key, nullptr), c.option);
+        }
+    }
+    EXPECT_EQ(ItemMapToOption(ctx, nullptr, 5), 5u);
+}
+
+// N-up and duplex follow dmOrientation, punch and staple the effective landscape flag: the
+// second sub-list gives other options for the same stored value, and maps them back.
+TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
+    struct Case {
+        unsigned key;
+        uint64_t stored;
+        unsigned switchKey; // the key whose value 2 (orientation) or 1 (flag) selects it
+        uint64_t on;
+        unsigned otherKey; // the other switch, which must not matter
+        uint64_t otherOn;
+    } cases[] = {
+        {kKeyNupType, 21, kKeyOrientation, 2, kKeyEffectiveLandscape, 1},
+        {kKeyPunchType, 1, kKeyEffectiveLandscape, 1, kKeyOrientation, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SettingItem* item = ItemFind(ctx, c.key);
+        ItemSetValue(ctx, kKeyOrientation, 1);
+        ItemSetValue(ctx, kKeyEffectiveLandscape, 0);
+        uint64_t first = ItemMapToOption(ctx, item, c.stored);
+        ItemSetValue(ctx, c.otherKey, c.otherOn);
+        EXPECT_EQ(ItemMapToOption(ctx, item, c.stored), first);
+        ItemSetValue(ctx, c.switchKey, c.on);
+        uint64_t second = ItemMapToOption(ctx, item, c.stored);
+        EXPECT_NE(second, first);
+        EXPECT_NE(second, c.stored);
+        EXPECT_EQ(ItemMapFromOption(ctx, item, second), c.stored);
+        EXPECT_EQ(ItemMapFromOption(ctx, item, first), first); // not an option of this list
+    }
+}
+
+TEST_F(ItemValuesTest, TextItemsStoreWithinTheirSizeAndReadBackAsUtf16) {
+    const unsigned kAnsi = 114; // rdmHFString, 33 bytes at 469
+    const unsigned kWide = 1;   // dmDeviceName, 64 bytes at 0
+    WCHAR text[kTextBufferChars];
+
+    SettingItem* ansi = ItemFind(ctx, kAnsi);
+    ASSERT_NE(ItemSetString(ctx, ansi, u"Hello World"), nullptr);
+    ASSERT_NE(ItemSetString(ctx, ansi, u"Hi"), nullptr); // zero-filled before storing
+    EXPECT_EQ(0, std::memcmp(bytes + 469, "Hi\0\0\0\0\0\0\0\0\0\0", 12));
+    EXPECT_EQ(ItemGetString(ctx, ansi, text), bytes + 469);
+    EXPECT_EQ(std::u16string(text), u"Hi");
+    EXPECT_EQ(ctx->work->dirty, 1);
+
+    std::u16string longText(40, u'x');
+    ItemSetString(ctx, ansi, longText.c_str());
+    EXPECT_EQ(bytes[469 + 31], 'x');
+    EXPECT_EQ(bytes[469 + 32], 0);
+    std::memset(bytes + 469, 'y', 33); // a field filled to its end has no terminator
+    ItemGetString(ctx, ansi, text);
+    EXPECT_EQ(std::u16string(text), std::u16string(33, u'y'));
+
+    SettingItem* wide = ItemFind(ctx, kWide);
+    ItemSetString(ctx, wide, std::u16string(40, u'\u00e9').c_str());
+    ItemGetString(ctx, wide, text);
+    EXPECT_EQ(std::u16string(text), std::u16string(31, u'\u00e9'));
+    EXPECT_EQ(DmLoadU16(bytes + 62), 0);
+
+    ItemGetString(ctx, ItemFind(ctx, 6), text);
+    EXPECT_EQ(std::u16string(text), u"wrong");
+    EXPECT_EQ(ItemGetString(ctx, nullptr, text), nullptr);
+    EXPECT_EQ(ItemSetString(ctx, ansi, nullptr), nullptr);
+}
+
+TEST(ItemTrayKeys, TheInputTrayKeys) {
+    for (unsigned id : {13u, 123u, 342u, 918u, 1005u, 1009u, 1156u, 10276u, 10280u, 10288u}) {
+        EXPECT_EQ(ItemIsTrayKey(id), 1) << id;
+    }
+    for (unsigned id : {0u, 12u, 1004u, 1157u, 10281u, 10287u}) {
+        EXPECT_EQ(ItemIsTrayKey(id), 0) << id;
+    }
+}
+
+} // namespace
