@@ -76,3 +76,8 @@ QORV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 QORV_EXPORT int TestModAnswer() {
     return 42;
 }
+
+// Loads a module by name from inside this module, as a driver loads its companions.
+QORV_EXPORT HMODULE TestModLoad(LPCWSTR name) {
+    return LoadLibraryW(name);
+}

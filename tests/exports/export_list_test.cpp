@@ -122,12 +122,12 @@ TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {
 }
 
 TEST(ExportList, ReaderSeesTheExportsOfAKnownModule) {
-    // The test module exports exactly DllMain and one function; its resources stay hidden.
+    // The test module exports exactly DllMain and two functions; its resources stay hidden.
     std::vector<std::string> names;
     std::string error;
     ASSERT_TRUE(ReadExports(TestBinDir() + "/testmod.so", &names, &error)) << error;
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DllMain", "TestModAnswer"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DllMain", "TestModAnswer", "TestModLoad"}));
     EXPECT_FALSE(ReadExports(TestSourceDir() + "/CMakeLists.txt", &names, &error));
 }
 

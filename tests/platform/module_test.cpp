@@ -18,6 +18,14 @@ int Counter(const char16_t* name) {
     return std::atoi(std::string(text, text + lstrlenW(text)).c_str());
 }
 
+// A fresh file each time (never rewritten in place: a loaded module maps it).
+void Install(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::filesystem::path temp = target;
+    temp += ".new";
+    std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(temp, target);
+}
+
 // The test module, placed in System32 and in a driver folder of the root.
 class ModuleTest : public ::testing::Test {
   protected:
@@ -32,8 +40,7 @@ class ModuleTest : public ::testing::Test {
         for (const char* dir : {"c/Windows/System32", "c/Drivers/Test"}) {
             std::filesystem::path target = std::filesystem::path(root) / dir;
             std::filesystem::create_directories(target);
-            std::filesystem::copy_file(source, target / "TestMod.dll",
-                                       std::filesystem::copy_options::overwrite_existing);
+            Install(source, target / "TestMod.dll");
         }
     }
     void TearDown() override { qorv::env::Reset(); }
@@ -65,6 +72,31 @@ TEST_F(ModuleTest, AttachOnFirstLoadDetachOnLastFree) {
     EXPECT_TRUE(FreeLibrary(a));
     EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 1);
     EXPECT_EQ(GetModuleHandleW(u"testmod.dll"), nullptr);
+}
+
+TEST_F(ModuleTest, BareNameSearchesTheCallersFolderFirst) {
+    const char* root = std::getenv("QORV_MACHINE_ROOT");
+    Install(std::filesystem::path(TestBinDir()) / "testmod.so",
+            std::filesystem::path(root) / "c/Drivers/Test/helper.dll");
+    // Not in System32, so the program does not find it by name...
+    EXPECT_EQ(LoadLibraryW(u"helper.dll"), nullptr);
+    // ...but a module of the driver folder does.
+    HMODULE m = LoadLibraryW(u"C:\\Drivers\\Test\\testmod.dll");
+    ASSERT_NE(m, nullptr);
+    auto load = reinterpret_cast<HMODULE (*)(LPCWSTR)>(
+        reinterpret_cast<void*>(GetProcAddress(m, "TestModLoad")));
+    ASSERT_NE(load, nullptr);
+    HMODULE helper = load(u"HELPER");
+    ASSERT_NE(helper, nullptr);
+    WCHAR path[MAX_PATH];
+    GetModuleFileNameW(helper, path, MAX_PATH);
+    EXPECT_EQ(std::u16string(path), u"C:\\Drivers\\Test\\HELPER.dll");
+    // A name also in System32 is still found beside the caller first.
+    HMODULE sibling = load(u"testmod.dll");
+    EXPECT_EQ(sibling, m);
+    FreeLibrary(sibling);
+    FreeLibrary(helper);
+    FreeLibrary(m);
 }
 
 TEST_F(ModuleTest, RefusedAttachFailsTheLoad) {
