@@ -1,0 +1,153 @@
+#include "common/storage/paths.h"
+
+#include "storage_fixture.h"
+
+TEST(PathNames, SettingsFileNames) {
+    struct Case {
+        const WCHAR* path;
+        int expected;
+    } cases[] = {
+        {u"a.rst", 1},     {u"C:\\x\\a.rst", 1}, {u".rst", 0},      {u"name", 0},
+        {u"name.rsta", 0}, {u"n.r", 1},          {u"C:\\x.y\\", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathIsSettingsFileName(c.path), c.expected) << std::u16string(c.path).size();
+}
+
+TEST(PathNames, ExtensionReplacement) {
+    WCHAR out[MAX_PATH];
+    ASSERT_EQ(PathSetExtDefault(out, u"C:\\d\\Mine.rst", MAX_PATH), 1);
+    EXPECT_EQ(std::u16string(out), u"C:\\d\\Mine.rsd");
+    ASSERT_EQ(PathSetExtQuality(out, u"x.y.rst", MAX_PATH), 1);
+    EXPECT_EQ(std::u16string(out), u"x.y.rsq");
+    EXPECT_EQ(PathSetExt(out, u"", u"rsr", MAX_PATH), 0);
+    EXPECT_EQ(PathSetExt(out, u"long.rst", u"rsr", 8), 0); // does not fit
+}
+
+TEST(PathNames, Confinement) {
+    const WCHAR* folders[] = {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\", u"C:\\_qorv"};
+    struct Case {
+        const WCHAR* path;
+        const WCHAR* expected; // null: refused
+    } cases[] = {
+        {u"C:\\_qorv\\a.rst", u"C:\\_qorv\\a.rst"},
+        {u"c:\\_QORV\\.\\sub\\\\a.rst", u"c:\\_QORV\\sub\\a.rst"},
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\d.rsd",
+         u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\d.rsd"},
+        {u"C:\\_qorv\\..\\Windows\\win.ini", nullptr},
+        {u"C:\\_qorvx\\a.rst", nullptr},
+        {u"D:\\_qorv\\a.rst", nullptr},
+        {u"\\\\server\\share\\a.rst", nullptr},
+        {u"\\\\?\\C:\\_qorv\\a.rst", nullptr},
+        {u"\\\\.\\PhysicalDrive0", nullptr},
+        {u"C:\\_qorv\\a.rst:stream", nullptr},
+    };
+    for (const Case& c : cases) {
+        WCHAR path[MAX_PATH] = {};
+        lstrcpyW(path, c.path);
+        const BOOL ok = PathConfine(path, MAX_PATH, folders, 2);
+        SCOPED_TRACE(std::string(c.path, c.path + lstrlenW(c.path)));
+        if (c.expected) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(std::u16string(path), c.expected);
+        } else {
+            EXPECT_FALSE(ok);
+        }
+    }
+}
+
+TEST_F(StorageTest, ParentOfSystemFolder) {
+    WCHAR sys[MAX_PATH] = {};
+    GetSystemDirectoryW(sys, MAX_PATH); // C:\Windows\System32
+    WCHAR out[MAX_PATH] = {};
+    PathMakeParentOfSystemFile(out, MAX_PATH, u"..\\a.rsd");
+    EXPECT_EQ(std::u16string(out), u"C:\\Windows\\a.rsd");
+    PathMakeParentOfSystemFile(out, MAX_PATH, u"..\\..\\a.rsd");
+    EXPECT_EQ(std::u16string(out), u"C:\\a.rsd");
+    PathMakeParentOfSystemFile(out, MAX_PATH, u"..\\..\\..\\a.rsd");
+    EXPECT_EQ(std::u16string(out), u"");
+}
+
+TEST_F(StorageTest, StoredReferences) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string driver = std::u16string(qorv::MachineDriverFolder()) + u"\\";
+    WCHAR sys[MAX_PATH] = {};
+    GetSystemDirectoryW(sys, MAX_PATH);
+    const std::u16string shared = std::u16string(sys, 3) + u"_qorv\\";
+    struct Case {
+        std::u16string reference;
+        std::u16string stored;   // PathExpandStored, mode 1
+        std::u16string accepted; // PathExpandFileRef; empty: refused
+    } cases[] = {
+        {u"%windir%a.rsd", driver + u"a.rsd", driver + u"a.rsd"},
+        {u"%SYSDIR%b.rsd", shared + u"b.rsd", shared + u"b.rsd"},
+        {u".\\c.rsd", driver + u"c.rsd", driver + u"c.rsd"},
+        {u"d.rsd", driver + u"d.rsd", driver + u"d.rsd"},
+        {u"..\\e.rsd", u"C:\\Windows\\e.rsd", u""}, // outside the driver's folders
+        {u"%windir%..\\..\\x.rsd", driver + u"..\\..\\x.rsd", u""},
+        {u"E:\\elsewhere\\f.rst", u"E:\\elsewhere\\f.rst", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reference.begin(), c.reference.end()));
+        WCHAR path[MAX_PATH] = {};
+        std::copy(c.reference.begin(), c.reference.end(), path);
+        ASSERT_EQ(PathExpandStored(path, MAX_PATH, 1, ctx), 1);
+        EXPECT_EQ(std::u16string(path), c.stored);
+        std::fill(std::begin(path), std::end(path), 0);
+        std::copy(c.reference.begin(), c.reference.end(), path);
+        EXPECT_EQ(PathExpandFileRef(path, MAX_PATH, ctx), c.accepted.empty() ? 0 : 1);
+        EXPECT_EQ(std::u16string(path), c.accepted);
+    }
+    WCHAR tooLong[300] = {};
+    std::fill(tooLong, tooLong + 260, u'a');
+    EXPECT_EQ(PathExpandStored(tooLong, 300, 1, ctx), 0);
+}
+
+TEST_F(StorageTest, ClientFolderThatDoesNotExistFallsThrough) {
+    std::string error;
+    AddPrinter(u"\\\\srv\\Shared");
+    HANDLE conn = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Shared", &conn, nullptr));
+    std::u16string folder = u"C:\\nowhere";
+    std::vector<uint8_t> bytes((folder.size() + 1) * 2);
+    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
+    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
+                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
+    WCHAR dir[MAX_PATH] = {};
+    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
+    EXPECT_EQ(std::u16string(dir), u"C:\\_qorv");
+
+    CreateDirectoryW(u"C:\\client", nullptr);
+    folder = u"%SYSTEMROOT%\\..\\client";
+    bytes.assign((folder.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
+    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
+                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
+    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
+    EXPECT_EQ(std::u16string(dir), u"C:\\_qorv"); // ".." in a stored folder is refused
+
+    folder = u"C:\\client";
+    bytes.assign((folder.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
+    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
+                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
+    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
+    EXPECT_EQ(std::u16string(dir), u"C:\\client\\_qorv");
+    ClosePrinter(conn);
+}
+
+TEST_F(StorageTest, FileTimesAndRefresh) {
+    HANDLE f = CreateFileW(u"C:\\_qorv_a.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    ASSERT_EQ(PathCopyFile(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", FALSE), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", 0), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", 1), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\missing.txt", 1), 0);
+    EXPECT_EQ(PathFileExists(u"C:\\_qorv_b.txt"), 1);
+    EXPECT_EQ(PathDeleteFile(u"C:\\_qorv_b.txt"), 1);
+    EXPECT_EQ(PathFileExists(u"C:\\_qorv_b.txt"), 0);
+    EXPECT_EQ(PathDeleteFile(u"C:\\_qorv_b.txt"), 0);
+}

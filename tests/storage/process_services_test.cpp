@@ -1,0 +1,128 @@
+#include "storage_fixture.h"
+
+#include <thread>
+
+namespace {
+
+// Whether another thread can take the session mutex now.
+bool otherThreadCanTake() {
+    bool taken = false;
+    std::thread([&] {
+        if (EnvLockSessionMutex(nullptr)) {
+            taken = true;
+            EnvUnlockSessionMutex(nullptr);
+        }
+    }).join();
+    return taken;
+}
+
+} // namespace
+
+TEST_F(StorageTest, SessionMutexIsHeldAndReleasedForANullContext) {
+    EnvSetSessionMutexWait(50);
+    ASSERT_TRUE(EnvLockSessionMutex(nullptr));
+    ASSERT_TRUE(EnvLockSessionMutex(nullptr)); // the owner takes it again
+    EnvUnlockSessionMutex(nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(otherThreadCanTake());
+    EnvUnlockSessionMutex(nullptr);
+    EXPECT_TRUE(otherThreadCanTake());
+    EnvSetSessionMutexWait(kSessionMutexDefaultWait);
+}
+
+TEST_F(StorageTest, SessionMutexWaitIsBoundedAndReported) {
+    EnvSetSessionMutexWait(30);
+    ASSERT_TRUE(EnvLockSessionMutex(nullptr));
+    BOOL got = TRUE;
+    DWORD error = 0;
+    std::thread([&] {
+        got = EnvLockSessionMutex(nullptr);
+        error = GetLastError();
+    }).join();
+    EXPECT_FALSE(got);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_TIMEOUT));
+    EnvUnlockSessionMutex(nullptr);
+    EnvSetSessionMutexWait(kSessionMutexDefaultWait);
+}
+
+TEST_F(StorageTest, ContextWithoutMutexNeverCreatesIt) {
+    SettingsContext* ctx = Context(4 | kCtxNoMutex);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->work->useMutex, 0);
+    EXPECT_TRUE(EnvLockSessionMutex(ctx));
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, kSessionMutexName), nullptr);
+    EnvUnlockSessionMutex(ctx);
+}
+
+TEST_F(StorageTest, LockNumbersOutsideOneAndTwoDoNothing) {
+    EnvEnterLock(3);
+    EnvLeaveLock(0);
+    EnvEnterLock(2);
+    EnvLeaveLock(2);
+}
+
+TEST_F(StorageTest, SystemVersionTests) {
+    struct Case {
+        DWORD major, minor, platform;
+        BYTE product;
+        int nt5, server2003, vista, win9x, win98me;
+    } cases[] = {
+        {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1, 1},
+        {4, 0, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1, 0},
+        {5, 1, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0, 0},
+        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0, 0},
+        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_SERVER, 1, 1, 0, 0, 0},
+        {6, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0, 0},
+        {10, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " product " << +c.product);
+        qorv::env::OsVersion v;
+        v.major = c.major;
+        v.minor = c.minor;
+        v.platformId = c.platform;
+        v.productType = c.product;
+        qorv::env::SetOsVersion(v);
+        EnvResetProcessAnswers();
+        EXPECT_EQ(EnvIsNt5OrLater(), c.nt5);
+        EXPECT_EQ(EnvIsServer2003OrLater(), c.server2003);
+        EXPECT_EQ(EnvIsVistaOrLater(), c.vista);
+        EXPECT_EQ(EnvIsWin9x(), c.win9x);
+        EXPECT_EQ(EnvIsWin98OrMe(), c.win98me);
+    }
+}
+
+TEST_F(StorageTest, TerminalServerAnswer) {
+    qorv::env::SetTerminalServer(true);
+    // Without a printer the system's suite decides.
+    EXPECT_EQ(EnvIsTerminalServer(nullptr), 1);
+    // With a printer the maker's library decides; the driver folder has none, so not.
+    EXPECT_EQ(EnvIsTerminalServer(printer_), 0);
+    // An older workstation system asks the suite even with a printer.
+    qorv::env::OsVersion xp;
+    xp.major = 5;
+    xp.minor = 1;
+    qorv::env::SetOsVersion(xp);
+    EXPECT_EQ(EnvIsTerminalServer(printer_), 1);
+}
+
+TEST_F(StorageTest, TerminalServerModeIsDecidedByTheFirstPrinterAsked) {
+    qorv::env::SetTerminalServer(true);
+    EXPECT_EQ(EnvIsTsMode(nullptr), 1);
+    EXPECT_EQ(EnvIsTsMode(printer_), 1); // kept from the first question
+    EnvResetProcessAnswers();
+    EXPECT_EQ(EnvIsTsMode(printer_), 0);
+    EXPECT_EQ(EnvIsTsMode(nullptr), 0);
+}
+
+TEST_F(StorageTest, AdministratorTestFollowsTheCallerAndIgnoresTheCreationFlag) {
+    qorv::env::SetAdministrator(true);
+    EXPECT_EQ(EnvIsCallerAdmin(), 1);
+    qorv::env::SetAdministrator(false);
+    EXPECT_EQ(EnvIsCallerAdmin(), 0);
+    SettingsContext* ctx = Context(4 | kCtxNoAdminCheck);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(EnvCheckAdmin(ctx), 0); // asking not to be tested grants nothing
+    qorv::env::SetAdministrator(true);
+    EXPECT_EQ(EnvCheckAdmin(ctx), 1);
+}
