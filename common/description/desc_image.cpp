@@ -917,8 +917,10 @@ struct Walker {
             while (item && Step(&steps, 16)) {
                 uint64_t kind = Get64(b, item + 8);
                 if (kind == DESC_CMD_STRING) {
-                    if (!relocate && !Fits(item, 32))
+                    if (!relocate && !Fits(item, 32)) {
                         Fail();
+                        return;
+                    }
                     uint64_t length = Get64(b, item + 16);
                     size_t text = Plain(item + 24, 1);
                     Text(text);
