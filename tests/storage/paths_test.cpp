@@ -104,36 +104,32 @@ TEST_F(StorageTest, StoredReferences) {
     EXPECT_EQ(PathExpandStored(tooLong, 300, 1, ctx), 0);
 }
 
-TEST_F(StorageTest, ClientFolderThatDoesNotExistFallsThrough) {
-    std::string error;
-    AddPrinter(u"\\\\srv\\Shared");
+TEST_F(StorageTest, ClientFolderOfAConnection) {
+    const std::u16string printer = u"\\\\srv\\Shared";
+    AddPrinter(printer);
     HANDLE conn = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Shared", &conn, nullptr));
-    std::u16string folder = u"C:\\nowhere";
-    std::vector<uint8_t> bytes((folder.size() + 1) * 2);
-    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
-    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
-                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
-    WCHAR dir[MAX_PATH] = {};
-    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
-    EXPECT_EQ(std::u16string(dir), u"C:\\_qorv");
-
+    ASSERT_TRUE(OpenPrinterW(printer.c_str(), &conn, nullptr));
     CreateDirectoryW(u"C:\\client", nullptr);
-    folder = u"%SYSTEMROOT%\\..\\client";
-    bytes.assign((folder.size() + 1) * 2, 0);
-    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
-    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
-                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
-    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
-    EXPECT_EQ(std::u16string(dir), u"C:\\_qorv"); // ".." in a stored folder is refused
-
-    folder = u"C:\\client";
-    bytes.assign((folder.size() + 1) * 2, 0);
-    std::memcpy(bytes.data(), folder.c_str(), bytes.size());
-    ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\srv\\Shared", u"PrinterDriverData",
-                                            u"_QORVDirectoryClient", REG_SZ, bytes, &error));
-    ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
-    EXPECT_EQ(std::u16string(dir), u"C:\\client\\_qorv");
+    struct Case {
+        std::u16string stored;
+        std::u16string shared;
+    } cases[] = {
+        {u"C:\\nowhere", u"C:\\_qorv"},              // missing: falls through
+        {u"%SYSTEMROOT%\\..\\client", u"C:\\_qorv"}, // ".." is refused
+        {u"\\\\other\\share", u"C:\\_qorv"},         // UNC is refused
+        {u"C:\\client", u"C:\\client\\_qorv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
+        std::vector<uint8_t> bytes((c.stored.size() + 1) * 2);
+        std::memcpy(bytes.data(), c.stored.c_str(), bytes.size());
+        std::string error;
+        ASSERT_TRUE(qorv::MachineSetPrinterData(printer, u"PrinterDriverData",
+                                                u"_QORVDirectoryClient", REG_SZ, bytes, &error));
+        WCHAR dir[MAX_PATH] = {};
+        ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
+        EXPECT_EQ(std::u16string(dir), c.shared);
+    }
     ClosePrinter(conn);
 }
 
