@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/description/desc_parse.h"
@@ -12,6 +11,20 @@
 #include "host/command.h"
 
 namespace {
+// The whole file; false (errno set) when it cannot be opened or read, a folder included.
+bool ReadFile(const std::string& path, std::string* text) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text->append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 int Run(HostContext& ctx) {
     std::string input, output;
     for (size_t i = 0; i < ctx.args.size(); ++i) {
@@ -29,15 +42,10 @@ int Run(HostContext& ctx) {
         std::fprintf(stderr, "usage: qorvhost compile DESCRIPTION [-o IMAGE]\n");
         return 2;
     }
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadFile(input, &text)) {
         std::fprintf(stderr, "qorvhost compile: cannot read '%s': %s\n", input.c_str(),
                      std::strerror(errno));
-        return 1;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "qorvhost compile: cannot read '%s'\n", input.c_str());
         return 1;
     }
     if (text.empty()) {
