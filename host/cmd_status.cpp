@@ -1,0 +1,290 @@
+// qorvhost status REPLYFILE [LANGUAGE]: parses a printer's answers with the status library and
+// prints the printer-information record and the status texts.
+#include "host/host_machine.h"
+
+#include "qorv/machine.h"
+#include "status/stat_item.h"
+#include "status/stat_record.h"
+#include "win/windows.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+const char16_t* const kLibraryPath = u"C:\\Windows\\System32\\QK770d64.dll";
+
+struct StatusExports {
+    BOOL(WINAPI* setCentroDataTo)(const StatItem*, DWORD, PrnInfoEx*, BYTE);
+    BOOL(WINAPI* getStatusString)(DWORD, const StatItem*, BYTE, DWORD, char*, DWORD*);
+    BOOL(WINAPI* setLocale)(const char*);
+};
+
+template <typename F> bool Bind(HMODULE module, const char* name, F& out) {
+    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return out != nullptr;
+}
+
+// Loads the status library from the machine's system folder, placing it there from the
+// host's own folder when the machine does not have it yet.
+HMODULE LoadStatusLibrary(StatusExports* e, std::string* error) {
+    std::filesystem::path inRoot = qorv::MachineHostPath(kLibraryPath);
+    std::error_code ec;
+    if (inRoot.empty()) {
+        *error = "the machine root has no system folder";
+        return nullptr;
+    }
+    if (!std::filesystem::exists(inRoot, ec)) {
+        std::filesystem::path built = std::filesystem::path(HostModuleDir()) / "QK770d64.so";
+        std::filesystem::create_directories(inRoot.parent_path(), ec);
+        std::filesystem::create_symlink(built, inRoot, ec);
+        if (ec) {
+            *error = "cannot place the status library in the machine: " + ec.message();
+            return nullptr;
+        }
+    }
+    HMODULE module = LoadLibraryW(kLibraryPath);
+    if (!module) {
+        *error = "cannot load the status library (error " + std::to_string(GetLastError()) + ")";
+        return nullptr;
+    }
+    if (!Bind(module, "PatSetCentroDataTo", e->setCentroDataTo) ||
+        !Bind(module, "PatGetStatusString", e->getStatusString) ||
+        !Bind(module, "PatSetLocale", e->setLocale)) {
+        FreeLibrary(module);
+        *error = "the status library lacks its exports";
+        return nullptr;
+    }
+    return module;
+}
+
+StatItem* NewItem(DWORD tag, const void* data, DWORD length) {
+    auto* item = static_cast<StatItem*>(GlobalAlloc(GPTR, sizeof(StatItem) + length));
+    if (item) {
+        item->tag = tag;
+        item->length = length;
+        if (length)
+            std::memcpy(item + 1, data, length);
+    }
+    return item;
+}
+
+void AddChild(StatItem* parent, StatItem* child) {
+    child->parent = parent;
+    (parent->lastChild ? parent->lastChild->nextSibling : parent->firstChild) = child;
+    parent->lastChild = child;
+}
+
+void FreeTree(StatItem* item) {
+    while (item) {
+        FreeTree(item->firstChild);
+        StatItem* next = item->nextSibling;
+        GlobalFree(item);
+        item = next;
+    }
+}
+
+void FreeRecord(PrnInfoEx& r) {
+    for (StatListItem* list :
+         {r.pEngineStatus, r.pLoadedEmul, r.pLoadedFont, r.pTrayInfo, r.pOutBinInfo, r.pDeviceInfo,
+          r.pEmulUniqInfo, r.pCounterInfo, r.pSupplyInfo, r.pColorCorrection})
+        while (list) {
+            StatListItem* next = list->next;
+            GlobalFree(list);
+            list = next;
+        }
+    for (char* text : {r.pModelName, r.pMakerName, r.pDescription, r.pSYSVersion,
+                       r.pMainProgVersion, r.pQPSVersion})
+        if (text)
+            GlobalFree(text);
+}
+
+const char* Or(const char* text) {
+    return text && *text ? text : "-";
+}
+
+template <typename Item, typename Print>
+void PrintList(const char* label, const StatListItem* list, Print print) {
+    std::printf("  %-16s", label);
+    if (!list)
+        std::printf("-");
+    for (const StatListItem* i = list; i; i = i->next) {
+        print(*reinterpret_cast<const Item*>(i));
+        if (i->next)
+            std::printf(", ");
+    }
+    std::printf("\n");
+}
+
+void PrintRecord(const PrnInfoEx& r) {
+    std::printf("printer information\n");
+    std::printf("  %-16s%s\n", "model", Or(r.pModelName));
+    std::printf("  %-16s%s\n", "maker", Or(r.pMakerName));
+    std::printf("  %-16s%s\n", "description", Or(r.pDescription));
+    std::printf("  %-16s%s\n", "system version", Or(r.pSYSVersion));
+    std::printf("  %-16s%s\n", "main program", Or(r.pMainProgVersion));
+    std::printf("  %-16s%s\n", "QPS version", Or(r.pQPSVersion));
+    std::printf("  %-16s%d KB\n", "memory", r.memoryKB);
+    std::printf("  %-16sstatus %u, not ready %u, error %u, printing %u, no response %u\n", "state",
+                r.status, r.notReady, r.error, r.printing, r.noResponse);
+    PrintList<EngineStatusItem>("engine status", r.pEngineStatus, [](const EngineStatusItem& e) {
+        std::printf("%d", static_cast<int>(e.code));
+        if (e.text[0])
+            std::printf(" \"%s\"", e.text);
+    });
+    PrintList<EmulationItem>("emulations", r.pLoadedEmul, [](const EmulationItem& e) {
+        std::printf("%u%s%s%s", e.key, e.version[0] ? " (" : "", e.version,
+                    e.version[0] ? ")" : "");
+    });
+    PrintList<TrayItem>("trays", r.pTrayInfo, [](const TrayItem& t) {
+        std::printf("%u [size %d, level %d%%, media %d%s]", t.key, t.paperSize, t.level, t.media,
+                    (t.state & 1) ? ", locked" : "");
+    });
+    PrintList<OutBinItem>("output bins", r.pOutBinInfo, [](const OutBinItem& b) {
+        static const char* const kStates[] = {"ready", "paper present", "full"};
+        std::printf("%u [%s]", b.key,
+                    b.state >= 0 && b.state <= 2 ? kStates[b.state] : "unknown state");
+    });
+    PrintList<KeyItem>("options", r.pDeviceInfo,
+                       [](const KeyItem& o) { std::printf("%u", o.key); });
+    PrintList<EmulUniqItem>("QORV", r.pEmulUniqInfo, [](const EmulUniqItem& q) {
+        std::printf("memory usage %u, image rotation %u, other \"%s\"", q.memoryUsage,
+                    q.imageRotation, q.other);
+    });
+    PrintList<ValueItem>("counter", r.pCounterInfo,
+                         [](const ValueItem& c) { std::printf("%d", c.value); });
+}
+
+// The texts come in the language's code page; shown as UTF-8.
+std::string ForDisplay(const char* text, const char* language) {
+    UINT codePage = strcasecmp(language, "JP") == 0      ? 932
+                    : strcasecmp(language, "ZH_CN") == 0 ? 936
+                    : strcasecmp(language, "CS") == 0 || strcasecmp(language, "HU") == 0 ||
+                            strcasecmp(language, "PL") == 0
+                        ? 1250
+                        : 1252;
+    int wide = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (wide <= 0)
+        return text;
+    std::u16string w(static_cast<size_t>(wide), u'\0');
+    MultiByteToWideChar(codePage, 0, text, -1, w.data(), wide);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return text;
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes - 1));
+    return out;
+}
+
+// The device ID is whatever comes before the first PJL answer; the rest is the PJL text.
+void SplitReply(const std::string& content, std::string* deviceId, std::string* pjl) {
+    size_t start = std::min(content.find("@PJL"), content.find('\x1b'));
+    std::string head = content.substr(0, start);
+    while (!head.empty() && std::strchr(" \t\r\n", head.back()))
+        head.pop_back();
+    size_t lead = head.find_first_not_of(" \t\r\n");
+    *deviceId = lead == std::string::npos ? "" : head.substr(lead);
+    *pjl = start == std::string::npos ? "" : content.substr(start);
+}
+
+int run(HostContext& ctx) {
+    if (ctx.args.empty() || ctx.args.size() > 2) {
+        std::fprintf(stderr, "usage: qorvhost status REPLYFILE [LANGUAGE]\n");
+        return 2;
+    }
+    const std::string& path = ctx.args[0];
+    std::ifstream file(path, std::ios::binary);
+    if (!file || std::filesystem::is_directory(path)) {
+        std::fprintf(stderr, "qorvhost: cannot read the reply file '%s'\n", path.c_str());
+        return 1;
+    }
+    std::stringstream read;
+    read << file.rdbuf();
+    std::string content = read.str();
+    if (content.find('\0') != std::string::npos) {
+        std::fprintf(stderr, "qorvhost: '%s' is not a printer reply (it holds NUL bytes)\n",
+                     path.c_str());
+        return 1;
+    }
+    std::string deviceId, pjl;
+    SplitReply(content, &deviceId, &pjl);
+    if (deviceId.empty() && pjl.empty()) {
+        std::fprintf(stderr, "qorvhost: '%s' holds neither a device ID nor PJL answers\n",
+                     path.c_str());
+        return 1;
+    }
+    if (!HostUseRoot(ctx, false))
+        return 1;
+    StatusExports lib{};
+    std::string error;
+    HMODULE module = LoadStatusLibrary(&lib, &error);
+    if (!module) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    const char* language = ctx.args.size() > 1 ? ctx.args[1].c_str() : "EN";
+    if (!lib.setLocale(language)) {
+        std::fprintf(stderr, "qorvhost: unknown language '%s'\n", language);
+        FreeLibrary(module);
+        return 2;
+    }
+
+    StatItem* bundle = NewItem(2, nullptr, 0);
+    if (!deviceId.empty())
+        AddChild(bundle, NewItem(1002, deviceId.c_str(), static_cast<DWORD>(deviceId.size() + 1)));
+    if (!pjl.empty())
+        AddChild(bundle, NewItem(1000, pjl.c_str(), static_cast<DWORD>(pjl.size() + 1)));
+    PrnInfoEx record{};
+    record.dwVersion = kPrnInfoMinVersion;
+    int exitCode = 0;
+    if (!lib.setCentroDataTo(bundle, 0, &record, 2)) {
+        DWORD why = GetLastError();
+        std::fprintf(stderr, "qorvhost: '%s' is not a well-formed printer reply (%s, error %u)\n",
+                     path.c_str(),
+                     why == ERROR_INVALID_DATA        ? "its PJL breaks the grammar"
+                     : why == ERROR_NOT_ENOUGH_MEMORY ? "out of memory"
+                                                      : "an answer is empty",
+                     static_cast<unsigned>(why));
+        exitCode = 1;
+    } else {
+        PrintRecord(record);
+        // The status texts of the record, as a monitor asks for them.
+        PrnInfoEx base{};
+        base.dwVersion = kPrnInfoMinVersion;
+        PrnInfoEx* basePtr = &base;
+        PrnInfoEx* own = &record;
+        StatItem* status = NewItem(10, nullptr, 0);
+        AddChild(status, NewItem(2, &basePtr, sizeof basePtr));
+        AddChild(status, NewItem(1, &own, sizeof own));
+        std::printf("status texts (%s)\n", language);
+        for (DWORD variant : {1u, 2u}) {
+            char text[1024];
+            DWORD size = sizeof text;
+            std::printf("  %-16s", variant == 1 ? "short" : "long");
+            if (lib.getStatusString(1, status, 3, variant, text, &size)) {
+                std::stringstream lines(ForDisplay(text, language));
+                std::string line;
+                for (bool first = true; std::getline(lines, line); first = false)
+                    std::printf("%s%s\n", first ? "" : "                  ", line.c_str());
+            } else {
+                std::printf("(none: error 0x%08X)\n", static_cast<unsigned>(GetLastError()));
+            }
+        }
+        FreeTree(status);
+    }
+    FreeTree(bundle);
+    FreeRecord(record);
+    FreeLibrary(module);
+    return exitCode;
+}
+
+const HostCommandRegistrar reg{
+    {"status", "REPLYFILE [LANGUAGE]", "parse a printer's reply and show its status", &run}};
+
+} // namespace
