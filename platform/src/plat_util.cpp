@@ -205,8 +205,9 @@ bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // The rename makes the change whole for every reader and survives a crashed process; the
+    // state is rewritten often, so it is not forced to the disk each time.
+    bool ok = ::close(fd) == 0;
     if (!ok || ::rename(temp.c_str(), hostPath.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -27,7 +27,7 @@ std::u16string PlatFold(std::u16string_view text);
 std::u16string PlatAnsiToWide(std::string_view bytes);
 std::string PlatWideToAnsi(std::u16string_view text);
 
-// Writes a host file atomically: a temporary file beside it, flushed, then renamed over it.
+// Writes a host file atomically: a temporary file beside it, renamed over it when complete.
 bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes);
 bool PlatReadFile(const std::string& hostPath, std::string* bytes);
 // Creates the host folder and its parents.
