@@ -9,8 +9,8 @@
 
 #include "common/description/str_convert.h"
 #include "qorv/environment.h"
-#include "qorv/machine.h"
 #include "support/paths.h"
+#include "support/test_world.h"
 #include "tests/description/desc_fixture.h"
 
 namespace {
@@ -82,24 +82,14 @@ TEST(StrConvert, ReaderKeepsDoubleByteCharactersWhole) {
     qorv::env::Reset();
 }
 
-class DescFileTest : public ::testing::Test {
+class DescFileTest : public TestMachineRoot {
   protected:
-    void SetUp() override {
-        std::string error;
-        root_ = qorv::MachineMakeTempRoot(&error);
-        ASSERT_FALSE(root_.empty()) << error;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
     void Write(const std::u16string& windowsPath, const std::string& bytes) {
-        std::string host = qorv::MachineHostPath(windowsPath);
+        std::string host = HostPath(windowsPath);
         ASSERT_FALSE(host.empty());
         std::filesystem::create_directories(std::filesystem::path(host).parent_path());
         std::ofstream(host, std::ios::binary) << bytes;
     }
-    std::string root_;
 };
 
 TEST_F(DescFileTest, FileVersionIsReadOrReportedMissing) {
@@ -130,6 +120,26 @@ TEST_F(DescFileTest, ParseFileByWindowsPath) {
     DescFreeParse(parse);
     EXPECT_EQ(DescParseFile(u"C:\\Drivers\\EMPTY.QDF"), nullptr);
     EXPECT_EQ(DescParseFile(u"C:\\Drivers\\MISSING.QDF"), nullptr);
+}
+
+class DescPrinterTest : public TestWorld {};
+
+TEST_F(DescPrinterTest, PrinterDataFileIsFoundAndCompiles) {
+    HANDLE printer = OpenTestPrinter();
+    WCHAR* path = DescGetDataFileName(printer);
+    ClosePrinter(printer);
+    ASSERT_NE(path, nullptr);
+    std::u16string name(path);
+    EXPECT_EQ(name.substr(name.size() - 12), u"QK7700ZP.QDF");
+    WCHAR version[15] = {};
+    EXPECT_EQ(DescReadFileVersion(path, version), 1);
+    EXPECT_NE(version[0], 0);
+    DescParse* parse = DescParseFile(path);
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(parse->rejected, 0u);
+    EXPECT_EQ(std::u16string(parse->fileVersion), std::u16string(version));
+    DescFreeParse(parse);
+    DescFree(path);
 }
 
 // The project's model descriptions compile with the settings model's own symbol tables.
