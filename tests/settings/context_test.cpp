@@ -437,6 +437,27 @@ TEST_F(UndoTest, LevelsUnwindNewestFirstAndPopWithoutRestoreKeepsTheBuffer) {
     EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 1u);
 }
 
+// The font-table block kept for an undo level: a restore that brings it back frees the block
+// the current buffer held instead; dropping the level frees the kept block.
+TEST_F(UndoTest, RetainedFontBlockFollowsTheUndoLevel) {
+    void* retained = CtxAllocZeroed(128);
+    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(retained));
+    CtxPushUndo(ctx);
+    ctx->work->retainedFontBlock = retained;
+    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(CtxAllocZeroed(128)));
+
+    CtxPopUndo(ctx, 1); // the replacement block is freed (the leak sanitizer checks)
+    EXPECT_EQ(ctx->work->retainedFontBlock, nullptr);
+    EXPECT_EQ(ItemGetValue(ctx, kKeyFontTable, nullptr), reinterpret_cast<uint64_t>(retained));
+    GlobalFree(retained);
+    ItemSetValue(ctx, kKeyFontTable, 0);
+
+    CtxPushUndo(ctx);
+    ctx->work->retainedFontBlock = CtxAllocZeroed(128);
+    CtxPopUndo(ctx, 0);
+    EXPECT_EQ(ctx->work->retainedFontBlock, nullptr);
+}
+
 TEST_F(UndoTest, ClearingHighChangeFlagsReachesTheUndoLevels) {
     ItemRaiseChangeFlags(ctx, 0x30000000);
     CtxPushUndo(ctx);
