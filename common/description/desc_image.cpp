@@ -135,7 +135,6 @@ template <class T> struct ListArray {
     ~ListArray() { DescFree(at); }
 };
 
-constexpr size_t kFieldCount[6] = {0, 4, 2, 2, 4, 6};
 constexpr size_t kRowSize[6] = {0, 40, 24, 24, 32, 32};
 constexpr int kRuleOrder[5] = {DESC_RULE_ITEM, DESC_RULE_ACTION, DESC_RULE_TRANSACT,
                                DESC_RULE_ALERTACTION, DESC_RULE_ALERT};
