@@ -6,6 +6,7 @@
 #include "spool_store.h"
 
 #include "win/winreg.h"
+#include "win/winsec.h"
 #include "win/winspool.h"
 
 #include <cerrno>
@@ -16,8 +17,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern "C" __attribute__((weak)) BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 
 namespace qorv {
 namespace {
@@ -33,12 +32,10 @@ std::string narrow(const std::u16string& text) {
 }
 
 std::u16string computerName() {
-    if (GetComputerNameW) {
-        WCHAR name[64] = {};
-        DWORD size = 64;
-        if (GetComputerNameW(name, &size) && name[0])
-            return name;
-    }
+    WCHAR name[64] = {};
+    DWORD size = 64;
+    if (GetComputerNameW(name, &size) && name[0])
+        return name;
     return u"QORVHOST";
 }
 

@@ -2,6 +2,8 @@
 
 #include "path_map.h"
 
+#include "win/wintext.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,16 +13,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The code-page conversions belong to the text services; until they are linked in, ANSI text
-// is read as Latin-1.
-extern "C" {
-__attribute__((weak)) int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes,
-                                              LPWSTR dst, int dstChars);
-__attribute__((weak)) int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars,
-                                              LPSTR dst, int dstBytes, LPCSTR defaultChar,
-                                              LPBOOL usedDefaultChar);
-}
 
 std::string PlatToUtf8(std::u16string_view text) {
     std::string out;
@@ -148,36 +140,23 @@ std::u16string PlatFold(std::u16string_view text) {
 std::u16string PlatAnsiToWide(std::string_view bytes) {
     if (bytes.empty())
         return {};
-    if (MultiByteToWideChar) {
-        int n = MultiByteToWideChar(0, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        if (n > 0) {
-            std::u16string out(static_cast<size_t>(n), u'\0');
-            MultiByteToWideChar(0, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-            return out;
-        }
-    }
-    std::u16string out;
-    for (char b : bytes)
-        out += static_cast<char16_t>(static_cast<uint8_t>(b));
+    int n =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
     return out;
 }
 
 std::string PlatWideToAnsi(std::u16string_view text) {
     if (text.empty())
         return {};
-    if (WideCharToMultiByte) {
-        int n = WideCharToMultiByte(0, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-        if (n > 0) {
-            std::string out(static_cast<size_t>(n), '\0');
-            WideCharToMultiByte(0, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                 nullptr, nullptr);
-            return out;
-        }
-    }
-    std::string out;
-    for (char16_t c : text)
-        out += static_cast<char>(c < 0x100 ? c : '?');
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                            nullptr, nullptr);
     return out;
 }
 

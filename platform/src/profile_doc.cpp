@@ -2,7 +2,7 @@
 
 #include "plat_util.h"
 
-extern "C" __attribute__((weak)) UINT GetACP();
+#include "win/wintext.h"
 
 namespace {
 
@@ -229,5 +229,5 @@ void PlatIniDoc::ReplaceSection(std::u16string_view section,
 
 PlatIniDoc PlatIniLoad(const std::string& hostPath) {
     // ANSI files decode by the current code page, so the cache keeps one result per page.
-    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP ? GetACP() : 0);
+    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP());
 }
