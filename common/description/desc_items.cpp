@@ -121,8 +121,8 @@ void FreeOption(DescOption* o, uint16_t type) {
     DescFree(o);
 }
 
-void FreePair(DescPair* pair) {
-    if (pair) {
+void ReleasePair(DescPair* pair) {
+    if (pair && --pair->holders == 0) {
         DescFree(pair->first);
         DescFree(pair->second);
         DescFree(pair);
@@ -214,8 +214,7 @@ DescOption* NamedOption(DescParse* p, DescStatement* s) {
 } // namespace
 
 void DescFreeNode(DescNode* n) {
-    if (n->ownsPair)
-        FreePair(n->pair);
+    ReleasePair(n->pair);
     if (n->ownsData && n->data) {
         if (KindOfType(n->type) == DATA_OPTIONS) {
             for (DescOption* o = static_cast<DescOption*>(n->data); o;) {
@@ -310,8 +309,9 @@ int DescParseOpenUI(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         node->variant = static_cast<uint16_t>(DescParseInt(s->qualifier.bytes, nullptr));
         node->next = nullptr;
         node->ownsData = 0;
-        node->ownsPair = 0;
         node->identity = 0;
+        if (node->pair)
+            ++node->pair->holders;
     } else {
         node->symbol = symbol;
         node->keyId = keyId;
@@ -655,10 +655,9 @@ int DescParseOptionCommand(DescParse* p, DescStatement* s, const DescHandlerRow*
     pair->first = DescTakeQuoted(b, &stop);
     if (Peek(b) != 0 && Peek(b) != '}')
         pair->second = DescTakeQuoted(b, &stop);
-    if (n->ownsPair)
-        FreePair(n->pair);
+    pair->holders = 1;
+    ReleasePair(n->pair);
     n->pair = pair;
-    n->ownsPair = 1;
     return 1;
 }
 

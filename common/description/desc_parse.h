@@ -47,9 +47,12 @@ struct DescBoolValue {
     char* textFalse;
 };
 
+// A command pair; a variant shares the pair of the node it copies until it gets its own, so
+// pairs are counted and freed by their last holder.
 struct DescPair {
     char* first;
     char* second;
+    uint32_t holders;
 };
 
 struct DescNode {
@@ -61,7 +64,6 @@ struct DescNode {
     uint16_t keyId;
     uint16_t type;
     uint16_t defaultValue;
-    uint8_t ownsPair; // a variant shares its base's pair until it gets its own
     uint8_t ownsData; // variants and Identity items share their base's value data
     uint8_t identity; // an Identity item: `variant` holds the mirrored key's symbol
 };

@@ -112,6 +112,20 @@ TEST(DescStatements, VariantsAndIdentityShareTheirBase) {
     EXPECT_EQ(Str(base->commands->first), "base");
 }
 
+// A variant keeps the command pair it copied when its base later gets a new one.
+TEST(DescStatements, VariantKeepsACopiedPairReplacedInItsBase) {
+    Compiled c;
+    Compile("*OpenUI *KMD_Paper: PickOne\n*OptionCommand: { \"one\" }\n*CloseUI\n"
+            "*OpenUI *KMD_Paper 2: PickOne\n*CloseUI\n"
+            "*OpenUI *KMD_Paper: PickOne\n*OptionCommand: { \"two\" }\n*CloseUI\n",
+            &c);
+    ASSERT_TRUE(c.parsed);
+    const DescItemNode* variant = c.Image()->items;
+    ASSERT_EQ(variant->variant, 2);
+    EXPECT_EQ(Str(variant->commands->first), "one");
+    EXPECT_EQ(Str(variant->next->commands->first), "two");
+}
+
 TEST(DescStatements, ValueRecordsOfEachType) {
     Compiled c;
     Compile("*OpenUI *KMD_Flag: Boolean\n"
