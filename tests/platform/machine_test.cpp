@@ -27,10 +27,8 @@ TEST_F(ModelInstallTest, PrinterOfTheModelIsInstalled) {
     EXPECT_EQ(printers[0].driverName, u"ZOPRA QK7700 QORV");
 
     HANDLE printer = OpenTestPrinter();
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed));
+    std::vector<BYTE> buffer = DriverInfo(printer, 3);
+    ASSERT_FALSE(buffer.empty());
     const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
     // The spooler's paths lead to the installed files: the data file copied, the modules
     // linked to the built libraries under their Windows names.

@@ -80,10 +80,8 @@ TEST_F(PerUserPrinterTest, EachUserHasOwnDeviceMode) {
     PRINTER_INFO_9W info{dm};
     ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&info), 0));
     auto userCopies = [&] {
-        DWORD needed = 0;
-        GetPrinterW(printer, 9, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(needed);
-        EXPECT_TRUE(GetPrinterW(printer, 9, buffer.data(), needed, &needed));
+        std::vector<BYTE> buffer = PrinterInfo(printer, 9);
+        EXPECT_FALSE(buffer.empty());
         const DEVMODEW* got = reinterpret_cast<PRINTER_INFO_9W*>(buffer.data())->pDevMode;
         return got ? static_cast<int>(got->dmCopies) : 0;
     };
@@ -95,10 +93,8 @@ TEST_F(PerUserPrinterTest, EachUserHasOwnDeviceMode) {
 
 TEST_F(PerUserPrinterTest, InstalledModulesLoadFromTheirWindowsPaths) {
     HANDLE printer = OpenTestPrinter();
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed));
+    std::vector<BYTE> buffer = DriverInfo(printer, 2);
+    ASSERT_FALSE(buffer.empty());
     const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
     for (const char16_t* path : {driver->pDriverPath, driver->pConfigFile}) {
         HMODULE module = LoadLibraryW(path);

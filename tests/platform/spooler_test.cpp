@@ -159,10 +159,8 @@ TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
     PRINTER_INFO_9W user{dm};
     ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<BYTE*>(&user), 0));
     auto copiesAt = [&](DWORD level) {
-        DWORD needed = 0;
-        GetPrinterW(printer_, level, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(needed);
-        if (!GetPrinterW(printer_, level, buffer.data(), needed, &needed))
+        std::vector<BYTE> buffer = PrinterInfo(printer_, level);
+        if (buffer.empty())
             return -1;
         const DEVMODEW* got = level == 2
                                   ? reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDevMode
@@ -177,13 +175,10 @@ TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
     EXPECT_EQ(copiesAt(9), 0);
     PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
     ASSERT_TRUE(SetPrinterW(printer_, 7, reinterpret_cast<BYTE*>(&publish), 0));
-    PRINTER_INFO_4W* info4 = nullptr;
-    DWORD needed = 0;
-    GetPrinterW(printer_, 4, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(GetPrinterW(printer_, 4, buffer.data(), needed, &needed));
-    info4 = reinterpret_cast<PRINTER_INFO_4W*>(buffer.data());
-    EXPECT_TRUE(info4->Attributes & PRINTER_ATTRIBUTE_PUBLISHED);
+    std::vector<BYTE> buffer = PrinterInfo(printer_, 4);
+    ASSERT_FALSE(buffer.empty());
+    EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_4W*>(buffer.data())->Attributes &
+                PRINTER_ATTRIBUTE_PUBLISHED);
 }
 
 TEST_F(SpoolerTest, DriverFormsAndJobs) {

@@ -49,3 +49,21 @@ HANDLE TestWorld::OpenTestPrinter(DWORD access) {
     EXPECT_TRUE(OpenPrinterW(printerName.c_str(), &printer, &defaults)) << GetLastError();
     return printer;
 }
+
+std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    GetPrinterW(printer, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterW(printer, level, buffer.data(), needed, &needed))
+        buffer.clear();
+    return buffer;
+}
+
+std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterDriverW(printer, nullptr, level, buffer.data(), needed, &needed))
+        buffer.clear();
+    return buffer;
+}

@@ -9,6 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// Spooler answers through the two-call protocol (size first, then the data); empty when the
+// second call fails.
+std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level);
+std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 
 class TestMachineRoot : public ::testing::Test {
   protected:
