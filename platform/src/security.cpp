@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -759,6 +760,50 @@ HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flag
     MakeHostDir(dir);
     std::memcpy(path, dir.c_str(), (dir.size() + 1) * sizeof(char16_t));
     return S_OK;
+}
+
+HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token,
+                                    PWSTR* path) {
+    if (path == nullptr)
+        return E_INVALIDARG;
+    *path = nullptr;
+    std::u16string profile = ProfileDir();
+    struct Row {
+        const KNOWNFOLDERID* id;
+        std::u16string dir;
+    };
+    const Row rows[] = {{&FOLDERID_LocalAppDataLow, profile + u"\\AppData\\LocalLow"},
+                        {&FOLDERID_LocalAppData, profile + u"\\AppData\\Local"},
+                        {&FOLDERID_RoamingAppData, profile + u"\\AppData\\Roaming"},
+                        {&FOLDERID_Documents, profile + u"\\Documents"},
+                        {&FOLDERID_ProgramData, u"C:\\ProgramData"}};
+    for (const Row& r : rows) {
+        if (std::memcmp(r.id, &folder, sizeof(GUID)) != 0)
+            continue;
+        MakeHostDir(r.dir);
+        auto* out = static_cast<PWSTR>(std::malloc((r.dir.size() + 1) * sizeof(char16_t)));
+        if (out == nullptr)
+            return E_OUTOFMEMORY;
+        std::memcpy(out, r.dir.c_str(), (r.dir.size() + 1) * sizeof(char16_t));
+        *path = out;
+        return S_OK;
+    }
+    return static_cast<HRESULT>(0x80070002u); // the folder is not known: file not found
+}
+
+void WINAPI CoTaskMemFree(LPVOID memory) {
+    std::free(memory);
+}
+
+BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
+                             PSECURITY_DESCRIPTOR descriptor) {
+    if (fileName == nullptr || !IsValidSecurityDescriptor(descriptor))
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::string host;
+    struct stat st {};
+    if (!PlatMapPath(fileName, &host) || ::stat(host.c_str(), &st) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    return TRUE;
 }
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {

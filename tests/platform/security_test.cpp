@@ -239,6 +239,31 @@ TEST_F(SecurityTest, FoldersBelongToTheSimulatedUser) {
     CloseHandle(token);
 }
 
+TEST_F(SecurityTest, KnownFolderBoundByNameThroughTheShell) {
+    qorv::env::SetUser(u"Taro", false);
+    HMODULE shell = LoadLibraryW(u"shell32.dll");
+    HMODULE ole = LoadLibraryW(u"ole32.dll");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(ole, nullptr);
+    using KnownFolder = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using Free = void(WINAPI*)(LPVOID);
+    auto known = reinterpret_cast<KnownFolder>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetKnownFolderPath")));
+    auto release =
+        reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(ole, "CoTaskMemFree")));
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(release, nullptr);
+    PWSTR path = nullptr;
+    ASSERT_EQ(known(FOLDERID_LocalAppDataLow, 0, nullptr, &path), S_OK);
+    EXPECT_EQ(std::u16string(path), u"C:\\Users\\Taro\\AppData\\LocalLow");
+    release(path);
+    KNOWNFOLDERID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_LT(known(unknown, 0, nullptr, &path), 0);
+    EXPECT_EQ(path, nullptr);
+    FreeLibrary(ole);
+    FreeLibrary(shell);
+}
+
 TEST_F(SecurityTest, EnvironmentVariables) {
     qorv::env::SetUser(u"Taro", false);
     WCHAR buf[64];

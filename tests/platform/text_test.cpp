@@ -293,6 +293,38 @@ TEST_F(TextTest, NarrowFormattingConvertsWideArgumentsWhole) {
     EXPECT_STREQ(buf, "narrow|\x93\xfa\x96\x7b|\x93\xfa|c");
 }
 
+TEST_F(TextTest, MulDivRoundsHalfAwayFromZero) {
+    struct Case {
+        int a, b, c, expected;
+    };
+    const Case cases[] = {{10, 1, 3, 3},
+                          {5, 1, 2, 3},
+                          {-5, 1, 2, -3},
+                          {255, 95, 100, 242},
+                          {7, 3, 0, -1},
+                          {0x40000000, 4, 1, -1},
+                          {0x40000000, 4, 8, 0x20000000}}; // the product needs 64 bits
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST_F(TextTest, SystemMessageTexts) {
+    WCHAR buf[128];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_ACCESS_DENIED, 0, buf, 128, nullptr);
+    EXPECT_EQ(std::u16string(buf, n), u"Access is denied.\r\n");
+    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x7777, 0, buf, 128, nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+    LPWSTR allocated = nullptr;
+    ASSERT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                             ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<LPWSTR>(&allocated), 0,
+                             nullptr),
+              0u);
+    EXPECT_EQ(std::u16string(allocated), u"The system cannot find the file specified.\r\n");
+    LocalFree(allocated);
+}
+
 TEST_F(TextTest, FormattingStopsAt1024Characters) {
     std::u16string longText(2000, u'x');
     std::vector<WCHAR> buf(4000, u'#');

@@ -28,6 +28,14 @@ using LCTYPE = DWORD;
 
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_FLAGS 1004L
+#define ERROR_MR_MID_NOT_FOUND 317L
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
 // Languages and locales.
 #define MAKELANGID(p, s) static_cast<WORD>((static_cast<WORD>(s) << 10) | static_cast<WORD>(p))
@@ -181,4 +189,13 @@ int WINAPIV wsprintfW(LPWSTR dst, LPCWSTR format, ...);
 int WINAPIV wsprintfA(LPSTR dst, LPCSTR format, ...);
 int WINAPI wvsprintfW(LPWSTR dst, LPCWSTR format, va_list args);
 int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args);
+
+// number * numerator / denominator with a 64-bit intermediate, rounded half away from zero;
+// -1 when the denominator is 0 or the result does not fit.
+int WINAPI MulDiv(int number, int numerator, int denominator);
+
+// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM; inserts are not offered
+// and must be ignored). 0 with ERROR_MR_MID_NOT_FOUND for a code without text.
+DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
+                            LPWSTR buffer, DWORD size, va_list* arguments);
 }
