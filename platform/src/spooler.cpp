@@ -8,6 +8,7 @@
 #include "win/winreg.h"
 #include "win/winspool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -580,6 +581,9 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWOR
         if (wanted)
             docs.push_back(std::move(doc));
     }
+    // Local printers come first, then the connections.
+    std::stable_partition(docs.begin(), docs.end(),
+                          [](const PlatStateDoc& d) { return !isConnection(d); });
     BOOL ok = packAnswer(buffer, size, needed, fixed * docs.size(), [&](Packer& pk) {
         for (size_t i = 0; i < docs.size(); ++i)
             fillPrinter(pk, i, level, docs[i]);

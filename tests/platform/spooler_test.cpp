@@ -228,3 +228,43 @@ TEST_F(SpoolerTest, DriverFormsAndJobs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpoolerTest, EnumeratesLocalPrintersAndConnections) {
+    qorv::PrinterSpec connection;
+    connection.name = u"\\\\server\\queue";
+    connection.driverName = u"Test Driver";
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddPrinter(connection, &error)) << error;
+    struct Case {
+        DWORD flags;
+        std::vector<std::u16string> names; // local printers first
+    };
+    const Case cases[] = {
+        {PRINTER_ENUM_LOCAL, {u"Office"}},
+        {PRINTER_ENUM_CONNECTIONS, {u"\\\\server\\queue"}},
+        {PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, {u"Office", u"\\\\server\\queue"}},
+    };
+    for (const Case& c : cases) {
+        DWORD needed = 0, count = 0;
+        EXPECT_FALSE(EnumPrintersW(c.flags, nullptr, 4, nullptr, 0, &needed, &count));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        std::vector<BYTE> buffer(needed);
+        ASSERT_TRUE(EnumPrintersW(c.flags, nullptr, 4, buffer.data(), needed, &needed, &count));
+        ASSERT_EQ(count, c.names.size());
+        const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i) {
+            EXPECT_EQ(std::u16string(info[i].pPrinterName), c.names[i]);
+            EXPECT_EQ(info[i].pServerName != nullptr, c.names[i][0] == u'\\');
+        }
+    }
+    DWORD needed = 0;
+    WCHAR folder[MAX_PATH];
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder),
+                                           sizeof folder, &needed));
+    EXPECT_EQ(std::u16string(folder), u"C:\\Windows\\System32\\spool\\drivers\\x64");
+    EXPECT_EQ(needed, (std::u16string(folder).size() + 1) * 2);
+}
+
+} // namespace
