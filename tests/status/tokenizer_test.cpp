@@ -1,0 +1,156 @@
+// The PJL reply tokenizer and the cut of converted texts, tested on the library's own code.
+#include "status/dllmain.cpp"
+#include "status/stat_base.cpp"
+#include "status/stat_bitmaps.cpp"
+#include "status/stat_item.cpp"
+#include "status/stat_record.cpp"
+#include "status/stat_reply.cpp"
+#include "status/stat_resources.cpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Tokens = std::vector<std::pair<DWORD, std::string>>;
+
+// All tokens to the end; a grammar error shows as {13, ""}.
+Tokens Tokenize(const char* text) {
+    StatTokenizer t = StatTokenizerStart(text);
+    Tokens out;
+    for (int guard = 0; guard < 1000; ++guard) {
+        char token[64];
+        DWORD kind = 0;
+        if (StatNextToken(&t, token, sizeof token, &kind) != 0) {
+            out.push_back({13, ""});
+            continue;
+        }
+        out.push_back({kind, token});
+        if (kind == kTokEnd)
+            return out;
+    }
+    ADD_FAILURE() << "the tokenizer did not reach the end";
+    return out;
+}
+
+TEST(StatusTokenizer, ConfigReplyGivesItsTokens) {
+    const char* reply = "\x1b%-12345X@PJL INFO CONFIG\r\n"
+                        "IN TRAYS [2 ENUMERATED]\r\n"
+                        "\tINTRAY1\r\n"
+                        "\tINTRAYMANUAL\r\n"
+                        "MEMORY=134217728\r\n"
+                        "DUPLEX\r\n"
+                        "\f";
+    Tokens expect = {{1, "@PJL"},
+                     {2, "INFO"},
+                     {4, "CONFIG"},
+                     {3, ""},
+                     {8, "IN TRAYS"},
+                     {10, "2"},
+                     {11, "ENUMERATED"},
+                     {3, ""},
+                     {15, ""},
+                     {12, "INTRAY1"},
+                     {3, ""},
+                     {15, ""},
+                     {12, "INTRAYMANUAL"},
+                     {3, ""},
+                     {8, "MEMORY"},
+                     {9, "134217728"},
+                     {3, ""},
+                     {8, "DUPLEX"},
+                     {3, ""},
+                     {14, ""},
+                     {255, ""}};
+    Tokens got = Tokenize(reply);
+    for (auto& token : got) // one-character tokens carry no text
+        if (token.first == 3 || token.first == 14 || token.first == 15 || token.first == 255)
+            token.second = "";
+    EXPECT_EQ(got, expect);
+}
+
+TEST(StatusTokenizer, GrammarBreaksRestartAtTheNextPjl) {
+    struct Case {
+        const char* text;
+        Tokens tokens;
+    } cases[] = {
+        // A colon value: the line end after it ends the reply line.
+        {"@PJL USTATUS DEVICE:ON\r\nBAD:X\r\n@PJL ECHO\r\n",
+         {{1, "@PJL"},
+          {2, "USTATUS"},
+          {5, "DEVICE"},
+          {6, "ON"},
+          {3, ""},
+          {1, "@PJL"},
+          {2, "ECHO"},
+          {3, ""},
+          {255, ""}}},
+        // A line name followed by what no line name takes.
+        {"@PJL INFO X\r\nBAD:X\r\n@PJL ECHO\r\n",
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "BAD"},
+          {13, ""},
+          {1, "@PJL"},
+          {2, "ECHO"},
+          {3, ""},
+          {255, ""}}},
+        // The end of the text inside a reply.
+        {"@PJL INFO X\r\nNAME=VALUE",
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "NAME"},
+          {9, "VALUE"},
+          {13, ""},
+          {255, ""}}},
+        // A bracket word that cannot end.
+        {"@PJL INFO X\r\nL [1 :",
+         {{1, "@PJL"}, {2, "INFO"}, {4, "X"}, {3, ""}, {8, "L"}, {10, "1"}, {13, ""}, {255, ""}}},
+        // A quoted word keeps its blanks; an equals value after the category.
+        // The text ends where a line name is due: an error too.
+        {"@PJL SET A=\"B C\"\r\n",
+         {{1, "@PJL"}, {2, "SET"}, {4, "A"}, {7, "B C"}, {3, ""}, {13, ""}, {255, ""}}},
+    };
+    for (const Case& c : cases) {
+        Tokens got = Tokenize(c.text);
+        for (auto& token : got)
+            if (token.first == 3 || token.first == 255)
+                token.second = "";
+        EXPECT_EQ(got, c.tokens) << c.text;
+    }
+}
+
+TEST(StatusTokenizer, LongTokensAreCutToTheBuffer) {
+    std::string reply = "@PJL INFO " + std::string(300, 'C') + "\r\n\f";
+    StatTokenizer t = StatTokenizerStart(reply.c_str());
+    char token[8];
+    DWORD kind = 0;
+    ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
+    ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
+    ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
+    EXPECT_EQ(kind, kTokCategory);
+    EXPECT_STREQ(token, "CCCCCCC");
+}
+
+TEST(StatusTexts, CutsNeverSplitADoubleByteCharacter) {
+    const char* sjis = "\x83g\x83\x8c"
+                       "A\x83"
+                       "C"; // two double-byte characters, A, one more
+    struct Case {
+        UINT codePage;
+        size_t room;
+        size_t kept;
+    } cases[] = {{932, 1, 0}, {932, 2, 2}, {932, 3, 2}, {932, 5, 5},
+                 {932, 6, 5}, {932, 7, 7}, {1252, 3, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StatFitPrefix(c.codePage, sjis, 7, c.room), c.kept)
+            << c.codePage << " room " << c.room;
+}
+
+} // namespace
