@@ -87,13 +87,13 @@ TEST(StatusTokenizer, GrammarBreaksRestartAtTheNextPjl) {
           {2, "ECHO"},
           {3, ""},
           {255, ""}}},
-        // A line name followed by what no line name takes.
+        // A line name followed by what no line name takes is refused whole.
         {"@PJL INFO X\r\nBAD:X\r\n@PJL ECHO\r\n",
          {{1, "@PJL"},
           {2, "INFO"},
           {4, "X"},
           {3, ""},
-          {8, "BAD"},
+
           {13, ""},
           {1, "@PJL"},
           {2, "ECHO"},
