@@ -291,10 +291,11 @@ DWORD FromKind8000(const void* info, DWORD flags, PrnInfoEx* record) {
     }
     if (flags & (0x2 | 0x400)) {
         StatListEmpty(record, StatListName::Tray);
+        // Out of memory stops the trays; those added stay. Reported as what it is.
         if ((flags & 0x2) && !AddTrays(record, ListAt(info, 8), kFormB))
-            return ERROR_INVALID_PARAMETER;
+            return kStatErrMemory;
         if ((flags & 0x400) && !AddTrays(record, ListAt(info, 80), kFormA))
-            return ERROR_INVALID_PARAMETER;
+            return kStatErrMemory;
         record->trayWord = 0;
     }
     if (flags & 0x4) {
