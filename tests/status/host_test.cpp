@@ -1,0 +1,95 @@
+// qorvhost status: a reply file in, the record and the status texts out; clear errors and a
+// non-zero exit for what it cannot read or parse.
+#include "support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct HostRun {
+    int exit;
+    std::string output; // stdout and stderr
+};
+
+HostRun RunHost(const std::string& args) {
+    std::string command = TestBinDir() + "/qorvhost " + args + " 2>&1";
+    HostRun run{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class HostStatusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qorv-status-host-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string file(const std::string& name, const std::string& content) {
+        std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::string root() const { return (dir_ / "root").string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
+    std::string reply = file("reply.txt", "MFG:ZOPRA;MDL:QK7700;STS:40015/40014,1,toner;\r\n"
+                                          "\x1b%-12345X@PJL INFO CONFIG\r\n"
+                                          "IN TRAYS [1 ENUMERATED]\r\n\tINTRAY1\r\n"
+                                          "MEMORY=134217728\r\nDUPLEX\r\n\f");
+    HostRun run = RunHost("--root " + root() + " status " + reply);
+    ASSERT_EQ(run.exit, 0) << run.output;
+    for (const char* expected :
+         {"model           QK7700", "maker           ZOPRA", "memory          131072 KB",
+          "engine status   40015 \"toner\"", "trays           3 [", "options         1",
+          "short           No Toner", "Upper Right Cover:Yellow, Magenta"})
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+
+    run = RunHost("--root " + root() + " status " + reply + " de");
+    ASSERT_EQ(run.exit, 0) << run.output;
+    EXPECT_NE(run.output.find("Obere rechte Abdeckung:Gelb, Magenta"), std::string::npos)
+        << run.output;
+}
+
+TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
+    struct Case {
+        std::string args;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {"status " + (dir_ / "missing.txt").string(), 1, "cannot read the reply file"},
+        {"status " + file("empty.txt", ""), 1, "neither a device ID nor PJL answers"},
+        {"status " + file("bad.txt", "@PJL INFO CONFIG\r\nBAD:LINE\r\n\f"), 1,
+         "breaks the grammar"},
+        {"status " + file("cut.txt", "@PJL INFO CONFIG\r\nMEMORY=1024\r\n"), 1,
+         "breaks the grammar"},
+        {"status " + file("ok.txt", "@PJL INFO CONFIG\r\nDUPLEX\r\n\f") + " xx", 2,
+         "unknown language"},
+        {"status", 2, "usage: qorvhost status"},
+    };
+    for (const Case& c : cases) {
+        HostRun run = RunHost("--root " + root() + " " + c.args);
+        EXPECT_EQ(run.exit, c.exit) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
+    }
+}
+
+} // namespace
