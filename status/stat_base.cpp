@@ -99,12 +99,3 @@ DWORD StatLoadString(UINT id, char* buffer, size_t size) {
     StatFree(converted);
     return 0;
 }
-
-DWORD StatLoadTableString(const StatCodeString* table, LONG code, char* buffer, size_t size) {
-    for (; table->code != -1; ++table)
-        if (table->code == code)
-            return StatLoadString(table->stringId, buffer, size);
-    if (size)
-        buffer[0] = '\0';
-    return kStatErrNoText;
-}

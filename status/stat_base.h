@@ -14,7 +14,9 @@
 #pragma weak GetFileVersionInfoSizeA
 #pragma weak GetFileVersionInfoA
 #pragma weak VerQueryValueA
-inline bool StatResourcesAvailable() { return FindResourceA && LoadResource; }
+inline bool StatResourcesAvailable() {
+    return FindResourceA && LoadResource;
+}
 inline bool StatVersionsAvailable() {
     return GetModuleFileNameA && GetFileVersionInfoSizeA && GetFileVersionInfoA && VerQueryValueA;
 }
@@ -71,12 +73,11 @@ size_t StatFitPrefix(UINT codePage, const char* text, size_t length, size_t room
 // terminated, cut to fit whole characters). Returns 0, kStatErrLanguage or kStatErrNoText.
 DWORD StatLoadString(UINT id, char* buffer, size_t size);
 
+// A {code; string id} table, ended by code -1.
 struct StatCodeString {
     LONG code;
     UINT stringId;
 };
-// Looks code up in a table ended by code -1 and loads its string.
-DWORD StatLoadTableString(const StatCodeString* table, LONG code, char* buffer, size_t size);
 
 // The module handle kept at attach.
 HINSTANCE StatModule();

@@ -222,7 +222,7 @@ bool Listed(const LONG (&names)[2], LONG name) {
 
 // The text for the place-th %s (from 1): the names that belong there, in name-table order,
 // joined by the separator.
-DWORD FillPlace(const StatArray<StatusEntry>& entries, int place, char* out, size_t size) {
+DWORD StatFillPlace(const StatArray<StatusEntry>& entries, int place, char* out, size_t size) {
     out[0] = '\0';
     StatArray<size_t> positions; // positions in the name table
     for (const StatusEntry& entry : entries) {
@@ -301,7 +301,7 @@ DWORD StatBuildMessage(DWORD kind, const StatArray<StatusEntry>& entries, DWORD 
         }
         put(at, static_cast<size_t>(mark - at));
         char fill[kMessageSize];
-        if (FillPlace(entries, place, fill, sizeof fill) == 0 &&
+        if (StatFillPlace(entries, place, fill, sizeof fill) == 0 &&
             length + std::strlen(fill) < size) {
             put(fill, std::strlen(fill));
             ++place;
