@@ -190,7 +190,8 @@ void PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
         return;
     }
     if (auto at = findKey(lines, *body, key)) {
-        lines[*at] = line;
+        // The stored key keeps its spelling; only the value changes.
+        lines[*at] = std::u16string(*keyOf(lines[*at])) + u"=" + std::u16string(value);
         return;
     }
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body)), line);

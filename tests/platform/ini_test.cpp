@@ -123,7 +123,7 @@ TEST_F(IniTest, RewritesOnlyWhatChanged) {
     EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr)); // flush
     EXPECT_EQ(Read(), "; leading comment\r\n"
                       "[Printer]\r\n"
-                      "COUNT=13\r\n"
+                      "Count=13\r\n"
                       "  Name  =  ZOPRA  \r\n"
                       "Empty=\r\n"
                       "Negative=-5\r\n"
@@ -160,6 +160,19 @@ TEST_F(IniTest, KeepsTheFileAnsiAndNamesWithoutFolderGoToWindows) {
     EXPECT_EQ(std::u16string(buffer), u"caf\u00e9");
     // A missing folder is an error, not a silent loss.
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\missing\\x.ini"));
+}
+
+TEST_F(IniTest, RefusedWritesLeaveTheFileAsItWas) {
+    Write("[S]\r\nk=1\r\n");
+    ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"2", kFile));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(WritePrivateProfileSectionW(u"S", u"x=1\0", kFile));
+    EXPECT_EQ(Read(), "[S]\r\nk=1\r\n");
+    ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
+    // Writing what is already there changes nothing on disk.
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"K", u"1", kFile));
+    EXPECT_EQ(Read(), "[S]\r\nk=1\r\n");
 }
 
 } // namespace
