@@ -123,6 +123,97 @@ TEST(DescImage, ItemNodeOptionAreaPairAndHeaderBytes) {
     ExpectSameBytes(c.bytes, want.b);
 }
 
+TEST(DescImage, ValueRecordBytesOfEachType) {
+    Compiled c;
+    Compile("*OpenUI *KMD_Tray: PickSlot\n*KMD_Tray Tray1: \"T\"\n"
+            "*SlotPaper Tray1: { A4 Letter Letter }\n*CloseUI\n"
+            "*OpenUI *KMD_Font: FontTbl\n*KMD_Font Font1: \"F\"\n"
+            "*TTFS Font1: IDList { {\"Arial\" \"Helv\"} }\n*CloseUI\n"
+            "*OpenUI *KMD_Flag: Boolean\n*KMD_Flag True: \"on\"\n*DefaultKMD_Flag: True\n"
+            "*CloseUI\n"
+            "*OpenUI *KMD_Num: Numeric\n*NumericValue: 7 \"1 50 10 99 5 6\"\n*CloseUI\n"
+            "*OpenUI *KMD_Text: String\n*StringValue: 32 ASCII | Password\n*CloseUI\n"
+            "*OpenUI *KMD_Duplex: PickOne\n*KMD_Duplex DuplexOn: \"D\"\n*CloseUI\n",
+            &c);
+    Bytes want(16478);
+    want.u32(32, 16478);
+    want.u64(40, 16430);
+    // KMD_Duplex, written first: option text, option node (24), item node
+    want.text(15952, "D");
+    want.u64(15968, 71);
+    want.u64(15976, 15952);
+    want.u64(16008, 15960);
+    want.u16(16016, 102);
+    want.u16(16020, 94);
+    want.u16(16022, 1);
+    want.u64(792, 15984);
+    // KMD_Text: StringItemValue (8)
+    want.u16(16034, 32);
+    want.u16(16036, 2);
+    want.u16(16038, 0x100);
+    want.u64(16040, 15984);
+    want.u64(16064, 16032);
+    want.u16(16072, 105);
+    want.u16(16076, 40);
+    want.u16(16078, 0x10);
+    want.u64(360, 16040);
+    // KMD_Num: NumericItemValue (24)
+    want.u16(16088, 7);
+    want.u16(16090, 1);
+    want.u16(16092, 5);
+    want.u16(16094, 6);
+    want.u32(16100, 50);
+    want.u32(16104, 10);
+    want.u32(16108, 99);
+    want.u64(16112, 16040);
+    want.u64(16136, 16088);
+    want.u16(16144, 106);
+    want.u16(16148, 50);
+    want.u16(16150, 8);
+    want.u64(440, 16112);
+    // KMD_Flag: text when true, BooleanItemValue (24)
+    want.text(16160, "on");
+    want.u64(16168, 1);
+    want.u64(16176, 16160);
+    want.u64(16192, 16112);
+    want.u64(16216, 16168);
+    want.u16(16224, 104);
+    want.u16(16228, 30);
+    want.u16(16230, 4);
+    want.u64(280, 16192);
+    // KMD_Font: pair texts, the two offset arrays, option text, option node (48)
+    want.text(16240, "Arial");
+    want.text(16248, "Helv");
+    want.u64(16256, 16240);
+    want.u64(16264, 16248);
+    want.text(16272, "F");
+    want.u64(16288, 90);
+    want.u64(16296, 16272);
+    want.u32(16304, 1);
+    want.u64(16312, 16256);
+    want.u64(16320, 16264);
+    want.u64(16328, 16192);
+    want.u64(16352, 16280);
+    want.u16(16360, 107);
+    want.u16(16364, 60);
+    want.u16(16366, 0x401);
+    want.u64(520, 16328);
+    // KMD_Tray: paper codes (6 bytes, no padding), option text, option node (40)
+    want.cells(16376, {41, 48, 48});
+    want.text(16382, "T");
+    want.u64(16398, 60);
+    want.u64(16406, 16382);
+    want.u32(16414, 3);
+    want.u64(16422, 16376);
+    want.u64(16430, 16328);
+    want.u64(16454, 16390);
+    want.u16(16462, 101);
+    want.u16(16466, 13);
+    want.u16(16468, 0x201);
+    want.u64(144, 16430);
+    ExpectSameBytes(c.bytes, want.b);
+}
+
 TEST(DescImage, RuleRecordBytes) {
     Compiled c;
     Compile(kRulesText, &c);
