@@ -76,8 +76,8 @@ const Cp932Table& Cp932() {
             }
             iconv_close(cd);
         }
-        for (int b = 0; b < 256; ++b)
-            if ((b < 0x80 || (b >= 0xA1 && b <= 0xDF)) && t->single[b] != 0)
+        for (int b = 1; b < 256; ++b)
+            if (!Is932Lead(static_cast<uint8_t>(b)) && t->single[b] != 0)
                 t->reverse[t->single[b]] = static_cast<uint16_t>(b);
         // Several codes may stand for one character: the lowest wins, except that the rows
         // 0xED-0xEE (a duplicate of the 0xFA-0xFC extension) only fill gaps.
