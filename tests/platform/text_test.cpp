@@ -33,6 +33,7 @@ const Sjis kSjis[] = {
     {"\x87\x54", u"Ⅰ"},      // NEC row
     {"\xfa\x40", u"ⅰ"},      // the extension row wins over its 0xEE duplicate
     {"\x81\xca", u"\uffe2"}, // fullwidth not sign: three codes, the lowest wins
+    {"\x80\xa0\xfd\xff", u"\u0080\uf8f0\uf8f1\uf8f3"}, // single bytes outside the rows
 };
 
 TEST_F(TextTest, Cp932RoundTripsDoubleByteText) {
