@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -135,6 +136,16 @@ template <size_t N> int MediaOf(const BitCode (&table)[N], DWORD word) {
     return 0;
 }
 
+// Media known by name: none, so a media given only by name has code 0.
+constexpr std::span<const NameCode> kMediaNames{};
+int MediaCodeOfName(const char* name) {
+    if (name)
+        for (const NameCode& row : kMediaNames)
+            if (std::strcmp(row.name, name) == 0)
+                return row.code;
+    return 0;
+}
+
 constexpr BitCode kOptionNumbers[] = {{143, 101}, {144, 102}, {145, 104}, {146, 16},  {149, 33},
                                       {150, 15},  {151, 12},  {152, 132}, {153, 133}, {154, 134},
                                       {155, 1},   {156, 135}, {157, 3},   {523, 26},  {538, 142}};
@@ -181,7 +192,7 @@ bool AddTrays(PrnInfoEx* record, const PmList& list, const TrayForm& form) {
         DWORD bits = StatReadU32(item, form.mediaBits);
         int media = 0;
         if (bits == kUnreported) {
-            media = 0; // no media-name table: a media given only by name has code 0
+            media = MediaCodeOfName(TextAt(item, form.mediaName));
         } else if (form.formB && (bits & 0x800000)) {
             const void* extended = StatReadPtr(item, 96);
             if (Reported(extended))
@@ -272,10 +283,10 @@ DWORD FromKind8000(const void* info, DWORD flags, PrnInfoEx* record) {
     if (flags & 0x1) {
         const void* system = StatReadPtr(info, 0);
         if (Reported(system)) {
-            if (const char* model = TextAt(system, 0))
-                if (!StatRecordSetString(&record->pModelName, model))
-                    return kStatErrMemory;
-            record->modelIndex = 255;
+            const char* model = TextAt(system, 0);
+            if (model && !StatRecordSetString(&record->pModelName, model))
+                return kStatErrMemory;
+            record->modelIndex = StatModelIndex(model);
             if (const char* version = TextAt(system, 8))
                 if (!StatRecordSetString(&record->pSYSVersion, version))
                     return kStatErrMemory;

@@ -2,6 +2,24 @@
 
 #include "status/stat_base.h"
 
+#include <span>
+
+namespace {
+struct ModelNameRow {
+    const char* name;
+    BYTE index;
+};
+// The models this build knows by name: none, so every model is "unknown" (255).
+constexpr std::span<const ModelNameRow> kModelNames{};
+} // namespace
+
+BYTE StatModelIndex(const char* modelName) {
+    for (const ModelNameRow& row : kModelNames)
+        if (modelName && std::strcmp(row.name, modelName) == 0)
+            return row.index;
+    return 255;
+}
+
 StatList StatRecordList(PrnInfoEx* r, StatListName name) {
     switch (name) {
     case StatListName::Engine:

@@ -169,6 +169,9 @@ struct EngineStatusItem* StatRecordAddEngineStatus(PrnInfoEx* record, DWORD code
 inline bool StatRecordHasOption(const PrnInfoEx* record, WORD option) {
     return StatListFind(record, StatListName::Device, option) != nullptr;
 }
+// The model index of a model name (255 when the name is not in the model-name table).
+BYTE StatModelIndex(const char* modelName);
+
 // Installed option rule shared by the parsers: option 1 (duplex feed unit) without option 135
 // (duplex unit) is dropped.
 void StatRecordDropLoneDuplexFeed(PrnInfoEx* record);

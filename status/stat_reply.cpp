@@ -764,7 +764,7 @@ DWORD StatParseDeviceId(const char* text, PrnInfoEx* record) {
             if (!StatRecordSetString(field, value))
                 return ERROR_NOT_ENOUGH_MEMORY;
             if (field == &record->pModelName)
-                record->modelIndex = 255;
+                record->modelIndex = StatModelIndex(value);
         } else if (std::strcmp(key, "STS") == 0) {
             if (DWORD error = ParseStatus(&text, record))
                 return error;
