@@ -6,7 +6,7 @@
 
 #include <string>
 
-// CP_ACP, CP_OEMCP and CP_THREAD_ACP resolved; 0 when the code page is not offered.
+// CP_ACP, CP_OEMCP and CP_THREAD_ACP resolved; 0 for any other code page.
 UINT PlatResolveCodePage(UINT codePage);
 bool PlatIsLeadByte(UINT codePage, uint8_t byte);
 // The default character of a code page in each direction.

@@ -340,8 +340,8 @@ HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flag
 HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token,
                                     PWSTR* path);
 void WINAPI CoTaskMemFree(LPVOID memory);
-// Files of the machine carry no access rights of their own: a valid descriptor for an
-// existing file or folder is accepted and changes nothing.
+// A valid descriptor for an existing file or folder is accepted; the file keeps the host's
+// permissions.
 BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor);
 

@@ -194,8 +194,8 @@ int WINAPI wvsprintfA(LPSTR dst, LPCSTR format, va_list args);
 // -1 when the denominator is 0 or the result does not fit.
 int WINAPI MulDiv(int number, int numerator, int denominator);
 
-// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM; inserts are not offered
-// and must be ignored). 0 with ERROR_MR_MID_NOT_FOUND for a code without text.
+// The system's text of an error code, ended by CR LF (FORMAT_MESSAGE_FROM_SYSTEM with
+// FORMAT_MESSAGE_IGNORE_INSERTS). 0 with ERROR_MR_MID_NOT_FOUND for a code without text.
 DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
                             LPWSTR buffer, DWORD size, va_list* arguments);
 }
