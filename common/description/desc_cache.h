@@ -38,7 +38,8 @@ void DescDeleteBcsFile(const WCHAR* path);
 int DescMakeBcsName(WCHAR* destination, const WCHAR* path);
 
 DescriptionImage* DescCacheFind(const WCHAR* path);
-void DescCacheAdd(DescriptionImage* image, const WCHAR* path);
+// 1 when added; 0 (nothing kept) for a null image or path or out of memory.
+int DescCacheAdd(DescriptionImage* image, const WCHAR* path);
 DescCacheEntry* DescCacheNewEntry(DescriptionImage* image, const WCHAR* path);
 // Frees every cached image and entry; the library's detach calls it.
 void DescFreeImageCache();

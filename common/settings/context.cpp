@@ -2,6 +2,8 @@
 // levels, item-table snapshots, model lookups and the build feature bits.
 #include "common/settings/context.h"
 
+#include "common/description/desc_cache.h"
+#include "common/description/desc_query.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
@@ -274,8 +276,9 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     if (ctx->neutralResourceDll) {
         FreeLibrary(ctx->neutralResourceDll);
     }
-    // The evaluator's value stack exists only with a description image, which creation does
-    // not load yet.
+    if (ctx->descImage) {
+        CondStackFree(ctx);
+    }
     FreeItemTable(ctx->itemTable);
     FreeGroupTable(ctx->groupTable);
     Free(ctx->model);
@@ -377,12 +380,20 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
     // The extension modules are initialised here once their layer joins.
 
     if (w->clientLevel <= 3) {
-        // Levels 0-3 need the compiled model description, the default device mode and the
-        // stored values. Those layers have not joined yet, so the description cannot be had:
-        // as with any failed description load, the context is freed and creation fails.
+        // Levels 0-3: the compiled description and the evaluator's value stack.
+        // The default device mode and the stored values come with their own layers. Until
+        // they join, a context that must carry the stored values (level 0, or flag 0x400)
+        // cannot be made without losing them and fails cleanly; levels 1-3 get their
+        // description and no settings buffer yet.
+        bool needsStored = w->clientLevel == 0 || (flags & kCtxLoadStored);
+        ctx->descImage = needsStored ? nullptr : DescLoadImage(ctx);
+        if (!ctx->descImage || CondStackCreate(ctx) != 0) {
+            ctx->devmode = nullptr;
+            CtxRelease(ctx, kReleaseFree);
+            return nullptr;
+        }
         ctx->devmode = nullptr;
-        CtxRelease(ctx, kReleaseFree);
-        return nullptr;
+        return ctx;
     }
     ctx->descImage = nullptr;
     ctx->devmode = nullptr;

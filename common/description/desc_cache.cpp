@@ -1,0 +1,302 @@
+// The image cache: the process-wide list of compiled descriptions and the BCS file beside
+// each data file.
+#include "common/description/desc_cache.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "common/description/desc_image.h"
+#include "common/description/desc_parse.h"
+#include "common/description/desc_reader.h"
+#include "common/description/desc_sys.h"
+#include "common/settings/context.h"
+#include "common/settings/model_record.h"
+#include "common/storage/process_services.h"
+#include "win/winfile.h"
+#include "win/wintext.h"
+#include "win/wintime.h"
+
+namespace {
+
+struct CacheList {
+    int count;
+    DescCacheEntry* first;
+    DescCacheEntry* last;
+};
+
+CacheList cacheList{};
+// Contexts made without the session mutex may load at the same time: the list itself is
+// always changed and walked under this lock.
+std::mutex cacheLock;
+
+size_t WideLength(const WCHAR* s) {
+    size_t n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+// The cache key of a path: the whole path upper-cased; null for a null or empty path or out
+// of memory.
+WCHAR* MakeKey(const WCHAR* path) {
+    if (!path || !path[0])
+        return nullptr;
+    size_t n = WideLength(path);
+    auto* key = static_cast<WCHAR*>(DescAlloc((n + 1) * sizeof(WCHAR)));
+    if (!key)
+        return nullptr;
+    std::memcpy(key, path, n * sizeof(WCHAR));
+    CharUpperBuffW(key, static_cast<DWORD>(n));
+    return key;
+}
+
+bool SameKey(const WCHAR* a, const WCHAR* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Case-insensitive equality of two versions; the image's version field is read only within
+// its 16 characters.
+bool SameVersion(const WCHAR* a, size_t aChars, const WCHAR* b) {
+    WCHAR left[17] = {};
+    WCHAR right[17] = {};
+    for (size_t i = 0; i < aChars && i < 16 && a[i]; ++i)
+        left[i] = a[i];
+    for (size_t i = 0; b && i < 16 && b[i]; ++i)
+        right[i] = b[i];
+    return lstrcmpiW(left, right) == 0;
+}
+
+const WCHAR* ExpectedVersion(const SettingsContext* ctx) {
+    const WCHAR* version =
+        ctx && ctx->model ? ModelSlotText(ctx->model, kModelDriverVersionText) : nullptr;
+    return version ? version : u"";
+}
+
+void FreeEntry(DescCacheEntry* entry) {
+    DescFree(entry->image);
+    DescFree(entry->key);
+    DescFree(entry);
+}
+
+} // namespace
+
+int DescMakeBcsName(WCHAR* destination, const WCHAR* path) {
+    destination[0] = 0;
+    if (!path)
+        return 0;
+    size_t n = WideLength(path);
+    // The extension of the file name only: a dot in a folder name is no extension.
+    size_t stem = n;
+    for (size_t i = n; i > 0; --i) {
+        WCHAR c = path[i - 1];
+        if (c == u'\\' || c == u'/')
+            break;
+        if (c == u'.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    static constexpr WCHAR kExt[] = u".BCS";
+    if (stem + 4 + 1 > kDescBcsNameChars)
+        return 0;
+    std::memcpy(destination, path, stem * sizeof(WCHAR));
+    std::memcpy(destination + stem, kExt, sizeof kExt);
+    return 1;
+}
+
+void* DescReadBcsFile(const WCHAR* path) {
+    WCHAR name[kDescBcsNameChars];
+    if (!DescMakeBcsName(name, path))
+        return nullptr;
+    HANDLE data = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE bcs = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool usable = data != INVALID_HANDLE_VALUE && bcs != INVALID_HANDLE_VALUE;
+    if (usable) {
+        FILETIME dataTime{}, bcsTime{};
+        usable = GetFileTime(data, nullptr, nullptr, &dataTime) &&
+                 GetFileTime(bcs, nullptr, nullptr, &bcsTime) &&
+                 CompareFileTime(&bcsTime, &dataTime) >= 0;
+    }
+    if (data != INVALID_HANDLE_VALUE)
+        CloseHandle(data);
+    if (bcs != INVALID_HANDLE_VALUE)
+        CloseHandle(bcs);
+    if (!usable)
+        return nullptr;
+
+    const uint8_t *view = nullptr, *cursor = nullptr;
+    uint32_t size = 0;
+    if (!DescMapFile(name, &view, &cursor, &size))
+        return nullptr;
+    void* copy = nullptr;
+    uint32_t stated = 0;
+    if (size > DESC_HEADER_SIZE)
+        std::memcpy(&stated, view + offsetof(DescriptionImage, totalSize), sizeof stated);
+    if (size > DESC_HEADER_SIZE && stated == size) {
+        copy = DescAlloc(size);
+        if (copy)
+            std::memcpy(copy, view, size);
+    }
+    UnmapViewOfFile(view);
+    // Every offset and length is checked before the image is relocated: a damaged file is
+    // never trusted, only compiled again.
+    if (copy && !DescCheckImage(copy, size)) {
+        DescFree(copy);
+        copy = nullptr;
+    }
+    return copy;
+}
+
+void DescWriteBcsFile(const void* image, const WCHAR* path) {
+    WCHAR name[kDescBcsNameChars];
+    if (!image || !DescMakeBcsName(name, path))
+        return;
+    uint32_t size;
+    std::memcpy(&size, static_cast<const uint8_t*>(image) + offsetof(DescriptionImage, totalSize),
+                sizeof size);
+    HANDLE file =
+        CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, image, size, &written, nullptr) && written == size;
+    CloseHandle(file);
+    if (!ok)
+        DeleteFileW(name); // a short file would only be refused later
+}
+
+void DescDeleteBcsFile(const WCHAR* path) {
+    WCHAR name[kDescBcsNameChars];
+    if (DescMakeBcsName(name, path))
+        DeleteFileW(name);
+}
+
+DescriptionImage* DescCompileFile(SettingsContext* ctx, const WCHAR* path, int writeAllowed) {
+    DescParse* parse = DescParseFile(path);
+    if (!parse)
+        return nullptr;
+    size_t size = 0;
+    void* block = DescBuildImage(parse, &size);
+    if (!block)
+        return nullptr;
+    auto* image = static_cast<DescriptionImage*>(block);
+    if (writeAllowed && (!ctx || SameVersion(image->fileVersion, 16, ExpectedVersion(ctx))))
+        DescWriteBcsFile(block, path);
+    DescRelocateImage(block);
+    return image;
+}
+
+DescCacheEntry* DescCacheNewEntry(DescriptionImage* image, const WCHAR* path) {
+    if (!image)
+        return nullptr;
+    WCHAR* key = MakeKey(path);
+    if (!key)
+        return nullptr;
+    auto* entry = DescNew<DescCacheEntry>();
+    if (!entry) {
+        DescFree(key);
+        return nullptr;
+    }
+    entry->word = 1;
+    entry->image = image;
+    entry->key = key;
+    return entry;
+}
+
+int DescCacheAdd(DescriptionImage* image, const WCHAR* path) {
+    DescCacheEntry* entry = DescCacheNewEntry(image, path);
+    if (!entry)
+        return 0;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    if (cacheList.last)
+        cacheList.last->next = entry;
+    else
+        cacheList.first = entry;
+    cacheList.last = entry;
+    ++cacheList.count;
+    return 1;
+}
+
+DescriptionImage* DescCacheFind(const WCHAR* path) {
+    WCHAR* key = MakeKey(path);
+    if (!key)
+        return nullptr;
+    DescriptionImage* image = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        for (DescCacheEntry* entry = cacheList.first; entry && !image; entry = entry->next) {
+            if (SameKey(entry->key, key))
+                image = entry->image;
+        }
+    }
+    DescFree(key);
+    return image;
+}
+
+void DescFreeImageCache() {
+    DescCacheEntry* entry;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        entry = cacheList.first;
+        cacheList = CacheList{};
+    }
+    while (entry) {
+        DescCacheEntry* next = entry->next;
+        FreeEntry(entry);
+        entry = next;
+    }
+}
+
+int DescCacheCount() {
+    std::lock_guard<std::mutex> hold(cacheLock);
+    return cacheList.count;
+}
+
+DescriptionImage* DescLoadImage(SettingsContext* ctx) {
+    if (!EnvLockSessionMutex(ctx))
+        return nullptr; // the shared cache file may not be touched without it
+    DescriptionImage* result = nullptr;
+    WCHAR* path =
+        ctx ? DescGetDataFileName(ctx->infoPrinter ? ctx->infoPrinter : ctx->printer) : nullptr;
+    if (path) {
+        result = DescCacheFind(path);
+        if (!result) {
+            int writeAllowed = 1;
+            void* stored = DescReadBcsFile(path);
+            if (stored) {
+                WCHAR version[16] = {};
+                DescReadFileVersion(path, version);
+                bool modelMatches = SameVersion(ExpectedVersion(ctx), 16, version);
+                auto* image = static_cast<DescriptionImage*>(stored);
+                if (modelMatches && SameVersion(image->fileVersion, 16, version)) {
+                    DescRelocateImage(stored);
+                    result = image;
+                } else {
+                    DescFree(stored);
+                    DescDeleteBcsFile(path);
+                    writeAllowed = modelMatches ? 1 : 0;
+                }
+            }
+            if (!result)
+                result = DescCompileFile(ctx, path, writeAllowed);
+            // An image the cache cannot hold would never be freed: out of memory, no image.
+            if (result && !DescCacheAdd(result, path)) {
+                DescFree(result);
+                result = nullptr;
+            }
+        }
+        DescFree(path);
+    }
+    EnvUnlockSessionMutex(ctx);
+    return result;
+}
+
+const WCHAR* DescGetUiResDllName(const SettingsContext* ctx) {
+    return ctx && ctx->descImage ? ctx->descImage->uiResDllName : nullptr;
+}
