@@ -139,6 +139,25 @@ TEST_F(PictureTest, CodeMatchingARowPatternAddsItsMarker) {
     EXPECT_EQ(draw(record, 1), expect);
 }
 
+TEST_F(PictureTest, FinisherMarkersFollowTheFinisherPicture) {
+    OwnedRecord record;
+    record.addEngineCode(40341); // a row of the two-tray finisher's table only
+    record.addOption(101);
+    record.addOption(33);
+    std::vector<Drawn> expect = {
+        {"BM_BASE", 52, 16, kCopy, 1},
+        {"BM_EXTERA_B", 52, 0, kMask, 10},
+        {"BM_EXTERA", 52, 0, kPaint, 10},
+        {"BM_BANK1_B", 52, 116, kMask, 20},
+        {"BM_BANK1", 52, 116, kPaint, 20},
+        {"BM_FIN1_B_B", 12, 0, kMask, 60},
+        {"BM_FIN1_B", 12, 0, kPaint, 60},
+        {"BM_POINT_19_B", 22, 47, kMask, 156}, // 13 up with tray 3, 12 right without option 1
+        {"BM_POINT_19", 22, 47, kPaint, 156},
+    };
+    EXPECT_EQ(draw(record, 1), expect);
+}
+
 TEST_F(PictureTest, BadArgumentsAndKind8000) {
     OwnedRecord base;
     Record* basePtr = base.get();
