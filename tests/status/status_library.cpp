@@ -114,10 +114,22 @@ template <typename F> void Bind(HMODULE module, const char* name, F*& out, std::
         error += std::string(" missing export ") + name;
 }
 
+// The temporary machine root, removed when the test program ends.
+struct TempRoot {
+    std::string folder;
+    ~TempRoot() {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
 Loaded LoadOnce() {
     Loaded l;
     std::string error;
-    if (qorv::MachineMakeTempRoot(&error).empty()) {
+    static TempRoot root;
+    root.folder = qorv::MachineMakeTempRoot(&error);
+    if (root.folder.empty()) {
         l.error = "no machine root: " + error;
         return l;
     }
