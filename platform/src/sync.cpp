@@ -111,7 +111,7 @@ void Unown(MutexCore& c, bool abandon) {
         c.abandoned = true;
     c.owned = false;
     c.recursion = 0;
-    c.changed.notify_one();
+    c.changed.notify_all();
 }
 
 OwnedByThread::~OwnedByThread() {
@@ -163,7 +163,7 @@ DWORD Acquire(const std::shared_ptr<MutexCore>& core, DWORD milliseconds) {
         guard.lock();
         if (!locked) {
             c.owned = false;
-            c.changed.notify_one();
+            c.changed.notify_all();
             return WAIT_TIMEOUT;
         }
         char mark[32];
