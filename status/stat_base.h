@@ -6,21 +6,6 @@
 
 #include <cstring>
 
-// Module and version services of the platform, bound weakly so the library loads whether or not
-// the platform provides them yet; the two tests below tell whether they are there.
-#pragma weak FindResourceA
-#pragma weak LoadResource
-#pragma weak GetModuleFileNameA
-#pragma weak GetFileVersionInfoSizeA
-#pragma weak GetFileVersionInfoA
-#pragma weak VerQueryValueA
-inline bool StatResourcesAvailable() {
-    return FindResourceA && LoadResource;
-}
-inline bool StatVersionsAvailable() {
-    return GetModuleFileNameA && GetFileVersionInfoSizeA && GetFileVersionInfoA && VerQueryValueA;
-}
-
 // The library's own error codes (beside 87, 122 and 8 of the platform).
 constexpr DWORD kStatErrLanguage = 0x20000001;   // unknown language or no code page for it
 constexpr DWORD kStatErrIncomplete = 0x20000002; // a reply does not answer the query

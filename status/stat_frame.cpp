@@ -40,8 +40,6 @@ QORV_EXPORT BOOL WINAPI PatGetDllVersion(void* info) {
     if (!info || StatReadU32(info, 0) < kVersionInfoSize)
         return StatResult(ERROR_INVALID_PARAMETER);
     std::memset(static_cast<BYTE*>(info) + 4, 0, kVersionInfoSize - 4);
-    if (!StatVersionsAvailable())
-        return StatResult(ERROR_CALL_NOT_IMPLEMENTED);
     char path[MAX_PATH] = {};
     if (GetModuleFileNameA(StatModule(), path, MAX_PATH) == 0)
         return StatResult(GetLastError());

@@ -252,10 +252,6 @@ QORV_EXPORT HGLOBAL WINAPI PatLoadDIBitmap(const char* name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (!StatResourcesAvailable()) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
-    }
     HRSRC resource = FindResourceA(StatModule(), name, reinterpret_cast<LPCSTR>(RT_BITMAP));
     if (!resource)
         return nullptr;

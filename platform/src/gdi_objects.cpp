@@ -7,19 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The resource services live in the module area of the stand-in; bound weakly so the GDI
-// objects build on their own.
-#pragma weak FindResourceW
-#pragma weak FindResourceA
-#pragma weak LoadResource
-#pragma weak LockResource
-#pragma weak SizeofResource
-
 namespace {
-
-bool ResourcesAvailable() {
-    return FindResourceW && FindResourceA && LoadResource && LockResource && SizeofResource;
-}
 
 struct GdiObject {
     enum class Kind { Bitmap, Palette };
@@ -102,10 +90,6 @@ extern "C" {
 HBITMAP WINAPI LoadBitmapW(HINSTANCE module, LPCWSTR name) {
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (!ResourcesAvailable()) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
     return BitmapFromResource(module, FindResourceW(module, name, RT_BITMAP));
