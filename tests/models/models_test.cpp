@@ -260,6 +260,8 @@ TEST_P(ModelDescription, RuleNamesResolve) {
     for (const DescRuleBlock* b = parse()->blocks[DESC_RULE_ALERTACTION]; b; b = b->next) {
         ASSERT_NE(b->rows, nullptr);
         EXPECT_NE(b->rows->field[1], 0) << "AlertAction " << b->number; // its first answer acts
+        for (const DescRuleRow* r = b->rows; r; r = r->next)
+            EXPECT_NE(r->field[0], 0) << "AlertAction " << b->number; // answer button
     }
     int rows = 0;
     for (const DescRuleRow* r = parse()->constraints; r; r = r->next, ++rows)
