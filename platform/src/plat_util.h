@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,13 +47,13 @@ PlatFileStamp PlatStamp(const std::string& hostPath);
 // rewrite is a rename, so another process's write shows as a new file). A missing file gives
 // an empty document; the salt separates results that depend on more than the bytes.
 template <class Doc>
-Doc PlatLoadCached(const std::string& hostPath, Doc (*parse)(const std::string&),
-                   uint64_t salt = 0) {
+std::shared_ptr<const Doc> PlatLoadCached(const std::string& hostPath,
+                                          Doc (*parse)(const std::string&), uint64_t salt = 0) {
     static std::mutex cacheMutex;
-    static std::map<std::string, std::pair<PlatFileStamp, Doc>> cache;
+    static std::map<std::string, std::pair<PlatFileStamp, std::shared_ptr<const Doc>>> cache;
     PlatFileStamp stamp = PlatStamp(hostPath);
     if (stamp.inode == 0)
-        return {};
+        return std::make_shared<const Doc>();
     stamp.device ^= salt << 48;
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
@@ -62,8 +63,8 @@ Doc PlatLoadCached(const std::string& hostPath, Doc (*parse)(const std::string&)
     }
     std::string bytes;
     if (!PlatReadFile(hostPath, &bytes))
-        return {};
-    Doc doc = parse(bytes);
+        return std::make_shared<const Doc>();
+    auto doc = std::make_shared<const Doc>(parse(bytes));
     std::lock_guard<std::mutex> lock(cacheMutex);
     if (cache.size() > 256)
         cache.clear();

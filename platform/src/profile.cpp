@@ -109,16 +109,15 @@ extern "C" {
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                       LPWSTR returned, DWORD size, LPCWSTR fileName) {
     std::string host;
-    PlatIniDoc doc;
-    if (profilePath(fileName, &host))
-        doc = PlatIniLoad(host);
+    auto doc =
+        profilePath(fileName, &host) ? PlatIniView(host) : std::make_shared<const PlatIniDoc>();
     if (!section)
-        return copyList(doc.SectionNames(), returned, size);
+        return copyList(doc->SectionNames(), returned, size);
     if (!key) {
-        auto keys = doc.Keys(PlatWide(section));
+        auto keys = doc->Keys(PlatWide(section));
         return copyList(keys ? *keys : std::vector<std::u16string>{}, returned, size);
     }
-    auto value = doc.Value(PlatWide(section), PlatWide(key));
+    auto value = doc->Value(PlatWide(section), PlatWide(key));
     DWORD n = copyValue(value ? *value : withoutTrailingBlanks(defaultValue), returned, size);
     if (!value && GetLastError() == ERROR_SUCCESS)
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -132,7 +131,7 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue
     std::string host;
     if (!profilePath(fileName, &host))
         return static_cast<UINT>(defaultValue);
-    auto value = PlatIniLoad(host).Value(PlatWide(section), PlatWide(key));
+    auto value = PlatIniView(host)->Value(PlatWide(section), PlatWide(key));
     if (!value || value->empty())
         return static_cast<UINT>(defaultValue);
     size_t i = 0;
@@ -166,10 +165,9 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size,
                                        LPCWSTR fileName) {
     std::string host;
-    PlatIniDoc doc;
-    if (section && profilePath(fileName, &host))
-        doc = PlatIniLoad(host);
-    auto lines = section ? doc.Lines(PlatWide(section)) : std::nullopt;
+    auto doc = section && profilePath(fileName, &host) ? PlatIniView(host)
+                                                       : std::make_shared<const PlatIniDoc>();
+    auto lines = section ? doc->Lines(PlatWide(section)) : std::nullopt;
     return copyList(lines ? *lines : std::vector<std::u16string>{}, returned, size);
 }
 

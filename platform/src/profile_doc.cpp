@@ -229,6 +229,10 @@ void PlatIniDoc::ReplaceSection(std::u16string_view section,
 }
 
 PlatIniDoc PlatIniLoad(const std::string& hostPath) {
+    return *PlatIniView(hostPath);
+}
+
+std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath) {
     // ANSI files decode by the current code page, so the cache keeps one result per page.
     return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP());
 }

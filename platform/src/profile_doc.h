@@ -2,6 +2,7 @@
 // rewrite changes only what was asked and keeps comments, order and the file's encoding.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +29,7 @@ struct PlatIniDoc {
     void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
 };
 
-// Reads a host INI file (empty document when it is missing).
+// Reads a host INI file (empty document when it is missing): a shared read-only view, or a
+// copy to change.
+std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath);
 PlatIniDoc PlatIniLoad(const std::string& hostPath);

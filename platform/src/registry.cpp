@@ -159,7 +159,8 @@ LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
     std::string hive, base, path;
     if (LONG r = startOpen(key, subKey, result, &hive, &base, &path))
         return r;
-    PlatStateDoc doc = PlatStateLoad(hive);
+    auto view = PlatStateView(hive);
+    const PlatStateDoc& doc = *view;
     if (!keyExists(doc, path))
         return ERROR_FILE_NOT_FOUND;
     *result = newHandle(hive, canonical(doc, path));
@@ -212,7 +213,8 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type,
         return ERROR_INVALID_HANDLE;
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
-    PlatStateDoc doc = PlatStateLoad(hive);
+    auto view = PlatStateView(hive);
+    const PlatStateDoc& doc = *view;
     const std::string* text = doc.Get(path, PlatToUtf8(PlatWide(valueName)));
     if (!keyExists(doc, path))
         return ERROR_KEY_DELETED;
@@ -270,7 +272,8 @@ LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, 
     std::string hive, path;
     if (!resolve(key, &hive, &path))
         return ERROR_INVALID_HANDLE;
-    PlatStateDoc doc = PlatStateLoad(hive);
+    auto view = PlatStateView(hive);
+    const PlatStateDoc& doc = *view;
     std::vector<std::string> keys = subKeysOf(doc, path);
     if (index >= keys.size())
         return ERROR_NO_MORE_ITEMS;
@@ -286,7 +289,8 @@ LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD value
     std::string hive, path;
     if (!resolve(key, &hive, &path))
         return ERROR_INVALID_HANDLE;
-    PlatStateDoc doc = PlatStateLoad(hive);
+    auto view = PlatStateView(hive);
+    const PlatStateDoc& doc = *view;
     const auto* section = path.empty() ? nullptr : doc.Find(path);
     if (!section || index >= section->entries.size())
         return ERROR_NO_MORE_ITEMS;
@@ -307,7 +311,8 @@ LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWO
     std::string hive, path;
     if (!resolve(key, &hive, &path))
         return ERROR_INVALID_HANDLE;
-    PlatStateDoc doc = PlatStateLoad(hive);
+    auto view = PlatStateView(hive);
+    const PlatStateDoc& doc = *view;
     std::vector<std::string> keys = subKeysOf(doc, path);
     DWORD maxKey = 0, maxName = 0, maxData = 0, count = 0;
     for (const std::string& k : keys)

@@ -33,14 +33,15 @@ std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
     return p;
 }
 
-// The printer's state, or an empty document when the printer was deleted meanwhile.
-bool loadPrinter(const std::u16string& name, PlatStateDoc* doc) {
-    *doc = PlatStateLoad(SpoolPrinterFile(name));
+// The printer's state (shared, read-only), or null with the last error set when the printer
+// was deleted meanwhile.
+std::shared_ptr<const PlatStateDoc> viewPrinter(const std::u16string& name) {
+    auto doc = PlatStateView(SpoolPrinterFile(name));
     if (!doc->Find("printer")) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return false;
+        return nullptr;
     }
-    return true;
+    return doc;
 }
 
 // Lays out an answer: the fixed records first, then strings and device modes behind them. A
@@ -236,9 +237,10 @@ bool readDevmode(const DEVMODEW* dm, std::vector<uint8_t>* bytes) {
 // Applies a change to the printer's state under the state lock and saves it.
 template <class Change> BOOL changePrinter(const std::u16string& name, Change change) {
     PlatStateLock lock;
-    PlatStateDoc doc;
-    if (!loadPrinter(name, &doc))
+    auto view = viewPrinter(name);
+    if (!view)
         return FALSE;
+    PlatStateDoc doc = *view;
     if (!change(doc))
         return FALSE;
     if (!PlatStateSave(SpoolPrinterFile(name), doc)) {
@@ -255,10 +257,10 @@ DWORD getData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, LPDW
         return ERROR_INVALID_HANDLE;
     if (!needed || !valueName)
         return ERROR_INVALID_PARAMETER;
-    PlatStateDoc doc;
-    if (!loadPrinter(p->name, &doc))
+    auto doc = viewPrinter(p->name);
+    if (!doc)
         return ERROR_INVALID_PRINTER_NAME;
-    const std::string* text = doc.Get(SpoolDataSection(key), PlatToUtf8(PlatWide(valueName)));
+    const std::string* text = doc->Get(SpoolDataSection(key), PlatToUtf8(PlatWide(valueName)));
     DWORD storedType = 0;
     std::vector<uint8_t> bytes;
     if (!text || !PlatDecodeValue(*text, &storedType, &bytes))
@@ -389,7 +391,8 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
     object->access = access;
     std::u16string asked = PlatWide(printerName);
     if (!asked.empty()) {
-        PlatStateDoc doc = PlatStateLoad(SpoolPrinterFile(asked));
+        auto view = PlatStateView(SpoolPrinterFile(asked));
+        const PlatStateDoc& doc = *view;
         if (!doc.Find("printer")) {
             std::lock_guard<std::mutex> lock(logMutex);
             openLog.push_back({asked, access, false});
@@ -433,11 +436,11 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    PlatStateDoc doc;
-    if (!loadPrinter(p->name, &doc))
+    auto doc = viewPrinter(p->name);
+    if (!doc)
         return FALSE;
     return packAnswer(buffer, size, needed, fixed,
-                      [&](Packer& pk) { fillPrinter(pk, 0, level, doc); });
+                      [&](Packer& pk) { fillPrinter(pk, 0, level, *doc); });
 }
 
 BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
@@ -606,11 +609,12 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    PlatStateDoc printerDoc;
-    if (!loadPrinter(p->name, &printerDoc))
+    auto printerDoc = viewPrinter(p->name);
+    if (!printerDoc)
         return FALSE;
-    PlatStateDoc doc =
-        PlatStateLoad(SpoolDriverFile(SpoolField(printerDoc, "printer", "DriverName")));
+    auto driverDoc =
+        PlatStateView(SpoolDriverFile(SpoolField(*printerDoc, "printer", "DriverName")));
+    const PlatStateDoc& doc = *driverDoc;
     if (!doc.Find("driver") || !validEnvironment(environment) ||
         (environment &&
          !PlatEqualNoCase(PlatWide(environment), SpoolField(doc, "driver", "Environment")))) {
@@ -755,9 +759,10 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWO
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    PlatStateDoc doc;
-    if (!loadPrinter(p->name, &doc))
+    auto view = viewPrinter(p->name);
+    if (!view)
         return FALSE;
+    const PlatStateDoc& doc = *view;
     std::string section = "job " + std::to_string(jobId);
     if (!doc.Find(section)) {
         SetLastError(ERROR_INVALID_PARAMETER);

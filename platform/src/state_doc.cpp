@@ -5,18 +5,25 @@
 #include <cstdlib>
 
 bool PlatSameName(std::string_view a, std::string_view b) {
-    if (a.size() == b.size()) {
-        bool same = true;
-        for (size_t i = 0; i < a.size() && same; ++i) {
+    auto ascii = [](std::string_view s) {
+        for (char c : s)
+            if (c & 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
             char x = a[i], y = b[i];
             if (x >= 'a' && x <= 'z')
                 x = static_cast<char>(x - 32);
             if (y >= 'a' && y <= 'z')
                 y = static_cast<char>(y - 32);
-            same = x == y;
+            if (x != y)
+                return false;
         }
-        if (same)
-            return true;
+        return true;
     }
     return PlatEqualNoCase(PlatFromUtf8(a), PlatFromUtf8(b));
 }
@@ -120,8 +127,12 @@ bool PlatStateDoc::RemoveSection(std::string_view section) {
     return false;
 }
 
-PlatStateDoc PlatStateLoad(const std::string& hostPath) {
+std::shared_ptr<const PlatStateDoc> PlatStateView(const std::string& hostPath) {
     return PlatLoadCached(hostPath, &PlatStateDoc::Parse);
+}
+
+PlatStateDoc PlatStateLoad(const std::string& hostPath) {
+    return *PlatStateView(hostPath);
 }
 
 bool PlatStateSave(const std::string& hostPath, const PlatStateDoc& doc) {

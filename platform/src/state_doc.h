@@ -8,6 +8,7 @@
 
 #include "win/wintypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ struct PlatStateDoc {
 
 bool PlatSameName(std::string_view a, std::string_view b);
 
-// Reads a state file (empty when missing); cached while the file stays the same version.
+// Reads a state file (empty when missing); cached while the file stays the same version. The
+// view is shared and read-only; Load gives a copy to change.
+std::shared_ptr<const PlatStateDoc> PlatStateView(const std::string& hostPath);
 PlatStateDoc PlatStateLoad(const std::string& hostPath);
 // Writes it atomically (callers hold PlatStateLock around load, change and save).
 bool PlatStateSave(const std::string& hostPath, const PlatStateDoc& doc);
