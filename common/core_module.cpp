@@ -1,5 +1,6 @@
 #include "common/core_module.h"
 
+#include "common/description/desc_cache.h"
 #include "common/settings/context.h"
 #include "common/storage/process_services.h"
 
@@ -17,8 +18,10 @@ BOOL CoreProcessAttach(HINSTANCE module) {
 }
 
 void CoreProcessDetach() {
-    // Every cached context is destroyed, then the critical sections and the mutex handle go.
+    // Every cached context is destroyed, then the compiled descriptions, the critical
+    // sections and the mutex handle go.
     CtxCachePurge(1);
+    DescFreeImageCache();
     EnvFreeLocks();
     moduleHandle = nullptr;
 }
