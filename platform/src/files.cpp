@@ -42,6 +42,12 @@ bool wantsDelete(DWORD access) {
 }
 
 bool sharingAllows(const OpenEntry& held, const OpenEntry& asked) {
+    // A handle without data access (times and attributes only) neither needs nor denies sharing.
+    auto dataAccess = [](DWORD access) {
+        return wantsRead(access) || wantsWrite(access) || wantsDelete(access);
+    };
+    if (!dataAccess(held.access) || !dataAccess(asked.access))
+        return true;
     if (wantsRead(asked.access) && !(held.share & FILE_SHARE_READ))
         return false;
     if (wantsWrite(asked.access) && !(held.share & FILE_SHARE_WRITE))

@@ -99,6 +99,10 @@ TEST_F(FilesTest, SharingModesAreHonouredWithinTheProcess) {
     EXPECT_NE(second, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(DeleteFileW(u"C:\\s.txt"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    // Asking only for times and attributes is not refused.
+    HANDLE times = CreateFileW(u"C:\\s.txt", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(times, INVALID_HANDLE_VALUE);
+    CloseHandle(times);
     CloseHandle(second);
     CloseHandle(reader);
     EXPECT_EQ(Get(u"C:\\s.txt"), "data");
