@@ -43,8 +43,8 @@ struct DriverSpec {
 
 // Copies the driver's data files from sourceDir and links each module ("x.dll" from "x.so" of
 // moduleDir, matched without regard to case) into the driver folder under its Windows name,
-// and records the driver. A listed file found in neither folder is an error, except a
-// dependent module that was not built.
+// and records the driver. A missing file is an error, except a dependent or system module that
+// was not built and a help file that is not there (its name is still recorded).
 bool MachineInstallDriver(const DriverSpec& driver, std::string* error);
 
 struct PrinterSpec {
