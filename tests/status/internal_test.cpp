@@ -1,14 +1,18 @@
-// The PJL reply tokenizer and the cut of converted texts, tested on the library's own code.
+// The PJL reply tokenizer, the cut of converted texts and the invariants of the constant
+// tables, tested on the library's own code.
 #include "status/dllmain.cpp"
 #include "status/stat_base.cpp"
 #include "status/stat_bitmaps.cpp"
 #include "status/stat_item.cpp"
+#include "status/stat_picture_tables.cpp"
 #include "status/stat_record.cpp"
 #include "status/stat_reply.cpp"
 #include "status/stat_resources.cpp"
+#include "status/stat_text_tables.cpp"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -151,6 +155,82 @@ TEST(StatusTexts, CutsNeverSplitADoubleByteCharacter) {
     for (const Case& c : cases)
         EXPECT_EQ(StatFitPrefix(c.codePage, sjis, 7, c.room), c.kept)
             << c.codePage << " room " << c.room;
+}
+
+bool HasString(UINT id) {
+    return FindRow(kStatEnglish, id) != nullptr;
+}
+bool IsBitmap(const std::string& name) {
+    return StatFindBitmap(name.c_str(), nullptr) != nullptr;
+}
+
+TEST(StatusTables, StringTablesAreSortedAndTranslationsHaveAnEnglishText) {
+    auto check = [](const auto& rows, const char* which) {
+        for (size_t i = 1; i < std::size(rows); ++i)
+            EXPECT_LT(rows[i - 1].id, rows[i].id) << which << " row " << i;
+        for (const StatStringRow& row : rows)
+            EXPECT_TRUE(HasString(row.id)) << which << " " << row.id;
+    };
+    check(kStatEnglish, "English");
+    check(kStatGerman, "German");
+    check(kStatJapanese, "Japanese");
+}
+
+TEST(StatusTables, EveryTextTheTablesNameExists) {
+    for (const StatCodeString* table : {kStatMessagesA, kStatMessagesB}) {
+        size_t rows = 0;
+        for (const StatCodeString* row = table; row->code != -1; ++row, ++rows) {
+            if (row->stringId == 1600) // the second set's "ready" has no text
+                continue;
+            EXPECT_TRUE(HasString(row->stringId)) << row->code;
+            EXPECT_TRUE(HasString(row->stringId + kStatLongOffset)) << row->code;
+        }
+        EXPECT_EQ(rows, table == kStatMessagesA ? 189u : 49u);
+    }
+    std::set<LONG> names;
+    for (size_t i = 0; i < kStatNameCount; ++i) {
+        names.insert(kStatNames[i].nameCode);
+        EXPECT_TRUE(HasString(kStatNames[i].stringId));
+    }
+    EXPECT_EQ(names.size(), 33u);
+    for (size_t i = 0; i < kStatDeviceNameCount; ++i)
+        EXPECT_TRUE(HasString(kStatDeviceNames[i].stringId));
+    for (size_t i = 0; i < kStatTrayNameCount; ++i)
+        EXPECT_TRUE(HasString(kStatTrayNames[i].stringId));
+    for (size_t i = 0; i < kStatBinNameCount; ++i)
+        EXPECT_TRUE(HasString(kStatBinNames[i].stringId));
+    EXPECT_TRUE(HasString(kStatSeparatorId));
+    for (auto [rows, count] : {std::pair{kStatExpansionsA, kStatExpansionsACount},
+                               std::pair{kStatExpansionsB, kStatExpansionsBCount}})
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_TRUE(rows[i].nameCode == 0 || names.count(rows[i].nameCode)) << rows[i].pattern;
+    for (size_t i = 0; i < kStatPlacementCount; ++i)
+        for (LONG name : {kStatPlacements[i].first[0], kStatPlacements[i].second[0]})
+            EXPECT_TRUE(names.count(name)) << kStatPlacements[i].code;
+    EXPECT_EQ(kStatPriorityCount, 175u);
+    EXPECT_EQ(kStatExpansionsACount, 189u);
+    EXPECT_EQ(kStatExpansionsBCount, 56u);
+}
+
+TEST(StatusTables, EveryPictureHasItsBitmapAndEvenLayersTheirMask) {
+    for (size_t t = 0; t < kStatPictureTableCount; ++t) {
+        const PictureTable& table = kStatPictureTables[t];
+        ASSERT_GT(table.count, 0u);
+        EXPECT_STREQ(table.rows[0].pattern, "STATUS_DEFAULT_BMP") << table.option;
+        for (size_t r = 0; r < table.count; ++r) {
+            for (const PictureDef& def : table.rows[r].pictures) {
+                if (!def.name)
+                    break;
+                EXPECT_TRUE(IsBitmap(def.name)) << def.name;
+                if (def.layer % 2 == 0) {
+                    EXPECT_TRUE(IsBitmap(std::string(def.name) + "_B")) << def.name;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(IsBitmap("BM_FIN1_B_B"));
+    EXPECT_TRUE(IsBitmap("BM_FIN2_B_B"));
+    EXPECT_FALSE(IsBitmap("BM_BASE_B"));
 }
 
 } // namespace
