@@ -40,7 +40,10 @@ class QK7700Rules : public EvalWorld {
         Use(ModelText("QK7700ZP.QDF"));
     }
 
-    void Apply(const std::vector<Setting>& settings) {
+    // Clears every setting, then applies the case's.
+    void Start(const std::vector<Setting>& settings) {
+        std::memset(ctx->devmode, 0, sizeof(SettingsBuffer));
+        DmFixPrivateSizes(ctx->devmode);
         for (const Setting& s : settings) {
             std::string value = s.value;
             if (value.rfind("text:", 0) == 0) {
@@ -160,9 +163,7 @@ TEST_F(QK7700Rules, OptionsExcludedAndDisabled) {
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(ctx->devmode, 0, sizeof(SettingsBuffer));
-        DmFixPrivateSizes(ctx->devmode);
-        Apply(c.settings);
+        Start(c.settings);
         unsigned option = c.option ? Value(c.option) : 0;
         int got = c.ask == Ask::Excluded ? CondIsOptionExcludedBySymbol(Symbol(c.key), option, ctx)
                                          : CondIsOptionDisabledBySymbol(Symbol(c.key), option, ctx);
@@ -224,9 +225,7 @@ TEST_F(QK7700Rules, FirstAlertThatHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(ctx->devmode, 0, sizeof(SettingsBuffer));
-        DmFixPrivateSizes(ctx->devmode);
-        Apply(c.settings);
+        Start(c.settings);
         EXPECT_EQ(CondFindAlert(Node(c.key), ctx), c.message ? Message(c.message) : 0);
         EXPECT_EQ(StackTop(), 0);
     }
@@ -276,9 +275,7 @@ TEST_F(QK7700Rules, TransactsChangeSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(ctx->devmode, 0, sizeof(SettingsBuffer));
-        DmFixPrivateSizes(ctx->devmode);
-        Apply(c.settings);
+        Start(c.settings);
         EXPECT_EQ(CondRunItemTransact(Node(c.key), ctx), c.page ? Page(c.page) : 0);
         for (const Setting& s : c.after) {
             std::string value = s.value;
