@@ -1,0 +1,94 @@
+// Small services under the storage code: printer-data and registry wrappers, the companion
+// application tests, adoption of the printer's default device mode, folders named by printer
+// data, the section-name transform of the settings INI, the in-memory INI reader and writer,
+// and the rules that keep secrets and line breaks out of stored text.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+
+// ---- Printer data and registry. Every wrapper answers 0 on a failing call and leaves its
+// output unchanged.
+
+// "HelpFileName" of the context's printer.
+int StoreGetHelpFileName(WCHAR* buffer, DWORD sizeBytes, SettingsContext* ctx);
+// Reads a printer-data value of at most `size` bytes; 0 for a null or zero argument.
+int StoreGetPrinterData(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName);
+int StoreSetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);
+int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type,
+                        const WCHAR* valueName);
+
+// A value under HKEY_LOCAL_MACHINE\subKey; 1 when the key opened and the value was read.
+int EnvReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* buffer, DWORD sizeBytes);
+// EnvReadHklmValue under "SOFTWARE\TOLVA\QorvDrv".
+int EnvReadDriverRegValue(const WCHAR* valueName, void* buffer, DWORD sizeBytes);
+
+constexpr int kCompanionJobBinding = 2;
+constexpr int kCompanionPreview = 8;
+// 1 when the companion application of that kind is installed, 0 otherwise.
+int EnvIsCompanionAppInstalled(int kind, SettingsContext* ctx);
+
+// Copies the printer's default device mode into the context when its sizes are the driver's;
+// 1 when it was copied and its private part belongs to this model.
+int StoreAdoptPrinterDevmode(SettingsContext* ctx);
+
+// A folder named by a printer-data value ("%SYSTEMROOT%\...", "%USERPROFILE%..." or a plain
+// drive path), with "\_qorv" appended where the form asks for it. The folder must lie inside
+// the Windows folder, the driver folder or the per-user folder of the printer; anything else
+// (UNC or device paths, ".." escapes) is refused. 1 found (copied only when it fits `size`
+// characters), 0 missing or unusable, -1 no memory or no per-user folder.
+int PathGetDirFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size);
+int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size,
+                                const PRINTER_INFO_2W* info);
+
+// ---- The settings INI.
+
+// Turns every "[" and "]" of a section name into "," (in place) so that any printer name
+// names exactly one section. Answers `name`.
+WCHAR* StoreIniSectionName(WCHAR* name);
+
+// Replaces every CR and LF of `text` by a blank (in place), so that a stored value can never
+// add a line, a key or a section to an INI file. Answers the number of characters replaced.
+int StoreIniMakeSingleLine(WCHAR* text);
+// Whether a value can be written as one INI line as it stands (no CR or LF).
+BOOL StoreIniIsSingleLine(const WCHAR* text);
+
+// ---- The in-memory INI: a zero-terminated ANSI image of a whole file (lines end in "\n", a
+// "\r" before it is ignored). Cursors are byte offsets kept by the caller between calls.
+
+// The file's bytes and a terminating 0 in a GlobalAlloc block; null for a path that is not a
+// drive path, a missing file (ERROR_FILE_NOT_FOUND; the file is not created) or a short read.
+char* StoreIniLoad(const WCHAR* path);
+int StoreIniFree(char* image);
+// The first line of the section's body; null when the image has no such section. The name is
+// matched as it is given (pass it through StoreIniSectionName first).
+const char* StoreIniFindSection(const WCHAR* section, const char* image);
+// The start of the next line (after "\n"), or the terminating 0.
+const char* StoreIniNextLine(const char* p);
+// Reads `key` of the section body starting at *cursor and wrapping once; the value (or the
+// default when not found) goes into `dst` (`size` characters). Answers its length.
+int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+                       const char* body, uint32_t* cursor);
+// The number at the key (at most 10 characters), or the default when missing or empty.
+int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor);
+// Appends "key=text\r\n" (ANSI) at out + *cursor and moves the cursor; `outSize` is the real
+// size of `out` in bytes. The text is kept on one line (CR and LF become blanks). 0 for a null
+// argument or when the line does not fit (nothing appended, the cursor unchanged); an empty
+// key appends nothing and answers 1.
+int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* out,
+                   uint32_t outSize);
+
+// The decimal number at the start of `text` (leading blanks and one sign allowed), 0 when
+// there is none. Parsed in 64 bits, so the low 32 bits give back both a "%ld" and a "%lu" text.
+int64_t StoreParseNumber(const WCHAR* text);
+
+// ---- Secrets.
+
+// Keys whose values are secrets (job, stored-job and print-and-save passwords, the
+// authentication password and network key and their check copies) and the stored file names
+// that travel with them: they are never written to a settings file, an INI file or the
+// administrator's default data.
+BOOL StoreIsSecretKey(uint32_t keyId);

@@ -1,0 +1,257 @@
+// The in-memory INI reader and writer, the section-name transform and the single-line rule for
+// stored text.
+#include "common/description/str_convert.h"
+#include "common/storage/process_services.h"
+#include "common/storage/store_helpers.h"
+
+#include <cstring>
+
+namespace {
+
+// Longest ANSI form of a key or section name that is compared (a 260-character wide name can
+// take two bytes a character).
+constexpr int kAnsiNameBytes = 522;
+
+char foldAnsi(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool isDrivePath(const WCHAR* path) {
+    return path && path[0] && path[1] == u':';
+}
+
+// Whether the line at `line` is "key=" (case-insensitive, no blanks skipped).
+bool lineHasKey(const char* line, const char* key) {
+    size_t i = 0;
+    for (; key[i]; ++i)
+        if (!line[i] || foldAnsi(line[i]) != foldAnsi(key[i]))
+            return false;
+    return line[i] == '=';
+}
+
+} // namespace
+
+WCHAR* StoreIniSectionName(WCHAR* name) {
+    if (!name)
+        return name;
+    const bool dbcs = EnvIsWin9x() != 0;
+    for (WCHAR* p = name; *p; ++p) {
+        if (dbcs && IsDBCSLeadByte(static_cast<BYTE>(*p & 0xFF))) {
+            if (!p[1])
+                break;
+            ++p;
+            continue;
+        }
+        if (*p == u'[' || *p == u']')
+            *p = u',';
+    }
+    return name;
+}
+
+int StoreIniMakeSingleLine(WCHAR* text) {
+    int replaced = 0;
+    if (!text)
+        return 0;
+    for (; *text; ++text)
+        if (*text == u'\r' || *text == u'\n') {
+            *text = u' ';
+            ++replaced;
+        }
+    return replaced;
+}
+
+BOOL StoreIniIsSingleLine(const WCHAR* text) {
+    if (!text)
+        return TRUE;
+    for (; *text; ++text)
+        if (*text == u'\r' || *text == u'\n')
+            return FALSE;
+    return TRUE;
+}
+
+char* StoreIniLoad(const WCHAR* path) {
+    if (!isDrivePath(path))
+        return nullptr;
+    // An existing file only: loading never creates one.
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size == 0xFFFFFFFFu) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    char* image = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(size) + 1));
+    if (!image) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    DWORD read = 0;
+    const BOOL ok = size == 0 || ReadFile(file, image, size, &read, nullptr);
+    CloseHandle(file);
+    if (!ok || (size != 0 && read != size)) {
+        GlobalFree(image);
+        return nullptr;
+    }
+    return image;
+}
+
+int StoreIniFree(char* image) {
+    if (image)
+        GlobalFree(image);
+    return 1;
+}
+
+const char* StoreIniNextLine(const char* p) {
+    while (*p && *p != '\n')
+        ++p;
+    return *p ? p + 1 : p;
+}
+
+const char* StoreIniFindSection(const WCHAR* section, const char* image) {
+    if (!section || !image)
+        return nullptr;
+    char name[kAnsiNameBytes];
+    StrWideToAnsi(name, section, kAnsiNameBytes);
+    const size_t length = std::strlen(name);
+    for (const char* line = image; *line; line = StoreIniNextLine(line)) {
+        if (line[0] != '[')
+            continue;
+        size_t i = 0;
+        while (i < length && line[1 + i] && foldAnsi(line[1 + i]) == foldAnsi(name[i]))
+            ++i;
+        if (i == length && line[1 + length] == ']')
+            return StoreIniNextLine(line);
+    }
+    return nullptr;
+}
+
+int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+                       const char* body, uint32_t* cursor) {
+    const auto answerDefault = [&]() -> int {
+        if (!dst || size == 0)
+            return 0;
+        std::memset(dst, 0, size * sizeof(WCHAR));
+        DWORD n = 0;
+        if (defaultValue)
+            for (; n + 1 < size && defaultValue[n]; ++n)
+                dst[n] = defaultValue[n];
+        return static_cast<int>(n);
+    };
+    if (!body) {
+        if (cursor)
+            *cursor = 0;
+        return answerDefault();
+    }
+    if (!cursor || !key || !dst || size == 0)
+        return answerDefault();
+
+    char ansiKey[kAnsiNameBytes];
+    StrWideToAnsi(ansiKey, key, kAnsiNameBytes);
+    // The cursor may come from another image: never start beyond this body.
+    const size_t bodyLength = std::strlen(body);
+    const char* start = body + (*cursor <= bodyLength ? *cursor : bodyLength);
+    const char* line = start;
+    bool wrapped = false;
+    for (;;) {
+        if (!*line || line[0] == '[') {
+            if (wrapped) {
+                *cursor = 0;
+                return answerDefault();
+            }
+            wrapped = true;
+            line = body;
+            if (line == start)
+                continue; // the start was the body's end; scan it once from the top
+        }
+        if (wrapped && line == start)
+            return answerDefault();
+        if (lineHasKey(line, ansiKey)) {
+            const char* value = line + std::strlen(ansiKey) + 1;
+            size_t n = 0;
+            while (value[n] && value[n] != '\r' && value[n] != '\n')
+                ++n;
+            if (n > size - 1)
+                n = size - 1;
+            char* copy = static_cast<char*>(GlobalAlloc(GPTR, n + 1));
+            if (!copy)
+                return answerDefault();
+            std::memcpy(copy, value, n);
+            StrAnsiToWide(dst, copy, static_cast<int>(size));
+            GlobalFree(copy);
+            *cursor = static_cast<uint32_t>(StoreIniNextLine(line) - body);
+            return lstrlenW(dst);
+        }
+        line = StoreIniNextLine(line);
+    }
+}
+
+int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor) {
+    WCHAR text[11] = {};
+    if (StoreIniReadString(key, u"", text, 11, body, cursor) == 0)
+        return defaultValue;
+    return static_cast<int>(StoreParseNumber(text));
+}
+
+int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* out,
+                   uint32_t outSize) {
+    if (!cursor || !key || !text || !out)
+        return 0;
+    if (!key[0])
+        return 1;
+    if (*cursor >= outSize)
+        return 0;
+    // Key and text each take at most two bytes a character in the current code page.
+    const int keyBytes = lstrlenW(key) * 2 + 1;
+    const int textBytes = lstrlenW(text) * 2 + 1;
+    char* ansiKey = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(keyBytes)));
+    char* ansiText = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(textBytes)));
+    int result = 0;
+    if (ansiKey && ansiText) {
+        StrWideToAnsi(ansiKey, key, keyBytes);
+        StrWideToAnsi(ansiText, text, textBytes);
+        for (char* p = ansiText; *p; ++p)
+            if (*p == '\r' || *p == '\n')
+                *p = ' ';
+        const size_t keyLength = std::strlen(ansiKey);
+        const size_t textLength = std::strlen(ansiText);
+        const size_t need = keyLength + 1 + textLength + 2;
+        if (static_cast<size_t>(outSize - *cursor) > need) {
+            char* at = out + *cursor;
+            std::memcpy(at, ansiKey, keyLength);
+            at[keyLength] = '=';
+            std::memcpy(at + keyLength + 1, ansiText, textLength);
+            std::memcpy(at + keyLength + 1 + textLength, "\r\n", 3);
+            *cursor += static_cast<uint32_t>(need);
+            result = 1;
+        }
+    }
+    if (ansiKey)
+        GlobalFree(ansiKey);
+    if (ansiText)
+        GlobalFree(ansiText);
+    return result;
+}
+
+int64_t StoreParseNumber(const WCHAR* text) {
+    if (!text)
+        return 0;
+    while (*text == u' ' || *text == u'\t')
+        ++text;
+    bool negative = false;
+    if (*text == u'+' || *text == u'-')
+        negative = *text++ == u'-';
+    uint64_t value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text)
+        if (value < (uint64_t{1} << 40)) // far beyond 32 bits; stop growing
+            value = value * 10 + static_cast<uint64_t>(*text - u'0');
+    const int64_t signedValue = static_cast<int64_t>(value);
+    return negative ? -signedValue : signedValue;
+}
+
+BOOL StoreIsSecretKey(uint32_t keyId) {
+    return keyId == 207 || keyId == 208 || (keyId >= 608 && keyId <= 610) ||
+           (keyId >= 681 && keyId <= 683) || (keyId >= 1113 && keyId <= 1116);
+}
