@@ -65,8 +65,10 @@ TEST_F(ContextTest, Level4CreationCopiesTheTemplateAndFillsTheWorkArea) {
     CtxRelease(ctx, kReleaseFree);
 }
 
-TEST_F(ContextTest, FullLevelsFailCleanlyWhileNoDescriptionCanBeHad) {
-    for (WORD level : {0, 1, 2, 3}) {
+// Levels 0-3 need the printer's compiled description (this printer has no data file) and
+// level 0 its stored values: creation gives null and caches nothing.
+TEST_F(ContextTest, FullLevelsFailCleanlyWithoutTheirDescriptionOrStoredValues) {
+    for (WORD level : {0, 1, 2, 3, 1 | kCtxLoadStored}) {
         SCOPED_TRACE(level);
         EXPECT_EQ(Create(static_cast<WORD>(level | kCtxCacheAllowed), kClientUi), nullptr);
         EXPECT_EQ(CtxCacheCount(), 0);
