@@ -2,11 +2,14 @@
 // in-memory list keyed on the whole path, and the description contexts of levels 0-3 get.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/description/desc_cache.h"
@@ -14,6 +17,7 @@
 #include "common/description/desc_reader.h"
 #include "common/settings/context.h"
 #include "common/settings/work_area.h"
+#include "common/storage/process_services.h"
 #include "support/test_world.h"
 #include "tests/description/desc_fixture.h"
 #include "win/windows.h"
@@ -281,6 +285,34 @@ TEST_F(ImageCache, LoadChoosesBetweenBcsFileAndCompile) {
             EXPECT_EQ(ReadBytes(bcsHost), model);
         }
     }
+}
+
+// The description is loaded under the session mutex: a creation that cannot have it fails
+// after the bounded wait, and one made not to use it goes on.
+TEST_F(ImageCache, LoadWaitsForTheSessionMutexWithinItsBound) {
+    EnvSetSessionMutexWait(50);
+    std::atomic<int> step{0};
+    std::thread holder([&] {
+        ASSERT_TRUE(EnvLockSessionMutex(nullptr));
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EnvUnlockSessionMutex(nullptr);
+    });
+    while (step.load() != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Create(1), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(DescCacheCount(), 0);
+    SettingsContext* free = Create(1 | kCtxNoMutex);
+    EXPECT_NE(free, nullptr);
+    CtxRelease(free, kReleaseFree);
+    step = 2;
+    holder.join();
+    SettingsContext* after = Create(1);
+    EXPECT_NE(after, nullptr);
+    CtxRelease(after, kReleaseFree);
+    EnvSetSessionMutexWait(kSessionMutexDefaultWait);
 }
 
 TEST(ImageCacheList, KeyedOnTheWholePathWithoutCase) {
