@@ -136,6 +136,8 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
     EXPECT_NE(ctx->work->condStackValues, nullptr);
     EXPECT_EQ(ctx->work->condStackTop, 0);
     EXPECT_NE(DescFindItemById(ModelKey(), ctx), nullptr);
+    ASSERT_NE(DescGetUiResDllName(ctx), nullptr);
+    EXPECT_EQ(std::u16string(DescGetUiResDllName(ctx)), u"QK7RESus.DLL");
     // The compile wrote the unrelocated image beside the data file.
     std::vector<uint8_t> bcs = ReadBytes(bcsHost);
     ASSERT_EQ(bcs.size(), image->totalSize);

@@ -172,6 +172,22 @@ TEST_F(Evaluator, StackIsBoundedAndRestored) {
     EXPECT_EQ(StackTop(), 0);
 }
 
+TEST(CustomMediaGate, RowsOfTheUserMediaOptions) {
+    struct Case {
+        unsigned option;
+        int entry; // 0: no row
+    };
+    const Case cases[] = {{13708, 1}, {13715, 8}, {13723, 16}, {13707, 0}, {13724, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const CustomMediaRow* row = CondFindOptionGate(c.option);
+        EXPECT_EQ(row ? row->entry : 0, c.entry);
+        if (row) {
+            EXPECT_EQ(row->baseMediaKey, 1495 + c.entry);
+        }
+    }
+}
+
 // A print-method item with option rules, alerts and transacts keyed on the copy count.
 const char kRules[] = "*OpenUI *KMD_rdmPrnMethod: PickOne\n"
                       "*DefaultKMD_rdmPrnMethod: IDS_PRINTTYPE_NORMAL\n"
