@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -184,6 +185,12 @@ bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
+    // The file system's own clock is coarse; a precise write time tells versions apart for
+    // the readers' caches even when a new file reuses the old one's inode.
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[0] = times[1];
+    ::futimens(fd, times);
     // The rename makes the change whole for every reader and survives a crashed process; the
     // state is rewritten often, so it is not forced to the disk each time.
     bool ok = ::close(fd) == 0;
@@ -234,7 +241,8 @@ PlatFileStamp PlatStamp(const std::string& hostPath) {
         return {};
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<uint64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 namespace {
@@ -242,6 +250,10 @@ std::recursive_mutex stateMutex;
 thread_local int stateDepth = 0;
 thread_local int stateFd = -1;
 } // namespace
+
+bool PlatStateLockHeld() {
+    return stateDepth > 0;
+}
 
 PlatStateLock::PlatStateLock() {
     stateMutex.lock();

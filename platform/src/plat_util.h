@@ -38,10 +38,12 @@ bool PlatMakeDirs(const std::string& hostPath);
 // the file does not exist.
 struct PlatFileStamp {
     uint64_t device = 0, inode = 0, size = 0;
-    int64_t mtimeNs = 0;
+    int64_t mtimeNs = 0, ctimeNs = 0;
     bool operator==(const PlatFileStamp&) const = default;
 };
 PlatFileStamp PlatStamp(const std::string& hostPath);
+
+bool PlatStateLockHeld();
 
 // Parses a host file, keeping the result while the file stays the same version (every
 // rewrite is a rename, so another process's write shows as a new file). A missing file gives
@@ -55,7 +57,7 @@ std::shared_ptr<const Doc> PlatLoadCached(const std::string& hostPath,
     if (stamp.inode == 0)
         return std::make_shared<const Doc>();
     stamp.device ^= salt << 48;
-    {
+    if (!PlatStateLockHeld()) { // a change always starts from the file as it is now
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto it = cache.find(hostPath);
         if (it != cache.end() && it->second.first == stamp)

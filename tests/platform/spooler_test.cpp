@@ -267,4 +267,38 @@ TEST_F(SpoolerTest, EnumeratesLocalPrintersAndConnections) {
     EXPECT_EQ(needed, (std::u16string(folder).size() + 1) * 2);
 }
 
+TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
+    auto writeValues = [](HANDLE h, char tag) {
+        bool ok = true;
+        for (int i = 0; i < 40; ++i) {
+            std::u16string name = qorv::MachineUtf16(tag + std::to_string(i));
+            DWORD v = static_cast<DWORD>(i);
+            ok = ok && SetPrinterDataW(h, name.c_str(), REG_DWORD,
+                                       reinterpret_cast<const BYTE*>(&v), 4) == ERROR_SUCCESS;
+        }
+        return ok;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = nullptr;
+        _exit(OpenPrinterW(u"Office", &h, nullptr) && writeValues(h, 'c') ? 0 : 1);
+    }
+    EXPECT_TRUE(writeValues(printer_, 'p'));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int found = 0;
+    for (char tag : {'c', 'p'})
+        for (int i = 0; i < 40; ++i) {
+            std::u16string name = qorv::MachineUtf16(tag + std::to_string(i));
+            DWORD v = 0, type = 0, needed = 0;
+            found += GetPrinterDataW(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&v), 4,
+                                     &needed) == ERROR_SUCCESS &&
+                     v == static_cast<DWORD>(i);
+        }
+    EXPECT_EQ(found, 80);
+}
+
 } // namespace
