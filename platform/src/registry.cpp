@@ -94,7 +94,7 @@ bool keyExists(const PlatStateDoc& doc, const std::string& path) {
 
 // The stored spelling of a key path.
 std::string canonical(const PlatStateDoc& doc, const std::string& path) {
-    const auto* s = path.empty() ? nullptr : doc.Find(path);
+    const auto* s = doc.Find(path);
     return s ? s->name : path;
 }
 
@@ -291,7 +291,7 @@ LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD value
         return ERROR_INVALID_HANDLE;
     auto view = PlatStateView(hive);
     const PlatStateDoc& doc = *view;
-    const auto* section = path.empty() ? nullptr : doc.Find(path);
+    const auto* section = doc.Find(path);
     if (!section || index >= section->entries.size())
         return ERROR_NO_MORE_ITEMS;
     const auto& entry = section->entries[index];
@@ -317,7 +317,7 @@ LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWO
     DWORD maxKey = 0, maxName = 0, maxData = 0, count = 0;
     for (const std::string& k : keys)
         maxKey = std::max(maxKey, static_cast<DWORD>(PlatFromUtf8(k).size()));
-    if (const auto* section = path.empty() ? nullptr : doc.Find(path)) {
+    if (const auto* section = doc.Find(path)) {
         count = static_cast<DWORD>(section->entries.size());
         for (const auto& e : section->entries) {
             maxName = std::max(maxName, static_cast<DWORD>(PlatFromUtf8(e.name).size()));

@@ -132,6 +132,15 @@ TEST_F(RegistryTest, EnumeratesAndDeletesSubKeys) {
     EXPECT_EQ(RegDeleteKeyW(base, u"Alpha"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyW(base, u"Alpha"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(base);
+    // Values of a hive's top level enumerate like any other key's.
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Top", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    size = 32;
+    EXPECT_EQ(RegEnumValueW(HKEY_CURRENT_USER, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Top");
 }
 
 } // namespace
