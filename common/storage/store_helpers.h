@@ -36,10 +36,10 @@ int EnvIsCompanionAppInstalled(int kind, SettingsContext* ctx);
 int StoreAdoptPrinterDevmode(SettingsContext* ctx);
 
 // A folder named by a printer-data value ("%SYSTEMROOT%\...", "%USERPROFILE%..." or a plain
-// drive path), with "\_qorv" appended where the form asks for it. The folder must lie inside
-// the Windows folder, the driver folder or the per-user folder of the printer; anything else
-// (UNC or device paths, ".." escapes) is refused. 1 found (copied only when it fits `size`
-// characters), 0 missing or unusable, -1 no memory or no per-user folder.
+// drive path), with "\_qorv" appended where the form asks for it. The folder is taken in its
+// canonical form and must be an existing plain drive path: UNC and device paths and ".."
+// escapes are refused. 1 found (copied only when it fits `size` characters), 0 missing or
+// unusable, -1 no per-user folder.
 int PathGetDirFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size);
 int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size,
                                 const PRINTER_INFO_2W* info);
