@@ -1,4 +1,5 @@
 // Lookups of the model data that read or write a context's items.
+#include "common/description/cond_eval.h"
 #include "common/description/desc_image.h"
 #include "common/settings/context.h"
 #include "common/settings/item_values.h"
@@ -76,4 +77,12 @@ DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* o
     }
     const unsigned uiType = node->uiType & 0xFF;
     return uiType == 1 || uiType == 2 ? option->next : nullptr;
+}
+
+BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol) {
+    if (symbol == 0) {
+        return FALSE;
+    }
+    const DescItemNode* node = ItemFindNode(context, symbol);
+    return node != nullptr && CondIsOptionExcluded(node, 0, context) != 0;
 }

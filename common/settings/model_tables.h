@@ -132,3 +132,5 @@ DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol);
 // The option after `option` for a single- or multiple-choice item (UI type 1 or 2); null
 // otherwise.
 DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option);
+// 1 when a non-zero symbol has a node whose exclude condition holds for the item itself.
+BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);

@@ -97,3 +97,7 @@ void ItemSetCharsetKeys(SettingsContext* context, DWORD flags);
 
 const WCHAR* ItemGetRegionCode(const SettingsContext* context);
 BOOL ItemIsEuropeanRegion(const SettingsContext* context);
+
+// Region of the printer's "HelpFileName" (1 / "us" when it is missing).
+WORD ItemGetHelpFileRegionId(SettingsContext* context);
+const WCHAR* ItemGetHelpFileRegionCode(SettingsContext* context);
