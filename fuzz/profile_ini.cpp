@@ -5,11 +5,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+namespace {
+// The run's machine root, removed when the run ends.
+struct FuzzRoot {
+    std::string dir = qorv::MachineMakeTempRoot(nullptr);
+    ~FuzzRoot() {
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = qorv::MachineMakeTempRoot(nullptr);
-    if (root.empty())
+    static const FuzzRoot root;
+    if (root.dir.empty())
         return 0;
     static const std::string host = qorv::MachineHostPath(u"C:\\Windows\\fuzz.ini");
     if (std::FILE* f = std::fopen(host.c_str(), "wb")) {
