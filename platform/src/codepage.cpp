@@ -1,5 +1,6 @@
-// Code page tables: 1252 from its one table of the 0x80-0x9F row, 932 built once from the
-// system's CP932 converter (double-byte rows 0x81-0x9F and 0xE0-0xFC).
+// Code page tables: 1252 from its one table of the 0x80-0x9F row; the others (1250, 1251,
+// 932, 936, 949, 950) built once from the system's converters (932: double-byte rows
+// 0x81-0x9F and 0xE0-0xFC; the other double-byte pages: rows 0x81-0xFE).
 #include "codepage.h"
 
 #include "env_state.h"
@@ -26,8 +27,17 @@ bool Is932Lead(uint8_t b) {
 bool Is932Trail(uint8_t b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
+bool Is936Trail(uint8_t b) {
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+bool NoLead(uint8_t) {
+    return false;
+}
 
-struct Cp932Table {
+// One code page converted through tables: single bytes, double-byte pairs and the way back.
+struct CodePageTable {
+    bool (*isLead)(uint8_t) = NoLead;
+    bool (*isTrail)(uint8_t) = NoLead;
     std::array<char16_t, 256> single{};
     std::vector<char16_t> dbcs = std::vector<char16_t>(65536, 0);    // by lead << 8 | trail
     std::vector<uint16_t> reverse = std::vector<uint16_t>(65536, 0); // 0: none
@@ -48,53 +58,118 @@ char16_t IconvOne(iconv_t cd, const uint8_t* bytes, size_t n) {
     return out[0];
 }
 
-const Cp932Table& Cp932() {
-    static std::unique_ptr<Cp932Table> table;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto t = std::make_unique<Cp932Table>();
-        iconv_t cd = iconv_open("UTF-16LE", "CP932");
-        for (int b = 0; b < 0x80; ++b)
-            t->single[b] = static_cast<char16_t>(b);
-        for (int b = 0xA1; b <= 0xDF; ++b) // half-width katakana
-            t->single[b] = static_cast<char16_t>(0xFF61 + (b - 0xA1));
-        t->single[0x80] = 0x0080;
-        t->single[0xA0] = 0xF8F0;
-        t->single[0xFD] = 0xF8F1;
-        t->single[0xFE] = 0xF8F2;
-        t->single[0xFF] = 0xF8F3;
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
-            for (int lead = 0x81; lead <= 0xFC; ++lead) {
-                if (!Is932Lead(static_cast<uint8_t>(lead)))
+// Fills the table from the system converter; single bytes it does not know keep what the
+// caller preset.
+void FillFromIconv(CodePageTable& t, const char* name) {
+    iconv_t cd = iconv_open("UTF-16LE", name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return;
+    for (int b = 0x80; b < 256; ++b) {
+        const uint8_t byte = static_cast<uint8_t>(b);
+        if (t.isLead(byte)) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!t.isTrail(static_cast<uint8_t>(trail)))
                     continue;
-                for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                    if (!Is932Trail(static_cast<uint8_t>(trail)))
-                        continue;
-                    uint8_t pair[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
-                    t->dbcs[(lead << 8) | trail] = IconvOne(cd, pair, 2);
-                }
+                uint8_t pair[2] = {byte, static_cast<uint8_t>(trail)};
+                t.dbcs[(b << 8) | trail] = IconvOne(cd, pair, 2);
             }
-            iconv_close(cd);
+        } else if (char16_t c = IconvOne(cd, &byte, 1); c != 0) {
+            t.single[b] = c;
         }
-        for (int b = 1; b < 256; ++b)
-            if (!Is932Lead(static_cast<uint8_t>(b)) && t->single[b] != 0)
-                t->reverse[t->single[b]] = static_cast<uint16_t>(b);
-        // Several codes may stand for one character: the lowest wins, except that the rows
-        // 0xED-0xEE (a duplicate of the 0xFA-0xFC extension) only fill gaps.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int code = 0x8140; code <= 0xFCFC; ++code) {
-                int lead = code >> 8;
-                bool dupRow = lead == 0xED || lead == 0xEE;
-                if (dupRow != (pass == 1))
-                    continue;
-                char16_t c = t->dbcs[code];
-                if (c != 0 && t->reverse[c] == 0)
-                    t->reverse[c] = static_cast<uint16_t>(code);
-            }
+    }
+    iconv_close(cd);
+}
+
+// Several codes may stand for one character: the single byte wins, then the lowest pair,
+// except that rows marked as duplicates only fill gaps.
+void BuildReverse(CodePageTable& t, bool (*duplicateRow)(int lead)) {
+    for (int b = 1; b < 256; ++b)
+        if (!t.isLead(static_cast<uint8_t>(b)) && t.single[b] != 0 && t.reverse[t.single[b]] == 0)
+            t.reverse[t.single[b]] = static_cast<uint16_t>(b);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int code = 0x8140; code <= 0xFEFE; ++code) {
+            const bool dupRow = duplicateRow && duplicateRow(code >> 8);
+            if (dupRow != (pass == 1))
+                continue;
+            char16_t c = t.dbcs[code];
+            if (c != 0 && t.reverse[c] == 0)
+                t.reverse[c] = static_cast<uint16_t>(code);
         }
-        table = std::move(t);
-    });
-    return *table;
+    }
+}
+
+std::unique_ptr<CodePageTable> Make932() {
+    auto t = std::make_unique<CodePageTable>();
+    t->isLead = Is932Lead;
+    t->isTrail = Is932Trail;
+    for (int b = 0; b < 0x80; ++b)
+        t->single[b] = static_cast<char16_t>(b);
+    for (int b = 0xA1; b <= 0xDF; ++b) // half-width katakana
+        t->single[b] = static_cast<char16_t>(0xFF61 + (b - 0xA1));
+    t->single[0x80] = 0x0080;
+    t->single[0xA0] = 0xF8F0;
+    t->single[0xFD] = 0xF8F1;
+    t->single[0xFE] = 0xF8F2;
+    t->single[0xFF] = 0xF8F3;
+    FillFromIconv(*t, "CP932");
+    // Rows 0xED-0xEE duplicate the 0xFA-0xFC extension.
+    BuildReverse(*t, [](int lead) { return lead == 0xED || lead == 0xEE; });
+    return t;
+}
+
+bool IsDbcsLeadCommon(uint8_t b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool Is949Trail(uint8_t b) {
+    return b >= 0x41 && b <= 0xFE;
+}
+bool Is950Trail(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+}
+
+std::unique_ptr<CodePageTable> MakeDoubleByte(const char* name, bool (*trail)(uint8_t)) {
+    auto t = std::make_unique<CodePageTable>();
+    t->isLead = IsDbcsLeadCommon;
+    t->isTrail = trail;
+    for (int b = 0; b < 0x80; ++b)
+        t->single[b] = static_cast<char16_t>(b);
+    FillFromIconv(*t, name);
+    BuildReverse(*t, nullptr);
+    return t;
+}
+
+std::unique_ptr<CodePageTable> MakeSingleByte(const char* name) {
+    auto t = std::make_unique<CodePageTable>();
+    for (int b = 0; b < 256; ++b) // bytes without a character map to their own code point
+        t->single[b] = static_cast<char16_t>(b);
+    FillFromIconv(*t, name);
+    BuildReverse(*t, nullptr);
+    return t;
+}
+
+// The table of a converted code page, null for 1252 and UTF-8 (handled directly).
+const CodePageTable* TableOf(UINT codePage) {
+    struct Entry {
+        UINT codePage;
+        std::unique_ptr<CodePageTable> (*make)();
+        std::once_flag once;
+        std::unique_ptr<CodePageTable> table;
+    };
+    static Entry entries[] = {
+        {932, &Make932, {}, {}},
+        {936, [] { return MakeDoubleByte("CP936", Is936Trail); }, {}, {}},
+        {949, [] { return MakeDoubleByte("CP949", Is949Trail); }, {}, {}},
+        {950, [] { return MakeDoubleByte("CP950", Is950Trail); }, {}, {}},
+        {1250, [] { return MakeSingleByte("CP1250"); }, {}, {}},
+        {1251, [] { return MakeSingleByte("CP1251"); }, {}, {}},
+    };
+    for (Entry& e : entries) {
+        if (e.codePage == codePage) {
+            std::call_once(e.once, [&e] { e.table = e.make(); });
+            return e.table.get();
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -107,7 +182,12 @@ UINT PlatResolveCodePage(UINT codePage) {
     case CP_OEMCP: // the OEM page only matters for consoles: the ANSI page serves
         return PlatAnsiCodePage();
     case 1252:
+    case 1250:
+    case 1251:
     case 932:
+    case 936:
+    case 949:
+    case 950:
     case CP_UTF8:
         return codePage;
     default:
@@ -116,7 +196,8 @@ UINT PlatResolveCodePage(UINT codePage) {
 }
 
 bool PlatIsLeadByte(UINT codePage, uint8_t byte) {
-    return codePage == 932 && Is932Lead(byte);
+    const CodePageTable* t = TableOf(codePage);
+    return t && t->isLead(byte);
 }
 
 char16_t PlatDefaultUnicodeChar(UINT codePage) {
@@ -132,22 +213,21 @@ size_t PlatDecodeChar(UINT codePage, const uint8_t* p, size_t n, char16_t out[2]
         out[0] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
         return 1;
     }
-    if (codePage == 932) {
-        const Cp932Table& t = Cp932();
-        if (!Is932Lead(b)) {
-            out[0] = t.single[b];
+    if (const CodePageTable* t = TableOf(codePage)) {
+        if (!t->isLead(b)) {
+            out[0] = t->single[b];
             return 1;
         }
-        if (n >= 2 && Is932Trail(p[1])) {
-            char16_t c = t.dbcs[(b << 8) | p[1]];
+        if (n >= 2 && t->isTrail(p[1])) {
+            char16_t c = t->dbcs[(b << 8) | p[1]];
             *valid = c != 0;
-            out[0] = c != 0 ? c : PlatDefaultUnicodeChar(932);
+            out[0] = c != 0 ? c : PlatDefaultUnicodeChar(codePage);
             return 2;
         }
         // A lead byte without its trail byte: only the lead byte is used up, so a NUL or
         // an ASCII byte after it stays itself.
         *valid = false;
-        out[0] = PlatDefaultUnicodeChar(932);
+        out[0] = PlatDefaultUnicodeChar(codePage);
         return 1;
     }
     // UTF-8
@@ -197,14 +277,14 @@ int PlatEncodeChar(UINT codePage, char32_t c, uint8_t out[4]) {
         }
         return 0;
     }
-    if (codePage == 932) {
+    if (const CodePageTable* t = TableOf(codePage)) {
         if (c == 0) {
             out[0] = 0;
             return 1;
         }
         if (c > 0xFFFF)
             return 0;
-        uint16_t code = Cp932().reverse[c];
+        uint16_t code = t->reverse[c];
         if (code == 0)
             return 0;
         if (code < 0x100) {

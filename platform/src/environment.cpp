@@ -161,7 +161,8 @@ OsVersion GetOsVersion() {
 }
 
 bool SetCodePage(UINT codePage) {
-    if (codePage != 1252 && codePage != 932 && codePage != 65001)
+    if (codePage != 1252 && codePage != 1250 && codePage != 932 && codePage != 936 &&
+        codePage != 65001)
         return false;
     EnvState& s = State();
     std::lock_guard guard(s.lock);

@@ -1,4 +1,5 @@
-// Code pages 1252 and 932, locale answers, string helpers and wsprintf formatting.
+// Code pages 1252, 932 and the other ANSI pages, locale answers, string helpers and wsprintf
+// formatting.
 #include "qorv/environment.h"
 #include "win/windows.h"
 
@@ -59,6 +60,40 @@ TEST_F(TextTest, Cp1252HighRowAndUnmappableCharacters) {
     ASSERT_EQ(WideCharToMultiByte(1252, 0, u"\u0160\u3042", 2, out, 8, nullptr, &usedDefault), 2);
     EXPECT_EQ(std::string(out, 2), "\x8a?");
     EXPECT_TRUE(usedDefault);
+}
+
+// Central European, Cyrillic, Chinese and Korean text, written out by hand.
+TEST_F(TextTest, OtherAnsiCodePagesRoundTrip) {
+    struct Row {
+        UINT codePage;
+        std::string bytes;
+        std::u16string text;
+        bool lead; // whether the first byte is a lead byte
+    } rows[] = {
+        {1250, "\x8a\x9a\xe8\xf8", u"\u0160\u0161\u010d\u0159", false}, // Š š č ř
+        {1250,
+         "\xb3\xf3"
+         "d\xbc",
+         u"\u0142\u00f3d\u013d", false},                  // ł ó d Ľ
+        {936, "\xd6\xd0\xce\xc4", u"\u4e2d\u6587", true}, // 中文
+        {936, "A\xb0\xa1z", u"A\u554az", false},          // A啊z
+        {936, "\x80", u"\u20ac", false},                  // euro sign
+        {1251, "\xc0\xe4", u"\u0410\u0434", false},       // Ад
+        {949, "\xb0\xa1", u"\uac00", true},               // 가
+        {950, "\xa4\xa4", u"\u4e2d", true},               // 中
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        WCHAR wide[16] = {};
+        int n = MultiByteToWideChar(row.codePage, 0, row.bytes.data(),
+                                    static_cast<int>(row.bytes.size()), wide, 16);
+        EXPECT_EQ(std::u16string(wide, static_cast<size_t>(n)), row.text);
+        char back[16] = {};
+        int m = WideCharToMultiByte(row.codePage, 0, row.text.data(),
+                                    static_cast<int>(row.text.size()), back, 16, nullptr, nullptr);
+        EXPECT_EQ(std::string(back, static_cast<size_t>(m)), row.bytes);
+        EXPECT_EQ(IsDBCSLeadByteEx(row.codePage, static_cast<BYTE>(row.bytes[0])) != 0, row.lead);
+    }
 }
 
 TEST_F(TextTest, AnsiCodePageFollowsTheSetting) {

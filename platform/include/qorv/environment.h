@@ -45,7 +45,7 @@ struct OsVersion {
 void SetOsVersion(const OsVersion& version); // the terminal-server bit is added on top
 OsVersion GetOsVersion();
 
-// The ANSI code page (1252 or 932; also 65001), false for others.
+// The ANSI code page (1252, 1250, 932 or 936; also 65001), false for others.
 bool SetCodePage(UINT codePage);
 // User and system locale and the user interface language (0: the user locale's language).
 void SetLocale(LCID user, LCID system = 0, LANGID uiLanguage = 0);
