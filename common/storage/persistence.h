@@ -1,0 +1,118 @@
+// Persistence of settings items: the stored values of a printer move between its context and
+// printer data, the per-printer settings INI, or an in-memory INI image of a settings file.
+// Also the font lists kept in printer data, the administrator's combined lock words and the
+// administrator's default data ("LockDefaultData").
+//
+// The passes run under the session mutex; the single-item, font and lock operations take no
+// lock of their own. Secret keys (StoreIsSecretKey) never reach a file or printer data in the
+// clear: settings-file images leave them out, the settings INI holds them sealed by the
+// platform's data protection for the current user, "LockDefaultData" holds them zeroed.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct SettingItem;
+
+// A font of the device-font and option-font lists (68 bytes, as stored).
+struct DeviceFontRecord {
+    uint32_t fontId;
+    WCHAR name[32];
+};
+static_assert(sizeof(DeviceFontRecord) == 68);
+
+// One entry of the font substitution table in memory (128 bytes).
+struct FontSubstitutionRecord {
+    WCHAR trueTypeName[32];
+    WCHAR deviceFontName[32];
+};
+static_assert(sizeof(FontSubstitutionRecord) == 128);
+
+// Selectors of StoreLoadSettings.
+constexpr int kStoreLoadAll = -1;    // every area, then the font lists
+constexpr int kStoreLoadUser = 1;    // area 3 then area 1
+constexpr int kStoreLoadPrinter = 2; // area 2 then the font lists
+
+// Mode bits of the load and save passes.
+constexpr DWORD kStoreModeStorable = 0x1;     // save: only keys that settings files keep
+constexpr DWORD kStoreModeKeyName = 0x2;      // items stored in the INI under their key names
+constexpr DWORD kStoreModeCustomFunc = 0x4;   // save: only keys 1462-1493
+constexpr DWORD kStoreModeServer = 0x10;      // load: from the server printer's data
+constexpr DWORD kStoreModeForce = 0x80000000; // save even when unchanged
+
+// Flags of the font-list savers.
+constexpr DWORD kStoreFontsFromDescription = 0x1;
+constexpr DWORD kStoreFontsAlways = 0x2;
+constexpr DWORD kStoreFontsDefaultTable = 0x100;
+
+// ---- Passes. Each answers 1, or 0 when the session mutex could not be had (then no file and
+// no printer data was touched).
+int StoreLoadPrinterSettings(SettingsContext* ctx);
+int StoreLoadSettings(HANDLE printer, int selector, SettingsContext* ctx);
+int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
+// `source` reads mode-0x10 values from a server printer; null reads this printer's data.
+int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode, HANDLE source);
+int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx);
+int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
+
+// ---- Single items. Loads answer 1 when a value was taken (the item is unchanged otherwise).
+int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
+                             HANDLE source);
+// With an image (a section body) the value is read there from *cursor on; without one from
+// the INI file at `path` (a drive path; anything else reads nothing and answers 1).
+int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path, const char* image,
+                     uint32_t* cursor);
+// Saves answer 1 when written or when there was nothing to write, 0 on failure.
+int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path);
+int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item);
+// With an image the line is appended at image + *cursor (imageSize is the image's real size in
+// bytes); secret keys are left out of images.
+int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path,
+                     char* image, uint32_t* cursor, uint32_t imageSize);
+
+// ---- Combined lock words ("rdmLockInfo", "rdmLock000InfoBit", "rdmLock001InfoBit").
+// `source` 1 or 3 reads the settings INI, anything else printer data.
+int StoreLoadLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, int source,
+                       uint32_t typeCode, const WCHAR* name, unsigned firstId, unsigned lastId);
+int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, uint32_t typeCode,
+                       const WCHAR* name);
+int StoreIsAnyLockSet(SettingsContext* ctx);
+int StoreIsDefaultLocked(SettingsContext* ctx);
+int StoreIsTrayLocked(SettingsContext* ctx);
+int StoreIsMediaLocked(SettingsContext* ctx);
+int StoreIsNupKindLocked(SettingsContext* ctx);
+int StoreIsNupKindAllLocked(SettingsContext* ctx);
+int StoreIsDuplexLocked(SettingsContext* ctx);
+int StoreIsPrintTypeLocked(SettingsContext* ctx);
+int StoreIsResolutionLocked(SettingsContext* ctx);
+int StoreIsColorLocked(SettingsContext* ctx);
+
+// ---- The administrator's default data: the whole settings buffer in the lock copy.
+int StoreLoadLockDefaultData(HANDLE printer, SettingsContext* ctx);
+// Writes the lock copy with every secret key zeroed.
+int StoreSaveLockDefaultData(HANDLE printer, SettingsContext* ctx);
+
+// ---- Font lists.
+int StoreLoadFontLists(HANDLE printer, SettingsContext* ctx);
+int StoreLoadDeviceFonts(HANDLE printer, SettingsContext* ctx);
+int StoreLoadOptionFonts(HANDLE printer, SettingsContext* ctx);
+int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx);
+int StoreSaveDeviceFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+int StoreSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
+int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags);
+int StoreSaveFontSubstTables(HANDLE printer, const FontSubstitutionRecord* entries, int count,
+                             DWORD flags);
+// 0, a spooler error code of the last entry that failed, or ERROR_NOT_ENOUGH_MEMORY.
+DWORD StoreLoadFontSubstTables(HANDLE printer, FontSubstitutionRecord* dst, int count, DWORD flags);
+int StoreFreeFontLists(SettingsContext* ctx);
+
+// ---- Where the font lists come from when printer data has none (the description's lists).
+// Each answers a GlobalAlloc block of `*count` records (null and 0 when there is none).
+struct StoreFontSources {
+    DeviceFontRecord* (*deviceFonts)(SettingsContext* ctx, int* count);
+    DeviceFontRecord* (*optionFonts)(SettingsContext* ctx, int* count);
+    FontSubstitutionRecord* (*substitutions)(SettingsContext* ctx, int* count);
+};
+void StoreSetFontSources(const StoreFontSources* sources);
