@@ -1,22 +1,15 @@
 // qorvhost: stands in for what would load the driver libraries on Windows.
 #include "host/command.h"
 
+#include "qorv/machine.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 std::vector<HostCommand>& registry() {
     static std::vector<HostCommand> commands;
     return commands;
-}
-
-std::string defaultRoot() {
-    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
-        return env;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.qorv/machine";
-    return ".qorv-machine";
 }
 
 void usage(FILE* out) {
@@ -31,11 +24,13 @@ HostCommandRegistrar::HostCommandRegistrar(const HostCommand& command) {
     registry().push_back(command);
 }
 
-const std::vector<HostCommand>& HostCommands() { return registry(); }
+const std::vector<HostCommand>& HostCommands() {
+    return registry();
+}
 
 int main(int argc, char** argv) {
     HostContext ctx;
-    ctx.root = defaultRoot();
+    ctx.root = qorv::MachineRoot();
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
