@@ -30,7 +30,7 @@ const std::vector<HostCommand>& HostCommands() {
 
 int main(int argc, char** argv) {
     HostContext ctx;
-    ctx.root = qorv::MachineRoot();
+    ctx.root = qorv::MachineDefaultRoot();
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {

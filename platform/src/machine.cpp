@@ -114,6 +114,10 @@ const std::string& MachineRoot() {
     return PlatRoot();
 }
 
+std::string MachineDefaultRoot() {
+    return PlatDefaultRoot();
+}
+
 bool MachineUseRoot(const std::string& hostDir, std::string* error) {
     if (hostDir.empty())
         return fail(error, "no machine root given");

@@ -17,14 +17,6 @@ std::string root;
 bool rootSet = false;
 std::u16string currentDir = u"C:\\";
 
-std::string defaultRoot() {
-    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
-        return env;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.qorv/machine";
-    return ".qorv-machine";
-}
-
 std::string absolute(const std::string& dir) {
     std::string path = dir;
     if (path.empty() || path[0] != '/') {
@@ -50,10 +42,18 @@ bool invalidNameChar(char16_t c) {
 }
 } // namespace
 
+std::string PlatDefaultRoot() {
+    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
+        return env;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.qorv/machine";
+    return ".qorv-machine";
+}
+
 const std::string& PlatRoot() {
     std::lock_guard<std::mutex> lock(rootMutex);
     if (!rootSet) {
-        root = absolute(defaultRoot());
+        root = absolute(PlatDefaultRoot());
         rootSet = true;
         makeSkeleton(root);
     }

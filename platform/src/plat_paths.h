@@ -13,6 +13,8 @@
 #define QORV_DRIVER_ROOT_DIR u"C:\\Windows\\System32\\spool\\drivers\\x64"
 
 // Uses a new machine root (host folder, made absolute); makes its skeleton.
+// The root used until one is set: $QORV_MACHINE_ROOT, else ~/.qorv/machine. Makes nothing.
+std::string PlatDefaultRoot();
 bool PlatSetRoot(const std::string& hostDir);
 // Forgets the root (the next use takes the environment's or the default).
 void PlatResetRoot();

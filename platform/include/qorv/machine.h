@@ -12,6 +12,8 @@ namespace qorv {
 // The machine root. Until set, $QORV_MACHINE_ROOT, else ~/.qorv/machine. Setting it also sets
 // $QORV_MACHINE_ROOT so that child processes share the machine.
 const std::string& MachineRoot();
+// The folder MachineRoot() would use when none is set, without making it.
+std::string MachineDefaultRoot();
 // Makes the folder a machine root (its Windows, system, spooler and state folders) and uses it.
 bool MachineUseRoot(const std::string& hostDir, std::string* error);
 // Forgets the root that was set; the next use takes $QORV_MACHINE_ROOT or the default again.
