@@ -1,0 +1,934 @@
+// Settings files: the reader and writer of a context's settings in INI form, their header,
+// the choice of items, the extended keys, the printer-level section and the administrator
+// lock check.
+#include "common/storage/settings_file.h"
+
+#include "common/description/desc_query.h"
+#include "common/description/str_convert.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_record.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/process_services.h"
+#include "common/storage/store_helpers.h"
+#include "common/storage/wide_path.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr unsigned kKeyFields = 6;
+constexpr unsigned kKeyPaperSize = 8;
+constexpr unsigned kKeyIcmMethod = 27;
+constexpr unsigned kKeyIcmIntent = 28;
+constexpr unsigned kKeyUiModeChange = 36;
+constexpr unsigned kKeyPresetNo = 37;
+constexpr unsigned kKeyOutPaperSize = 46;
+constexpr unsigned kKeySelectWaterMark = 60;
+constexpr unsigned kKeyWmId = 118;
+constexpr unsigned kKeyAdjustMode = 128;
+constexpr unsigned kKeyColorMatching = 130;
+constexpr unsigned kKeyIcmType = 131;
+constexpr unsigned kKeyIcmIntentPrivate = 132;
+constexpr unsigned kKeyLanguageId = 169;
+constexpr unsigned kKeyUseUserMacro = 176;
+constexpr unsigned kKeyUserPrintMacro = 179;
+constexpr unsigned kKeyHidden2Func21 = 468;
+constexpr unsigned kKeyOsKind = 707;
+constexpr unsigned kKeySpecialFirst = 1169;
+constexpr unsigned kKeyLockInfo = 10386;
+constexpr unsigned kKeyLockBitsFirst = 10418;
+constexpr unsigned kKeyLockBitsLast = 10433;
+constexpr unsigned kKeyLockTray = 10419;
+constexpr unsigned kKeyLockMedia = 10420;
+constexpr unsigned kKeyLockNupKind = 10421;
+constexpr unsigned kKeyLockNupKindAll = 10422;
+constexpr unsigned kKeyLockDuplex = 10423;
+constexpr unsigned kKeyLockPrintType = 10424;
+constexpr unsigned kKeyLockResolution = 10425;
+constexpr unsigned kKeyLockColor = 10426;
+constexpr int kSpecialCount = 16;
+constexpr uint32_t kTextBufferBytes = 32768;
+constexpr uint32_t kTextBufferLimit = 1u << 22;
+constexpr int kValueChars = 1100;
+
+constexpr DWORD kDmIcmMethodBit = 0x00800000;
+constexpr DWORD kDmIcmIntentBit = 0x01000000;
+constexpr DWORD kDmOsKindBit = 0x02000000;
+
+bool isDrivePath(const WCHAR* path) {
+    return path && path[0] && path[1] == u':';
+}
+
+// Transfer flags without the quiet bit, which counts as plain.
+DWORD core(DWORD flags) {
+    return flags & ~static_cast<DWORD>(kSfQuiet);
+}
+
+bool inPresetClass(const SettingItem* item) {
+    return (item->state & 0xC) != 0;
+}
+bool inQualityClass(const SettingItem* item) {
+    return (item->state & 0x30) != 0;
+}
+bool inStampClass(const SettingItem* item) {
+    return (item->state & 0xC0) != 0;
+}
+
+uint32_t typeCode(const SettingItem* item) {
+    return ItemTypeCode(item->typeWord);
+}
+
+bool isTextItem(const SettingItem* item) {
+    const uint32_t c = typeCode(item);
+    return c == ITEM_TYPE_ANSI || c == ITEM_TYPE_WIDE || c == ITEM_TYPE_ANSI_ALT ||
+           c == ITEM_TYPE_WIDE_ALT;
+}
+
+// The key name under which an item travels: its name, or its id for an unnamed public field.
+std::u16string valueNameOf(SettingsContext* ctx, const SettingItem* item) {
+    const WCHAR* name = ItemGetKeyName(ctx, static_cast<unsigned>(item->id));
+    if (name && name[0])
+        return name;
+    WCHAR digits[16] = {};
+    wsprintfW(digits, u"%u", static_cast<unsigned>(item->id));
+    return digits;
+}
+
+// The text form of an item's value; false for an item that has none (blocks).
+bool itemToText(SettingsContext* ctx, const SettingItem* item, WCHAR* out, int size) {
+    out[0] = 0;
+    const uint32_t code = typeCode(item);
+    if (isTextItem(item)) {
+        const uint32_t bytes = ItemTypeSize(item->typeWord);
+        std::u16string text(bytes + 2, u'\0');
+        if (!ItemGetString(ctx, item, text.data()))
+            return false;
+        WideCopy(out, static_cast<size_t>(size), text.c_str());
+        return true;
+    }
+    if (ItemIsPointerKey(static_cast<unsigned>(item->id)))
+        return false;
+    const uint64_t value = ItemReadCurrent(ctx, item);
+    switch (code) {
+    case ITEM_TYPE_S8:
+    case ITEM_TYPE_S16:
+    case ITEM_TYPE_U32:
+        wsprintfW(out, u"%d", static_cast<int32_t>(value));
+        return true;
+    case ITEM_TYPE_U8:
+    case ITEM_TYPE_U16:
+    case ITEM_TYPE_U32_ALT:
+        wsprintfW(out, u"%u", static_cast<uint32_t>(value));
+        return true;
+    default:
+        if (ItemTypeIsBit(code)) {
+            wsprintfW(out, u"%d", value ? 1 : 0);
+            return true;
+        }
+        return false;
+    }
+}
+
+// Stores the text form of a value into the item; false when the item takes no text.
+bool textToItem(SettingsContext* ctx, SettingItem* item, const WCHAR* text) {
+    if (isTextItem(item))
+        return ItemSetString(ctx, item, text) != nullptr;
+    if (ItemIsPointerKey(static_cast<unsigned>(item->id)))
+        return false;
+    const uint32_t code = typeCode(item);
+    if (code > ITEM_TYPE_U32_ALT && !ItemTypeIsBit(code))
+        return false;
+    WCHAR number[16] = {}; // numbers are read from at most 15 characters
+    for (int k = 0; k < 15 && text[k]; ++k)
+        number[k] = text[k];
+    return ItemWrite(ctx, item, static_cast<uint64_t>(StoreParseNumber(number))) != 0;
+}
+
+// Reads the keys of one section: from the file's image when the section is in it, else
+// through the private-profile functions.
+struct SectionReader {
+    const WCHAR* path;
+    std::u16string section; // transformed
+    const char* body;
+    uint32_t cursor;
+
+    int read(const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD size) {
+        if (body)
+            return StoreIniReadString(key, def, dst, size, body, &cursor);
+        return static_cast<int>(
+            GetPrivateProfileStringW(section.c_str(), key, def, dst, size, path));
+    }
+    int readInt(const WCHAR* key, int def) {
+        WCHAR text[16] = {};
+        if (read(key, u"", text, 16) == 0)
+            return def;
+        return static_cast<int>(StoreParseNumber(text));
+    }
+};
+
+// A growing ANSI text buffer of "key=value" lines.
+struct SectionWriter {
+    char* text = nullptr;
+    uint32_t size = 0;
+    uint32_t cursor = 0;
+
+    bool open() {
+        text = static_cast<char*>(GlobalAlloc(GPTR, kTextBufferBytes));
+        size = text ? kTextBufferBytes : 0;
+        return text != nullptr;
+    }
+    ~SectionWriter() {
+        if (text)
+            GlobalFree(text);
+    }
+    bool append(const WCHAR* key, const WCHAR* value) {
+        while (!StoreIniAppend(&cursor, key, value, text, size)) {
+            // Grow rather than cut: a section is written whole or not at all.
+            if (size >= kTextBufferLimit)
+                return false;
+            auto* bigger = static_cast<char*>(GlobalAlloc(GPTR, size * 2));
+            if (!bigger)
+                return false;
+            std::memcpy(bigger, text, cursor);
+            GlobalFree(text);
+            text = bigger;
+            size *= 2;
+        }
+        return true;
+    }
+    // Replaces the section of the file by the lines gathered.
+    bool commit(const WCHAR* section, const WCHAR* path) {
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+        const size_t chars = static_cast<size_t>(cursor) + 2;
+        auto* wide = static_cast<WCHAR*>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
+        if (!wide)
+            return false;
+        StrAnsiToWide(wide, text, static_cast<int>(chars));
+        // Every line end becomes one terminator; the list ends in an empty text.
+        size_t out = 0;
+        for (size_t i = 0; wide[i]; ++i) {
+            if (wide[i] == u'\r' && wide[i + 1] == u'\n')
+                ++i;
+            wide[out++] = (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
+        }
+        wide[out] = 0;
+        if (out + 1 < chars)
+            wide[out + 1] = 0;
+        const BOOL ok = WritePrivateProfileSectionW(section, wide, path);
+        GlobalFree(wide);
+        return ok != 0;
+    }
+};
+
+std::u16string chooseSection(SettingsContext* ctx, DWORD flags) {
+    std::u16string s;
+    if ((flags & kSfRead) && (flags & (kSfCopy | kSfDefault)))
+        s = SetFileGetRegionSection(ctx);
+    else if (flags & kSfRsdSection)
+        s = kRsdSection;
+    else
+        s = EnvGetPrinterName(ctx);
+    StoreIniSectionName(s.data());
+    return s;
+}
+
+int64_t currentNumber(SettingsContext* ctx, unsigned id) {
+    return static_cast<int32_t>(ItemGetValue(ctx, id, nullptr));
+}
+
+bool anyLockSet(SettingsContext* ctx) {
+    for (unsigned id = kKeyLockBitsFirst; id <= kKeyLockBitsLast; ++id)
+        if (ItemGetValue(ctx, id, nullptr))
+            return true;
+    return false;
+}
+
+// Keys that a plain load leaves out (header and status fields, computed keys, printer-level
+// keys and the stored job data).
+bool plainLoadSkips(unsigned id) {
+    if (ModelFixedSetHas(4, static_cast<LONG>(id)))
+        return true;
+    if ((id >= 697 && id <= 914) || (id >= 1250 && id <= 1543) || (id >= 10001 && id <= 10434))
+        return true;
+    switch (id) {
+    case 207:
+    case 208:
+    case 608:
+    case 609:
+    case 610:
+    case 682:
+    case 683:
+    case 562:
+    case 563:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool plainSaveSkips(unsigned id) {
+    return id == 207 || id == 208 || (id >= 608 && id <= 610) || (id >= 681 && id <= 683);
+}
+
+// Runs the conversion rule after a file of an older minor version was loaded.
+DWORD conversionFrom(DWORD fileVersion) {
+    const DWORD current =
+        static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion));
+    if (fileVersion >= 300 && current >= 300 && SetFileCompareVersions(fileVersion, current) == 1)
+        return fileVersion;
+    return 0;
+}
+
+int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sameMajor,
+                DWORD* convertFrom) {
+    *convertFrom = 0;
+    if (flags & (kSfStamp | kSfFreeSize)) {
+        if (!(flags & kSfCopy)) {
+            const int version = reader.readInt(u"RstVersion", 0xFFFF);
+            if (version != 0xFFFF)
+                *convertFrom = conversionFrom(static_cast<DWORD>(version));
+        }
+        return 1;
+    }
+    if (flags & (kSfFreeSizeSrc | kSfDefault))
+        return 1;
+    if (flags & kSfCopy)
+        return 1;
+    const int version = reader.readInt(u"RstVersion", 0xFFFF);
+    const int machine = reader.readInt(u"RstMachine", 0xFFFF);
+    const int language = reader.readInt(u"RstLanguage", 0xFFFF);
+    if (version == 0xFFFF || machine == 0xFFFF || language == 0xFFFF)
+        return 0;
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    if (static_cast<uint64_t>(machine) != ModelSlotNumber(model, kModelCode))
+        return 0;
+    if (static_cast<uint64_t>(language) != ItemGetValue(ctx, kKeyLanguageId, nullptr))
+        return 0;
+    const DWORD rst = static_cast<DWORD>(ModelSlotNumber(model, kModelRstVersion));
+    if (sameMajor ? !PresetSameMajorVersion(static_cast<DWORD>(version), rst)
+                  : static_cast<DWORD>(version) != rst)
+        return 0;
+    *convertFrom = conversionFrom(static_cast<DWORD>(version));
+    return 1;
+}
+
+bool writeHeader(SectionWriter& writer, DWORD flags, SettingsContext* ctx) {
+    if (!(flags & (kSfStamp | kSfFreeSize)) && (flags & (kSfFreeSizeSrc | kSfDefault)))
+        return true;
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    WCHAR text[16] = {};
+    wsprintfW(text, u"%u", static_cast<unsigned>(ModelSlotNumber(model, kModelRstVersion)));
+    if (!writer.append(u"RstVersion", text))
+        return false;
+    if (flags & (kSfStamp | kSfFreeSize))
+        return true;
+    wsprintfW(text, u"%u", static_cast<unsigned>(ModelSlotNumber(model, kModelCode)));
+    if (!writer.append(u"RstMachine", text))
+        return false;
+    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kKeyLanguageId, nullptr)));
+    if (!writer.append(u"RstLanguage", text))
+        return false;
+    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kKeyOsKind, nullptr)));
+    return writer.append(u"RstOSKind", text);
+}
+
+// The locked settings of the file must equal the current ones.
+int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
+    struct LockedKey {
+        unsigned key;
+        unsigned lock;
+    };
+    static constexpr LockedKey kLocked[] = {
+        {13, kKeyLockTray},       {54, kKeyLockMedia},       {56, kKeyLockNupKind},
+        {91, kKeyLockNupKind},    {209, kKeyLockPrintType},  {58, kKeyLockDuplex},
+        {15, kKeyLockColor},      {152, kKeyLockResolution}, {38, kKeyLockResolution},
+        {39, kKeyLockResolution},
+    };
+    const SetFileServices* services = SetFileGetServices();
+    for (const LockedKey& k : kLocked) {
+        if (!ItemGetValue(ctx, k.lock, nullptr))
+            continue;
+        if (k.key == 152) {
+            const int both = services->resolutionBothLock ? services->resolutionBothLock(ctx) : 0;
+            if (both < 0)
+                return 0;
+            if (both != 1)
+                continue;
+        }
+        SettingItem* item = ItemFind(ctx, k.key);
+        if (!item)
+            continue;
+        WCHAR text[16] = {};
+        if (reader.read(valueNameOf(ctx, item).c_str(), u"", text, 16) == 0)
+            return 0;
+        const int64_t fileValue = static_cast<int32_t>(StoreParseNumber(text));
+        if (k.key == 91 && ItemGetValue(ctx, kKeyLockNupKindAll, nullptr)) {
+            if (fileValue < 1 || fileValue > 4)
+                return 0;
+        } else if (fileValue != currentNumber(ctx, k.key)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Whether the walk leaves out the item at index i (rules applied in order); `item` may be
+// replaced by the custom size work value that stands at that index.
+enum class Walk { Take, Skip, End };
+
+Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOut) {
+    SettingItem* item = *itemInOut;
+    const auto id = static_cast<unsigned>(item->id);
+    const bool reading = flags & kSfRead;
+    const DWORD plain = core(flags);
+    if ((flags & kSfPreset) && (reading || (flags & (kSfCopy | kSfDriverSection))) &&
+        !inPresetClass(item))
+        return Walk::Skip;
+    if ((flags & kSfQuality) && !inQualityClass(item))
+        return Walk::Skip;
+    if (flags & kSfStamp) {
+        if (id >= 1022 && id <= 1032)
+            item->state = (item->state & ~static_cast<uint64_t>(0xC0)) | 0x40;
+        if (!inStampClass(item))
+            return Walk::Skip;
+    } else if (!reading && id >= 1022 && id <= 1032) {
+        return Walk::Skip;
+    }
+    if ((flags & kSfDefault) && (id == 0 || ModelFixedSetHas(3, static_cast<LONG>(id))))
+        return Walk::Skip;
+    if (flags & (kSfFreeSizeSrc | kSfFreeSize)) {
+        if (i >= 5)
+            return Walk::End;
+        const unsigned base = (flags & kSfFreeSizeSrc) ? 920 : 915;
+        item = ItemFind(ctx, base + static_cast<unsigned>(i));
+        if (!item)
+            return Walk::Skip;
+        *itemInOut = item;
+    }
+    const unsigned chosen = static_cast<unsigned>(item->id);
+    const SetFileServices* services = SetFileGetServices();
+    if (services->vetoItem && services->vetoItem(ctx, item))
+        return Walk::Skip;
+    if ((flags & kSfWorkOnly) && ItemTypeArea(item->typeWord) != AREA_WORK)
+        return Walk::Skip;
+    if ((flags & kSfExtended) && !PresetIsStorableExtendedKey(item) &&
+        !PresetIsStorableCustomMediaKey(ctx, item))
+        return Walk::Skip;
+    if (plain == kSfRead && plainLoadSkips(chosen))
+        return Walk::Skip;
+    if ((flags & kSfRsdSection) && !inPresetClass(item))
+        return Walk::Skip;
+    if (chosen == 0 || (chosen >= 1113 && chosen <= 1116))
+        return Walk::Skip;
+    if ((flags & kSfDefault) && (chosen == 530 || chosen == 531 || chosen == 562 || chosen == 563))
+        return Walk::Skip;
+    if (chosen >= 1201 && chosen <= 1216)
+        return Walk::Skip;
+    if (plain == kSfWrite && plainSaveSkips(chosen))
+        return Walk::Skip;
+    if (!reading && !SetFileIsWritableKey(chosen))
+        return Walk::Skip; // secrets never reach a settings file, whatever the flags
+    if (!ItemGetKeyName(ctx, chosen) && i > 33)
+        return Walk::Skip;
+    return Walk::Take;
+}
+
+// Reads one item from the section; 1 when a value was taken.
+int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
+    const std::u16string name = valueNameOf(ctx, item);
+    const uint32_t size = ItemTypeSize(item->typeWord);
+    WCHAR text[kValueChars] = {};
+    const DWORD chars = isTextItem(item) ? (size + 1 < kValueChars ? size + 1 : kValueChars) : 16;
+    if (reader.read(name.c_str(), u"", text, chars) == 0)
+        return 0;
+    if (!textToItem(ctx, item, text))
+        return 0;
+    item->state = (item->state & ~ITEM_FLAG_CHANGED_MASK) | 1;
+    ctx->work->dirty = 1;
+    return 1;
+}
+
+struct CustomMediaEntry {
+    unsigned key;
+    uint64_t kept;
+    bool replaced;
+};
+
+bool customMediaFeature(SettingsContext* ctx) {
+    return ModelTestFeature(ctx, 5) && CtxTestFeatureBit(12) && CtxTestModelFlags(ctx, 1);
+}
+
+} // namespace
+
+int SetFileIsWritableKey(unsigned id) {
+    return StoreIsSecretKey(id) ? 0 : 1;
+}
+
+int PresetSameMajorVersion(DWORD a, DWORD b) {
+    return (static_cast<uint16_t>(a) / 100) == (static_cast<uint16_t>(b) / 100) ? 1 : 0;
+}
+
+int PresetIsStorableExtendedKey(const SettingItem* item) {
+    const auto id = static_cast<unsigned>(item->id);
+    return id >= 10001 && id <= 10434 && !ModelFixedSetHas(5, static_cast<LONG>(id)) ? 1 : 0;
+}
+
+int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item) {
+    const auto id = static_cast<unsigned>(item->id);
+    return id >= 1495 && id <= 1543 && customMediaFeature(ctx) ? 1 : 0;
+}
+
+int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
+                         const char* body, int sameMajor) {
+    SectionReader reader{path, section ? section : u"", body, 0};
+    StoreIniSectionName(reader.section.data());
+    DWORD convert = 0;
+    const int ok = checkHeader(reader, flags, ctx, sameMajor, &convert);
+    if (ok && convert)
+        SetFileRunConvertRule(
+            convert,
+            static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion)), ctx);
+    return ok;
+}
+
+int PresetTransferSettingsSection(HANDLE, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    ItemSetLoadResult(ctx, kLoadOk);
+    if (!isDrivePath(path) || !ctx || !ctx->itemTable || !ctx->devmode)
+        return 0;
+    const bool reading = flags & kSfRead;
+    const std::u16string section = chooseSection(ctx, flags);
+    char* image = nullptr;
+    SectionReader reader{path, section, nullptr, 0};
+    SectionWriter writer;
+    if (reading) {
+        image = StoreIniLoad(path);
+        if (!image) {
+            ItemSetLoadResult(ctx, kLoadUnreadable);
+            return 0;
+        }
+        reader.body = StoreIniFindSection(section.c_str(), image);
+    } else if (!writer.open()) {
+        return 0;
+    }
+
+    int result = 1;
+    DWORD convertFrom = 0;
+    if (reading) {
+        if (!checkHeader(reader, flags, ctx, 1, &convertFrom)) {
+            ItemSetLoadResult(ctx, kLoadHeaderRejected);
+            StoreIniFree(image);
+            return 1;
+        }
+        reader.cursor = 0;
+        if (core(flags) == kSfRead && anyLockSet(ctx) && !transferLockKeys(ctx, reader)) {
+            ItemSetLoadResult(ctx, kLoadLocked);
+            StoreIniFree(image);
+            return 0;
+        }
+        reader.cursor = 0;
+    } else if (!writeHeader(writer, flags, ctx)) {
+        return 0;
+    }
+
+    const int n = (flags & kSfExtended) ? ctx->itemTable->count : 1249;
+    for (int i = 0; i < n && i < ctx->itemTable->count; ++i) {
+        if (i >= 696 && i <= 913)
+            continue;
+        SettingItem* item = &ctx->itemTable->items[i];
+        const Walk walk = chooseItem(ctx, flags, i, &item);
+        if (walk == Walk::End)
+            break;
+        if (walk == Walk::Skip)
+            continue;
+        if (reading) {
+            if (!readItem(ctx, item, reader))
+                result = 0;
+            if (core(flags) == kSfRead && item->id == kKeyPresetNo)
+                ItemSetValue(ctx, kKeyPresetNo, 255);
+        } else {
+            WCHAR text[kValueChars] = {};
+            if (!itemToText(ctx, item, text, kValueChars))
+                continue; // blocks have no text form
+            if (!writer.append(valueNameOf(ctx, item).c_str(), text))
+                result = 0;
+        }
+    }
+    if (reading) {
+        StoreIniFree(image);
+        if (convertFrom)
+            SetFileRunConvertRule(
+                convertFrom,
+                static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion)),
+                ctx);
+    } else {
+        if (core(flags) == kSfWrite)
+            PresetSavePrinterSection(path, kSfDefault, ctx);
+        // A section that could not be gathered whole is not written.
+        if (!result || !writer.commit(section.c_str(), path))
+            result = 0;
+    }
+    const SetFileServices* services = SetFileGetServices();
+    if (services->notifyTransfer)
+        services->notifyTransfer(ctx, flags, path);
+    return result;
+}
+
+int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx, unsigned first,
+                               unsigned last) {
+    if (!isDrivePath(path))
+        return 0;
+    const DWORD plain = core(flags);
+    if (plain != kSfRead && plain != kSfWrite)
+        return 1;
+    const bool writing = plain == kSfWrite;
+    const std::u16string section = chooseSection(ctx, flags);
+    const SetFileServices* services = SetFileGetServices();
+    const bool authKeys =
+        writing || (services->canUsePrinterData && services->canUsePrinterData(ctx));
+    int result = 1;
+    bool allRead = true;
+    for (unsigned id = first; id <= last; ++id) {
+        const bool auth = id == 10354 || id == 10355;
+        const bool lock = id == kKeyLockInfo || (id >= 10418 && id <= 10434);
+        // The lock keys are written by a plain save; no load reads them back.
+        if (!(auth && authKeys) && !(lock && writing))
+            continue;
+        SettingItem* item = ItemFind(ctx, id);
+        const WCHAR* name = ItemGetKeyName(ctx, id);
+        if (!item || !name)
+            continue;
+        if (writing) {
+            const uint64_t kept = ItemReadCurrent(ctx, item);
+            if (id == kKeyLockInfo)
+                ItemWrite(ctx, item, anyLockSet(ctx) ? 1 : 0);
+            WCHAR text[kValueChars] = {};
+            if (itemToText(ctx, item, text, kValueChars) &&
+                !SetFileWriteString(section.c_str(), name, text, path))
+                result = 0;
+            if (id == kKeyLockInfo)
+                ItemWrite(ctx, item, kept);
+        } else {
+            WCHAR text[16] = {};
+            if (SetFileReadString(section.c_str(), name, u"", text, 16, path) == 0 ||
+                !textToItem(ctx, item, text)) {
+                result = 0;
+                allRead = false;
+                continue;
+            }
+            if (allRead && services->savePrinterDataItem)
+                services->savePrinterDataItem(ctx, item);
+        }
+    }
+    return result;
+}
+
+int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
+                           const WCHAR* section, unsigned first, unsigned last) {
+    if (!isDrivePath(path) || !ctx || !ctx->devmode)
+        return 0;
+    const bool writing = flags & kSfWrite;
+    constexpr unsigned kFontFirst = kKeyFontTableNum, kFontLast = kKeyOptionFont;
+    uint64_t fonts[kFontLast - kFontFirst + 1] = {};
+    for (unsigned id = kFontFirst; id <= kFontLast; ++id) {
+        SettingItem* item = ItemFind(ctx, id);
+        fonts[id - kFontFirst] = item ? ItemReadCurrent(ctx, item) : 0;
+        // A written file never carries the font lists; the blocks stay with the context.
+        if (writing && item && !ItemIsPointerKey(id))
+            ItemWrite(ctx, item, 0);
+    }
+    for (unsigned id = first; id <= last; ++id) {
+        if ((flags & kSfDefault) && id >= 10001 && id <= 10003)
+            continue;
+        SettingItem* item = ItemFind(ctx, id);
+        const WCHAR* name = ItemGetKeyName(ctx, id);
+        if (!item || !name)
+            continue;
+        if (writing) {
+            if (!SetFileIsWritableKey(id))
+                continue;
+            WCHAR text[kValueChars] = {};
+            const uint64_t kept = ItemReadCurrent(ctx, item);
+            if (id == kKeyLockInfo)
+                ItemWrite(ctx, item, anyLockSet(ctx) ? 1 : 0);
+            if (ItemIsPointerKey(id))
+                WideCopy(text, kValueChars, u"0");
+            else
+                itemToText(ctx, item, text, kValueChars);
+            if (text[0])
+                SetFileWriteString(section, name, text, path);
+            if (id == kKeyLockInfo)
+                ItemWrite(ctx, item, kept);
+        } else if (id < kFontFirst || id > kFontLast) {
+            WCHAR text[kValueChars] = {};
+            const uint32_t size = ItemTypeSize(item->typeWord);
+            const DWORD chars = isTextItem(item) && size + 1 < kValueChars ? size + 1 : 16;
+            if (SetFileReadString(section, name, u"", text, chars, path) > 0)
+                textToItem(ctx, item, text);
+        }
+    }
+    for (unsigned id = kFontFirst; id <= kFontLast; ++id)
+        if (SettingItem* item = ItemFind(ctx, id); item && !ItemIsPointerKey(id))
+            ItemWrite(ctx, item, fonts[id - kFontFirst]);
+    return 1;
+}
+
+int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    const bool writing = flags & kSfWrite;
+    std::u16string section = (!writing && (flags & kSfDefault))
+                                 ? std::u16string(SetFileGetRegionSection(ctx))
+                                 : std::u16string(kPrinterLevelSection);
+    PresetTransferKeyRange(path, flags, ctx, section.c_str(), 10001, 10434);
+    PresetTransferKeyRange(path, flags, ctx, section.c_str(), 1453, 1543);
+    return 1;
+}
+
+int PresetSavePrinterSection(const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    WCHAR target[kPathChars] = {};
+    if (flags & kSfDefault) {
+        PathMakeDataFile(target, kPathChars, kPrinterLevelFile, ctx);
+        if (!target[0])
+            return 0;
+        path = target;
+    }
+    return PresetTransferPrinterKeys(path, flags | kSfWrite, ctx);
+}
+
+namespace {
+
+// The custom media types of the file's keys are replaced by the plain type during a save.
+constexpr unsigned kCustomMediaKeys[] = {29, 54, 404, 405, 406, 407, 409};
+
+struct MediaMask {
+    CustomMediaEntry entries[7];
+    bool active = false;
+};
+
+void maskCustomMedia(SettingsContext* ctx, MediaMask& mask) {
+    mask.active = true;
+    for (int i = 0; i < 7; ++i) {
+        CustomMediaEntry& e = mask.entries[i];
+        e.key = kCustomMediaKeys[i];
+        e.kept = ItemGetValue(ctx, e.key, nullptr);
+        e.replaced = e.kept >= 1025 && e.kept <= 1040;
+        if (e.replaced)
+            ItemSetOptionById(ctx, e.key, 1);
+    }
+}
+
+void restoreCustomMedia(SettingsContext* ctx, MediaMask& mask) {
+    if (!mask.active)
+        return;
+    for (const CustomMediaEntry& e : mask.entries)
+        if (e.replaced)
+            ItemSetValue(ctx, e.key, e.kept);
+}
+
+// Restores the printer-name cache when a load or save ends.
+struct NameCacheGuard {
+    SettingsContext* ctx;
+    WCHAR saved[kPrinterNameChars] = {};
+    explicit NameCacheGuard(SettingsContext* c) : ctx(c) {
+        WideCopy(saved, kPrinterNameChars, EnvGetPrinterName(c));
+    }
+    void set(const WCHAR* name) { WideCopy(ctx->work->printerName, kPrinterNameChars, name); }
+    void restore() { WideCopy(ctx->work->printerName, kPrinterNameChars, saved); }
+    ~NameCacheGuard() { restore(); }
+};
+
+void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driverSection,
+                          int osKind, const uint64_t* specials) {
+    for (int i = 0; i < kSpecialCount; ++i)
+        ItemSetValue(ctx, kKeySpecialFirst + static_cast<unsigned>(i), specials[i]);
+    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, kKeyOutPaperSize, nullptr));
+    if (ListIsFreeSizePaper(outPaper)) {
+        const int slot = static_cast<int>(outPaper) - 384;
+        ListSaveFreeSize(ctx, slot);
+        ListFreeSizeKeysToRow(ctx, slot);
+    }
+    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kKeyPaperSize, nullptr));
+    if (ListIsFreeSizePaper(paper)) {
+        const int slot = static_cast<int>(paper) - 384;
+        ListFreeSizeSrcKeysToRow(ctx, slot);
+        ListRowToFreeSizeKeys(ctx, slot);
+        ListSaveFreeSize(ctx, slot);
+    }
+    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr)) {
+        // Stamps live in the printer's settings INI under the printer name.
+        const WCHAR* current = ctx->work->printerName;
+        WCHAR held[kPrinterNameChars] = {};
+        WideCopy(held, kPrinterNameChars, current);
+        names.restore();
+        int n = static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr));
+        const int count = ListGetStampCount(ctx);
+        if (n >= count) {
+            n = count;
+            ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+        }
+        ListSaveStamp(ctx, n);
+        names.set(held);
+    }
+    if (osKind == 0 || osKind == 1) {
+        ItemSetValue(ctx, kKeyIcmMethod, 1);
+        ItemSetValue(ctx, kKeyIcmIntent, 1);
+        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, kKeyFields, nullptr));
+        ItemSetValue(ctx, kKeyFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
+        ItemSetValue(ctx, kKeyColorMatching, 0);
+        if (ctx->descImage) {
+            ItemSetOptionById(ctx, kKeyIcmType,
+                              static_cast<uint64_t>(DescGetItemDefault(kKeyIcmType, ctx)));
+            ItemSetOptionById(ctx, kKeyIcmIntentPrivate,
+                              static_cast<uint64_t>(DescGetItemDefault(kKeyIcmIntentPrivate, ctx)));
+        }
+    }
+    auto fields = static_cast<DWORD>(ItemGetValue(ctx, kKeyFields, nullptr));
+    fields = (osKind == 0 || osKind == 3) ? (fields | kDmOsKindBit) : (fields & ~kDmOsKindBit);
+    ItemSetValue(ctx, kKeyFields, fields);
+    ItemSetValue(ctx, kKeyOsKind, static_cast<uint64_t>(osKind));
+    if (ItemGetValue(ctx, kKeyUseUserMacro, nullptr) == 1) {
+        WCHAR held[kPrinterNameChars] = {};
+        WideCopy(held, kPrinterNameChars, ctx->work->printerName);
+        names.restore();
+        const int index =
+            static_cast<int>(ItemGetOptionById(ctx, kKeyUserPrintMacro, nullptr)) - 135;
+        if (index >= 0)
+            ListSaveQuality(ctx, index);
+        if (driverSection)
+            names.set(held);
+    }
+    ItemSetValue(ctx, kKeyPresetNo, 255);
+    const bool uiMode = ItemGetValue(ctx, kKeyUiModeChange, nullptr) == 1;
+    if (uiMode)
+        ItemSetValue(ctx, kKeyUiModeChange, 0);
+    EnvApplyLocaleDefaults(ctx);
+    const SetFileServices* services = SetFileGetServices();
+    const bool adjust = ItemGetValue(ctx, kKeyAdjustMode, nullptr) == 1;
+    if (adjust)
+        ItemSetValue(ctx, kKeyAdjustMode, 0);
+    if (services->mergeSelf)
+        services->mergeSelf(ctx, 0x10000008);
+    if (adjust)
+        ItemSetValue(ctx, kKeyAdjustMode, 1);
+    if (services->revalidateExtData)
+        services->revalidateExtData(ctx);
+    if (uiMode)
+        ItemSetValue(ctx, kKeyUiModeChange, 1);
+}
+
+} // namespace
+
+int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    if (!ctx || !ctx->devmode || !ctx->itemTable)
+        return 0;
+    // A missing file is reported as not found; nothing is created and nothing changes.
+    if (!isDrivePath(path) || !PathFileExists(path)) {
+        ItemSetLoadResult(ctx, kLoadUnreadable);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    if (!EnvLockSessionMutex(ctx)) {
+        ItemSetLoadResult(ctx, kLoadUnreadable);
+        return 0;
+    }
+    NameCacheGuard names(ctx);
+    const bool plain = core(flags) == 0;
+    bool driverSection = false;
+    if (plain || (flags & kSfDriverSection)) {
+        WCHAR version[16] = {};
+        SetFileReadString(EnvGetDriverName(ctx), u"RstVersion", u"*", version, 16, path);
+        if (lstrcmpW(version, u"*") != 0) {
+            names.set(EnvGetDriverName(ctx));
+            driverSection = true;
+        }
+    }
+    int osKind = 0;
+    uint64_t specials[kSpecialCount] = {};
+    if (plain) {
+        osKind = static_cast<int>(ItemGetValue(ctx, kKeyOsKind, nullptr));
+        for (int i = 0; i < kSpecialCount; ++i)
+            specials[i] = ItemGetValue(ctx, kKeySpecialFirst + static_cast<unsigned>(i), nullptr);
+    }
+    int result = PresetTransferSettingsSection(printer, path, flags | kSfRead, ctx);
+    const int32_t loadResult = ItemGetLoadResult(ctx);
+    if (loadResult != kLoadLocked) {
+        if (!PresetTransferExtendedKeys(path, flags | kSfRead, ctx, 10001, 10434))
+            result = 0;
+        if (result && loadResult == kLoadHeaderRejected && (flags & kSfQuality)) {
+            WCHAR shared[kPathChars] = {};
+            if (PathMakeSharedQualityFile(shared, path, kPathChars, ctx))
+                SetFileCopy(path, shared, kSfQuality, ctx);
+            result = 1;
+        }
+    }
+    if (plain && loadResult != kLoadLocked)
+        repairAfterPlainLoad(ctx, names, driverSection, osKind, specials);
+    ItemSetLoadResult(ctx, loadResult);
+    EnvUnlockSessionMutex(ctx);
+    return result;
+}
+
+int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    if (!ctx || !ctx->devmode || !ctx->itemTable || !isDrivePath(path))
+        return 0;
+    MediaMask mask;
+    if (customMediaFeature(ctx) && (flags == 0 || (flags & kSfRegion)) &&
+        ItemGetValue(ctx, kKeyHidden2Func21, nullptr) == 0)
+        maskCustomMedia(ctx, mask);
+    NameCacheGuard names(ctx);
+    if (flags & kSfRegion) {
+        names.set(SetFileGetRegionSection(ctx));
+        flags &= ~static_cast<DWORD>(kSfRegion);
+    } else if ((core(flags) & ~static_cast<DWORD>(kSfWrite)) == 0) {
+        names.set(EnvGetDriverName(ctx));
+    }
+    if (!EnvLockSessionMutex(ctx)) {
+        restoreCustomMedia(ctx, mask);
+        return 0;
+    }
+    int result = 0;
+    if ((core(flags) & ~static_cast<DWORD>(kSfWrite | kSfPreset)) == 0) {
+        auto* snapshot = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+        if (snapshot) {
+            std::memcpy(snapshot, ctx->devmode, sizeof(SettingsBuffer));
+            WCHAR held[kPrinterNameChars] = {};
+            WideCopy(held, kPrinterNameChars, ctx->work->printerName);
+            names.restore(); // the lists live under the printer name
+            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kKeyPaperSize, nullptr));
+            if (ListIsFreeSizePaper(paper))
+                ListLoadFreeSizeSrc(ctx, static_cast<int>(paper) - 384);
+            const auto out = static_cast<unsigned>(ItemGetValue(ctx, kKeyOutPaperSize, nullptr));
+            if (ListIsFreeSizePaper(out))
+                ListLoadFreeSize(ctx, static_cast<int>(out) - 384);
+            if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr))
+                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr)));
+            if (ItemGetValue(ctx, kKeyUseUserMacro, nullptr) == 1) {
+                const int index =
+                    static_cast<int>(ItemGetOptionById(ctx, kKeyUserPrintMacro, nullptr)) - 135;
+                if (index >= 0)
+                    ListLoadQuality(ctx, index);
+            }
+            names.set(held);
+            const SetFileServices* services = SetFileGetServices();
+            if (services->loadExtData)
+                services->loadExtData(ctx);
+            if (services->storeToPublicFields)
+                services->storeToPublicFields(ctx);
+            result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
+                     PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);
+            std::memcpy(ctx->devmode, snapshot, sizeof(SettingsBuffer));
+            GlobalFree(snapshot);
+        }
+    } else {
+        result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
+                 PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);
+    }
+    EnvUnlockSessionMutex(ctx);
+    restoreCustomMedia(ctx, mask);
+    return result ? 1 : 0;
+}

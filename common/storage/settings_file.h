@@ -1,0 +1,239 @@
+// Settings files (rst, rsd, rsr, rsq): the reader and writer of a context's settings in INI
+// form, the rules that travel with a file ("condition", "disable", "Readonly"), version rules,
+// the user setting lists of the settings INI (presets, quality sets, stamps, custom paper
+// sizes) and the default settings files that become presets.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct SettingItem;
+
+// ---- Transfer flags of a settings-file load, save or section transfer.
+enum : DWORD {
+    kSfRead = 0x1,
+    kSfWrite = 0x2,
+    kSfPreset = 0x4,            // preset items only
+    kSfDefault = 0x8,           // default file: region section, no header
+    kSfQuality = 0x10,          // quality items only
+    kSfStamp = 0x20,            // stamp items, short header
+    kSfFreeSize = 0x80,         // custom size work values 915-919, short header
+    kSfExtended = 0x100,        // storable extended and custom-media keys
+    kSfFreeSizeSrc = 0x200,     // custom size source work values 920-924, no header
+    kSfRsdSection = 0x800,      // section "QORVRsdSection", preset items
+    kSfWorkOnly = 0x1000,       // work values only
+    kSfCopy = 0x2000,           // region section, no header check on reading
+    kSfQuiet = 0x8000,          // counts as plain
+    kSfRegion = 0x10000,        // save into the region section
+    kSfDriverSection = 0x20000, // load: look for the header under the driver name
+};
+
+// ---- Load results (ItemGetLoadResult).
+enum : int32_t {
+    kLoadOk = 0,
+    kLoadHeaderRejected = 1,
+    kLoadUnreadable = 2, // the file cannot be read; a missing file also sets ERROR_FILE_NOT_FOUND
+    kLoadLocked = 3,     // a setting under an administrator lock differs; nothing loaded
+};
+
+// Section and file names.
+constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
+constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
+constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
+
+// ---- Services of layers that join the core separately (device-mode validation and merge,
+// extension modules, bidi state, administrator lock data). A null member skips its step.
+struct SetFileServices {
+    // Re-validates one key's current value (corrects an invalid one).
+    void (*validateKey)(SettingsContext* ctx, SettingItem* item);
+    // Merges the settings with themselves (no incoming device mode) under the given flags.
+    void (*mergeSelf)(SettingsContext* ctx, DWORD flags);
+    // The extension modules re-validate their data / load their data (before a save).
+    void (*revalidateExtData)(SettingsContext* ctx);
+    void (*loadExtData)(SettingsContext* ctx);
+    // Writes the public device-mode fields of the settings buffer.
+    void (*storeToPublicFields)(SettingsContext* ctx);
+    // 1 when an extension module vetoes the item's transfer.
+    int (*vetoItem)(SettingsContext* ctx, SettingItem* item);
+    // Tells the extension modules that a transfer of `path` ended.
+    void (*notifyTransfer)(SettingsContext* ctx, DWORD flags, const WCHAR* path);
+    // 1 when the bidi state may live in printer data.
+    int (*canUsePrinterData)(SettingsContext* ctx);
+    // Saves one item into printer data; 1 on success.
+    int (*savePrinterDataItem)(SettingsContext* ctx, SettingItem* item);
+    // The resolution-both lock test: 1 locked, 0 not, -1 inconsistent.
+    int (*resolutionBothLock)(SettingsContext* ctx);
+    // Reads / writes the administrator's "LockDefaultData" from / into the lock copy.
+    int (*loadLockDefaultData)(SettingsContext* ctx);
+    int (*saveLockDefaultData)(SettingsContext* ctx);
+    // A resource string of the interface resources (custom size names); 0 when none.
+    int (*loadResourceString)(SettingsContext* ctx, unsigned id, WCHAR* buffer, int size);
+};
+void SetFileSetServices(const SetFileServices* services);
+const SetFileServices* SetFileGetServices();
+
+// ---- Section names (work-area strings) and the INI wrappers.
+const WCHAR* SetFileGetPrinterSection(SettingsContext* ctx);
+const WCHAR* SetFileGetRegionSection(SettingsContext* ctx);
+const WCHAR* SetFileGetDefaultSection(SettingsContext* ctx);
+const WCHAR* SetFileGetCmmSection(SettingsContext* ctx);
+
+int SetFileReadInt(const WCHAR* section, const WCHAR* key, int defaultValue, const WCHAR* path);
+int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue,
+                      WCHAR* buffer, DWORD size, const WCHAR* path);
+// Writes one value (kept on one line) and flushes; a null key deletes the section, a null
+// value the key. 1 on success.
+int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
+                       const WCHAR* path);
+
+// ---- Companion rules of a settings file.
+int SetFileHasVersion(const WCHAR* file, SettingsContext* ctx);
+int SetFileIsEnabled(const WCHAR* file, SettingsContext* ctx);
+int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx);
+// One term of a condition expression: the name (at most nameSize - 1 characters), whether it
+// is negated and whether the operator after it is "&". Answers the characters consumed.
+int SetFileParseConditionTerm(const char* text, char* name, int nameSize, int* negate,
+                              int* andFlag);
+// The value of one expression; `term` answers 1 when the named option holds.
+int SetFileEvalCondition(const char* text, int (*term)(const char* name, void* data), void* data);
+int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx);
+// Copies a settings file into another with its rules. The target is replaced only once the
+// new file is complete; 1 when it was.
+int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsContext* ctx);
+
+// ---- Versions.
+int SetFileCompareVersions(DWORD stored, DWORD current);
+int SetFileCheckDevmodeVersion(const void* devmode);
+int SetFileUpgradeDevmode(const void* devmode, SettingsContext* ctx);
+int SetFileRunConvertRule(DWORD stored, DWORD current, SettingsContext* ctx);
+
+// ---- The administrator default section of the settings INI.
+int SetFileLoadDefaultSection(SettingsContext* ctx);
+int SetFileSaveDefaultSection(SettingsContext* ctx);
+int SetFileSyncDefaultSection(SettingsContext* ctx);
+void SetFileCheckKeyRange(SettingsContext* ctx, unsigned first, unsigned last);
+
+// ---- Locale and model name.
+int EnvGetCountryGroup(SettingsContext* ctx);
+void EnvApplyLocaleDefaults(SettingsContext* ctx);
+// The model name from the model INI into `buffer` (33 characters); null when empty.
+const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer);
+
+// ---- Settings files.
+int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
+                                  SettingsContext* ctx);
+int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx, unsigned first,
+                               unsigned last);
+int PresetSameMajorVersion(DWORD a, DWORD b);
+int PresetSavePrinterSection(const WCHAR* path, DWORD flags, SettingsContext* ctx);
+int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx);
+int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
+                           const WCHAR* section, unsigned first, unsigned last);
+int PresetIsStorableExtendedKey(const SettingItem* item);
+int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item);
+// The header of the main section in a file: 1 accepted, 0 rejected.
+int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
+                         const char* body, int sameMajor);
+
+// Whether the key may be written to any settings file (secrets never are).
+int SetFileIsWritableKey(unsigned id);
+
+// A file path named by stored data (a list entry, a default list): canonical and inside the
+// driver, shared, user or data folders of the printer; otherwise emptied and 0. UNC and
+// device paths and ".." escapes never qualify.
+int SetFileConfinePath(WCHAR* path, SettingsContext* ctx);
+
+// ---- User setting lists.
+const WCHAR* ListGetSection(SettingsContext* ctx);
+int ListGetPresetCount(SettingsContext* ctx);
+void ListFormatPresetKey(WCHAR* buffer, int n, int part); // 32 characters
+void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey);
+void ListApplyPresetByIndex(SettingsContext* ctx, int n);
+int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int operation);
+int ListGetQualityCount(SettingsContext* ctx);
+void ListFormatQualityKey(WCHAR* buffer, int n);
+int ListLoadQuality(SettingsContext* ctx, int n);
+int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
+void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey);
+int ListSaveQuality(SettingsContext* ctx, int n);
+int ListSaveQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
+int ListLoadUserQuality(SettingsContext* ctx, int n);
+int ListLoadUserQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
+int ListGetStampCount(SettingsContext* ctx);
+int ListSetStampCount(SettingsContext* ctx, int n);
+void ListFormatStampSection(WCHAR* buffer, int n, SettingsContext* ctx); // 64 characters
+int ListLoadStamp(SettingsContext* ctx, int n);
+int ListLoadStampSection(SettingsContext* ctx, const WCHAR* section);
+int ListSaveStamp(SettingsContext* ctx, int n);
+int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section);
+void ListReloadCurrentStamp(SettingsContext* ctx);
+void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer); // 32 characters
+
+constexpr int kFreeSizeSlots = 10;
+constexpr int kFreeSizeTableRows = 12;
+const uint16_t (*ListGetFreeSizeKeyTable())[4];
+int ListGetFreeSizeSlotCount(SettingsContext* ctx);
+int ListGetFreeSizeCount(SettingsContext* ctx);
+int ListGetFreeSizeRowCount(SettingsContext* ctx);
+int ListIsFreeSizePaper(unsigned paper);
+unsigned ListRowToPaperId(int row, int rowCount, SettingsContext* ctx);
+int ListPaperIdToRow(unsigned paper, SettingsContext* ctx);
+void ListFormatFreeSizeSection(WCHAR* buffer, int slot, SettingsContext* ctx); // 64 characters
+int ListLoadFreeSize(SettingsContext* ctx, int slot);
+int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section);
+int ListLoadFreeSizeSrc(SettingsContext* ctx, int slot);
+int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section);
+int ListSaveFreeSize(SettingsContext* ctx, int slot);
+int ListSaveFreeSizeSection(SettingsContext* ctx, const WCHAR* section);
+int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section);
+void ListApplyFreeSizeRowKeys(SettingsContext* ctx, int row);
+void ListLoadAllFreeSizes(SettingsContext* ctx);
+void ListRowToFreeSizeKeys(SettingsContext* ctx, int row);
+void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row);
+void ListFreeSizeKeysToRow(SettingsContext* ctx, int row);
+void ListFreeSizeSrcKeysToRow(SettingsContext* ctx, int row);
+void ListStoreUserSizeRow(SettingsContext* ctx, unsigned paper, int row);
+// Appends a preset entry (path, name, comment) to the preset list; 1 on success.
+int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* name,
+                          const WCHAR* comment);
+int ExtClearPresetList(SettingsContext* ctx);
+
+// ---- Presets and default settings files.
+constexpr int kMaxPresets = 16;
+
+struct PresetEntry {
+    WCHAR defaultPath[260];
+    WCHAR file[260];
+    WCHAR name[513];
+    WCHAR comment[513];
+    int16_t drop;
+};
+
+enum : DWORD {
+    kPresetAdd = 0x1,
+    kPresetInstallFiles = 0x2,
+    kPresetRefreshCopy = 0x10,
+    kPresetDeleteCopy = 0x20,
+    kPresetChecked = 0x40,
+    kPresetKeepList = 0x80,
+    kPresetInstall = 0x100,
+    kPresetKeepCopy = 0x1000,
+};
+
+int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx);
+int PresetSyncDefaultPresets(SettingsContext* ctx);
+int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD flags,
+                          SettingsContext* ctx, int entryCount, const PresetEntry* entries);
+int PresetTestPresetFile(const WCHAR* path, SettingsContext* ctx);
+int PresetFindEntryByFileName(const WCHAR* path, int count, const PresetEntry* entries, int* index);
+void PresetReadSetNames(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
+int PresetReadIniString(const WCHAR* path, const WCHAR* section, const WCHAR* key, WCHAR* buffer);
+int PresetWriteIniInt(const WCHAR* path, const WCHAR* section, int value, const WCHAR* key);
+int SetFileAddListEntry(const WCHAR* settingsIni, const WCHAR* userCopy, const WCHAR* name,
+                        const WCHAR* comment, DWORD flags, SettingsContext* ctx);
+int SetFileIsUserFileUsable(const WCHAR* userCopy, SettingsContext* ctx);
+int PresetHasBatchInstallFile(SettingsContext* ctx);

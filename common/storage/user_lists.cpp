@@ -1,0 +1,595 @@
+// The user setting lists of a printer's settings INI: presets with their value cache, quality
+// sets, stamps and custom paper sizes.
+#include "common/storage/settings_file.h"
+
+#include "common/description/str_convert.h"
+#include "common/settings/context.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/store_helpers.h"
+#include "common/storage/wide_path.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr unsigned kKeySelectWaterMark = 60;
+constexpr unsigned kKeyWmKind = 117;
+constexpr unsigned kKeyWmId = 118;
+constexpr unsigned kKeyUserSetName = 927;
+constexpr unsigned kKeyFreeSizeName = 915;
+constexpr unsigned kKeyFreeSizeSrcName = 920;
+constexpr unsigned kChangeFreeSizesLoaded = 0x4000000;
+constexpr int kStampUncounted = 256;
+constexpr int kFreeSizeNameStringId = 109;
+
+constexpr uint16_t kFreeSizeKeys[kFreeSizeSlots + 1][4] = {
+    {1118, 1119, 1120, 1121},
+    {1122, 1123, 1124, 1125},
+    {1126, 1127, 1128, 1129},
+    {1130, 1131, 1132, 1133},
+    {1134, 1135, 1136, 1137},
+    {1138, 1139, 1140, 1141},
+    {1142, 1143, 1144, 1145},
+    {1146, 1147, 1148, 1149},
+    {1150, 1151, 1152, 1153},
+    {1154, 1155, 1156, 1157},
+    {0, 0, 0, 0},
+};
+
+struct PaperRow {
+    uint16_t row;
+    uint16_t paper;
+};
+constexpr PaperRow kFreeSizePaperMap[] = {
+    {0, 384}, {1, 385}, {2, 386}, {3, 387},  {4, 388},  {5, 389}, {6, 390},
+    {7, 391}, {8, 392}, {9, 393}, {10, 256}, {11, 448}, {0, 0},
+};
+
+// The preset value caches of the contexts: 16 blocks per context.
+struct PresetCache {
+    SettingsContext* ctx;
+    void* blocks[kMaxPresets];
+};
+constexpr int kCacheContexts = 32;
+PresetCache caches[kCacheContexts];
+std::mutex cacheLock;
+
+PresetCache* cacheOf(SettingsContext* ctx, bool create) {
+    PresetCache* free = nullptr;
+    for (PresetCache& c : caches) {
+        if (c.ctx == ctx)
+            return &c;
+        if (!c.ctx && !free)
+            free = &c;
+    }
+    if (create && free) {
+        *free = PresetCache{};
+        free->ctx = ctx;
+        return free;
+    }
+    return nullptr;
+}
+
+const WCHAR* settingsIni(SettingsContext* ctx) {
+    return PathGetSettingsIni(ctx);
+}
+
+// Loads or saves the settings INI with the section name in the printer-name cache for the
+// duration of the transfer.
+int transferInSection(SettingsContext* ctx, const WCHAR* section, DWORD flags, bool save) {
+    const WCHAR* ini = settingsIni(ctx);
+    if (!ini || !ini[0])
+        return 0;
+    WorkArea* w = ctx->work;
+    WCHAR saved[kPrinterNameChars] = {};
+    WideCopy(saved, kPrinterNameChars, EnvGetPrinterName(ctx));
+    int result = 0;
+    if (WideCopy(w->printerName, kPrinterNameChars, section))
+        result = save ? PresetSaveSettingsFile(ctx->printer, ini, flags, ctx)
+                      : PresetLoadSettingsFile(ctx->printer, ini, flags, ctx);
+    WideCopy(w->printerName, kPrinterNameChars, saved);
+    return result;
+}
+
+} // namespace
+
+int SetFileConfinePath(WCHAR* path, SettingsContext* ctx) {
+    WCHAR driver[kPathChars] = {}, shared[kPathChars] = {}, user[kPathChars] = {},
+          data[kPathChars] = {};
+    const WCHAR* folders[4];
+    int count = 0;
+    if (const WCHAR* d = PathGetDriverDir(ctx); d && d[0] && WideCopy(driver, kPathChars, d))
+        folders[count++] = driver;
+    if (PathGetSharedDir(shared, kPathChars, ctx))
+        folders[count++] = shared;
+    if (PathGetUserDir(user, kPathChars, ctx))
+        folders[count++] = user;
+    if (PathGetDataDir(data, kPathChars, ctx))
+        folders[count++] = data;
+    if (count == 0 || !PathConfine(path, kPathChars, folders, count)) {
+        path[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path) {
+    path[0] = 0;
+    SetFileReadString(ListGetSection(ctx), key, u"", path, kPathChars, settingsIni(ctx));
+    return path[0] && SetFileConfinePath(path, ctx);
+}
+
+void setTextKey(SettingsContext* ctx, unsigned id, const WCHAR* text) {
+    if (SettingItem* item = ItemFind(ctx, id))
+        ItemSetString(ctx, item, text);
+}
+
+} // namespace
+
+const WCHAR* ListGetSection(SettingsContext* ctx) {
+    const PRINTER_INFO_2W* info = ctx->work->printerInfo;
+    if (info && info->pPrinterName && info->pPrinterName[0])
+        return info->pPrinterName;
+    return EnvGetDeviceName(ctx);
+}
+
+int ListGetPresetCount(SettingsContext* ctx) {
+    return SetFileReadInt(ListGetSection(ctx), u"Count", 0, settingsIni(ctx));
+}
+
+void ListFormatPresetKey(WCHAR* buffer, int n, int part) {
+    wsprintfW(buffer, u"PresetList%d%s", n, part == 1 ? u"Name" : part == 2 ? u"Comment" : u"");
+}
+
+void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
+    WCHAR path[kPathChars] = {};
+    ItemSetLoadResult(ctx, kLoadOk);
+    if (!readListPath(ctx, presetKey, path)) {
+        WCHAR first[32] = {};
+        ListFormatPresetKey(first, 0, 0);
+        if (!readListPath(ctx, first, path))
+            return;
+    }
+    PresetLoadSettingsFile(ctx->printer, path, kSfQuiet | kSfPreset, ctx);
+    const auto w = static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr));
+    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
+        const auto kind = ItemGetValue(ctx, kKeyWmKind, nullptr);
+        if (kind >= 1 && kind <= 3)
+            ListLoadStamp(ctx, w);
+    } else {
+        ItemSetValue(ctx, kKeySelectWaterMark, 0);
+        ItemSetOptionById(ctx, kKeyWmId, 0);
+    }
+    ListCachePresetValues(ctx, presetKey, 2);
+    if (const SetFileServices* s = SetFileGetServices(); s->revalidateExtData)
+        s->revalidateExtData(ctx);
+}
+
+void ListApplyPresetByIndex(SettingsContext* ctx, int n) {
+    if (n < 0 || n >= kMaxPresets)
+        return;
+    WCHAR key[32] = {};
+    ListFormatPresetKey(key, n, 0);
+    ListApplyPreset(ctx, key);
+}
+
+int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int operation) {
+    std::lock_guard<std::mutex> guard(cacheLock);
+    if (operation == 0 || operation == 3) {
+        if (PresetCache* c = cacheOf(ctx, false)) {
+            for (void*& block : c->blocks) {
+                if (operation == 3 && block)
+                    GlobalFree(block);
+                block = nullptr;
+            }
+            c->ctx = nullptr;
+        }
+        return 0;
+    }
+    int index = -1;
+    for (int i = 0; i < kMaxPresets && presetKey; ++i) {
+        WCHAR key[32] = {};
+        ListFormatPresetKey(key, i, 0);
+        if (lstrcmpW(key, presetKey) == 0)
+            index = i;
+    }
+    if (index < 0 || !ctx->itemTable || !ctx->devmode)
+        return 0;
+    auto inClass = [](const SettingItem& item) { return (item.state & 0xCC) != 0; };
+    if (operation == 2) {
+        PresetCache* c = cacheOf(ctx, true);
+        if (!c)
+            return 0;
+        if (!c->blocks[index]) {
+            SIZE_T size = 0;
+            for (int i = 0; i < ctx->itemTable->count; ++i)
+                if (inClass(ctx->itemTable->items[i]))
+                    size += ItemTypeSize(ctx->itemTable->items[i].typeWord);
+            c->blocks[index] = GlobalAlloc(GPTR, size ? size : 1);
+            if (!c->blocks[index])
+                return 0;
+        }
+        auto* out = static_cast<BYTE*>(c->blocks[index]);
+        for (int i = 0; i < ctx->itemTable->count; ++i) {
+            const SettingItem& item = ctx->itemTable->items[i];
+            if (!inClass(item))
+                continue;
+            const uint32_t size = ItemTypeSize(item.typeWord);
+            if (const BYTE* at = ItemCurrentAddress(ctx, &item))
+                std::memcpy(out, at, size);
+            out += size;
+        }
+        return 0;
+    }
+    PresetCache* c = cacheOf(ctx, false);
+    if (!c || !c->blocks[index])
+        return 0;
+    const BYTE* in = static_cast<const BYTE*>(c->blocks[index]);
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        SettingItem& item = ctx->itemTable->items[i];
+        if (!inClass(item))
+            continue;
+        const uint32_t size = ItemTypeSize(item.typeWord);
+        const uint32_t code = ItemTypeCode(item.typeWord);
+        if (BYTE* at = ItemCurrentAddress(ctx, &item)) {
+            if (ItemTypeIsBit(code)) {
+                // Only the item's own bit comes back; other bits of the byte stay.
+                const uint32_t byte = ItemBitByte(code), mask = 1u << ItemBitIndex(code);
+                if (byte < size)
+                    at[byte] = static_cast<BYTE>((at[byte] & ~mask) | (in[byte] & mask));
+            } else {
+                std::memcpy(at, in, size);
+            }
+        }
+        in += size;
+    }
+    return 1;
+}
+
+int ListGetQualityCount(SettingsContext* ctx) {
+    return SetFileReadInt(ListGetSection(ctx), u"QualityCount", 0, settingsIni(ctx));
+}
+
+void ListFormatQualityKey(WCHAR* buffer, int n) {
+    wsprintfW(buffer, u"QualityList%d", n);
+}
+
+void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey) {
+    WCHAR key[48] = {}, name[kPathChars] = {};
+    wsprintfW(key, u"%sName", qualityKey);
+    SetFileReadString(ListGetSection(ctx), key, u"", name, kPathChars, settingsIni(ctx));
+    setTextKey(ctx, kKeyUserSetName, name);
+}
+
+int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
+    WCHAR path[kPathChars] = {};
+    if (!readListPath(ctx, qualityKey, path))
+        return 0;
+    const int result = PresetLoadSettingsFile(ctx->printer, path, kSfQuality, ctx);
+    ListApplyQualityName(ctx, qualityKey);
+    return result;
+}
+
+int ListLoadQuality(SettingsContext* ctx, int n) {
+    WCHAR key[32] = {};
+    ListFormatQualityKey(key, n);
+    return ListLoadQualityFile(ctx, key);
+}
+
+int ListSaveQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
+    WCHAR path[kPathChars] = {};
+    if (!readListPath(ctx, qualityKey, path))
+        return 0;
+    return PresetSaveSettingsFile(ctx->printer, path, kSfQuality, ctx);
+}
+
+int ListSaveQuality(SettingsContext* ctx, int n) {
+    WCHAR key[32] = {};
+    ListFormatQualityKey(key, n);
+    return ListSaveQualityFile(ctx, key);
+}
+
+int ListLoadUserQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
+    WCHAR path[kPathChars] = {}, user[kPathChars] = {}, copy[kPathChars] = {};
+    if (!readListPath(ctx, qualityKey, path) || !PathMakeUserFile(user, path, kPathChars, ctx) ||
+        !PathSetExtQuality(copy, user, kPathChars))
+        return 0;
+    const int result = PresetLoadSettingsFile(ctx->printer, copy, kSfCopy | kSfQuality, ctx);
+    ListApplyQualityName(ctx, qualityKey);
+    return result;
+}
+
+int ListLoadUserQuality(SettingsContext* ctx, int n) {
+    WCHAR key[32] = {};
+    ListFormatQualityKey(key, n);
+    return ListLoadUserQualityFile(ctx, key);
+}
+
+int ListGetStampCount(SettingsContext* ctx) {
+    return SetFileReadInt(SetFileGetRegionSection(ctx), u"StampCount", 0, settingsIni(ctx));
+}
+
+int ListSetStampCount(SettingsContext* ctx, int n) {
+    WCHAR text[16] = {};
+    wsprintfW(text, u"%d", n);
+    return SetFileWriteString(SetFileGetRegionSection(ctx), u"StampCount", text, settingsIni(ctx));
+}
+
+void ListFormatStampSection(WCHAR* buffer, int n, SettingsContext* ctx) {
+    wsprintfW(buffer, u"Stamp%d%s", n, SetFileGetRegionSection(ctx));
+}
+
+int ListLoadStampSection(SettingsContext* ctx, const WCHAR* section) {
+    return transferInSection(ctx, section, kSfStamp, false);
+}
+
+int ListLoadStamp(SettingsContext* ctx, int n) {
+    WCHAR section[64] = {};
+    ListFormatStampSection(section, n, ctx);
+    const int result = ListLoadStampSection(ctx, section);
+    ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+    return result;
+}
+
+int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section) {
+    const int result = transferInSection(ctx, section, kSfStamp, true);
+    ListCachePresetValues(ctx, nullptr, 3);
+    return result;
+}
+
+int ListSaveStamp(SettingsContext* ctx, int n) {
+    if (n != kStampUncounted && n >= ListGetStampCount(ctx))
+        ListSetStampCount(ctx, n + 1);
+    ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+    WCHAR section[64] = {};
+    ListFormatStampSection(section, n, ctx);
+    return ListSaveStampSection(ctx, section);
+}
+
+void ListReloadCurrentStamp(SettingsContext* ctx) {
+    const auto kind = ItemGetValue(ctx, kKeyWmKind, nullptr);
+    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
+        ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr)));
+}
+
+void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {
+    WCHAR name[kPathChars] = {};
+    bool japanese = false;
+    if (ctx->resourceDll && GetModuleFileNameW(ctx->resourceDll, name, kPathChars)) {
+        const int len = lstrlenW(name);
+        // "...JP.ext": the two characters before the four-character extension with its dot.
+        if (len >= 6) {
+            const WCHAR a = name[len - 6], b = name[len - 5];
+            japanese = (a == u'J' || a == u'j') && (b == u'P' || b == u'p');
+        }
+    }
+    WideCopy(buffer, 32, japanese ? u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF" : u"Arial");
+}
+
+const uint16_t (*ListGetFreeSizeKeyTable())[4] {
+    return kFreeSizeKeys;
+}
+int ListGetFreeSizeSlotCount(SettingsContext*) {
+    return kFreeSizeSlots;
+}
+int ListGetFreeSizeCount(SettingsContext*) {
+    return kFreeSizeSlots;
+}
+int ListGetFreeSizeRowCount(SettingsContext*) {
+    return kFreeSizeTableRows;
+}
+int ListIsFreeSizePaper(unsigned paper) {
+    return paper >= 384 && paper <= 393 ? 1 : 0;
+}
+
+unsigned ListRowToPaperId(int row, int rowCount, SettingsContext*) {
+    if (row > rowCount)
+        return 0;
+    for (int i = 0; i < rowCount && kFreeSizePaperMap[i].paper; ++i)
+        if (kFreeSizePaperMap[i].row == row)
+            return kFreeSizePaperMap[i].paper;
+    return 0;
+}
+
+int ListPaperIdToRow(unsigned paper, SettingsContext*) {
+    for (int i = 0; i < kFreeSizeTableRows; ++i)
+        if (kFreeSizePaperMap[i].paper == paper)
+            return kFreeSizePaperMap[i].row;
+    return 0;
+}
+
+void ListFormatFreeSizeSection(WCHAR* buffer, int slot, SettingsContext* ctx) {
+    wsprintfW(buffer, u"FreeSize%d%s", slot, SetFileGetRegionSection(ctx));
+}
+
+int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section) {
+    for (int slot = 0; kFreeSizeKeys[slot][0]; ++slot) {
+        WCHAR name[64] = {};
+        ListFormatFreeSizeSection(name, slot, ctx);
+        if (lstrcmpW(name, section) != 0)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            ItemSetValue(
+                ctx, kFreeSizeKeys[slot][k],
+                ItemGetValue(ctx, kKeyFreeSizeName + 1 + static_cast<unsigned>(k), nullptr));
+        return 1;
+    }
+    return 0;
+}
+
+int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section) {
+    setTextKey(ctx, kKeyFreeSizeName, u"");
+    for (unsigned k = 1; k < 5; ++k)
+        ItemSetValue(ctx, kKeyFreeSizeName + k, 0);
+    const int result = transferInSection(ctx, section, kSfFreeSize, false);
+    ListStoreFreeSizeKeys(ctx, section);
+    return result;
+}
+
+int ListLoadFreeSize(SettingsContext* ctx, int slot) {
+    WCHAR section[64] = {};
+    ListFormatFreeSizeSection(section, slot, ctx);
+    return ListLoadFreeSizeSection(ctx, section);
+}
+
+int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section) {
+    setTextKey(ctx, kKeyFreeSizeSrcName, u"");
+    for (unsigned k = 1; k < 5; ++k)
+        ItemSetValue(ctx, kKeyFreeSizeSrcName + k, 0);
+    return transferInSection(ctx, section, kSfFreeSizeSrc, false);
+}
+
+int ListLoadFreeSizeSrc(SettingsContext* ctx, int slot) {
+    WCHAR section[64] = {};
+    ListFormatFreeSizeSection(section, slot, ctx);
+    return ListLoadFreeSizeSrcSection(ctx, section);
+}
+
+int ListSaveFreeSizeSection(SettingsContext* ctx, const WCHAR* section) {
+    const int result = transferInSection(ctx, section, kSfFreeSize, true);
+    ListStoreFreeSizeKeys(ctx, section);
+    return result;
+}
+
+int ListSaveFreeSize(SettingsContext* ctx, int slot) {
+    WCHAR section[64] = {};
+    ListFormatFreeSizeSection(section, slot, ctx);
+    return ListSaveFreeSizeSection(ctx, section);
+}
+
+void ListApplyFreeSizeRowKeys(SettingsContext* ctx, int row) {
+    if (row < 0 || row >= kFreeSizeSlots)
+        return;
+    const FreeSizeRow& r = ctx->work->freeSizes[row];
+    ItemSetOptionById(ctx, kFreeSizeKeys[row][0], static_cast<uint64_t>(r.width));
+    ItemSetOptionById(ctx, kFreeSizeKeys[row][1], static_cast<uint64_t>(r.length));
+    ItemSetValue(ctx, kFreeSizeKeys[row][2], static_cast<uint64_t>(static_cast<int64_t>(r.tray)));
+    ItemSetValue(ctx, kFreeSizeKeys[row][3],
+                 static_cast<uint64_t>(static_cast<int64_t>(r.orientation)));
+}
+
+namespace {
+
+void keysToRow(SettingsContext* ctx, int row, unsigned base) {
+    if (row < 0 || row >= kFreeSizeTableRows)
+        return;
+    FreeSizeRow& r = ctx->work->freeSizes[row];
+    r.width = static_cast<int32_t>(ItemGetOptionById(ctx, base + 1, nullptr));
+    r.length = static_cast<int32_t>(ItemGetOptionById(ctx, base + 2, nullptr));
+    r.tray = static_cast<int16_t>(ItemGetValue(ctx, base + 3, nullptr));
+    r.orientation = static_cast<int16_t>(ItemGetValue(ctx, base + 4, nullptr));
+    WCHAR text[kPathChars] = {};
+    if (SettingItem* item = ItemFind(ctx, base))
+        ItemGetString(ctx, item, text);
+    std::memset(r.userName, 0, sizeof(r.userName));
+    StrWideToAnsi(r.userName, text, static_cast<int>(sizeof(r.userName)));
+    WCHAR name[kPathChars] = {};
+    const SetFileServices* s = SetFileGetServices();
+    if (s->loadResourceString)
+        s->loadResourceString(ctx, static_cast<unsigned>(kFreeSizeNameStringId + row), name,
+                              kPathChars);
+    std::memset(r.name, 0, sizeof(r.name));
+    StrWideToAnsi(r.name, name, static_cast<int>(sizeof(r.name)));
+    std::memcpy(r.defaultName, r.name, sizeof(r.name));
+}
+
+void rowToKeys(SettingsContext* ctx, int row, unsigned base) {
+    if (row < 0 || row >= kFreeSizeTableRows)
+        return;
+    const FreeSizeRow& r = ctx->work->freeSizes[row];
+    char user[sizeof(r.userName) + 1] = {};
+    std::memcpy(user, r.userName, sizeof(r.userName));
+    WCHAR text[sizeof(r.userName) + 1] = {};
+    StrAnsiToWide(text, user, static_cast<int>(sizeof(text) / sizeof(WCHAR)));
+    setTextKey(ctx, base, text);
+    ItemSetOptionById(ctx, base + 1, static_cast<uint64_t>(r.width));
+    ItemSetOptionById(ctx, base + 2, static_cast<uint64_t>(r.length));
+    ItemSetValue(ctx, base + 3, static_cast<uint64_t>(static_cast<int64_t>(r.tray)));
+    ItemSetValue(ctx, base + 4, static_cast<uint64_t>(static_cast<int64_t>(r.orientation)));
+}
+
+} // namespace
+
+void ListFreeSizeKeysToRow(SettingsContext* ctx, int row) {
+    keysToRow(ctx, row, kKeyFreeSizeName);
+}
+void ListFreeSizeSrcKeysToRow(SettingsContext* ctx, int row) {
+    keysToRow(ctx, row, kKeyFreeSizeSrcName);
+}
+void ListRowToFreeSizeKeys(SettingsContext* ctx, int row) {
+    rowToKeys(ctx, row, kKeyFreeSizeName);
+}
+void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row) {
+    rowToKeys(ctx, row, kKeyFreeSizeSrcName);
+}
+
+void ListLoadAllFreeSizes(SettingsContext* ctx) {
+    if (ItemGetChangeFlags(ctx) & kChangeFreeSizesLoaded)
+        return;
+    if (!CtxPushUndo(ctx))
+        return;
+    for (int slot = 0; slot < kFreeSizeSlots; ++slot) {
+        ListLoadFreeSize(ctx, slot);
+        ListFreeSizeKeysToRow(ctx, slot);
+    }
+    CtxPopUndo(ctx, 1);
+    for (int slot = 0; slot < kFreeSizeSlots; ++slot)
+        ListApplyFreeSizeRowKeys(ctx, slot);
+    ItemRaiseChangeFlags(ctx, kChangeFreeSizesLoaded);
+}
+
+void ListStoreUserSizeRow(SettingsContext* ctx, unsigned paper, int row) {
+    unsigned base = 0, stringId = 0;
+    if (paper == 256) {
+        base = 340;
+        stringId = 752;
+    } else if (paper == 448) {
+        base = 344;
+        stringId = 753;
+    }
+    if (!base || row < 0 || row >= kFreeSizeTableRows)
+        return;
+    FreeSizeRow& r = ctx->work->freeSizes[row];
+    WCHAR name[kPathChars] = {};
+    const SetFileServices* s = SetFileGetServices();
+    if (s->loadResourceString)
+        s->loadResourceString(ctx, stringId, name, kPathChars);
+    std::memset(r.name, 0, sizeof(r.name));
+    StrWideToAnsi(r.name, name, static_cast<int>(sizeof(r.name)));
+    r.width = static_cast<int32_t>(ItemGetOptionById(ctx, base, nullptr));
+    r.length = static_cast<int32_t>(ItemGetOptionById(ctx, base + 1, nullptr));
+    r.tray = static_cast<int16_t>(ItemGetValue(ctx, base + 2, nullptr));
+    r.orientation = static_cast<int16_t>(ItemGetValue(ctx, base + 3, nullptr));
+}
+
+int ExtClearPresetList(SettingsContext* ctx) {
+    ListCachePresetValues(ctx, nullptr, 3);
+    return SetFileWriteString(ListGetSection(ctx), u"Count", u"0", settingsIni(ctx));
+}
+
+int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* name,
+                          const WCHAR* comment) {
+    const WCHAR* ini = settingsIni(ctx);
+    const WCHAR* section = ListGetSection(ctx);
+    const int n = ListGetPresetCount(ctx);
+    WCHAR key[48] = {}, count[16] = {};
+    ListFormatPresetKey(key, n, 0);
+    int ok = SetFileWriteString(section, key, path, ini);
+    ListFormatPresetKey(key, n, 1);
+    ok = ok && SetFileWriteString(section, key, name ? name : u"", ini);
+    ListFormatPresetKey(key, n, 2);
+    ok = ok && SetFileWriteString(section, key, comment ? comment : u"", ini);
+    wsprintfW(count, u"%d", n + 1);
+    // The count grows only once the entry is complete.
+    ok = ok && SetFileWriteString(section, u"Count", count, ini);
+    ListCachePresetValues(ctx, nullptr, 3);
+    return ok;
+}
