@@ -1,0 +1,1026 @@
+// Persistence of settings items in printer data and the settings INI: the load and save
+// passes, single items, the action group, the combined lock words and the administrator's
+// default data.
+#include "common/storage/persistence.h"
+
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/process_services.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+#include "common/storage/wide_path.h"
+#include "win/wincrypt.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keys with a part in the passes.
+constexpr unsigned kFirstPassIndex = 34; // key 35
+constexpr unsigned kHeaderFirst = 697, kHeaderLast = 722;
+constexpr unsigned kActionFirst = 211, kActionLast = 226;
+constexpr unsigned kSpecialFirst = 1169, kSpecialLast = 1184;
+constexpr unsigned kSpecialFuncFirst = 1185, kSpecialFuncLast = 1200;
+constexpr unsigned kLockInfoFirst = 1201, kLockInfoLast = 1216;
+constexpr unsigned kCustomFuncFirst = 1462, kCustomFuncLast = 1493;
+constexpr unsigned kCustomMediaFirst = 1495, kCustomMediaLast = 1543;
+constexpr unsigned kServerLogCode = 10001, kLogCodeUse = 10002, kLogCode = 10003;
+constexpr unsigned kLogging = 10275;
+constexpr unsigned kCopyProtectChar = 524, kAuthUserName = 1112;
+constexpr int kAdminLockFeature = 2;
+constexpr unsigned kFontKeySet = 2; // fixed key set of the font-list keys
+
+struct LockRun {
+    unsigned first, last;
+    uint32_t code;
+    const WCHAR* name;
+};
+constexpr LockRun kLockRuns[] = {
+    {10386, 10417, ITEM_TYPE_U32_ALT, u"rdmLockInfo"},
+    {10418, 10425, ITEM_TYPE_U8, u"rdmLock000InfoBit"},
+    {10426, 10433, ITEM_TYPE_U8, u"rdmLock001InfoBit"},
+};
+constexpr WCHAR kActionName[] = u"rdmAction";
+constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";
+
+// Secrets in the settings INI: this prefix and the hex form of the sealed bytes.
+constexpr WCHAR kSealedPrefix[] = u"sealed:";
+
+// Values up to this size are read through a buffer on the stack.
+constexpr DWORD kReadBufferSize = 1044;
+// Bytes that sealing adds to a secret (header, nonce and tag).
+constexpr DWORD kSealOverhead = 53;
+
+const StoreFontSources* fontSources = nullptr;
+
+uint32_t codeOf(const SettingItem* item) {
+    return ItemTypeCode(item->typeWord);
+}
+uint32_t sizeOf(const SettingItem* item) {
+    return ItemTypeSize(item->typeWord);
+}
+unsigned areaOf(const SettingItem* item) {
+    return ItemTypeArea(item->typeWord);
+}
+bool isText(uint32_t code) {
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE;
+}
+bool isDrivePath(const WCHAR* path) {
+    return path && path[0] && path[1] == u':';
+}
+bool inRange(unsigned id, unsigned first, unsigned last) {
+    return id >= first && id <= last;
+}
+
+const WCHAR* sectionOf(SettingsContext* ctx, const SettingItem* item) {
+    return item->section ? item->section : EnvGetPrinterName(ctx);
+}
+
+// Replaces an item's value name and type code for one call and puts them back after it.
+class ItemOverride {
+  public:
+    ItemOverride(SettingItem* item, const WCHAR* name, uint32_t code)
+        : item_(item), name_(item->valueName), typeWord_(item->typeWord) {
+        item->valueName = name;
+        item->typeWord = ItemTypeWord(sizeOf(item), code, areaOf(item));
+    }
+    ~ItemOverride() {
+        item_->valueName = name_;
+        item_->typeWord = typeWord_;
+    }
+    ItemOverride(const ItemOverride&) = delete;
+    ItemOverride& operator=(const ItemOverride&) = delete;
+
+  private:
+    SettingItem* item_;
+    const WCHAR* name_;
+    uint64_t typeWord_;
+};
+
+// The session mutex for one pass.
+class SessionLock {
+  public:
+    explicit SessionLock(SettingsContext* ctx) : ctx_(ctx), held_(EnvLockSessionMutex(ctx)) {}
+    ~SessionLock() {
+        if (held_)
+            EnvUnlockSessionMutex(ctx_);
+    }
+    bool held() const { return held_ != FALSE; }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+
+  private:
+    SettingsContext* ctx_;
+    BOOL held_;
+};
+
+// Copies a value read from storage into the item: the bytes after a shorter value are zero.
+void storeBytes(SettingsContext* ctx, SettingItem* item, const BYTE* bytes, DWORD have) {
+    BYTE* at = ItemCurrentAddress(ctx, item);
+    if (!at)
+        return;
+    const DWORD size = sizeOf(item);
+    const DWORD n = have < size ? have : size;
+    std::memcpy(at, bytes, n);
+    std::memset(at + n, 0, size - n);
+}
+
+// ---- Sealed secrets.
+
+// Clears clear-text secret bytes in a way the compiler keeps.
+void wipe(void* data, size_t size) {
+    volatile BYTE* p = static_cast<volatile BYTE*>(data);
+    while (size--)
+        *p++ = 0;
+}
+
+std::vector<BYTE> seal(const BYTE* data, DWORD size) {
+    DATA_BLOB in{size, const_cast<BYTE*>(data)};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
+    std::vector<BYTE> sealed(out.pbData, out.pbData + out.cbData);
+    LocalFree(out.pbData);
+    return sealed;
+}
+
+bool unseal(const BYTE* data, DWORD size, std::vector<BYTE>* clear) {
+    DATA_BLOB in{size, const_cast<BYTE*>(data)};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return false;
+    clear->assign(out.pbData, out.pbData + out.cbData);
+    wipe(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return true;
+}
+
+std::u16string sealToText(const BYTE* data, DWORD size) {
+    const std::vector<BYTE> sealed = seal(data, size);
+    if (sealed.empty())
+        return {};
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    std::u16string text(kSealedPrefix);
+    for (BYTE b : sealed) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+bool unsealText(const WCHAR* text, std::vector<BYTE>* clear) {
+    if (!WideHasPrefixI(text, kSealedPrefix))
+        return false;
+    text += lstrlenW(kSealedPrefix);
+    std::vector<BYTE> sealed;
+    const auto nibble = [](WCHAR c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        return -1;
+    };
+    for (; text[0]; text += 2) {
+        const int hi = nibble(text[0]), lo = text[1] ? nibble(text[1]) : -1;
+        if (hi < 0 || lo < 0)
+            return false;
+        sealed.push_back(static_cast<BYTE>(hi * 16 + lo));
+    }
+    return unseal(sealed.data(), static_cast<DWORD>(sealed.size()), clear);
+}
+
+// ---- INI access through the file or an image.
+
+int readText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, const char* image,
+             uint32_t* cursor, const WCHAR* defaultValue, WCHAR* dst, DWORD size) {
+    if (image)
+        return StoreIniReadString(item->valueName, defaultValue, dst, size, image, cursor);
+    return SetFileReadString(sectionOf(ctx, item), item->valueName, defaultValue, dst, size, path);
+}
+
+int writeText(HANDLE, SettingsContext* ctx, const SettingItem* item, const WCHAR* path, char* image,
+              uint32_t* cursor, uint32_t imageSize, WCHAR* text) {
+    StoreIniMakeSingleLine(text);
+    if (image)
+        return StoreIniAppend(cursor, item->valueName, text, image, imageSize);
+    return SetFileWriteString(sectionOf(ctx, item), item->valueName, text, path) ? 1 : 0;
+}
+
+// The number an INI text stands for, as the item's type takes it.
+uint64_t numberFor(const SettingItem* item, int64_t parsed) {
+    const uint32_t code = codeOf(item);
+    const auto low32 = static_cast<uint32_t>(parsed);
+    switch (code) {
+    case ITEM_TYPE_S8:
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(low32)));
+    case ITEM_TYPE_S16:
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(low32)));
+    case ITEM_TYPE_U8:
+        return low32 & 0xFF;
+    case ITEM_TYPE_U16:
+        return low32 & 0xFFFF;
+    default:
+        break;
+    }
+    if (ItemTypeIsBit(code)) {
+        switch (sizeOf(item)) {
+        case 1:
+            return (low32 & 0xFF) != 0;
+        case 2:
+            return (low32 & 0xFFFF) != 0;
+        case 4:
+            return low32 != 0;
+        default:
+            return 0;
+        }
+    }
+    return low32;
+}
+
+void formatNumber(const SettingsContext* ctx, const SettingItem* item, WCHAR* out) {
+    const uint64_t value = ItemReadCurrent(ctx, item);
+    const uint32_t code = codeOf(item);
+    const auto low32 = static_cast<uint32_t>(value);
+    if (code == ITEM_TYPE_U8 || code == ITEM_TYPE_U16 || code == ITEM_TYPE_U32_ALT)
+        wsprintfW(out, u"%lu", static_cast<unsigned long>(low32));
+    else if (ItemTypeIsBit(code))
+        wsprintfW(out, u"%d", value ? 1 : 0);
+    else
+        wsprintfW(out, u"%ld", static_cast<long>(static_cast<int32_t>(low32)));
+}
+
+// ---- The passes.
+
+bool clientReadsIni(const SettingsContext* ctx) {
+    return ctx->work->clientLevel != 1 && (ctx->work->clientKind & 0x3010000u) == 0;
+}
+
+const LockRun* lockRunOf(unsigned id) {
+    for (const LockRun& run : kLockRuns)
+        if (inRange(id, run.first, run.last))
+            return &run;
+    return nullptr;
+}
+
+// The key-name mode: the item is stored in the INI under its key name from now on.
+void switchToKeyName(SettingItem* item) {
+    if (item->extra && item->extra->name) {
+        item->storageClass = ITEM_STORE_SETTINGS_INI;
+        item->valueName = item->extra->name;
+    }
+}
+
+bool sameAsSaved(const SettingsContext* ctx, const SettingItem* item) {
+    if (ItemTypeIsBit(codeOf(item)))
+        return ItemReadCurrent(ctx, item) == ItemReadSnapshot(ctx, item);
+    const BYTE* now = ItemCurrentAddress(ctx, item);
+    const BYTE* saved = ItemSnapshotAddress(ctx, item);
+    return now && saved && std::memcmp(now, saved, sizeOf(item)) == 0;
+}
+
+bool isStorableInFiles(SettingsContext* ctx, const SettingItem* item) {
+    if (PresetIsStorableExtendedKey(item))
+        return true;
+    return inRange(static_cast<unsigned>(item->id), kCustomMediaFirst, kCustomMediaLast) &&
+           PresetIsStorableCustomMediaKey(ctx, item);
+}
+
+bool hasItems(const SettingsContext* ctx) {
+    return ctx && ctx->itemTable && ctx->itemTable->items && ctx->work && ctx->devmode;
+}
+
+} // namespace
+
+// ---- Single items.
+
+int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
+                             HANDLE source) {
+    if (!ctx || !item)
+        return 0;
+    if (!item->valueName)
+        return 1;
+    const uint32_t code = codeOf(item);
+    const bool secret = StoreIsSecretKey(static_cast<uint32_t>(item->id));
+    if (sizeOf(item) == 0)
+        return 0;
+    // A secret is stored sealed, which adds a header and a tag to its bytes.
+    const DWORD size = ItemTypeIsBit(code) ? 4 : sizeOf(item) + (secret ? kSealOverhead : 0);
+    std::vector<BYTE> heap;
+    BYTE local[kReadBufferSize] = {};
+    BYTE* buffer = local;
+    if (size > kReadBufferSize) {
+        heap.assign(size, 0);
+        buffer = heap.data();
+    }
+    DWORD type = 0, got = 0;
+    if ((mode & kStoreModeServer) && source) {
+        // A connection printer takes the value from its server and keeps a copy of its own.
+        if (GetPrinterDataW(source, item->valueName, &type, buffer, size, &got) != ERROR_SUCCESS ||
+            got != size)
+            return 0;
+        SetPrinterDataW(printer, item->valueName, item->id == kLogging ? REG_DWORD : REG_BINARY,
+                        buffer, size);
+    } else if (GetPrinterDataW(printer, item->valueName, &type, buffer, size, &got) !=
+               ERROR_SUCCESS) {
+        return 0;
+    }
+    if (ItemTypeIsBit(code)) {
+        uint32_t word = 0;
+        std::memcpy(&word, buffer, 4);
+        return ItemWrite(ctx, item, word != 0 ? 1 : 0) ? 1 : 0;
+    }
+    if (secret) {
+        std::vector<BYTE> clear;
+        if (!unseal(buffer, got, &clear))
+            return 0;
+        storeBytes(ctx, item, clear.data(), static_cast<DWORD>(clear.size()));
+        wipe(clear.data(), clear.size());
+        return 1;
+    }
+    storeBytes(ctx, item, buffer, got);
+    return 1;
+}
+
+int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path, const char* image,
+                     uint32_t* cursor) {
+    if (!ctx || !item || !item->valueName)
+        return 0;
+    if (!image && !isDrivePath(path))
+        return 1;
+    const uint32_t code = codeOf(item);
+    const uint32_t size = sizeOf(item);
+    const auto id = static_cast<unsigned>(item->id);
+
+    if (StoreIsSecretKey(id)) {
+        if (image)
+            return 0; // settings files never carry secrets
+        std::vector<WCHAR> text(2 * (size + 64) + 32, 0);
+        if (readText(ctx, item, path, nullptr, nullptr, u"", text.data(),
+                     static_cast<DWORD>(text.size())) == 0)
+            return 0;
+        std::vector<BYTE> clear;
+        if (!unsealText(text.data(), &clear))
+            return 0;
+        storeBytes(ctx, item, clear.data(), static_cast<DWORD>(clear.size()));
+        wipe(clear.data(), clear.size());
+        return 1;
+    }
+
+    if (isText(code)) {
+        if (id == kCopyProtectChar || id == kAuthUserName) {
+            // Present but empty clears the text; only a missing key leaves it.
+            std::u16string stars(size + 9, u'*');
+            std::vector<WCHAR> text(size + 10, 0);
+            readText(ctx, item, path, image, cursor, stars.c_str(), text.data(), size + 10);
+            if (stars == text.data())
+                return 0;
+            text[size] = 0;
+            return ItemSetString(ctx, item, text.data()) ? 1 : 0;
+        }
+        std::vector<WCHAR> text(size + 1, 0);
+        if (readText(ctx, item, path, image, cursor, u"", text.data(), size) == 0)
+            return 0;
+        return ItemSetString(ctx, item, text.data()) ? 1 : 0;
+    }
+
+    WCHAR number[16] = {};
+    if (readText(ctx, item, path, image, cursor, u"", number, 16) == 0)
+        return 0;
+    return ItemWrite(ctx, item, numberFor(item, StoreParseNumber(number))) ? 1 : 0;
+}
+
+int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item) {
+    if (!ctx || !item)
+        return 0;
+    if (!item->valueName)
+        return 1;
+    const uint32_t code = codeOf(item);
+    const DWORD type = item->id == kLogging ? REG_DWORD : REG_BINARY;
+    if (StoreIsSecretKey(static_cast<uint32_t>(item->id))) {
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        if (!at)
+            return 1;
+        const std::vector<BYTE> sealed = seal(at, sizeOf(item));
+        return !sealed.empty() &&
+               StoreSetPrinterData(printer, sealed.data(), static_cast<DWORD>(sealed.size()), type,
+                                   item->valueName);
+    }
+    if (code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE || code == ITEM_TYPE_ANSI_ALT ||
+        code == ITEM_TYPE_WIDE_ALT || (code >= ITEM_TYPE_BLOCK && code <= ITEM_TYPE_BLOCK_LAST)) {
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        if (!at)
+            return 1;
+        return StoreSetPrinterData(printer, at, sizeOf(item), type, item->valueName);
+    }
+    const uint64_t value = ItemReadCurrent(ctx, item);
+    BYTE bytes[4] = {};
+    DWORD n = 4;
+    if (code == ITEM_TYPE_S8 || code == ITEM_TYPE_U8)
+        n = 1;
+    else if (code == ITEM_TYPE_S16 || code == ITEM_TYPE_U16)
+        n = 2;
+    const uint32_t word = ItemTypeIsBit(code) ? (value ? 1u : 0u) : static_cast<uint32_t>(value);
+    for (DWORD i = 0; i < n; ++i)
+        bytes[i] = static_cast<BYTE>(word >> (8 * i));
+    return StoreSetPrinterData(printer, bytes, n, type, item->valueName);
+}
+
+int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path,
+                     char* image, uint32_t* cursor, uint32_t imageSize) {
+    if (!ctx || !item)
+        return 0;
+    if (!item->valueName)
+        return 1;
+    if (!image && !isDrivePath(path))
+        return 1;
+    const uint32_t code = codeOf(item);
+    const uint32_t size = sizeOf(item);
+    if (StoreIsSecretKey(static_cast<uint32_t>(item->id))) {
+        if (image)
+            return 1; // left out of settings files
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        if (!at)
+            return 1;
+        std::u16string text = sealToText(at, size);
+        if (text.empty())
+            return 0;
+        return writeText(printer, ctx, item, path, nullptr, nullptr, 0, text.data());
+    }
+    if (isText(code)) {
+        std::vector<WCHAR> text(size + 1, 0);
+        if (!ItemGetString(ctx, item, text.data()))
+            return 0;
+        return writeText(printer, ctx, item, path, image, cursor, imageSize, text.data());
+    }
+    WCHAR number[16] = {};
+    formatNumber(ctx, item, number);
+    return writeText(printer, ctx, item, path, image, cursor, imageSize, number);
+}
+
+int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path) {
+    if (!ctx || !item)
+        return 0;
+    if (!path)
+        path = PathGetSettingsIni(ctx);
+    const unsigned area = areaOf(item);
+    if (item->storageClass == ITEM_STORE_PRINTER_DATA && area != AREA_DEVMODE && area != AREA_WORK)
+        return StoreSavePrinterDataItem(printer, ctx, item);
+    if (item->storageClass == ITEM_STORE_SETTINGS_INI)
+        return StoreSaveIniItem(printer, ctx, item, path, nullptr, nullptr, 0);
+    return 1;
+}
+
+// ---- Combined lock words.
+
+int StoreLoadLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, int source,
+                       uint32_t typeCode, const WCHAR* name, unsigned firstId, unsigned lastId) {
+    if (!ctx || !first)
+        return 0;
+    const bool fromIni = source == 1 || source == 3;
+    const WCHAR* path = PathGetSettingsIni(ctx);
+    int read = 0;
+    {
+        ItemOverride combined(first, name, typeCode);
+        read = fromIni ? StoreLoadIniItem(ctx, first, path, nullptr, nullptr)
+                       : StoreLoadPrinterDataItem(printer, ctx, first, 0, nullptr);
+    }
+    if (read)
+        return 1;
+    // No combined value yet: the members under their own names, then the combined value is
+    // written from what they hold.
+    for (unsigned id = firstId; id <= lastId; ++id)
+        if (SettingItem* member = ItemFind(ctx, id); member && member->valueName)
+            StoreLoadPrinterDataItem(printer, ctx, member, 0, nullptr);
+    ItemOverride combined(first, name, typeCode);
+    if (fromIni)
+        StoreSaveIniItem(printer, ctx, first, path, nullptr, nullptr, 0);
+    else
+        StoreSavePrinterDataItem(printer, ctx, first);
+    return 1;
+}
+
+int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, uint32_t typeCode,
+                       const WCHAR* name) {
+    if (!ctx || !first)
+        return 0;
+    ItemOverride combined(first, name, typeCode);
+    return StoreSavePrinterDataItem(printer, ctx, first);
+}
+
+namespace {
+int lockBit(SettingsContext* ctx, unsigned id) {
+    return ItemGetValue(ctx, id, nullptr) ? 1 : 0;
+}
+} // namespace
+
+int StoreIsAnyLockSet(SettingsContext* ctx) {
+    for (unsigned id = 10418; id <= 10433; ++id)
+        if (lockBit(ctx, id))
+            return 1;
+    return 0;
+}
+int StoreIsDefaultLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10418);
+}
+int StoreIsTrayLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10419);
+}
+int StoreIsMediaLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10420);
+}
+int StoreIsNupKindLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10421);
+}
+int StoreIsNupKindAllLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10422);
+}
+int StoreIsDuplexLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10423);
+}
+int StoreIsPrintTypeLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10424);
+}
+int StoreIsResolutionLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10425);
+}
+int StoreIsColorLocked(SettingsContext* ctx) {
+    return lockBit(ctx, 10426);
+}
+
+// ---- The administrator's default data.
+
+namespace {
+// Clears what must never leave the process in a stored buffer: secret keys and the heap
+// pointers of the font lists.
+void scrubBuffer(SettingsContext* ctx, SettingsBuffer* buffer) {
+    BYTE* base = reinterpret_cast<BYTE*>(buffer);
+    const BYTE* current = reinterpret_cast<const BYTE*>(ctx->devmode);
+    const ItemTable* table = ctx->itemTable;
+    for (int i = 0; i < table->count; ++i) {
+        const SettingItem* item = &table->items[i];
+        const auto id = static_cast<unsigned>(item->id);
+        const bool pointer = ItemIsPointerKey(id);
+        if (!pointer && !StoreIsSecretKey(id))
+            continue;
+        // The item's offset inside the buffer, found through the current buffer.
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        if (!at)
+            continue;
+        const size_t offset = static_cast<size_t>(at - current);
+        const size_t size = pointer ? sizeof(void*) : sizeOf(item);
+        if (offset + size <= sizeof(SettingsBuffer))
+            std::memset(base + offset, 0, size);
+    }
+}
+} // namespace
+
+int StoreLoadLockDefaultData(HANDLE printer, SettingsContext* ctx) {
+    if (!hasItems(ctx) || !ctx->work->lockCopy)
+        return 0;
+    std::vector<BYTE> bytes(sizeof(SettingsBuffer), 0);
+    if (!StoreGetPrinterData(printer, bytes.data(), static_cast<DWORD>(bytes.size()),
+                             kLockDefaultData))
+        return 0;
+    std::memcpy(ctx->work->lockCopy, bytes.data(), bytes.size());
+    scrubBuffer(ctx, ctx->work->lockCopy);
+    return 1;
+}
+
+int StoreSaveLockDefaultData(HANDLE printer, SettingsContext* ctx) {
+    if (!hasItems(ctx) || !ctx->work->lockCopy)
+        return 0;
+    std::vector<BYTE> bytes(sizeof(SettingsBuffer), 0);
+    auto* copy = reinterpret_cast<SettingsBuffer*>(bytes.data());
+    std::memcpy(copy, ctx->work->lockCopy, sizeof(SettingsBuffer));
+    scrubBuffer(ctx, copy);
+    return StoreSetPrinterDataBinary(printer, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                     kLockDefaultData);
+}
+
+// ---- The passes.
+
+int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode, HANDLE source) {
+    if (!hasItems(ctx))
+        return 1;
+    SessionLock lock(ctx);
+    if (!lock.held())
+        return 0;
+    const WCHAR* path = PathGetSettingsIni(ctx);
+    const bool adminLock = ModelTestFeature(ctx, kAdminLockFeature) != 0;
+    const bool iniAllowed = clientReadsIni(ctx);
+    SettingItem* action = nullptr;
+    int specialFunctions = 0;
+    ItemTable* table = ctx->itemTable;
+    for (int i = kFirstPassIndex; i < table->count; ++i) {
+        SettingItem* item = &table->items[i];
+        const auto id = static_cast<unsigned>(item->id);
+        if (inRange(id, kHeaderFirst, kHeaderLast))
+            continue;
+        const unsigned itemArea = areaOf(item);
+        if (area != -1 && itemArea != static_cast<unsigned>(area))
+            continue;
+        if (mode & kStoreModeKeyName)
+            switchToKeyName(item);
+        if (inRange(id, kSpecialFirst, kSpecialLast)) {
+            if (itemArea == AREA_WORK && CtxTestFeatureBit(id - kSpecialFirst))
+                ++specialFunctions;
+            continue;
+        }
+        if (adminLock && inRange(id, kLockInfoFirst, kLockInfoLast))
+            continue;
+        if (inRange(id, kSpecialFuncFirst, kSpecialFuncLast)) {
+            ItemWrite(ctx, item, CtxTestFeatureBit(id - kSpecialFuncFirst) ? 1 : 0);
+            continue;
+        }
+        if (itemArea == AREA_DEVMODE || itemArea == AREA_WORK) {
+            if (item->storageClass != ITEM_STORE_SETTINGS_INI || !iniAllowed)
+                continue;
+            if (id == kActionFirst)
+                action = item;
+            else if (!inRange(id, kActionFirst, kActionLast))
+                StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
+            continue;
+        }
+        if (const LockRun* run = adminLock ? lockRunOf(id) : nullptr) {
+            if (id == run->first)
+                StoreLoadLockArray(printer, ctx, item, 2, run->code, run->name, run->first,
+                                   run->last);
+            continue;
+        }
+        if (item->storageClass == ITEM_STORE_PRINTER_DATA)
+            StoreLoadPrinterDataItem(printer, ctx, item, mode, source);
+        else if (item->storageClass == ITEM_STORE_SETTINGS_INI && iniAllowed)
+            StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
+    }
+    if (action) {
+        ItemOverride group(action, kActionName, ITEM_TYPE_U16);
+        StoreLoadIniItem(ctx, action, path, nullptr, nullptr);
+    }
+    if (adminLock && StoreIsDefaultLocked(ctx))
+        StoreLoadLockDefaultData(printer, ctx);
+    (void)specialFunctions; // the user function restrictions join with their layer
+    return 1;
+}
+
+int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
+    return StoreLoadAreaItems(printer, ctx, area, mode, nullptr);
+}
+
+int StoreLoadSettings(HANDLE printer, int selector, SettingsContext* ctx) {
+    int ok = 1;
+    switch (selector) {
+    case kStoreLoadAll:
+        ok = StoreLoadArea(printer, ctx, -1, 0);
+        if (ok)
+            StoreLoadFontLists(printer, ctx);
+        break;
+    case kStoreLoadUser:
+        ok = StoreLoadArea(printer, ctx, AREA_WORK, 0) &
+             StoreLoadArea(printer, ctx, AREA_DEVMODE, 0);
+        break;
+    case kStoreLoadPrinter:
+        ok = StoreLoadArea(printer, ctx, AREA_EXTENDED, 0);
+        if (ok)
+            StoreLoadFontLists(printer, ctx);
+        break;
+    default:
+        break;
+    }
+    return ok ? 1 : 0;
+}
+
+int StoreLoadPrinterSettings(SettingsContext* ctx) {
+    if (!ctx)
+        return 0;
+    // The acquired settings of the bidi INI join with the bidi layer.
+    return StoreLoadSettings(ctx->printer, kStoreLoadAll, ctx);
+}
+
+int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
+    if (!hasItems(ctx))
+        return 1;
+    const bool force = (mode & kStoreModeForce) != 0;
+    mode &= ~kStoreModeForce;
+    {
+        SessionLock lock(ctx);
+        if (!lock.held())
+            return 0;
+        const WCHAR* path = PathGetSettingsIni(ctx);
+        const bool adminLock = ModelTestFeature(ctx, kAdminLockFeature) != 0;
+        const bool compare =
+            !force && area == AREA_EXTENDED && ctx->work->clientLevel == 0 && ctx->work->savedCopy;
+        const bool connection = EnvIsConnection(ctx) != 0;
+        SettingItem* action = nullptr;
+        ItemTable* table = ctx->itemTable;
+        for (int i = 0; i < table->count; ++i) {
+            SettingItem* item = &table->items[i];
+            const auto id = static_cast<unsigned>(item->id);
+            if ((mode & kStoreModeCustomFunc) && !inRange(id, kCustomFuncFirst, kCustomFuncLast))
+                continue;
+            if ((mode & kStoreModeStorable) && !isStorableInFiles(ctx, item))
+                continue;
+            if (areaOf(item) != static_cast<unsigned>(area) ||
+                ModelFixedSetHas(kFontKeySet, static_cast<LONG>(id)))
+                continue;
+            if (mode & kStoreModeKeyName)
+                switchToKeyName(item);
+            if (const LockRun* run = adminLock ? lockRunOf(id) : nullptr) {
+                if (id == run->first)
+                    StoreSaveLockArray(printer, ctx, item, run->code, run->name);
+                continue;
+            }
+            if ((id == kLogCodeUse || id == kLogCode) && connection &&
+                ItemGetValue(ctx, kServerLogCode, nullptr) == 0)
+                continue;
+            if (compare && sameAsSaved(ctx, item))
+                continue;
+            if (id == kActionFirst) {
+                action = item;
+                continue;
+            }
+            if (inRange(id, kActionFirst, kActionLast))
+                continue;
+            StoreSaveItem(printer, ctx, item, path);
+        }
+        if (action) {
+            ItemOverride group(action, kActionName, ITEM_TYPE_U16);
+            StoreSaveItem(printer, ctx, action, path);
+        }
+    }
+    if (area == AREA_WORK && mode == 0)
+        StoreSaveArea(printer, ctx, AREA_WORK, kStoreModeKeyName);
+    return 1;
+}
+
+int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx) {
+    const int work = StoreSaveArea(printer, ctx, AREA_WORK, 0);
+    const int devmode = StoreSaveArea(printer, ctx, AREA_DEVMODE, 0);
+    return work && devmode ? 1 : 0;
+}
+
+// ---- Font lists.
+
+void StoreSetFontSources(const StoreFontSources* sources) {
+    fontSources = sources;
+}
+
+namespace {
+
+struct FontList {
+    unsigned countKey, pointerKey;
+    const WCHAR* countName;
+    const WCHAR* recordsName;
+};
+constexpr FontList kDeviceFonts{kKeyDeviceFontNum, kKeyDeviceFont, u"DeviceFontNum", u"DeviceFont"};
+constexpr FontList kOptionFonts{kKeyOptionFontNum, kKeyOptionFont, u"OptionFontNum", u"OptionFont"};
+
+int countOf(const SettingsContext* ctx, unsigned key, bool saved) {
+    const uint64_t v =
+        saved ? ItemGetSnapshotValue(ctx, key, nullptr) : ItemGetValue(ctx, key, nullptr);
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+const void* listOf(const SettingsContext* ctx, unsigned key, bool saved) {
+    return reinterpret_cast<const void*>(saved ? ItemGetSnapshotValue(ctx, key, nullptr)
+                                               : ItemGetValue(ctx, key, nullptr));
+}
+
+// Whether the saved copy holds the same list, so that nothing needs writing.
+bool sameAsSavedList(const SettingsContext* ctx, DWORD flags, unsigned countKey,
+                     unsigned pointerKey, int count, const void* list, size_t recordSize) {
+    if ((flags & kStoreFontsAlways) || ctx->work->clientLevel != 0 || !ctx->work->savedCopy)
+        return false;
+    const void* saved = listOf(ctx, pointerKey, true);
+    return countOf(ctx, countKey, true) == count && saved &&
+           std::memcmp(saved, list, static_cast<size_t>(count) * recordSize) == 0;
+}
+
+int saveFonts(HANDLE printer, SettingsContext* ctx, DWORD flags, const FontList& kind,
+              DeviceFontRecord* (*build)(SettingsContext*, int*)) {
+    if (!hasItems(ctx))
+        return 0;
+    int count = 0;
+    DeviceFontRecord* built = nullptr;
+    const void* list = nullptr;
+    if (flags & kStoreFontsFromDescription) {
+        if (build)
+            built = build(ctx, &count);
+        list = built;
+    } else {
+        list = listOf(ctx, kind.pointerKey, false);
+        count = countOf(ctx, kind.countKey, false);
+    }
+    int result = 0;
+    if (list && count > 0) {
+        const DWORD bytes = static_cast<DWORD>(count) * sizeof(DeviceFontRecord);
+        if (sameAsSavedList(ctx, flags, kind.countKey, kind.pointerKey, count, list,
+                            sizeof(DeviceFontRecord))) {
+            result = 1;
+        } else {
+            // The records before the count, so that a count never names missing records.
+            const uint16_t n = static_cast<uint16_t>(count);
+            result = StoreSetPrinterDataBinary(printer, list, bytes, kind.recordsName) &&
+                     StoreSetPrinterDataBinary(printer, &n, 2, kind.countName);
+        }
+    }
+    if (built)
+        GlobalFree(built);
+    return result;
+}
+
+// Empties a list before it is loaded again; a block it held is freed, not left behind.
+void dropList(SettingsContext* ctx, unsigned countKey, unsigned pointerKey) {
+    void* held = reinterpret_cast<void*>(ItemGetValue(ctx, pointerKey, nullptr));
+    if (held && held != ctx->work->retainedFontBlock)
+        GlobalFree(held);
+    ItemSetValue(ctx, countKey, 0);
+    ItemSetValue(ctx, pointerKey, 0);
+}
+
+int loadFonts(HANDLE printer, SettingsContext* ctx, const FontList& kind,
+              int (*save)(HANDLE, SettingsContext*, DWORD)) {
+    if (!hasItems(ctx))
+        return 0;
+    dropList(ctx, kind.countKey, kind.pointerKey);
+    uint16_t count = 0;
+    if (!StoreGetPrinterData(printer, &count, 2, kind.countName)) {
+        if (!save(printer, ctx, kStoreFontsFromDescription))
+            return 1;
+        if (!StoreGetPrinterData(printer, &count, 2, kind.countName))
+            return 0;
+    }
+    if (count == 0)
+        return 0;
+    const SIZE_T bytes = static_cast<SIZE_T>(count) * sizeof(DeviceFontRecord);
+    void* block = GlobalAlloc(GPTR, bytes);
+    if (!block)
+        return 0;
+    if (!StoreGetPrinterData(printer, block, static_cast<DWORD>(bytes), kind.recordsName)) {
+        GlobalFree(block);
+        return 0;
+    }
+    ItemSetValue(ctx, kind.countKey, count);
+    ItemSetValue(ctx, kind.pointerKey, reinterpret_cast<uint64_t>(block));
+    return 1;
+}
+
+DeviceFontRecord* buildDeviceFonts(SettingsContext* ctx, int* count) {
+    return fontSources && fontSources->deviceFonts ? fontSources->deviceFonts(ctx, count) : nullptr;
+}
+DeviceFontRecord* buildOptionFonts(SettingsContext* ctx, int* count) {
+    return fontSources && fontSources->optionFonts ? fontSources->optionFonts(ctx, count) : nullptr;
+}
+
+struct SubstNames {
+    const WCHAR* count;
+    const WCHAR* trueType;
+    const WCHAR* device;
+};
+SubstNames substNames(DWORD flags) {
+    if (flags & kStoreFontsDefaultTable)
+        return {u"DefFontTableNum", u"TTFontDefTable%d", u"DevFontDefTable%d"};
+    return {u"LastFontTableNum", u"TTFontTable%d", u"DevFontTable%d"};
+}
+
+} // namespace
+
+int StoreSaveDeviceFonts(HANDLE printer, SettingsContext* ctx, DWORD flags) {
+    return saveFonts(printer, ctx, flags, kDeviceFonts, buildDeviceFonts);
+}
+
+int StoreSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags) {
+    return saveFonts(printer, ctx, flags, kOptionFonts, buildOptionFonts);
+}
+
+int StoreLoadDeviceFonts(HANDLE printer, SettingsContext* ctx) {
+    return loadFonts(printer, ctx, kDeviceFonts, StoreSaveDeviceFonts);
+}
+
+int StoreLoadOptionFonts(HANDLE printer, SettingsContext* ctx) {
+    return loadFonts(printer, ctx, kOptionFonts, StoreSaveOptionFonts);
+}
+
+int StoreSaveFontSubstTables(HANDLE printer, const FontSubstitutionRecord* entries, int count,
+                             DWORD flags) {
+    const SubstNames names = substNames(flags);
+    if (count < 0 || (count > 0 && !entries))
+        return 0;
+    for (int i = 1; i <= count; ++i) {
+        WCHAR name[32];
+        wsprintfW(name, names.trueType, i);
+        if (!StoreSetPrinterDataBinary(printer, entries[i - 1].trueTypeName, 64, name))
+            return 0;
+        wsprintfW(name, names.device, i);
+        if (!StoreSetPrinterDataBinary(printer, entries[i - 1].deviceFontName, 64, name))
+            return 0;
+    }
+    const uint16_t n = static_cast<uint16_t>(count);
+    return StoreSetPrinterDataBinary(printer, &n, 2, names.count);
+}
+
+DWORD StoreLoadFontSubstTables(HANDLE printer, FontSubstitutionRecord* dst, int count,
+                               DWORD flags) {
+    if (!dst)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    const SubstNames names = substNames(flags);
+    DWORD result = 0;
+    for (int i = 1; i <= count; ++i) {
+        FontSubstitutionRecord entry{};
+        WCHAR name[32];
+        DWORD type = 0, got = 0;
+        wsprintfW(name, names.trueType, i);
+        DWORD rc = GetPrinterDataW(printer, name, &type,
+                                   reinterpret_cast<BYTE*>(entry.trueTypeName), 64, &got);
+        if (rc == ERROR_SUCCESS) {
+            wsprintfW(name, names.device, i);
+            rc = GetPrinterDataW(printer, name, &type,
+                                 reinterpret_cast<BYTE*>(entry.deviceFontName), 64, &got);
+        }
+        if (rc != ERROR_SUCCESS) {
+            entry = {};
+            result = rc;
+        }
+        entry.trueTypeName[31] = 0;
+        entry.deviceFontName[31] = 0;
+        dst[i - 1] = entry;
+    }
+    return result;
+}
+
+int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags) {
+    if (!hasItems(ctx))
+        return 0;
+    int count = 0;
+    FontSubstitutionRecord* built = nullptr;
+    const FontSubstitutionRecord* list = nullptr;
+    if (flags & kStoreFontsFromDescription) {
+        if (fontSources && fontSources->substitutions)
+            built = fontSources->substitutions(ctx, &count);
+        list = built;
+    } else {
+        list = static_cast<const FontSubstitutionRecord*>(listOf(ctx, kKeyFontTable, false));
+        count = countOf(ctx, kKeyFontTableNum, false);
+    }
+    int result = 1;
+    if (list && count > 0 &&
+        !sameAsSavedList(ctx, flags, kKeyFontTableNum, kKeyFontTable, count, list,
+                         sizeof(FontSubstitutionRecord))) {
+        const uint16_t n = static_cast<uint16_t>(count);
+        result = StoreSaveFontSubstTables(printer, list, count, flags);
+        if (result && !(flags & kStoreFontsDefaultTable))
+            result = StoreSetPrinterDataBinary(printer, &n, 2, u"FontTableNum");
+    }
+    if (built)
+        GlobalFree(built);
+    return result;
+}
+
+int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx) {
+    if (!hasItems(ctx))
+        return 0;
+    dropList(ctx, kKeyFontTableNum, kKeyFontTable);
+    uint16_t count = 0;
+    if (!StoreGetPrinterData(printer, &count, 2, u"FontTableNum")) {
+        if (!StoreSaveFontTable(printer, ctx, kStoreFontsFromDescription))
+            return 1;
+        if (!StoreGetPrinterData(printer, &count, 2, u"FontTableNum"))
+            count = 0;
+    }
+    if (count == 0)
+        return 1;
+    auto* block = static_cast<FontSubstitutionRecord*>(
+        GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(FontSubstitutionRecord)));
+    if (!block)
+        return 0;
+    if (StoreLoadFontSubstTables(printer, block, count, 0) != 0) {
+        GlobalFree(block);
+        return 0;
+    }
+    ItemSetValue(ctx, kKeyFontTableNum, count);
+    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(block));
+    return 1;
+}
+
+int StoreLoadFontLists(HANDLE printer, SettingsContext* ctx) {
+    const int device = StoreLoadDeviceFonts(printer, ctx);
+    const int option = StoreLoadOptionFonts(printer, ctx);
+    const int table = StoreLoadFontTable(printer, ctx);
+    return device && option && table ? 1 : 0;
+}
+
+int StoreFreeFontLists(SettingsContext* ctx) {
+    if (!hasItems(ctx))
+        return 1;
+    // A table block that an undo level still holds is freed with the context.
+    dropList(ctx, kKeyDeviceFontNum, kKeyDeviceFont);
+    dropList(ctx, kKeyOptionFontNum, kKeyOptionFont);
+    dropList(ctx, kKeyFontTableNum, kKeyFontTable);
+    return 1;
+}
