@@ -1,0 +1,468 @@
+// Persistence of settings items: printer data and the settings INI, the action group, the
+// combined lock words, the font lists, secrets and line breaks.
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "common/storage/store_helpers.h"
+#include "storage_fixture.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+class PersistenceTest : public StorageTest {
+  protected:
+    void TearDown() override {
+        for (SettingsContext* c : contexts_) {
+            StoreFreeFontLists(c);
+            CtxRelease(c, kReleaseFree);
+        }
+        StoreSetFontSources(nullptr);
+        StorageTest::TearDown();
+    }
+
+    // A context of the printer with an empty settings buffer of its own; the folder of the
+    // settings INI exists, as setup leaves it.
+    SettingsContext* Fresh() {
+        SettingsContext* c = CtxCreateEx(printer_, printer_, nullptr, 4, kClientUi, 0, nullptr);
+        EXPECT_NE(c, nullptr);
+        if (!c)
+            return nullptr;
+        c->devmode = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+        DmFixPrivateSizes(c->devmode);
+        if (c->work->savedCopy)
+            DmFixPrivateSizes(c->work->savedCopy);
+        if (c->work->lockCopy)
+            DmFixPrivateSizes(c->work->lockCopy);
+        contexts_.push_back(c);
+        std::u16string folder = PathGetSettingsIni(c);
+        folder.resize(folder.rfind(u'\\'));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return c;
+    }
+
+    // A printer-data value as stored, and whether it is there at all.
+    Bytes Data(const WCHAR* name, DWORD* type = nullptr) {
+        DWORD t = 0, needed = 0;
+        if (GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND)
+            return {};
+        Bytes bytes(needed);
+        EXPECT_EQ(GetPrinterDataW(printer_, name, &t, bytes.data(), needed, &needed),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        if (type)
+            *type = t;
+        return bytes;
+    }
+    bool HasData(const WCHAR* name) {
+        DWORD t = 0, needed = 0;
+        return GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed) != ERROR_FILE_NOT_FOUND;
+    }
+    void SetData(const WCHAR* name, const Bytes& bytes) {
+        ASSERT_EQ(SetPrinterDataW(printer_, name, REG_BINARY, bytes.data(),
+                                  static_cast<DWORD>(bytes.size())),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+    }
+
+    // A key of the settings INI in the printer's section.
+    std::u16string Ini(SettingsContext* c, const WCHAR* key) {
+        WCHAR section[kPrinterNameChars] = {};
+        lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
+        StoreIniSectionName(section);
+        WCHAR value[1024] = {};
+        GetPrivateProfileStringW(section, key, u"<none>", value, 1024, PathGetSettingsIni(c));
+        return value;
+    }
+
+    static std::u16string Text(SettingsContext* c, unsigned id) {
+        WCHAR text[600] = {};
+        ItemGetString(c, ItemFind(c, id), text);
+        return text;
+    }
+
+    std::vector<SettingsContext*> contexts_;
+};
+
+Bytes textBytes(const char* text, size_t size) {
+    Bytes bytes(size, 0);
+    std::memcpy(bytes.data(), text, std::strlen(text));
+    return bytes;
+}
+
+TEST_F(PersistenceTest, StoredFormsOfEachKindAndType) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    // Printer data: binary bytes as stored, little-endian, one-bit items as a whole word.
+    struct DataCase {
+        unsigned id;
+        uint64_t value;
+        const WCHAR* name;
+        Bytes bytes;
+        DWORD type;
+    };
+    const DataCase data[] = {
+        {10001, 7, u"ServerUse", {0x07}, REG_BINARY},
+        {10012, 0x01020304, u"RAM", {0x04, 0x03, 0x02, 0x01}, REG_BINARY},
+        {10014, 1, u"Duplex", {0x01, 0x00, 0x00, 0x00}, REG_BINARY},
+        {10175, 0x0102, u"Tray1Paper", {0x02, 0x01}, REG_BINARY},
+        {10276, 0xFFFFFFFEu, u"CoverTray", {0xFE, 0xFF}, REG_BINARY},
+        {10275, 5, u"Logging", {0x05, 0x00, 0x00, 0x00}, REG_DWORD},
+    };
+    for (const DataCase& d : data)
+        ASSERT_TRUE(ItemSetValue(c, d.id, d.value)) << d.id;
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1453), u"Tray"));
+    // Settings INI: numbers as decimal text, texts as they are, the action group as one word.
+    ASSERT_TRUE(ItemSetValue(c, 209, 3));
+    ASSERT_TRUE(ItemSetValue(c, 348, 0xFFFFFFFFu));
+    ASSERT_TRUE(ItemSetValue(c, 1160, 65535));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form A"));
+    ASSERT_TRUE(ItemSetValue(c, 212, 1)); // rdmActionProof
+
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_DEVMODE, kStoreModeForce), 1);
+    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, 1160), nullptr), 1);
+    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, 1161), nullptr), 1);
+
+    for (const DataCase& d : data) {
+        DWORD type = 0;
+        EXPECT_EQ(Data(d.name, &type), d.bytes) << d.id;
+        EXPECT_EQ(type, d.type) << d.id;
+    }
+    EXPECT_EQ(Data(u"Tray1"), textBytes("Tray", 17));
+    EXPECT_EQ(Ini(c, u"PrnMethod"), u"3");
+    EXPECT_EQ(Ini(c, u"FrontFunc"), u"-1");
+    EXPECT_EQ(Ini(c, u"ImageFormNumber"), u"65535");
+    EXPECT_EQ(Ini(c, u"ImageFormName"), u"Form A");
+    EXPECT_EQ(Ini(c, u"rdmAction"), u"2");
+    EXPECT_EQ(Ini(c, u"ACT_PROOFPRINT"), u"<none>");
+
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, back, -1, 0), 1);
+    for (const DataCase& d : data)
+        EXPECT_EQ(ItemGetValue(back, d.id, nullptr), d.value) << d.id;
+    EXPECT_EQ(Text(back, 1453), u"Tray");
+    EXPECT_EQ(ItemGetValue(back, 209, nullptr), 3u);
+    EXPECT_EQ(ItemGetValue(back, 348, nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(ItemGetValue(back, 212, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(back, 211, nullptr), 0u);
+}
+
+// A value that fills the item's type, distinct per key.
+uint64_t sampleValue(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    if (ItemTypeIsBit(code))
+        return 1;
+    switch (code) {
+    case ITEM_TYPE_S8:
+        return 0xFFFFFFFDu; // -3
+    case ITEM_TYPE_U8:
+        return 200 + item->id % 50;
+    case ITEM_TYPE_S16:
+        return 0xFFFFFED4u; // -300
+    case ITEM_TYPE_U16:
+        return 60000 + item->id % 1000;
+    default:
+        return 0x89ABCDEFu - item->id;
+    }
+}
+
+bool isText(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE;
+}
+
+TEST_F(PersistenceTest, EveryPersistedItemComesBackEqual) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    std::vector<unsigned> persisted;
+    for (int i = 34; i < c->itemTable->count; ++i) {
+        SettingItem* item = &c->itemTable->items[i];
+        const auto id = static_cast<unsigned>(item->id);
+        const unsigned area = ItemTypeArea(item->typeWord);
+        if ((id >= 697 && id <= 722) || (id >= 1169 && id <= 1216) || !item->valueName)
+            continue;
+        const bool data = item->storageClass == ITEM_STORE_PRINTER_DATA && area == AREA_EXTENDED;
+        if (!data && item->storageClass != ITEM_STORE_SETTINGS_INI)
+            continue;
+        if (isText(item)) {
+            const std::u16string text = u"v" + std::u16string(1, u'0' + id % 10) + u"x";
+            ASSERT_TRUE(ItemSetString(c, item, text.c_str())) << id;
+        } else {
+            ASSERT_TRUE(ItemWrite(c, item, sampleValue(item))) << id;
+        }
+        persisted.push_back(id);
+    }
+    ASSERT_GT(persisted.size(), 80u);
+    for (int area : {AREA_DEVMODE, AREA_EXTENDED})
+        ASSERT_EQ(StoreSaveArea(printer_, c, area, kStoreModeForce), 1);
+    for (unsigned id : persisted) {
+        if (ItemTypeArea(ItemFind(c, id)->typeWord) == AREA_WORK) {
+            ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, id), nullptr), 1) << id;
+        }
+    }
+
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, back, -1, 0), 1);
+    for (unsigned id : persisted) {
+        SettingItem* item = ItemFind(back, id);
+        if (isText(item))
+            EXPECT_EQ(Text(back, id), Text(c, id)) << id;
+        else
+            EXPECT_EQ(ItemReadCurrent(back, item), ItemReadCurrent(c, ItemFind(c, id))) << id;
+    }
+}
+
+TEST_F(PersistenceTest, StoredValuesOfOtherSizes) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    SettingItem* tray = ItemFind(c, 1453);
+    ASSERT_TRUE(ItemSetString(c, tray, u"ABCDEFGHIJKLMNOP"));
+    // Shorter than the item: the rest becomes zeros, never the bytes that were there.
+    SetData(u"Tray1", {'x', 'y', 0});
+    EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, tray, 0, nullptr), 1);
+    EXPECT_EQ(Bytes(ItemCurrentAddress(c, tray), ItemCurrentAddress(c, tray) + 17),
+              textBytes("xy", 17));
+    // Longer than the item: not read, the item unchanged.
+    ASSERT_TRUE(ItemSetString(c, tray, u"kept"));
+    SetData(u"Tray1", Bytes(20, 'z'));
+    EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, tray, 0, nullptr), 0);
+    EXPECT_EQ(Text(c, 1453), u"kept");
+    // A one-bit item stored as 5 is a set bit.
+    SetData(u"Duplex", {5, 0, 0, 0});
+    EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, ItemFind(c, 10014), 0, nullptr), 1);
+    EXPECT_EQ(ItemGetValue(c, 10014, nullptr), 1u);
+}
+
+TEST_F(PersistenceTest, CombinedLockWords) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(HasData(u"rdmLock000InfoBit"));
+    ASSERT_TRUE(ItemSetValue(c, 10419, 1)); // tray lock
+    ASSERT_EQ(StoreLoadArea(printer_, c, AREA_EXTENDED, 0), 1);
+    // The first load writes the missing combined values from the current bits.
+    EXPECT_EQ(Data(u"rdmLock000InfoBit"), (Bytes{0x02}));
+    EXPECT_EQ(Data(u"rdmLock001InfoBit"), (Bytes{0x00}));
+    EXPECT_EQ(Data(u"rdmLockInfo"), (Bytes{0, 0, 0, 0}));
+
+    SetData(u"rdmLock000InfoBit", {0x05});
+    SetData(u"rdmLock001InfoBit", {0x01});
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, back, AREA_EXTENDED, 0), 1);
+    EXPECT_EQ(StoreIsDefaultLocked(back), 1);
+    EXPECT_EQ(StoreIsTrayLocked(back), 0);
+    EXPECT_EQ(StoreIsMediaLocked(back), 1);
+    EXPECT_EQ(StoreIsColorLocked(back), 1);
+    EXPECT_EQ(StoreIsAnyLockSet(back), 1);
+
+    ASSERT_TRUE(ItemSetValue(back, 10425, 1)); // resolution lock
+    ASSERT_TRUE(ItemSetValue(back, 10386, 1));
+    ASSERT_EQ(StoreSaveArea(printer_, back, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_EQ(Data(u"rdmLock000InfoBit"), (Bytes{0x85}));
+    EXPECT_EQ(Data(u"rdmLockInfo"), (Bytes{1, 0, 0, 0}));
+    EXPECT_FALSE(HasData(u"rdmLock000InfoBitDefault"));
+
+    SettingsContext* none = Fresh();
+    EXPECT_EQ(StoreIsAnyLockSet(none), 0);
+}
+
+TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    c->work->clientLevel = 0;
+    ASSERT_TRUE(CtxSaveDevmodeCopy(c));
+    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, 0), 1);
+    EXPECT_EQ(Data(u"RAM"), (Bytes{64, 0, 0, 0}));
+    EXPECT_FALSE(HasData(u"RAMType"));
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_EQ(Data(u"RAMType"), (Bytes{0}));
+}
+
+TEST_F(PersistenceTest, AuthenticationUserNameKeepsOrClears) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    WCHAR section[kPrinterNameChars] = {};
+    lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
+    StoreIniSectionName(section);
+    const WCHAR* ini = PathGetSettingsIni(c);
+    struct Case {
+        const WCHAR* stored; // null: no key
+        const char16_t* expected;
+    };
+    const Case cases[] = {{nullptr, u"kept"}, {u"", u""}, {u"Bob", u"Bob"}};
+    for (const Case& k : cases) {
+        WritePrivateProfileStringW(section, u"wdmAuthenticationUserName", k.stored, ini);
+        ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1112), u"kept"));
+        ASSERT_EQ(StoreLoadArea(printer_, c, AREA_WORK, kStoreModeKeyName), 1);
+        EXPECT_EQ(Text(c, 1112), k.expected);
+    }
+}
+
+// Whether any file under the root holds the text, as ANSI or as UTF-16.
+bool rootHolds(const std::string& root, const std::string& text) {
+    std::string wide;
+    for (char ch : text) {
+        wide += ch;
+        wide += '\0';
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    const unsigned secrets[] = {207, 208, 610, 682, 1113, 1114};
+    for (unsigned id : secrets)
+        ASSERT_TRUE(ItemSetString(c, ItemFind(c, id), u"Sesame42")) << id;
+    ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1); // area 3 includes its key-name pass
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_DEVMODE, kStoreModeKeyName), 1);
+    ASSERT_NE(c->work->lockCopy, nullptr);
+    std::memcpy(c->work->lockCopy, c->devmode, sizeof(SettingsBuffer));
+    ASSERT_EQ(StoreSaveLockDefaultData(printer_, c), 1);
+    // A settings-file image leaves them out.
+    char image[256] = {};
+    uint32_t cursor = 0;
+    EXPECT_EQ(
+        StoreSaveIniItem(printer_, c, ItemFind(c, 207), nullptr, image, &cursor, sizeof(image)), 1);
+    EXPECT_EQ(cursor, 0u);
+
+    EXPECT_FALSE(rootHolds(root_, "Sesame42"));
+    EXPECT_NE(Ini(c, u"wdmAuthenticationPassword"), u"<none>"); // stored, sealed
+
+    // They come back for the same user, and the default data holds them zeroed.
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, back, AREA_WORK, kStoreModeKeyName), 1);
+    ASSERT_EQ(StoreLoadArea(printer_, back, AREA_DEVMODE, kStoreModeKeyName), 1);
+    for (unsigned id : secrets)
+        EXPECT_EQ(Text(back, id), u"Sesame42") << id;
+    ASSERT_EQ(StoreLoadLockDefaultData(printer_, back), 1);
+    const BYTE* locked = ItemLockAddress(back, ItemFind(back, 207));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(Bytes(locked, locked + 9), Bytes(9, 0));
+
+    // Another user cannot open them: the items stay as they were.
+    qorv::env::SetUser(u"visitor", false);
+    SettingsContext* other = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, other, AREA_WORK, kStoreModeKeyName), 1);
+    EXPECT_EQ(Text(other, 1113), u"");
+}
+
+TEST_F(PersistenceTest, LineBreaksCannotAddKeys) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    SettingItem* name = ItemFind(c, 1161);
+    ASSERT_TRUE(ItemSetString(c, name, u"Name\r\nEvil=1\r\n[Other]"));
+    ASSERT_EQ(StoreSaveItem(printer_, c, name, nullptr), 1);
+    EXPECT_EQ(Ini(c, u"ImageFormName"), u"Name  Evil=1  [Other]");
+    EXPECT_EQ(Ini(c, u"Evil"), u"<none>");
+
+    char image[128] = {};
+    uint32_t cursor = 0;
+    ASSERT_EQ(StoreSaveIniItem(printer_, c, name, nullptr, image, &cursor, sizeof(image)), 1);
+    EXPECT_STREQ(image, "ImageFormName=Name  Evil=1  [Other]\r\n");
+    // Read back from the image into another context.
+    SettingsContext* back = Fresh();
+    uint32_t readCursor = 0;
+    EXPECT_EQ(StoreLoadIniItem(back, ItemFind(back, 1161), nullptr, image, &readCursor), 1);
+    EXPECT_EQ(Text(back, 1161), u"Name  Evil=1  [Other]");
+}
+
+DeviceFontRecord font(uint32_t id, const char16_t* name) {
+    DeviceFontRecord r{};
+    r.fontId = id;
+    for (int i = 0; name[i] && i < 31; ++i)
+        r.name[i] = name[i];
+    return r;
+}
+
+template <typename T> T* block(const std::vector<T>& records) {
+    auto* p = static_cast<T*>(GlobalAlloc(GPTR, records.size() * sizeof(T)));
+    std::memcpy(p, records.data(), records.size() * sizeof(T));
+    return p;
+}
+
+TEST_F(PersistenceTest, DeviceFontListRoundTrip) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    const std::vector<DeviceFontRecord> fonts = {font(1, u"Courier"), font(0x01020304, u"Gothic")};
+    ItemSetValue(c, kKeyDeviceFontNum, 2);
+    ItemSetValue(c, kKeyDeviceFont, reinterpret_cast<uint64_t>(block(fonts)));
+    ASSERT_EQ(StoreSaveDeviceFonts(printer_, c, kStoreFontsAlways), 1);
+    EXPECT_EQ(Data(u"DeviceFontNum"), (Bytes{2, 0}));
+    const Bytes stored = Data(u"DeviceFont");
+    ASSERT_EQ(stored.size(), 136u);
+    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 8), (Bytes{1, 0, 0, 0, 'C', 0, 'o', 0}));
+    EXPECT_EQ(Bytes(stored.begin() + 68, stored.begin() + 74), (Bytes{4, 3, 2, 1, 'G', 0}));
+
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadDeviceFonts(printer_, back), 1);
+    ASSERT_EQ(ItemGetValue(back, kKeyDeviceFontNum, nullptr), 2u);
+    const auto* loaded = reinterpret_cast<const BYTE*>(ItemGetValue(back, kKeyDeviceFont, nullptr));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::memcmp(loaded, fonts.data(), 136), 0);
+
+    // A count without its records loads nothing.
+    SetData(u"OptionFontNum", {3, 0});
+    EXPECT_EQ(StoreLoadOptionFonts(printer_, back), 0);
+    EXPECT_EQ(ItemGetValue(back, kKeyOptionFontNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(back, kKeyOptionFont, nullptr), 0u);
+}
+
+TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
+    static const StoreFontSources sources = {
+        nullptr,
+        [](SettingsContext*, int* count) {
+            *count = 1;
+            return block(std::vector<DeviceFontRecord>{font(9, u"Cart")});
+        },
+        [](SettingsContext*, int* count) {
+            *count = 1;
+            FontSubstitutionRecord r{};
+            r.trueTypeName[0] = u'A';
+            r.deviceFontName[0] = u'B';
+            return block(std::vector<FontSubstitutionRecord>{r});
+        },
+    };
+    StoreSetFontSources(&sources);
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    // No device fonts anywhere: nothing to write, which ends that list's load.
+    EXPECT_EQ(StoreLoadFontLists(printer_, c), 1);
+    EXPECT_FALSE(HasData(u"DeviceFontNum"));
+    EXPECT_EQ(ItemGetValue(c, kKeyDeviceFontNum, nullptr), 0u);
+    EXPECT_EQ(Data(u"OptionFontNum"), (Bytes{1, 0}));
+    EXPECT_EQ(ItemGetValue(c, kKeyOptionFontNum, nullptr), 1u);
+    EXPECT_EQ(Data(u"FontTableNum"), (Bytes{1, 0}));
+    EXPECT_EQ(Data(u"LastFontTableNum"), (Bytes{1, 0}));
+    Bytes tt(64, 0);
+    tt[0] = 'A';
+    EXPECT_EQ(Data(u"TTFontTable1"), tt);
+    ASSERT_EQ(ItemGetValue(c, kKeyFontTableNum, nullptr), 1u);
+    const auto* table =
+        reinterpret_cast<const FontSubstitutionRecord*>(ItemGetValue(c, kKeyFontTable, nullptr));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0].deviceFontName[0], u'B');
+
+    // A stored table of no entries loads as empty and counts as loaded.
+    SetData(u"FontTableNum", {0, 0});
+    EXPECT_EQ(StoreLoadFontTable(printer_, c), 1);
+    EXPECT_EQ(ItemGetValue(c, kKeyFontTableNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(c, kKeyFontTable, nullptr), 0u);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The in-memory INI reader and writer, the section-name transform, the single-line rule, the
+// data protection of the platform and folders named by printer data.
+#include "common/storage/paths.h"
+#include "common/storage/store_helpers.h"
+#include "storage_fixture.h"
+#include "win/wincrypt.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::u16string readKey(const char* body, const WCHAR* key, uint32_t* cursor, DWORD size = 64) {
+    std::u16string out(size, u'\0');
+    const int n = StoreIniReadString(key, u"<none>", out.data(), size, body, cursor);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+void setText(HANDLE printer, const WCHAR* name, const std::u16string& text) {
+    ASSERT_EQ(SetPrinterDataW(printer, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * 2)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+constexpr char kImage[] = "; comment\r\n"
+                          "[Other]\r\n"
+                          "Alpha=wrong\r\n"
+                          "[ Office]\r\n"
+                          "Alpha=blank\r\n"
+                          "[office] trailing\r\n"
+                          "Alpha=1\r\n"
+                          " Beta=leading\r\n"
+                          "Beta =before\r\n"
+                          "Gamma=\r\n"
+                          "Delta=42\n"
+                          "[Next]\r\n"
+                          "Delta=other\r\n";
+
+TEST(StoreIni, SectionsAreFoundByNameWithoutRegardToCase) {
+    const char* body = StoreIniFindSection(u"OFFICE", kImage);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::strncmp(body, "Alpha=1\r\n", 9), 0); // not "[ Office]" with its blank
+    EXPECT_EQ(StoreIniFindSection(u"Missing", kImage), nullptr);
+    EXPECT_EQ(StoreIniFindSection(u"Offic", kImage), nullptr);
+}
+
+TEST(StoreIni, KeysMatchOnlyAtLineStartWithEqualsRightAfter) {
+    const char* body = StoreIniFindSection(u"Office", kImage);
+    ASSERT_NE(body, nullptr);
+    struct Case {
+        const WCHAR* key;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"alpha", u"1"},        // case-insensitive, "\r" not part of the value
+        {u"Beta", u"<none>"},    // leading blank and blank before "=" never match
+        {u"Gamma", u""},         // present but empty
+        {u"Delta", u"42"},       // a line ended by "\n" alone
+        {u"Missing", u"<none>"}, // the section's end stops the search
+    };
+    for (const Case& c : cases) {
+        uint32_t cursor = 0;
+        EXPECT_EQ(readKey(body, c.key, &cursor), c.expected) << std::string(c.key, c.key + 5);
+    }
+    uint32_t cursor = 0;
+    EXPECT_EQ(StoreIniReadInt(u"Gamma", 7, body, &cursor), 7); // empty value: the default
+    EXPECT_EQ(StoreIniReadInt(u"Delta", 7, body, &cursor), 42);
+}
+
+TEST(StoreIni, CursorFollowsFileOrderAndWrapsOnce) {
+    const char body[] = "A=1\r\nB=2\r\nC=3\r\n[Next]\r\nD=4\r\n";
+    uint32_t cursor = 0;
+    EXPECT_EQ(readKey(body, u"A", &cursor), u"1");
+    EXPECT_EQ(cursor, 5u);
+    EXPECT_EQ(readKey(body, u"C", &cursor), u"3");
+    EXPECT_EQ(cursor, 15u);
+    EXPECT_EQ(readKey(body, u"B", &cursor), u"2"); // after the wrap
+    EXPECT_EQ(cursor, 10u);
+    EXPECT_EQ(readKey(body, u"D", &cursor), u"<none>"); // another section's key
+    EXPECT_EQ(cursor, 10u);
+    // A null body answers the default and resets the cursor; a default is cut to the buffer.
+    WCHAR small[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(StoreIniReadString(u"A", u"defaults", small, 4, nullptr, &cursor), 3);
+    EXPECT_EQ(std::u16string(small), u"def");
+    EXPECT_EQ(cursor, 0u);
+    // A cursor beyond the body (from another image) never reads outside it.
+    cursor = 4000;
+    EXPECT_EQ(readKey(body, u"B", &cursor), u"2");
+}
+
+TEST(StoreIni, ValuesAreCutToTheBuffer) {
+    const char body[] = "Long=abcdefghij\r\n";
+    uint32_t cursor = 0;
+    EXPECT_EQ(readKey(body, u"Long", &cursor, 5), u"abcd");
+}
+
+TEST(StoreIni, AppendWritesBoundedSingleLines) {
+    char out[32];
+    std::memset(out, '#', sizeof(out));
+    uint32_t cursor = 0;
+    EXPECT_EQ(StoreIniAppend(&cursor, u"Key", u"v\r\nEvil=1", out, sizeof(out)), 1);
+    EXPECT_EQ(StoreIniAppend(&cursor, u"", u"ignored", out, sizeof(out)), 1);
+    EXPECT_EQ(StoreIniAppend(&cursor, u"E", u"", out, sizeof(out)), 1);
+    const char expected[] = "Key=v  Evil=1\r\nE=\r\n";
+    EXPECT_EQ(cursor, sizeof(expected) - 1);
+    EXPECT_EQ(std::memcmp(out, expected, sizeof(expected)), 0);
+    // A line that does not fit is not written at all and the buffer keeps its end.
+    EXPECT_EQ(StoreIniAppend(&cursor, u"Overflow", u"0123456789", out, sizeof(out)), 0);
+    EXPECT_EQ(cursor, sizeof(expected) - 1);
+    EXPECT_EQ(out[cursor], '\0');
+    EXPECT_EQ(out[31], '#');
+    EXPECT_EQ(StoreIniAppend(nullptr, u"K", u"v", out, sizeof(out)), 0);
+}
+
+TEST(StoreIni, SectionNameTransformAndSingleLineRule) {
+    WCHAR name[] = u"[Office] 2nd [floor]";
+    EXPECT_EQ(StoreIniSectionName(name), name);
+    EXPECT_EQ(std::u16string(name), u",Office, 2nd ,floor,");
+    WCHAR value[] = u"a\rb\nc\r\nd";
+    EXPECT_FALSE(StoreIniIsSingleLine(value));
+    EXPECT_EQ(StoreIniMakeSingleLine(value), 4);
+    EXPECT_EQ(std::u16string(value), u"a b c  d");
+    EXPECT_TRUE(StoreIniIsSingleLine(value));
+}
+
+TEST(StoreIni, NumbersKeepBothSignedAndUnsignedForms) {
+    struct Case {
+        const WCHAR* text;
+        uint32_t low32;
+    };
+    const Case cases[] = {
+        {u"42", 42u}, {u"-1", 0xFFFFFFFFu}, {u"4294967295", 0xFFFFFFFFu}, {u"  +7x", 7u},
+        {u"", 0u},    {u"x9", 0u},          {u"2147483648", 0x80000000u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<uint32_t>(StoreParseNumber(c.text)), c.low32);
+}
+
+TEST(StoreIni, SecretKeys) {
+    for (uint32_t id : {207u, 208u, 608u, 609u, 610u, 681u, 682u, 683u, 1113u, 1114u, 1115u, 1116u})
+        EXPECT_TRUE(StoreIsSecretKey(id)) << id;
+    for (uint32_t id : {206u, 209u, 607u, 611u, 684u, 1112u, 1117u, 614u})
+        EXPECT_FALSE(StoreIsSecretKey(id)) << id;
+}
+
+using StoreFileTest = StorageTest;
+
+TEST_F(StoreFileTest, LoadingAMissingIniNeitherCreatesItNorAnswers) {
+    const WCHAR* path = u"C:\\Windows\\missing.ini";
+    SetLastError(0);
+    EXPECT_EQ(StoreIniLoad(path), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(StoreIniLoad(u"relative.ini"), nullptr);
+
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Windows\\present.ini"));
+    char* image = StoreIniLoad(u"C:\\Windows\\present.ini");
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(StoreIniFindSection(u"S", image), nullptr);
+    EXPECT_EQ(StoreIniFree(image), 1);
+}
+
+TEST_F(StoreFileTest, ProtectedDataOpensOnlyForItsOwnerAndUnchanged) {
+    const char secret[] = "Sesame-4711";
+    DATA_BLOB in{sizeof(secret), reinterpret_cast<BYTE*>(const_cast<char*>(secret))};
+    DATA_BLOB sealed{}, sealedAgain{};
+    ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &sealed));
+    ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &sealedAgain));
+    const std::string bytes(reinterpret_cast<char*>(sealed.pbData), sealed.cbData);
+    EXPECT_EQ(bytes.find("Sesame"), std::string::npos);
+    EXPECT_NE(bytes, std::string(reinterpret_cast<char*>(sealedAgain.pbData), sealedAgain.cbData));
+
+    DATA_BLOB clear{};
+    ASSERT_TRUE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(clear.pbData), clear.cbData),
+              std::string(secret, sizeof(secret)));
+    LocalFree(clear.pbData);
+
+    // One changed byte, or another user, and the block does not open.
+    sealed.pbData[sealed.cbData / 2] ^= 1;
+    EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    qorv::env::SetUser(u"someone-else", false);
+    EXPECT_FALSE(CryptUnprotectData(&sealedAgain, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    LocalFree(sealed.pbData);
+    LocalFree(sealedAgain.pbData);
+}
+
+TEST_F(StoreFileTest, FolderFromPrinterData) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Windows\\Shared", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
+    WCHAR user[MAX_PATH] = {};
+    ASSERT_GT(PathGetUserDirForPrinter(user, MAX_PATH, printer_), 0);
+    struct Case {
+        std::u16string value;
+        int result;
+        std::u16string folder;
+    };
+    const Case cases[] = {
+        {u"%systemroot%\\Shared", 1, u"C:\\Windows\\Shared\\_qorv"},
+        {u"%SystemRoot%\\Absent", 0, u""},
+        {u"%USERPROFILE%\\whatever\\follows", 1, user},
+        {u"C:\\Data\\", 1, u"C:\\Data\\_qorv"},
+        {u"C:\\Data\\..\\Windows", 0, u""},
+        {u"\\\\server\\share", 0, u""},
+        {u"\\\\?\\C:\\Data", 0, u""},
+        {u"C:\\" + std::u16string(210, u'x'), 0, u""}, // 213 characters
+        {u"", 0, u""},
+    };
+    for (const Case& c : cases) {
+        setText(printer_, u"_QORVDirectoryClient", c.value);
+        WCHAR dir[MAX_PATH] = {};
+        EXPECT_EQ(PathGetDirFromPrinterData(printer_, u"_QORVDirectoryClient", dir, MAX_PATH),
+                  c.result)
+            << std::string(c.value.begin(), c.value.end());
+        EXPECT_EQ(std::u16string(dir), c.folder);
+    }
+    // Too small a destination: found, but nothing copied.
+    setText(printer_, u"_QORVDirectoryClient", u"C:\\Data");
+    WCHAR small[8] = {};
+    EXPECT_EQ(PathGetDirFromPrinterData(printer_, u"_QORVDirectoryClient", small, 8), 1);
+    EXPECT_EQ(small[0], 0);
+    EXPECT_EQ(PathGetDirFromPrinterData(printer_, u"NotThere", small, 8), 0);
+}
+
+TEST_F(StoreFileTest, CompanionApplications) {
+    EXPECT_EQ(EnvIsCompanionAppInstalled(kCompanionJobBinding, nullptr), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zelmora\\Preview", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD version = 0;
+    RegSetValueExW(key, u"VERSION", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), 4);
+    EXPECT_EQ(EnvIsCompanionAppInstalled(kCompanionPreview, nullptr), 0);
+    version = 3;
+    RegSetValueExW(key, u"VERSION", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), 4);
+    EXPECT_EQ(EnvIsCompanionAppInstalled(kCompanionPreview, nullptr), 1);
+    EXPECT_EQ(EnvIsCompanionAppInstalled(4, nullptr), 0);
+    RegCloseKey(key);
+}
+
+} // namespace
