@@ -1,5 +1,6 @@
 #include "storage_fixture.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -104,6 +105,23 @@ TEST_F(StorageTest, TerminalServerAnswer) {
     xp.minor = 1;
     qorv::env::SetOsVersion(xp);
     EXPECT_EQ(EnvIsTerminalServer(printer_), 1);
+}
+
+TEST_F(StorageTest, TerminalServerLibraryAnswersOnlyWithOne) {
+    qorv::env::OsVersion server2003;
+    server2003.major = 5;
+    server2003.minor = 2;
+    server2003.productType = VER_NT_SERVER;
+    qorv::env::SetOsVersion(server2003);
+    struct Case {
+        const char* answer;
+        int expected;
+    } cases[] = {{"1", 1}, {"0", 0}, {"2", 0}, {"-1", 0}};
+    for (const Case& c : cases) {
+        ::setenv("QORV_TSE_ANSWER", c.answer, 1);
+        EXPECT_EQ(EnvIsTerminalServer(printer_), c.expected) << c.answer;
+    }
+    ::unsetenv("QORV_TSE_ANSWER");
 }
 
 TEST_F(StorageTest, TerminalServerModeIsDecidedByTheFirstPrinterAsked) {
