@@ -124,16 +124,16 @@ bool Adjust(DWORD kind, const PrnInfoEx* record, StatArray<Picture>& set) {
 
 bool AddSpec(StatArray<PictureSpec>& specs, const char* name, const char* suffix, const Picture& p,
              DWORD rop) {
-    PictureSpec spec{};
+    PictureSpec picture{};
     size_t n = std::strlen(name);
-    std::memcpy(spec.name, name, std::min(n, sizeof spec.name - 1));
-    if (suffix && n + std::strlen(suffix) < sizeof spec.name)
-        std::memcpy(spec.name + n, suffix, std::strlen(suffix));
-    spec.x = p.x;
-    spec.y = p.y;
-    spec.rop = rop;
-    spec.layer = p.layer;
-    return specs.append(spec);
+    std::memcpy(picture.name, name, std::min(n, sizeof picture.name - 1));
+    if (suffix && n + std::strlen(suffix) < sizeof picture.name)
+        std::memcpy(picture.name + n, suffix, std::strlen(suffix));
+    picture.x = p.x;
+    picture.y = p.y;
+    picture.rop = rop;
+    picture.layer = p.layer;
+    return specs.append(picture);
 }
 
 // The drawing order: layers upward, odd layers copied, even layers as mask then picture.

@@ -5,7 +5,7 @@
 namespace status_test {
 namespace {
 
-struct Spec {
+struct DrawnPicture {
     char name[32];
     LONG x;
     LONG y;
@@ -13,13 +13,13 @@ struct Spec {
     BYTE layer;
     BYTE pad[3];
 };
-static_assert(sizeof(Spec) == 48);
+static_assert(sizeof(DrawnPicture) == 48);
 struct Group {
     DWORD tag;
     LONG count;
     LONG specSize;
     DWORD reserved;
-    Spec* specs;
+    DrawnPicture* specs;
 };
 struct List {
     DWORD tag;
@@ -66,7 +66,7 @@ class PictureTest : public StatusTest {
         EXPECT_EQ(group.tag, 200u);
         EXPECT_EQ(group.specSize, 48);
         for (LONG i = 0; i < group.count; ++i) {
-            const Spec& s = group.specs[i];
+            const DrawnPicture& s = group.specs[i];
             out.push_back({s.name, s.x, s.y, s.rop, s.layer});
         }
         EXPECT_TRUE(lib().PatDisposeBitmapInfo(list));
@@ -186,7 +186,8 @@ TEST_F(PictureTest, DisposingAListWithAForeignGroupFreesWhatCameBefore) {
     list->count = 2;
     list->groupSize = 24;
     list->groups = static_cast<Group*>(GlobalAlloc(GPTR, 2 * sizeof(Group)));
-    list->groups[0] = {200, 1, 48, 0, static_cast<Spec*>(GlobalAlloc(GPTR, sizeof(Spec)))};
+    list->groups[0] = {200, 1, 48, 0,
+                       static_cast<DrawnPicture*>(GlobalAlloc(GPTR, sizeof(DrawnPicture)))};
     list->groups[1] = {7, 0, 48, 0, nullptr};
     EXPECT_FALSE(lib().PatDisposeBitmapInfo(list));
     EXPECT_EQ(GetLastError(), 87u);
@@ -197,7 +198,7 @@ TEST_F(PictureTest, DisposingAListWithAForeignGroupFreesWhatCameBefore) {
     EXPECT_EQ(GetLastError(), 0u);
 
     auto* group = static_cast<Group*>(GlobalAlloc(GPTR, sizeof(Group)));
-    *group = {200, 1, 48, 0, static_cast<Spec*>(GlobalAlloc(GPTR, sizeof(Spec)))};
+    *group = {200, 1, 48, 0, static_cast<DrawnPicture*>(GlobalAlloc(GPTR, sizeof(DrawnPicture)))};
     EXPECT_TRUE(lib().PatDisposeBitmapInfo(group));
     DWORD other = 5;
     EXPECT_FALSE(lib().PatDisposeBitmapInfo(&other));

@@ -272,5 +272,41 @@ TEST_F(TextTest, LocaleNamesAreUpperCasedAndUnknownOnesKeepTheLanguage) {
     EXPECT_EQ(GetLastError(), 0u);
 }
 
+// Every language of the locale table has a code page its texts convert into: names and
+// messages load in each of them (the languages without a translation carry the English texts).
+TEST_F(TextTest, EveryLanguageConvertsItsTexts) {
+    const struct {
+        const char* locale;
+        std::string tray;
+    } cases[] = {
+        {"JP", "\x83g\x83\x8c\x83"
+               "C1"},
+        {"EN", "Tray 1"},
+        {"DE", "Fach 1"},
+        {"FR", "Tray 1"},
+        {"IT", "Tray 1"},
+        {"ES", "Tray 1"},
+        {"NL", "Tray 1"},
+        {"SV", "Tray 1"},
+        {"DA", "Tray 1"},
+        {"NO", "Tray 1"},
+        {"CS", "Tray 1"},
+        {"HU", "Tray 1"},
+        {"PT", "Tray 1"},
+        {"PL", "Tray 1"},
+        {"FI", "Tray 1"},
+        {"ZH_CN", "Tray 1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(lib().PatSetLocale(c.locale)) << c.locale;
+        EXPECT_EQ(deviceName(1, "Tray 1", 0x97), c.tray) << c.locale;
+        EXPECT_EQ(error, 0u) << c.locale;
+        OwnedRecord record;
+        record.addEngineCode(41201);
+        EXPECT_NE(statusText(record, 1, 2), "") << c.locale;
+        EXPECT_EQ(error, 0u) << c.locale;
+    }
+}
+
 } // namespace
 } // namespace status_test
