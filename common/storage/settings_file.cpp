@@ -14,12 +14,14 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/wide_path.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,8 +45,6 @@ constexpr unsigned kKeyHidden2Func21 = 468;
 constexpr unsigned kKeyOsKind = 707;
 constexpr unsigned kKeySpecialFirst = 1169;
 constexpr unsigned kKeyLockInfo = 10386;
-constexpr unsigned kKeyLockBitsFirst = 10418;
-constexpr unsigned kKeyLockBitsLast = 10433;
 constexpr unsigned kKeyLockTray = 10419;
 constexpr unsigned kKeyLockMedia = 10420;
 constexpr unsigned kKeyLockNupKind = 10421;
@@ -56,7 +56,6 @@ constexpr unsigned kKeyLockColor = 10426;
 constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
-constexpr int kValueChars = 1100;
 
 constexpr DWORD kDmIcmMethodBit = 0x00800000;
 constexpr DWORD kDmIcmIntentBit = 0x01000000;
@@ -81,16 +80,6 @@ bool inStampClass(const SettingItem* item) {
     return (item->state & 0xC0) != 0;
 }
 
-uint32_t typeCode(const SettingItem* item) {
-    return ItemTypeCode(item->typeWord);
-}
-
-bool isTextItem(const SettingItem* item) {
-    const uint32_t c = typeCode(item);
-    return c == ITEM_TYPE_ANSI || c == ITEM_TYPE_WIDE || c == ITEM_TYPE_ANSI_ALT ||
-           c == ITEM_TYPE_WIDE_ALT;
-}
-
 // The key name under which an item travels: its name, or its id for an unnamed public field.
 std::u16string valueNameOf(SettingsContext* ctx, const SettingItem* item) {
     const WCHAR* name = ItemGetKeyName(ctx, static_cast<unsigned>(item->id));
@@ -101,55 +90,21 @@ std::u16string valueNameOf(SettingsContext* ctx, const SettingItem* item) {
     return digits;
 }
 
-// The text form of an item's value; false for an item that has none (blocks).
-bool itemToText(SettingsContext* ctx, const SettingItem* item, WCHAR* out, int size) {
-    out[0] = 0;
-    const uint32_t code = typeCode(item);
-    if (isTextItem(item)) {
-        const uint32_t bytes = ItemTypeSize(item->typeWord);
-        std::u16string text(bytes + 2, u'\0');
-        if (!ItemGetString(ctx, item, text.data()))
-            return false;
-        WideCopy(out, static_cast<size_t>(size), text.c_str());
-        return true;
+// Gives an item the section and value name of one transfer and puts its own back after it.
+struct TransferName {
+    SettingItem* item;
+    const WCHAR* section;
+    const WCHAR* valueName;
+    TransferName(SettingItem* i, const WCHAR* sec, const WCHAR* name)
+        : item(i), section(i->section), valueName(i->valueName) {
+        i->section = sec;
+        i->valueName = name;
     }
-    if (ItemIsPointerKey(static_cast<unsigned>(item->id)))
-        return false;
-    const uint64_t value = ItemReadCurrent(ctx, item);
-    switch (code) {
-    case ITEM_TYPE_S8:
-    case ITEM_TYPE_S16:
-    case ITEM_TYPE_U32:
-        wsprintfW(out, u"%d", static_cast<int32_t>(value));
-        return true;
-    case ITEM_TYPE_U8:
-    case ITEM_TYPE_U16:
-    case ITEM_TYPE_U32_ALT:
-        wsprintfW(out, u"%u", static_cast<uint32_t>(value));
-        return true;
-    default:
-        if (ItemTypeIsBit(code)) {
-            wsprintfW(out, u"%d", value ? 1 : 0);
-            return true;
-        }
-        return false;
+    ~TransferName() {
+        item->section = section;
+        item->valueName = valueName;
     }
-}
-
-// Stores the text form of a value into the item; false when the item takes no text.
-bool textToItem(SettingsContext* ctx, SettingItem* item, const WCHAR* text) {
-    if (isTextItem(item))
-        return ItemSetString(ctx, item, text) != nullptr;
-    if (ItemIsPointerKey(static_cast<unsigned>(item->id)))
-        return false;
-    const uint32_t code = typeCode(item);
-    if (code > ITEM_TYPE_U32_ALT && !ItemTypeIsBit(code))
-        return false;
-    WCHAR number[16] = {}; // numbers are read from at most 15 characters
-    for (int k = 0; k < 15 && text[k]; ++k)
-        number[k] = text[k];
-    return ItemWrite(ctx, item, static_cast<uint64_t>(StoreParseNumber(number))) != 0;
-}
+};
 
 // Reads the keys of one section: from the file's image when the section is in it, else
 // through the private-profile functions.
@@ -188,42 +143,103 @@ struct SectionWriter {
         if (text)
             GlobalFree(text);
     }
-    bool append(const WCHAR* key, const WCHAR* value) {
-        while (!StoreIniAppend(&cursor, key, value, text, size)) {
-            // Grow rather than cut: a section is written whole or not at all.
-            if (size >= kTextBufferLimit)
-                return false;
-            auto* bigger = static_cast<char*>(GlobalAlloc(GPTR, size * 2));
-            if (!bigger)
-                return false;
-            std::memcpy(bigger, text, cursor);
-            GlobalFree(text);
-            text = bigger;
-            size *= 2;
-        }
+    bool grow() {
+        // Grow rather than cut: a section is written whole or not at all.
+        if (size >= kTextBufferLimit)
+            return false;
+        auto* bigger = static_cast<char*>(GlobalAlloc(GPTR, size * 2));
+        if (!bigger)
+            return false;
+        std::memcpy(bigger, text, cursor);
+        GlobalFree(text);
+        text = bigger;
+        size *= 2;
         return true;
     }
-    // Replaces the section of the file by the lines gathered.
-    bool commit(const WCHAR* section, const WCHAR* path) {
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        const size_t chars = static_cast<size_t>(cursor) + 2;
-        auto* wide = static_cast<WCHAR*>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
-        if (!wide)
-            return false;
-        StrAnsiToWide(wide, text, static_cast<int>(chars));
-        // Every line end becomes one terminator; the list ends in an empty text.
-        size_t out = 0;
-        for (size_t i = 0; wide[i]; ++i) {
-            if (wide[i] == u'\r' && wide[i + 1] == u'\n')
+    bool append(const WCHAR* key, const WCHAR* value) {
+        while (!StoreIniAppend(&cursor, key, value, text, size))
+            if (!grow())
+                return false;
+        return true;
+    }
+    bool appendItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path) {
+        while (!StoreSaveIniItem(printer, ctx, item, path, text, &cursor, size))
+            if (!grow())
+                return false;
+        return true;
+    }
+    // The lines gathered, each terminated, the list ending in an empty text.
+    std::u16string lines() const {
+        std::u16string wide(static_cast<size_t>(cursor) + 2, u'\0');
+        StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
+        wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+        // Every line end (CR LF, or a lone CR or LF) becomes one terminator.
+        std::u16string out;
+        for (size_t i = 0; i < wide.size(); ++i) {
+            if (wide[i] == u'\r' && i + 1 < wide.size() && wide[i + 1] == u'\n')
                 ++i;
-            wide[out++] = (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
+            out += (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
         }
-        wide[out] = 0;
-        if (out + 1 < chars)
-            wide[out + 1] = 0;
-        const BOOL ok = WritePrivateProfileSectionW(section, wide, path);
-        GlobalFree(wide);
-        return ok != 0;
+        return out;
+    }
+    // Replaces the section of the file by the lines gathered.
+    bool commit(const WCHAR* section, const WCHAR* path) const {
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+        std::u16string list = lines();
+        list += u'\0';
+        return WritePrivateProfileSectionW(section, list.c_str(), path) != 0;
+    }
+    // Writes the lines gathered into the section in one write: each replaces the line of the
+    // same key, the section's other lines stay.
+    bool merge(const WCHAR* section, const WCHAR* path) const {
+        if (cursor == 0)
+            return true;
+        std::u16string s(section);
+        StoreIniSectionName(s.data());
+        std::u16string old(32768, u'\0');
+        for (;;) {
+            const DWORD got = GetPrivateProfileSectionW(s.c_str(), old.data(),
+                                                        static_cast<DWORD>(old.size()), path);
+            if (got + 2 < old.size()) {
+                old.resize(got);
+                break;
+            }
+            if (old.size() >= kTextBufferLimit)
+                return false;
+            old.assign(old.size() * 2, u'\0');
+        }
+        auto split = [](const std::u16string& list) {
+            std::vector<std::u16string> out;
+            for (size_t at = 0; at < list.size();) {
+                const size_t end = list.find(u'\0', at);
+                const size_t stop = end == std::u16string::npos ? list.size() : end;
+                if (stop > at)
+                    out.emplace_back(list, at, stop - at);
+                at = stop + 1;
+            }
+            return out;
+        };
+        auto keyOf = [](const std::u16string& line) { return line.substr(0, line.find(u'=')); };
+        std::vector<std::u16string> merged = split(old);
+        for (const std::u16string& line : split(lines())) {
+            const std::u16string key = keyOf(line);
+            bool replaced = false;
+            for (std::u16string& m : merged)
+                if (!replaced && lstrcmpiW(keyOf(m).c_str(), key.c_str()) == 0) {
+                    m = line;
+                    replaced = true;
+                }
+            if (!replaced)
+                merged.push_back(line);
+        }
+        std::u16string list;
+        for (const std::u16string& m : merged) {
+            list += m;
+            list += u'\0';
+        }
+        list += u'\0';
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+        return WritePrivateProfileSectionW(s.c_str(), list.c_str(), path) != 0;
     }
 };
 
@@ -241,13 +257,6 @@ std::u16string chooseSection(SettingsContext* ctx, DWORD flags) {
 
 int64_t currentNumber(SettingsContext* ctx, unsigned id) {
     return static_cast<int32_t>(ItemGetValue(ctx, id, nullptr));
-}
-
-bool anyLockSet(SettingsContext* ctx) {
-    for (unsigned id = kKeyLockBitsFirst; id <= kKeyLockBitsLast; ++id)
-        if (ItemGetValue(ctx, id, nullptr))
-            return true;
-    return false;
 }
 
 // Keys that a plain load leaves out (header and status fields, computed keys, printer-level
@@ -443,12 +452,13 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
 // Reads one item from the section; 1 when a value was taken.
 int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     const std::u16string name = valueNameOf(ctx, item);
-    const uint32_t size = ItemTypeSize(item->typeWord);
-    WCHAR text[kValueChars] = {};
-    const DWORD chars = isTextItem(item) ? (size + 1 < kValueChars ? size + 1 : kValueChars) : 16;
-    if (reader.read(name.c_str(), u"", text, chars) == 0)
-        return 0;
-    if (!textToItem(ctx, item, text))
+    int taken = 0;
+    {
+        TransferName as(item, reader.section.c_str(), name.c_str());
+        taken = StoreLoadIniItem(ctx, item, reader.path, reader.body,
+                                 reader.body ? &reader.cursor : nullptr);
+    }
+    if (!taken)
         return 0;
     item->state = (item->state & ~ITEM_FLAG_CHANGED_MASK) | 1;
     ctx->work->dirty = 1;
@@ -498,7 +508,8 @@ int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, S
     return ok;
 }
 
-int PresetTransferSettingsSection(HANDLE, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
+                                  SettingsContext* ctx) {
     ItemSetLoadResult(ctx, kLoadOk);
     if (!isDrivePath(path) || !ctx || !ctx->itemTable || !ctx->devmode)
         return 0;
@@ -527,7 +538,7 @@ int PresetTransferSettingsSection(HANDLE, const WCHAR* path, DWORD flags, Settin
             return 1;
         }
         reader.cursor = 0;
-        if (core(flags) == kSfRead && anyLockSet(ctx) && !transferLockKeys(ctx, reader)) {
+        if (core(flags) == kSfRead && StoreIsAnyLockSet(ctx) && !transferLockKeys(ctx, reader)) {
             ItemSetLoadResult(ctx, kLoadLocked);
             StoreIniFree(image);
             return 0;
@@ -548,15 +559,15 @@ int PresetTransferSettingsSection(HANDLE, const WCHAR* path, DWORD flags, Settin
         if (walk == Walk::Skip)
             continue;
         if (reading) {
-            if (!readItem(ctx, item, reader))
-                result = 0;
+            // A key the file does not hold leaves the item as it is: files of other versions
+            // and of other transfers hold other keys.
+            readItem(ctx, item, reader);
             if (core(flags) == kSfRead && item->id == kKeyPresetNo)
                 ItemSetValue(ctx, kKeyPresetNo, 255);
         } else {
-            WCHAR text[kValueChars] = {};
-            if (!itemToText(ctx, item, text, kValueChars))
-                continue; // blocks have no text form
-            if (!writer.append(valueNameOf(ctx, item).c_str(), text))
+            const std::u16string name = valueNameOf(ctx, item);
+            TransferName as(item, section.c_str(), name.c_str());
+            if (!writer.appendItem(printer, ctx, item, path))
                 result = 0;
         }
     }
@@ -592,6 +603,9 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
     const SetFileServices* services = SetFileGetServices();
     const bool authKeys =
         writing || (services->canUsePrinterData && services->canUsePrinterData(ctx));
+    SectionWriter writer;
+    if (writing && !writer.open())
+        return 0;
     int result = 1;
     bool allRead = true;
     for (unsigned id = first; id <= last; ++id) {
@@ -604,28 +618,26 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
         const WCHAR* name = ItemGetKeyName(ctx, id);
         if (!item || !name)
             continue;
+        TransferName as(item, section.c_str(), name);
         if (writing) {
             const uint64_t kept = ItemReadCurrent(ctx, item);
             if (id == kKeyLockInfo)
-                ItemWrite(ctx, item, anyLockSet(ctx) ? 1 : 0);
-            WCHAR text[kValueChars] = {};
-            if (itemToText(ctx, item, text, kValueChars) &&
-                !SetFileWriteString(section.c_str(), name, text, path))
+                ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
+            if (!writer.appendItem(ctx->printer, ctx, item, path))
                 result = 0;
             if (id == kKeyLockInfo)
                 ItemWrite(ctx, item, kept);
         } else {
-            WCHAR text[16] = {};
-            if (SetFileReadString(section.c_str(), name, u"", text, 16, path) == 0 ||
-                !textToItem(ctx, item, text)) {
-                result = 0;
-                allRead = false;
+            if (!StoreLoadIniItem(ctx, item, path, nullptr, nullptr)) {
+                allRead = false; // absent: nothing to keep in printer data from here on
                 continue;
             }
-            if (allRead && services->savePrinterDataItem)
-                services->savePrinterDataItem(ctx, item);
+            if (allRead)
+                StoreSavePrinterDataItem(ctx->printer, ctx, item);
         }
     }
+    if (writing && result && !writer.merge(section.c_str(), path))
+        result = 0;
     return result;
 }
 
@@ -634,6 +646,8 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
     if (!isDrivePath(path) || !ctx || !ctx->devmode)
         return 0;
     const bool writing = flags & kSfWrite;
+    SectionWriter writer;
+    bool ok = !writing || writer.open();
     constexpr unsigned kFontFirst = kKeyFontTableNum, kFontLast = kKeyOptionFont;
     uint64_t fonts[kFontLast - kFontFirst + 1] = {};
     for (unsigned id = kFontFirst; id <= kFontLast; ++id) {
@@ -650,33 +664,27 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
         const WCHAR* name = ItemGetKeyName(ctx, id);
         if (!item || !name)
             continue;
+        TransferName as(item, section, name);
         if (writing) {
-            if (!SetFileIsWritableKey(id))
-                continue;
-            WCHAR text[kValueChars] = {};
             const uint64_t kept = ItemReadCurrent(ctx, item);
             if (id == kKeyLockInfo)
-                ItemWrite(ctx, item, anyLockSet(ctx) ? 1 : 0);
+                ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (ItemIsPointerKey(id))
-                WideCopy(text, kValueChars, u"0");
+                ok = writer.append(name, u"0") && ok;
             else
-                itemToText(ctx, item, text, kValueChars);
-            if (text[0])
-                SetFileWriteString(section, name, text, path);
+                ok = writer.appendItem(ctx->printer, ctx, item, path) && ok;
             if (id == kKeyLockInfo)
                 ItemWrite(ctx, item, kept);
         } else if (id < kFontFirst || id > kFontLast) {
-            WCHAR text[kValueChars] = {};
-            const uint32_t size = ItemTypeSize(item->typeWord);
-            const DWORD chars = isTextItem(item) && size + 1 < kValueChars ? size + 1 : 16;
-            if (SetFileReadString(section, name, u"", text, chars, path) > 0)
-                textToItem(ctx, item, text);
+            StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
         }
     }
+    if (writing && ok)
+        ok = writer.merge(section, path);
     for (unsigned id = kFontFirst; id <= kFontLast; ++id)
         if (SettingItem* item = ItemFind(ctx, id); item && !ItemIsPointerKey(id))
             ItemWrite(ctx, item, fonts[id - kFontFirst]);
-    return 1;
+    return ok ? 1 : 0;
 }
 
 int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx) {

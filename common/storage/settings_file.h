@@ -61,13 +61,8 @@ struct SetFileServices {
     void (*notifyTransfer)(SettingsContext* ctx, DWORD flags, const WCHAR* path);
     // 1 when the bidi state may live in printer data.
     int (*canUsePrinterData)(SettingsContext* ctx);
-    // Saves one item into printer data; 1 on success.
-    int (*savePrinterDataItem)(SettingsContext* ctx, SettingItem* item);
     // The resolution-both lock test: 1 locked, 0 not, -1 inconsistent.
     int (*resolutionBothLock)(SettingsContext* ctx);
-    // Reads / writes the administrator's "LockDefaultData" from / into the lock copy.
-    int (*loadLockDefaultData)(SettingsContext* ctx);
-    int (*saveLockDefaultData)(SettingsContext* ctx);
     // A resource string of the interface resources (custom size names); 0 when none.
     int (*loadResourceString)(SettingsContext* ctx, unsigned id, WCHAR* buffer, int size);
 };

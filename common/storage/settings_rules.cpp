@@ -13,6 +13,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/wide_path.h"
 
@@ -362,8 +363,7 @@ int SetFileSyncDefaultSection(SettingsContext* ctx) {
     std::memcpy(snapshot, ctx->devmode, sizeof(SettingsBuffer));
     WorkArea* w = ctx->work;
     if (!SetFileLoadDefaultSection(ctx) && w->lockCopy) {
-        if (services.loadLockDefaultData)
-            services.loadLockDefaultData(ctx);
+        StoreLoadLockDefaultData(ctx->printer, ctx);
         std::memcpy(ctx->devmode, w->lockCopy, sizeof(SettingsBuffer));
         SetFileCheckKeyRange(ctx, 35, 696);
         SetFileCheckKeyRange(ctx, 10001, 10434);
@@ -371,8 +371,7 @@ int SetFileSyncDefaultSection(SettingsContext* ctx) {
     }
     if (w->lockCopy) {
         std::memcpy(w->lockCopy, ctx->devmode, sizeof(SettingsBuffer));
-        if (services.saveLockDefaultData)
-            services.saveLockDefaultData(ctx);
+        StoreSaveLockDefaultData(ctx->printer, ctx);
     }
     SetFileSaveDefaultSection(ctx);
     std::memcpy(ctx->devmode, snapshot, sizeof(SettingsBuffer));

@@ -1,0 +1,186 @@
+// Settings files: what a save writes, what a load accepts, the administrator lock check and
+// the keys that never reach a file.
+#include "settings_file_fixture.h"
+
+#include "common/storage/store_helpers.h"
+
+namespace {
+
+constexpr unsigned kCopies = 12;   // dmCopies, a preset item
+constexpr unsigned kSource = 13;   // dmDefaultSource
+constexpr unsigned kFormName = 20; // dmFormName, text
+constexpr unsigned kJobPassword = 207;
+constexpr unsigned kStoredPassword = 208;
+constexpr unsigned kAuthPassword = 1113;
+constexpr unsigned kConvertVersion = 1020;
+constexpr unsigned kWmId = 118;
+constexpr unsigned kTrayLock = 10419;
+
+TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
+    Set(kCopies, 7);
+    Set(kSource, 260);
+    SetText(kFormName, u"Letter Small");
+    const std::u16string path = DataFile(u"mine.rst");
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+
+    const std::string bytes = ReadFile(path);
+    const std::string start = std::string(kDriverSection) + Header() +
+                              "RstOSKind=" + std::to_string(Value(707)) + "\r\ndmDeviceName=";
+    EXPECT_EQ(bytes.substr(0, start.size()), start);
+    EXPECT_NE(bytes.find("\r\ndmCopies=7\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\ndmFormName=Letter Small\r\n"), std::string::npos);
+
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, other), 1);
+    EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
+    EXPECT_EQ(Value(kCopies, other), 7u);
+    EXPECT_EQ(Value(kSource, other), 260u);
+    EXPECT_EQ(Text(kFormName, other), u"Letter Small");
+    EXPECT_EQ(static_cast<int8_t>(Value(37, other)), -1); // a loaded file is no preset (255)
+}
+
+TEST_F(SettingsFileTest, HeaderVersionsMachineAndLanguage) {
+    const std::string language = std::to_string(Value(169));
+    struct Case {
+        const char* name;
+        std::string header;
+        int32_t loadResult;
+        bool loaded;
+        uint64_t convertedTo; // wdmConvertVersion after the load; 0: no conversion
+    } cases[] = {
+        {"current", "RstVersion=322\r\nRstMachine=172\r\nRstLanguage=" + language, kLoadOk, true,
+         0},
+        {"older minor", "RstVersion=321\r\nRstMachine=172\r\nRstLanguage=" + language, kLoadOk,
+         true, 322},
+        {"older major", "RstVersion=299\r\nRstMachine=172\r\nRstLanguage=" + language,
+         kLoadHeaderRejected, false, 0},
+        {"newer major", "RstVersion=422\r\nRstMachine=172\r\nRstLanguage=" + language,
+         kLoadHeaderRejected, false, 0},
+        {"other machine", "RstVersion=322\r\nRstMachine=171\r\nRstLanguage=" + language,
+         kLoadHeaderRejected, false, 0},
+        {"other language",
+         "RstVersion=322\r\nRstMachine=172\r\nRstLanguage=" + std::to_string(Value(169) + 1),
+         kLoadHeaderRejected, false, 0},
+        {"no machine", "RstVersion=322\r\nRstLanguage=" + language, kLoadHeaderRejected, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsContext* other = OtherContext();
+        ASSERT_NE(other, nullptr);
+        Set(kCopies, 3, other);
+        const std::u16string path = DataFile(u"header.rst");
+        WriteFile(path, std::string(kDriverSection) + c.header + "\r\ndmCopies=9\r\n");
+        PresetLoadSettingsFile(printer_, path.c_str(), 0, other);
+        EXPECT_EQ(ItemGetLoadResult(other), c.loadResult);
+        EXPECT_EQ(Value(kCopies, other), c.loaded ? 9u : 3u);
+        EXPECT_EQ(Value(kConvertVersion, other), c.convertedTo);
+    }
+}
+
+TEST_F(SettingsFileTest, OlderFilesUnderThePrinterNameStillLoad) {
+    const std::u16string path = DataFile(u"old.rst");
+    WriteFile(path, "[Office]\r\n" + Header() + "dmCopies=4\r\n");
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+    EXPECT_EQ(Value(kCopies), 4u);
+}
+
+TEST_F(SettingsFileTest, MissingFileIsReportedAndNotCreated) {
+    Set(kCopies, 5);
+    const std::u16string path = DataFile(u"absent.rst");
+    SetLastError(0);
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadUnreadable);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Value(kCopies), 5u);
+    EXPECT_EQ(Value(37), 0u); // no repair step ran
+}
+
+TEST_F(SettingsFileTest, StampSectionWithShortHeaderLoadsWithoutConversion) {
+    const std::u16string path = DataFile(u"stamp.ini");
+    WriteFile(path, "[Stamp0us]\r\nRstVersion=299\r\nrdmWmID=3\r\n");
+    WorkArea* w = ctx_->work;
+    lstrcpyW(w->printerName, u"Stamp0us");
+    PresetLoadSettingsFile(printer_, path.c_str(), kSfStamp, ctx_);
+    lstrcpyW(w->printerName, u"Office");
+    EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk);
+    EXPECT_EQ(Value(kWmId), 3u);
+    EXPECT_EQ(Value(kConvertVersion), 0u);
+}
+
+// Secrets never reach a settings file, whatever the transfer.
+TEST_F(SettingsFileTest, SecretsAreLeftOutOfEverySave) {
+    SetText(kJobPassword, u"JOBSECR");
+    SetText(kStoredPassword, u"STOSECR");
+    SetText(kAuthPassword, u"AUTHSECRET");
+    for (DWORD flags : {0x0u, 0x4u, 0x10u, 0x20u, 0x100u, 0x1000u, 0x10000u, 0x20004u, 0x8000u}) {
+        SCOPED_TRACE(flags);
+        const std::u16string path = DataFile(u"secrets.rst");
+        DeleteFileW(path.c_str());
+        PresetSaveSettingsFile(printer_, path.c_str(), flags, ctx_);
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(bytes.find("SECR"), std::string::npos);
+    }
+}
+
+TEST_F(SettingsFileTest, LineBreaksInAValueCannotAddKeysOrSections) {
+    SetText(kFormName, u"A\r\n[Evil]\r\nRstMachine=1\nB");
+    const std::u16string path = DataFile(u"breaks.rst");
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+    WCHAR names[512] = {};
+    const DWORD n = GetPrivateProfileSectionNamesW(names, 512, path.c_str());
+    EXPECT_EQ(std::u16string(names, n), std::u16string(u"ZOPRA QK7700 QORV") + u'\0');
+    EXPECT_EQ(GetPrivateProfileIntW(u"ZOPRA QK7700 QORV", u"RstMachine", 0, path.c_str()), 172u);
+
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, other), 1);
+    EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
+}
+
+// A locked setting that differs in the file stops the load, with or without the quiet flag.
+TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
+    Set(kTrayLock, 1);
+    Set(kSource, 260);
+    Set(kCopies, 2);
+    struct Case {
+        DWORD flags;
+        int source;
+        int32_t loadResult;
+        uint64_t copies;
+    } cases[] = {
+        {0x0, 261, kLoadLocked, 2}, {0x8000, 261, kLoadLocked, 2}, {0x0, 260, kLoadOk, 8},
+        {0x8000, 260, kLoadOk, 8},  {0x20004, 261, kLoadOk, 8}, // a preset load is not checked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Set(kCopies, 2);
+        Set(kSource, 260);
+        const std::u16string path = DataFile(u"locked.rst");
+        WriteFile(path, std::string(kDriverSection) + Header() +
+                            "dmCopies=8\r\ndmDefaultSource=" + std::to_string(c.source) + "\r\n");
+        const int result = PresetLoadSettingsFile(printer_, path.c_str(), c.flags, ctx_);
+        EXPECT_EQ(ItemGetLoadResult(ctx_), c.loadResult);
+        EXPECT_EQ(result, c.loadResult == kLoadLocked ? 0 : result);
+        EXPECT_EQ(Value(kCopies), c.copies);
+    }
+}
+
+TEST(SettingsFileVersions, Comparison) {
+    struct Case {
+        DWORD stored, current;
+        int expected;
+    } cases[] = {
+        {320, 322, 1}, {322, 322, 0}, {323, 322, 0}, {250, 322, 2},
+        {400, 322, 0}, {150, 250, 2}, {299, 199, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SetFileCompareVersions(c.stored, c.current), c.expected)
+            << c.stored << " " << c.current;
+    EXPECT_EQ(PresetSameMajorVersion(321, 322), 1);
+    EXPECT_EQ(PresetSameMajorVersion(299, 322), 0);
+    EXPECT_EQ(PresetSameMajorVersion(0x10000 + 322, 322), 1); // 16-bit values
+}
+
+} // namespace
