@@ -29,15 +29,19 @@ void* StatRealloc(void* block, size_t bytes) {
     return grown;
 }
 
-void StatCopyField(char* field, size_t size, const char* text) {
+void StatCopyField(char* field, size_t size, const char* text, size_t length) {
     if (size == 0)
         return;
-    size_t n = text ? std::strlen(text) : 0;
-    if (n > size - 1)
-        n = size - 1;
+    size_t n = length;
+    if (n > size - 1) // cut, keeping double-byte characters of the language's code page whole
+        n = StatFitPrefix(StatCodePage(), text, n, size - 1);
     if (n)
         std::memcpy(field, text, n);
     field[n] = '\0';
+}
+
+void StatCopyField(char* field, size_t size, const char* text) {
+    StatCopyField(field, size, text, text ? std::strlen(text) : 0);
 }
 
 LANGID StatLanguage() {

@@ -42,8 +42,11 @@ inline void StatWriteU32(void* base, size_t offset, DWORD v) {
     std::memcpy(static_cast<BYTE*>(base) + offset, &v, sizeof v);
 }
 
-// Copies text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.
+// Copies text into a fixed field of `size` bytes, NUL-terminated; a longer text is cut to at
+// most size - 1 bytes without splitting a double-byte character of the selected language.
 void StatCopyField(char* field, size_t size, const char* text);
+// The same for the first `length` bytes of text.
+void StatCopyField(char* field, size_t size, const char* text, size_t length);
 
 // The selected language (initially the user's default, 0x0400).
 LANGID StatLanguage();

@@ -693,14 +693,13 @@ bool StatReplyAnswers(const char* query, const char* reply) {
 namespace {
 
 // Copies the field at *text up to its delimiter (consumed) or the end into out. A field longer
-// than out is cut and the rest of it skipped up to its delimiter.
+// than out is cut (double-byte characters kept whole) and the rest of it skipped up to its
+// delimiter.
 void CopyField(const char** text, char delimiter, char* out, size_t size) {
-    size_t n = 0;
     const char* p = *text;
-    for (; *p && *p != delimiter; ++p)
-        if (n + 1 < size)
-            out[n++] = *p;
-    out[n] = '\0';
+    while (*p && *p != delimiter)
+        ++p;
+    StatCopyField(out, size, *text, static_cast<size_t>(p - *text));
     if (*p == delimiter)
         ++p;
     *text = p;

@@ -222,6 +222,37 @@ TEST_F(ReplyTest, DeviceIdWarningCodesAndLongFields) {
     }
 }
 
+// Texts cut to a fixed field keep the double-byte characters of the chosen language whole:
+// an emulation version (15 bytes), a device-ID field (1,023 bytes) and the flat record's maker
+// (15 bytes). The same bytes in a single-byte language are cut at the byte.
+TEST_F(ReplyTest, CutFieldsKeepDoubleByteCharactersWhole) {
+    auto sjis = [](size_t characters) {
+        std::string s;
+        for (size_t i = 0; i < characters; ++i)
+            s += "\x83g";
+        return s;
+    };
+    const std::string reply =
+        "@PJL INFO CONFIG\r\nVERSION [1 ENUMERATED]\r\n\tKXDL = " + sjis(8) + "\r\n\f";
+    const struct {
+        const char* locale;
+        size_t version, description, maker;
+    } cases[] = {{"JP", 14, 1022, 14}, {"EN", 15, 1023, 15}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(lib().PatSetLocale(c.locale));
+        OwnedRecord record;
+        const std::string id = "MFG:AAAAAAAA" + sjis(4) + ";DES:" + sjis(600) + ";";
+        ASSERT_TRUE(parse(record.get(), kAskConfig, true, reply, id)) << c.locale;
+        ASSERT_NE(record->pLoadedEmul, nullptr);
+        EXPECT_EQ(Text(record->pLoadedEmul, 14), sjis(8).substr(0, c.version)) << c.locale;
+        EXPECT_STREQ(record->pMainProgVersion, sjis(8).c_str());
+        EXPECT_EQ(std::strlen(record->pDescription), c.description) << c.locale;
+        std::vector<BYTE> flat(2400);
+        ASSERT_TRUE(lib().PatPrnInfoExToPrnInfo(record.get(), flat.data(), 0x400));
+        EXPECT_EQ(Text(flat.data(), 1108), ("AAAAAAAA" + sjis(4)).substr(0, c.maker)) << c.locale;
+    }
+}
+
 TEST_F(ReplyTest, AReplyThatBreaksTheGrammarIsReportedKeepingWhatWasParsed) {
     OwnedRecord record;
     const std::string reply = "@PJL INFO CONFIG\r\nMEMORY=1048576\r\n\f"
