@@ -91,8 +91,12 @@ int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx);
 // is negated and whether the operator after it is "&". Answers the characters consumed.
 int SetFileParseConditionTerm(const char* text, char* name, int nameSize, int* negate,
                               int* andFlag);
-// The value of one expression; `term` answers 1 when the named option holds.
+// The value of one expression; `term` answers 1 when the named option holds, 0 when not and
+// -1 for an unknown name (which counts as 0, negated or not).
 int SetFileEvalCondition(const char* text, int (*term)(const char* name, void* data), void* data);
+// The "condition" rows of a file with the given term test; 1 when every row holds.
+int SetFileTestConditionRows(const WCHAR* file, int (*term)(const char* name, void* data),
+                             void* data);
 int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx);
 // Copies a settings file into another with its rules. The target is replaced only once the
 // new file is complete; 1 when it was.

@@ -196,12 +196,10 @@ int SetFileEvalCondition(const char* text, int (*term)(const char* name, void* d
     return value;
 }
 
-int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx) {
-    const KeySymbol* symbol = ItemFindSymbolByName("KMD_ConditionOption");
-    const DescItemNode* node = symbol ? DescFindItemBySymbol(symbol->symbolId, ctx) : nullptr;
-    if (!node)
-        return 1;
-    ConditionTerm t{node, ctx};
+int SetFileTestConditionRows(const WCHAR* file, int (*term)(const char* name, void* data),
+                             void* data) {
+    // Rows are joined by "and", the columns of a row by "or"; a row without its first key
+    // is left out.
     int result = 1;
     for (int r = 0; r < 10 && result == 1; ++r) {
         for (int c = 0; c < 10; ++c) {
@@ -212,12 +210,21 @@ int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx) {
                 break;
             char ansi[kConditionChars] = {};
             StrWideToAnsi(ansi, expr, kConditionChars);
-            result = SetFileEvalCondition(ansi, conditionTerm, &t);
+            result = SetFileEvalCondition(ansi, term, data);
             if (result)
                 break;
         }
     }
     return result;
+}
+
+int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx) {
+    const KeySymbol* symbol = ItemFindSymbolByName("KMD_ConditionOption");
+    const DescItemNode* node = symbol ? DescFindItemBySymbol(symbol->symbolId, ctx) : nullptr;
+    if (!node)
+        return 1;
+    ConditionTerm t{node, ctx};
+    return SetFileTestConditionRows(file, conditionTerm, &t);
 }
 
 int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
@@ -247,7 +254,8 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
         return 0;
     bool ok = copyCompanionSection(u"condition", source, temp.c_str()) &&
               copyCompanionSection(u"disable", source, temp.c_str());
-    if (ok && CtxPushUndo(ctx)) {
+    if (ok) {
+        CtxPushUndo(ctx);
         PresetLoadSettingsFile(ctx->printer, source, flags | kSfCopy, ctx);
         ok = PresetSaveSettingsFile(ctx->printer, temp.c_str(), flags | kSfCopy, ctx) != 0;
         WCHAR readOnly[kPathChars] = {};
@@ -256,8 +264,6 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
             ok = SetFileWriteString(SetFileGetPrinterSection(ctx), u"Readonly", readOnly,
                                     temp.c_str()) != 0;
         CtxPopUndo(ctx, 1);
-    } else {
-        ok = false;
     }
     if (ok && PathFileExists(temp.c_str()))
         ok = MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING) != 0;

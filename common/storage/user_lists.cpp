@@ -534,8 +534,7 @@ void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row) {
 void ListLoadAllFreeSizes(SettingsContext* ctx) {
     if (ItemGetChangeFlags(ctx) & kChangeFreeSizesLoaded)
         return;
-    if (!CtxPushUndo(ctx))
-        return;
+    CtxPushUndo(ctx);
     for (int slot = 0; slot < kFreeSizeSlots; ++slot) {
         ListLoadFreeSize(ctx, slot);
         ListFreeSizeKeysToRow(ctx, slot);
