@@ -134,3 +134,6 @@ DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol);
 DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option);
 // 1 when a non-zero symbol has a node whose exclude condition holds for the item itself.
 BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
+// Keys 994 wdmChapterMax and 995 wdmChapterTrayMax from the printer's section of the
+// settings INI, under each item's current value name (0 when missing).
+void ItemLoadChapterLimits(SettingsContext* context);

@@ -101,3 +101,7 @@ BOOL ItemIsEuropeanRegion(const SettingsContext* context);
 // Region of the printer's "HelpFileName" (1 / "us" when it is missing).
 WORD ItemGetHelpFileRegionId(SettingsContext* context);
 const WCHAR* ItemGetHelpFileRegionCode(SettingsContext* context);
+
+// Key 684 rdmDriverID := "DriverID" of the driver's section in the model INI (0 without a
+// drive path).
+void ItemLoadDriverId(SettingsContext* context);

@@ -1,0 +1,43 @@
+// Settings read from the model INI and the settings INI: the driver id and the chapter limits.
+#include "common/settings/context.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/units.h"
+#include "common/storage/environment.h"
+#include "common/storage/settings_file.h"
+
+#include <initializer_list>
+
+namespace {
+
+enum : unsigned {
+    kKeyDriverId = 684,
+    kKeyChapterMax = 994,
+    kKeyChapterTrayMax = 995,
+};
+
+} // namespace
+
+void ItemLoadDriverId(SettingsContext* context) {
+    int id = 0;
+    const WCHAR* ini = PathGetModelIni(context);
+    // Only a full drive path names the model INI.
+    if (ini != nullptr && ini[0] != 0 && ini[1] == u':') {
+        id = SetFileReadInt(EnvGetDriverName(context), W("DriverID"), 0, ini);
+    }
+    ItemSetValue(context, kKeyDriverId, static_cast<uint64_t>(static_cast<uint32_t>(id)));
+}
+
+void ItemLoadChapterLimits(SettingsContext* context) {
+    const WCHAR* ini = PathGetSettingsIni(context);
+    const WCHAR* section = SetFileGetPrinterSection(context);
+    for (unsigned key : {kKeyChapterMax, kKeyChapterTrayMax}) {
+        const SettingItem* item = ItemFind(context, key);
+        int value = 0;
+        if (item != nullptr && item->valueName != nullptr && ini != nullptr && section != nullptr) {
+            value = SetFileReadInt(section, item->valueName, 0, ini);
+        }
+        ItemSetValue(context, key, static_cast<uint64_t>(static_cast<uint32_t>(value)));
+    }
+}

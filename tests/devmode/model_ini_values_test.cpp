@@ -1,0 +1,57 @@
+// Settings read from the model INI and the settings INI.
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/units.h"
+#include "common/storage/environment.h"
+#include "storage/storage_fixture.h"
+
+namespace {
+
+class IniValues : public StorageTest {
+  protected:
+    SettingsContext* ContextWithBuffer() {
+        SettingsContext* ctx = Context();
+        if (ctx != nullptr) {
+            auto* buffer = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
+            DmFixPrivateSizes(buffer);
+            ctx->devmode = buffer;
+        }
+        return ctx;
+    }
+};
+
+TEST_F(IniValues, DriverIdOfTheDriversSection) {
+    SettingsContext* ctx = ContextWithBuffer();
+    ASSERT_NE(ctx, nullptr);
+    ItemSetValue(ctx, 684, 77);
+    ItemLoadDriverId(ctx);
+    EXPECT_EQ(ItemGetValue(ctx, 684, nullptr), 1u); // the QK7700's section of the model INI
+}
+
+TEST_F(IniValues, ChapterLimitsUnderTheItemsValueNames) {
+    SettingsContext* ctx = ContextWithBuffer();
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    ASSERT_NE(ini, nullptr);
+    const std::u16string path(ini);
+    CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterMax", u"12", ini));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterTrayMax", u"3", ini));
+    ItemSetValue(ctx, 994, 5);
+    ItemSetValue(ctx, 995, 5);
+
+    // Before persistence gives the items their key names there is nothing to read: 0.
+    ItemLoadChapterLimits(ctx);
+    EXPECT_EQ(ItemGetValue(ctx, 994, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, 995, nullptr), 0u);
+
+    ItemFind(ctx, 994)->valueName = u"wdmChapterMax";
+    ItemFind(ctx, 995)->valueName = u"wdmChapterTrayMax";
+    ItemLoadChapterLimits(ctx);
+    EXPECT_EQ(ItemGetValue(ctx, 994, nullptr), 12u);
+    EXPECT_EQ(ItemGetValue(ctx, 995, nullptr), 3u);
+}
+
+} // namespace
