@@ -1,0 +1,167 @@
+// The user setting lists of the settings INI: stamps, custom paper sizes, quality sets and
+// presets with their value cache.
+#include "settings_file_fixture.h"
+
+#include "common/settings/work_area.h"
+
+namespace {
+
+constexpr unsigned kSelectWaterMark = 60;
+constexpr unsigned kWmKind = 117;
+constexpr unsigned kWmId = 118;
+constexpr unsigned kWmChar = 929;
+constexpr unsigned kWmAngle = 944;
+constexpr unsigned kUserSetName = 927;
+
+class UserListsTest : public SettingsFileTest {
+  protected:
+    std::u16string Ini() { return PathGetSettingsIni(ctx_); }
+    std::string Region() { return qorv::MachineUtf8(SetFileGetRegionSection(ctx_)); }
+};
+
+TEST_F(UserListsTest, SavingAStampRaisesTheCountExceptForStamp256) {
+    struct Case {
+        int count, saved, expected;
+    } cases[] = {{3, 5, 6}, {3, 1, 3}, {3, 256, 3}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        ListSetStampCount(ctx_, c.count);
+        ASSERT_EQ(ListSaveStamp(ctx_, c.saved), 1);
+        EXPECT_EQ(ListGetStampCount(ctx_), c.expected) << c.saved;
+        EXPECT_EQ(Value(kWmId), static_cast<uint64_t>(c.saved));
+    }
+}
+
+TEST_F(UserListsTest, StampRoundTripWithShortHeader) {
+    SetText(kWmChar, u"DRAFT");
+    Set(kWmAngle, 45);
+    ASSERT_EQ(ListSaveStamp(ctx_, 2), 1);
+    const std::string bytes = ReadFile(Ini());
+    const std::string head = "[Stamp2" + Region() + "]\r\nRstVersion=322\r\n";
+    EXPECT_NE(bytes.find(head), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("RstMachine"), std::string::npos);        // short header only
+    EXPECT_EQ(EnvGetPrinterName(ctx_), std::u16string(u"Office")); // the cache is back
+
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ListLoadStamp(other, 2), 1);
+    EXPECT_EQ(Text(kWmChar, other), u"DRAFT");
+    EXPECT_EQ(Value(kWmAngle, other), 45u);
+    EXPECT_EQ(Value(kWmId, other), 2u);
+}
+
+TEST(UserListsMaps, FreeSizeRowsAndPapers) {
+    struct RowCase {
+        int row, count;
+        unsigned paper;
+    } rows[] = {{0, 12, 384}, {9, 12, 393}, {10, 12, 256}, {11, 12, 448}, {12, 11, 0}};
+    for (const RowCase& c : rows)
+        EXPECT_EQ(ListRowToPaperId(c.row, c.count, nullptr), c.paper) << c.row;
+    struct PaperCase {
+        unsigned paper;
+        int row;
+        int isSlot;
+    } papers[] = {{384, 0, 1}, {393, 9, 1}, {256, 10, 0}, {448, 11, 0}, {500, 0, 0}};
+    for (const PaperCase& c : papers) {
+        EXPECT_EQ(ListPaperIdToRow(c.paper, nullptr), c.row) << c.paper;
+        EXPECT_EQ(ListIsFreeSizePaper(c.paper), c.isSlot) << c.paper;
+    }
+    EXPECT_EQ(ListGetFreeSizeKeyTable()[9][3], 1157);
+    EXPECT_EQ(ListGetFreeSizeKeyTable()[10][0], 0);
+}
+
+TEST_F(UserListsTest, CustomSizeSavedToItsSlotAndLoadedBack) {
+    SetText(915, u"Card");
+    Set(916, 4000);
+    Set(917, 6000);
+    Set(918, 2);
+    Set(919, 1);
+    ASSERT_EQ(ListSaveFreeSize(ctx_, 2), 1);
+    EXPECT_EQ(Value(1126), 4000u); // the slot's keys follow
+    EXPECT_EQ(Value(1129), 1u);
+    const std::string bytes = ReadFile(Ini());
+    EXPECT_NE(bytes.find("[FreeSize2" + Region() +
+                         "]\r\nRstVersion=322\r\nwdmFreeSizeName=Card"
+                         "\r\nwdmFreeSizeWidth=4000\r\n"),
+              std::string::npos)
+        << bytes;
+
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    Set(12, 9, other);
+    ListLoadAllFreeSizes(other);
+    EXPECT_EQ(other->work->freeSizes[2].width, 4000);
+    EXPECT_EQ(other->work->freeSizes[2].length, 6000);
+    EXPECT_STREQ(other->work->freeSizes[2].userName, "Card");
+    EXPECT_EQ(Value(1126, other), 4000u);
+    EXPECT_EQ(Value(916, other), 0u); // the editor's work values are restored
+    EXPECT_EQ(Value(12, other), 9u);
+    // Once per context: a second call reads nothing.
+    other->work->freeSizes[2].width = 1;
+    ListLoadAllFreeSizes(other);
+    EXPECT_EQ(other->work->freeSizes[2].width, 1);
+}
+
+TEST_F(UserListsTest, PresetCacheRestoresOnlyTheItemsOwnBit) {
+    // 58 shares its word with 56; take it out of the preset class to watch its bit.
+    ItemFind(ctx_, 58)->state &= ~static_cast<uint64_t>(0xCC);
+    Set(56, 1);
+    Set(58, 0);
+    Set(12, 5);
+    EXPECT_EQ(ListCachePresetValues(ctx_, u"PresetList3", 2), 0);
+    Set(56, 0);
+    Set(58, 1);
+    Set(12, 7);
+    EXPECT_EQ(ListCachePresetValues(ctx_, u"PresetList3", 1), 1);
+    EXPECT_EQ(Value(56), 1u);
+    EXPECT_EQ(Value(58), 1u);
+    EXPECT_EQ(Value(12), 5u);
+    EXPECT_EQ(ListCachePresetValues(ctx_, u"PresetList4", 1), 0); // nothing stored
+    EXPECT_EQ(ListCachePresetValues(ctx_, u"Other", 2), 0);
+    ListCachePresetValues(ctx_, nullptr, 3);
+    EXPECT_EQ(ListCachePresetValues(ctx_, u"PresetList3", 1), 0);
+}
+
+TEST_F(UserListsTest, PresetWithAStampBeyondTheCountSwitchesTheWatermarkOff) {
+    const std::u16string file = DataFile(u"wm.rst");
+    WriteFile(file, "[Office]\r\n" + Header() +
+                        "rdmFuncSelectWaterMark=1\r\nrdmWmID=7\r\n"
+                        "rdmWmKind=1\r\ndmCopies=4\r\n");
+    ASSERT_EQ(ExtAddPresetListEntry(ctx_, file.c_str(), u"Mine", u""), 1);
+    ListSetStampCount(ctx_, 4);
+    ListApplyPresetByIndex(ctx_, 0);
+    EXPECT_EQ(Value(12), 4u);
+    EXPECT_EQ(Value(kSelectWaterMark), 0u);
+    EXPECT_EQ(Value(kWmId), 0u);
+    EXPECT_EQ(Value(kWmKind), 1u);
+    ListCachePresetValues(ctx_, nullptr, 3);
+}
+
+TEST_F(UserListsTest, ListEntriesOutsideThePrintersFoldersAreNotLoaded) {
+    for (const char16_t* path :
+         {u"\\\\server\\share\\p.rst", u"C:\\Windows\\p.rst", u"C:\\_qorv\\..\\Windows\\p.rst"}) {
+        ExtClearPresetList(ctx_);
+        ASSERT_EQ(ExtAddPresetListEntry(ctx_, path, u"Far", u""), 1);
+        Set(12, 1);
+        ItemSetLoadResult(ctx_, 5);
+        ListApplyPresetByIndex(ctx_, 0);
+        EXPECT_EQ(Value(12), 1u);
+        EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk); // nothing was asked of the file
+    }
+}
+
+TEST_F(UserListsTest, QualitySetLoadsItsItemsAndName) {
+    const std::u16string file = DataFile(u"q.rsq");
+    WriteFile(file, "[Office]\r\n" + Header() + "dmPrintQuality=300\r\ndmCopies=8\r\n");
+    const std::u16string ini = Ini();
+    WritePrivateProfileStringW(u"Office", u"QualityList0", file.c_str(), ini.c_str());
+    WritePrivateProfileStringW(u"Office", u"QualityList0Name", u"Fine", ini.c_str());
+    WritePrivateProfileStringW(u"Office", u"QualityCount", u"1", ini.c_str());
+    EXPECT_EQ(ListGetQualityCount(ctx_), 1);
+    Set(12, 2);
+    EXPECT_EQ(ListLoadQuality(ctx_, 0), 1);
+    EXPECT_EQ(Value(14), 300u);
+    EXPECT_EQ(Value(12), 2u); // not a quality item
+    EXPECT_EQ(Text(kUserSetName), u"Fine");
+}
+
+} // namespace
