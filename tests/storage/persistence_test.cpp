@@ -10,8 +10,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -463,6 +465,73 @@ TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
     EXPECT_EQ(StoreLoadFontTable(printer_, c), 1);
     EXPECT_EQ(ItemGetValue(c, kKeyFontTableNum, nullptr), 0u);
     EXPECT_EQ(ItemGetValue(c, kKeyFontTable, nullptr), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PersistenceTest, KeyNamePassLeavesOtherAreasWhereTheyLive) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form B"));
+    ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1); // work values, then their key-name pass
+    EXPECT_EQ(Ini(c, u"wdmImageFormNumber"), u"0");   // a work value under its key name
+    // Printer-data and device-mode items keep their places afterwards.
+    ASSERT_TRUE(ItemSetValue(c, 10012, 96));
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_EQ(Data(u"RAM"), (Bytes{96, 0, 0, 0}));
+    EXPECT_EQ(Ini(c, u"rdmPrinterMemory"), u"<none>");
+    EXPECT_EQ(ItemFind(c, 10012)->storageClass, ITEM_STORE_PRINTER_DATA);
+}
+
+TEST_F(PersistenceTest, PassesTouchNothingWithoutTheSessionMutex) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    // Another thread holds the mutex for the whole attempt.
+    std::promise<void> held, done;
+    std::thread holder([&] {
+        HANDLE m = CreateMutexW(nullptr, TRUE, kSessionMutexName);
+        held.set_value();
+        done.get_future().wait();
+        ReleaseMutex(m);
+        CloseHandle(m);
+    });
+    held.get_future().wait();
+    EnvSetSessionMutexWait(50);
+    EXPECT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 0);
+    EXPECT_EQ(StoreLoadArea(printer_, c, AREA_EXTENDED, 0), 0);
+    done.set_value();
+    holder.join();
+    EnvSetSessionMutexWait(kSessionMutexDefaultWait);
+    EXPECT_FALSE(HasData(u"RAM"));
+    EXPECT_FALSE(HasData(u"rdmLock000InfoBit"));
+    EXPECT_EQ(ItemGetValue(c, 10012, nullptr), 64u);
+}
+
+TEST_F(PersistenceTest, PrinterDevmodeIsAdoptedOnlyWithTheDriversSizes) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    std::vector<BYTE> own(sizeof(SettingsBuffer), 0);
+    auto* buffer = reinterpret_cast<SettingsBuffer*>(own.data());
+    DmInitPrivateHeader(buffer, c);
+    DEVMODEW& pub = *reinterpret_cast<DEVMODEW*>(own.data());
+    pub.dmSpecVersion = 0x401;
+    pub.dmSize = ModelPublicDevmodeSize();
+    pub.dmDriverExtra = ModelPrivateDevmodeSize();
+    pub.dmPaperSize = 9;
+    own[368] = 172; // rdmMachineID of the model
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(own.data())};
+    ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&info), 0));
+    EXPECT_EQ(StoreAdoptPrinterDevmode(c), 1);
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(c->devmode)->dmPaperSize, 9);
+
+    pub.dmDriverExtra = 16; // another driver's private part
+    pub.dmPaperSize = 11;
+    ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&info), 0));
+    EXPECT_EQ(StoreAdoptPrinterDevmode(c), 0);
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(c->devmode)->dmPaperSize, 9);
 }
 
 } // namespace
