@@ -139,6 +139,37 @@ TEST_F(PictureTest, CodeMatchingARowPatternAddsItsMarker) {
     EXPECT_EQ(draw(record, 1), expect);
 }
 
+// A tray's warnings (near empty, paper low, tray error) point at the tray they name, in the
+// body's table or in the table of the option that holds the tray.
+TEST_F(PictureTest, TrayWarningsPointAtTheirTray) {
+    const struct {
+        DWORD code;
+        WORD option;
+        Drawn marker;
+    } cases[] = {
+        {13200, 0, {"BM_POINT_8", 60, 86, kPaint, 108}},     // tray 1
+        {30723, 0, {"BM_POINT_9", 60, 100, kPaint, 114}},    // tray 2
+        {30991, 0, {"BM_POINT_5", 235, 86, kPaint, 110}},    // bypass tray
+        {12401, 101, {"BM_POINT_10", 60, 120, kPaint, 116}}, // tray 3
+        {30994, 102, {"BM_POINT_10", 60, 120, kPaint, 116}}, // tray 3 of trays 3 and 4
+        {13500, 102, {"BM_POINT_11", 60, 140, kPaint, 118}}, // tray 4
+        {30721, 104, {"BM_POINT_12", 60, 126, kPaint, 120}}, // large-capacity tray
+    };
+    for (const auto& c : cases) {
+        OwnedRecord record;
+        record.addEngineCode(c.code);
+        if (c.option)
+            record.addOption(c.option);
+        std::vector<Drawn> drawn = draw(record, 1);
+        ASSERT_GE(drawn.size(), 2u) << c.code;
+        Drawn mask = c.marker;
+        mask.name += "_B";
+        mask.rop = kMask;
+        EXPECT_EQ(drawn.back(), c.marker) << c.code;
+        EXPECT_EQ(drawn[drawn.size() - 2], mask) << c.code;
+    }
+}
+
 TEST_F(PictureTest, FinisherMarkersFollowTheFinisherPicture) {
     OwnedRecord record;
     record.addEngineCode(40341); // a row of the two-tray finisher's table only
