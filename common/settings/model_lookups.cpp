@@ -4,6 +4,7 @@
 #include "common/settings/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_tables.h"
+#include "common/storage/persistence.h"
 
 #include <cstring>
 
@@ -85,4 +86,11 @@ BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol) {
     }
     const DescItemNode* node = ItemFindNode(context, symbol);
     return node != nullptr && CondIsOptionExcluded(node, 0, context) != 0;
+}
+
+int ItemSaveWdmItems(SettingsContext* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+    return StoreSaveArea(context->printer, context, 3, kStoreModeKeyName);
 }

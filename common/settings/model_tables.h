@@ -137,3 +137,5 @@ BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
 // Keys 994 wdmChapterMax and 995 wdmChapterTrayMax from the printer's section of the
 // settings INI, under each item's current value name (0 when missing).
 void ItemLoadChapterLimits(SettingsContext* context);
+// Saves every persisted item of storage area 3 under its key name; the save's result.
+int ItemSaveWdmItems(SettingsContext* context);

@@ -12,7 +12,7 @@ namespace {
 class IniValues : public StorageTest {
   protected:
     SettingsContext* ContextWithBuffer() {
-        SettingsContext* ctx = Context();
+        SettingsContext* ctx = Context(4 | kCtxNoMutex);
         if (ctx != nullptr) {
             auto* buffer = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
             DmFixPrivateSizes(buffer);
