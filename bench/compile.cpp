@@ -1,15 +1,21 @@
 // Compile time of the QK7700 model description and its throughput, against loading the same
-// description's stored image (check and relocation of a copy).
+// description's stored image (check and relocation of a copy), and the load of its BCS file
+// beside the data file against a fresh compile of that file, side by side in one run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "common/description/desc_cache.h"
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
+#include "qorv/machine.h"
 #include "support/paths.h"
 
 namespace {
@@ -57,5 +63,63 @@ void BM_LoadStoredQK7700(benchmark::State& state) {
     DescFree(stored);
 }
 BENCHMARK(BM_LoadStoredQK7700)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+
+// What a context's first load costs in a new process when the BCS file is fresh (read, check,
+// relocate) against when it must compile the data file; counters give both and the ratio.
+void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
+    const char* previous = std::getenv("QORV_MACHINE_ROOT");
+    const std::string previousRoot = previous ? previous : "";
+    std::string error;
+    std::string root = qorv::MachineMakeTempRoot(&error);
+    const std::u16string dataFile = u"C:\\Drivers\\QK7700ZP.QDF";
+    std::string host = root.empty() ? "" : qorv::MachineHostPath(dataFile);
+    std::error_code ec;
+    if (!host.empty()) {
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+        std::filesystem::copy_file(TestSourceDir() + "/models/QK7700ZP.QDF", host, ec);
+    }
+    DescriptionImage* written =
+        host.empty() || ec ? nullptr : DescCompileFile(nullptr, dataFile.c_str(), 1);
+    void* probe = written ? DescReadBcsFile(dataFile.c_str()) : nullptr;
+    if (!probe) {
+        state.SkipWithError(root.empty() ? error.c_str() : "no usable BCS file was written");
+    } else {
+        double compileNs = 0, loadNs = 0;
+        for (auto _ : state) {
+            Clock::time_point t0 = Clock::now();
+            DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
+            Clock::time_point t1 = Clock::now();
+            void* loaded = DescReadBcsFile(dataFile.c_str());
+            if (loaded)
+                DescRelocateImage(loaded);
+            Clock::time_point t2 = Clock::now();
+            benchmark::DoNotOptimize(compiled);
+            benchmark::DoNotOptimize(loaded);
+            if (!compiled || !loaded)
+                state.SkipWithError("a load failed");
+            DescFree(compiled);
+            DescFree(loaded);
+            compileNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            loadNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        }
+        double n = static_cast<double>(state.iterations());
+        state.counters["compile_us"] = compileNs / n / 1000.0;
+        state.counters["bcs_load_us"] = loadNs / n / 1000.0;
+        state.counters["compile_per_load"] = loadNs > 0 ? compileNs / loadNs : 0;
+    }
+    DescFree(probe);
+    DescFree(written);
+    if (!root.empty())
+        std::filesystem::remove_all(root, ec);
+    // Back to the machine the process had before.
+    if (previousRoot.empty())
+        ::unsetenv("QORV_MACHINE_ROOT");
+    else
+        ::setenv("QORV_MACHINE_ROOT", previousRoot.c_str(), 1);
+    qorv::MachineResetRoot();
+}
+BENCHMARK(BM_BcsLoadVersusCompileQK7700)->Unit(benchmark::kMicrosecond);
 } // namespace
 BENCHMARK_MAIN();

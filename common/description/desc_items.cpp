@@ -91,17 +91,18 @@ DescOption* Options(DescNode* n) {
     return n && KindOfType(n->type) == DATA_OPTIONS ? static_cast<DescOption*>(n->data) : nullptr;
 }
 
-// The node's record of `kind`, made when missing; null when the node holds other data. Value
+// The node's record of `kind`, made when missing; null when the node's type keeps another kind
+// of data (a Boolean text of a Numeric item would otherwise become its numeric record). Value
 // data is never replaced once made, so a variant sharing it never sees it freed.
 template <class T> T* Record(DescNode* n, DataKind kind) {
-    if (!n)
+    if (!n || KindOfType(n->type) != kind)
         return nullptr;
     if (!n->data) {
         n->data = DescNew<T>();
         n->ownsData = n->data != nullptr;
         return static_cast<T*>(n->data);
     }
-    return KindOfType(n->type) == kind ? static_cast<T*>(n->data) : nullptr;
+    return static_cast<T*>(n->data);
 }
 
 void FreeOption(DescOption* o, uint16_t type) {

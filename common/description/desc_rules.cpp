@@ -162,7 +162,14 @@ struct CellOutput {
     uint32_t step;     // cells added by each growth
 };
 
+// Cells one condition may compile to. Naming earlier Judges copies their code in, so a few
+// lines that each name the previous Judge twice would double the code line by line; far above
+// any real condition, the cap keeps such a text from exhausting memory.
+constexpr uint32_t kMaxJudgeCells = 65536;
+
 bool Emit(CellOutput* out, uint16_t kind, uint16_t value) {
+    if (out->count >= kMaxJudgeCells)
+        return false;
     if (out->count == out->capacity) {
         uint32_t capacity = out->capacity + out->step;
         auto* cells = static_cast<CondCell*>(DescAlloc(sizeof(CondCell) * capacity));

@@ -104,6 +104,25 @@ TEST(DescConditions, ValueLimit) {
     EXPECT_EQ(JudgeCells(Nested(126)), "refused"); // 128
 }
 
+// Each Judge below names the one before it twice, doubling its code: the code is capped, so
+// such a text compiles at once instead of exhausting memory. Judge n has 4 x 2^(n-1) cells.
+TEST(DescConditions, CopiedJudgesAreCapped) {
+    std::string text = "*Judge 1: 1 == 1\n";
+    for (int n = 2; n <= 40; ++n)
+        text += "*Judge " + std::to_string(n) + ": Judge" + std::to_string(n - 1) + " && Judge" +
+                std::to_string(n - 1) + "\n";
+    DescParse* parse = DescParseBuffer(text.data(), text.size(), &desctest::kSymbols);
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(parse->rejected, 25u); // Judge 16 has too many cells; the later ones name no Judge
+    const DescJudge* last = nullptr;
+    for (const DescJudge* j = parse->judges; j; j = j->next)
+        last = j;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->number, 15);
+    EXPECT_EQ(last->size, 65536u * sizeof(CondCell));
+    DescFreeParse(parse);
+}
+
 TEST(DescConditions, CheckJudgeCode) {
     const CondCell good[] = {{1, 8}, {2, 41}, {3, 1}, {3, 10}};
     const CondCell twoLeft[] = {{1, 8}, {2, 41}, {3, 10}};

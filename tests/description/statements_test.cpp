@@ -173,6 +173,47 @@ TEST(DescStatements, ValueRecordsOfEachType) {
     EXPECT_EQ(copies->displayFlags, 0);
 }
 
+// True and False texts belong to Boolean items: on an item of another type they make no
+// record (one would stand in for the item's own record and its texts would be lost).
+TEST(DescStatements, TruthTextsOnlyForBooleanItems) {
+    struct Case {
+        const char* type;
+        const char* more; // statements after the truth texts
+        unsigned key;
+    };
+    const Case cases[] = {
+        {"Numeric", "", 50},
+        {"Numeric", "*NumericValue: 7 \"1 50 10 99 5 6\"\n", 50},
+        {"String", "*StringValue: 32 ASCII\n", 40},
+        {"TypeUnknown", "", 61},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.more);
+        const char* key = k.key == 50 ? "KMD_Num" : k.key == 40 ? "KMD_Text" : "KMD_Mirror";
+        std::string text = std::string("*OpenUI *") + key + ": " + k.type + "\n*" + key +
+                           " True: \"on\"\n*" + key + " False: \"off\"\n" + k.more + "*CloseUI\n";
+        Compiled c;
+        Compile(text, &c);
+        ASSERT_TRUE(c.parsed);
+        const DescItemNode* node = DescImageSlot(c.Image(), k.key);
+        ASSERT_NE(node, nullptr);
+        if (*k.more == 0) {
+            EXPECT_EQ(node->valueData, nullptr);
+            continue;
+        }
+        ASSERT_NE(node->valueData, nullptr);
+        if (k.key == 50) {
+            auto* num = static_cast<const NumericItemValue*>(node->valueData);
+            EXPECT_EQ(num->defaultValue, 50);
+            EXPECT_EQ(num->maximum, 99);
+        } else {
+            auto* str = static_cast<const StringItemValue*>(node->valueData);
+            EXPECT_EQ(str->length, 32);
+            EXPECT_EQ(str->charClass, 2);
+        }
+    }
+}
+
 TEST(DescStatements, PaperSlotAndFontOptions) {
     Compiled c;
     Compile("*OpenUI *KMD_Paper: PickPage\n"
