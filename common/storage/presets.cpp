@@ -36,6 +36,12 @@ bool acceptable(const WCHAR* file, SettingsContext* ctx) {
            SetFileCheckWatermark(file, ctx);
 }
 
+// A stored reference in UNC or device form ("\\server\...", "\\?\...", "//...") names no
+// file of the printer's folders: it is refused before it is expanded.
+bool isRemoteForm(const WCHAR* ref) {
+    return (ref[0] == u'\\' || ref[0] == u'/') && (ref[1] == u'\\' || ref[1] == u'/');
+}
+
 // Reads and expands "Deficonfiles%u" of i; false when missing or refused.
 bool readDefaultFile(const WCHAR* listFile, const WCHAR* section, unsigned i, WCHAR* path,
                      SettingsContext* ctx) {
@@ -43,7 +49,11 @@ bool readDefaultFile(const WCHAR* listFile, const WCHAR* section, unsigned i, WC
     wsprintfW(key, u"Deficonfiles%u", i);
     path[0] = 0;
     SetFileReadString(section, key, u"", path, kPathChars, listFile);
-    return path[0] && PathExpandFileRef(path, kPathChars, ctx);
+    if (!path[0] || isRemoteForm(path)) {
+        path[0] = 0;
+        return false;
+    }
+    return PathExpandFileRef(path, kPathChars, ctx) != 0;
 }
 
 bool sameFileNameI(const WCHAR* a, const WCHAR* b) {
@@ -72,7 +82,12 @@ int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx) {
         !PresetReadIniString(ini, SetFileGetPrinterSection(ctx), u"DefaultRst", buffer))
         return 0;
     // The list file is a stored reference: it must stay inside the printer's folders.
-    return PathExpandStored(buffer, kPathChars, 1, ctx) && SetFileConfinePath(buffer, ctx) ? 1 : 0;
+    if (isRemoteForm(buffer) || !PathExpandStored(buffer, kPathChars, 1, ctx) ||
+        !SetFileConfinePath(buffer, ctx)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return 1;
 }
 
 void PresetReadSetNames(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
