@@ -84,6 +84,7 @@ struct WorkAreaMembers {
     int32_t chapterLoaded;
     int32_t chapterCountBeforeDelete;
     ApiBlock* api; // present only for contexts of the settings interfaces
+    DWORD mergeFlags; // flags of the last device-mode merge, read by the validators
     FreeSizeRow freeSizes[kFreeSizeRows];
     DWORD uiWords[8];  // user-interface state words cleared at creation
     HBRUSH brushes[2]; // brushes of the interface library's pages

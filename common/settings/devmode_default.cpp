@@ -1,0 +1,384 @@
+// The default device mode of a new context, the validation pass over the private keys and the
+// merge of a caller's device mode into the context.
+#include "common/description/desc_query.h"
+#include "common/settings/api_services.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_record.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/status_block.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "common/storage/process_services.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+#include "win/windows.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kFirstPrivateKey = 35;
+constexpr unsigned kLastPrivateKey = 696;
+constexpr int kPassLimit = 600;
+constexpr unsigned kFirstWorkKey = 723;
+constexpr unsigned kKeyStampFont = 115;
+constexpr unsigned kKeyCopyProtectFont = 525;
+constexpr int kLockFeature = 2;
+
+uint64_t Get(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+void Set(SettingsContext* ctx, unsigned key, uint64_t value) {
+    ItemSetValue(ctx, key, value);
+}
+
+// Keys left alone while their administrator lock is on.
+bool LockedKey(SettingsContext* ctx, unsigned key) {
+    if (!ModelTestFeature(ctx, kLockFeature)) {
+        return false;
+    }
+    switch (key) {
+    case kKeyDmDefaultSource:
+        return StoreIsTrayLocked(ctx) != 0;
+    case kKeyMediaTypePrivate:
+        return StoreIsMediaLocked(ctx) != 0;
+    case kKeyNupPostKind:
+        return StoreIsNupKindLocked(ctx) != 0;
+    case kKeyFuncSelectDuplex:
+        return StoreIsDuplexLocked(ctx) != 0;
+    case kKeyLockPrnMethod:
+        return StoreIsPrintTypeLocked(ctx) != 0;
+    case 10434:
+        return StoreIsResolutionLocked(ctx) != 0;
+    case kKeyDmColor:
+        return StoreIsColorLocked(ctx) != 0;
+    default:
+        return false;
+    }
+}
+
+void SetText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
+    if (SettingItem* item = ItemFind(ctx, key)) {
+        ItemSetString(ctx, item, text);
+    }
+}
+
+// The status bytes and private words that a merge keeps from the context.
+struct KeptState {
+    BYTE bytes[11];
+    BYTE lockPrnMethod;
+    DWORD frontFunc;
+    DWORD supportFunc2;
+};
+constexpr unsigned kKeptKeys[] = {706, 707, 708, 709, 710, 711, 714, 718, 720, 721, 722};
+
+} // namespace
+
+// ---- The default build.
+
+SettingsBuffer* DmBuildDefault(SettingsContext* context, int creationMode) {
+    if (context == nullptr) {
+        return nullptr;
+    }
+    auto* buffer =
+        static_cast<SettingsBuffer*>(GlobalAlloc(GMEM_ZEROINIT, ModelSettingsBufferSize()));
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    SettingsBuffer* previous = context->devmode;
+    context->devmode = buffer;
+    const int adopted = StoreAdoptPrinterDevmode(context);
+    // Whatever the spooler's copy says, areas 2 and 3 lie where this driver puts them.
+    DmFixPrivateSizes(buffer);
+    if (adopted && creationMode != 3) {
+        DmInitWorkDefaults(context);
+        if (creationMode == 1) {
+            DmStoreCoreFields(buffer, context, 1);
+        }
+    } else {
+        DmInitDefaults(context);
+        DmLoadPrinterDefault(context);
+    }
+    context->devmode = previous;
+    return buffer;
+}
+
+void DmInitDefaults(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    DmInitItemDefaults(context);
+    DmSetDriverVersionText(context);
+    DmInitPublicFields(context->devmode, 1, context);
+    DmFinishDefaults(context->devmode, context);
+    DmInitStateFlags(context);
+    const WORD region = ItemGetHelpFileRegionId(context);
+    Set(context, kKeyLanguageId, region);
+    Set(context, kKeyDspLanguageId, region);
+}
+
+void DmInitItemDefaults(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr || context->itemTable == nullptr) {
+        return;
+    }
+    DmInitPrivateHeader(context->devmode, context);
+    for (int i = 0; i < context->itemTable->count; ++i) {
+        const auto key = static_cast<unsigned>(context->itemTable->items[i].id);
+        const int64_t option = DescGetItemDefault(key, context);
+        if (key == kKeyPresetNo) {
+            ItemSetOption(context, &context->itemTable->items[i],
+                          static_cast<uint64_t>(option - 119));
+            continue;
+        }
+        if ((key >= 10004 && key <= 10009 && ModelFixedSetHas(2, static_cast<LONG>(key))) ||
+            LockedKey(context, key)) {
+            continue;
+        }
+        ItemSetValueOrText(context, key, static_cast<uint64_t>(option));
+    }
+    const WORD region = ItemGetHelpFileRegionId(context);
+    Set(context, kKeyLanguageId, region);
+    Set(context, kKeyDspLanguageId, region);
+    WCHAR font[32] = {};
+    ListGetDefaultStampFont(context, font);
+    SetText(context, kKeyStampFont, font);
+    SetText(context, kKeyCopyProtectFont, font);
+    ItemSetCharsetKeys(context, 3);
+    ItemLoadDriverId(context);
+    ItemSetCharsetKey(context, kKeyCharSet);
+}
+
+void DmInitWorkDefaults(SettingsContext* context) {
+    if (context == nullptr || context->itemTable == nullptr) {
+        return;
+    }
+    for (int i = 0; i < context->itemTable->count; ++i) {
+        const SettingItem& item = context->itemTable->items[i];
+        const auto key = static_cast<unsigned>(item.id);
+        if (key >= kFirstWorkKey && ItemTypeArea(item.typeWord) == AREA_WORK) {
+            ItemSetValueOrText(context, key,
+                               static_cast<uint64_t>(DescGetItemDefault(key, context)));
+        }
+    }
+    DmSetDriverVersionText(context);
+}
+
+void DmSetDriverVersionText(SettingsContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const ModelRecord* model = context->model ? context->model : ModelTemplateRecord();
+    SetText(context, kKeyDriverVersionText, ModelSlotText(model, kModelDriverVersionText));
+}
+
+void DmInitStateFlags(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    StateSetCallSrc(context);
+    StateStoreOSKind(context, EnvIsNt5OrLater() ? 2 : 1);
+    StateStoreTSE(context, EnvIsTerminalServer(context->printer) ? 1 : 0);
+    StateStoreAdmin(context, EnvCheckAdmin(context) ? 1 : 0);
+    StateSetBatchInst(context);
+    StateClearPrintLog(context);
+    StateClearBidiDataValid(context);
+    StateClearNoPermission(context);
+    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
+    StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
+    StateStoreUserCodeFIX(context, Get(context, kKeyLogCodeUse) != 0 ? 1 : 0);
+    StateClearUserCodeGet(context);
+    StateClearBindingAppInstalled(context);
+    StateClearPreviewAppInstalled(context);
+    StateClearPropertyType(context);
+    StateClearUserCodeDll(context);
+    StateStoreBidiFunc(context, 0);
+}
+
+void DmLoadPrinterDefault(SettingsContext* context) {
+    DmCopyPrinterDefault(context);
+}
+
+void DmCopyPrinterDefault(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(context->printer, 2));
+    if (info == nullptr) {
+        return;
+    }
+    const DEVMODEW* dm = info->pDevMode;
+    const DEVMODEW& own = context->devmode->devmode.pub;
+    if (dm != nullptr && dm->dmSize != 0 && dm->dmDriverExtra != 0 && dm->dmDriverVersion != 0 &&
+        dm->dmSize == own.dmSize && dm->dmDriverExtra == own.dmDriverExtra &&
+        dm->dmDriverVersion == own.dmDriverVersion && DmIsOwnDevmode(dm)) {
+        std::memcpy(&context->devmode->devmode, dm, ModelDevmodeSize());
+        DmFixPrivateSizes(context->devmode);
+    }
+    EnvFree(info);
+}
+
+// ---- The validation pass over the private keys.
+
+void DmValidateAllKeys(SettingsBuffer*, SettingsContext* context, int mode) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    int visited = 0;
+    for (unsigned key = kFirstPrivateKey; key <= kLastPrivateKey && visited < kPassLimit;
+         ++key, ++visited) {
+        SettingItem* item = nullptr;
+        const uint64_t value = ItemGetValue(context, key, &item);
+        if (DmValidateKey(key, value, context) != 2 || item == nullptr) {
+            continue;
+        }
+        // Rows are found by their own key: a key without a row has no handler.
+        const KeyDefaultHandler* row = DmFindKeyDefault(key);
+        if (row != nullptr && row->handler != nullptr) {
+            row->handler(key, value, item, row->defaultValue, mode, context);
+        }
+    }
+}
+
+void DmValidateKeysPass(SettingsBuffer* buffer, SettingsContext* context, int mode) {
+    DmValidateAllKeys(buffer, context, mode);
+}
+
+// ---- The merge.
+
+int DmClassifyPrivatePart(const void* devmode) {
+    if (DmIsOwnDevmode(devmode)) {
+        return 0;
+    }
+    if (DmIsSameModel(devmode)) {
+        return SetFileCheckDevmodeVersion(devmode);
+    }
+    return 2;
+}
+
+int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) {
+    if (context == nullptr || context->work == nullptr || context->devmode == nullptr) {
+        return 0;
+    }
+    if (!(flags & kMergeActiveMask)) {
+        return 1;
+    }
+    context->work->mergeFlags = flags;
+    if (!(flags & kMergeSettingsFile)) {
+        Set(context, kKeyCtrlWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
+    }
+    SettingsBuffer* c = context->devmode;
+    auto* w = static_cast<DeviceMode*>(GlobalAlloc(GMEM_ZEROINIT, ModelDevmodeSize()));
+    if (w == nullptr) {
+        return 0;
+    }
+    std::memcpy(w, &c->devmode, ModelDevmodeSize());
+
+    if (incoming != nullptr) {
+        DmConvertSameDriver(incoming, w);
+        const int kind = DmClassifyPrivatePart(w);
+        if (kind == 1) {
+            auto* saved = static_cast<DeviceMode*>(GlobalAlloc(GMEM_ZEROINIT, ModelDevmodeSize()));
+            if (saved == nullptr) {
+                GlobalFree(w);
+                return 0;
+            }
+            std::memcpy(saved, &c->devmode, ModelDevmodeSize());
+            std::memcpy(&c->devmode, w, ModelDevmodeSize());
+            DmFixPrivateSizes(c);
+            SetFileUpgradeDevmode(&c->devmode, context);
+            std::memcpy(w, &c->devmode, ModelDevmodeSize());
+            std::memcpy(&c->devmode, saved, ModelDevmodeSize());
+            GlobalFree(saved);
+        } else if (kind > 0) {
+            // Only the public part of a foreign or too old device mode counts.
+            std::memcpy(w->priv, c->devmode.priv, sizeof w->priv);
+        }
+    }
+
+    // 5-7. The private part of W comes in; the context keeps its own status bytes.
+    KeptState kept{};
+    for (size_t i = 0; i < sizeof kKeptKeys / sizeof kKeptKeys[0]; ++i) {
+        kept.bytes[i] = StateReadByte(c, kKeptKeys[i]);
+    }
+    const bool lockFeature = ModelTestFeature(context, kLockFeature) != 0;
+    kept.lockPrnMethod = StateReadLockPrnMethod(c);
+    kept.frontFunc = StateReadFrontFunc(c);
+    kept.supportFunc2 = StateReadSupportFunc2Bits(c);
+
+    std::memcpy(c->devmode.priv, w->priv, sizeof w->priv);
+    DmFixPrivateSizes(c);
+
+    for (size_t i = 0; i < sizeof kKeptKeys / sizeof kKeptKeys[0]; ++i) {
+        StateWriteByte(c, kKeptKeys[i], kept.bytes[i]);
+    }
+    if (lockFeature && Get(context, kKeyPreviewFlag) == 0 && StoreIsPrintTypeLocked(context) &&
+        !(flags & kMergeNoLockRestore)) {
+        StateWriteLockPrnMethod(c, kept.lockPrnMethod);
+    }
+    StateWriteFrontFunc(c, kept.frontFunc);
+    if (flags & kMergeKeepJobNotices) {
+        StateWriteJobCompleteNotice(c, kept.supportFunc2);
+        StateWriteJobErrorNotice(c, kept.supportFunc2);
+    }
+
+    // 8. Bits that the description decides.
+    Set(context, kKeyQualityTextBitmap, DescGetItemDefault(kKeyQualityTextBitmap, context) != 0);
+    if (DescGetItemDefault(kKeyCustomFunc1, context) != 0) {
+        Set(context, kKeyHidden2Func7, 1);
+    }
+    // 9. A job that prints an image form keeps its size.
+    if ((flags & kMergeJobStart) && Get(context, kKeyImageFormJob) != 0) {
+        Set(context, kKeyFuncSelectScale, 0);
+        Set(context, kKeyOutPaperSize, 1024);
+        Set(context, kKeyExtOutput2A4Fit, 0);
+    }
+    // 10. The maker's interface plug-in is not bound in the core: its functions stay off.
+    if (CtxTestFeatureBit(8) && ModelTestFeature(context, 3) && (flags & kMergeUiPluginMask)) {
+        Set(context, kKeyTintBlockUi, 0);
+    }
+    // 11. The administrator's locked values come from the lock layer once it is there.
+
+    // 12-13. Public fields, companion applications.
+    DmMergePublicFields(&c->devmode, w, context);
+    StateStoreKLInstalled(context, EnvIsCompanionAppInstalled(kCompanionJobBinding, context));
+    StateStoreVLInstalled(context, EnvIsCompanionAppInstalled(kCompanionPreview, context));
+
+    // 14-15. Device-mode settings kept in the settings INI; the user code (switched off).
+    if (!(flags & kMergeSettingsFile) && (flags & kMergeLockMask)) {
+        StoreLoadArea(context->printer, context, AREA_DEVMODE, 0);
+    }
+
+    // 17-19.
+    DmApplyPublicFields(c, w, context);
+    Set(context, kKeyExtOutputEmfSpool, 1);
+    Set(context, kKeyUiStart, 0);
+
+    // 20. The rules' transacts of every item.
+    if (flags & kMergeRefreshMask) {
+        DmRefreshAllNodes(context);
+    }
+
+    // 21. The public fields from the settings, or the custom size and output paper.
+    const DWORD merged = context->work->mergeFlags;
+    if ((merged & kMergeStoreBack) || (merged & kMergePrompt)) {
+        DmStoreToPublicFields(c, context, 2);
+    } else {
+        const auto paper = static_cast<SHORT>(Get(context, kKeyDmPaperSize));
+        if (DmIsCustomPaperId(paper)) {
+            ListLoadAllFreeSizes(context);
+            const int row = ListPaperIdToRow(static_cast<unsigned>(paper), context);
+            ListStoreUserSizeRow(context, static_cast<unsigned>(paper), row);
+            ListRowToFreeSizeSrcKeys(context, row);
+        }
+        DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
+                      c);
+    }
+    GlobalFree(w);
+    return 1;
+}

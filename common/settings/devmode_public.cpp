@@ -1,0 +1,787 @@
+// The public DEVMODEW fields of the context's device mode: validators, the defaults of a new
+// device mode, the merge of a caller's fields, their application to the private settings and
+// the way back into the public fields.
+#include "common/description/desc_query.h"
+#include "common/settings/api_services.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_record.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/status_block.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/settings_file.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+namespace {
+
+constexpr LONG kScaleMin = 1;
+constexpr LONG kScaleMax = 1000;
+constexpr LONG kCopiesMin = 1;
+constexpr unsigned kKeyHidden2Func24 = 471;
+
+uint16_t TypeOf(SettingsContext* ctx, unsigned key) {
+    return DescGetItemType(key, ctx);
+}
+bool Defined(SettingsContext* ctx, unsigned key) {
+    return DescGetItem(key, ctx) != nullptr;
+}
+bool NumericRange(SettingsContext* ctx, unsigned key, LONG* low, LONG* high) {
+    const DescItemNode* node = DescGetItem(key, ctx);
+    if (node == nullptr || TypeOf(ctx, key) != DESC_UI_NUMERIC || node->valueData == nullptr) {
+        return false;
+    }
+    NumericItemValue v;
+    std::memcpy(&v, node->valueData, sizeof v);
+    *low = v.minimum;
+    *high = v.maximum;
+    return true;
+}
+bool NumericHolds(SettingsContext* ctx, unsigned key, LONG value) {
+    LONG low = 0;
+    LONG high = 0;
+    return NumericRange(ctx, key, &low, &high) && low <= value && value <= high;
+}
+
+const ModelRecord* Model(SettingsContext* ctx) {
+    return ctx->model ? ctx->model : ModelTemplateRecord();
+}
+// Model defaults: keys 7-20 in slots key + 4, keys 27-30 in slots 25-28.
+LONG ModelDefault(SettingsContext* ctx, unsigned key) {
+    int slot = -1;
+    if (key >= 7 && key <= 19) {
+        slot = static_cast<int>(key) + 4;
+    } else if (key >= 27 && key <= 30) {
+        slot = static_cast<int>(key) - 2;
+    }
+    return slot < 0 ? 0 : static_cast<LONG>(ModelSlotNumber(Model(ctx), slot));
+}
+const WCHAR* ModelFormName(SettingsContext* ctx) {
+    return ModelSlotText(Model(ctx), 24);
+}
+
+uint64_t Get(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+void Set(SettingsContext* ctx, unsigned key, int64_t value) {
+    ItemSetValue(ctx, key, static_cast<uint64_t>(value));
+}
+
+// Result of an option check: accepted, rejected, or left to the fixed rule.
+enum class Offer { Yes, No, Fallback };
+Offer Offered(int result) {
+    return result == 1 ? Offer::Yes : result == 0 ? Offer::No : Offer::Fallback;
+}
+BOOL Check(int result, bool fallback) {
+    const Offer o = Offered(result);
+    return o == Offer::Yes || (o == Offer::Fallback && fallback);
+}
+uint64_t Arg(LONG value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+void CopyText(WCHAR* dst, const WCHAR* src, size_t chars) {
+    size_t i = 0;
+    for (; src != nullptr && i + 1 < chars && src[i]; ++i) {
+        dst[i] = src[i];
+    }
+    for (; i < chars; ++i) {
+        dst[i] = 0;
+    }
+}
+
+// A public field's fallback when the incoming value is not acceptable: the description default
+// of the key when the description defines it, else the model default.
+void FallBack(SettingsContext* ctx, unsigned key, SHORT* field) {
+    if (Defined(ctx, key)) {
+        DmSetItemDefault(ctx, ItemFind(ctx, key));
+    } else {
+        *field = static_cast<SHORT>(ModelDefault(ctx, key));
+    }
+}
+
+void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
+    LONG width = 0;
+    LONG length = 0;
+    if (DmDescPaperSize(ctx, kKeyDmPaperSize, &width, &length)) {
+        c.dmPaperWidth = static_cast<SHORT>(width);
+        c.dmPaperLength = static_cast<SHORT>(length);
+    }
+}
+
+} // namespace
+
+// ---- Validators and predicates.
+
+BOOL DmIsOrientationValid(SHORT value, SettingsContext* context) {
+    return Check(DmValidateKeyOffered(kKeyDmOrientation, Arg(value), context),
+                 value == 1 || value == 2);
+}
+BOOL DmIsPaperSizeValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmPaperSize, Arg(value), context), false);
+}
+BOOL DmIsSourceValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmDefaultSource, Arg(value), context),
+                 DmIsSourceInRange(value) != 0);
+}
+BOOL DmIsQualityValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmPrintQuality, Arg(value), context),
+                 ModelKeyAllowsValue(kKeyDmPrintQuality, value) != 0);
+}
+BOOL DmIsColorValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmColor, Arg(value), context), value == 1 || value == 2);
+}
+BOOL DmIsDuplexValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmDuplex, Arg(value), context), value >= 1 && value <= 3);
+}
+BOOL DmIsTTOptionValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmTTOption, Arg(value), context),
+                 value >= 1 && value <= 4);
+}
+BOOL DmIsIcmMethodValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmICMMethod, value, context),
+                 (value >= 1 && value <= 4) ||
+                     ModelKeyAllowsValue(kKeyDmICMMethod, static_cast<LONG>(value)));
+}
+BOOL DmIsIcmIntentValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmICMIntent, value, context),
+                 value == 1 || value == 2 ||
+                     ModelKeyAllowsValue(kKeyDmICMIntent, static_cast<LONG>(value)));
+}
+BOOL DmIsMediaTypeValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmMediaType, value, context),
+                 (value >= 1 && value <= 3) ||
+                     ModelKeyAllowsValue(kKeyDmMediaType, static_cast<LONG>(value)));
+}
+BOOL DmIsDitherTypeValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kKeyDmDitherType, value, context),
+                 (value >= 1 && value <= 4) || value == 10 ||
+                     ModelKeyAllowsValue(kKeyDmDitherType, static_cast<LONG>(value)));
+}
+BOOL DmIsSourceInRange(LONG value) {
+    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kKeyDmDefaultSource, value);
+}
+BOOL DmIsQualityPreset(LONG value) {
+    return value >= -4 && value <= -1;
+}
+BOOL DmIsPaperInRange(LONG value) {
+    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kKeyDmPaperSize, value);
+}
+BOOL DmIsCustomPaperId(LONG value) {
+    return value != 0 && ListIsFreeSizePaper(static_cast<unsigned>(value)) != 0;
+}
+BOOL DmIsUserPaperId(LONG value) {
+    return (value >= 384 && value <= 393) || value == 448 || value == 256;
+}
+BOOL DmIsSameSizeOutput(LONG value) {
+    return value == 1024;
+}
+LONG DmGetPaperSlot(SettingsContext* context) {
+    const auto paper = static_cast<SHORT>(Get(context, kKeyDmPaperSize));
+    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
+}
+LONG DmGetOutputSlot(SettingsContext* context) {
+    const auto paper = static_cast<SHORT>(Get(context, kKeyOutPaperSize));
+    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
+}
+
+// ---- Defaults of a new device mode.
+
+void DmDefaultPublicFieldSequence(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    DEVMODEW& d = context->devmode->devmode.pub;
+    auto type = [&](unsigned key) { return TypeOf(context, key); };
+    auto def = [&](unsigned key) { return ModelDefault(context, key); };
+
+    // Keys 2-6 take the model's values unless the description defines them.
+    if (!Defined(context, 2)) {
+        d.dmSpecVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelSpecVersion));
+    }
+    if (!Defined(context, 3)) {
+        d.dmDriverVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelDriverVersion));
+    }
+    if (!Defined(context, 4)) {
+        d.dmSize = ModelPublicDevmodeSize();
+    }
+    if (!Defined(context, 5)) {
+        d.dmDriverExtra = ModelPrivateDevmodeSize();
+    }
+    if (!Defined(context, kKeyDmFields)) {
+        d.dmFields = static_cast<DWORD>(ModelSlotNumber(Model(context), kModelFieldsDefault));
+    }
+
+    if (!(type(7) == DESC_UI_PICKONE && (d.dmOrientation == 1 || d.dmOrientation == 2))) {
+        d.dmOrientation = static_cast<SHORT>(def(7));
+    }
+    d.dmFields |= DM_ORIENTATION;
+
+    if (!(type(8) == DESC_UI_PICKPAGE &&
+          ((d.dmPaperSize >= 1 && d.dmPaperSize <= 118) || d.dmPaperSize >= 256))) {
+        d.dmPaperSize = static_cast<SHORT>(def(8));
+    }
+    d.dmFields |= DM_PAPERSIZE;
+
+    // Length and width: a positive value of a Numeric item stays; 0 is left alone.
+    struct Side {
+        unsigned key;
+        SHORT* value;
+        const SHORT* other;
+        DWORD bit;
+    };
+    for (const Side& s : {Side{9, &d.dmPaperLength, &d.dmPaperWidth, DM_PAPERLENGTH},
+                          Side{10, &d.dmPaperWidth, &d.dmPaperLength, DM_PAPERWIDTH}}) {
+        if (type(s.key) == DESC_UI_NUMERIC && *s.value >= 0) {
+            if (*s.value > 0) {
+                d.dmFields = *s.other > 0 ? d.dmFields | s.bit : d.dmFields & ~s.bit;
+            }
+        } else {
+            *s.value = static_cast<SHORT>(def(s.key));
+            d.dmFields &= ~s.bit;
+        }
+    }
+
+    if (!((type(11) == DESC_UI_PICKONE && d.dmScale > 0) ||
+          (type(11) == DESC_UI_NUMERIC && NumericHolds(context, 11, d.dmScale)))) {
+        d.dmScale = static_cast<SHORT>(def(11));
+    }
+
+    if (!(type(12) == DESC_UI_NUMERIC && NumericHolds(context, 12, d.dmCopies) && d.dmCopies > 0)) {
+        d.dmCopies = static_cast<SHORT>(def(12));
+    }
+    d.dmFields |= DM_COPIES;
+
+    if (!(type(13) == DESC_UI_PICKSLOT &&
+          ((d.dmDefaultSource >= 1 && d.dmDefaultSource <= 15) || d.dmDefaultSource >= 256))) {
+        d.dmDefaultSource = static_cast<SHORT>(def(13));
+    }
+    d.dmFields |= DM_DEFAULTSOURCE;
+
+    auto qualityKept = [&] {
+        return Defined(context, 14) &&
+               ((type(14) == DESC_UI_PICKONE && d.dmPrintQuality > 0) ||
+                (type(14) == DESC_UI_NUMERIC && NumericHolds(context, 14, d.dmPrintQuality)) ||
+                DmIsQualityPreset(d.dmPrintQuality));
+    };
+    if (!qualityKept()) {
+        d.dmPrintQuality = static_cast<SHORT>(def(14));
+    }
+    d.dmFields |= DM_PRINTQUALITY;
+
+    if (type(15) == DESC_UI_PICKONE && d.dmColor > 0) {
+        d.dmFields |= DM_COLOR;
+    } else {
+        d.dmColor = static_cast<SHORT>(def(15));
+    }
+
+    if (!((type(16) == DESC_UI_PICKONE || type(16) == DESC_UI_BOOLEAN) && d.dmDuplex > 0)) {
+        d.dmDuplex = static_cast<SHORT>(def(16));
+    }
+    d.dmFields |= DM_DUPLEX;
+
+    if ((type(17) == DESC_UI_PICKONE && d.dmYResolution > 0) ||
+        (type(17) == DESC_UI_NUMERIC && NumericHolds(context, 17, d.dmYResolution))) {
+        d.dmFields |= DM_YRESOLUTION;
+    } else if (Defined(context, 14)) {
+        if (!qualityKept()) {
+            d.dmPrintQuality = static_cast<SHORT>(def(14));
+        }
+        d.dmFields |= DM_PRINTQUALITY;
+        d.dmYResolution = d.dmPrintQuality;
+    } else {
+        d.dmYResolution = static_cast<SHORT>(def(17));
+    }
+
+    if (!(type(18) == DESC_UI_PICKONE && d.dmTTOption > 0)) {
+        d.dmTTOption = static_cast<SHORT>(def(18));
+    }
+    d.dmFields |= DM_TTOPTION;
+
+    if (!DmIsCollateAvailable(context)) {
+        d.dmCollate = 0;
+        d.dmFields &= ~DM_COLLATE;
+    } else if (!(d.dmFields & DM_COLLATE)) {
+        d.dmCollate = Get(context, kKeyFuncSelectSort) != 0 ? 1 : 0;
+        d.dmFields |= DM_COLLATE;
+    }
+
+    if (d.dmFormName[0] != 0) {
+        d.dmFields |= DM_FORMNAME;
+    } else {
+        if (const WCHAR* form = ModelFormName(context)) {
+            CopyText(d.dmFormName, form, CCHFORMNAME);
+        }
+        d.dmFields &= ~DM_FORMNAME;
+    }
+
+    struct Wide {
+        unsigned key;
+        DWORD* value;
+        DWORD bit;
+    };
+    for (const Wide& w :
+         {Wide{27, &d.dmICMMethod, DM_ICMMETHOD}, Wide{28, &d.dmICMIntent, DM_ICMINTENT},
+          Wide{29, &d.dmMediaType, 0}, Wide{30, &d.dmDitherType, DM_DITHERTYPE}}) {
+        if (type(w.key) == DESC_UI_PICKONE && *w.value != 0) {
+            d.dmFields |= w.bit;
+        } else {
+            *w.value = static_cast<DWORD>(def(w.key));
+        }
+    }
+}
+
+void DmResetPublicFieldSequence(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    DEVMODEW& d = context->devmode->devmode.pub;
+    d.dmSpecVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelSpecVersion));
+    d.dmDriverVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelDriverVersion));
+    d.dmSize = ModelPublicDevmodeSize();
+    d.dmDriverExtra = ModelPrivateDevmodeSize();
+    d.dmFields = static_cast<DWORD>(ModelSlotNumber(Model(context), kModelFieldsDefault));
+    SHORT* shorts[] = {&d.dmOrientation, &d.dmPaperSize, &d.dmPaperLength,   &d.dmPaperWidth,
+                       &d.dmScale,       &d.dmCopies,    &d.dmDefaultSource, &d.dmPrintQuality,
+                       &d.dmColor,       &d.dmDuplex,    &d.dmYResolution,   &d.dmTTOption,
+                       &d.dmCollate};
+    for (unsigned i = 0; i < sizeof shorts / sizeof shorts[0]; ++i) {
+        *shorts[i] = static_cast<SHORT>(ModelDefault(context, 7 + i));
+    }
+    CopyText(d.dmFormName, ModelFormName(context), CCHFORMNAME);
+    d.dmLogPixels = 0;
+    d.dmBitsPerPel = d.dmPelsWidth = d.dmPelsHeight = d.dmDisplayFlags = d.dmDisplayFrequency = 0;
+    d.dmICMMethod = static_cast<DWORD>(ModelDefault(context, 27));
+    d.dmICMIntent = static_cast<DWORD>(ModelDefault(context, 28));
+    d.dmMediaType = static_cast<DWORD>(ModelDefault(context, 29));
+    d.dmDitherType = static_cast<DWORD>(ModelDefault(context, 30));
+    d.dmPanningWidth = d.dmPanningHeight = 0;
+}
+
+void DmInitPublicFields(SettingsBuffer*, int kind, SettingsContext* context) {
+    switch (kind) {
+    case 1:
+        DmDefaultPublicFieldSequence(context);
+        break;
+    case 2:
+        DmInitItemDefaults(context);
+        DmLoadPrinterDefault(context);
+        DmDefaultPublicFieldSequence(context);
+        break;
+    default:
+        DmResetPublicFieldSequence(context);
+        break;
+    }
+}
+
+// ---- Merge of a caller's public fields.
+
+void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
+                         SettingsContext* context) {
+    if (current == nullptr || incoming == nullptr || context == nullptr) {
+        return;
+    }
+    DEVMODEW& c = current->pub;
+    const DEVMODEW& w = incoming->pub;
+    DWORD f = w.dmFields;
+
+    // 1. Every field the caller marks is taken as it stands; the steps below validate it.
+    if (f & DM_ORIENTATION)
+        c.dmOrientation = w.dmOrientation;
+    if (f & DM_PAPERSIZE)
+        c.dmPaperSize = w.dmPaperSize;
+    if (f & DM_PAPERLENGTH)
+        c.dmPaperLength = w.dmPaperLength;
+    if (f & DM_PAPERWIDTH)
+        c.dmPaperWidth = w.dmPaperWidth;
+    if (f & DM_SCALE)
+        c.dmScale = w.dmScale;
+    if (f & DM_COPIES)
+        c.dmCopies = w.dmCopies;
+    if (f & DM_DEFAULTSOURCE)
+        c.dmDefaultSource = w.dmDefaultSource;
+    if (f & DM_PRINTQUALITY)
+        c.dmPrintQuality = w.dmPrintQuality;
+    if (f & DM_COLOR)
+        c.dmColor = w.dmColor;
+    if (f & DM_DUPLEX)
+        c.dmDuplex = w.dmDuplex;
+    if (f & DM_YRESOLUTION)
+        c.dmYResolution = w.dmYResolution;
+    if (f & DM_TTOPTION)
+        c.dmTTOption = w.dmTTOption;
+    if (f & DM_COLLATE)
+        c.dmCollate = w.dmCollate;
+    if (f & DM_ICMMETHOD)
+        c.dmICMMethod = w.dmICMMethod;
+    if (f & DM_ICMINTENT)
+        c.dmICMIntent = w.dmICMIntent;
+    if (f & DM_MEDIATYPE)
+        c.dmMediaType = w.dmMediaType;
+    if (f & DM_DITHERTYPE)
+        c.dmDitherType = w.dmDitherType;
+
+    // 2-3. Source and orientation.
+    if (f & DM_DEFAULTSOURCE) {
+        if (DmIsSourceValid(w.dmDefaultSource, context)) {
+            c.dmDefaultSource = w.dmDefaultSource;
+        } else {
+            FallBack(context, kKeyDmDefaultSource, &c.dmDefaultSource);
+        }
+        c.dmFields |= DM_DEFAULTSOURCE;
+    }
+    if (f & DM_ORIENTATION) {
+        if (DmIsOrientationValid(w.dmOrientation, context)) {
+            c.dmOrientation = w.dmOrientation;
+        } else {
+            FallBack(context, kKeyDmOrientation, &c.dmOrientation);
+        }
+        c.dmFields |= DM_ORIENTATION;
+    }
+
+    // 4. A user size is given by its length and width.
+    if (w.dmPaperSize == 256) {
+        f = (f & ~DM_PAPERSIZE) | DM_PAPERLENGTH | DM_PAPERWIDTH;
+        if (Get(context, kKeyFreeShortOver) == 1) {
+            f = (f & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+        }
+    }
+
+    // 5. Paper, the first case that matches.
+    const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    if ((f & sides) == sides && !(f & DM_PAPERSIZE) && w.dmPaperLength >= 1 &&
+        w.dmPaperWidth >= 1) {
+        c.dmPaperSize = w.dmPaperSize;
+        c.dmPaperLength = w.dmPaperLength;
+        c.dmPaperWidth = w.dmPaperWidth;
+        c.dmFields |= sides;
+        if (Get(context, kKeyHidden2Func24) != 0) {
+            c.dmFields |= DM_PAPERSIZE;
+        } else {
+            c.dmFields &= ~DM_PAPERSIZE;
+        }
+        // Event 44 goes to the extension modules; none is set up in the core yet.
+        Set(context, kKeyPaperFreeSizeLength,
+            ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperLength), kSettingsDpi));
+        Set(context, kKeyPaperFreeSizeWidth,
+            ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperWidth), kSettingsDpi));
+    } else if (f & DM_PAPERSIZE) {
+        if (DmIsCustomPaperId(w.dmPaperSize)) {
+            if (Get(context, kKeyFreeShortOver) != 0) {
+                c.dmPaperSize = w.dmPaperSize;
+                c.dmFields &= ~sides;
+            } else {
+                ListLoadAllFreeSizes(context);
+                const int row = ListPaperIdToRow(static_cast<unsigned>(w.dmPaperSize), context);
+                ListStoreUserSizeRow(context, static_cast<unsigned>(w.dmPaperSize), row);
+                const FreeSizeRow& r = context->work->freeSizes[row];
+                c.dmPaperLength = static_cast<SHORT>(
+                    ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.length), kSettingsDpi));
+                c.dmPaperWidth = static_cast<SHORT>(
+                    ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.width), kSettingsDpi));
+                c.dmPaperSize = w.dmPaperSize;
+                c.dmFields |= sides;
+            }
+        } else if (DmIsPaperSizeValid(w.dmPaperSize, context)) {
+            c.dmPaperSize = w.dmPaperSize;
+            c.dmFields &= ~sides;
+            if (Get(context, kKeyFreeShortOver) == 0) {
+                UseDescPaperSize(context, c);
+            }
+        } else {
+            FallBack(context, kKeyDmPaperSize, &c.dmPaperSize);
+            c.dmFields &= ~sides;
+        }
+        c.dmFields |= DM_PAPERSIZE;
+    } else if (f & DM_ORIENTATION) {
+        const bool userSize =
+            (c.dmFields & sides) == sides && c.dmPaperLength > 0 && c.dmPaperWidth > 0;
+        if (!userSize && (c.dmFields & DM_PAPERSIZE) && !DmIsCustomPaperId(c.dmPaperSize)) {
+            UseDescPaperSize(context, c);
+        }
+    } else if (f & DM_FORMNAME) {
+        if (w.dmFormName[0] == 0) {
+            c.dmFormName[0] = 0;
+            c.dmFields &= ~DM_FORMNAME;
+        } else if (c.dmFormName[0] == 0) {
+            c.dmFields &= ~DM_FORMNAME;
+        } else {
+            CopyText(c.dmFormName, w.dmFormName, CCHFORMNAME);
+            c.dmFields |= DM_FORMNAME;
+        }
+    }
+
+    // 6-7. Scale and copies within their ranges.
+    if (f & DM_SCALE) {
+        LONG low = kScaleMin;
+        LONG high = kScaleMax;
+        NumericRange(context, kKeyDmScale, &low, &high);
+        if (c.dmScale < low || c.dmScale > high) {
+            c.dmScale = static_cast<SHORT>(ModelDefault(context, kKeyDmScale));
+        }
+        c.dmFields &= ~DM_SCALE;
+    }
+    if (f & DM_COPIES) {
+        LONG low = kCopiesMin;
+        LONG high = static_cast<LONG>(ModelSlotNumber(Model(context), kModelMaxCopies));
+        NumericRange(context, kKeyDmCopies, &low, &high);
+        if (c.dmCopies < low || c.dmCopies > high) {
+            c.dmCopies = static_cast<SHORT>(ModelDefault(context, kKeyDmCopies));
+        }
+        c.dmFields |= DM_COPIES;
+    }
+
+    // 8-10. Media type, print quality and the y resolution that follows it.
+    if (f & DM_MEDIATYPE) {
+        c.dmMediaType = DmIsMediaTypeValid(w.dmMediaType, context)
+                            ? w.dmMediaType
+                            : static_cast<DWORD>(ModelDefault(context, kKeyDmMediaType));
+    }
+    if (f & DM_PRINTQUALITY) {
+        DmApplyPrintQuality(current, incoming, context);
+    }
+    c.dmYResolution = c.dmPrintQuality;
+    c.dmFields |= DM_YRESOLUTION;
+
+    // 11. The other fields: the bit is set for duplex and colour in any case, for the others
+    // only when the caller's value stands.
+    if (f & DM_DUPLEX) {
+        c.dmDuplex = DmIsDuplexValid(w.dmDuplex, context)
+                         ? w.dmDuplex
+                         : static_cast<SHORT>(ModelDefault(context, kKeyDmDuplex));
+        c.dmFields |= DM_DUPLEX;
+    }
+    if (f & DM_COLOR) {
+        c.dmColor = DmIsColorValid(w.dmColor, context)
+                        ? w.dmColor
+                        : static_cast<SHORT>(ModelDefault(context, kKeyDmColor));
+        c.dmFields |= DM_COLOR;
+    }
+    auto takeOrDefault = [&](DWORD bit, bool valid, auto* field, auto value, unsigned key) {
+        if (!(f & bit)) {
+            return;
+        }
+        using T = std::remove_pointer_t<decltype(field)>;
+        if (valid) {
+            *field = value;
+            c.dmFields |= bit;
+        } else {
+            *field = static_cast<T>(ModelDefault(context, key));
+            c.dmFields &= ~bit;
+        }
+    };
+    takeOrDefault(DM_TTOPTION, DmIsTTOptionValid(w.dmTTOption, context), &c.dmTTOption,
+                  w.dmTTOption, kKeyDmTTOption);
+    takeOrDefault(DM_ICMMETHOD, DmIsIcmMethodValid(w.dmICMMethod, context), &c.dmICMMethod,
+                  w.dmICMMethod, kKeyDmICMMethod);
+    takeOrDefault(DM_ICMINTENT, DmIsIcmIntentValid(w.dmICMIntent, context), &c.dmICMIntent,
+                  w.dmICMIntent, kKeyDmICMIntent);
+    takeOrDefault(DM_DITHERTYPE, DmIsDitherTypeValid(w.dmDitherType, context), &c.dmDitherType,
+                  w.dmDitherType, kKeyDmDitherType);
+
+    // 12. Collation only where the model can collate.
+    c.dmFields &= ~DM_COLLATE;
+    c.dmCollate = 0;
+    if (DmIsCollateAvailable(context)) {
+        c.dmFields |= DM_COLLATE;
+        c.dmCollate = (w.dmFields & DM_COLLATE) ? (w.dmCollate == 1 ? 1 : 0)
+                                                : (Get(context, kKeyFuncSelectSort) != 0 ? 1 : 0);
+    }
+}
+
+void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
+                         SettingsContext* context) {
+    if (current == nullptr || incoming == nullptr || context == nullptr) {
+        return;
+    }
+    DEVMODEW& c = current->pub;
+    const SHORT value = incoming->pub.dmPrintQuality;
+    // A quality preset, or a value the model does not offer, gives the description default of
+    // key 14, else the model default. (The extension modules that might answer event 32 for an
+    // unoffered value are not set up in the core, so nothing else could correct it.)
+    if (!DmIsQualityPreset(value) && DmIsQualityValid(value, context)) {
+        c.dmPrintQuality = value;
+    } else {
+        FallBack(context, kKeyDmPrintQuality, &c.dmPrintQuality);
+    }
+
+    // The resolution code of key 152 follows a numeric key 38; the candidate is a code with the
+    // quality's x dpi that the description offers.
+    if (TypeOf(context, kKeyResolutionW) == DESC_UI_NUMERIC) {
+        SettingItem* both = ItemFind(context, 152);
+        const LONG q = c.dmPrintQuality;
+        const ResolutionEntry* currentRow = DescFindResolution(static_cast<int>(Get(context, 152)));
+        if (!(Get(context, kKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) &&
+            both != nullptr && q > 0) {
+            for (int code = DescFindResolutionByDpi(static_cast<unsigned>(q)); code != 0;
+                 code = DescNextResolutionByDpi(static_cast<unsigned>(q), code)) {
+                if (DmCheckOptionOffered(both, 152, static_cast<uint64_t>(code), context) == 1) {
+                    break;
+                }
+            }
+        }
+        // An offered code changes nothing here; the resolution keys follow the quality later.
+    }
+    // The user print macro's quality list entry and the rules' resolution limit join with
+    // their layers; the quality stands as chosen above.
+    c.dmFields |= DM_PRINTQUALITY;
+}
+
+// ---- Application to the private settings.
+
+void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
+                         SettingsContext* context) {
+    if (current == nullptr || incoming == nullptr || context == nullptr) {
+        return;
+    }
+    DEVMODEW& c = current->devmode.pub;
+    const DEVMODEW& w = incoming->pub;
+    const DWORD b = w.dmFields & c.dmFields;
+    const DWORD flags = DmGetMergeFlags(context);
+
+    // 1. Duplex: the binding edge follows the orientation.
+    if (b & DM_DUPLEX) {
+        const bool landscape = c.dmOrientation == DMORIENT_LANDSCAPE;
+        const SHORT d = c.dmDuplex;
+        if ((d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) &&
+            Get(context, kKeyFuncSelectDuplex) != 0) {
+            auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
+            const bool set0 = (d == DMDUP_VERTICAL) == landscape;
+            if (set0 && !ModelFixedSetHas(0, binding)) {
+                binding = (binding == 18 || binding == 19)   ? 17
+                          : (binding == 21 || binding == 22) ? 20
+                                                             : 1;
+            } else if (!set0 && !ModelFixedSetHas(1, binding)) {
+                binding = binding == 17 ? 19 : binding == 20 ? 22 : 3;
+            }
+            Set(context, kKeyDuplexType, binding);
+        } else if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
+            Set(context, kKeyFuncSelectDuplex, 1);
+            Set(context, kKeyDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
+        } else if (Get(context, kKeyCustomFunc0) == 0) {
+            Set(context, kKeyFuncSelectDuplex, 0);
+        }
+    }
+    // 2. Media.
+    if (b & DM_MEDIATYPE) {
+        Set(context, kKeyMediaTypePrivate, c.dmMediaType & 0xFFFF);
+    }
+    // 3. The current stamp; the user print macro; modules' events 36, 13 and 124 (none here).
+    ListReloadCurrentStamp(context);
+    if (Get(context, kKeyUseUserMacro) == 1) {
+        const auto macro = static_cast<LONG>(Get(context, kKeyUserPrintMacro));
+        if ((macro >= 32 && macro <= 39) || macro == 160) {
+            WCHAR key[32] = {};
+            ListFormatQualityKey(key, macro - 32);
+            ListLoadQualityFile(context, key);
+            if (flags & kMergeKeepExcluded) {
+                ListApplyQualityName(context, key);
+            }
+        }
+    }
+    // 4. The automatic fit of a user size needs static feature bit 4, which this build lacks.
+    // 5. Resolution keys from the print quality.
+    if (!(flags & kMergeSettingsFile)) {
+        DmSyncResolutionFromQuality(current, context);
+    }
+    // 6. Source and output paper.
+    const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    auto source = [&](DWORD bits, bool bothPaper) {
+        if ((bits & sides) == sides && c.dmPaperLength > 0 && c.dmPaperWidth > 0 && !bothPaper) {
+            DmSetSrcPaperFromDimensions(current, context);
+            return true;
+        }
+        if (bits & DM_PAPERSIZE) {
+            DmSetSrcPaper(c.dmPaperSize, kKeyDmPaperSize, context, current);
+            return true;
+        }
+        return false;
+    };
+    const bool bothPaper = (w.dmFields & DM_PAPERSIZE) && (c.dmFields & DM_PAPERSIZE);
+    if (!source(b, bothPaper) && (b & DM_ORIENTATION)) {
+        source(c.dmFields, (c.dmFields & DM_PAPERSIZE) != 0);
+    }
+    DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
+                  current);
+    // 7-8. Status bytes, the device text and the interface start flag.
+    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
+    StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
+    const auto* other = reinterpret_cast<const char*>(Get(context, kKeyOther));
+    if (other == nullptr || other[0] == 0) {
+        ModelSetOtherText(context);
+    }
+    Set(context, kKeyUiStart, 0);
+    // 9. Every private key again.
+    DmValidateKeysPass(current, context, 2);
+}
+
+// ---- Back into the public fields.
+
+void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kind) {
+    if (buffer == nullptr || context == nullptr) {
+        return;
+    }
+    DmSyncResolutionFromKey(buffer, context);
+    DmSetSrcPaper(buffer->devmode.pub.dmPaperSize, kKeyDmPaperSize, context, buffer);
+    DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
+                  buffer);
+    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
+    StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
+    if (kind == 1 || kind == 3 || kind == 4) {
+        const auto* other = reinterpret_cast<const char*>(Get(context, kKeyOther));
+        if (other == nullptr || other[0] == 0) {
+            ModelSetOtherText(context);
+        }
+    }
+    Set(context, kKeyUiStart, 0);
+    // Event 53 goes to the extension modules; none is set up in the core yet.
+    Set(context, kKeyExtOutputEmfSpool, 1);
+}
+
+void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind) {
+    DmStoreCoreFields(buffer, context, kind);
+    DmSetDuplexField(buffer, context);
+    DmSetMediaTypeField(buffer, context);
+}
+
+void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context) {
+    DmValidateKeysPass(buffer, context, 1);
+    DmStoreCoreFields(buffer, context, 1);
+    DmInitHeaderTexts(context);
+}
+
+void DmInitHeaderTexts(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    BYTE* b = reinterpret_cast<BYTE*>(context->devmode);
+    auto ansi = [](BYTE* dst, size_t size, const char* text) {
+        std::memset(dst, 0, size);
+        for (size_t i = 0; text != nullptr && i + 1 < size && text[i]; ++i) {
+            dst[i] = static_cast<BYTE>(text[i]);
+        }
+    };
+    // The INI name is a wide text of the model record; its ASCII characters go over as they are.
+    char ini[kDmTextFieldSize] = {};
+    if (const WCHAR* name = ModelSlotText(Model(context), kModelSettingsIni)) {
+        for (size_t i = 0; i + 1 < sizeof ini && name[i]; ++i) {
+            ini[i] = name[i] < 0x80 ? static_cast<char>(name[i]) : '?';
+        }
+    }
+    ansi(b + kDmoIniFileName, kDmTextFieldSize, ini);
+    ansi(b + kDmoCdcVerStr, kDmTextFieldSize, ModelSlotAnsi(Model(context), kModelCdcVersion));
+    ansi(b + kDmoQpjlVerStr, kDmTextFieldSize, ModelSlotAnsi(Model(context), kModelQpjlVersion));
+    const bool plugins = PluginCallsEnabled() != 0;
+    ansi(b + kDmoQcomMark, kDmQcomMarkSize, plugins ? "QCOMMON" : "");
+    b[kDmoQcomVersion] = plugins ? 5 : 0;
+    std::memset(b + kDmoExtension, 0, kDmExtensionSize);
+    std::memset(b + kDmoQcomCaps, 0, kDmExtensionSize);
+}

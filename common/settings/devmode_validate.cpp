@@ -1,0 +1,437 @@
+// Whether a value of a key is legal in the model description, and the correction of an
+// illegal one.
+#include "common/description/cond_eval.h"
+#include "common/description/desc_query.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+
+#include <cstring>
+
+namespace {
+
+uint16_t BaseType(uint16_t word) {
+    return word & static_cast<uint16_t>(~DESC_UI_MODIFIERS);
+}
+bool IsChoice(uint16_t type) {
+    return type == DESC_UI_PICKONE || type == DESC_UI_PICKMANY || type == DESC_UI_PICKPAGE ||
+           type == DESC_UI_PICKSLOT;
+}
+
+bool HasDescName(const SettingItem* item) {
+    const KeySymbol* symbol = ItemFindSymbol(static_cast<unsigned>(item->symbolId));
+    return symbol != nullptr && symbol->name != nullptr && symbol->name[0] != 0;
+}
+
+bool HasValueMap(const SettingItem* item) {
+    return item != nullptr && item->extra != nullptr && item->extra->valueMap != nullptr;
+}
+
+// The option value of a stored value; false when a mapped key does not offer it.
+bool OptionOf(SettingsContext* ctx, const SettingItem* item, uint64_t stored, uint64_t* option) {
+    if (!HasValueMap(item)) {
+        *option = stored;
+        return true;
+    }
+    *option = ItemMapToOption(ctx, item, stored);
+    return !(*option == stored && !ItemIsStoredValueMapped(ctx, item, stored));
+}
+
+bool InOptionList(const DescItemNode* node, uint64_t option) {
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o != nullptr; o = o->next) {
+        if (o->value == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NumericInRange(const DescItemNode* node, uint64_t value) {
+    if (node == nullptr || node->valueData == nullptr) {
+        return false;
+    }
+    NumericItemValue range;
+    std::memcpy(&range, node->valueData, sizeof range);
+    const auto v = static_cast<int32_t>(value);
+    return range.minimum <= v && v <= range.maximum;
+}
+
+DWORD Flags(const SettingsContext* ctx) {
+    return DmGetMergeFlags(ctx);
+}
+
+uint64_t Value(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+
+// A switch key with a node that is neither excluded nor disabled, and switched on.
+bool SwitchActive(SettingsContext* ctx, unsigned switchKey) {
+    const DescItemNode* node = DescGetItem(switchKey, ctx);
+    return node != nullptr && CondIsOptionExcluded(node, 0, ctx) == 0 &&
+           CondIsOptionDisabled(node, 0, ctx) == 0 && Value(ctx, switchKey) != 0;
+}
+
+int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, uint64_t option) {
+    if (!SwitchActive(ctx, kKeyFuncSelectNup)) {
+        return 1;
+    }
+    const int m = static_cast<int>(Value(ctx, kKeyNupPostKind));
+    const int o = DmNupTypeKind(static_cast<unsigned>(value));
+    const bool landscape = static_cast<SHORT>(Value(ctx, kKeyDmOrientation)) != 1;
+    const unsigned l = landscape ? 3 : 1;
+    const bool excluded = CondIsOptionExcluded(node, static_cast<unsigned>(option), ctx) != 0;
+    auto followKind = [&] {
+        if (o != m) {
+            if (o != 0) {
+                ItemSetValue(ctx, kKeyNupPostKind, static_cast<uint64_t>(o));
+            }
+            if (o == 1) {
+                ItemSetValue(ctx, kKeyNupType, l);
+            }
+        }
+    };
+    switch (m) {
+    case 1:
+        if (o != 1) {
+            if (o != 0) {
+                ItemSetValue(ctx, kKeyNupPostKind, static_cast<uint64_t>(o));
+            }
+        } else if (excluded) {
+            ItemSetValue(ctx, kKeyNupType, l);
+        }
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+        followKind();
+        break;
+    case 10:
+    case 11:
+        if (o != m) {
+            followKind();
+        } else if (excluded) {
+            const unsigned fallback = m == 10 ? (landscape ? 163 : 161) : (landscape ? 130 : 129);
+            ItemSetValue(ctx, kKeyNupType, fallback);
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int SwitchedKeyRule(SettingsContext* ctx, unsigned key, const DescItemNode* node, uint64_t option) {
+    unsigned switchKey = 0;
+    switch (key) {
+    case 94:
+        switchKey = 58;
+        break;
+    case 120:
+        switchKey = 62;
+        break;
+    case 121:
+        switchKey = 63;
+        break;
+    case 511:
+        switchKey = 78;
+        break;
+    case 522:
+        switchKey = 516;
+        break;
+    default:
+        return -1;
+    }
+    return SwitchActive(ctx, switchKey) &&
+                   CondIsOptionExcluded(node, static_cast<unsigned>(option), ctx) != 0
+               ? 4
+               : 1;
+}
+
+int RuleResult(SettingsContext* ctx, const DescItemNode* node, uint64_t option) {
+    if (CondIsOptionExcluded(node, static_cast<unsigned>(option), ctx) != 0) {
+        return 4;
+    }
+    if (CondIsOptionDisabled(node, static_cast<unsigned>(option), ctx) != 0) {
+        return 5;
+    }
+    return 1;
+}
+
+int CheckNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* ctx,
+              const DescItemNode* node) {
+    const uint16_t type = node ? BaseType(node->uiType) : DESC_UI_PICKONE;
+    if (IsChoice(type)) {
+        uint64_t option = 0;
+        if (!OptionOf(ctx, item, value, &option)) {
+            return 0;
+        }
+        if (node == nullptr || node->valueData == nullptr) {
+            return HasValueMap(item) && option != 0 ? 1 : 0;
+        }
+        if (!InOptionList(node, option)) {
+            return 0;
+        }
+        if (key == kKeyNupType) {
+            return NupTypeRule(ctx, node, value, option);
+        }
+        int switched = SwitchedKeyRule(ctx, key, node, option);
+        if (switched >= 0) {
+            return switched;
+        }
+        if ((key == 133 || (key >= 961 && key <= 963)) && option >= 200 && option <= 215) {
+            return 1;
+        }
+        return RuleResult(ctx, node, option);
+    }
+    if (type == DESC_UI_BOOLEAN) {
+        return value == 0 || value == 1 ? 1 : 0;
+    }
+    if (type == DESC_UI_NUMERIC) {
+        return NumericInRange(node, value) ? 1 : 0;
+    }
+    return 1;
+}
+
+// The lookups shared by the wrappers: 2 no item or no description name, 3 no usable node.
+int Locate(unsigned key, SettingsContext* ctx, SettingItem** item, const DescItemNode** node) {
+    *item = ctx ? ItemFind(ctx, key) : nullptr;
+    if (*item == nullptr || !HasDescName(*item)) {
+        return 2;
+    }
+    *node = DescGetItem(key, ctx);
+    if (*node == nullptr || ((*node)->uiType & DESC_UI_TYPEUNKNOWN)) {
+        return 3;
+    }
+    return 0;
+}
+
+// Key 37 stores 0-15 for a preset and 255 for none; option values 119-134 and 118.
+void CorrectPreset(SettingsContext* ctx, uint64_t value) {
+    uint64_t v = value;
+    if (v >= 119 && v <= 134) {
+        v -= 119;
+    } else if (v == 118) {
+        v = 255;
+    }
+    if (v <= 127 || (v & 0xFF) == 0xFF) {
+        return;
+    }
+    ItemSetOptionById(ctx, kKeyPresetNo, 0);
+}
+
+} // namespace
+
+DWORD DmGetMergeFlags(const SettingsContext* context) {
+    return context && context->work ? context->work->mergeFlags : 0;
+}
+
+int DmCheckOptionNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
+                      const DescItemNode* node) {
+    if (context == nullptr) {
+        return 0;
+    }
+    // Values that always stand: the user print macro 160 and the colour mode 255.
+    if ((key == kKeyUserPrintMacro && value == 160) || (key == 134 && value == 255)) {
+        return 1;
+    }
+    return CheckNode(item, key, value, context, node);
+}
+
+int DmCheckValue(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context) {
+    return DmCheckOptionNode(item, key, value, context, DescGetItem(key, context));
+}
+
+int DmCheckOptionOffered(SettingItem* item, unsigned key, uint64_t value,
+                         SettingsContext* context) {
+    const DescItemNode* node = context ? DescGetItem(key, context) : nullptr;
+    if (node == nullptr) {
+        return 0;
+    }
+    const uint16_t type = BaseType(node->uiType);
+    if (IsChoice(type)) {
+        uint64_t option = 0;
+        if (!OptionOf(context, item, value, &option) || node->valueData == nullptr ||
+            !InOptionList(node, option)) {
+            return 0;
+        }
+        return CondIsOptionExcluded(node, static_cast<unsigned>(option), context) == 0 ? 1 : 0;
+    }
+    if (type == DESC_UI_BOOLEAN) {
+        return value == 0 || value == 1 ? 1 : 0;
+    }
+    if (type == DESC_UI_NUMERIC) {
+        return NumericInRange(node, value) ? 1 : 0;
+    }
+    return 1;
+}
+
+int DmIsKeyValueValid(unsigned key, uint64_t value, SettingsContext* context) {
+    SettingItem* item = nullptr;
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, &item, &node)) {
+        return r;
+    }
+    const int r = DmCheckOptionNode(item, key, value, context, node);
+    return r == 1 || r == 5 ? 1 : 0;
+}
+
+int DmIsKeyValueOffered(unsigned key, uint64_t value, SettingsContext* context) {
+    SettingItem* item = nullptr;
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, &item, &node)) {
+        return r;
+    }
+    return DmCheckOptionOffered(item, key, value, context);
+}
+
+int DmSetItemDefault(SettingsContext* context, SettingItem* item) {
+    if (context == nullptr || item == nullptr) {
+        return 0;
+    }
+    const int64_t option = DescGetItemDefault(static_cast<unsigned>(item->id), context);
+    return ItemSetOption(context, item, static_cast<uint64_t>(option));
+}
+
+int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
+    SettingItem* item = nullptr;
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, &item, &node)) {
+        return r;
+    }
+    const int r = DmCheckOptionNode(item, key, value, context, node);
+    if (r == 1 || r == 5) {
+        return 1;
+    }
+    if (key == kKeyPresetNo) {
+        CorrectPreset(context, value);
+        return 1;
+    }
+    const DWORD flags = Flags(context);
+    if (r == 4 && (flags & kMergeKeepExcluded)) {
+        return 1;
+    }
+    if (flags & kMergeStoreBack) {
+        DmClampScaleKey(context, item, key, value);
+    } else {
+        DmSetItemDefault(context, item);
+    }
+    return 1;
+}
+
+int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context) {
+    SettingItem* item = nullptr;
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, &item, &node)) {
+        return r;
+    }
+    if (DmCheckOptionOffered(item, key, value, context) == 1) {
+        return 1;
+    }
+    if (HasValueMap(item) && (node->uiType & DESC_UI_OPTION_LIST)) {
+        return ItemIsStoredValueMapped(context, item, value) ? 1 : 0;
+    }
+    if (key == kKeyPresetNo) {
+        CorrectPreset(context, value);
+    } else {
+        DmSetItemDefault(context, item);
+    }
+    return 1;
+}
+
+void DmClampScaleKey(SettingsContext* context, SettingItem* item, unsigned key, uint64_t value) {
+    const DescItemNode* node = DescGetItem(key, context);
+    if ((key == kKeyScaleH || key == kKeyScaleV) && node != nullptr &&
+        BaseType(node->uiType) == DESC_UI_NUMERIC && node->valueData != nullptr) {
+        NumericItemValue range;
+        std::memcpy(&range, node->valueData, sizeof range);
+        const auto v = static_cast<int32_t>(value);
+        if (v < range.minimum) {
+            ItemWrite(context, item, static_cast<uint64_t>(static_cast<int64_t>(range.minimum)));
+            return;
+        }
+        if (v > range.maximum) {
+            ItemWrite(context, item, static_cast<uint64_t>(static_cast<int64_t>(range.maximum)));
+            return;
+        }
+    }
+    DmSetItemDefault(context, item);
+}
+
+int DmRefreshAllNodes(SettingsContext* context) {
+    if (context == nullptr || context->itemTable == nullptr) {
+        return 0;
+    }
+    const int count = context->itemTable->count;
+    for (int i = 0; i < count; ++i) {
+        const DescItemNode* node =
+            DescGetItem(static_cast<unsigned>(context->itemTable->items[i].id), context);
+        if (node != nullptr) {
+            CondRunItemTransact(node, context);
+        }
+    }
+    return count;
+}
+
+int DmRefreshNode(SettingsContext* context, unsigned key) {
+    const DescItemNode* node = context ? DescGetItem(key, context) : nullptr;
+    if (node == nullptr) {
+        return 0;
+    }
+    CondRunItemTransact(node, context);
+    return 1;
+}
+
+int DmNupTypeKind(unsigned value) {
+    switch (value) {
+    case 1:
+    case 2:
+    case 3:
+        return 1;
+    case 33:
+    case 34:
+    case 37:
+    case 38:
+        return 2;
+    case 65:
+    case 66:
+    case 69:
+    case 70:
+        return 3;
+    case 97:
+    case 98:
+    case 101:
+    case 102:
+        return 4;
+    case 129:
+    case 130:
+        return 11;
+    case 161:
+    case 162:
+    case 163:
+    case 164:
+        return 10;
+    case 32769:
+    case 32770:
+    case 32771:
+        return 9;
+    default:
+        return 0;
+    }
+}
+
+LONG DmGetWatermarkId(SettingsContext* context) {
+    if (context == nullptr || ItemGetValue(context, kKeyFuncSelectWaterMark, nullptr) == 0) {
+        return -1;
+    }
+    return static_cast<LONG>(ItemGetValue(context, kKeyWatermarkId, nullptr));
+}
+
+LONG DmGetUserMacroIndex(SettingsContext* context) {
+    if (context == nullptr || ItemGetValue(context, kKeyUseUserMacro, nullptr) != 1) {
+        return -1;
+    }
+    return static_cast<LONG>(ItemGetOptionById(context, kKeyUserPrintMacro, nullptr)) - 135;
+}

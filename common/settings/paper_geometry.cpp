@@ -1,0 +1,452 @@
+// Paper geometry: the source and output paper keys in device dots from the public fields, the
+// description's paper data and the custom sizes; the resolution keys; dmDuplex and dmMediaType
+// from the private settings.
+#include "common/description/desc_query.h"
+#include "common/settings/api_services.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/settings_file.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A custom side longer than this many 1,200-dpi dots no longer fits dmPaperLength/Width.
+constexpr LONG kOversizeDots = 154771;
+
+uint64_t Get(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+void Set(SettingsContext* ctx, unsigned key, int64_t value) {
+    ItemSetValue(ctx, key, static_cast<uint64_t>(value));
+}
+LONG Option(SettingsContext* ctx, unsigned key) {
+    return static_cast<LONG>(ItemGetOptionById(ctx, key, nullptr));
+}
+bool Landscape(SettingsContext* ctx) {
+    return static_cast<SHORT>(Get(ctx, kKeyDmOrientation)) == 2;
+}
+
+// The paper item of the description and the option node of a paper option value.
+const DescPaperOption* FindPaperOption(SettingsContext* ctx, uint64_t option) {
+    const DescItemNode* node = DescGetItem(kKeyDmPaperSize, ctx);
+    if (node == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
+        return nullptr;
+    }
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
+        if (o->value == option) {
+            return reinterpret_cast<const DescPaperOption*>(o);
+        }
+    }
+    return nullptr;
+}
+
+bool RowConditionHolds(SettingsContext* ctx, const PaperAreaEntry* row) {
+    if (row->conditionSymbol == 0) {
+        return true;
+    }
+    SettingItem* item = ItemFindBySymbol(ctx, row->conditionSymbol);
+    return item != nullptr && ItemGetOption(ctx, item) == row->conditionValue;
+}
+
+// The custom-size row of a paper (loaded and refreshed from the user-size keys); -1 for a
+// paper that is not a custom size.
+int CustomRow(SettingsContext* ctx, LONG paper) {
+    if (!DmIsCustomPaperId(paper) || ctx->work == nullptr) {
+        return -1;
+    }
+    ListLoadAllFreeSizes(ctx);
+    const int row = ListPaperIdToRow(static_cast<unsigned>(paper), ctx);
+    ListStoreUserSizeRow(ctx, static_cast<unsigned>(paper), row);
+    return row;
+}
+
+// Custom-size limits apply in the display unit; a side outside them becomes the limit.
+LONG ClampToLimits(SettingsContext* ctx, unsigned limitKey, LONG dots) {
+    DWORD low = 0;
+    DWORD high = 0;
+    if (!ItemGetCustomSizeLimits(ctx, limitKey, &low, &high) || high == 0) {
+        return dots;
+    }
+    const DWORD shown = ItemDotsToDisplayUnit(ctx, 0, dots);
+    if (shown < low) {
+        return static_cast<LONG>(ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(low)));
+    }
+    if (shown > high) {
+        return static_cast<LONG>(ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(high)));
+    }
+    return dots;
+}
+
+LONG DotsAt(LONG dots1200, LONG dpi) {
+    if (dots1200 <= 0 || dpi <= 0) {
+        return 0;
+    }
+    return static_cast<LONG>(
+        ItemMulDiv(static_cast<DWORD>(dots1200), kSettingsDpi, static_cast<DWORD>(dpi)));
+}
+SHORT TenthsMm(LONG dots1200) {
+    return static_cast<SHORT>(
+        ItemDotsToUser(kUnitMetric, static_cast<DWORD>(dots1200), kSettingsDpi));
+}
+
+void WriteSrcKeys(SettingsContext* ctx, LONG length, LONG width, const DmPaperArea& a) {
+    Set(ctx, 40, length);
+    Set(ctx, 41, width);
+    Set(ctx, 42, int64_t{length} - 2 * int64_t{a.top});
+    Set(ctx, 43, int64_t{width} - 2 * int64_t{a.left});
+    Set(ctx, 44, a.left);
+    Set(ctx, 45, a.top);
+}
+
+void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuffer* buffer,
+                         bool swap) {
+    if (ctx == nullptr || buffer == nullptr) {
+        return;
+    }
+    DEVMODEW& pub = buffer->devmode.pub;
+    SettingItem* item = ItemFind(ctx, key);
+    const uint64_t option = item ? ItemMapToOption(ctx, item, static_cast<uint64_t>(paper))
+                                 : static_cast<uint64_t>(paper);
+    DmPaperArea area{};
+    const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
+    Set(ctx, kKeyFreeShortOver, 0);
+    if (DmIsCustomPaperId(paper)) {
+        const int row = CustomRow(ctx, paper);
+        const LONG r = static_cast<LONG>(static_cast<SHORT>(Get(ctx, kKeyResolutionW)));
+        LONG l = row >= 0 ? ctx->work->freeSizes[row].length : 0;
+        LONG w = row >= 0 ? ctx->work->freeSizes[row].width : 0;
+        if (row >= 0) {
+            ListRowToFreeSizeSrcKeys(ctx, row);
+        }
+        w = ClampToLimits(ctx, kKeyFreeSizeWidth, w);
+        l = ClampToLimits(ctx, kKeyFreeSizeLength, l);
+        const bool turned = swap && Landscape(ctx);
+        if (turned) {
+            std::swap(l, w);
+        }
+        const bool oversize = l > kOversizeDots || w > kOversizeDots;
+        Set(ctx, kKeyFreeShortOver, oversize ? 1 : 0);
+        WriteSrcKeys(ctx, DotsAt(l, r), DotsAt(w, r), found ? area : DmPaperArea{});
+        if (turned) {
+            std::swap(l, w);
+        }
+        if (oversize) {
+            pub.dmPaperLength = 0;
+            pub.dmPaperWidth = 0;
+            pub.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+        } else {
+            // Extension modules may answer event 45 (handled); none is set up here.
+            pub.dmPaperLength = TenthsMm(l);
+            pub.dmPaperWidth = TenthsMm(w);
+            pub.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        }
+    } else {
+        if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {
+            return;
+        }
+        Set(ctx, 40, area.paperHeight);
+        Set(ctx, 41, area.paperWidth);
+        Set(ctx, 42, int64_t{area.bottom} - area.top);
+        Set(ctx, 43, int64_t{area.right} - area.left);
+        Set(ctx, 44, area.left);
+        Set(ctx, 45, area.top);
+        LONG width = 0;
+        LONG length = 0;
+        if (DmDescPaperSize(ctx, key, &width, &length)) {
+            pub.dmPaperLength = static_cast<SHORT>(length);
+            pub.dmPaperWidth = static_cast<SHORT>(width);
+        }
+        pub.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    }
+    pub.dmFields |= DM_PAPERSIZE;
+}
+
+// Width and length of the output paper in tenths of a millimetre; false when unknown.
+bool OutputPaperSize(SettingsContext* ctx, LONG* width, LONG* length) {
+    const LONG out = static_cast<SHORT>(Get(ctx, kKeyOutPaperSize));
+    const LONG paper =
+        DmIsSameSizeOutput(out) ? static_cast<SHORT>(Get(ctx, kKeyDmPaperSize)) : out;
+    if (DmIsUserPaperId(paper)) {
+        if (DmIsSameSizeOutput(out)) {
+            *width = static_cast<SHORT>(Get(ctx, kKeyDmPaperWidth));
+            *length = static_cast<SHORT>(Get(ctx, kKeyDmPaperLength));
+            return true;
+        }
+        const int row = CustomRow(ctx, paper);
+        if (row < 0) {
+            return false;
+        }
+        *width = TenthsMm(ctx->work->freeSizes[row].width);
+        *length = TenthsMm(ctx->work->freeSizes[row].length);
+        return true;
+    }
+    SettingItem* item = ItemFind(ctx, kKeyDmPaperSize);
+    const DescPaperOption* option =
+        item ? FindPaperOption(ctx, ItemMapToOption(ctx, item, static_cast<uint64_t>(paper)))
+             : nullptr;
+    if (option == nullptr) {
+        return false;
+    }
+    *width = option->width;
+    *length = option->height;
+    if (Landscape(ctx)) {
+        std::swap(*width, *length);
+    }
+    return true;
+}
+
+void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuffer* buffer,
+                     bool swap) {
+    if (ctx == nullptr || buffer == nullptr) {
+        return;
+    }
+    LONG outWidth = 0;
+    LONG outLength = 0;
+    if (OutputPaperSize(ctx, &outWidth, &outLength)) {
+        Set(ctx, kKeyDstPaperLengthMm, outLength);
+        Set(ctx, kKeyDstPaperWidthMm, outWidth);
+    }
+    const LONG source = static_cast<SHORT>(Get(ctx, kKeyDmPaperSize));
+    if (DmIsSameSizeOutput(paper)) {
+        if (DmIsCustomPaperId(source)) {
+            for (unsigned i = 0; i < 6; ++i) {
+                Set(ctx, kKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+            }
+            return;
+        }
+        paper = source;
+    }
+    SettingItem* item = ItemFind(ctx, key);
+    SettingItem* paperItem = ItemFind(ctx, kKeyDmPaperSize);
+    SettingItem* mapper =
+        item && ItemIsStoredValueMapped(ctx, item, static_cast<uint64_t>(paper)) ? item : paperItem;
+    const uint64_t option = mapper ? ItemMapToOption(ctx, mapper, static_cast<uint64_t>(paper))
+                                   : static_cast<uint64_t>(paper);
+    DmPaperArea area{};
+    const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
+    if (DmIsCustomPaperId(paper)) {
+        const int row = CustomRow(ctx, paper);
+        const LONG rw = static_cast<SHORT>(Get(ctx, kKeyResolutionW));
+        const LONG rh = static_cast<SHORT>(Get(ctx, kKeyResolutionH));
+        if (row >= 0) {
+            ListRowToFreeSizeKeys(ctx, row);
+        }
+        LONG l = row >= 0 ? ctx->work->freeSizes[row].length : 0;
+        LONG w = row >= 0 ? ctx->work->freeSizes[row].width : 0;
+        if (swap && Landscape(ctx)) {
+            std::swap(l, w);
+        }
+        if (!found) {
+            area = DmPaperArea{};
+        }
+        const LONG length = DotsAt(l, rh);
+        const LONG width = DotsAt(w, rw);
+        Set(ctx, 47, length);
+        Set(ctx, 48, width);
+        Set(ctx, 49, int64_t{length} - 2 * int64_t{area.top});
+        Set(ctx, 50, int64_t{width} - 2 * int64_t{area.left});
+    } else {
+        if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {
+            return;
+        }
+        Set(ctx, 47, area.paperHeight);
+        Set(ctx, 48, area.paperWidth);
+        Set(ctx, 49, int64_t{area.bottom} - area.top);
+        Set(ctx, 50, int64_t{area.right} - area.left);
+    }
+    Set(ctx, 51, area.left);
+    Set(ctx, 52, area.top);
+}
+
+} // namespace
+
+int DmFindPaperArea(SettingsContext* context, unsigned option, DmPaperArea* area) {
+    if (context == nullptr || area == nullptr) {
+        return 0;
+    }
+    const DescPaperOption* paper = FindPaperOption(context, option);
+    if (paper == nullptr) {
+        return 0;
+    }
+    const auto r = static_cast<uint16_t>(Option(context, kKeyResolutionW));
+    const auto o = static_cast<uint16_t>(Option(context, kKeyDmOrientation));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const PaperAreaEntry* row = paper->areas; row != nullptr; row = row->next) {
+            if (row->resolution != r || (pass == 0 && row->orientation != o) ||
+                !RowConditionHolds(context, row)) {
+                continue;
+            }
+            if (pass == 0) {
+                *area = {row->x,      row->y,     row->x + row->width, row->y + row->height,
+                         row->extra1, row->extra2};
+            } else {
+                *area = {row->y,      row->x,     row->y + row->height, row->x + row->width,
+                         row->extra2, row->extra1};
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DmDescPaperSize(SettingsContext* context, unsigned key, LONG* width, LONG* length) {
+    if (context == nullptr || width == nullptr || length == nullptr) {
+        return 0;
+    }
+    const DescPaperOption* paper =
+        FindPaperOption(context, static_cast<uint64_t>(Option(context, key ? key : 8)));
+    if (paper == nullptr) {
+        return 0;
+    }
+    *width = paper->width;
+    *length = paper->height;
+    if (Landscape(context)) {
+        std::swap(*width, *length);
+    }
+    return 1;
+}
+
+WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int tolerance) {
+    const DescItemNode* node = context ? DescGetItem(kKeyDmPaperSize, context) : nullptr;
+    SettingItem* item = context ? ItemFind(context, kKeyDmPaperSize) : nullptr;
+    if (node == nullptr || item == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
+        return 0;
+    }
+    const LONG t = tolerance ? 17 : 0;
+    auto within = [t](LONG given, LONG own) { return own <= given && given <= own + t; };
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
+        const auto* paper = reinterpret_cast<const DescPaperOption*>(o);
+        const LONG w = paper->width;
+        const LONG h = paper->height;
+        if (!((within(width, w) && within(length, h)) || (within(length, w) && within(width, h)))) {
+            continue;
+        }
+        const auto value =
+            static_cast<LONG>(static_cast<SHORT>(ItemMapFromOption(context, item, o->value)));
+        const int valid =
+            DmIsKeyValueValid(kKeyOutPaperSize, static_cast<uint64_t>(value), context);
+        if (valid != 1 || value == 256 || (value >= 384 && value <= 393)) {
+            continue;
+        }
+        return static_cast<WORD>(value);
+    }
+    return 0;
+}
+
+void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const auto q = static_cast<int64_t>(static_cast<SHORT>(Get(context, kKeyDmPrintQuality)));
+    Set(context, kKeyDmYResolution, q);
+    Set(context, kKeyResolutionW, q);
+    Set(context, kKeyResolutionH, q);
+}
+
+void DmSyncResolutionFromKey(SettingsBuffer*, SettingsContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const auto r = static_cast<int64_t>(static_cast<SHORT>(Get(context, kKeyResolutionW)));
+    Set(context, kKeyResolutionH, r);
+    Set(context, kKeyDmPrintQuality, r);
+    Set(context, kKeyDmYResolution, r);
+}
+
+void DmSetSrcPaperFromDimensions(SettingsBuffer* buffer, SettingsContext* context) {
+    if (context == nullptr || buffer == nullptr) {
+        return;
+    }
+    const LONG r = static_cast<SHORT>(Get(context, kKeyDmPrintQuality));
+    SettingItem* item = ItemFind(context, kKeyDmPaperSize);
+    DmPaperArea area{};
+    if (item && !DmFindPaperArea(
+                    context, static_cast<unsigned>(ItemMapToOption(context, item, 256)), &area)) {
+        area = DmPaperArea{};
+    }
+    const DEVMODEW& pub = buffer->devmode.pub;
+    const LONG length = static_cast<LONG>(
+        ItemUserToDots(kUnitMetric, static_cast<DWORD>(std::max<LONG>(pub.dmPaperLength, 0)),
+                       static_cast<DWORD>(std::max<LONG>(r, 0))));
+    const LONG width = static_cast<LONG>(
+        ItemUserToDots(kUnitMetric, static_cast<DWORD>(std::max<LONG>(pub.dmPaperWidth, 0)),
+                       static_cast<DWORD>(std::max<LONG>(r, 0))));
+    WriteSrcKeys(context, length, width, area);
+}
+
+void DmSetSrcPaper(LONG paper, unsigned key, SettingsContext* context, SettingsBuffer* buffer) {
+    SyncPaperDimensions(paper, key, context, buffer, false);
+}
+void DmSetSrcPaperOriented(LONG paper, unsigned key, SettingsContext* context,
+                           SettingsBuffer* buffer) {
+    SyncPaperDimensions(paper, key, context, buffer, true);
+}
+void DmSetDstPaper(LONG paper, unsigned key, SettingsContext* context, SettingsBuffer* buffer) {
+    SyncOutputPaper(paper, key, context, buffer, false);
+}
+void DmSetDstPaperOriented(LONG paper, unsigned key, SettingsContext* context,
+                           SettingsBuffer* buffer) {
+    SyncOutputPaper(paper, key, context, buffer, true);
+}
+
+void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
+    if (context == nullptr || buffer == nullptr) {
+        return;
+    }
+    DEVMODEW& pub = buffer->devmode.pub;
+    if (Get(context, kKeyFuncSelectDuplex) == 0) {
+        pub.dmDuplex = DMDUP_SIMPLEX;
+        return;
+    }
+    if (Get(context, kKeyCustomFunc0) != 0 && pub.dmDuplex != DMDUP_VERTICAL &&
+        pub.dmDuplex != DMDUP_HORIZONTAL) {
+        return;
+    }
+    const auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
+    const bool landscape = Landscape(context);
+    if (binding == 0) {
+        pub.dmDuplex = DMDUP_SIMPLEX;
+    } else if (ModelFixedSetHas(0, binding)) {
+        pub.dmDuplex = landscape ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+    } else {
+        pub.dmDuplex = landscape ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+    }
+}
+
+void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context) {
+    if (context != nullptr && buffer != nullptr) {
+        buffer->devmode.pub.dmMediaType = static_cast<DWORD>(Get(context, kKeyMediaTypePrivate));
+    }
+}
+
+// Collation is available when key 119 has more than one value available now, or one that is
+// not 0.
+BOOL DmIsCollateAvailable(SettingsContext* context) {
+    DWORD count = 0;
+    if (CmdListSupportedValues(context, kKeySortType, 0, nullptr, &count) != 1 || count == 0) {
+        return 0;
+    }
+    auto* values = static_cast<uint32_t*>(GlobalAlloc(GMEM_ZEROINIT, count * sizeof(uint32_t)));
+    if (values == nullptr) {
+        return 0;
+    }
+    DWORD listed = 0;
+    BOOL available = 0;
+    if (CmdListSupportedValues(context, kKeySortType, count, values, &listed) == 0) {
+        available = listed > 1 || (listed == 1 && values[0] != 0);
+    }
+    GlobalFree(values);
+    return available;
+}
+
+void DmRevalidateExtData(SettingsContext*) {
+    // Event 11 goes to the extension modules; none is set up in the core yet.
+}

@@ -1,0 +1,210 @@
+// The private status bytes and the other private fields read and written directly.
+#include "common/settings/status_block.h"
+
+#include "common/settings/context.h"
+#include "common/settings/item_values.h"
+
+namespace {
+
+constexpr size_t kFrontFuncOffset = 852;
+constexpr size_t kQualityFuncOffset = 576;
+constexpr size_t kHidden2FuncOffset = 896;
+constexpr size_t kSupportFunc2Offset = 1020;
+constexpr size_t kLockPrnMethodOffset = 1178;
+
+const BYTE* Bytes(const SettingsBuffer* buffer) {
+    return reinterpret_cast<const BYTE*>(buffer);
+}
+BYTE* Bytes(SettingsBuffer* buffer) {
+    return reinterpret_cast<BYTE*>(buffer);
+}
+bool IsStatusKey(unsigned key) {
+    return key >= kDmFirstStatusKey && key <= kDmLastStatusKey;
+}
+
+enum : unsigned {
+    kVLInstalled = 705,
+    kCallSrc,
+    kOSKind,
+    kBatchInst,
+    kPrintLog,
+    kBiDirect,
+    kNoPermission,
+    kPresentUIMode,
+    kBidiSupport,
+    kServerClientMode,
+    kUserCodeFIX,
+    kUserCodeGet,
+    kKLInstalled,
+    kPropertyType,
+    kUserCodeDLL,
+    kTSE,
+    kAdmin,
+    kBidiFunc,
+};
+static_assert(kBidiFunc == kDmLastStatusKey);
+
+} // namespace
+
+BYTE StateReadByte(const SettingsBuffer* buffer, unsigned key) {
+    if (buffer == nullptr || !IsStatusKey(key)) {
+        return 0;
+    }
+    return Bytes(buffer)[DmStatusOffset(static_cast<WORD>(key))];
+}
+SettingsBuffer* StateWriteByte(SettingsBuffer* buffer, unsigned key, DWORD value) {
+    if (buffer != nullptr && IsStatusKey(key)) {
+        Bytes(buffer)[DmStatusOffset(static_cast<WORD>(key))] = static_cast<BYTE>(value);
+    }
+    return buffer;
+}
+BYTE StateGetByte(const SettingsContext* context, unsigned key) {
+    return StateReadByte(context != nullptr ? context->devmode : nullptr, key);
+}
+void StateStoreByte(SettingsContext* context, unsigned key, DWORD value) {
+    StateWriteByte(context != nullptr ? context->devmode : nullptr, key, value);
+}
+
+#define QORV_STATE_STORE(Name)                                                                     \
+    void StateStore##Name(SettingsContext* context, DWORD value) {                                 \
+        StateStoreByte(context, k##Name, value);                                                   \
+    }
+#define QORV_STATE_GET(Name)                                                                       \
+    BYTE StateGet##Name(const SettingsContext* context) {                                          \
+        return StateGetByte(context, k##Name);                                                     \
+    }
+#define QORV_STATE_BUFFER(Name)                                                                    \
+    SettingsBuffer* StateWrite##Name(SettingsBuffer* buffer, DWORD value) {                        \
+        return StateWriteByte(buffer, k##Name, value);                                             \
+    }                                                                                              \
+    BYTE StateRead##Name(const SettingsBuffer* buffer) {                                           \
+        return StateReadByte(buffer, k##Name);                                                     \
+    }
+#define QORV_STATE_SETTER(Name, Key, Value)                                                        \
+    void Name(SettingsContext* context) {                                                          \
+        StateStoreByte(context, Key, Value);                                                       \
+    }
+
+QORV_STATE_STORES(QORV_STATE_STORE)
+QORV_STATE_GETS(QORV_STATE_GET)
+QORV_STATE_BUFFERS(QORV_STATE_BUFFER)
+QORV_STATE_SETTERS(QORV_STATE_SETTER)
+
+#undef QORV_STATE_STORE
+#undef QORV_STATE_GET
+#undef QORV_STATE_BUFFER
+#undef QORV_STATE_SETTER
+
+DWORD StateReadModelId(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateMagic) : 0;
+}
+DWORD StateReadPrivateSize(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateSize) : 0;
+}
+DWORD StateReadModelId2(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateVersion) : 0;
+}
+BYTE StateReadMachineID(const SettingsBuffer* buffer) {
+    return buffer ? Bytes(buffer)[kDmoMachineId] : 0;
+}
+BYTE StateReadDriverType(const SettingsBuffer* buffer) {
+    return buffer ? Bytes(buffer)[kDmoDriverType] : 0;
+}
+SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value) {
+    if (buffer) {
+        DmStoreU32(Bytes(buffer) + kFrontFuncOffset, value);
+    }
+    return buffer;
+}
+DWORD StateReadFrontFunc(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kFrontFuncOffset) : 0;
+}
+SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value) {
+    if (buffer) {
+        DmStoreU16(Bytes(buffer) + kQualityFuncOffset, static_cast<WORD>(value));
+    }
+    return buffer;
+}
+WORD StateReadQualityFuncBits(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU16(Bytes(buffer) + kQualityFuncOffset) : 0;
+}
+SettingsBuffer* StateWriteHidden2FuncBits(SettingsBuffer* buffer, DWORD value) {
+    if (buffer) {
+        DmStoreU32(Bytes(buffer) + kHidden2FuncOffset, value);
+    }
+    return buffer;
+}
+DWORD StateReadHidden2FuncBits(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kHidden2FuncOffset) : 0;
+}
+DWORD StateReadSupportFunc2Bits(const SettingsBuffer* buffer) {
+    return buffer ? DmLoadU32(Bytes(buffer) + kSupportFunc2Offset) : 0;
+}
+
+namespace {
+SettingsBuffer* WriteSupportBit(SettingsBuffer* buffer, DWORD bit, DWORD value) {
+    if (buffer) {
+        DWORD word = StateReadSupportFunc2Bits(buffer);
+        word = (word & ~bit) | (value & bit);
+        DmStoreU32(Bytes(buffer) + kSupportFunc2Offset, word);
+    }
+    return buffer;
+}
+} // namespace
+
+SettingsBuffer* StateWriteJobCompleteNotice(SettingsBuffer* buffer, DWORD value) {
+    return WriteSupportBit(buffer, 0x1, value);
+}
+SettingsBuffer* StateWriteJobErrorNotice(SettingsBuffer* buffer, DWORD value) {
+    return WriteSupportBit(buffer, 0x2, value);
+}
+SettingsBuffer* StateWriteLockPrnMethod(SettingsBuffer* buffer, DWORD value) {
+    if (buffer) {
+        Bytes(buffer)[kLockPrnMethodOffset] = static_cast<BYTE>(value);
+    }
+    return buffer;
+}
+BYTE StateReadLockPrnMethod(const SettingsBuffer* buffer) {
+    return buffer ? Bytes(buffer)[kLockPrnMethodOffset] : 0;
+}
+
+namespace {
+constexpr unsigned kPrintQualityKey = 14;
+constexpr unsigned kYResolutionKey = 17;
+constexpr unsigned kResolutionWKey = 38;
+constexpr unsigned kResolutionHKey = 39;
+
+LONG Read(const SettingsContext* context, unsigned key) {
+    return context ? static_cast<LONG>(ItemGetValue(context, key, nullptr)) : 0;
+}
+void Write(SettingsContext* context, unsigned key, LONG value) {
+    if (context) {
+        ItemSetValue(context, key, static_cast<uint64_t>(static_cast<int64_t>(value)));
+    }
+}
+} // namespace
+
+LONG DmGetPrintQuality(const SettingsContext* context) {
+    return Read(context, kPrintQualityKey);
+}
+LONG DmGetResolutionW(const SettingsContext* context) {
+    return Read(context, kResolutionWKey);
+}
+LONG DmGetResolutionH(const SettingsContext* context) {
+    return Read(context, kResolutionHKey);
+}
+void DmSetPrintQuality(SettingsContext* context, LONG value) {
+    Write(context, kPrintQualityKey, value);
+}
+void DmSetYResolution(SettingsContext* context, LONG value) {
+    Write(context, kYResolutionKey, value);
+}
+void DmSetResolutionW(SettingsContext* context, LONG value) {
+    Write(context, kResolutionWKey, value);
+}
+void DmSetResolutionH(SettingsContext* context, LONG value) {
+    Write(context, kResolutionHKey, value);
+}
+LONG DmGetQualityOverride(const SettingsContext*) {
+    return 0;
+}

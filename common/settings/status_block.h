@@ -1,0 +1,127 @@
+// Direct accessors of the private status bytes (keys 705-722) and of the few private fields that
+// the merge keeps across a device-mode exchange. They bypass the item store: no change flags,
+// no rules. Context forms work on the context's current settings buffer, buffer forms on any
+// settings buffer (a null buffer or context reads 0 and writes nothing).
+#pragma once
+
+#include "common/settings/devmode.h"
+#include "win/wintypes.h"
+
+struct SettingsContext;
+
+// Generic forms by key (705-722); another key reads 0 and writes nothing.
+BYTE StateReadByte(const SettingsBuffer* buffer, unsigned key);
+SettingsBuffer* StateWriteByte(SettingsBuffer* buffer, unsigned key, DWORD value);
+BYTE StateGetByte(const SettingsContext* context, unsigned key);
+void StateStoreByte(SettingsContext* context, unsigned key, DWORD value);
+
+// The accessors by field: context stores, context reads, buffer writes and reads, and the
+// one-value setters {name, key, value}.
+#define QORV_STATE_STORES(X)                                                                       \
+    X(VLInstalled)                                                                                 \
+    X(CallSrc)                                                                                     \
+    X(OSKind)                                                                                      \
+    X(BatchInst)                                                                                   \
+    X(PrintLog)                                                                                    \
+    X(BiDirect)                                                                                    \
+    X(NoPermission)                                                                                \
+    X(PresentUIMode)                                                                               \
+    X(BidiSupport)                                                                                 \
+    X(ServerClientMode)                                                                            \
+    X(UserCodeFIX)                                                                                 \
+    X(UserCodeGet)                                                                                 \
+    X(KLInstalled)                                                                                 \
+    X(PropertyType)                                                                                \
+    X(UserCodeDLL)                                                                                 \
+    X(TSE)                                                                                         \
+    X(Admin)                                                                                       \
+    X(BidiFunc)
+#define QORV_STATE_GETS(X)                                                                         \
+    X(CallSrc)                                                                                     \
+    X(OSKind)                                                                                      \
+    X(ServerClientMode)                                                                            \
+    X(TSE)                                                                                         \
+    X(Admin)                                                                                       \
+    X(BidiFunc)
+#define QORV_STATE_BUFFERS(X)                                                                      \
+    X(CallSrc)                                                                                     \
+    X(OSKind)                                                                                      \
+    X(BatchInst)                                                                                   \
+    X(PrintLog)                                                                                    \
+    X(BiDirect)                                                                                    \
+    X(NoPermission)                                                                                \
+    X(ServerClientMode)                                                                            \
+    X(PropertyType)                                                                                \
+    X(TSE)                                                                                         \
+    X(Admin)                                                                                       \
+    X(BidiFunc)
+#define QORV_STATE_SETTERS(X)                                                                      \
+    X(StateClearPreviewAppInstalled, kVLInstalled, 0)                                              \
+    X(StateSetPreviewAppInstalled, kVLInstalled, 1)                                                \
+    X(StateSetCallSrc, kCallSrc, 1)                                                                \
+    X(StateSetOsKindWin95, kOSKind, 0)                                                             \
+    X(StateSetOsKindNt4, kOSKind, 1)                                                               \
+    X(StateSetOsKindNt5, kOSKind, 2)                                                               \
+    X(StateSetOsKindWin98, kOSKind, 3)                                                             \
+    X(StateSetBatchInst, kBatchInst, 1)                                                            \
+    X(StateClearPrintLog, kPrintLog, 0)                                                            \
+    X(StateClearBidiDataValid, kBiDirect, 0)                                                       \
+    X(StateSetBidiDataValid, kBiDirect, 1)                                                         \
+    X(StateClearNoPermission, kNoPermission, 0)                                                    \
+    X(StateClearUiModeChange, kPresentUIMode, 0)                                                   \
+    X(StateSetUiModeChange, kPresentUIMode, 1)                                                     \
+    X(StateClearBidiEnabled, kBidiSupport, 0)                                                      \
+    X(StateSetBidiEnabled, kBidiSupport, 1)                                                        \
+    X(StateClearServerPrinter, kServerClientMode, 0)                                               \
+    X(StateSetServerPrinter, kServerClientMode, 1)                                                 \
+    X(StateClearUserCodeOn, kUserCodeFIX, 0)                                                       \
+    X(StateSetUserCodeOn, kUserCodeFIX, 1)                                                         \
+    X(StateClearUserCodeGet, kUserCodeGet, 0)                                                      \
+    X(StateClearBindingAppInstalled, kKLInstalled, 0)                                              \
+    X(StateSetBindingAppInstalled, kKLInstalled, 1)                                                \
+    X(StateClearPropertyType, kPropertyType, 0)                                                    \
+    X(StateClearUserCodeDll, kUserCodeDLL, 0)
+
+#define QORV_STATE_STORE(Name) void StateStore##Name(SettingsContext* context, DWORD value);
+#define QORV_STATE_GET(Name) BYTE StateGet##Name(const SettingsContext* context);
+#define QORV_STATE_BUFFER(Name)                                                                    \
+    SettingsBuffer* StateWrite##Name(SettingsBuffer* buffer, DWORD value);                         \
+    BYTE StateRead##Name(const SettingsBuffer* buffer);
+#define QORV_STATE_SETTER(Name, Key, Value) void Name(SettingsContext* context);
+QORV_STATE_STORES(QORV_STATE_STORE)
+QORV_STATE_GETS(QORV_STATE_GET)
+QORV_STATE_BUFFERS(QORV_STATE_BUFFER)
+QORV_STATE_SETTERS(QORV_STATE_SETTER)
+#undef QORV_STATE_STORE
+#undef QORV_STATE_GET
+#undef QORV_STATE_BUFFER
+#undef QORV_STATE_SETTER
+
+// Other private fields of a buffer.
+DWORD StateReadModelId(const SettingsBuffer* buffer); // privateMagic
+DWORD StateReadPrivateSize(const SettingsBuffer* buffer);
+DWORD StateReadModelId2(const SettingsBuffer* buffer); // privateVersion
+BYTE StateReadMachineID(const SettingsBuffer* buffer);
+BYTE StateReadDriverType(const SettingsBuffer* buffer);
+SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value);
+DWORD StateReadFrontFunc(const SettingsBuffer* buffer);
+SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value);
+WORD StateReadQualityFuncBits(const SettingsBuffer* buffer);
+SettingsBuffer* StateWriteHidden2FuncBits(SettingsBuffer* buffer, DWORD value);
+DWORD StateReadHidden2FuncBits(const SettingsBuffer* buffer);
+DWORD StateReadSupportFunc2Bits(const SettingsBuffer* buffer);
+SettingsBuffer* StateWriteJobCompleteNotice(SettingsBuffer* buffer, DWORD value);
+SettingsBuffer* StateWriteJobErrorNotice(SettingsBuffer* buffer, DWORD value);
+SettingsBuffer* StateWriteLockPrnMethod(SettingsBuffer* buffer, DWORD value);
+BYTE StateReadLockPrnMethod(const SettingsBuffer* buffer);
+
+// Resolution keys through the item store (these raise change flags).
+LONG DmGetPrintQuality(const SettingsContext* context);
+LONG DmGetResolutionW(const SettingsContext* context);
+LONG DmGetResolutionH(const SettingsContext* context);
+void DmSetPrintQuality(SettingsContext* context, LONG value);
+void DmSetYResolution(SettingsContext* context, LONG value);
+void DmSetResolutionW(SettingsContext* context, LONG value);
+void DmSetResolutionH(SettingsContext* context, LONG value);
+// There is no print-quality override: 0.
+LONG DmGetQualityOverride(const SettingsContext* context);
