@@ -33,8 +33,9 @@ class PersistenceTest : public StorageTest {
 
     // A context of the printer with an empty settings buffer of its own; the folder of the
     // settings INI exists, as setup leaves it.
-    SettingsContext* Fresh() {
-        SettingsContext* c = CtxCreateEx(printer_, printer_, nullptr, 4, kClientUi, 0, nullptr);
+    SettingsContext* Fresh(HANDLE printer = nullptr) {
+        printer = printer ? printer : printer_;
+        SettingsContext* c = CtxCreateEx(printer, printer, nullptr, 4, kClientUi, 0, nullptr);
         EXPECT_NE(c, nullptr);
         if (!c)
             return nullptr;
@@ -532,6 +533,27 @@ TEST_F(PersistenceTest, PrinterDevmodeIsAdoptedOnlyWithTheDriversSizes) {
     ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&info), 0));
     EXPECT_EQ(StoreAdoptPrinterDevmode(c), 0);
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(c->devmode)->dmPaperSize, 9);
+}
+
+TEST_F(PersistenceTest, ConnectionKeepsTheUserCodeSwitchOfItsServer) {
+    AddPrinter(u"\\\\srv\\Shared");
+    HANDLE connection = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Shared", &connection, nullptr));
+    SettingsContext* c = Fresh(connection);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(EnvIsConnection(c));
+    ASSERT_TRUE(ItemSetValue(c, 10002, 1)); // rdmLogCodeUse
+    const auto stored = [&] {
+        DWORD type = 0, needed = 0;
+        return GetPrinterDataW(connection, u"UserCodeUse", &type, nullptr, 0, &needed) !=
+               ERROR_FILE_NOT_FOUND;
+    };
+    ASSERT_EQ(StoreSaveArea(connection, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_FALSE(stored());
+    ASSERT_TRUE(ItemSetValue(c, 10001, 1)); // the server lets users keep it
+    ASSERT_EQ(StoreSaveArea(connection, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_TRUE(stored());
+    ClosePrinter(connection);
 }
 
 } // namespace
