@@ -203,6 +203,33 @@ TEST_F(RecordTest, StatusWordEngineCodesAndEmulations) {
     EXPECT_EQ(flat[1382], 1);
 }
 
+// The printing bit adds "printing" (10023) only in the first set of kinds; fonts are listed by
+// count with code 0 (no font names are known).
+TEST_F(RecordTest, PrintingBitAndFonts) {
+    PmBuilder pm;
+    BYTE* word = pm.block(4);
+    PmBuilder::u32(word, 0, 1u << 22);
+    BYTE* info = pm.block(96);
+    PmBuilder::ptr(info, 0, word);
+    PmBuilder::ptr(info, 8, pm.list({pm.block(16), pm.block(16)}));
+    for (DWORD kind : {1u, 0x80000001u}) {
+        OwnedRecord record;
+        record.addEngineCode(40015);
+        ASSERT_TRUE(lib().PatPMInfoToPrnInfoEx(kind, info, 'd', 0x1 | 0x8, record.get()));
+        EXPECT_EQ(Keys(record->pEngineStatus),
+                  kind == 1 ? std::vector<WORD>{10023} : std::vector<WORD>{});
+        EXPECT_EQ(Keys(record->pLoadedFont), (std::vector<WORD>{0, 0}));
+        EXPECT_EQ(record->cLoadedFont, 2u);
+        EXPECT_EQ(record->pLoadedFont->size, 16u);
+        std::vector<BYTE> flat = flatten(record.get(), 0x2 | 0x200);
+        EXPECT_EQ(U32(flat.data(), 4), 0u); // status
+        EXPECT_EQ(flat[1381], 1);           // not ready
+        EXPECT_EQ(flat[1383], 1);           // printing
+        EXPECT_EQ(U32(flat.data(), 332), 2u);
+        EXPECT_EQ(U32(flat.data(), 204), 0u);
+    }
+}
+
 TEST_F(RecordTest, NoEngineStatusMeansReady) {
     PmBuilder pm;
     BYTE* info = pm.block(96);
