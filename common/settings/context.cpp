@@ -5,12 +5,14 @@
 #include "common/description/desc_cache.h"
 #include "common/description/desc_query.h"
 #include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_record.h"
 #include "common/settings/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
 #include "win/windows.h"
 
@@ -267,8 +269,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         Free(w->lockCopy); // null unless the administrator-lock feature is built in
     }
     if (fontLists && ctx->devmode) {
-        // The stored font lists of the current buffer (keys 10007, 10009, 10005) are loaded by
-        // the persistence layer; freeing them joins with it.
+        StoreFreeFontLists(ctx);
     }
     if (ctx->resourceDll) {
         FreeLibrary(ctx->resourceDll);
@@ -381,10 +382,9 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
 
     if (w->clientLevel <= 3) {
         // Levels 0-3: the compiled description and the evaluator's value stack.
-        // The default device mode and the stored values come with their own layers. Until
-        // they join, a context that must carry the stored values (level 0, or flag 0x400)
-        // cannot be made without losing them and fails cleanly; levels 1-3 get their
-        // description and no settings buffer yet.
+        // The stored values come with their own layer. Until it joins, a context that must
+        // carry them (level 0, or flag 0x400) cannot be made without losing them and fails
+        // cleanly; levels 1-3 get their description and the default device mode.
         bool needsStored = w->clientLevel == 0 || (flags & kCtxLoadStored);
         ctx->descImage = needsStored ? nullptr : DescLoadImage(ctx);
         if (!ctx->descImage || CondStackCreate(ctx) != 0) {
@@ -392,7 +392,13 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
             CtxRelease(ctx, kReleaseFree);
             return nullptr;
         }
+        // The default device mode (creation mode: the client level).
         ctx->devmode = nullptr;
+        ctx->devmode = DmBuildDefault(ctx, w->clientLevel);
+        if (!ctx->devmode) {
+            CtxRelease(ctx, kReleaseFree);
+            return nullptr;
+        }
         return ctx;
     }
     ctx->descImage = nullptr;

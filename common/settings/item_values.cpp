@@ -5,6 +5,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/model_tables.h"
 #include "common/settings/work_area.h"
+#include "common/storage/persistence.h"
 
 #include <cstring>
 
@@ -177,7 +178,6 @@ bool FollowsTrayLock(uint64_t id) {
 }
 
 constexpr unsigned kKeyLockSmallPaperTray = 10417;
-constexpr unsigned kKeyTrayLock = 10419;
 
 uint64_t ApplyOverride(const SettingsContext* ctx, const SettingItem* item, uint64_t option) {
     const ValueOverrideRow* rows = OverridesFor(item);
@@ -189,7 +189,7 @@ uint64_t ApplyOverride(const SettingsContext* ctx, const SettingItem* item, uint
             continue;
         }
         if (ModelTestFeature(ctx, 2) && FollowsTrayLock(item->id) &&
-            ItemGetValue(ctx, kKeyTrayLock, nullptr)) {
+            StoreIsTrayLocked(const_cast<SettingsContext*>(ctx))) {
             return ItemGetValue(ctx, kKeyLockSmallPaperTray, nullptr) ? r->replacement : option;
         }
         if (ItemGetValue(ctx, r->conditionKey, nullptr)) {

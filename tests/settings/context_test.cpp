@@ -367,6 +367,24 @@ TEST_F(ContextTest, LibraryDetachDestroysEveryCachedContext) {
     CoreProcessDetach();
 }
 
+// Releases of kinds 0, 4 and 5 free the font lists of the current buffer with the context;
+// other kinds leave them to their owner (the sanitizer sees a leak or a second free).
+TEST_F(ContextTest, ReleaseFreesTheFontListsExceptForOtherKinds) {
+    for (WORD kind : {WORD{kReleaseFree}, WORD{kReleaseCache}, WORD{7}}) {
+        SCOPED_TRACE(kind);
+        SettingsContext* ctx = Create(kLevel4, kClientUi);
+        AttachBuffer(ctx);
+        void* fonts = CtxAllocZeroed(68);
+        ItemSetValue(ctx, kKeyDeviceFontNum, 1);
+        ItemSetValue(ctx, kKeyDeviceFont, reinterpret_cast<uint64_t>(fonts));
+        CtxRelease(ctx, kind);
+        CtxCachePurge(1);
+        if (kind == 7) {
+            GlobalFree(fonts);
+        }
+    }
+}
+
 // ---- Undo levels and snapshots.
 
 class UndoTest : public ContextTest {
