@@ -2,40 +2,14 @@
 // the model's rules exclude or disable without the optional units.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "qorv/machine.h"
-#include "support/paths.h"
-#include "support/test_world.h"
+#include "tests/description/host_fixture.h"
 
 namespace {
 
-class OptionsCommand : public TestWorld {
-  protected:
-    // Runs the host on this root; the output and the exit code.
-    int Host(const std::string& args, std::string* out) {
-        std::string command = TestBinDir() + "/qorvhost --root '" + root + "' " + args + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out->append(buffer, n);
-        int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    static std::string Line(const std::string& text, const std::string& start) {
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(start, 0) == 0)
-                return line;
-        return "(none)";
-    }
-};
+class OptionsCommand : public HostWorld {};
 
 TEST_F(OptionsCommand, ListsValuesAndRuleStates) {
     std::string out;
