@@ -249,12 +249,13 @@ void formatNumber(const SettingsContext* ctx, const SettingItem* item, WCHAR* ou
     const uint64_t value = ItemReadCurrent(ctx, item);
     const uint32_t code = codeOf(item);
     const auto low32 = static_cast<uint32_t>(value);
+    // Unsigned types as unsigned decimal; signed ones (and code 3) with their sign.
     if (code == ITEM_TYPE_U8 || code == ITEM_TYPE_U16 || code == ITEM_TYPE_U32_ALT)
-        wsprintfW(out, u"%lu", static_cast<unsigned long>(low32));
+        wsprintfW(out, u"%u", static_cast<unsigned>(low32));
     else if (ItemTypeIsBit(code))
         wsprintfW(out, u"%d", value ? 1 : 0);
     else
-        wsprintfW(out, u"%ld", static_cast<long>(static_cast<int32_t>(low32)));
+        wsprintfW(out, u"%d", static_cast<int>(static_cast<int32_t>(low32)));
 }
 
 // ---- The passes.
