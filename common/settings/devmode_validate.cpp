@@ -20,7 +20,24 @@ bool IsChoice(uint16_t type) {
            type == DESC_UI_PICKSLOT;
 }
 
+// Private keys that the description language does not name: the model descriptions never
+// carry them, so the validation pass leaves them to their default handlers.
+bool IsUnnamedPrivateKey(unsigned key) {
+    static constexpr unsigned kUnnamed[] = {35,  57,  59,  69,  104, 105, 106, 107, 170,
+                                            172, 182, 199, 214, 228, 233, 398, 399, 400,
+                                            401, 402, 407, 411, 445, 446, 600, 611, 612};
+    for (unsigned k : kUnnamed) {
+        if (k == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HasDescName(const SettingItem* item) {
+    if (IsUnnamedPrivateKey(static_cast<unsigned>(item->id))) {
+        return false;
+    }
     const KeySymbol* symbol = ItemFindSymbol(static_cast<unsigned>(item->symbolId));
     return symbol != nullptr && symbol->name != nullptr && symbol->name[0] != 0;
 }

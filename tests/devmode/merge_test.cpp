@@ -1,0 +1,652 @@
+// The merge of a caller's device mode into a context of the QK7700: the caller's flags and
+// dmFields decide which public fields enter, each is validated, and the private paper and
+// duplex settings follow.
+#include "tests/devmode/devmode_world.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr DWORD kConvert = 0x4000008; // device-mode conversion without user interface
+constexpr DWORD kSheet = 0x2000000 | DM_PROMPT | DM_COPY;
+constexpr DWORD kSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+struct KeyValue {
+    unsigned key;
+    int64_t value;
+};
+
+struct MergeCase {
+    const char* name;
+    DWORD flags;
+    DWORD fields; // the caller's dmFields
+    void (*edit)(DEVMODEW&);
+    // Expected public fields of the context afterwards (unset: not checked).
+    std::optional<SHORT> orientation, paper, length, width, scale, copies, source, quality, color,
+        duplex, collate;
+    DWORD fieldsSet;   // dmFields bits that must be set
+    DWORD fieldsClear; // dmFields bits that must be clear
+    std::vector<KeyValue> keys;
+    const char16_t* formName = nullptr;
+};
+
+class Merge : public DevmodeWorld, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(Merge, FieldByField) {
+    const MergeCase& c = GetParam();
+    std::vector<BYTE> incoming = Incoming();
+    auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+    w.dmFields = c.fields;
+    if (c.edit) {
+        c.edit(w);
+    }
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), c.flags), 1);
+    const DEVMODEW& d = Pub();
+    auto check = [](const char* what, const std::optional<SHORT>& want, SHORT got) {
+        if (want) {
+            EXPECT_EQ(got, *want) << what;
+        }
+    };
+    check("orientation", c.orientation, d.dmOrientation);
+    check("paper", c.paper, d.dmPaperSize);
+    check("length", c.length, d.dmPaperLength);
+    check("width", c.width, d.dmPaperWidth);
+    check("scale", c.scale, d.dmScale);
+    check("copies", c.copies, d.dmCopies);
+    check("source", c.source, d.dmDefaultSource);
+    check("quality", c.quality, d.dmPrintQuality);
+    check("color", c.color, d.dmColor);
+    check("duplex", c.duplex, d.dmDuplex);
+    check("collate", c.collate, d.dmCollate);
+    EXPECT_EQ(d.dmFields & c.fieldsSet, c.fieldsSet) << std::hex << d.dmFields;
+    EXPECT_EQ(d.dmFields & c.fieldsClear, 0u) << std::hex << d.dmFields;
+    for (const KeyValue& kv : c.keys) {
+        EXPECT_EQ(Signed(kv.key), kv.value) << "key " << kv.key;
+    }
+    if (c.formName) {
+        EXPECT_EQ(std::u16string(d.dmFormName), c.formName);
+    }
+    EXPECT_EQ(d.dmYResolution, d.dmPrintQuality);
+}
+
+// Papers at 600 dpi from the model's printable-area rows: A3 "100 100 6816 9721 7016 9921",
+// A4 "100 100 4761 6816 4961 7016".
+const MergeCase kCases[] = {
+    {"A3 by paper size",
+     kConvert,
+     DM_PAPERSIZE,
+     [](DEVMODEW& w) { w.dmPaperSize = 8; },
+     {},
+     8,
+     4200,
+     2970,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_PAPERSIZE,
+     kSides,
+     {{40, 9921}, {41, 7016}, {42, 9721}, {43, 6816}, {44, 100}, {45, 100}, {38, 600}}},
+    {"paper the model lacks falls back to the description default",
+     kConvert,
+     DM_PAPERSIZE,
+     [](DEVMODEW& w) { w.dmPaperSize = 41; },
+     {},
+     9,
+     2970,
+     2100,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_PAPERSIZE,
+     kSides,
+     {{40, 7016}}},
+    {"user size 256 with DM_PAPERSIZE alone is taken by its sides",
+     kConvert,
+     DM_PAPERSIZE,
+     [](DEVMODEW& w) {
+         w.dmPaperSize = 256;
+         w.dmPaperLength = 2970;
+         w.dmPaperWidth = 2100;
+     },
+     {},
+     256,
+     2970,
+     2100,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     kSides,
+     DM_PAPERSIZE,
+     {{341, 14030}, {340, 9920}}},
+    {"landscape turns the described paper",
+     kConvert,
+     DM_ORIENTATION,
+     [](DEVMODEW& w) { w.dmOrientation = 2; },
+     2,
+     9,
+     2100,
+     2970,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_ORIENTATION | DM_PAPERSIZE,
+     0,
+     {{40, 4961}, {41, 7016}}},
+    {"orientation 3 falls back to portrait",
+     kConvert,
+     DM_ORIENTATION,
+     [](DEVMODEW& w) { w.dmOrientation = 3; },
+     1,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_ORIENTATION,
+     0,
+     {}},
+    {"scale 5000 gives 100 and no DM_SCALE",
+     kConvert,
+     DM_SCALE,
+     [](DEVMODEW& w) { w.dmScale = 5000; },
+     {},
+     {},
+     {},
+     {},
+     100,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     DM_SCALE,
+     {}},
+    {"scale 50 stands, still without DM_SCALE",
+     kConvert,
+     DM_SCALE,
+     [](DEVMODEW& w) { w.dmScale = 50; },
+     {},
+     {},
+     {},
+     {},
+     50,
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     DM_SCALE,
+     {}},
+    {"copies 0 gives 1",
+     kConvert,
+     DM_COPIES,
+     [](DEVMODEW& w) { w.dmCopies = 0; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     1,
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_COPIES,
+     0,
+     {}},
+    {"copies 999 stand, 1000 do not",
+     kConvert,
+     DM_COPIES,
+     [](DEVMODEW& w) { w.dmCopies = 999; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     999,
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_COPIES,
+     0,
+     {}},
+    {"copies 1000 give 1",
+     kConvert,
+     DM_COPIES,
+     [](DEVMODEW& w) { w.dmCopies = 1000; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     1,
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_COPIES,
+     0,
+     {}},
+    {"tray 2 stands",
+     kConvert,
+     DM_DEFAULTSOURCE,
+     [](DEVMODEW& w) { w.dmDefaultSource = 3; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     3,
+     {},
+     {},
+     {},
+     {},
+     DM_DEFAULTSOURCE,
+     0,
+     {}},
+    {"an unknown tray gives the description default (automatic)",
+     kConvert,
+     DM_DEFAULTSOURCE,
+     [](DEVMODEW& w) { w.dmDefaultSource = 99; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     7,
+     {},
+     {},
+     {},
+     {},
+     DM_DEFAULTSOURCE,
+     0,
+     {}},
+    {"quality 1200 moves the resolution keys",
+     kConvert,
+     DM_PRINTQUALITY,
+     [](DEVMODEW& w) { w.dmPrintQuality = 1200; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     1200,
+     {},
+     {},
+     {},
+     DM_PRINTQUALITY | DM_YRESOLUTION,
+     0,
+     {{38, 1200}, {39, 1200}, {17, 1200}}},
+    {"quality preset -3 gives the model's 600",
+     kConvert,
+     DM_PRINTQUALITY,
+     [](DEVMODEW& w) { w.dmPrintQuality = -3; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     600,
+     {},
+     {},
+     {},
+     DM_PRINTQUALITY,
+     0,
+     {{38, 600}}},
+    {"quality 777 is no resolution of the model: 600",
+     kConvert,
+     DM_PRINTQUALITY,
+     [](DEVMODEW& w) { w.dmPrintQuality = 777; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     600,
+     {},
+     {},
+     {},
+     DM_PRINTQUALITY,
+     0,
+     {{38, 600}}},
+    {"monochrome stands",
+     kConvert,
+     DM_COLOR,
+     [](DEVMODEW& w) { w.dmColor = 1; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     1,
+     {},
+     {},
+     DM_COLOR,
+     0,
+     {}},
+    {"colour 5 gives the model's colour",
+     kConvert,
+     DM_COLOR,
+     [](DEVMODEW& w) { w.dmColor = 5; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     2,
+     {},
+     {},
+     DM_COLOR,
+     0,
+     {}},
+    {"long-edge duplex in portrait binds on edge 3",
+     kConvert,
+     DM_DUPLEX,
+     [](DEVMODEW& w) { w.dmDuplex = 2; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     2,
+     {},
+     DM_DUPLEX,
+     0,
+     {{58, 1}, {94, 3}}},
+    {"short-edge duplex in portrait binds on edge 1",
+     kConvert,
+     DM_DUPLEX,
+     [](DEVMODEW& w) { w.dmDuplex = 3; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     3,
+     {},
+     DM_DUPLEX,
+     0,
+     {{58, 1}, {94, 1}}},
+    {"duplex 7 gives simplex",
+     kConvert,
+     DM_DUPLEX,
+     [](DEVMODEW& w) { w.dmDuplex = 7; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     1,
+     {},
+     DM_DUPLEX,
+     0,
+     {{58, 0}}},
+    {"collate asked",
+     kConvert,
+     DM_COLLATE,
+     [](DEVMODEW& w) { w.dmCollate = 1; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     1,
+     DM_COLLATE,
+     0,
+     {}},
+    {"collate not marked follows the sort switch",
+     kConvert,
+     0,
+     [](DEVMODEW& w) { w.dmCollate = 1; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     DM_COLLATE,
+     0,
+     {}},
+    {"form name taken while the context has one",
+     kConvert,
+     DM_FORMNAME,
+     [](DEVMODEW& w) { std::u16string(u"Letter").copy(w.dmFormName, 7); },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     DM_FORMNAME,
+     0,
+     {},
+     u"Letter"},
+    {"an empty form name empties the context's",
+     kConvert,
+     DM_FORMNAME,
+     [](DEVMODEW& w) { w.dmFormName[0] = 0; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     DM_FORMNAME,
+     {},
+     u""},
+    {"property sheet writes the settings back: duplex from the binding",
+     kSheet,
+     DM_DUPLEX,
+     [](DEVMODEW& w) { w.dmDuplex = 3; },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     3,
+     {},
+     DM_DUPLEX,
+     0,
+     {{58, 1}, {94, 1}, {1010, 1}}},
+    {"unmarked fields stay the context's",
+     kConvert,
+     0,
+     [](DEVMODEW& w) {
+         w.dmPaperSize = 8;
+         w.dmCopies = 55;
+         w.dmOrientation = 2;
+     },
+     1,
+     9,
+     {},
+     {},
+     {},
+     1,
+     {},
+     {},
+     {},
+     {},
+     {},
+     0,
+     0,
+     {{1010, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Merge, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MergeCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+using MergeWorld = DevmodeWorld;
+
+TEST_F(MergeWorld, FlagsWithoutModifyOrSheetChangeNothing) {
+    std::vector<BYTE> before(reinterpret_cast<BYTE*>(ctx->devmode),
+                             reinterpret_cast<BYTE*>(ctx->devmode) + sizeof(SettingsBuffer));
+    std::vector<BYTE> incoming = Incoming();
+    reinterpret_cast<DEVMODEW*>(incoming.data())->dmFields = DM_COPIES;
+    reinterpret_cast<DEVMODEW*>(incoming.data())->dmCopies = 9;
+    EXPECT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x10000), 1);
+    EXPECT_EQ(std::memcmp(before.data(), ctx->devmode, before.size()), 0);
+}
+
+TEST_F(MergeWorld, SettingsFileLoadWithoutDeviceModeKeepsThePromptKey) {
+    ASSERT_TRUE(ItemSetValue(ctx, 1010, 1));
+    Pub().dmCopies = 0; // the context's own invalid field goes through the merge as well
+    Pub().dmFields |= DM_COPIES;
+    EXPECT_EQ(DmMergeDevmode(ctx, nullptr, 0x10000008), 1);
+    EXPECT_EQ(Value(1010), 1u);
+    EXPECT_EQ(Pub().dmCopies, 1);
+}
+
+// Another model's device mode brings only its public fields; the context keeps its private
+// settings and its own status bytes.
+TEST_F(MergeWorld, ForeignPrivatePartIsDroppedAndStatusBytesStay) {
+    ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
+    const BYTE tse = ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize];
+    std::vector<BYTE> incoming = Incoming();
+    auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
+    dm->pub.dmFields = DM_COPIES;
+    dm->pub.dmCopies = 4;
+    dm->priv[kDmoMachineId - kDmPublicSize] = 99;      // another machine
+    dm->priv[436 - kDmPublicSize] = 0xFF;              // every function switch on
+    dm->priv[DmStatusOffset(720) - kDmPublicSize] = 7; // another rdmTSE
+    dm->priv[DmStatusOffset(721) - kDmPublicSize] = 7; // another rdmAdmin
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
+    EXPECT_EQ(Pub().dmCopies, 4);
+    EXPECT_EQ(Value(kKeyMachineId), 172u);
+    EXPECT_EQ(Value(61), 0u);
+    EXPECT_EQ(ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize], tse);
+    EXPECT_NE(ctx->devmode->devmode.priv[DmStatusOffset(721) - kDmPublicSize], 7);
+}
+
+// The context's own device mode, as the application got it, comes back whole; its crafted area
+// offsets never reach the context.
+TEST_F(MergeWorld, OwnPrivatePartIsTakenButNotItsAreaOffsets) {
+    ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
+    std::vector<BYTE> incoming = Incoming();
+    auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
+    dm->priv[kDmoMachineId - kDmPublicSize] = 172;
+    dm->priv[436 - kDmPublicSize] |= 0x40; // rdmFuncSelectSort (bit 6 of the function word)
+    DmStoreU16(incoming.data() + kDmoArea2Offset, 0xFFF0);
+    DmStoreU16(incoming.data() + kDmoArea3Offset, 0xFFF0);
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
+    EXPECT_EQ(Value(61), 1u);
+    const BYTE* b = reinterpret_cast<const BYTE*>(ctx->devmode);
+    EXPECT_EQ(DmLoadU16(b + kDmoArea1Offset), 0);
+    EXPECT_EQ(DmLoadU16(b + kDmoArea2Offset), 1236);
+    EXPECT_EQ(DmLoadU16(b + kDmoArea3Offset), 6500);
+}
+
+// Public parts too short for the fields a conversion reads are no device mode: the merge runs
+// on the context's own fields.
+TEST_F(MergeWorld, TooShortDeviceModeIsTreatedAsAbsent) {
+    for (WORD size : {0, 20, 71}) {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> tiny(76, 0);
+        DmStoreU16(tiny.data() + kDmoSize, size);
+        DmStoreU32(tiny.data() + 72, DM_COPIES); // would be dmFields at a full size
+        ASSERT_EQ(DmMergeDevmode(ctx, tiny.data(), kConvert), 1);
+        EXPECT_EQ(Pub().dmSize, 220);
+        EXPECT_EQ(Pub().dmDriverExtra, 1016);
+        EXPECT_EQ(Pub().dmCopies, 1);
+        EXPECT_EQ(Value(kKeyMachineId), 172u);
+    }
+}
+
+TEST_F(MergeWorld, ImageFormJobKeepsItsSizeAtJobStart) {
+    ASSERT_TRUE(ItemSetValue(ctx, kKeyImageFormJob, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, kKeyFuncSelectScale, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, kKeyOutPaperSize, 9));
+    std::vector<BYTE> incoming = Incoming();
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x20008), 1);
+    EXPECT_EQ(Value(kKeyFuncSelectScale), 0u);
+    EXPECT_EQ(Value(kKeyOutPaperSize), 1024u);
+    EXPECT_EQ(Value(kKeyExtOutput2A4Fit), 0u);
+}
+
+} // namespace
