@@ -323,10 +323,14 @@ struct StatParse {
     StatTokenizer tokenizer;
     char token[kTokenSize];
     DWORD kind;
+    DWORD error; // the first grammar break a handler met (its parse went on after it)
 
     // Next token; false at the end of the text or on a grammar error.
     bool next() {
-        return StatNextToken(&tokenizer, token, sizeof token, &kind) == 0 && kind != kTokEnd;
+        DWORD result = StatNextToken(&tokenizer, token, sizeof token, &kind);
+        if (result != 0 && error == 0)
+            error = result;
+        return result == 0 && kind != kTokEnd;
     }
     bool nextIs(DWORD wanted) { return next() && kind == wanted; }
 };
@@ -618,7 +622,7 @@ StatDispatchTable StatReplyTable() {
 }
 
 DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const char* text) {
-    StatParse p{record, StatTokenizerStart(text), {}, 0};
+    StatParse p{record, StatTokenizerStart(text), {}, 0, 0};
     char path[5][kTokenSize] = {};
     const StatDispatchTable defaults{kDefaultRows, std::size(kDefaultRows)};
     for (;;) {
@@ -626,8 +630,8 @@ DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const c
             return error;
         int level = -1;
         switch (p.kind) {
-        case kTokEnd:
-            return 0;
+        case kTokEnd: // a grammar break a handler met is reported too
+            return p.error;
         case kTokCommand:
             for (auto& part : path)
                 part[0] = '\0';

@@ -262,6 +262,21 @@ TEST_F(ReplyTest, AReplyThatBreaksTheGrammarIsReportedKeepingWhatWasParsed) {
     EXPECT_EQ(record->memoryKB, 1024);
 }
 
+// A break met while a line's handler reads its items is reported as well; the parse goes on
+// from the next answer and keeps what it read.
+TEST_F(ReplyTest, AGrammarBreakInsideTheVersionItemsIsReported) {
+    OwnedRecord record;
+    const std::string reply = "@PJL INFO CONFIG\r\nVERSION [2 ENUMERATED]\r\n"
+                              "\tFIRMWARE = V1\r\n"
+                              "\tKXDL = 1.0 junk\r\n\f"
+                              "@PJL INFO CONFIG\r\nMEMORY=2097152\r\n\f";
+    EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_STREQ(record->pSYSVersion, "V1");
+    EXPECT_EQ(record->pLoadedEmul, nullptr);
+    EXPECT_EQ(record->memoryKB, 2048);
+}
+
 TEST_F(ReplyTest, RefusesBadBundlesWith87) {
     OwnedRecord record;
     Bundle good{ReplyBundle(kAskConfig, false, "@PJL INFO CONFIG\r\n\f", "")};
