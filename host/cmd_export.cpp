@@ -1,0 +1,61 @@
+// qorvhost export PRINTER FILE: writes the printer's current settings into a settings file.
+#include "host/settings_file_command.h"
+
+#include "common/storage/settings_file.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Replaces the host file by the saved bytes only once they are all written.
+bool copyOut(const std::u16string& from, const std::string& to) {
+    std::ifstream in(qorv::MachineHostPath(from), std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string temp = to + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << bytes.str();
+        if (!out.flush())
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, to, ec);
+    if (ec)
+        std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+int run(HostContext& host) {
+    if (host.args.size() != 2) {
+        std::fprintf(stderr, "usage: qorvhost export PRINTER FILE\n");
+        return 2;
+    }
+    SettingsFileSession s;
+    int status = 0;
+    if (!SettingsFileOpen(host, "export", &s) || !SettingsFileContext(&s, host.args[0])) {
+        status = 1;
+    } else if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
+        std::fprintf(stderr, "qorvhost export: %s cannot be written (error %u)\n",
+                     host.args[1].c_str(), static_cast<unsigned>(GetLastError()));
+        status = 1;
+    } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile)) {
+        std::fprintf(stderr, "qorvhost export: %s cannot be written\n", s.hostFile.c_str());
+        status = 1;
+    } else {
+        std::printf("settings of %s written to %s\n", host.args[0].c_str(), host.args[1].c_str());
+    }
+    SettingsFileClose(&s);
+    return status;
+}
+
+const HostCommandRegistrar reg{
+    {"export", "PRINTER FILE", "write the settings of a printer into a settings file", &run}};
+
+} // namespace

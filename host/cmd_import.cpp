@@ -1,0 +1,99 @@
+// qorvhost import PRINTER FILE: loads a settings file into the printer's settings and stores
+// them; a file of another model, language or version, or one that differs from a setting
+// under the administrator's lock, changes nothing.
+#include "host/settings_file_command.h"
+
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "common/storage/settings_file.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+bool copyIn(const std::string& from, const std::u16string& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::ofstream out(qorv::MachineHostPath(to), std::ios::binary | std::ios::trunc);
+    out << bytes.str();
+    return static_cast<bool>(out.flush());
+}
+
+// The stored items and the device mode as the printer's default.
+bool store(HANDLE printer, SettingsContext* ctx) {
+    bool ok = StoreSaveUserSettings(printer, ctx) && StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
+    std::vector<BYTE> devmode(ModelDevmodeSize());
+    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
+    PRINTER_INFO_8W info{};
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
+    return SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) && ok;
+}
+
+const char* loadError(int32_t result) {
+    switch (result) {
+    case kLoadHeaderRejected:
+        return "is not a settings file of this model, language and version";
+    case kLoadLocked:
+        return "differs from a setting the administrator has locked";
+    default:
+        return "cannot be read";
+    }
+}
+
+int run(HostContext& host) {
+    if (host.args.size() != 2) {
+        std::fprintf(stderr, "usage: qorvhost import PRINTER FILE\n");
+        return 2;
+    }
+    const std::string& file = host.args[1];
+    SettingsFileSession s;
+    int status = 0;
+    std::error_code ec;
+    if (!SettingsFileOpen(host, "import", &s)) {
+        status = 1;
+    } else if (s.hostFile.empty() ? !PathFileExists(s.file.c_str())
+                                  : !std::filesystem::is_regular_file(s.hostFile, ec)) {
+        std::fprintf(stderr, "qorvhost import: %s not found\n", file.c_str());
+        status = 1;
+    } else if (!s.hostFile.empty() && !copyIn(s.hostFile, s.file)) {
+        std::fprintf(stderr, "qorvhost import: %s cannot be read\n", file.c_str());
+        status = 1;
+    } else if (!SettingsFileContext(&s, host.args[0])) {
+        status = 1;
+    } else {
+        PresetLoadSettingsFile(s.printer, s.file.c_str(), 0, s.ctx);
+        const int32_t result = ItemGetLoadResult(s.ctx);
+        if (result != kLoadOk) {
+            std::fprintf(stderr, "qorvhost import: %s %s; nothing changed\n", file.c_str(),
+                         loadError(result));
+            status = 1;
+        } else if (!store(s.printer, s.ctx)) {
+            std::fprintf(stderr, "qorvhost import: the settings could not be stored (error %u)\n",
+                         static_cast<unsigned>(GetLastError()));
+            status = 1;
+        } else {
+            std::printf("settings of %s loaded from %s\n", host.args[0].c_str(), file.c_str());
+        }
+    }
+    SettingsFileClose(&s);
+    return status;
+}
+
+const HostCommandRegistrar reg{{"import", "PRINTER FILE",
+                                "load a settings file into a printer's settings and store them",
+                                &run}};
+
+} // namespace
