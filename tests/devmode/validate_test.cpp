@@ -1,0 +1,221 @@
+// Option-node checks, the correction of invalid values, the per-key default handlers, and the
+// fallbacks of the public fields (description default, else model default), over small
+// descriptions compiled for each test.
+#include "tests/description/eval_fixture.h"
+
+#include "common/settings/devmode_sync.h"
+#include "common/settings/units.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDescription[] = "*OpenUI *KMD_rdmPresetNo: PickOne\n"
+                            "*DefaultKMD_rdmPresetNo: IDS_PRESET_KEY1\n"
+                            "*KMD_rdmPresetNo: IDList { IDS_PRESET_KEY1 IDS_PRESET_KEY2 }\n"
+                            "*CloseUI: *KMD_rdmPresetNo\n"
+                            "*OpenUI *KMD_rdmScaleH: Numeric\n"
+                            "*NumericValue: \"1 100 20 400 1 0 1 1\"\n"
+                            "*CloseUI: *KMD_rdmScaleH\n"
+                            "*OpenUI *KMD_dmOrientation: PickOne\n"
+                            "*DefaultKMD_dmOrientation: DMORIENT_LANDSCAPE\n"
+                            "*KMD_dmOrientation DMORIENT_PORTRAIT: \"\"\n"
+                            "*KMD_dmOrientation DMORIENT_LANDSCAPE: \"\"\n"
+                            "*CloseUI: *KMD_dmOrientation\n"
+                            "*OpenUI *KMD_dmPaperSize: PickPage\n"
+                            "*DefaultKMD_dmPaperSize: DMPAPER_A3\n"
+                            "*KMD_dmPaperSize DMPAPER_A3: \"\"\n"
+                            "*KMD_dmPaperSize DMPAPER_A4: \"\"\n"
+                            "*PageMMValue DMPAPER_A3: \"2970 4200\"\n"
+                            "*PageMMValue DMPAPER_A4: \"2100 2970\"\n"
+                            "*CloseUI: *KMD_dmPaperSize\n"
+                            "*OpenUI *KMD_rdmSortType: PickOne\n"
+                            "*DefaultKMD_rdmSortType: RDMSORT_COLLATE\n"
+                            "*KMD_rdmSortType RDMSORT_COLLATE: \"\"\n"
+                            "*KMD_rdmSortType RDMSORT_ROTATE: \"\"\n"
+                            "*CloseUI: *KMD_rdmSortType\n"
+                            "*Judge 1=Many: KMD_dmCopies > 5\n"
+                            "*Item 2=SortOptions: {\n"
+                            "  {RDMSORT_ROTATE Many NULL NULL}\n"
+                            "}\n"
+                            "*Exclusive: {\n"
+                            "  {KMD_rdmSortType NULL NULL SortOptions NULL NULL NULL NULL}\n"
+                            "}\n";
+
+class Validate : public EvalWorld {
+  protected:
+    void SetUp() override {
+        EvalWorld::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Use(kDescription);
+    }
+    uint64_t Get(unsigned key) { return ItemGetValue(ctx, key, nullptr); }
+    void Put(unsigned key, int64_t value) {
+        ASSERT_TRUE(ItemSetValue(ctx, key, static_cast<uint64_t>(value))) << key;
+    }
+    void SetOption(unsigned key, const char* name) {
+        ASSERT_TRUE(ItemSetOptionById(ctx, key, Value(name))) << name;
+    }
+};
+
+TEST_F(Validate, CorrectionOfOneKey) {
+    struct Case {
+        const char* name;
+        unsigned key;
+        int64_t stored;
+        DWORD flags;
+        int64_t after; // the stored value afterwards, as a signed number of its width
+    };
+    const Case cases[] = {
+        {"preset 200 becomes preset 0", 37, 200, 0, 0},
+        {"preset 255 (none) stays", 37, 255, 0, -1},
+        {"preset 5 stays though not listed", 37, 5, 0, 5},
+        {"scale at its maximum stays", 89, 400, 0, 400},
+        {"scale above it takes the default", 89, 401, 0, 100},
+        {"scale above it is clamped while storing back", 89, 401, kMergeStoreBack, 400},
+        {"scale below it is clamped while storing back", 89, 10, kMergeStoreBack, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.key, c.stored);
+        ctx->work->mergeFlags = c.flags;
+        EXPECT_EQ(DmValidateKey(c.key, Get(c.key), ctx), 1);
+        const uint64_t v = Get(c.key);
+        EXPECT_EQ(c.key == 37 ? static_cast<int8_t>(v) : static_cast<int16_t>(v), c.after);
+    }
+}
+
+TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
+    const unsigned sort = Key("KMD_rdmSortType");
+    Put(12, 9); // dmCopies above 5: rotation is excluded
+    for (DWORD flags : {0u, static_cast<DWORD>(kMergeKeepExcluded)}) {
+        SCOPED_TRACE(flags);
+        SetOption(sort, "RDMSORT_ROTATE");
+        ctx->work->mergeFlags = flags;
+        EXPECT_EQ(DmCheckValue(ItemFind(ctx, sort), sort, Get(sort), ctx), 4);
+        EXPECT_EQ(DmIsKeyValueValid(sort, Get(sort), ctx), 0);
+        EXPECT_EQ(DmValidateKey(sort, Get(sort), ctx), 1);
+        EXPECT_EQ(ItemGetOptionById(ctx, sort, nullptr),
+                  Value(flags ? "RDMSORT_ROTATE" : "RDMSORT_COLLATE"));
+    }
+    Put(12, 1);
+    SetOption(sort, "RDMSORT_ROTATE");
+    EXPECT_EQ(DmIsKeyValueValid(sort, Get(sort), ctx), 1);
+}
+
+TEST_F(Validate, ResultsWithoutItemNameOrNode) {
+    EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);          // no item
+    EXPECT_EQ(DmIsKeyValueValid(kKeyMachineId, 1, ctx), 2); // not named by descriptions
+    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);            // no node in this description
+    EXPECT_EQ(DmValidateKey(54, 1, ctx), 3);
+    // Values that always stand, with or without a node.
+    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 179), 179, 160, ctx, nullptr), 1);
+    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 134), 134, 255, ctx, nullptr), 1);
+    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 134), 134, 254, ctx, nullptr), 0);
+}
+
+TEST_F(Validate, HandlerRowsAreFoundByTheirOwnKey) {
+    for (unsigned key : {35u, 400u, 615u, 647u, 679u, 696u}) {
+        const KeyDefaultHandler* row = DmFindKeyDefault(key);
+        ASSERT_NE(row, nullptr) << key;
+        EXPECT_EQ(row->key, key);
+    }
+    // Keys 616-634 have no row of their own; the rows behind key 615 are never theirs.
+    for (unsigned key = 616; key <= 634; ++key) {
+        EXPECT_EQ(DmFindKeyDefault(key), nullptr) << key;
+    }
+    EXPECT_EQ(DmFindKeyDefault(679)->defaultValue, 3u);
+    int handlers = 0;
+    for (const KeyDefaultHandler* row = DmKeyDefaultTable(); row->key != 0; ++row) {
+        handlers += row->key <= 615 && row->handler != nullptr;
+    }
+    EXPECT_EQ(handlers, 153);
+}
+
+TEST_F(Validate, DefaultHandlers) {
+    struct Case {
+        const char* name;
+        unsigned key;
+        int64_t stored;
+        int mode;
+        int kept;
+        int64_t after;
+    };
+    const Case cases[] = {
+        {"machine id of the model stays", 35, 172, 2, 1, 172},
+        {"another machine id is replaced", 35, 5, 2, 0, 172},
+        {"machine id is always written in mode 1", 35, 172, 1, 0, 172},
+        {"display language: a known region stays", 170, 1, 2, 1, 1},
+        {"display language: an unknown region gives 0", 170, 99, 2, 0, 0},
+        {"display language in mode 1 follows the language", 170, 1, 1, 0, 3},
+        {"scale within 20-400 stays", 90, 300, 2, 1, 300},
+        {"scale beyond gives 100", 90, 500, 2, 0, 100},
+        {"sort switch is always written", 61, 0, 2, 0, 1},
+        {"watermark id is ignored", 118, 7, 1, 0, 7},
+        {"tray 7 stays", 123, 7, 2, 1, 7},
+    };
+    Put(169, 3); // rdmLanguageID
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.key, c.stored);
+        SettingItem* item = ItemFind(ctx, c.key);
+        const KeyDefaultHandler* row = DmFindKeyDefault(c.key);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->handler, nullptr);
+        EXPECT_EQ(row->handler(c.key, Get(c.key), item, row->defaultValue, c.mode, ctx), c.kept);
+        EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(Get(c.key))), c.after);
+    }
+}
+
+// Margins are kept up to 50 mm in dots at the resolution of key 38.
+TEST_F(Validate, MarginHandlerLimitFollowsTheResolution) {
+    const KeyDefaultHandler* row = DmFindKeyDefault(98);
+    Put(38, 600);
+    const DWORD limit = ItemUserToDots(1, 500, 600);
+    for (int64_t v : {static_cast<int64_t>(limit), static_cast<int64_t>(limit) + 1}) {
+        Put(98, v);
+        row->handler(98, Get(98), ItemFind(ctx, 98), row->defaultValue, 2, ctx);
+        EXPECT_EQ(Get(98), v == limit ? limit : 0u);
+    }
+}
+
+TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
+    Put(kKeyMachineId, 0);
+    Put(411, 0); // separation cycle, kept only at 1-99
+    Put(445, 9); // always the row default 2
+    DmValidateAllKeys(ctx->devmode, ctx, 2);
+    EXPECT_EQ(Get(kKeyMachineId), 172u);
+    EXPECT_EQ(Get(411), 1u);
+    EXPECT_EQ(Get(445), 2u);
+}
+
+// Invalid incoming public fields take the description default of their key where the
+// description defines it, else the model default.
+TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
+    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    ASSERT_NE(built, nullptr);
+    GlobalFree(ctx->devmode);
+    ctx->devmode = built;
+    EXPECT_EQ(built->devmode.pub.dmOrientation, 2); // the default of this description
+    built->devmode.pub.dmOrientation = 1;
+    std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
+    auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+    w.dmSize = 220;
+    w.dmDriverExtra = 1016;
+    w.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_DUPLEX | DM_COLOR;
+    w.dmOrientation = 3; // described: its default is landscape
+    w.dmPaperSize = 41;  // described: its default is A3
+    w.dmDuplex = 9;      // not described: the model's simplex
+    w.dmColor = 0;       // not described: the model's colour
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
+    const DEVMODEW& d = ctx->devmode->devmode.pub;
+    EXPECT_EQ(d.dmOrientation, 2);
+    EXPECT_EQ(d.dmPaperSize, 8);
+    EXPECT_EQ(d.dmDuplex, 1);
+    EXPECT_EQ(d.dmColor, 2);
+}
+
+} // namespace
