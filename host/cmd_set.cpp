@@ -14,7 +14,9 @@
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/persistence.h"
+#include "common/storage/environment.h"
 #include "common/storage/process_services.h"
+#include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -92,6 +94,12 @@ struct Change {
 // Sets one value; false (with the reason printed) when the key cannot take it.
 bool Apply(SettingsContext* ctx, const Change& c) {
     SettingItem* item = c.item;
+    const auto symbol = static_cast<unsigned>(item->symbolId);
+    if (CondIsOptionExcludedBySymbol(symbol, 0, ctx) > 0) {
+        std::fprintf(stderr, "qorvhost set: %s is excluded by the printer's rules\n",
+                     c.key.c_str());
+        return false;
+    }
     if (IsText(item)) {
         if (!ItemSetString(ctx, item, Wide(c.value).c_str())) {
             std::fprintf(stderr, "qorvhost set: %s cannot take a text\n", c.key.c_str());
@@ -107,8 +115,7 @@ bool Apply(SettingsContext* ctx, const Change& c) {
         std::fprintf(stderr, "qorvhost set: %s is not an option name\n", c.value.c_str());
         return false;
     }
-    DescItemNode* node = DescGetItem(static_cast<unsigned>(item->id), ctx);
-    if (node && CondIsOptionExcluded(node, option, ctx) > 0) {
+    if (CondIsOptionExcludedBySymbol(symbol, option, ctx) > 0) {
         std::fprintf(stderr, "qorvhost set: %s=%s is excluded by the printer's rules\n",
                      c.key.c_str(), c.value.c_str());
         return false;
@@ -144,11 +151,27 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
     }
 }
 
-// Stores the settings: the stored items, and the device mode as the printer's default.
+// Stores the settings: the stored items, and the device mode as the printer's default (its
+// secrets left out: the printer's device mode is kept in the clear).
 bool Store(HANDLE printer, SettingsContext* ctx) {
+    // The settings INI lives in the shared folder, which a new machine may not have yet.
+    std::u16string folder = PathGetSettingsIni(ctx);
+    if (const size_t slash = folder.rfind(u'\\'); slash != std::u16string::npos && slash > 2) {
+        folder.resize(slash);
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
     bool ok = StoreSaveUserSettings(printer, ctx) && StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
     std::vector<BYTE> devmode(ModelDevmodeSize());
     std::memcpy(devmode.data(), ctx->devmode, devmode.size());
+    const BYTE* base = reinterpret_cast<const BYTE*>(ctx->devmode);
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        SettingItem* item = &ctx->itemTable->items[i];
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        const size_t size = ItemTypeSize(item->typeWord);
+        if (at && StoreIsSecretKey(static_cast<uint32_t>(item->id)) &&
+            static_cast<size_t>(at - base) + size <= devmode.size())
+            std::memset(devmode.data() + (at - base), 0, size);
+    }
     PRINTER_INFO_8W info{};
     info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
     ok = SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) && ok;

@@ -382,11 +382,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
 
     if (w->clientLevel <= 3) {
         // Levels 0-3: the compiled description and the evaluator's value stack.
-        // The stored values come with their own layer. Until it joins, a context that must
-        // carry them (level 0, or flag 0x400) cannot be made without losing them and fails
-        // cleanly; levels 1-3 get their description and the default device mode.
-        bool needsStored = w->clientLevel == 0 || (flags & kCtxLoadStored);
-        ctx->descImage = needsStored ? nullptr : DescLoadImage(ctx);
+        ctx->descImage = DescLoadImage(ctx);
         if (!ctx->descImage || CondStackCreate(ctx) != 0) {
             ctx->devmode = nullptr;
             CtxRelease(ctx, kReleaseFree);
@@ -398,6 +394,10 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         if (!ctx->devmode) {
             CtxRelease(ctx, kReleaseFree);
             return nullptr;
+        }
+        // The stored values: level 0, or levels 1-3 with flag 0x400.
+        if (w->clientLevel == 0 || (flags & kCtxLoadStored)) {
+            StoreLoadPrinterSettings(ctx);
         }
         return ctx;
     }

@@ -154,9 +154,14 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
     }
     EXPECT_EQ(DescCacheCount(), 1);
 
-    // Level 0 and flag 0x400 need the stored values, which cannot be loaded yet.
-    EXPECT_EQ(Create(0), nullptr);
-    EXPECT_EQ(Create(1 | kCtxLoadStored), nullptr);
+    // Level 0 and flag 0x400 load the stored values as well, over the same image.
+    for (WORD flags : {WORD{0}, WORD{1 | kCtxLoadStored}}) {
+        SettingsContext* full = Create(flags);
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->descImage, image);
+        CtxRelease(full, kReleaseFree);
+    }
+    EXPECT_EQ(DescCacheCount(), 1);
     EXPECT_EQ(CtxCacheCount(), 0);
 }
 
