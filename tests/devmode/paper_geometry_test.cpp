@@ -1,0 +1,135 @@
+// Paper geometry on the QK7700: source and output paper keys in dots from standard and custom
+// papers, the oversize flag, 64-bit arithmetic of large custom sizes, the duplex field and the
+// paper found by its size.
+#include "tests/devmode/devmode_world.h"
+
+#include "common/settings/model_record.h"
+
+namespace {
+
+class PaperGeometry : public DevmodeWorld {
+  protected:
+    void SetUp() override {
+        DevmodeWorld::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The custom sizes count as loaded: the rows below are the test's.
+        ItemRaiseChangeFlags(ctx, 0x4000000);
+    }
+    void Row(int row, int32_t width, int32_t length) {
+        ctx->work->freeSizes[row].width = width;
+        ctx->work->freeSizes[row].length = length;
+    }
+    void Put(unsigned key, int64_t value) {
+        ASSERT_TRUE(ItemSetValue(ctx, key, static_cast<uint64_t>(value))) << key;
+    }
+};
+
+TEST_F(PaperGeometry, CustomSlotPaperInDotsAtTheResolution) {
+    Row(0, 5000, 7000); // paper 384, 1,200-dpi dots
+    Put(38, 600);
+    DmSetSrcPaper(384, kKeyDmPaperSize, ctx, ctx->devmode);
+    EXPECT_EQ(Value(40), 3500u);
+    EXPECT_EQ(Value(41), 2500u);
+    EXPECT_EQ(Value(kKeyFreeShortOver), 0u);
+    // 7000 and 5000 dots are 148.17 mm and 105.83 mm: the tenths that cover them.
+    EXPECT_EQ(Pub().dmPaperLength, 1482);
+    EXPECT_EQ(Pub().dmPaperWidth, 1059);
+    EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE),
+              DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE);
+
+    Put(kKeyDmOrientation, 2);
+    DmSetSrcPaperOriented(384, kKeyDmPaperSize, ctx, ctx->devmode);
+    EXPECT_EQ(Value(40), 2500u);
+    EXPECT_EQ(Value(41), 3500u);
+    EXPECT_EQ(Pub().dmPaperLength, 1482); // the row's own length again
+    EXPECT_EQ(Pub().dmPaperWidth, 1059);
+}
+
+TEST_F(PaperGeometry, OversizeCustomSideLeavesThePublicSizeEmpty) {
+    // Without the model's limits a side may pass 154,771 dots.
+    for (int slot :
+         {kModelFreeWidthMin, kModelFreeWidthMax, kModelFreeLengthMin, kModelFreeLengthMax}) {
+        ctx->model->slots[slot].number = 0;
+    }
+    Put(38, 600);
+    for (int32_t length : {154771, 154772}) {
+        SCOPED_TRACE(length);
+        Row(0, 5000, length);
+        DmSetSrcPaper(384, kKeyDmPaperSize, ctx, ctx->devmode);
+        const bool over = length > 154771;
+        EXPECT_EQ(Value(kKeyFreeShortOver), over ? 1u : 0u);
+        EXPECT_EQ(Value(40), static_cast<uint64_t>(length / 2));
+        EXPECT_EQ(Pub().dmPaperLength == 0, over);
+        EXPECT_EQ(Pub().dmPaperWidth == 0, over);
+        EXPECT_EQ((Pub().dmFields & DM_PAPERLENGTH) == 0, over);
+    }
+}
+
+// Dots times resolution passes 32 bits for large custom sizes: 3,000,000 dots at 2,400 dpi.
+TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
+    Row(0, 2000000, 3000000);
+    Put(38, 2400);
+    Put(39, 2400);
+    DmSetDstPaper(384, kKeyOutPaperSize, ctx, ctx->devmode);
+    EXPECT_EQ(Value(47), 6000000u);
+    EXPECT_EQ(Value(48), 4000000u);
+    EXPECT_EQ(Value(49), 6000000u);
+    EXPECT_EQ(Value(50), 4000000u);
+}
+
+TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
+    Put(38, 600);
+    Put(39, 600);
+    Put(kKeyDmPaperSize, 9);
+    DmSetDstPaper(1024, kKeyOutPaperSize, ctx, ctx->devmode);
+    // A4 at 600 dpi: "100 100 4761 6816 4961 7016".
+    EXPECT_EQ(Value(47), 7016u);
+    EXPECT_EQ(Value(48), 4961u);
+    EXPECT_EQ(Value(49), 6816u);
+    EXPECT_EQ(Value(50), 4761u);
+    EXPECT_EQ(Value(51), 100u);
+    EXPECT_EQ(Value(52), 100u);
+    EXPECT_EQ(Value(kKeyDstPaperLengthMm), 2970u);
+    EXPECT_EQ(Value(kKeyDstPaperWidthMm), 2100u);
+}
+
+TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
+    struct Case {
+        int on;
+        int binding;
+        SHORT orientation;
+        SHORT want;
+    };
+    const Case cases[] = {
+        {0, 17, 1, 1}, {1, 17, 1, 3}, {1, 17, 2, 2}, {1, 3, 1, 2},
+        {1, 3, 2, 3},  {1, 0, 1, 1},  {1, 22, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on << " " << c.binding << " " << c.orientation);
+        Put(kKeyFuncSelectDuplex, c.on);
+        Put(kKeyDuplexType, c.binding);
+        Put(kKeyDmOrientation, c.orientation);
+        DmSetDuplexField(ctx->devmode, ctx);
+        EXPECT_EQ(Pub().dmDuplex, c.want);
+    }
+}
+
+TEST_F(PaperGeometry, PaperBySizeWithOneSidedTolerance) {
+    struct Case {
+        LONG width, length;
+        int tolerance;
+        WORD want;
+    };
+    const Case cases[] = {
+        {2100, 2970, 0, 9}, {2117, 2987, 1, 9}, {2970, 2100, 1, 9},
+        {2118, 2970, 1, 0}, {2099, 2970, 1, 0}, {2105, 2970, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length << " " << c.tolerance);
+        EXPECT_EQ(DmFindPaperBySize(ctx, c.width, c.length, c.tolerance), c.want);
+    }
+}
+
+} // namespace
