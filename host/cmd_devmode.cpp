@@ -1,0 +1,238 @@
+// qorvhost devmode PRINTER [-o FILE] [--merge FILE]: the printer's current device mode, written
+// to a file (1,236 bytes) or shown field by field, optionally after merging a device mode read
+// from a file as a device-mode conversion would.
+#include "host/host_machine.h"
+
+#include "common/core_module.h"
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/status_block.h"
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kConversionFlags = 0x4000008; // DM_MODIFY from the device-mode conversion
+
+struct Options {
+    std::string printer;
+    std::string output;
+    std::string merge;
+};
+
+bool ParseArgs(const std::vector<std::string>& args, Options* o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "-o" || a == "--merge") && i + 1 < args.size()) {
+            (a == "-o" ? o->output : o->merge) = args[++i];
+        } else if (!a.empty() && a[0] != '-' && o->printer.empty()) {
+            o->printer = a;
+        } else {
+            return false;
+        }
+    }
+    return !o->printer.empty();
+}
+
+// Reads a device mode from a file; an empty vector and a message when it is none.
+std::vector<BYTE> ReadDevmode(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read '" + path + "'";
+        return {};
+    }
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < kDmMinPublicSize) {
+        *error = "'" + path + "' is no device mode: " + std::to_string(bytes.size()) +
+                 " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);
+        return {};
+    }
+    const size_t dmSize = DmLoadU16(bytes.data() + kDmoSize);
+    const size_t extra = DmLoadU16(bytes.data() + kDmoDriverExtra);
+    if (dmSize < kDmMinPublicSize) {
+        *error = "'" + path + "' is no device mode: its dmSize is " + std::to_string(dmSize);
+        return {};
+    }
+    if (bytes.size() < dmSize + extra) {
+        *error = "'" + path + "' is cut short: dmSize " + std::to_string(dmSize) +
+                 " and dmDriverExtra " + std::to_string(extra) + " need " +
+                 std::to_string(dmSize + extra) + " bytes, the file has " +
+                 std::to_string(bytes.size());
+        return {};
+    }
+    return bytes;
+}
+
+// Writes the file whole or not at all.
+bool WriteFileWhole(const std::string& path, const void* data, size_t size, std::string* error) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) {
+            *error = "cannot write '" + path + "'";
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        *error = "cannot write '" + path + "': " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string Ansi(const BYTE* p, size_t size) {
+    std::string s;
+    for (size_t i = 0; i < size && p[i]; ++i) {
+        s += p[i] >= 0x20 && p[i] < 0x7F ? static_cast<char>(p[i]) : '?';
+    }
+    return s;
+}
+
+void Show(SettingsContext* ctx) {
+    const SettingsBuffer* b = ctx->devmode;
+    const DEVMODEW& d = b->devmode.pub;
+    const BYTE* raw = reinterpret_cast<const BYTE*>(b);
+    std::printf("dmDeviceName         \"%s\"\n", qorv::MachineUtf8(d.dmDeviceName).c_str());
+    std::printf("dmSpecVersion        0x%X\n", d.dmSpecVersion);
+    std::printf("dmDriverVersion      0x%X\n", d.dmDriverVersion);
+    std::printf("dmSize               %u\n", d.dmSize);
+    std::printf("dmDriverExtra        %u\n", d.dmDriverExtra);
+    std::printf("dmFields             0x%08X\n", d.dmFields);
+    const struct {
+        const char* name;
+        SHORT value;
+    } shorts[] = {{"dmOrientation", d.dmOrientation},
+                  {"dmPaperSize", d.dmPaperSize},
+                  {"dmPaperLength", d.dmPaperLength},
+                  {"dmPaperWidth", d.dmPaperWidth},
+                  {"dmScale", d.dmScale},
+                  {"dmCopies", d.dmCopies},
+                  {"dmDefaultSource", d.dmDefaultSource},
+                  {"dmPrintQuality", d.dmPrintQuality},
+                  {"dmColor", d.dmColor},
+                  {"dmDuplex", d.dmDuplex},
+                  {"dmYResolution", d.dmYResolution},
+                  {"dmTTOption", d.dmTTOption},
+                  {"dmCollate", d.dmCollate}};
+    for (const auto& f : shorts) {
+        std::printf("%-20s %d\n", f.name, f.value);
+    }
+    std::printf("dmFormName           \"%s\"\n", qorv::MachineUtf8(d.dmFormName).c_str());
+    std::printf("dmICMMethod          %u\ndmICMIntent          %u\n", d.dmICMMethod, d.dmICMIntent);
+    std::printf("dmMediaType          %u\ndmDitherType         %u\n", d.dmMediaType,
+                d.dmDitherType);
+    std::printf("private signature    \"%s\"\n", Ansi(raw + kDmoProductSignature, 4).c_str());
+    std::printf("private magic        0x%08X\n", StateReadModelId(b));
+    std::printf("private size         %u\n", StateReadPrivateSize(b));
+    std::printf("private version      %u\n", StateReadModelId2(b));
+    std::printf("area offsets         %u %u %u\n", DmLoadU16(raw + kDmoArea1Offset),
+                DmLoadU16(raw + kDmoArea2Offset), DmLoadU16(raw + kDmoArea3Offset));
+    std::printf("rdmMachineID         %u\n", StateReadMachineID(b));
+    std::printf("rdmIniFileName       \"%s\"\n", Ansi(raw + kDmoIniFileName, 16).c_str());
+    const struct {
+        const char* name;
+        unsigned key;
+    } keys[] = {
+        {"rdmDstResolutionW", 38},   {"rdmDstResolutionH", 39},   {"rdmSrcPaperLengthDot", 40},
+        {"rdmSrcPaperWidthDot", 41}, {"rdmOutPaperSize", 46},     {"rdmDstPaperLengthDot", 47},
+        {"rdmDstPaperWidthDot", 48}, {"rdmFuncSelectDuplex", 58}, {"rdmDuplexType", 94}};
+    for (const auto& k : keys) {
+        std::printf("%-20s %d\n", k.name, static_cast<int32_t>(ItemGetValue(ctx, k.key, nullptr)));
+    }
+    std::printf("status bytes        ");
+    for (unsigned key = kDmFirstStatusKey; key <= kDmLastStatusKey; ++key) {
+        std::printf(" %u", StateReadByte(b, key));
+    }
+    std::printf("\n");
+}
+
+int run(HostContext& host) {
+    Options o;
+    if (!ParseArgs(host.args, &o)) {
+        std::fprintf(stderr, "usage: qorvhost devmode PRINTER [-o FILE] [--merge FILE]\n");
+        return 2;
+    }
+    std::vector<BYTE> incoming;
+    if (!o.merge.empty()) {
+        std::string error;
+        incoming = ReadDevmode(o.merge, &error);
+        if (incoming.empty()) {
+            std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!HostUseRoot(host, true)) {
+        return 1;
+    }
+    std::u16string name = qorv::MachineUtf16(o.printer);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", o.printer.c_str(),
+                     qorv::MachineRoot().c_str());
+        return 1;
+    }
+    CoreProcessAttach(nullptr);
+    int result = 0;
+    // Level 0: the default device mode with the printer's stored values.
+    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientConvert, 0, nullptr);
+    if (!ctx || !ctx->devmode) {
+        std::fprintf(stderr, "qorvhost: the settings of '%s' cannot be read\n", o.printer.c_str());
+        result = 1;
+    } else {
+        if (!incoming.empty()) {
+            if (!DmIsSameModel(incoming.data())) {
+                std::fprintf(stderr,
+                             "qorvhost: '%s' is not a device mode of this printer's model; only "
+                             "its public fields are taken\n",
+                             o.merge.c_str());
+            } else if (DmClassifyPrivatePart(incoming.data()) == 2) {
+                std::fprintf(stderr,
+                             "qorvhost: '%s' is of a version this driver cannot take over; only "
+                             "its public fields are taken\n",
+                             o.merge.c_str());
+            }
+            if (!DmMergeDevmode(ctx, incoming.data(), kConversionFlags)) {
+                std::fprintf(stderr, "qorvhost: out of memory\n");
+                result = 1;
+            }
+        }
+        if (result == 0 && !o.output.empty()) {
+            std::string error;
+            if (!WriteFileWhole(o.output, &ctx->devmode->devmode, ModelDevmodeSize(), &error)) {
+                std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+                result = 1;
+            }
+        } else if (result == 0) {
+            Show(ctx);
+        }
+    }
+    if (ctx) {
+        CtxRelease(ctx, kReleaseFree);
+    }
+    CoreProcessDetach();
+    ClosePrinter(printer);
+    return result;
+}
+
+const HostCommandRegistrar reg{{"devmode", "PRINTER [-o FILE] [--merge FILE]",
+                                "show or write a printer's device mode, optionally after merging "
+                                "one from a file",
+                                &run}};
+
+} // namespace
