@@ -378,10 +378,15 @@ struct Layout {
             return false;
         DescNode** order = static_cast<DescNode**>(DescAlloc(sizeof(DescNode*) * (all.count + 1)));
         auto* baseSymbols = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
+        // The type of the definition whose data each base symbol holds: a variant takes that
+        // data only when it is data of its own type (a variant copied from an Identity item
+        // can meet a later definition of another type).
+        auto* baseTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
         Offsets baseData;
-        if (!order || !baseSymbols || !baseData.Make(all.count)) {
+        if (!order || !baseSymbols || !baseTypes || !baseData.Make(all.count)) {
             DescFree(order);
             DescFree(baseSymbols);
+            DescFree(baseTypes);
             return false;
         }
         size_t n = 0, bases = 0;
@@ -413,12 +418,14 @@ struct Layout {
             if (node->variant == 0) {
                 ok = ValueData(node, &data);
                 for (size_t k = 0; k < bases; ++k)
-                    if (baseSymbols[k] == node->symbol)
+                    if (baseSymbols[k] == node->symbol) {
                         baseData.at[k] = data;
+                        baseTypes[k] = BaseType(node->type);
+                    }
             } else if (node->data) {
                 uint16_t base = node->identity ? node->variant : node->symbol;
                 for (size_t k = 0; k < bases; ++k)
-                    if (baseSymbols[k] == base)
+                    if (baseSymbols[k] == base && baseTypes[k] == BaseType(node->type))
                         data = baseData.at[k];
             }
             size_t pair = 0;
@@ -448,6 +455,7 @@ struct Layout {
             Put64(header, 40, next);
         DescFree(order);
         DescFree(baseSymbols);
+        DescFree(baseTypes);
         return ok;
     }
 
@@ -626,8 +634,35 @@ void* DescBuildImage(DescParse* parse, size_t* size) {
 // ---- relocation and checking ----
 
 namespace {
-// Walks every reference of a stored image. In check mode nothing is written and every
-// reference must stay inside the block; in relocate mode each offset becomes a pointer.
+// Kinds of the records a stored image holds, for the check that no two records overlap.
+enum RecordKind : uint8_t {
+    REC_NODE = 1,
+    REC_PAIR,
+    REC_TEXT,
+    REC_WIDE,
+    REC_OPTION,
+    REC_AREA,
+    REC_PAPERS,
+    REC_NAMES,
+    REC_VALUE,
+    REC_CMD_BLOCK,
+    REC_CMD_ITEM,
+    REC_FONT_ARRAY,
+    REC_FONT_ENTRY,
+    REC_CONSTRAINT,
+    REC_CODE,
+    REC_ITEM_ROW,
+    REC_ACTION_ROW,
+    REC_TRANSACT_ROW,
+    REC_ALERTACTION_ROW,
+    REC_ALERT_ROW,
+};
+
+// Walks every reference of a stored image. In check mode nothing is written, every reference
+// must stay inside the block and no two records may share a byte (a field relocated as part of
+// one record must never be read as part of another); in relocate mode each offset becomes a
+// pointer. Rule rows, condition code and texts may be reached from several places; each is
+// walked once.
 struct Walker {
     uint8_t* b;
     size_t size;
@@ -636,8 +671,11 @@ struct Walker {
     uint8_t* marks = nullptr; // check mode: plain fields already reached
     size_t* nodes = nullptr;  // check mode: item node offsets met in the list
     size_t nodeCount = 0;
-    size_t* data = nullptr; // check mode: value data reached through a plain definition
+    size_t* data = nullptr;        // check mode: value data reached through a plain definition
+    uint16_t* dataTypes = nullptr; // check mode: the type of that definition
     size_t dataCount = 0;
+    uint32_t* owner = nullptr; // check mode: 1 + the start of the record that holds each byte
+    uint8_t* ownerKind = nullptr;
     size_t* constraintsAt = nullptr; // check mode: the constraint records
     size_t constraintCount = 0;
 
@@ -664,6 +702,7 @@ struct Walker {
         return v;
     }
 
+    // A rule reference; 0 also for one relocated before, whose rows were walked then.
     size_t Tagged(size_t field, size_t need) {
         if (!ok)
             return 0;
@@ -675,7 +714,7 @@ struct Walker {
                 Put64(b, field, B() + v / 16);
                 return v / 16;
             }
-            return v - B(); // reached before and already a pointer
+            return 0;
         }
         uint64_t at = v / 16;
         if (!(v & 1) || at % 4 || at < DESC_HEADER_SIZE || !Fits(at, need))
@@ -683,16 +722,50 @@ struct Walker {
         return at;
     }
 
+    // Claims `n` bytes at `at` for a record of `kind`: 1 the first time, 2 when a shareable
+    // record is reached again (already walked), 0 when the bytes belong to another record.
+    int Claim(size_t at, size_t n, uint8_t kind, bool shareable) {
+        if (!ok)
+            return 0;
+        if (relocate || n == 0)
+            return 1;
+        if (!Fits(at, n))
+            return static_cast<int>(Fail());
+        if (owner[at] == at + 1 && ownerKind[at] == kind) {
+            if (shareable)
+                return 2;
+            return static_cast<int>(Fail());
+        }
+        for (size_t i = at; i < at + n; ++i)
+            if (owner[i])
+                return static_cast<int>(Fail());
+        for (size_t i = at; i < at + n; ++i) {
+            owner[i] = static_cast<uint32_t>(at + 1);
+            ownerKind[i] = kind;
+        }
+        return 1;
+    }
+    // A plain record that only one field may reach.
+    bool Record(size_t at, size_t n, uint8_t kind) { return Claim(at, n, kind, false) == 1; }
+
     void Text(size_t at) {
-        if (at && !relocate && !std::memchr(b + at, 0, size - at))
+        if (!at || relocate)
+            return;
+        const void* end = std::memchr(b + at, 0, size - at);
+        if (!end)
             Fail();
+        else
+            Claim(at, static_cast<size_t>(static_cast<const uint8_t*>(end) - (b + at)) + 1,
+                  REC_TEXT, true);
     }
     void WideText(size_t at) {
         if (!at || relocate)
             return;
         for (size_t i = at; i + 1 < size; i += 2)
-            if (Get16(b, i) == 0)
+            if (Get16(b, i) == 0) {
+                Claim(at, i + 2 - at, REC_WIDE, true);
                 return;
+            }
         Fail();
     }
     void PlainText(size_t field) { Text(Plain(field, 1)); }
@@ -704,7 +777,8 @@ struct Walker {
         while (Fits(at + 4 * count, 4) && !(Get16(b, at + 4 * count) == COND_OPERATOR &&
                                             Get16(b, at + 4 * count + 2) == COND_OP_END))
             ++count;
-        if (!Fits(at + 4 * count, 4) || !DescCheckJudgeCells(b + at, count + 1))
+        if (!Fits(at + 4 * count, 4) || (Claim(at, 4 * (count + 1), REC_CODE, true) == 1 &&
+                                         !DescCheckJudgeCells(b + at, count + 1)))
             Fail();
     }
     void JudgeField(size_t field) { Code(Tagged(field, 4)); }
@@ -718,14 +792,19 @@ struct Walker {
         return ok;
     }
 
+    // The next row of a list to walk: false at its end, on failure, or at a row (and so the
+    // rest of its list) walked before.
+    bool Row(size_t at, size_t* steps, size_t rowSize, uint8_t kind) {
+        return at && Step(steps, rowSize) && Claim(at, rowSize, kind, true) == 1;
+    }
     void ActionRows(size_t at) {
         size_t steps = 0;
-        while (at && Step(&steps, 24))
+        while (Row(at, &steps, 24, REC_ACTION_ROW))
             at = Tagged(at, 24);
     }
     void TransactRows(size_t at) {
         size_t steps = 0;
-        while (at && Step(&steps, 24)) {
+        while (Row(at, &steps, 24, REC_TRANSACT_ROW)) {
             JudgeField(at + 8);
             ActionRows(Tagged(at + 16, 24));
             at = Tagged(at, 24);
@@ -733,14 +812,14 @@ struct Walker {
     }
     void AlertActionRows(size_t at) {
         size_t steps = 0;
-        while (at && Step(&steps, 32)) {
+        while (Row(at, &steps, 32, REC_ALERTACTION_ROW)) {
             TransactRows(Tagged(at + 16, 24));
             at = Tagged(at, 32);
         }
     }
     void AlertRows(size_t at) {
         size_t steps = 0;
-        while (at && Step(&steps, 32)) {
+        while (Row(at, &steps, 32, REC_ALERT_ROW)) {
             JudgeField(at + 8);
             AlertActionRows(Tagged(at + 24, 32));
             at = Tagged(at, 32);
@@ -748,7 +827,7 @@ struct Walker {
     }
     void ItemRows(size_t at) {
         size_t steps = 0;
-        while (at && Step(&steps, 40)) {
+        while (Row(at, &steps, 40, REC_ITEM_ROW)) {
             JudgeField(at + 8);
             JudgeField(at + 16);
             JudgeField(at + 24);
@@ -759,7 +838,7 @@ struct Walker {
     void Rules() {
         size_t at = Plain(15936, 72);
         size_t steps = 0;
-        while (at && Step(&steps, 72)) {
+        while (at && Step(&steps, 72) && Record(at, 72, REC_CONSTRAINT)) {
             if (!relocate)
                 constraintsAt[constraintCount++] = at;
             JudgeField(at + 8);
@@ -794,23 +873,19 @@ struct Walker {
                           : type == DESC_UI_PICKPAGE || type == DESC_UI_PICKSLOT ? 40
                                                                                  : 24;
         size_t steps = 0;
-        while (at && ok && Step(&steps, nodeSize)) {
-            if (!relocate && !Fits(at, nodeSize)) {
-                Fail();
-                return;
-            }
+        while (at && ok && Step(&steps, nodeSize) && Record(at, nodeSize, REC_OPTION)) {
             PlainText(at + 16);
             if (type == DESC_UI_PICKPAGE) {
                 size_t area = Plain(at + 32, 40);
                 size_t areaSteps = 0;
-                while (area && Step(&areaSteps, 40))
+                while (area && Step(&areaSteps, 40) && Record(area, 40, REC_AREA))
                     area = Plain(area, 40);
             } else if (type == DESC_UI_PICKSLOT) {
                 int32_t count = static_cast<int32_t>(Get32(b, at + 24));
                 if (count < 0)
                     Fail();
-                else
-                    Plain(at + 32, 2 * static_cast<size_t>(count));
+                else if (size_t papers = Plain(at + 32, 2 * static_cast<size_t>(count)))
+                    Record(papers, 2 * static_cast<size_t>(count), REC_PAPERS);
             } else if (type == DESC_UI_FONTTBL) {
                 int32_t count = static_cast<int32_t>(Get32(b, at + 24));
                 if (count < 0) {
@@ -818,6 +893,8 @@ struct Walker {
                 } else {
                     for (size_t field : {at + 32, at + 40}) {
                         size_t array = Plain(field, 8 * static_cast<size_t>(count));
+                        if (array && !Record(array, 8 * static_cast<size_t>(count), REC_NAMES))
+                            break;
                         for (size_t k = 0; array && ok && k < static_cast<size_t>(count); ++k)
                             PlainText(array + 8 * k);
                     }
@@ -837,18 +914,16 @@ struct Walker {
             OptionList(at, type);
             break;
         case DESC_UI_BOOLEAN:
-            if (!relocate && !Fits(at, 24))
-                Fail();
-            PlainText(at + 8);
-            PlainText(at + 16);
+            if (Record(at, 24, REC_VALUE)) {
+                PlainText(at + 8);
+                PlainText(at + 16);
+            }
             break;
         case DESC_UI_NUMERIC:
-            if (!relocate && !Fits(at, 24))
-                Fail();
+            Record(at, 24, REC_VALUE);
             break;
         case DESC_UI_STRING:
-            if (!relocate && !Fits(at, 8))
-                Fail();
+            Record(at, 8, REC_VALUE);
             break;
         default:
             Fail(); // a type that stores no value data
@@ -859,19 +934,23 @@ struct Walker {
         size_t at = Plain(40, 48);
         size_t steps = 0;
         size_t* variantData = nullptr;
+        uint16_t* variantTypes = nullptr;
         size_t variantCount = 0;
         if (!relocate) {
             variantData = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
-            if (!variantData) {
+            variantTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (size / 48 + 1)));
+            if (!variantData || !variantTypes) {
+                DescFree(variantData);
+                DescFree(variantTypes);
                 Fail();
                 return;
             }
         }
-        while (at && Step(&steps, 48)) {
+        while (at && Step(&steps, 48) && Record(at, 48, REC_NODE)) {
             if (!relocate)
                 nodes[nodeCount++] = at;
             size_t pair = Plain(at + 8, 16);
-            if (pair) {
+            if (pair && Record(pair, 16, REC_PAIR)) {
                 PlainText(pair);
                 PlainText(pair + 8);
             }
@@ -883,18 +962,26 @@ struct Walker {
             size_t value = Plain(at + 24, 8);
             if (value && variant == 0) {
                 ValueData(value, type);
-                if (!relocate)
-                    data[dataCount++] = value;
+                if (!relocate) {
+                    data[dataCount] = value;
+                    dataTypes[dataCount++] = type;
+                }
             } else if (value && !relocate) {
-                variantData[variantCount++] = value;
+                variantData[variantCount] = value;
+                variantTypes[variantCount++] = type;
             }
             at = Plain(at, 48);
         }
-        // Variants share the data of a plain definition.
-        for (size_t i = 0; ok && i < variantCount; ++i)
-            if (!Has(data, dataCount, variantData[i]))
+        // Variants share the data of a plain definition of their own type.
+        for (size_t i = 0; ok && i < variantCount; ++i) {
+            bool shared = false;
+            for (size_t k = 0; !shared && k < dataCount; ++k)
+                shared = data[k] == variantData[i] && dataTypes[k] == variantTypes[i];
+            if (!shared)
                 Fail();
+        }
         DescFree(variantData);
+        DescFree(variantTypes);
         for (int i = 0; ok && i < DESC_SLOT_COUNT; ++i) {
             size_t node = Plain(48 + 8 * static_cast<size_t>(i), 48);
             if (node && !relocate && !Has(nodes, nodeCount, node))
@@ -905,7 +992,7 @@ struct Walker {
     void CmdBlock(size_t at, int depth) {
         if (!at)
             return;
-        if (depth > 256) {
+        if (depth > 256 || !Record(at, 24, REC_CMD_BLOCK)) {
             Fail();
             return;
         }
@@ -915,25 +1002,22 @@ struct Walker {
             size_t steps = 0;
             while (item && Step(&steps, 16)) {
                 uint64_t kind = Get64(b, item + 8);
+                size_t itemSize = kind == DESC_CMD_STRING                                  ? 32
+                                  : kind == DESC_CMD_CONDITIONAL || kind == DESC_CMD_GROUP ? 24
+                                  : kind == DESC_CMD_FONT                                  ? 16
+                                                                                           : 0;
+                if (!itemSize || !Record(item, itemSize, REC_CMD_ITEM)) {
+                    Fail();
+                    return;
+                }
                 if (kind == DESC_CMD_STRING) {
-                    if (!relocate && !Fits(item, 32)) {
-                        Fail();
-                        return;
-                    }
                     uint64_t length = Get64(b, item + 16);
                     size_t text = Plain(item + 24, 1);
                     Text(text);
                     if (!relocate && length && (!text || !Fits(text, length)))
                         Fail();
                 } else if (kind == DESC_CMD_CONDITIONAL) {
-                    if (!relocate && !Fits(item, 24))
-                        Fail();
                     CmdBlock(Plain(item + 16, 24), depth + 1);
-                } else if (kind == DESC_CMD_GROUP) {
-                    if (!relocate && !Fits(item, 24))
-                        Fail();
-                } else if (kind != DESC_CMD_FONT) {
-                    Fail();
                 }
                 item = Plain(item, 16);
             }
@@ -955,9 +1039,11 @@ struct Walker {
                 continue;
             size_t array =
                 Plain(15920 + 8 * static_cast<size_t>(which), 8 * static_cast<size_t>(count));
+            if (array && !Record(array, 8 * static_cast<size_t>(count), REC_FONT_ARRAY))
+                return;
             for (size_t i = 0; array && ok && i < static_cast<size_t>(count); ++i) {
                 size_t entry = Plain(array + 8 * i, 16);
-                if (!entry)
+                if (!entry || !Record(entry, 16, REC_FONT_ENTRY))
                     break;
                 PlainText(entry + 8);
             }
@@ -986,14 +1072,20 @@ int DescCheckImage(const void* block, size_t size) {
     w.marks = static_cast<uint8_t*>(DescAlloc(size));
     w.nodes = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
     w.data = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 8 + 1)));
+    w.dataTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (size / 8 + 1)));
     w.constraintsAt = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 72 + 1)));
-    if (w.marks && w.nodes && w.data && w.constraintsAt)
+    w.owner = static_cast<uint32_t*>(DescAlloc(sizeof(uint32_t) * size));
+    w.ownerKind = static_cast<uint8_t*>(DescAlloc(size));
+    if (w.marks && w.nodes && w.data && w.dataTypes && w.constraintsAt && w.owner && w.ownerKind)
         w.Run();
     else
         w.ok = false;
     DescFree(w.marks);
     DescFree(w.nodes);
     DescFree(w.data);
+    DescFree(w.dataTypes);
     DescFree(w.constraintsAt);
+    DescFree(w.owner);
+    DescFree(w.ownerKind);
     return w.ok ? 1 : 0;
 }

@@ -386,6 +386,39 @@ TEST(DescImage, StoredImageReadBackAndRelocated) {
     DescFree(copy);
 }
 
+// Rows reached from many places are checked and relocated once: 2,000 constraint records
+// share one Alert block of 100 rows, each naming one AlertAction block of 100 rows, each naming
+// one Transact block of 100 rows. Walking every path would take 2 x 10^9 steps.
+TEST(DescImage, SharedRowsAreWalkedOnce) {
+    auto rows = [](const char* row, int n) {
+        std::string text = "{ ";
+        for (int i = 0; i < n; ++i)
+            text += std::string("{ ") + row + " } ";
+        return text + "}";
+    };
+    std::string text =
+        "*Judge 1: KMD_Duplex == DuplexOn\n"
+        "*Action 1: { { KMD_Duplex DuplexOff } }\n"
+        "*Transact 1: " +
+        rows("Judge1 Action1", 100) +
+        "\n*AlertAction 1: " + rows("IDOKBUTTON Transact1 PageSetup IDC_Duplex", 100) +
+        "\n*Alert 1: " +
+        rows("Judge1 KMD_DuplexMessage MB_ICONSTOP MB_OK AlertAtOnce AlertAction1", 100) +
+        "\n*Exclusive: " + rows("KMD_Paper NULL NULL NULL Alert1 NULL NULL NULL", 2000) + "\n";
+    Compiled c;
+    Compile(text, &c);
+    ASSERT_TRUE(c.parsed);
+    ASSERT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
+    const DescriptionImage* img = c.Image();
+    const ConstraintRecord* last = img->constraints + 1999;
+    EXPECT_EQ(last->next, nullptr);
+    ASSERT_EQ(last->alerts, img->constraints->alerts);
+    const TransactEntry* t = last->alerts->next->actions->next->transacts->next;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->judge, last->alerts->judge);
+    EXPECT_EQ(t->actions->value, 70);
+}
+
 struct Damage {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> apply;
@@ -430,6 +463,23 @@ TEST(DescImage, DamagedImagesAreRefused) {
          [](auto& b) {
              size_t block = Get(b, 15880);
              Set(b, Get(b, block + 8) + 8, 9);
+         }},
+        // Records that share bytes: relocating one would change what the other reads.
+        {"a Transact row read as its own Action row",
+         [](auto& b) {
+             uint64_t transact = Get(b, Get(b, 15936) + 40);
+             Set(b, transact / 16 + 16, transact);
+         }},
+        {"a command pair over an option node",
+         [](auto& b) {
+             size_t node = Get(b, 104); // key 8
+             Set(b, node + 8, Get(b, node + 24) + 24);
+         }},
+        {"a variant with value data of another type",
+         [](auto& b) {
+             for (size_t node = Get(b, 40); node; node = Get(b, node))
+                 if (At<uint16_t>(b, node + 34) == 2)
+                     std::memcpy(&b[node + 38], "\x04\x00", 2); // Boolean over PickPage options
          }},
     };
     for (const Damage& d : damages) {

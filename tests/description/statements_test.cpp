@@ -112,6 +112,29 @@ TEST(DescStatements, VariantsAndIdentityShareTheirBase) {
     EXPECT_EQ(Str(base->commands->first), "base");
 }
 
+// A variant copied from an Identity item takes the value data of its key's plain definition
+// only when that definition has the variant's own type: Boolean data is no option list.
+TEST(DescStatements, VariantTakesOnlyValueDataOfItsOwnType) {
+    Compiled c;
+    Compile("*OpenUI *KMD_Paper: PickOne\n*KMD_Paper A4: \"a\"\n*CloseUI\n"
+            "*OpenUI *KMD_Mirror: Identity *KMD_Paper\n*CloseUI\n"
+            "*OpenUI *KMD_Mirror 2: PickOne\n*CloseUI\n"
+            "*OpenUI *KMD_Mirror: Boolean\n*DefaultKMD_Mirror: True\n*CloseUI\n",
+            &c);
+    ASSERT_TRUE(c.parsed);
+    EXPECT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
+    const DescriptionImage* img = c.Image();
+    const DescItemNode* variant = img->items;
+    ASSERT_EQ(variant->variant, 2);
+    EXPECT_EQ(variant->uiType, DESC_UI_IDENTITY | DESC_UI_PICKONE);
+    EXPECT_EQ(variant->valueData, nullptr);
+    const DescItemNode* identity = variant->next;
+    EXPECT_EQ(identity->valueData, DescImageSlot(img, 8)->valueData);
+    const DescItemNode* plain = DescImageSlot(img, 61);
+    ASSERT_EQ(plain->uiType, DESC_UI_BOOLEAN);
+    EXPECT_EQ(static_cast<const BooleanItemValue*>(plain->valueData)->defaultValue, 1);
+}
+
 // A variant keeps the command pair it copied when its base later gets a new one.
 TEST(DescStatements, VariantKeepsACopiedPairReplacedInItsBase) {
     Compiled c;
