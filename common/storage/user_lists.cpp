@@ -263,9 +263,9 @@ void ListFormatQualityKey(WCHAR* buffer, int n) {
 }
 
 void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey) {
-    WCHAR key[48] = {}, name[kPathChars] = {};
-    wsprintfW(key, u"%sName", qualityKey);
-    SetFileReadString(ListGetSection(ctx), key, u"", name, kPathChars, settingsIni(ctx));
+    WCHAR name[kPathChars] = {};
+    const std::u16string key = std::u16string(qualityKey ? qualityKey : u"") + u"Name";
+    SetFileReadString(ListGetSection(ctx), key.c_str(), u"", name, kPathChars, settingsIni(ctx));
     setTextKey(ctx, kKeyUserSetName, name);
 }
 

@@ -167,6 +167,56 @@ TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
     }
 }
 
+TEST_F(SettingsFileTest, PlainSaveKeepsPrinterKeysInTheDefaultsFileWithoutFonts) {
+    Set(10012, 512); // rdmPrinterMemory
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, DataFile(u"p.rst").c_str(), 0, ctx_), 1);
+    const std::u16string defs = DataFile(u"qorvdefs.txt");
+    ASSERT_TRUE(Exists(defs));
+    struct Case {
+        const char16_t* key;
+        int expected;
+    } cases[] = {
+        {u"rdmPrinterMemory", 512}, {u"rdmFontTableNum", 0}, {u"rdmFontTable", 0},
+        {u"rdmDeviceFontNum", 0},   {u"rdmDeviceFont", 0},   {u"rdmOptionFont", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            static_cast<int>(GetPrivateProfileIntW(u"QORVPrnSection", c.key, -1, defs.c_str())),
+            c.expected)
+            << qorv::MachineUtf8(c.key);
+    // Keys 10001-10003 stay out of it; the saved file itself has no printer-level section.
+    EXPECT_EQ(static_cast<int>(
+                  GetPrivateProfileIntW(u"QORVPrnSection", u"rdmServerLogCode", -1, defs.c_str())),
+              -1);
+    EXPECT_EQ(ReadFile(DataFile(u"p.rst")).find("QORVPrnSection"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, SaveWithTheWatermarkOnCarriesTheStampAndLeavesTheContext) {
+    SetText(929, u"SECRETMARK"); // wdmWmChar of the stored stamp 1
+    ASSERT_EQ(ListSaveStamp(ctx_, 1), 1);
+    SetText(929, u"working");
+    Set(60, 1);
+    Set(kWmId, 1);
+    const std::u16string path = DataFile(u"wm.rst");
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+    EXPECT_NE(ReadFile(path).find("\r\nwdmWmChar=SECRETMARK\r\n"), std::string::npos);
+    EXPECT_EQ(Text(929), u"working");
+}
+
+TEST_F(SettingsFileTest, LoadedStampBeyondTheCountBecomesTheNextStamp) {
+    ListSetStampCount(ctx_, 2);
+    const std::u16string path = DataFile(u"stamp7.rst");
+    WriteFile(path, std::string(kDriverSection) + Header() +
+                        "rdmFuncSelectWaterMark=1\r\nrdmWmID=7\r\nwdmWmChar=LOADED\r\n");
+    ASSERT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+    EXPECT_EQ(Value(kWmId), 2u);
+    EXPECT_EQ(ListGetStampCount(ctx_), 3);
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ListLoadStamp(other, 2), 1);
+    EXPECT_EQ(Text(929, other), u"LOADED");
+}
+
 TEST(SettingsFileVersions, Comparison) {
     struct Case {
         DWORD stored, current;
