@@ -389,7 +389,6 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
             return nullptr;
         }
         // The default device mode (creation mode: the client level).
-        ctx->devmode = nullptr;
         ctx->devmode = DmBuildDefault(ctx, w->clientLevel);
         if (!ctx->devmode) {
             CtxRelease(ctx, kReleaseFree);
@@ -399,6 +398,8 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         if (w->clientLevel == 0 || (flags & kCtxLoadStored)) {
             StoreLoadPrinterSettings(ctx);
         }
+        // The baseline against which later changes are compared.
+        CtxSaveDevmodeCopy(ctx);
         return ctx;
     }
     ctx->descImage = nullptr;

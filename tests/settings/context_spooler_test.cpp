@@ -1,10 +1,12 @@
 // Contexts of an installed printer: without printer information from the caller, creation
 // asks the spooler, and the cache matches by the spooler's printer name.
 #include "common/settings/context.h"
+#include "common/settings/devmode.h"
 #include "common/settings/work_area.h"
 #include "support/test_world.h"
 #include "win/windows.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,6 +51,36 @@ TEST_F(ContextSpoolerTest, AnUnknownHandleGivesNoNameAndNoCacheHit) {
     SettingsContext* second = CtxCreateEx(bogus, nullptr, nullptr, 0x804, kClientUi, 0, nullptr);
     EXPECT_NE(second, first);
     CtxRelease(second, kReleaseFree);
+}
+
+} // namespace
+
+namespace {
+
+// A full context of the installed QK7700: description, default device mode, stored values,
+// and the saved copy of the settings buffer as its baseline.
+TEST_F(ContextSpoolerTest, AFullContextCarriesItsDescriptionAndSettings) {
+    HANDLE printer = OpenTestPrinter();
+    for (WORD flags : {WORD{0}, WORD{1}, WORD{4}}) {
+        SCOPED_TRACE(flags);
+        SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, flags, kClientUi, 0, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        const bool full = flags < 4;
+        EXPECT_EQ(ctx->descImage != nullptr, full);
+        EXPECT_EQ(ctx->devmode != nullptr, full);
+        EXPECT_EQ(ctx->work->condStackValues != nullptr, full);
+        if (full) {
+            EXPECT_EQ(ctx->devmode->devmode.pub.dmSize, kDmPublicSize);
+            EXPECT_EQ(ctx->devmode->devmode.pub.dmDriverExtra, kDmPrivateSize);
+            // Equal but for the font-table pointer slots, which the copy owns separately.
+            const BYTE* now = reinterpret_cast<const BYTE*>(ctx->devmode);
+            const BYTE* saved = reinterpret_cast<const BYTE*>(ctx->work->savedCopy);
+            EXPECT_EQ(0, std::memcmp(now, saved, 1584));
+            EXPECT_EQ(0, std::memcmp(now + 1616, saved + 1616, sizeof(SettingsBuffer) - 1616));
+        }
+        CtxRelease(ctx, kReleaseFree);
+    }
+    ClosePrinter(printer);
 }
 
 } // namespace
