@@ -206,11 +206,103 @@ int readText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, c
     return SetFileReadString(sectionOf(ctx, item), item->valueName, defaultValue, dst, size, path);
 }
 
+// The INI writes of one save pass, gathered per section and written once at its end: every
+// private-profile write rewrites the whole file, so a pass of hundreds of keys writes each
+// section once instead of once a key. The file ends the same as with one write a key.
+class IniBatch {
+  public:
+    explicit IniBatch(const WCHAR* path) : path_(path ? path : u"") {}
+    bool covers(const WCHAR* path) const { return path && !path_.empty() && path_ == path; }
+    void add(const WCHAR* section, const WCHAR* key, const WCHAR* value) {
+        std::u16string name(section ? section : u"");
+        StoreIniSectionName(name.data());
+        for (Section& s : sections_)
+            if (lstrcmpiW(s.name.c_str(), name.c_str()) == 0) {
+                s.values.emplace_back(key, value);
+                return;
+            }
+        sections_.push_back({name, {{key, value}}});
+    }
+    // Writes every gathered section; true when all were written.
+    bool flush() {
+        bool ok = true;
+        for (Section& s : sections_)
+            ok = writeSection(s) && ok;
+        if (!sections_.empty())
+            WritePrivateProfileStringW(nullptr, nullptr, nullptr, path_.c_str());
+        sections_.clear();
+        return ok;
+    }
+
+  private:
+    using Line = std::pair<std::u16string, std::u16string>;
+    struct Section {
+        std::u16string name;
+        std::vector<Line> values;
+    };
+
+    bool writeSection(const Section& s) {
+        // The section as it stands: its "key=value" lines, each terminated.
+        std::vector<WCHAR> text(4096);
+        for (;;) {
+            const DWORD n = GetPrivateProfileSectionW(
+                s.name.c_str(), text.data(), static_cast<DWORD>(text.size()), path_.c_str());
+            if (n + 2 < text.size())
+                break;
+            text.assign(text.size() * 2, 0);
+        }
+        std::vector<Line> lines;
+        for (const WCHAR* p = text.data(); *p; p += lstrlenW(p) + 1) {
+            const std::u16string line(p);
+            const size_t eq = line.find(u'=');
+            lines.emplace_back(line.substr(0, eq),
+                               eq == std::u16string::npos ? std::u16string() : line.substr(eq));
+        }
+        for (const Line& v : s.values) {
+            std::u16string value = u"=" + v.second;
+            StoreIniMakeSingleLine(value.data());
+            bool found = false;
+            for (Line& line : lines)
+                if (line.second.size() && lstrcmpiW(line.first.c_str(), v.first.c_str()) == 0) {
+                    line.second = value;
+                    found = true;
+                    break;
+                }
+            if (!found)
+                lines.emplace_back(v.first, value);
+        }
+        std::u16string all;
+        for (const Line& line : lines) {
+            all += line.first + line.second;
+            all += u'\0';
+        }
+        all += u'\0';
+        return WritePrivateProfileSectionW(s.name.c_str(), all.c_str(), path_.c_str()) != FALSE;
+    }
+
+    std::u16string path_;
+    std::vector<Section> sections_;
+};
+
+// The batch of the save pass running on this thread, if any.
+thread_local IniBatch* activeBatch = nullptr;
+
 int writeText(HANDLE, SettingsContext* ctx, const SettingItem* item, const WCHAR* path, char* image,
               uint32_t* cursor, uint32_t imageSize, WCHAR* text) {
     StoreIniMakeSingleLine(text);
     if (image)
         return StoreIniAppend(cursor, item->valueName, text, image, imageSize);
+    if (activeBatch && activeBatch->covers(path)) {
+        activeBatch->add(sectionOf(ctx, item), item->valueName, text);
+        return 1;
+    }
+    // Every write rewrites the whole file: a value the file already holds is left alone.
+    const size_t length = static_cast<size_t>(lstrlenW(text));
+    std::vector<WCHAR> stored(length + 2, 0);
+    if (SetFileReadString(sectionOf(ctx, item), item->valueName, u"\x1\x2", stored.data(),
+                          static_cast<DWORD>(stored.size()), path) == static_cast<int>(length) &&
+        std::char_traits<char16_t>::compare(stored.data(), text, length) == 0)
+        return 1;
     return SetFileWriteString(sectionOf(ctx, item), item->valueName, text, path) ? 1 : 0;
 }
 
@@ -715,6 +807,9 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
         if (!lock.held())
             return 0;
         const WCHAR* path = PathGetSettingsIni(ctx);
+        IniBatch batch(path);
+        IniBatch* const outer = activeBatch;
+        activeBatch = isDrivePath(path) ? &batch : outer;
         const bool adminLock = ModelTestFeature(ctx, kAdminLockFeature) != 0;
         const bool compare =
             !force && area == AREA_EXTENDED && ctx->work->clientLevel == 0 && ctx->work->savedCopy;
@@ -755,6 +850,8 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
             ItemOverride group(action, kActionName, ITEM_TYPE_U16);
             StoreSaveItem(printer, ctx, action, path);
         }
+        activeBatch = outer;
+        batch.flush();
     }
     if (area == AREA_WORK && mode == 0)
         StoreSaveArea(printer, ctx, AREA_WORK, kStoreModeKeyName);
