@@ -43,19 +43,19 @@ bool LockedKey(SettingsContext* ctx, unsigned key) {
         return false;
     }
     switch (key) {
-    case kKeyDmDefaultSource:
+    case kDmKeyDefaultSource:
         return StoreIsTrayLocked(ctx) != 0;
-    case kKeyMediaTypePrivate:
+    case kDmKeyMediaTypePrivate:
         return StoreIsMediaLocked(ctx) != 0;
-    case kKeyNupPostKind:
+    case kDmKeyNupPostKind:
         return StoreIsNupKindLocked(ctx) != 0;
-    case kKeyFuncSelectDuplex:
+    case kDmKeyFuncSelectDuplex:
         return StoreIsDuplexLocked(ctx) != 0;
-    case kKeyLockPrnMethod:
+    case kDmKeyLockPrnMethod:
         return StoreIsPrintTypeLocked(ctx) != 0;
     case 10434:
         return StoreIsResolutionLocked(ctx) != 0;
-    case kKeyDmColor:
+    case kDmKeyColor:
         return StoreIsColorLocked(ctx) != 0;
     default:
         return false;
@@ -118,8 +118,8 @@ void DmInitDefaults(SettingsContext* context) {
     DmFinishDefaults(context->devmode, context);
     DmInitStateFlags(context);
     const WORD region = ItemGetHelpFileRegionId(context);
-    Set(context, kKeyLanguageId, region);
-    Set(context, kKeyDspLanguageId, region);
+    Set(context, kDmKeyLanguageId, region);
+    Set(context, kDmKeyDspLanguageId, region);
 }
 
 void DmInitItemDefaults(SettingsContext* context) {
@@ -130,7 +130,7 @@ void DmInitItemDefaults(SettingsContext* context) {
     for (int i = 0; i < context->itemTable->count; ++i) {
         const auto key = static_cast<unsigned>(context->itemTable->items[i].id);
         const int64_t option = DescGetItemDefault(key, context);
-        if (key == kKeyPresetNo) {
+        if (key == kDmKeyPresetNo) {
             ItemSetOption(context, &context->itemTable->items[i],
                           static_cast<uint64_t>(option - 119));
             continue;
@@ -142,15 +142,15 @@ void DmInitItemDefaults(SettingsContext* context) {
         ItemSetValueOrText(context, key, static_cast<uint64_t>(option));
     }
     const WORD region = ItemGetHelpFileRegionId(context);
-    Set(context, kKeyLanguageId, region);
-    Set(context, kKeyDspLanguageId, region);
+    Set(context, kDmKeyLanguageId, region);
+    Set(context, kDmKeyDspLanguageId, region);
     WCHAR font[32] = {};
     ListGetDefaultStampFont(context, font);
     SetText(context, kKeyStampFont, font);
     SetText(context, kKeyCopyProtectFont, font);
     ItemSetCharsetKeys(context, 3);
     ItemLoadDriverId(context);
-    ItemSetCharsetKey(context, kKeyCharSet);
+    ItemSetCharsetKey(context, kDmKeyCharSet);
 }
 
 void DmInitWorkDefaults(SettingsContext* context) {
@@ -173,7 +173,7 @@ void DmSetDriverVersionText(SettingsContext* context) {
         return;
     }
     const ModelRecord* model = context->model ? context->model : ModelTemplateRecord();
-    SetText(context, kKeyDriverVersionText, ModelSlotText(model, kModelDriverVersionText));
+    SetText(context, kDmKeyDriverVersionText, ModelSlotText(model, kModelDriverVersionText));
 }
 
 void DmInitStateFlags(SettingsContext* context) {
@@ -188,10 +188,10 @@ void DmInitStateFlags(SettingsContext* context) {
     StateClearPrintLog(context);
     StateClearBidiDataValid(context);
     StateClearNoPermission(context);
-    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
-    StateStoreUserCodeFIX(context, Get(context, kKeyLogCodeUse) != 0 ? 1 : 0);
+    StateStoreUserCodeFIX(context, Get(context, kDmKeyLogCodeUse) != 0 ? 1 : 0);
     StateClearUserCodeGet(context);
     StateClearBindingAppInstalled(context);
     StateClearPreviewAppInstalled(context);
@@ -265,12 +265,12 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     if (context == nullptr || context->work == nullptr || context->devmode == nullptr) {
         return 0;
     }
-    if (!(flags & kMergeActiveMask)) {
+    if (!(flags & kDmMergeActiveMask)) {
         return 1;
     }
     context->work->mergeFlags = flags;
-    if (!(flags & kMergeSettingsFile)) {
-        Set(context, kKeyCtrlWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
+    if (!(flags & kDmMergeSettingsFile)) {
+        Set(context, kDmKeyCtrlWorkPrompt, (flags & kDmMergePrompt) ? 1 : 0);
     }
     SettingsBuffer* c = context->devmode;
     auto* w = static_cast<DeviceMode*>(GlobalAlloc(GMEM_ZEROINIT, ModelDevmodeSize()));
@@ -317,30 +317,31 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     for (size_t i = 0; i < sizeof kKeptKeys / sizeof kKeptKeys[0]; ++i) {
         StateWriteByte(c, kKeptKeys[i], kept.bytes[i]);
     }
-    if (lockFeature && Get(context, kKeyPreviewFlag) == 0 && StoreIsPrintTypeLocked(context) &&
-        !(flags & kMergeNoLockRestore)) {
+    if (lockFeature && Get(context, kDmKeyPreviewFlag) == 0 && StoreIsPrintTypeLocked(context) &&
+        !(flags & kDmMergeNoLockRestore)) {
         StateWriteLockPrnMethod(c, kept.lockPrnMethod);
     }
     StateWriteFrontFunc(c, kept.frontFunc);
-    if (flags & kMergeKeepJobNotices) {
+    if (flags & kDmMergeKeepJobNotices) {
         StateWriteJobCompleteNotice(c, kept.supportFunc2);
         StateWriteJobErrorNotice(c, kept.supportFunc2);
     }
 
     // 8. Bits that the description decides.
-    Set(context, kKeyQualityTextBitmap, DescGetItemDefault(kKeyQualityTextBitmap, context) != 0);
-    if (DescGetItemDefault(kKeyCustomFunc1, context) != 0) {
-        Set(context, kKeyHidden2Func7, 1);
+    Set(context, kDmKeyQualityTextBitmap,
+        DescGetItemDefault(kDmKeyQualityTextBitmap, context) != 0);
+    if (DescGetItemDefault(kDmKeyCustomFunc1, context) != 0) {
+        Set(context, kDmKeyHidden2Func7, 1);
     }
     // 9. A job that prints an image form keeps its size.
-    if ((flags & kMergeJobStart) && Get(context, kKeyImageFormJob) != 0) {
-        Set(context, kKeyFuncSelectScale, 0);
-        Set(context, kKeyOutPaperSize, 1024);
-        Set(context, kKeyExtOutput2A4Fit, 0);
+    if ((flags & kDmMergeJobStart) && Get(context, kDmKeyImageFormJob) != 0) {
+        Set(context, kDmKeyFuncSelectScale, 0);
+        Set(context, kDmKeyOutPaperSize, 1024);
+        Set(context, kDmKeyExtOutput2A4Fit, 0);
     }
     // 10. The maker's interface plug-in is not bound in the core: its functions stay off.
-    if (CtxTestFeatureBit(8) && ModelTestFeature(context, 3) && (flags & kMergeUiPluginMask)) {
-        Set(context, kKeyTintBlockUi, 0);
+    if (CtxTestFeatureBit(8) && ModelTestFeature(context, 3) && (flags & kDmMergeUiPluginMask)) {
+        Set(context, kDmKeyTintBlockUi, 0);
     }
     // 11. The administrator's locked values come from the lock layer once it is there.
 
@@ -350,34 +351,34 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     StateStoreVLInstalled(context, EnvIsCompanionAppInstalled(kCompanionPreview, context));
 
     // 14-15. Device-mode settings kept in the settings INI; the user code (switched off).
-    if (!(flags & kMergeSettingsFile) && (flags & kMergeLockMask)) {
+    if (!(flags & kDmMergeSettingsFile) && (flags & kDmMergeLockMask)) {
         StoreLoadArea(context->printer, context, AREA_DEVMODE, 0);
     }
 
     // 17-19.
     DmApplyPublicFields(c, w, context);
-    Set(context, kKeyExtOutputEmfSpool, 1);
-    Set(context, kKeyUiStart, 0);
+    Set(context, kDmKeyExtOutputEmfSpool, 1);
+    Set(context, kDmKeyUiStart, 0);
 
     // 20. The rules' transacts of every item.
-    if (flags & kMergeRefreshMask) {
+    if (flags & kDmMergeRefreshMask) {
         DmRefreshAllNodes(context);
     }
 
     // 21. The public fields from the settings, or the custom size and output paper.
     const DWORD merged = context->work->mergeFlags;
-    if ((merged & kMergeStoreBack) || (merged & kMergePrompt)) {
+    if ((merged & kDmMergeStoreBack) || (merged & kDmMergePrompt)) {
         DmStoreToPublicFields(c, context, 2);
     } else {
-        const auto paper = static_cast<SHORT>(Get(context, kKeyDmPaperSize));
+        const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
         if (DmIsCustomPaperId(paper)) {
             ListLoadAllFreeSizes(context);
             const int row = ListPaperIdToRow(static_cast<unsigned>(paper), context);
             ListStoreUserSizeRow(context, static_cast<unsigned>(paper), row);
             ListRowToFreeSizeSrcKeys(context, row);
         }
-        DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
-                      c);
+        DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize,
+                      context, c);
     }
     GlobalFree(w);
     return 1;

@@ -109,7 +109,7 @@ void FallBack(SettingsContext* ctx, unsigned key, SHORT* field) {
 void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
     LONG width = 0;
     LONG length = 0;
-    if (DmDescPaperSize(ctx, kKeyDmPaperSize, &width, &length)) {
+    if (DmDescPaperSize(ctx, kDmKeyPaperSize, &width, &length)) {
         c.dmPaperWidth = static_cast<SHORT>(width);
         c.dmPaperLength = static_cast<SHORT>(length);
     }
@@ -120,58 +120,58 @@ void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
 // ---- Validators and predicates.
 
 BOOL DmIsOrientationValid(SHORT value, SettingsContext* context) {
-    return Check(DmValidateKeyOffered(kKeyDmOrientation, Arg(value), context),
+    return Check(DmValidateKeyOffered(kDmKeyOrientation, Arg(value), context),
                  value == 1 || value == 2);
 }
 BOOL DmIsPaperSizeValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmPaperSize, Arg(value), context), false);
+    return Check(DmIsKeyValueOffered(kDmKeyPaperSize, Arg(value), context), false);
 }
 BOOL DmIsSourceValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmDefaultSource, Arg(value), context),
+    return Check(DmIsKeyValueOffered(kDmKeyDefaultSource, Arg(value), context),
                  DmIsSourceInRange(value) != 0);
 }
 BOOL DmIsQualityValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmPrintQuality, Arg(value), context),
-                 ModelKeyAllowsValue(kKeyDmPrintQuality, value) != 0);
+    return Check(DmIsKeyValueOffered(kDmKeyPrintQuality, Arg(value), context),
+                 ModelKeyAllowsValue(kDmKeyPrintQuality, value) != 0);
 }
 BOOL DmIsColorValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmColor, Arg(value), context), value == 1 || value == 2);
+    return Check(DmIsKeyValueOffered(kDmKeyColor, Arg(value), context), value == 1 || value == 2);
 }
 BOOL DmIsDuplexValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmDuplex, Arg(value), context), value >= 1 && value <= 3);
+    return Check(DmIsKeyValueOffered(kDmKeyDuplex, Arg(value), context), value >= 1 && value <= 3);
 }
 BOOL DmIsTTOptionValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmTTOption, Arg(value), context),
+    return Check(DmIsKeyValueOffered(kDmKeyTTOption, Arg(value), context),
                  value >= 1 && value <= 4);
 }
 BOOL DmIsIcmMethodValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmICMMethod, value, context),
+    return Check(DmIsKeyValueOffered(kDmKeyICMMethod, value, context),
                  (value >= 1 && value <= 4) ||
-                     ModelKeyAllowsValue(kKeyDmICMMethod, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(kDmKeyICMMethod, static_cast<LONG>(value)));
 }
 BOOL DmIsIcmIntentValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmICMIntent, value, context),
+    return Check(DmIsKeyValueOffered(kDmKeyICMIntent, value, context),
                  value == 1 || value == 2 ||
-                     ModelKeyAllowsValue(kKeyDmICMIntent, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(kDmKeyICMIntent, static_cast<LONG>(value)));
 }
 BOOL DmIsMediaTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmMediaType, value, context),
+    return Check(DmIsKeyValueOffered(kDmKeyMediaType, value, context),
                  (value >= 1 && value <= 3) ||
-                     ModelKeyAllowsValue(kKeyDmMediaType, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(kDmKeyMediaType, static_cast<LONG>(value)));
 }
 BOOL DmIsDitherTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kKeyDmDitherType, value, context),
+    return Check(DmIsKeyValueOffered(kDmKeyDitherType, value, context),
                  (value >= 1 && value <= 4) || value == 10 ||
-                     ModelKeyAllowsValue(kKeyDmDitherType, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(kDmKeyDitherType, static_cast<LONG>(value)));
 }
 BOOL DmIsSourceInRange(LONG value) {
-    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kKeyDmDefaultSource, value);
+    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kDmKeyDefaultSource, value);
 }
 BOOL DmIsQualityPreset(LONG value) {
     return value >= -4 && value <= -1;
 }
 BOOL DmIsPaperInRange(LONG value) {
-    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kKeyDmPaperSize, value);
+    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kDmKeyPaperSize, value);
 }
 BOOL DmIsCustomPaperId(LONG value) {
     return value != 0 && ListIsFreeSizePaper(static_cast<unsigned>(value)) != 0;
@@ -183,11 +183,11 @@ BOOL DmIsSameSizeOutput(LONG value) {
     return value == 1024;
 }
 LONG DmGetPaperSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kKeyDmPaperSize));
+    const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
     return paper >= 384 && paper <= 393 ? paper - 384 : -1;
 }
 LONG DmGetOutputSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kKeyOutPaperSize));
+    const auto paper = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
     return paper >= 384 && paper <= 393 ? paper - 384 : -1;
 }
 
@@ -214,7 +214,7 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
     if (!Defined(context, 5)) {
         d.dmDriverExtra = ModelPrivateDevmodeSize();
     }
-    if (!Defined(context, kKeyDmFields)) {
+    if (!Defined(context, kDmKeyFields)) {
         d.dmFields = static_cast<DWORD>(ModelSlotNumber(Model(context), kModelFieldsDefault));
     }
 
@@ -308,7 +308,7 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
         d.dmCollate = 0;
         d.dmFields &= ~DM_COLLATE;
     } else if (!(d.dmFields & DM_COLLATE)) {
-        d.dmCollate = Get(context, kKeyFuncSelectSort) != 0 ? 1 : 0;
+        d.dmCollate = Get(context, kDmKeyFuncSelectSort) != 0 ? 1 : 0;
         d.dmFields |= DM_COLLATE;
     }
 
@@ -432,7 +432,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         if (DmIsSourceValid(w.dmDefaultSource, context)) {
             c.dmDefaultSource = w.dmDefaultSource;
         } else {
-            FallBack(context, kKeyDmDefaultSource, &c.dmDefaultSource);
+            FallBack(context, kDmKeyDefaultSource, &c.dmDefaultSource);
         }
         c.dmFields |= DM_DEFAULTSOURCE;
     }
@@ -440,7 +440,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         if (DmIsOrientationValid(w.dmOrientation, context)) {
             c.dmOrientation = w.dmOrientation;
         } else {
-            FallBack(context, kKeyDmOrientation, &c.dmOrientation);
+            FallBack(context, kDmKeyOrientation, &c.dmOrientation);
         }
         c.dmFields |= DM_ORIENTATION;
     }
@@ -448,7 +448,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     // 4. A user size is given by its length and width.
     if (w.dmPaperSize == 256) {
         f = (f & ~DM_PAPERSIZE) | DM_PAPERLENGTH | DM_PAPERWIDTH;
-        if (Get(context, kKeyFreeShortOver) == 1) {
+        if (Get(context, kDmKeyFreeShortOver) == 1) {
             f = (f & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
         }
     }
@@ -467,13 +467,13 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
             c.dmFields &= ~DM_PAPERSIZE;
         }
         // Event 44 goes to the extension modules; none is set up in the core yet.
-        Set(context, kKeyPaperFreeSizeLength,
+        Set(context, kDmKeyPaperFreeSizeLength,
             ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperLength), kSettingsDpi));
-        Set(context, kKeyPaperFreeSizeWidth,
+        Set(context, kDmKeyPaperFreeSizeWidth,
             ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperWidth), kSettingsDpi));
     } else if (f & DM_PAPERSIZE) {
         if (DmIsCustomPaperId(w.dmPaperSize)) {
-            if (Get(context, kKeyFreeShortOver) != 0) {
+            if (Get(context, kDmKeyFreeShortOver) != 0) {
                 c.dmPaperSize = w.dmPaperSize;
                 c.dmFields &= ~sides;
             } else {
@@ -491,11 +491,11 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         } else if (DmIsPaperSizeValid(w.dmPaperSize, context)) {
             c.dmPaperSize = w.dmPaperSize;
             c.dmFields &= ~sides;
-            if (Get(context, kKeyFreeShortOver) == 0) {
+            if (Get(context, kDmKeyFreeShortOver) == 0) {
                 UseDescPaperSize(context, c);
             }
         } else {
-            FallBack(context, kKeyDmPaperSize, &c.dmPaperSize);
+            FallBack(context, kDmKeyPaperSize, &c.dmPaperSize);
             c.dmFields &= ~sides;
         }
         c.dmFields |= DM_PAPERSIZE;
@@ -521,18 +521,18 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     if (f & DM_SCALE) {
         LONG low = kScaleMin;
         LONG high = kScaleMax;
-        NumericRange(context, kKeyDmScale, &low, &high);
+        NumericRange(context, kDmKeyScale, &low, &high);
         if (c.dmScale < low || c.dmScale > high) {
-            c.dmScale = static_cast<SHORT>(ModelDefault(context, kKeyDmScale));
+            c.dmScale = static_cast<SHORT>(ModelDefault(context, kDmKeyScale));
         }
         c.dmFields &= ~DM_SCALE;
     }
     if (f & DM_COPIES) {
         LONG low = kCopiesMin;
         LONG high = static_cast<LONG>(ModelSlotNumber(Model(context), kModelMaxCopies));
-        NumericRange(context, kKeyDmCopies, &low, &high);
+        NumericRange(context, kDmKeyCopies, &low, &high);
         if (c.dmCopies < low || c.dmCopies > high) {
-            c.dmCopies = static_cast<SHORT>(ModelDefault(context, kKeyDmCopies));
+            c.dmCopies = static_cast<SHORT>(ModelDefault(context, kDmKeyCopies));
         }
         c.dmFields |= DM_COPIES;
     }
@@ -541,7 +541,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     if (f & DM_MEDIATYPE) {
         c.dmMediaType = DmIsMediaTypeValid(w.dmMediaType, context)
                             ? w.dmMediaType
-                            : static_cast<DWORD>(ModelDefault(context, kKeyDmMediaType));
+                            : static_cast<DWORD>(ModelDefault(context, kDmKeyMediaType));
     }
     if (f & DM_PRINTQUALITY) {
         DmApplyPrintQuality(current, incoming, context);
@@ -554,13 +554,13 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     if (f & DM_DUPLEX) {
         c.dmDuplex = DmIsDuplexValid(w.dmDuplex, context)
                          ? w.dmDuplex
-                         : static_cast<SHORT>(ModelDefault(context, kKeyDmDuplex));
+                         : static_cast<SHORT>(ModelDefault(context, kDmKeyDuplex));
         c.dmFields |= DM_DUPLEX;
     }
     if (f & DM_COLOR) {
         c.dmColor = DmIsColorValid(w.dmColor, context)
                         ? w.dmColor
-                        : static_cast<SHORT>(ModelDefault(context, kKeyDmColor));
+                        : static_cast<SHORT>(ModelDefault(context, kDmKeyColor));
         c.dmFields |= DM_COLOR;
     }
     auto takeOrDefault = [&](DWORD bit, bool valid, auto* field, auto value, unsigned key) {
@@ -577,13 +577,13 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         }
     };
     takeOrDefault(DM_TTOPTION, DmIsTTOptionValid(w.dmTTOption, context), &c.dmTTOption,
-                  w.dmTTOption, kKeyDmTTOption);
+                  w.dmTTOption, kDmKeyTTOption);
     takeOrDefault(DM_ICMMETHOD, DmIsIcmMethodValid(w.dmICMMethod, context), &c.dmICMMethod,
-                  w.dmICMMethod, kKeyDmICMMethod);
+                  w.dmICMMethod, kDmKeyICMMethod);
     takeOrDefault(DM_ICMINTENT, DmIsIcmIntentValid(w.dmICMIntent, context), &c.dmICMIntent,
-                  w.dmICMIntent, kKeyDmICMIntent);
+                  w.dmICMIntent, kDmKeyICMIntent);
     takeOrDefault(DM_DITHERTYPE, DmIsDitherTypeValid(w.dmDitherType, context), &c.dmDitherType,
-                  w.dmDitherType, kKeyDmDitherType);
+                  w.dmDitherType, kDmKeyDitherType);
 
     // 12. Collation only where the model can collate.
     c.dmFields &= ~DM_COLLATE;
@@ -591,7 +591,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     if (DmIsCollateAvailable(context)) {
         c.dmFields |= DM_COLLATE;
         c.dmCollate = (w.dmFields & DM_COLLATE) ? (w.dmCollate == 1 ? 1 : 0)
-                                                : (Get(context, kKeyFuncSelectSort) != 0 ? 1 : 0);
+                                                : (Get(context, kDmKeyFuncSelectSort) != 0 ? 1 : 0);
     }
 }
 
@@ -608,16 +608,16 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     if (!DmIsQualityPreset(value) && DmIsQualityValid(value, context)) {
         c.dmPrintQuality = value;
     } else {
-        FallBack(context, kKeyDmPrintQuality, &c.dmPrintQuality);
+        FallBack(context, kDmKeyPrintQuality, &c.dmPrintQuality);
     }
 
     // The resolution code of key 152 follows a numeric key 38; the candidate is a code with the
     // quality's x dpi that the description offers.
-    if (TypeOf(context, kKeyResolutionW) == DESC_UI_NUMERIC) {
+    if (TypeOf(context, kDmKeyResolutionW) == DESC_UI_NUMERIC) {
         SettingItem* both = ItemFind(context, 152);
         const LONG q = c.dmPrintQuality;
         const ResolutionEntry* currentRow = DescFindResolution(static_cast<int>(Get(context, 152)));
-        if (!(Get(context, kKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) &&
+        if (!(Get(context, kDmKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) &&
             both != nullptr && q > 0) {
             for (int code = DescFindResolutionByDpi(static_cast<unsigned>(q)); code != 0;
                  code = DescNextResolutionByDpi(static_cast<unsigned>(q), code)) {
@@ -650,7 +650,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
         const bool landscape = c.dmOrientation == DMORIENT_LANDSCAPE;
         const SHORT d = c.dmDuplex;
         if ((d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) &&
-            Get(context, kKeyFuncSelectDuplex) != 0) {
+            Get(context, kDmKeyFuncSelectDuplex) != 0) {
             auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
             const bool set0 = (d == DMDUP_VERTICAL) == landscape;
             if (set0 && !ModelFixedSetHas(0, binding)) {
@@ -662,32 +662,32 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
             }
             Set(context, kKeyDuplexType, binding);
         } else if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
-            Set(context, kKeyFuncSelectDuplex, 1);
+            Set(context, kDmKeyFuncSelectDuplex, 1);
             Set(context, kKeyDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
-        } else if (Get(context, kKeyCustomFunc0) == 0) {
-            Set(context, kKeyFuncSelectDuplex, 0);
+        } else if (Get(context, kDmKeyCustomFunc0) == 0) {
+            Set(context, kDmKeyFuncSelectDuplex, 0);
         }
     }
     // 2. Media.
     if (b & DM_MEDIATYPE) {
-        Set(context, kKeyMediaTypePrivate, c.dmMediaType & 0xFFFF);
+        Set(context, kDmKeyMediaTypePrivate, c.dmMediaType & 0xFFFF);
     }
     // 3. The current stamp; the user print macro; modules' events 36, 13 and 124 (none here).
     ListReloadCurrentStamp(context);
-    if (Get(context, kKeyUseUserMacro) == 1) {
-        const auto macro = static_cast<LONG>(Get(context, kKeyUserPrintMacro));
+    if (Get(context, kDmKeyUseUserMacro) == 1) {
+        const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
         if ((macro >= 32 && macro <= 39) || macro == 160) {
             WCHAR key[32] = {};
             ListFormatQualityKey(key, macro - 32);
             ListLoadQualityFile(context, key);
-            if (flags & kMergeKeepExcluded) {
+            if (flags & kDmMergeKeepExcluded) {
                 ListApplyQualityName(context, key);
             }
         }
     }
     // 4. The automatic fit of a user size needs static feature bit 4, which this build lacks.
     // 5. Resolution keys from the print quality.
-    if (!(flags & kMergeSettingsFile)) {
+    if (!(flags & kDmMergeSettingsFile)) {
         DmSyncResolutionFromQuality(current, context);
     }
     // 6. Source and output paper.
@@ -698,7 +698,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
             return true;
         }
         if (bits & DM_PAPERSIZE) {
-            DmSetSrcPaper(c.dmPaperSize, kKeyDmPaperSize, context, current);
+            DmSetSrcPaper(c.dmPaperSize, kDmKeyPaperSize, context, current);
             return true;
         }
         return false;
@@ -707,17 +707,17 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     if (!source(b, bothPaper) && (b & DM_ORIENTATION)) {
         source(c.dmFields, (c.dmFields & DM_PAPERSIZE) != 0);
     }
-    DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
+    DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize, context,
                   current);
     // 7-8. Status bytes, the device text and the interface start flag.
-    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
-    const auto* other = reinterpret_cast<const char*>(Get(context, kKeyOther));
+    const auto* other = reinterpret_cast<const char*>(Get(context, kDmKeyOther));
     if (other == nullptr || other[0] == 0) {
         ModelSetOtherText(context);
     }
-    Set(context, kKeyUiStart, 0);
+    Set(context, kDmKeyUiStart, 0);
     // 9. Every private key again.
     DmValidateKeysPass(current, context, 2);
 }
@@ -729,21 +729,21 @@ void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kin
         return;
     }
     DmSyncResolutionFromKey(buffer, context);
-    DmSetSrcPaper(buffer->devmode.pub.dmPaperSize, kKeyDmPaperSize, context, buffer);
-    DmSetDstPaper(static_cast<SHORT>(Get(context, kKeyOutPaperSize)), kKeyOutPaperSize, context,
+    DmSetSrcPaper(buffer->devmode.pub.dmPaperSize, kDmKeyPaperSize, context, buffer);
+    DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize, context,
                   buffer);
-    StateStorePresentUIMode(context, Get(context, kKeyUiModeChange) != 0 ? 1 : 0);
+    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
     if (kind == 1 || kind == 3 || kind == 4) {
-        const auto* other = reinterpret_cast<const char*>(Get(context, kKeyOther));
+        const auto* other = reinterpret_cast<const char*>(Get(context, kDmKeyOther));
         if (other == nullptr || other[0] == 0) {
             ModelSetOtherText(context);
         }
     }
-    Set(context, kKeyUiStart, 0);
+    Set(context, kDmKeyUiStart, 0);
     // Event 53 goes to the extension modules; none is set up in the core yet.
-    Set(context, kKeyExtOutputEmfSpool, 1);
+    Set(context, kDmKeyExtOutputEmfSpool, 1);
 }
 
 void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind) {

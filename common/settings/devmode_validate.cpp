@@ -91,18 +91,18 @@ bool SwitchActive(SettingsContext* ctx, unsigned switchKey) {
 }
 
 int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, uint64_t option) {
-    if (!SwitchActive(ctx, kKeyFuncSelectNup)) {
+    if (!SwitchActive(ctx, kDmKeyFuncSelectNup)) {
         return 1;
     }
-    const int m = static_cast<int>(Value(ctx, kKeyNupPostKind));
+    const int m = static_cast<int>(Value(ctx, kDmKeyNupPostKind));
     const int o = DmNupTypeKind(static_cast<unsigned>(value));
-    const bool landscape = static_cast<SHORT>(Value(ctx, kKeyDmOrientation)) != 1;
+    const bool landscape = static_cast<SHORT>(Value(ctx, kDmKeyOrientation)) != 1;
     const unsigned l = landscape ? 3 : 1;
     const bool excluded = CondIsOptionExcluded(node, static_cast<unsigned>(option), ctx) != 0;
     auto followKind = [&] {
         if (o != m) {
             if (o != 0) {
-                ItemSetValue(ctx, kKeyNupPostKind, static_cast<uint64_t>(o));
+                ItemSetValue(ctx, kDmKeyNupPostKind, static_cast<uint64_t>(o));
             }
             if (o == 1) {
                 ItemSetValue(ctx, kKeyNupType, l);
@@ -113,7 +113,7 @@ int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, 
     case 1:
         if (o != 1) {
             if (o != 0) {
-                ItemSetValue(ctx, kKeyNupPostKind, static_cast<uint64_t>(o));
+                ItemSetValue(ctx, kDmKeyNupPostKind, static_cast<uint64_t>(o));
             }
         } else if (excluded) {
             ItemSetValue(ctx, kKeyNupType, l);
@@ -236,7 +236,7 @@ void CorrectPreset(SettingsContext* ctx, uint64_t value) {
     if (v <= 127 || (v & 0xFF) == 0xFF) {
         return;
     }
-    ItemSetOptionById(ctx, kKeyPresetNo, 0);
+    ItemSetOptionById(ctx, kDmKeyPresetNo, 0);
 }
 
 } // namespace
@@ -251,7 +251,7 @@ int DmCheckOptionNode(SettingItem* item, unsigned key, uint64_t value, SettingsC
         return 0;
     }
     // Values that always stand: the user print macro 160 and the colour mode 255.
-    if ((key == kKeyUserPrintMacro && value == 160) || (key == 134 && value == 255)) {
+    if ((key == kDmKeyUserPrintMacro && value == 160) || (key == 134 && value == 255)) {
         return 1;
     }
     return CheckNode(item, key, value, context, node);
@@ -322,15 +322,15 @@ int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
     if (r == 1 || r == 5) {
         return 1;
     }
-    if (key == kKeyPresetNo) {
+    if (key == kDmKeyPresetNo) {
         CorrectPreset(context, value);
         return 1;
     }
     const DWORD flags = Flags(context);
-    if (r == 4 && (flags & kMergeKeepExcluded)) {
+    if (r == 4 && (flags & kDmMergeKeepExcluded)) {
         return 1;
     }
-    if (flags & kMergeStoreBack) {
+    if (flags & kDmMergeStoreBack) {
         DmClampScaleKey(context, item, key, value);
     } else {
         DmSetItemDefault(context, item);
@@ -350,7 +350,7 @@ int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context)
     if (HasValueMap(item) && (node->uiType & DESC_UI_OPTION_LIST)) {
         return ItemIsStoredValueMapped(context, item, value) ? 1 : 0;
     }
-    if (key == kKeyPresetNo) {
+    if (key == kDmKeyPresetNo) {
         CorrectPreset(context, value);
     } else {
         DmSetItemDefault(context, item);
@@ -440,15 +440,15 @@ int DmNupTypeKind(unsigned value) {
 }
 
 LONG DmGetWatermarkId(SettingsContext* context) {
-    if (context == nullptr || ItemGetValue(context, kKeyFuncSelectWaterMark, nullptr) == 0) {
+    if (context == nullptr || ItemGetValue(context, kDmKeyFuncSelectWaterMark, nullptr) == 0) {
         return -1;
     }
-    return static_cast<LONG>(ItemGetValue(context, kKeyWatermarkId, nullptr));
+    return static_cast<LONG>(ItemGetValue(context, kDmKeyWatermarkId, nullptr));
 }
 
 LONG DmGetUserMacroIndex(SettingsContext* context) {
-    if (context == nullptr || ItemGetValue(context, kKeyUseUserMacro, nullptr) != 1) {
+    if (context == nullptr || ItemGetValue(context, kDmKeyUseUserMacro, nullptr) != 1) {
         return -1;
     }
-    return static_cast<LONG>(ItemGetOptionById(context, kKeyUserPrintMacro, nullptr)) - 135;
+    return static_cast<LONG>(ItemGetOptionById(context, kDmKeyUserPrintMacro, nullptr)) - 135;
 }

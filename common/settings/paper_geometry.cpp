@@ -31,12 +31,12 @@ LONG Option(SettingsContext* ctx, unsigned key) {
     return static_cast<LONG>(ItemGetOptionById(ctx, key, nullptr));
 }
 bool Landscape(SettingsContext* ctx) {
-    return static_cast<SHORT>(Get(ctx, kKeyDmOrientation)) == 2;
+    return static_cast<SHORT>(Get(ctx, kDmKeyOrientation)) == 2;
 }
 
 // The paper item of the description and the option node of a paper option value.
 const DescPaperOption* FindPaperOption(SettingsContext* ctx, uint64_t option) {
-    const DescItemNode* node = DescGetItem(kKeyDmPaperSize, ctx);
+    const DescItemNode* node = DescGetItem(kDmKeyPaperSize, ctx);
     if (node == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
         return nullptr;
     }
@@ -117,23 +117,23 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
                                  : static_cast<uint64_t>(paper);
     DmPaperArea area{};
     const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
-    Set(ctx, kKeyFreeShortOver, 0);
+    Set(ctx, kDmKeyFreeShortOver, 0);
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
-        const LONG r = static_cast<LONG>(static_cast<SHORT>(Get(ctx, kKeyResolutionW)));
+        const LONG r = static_cast<LONG>(static_cast<SHORT>(Get(ctx, kDmKeyResolutionW)));
         LONG l = row >= 0 ? ctx->work->freeSizes[row].length : 0;
         LONG w = row >= 0 ? ctx->work->freeSizes[row].width : 0;
         if (row >= 0) {
             ListRowToFreeSizeSrcKeys(ctx, row);
         }
-        w = ClampToLimits(ctx, kKeyFreeSizeWidth, w);
-        l = ClampToLimits(ctx, kKeyFreeSizeLength, l);
+        w = ClampToLimits(ctx, kDmKeyFreeSizeWidth, w);
+        l = ClampToLimits(ctx, kDmKeyFreeSizeLength, l);
         const bool turned = swap && Landscape(ctx);
         if (turned) {
             std::swap(l, w);
         }
         const bool oversize = l > kOversizeDots || w > kOversizeDots;
-        Set(ctx, kKeyFreeShortOver, oversize ? 1 : 0);
+        Set(ctx, kDmKeyFreeShortOver, oversize ? 1 : 0);
         WriteSrcKeys(ctx, DotsAt(l, r), DotsAt(w, r), found ? area : DmPaperArea{});
         if (turned) {
             std::swap(l, w);
@@ -171,13 +171,13 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
 
 // Width and length of the output paper in tenths of a millimetre; false when unknown.
 bool OutputPaperSize(SettingsContext* ctx, LONG* width, LONG* length) {
-    const LONG out = static_cast<SHORT>(Get(ctx, kKeyOutPaperSize));
+    const LONG out = static_cast<SHORT>(Get(ctx, kDmKeyOutPaperSize));
     const LONG paper =
-        DmIsSameSizeOutput(out) ? static_cast<SHORT>(Get(ctx, kKeyDmPaperSize)) : out;
+        DmIsSameSizeOutput(out) ? static_cast<SHORT>(Get(ctx, kDmKeyPaperSize)) : out;
     if (DmIsUserPaperId(paper)) {
         if (DmIsSameSizeOutput(out)) {
-            *width = static_cast<SHORT>(Get(ctx, kKeyDmPaperWidth));
-            *length = static_cast<SHORT>(Get(ctx, kKeyDmPaperLength));
+            *width = static_cast<SHORT>(Get(ctx, kDmKeyPaperWidth));
+            *length = static_cast<SHORT>(Get(ctx, kDmKeyPaperLength));
             return true;
         }
         const int row = CustomRow(ctx, paper);
@@ -188,7 +188,7 @@ bool OutputPaperSize(SettingsContext* ctx, LONG* width, LONG* length) {
         *length = TenthsMm(ctx->work->freeSizes[row].length);
         return true;
     }
-    SettingItem* item = ItemFind(ctx, kKeyDmPaperSize);
+    SettingItem* item = ItemFind(ctx, kDmKeyPaperSize);
     const DescPaperOption* option =
         item ? FindPaperOption(ctx, ItemMapToOption(ctx, item, static_cast<uint64_t>(paper)))
              : nullptr;
@@ -211,21 +211,21 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     LONG outWidth = 0;
     LONG outLength = 0;
     if (OutputPaperSize(ctx, &outWidth, &outLength)) {
-        Set(ctx, kKeyDstPaperLengthMm, outLength);
-        Set(ctx, kKeyDstPaperWidthMm, outWidth);
+        Set(ctx, kDmKeyDstPaperLengthMm, outLength);
+        Set(ctx, kDmKeyDstPaperWidthMm, outWidth);
     }
-    const LONG source = static_cast<SHORT>(Get(ctx, kKeyDmPaperSize));
+    const LONG source = static_cast<SHORT>(Get(ctx, kDmKeyPaperSize));
     if (DmIsSameSizeOutput(paper)) {
         if (DmIsCustomPaperId(source)) {
             for (unsigned i = 0; i < 6; ++i) {
-                Set(ctx, kKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+                Set(ctx, kDmKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
             }
             return;
         }
         paper = source;
     }
     SettingItem* item = ItemFind(ctx, key);
-    SettingItem* paperItem = ItemFind(ctx, kKeyDmPaperSize);
+    SettingItem* paperItem = ItemFind(ctx, kDmKeyPaperSize);
     SettingItem* mapper =
         item && ItemIsStoredValueMapped(ctx, item, static_cast<uint64_t>(paper)) ? item : paperItem;
     const uint64_t option = mapper ? ItemMapToOption(ctx, mapper, static_cast<uint64_t>(paper))
@@ -234,8 +234,8 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
-        const LONG rw = static_cast<SHORT>(Get(ctx, kKeyResolutionW));
-        const LONG rh = static_cast<SHORT>(Get(ctx, kKeyResolutionH));
+        const LONG rw = static_cast<SHORT>(Get(ctx, kDmKeyResolutionW));
+        const LONG rh = static_cast<SHORT>(Get(ctx, kDmKeyResolutionH));
         if (row >= 0) {
             ListRowToFreeSizeKeys(ctx, row);
         }
@@ -276,8 +276,8 @@ int DmFindPaperArea(SettingsContext* context, unsigned option, DmPaperArea* area
     if (paper == nullptr) {
         return 0;
     }
-    const auto r = static_cast<uint16_t>(Option(context, kKeyResolutionW));
-    const auto o = static_cast<uint16_t>(Option(context, kKeyDmOrientation));
+    const auto r = static_cast<uint16_t>(Option(context, kDmKeyResolutionW));
+    const auto o = static_cast<uint16_t>(Option(context, kDmKeyOrientation));
     for (int pass = 0; pass < 2; ++pass) {
         for (const PaperAreaEntry* row = paper->areas; row != nullptr; row = row->next) {
             if (row->resolution != r || (pass == 0 && row->orientation != o) ||
@@ -315,8 +315,8 @@ int DmDescPaperSize(SettingsContext* context, unsigned key, LONG* width, LONG* l
 }
 
 WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int tolerance) {
-    const DescItemNode* node = context ? DescGetItem(kKeyDmPaperSize, context) : nullptr;
-    SettingItem* item = context ? ItemFind(context, kKeyDmPaperSize) : nullptr;
+    const DescItemNode* node = context ? DescGetItem(kDmKeyPaperSize, context) : nullptr;
+    SettingItem* item = context ? ItemFind(context, kDmKeyPaperSize) : nullptr;
     if (node == nullptr || item == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
         return 0;
     }
@@ -332,7 +332,7 @@ WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int to
         const auto value =
             static_cast<LONG>(static_cast<SHORT>(ItemMapFromOption(context, item, o->value)));
         const int valid =
-            DmIsKeyValueValid(kKeyOutPaperSize, static_cast<uint64_t>(value), context);
+            DmIsKeyValueValid(kDmKeyOutPaperSize, static_cast<uint64_t>(value), context);
         if (valid != 1 || value == 256 || (value >= 384 && value <= 393)) {
             continue;
         }
@@ -345,28 +345,28 @@ void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
     }
-    const auto q = static_cast<int64_t>(static_cast<SHORT>(Get(context, kKeyDmPrintQuality)));
-    Set(context, kKeyDmYResolution, q);
-    Set(context, kKeyResolutionW, q);
-    Set(context, kKeyResolutionH, q);
+    const auto q = static_cast<int64_t>(static_cast<SHORT>(Get(context, kDmKeyPrintQuality)));
+    Set(context, kDmKeyYResolution, q);
+    Set(context, kDmKeyResolutionW, q);
+    Set(context, kDmKeyResolutionH, q);
 }
 
 void DmSyncResolutionFromKey(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
     }
-    const auto r = static_cast<int64_t>(static_cast<SHORT>(Get(context, kKeyResolutionW)));
-    Set(context, kKeyResolutionH, r);
-    Set(context, kKeyDmPrintQuality, r);
-    Set(context, kKeyDmYResolution, r);
+    const auto r = static_cast<int64_t>(static_cast<SHORT>(Get(context, kDmKeyResolutionW)));
+    Set(context, kDmKeyResolutionH, r);
+    Set(context, kDmKeyPrintQuality, r);
+    Set(context, kDmKeyYResolution, r);
 }
 
 void DmSetSrcPaperFromDimensions(SettingsBuffer* buffer, SettingsContext* context) {
     if (context == nullptr || buffer == nullptr) {
         return;
     }
-    const LONG r = static_cast<SHORT>(Get(context, kKeyDmPrintQuality));
-    SettingItem* item = ItemFind(context, kKeyDmPaperSize);
+    const LONG r = static_cast<SHORT>(Get(context, kDmKeyPrintQuality));
+    SettingItem* item = ItemFind(context, kDmKeyPaperSize);
     DmPaperArea area{};
     if (item && !DmFindPaperArea(
                     context, static_cast<unsigned>(ItemMapToOption(context, item, 256)), &area)) {
@@ -402,11 +402,11 @@ void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
         return;
     }
     DEVMODEW& pub = buffer->devmode.pub;
-    if (Get(context, kKeyFuncSelectDuplex) == 0) {
+    if (Get(context, kDmKeyFuncSelectDuplex) == 0) {
         pub.dmDuplex = DMDUP_SIMPLEX;
         return;
     }
-    if (Get(context, kKeyCustomFunc0) != 0 && pub.dmDuplex != DMDUP_VERTICAL &&
+    if (Get(context, kDmKeyCustomFunc0) != 0 && pub.dmDuplex != DMDUP_VERTICAL &&
         pub.dmDuplex != DMDUP_HORIZONTAL) {
         return;
     }
@@ -423,7 +423,7 @@ void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
 
 void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context) {
     if (context != nullptr && buffer != nullptr) {
-        buffer->devmode.pub.dmMediaType = static_cast<DWORD>(Get(context, kKeyMediaTypePrivate));
+        buffer->devmode.pub.dmMediaType = static_cast<DWORD>(Get(context, kDmKeyMediaTypePrivate));
     }
 }
 
@@ -431,7 +431,7 @@ void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context) {
 // not 0.
 BOOL DmIsCollateAvailable(SettingsContext* context) {
     DWORD count = 0;
-    if (CmdListSupportedValues(context, kKeySortType, 0, nullptr, &count) != 1 || count == 0) {
+    if (CmdListSupportedValues(context, kDmKeySortType, 0, nullptr, &count) != 1 || count == 0) {
         return 0;
     }
     auto* values = static_cast<uint32_t*>(GlobalAlloc(GMEM_ZEROINIT, count * sizeof(uint32_t)));
@@ -440,7 +440,7 @@ BOOL DmIsCollateAvailable(SettingsContext* context) {
     }
     DWORD listed = 0;
     BOOL available = 0;
-    if (CmdListSupportedValues(context, kKeySortType, count, values, &listed) == 0) {
+    if (CmdListSupportedValues(context, kDmKeySortType, count, values, &listed) == 0) {
         available = listed > 1 || (listed == 1 && values[0] != 0);
     }
     GlobalFree(values);

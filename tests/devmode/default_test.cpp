@@ -68,9 +68,9 @@ TEST_F(DefaultDevmode, PublicFieldsFromTheDescriptionAndTheModel) {
     EXPECT_EQ(Value(41), 4961u);
     EXPECT_EQ(Value(42), 6816u);
     EXPECT_EQ(Value(43), 4761u);
-    EXPECT_EQ(Value(kKeyExtOutputEmfSpool), 1u);
+    EXPECT_EQ(Value(kDmKeyExtOutputEmfSpool), 1u);
     WCHAR text[64] = {};
-    ItemGetString(ctx, ItemFind(ctx, kKeyDriverVersionText), text);
+    ItemGetString(ctx, ItemFind(ctx, kDmKeyDriverVersionText), text);
     EXPECT_EQ(std::u16string(text), u"9.00");
 }
 
@@ -119,7 +119,7 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         const BYTE* b = reinterpret_cast<const BYTE*>(other->devmode);
         EXPECT_EQ(DmLoadU16(b + kDmoArea2Offset), 1236);
         EXPECT_EQ(DmLoadU16(b + kDmoArea3Offset), 6500);
-        EXPECT_EQ(ItemGetValue(other, kKeyMachineId, nullptr), 172u);
+        EXPECT_EQ(ItemGetValue(other, kDmKeyMachineId, nullptr), 172u);
         CtxRelease(other, kReleaseFree);
     }
 }

@@ -3,8 +3,11 @@
 // duplex settings follow.
 #include "tests/devmode/devmode_world.h"
 
+#include "common/settings/status_block.h"
+
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -598,7 +601,7 @@ TEST_F(MergeWorld, ForeignPrivatePartIsDroppedAndStatusBytesStay) {
     dm->priv[DmStatusOffset(721) - kDmPublicSize] = 7; // another rdmAdmin
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
     EXPECT_EQ(Pub().dmCopies, 4);
-    EXPECT_EQ(Value(kKeyMachineId), 172u);
+    EXPECT_EQ(Value(kDmKeyMachineId), 172u);
     EXPECT_EQ(Value(61), 0u);
     EXPECT_EQ(ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize], tse);
     EXPECT_NE(ctx->devmode->devmode.priv[DmStatusOffset(721) - kDmPublicSize], 7);
@@ -634,19 +637,55 @@ TEST_F(MergeWorld, TooShortDeviceModeIsTreatedAsAbsent) {
         EXPECT_EQ(Pub().dmSize, 220);
         EXPECT_EQ(Pub().dmDriverExtra, 1016);
         EXPECT_EQ(Pub().dmCopies, 1);
-        EXPECT_EQ(Value(kKeyMachineId), 172u);
+        EXPECT_EQ(Value(kDmKeyMachineId), 172u);
+    }
+}
+
+// The private part of this model's device mode by its version: the same version, or a later
+// one, is taken over; an older one of the same major version is upgraded first; an older major
+// version is dropped. The status bytes the context keeps stay the context's in every case.
+TEST_F(MergeWorld, PrivatePartByVersion) {
+    struct Case {
+        DWORD version;
+        bool taken;
+        DWORD after;
+    };
+    const Case cases[] = {{322, true, 322}, {321, true, 322},  {300, true, 322}, {323, true, 323},
+                          {400, true, 400}, {299, false, 322}, {250, false, 322}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SettingsContext* fresh = NewContext();
+        ASSERT_NE(fresh, nullptr);
+        std::swap(ctx, fresh);
+        CtxRelease(fresh, kReleaseFree);
+        ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
+        const BYTE tse = StateGetTSE(ctx);
+        const BYTE admin = StateGetAdmin(ctx);
+        std::vector<BYTE> incoming = Incoming();
+        auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
+        DmStoreU32(incoming.data() + kDmoPrivateVersion, c.version);
+        dm->priv[436 - kDmPublicSize] |= 0x40;                   // rdmFuncSelectSort on
+        dm->priv[DmStatusOffset(720) - kDmPublicSize] = tse + 1; // another rdmTSE
+        dm->priv[DmStatusOffset(721) - kDmPublicSize] = admin + 1;
+        dm->priv[DmStatusOffset(715) - kDmPublicSize] = 1; // rdmUserCodeFIX travels
+        ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
+        EXPECT_EQ(Value(61), c.taken ? 1u : 0u);
+        EXPECT_EQ(StateReadModelId2(ctx->devmode), c.after);
+        EXPECT_EQ(StateGetTSE(ctx), tse);
+        EXPECT_EQ(StateGetAdmin(ctx), admin);
+        EXPECT_EQ(StateReadByte(ctx->devmode, 715), c.taken ? 1 : 0);
     }
 }
 
 TEST_F(MergeWorld, ImageFormJobKeepsItsSizeAtJobStart) {
-    ASSERT_TRUE(ItemSetValue(ctx, kKeyImageFormJob, 1));
-    ASSERT_TRUE(ItemSetValue(ctx, kKeyFuncSelectScale, 1));
-    ASSERT_TRUE(ItemSetValue(ctx, kKeyOutPaperSize, 9));
+    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyImageFormJob, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyFuncSelectScale, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyOutPaperSize, 9));
     std::vector<BYTE> incoming = Incoming();
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x20008), 1);
-    EXPECT_EQ(Value(kKeyFuncSelectScale), 0u);
-    EXPECT_EQ(Value(kKeyOutPaperSize), 1024u);
-    EXPECT_EQ(Value(kKeyExtOutput2A4Fit), 0u);
+    EXPECT_EQ(Value(kDmKeyFuncSelectScale), 0u);
+    EXPECT_EQ(Value(kDmKeyOutPaperSize), 1024u);
+    EXPECT_EQ(Value(kDmKeyExtOutput2A4Fit), 0u);
 }
 
 } // namespace

@@ -29,18 +29,18 @@ class PaperGeometry : public DevmodeWorld {
 TEST_F(PaperGeometry, CustomSlotPaperInDotsAtTheResolution) {
     Row(0, 5000, 7000); // paper 384, 1,200-dpi dots
     Put(38, 600);
-    DmSetSrcPaper(384, kKeyDmPaperSize, ctx, ctx->devmode);
+    DmSetSrcPaper(384, kDmKeyPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(40), 3500u);
     EXPECT_EQ(Value(41), 2500u);
-    EXPECT_EQ(Value(kKeyFreeShortOver), 0u);
+    EXPECT_EQ(Value(kDmKeyFreeShortOver), 0u);
     // 7000 and 5000 dots are 148.17 mm and 105.83 mm: the tenths that cover them.
     EXPECT_EQ(Pub().dmPaperLength, 1482);
     EXPECT_EQ(Pub().dmPaperWidth, 1059);
     EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE),
               DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE);
 
-    Put(kKeyDmOrientation, 2);
-    DmSetSrcPaperOriented(384, kKeyDmPaperSize, ctx, ctx->devmode);
+    Put(kDmKeyOrientation, 2);
+    DmSetSrcPaperOriented(384, kDmKeyPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(40), 2500u);
     EXPECT_EQ(Value(41), 3500u);
     EXPECT_EQ(Pub().dmPaperLength, 1482); // the row's own length again
@@ -57,9 +57,9 @@ TEST_F(PaperGeometry, OversizeCustomSideLeavesThePublicSizeEmpty) {
     for (int32_t length : {154771, 154772}) {
         SCOPED_TRACE(length);
         Row(0, 5000, length);
-        DmSetSrcPaper(384, kKeyDmPaperSize, ctx, ctx->devmode);
+        DmSetSrcPaper(384, kDmKeyPaperSize, ctx, ctx->devmode);
         const bool over = length > 154771;
-        EXPECT_EQ(Value(kKeyFreeShortOver), over ? 1u : 0u);
+        EXPECT_EQ(Value(kDmKeyFreeShortOver), over ? 1u : 0u);
         EXPECT_EQ(Value(40), static_cast<uint64_t>(length / 2));
         EXPECT_EQ(Pub().dmPaperLength == 0, over);
         EXPECT_EQ(Pub().dmPaperWidth == 0, over);
@@ -72,7 +72,7 @@ TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
     Row(0, 2000000, 3000000);
     Put(38, 2400);
     Put(39, 2400);
-    DmSetDstPaper(384, kKeyOutPaperSize, ctx, ctx->devmode);
+    DmSetDstPaper(384, kDmKeyOutPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(47), 6000000u);
     EXPECT_EQ(Value(48), 4000000u);
     EXPECT_EQ(Value(49), 6000000u);
@@ -82,8 +82,8 @@ TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
 TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
     Put(38, 600);
     Put(39, 600);
-    Put(kKeyDmPaperSize, 9);
-    DmSetDstPaper(1024, kKeyOutPaperSize, ctx, ctx->devmode);
+    Put(kDmKeyPaperSize, 9);
+    DmSetDstPaper(1024, kDmKeyOutPaperSize, ctx, ctx->devmode);
     // A4 at 600 dpi: "100 100 4761 6816 4961 7016".
     EXPECT_EQ(Value(47), 7016u);
     EXPECT_EQ(Value(48), 4961u);
@@ -91,8 +91,8 @@ TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
     EXPECT_EQ(Value(50), 4761u);
     EXPECT_EQ(Value(51), 100u);
     EXPECT_EQ(Value(52), 100u);
-    EXPECT_EQ(Value(kKeyDstPaperLengthMm), 2970u);
-    EXPECT_EQ(Value(kKeyDstPaperWidthMm), 2100u);
+    EXPECT_EQ(Value(kDmKeyDstPaperLengthMm), 2970u);
+    EXPECT_EQ(Value(kDmKeyDstPaperWidthMm), 2100u);
 }
 
 TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
@@ -108,9 +108,9 @@ TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.on << " " << c.binding << " " << c.orientation);
-        Put(kKeyFuncSelectDuplex, c.on);
+        Put(kDmKeyFuncSelectDuplex, c.on);
         Put(kKeyDuplexType, c.binding);
-        Put(kKeyDmOrientation, c.orientation);
+        Put(kDmKeyOrientation, c.orientation);
         DmSetDuplexField(ctx->devmode, ctx);
         EXPECT_EQ(Pub().dmDuplex, c.want);
     }

@@ -75,8 +75,8 @@ TEST_F(Validate, CorrectionOfOneKey) {
         {"preset 5 stays though not listed", 37, 5, 0, 5},
         {"scale at its maximum stays", 89, 400, 0, 400},
         {"scale above it takes the default", 89, 401, 0, 100},
-        {"scale above it is clamped while storing back", 89, 401, kMergeStoreBack, 400},
-        {"scale below it is clamped while storing back", 89, 10, kMergeStoreBack, 20},
+        {"scale above it is clamped while storing back", 89, 401, kDmMergeStoreBack, 400},
+        {"scale below it is clamped while storing back", 89, 10, kDmMergeStoreBack, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST_F(Validate, CorrectionOfOneKey) {
 TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
     const unsigned sort = Key("KMD_rdmSortType");
     Put(12, 9); // dmCopies above 5: rotation is excluded
-    for (DWORD flags : {0u, static_cast<DWORD>(kMergeKeepExcluded)}) {
+    for (DWORD flags : {0u, static_cast<DWORD>(kDmMergeKeepExcluded)}) {
         SCOPED_TRACE(flags);
         SetOption(sort, "RDMSORT_ROTATE");
         ctx->work->mergeFlags = flags;
@@ -107,9 +107,9 @@ TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
 }
 
 TEST_F(Validate, ResultsWithoutItemNameOrNode) {
-    EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);          // no item
-    EXPECT_EQ(DmIsKeyValueValid(kKeyMachineId, 1, ctx), 2); // not named by descriptions
-    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);            // no node in this description
+    EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);            // no item
+    EXPECT_EQ(DmIsKeyValueValid(kDmKeyMachineId, 1, ctx), 2); // not named by descriptions
+    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);              // no node in this description
     EXPECT_EQ(DmValidateKey(54, 1, ctx), 3);
     // Values that always stand, with or without a node.
     EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 179), 179, 160, ctx, nullptr), 1);
@@ -183,11 +183,11 @@ TEST_F(Validate, MarginHandlerLimitFollowsTheResolution) {
 }
 
 TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
-    Put(kKeyMachineId, 0);
+    Put(kDmKeyMachineId, 0);
     Put(411, 0); // separation cycle, kept only at 1-99
     Put(445, 9); // always the row default 2
     DmValidateAllKeys(ctx->devmode, ctx, 2);
-    EXPECT_EQ(Get(kKeyMachineId), 172u);
+    EXPECT_EQ(Get(kDmKeyMachineId), 172u);
     EXPECT_EQ(Get(411), 1u);
     EXPECT_EQ(Get(445), 2u);
 }
