@@ -6,6 +6,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/wide_path.h"
 #include "storage_fixture.h"
 
 #include <cstring>
@@ -476,8 +477,23 @@ TEST_F(PersistenceTest, KeyNamePassLeavesOtherAreasWhereTheyLive) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form B"));
+    // What the section held before: other keys stay, a key in another case is replaced.
+    WCHAR section[kPrinterNameChars] = {};
+    lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
+    StoreIniSectionName(section);
+    const WCHAR* ini = PathGetSettingsIni(c);
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Unrelated", u"keep", ini));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"imageformname", u"old", ini));
     ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1); // work values, then their key-name pass
     EXPECT_EQ(Ini(c, u"wdmImageFormNumber"), u"0");   // a work value under its key name
+    EXPECT_EQ(Ini(c, u"Unrelated"), u"keep");
+    EXPECT_EQ(Ini(c, u"ImageFormName"), u"Form B");
+    std::vector<WCHAR> lines(65536);
+    GetPrivateProfileSectionW(section, lines.data(), 65536, ini);
+    int named = 0;
+    for (const WCHAR* p = lines.data(); *p; p += lstrlenW(p) + 1)
+        named += WideHasPrefixI(p, u"ImageFormName=") ? 1 : 0;
+    EXPECT_EQ(named, 1);
     // Printer-data and device-mode items keep their places afterwards.
     ASSERT_TRUE(ItemSetValue(c, 10012, 96));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
