@@ -635,6 +635,32 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
 
 // ---- Application to the private settings.
 
+// The quality list entry that the user print macro names: its settings file (a stored file
+// reference, confined to the driver's and user's folders) is loaded with the quality flags.
+void DmApplyUserPrintMacro(SettingsContext* context) {
+    if (context == nullptr || Get(context, kDmKeyUseUserMacro) != 1) {
+        return;
+    }
+    const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
+    if (!((macro >= 32 && macro <= 39) || macro == 160)) {
+        return;
+    }
+    constexpr DWORD kMacroLoadFlags = 0x1010;
+    constexpr DWORD kPathChars = 260;
+    WCHAR key[32] = {};
+    ListFormatQualityKey(key, macro - 32);
+    WCHAR path[kPathChars] = {};
+    SetFileReadString(ListGetSection(context), key, u"", path, kPathChars,
+                      PathGetSettingsIni(context));
+    if (path[0] == 0 || !SetFileConfinePath(path, context)) {
+        return;
+    }
+    PresetLoadSettingsFile(context->printer, path, kMacroLoadFlags, context);
+    if (DmGetMergeFlags(context) & kDmMergeKeepExcluded) {
+        ListApplyQualityName(context, key);
+    }
+}
+
 void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
                          SettingsContext* context) {
     if (current == nullptr || incoming == nullptr || context == nullptr) {
@@ -674,17 +700,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     }
     // 3. The current stamp; the user print macro; modules' events 36, 13 and 124 (none here).
     ListReloadCurrentStamp(context);
-    if (Get(context, kDmKeyUseUserMacro) == 1) {
-        const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
-        if ((macro >= 32 && macro <= 39) || macro == 160) {
-            WCHAR key[32] = {};
-            ListFormatQualityKey(key, macro - 32);
-            ListLoadQualityFile(context, key);
-            if (flags & kDmMergeKeepExcluded) {
-                ListApplyQualityName(context, key);
-            }
-        }
-    }
+    DmApplyUserPrintMacro(context);
     // 4. The automatic fit of a user size needs static feature bit 4, which this build lacks.
     // 5. Resolution keys from the print quality.
     if (!(flags & kDmMergeSettingsFile)) {

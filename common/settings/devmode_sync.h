@@ -169,6 +169,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming, Settin
 void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);
 void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
                          SettingsContext* context);
+void DmApplyUserPrintMacro(SettingsContext* context);
 void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
 void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
 void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context);
