@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned kKeyPresetNo = 37;
+constexpr unsigned kIdPresetNo = 37;
 constexpr int kNameChars = 513;
 
 const WCHAR* settingsIni(SettingsContext* ctx) {
@@ -139,7 +139,7 @@ int PresetTestPresetFile(const WCHAR* path, SettingsContext* ctx) {
     const int32_t load = ItemGetLoadResult(ctx);
     int ok = 1;
     if (load == kLoadOk || load == kLoadUnreadable) {
-        const ModelKeyRow* row = ItemFindModelKeyRow(kKeyPresetNo);
+        const ModelKeyRow* row = ItemFindModelKeyRow(kIdPresetNo);
         const OptionGroup* group =
             row ? ItemFindGroup(ctx, static_cast<unsigned>(row->pageId)) : nullptr;
         const GroupMember* member =

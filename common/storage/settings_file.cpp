@@ -7,6 +7,7 @@
 #include "common/description/str_convert.h"
 #include "common/settings/context.h"
 #include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_record.h"
@@ -25,34 +26,34 @@
 
 namespace {
 
-constexpr unsigned kKeyFields = 6;
-constexpr unsigned kKeyPaperSize = 8;
-constexpr unsigned kKeyIcmMethod = 27;
-constexpr unsigned kKeyIcmIntent = 28;
-constexpr unsigned kKeyUiModeChange = 36;
-constexpr unsigned kKeyPresetNo = 37;
-constexpr unsigned kKeyOutPaperSize = 46;
-constexpr unsigned kKeySelectWaterMark = 60;
-constexpr unsigned kKeyWmId = 118;
-constexpr unsigned kKeyAdjustMode = 128;
-constexpr unsigned kKeyColorMatching = 130;
-constexpr unsigned kKeyIcmType = 131;
-constexpr unsigned kKeyIcmIntentPrivate = 132;
-constexpr unsigned kKeyLanguageId = 169;
-constexpr unsigned kKeyUseUserMacro = 176;
-constexpr unsigned kKeyUserPrintMacro = 179;
-constexpr unsigned kKeyHidden2Func21 = 468;
-constexpr unsigned kKeyOsKind = 707;
-constexpr unsigned kKeySpecialFirst = 1169;
-constexpr unsigned kKeyLockInfo = 10386;
-constexpr unsigned kKeyLockTray = 10419;
-constexpr unsigned kKeyLockMedia = 10420;
-constexpr unsigned kKeyLockNupKind = 10421;
-constexpr unsigned kKeyLockNupKindAll = 10422;
-constexpr unsigned kKeyLockDuplex = 10423;
-constexpr unsigned kKeyLockPrintType = 10424;
-constexpr unsigned kKeyLockResolution = 10425;
-constexpr unsigned kKeyLockColor = 10426;
+constexpr unsigned kIdFields = 6;
+constexpr unsigned kIdPaperSize = 8;
+constexpr unsigned kIdIcmMethod = 27;
+constexpr unsigned kIdIcmIntent = 28;
+constexpr unsigned kIdUiModeChange = 36;
+constexpr unsigned kIdPresetNo = 37;
+constexpr unsigned kIdOutPaperSize = 46;
+constexpr unsigned kIdSelectWaterMark = 60;
+constexpr unsigned kIdWmId = 118;
+constexpr unsigned kIdAdjustMode = 128;
+constexpr unsigned kIdColorMatching = 130;
+constexpr unsigned kIdIcmType = 131;
+constexpr unsigned kIdIcmIntentPrivate = 132;
+constexpr unsigned kIdLanguageId = 169;
+constexpr unsigned kIdUseUserMacro = 176;
+constexpr unsigned kIdUserPrintMacro = 179;
+constexpr unsigned kIdHidden2Func21 = 468;
+constexpr unsigned kIdOsKind = 707;
+constexpr unsigned kIdSpecialFirst = 1169;
+constexpr unsigned kIdLockInfo = 10386;
+constexpr unsigned kIdLockTray = 10419;
+constexpr unsigned kIdLockMedia = 10420;
+constexpr unsigned kIdLockNupKind = 10421;
+constexpr unsigned kIdLockNupKindAll = 10422;
+constexpr unsigned kIdLockDuplex = 10423;
+constexpr unsigned kIdLockPrintType = 10424;
+constexpr unsigned kIdLockResolution = 10425;
+constexpr unsigned kIdLockColor = 10426;
 constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
@@ -60,6 +61,8 @@ constexpr uint32_t kTextBufferLimit = 1u << 22;
 constexpr DWORD kDmIcmMethodBit = 0x00800000;
 constexpr DWORD kDmIcmIntentBit = 0x01000000;
 constexpr DWORD kDmOsKindBit = 0x02000000;
+// The merge of the settings with themselves after a plain load.
+constexpr DWORD kMergeSelfFlags = 0x10000008;
 
 bool isDrivePath(const WCHAR* path) {
     return path && path[0] && path[1] == u':';
@@ -318,7 +321,7 @@ int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sa
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
     if (static_cast<uint64_t>(machine) != ModelSlotNumber(model, kModelCode))
         return 0;
-    if (static_cast<uint64_t>(language) != ItemGetValue(ctx, kKeyLanguageId, nullptr))
+    if (static_cast<uint64_t>(language) != ItemGetValue(ctx, kIdLanguageId, nullptr))
         return 0;
     const DWORD rst = static_cast<DWORD>(ModelSlotNumber(model, kModelRstVersion));
     if (sameMajor ? !PresetSameMajorVersion(static_cast<DWORD>(version), rst)
@@ -341,10 +344,10 @@ bool writeHeader(SectionWriter& writer, DWORD flags, SettingsContext* ctx) {
     wsprintfW(text, u"%u", static_cast<unsigned>(ModelSlotNumber(model, kModelCode)));
     if (!writer.append(u"RstMachine", text))
         return false;
-    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kKeyLanguageId, nullptr)));
+    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kIdLanguageId, nullptr)));
     if (!writer.append(u"RstLanguage", text))
         return false;
-    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kKeyOsKind, nullptr)));
+    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kIdOsKind, nullptr)));
     return writer.append(u"RstOSKind", text);
 }
 
@@ -355,10 +358,10 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         unsigned lock;
     };
     static constexpr LockedKey kLocked[] = {
-        {13, kKeyLockTray},       {54, kKeyLockMedia},       {56, kKeyLockNupKind},
-        {91, kKeyLockNupKind},    {209, kKeyLockPrintType},  {58, kKeyLockDuplex},
-        {15, kKeyLockColor},      {152, kKeyLockResolution}, {38, kKeyLockResolution},
-        {39, kKeyLockResolution},
+        {13, kIdLockTray},       {54, kIdLockMedia},       {56, kIdLockNupKind},
+        {91, kIdLockNupKind},    {209, kIdLockPrintType},  {58, kIdLockDuplex},
+        {15, kIdLockColor},      {152, kIdLockResolution}, {38, kIdLockResolution},
+        {39, kIdLockResolution},
     };
     const SetFileServices* services = SetFileGetServices();
     for (const LockedKey& k : kLocked) {
@@ -378,7 +381,7 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         if (reader.read(valueNameOf(ctx, item).c_str(), u"", text, 16) == 0)
             return 0;
         const int64_t fileValue = static_cast<int32_t>(StoreParseNumber(text));
-        if (k.key == 91 && ItemGetValue(ctx, kKeyLockNupKindAll, nullptr)) {
+        if (k.key == 91 && ItemGetValue(ctx, kIdLockNupKindAll, nullptr)) {
             if (fileValue < 1 || fileValue > 4)
                 return 0;
         } else if (fileValue != currentNumber(ctx, k.key)) {
@@ -562,8 +565,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             // A key the file does not hold leaves the item as it is: files of other versions
             // and of other transfers hold other keys.
             readItem(ctx, item, reader);
-            if (core(flags) == kSfRead && item->id == kKeyPresetNo)
-                ItemSetValue(ctx, kKeyPresetNo, 255);
+            if (core(flags) == kSfRead && item->id == kIdPresetNo)
+                ItemSetValue(ctx, kIdPresetNo, 255);
         } else {
             const std::u16string name = valueNameOf(ctx, item);
             TransferName as(item, section.c_str(), name.c_str());
@@ -610,7 +613,7 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
     bool allRead = true;
     for (unsigned id = first; id <= last; ++id) {
         const bool auth = id == 10354 || id == 10355;
-        const bool lock = id == kKeyLockInfo || (id >= 10418 && id <= 10434);
+        const bool lock = id == kIdLockInfo || (id >= 10418 && id <= 10434);
         // The lock keys are written by a plain save; no load reads them back.
         if (!(auth && authKeys) && !(lock && writing))
             continue;
@@ -621,11 +624,11 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
         TransferName as(item, section.c_str(), name);
         if (writing) {
             const uint64_t kept = ItemReadCurrent(ctx, item);
-            if (id == kKeyLockInfo)
+            if (id == kIdLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (!writer.appendItem(ctx->printer, ctx, item, path))
                 result = 0;
-            if (id == kKeyLockInfo)
+            if (id == kIdLockInfo)
                 ItemWrite(ctx, item, kept);
         } else {
             if (!StoreLoadIniItem(ctx, item, path, nullptr, nullptr)) {
@@ -667,13 +670,13 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
         TransferName as(item, section, name);
         if (writing) {
             const uint64_t kept = ItemReadCurrent(ctx, item);
-            if (id == kKeyLockInfo)
+            if (id == kIdLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (ItemIsPointerKey(id))
                 ok = writer.append(name, u"0") && ok;
             else
                 ok = writer.appendItem(ctx->printer, ctx, item, path) && ok;
-            if (id == kKeyLockInfo)
+            if (id == kIdLockInfo)
                 ItemWrite(ctx, item, kept);
         } else if (id < kFontFirst || id > kFontLast) {
             StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
@@ -753,80 +756,77 @@ struct NameCacheGuard {
 void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driverSection,
                           int osKind, const uint64_t* specials) {
     for (int i = 0; i < kSpecialCount; ++i)
-        ItemSetValue(ctx, kKeySpecialFirst + static_cast<unsigned>(i), specials[i]);
-    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, kKeyOutPaperSize, nullptr));
+        ItemSetValue(ctx, kIdSpecialFirst + static_cast<unsigned>(i), specials[i]);
+    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, kIdOutPaperSize, nullptr));
     if (ListIsFreeSizePaper(outPaper)) {
         const int slot = static_cast<int>(outPaper) - 384;
         ListSaveFreeSize(ctx, slot);
         ListFreeSizeKeysToRow(ctx, slot);
     }
-    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kKeyPaperSize, nullptr));
+    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kIdPaperSize, nullptr));
     if (ListIsFreeSizePaper(paper)) {
         const int slot = static_cast<int>(paper) - 384;
         ListFreeSizeSrcKeysToRow(ctx, slot);
         ListRowToFreeSizeKeys(ctx, slot);
         ListSaveFreeSize(ctx, slot);
     }
-    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr)) {
+    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr)) {
         // Stamps live in the printer's settings INI under the printer name.
         const WCHAR* current = ctx->work->printerName;
         WCHAR held[kPrinterNameChars] = {};
         WideCopy(held, kPrinterNameChars, current);
         names.restore();
-        int n = static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr));
+        int n = static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr));
         const int count = ListGetStampCount(ctx);
         if (n >= count) {
             n = count;
-            ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+            ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
         }
         ListSaveStamp(ctx, n);
         names.set(held);
     }
     if (osKind == 0 || osKind == 1) {
-        ItemSetValue(ctx, kKeyIcmMethod, 1);
-        ItemSetValue(ctx, kKeyIcmIntent, 1);
-        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, kKeyFields, nullptr));
-        ItemSetValue(ctx, kKeyFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
-        ItemSetValue(ctx, kKeyColorMatching, 0);
+        ItemSetValue(ctx, kIdIcmMethod, 1);
+        ItemSetValue(ctx, kIdIcmIntent, 1);
+        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, kIdFields, nullptr));
+        ItemSetValue(ctx, kIdFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
+        ItemSetValue(ctx, kIdColorMatching, 0);
         if (ctx->descImage) {
-            ItemSetOptionById(ctx, kKeyIcmType,
-                              static_cast<uint64_t>(DescGetItemDefault(kKeyIcmType, ctx)));
-            ItemSetOptionById(ctx, kKeyIcmIntentPrivate,
-                              static_cast<uint64_t>(DescGetItemDefault(kKeyIcmIntentPrivate, ctx)));
+            ItemSetOptionById(ctx, kIdIcmType,
+                              static_cast<uint64_t>(DescGetItemDefault(kIdIcmType, ctx)));
+            ItemSetOptionById(ctx, kIdIcmIntentPrivate,
+                              static_cast<uint64_t>(DescGetItemDefault(kIdIcmIntentPrivate, ctx)));
         }
     }
-    auto fields = static_cast<DWORD>(ItemGetValue(ctx, kKeyFields, nullptr));
+    auto fields = static_cast<DWORD>(ItemGetValue(ctx, kIdFields, nullptr));
     fields = (osKind == 0 || osKind == 3) ? (fields | kDmOsKindBit) : (fields & ~kDmOsKindBit);
-    ItemSetValue(ctx, kKeyFields, fields);
-    ItemSetValue(ctx, kKeyOsKind, static_cast<uint64_t>(osKind));
-    if (ItemGetValue(ctx, kKeyUseUserMacro, nullptr) == 1) {
+    ItemSetValue(ctx, kIdFields, fields);
+    ItemSetValue(ctx, kIdOsKind, static_cast<uint64_t>(osKind));
+    if (ItemGetValue(ctx, kIdUseUserMacro, nullptr) == 1) {
         WCHAR held[kPrinterNameChars] = {};
         WideCopy(held, kPrinterNameChars, ctx->work->printerName);
         names.restore();
         const int index =
-            static_cast<int>(ItemGetOptionById(ctx, kKeyUserPrintMacro, nullptr)) - 135;
+            static_cast<int>(ItemGetOptionById(ctx, kIdUserPrintMacro, nullptr)) - 135;
         if (index >= 0)
             ListSaveQuality(ctx, index);
         if (driverSection)
             names.set(held);
     }
-    ItemSetValue(ctx, kKeyPresetNo, 255);
-    const bool uiMode = ItemGetValue(ctx, kKeyUiModeChange, nullptr) == 1;
+    ItemSetValue(ctx, kIdPresetNo, 255);
+    const bool uiMode = ItemGetValue(ctx, kIdUiModeChange, nullptr) == 1;
     if (uiMode)
-        ItemSetValue(ctx, kKeyUiModeChange, 0);
+        ItemSetValue(ctx, kIdUiModeChange, 0);
     EnvApplyLocaleDefaults(ctx);
-    const SetFileServices* services = SetFileGetServices();
-    const bool adjust = ItemGetValue(ctx, kKeyAdjustMode, nullptr) == 1;
+    const bool adjust = ItemGetValue(ctx, kIdAdjustMode, nullptr) == 1;
     if (adjust)
-        ItemSetValue(ctx, kKeyAdjustMode, 0);
-    if (services->mergeSelf)
-        services->mergeSelf(ctx, 0x10000008);
+        ItemSetValue(ctx, kIdAdjustMode, 0);
+    DmMergeDevmode(ctx, nullptr, kMergeSelfFlags);
     if (adjust)
-        ItemSetValue(ctx, kKeyAdjustMode, 1);
-    if (services->revalidateExtData)
-        services->revalidateExtData(ctx);
+        ItemSetValue(ctx, kIdAdjustMode, 1);
+    DmRevalidateExtData(ctx);
     if (uiMode)
-        ItemSetValue(ctx, kKeyUiModeChange, 1);
+        ItemSetValue(ctx, kIdUiModeChange, 1);
 }
 
 } // namespace
@@ -858,9 +858,9 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     int osKind = 0;
     uint64_t specials[kSpecialCount] = {};
     if (plain) {
-        osKind = static_cast<int>(ItemGetValue(ctx, kKeyOsKind, nullptr));
+        osKind = static_cast<int>(ItemGetValue(ctx, kIdOsKind, nullptr));
         for (int i = 0; i < kSpecialCount; ++i)
-            specials[i] = ItemGetValue(ctx, kKeySpecialFirst + static_cast<unsigned>(i), nullptr);
+            specials[i] = ItemGetValue(ctx, kIdSpecialFirst + static_cast<unsigned>(i), nullptr);
     }
     int result = PresetTransferSettingsSection(printer, path, flags | kSfRead, ctx);
     const int32_t loadResult = ItemGetLoadResult(ctx);
@@ -886,7 +886,7 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
         return 0;
     MediaMask mask;
     if (customMediaFeature(ctx) && (flags == 0 || (flags & kSfRegion)) &&
-        ItemGetValue(ctx, kKeyHidden2Func21, nullptr) == 0)
+        ItemGetValue(ctx, kIdHidden2Func21, nullptr) == 0)
         maskCustomMedia(ctx, mask);
     NameCacheGuard names(ctx);
     if (flags & kSfRegion) {
@@ -907,17 +907,17 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
             WCHAR held[kPrinterNameChars] = {};
             WideCopy(held, kPrinterNameChars, ctx->work->printerName);
             names.restore(); // the lists live under the printer name
-            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kKeyPaperSize, nullptr));
+            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kIdPaperSize, nullptr));
             if (ListIsFreeSizePaper(paper))
                 ListLoadFreeSizeSrc(ctx, static_cast<int>(paper) - 384);
-            const auto out = static_cast<unsigned>(ItemGetValue(ctx, kKeyOutPaperSize, nullptr));
+            const auto out = static_cast<unsigned>(ItemGetValue(ctx, kIdOutPaperSize, nullptr));
             if (ListIsFreeSizePaper(out))
                 ListLoadFreeSize(ctx, static_cast<int>(out) - 384);
-            if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr))
-                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr)));
-            if (ItemGetValue(ctx, kKeyUseUserMacro, nullptr) == 1) {
+            if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr))
+                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr)));
+            if (ItemGetValue(ctx, kIdUseUserMacro, nullptr) == 1) {
                 const int index =
-                    static_cast<int>(ItemGetOptionById(ctx, kKeyUserPrintMacro, nullptr)) - 135;
+                    static_cast<int>(ItemGetOptionById(ctx, kIdUserPrintMacro, nullptr)) - 135;
                 if (index >= 0)
                     ListLoadQuality(ctx, index);
             }
@@ -925,8 +925,7 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
             const SetFileServices* services = SetFileGetServices();
             if (services->loadExtData)
                 services->loadExtData(ctx);
-            if (services->storeToPublicFields)
-                services->storeToPublicFields(ctx);
+            DmStoreToPublicFields(ctx->devmode, ctx, 2);
             result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
                      PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);
             std::memcpy(ctx->devmode, snapshot, sizeof(SettingsBuffer));

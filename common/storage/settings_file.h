@@ -43,18 +43,11 @@ constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
 constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
 constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 
-// ---- Services of layers that join the core separately (device-mode validation and merge,
-// extension modules, bidi state, administrator lock data). A null member skips its step.
+// ---- Services of layers that join the core separately (extension modules, bidi state,
+// administrator lock data, resource strings). A null member skips its step.
 struct SetFileServices {
-    // Re-validates one key's current value (corrects an invalid one).
-    void (*validateKey)(SettingsContext* ctx, SettingItem* item);
-    // Merges the settings with themselves (no incoming device mode) under the given flags.
-    void (*mergeSelf)(SettingsContext* ctx, DWORD flags);
-    // The extension modules re-validate their data / load their data (before a save).
-    void (*revalidateExtData)(SettingsContext* ctx);
+    // The extension modules load their data (before a save).
     void (*loadExtData)(SettingsContext* ctx);
-    // Writes the public device-mode fields of the settings buffer.
-    void (*storeToPublicFields)(SettingsContext* ctx);
     // 1 when an extension module vetoes the item's transfer.
     int (*vetoItem)(SettingsContext* ctx, SettingItem* item);
     // Tells the extension modules that a transfer of `path` ended.

@@ -7,6 +7,7 @@
 #include "common/description/str_convert.h"
 #include "common/settings/context.h"
 #include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_record.h"
@@ -24,11 +25,11 @@ namespace {
 
 SetFileServices services{};
 
-constexpr unsigned kKeyMachineId = 35;
-constexpr unsigned kKeySelectWaterMark = 60;
-constexpr unsigned kKeyLocaleId = 172;
-constexpr unsigned kKeyTintBlockUi = 540;
-constexpr unsigned kKeyConvertVersion = 1020;
+constexpr unsigned kIdMachineId = 35;
+constexpr unsigned kIdSelectWaterMark = 60;
+constexpr unsigned kIdLocaleId = 172;
+constexpr unsigned kIdTintBlockUi = 540;
+constexpr unsigned kIdConvertVersion = 1020;
 constexpr int kConditionChars = 260;
 constexpr DWORD kCompanionSectionChars = 30720;
 
@@ -228,7 +229,7 @@ int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx) {
 }
 
 int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
-    if (ItemGetValue(ctx, kKeyTintBlockUi, nullptr) == 0)
+    if (ItemGetValue(ctx, kIdTintBlockUi, nullptr) == 0)
         return 1;
     int length = 0;
     const WCHAR* ext = PathFindExtension(file, &length);
@@ -237,7 +238,7 @@ int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
         section = ListGetSection(ctx);
     else if (ext && lstrcmpW(ext, u"rsd") == 0)
         section = SetFileGetDefaultSection(ctx);
-    const WCHAR* key = ItemGetKeyName(ctx, kKeySelectWaterMark);
+    const WCHAR* key = ItemGetKeyName(ctx, kIdSelectWaterMark);
     if (!section || !key)
         return 0;
     return SetFileReadInt(section, key, 0, file) == 0 ? 1 : 0;
@@ -310,9 +311,9 @@ int SetFileRunConvertRule(DWORD stored, DWORD current, SettingsContext* ctx) {
     if (!symbol || symbol->symbolId == 0)
         return 0;
     for (DWORD v = stored + 1; v <= current; ++v) {
-        ItemSetValue(ctx, kKeyConvertVersion, v);
+        ItemSetValue(ctx, kIdConvertVersion, v);
         CondRunTransactBySymbol(symbol->symbolId, ctx);
-        if (ItemGetValue(ctx, kKeyConvertVersion, nullptr) >= current)
+        if (ItemGetValue(ctx, kIdConvertVersion, nullptr) >= current)
             break;
     }
     return 1;
@@ -332,7 +333,7 @@ int transferDefaultSection(SettingsContext* ctx, DWORD sectionFlags, DWORD range
         return 0;
     const std::u16string section = adminSection(ctx);
     if (requirePresent) {
-        const WCHAR* key = ItemGetKeyName(ctx, kKeyMachineId);
+        const WCHAR* key = ItemGetKeyName(ctx, kIdMachineId);
         WCHAR value[kPrinterNameChars] = {};
         if (!key ||
             SetFileReadString(section.c_str(), key, u"", value, kPrinterNameChars, ini) == 0)
@@ -386,11 +387,9 @@ int SetFileSyncDefaultSection(SettingsContext* ctx) {
 }
 
 void SetFileCheckKeyRange(SettingsContext* ctx, unsigned first, unsigned last) {
-    if (!services.validateKey)
-        return;
     for (unsigned id = first; id <= last && id <= 0xFFFF; ++id)
         if (SettingItem* item = ItemFind(ctx, id))
-            services.validateKey(ctx, item);
+            DmValidateKey(id, ItemReadCurrent(ctx, item), ctx);
 }
 
 int EnvGetCountryGroup(SettingsContext*) {
@@ -403,7 +402,7 @@ int EnvGetCountryGroup(SettingsContext*) {
 void EnvApplyLocaleDefaults(SettingsContext* ctx) {
     // Letter countries (groups 1, 2 and 5) use inches; the rest A4 and millimetres. The unit
     // and paper follow from the group that rdmLocaleID keeps.
-    ItemSetValue(ctx, kKeyLocaleId, static_cast<uint64_t>(EnvGetCountryGroup(ctx)));
+    ItemSetValue(ctx, kIdLocaleId, static_cast<uint64_t>(EnvGetCountryGroup(ctx)));
 }
 
 const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer) {

@@ -4,6 +4,7 @@
 
 #include "common/description/str_convert.h"
 #include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-constexpr unsigned kKeySelectWaterMark = 60;
-constexpr unsigned kKeyWmKind = 117;
-constexpr unsigned kKeyWmId = 118;
-constexpr unsigned kKeyUserSetName = 927;
-constexpr unsigned kKeyFreeSizeName = 915;
-constexpr unsigned kKeyFreeSizeSrcName = 920;
+constexpr unsigned kIdSelectWaterMark = 60;
+constexpr unsigned kIdWmKind = 117;
+constexpr unsigned kIdWmId = 118;
+constexpr unsigned kIdUserSetName = 927;
+constexpr unsigned kIdFreeSizeName = 915;
+constexpr unsigned kIdFreeSizeSrcName = 920;
 constexpr unsigned kChangeFreeSizesLoaded = 0x4000000;
 constexpr int kStampUncounted = 256;
 constexpr int kFreeSizeNameStringId = 109;
@@ -159,18 +160,17 @@ void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
             return;
     }
     PresetLoadSettingsFile(ctx->printer, path, kSfQuiet | kSfPreset, ctx);
-    const auto w = static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr));
-    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
-        const auto kind = ItemGetValue(ctx, kKeyWmKind, nullptr);
+    const auto w = static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr));
+    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
+        const auto kind = ItemGetValue(ctx, kIdWmKind, nullptr);
         if (kind >= 1 && kind <= 3)
             ListLoadStamp(ctx, w);
     } else {
-        ItemSetValue(ctx, kKeySelectWaterMark, 0);
-        ItemSetOptionById(ctx, kKeyWmId, 0);
+        ItemSetValue(ctx, kIdSelectWaterMark, 0);
+        ItemSetOptionById(ctx, kIdWmId, 0);
     }
     ListCachePresetValues(ctx, presetKey, 2);
-    if (const SetFileServices* s = SetFileGetServices(); s->revalidateExtData)
-        s->revalidateExtData(ctx);
+    DmRevalidateExtData(ctx);
 }
 
 void ListApplyPresetByIndex(SettingsContext* ctx, int n) {
@@ -266,7 +266,7 @@ void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR name[kPathChars] = {};
     const std::u16string key = std::u16string(qualityKey ? qualityKey : u"") + u"Name";
     SetFileReadString(ListGetSection(ctx), key.c_str(), u"", name, kPathChars, settingsIni(ctx));
-    setTextKey(ctx, kKeyUserSetName, name);
+    setTextKey(ctx, kIdUserSetName, name);
 }
 
 int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
@@ -335,7 +335,7 @@ int ListLoadStamp(SettingsContext* ctx, int n) {
     WCHAR section[64] = {};
     ListFormatStampSection(section, n, ctx);
     const int result = ListLoadStampSection(ctx, section);
-    ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+    ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
     return result;
 }
 
@@ -348,16 +348,16 @@ int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section) {
 int ListSaveStamp(SettingsContext* ctx, int n) {
     if (n != kStampUncounted && n >= ListGetStampCount(ctx))
         ListSetStampCount(ctx, n + 1);
-    ItemSetOptionById(ctx, kKeyWmId, static_cast<uint64_t>(n));
+    ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
     WCHAR section[64] = {};
     ListFormatStampSection(section, n, ctx);
     return ListSaveStampSection(ctx, section);
 }
 
 void ListReloadCurrentStamp(SettingsContext* ctx) {
-    const auto kind = ItemGetValue(ctx, kKeyWmKind, nullptr);
-    if (ItemGetValue(ctx, kKeySelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
-        ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kKeyWmId, nullptr)));
+    const auto kind = ItemGetValue(ctx, kIdWmKind, nullptr);
+    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
+        ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr)));
 }
 
 void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {
@@ -419,16 +419,16 @@ int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section) {
         for (int k = 0; k < 4; ++k)
             ItemSetValue(
                 ctx, kFreeSizeKeys[slot][k],
-                ItemGetValue(ctx, kKeyFreeSizeName + 1 + static_cast<unsigned>(k), nullptr));
+                ItemGetValue(ctx, kIdFreeSizeName + 1 + static_cast<unsigned>(k), nullptr));
         return 1;
     }
     return 0;
 }
 
 int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, kKeyFreeSizeName, u"");
+    setTextKey(ctx, kIdFreeSizeName, u"");
     for (unsigned k = 1; k < 5; ++k)
-        ItemSetValue(ctx, kKeyFreeSizeName + k, 0);
+        ItemSetValue(ctx, kIdFreeSizeName + k, 0);
     const int result = transferInSection(ctx, section, kSfFreeSize, false);
     ListStoreFreeSizeKeys(ctx, section);
     return result;
@@ -441,9 +441,9 @@ int ListLoadFreeSize(SettingsContext* ctx, int slot) {
 }
 
 int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, kKeyFreeSizeSrcName, u"");
+    setTextKey(ctx, kIdFreeSizeSrcName, u"");
     for (unsigned k = 1; k < 5; ++k)
-        ItemSetValue(ctx, kKeyFreeSizeSrcName + k, 0);
+        ItemSetValue(ctx, kIdFreeSizeSrcName + k, 0);
     return transferInSection(ctx, section, kSfFreeSizeSrc, false);
 }
 
@@ -519,16 +519,16 @@ void rowToKeys(SettingsContext* ctx, int row, unsigned base) {
 } // namespace
 
 void ListFreeSizeKeysToRow(SettingsContext* ctx, int row) {
-    keysToRow(ctx, row, kKeyFreeSizeName);
+    keysToRow(ctx, row, kIdFreeSizeName);
 }
 void ListFreeSizeSrcKeysToRow(SettingsContext* ctx, int row) {
-    keysToRow(ctx, row, kKeyFreeSizeSrcName);
+    keysToRow(ctx, row, kIdFreeSizeSrcName);
 }
 void ListRowToFreeSizeKeys(SettingsContext* ctx, int row) {
-    rowToKeys(ctx, row, kKeyFreeSizeName);
+    rowToKeys(ctx, row, kIdFreeSizeName);
 }
 void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row) {
-    rowToKeys(ctx, row, kKeyFreeSizeSrcName);
+    rowToKeys(ctx, row, kIdFreeSizeSrcName);
 }
 
 void ListLoadAllFreeSizes(SettingsContext* ctx) {

@@ -18,7 +18,7 @@ constexpr unsigned kTrayLock = 10419;
 
 TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     Set(kCopies, 7);
-    Set(kSource, 260);
+    Set(kSource, 1);
     SetText(kFormName, u"Letter Small");
     const std::u16string path = DataFile(u"mine.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
@@ -35,7 +35,7 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, other), 1);
     EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
     EXPECT_EQ(Value(kCopies, other), 7u);
-    EXPECT_EQ(Value(kSource, other), 260u);
+    EXPECT_EQ(Value(kSource, other), 1u);
     EXPECT_EQ(Text(kFormName, other), u"Letter Small");
     EXPECT_EQ(static_cast<int8_t>(Value(37, other)), -1); // a loaded file is no preset (255)
 }
