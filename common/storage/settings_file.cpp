@@ -511,6 +511,20 @@ int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, S
     return ok;
 }
 
+int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section, DWORD) {
+    if (!ctx || !isDrivePath(path))
+        return 0;
+    char* image = StoreIniLoad(path);
+    if (!image)
+        return 0;
+    SectionReader reader{path, section ? section : u"", nullptr, 0};
+    StoreIniSectionName(reader.section.data());
+    reader.body = StoreIniFindSection(reader.section.c_str(), image);
+    const int ok = transferLockKeys(ctx, reader);
+    StoreIniFree(image);
+    return ok;
+}
+
 int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
                                   SettingsContext* ctx) {
     ItemSetLoadResult(ctx, kLoadOk);

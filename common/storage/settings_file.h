@@ -131,6 +131,9 @@ int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
                          const char* body, int sameMajor);
 
+// 1 when every setting under an administrator lock holds the current value in the section.
+int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section,
+                           DWORD flags);
 // Whether the key may be written to any settings file (secrets never are).
 int SetFileIsWritableKey(unsigned id);
 

@@ -122,9 +122,13 @@ int SetFileConfinePath(WCHAR* path, SettingsContext* ctx) {
 
 namespace {
 
-bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path) {
+// The registered path under a list key, confined to the printer's folders. `stored` tells
+// whether the key held a path at all.
+bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, bool* stored = nullptr) {
     path[0] = 0;
     SetFileReadString(ListGetSection(ctx), key, u"", path, kPathChars, settingsIni(ctx));
+    if (stored)
+        *stored = path[0] != 0;
     return path[0] && SetFileConfinePath(path, ctx);
 }
 
@@ -153,10 +157,13 @@ void ListFormatPresetKey(WCHAR* buffer, int n, int part) {
 void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
     WCHAR path[kPathChars] = {};
     ItemSetLoadResult(ctx, kLoadOk);
-    if (!readListPath(ctx, presetKey, path)) {
+    bool stored = false;
+    if (!readListPath(ctx, presetKey, path, &stored)) {
+        // Only a preset without a file falls back to the first one; a refused path loads
+        // nothing.
         WCHAR first[32] = {};
         ListFormatPresetKey(first, 0, 0);
-        if (!readListPath(ctx, first, path))
+        if (stored || !readListPath(ctx, first, path))
             return;
     }
     PresetLoadSettingsFile(ctx->printer, path, kSfQuiet | kSfPreset, ctx);

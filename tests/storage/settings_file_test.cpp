@@ -217,6 +217,39 @@ TEST_F(SettingsFileTest, LoadedStampBeyondTheCountBecomesTheNextStamp) {
     EXPECT_EQ(Text(929, other), u"LOADED");
 }
 
+TEST_F(SettingsFileTest, EachLockChecksItsOwnSettings) {
+    Set(54, 1); // rdmMediaType
+    Set(91, 2); // rdmNUPPOSTKind
+    Set(15, 2); // dmColor
+    Set(56, 0); // rdmFuncSelectNup
+    Set(58, 0); // rdmFuncSelectDuplex
+    struct Case {
+        unsigned lock;     // lock bit key set for the case
+        const char* lines; // the file's settings
+        int expected;
+    } cases[] = {
+        {10420, "rdmMediaType=1\r\n", 1},
+        {10420, "rdmMediaType=3\r\n", 0},
+        {10420, "dmCopies=3\r\n", 0}, // a locked setting the file lacks
+        {10421, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=2\r\n", 1},
+        {10421, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=3\r\n", 0},
+        // Any kind 1-4 under the all-kinds lock.
+        {10422, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=4\r\n", 1},
+        {10422, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=5\r\n", 0},
+        {10426, "dmColor=2\r\n", 1},
+        {10426, "dmColor=1\r\n", 0},
+        {10423, "dmColor=1\r\nrdmFuncSelectDuplex=0\r\n", 1},
+    };
+    const std::u16string path = DataFile(u"locks.rst");
+    for (const Case& c : cases) {
+        for (unsigned id = 10418; id <= 10433; ++id)
+            Set(id, id == c.lock || (c.lock == 10422 && id == 10421) ? 1 : 0);
+        WriteFile(path, std::string(kDriverSection) + Header() + c.lines);
+        EXPECT_EQ(PresetTransferLockKeys(ctx_, path.c_str(), u"ZOPRA QK7700 QORV", 1), c.expected)
+            << c.lock << " " << c.lines;
+    }
+}
+
 TEST(SettingsFileVersions, Comparison) {
     struct Case {
         DWORD stored, current;
