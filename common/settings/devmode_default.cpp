@@ -77,6 +77,23 @@ struct KeptState {
 };
 constexpr unsigned kKeptKeys[] = {706, 707, 708, 709, 710, 711, 714, 718, 720, 721, 722};
 
+// Every item of the extended area at its description default (the font tables excepted).
+void InitExtendedDefaults(SettingsContext* ctx) {
+    if (ctx->itemTable == nullptr) {
+        return;
+    }
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        const SettingItem& item = ctx->itemTable->items[i];
+        const auto key = static_cast<unsigned>(item.id);
+        if (ItemTypeArea(item.typeWord) != AREA_EXTENDED ||
+            (key >= 10004 && key <= 10009 && ModelFixedSetHas(2, static_cast<LONG>(key))) ||
+            ItemIsPointerKey(key) || LockedKey(ctx, key)) {
+            continue;
+        }
+        ItemSetValueOrText(ctx, key, static_cast<uint64_t>(DescGetItemDefault(key, ctx)));
+    }
+}
+
 } // namespace
 
 // ---- The default build.
@@ -96,6 +113,10 @@ SettingsBuffer* DmBuildDefault(SettingsContext* context, int creationMode) {
     // Whatever the spooler's copy says, areas 2 and 3 lie where this driver puts them.
     DmFixPrivateSizes(buffer);
     if (adopted && creationMode != 3) {
+        // The adopted copy holds the device mode only: the extended settings start from the
+        // description's defaults, so that a value that was never stored is its default and not
+        // 0 (an installed option would otherwise count as missing).
+        InitExtendedDefaults(context);
         DmInitWorkDefaults(context);
         if (creationMode == 1) {
             DmStoreCoreFields(buffer, context, 1);

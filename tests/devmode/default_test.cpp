@@ -120,6 +120,8 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         EXPECT_EQ(DmLoadU16(b + kDmoArea2Offset), 1236);
         EXPECT_EQ(DmLoadU16(b + kDmoArea3Offset), 6500);
         EXPECT_EQ(ItemGetValue(other, kDmKeyMachineId, nullptr), 172u);
+        // An extended setting never stored is its description default: the duplex unit.
+        EXPECT_EQ(ItemGetValue(other, 10014, nullptr), 1u);
         CtxRelease(other, kReleaseFree);
     }
 }
