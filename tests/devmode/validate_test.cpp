@@ -36,7 +36,9 @@ const char kDescription[] = "*OpenUI *KMD_rdmPresetNo: PickOne\n"
                             "*KMD_rdmSortType RDMSORT_ROTATE: \"\"\n"
                             "*CloseUI: *KMD_rdmSortType\n"
                             "*Judge 1=Many: KMD_dmCopies > 5\n"
+                            "*Judge 3=Lots: KMD_dmCopies > 900\n"
                             "*Item 2=SortOptions: {\n"
+                            "  {RDMSORT_COLLATE Lots NULL NULL}\n"
                             "  {RDMSORT_ROTATE Many NULL NULL}\n"
                             "}\n"
                             "*Exclusive: {\n"
@@ -216,6 +218,29 @@ TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
     EXPECT_EQ(d.dmPaperSize, 8);
     EXPECT_EQ(d.dmDuplex, 1);
     EXPECT_EQ(d.dmColor, 2);
+}
+
+// Collation is offered while a sort type is available; otherwise the caller's request is
+// dropped and DM_COLLATE cleared.
+TEST_F(Validate, CollateFollowsTheAvailableSortTypes) {
+    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    ASSERT_NE(built, nullptr);
+    GlobalFree(ctx->devmode);
+    ctx->devmode = built;
+    for (int copies : {950, 1}) {
+        SCOPED_TRACE(copies);
+        Put(12, copies);
+        std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
+        std::memcpy(incoming.data(), &built->devmode, incoming.size());
+        auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+        w.dmFields = DM_COLLATE;
+        w.dmCollate = 1;
+        ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
+        const bool available = copies == 1;
+        EXPECT_EQ(DmIsCollateAvailable(ctx), available);
+        EXPECT_EQ(built->devmode.pub.dmCollate, available ? 1 : 0);
+        EXPECT_EQ((built->devmode.pub.dmFields & DM_COLLATE) != 0, available);
+    }
 }
 
 } // namespace
