@@ -139,3 +139,5 @@ BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
 void ItemLoadChapterLimits(SettingsContext* context);
 // Saves every persisted item of storage area 3 under its key name; the save's result.
 int ItemSaveWdmItems(SettingsContext* context);
+// 1 when the available values of key 119 rdmSortType are more than one or one non-zero value.
+BOOL ItemIsCollateAvailable(SettingsContext* context);

@@ -105,3 +105,7 @@ const WCHAR* ItemGetHelpFileRegionCode(SettingsContext* context);
 // Key 684 rdmDriverID := "DriverID" of the driver's section in the model INI (0 without a
 // drive path).
 void ItemLoadDriverId(SettingsContext* context);
+
+// Re-derives the paper-size dependent keys: mode 1 the source and output paper keys and the
+// automatic scale; mode 3 the stored size of a custom-size slot in key 8, mode 4 in key 46.
+void ItemDeriveSizeKeys(SettingsContext* context, int mode);
