@@ -41,8 +41,23 @@ const char kDescription[] = "*OpenUI *KMD_rdmPresetNo: PickOne\n"
                             "  {RDMSORT_COLLATE Lots NULL NULL}\n"
                             "  {RDMSORT_ROTATE Many NULL NULL}\n"
                             "}\n"
+                            "*OpenUI *KMD_rdmFuncSelectNup: Boolean\n"
+                            "*DefaultKMD_rdmFuncSelectNup: True\n"
+                            "*CloseUI: *KMD_rdmFuncSelectNup\n"
+                            "*OpenUI *KMD_rdmNUPType: PickOne\n"
+                            "*DefaultKMD_rdmNUPType: RDMNUP_OFF\n"
+                            "*KMD_rdmNUPType RDMNUP_OFF: \"\"\n"
+                            "*KMD_rdmNUPType RDMNUP_16UP_DR: \"\"\n"
+                            "*KMD_rdmNUPType RDMNUP_16UP_DR_LAND: \"\"\n"
+                            "*CloseUI: *KMD_rdmNUPType\n"
+                            "*Judge 4=Sixteen: KMD_dmCopies > 2\n"
+                            "*Item 5=NupOptions: {\n"
+                            "  {RDMNUP_16UP_DR Sixteen NULL NULL}\n"
+                            "  {RDMNUP_16UP_DR_LAND Sixteen NULL NULL}\n"
+                            "}\n"
                             "*Exclusive: {\n"
                             "  {KMD_rdmSortType NULL NULL SortOptions NULL NULL NULL NULL}\n"
+                            "  {KMD_rdmNUPType NULL NULL NupOptions NULL NULL NULL NULL}\n"
                             "}\n";
 
 class Validate : public EvalWorld {
@@ -218,6 +233,28 @@ TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
     EXPECT_EQ(d.dmPaperSize, 8);
     EXPECT_EQ(d.dmDuplex, 1);
     EXPECT_EQ(d.dmColor, 2);
+}
+
+// A 16-up page order the rules exclude falls back to the first order of its kind for the
+// orientation, as long as N-up is on.
+TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
+    struct Case {
+        SHORT orientation;
+        int copies;
+        int nupOn;
+        int64_t after;
+    };
+    const Case cases[] = {{1, 3, 1, 161}, {2, 3, 1, 163}, {1, 1, 1, 162}, {1, 3, 0, 162}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << " " << c.copies << " " << c.nupOn);
+        Put(7, c.orientation);
+        Put(12, c.copies);
+        Put(56, c.nupOn);
+        Put(91, 10); // rdmNUPPOSTKind: 16 up
+        Put(92, 162);
+        EXPECT_EQ(DmCheckValue(ItemFind(ctx, 92), 92, Get(92), ctx), 1);
+        EXPECT_EQ(Get(92), static_cast<uint64_t>(c.after));
+    }
 }
 
 // Collation is offered while a sort type is available; otherwise the caller's request is
