@@ -1,18 +1,29 @@
-// Units, derived paper values, character-set keys and region codes over a context's settings.
+// Units, derived paper values and size keys, character-set keys and region codes over a
+// context's settings.
 #include "common/settings/context.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/model_record.h"
 #include "common/settings/model_tables.h"
 #include "common/settings/units.h"
+#include "common/storage/settings_file.h"
 #include "win/wintext.h"
+
+#include <algorithm>
 
 namespace {
 
 enum : unsigned {
     kKeyPaperSize = 8,
+    kKeySrcPaperLengthDot = 40,
+    kKeySrcPaperWidthDot = 41,
     kKeyOutPaperSize = 46,
+    kKeyDstPaperLengthDot = 47,
+    kKeyDstPaperWidthDot = 48,
     kKeyFuncSelectScale = 55,
     kKeyScaleTypeSel = 87,
+    kKeyScaleHorizontal = 89,
+    kKeyScaleVertical = 90,
     kKeyLanguageId = 169,
     kKeyDspUnit = 171,
     kKeyLocaleId = 172,
@@ -34,13 +45,25 @@ constexpr LONG kPaperA3 = 8;
 constexpr LONG kPaperA4 = 9;
 constexpr LONG kOutPaperSame = 1024;     // output paper = the document's paper
 constexpr LONG kOutPaperAutoLast = 1028; // 1025-1028: automatic output sizes
+constexpr LONG kFirstFreeSizeSlot = 384; // 384-393: the custom-size slots
+constexpr LONG kLastFreeSizeSlot = 393;
 
 LONG Value(const SettingsContext* ctx, unsigned key) {
     return static_cast<LONG>(ItemGetValue(ctx, key, nullptr));
 }
+LONG Option(const SettingsContext* ctx, unsigned key) {
+    return static_cast<LONG>(ItemGetOptionById(ctx, key, nullptr));
+}
 
 bool IsAutoOutPaper(LONG v) {
     return v > kOutPaperSame && v <= kOutPaperAutoLast;
+}
+
+void LoadFreeSizeSlotOf(SettingsContext* context, unsigned key) {
+    const LONG paper = Value(context, key);
+    if (paper >= kFirstFreeSizeSlot && paper <= kLastFreeSizeSlot) {
+        ListLoadFreeSize(context, static_cast<int>(paper - kFirstFreeSizeSlot));
+    }
 }
 
 } // namespace
@@ -180,4 +203,45 @@ const WCHAR* ItemGetRegionCode(const SettingsContext* context) {
 
 BOOL ItemIsEuropeanRegion(const SettingsContext* context) {
     return ItemIsEuropeanRegionId(static_cast<unsigned>(Value(context, kKeyLanguageId)));
+}
+
+void ItemDeriveSizeKeys(SettingsContext* context, int mode) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return;
+    }
+    switch (mode) {
+    case 1: {
+        DmSetSrcPaperOriented(Value(context, kKeyPaperSize), kKeyPaperSize, context,
+                              context->devmode);
+        const LONG out = Value(context, kKeyOutPaperSize);
+        DmSetDstPaper(IsAutoOutPaper(out) ? ItemGetDefaultPaper(context) : out, kKeyOutPaperSize,
+                      context, context->devmode);
+        const bool fitScale =
+            Value(context, kKeyFuncSelectScale) == 1 && Value(context, kKeyScaleTypeSel) == 2;
+        if (IsAutoOutPaper(out) || fitScale) {
+            const LONG ratio = std::min(ItemScaleRatio(Option(context, kKeyDstPaperWidthDot), 100,
+                                                       Option(context, kKeySrcPaperWidthDot)),
+                                        ItemScaleRatio(Option(context, kKeyDstPaperLengthDot), 100,
+                                                       Option(context, kKeySrcPaperLengthDot)));
+            ItemSetOptionById(context, kKeyScaleHorizontal, static_cast<uint64_t>(ratio));
+            ItemSetOptionById(context, kKeyScaleVertical, static_cast<uint64_t>(ratio));
+        } else if (out == kOutPaperSame && Value(context, kKeyFuncSelectScale) == 0) {
+            ItemSetValue(context, kKeyScaleHorizontal, 100);
+            ItemSetValue(context, kKeyScaleVertical, 100);
+        }
+        break;
+    }
+    case 3:
+        LoadFreeSizeSlotOf(context, kKeyPaperSize);
+        break;
+    case 4:
+        LoadFreeSizeSlotOf(context, kKeyOutPaperSize);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL ItemIsCollateAvailable(SettingsContext* context) {
+    return DmIsCollateAvailable(context);
 }
