@@ -77,6 +77,13 @@ struct KeptState {
 };
 constexpr unsigned kKeptKeys[] = {706, 707, 708, 709, 710, 711, 714, 718, 720, 721, 722};
 
+// After a private part from outside was copied in: where the areas lie and how large the
+// private part is are this driver's, whatever the copy said.
+void FixLayout(SettingsBuffer* buffer) {
+    DmFixPrivateSizes(buffer);
+    DmStoreU32(reinterpret_cast<BYTE*>(buffer) + kDmoPrivateSize, ModelPrivateDevmodeSize());
+}
+
 // Every item of the extended area at its description default (the font tables excepted).
 void InitExtendedDefaults(SettingsContext* ctx) {
     if (ctx->itemTable == nullptr) {
@@ -111,7 +118,7 @@ SettingsBuffer* DmBuildDefault(SettingsContext* context, int creationMode) {
     context->devmode = buffer;
     const int adopted = StoreAdoptPrinterDevmode(context);
     // Whatever the spooler's copy says, areas 2 and 3 lie where this driver puts them.
-    DmFixPrivateSizes(buffer);
+    FixLayout(buffer);
     if (adopted && creationMode != 3) {
         // The adopted copy holds the device mode only: the extended settings start from the
         // description's defaults, so that a value that was never stored is its default and not
@@ -239,7 +246,7 @@ void DmCopyPrinterDefault(SettingsContext* context) {
         dm->dmSize == own.dmSize && dm->dmDriverExtra == own.dmDriverExtra &&
         dm->dmDriverVersion == own.dmDriverVersion && DmIsOwnDevmode(dm)) {
         std::memcpy(&context->devmode->devmode, dm, ModelDevmodeSize());
-        DmFixPrivateSizes(context->devmode);
+        FixLayout(context->devmode);
     }
     EnvFree(info);
 }
@@ -311,7 +318,7 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
             }
             std::memcpy(saved, &c->devmode, ModelDevmodeSize());
             std::memcpy(&c->devmode, w, ModelDevmodeSize());
-            DmFixPrivateSizes(c);
+            FixLayout(c);
             SetFileUpgradeDevmode(&c->devmode, context);
             std::memcpy(w, &c->devmode, ModelDevmodeSize());
             std::memcpy(&c->devmode, saved, ModelDevmodeSize());
@@ -333,7 +340,7 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     kept.supportFunc2 = StateReadSupportFunc2Bits(c);
 
     std::memcpy(c->devmode.priv, w->priv, sizeof w->priv);
-    DmFixPrivateSizes(c);
+    FixLayout(c);
 
     for (size_t i = 0; i < sizeof kKeptKeys / sizeof kKeptKeys[0]; ++i) {
         StateWriteByte(c, kKeptKeys[i], kept.bytes[i]);

@@ -664,6 +664,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         std::vector<BYTE> incoming = Incoming();
         auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
         DmStoreU32(incoming.data() + kDmoPrivateVersion, c.version);
+        DmStoreU32(incoming.data() + kDmoPrivateSize, c.version == 400 ? 77 : 1016);
         dm->priv[436 - kDmPublicSize] |= 0x40;                   // rdmFuncSelectSort on
         dm->priv[DmStatusOffset(720) - kDmPublicSize] = tse + 1; // another rdmTSE
         dm->priv[DmStatusOffset(721) - kDmPublicSize] = admin + 1;
@@ -671,6 +672,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
         EXPECT_EQ(Value(61), c.taken ? 1u : 0u);
         EXPECT_EQ(StateReadModelId2(ctx->devmode), c.after);
+        EXPECT_EQ(StateReadPrivateSize(ctx->devmode), 1016u); // never the copy's claim
         EXPECT_EQ(StateGetTSE(ctx), tse);
         EXPECT_EQ(StateGetAdmin(ctx), admin);
         EXPECT_EQ(StateReadByte(ctx->devmode, 715), c.taken ? 1 : 0);
