@@ -62,7 +62,8 @@ TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
     EXPECT_EQ(code, 0) << out;
 
     // An alert is shown and a transact resolves the conflict.
-    out = Set("rdmFuncSelectDuplex=1 dmPaperSize=DMPAPER_ENV_DL", &code);
+    out =
+        Set("rdmSourceOptionTypeDuplex=1 rdmFuncSelectDuplex=1 dmPaperSize=DMPAPER_ENV_DL", &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("alert: KMD_DuplexOnMessage"), std::string::npos) << out;
     EXPECT_NE(out.find("resolved: rdmFuncSelectDuplex = 0"), std::string::npos) << out;
