@@ -75,6 +75,17 @@ bool NumericInRange(const DescItemNode* node, uint64_t value) {
     return range.minimum <= v && v <= range.maximum;
 }
 
+// Booleans take 0 and 1, Numeric items their range, every other non-choice type any value.
+int CheckOtherType(uint16_t type, const DescItemNode* node, uint64_t value) {
+    if (type == DESC_UI_BOOLEAN) {
+        return value == 0 || value == 1 ? 1 : 0;
+    }
+    if (type == DESC_UI_NUMERIC) {
+        return NumericInRange(node, value) ? 1 : 0;
+    }
+    return 1;
+}
+
 DWORD Flags(const SettingsContext* ctx) {
     return DmGetMergeFlags(ctx);
 }
@@ -203,13 +214,7 @@ int CheckNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* 
         }
         return RuleResult(ctx, node, option);
     }
-    if (type == DESC_UI_BOOLEAN) {
-        return value == 0 || value == 1 ? 1 : 0;
-    }
-    if (type == DESC_UI_NUMERIC) {
-        return NumericInRange(node, value) ? 1 : 0;
-    }
-    return 1;
+    return CheckOtherType(type, node, value);
 }
 
 // The lookups shared by the wrappers: 2 no item or no description name, 3 no usable node.
@@ -276,13 +281,7 @@ int DmCheckOptionOffered(SettingItem* item, unsigned key, uint64_t value,
         }
         return CondIsOptionExcluded(node, static_cast<unsigned>(option), context) == 0 ? 1 : 0;
     }
-    if (type == DESC_UI_BOOLEAN) {
-        return value == 0 || value == 1 ? 1 : 0;
-    }
-    if (type == DESC_UI_NUMERIC) {
-        return NumericInRange(node, value) ? 1 : 0;
-    }
-    return 1;
+    return CheckOtherType(type, node, value);
 }
 
 int DmIsKeyValueValid(unsigned key, uint64_t value, SettingsContext* context) {
