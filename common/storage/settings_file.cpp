@@ -406,7 +406,7 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
     if ((flags & kSfQuality) && !inQualityClass(item))
         return Walk::Skip;
     if (flags & kSfStamp) {
-        if (id >= 1022 && id <= 1032)
+        if (id >= 1022 && id <= 1032 && !SetFileGetServices()->stampClassAsIs)
             item->state = (item->state & ~static_cast<uint64_t>(0xC0)) | 0x40;
         if (!inStampClass(item))
             return Walk::Skip;
@@ -551,12 +551,17 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
     if (reading) {
         if (!checkHeader(reader, flags, ctx, 1, &convertFrom)) {
             ItemSetLoadResult(ctx, kLoadHeaderRejected);
+            if (const SetFileServices* s = SetFileGetServices();
+                s->warn && !(flags & (kSfQuiet | kSfQuality)))
+                s->warn(ctx, kMsgHeaderRejected, path);
             StoreIniFree(image);
             return 1;
         }
         reader.cursor = 0;
         if (core(flags) == kSfRead && StoreIsAnyLockSet(ctx) && !transferLockKeys(ctx, reader)) {
             ItemSetLoadResult(ctx, kLoadLocked);
+            if (const SetFileServices* s = SetFileGetServices(); s->warn)
+                s->warn(ctx, kMsgLockedSettingDiffers, path);
             StoreIniFree(image);
             return 0;
         }

@@ -58,7 +58,15 @@ struct SetFileServices {
     int (*resolutionBothLock)(SettingsContext* ctx);
     // A resource string of the interface resources (custom size names); 0 when none.
     int (*loadResourceString)(SettingsContext* ctx, unsigned id, WCHAR* buffer, int size);
+    // The interface library's build: tells the user of a rejected header (message 10023) or
+    // of a locked setting that differs (message 12041), with the file's path.
+    void (*warn)(SettingsContext* ctx, unsigned messageId, const WCHAR* path);
+    // The interface library's build: a stamp transfer takes only the items already in the
+    // stamp class (the work values 1022-1032 are not put into it).
+    int stampClassAsIs;
 };
+constexpr unsigned kMsgHeaderRejected = 10023;
+constexpr unsigned kMsgLockedSettingDiffers = 12041;
 void SetFileSetServices(const SetFileServices* services);
 const SetFileServices* SetFileGetServices();
 

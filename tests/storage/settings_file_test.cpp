@@ -250,6 +250,26 @@ TEST_F(SettingsFileTest, EachLockChecksItsOwnSettings) {
     }
 }
 
+// The interface library's build tells the user, except for quiet and quality loads.
+TEST_F(SettingsFileTest, InterfaceBuildWarnsOfRejectedAndLockedFiles) {
+    static std::vector<unsigned> messages;
+    messages.clear();
+    SetFileServices services{};
+    services.warn = [](SettingsContext*, unsigned id, const WCHAR*) { messages.push_back(id); };
+    SetFileSetServices(&services);
+    const std::u16string other = DataFile(u"other.rst");
+    WriteFile(other, std::string(kDriverSection) + Header(322, 171));
+    for (DWORD flags : {0x0u, 0x8000u, 0x10u})
+        PresetLoadSettingsFile(printer_, other.c_str(), flags, ctx_);
+    Set(kTrayLock, 1);
+    Set(kSource, 1);
+    const std::u16string locked = DataFile(u"locked.rst");
+    WriteFile(locked, std::string(kDriverSection) + Header() + "dmDefaultSource=2\r\n");
+    PresetLoadSettingsFile(printer_, locked.c_str(), 0x8000, ctx_);
+    SetFileSetServices(nullptr);
+    EXPECT_EQ(messages, (std::vector<unsigned>{kMsgHeaderRejected, kMsgLockedSettingDiffers}));
+}
+
 TEST(SettingsFileVersions, Comparison) {
     struct Case {
         DWORD stored, current;
