@@ -257,6 +257,36 @@ TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
     }
 }
 
+// (This description leaves the binding undescribed, so no validation moves it again.)
+// With duplex already on, the binding moves to the edge that the orientation and the caller's
+// duplex name: from one of the other edge's bindings to its counterpart.
+TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
+    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    ASSERT_NE(built, nullptr);
+    GlobalFree(ctx->devmode);
+    ctx->devmode = built;
+    struct Case {
+        SHORT orientation, duplex;
+        int before, after;
+    };
+    const Case cases[] = {{2, 2, 19, 17}, {2, 2, 21, 20}, {2, 2, 3, 1},
+                          {1, 3, 18, 17}, {1, 2, 17, 19}, {1, 2, 20, 22},
+                          {1, 2, 1, 3},   {2, 3, 22, 22}, {2, 2, 17, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << " " << c.duplex << " " << c.before);
+        Put(kDmKeyFuncSelectDuplex, 1);
+        Put(94, c.before);
+        std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
+        std::memcpy(incoming.data(), &built->devmode, incoming.size());
+        auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+        w.dmFields = DM_ORIENTATION | DM_DUPLEX;
+        w.dmOrientation = c.orientation;
+        w.dmDuplex = c.duplex;
+        ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
+        EXPECT_EQ(Get(94), static_cast<uint64_t>(c.after));
+    }
+}
+
 // Collation is offered while a sort type is available; otherwise the caller's request is
 // dropped and DM_COLLATE cleared.
 TEST_F(Validate, CollateFollowsTheAvailableSortTypes) {
