@@ -46,6 +46,23 @@ bool HasValueMap(const SettingItem* item) {
     return item != nullptr && item->extra != nullptr && item->extra->valueMap != nullptr;
 }
 
+// The row of an option in either sub-list of a value map (the keys with an orientation list
+// keep a second one after the first list's end row); null when neither has it.
+const ValueMap* FindOptionInAnyList(const SettingItem* item, uint64_t option) {
+    const ValueMap* row = item->extra->valueMap;
+    const bool twoLists = item->id == kKeyNupType || item->id == kKeyDuplexType ||
+                          item->id == kKeyPunchType || item->id == kKeyStapleType;
+    for (int list = 0; list < (twoLists ? 2 : 1); ++list) {
+        for (; row->option != 0; ++row) {
+            if (row->option == option && row->option != VALUEMAP_NOT_OFFERED) {
+                return row;
+            }
+        }
+        ++row; // past the end row
+    }
+    return nullptr;
+}
+
 // The option value of a stored value; false when a mapped key does not offer it.
 bool OptionOf(SettingsContext* ctx, const SettingItem* item, uint64_t stored, uint64_t* option) {
     if (!HasValueMap(item)) {
@@ -307,8 +324,17 @@ int DmSetItemDefault(SettingsContext* context, SettingItem* item) {
     if (context == nullptr || item == nullptr) {
         return 0;
     }
-    const int64_t option = DescGetItemDefault(static_cast<unsigned>(item->id), context);
-    return ItemSetOption(context, item, static_cast<uint64_t>(option));
+    const auto option =
+        static_cast<uint64_t>(DescGetItemDefault(static_cast<unsigned>(item->id), context));
+    // A default option of the other orientation's list (a portrait binding while the page is
+    // landscape) is stored by its value, not by its option number.
+    const uint64_t stored = ItemMapFromOption(context, item, option);
+    if (HasValueMap(item) && stored == option && !ItemIsStoredValueMapped(context, item, stored)) {
+        if (const ValueMap* row = FindOptionInAnyList(item, option)) {
+            return ItemWrite(context, item, row->stored);
+        }
+    }
+    return ItemSetOption(context, item, option);
 }
 
 int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {

@@ -679,6 +679,22 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
     }
 }
 
+// A binding this model does not know is replaced by the description's default binding, stored
+// by its value also while the page is landscape (the default is an option of the portrait list).
+TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
+    for (SHORT orientation : {1, 2}) {
+        SCOPED_TRACE(orientation);
+        ASSERT_TRUE(ItemSetValue(ctx, kDmKeyFuncSelectDuplex, 1));
+        ASSERT_TRUE(ItemSetValue(ctx, 94, 19));
+        std::vector<BYTE> incoming = Incoming();
+        auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+        w.dmFields = DM_ORIENTATION;
+        w.dmOrientation = orientation;
+        ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
+        EXPECT_EQ(Signed(94), 1); // RDMDUPLEX_OPEN_LEFT
+    }
+}
+
 TEST_F(MergeWorld, ImageFormJobKeepsItsSizeAtJobStart) {
     ASSERT_TRUE(ItemSetValue(ctx, kDmKeyImageFormJob, 1));
     ASSERT_TRUE(ItemSetValue(ctx, kDmKeyFuncSelectScale, 1));
