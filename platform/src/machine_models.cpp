@@ -1,6 +1,8 @@
 // The models of this project: drivers.ini in the models folder names each model's files.
 #include "qorv/machine.h"
 
+#include "plat_paths.h"
+
 #include "plat_util.h"
 #include "profile_doc.h"
 
@@ -89,6 +91,13 @@ bool MachineInstallModel(const std::string& modelsDir, const std::string& module
     if (!MachineModelDriver(modelsDir, model, moduleDir, &driver, error) ||
         !MachineInstallDriver(driver, error))
         return false;
+    // The driver package's shared data folder, where the printers' settings INI files live.
+    const std::string shared = MachineHostPath(u"C:\\_qorv");
+    if (shared.empty() || !PlatMakeDirs(shared)) {
+        if (error)
+            *error = "cannot make the shared data folder C:\\_qorv";
+        return false;
+    }
     PrinterSpec printer;
     printer.name = printerName.empty() ? driver.name : printerName;
     printer.driverName = driver.name;

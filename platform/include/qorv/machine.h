@@ -115,8 +115,8 @@ bool MachineModelDriver(const std::string& modelsDir, const std::string& model,
                         const std::string& moduleDir, DriverSpec* driver, std::string* error);
 // The models listed in modelsDir/drivers.ini.
 std::vector<std::string> MachineModelNames(const std::string& modelsDir);
-// Installs the model's driver (again, when it is there) and adds a local printer of it named
-// printerName (the driver name when empty) on port "FILE:".
+// Installs the model's driver (again, when it is there) with its shared data folder C:\_qorv,
+// and adds a local printer of it named printerName (the driver name when empty) on port "FILE:".
 bool MachineInstallModel(const std::string& modelsDir, const std::string& moduleDir,
                          const std::string& model, const std::u16string& printerName,
                          std::string* error);
