@@ -1,12 +1,16 @@
-// Creating a settings context (client level 4) against taking it back from the context cache,
-// measured side by side in one run; the counters give both times and their ratio.
+// Creating a settings context against taking it back from the context cache, measured side by
+// side in one run; the counters give both times and their ratio. Level 4 needs no printer
+// data; level 0 (description, default device mode, stored values) runs on an installed QK7700.
 #include "common/settings/context.h"
 #include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "support/paths.h"
 #include "win/windows.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,25 +21,23 @@ double Nanoseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::nano>(to - from).count();
 }
 
-void BM_ContextCreateVersusCache(benchmark::State& state) {
-    qorv::env::Reset();
+// Creates, releases into the cache and creates again; times the first and the last step.
+void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
+                       const PRINTER_INFO_2W* info) {
     qorv::env::FreezeTime(true); // the cached context never expires during the run
-    std::u16string printer = u"Office", driver = u"ZOPRA QK7700 QORV";
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = printer.data();
-    info.pDriverName = driver.data();
-    HANDLE handle = reinterpret_cast<HANDLE>(0x1001);
-    const WORD flags = 4 | kCtxCacheAllowed;
-
     double createdNs = 0, cachedNs = 0;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         SettingsContext* created =
-            CtxCreateEx(handle, nullptr, nullptr, flags, kClientUi, 0, &info);
+            CtxCreateEx(printer, printer, nullptr, flags, kClientUi, 0, info);
         Clock::time_point t1 = Clock::now();
+        if (!created) {
+            state.SkipWithError("no context could be created");
+            break;
+        }
         CtxDestroy(created);
         Clock::time_point t2 = Clock::now();
-        SettingsContext* cached = CtxCreateEx(handle, nullptr, nullptr, flags, kClientUi, 0, &info);
+        SettingsContext* cached = CtxCreateEx(printer, printer, nullptr, flags, kClientUi, 0, info);
         Clock::time_point t3 = Clock::now();
         benchmark::DoNotOptimize(cached);
         if (cached != created) {
@@ -46,12 +48,47 @@ void BM_ContextCreateVersusCache(benchmark::State& state) {
         cachedNs += Nanoseconds(t2, t3);
     }
     double n = static_cast<double>(state.iterations());
-    state.counters["create_us"] = createdNs / n / 1000.0;
-    state.counters["cache_hit_us"] = cachedNs / n / 1000.0;
-    state.counters["create_per_hit"] = cachedNs > 0 ? createdNs / cachedNs : 0;
+    if (n > 0) {
+        state.counters["create_us"] = createdNs / n / 1000.0;
+        state.counters["cache_hit_us"] = cachedNs / n / 1000.0;
+        state.counters["create_per_hit"] = cachedNs > 0 ? createdNs / cachedNs : 0;
+    }
+    CtxCachePurge(1);
     qorv::env::Reset();
 }
-BENCHMARK(BM_ContextCreateVersusCache)->Unit(benchmark::kMicrosecond);
+
+void BM_Level4CreateVersusCache(benchmark::State& state) {
+    std::u16string name = u"Office", driver = u"ZOPRA QK7700 QORV";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pDriverName = driver.data();
+    CreateVersusCache(state, reinterpret_cast<HANDLE>(0x1001), 4 | kCtxCacheAllowed, &info);
+}
+BENCHMARK(BM_Level4CreateVersusCache)->Unit(benchmark::kMicrosecond);
+
+void BM_Level0CreateVersusCache(benchmark::State& state) {
+    std::string error;
+    std::string root = qorv::MachineMakeTempRoot(&error);
+    if (root.empty() || !qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
+                                                   "QK7700", u"", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::u16string printerName = u"ZOPRA QK7700 QORV";
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(printerName.data(), &printer, &defaults)) {
+        state.SkipWithError("the printer cannot be opened");
+    } else {
+        // Flag 0x800 lets the full context (flag word 0 otherwise) be served from the cache.
+        CreateVersusCache(state, printer, kCtxCacheAllowed, nullptr);
+        ClosePrinter(printer);
+    }
+    qorv::MachineResetRoot();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_Level0CreateVersusCache)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
