@@ -6,6 +6,7 @@
 #include "win/windows.h"
 
 #include <cstring>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -299,6 +300,92 @@ TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
                      v == static_cast<DWORD>(i);
         }
     EXPECT_EQ(found, 80);
+}
+
+} // namespace
+
+namespace {
+
+// Every block answer the libraries fetch: the first call with no buffer and the call one byte
+// short both fail with ERROR_INSUFFICIENT_BUFFER and the same size; the sized call succeeds.
+TEST_F(SpoolerTest, EveryBlockAnswerFollowsTheTwoCallProtocol) {
+    std::string error;
+    qorv::JobSpec job;
+    job.printer = u"Office";
+    job.document = u"Report";
+    const DWORD id = qorv::MachineAddJob(job, &error);
+    ASSERT_NE(id, 0u) << error;
+    HANDLE p = printer_;
+    struct Call {
+        const char* what;
+        std::function<BOOL(BYTE*, DWORD, DWORD*)> call;
+    };
+    const Call calls[] = {
+        {"driver 2",
+         [&](BYTE* b, DWORD s, DWORD* n) { return GetPrinterDriverW(p, nullptr, 2, b, s, n); }},
+        {"driver 3",
+         [&](BYTE* b, DWORD s, DWORD* n) { return GetPrinterDriverW(p, nullptr, 3, b, s, n); }},
+        {"forms 1",
+         [&](BYTE* b, DWORD s, DWORD* n) {
+             DWORD count = 0;
+             return EnumFormsW(p, 1, b, s, n, &count);
+         }},
+        {"job 1", [&](BYTE* b, DWORD s, DWORD* n) { return GetJobW(p, id, 1, b, s, n); }},
+        {"job 2", [&](BYTE* b, DWORD s, DWORD* n) { return GetJobW(p, id, 2, b, s, n); }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        DWORD needed = 0;
+        SetLastError(0);
+        EXPECT_FALSE(c.call(nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        ASSERT_GT(needed, 0u);
+        std::vector<BYTE> buffer(needed);
+        DWORD again = 0;
+        SetLastError(0);
+        EXPECT_FALSE(c.call(buffer.data(), needed - 1, &again));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(again, needed);
+        EXPECT_TRUE(c.call(buffer.data(), needed, &again));
+    }
+}
+
+// Printer data answers its size with ERROR_MORE_DATA, through both the plain and the keyed call.
+TEST_F(SpoolerTest, PrinterDataAnswersItsSizeWithMoreData) {
+    const WCHAR text[] = u"C:\\Client";
+    const DWORD bytes = sizeof text;
+    ASSERT_EQ(
+        SetPrinterDataW(printer_, u"Directory", REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
+        ERROR_SUCCESS);
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DsSpooler", u"Extra", REG_SZ,
+                                reinterpret_cast<const BYTE*>(text), bytes),
+              ERROR_SUCCESS);
+    struct Call {
+        const char* what;
+        std::function<DWORD(BYTE*, DWORD, DWORD*, DWORD*)> call;
+    };
+    HANDLE p = printer_;
+    const Call calls[] = {
+        {"plain", [&](BYTE* b, DWORD s, DWORD* t,
+                      DWORD* n) { return GetPrinterDataW(p, u"DIRECTORY", t, b, s, n); }},
+        {"keyed",
+         [&](BYTE* b, DWORD s, DWORD* t, DWORD* n) {
+             return GetPrinterDataExW(p, u"dsspooler", u"extra", t, b, s, n);
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        DWORD type = 0, needed = 0;
+        EXPECT_EQ(c.call(nullptr, 0, &type, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+        EXPECT_EQ(needed, bytes);
+        std::vector<BYTE> buffer(bytes, 0xEE);
+        EXPECT_EQ(c.call(buffer.data(), bytes - 1, &type, &needed),
+                  static_cast<DWORD>(ERROR_MORE_DATA));
+        EXPECT_EQ(needed, bytes);
+        EXPECT_EQ(c.call(buffer.data(), bytes, &type, &needed), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::memcmp(buffer.data(), text, bytes), 0);
+    }
 }
 
 } // namespace
