@@ -1,5 +1,6 @@
 #include "common/storage/environment.h"
 
+#include "common/description/desc_cache.h"
 #include "common/settings/context.h"
 #include "common/settings/model_record.h"
 #include "common/settings/units.h"
@@ -12,7 +13,9 @@ namespace {
 
 constexpr WCHAR kDsSpooler[] = u"DsSpooler";
 constexpr DWORD kDsBufferBytes = 260;
-constexpr WCHAR kFallbackDriverDir[] = u"\\spool\\drivers\\w32x86\\2\\";
+// The driver is a 64-bit one: without driver information its folder is the system folder's
+// 64-bit driver folder, never the 32-bit one.
+constexpr WCHAR kFallbackDriverDir[] = u"\\spool\\drivers\\x64\\3\\";
 
 // Reads one "DsSpooler" text value into a 260-byte buffer; FALSE when missing or too long.
 BOOL readDsSpooler(HANDLE printer, const WCHAR* value, WCHAR (&out)[kDsBufferBytes / 2]) {
@@ -37,7 +40,7 @@ BOOL joinServerName(WCHAR* dst, DWORD size, const WCHAR* server, const WCHAR* pr
 }
 
 // Driver folder from the given driver information, else the spooler's; the fallback is the
-// system folder's 32-bit driver folder.
+// system folder's 64-bit driver folder.
 void fillDriverDir(HANDLE printer, WCHAR* dst, const DRIVER_INFO_3W* info) {
     void* queried = nullptr;
     if (!info) {
@@ -322,6 +325,12 @@ const WCHAR* EnvCopyRegionCode(SettingsContext* ctx) {
     return ctx->work->regionCode;
 }
 
+const WCHAR* EnvGetHelpRegionCode(SettingsContext* ctx) {
+    WideCopy(ctx->work->regionCode, sizeof(ctx->work->regionCode) / sizeof(WCHAR),
+             ItemGetHelpFileRegionCode(ctx));
+    return ctx->work->regionCode;
+}
+
 const WCHAR* PathGetSettingsIni(SettingsContext* ctx) {
     return settingsIniWith(ctx, EnvIsTsMode(ctx->printer) == 1, nullptr);
 }
@@ -341,6 +350,38 @@ const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName) {
     if (!WideAppend(ctx->work->driverDir, kPathChars, fileName))
         ctx->work->driverDir[0] = 0;
     return ctx->work->driverDir;
+}
+
+const WCHAR* PathGetRegionResource(SettingsContext* ctx) {
+    WCHAR* path = ctx->work->driverDir;
+    PathGetDriverDir(ctx);
+    const WCHAR* described = DescGetUiResDllName(ctx);
+    if (!described || !described[0] || !WideAppend(path, kPathChars, described)) {
+        path[0] = 0;
+        return path;
+    }
+    // The two characters before the extension's "." name the region.
+    const WCHAR* name = PathFindFileName(path);
+    const WCHAR* dot = nullptr;
+    for (const WCHAR* p = name; *p; ++p)
+        if (*p == u'.')
+            dot = p;
+    const WCHAR* region = ItemGetRegionCode(ctx);
+    if (dot && dot - name >= 2 && region && region[0] && region[1]) {
+        WCHAR* at = path + (dot - path);
+        at[-2] = region[0];
+        at[-1] = region[1];
+    }
+    return path;
+}
+
+int EnvIsJapaneseResource(SettingsContext* ctx) {
+    const WCHAR* path = PathGetRegionResource(ctx);
+    const int len = lstrlenW(path);
+    if (len < 6)
+        return 0;
+    const WCHAR j = path[len - 6], p = path[len - 5];
+    return (j == u'J' || j == u'j') && (p == u'P' || p == u'p') ? 1 : 0;
 }
 
 const WCHAR* PathGetModelIni(SettingsContext* ctx) {

@@ -32,9 +32,16 @@ int EnvTestPrinterAttributes(DWORD mask, SettingsContext* ctx);
 int EnvIsBidiEnabled(SettingsContext* ctx);
 int EnvIsConnection(SettingsContext* ctx);
 const WCHAR* EnvCopyRegionCode(SettingsContext* ctx);
+// Region code of the printer's help file, kept in the same work-area field.
+const WCHAR* EnvGetHelpRegionCode(SettingsContext* ctx);
 const WCHAR* PathGetSettingsIni(SettingsContext* ctx);
 const WCHAR* PathGetSettingsIniEx(SettingsContext* ctx, const PRINTER_INFO_2W* printerInfo,
                                   const DRIVER_INFO_3W* driverInfo);
 const WCHAR* PathGetModelIni(SettingsContext* ctx);
 const WCHAR* PathGetDriverDir(SettingsContext* ctx);
 const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName);
+// The region's user-interface resource library: the driver folder and the described name with
+// the two characters before its extension replaced by the region code. Like the driver-folder
+// file, valid until the next call of either.
+const WCHAR* PathGetRegionResource(SettingsContext* ctx);
+int EnvIsJapaneseResource(SettingsContext* ctx);

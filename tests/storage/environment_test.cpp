@@ -1,3 +1,4 @@
+#include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 
 #include "storage_fixture.h"
@@ -33,7 +34,8 @@ TEST_F(StorageTest, DriverFolderAndItsFallback) {
     PathGetDriverDirForPrinter(nullptr, dir);
     WCHAR sys[MAX_PATH] = {};
     GetSystemDirectoryW(sys, MAX_PATH);
-    EXPECT_EQ(std::u16string(dir), std::u16string(sys) + u"\\spool\\drivers\\w32x86\\2\\");
+    // A 64-bit driver falls back to the 64-bit driver folder.
+    EXPECT_EQ(std::u16string(dir), std::u16string(sys) + u"\\spool\\drivers\\x64\\3\\");
 }
 
 TEST_F(StorageTest, QualifiedNamesFromDsSpooler) {
@@ -103,4 +105,23 @@ TEST_F(StorageTest, SettingsIniLiesInTheSharedFolderOrTheRegistryFolder) {
     EXPECT_EQ(std::u16string(PathGetSettingsIni(ctx)), u"D:\\Shared\\qorvdrv.ini");
     EXPECT_EQ(std::u16string(PathGetModelIni(ctx)),
               std::u16string(qorv::MachineDriverFolder()) + u"\\qorvapi.ini");
+}
+
+TEST_F(StorageTest, RegionResourceLibraryTakesTheRegionCode) {
+    SettingsContext* ctx = Context(1); // with the description, which names "QK7RESus.DLL"
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_NE(ctx->descImage, nullptr);
+    const std::u16string folder = std::u16string(qorv::MachineDriverFolder()) + u"\\";
+    struct Case {
+        uint64_t languageId;
+        const char16_t* library;
+        int japanese;
+    } cases[] = {{6, u"QK7RESfr.DLL", 0}, {1, u"QK7RESus.DLL", 0}, {0, u"QK7RESjp.DLL", 1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ItemSetValue(ctx, 169, c.languageId));
+        EXPECT_EQ(std::u16string(PathGetRegionResource(ctx)), folder + c.library);
+        EXPECT_EQ(EnvIsJapaneseResource(ctx), c.japanese) << c.languageId;
+    }
+    // The help file names the region of its own; without one it is "us".
+    EXPECT_EQ(std::u16string(EnvGetHelpRegionCode(ctx)), u"us");
 }
