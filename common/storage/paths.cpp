@@ -5,6 +5,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/process_services.h"
+#include "common/storage/store_helpers.h"
 #include "common/storage/wide_path.h"
 
 #include <string>
@@ -16,6 +17,8 @@ constexpr WCHAR kOldParent[] = u"tolva";
 constexpr WCHAR kDirectoryClient[] = u"_QORVDirectoryClient";
 constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
 constexpr WCHAR kDirectoryValue[] = u"_QORVDirectory";
+// Room the per-user folder must leave for the names built on it.
+constexpr int kUserFolderReserve = 41;
 
 int finish(WCHAR* buffer, DWORD size, const std::u16string& path) {
     if (path.empty() || path.size() + 1 > size)
@@ -34,39 +37,28 @@ std::u16string windowsDir() {
     return GetWindowsDirectoryW(dir, MAX_PATH) ? std::u16string(dir) : std::u16string();
 }
 
-bool isDirectory(const std::u16string& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+std::u16string userDirFromProfile(const WCHAR* profile);
 
-// A printer-data value naming a folder on a client: expanded, confined to a plain local
-// drive path, checked to exist, extended by "\_qorv". Empty when any test fails.
+// The folder that "_QORVDirectoryClient" names on a client, read as every folder in printer
+// data is: "%SYSTEMROOT%" expanded, confined to a plain local drive path, checked to exist and
+// extended by "\_qorv"; "%USERPROFILE%" stands for the per-user folder whatever follows it.
+// Empty when the value is missing or unusable.
 std::u16string clientFolderFromPrinterData(HANDLE printer) {
-    WCHAR raw[MAX_PATH] = {};
-    DWORD type = 0, needed = 0;
-    if (GetPrinterDataW(printer, kDirectoryClient, &type, reinterpret_cast<BYTE*>(raw),
-                        sizeof(raw) - sizeof(WCHAR), &needed) != ERROR_SUCCESS)
+    WCHAR raw[MAX_PATH + 1] = {};
+    if (!StoreGetPrinterData(printer, raw, MAX_PATH * sizeof(WCHAR), kDirectoryClient) || !raw[0])
         return {};
-    std::u16string value(raw);
-    for (const auto& [var, base] :
-         {std::pair<std::u16string, std::u16string>{u"%SYSTEMROOT%", windowsDir()},
-          {u"%USERPROFILE%", [&] {
-               WCHAR p[MAX_PATH] = {};
-               return PathQueryProfileDir(p, MAX_PATH, printer, 1) ? std::u16string(p)
-                                                                   : std::u16string();
-           }()}}) {
-        if (WideHasPrefixI(value.c_str(), var.c_str())) {
-            if (base.empty())
-                return {};
-            value = base + value.substr(var.size());
-        }
+    if (WideHasPrefixI(raw, u"%USERPROFILE%")) {
+        // The profile is asked without its fallback: that fallback is this very folder.
+        WCHAR profile[MAX_PATH] = {};
+        if (!PathQueryProfileDir(profile, MAX_PATH, printer, 1))
+            return {};
+        std::u16string dir = userDirFromProfile(profile);
+        return dir.size() < MAX_PATH - kUserFolderReserve ? dir : std::u16string();
     }
     WCHAR folder[MAX_PATH] = {};
-    if (!WideCopy(folder, MAX_PATH, value.c_str()) || !PathConfine(folder, MAX_PATH, nullptr, 0))
+    if (PathGetDirFromPrinterData(printer, kDirectoryClient, folder, MAX_PATH) != 1)
         return {};
-    if (!isDirectory(folder))
-        return {};
-    return std::u16string(folder) + u"\\" + kLeaf;
+    return folder;
 }
 
 std::u16string registryFolder(DWORD size) {

@@ -110,10 +110,17 @@ TEST_F(StorageTest, ClientFolderOfAConnection) {
     HANDLE conn = nullptr;
     ASSERT_TRUE(OpenPrinterW(printer.c_str(), &conn, nullptr));
     CreateDirectoryW(u"C:\\client", nullptr);
+    const std::u16string longFolder = u"C:\\" + std::u16string(210, u'c'); // 213 characters
+    ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
+    WCHAR user[MAX_PATH] = {};
+    ASSERT_GT(PathGetUserDirForPrinter(user, MAX_PATH, conn), 0);
     struct Case {
         std::u16string stored;
         std::u16string shared;
     } cases[] = {
+        // The per-user folder stands for the whole value, without an existence test.
+        {u"%USERPROFILE%\\whatever", user},
+        {longFolder, u"C:\\_qorv"},                  // too long for the names built on it
         {u"C:\\nowhere", u"C:\\_qorv"},              // missing: falls through
         {u"%SYSTEMROOT%\\..\\client", u"C:\\_qorv"}, // ".." is refused
         {u"\\\\other\\share", u"C:\\_qorv"},         // UNC is refused
