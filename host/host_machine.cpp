@@ -11,13 +11,13 @@
 
 bool HostUseRoot(const HostContext& ctx, bool mustExist) {
     std::error_code ec;
+    if (std::filesystem::exists(ctx.root, ec) && !std::filesystem::is_directory(ctx.root, ec)) {
+        std::fprintf(stderr, "qorvhost: the machine root '%s' is not a folder\n", ctx.root.c_str());
+        return false;
+    }
     if (mustExist && !std::filesystem::is_directory(ctx.root, ec)) {
         std::fprintf(stderr, "qorvhost: no machine root at '%s' (install a printer first)\n",
                      ctx.root.c_str());
-        return false;
-    }
-    if (std::filesystem::exists(ctx.root, ec) && !std::filesystem::is_directory(ctx.root, ec)) {
-        std::fprintf(stderr, "qorvhost: the machine root '%s' is not a folder\n", ctx.root.c_str());
         return false;
     }
     if (std::filesystem::exists(ctx.root, ec) &&

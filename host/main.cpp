@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     ctx.root = qorv::MachineDefaultRoot();
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
-        if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--root") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) {
+                std::fprintf(stderr, "qorvhost: option '--root' needs a folder\n");
+                return 2;
+            }
             ctx.root = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);

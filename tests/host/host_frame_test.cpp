@@ -1,0 +1,79 @@
+// The host's frame and its machine commands: clear messages and non-zero exits for bad
+// arguments, unknown models and roots it cannot use; install and printers on a fresh root.
+#include "support/host_run.h"
+#include "support/test_world.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+class HostFrameTest : public TestMachineRoot {
+  protected:
+    // The root path quoted for the shell.
+    std::string Root(const std::string& below = "") const { return "'" + root + below + "'"; }
+};
+
+struct HostCase {
+    std::string args;
+    int exit;
+    std::string message; // part of what the host prints
+};
+
+void Expect(const HostCase& c) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(RunHost(c.args, &out), c.exit) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+}
+
+TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
+    std::ofstream(root + "/plain-file") << "x";
+    const HostCase cases[] = {
+        {"", 2, "usage: qorvhost [--root DIR] COMMAND"},
+        {"--root", 2, "option '--root' needs a folder"},
+        {"--root ''", 2, "option '--root' needs a folder"},
+        {"--frobnicate printers", 2, "unknown option '--frobnicate'"},
+        {"--root " + Root() + " frobnicate", 2, "unknown command 'frobnicate'"},
+        {"--root " + Root() + " install", 2, "usage: qorvhost install MODEL [PRINTER]"},
+        {"--root " + Root() + " install QK7700 a b", 2, "usage: qorvhost install MODEL [PRINTER]"},
+        {"--root " + Root() + " install QK9999", 2, "unknown model 'QK9999' (models: QK7700"},
+        {"--root " + Root() + " install QK7700 'a\\b'", 1, "'a\\b' is not a valid printer name"},
+        {"--root " + Root() + " printers extra", 2, "usage: qorvhost printers"},
+        {"--root " + Root("/missing") + " printers", 1,
+         "no machine root at '" + root + "/missing'"},
+        {"--root " + Root("/plain-file") + " printers", 1, "is not a folder"},
+        {"--root " + Root("/plain-file") + " install QK7700", 1, "is not a folder"},
+        {"--help", 0, "usage: qorvhost [--root DIR] COMMAND"},
+    };
+    for (const HostCase& c : cases)
+        Expect(c);
+}
+
+TEST_F(HostFrameTest, RefusesARootItCannotRead) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind the superuser";
+    ASSERT_EQ(::mkdir((root + "/locked").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((root + "/locked").c_str(), 0), 0);
+    Expect({"--root " + Root("/locked") + " printers", 1, "cannot be used"});
+    Expect({"--root " + Root("/locked") + " install QK7700", 1, "cannot be used"});
+    ::chmod((root + "/locked").c_str(), 0700);
+}
+
+TEST_F(HostFrameTest, InstallsAndListsPrinters) {
+    const std::string r = "--root " + Root("/fresh");
+    const HostCase cases[] = {
+        {r + " install qk7700", 0, "installed printer 'ZOPRA QK7700 QORV'"},
+        {r + " install QK7600 Second", 0, "installed printer 'Second' (driver 'ZOPRA QK7600"},
+        {r + " printers", 0, "ZOPRA QK7700 QORV            ZOPRA QK7700 QORV"},
+        {r + " printers", 0, "Second                       ZOPRA QK7600 QORV"},
+        {r + " install QK7700", 0, "is already installed; driver files refreshed"},
+        {r + " install QK7600 'ZOPRA QK7700 QORV'", 1, "already exists with driver"},
+    };
+    for (const HostCase& c : cases)
+        Expect(c);
+}
+
+} // namespace
