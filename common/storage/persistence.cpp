@@ -542,7 +542,19 @@ int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, co
         const BYTE* at = ItemCurrentAddress(ctx, item);
         if (!at)
             return 1;
-        std::u16string text = sealToText(at, size);
+        // A secret the file already holds is kept as it stands: sealing it again would give
+        // other bytes and rewrite the file on every save.
+        std::vector<WCHAR> stored(2 * (size + 64) + 32, 0);
+        std::vector<BYTE> clear;
+        std::u16string text;
+        if (readText(ctx, item, path, nullptr, nullptr, u"", stored.data(),
+                     static_cast<DWORD>(stored.size())) > 0 &&
+            unsealText(stored.data(), &clear) && clear.size() == size &&
+            std::memcmp(clear.data(), at, size) == 0)
+            text = stored.data();
+        else
+            text = sealToText(at, size);
+        wipe(clear.data(), clear.size());
         if (text.empty())
             return 0;
         return writeText(printer, ctx, item, path, nullptr, nullptr, 0, text.data());

@@ -8,6 +8,7 @@
 #include "common/storage/wide_path.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,15 @@ int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type
                         const WCHAR* valueName) {
     if (!printer || !data || !valueName)
         return 0;
+    // Every write rewrites the printer's whole data: a value that is already stored as it
+    // stands is left alone.
+    std::vector<BYTE> stored(size + 1);
+    DWORD storedType = 0, needed = 0;
+    if (GetPrinterDataW(printer, valueName, &storedType, stored.data(),
+                        static_cast<DWORD>(stored.size()), &needed) == ERROR_SUCCESS &&
+        storedType == type && needed == size &&
+        (size == 0 || std::memcmp(stored.data(), data, size) == 0))
+        return 1;
     return SetPrinterDataW(printer, valueName, type, static_cast<const BYTE*>(data), size) ==
                    ERROR_SUCCESS
                ? 1

@@ -10,6 +10,8 @@
 #include "storage_fixture.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -287,6 +289,58 @@ TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
     EXPECT_FALSE(HasData(u"RAMType"));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_EQ(Data(u"RAMType"), (Bytes{0}));
+}
+
+TEST_F(PersistenceTest, SavingUnchangedSettingsLeavesTheIniAsItIs) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    auto iniBytes = [&] {
+        std::ifstream in(qorv::MachineHostPath(PathGetSettingsIni(c)), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1113), u"Sesame42"));
+    ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
+    const std::string first = iniBytes();
+    ASSERT_NE(first.find("=sealed:"), std::string::npos);
+    // Nothing changed: not even the sealed secrets are written again.
+    ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
+    EXPECT_EQ(iniBytes(), first);
+    // A changed secret is sealed anew and comes back.
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1113), u"Other"));
+    ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
+    EXPECT_NE(iniBytes(), first);
+    SettingsContext* back = Fresh();
+    ASSERT_EQ(StoreLoadArea(printer_, back, AREA_WORK, kStoreModeKeyName), 1);
+    EXPECT_EQ(Text(back, 1113), u"Other");
+}
+
+TEST_F(PersistenceTest, PrinterDataAlreadyStoredIsNotWrittenAgain) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    // Each write replaces the printer's state file, which then lives in a new file.
+    std::string state;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/state/spooler/printers"))
+        state = e.path().string(); // the fixture's one printer
+    auto fileId = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(state.c_str(), &st), 0) << state;
+        return st.st_ino;
+    };
+    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    const auto before = fileId();
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_EQ(fileId(), before);
+    ASSERT_TRUE(ItemSetValue(c, 10012, 128));
+    ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_NE(fileId(), before);
+    EXPECT_EQ(Data(u"RAM"), (Bytes{128, 0, 0, 0}));
+    // The same bytes under another type are written.
+    const DWORD word = 128;
+    ASSERT_EQ(StoreSetPrinterData(printer_, &word, 4, REG_DWORD, u"RAM"), 1);
+    DWORD type = 0;
+    EXPECT_EQ(Data(u"RAM", &type), (Bytes{128, 0, 0, 0}));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
 }
 
 TEST_F(PersistenceTest, AuthenticationUserNameKeepsOrClears) {
