@@ -7,3 +7,5 @@ step() { echo; echo "== qorvhost $*"; "$host" --root "$root" "$@"; }
 step --help
 step install QK7700
 step printers
+step options "ZOPRA QK7700 QORV"
+step devmode "ZOPRA QK7700 QORV"

@@ -14,4 +14,6 @@ bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$jobs" --no-tests=error
+# A test that hangs fails after the timeout instead of holding up the run.
+ctest --test-dir build/test --output-on-failure -j "$jobs" --no-tests=error \
+      --timeout "${QORV_TEST_TIMEOUT:-300}"
