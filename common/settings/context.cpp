@@ -364,7 +364,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
     }
     const ModelEntry* model = CtxFindModel(ctx, w->driverName);
     w->modelFeatureBits = model ? model->featureBits : 0;
-    // The help-file region code is filled by the printer-environment layer when it joins.
+    EnvGetHelpRegionCode(ctx);
 
     w->retainedFontBlock = nullptr;
     w->overrideValues = nullptr;

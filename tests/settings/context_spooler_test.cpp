@@ -29,6 +29,7 @@ TEST_F(ContextSpoolerTest, CreationAsksTheSpoolerForThePrinter) {
     EXPECT_EQ(std::u16string(ctx->work->driverName), u"ZOPRA QK7700 QORV");
     EXPECT_EQ(ctx->work->attributesCached, 1);
     EXPECT_EQ(ctx->work->printerInfo, nullptr); // what was fetched is not kept
+    EXPECT_NE(ctx->work->regionCode[0], 0);     // from the printer's help file
 
     CtxDestroy(ctx);
     EXPECT_EQ(CtxCreateEx(printer, nullptr, nullptr, flags, kClientUi, 0, nullptr), ctx);
