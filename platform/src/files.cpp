@@ -37,6 +37,10 @@ bool wantsWrite(DWORD access) {
     return (access & (GENERIC_WRITE | GENERIC_ALL | 0x2u /*FILE_WRITE_DATA*/ |
                       0x4u /*FILE_APPEND_DATA*/)) != 0;
 }
+bool isLink(const std::string& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 bool wantsDelete(DWORD access) {
     return (access & 0x00010000u /*DELETE*/) != 0;
 }
@@ -307,7 +311,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     }
     bool truncates = exists && (creationDisposition == CREATE_ALWAYS ||
                                 creationDisposition == TRUNCATE_EXISTING);
-    if (exists && isReadOnly(st) && (write || truncates)) {
+    // A module the install linked into the root is the built file outside it: read-only here.
+    if (exists && (isReadOnly(st) || isLink(host)) && (write || truncates)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -526,6 +531,12 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
         return TRUE;
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (mode == (st.st_mode & 07777))
+        return TRUE;
+    if (isLink(host)) { // the change would reach the linked module's file outside the root
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (::chmod(host.c_str(), mode) != 0) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;

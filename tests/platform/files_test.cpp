@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <iterator>
 
 namespace {
 
@@ -221,6 +224,54 @@ TEST_F(FilesTest, OldStyleHandlesReadAndSeek) {
     EXPECT_EQ(_lclose(f), 0);
     EXPECT_EQ(_lclose(f), HFILE_ERROR);
     EXPECT_EQ(_lopen("C:\\missing.bmp", OF_READ), HFILE_ERROR);
+}
+
+} // namespace
+
+namespace {
+
+// Modules are linked into the root from the build; what lies behind the link is outside the
+// root, so Windows calls may read it but never change it.
+TEST_F(FilesTest, LinkedModulesCanBeReadButNotChanged) {
+    const std::string outside = root + ".module";
+    std::ofstream(outside, std::ios::binary) << "built module";
+    ::chmod(outside.c_str(), 0644);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\drv", nullptr));
+    ASSERT_EQ(::symlink(outside.c_str(), HostPath(u"C:\\drv\\mod.dll").c_str()), 0);
+    const char16_t* mod = u"C:\\drv\\MOD.DLL";
+
+    EXPECT_EQ(Get(mod), "built module");
+    struct Open {
+        DWORD access;
+        DWORD disposition;
+    };
+    const Open opens[] = {{GENERIC_WRITE, OPEN_EXISTING},
+                          {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+                          {GENERIC_WRITE, CREATE_ALWAYS},
+                          {GENERIC_WRITE, TRUNCATE_EXISTING}};
+    for (const Open& o : opens) {
+        SetLastError(0);
+        EXPECT_EQ(CreateFileW(mod, o.access, 0, nullptr, o.disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << o.disposition;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_TRUE(SetFileAttributesW(mod, FILE_ATTRIBUTE_NORMAL)); // nothing to change
+    EXPECT_FALSE(SetFileAttributesW(mod, FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    // A copy over the module replaces the link; deleting removes only the link.
+    Put(u"C:\\drv\\new.dll", "new module");
+    ASSERT_TRUE(CopyFileW(u"C:\\drv\\new.dll", mod, FALSE));
+    EXPECT_EQ(Get(mod), "new module");
+    EXPECT_TRUE(DeleteFileW(mod));
+
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "built module");
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ::unlink(outside.c_str());
 }
 
 } // namespace
