@@ -331,24 +331,35 @@ int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sa
     return 1;
 }
 
+struct HeaderKey {
+    const WCHAR* key;
+    unsigned value;
+};
+
+// The header keys in their order: "RstVersion" alone for a short header.
+int headerKeys(SettingsContext* ctx, bool shortHeader, HeaderKey (&keys)[4]) {
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    keys[0] = {u"RstVersion", static_cast<unsigned>(ModelSlotNumber(model, kModelRstVersion))};
+    if (shortHeader)
+        return 1;
+    keys[1] = {u"RstMachine", static_cast<unsigned>(ModelSlotNumber(model, kModelCode))};
+    keys[2] = {u"RstLanguage", static_cast<unsigned>(ItemGetValue(ctx, kIdLanguageId, nullptr))};
+    keys[3] = {u"RstOSKind", static_cast<unsigned>(ItemGetValue(ctx, kIdOsKind, nullptr))};
+    return 4;
+}
+
 bool writeHeader(SectionWriter& writer, DWORD flags, SettingsContext* ctx) {
     if (!(flags & (kSfStamp | kSfFreeSize)) && (flags & (kSfFreeSizeSrc | kSfDefault)))
         return true;
-    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
-    WCHAR text[16] = {};
-    wsprintfW(text, u"%u", static_cast<unsigned>(ModelSlotNumber(model, kModelRstVersion)));
-    if (!writer.append(u"RstVersion", text))
-        return false;
-    if (flags & (kSfStamp | kSfFreeSize))
-        return true;
-    wsprintfW(text, u"%u", static_cast<unsigned>(ModelSlotNumber(model, kModelCode)));
-    if (!writer.append(u"RstMachine", text))
-        return false;
-    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kIdLanguageId, nullptr)));
-    if (!writer.append(u"RstLanguage", text))
-        return false;
-    wsprintfW(text, u"%u", static_cast<unsigned>(ItemGetValue(ctx, kIdOsKind, nullptr)));
-    return writer.append(u"RstOSKind", text);
+    HeaderKey keys[4];
+    const int n = headerKeys(ctx, (flags & (kSfStamp | kSfFreeSize)) != 0, keys);
+    for (int i = 0; i < n; ++i) {
+        WCHAR text[16] = {};
+        wsprintfW(text, u"%u", keys[i].value);
+        if (!writer.append(keys[i].key, text))
+            return false;
+    }
+    return true;
 }
 
 // The locked settings of the file must equal the current ones.
@@ -509,6 +520,22 @@ int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, S
             convert,
             static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion)), ctx);
     return ok;
+}
+
+int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, SettingsContext* ctx,
+                         const WCHAR* section, uint32_t* length, int shortHeader) {
+    if (!ctx || (buffer && !length) || (!buffer && (!isDrivePath(path) || !section)))
+        return 0;
+    HeaderKey keys[4];
+    const int n = headerKeys(ctx, shortHeader != 0, keys);
+    for (int i = 0; i < n; ++i) {
+        WCHAR text[16] = {};
+        wsprintfW(text, u"%u", keys[i].value);
+        if (buffer ? !StoreIniAppend(length, keys[i].key, text, buffer, bufferSize)
+                   : !SetFileWriteString(section, keys[i].key, text, path))
+            return 0;
+    }
+    return 1;
 }
 
 int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section, DWORD) {

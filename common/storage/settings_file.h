@@ -138,6 +138,11 @@ int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item
 // The header of the main section in a file: 1 accepted, 0 rejected.
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
                          const char* body, int sameMajor);
+// Writes the header keys ("RstVersion" alone for a short header): appended to the buffer at
+// *length (bounded by its size) when one is given, else into the file's section. 1 when all
+// were written.
+int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, SettingsContext* ctx,
+                         const WCHAR* section, uint32_t* length, int shortHeader);
 
 // 1 when every setting under an administrator lock holds the current value in the section.
 int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section,

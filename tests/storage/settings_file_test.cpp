@@ -40,6 +40,38 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     EXPECT_EQ(static_cast<int8_t>(Value(37, other)), -1); // a loaded file is no preset (255)
 }
 
+TEST_F(SettingsFileTest, HeaderWrittenIntoABufferOrAFile) {
+    Set(169, 6); // rdmLanguageID
+    Set(707, 3); // rdmOSKind
+    struct Case {
+        int shortHeader;
+        uint32_t bufferSize;
+        int result;
+        std::string bytes;
+    } cases[] = {
+        {0, 128, 1, "RstVersion=322\r\nRstMachine=172\r\nRstLanguage=6\r\nRstOSKind=3\r\n"},
+        {1, 128, 1, "RstVersion=322\r\n"},
+        {0, 40, 0, "RstVersion=322\r\nRstMachine=172\r\n"}, // the rest does not fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bufferSize);
+        std::string buffer(160, '\xEE');
+        uint32_t length = 0;
+        EXPECT_EQ(PresetWriteRstHeader(nullptr, buffer.data(), c.bufferSize, ctx_, nullptr, &length,
+                                       c.shortHeader),
+                  c.result);
+        EXPECT_EQ(buffer.substr(0, length), c.bytes);
+        EXPECT_EQ(buffer[length], '\0');
+        EXPECT_EQ(buffer[c.bufferSize], '\xEE'); // nothing written past the buffer
+    }
+    const std::u16string path = DataFile(u"header.rst");
+    ASSERT_EQ(
+        PresetWriteRstHeader(path.c_str(), nullptr, 0, ctx_, u"ZOPRA QK7700 [QORV]", nullptr, 0),
+        1);
+    EXPECT_EQ(ReadFile(path), "[ZOPRA QK7700 ,QORV,]\r\nRstVersion=322\r\nRstMachine=172\r\n"
+                              "RstLanguage=6\r\nRstOSKind=3\r\n");
+}
+
 TEST_F(SettingsFileTest, HeaderVersionsMachineAndLanguage) {
     const std::string language = std::to_string(Value(169));
     struct Case {
