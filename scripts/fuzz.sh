@@ -13,6 +13,9 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_FUZZ=ON \
       -DQORV_TESTS=OFF -DQORV_BENCH=OFF -DQORV_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)"
+# The targets work in a machine root of their own, never in the user's.
+machine=$(mktemp -d "${TMPDIR:-/tmp}/qorv-fuzz-XXXXXX")
+trap 'rm -rf "$machine"' EXIT
 for src in "${targets[@]}"; do
     name=$(basename "$src" .cpp)
     corpus=fuzz/corpus/$name
@@ -21,7 +24,7 @@ for src in "${targets[@]}"; do
     args=("$work")
     [ -d "$corpus" ] && args+=("$corpus")
     echo "fuzz: $name for ${seconds}s"
-    ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" -max_total_time="$seconds" \
-        -print_final_stats=0 "${args[@]}" >"build/fuzz/$name.log" 2>&1 ||
+    QORV_MACHINE_ROOT=$machine ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" \
+        -max_total_time="$seconds" -print_final_stats=0 "${args[@]}" >"build/fuzz/$name.log" 2>&1 ||
         { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
 done
