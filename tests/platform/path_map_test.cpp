@@ -39,6 +39,13 @@ TEST_F(PathMapTest, MapsIntoTheRootOrRefuses) {
         {u"C:\\a<b", nullptr},
         {u"C:\\a\\b:stream", nullptr},
         {u"1:\\x", nullptr},
+        {u"/etc/passwd", "/c/etc/passwd"}, // a host path is one more path on the current drive
+        {u"C:\\Windows\\..\\..\\..\\etc\\passwd", nullptr},
+        {u"C:..\\x", nullptr},
+        {u"\\\\?\\C:\\..\\x", nullptr},
+        {u"\\\\?\\UNC\\server\\..\\x", nullptr},
+        {u"\\\\..\\share\\x", nullptr},
+        {u"C:\\a\\ ..\\..\\..", nullptr}, // " .." is no name, not a way up
         {u"", nullptr},
     };
     for (const MapCase& c : cases) {
