@@ -2,6 +2,7 @@
 // and the exact bytes a rewrite leaves on disk.
 #include "support/test_world.h"
 
+#include "qorv/environment.h"
 #include "win/windows.h"
 
 #include <fstream>
@@ -173,6 +174,23 @@ TEST_F(IniTest, RefusedWritesLeaveTheFileAsItWas) {
     // Writing what is already there changes nothing on disk.
     EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"K", u"1", kFile));
     EXPECT_EQ(Read(), "[S]\r\nk=1\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Under code page 932 an ANSI file is Shift-JIS: trail bytes 0x5C are no backslashes and new
+// lines are written in the same code page.
+TEST_F(IniTest, ShiftJisFilesUnderCodePage932) {
+    ASSERT_TRUE(qorv::env::SetCodePage(932));
+    Write("[\x95\x5c]\r\n\x83\x4c\x81\x5b=\x92\x6c\r\n"); // [表] キー=値
+    WCHAR buffer[16] = {};
+    EXPECT_EQ(GetPrivateProfileStringW(u"表", u"キー", u"", buffer, 16, kFile), 1u);
+    EXPECT_EQ(std::u16string(buffer), u"値");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"表", u"ソ", u"能", kFile));
+    EXPECT_EQ(Read(), "[\x95\x5c]\r\n\x83\x4c\x81\x5b=\x92\x6c\r\n\x83\x5c=\x94\x5c\r\n");
+    qorv::env::Reset();
 }
 
 } // namespace
