@@ -1,7 +1,11 @@
 // The model's constant data tables and the lookups over them.
 #include "common/settings/model_tables.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+#include "common/settings/item_def.h"
 
 namespace {
 
@@ -207,7 +211,14 @@ constexpr FixedSet kFixedSets[] = {
 };
 constexpr unsigned kFixedSetCount = 13;
 
-// The lists whose values this build knows. Paper sizes: custom, 267-271, 512-515, 517-562.
+// Legal values per key. Most lists are not written out: a key takes the stored values of a
+// value map (its own, or that of a key of the same kind: every tray key the trays of key 918,
+// every media key the media of key 54, every paper key the papers of key 10175), or, without a
+// map, the numbers of the catalogue's options of a key (29, 117, 1018). Only the lists below
+// are chosen here: the resolutions, the driver's own paper sizes beyond the standard 1-118,
+// and small ranges for the keys that have neither map nor options (switches 0-1, kinds from 0,
+// the region ids 0-18, the output sizes 1024-1027 of paper fit, layouts from 1). The rows are
+// built once, at first use.
 constexpr std::array<INT, 56> MakePaperValues() {
     std::array<INT, 56> a{};
     int i = 0;
@@ -225,19 +236,302 @@ constexpr std::array<INT, 56> MakePaperValues() {
 }
 constexpr auto kPaperValues = MakePaperValues();
 constexpr INT kResolutions[] = {150, 200, 300, 400, 600, 1200, 2400};
-constexpr auto kScaleTypes = Range<0, 3>();
-constexpr auto kDisplayUnits = Range<0, 1>();
-constexpr auto kPrintMethods = Range<0, 10>();
 
-constexpr KeyValueRow kKeyValues[] = {
-    {8, kPaperValues.size(), kPaperValues.data()},
-    {14, Count(kResolutions), kResolutions},
-    {17, Count(kResolutions), kResolutions},
-    {87, kScaleTypes.size(), kScaleTypes.data()},
-    {171, kDisplayUnits.size(), kDisplayUnits.data()},
-    {209, kPrintMethods.size(), kPrintMethods.data()},
-    {0, 0, nullptr},
+enum class ValueSource : BYTE { Map, Span, List, Run };
+struct KeyValueSource {
+    WORD key;
+    ValueSource source;
+    WORD from;   // Map, Run: the key whose map or catalogue options give the values
+    INT first;   // Span: first value; Run: the step from one key of the run to the next
+    DWORD count; // Span, List: values; Run: keys
+    const INT* list;
+    WORD from2; // Run: when non-zero, key + 1 of each step takes the values of this key
 };
+constexpr KeyValueSource Own(WORD key) {
+    return {key, ValueSource::Map, key, 0, 0, nullptr, 0};
+}
+constexpr KeyValueSource Like(WORD key, WORD from) {
+    return {key, ValueSource::Map, from, 0, 0, nullptr, 0};
+}
+constexpr KeyValueSource Span(WORD key, INT first, INT last) {
+    return {key, ValueSource::Span, 0, first, static_cast<DWORD>(last - first + 1), nullptr, 0};
+}
+constexpr KeyValueSource Listed(WORD key, const INT* list, DWORD count) {
+    return {key, ValueSource::List, 0, 0, count, list, 0};
+}
+// `keys` keys from `key` on, `step` apart, each like `from` (and the key after each like
+// `from2`).
+constexpr KeyValueSource Run(WORD key, DWORD keys, INT step, WORD from, WORD from2 = 0) {
+    return {key, ValueSource::Run, from, step, keys, nullptr, from2};
+}
+
+constexpr WORD kTrayKey = 918;
+constexpr WORD kOrientKey = 919;
+constexpr WORD kMediaKey = 54;
+constexpr WORD kTrayPaperKey = 10175;
+constexpr WORD kTrayMediaKey = 10207;
+
+constexpr KeyValueSource kKeyValueSources[] = {
+    Listed(8, kPaperValues.data(), kPaperValues.size()),
+    Own(13),
+    Listed(14, kResolutions, 7),
+    Listed(17, kResolutions, 7),
+    Own(29),
+    Own(36),
+    Listed(38, kResolutions, 7),
+    Listed(39, kResolutions, 7),
+    Own(46),
+    Own(53),
+    Own(54),
+    Own(87),
+    Span(88, 0, 1),
+    Own(91),
+    Own(92),
+    Own(94),
+    Own(95),
+    Own(108),
+    Own(109),
+    Own(110),
+    Own(111),
+    Own(112),
+    Own(113),
+    Own(117),
+    Own(119),
+    Own(120),
+    Own(121),
+    Own(122),
+    Own(123),
+    Own(124),
+    Own(125),
+    Own(126),
+    Own(127),
+    Own(128),
+    Own(129),
+    Own(131),
+    Own(132),
+    Own(133),
+    Own(134),
+    Own(137),
+    Own(152),
+    Span(169, 0, 18),
+    Span(170, 0, 18),
+    Own(171),
+    Own(173),
+    Span(175, 0, 2),
+    Span(176, 0, 1),
+    Own(177),
+    Own(178),
+    Own(179),
+    Own(180),
+    Own(181),
+    Span(182, 0, 3),
+    Own(200),
+    Own(201),
+    Own(209),
+    Own(227),
+    Own(229),
+    Own(232),
+    Span(242, 0, 1),
+    Span(243, 0, 1),
+    Own(342),
+    Own(343),
+    Own(346),
+    Own(347),
+    Span(398, 0, 4),
+    Own(403),
+    Own(404),
+    Own(405),
+    Own(406),
+    Like(407, kMediaKey),
+    Like(408, kTrayKey),
+    Like(409, kMediaKey),
+    Span(410, 0, 1),
+    Own(444),
+    Span(511, 0, 3),
+    Own(512),
+    Own(522),
+    Own(523),
+    Own(526),
+    Span(600, 0, 1),
+    Own(602),
+    Own(603),
+    Span(611, 1024, 1027),
+    Span(612, 0, 2),
+    Span(679, 1, 3),
+    Span(680, 1, 2),
+    Span(685, 0, 3),
+    Span(687, 0, 3),
+    Span(688, 0, 2),
+    Like(689, 209),
+    Span(690, 0, 19),
+    Span(693, 0, 8),
+    Span(694, 0, 8),
+    Span(695, 0, 1),
+    Span(696, 0, 3),
+    // Trays 1-32: paper 10175-10206, media 10207-10238.
+    Run(10175, 32, 1, kTrayPaperKey),
+    Run(10207, 32, 1, kTrayMediaKey),
+    Own(10276),
+    Own(10277),
+    Like(10278, kTrayKey),
+    Like(10279, kTrayKey),
+    Like(10280, kTrayKey),
+    Like(10288, kTrayKey),
+    Like(10434, 152),
+    Own(918),
+    Own(919),
+    Like(923, kTrayKey),
+    Like(924, kOrientKey),
+    Span(935, 0, 3),
+    Span(936, 0, 1),
+    Own(938),
+    Own(939),
+    Span(941, 0, 1),
+    Own(947),
+    Own(951),
+    Own(954),
+    Own(955),
+    Own(956),
+    Own(957),
+    Own(958),
+    Own(959),
+    Own(960),
+    Own(961),
+    Own(962),
+    Own(963),
+    Own(964),
+    Own(965),
+    Own(966),
+    Own(967),
+    Own(968),
+    Own(969),
+    Like(997, kTrayKey),
+    Like(998, kTrayKey),
+    Like(999, kTrayKey),
+    Span(1002, 0, 3),
+    Like(1003, kTrayKey),
+    Span(1004, 0, 2),
+    Like(1005, kTrayKey),
+    Like(1006, kTrayKey),
+    Like(1007, kTrayKey),
+    Like(1008, kTrayKey),
+    Like(1009, kTrayKey),
+    Own(1018),
+    Span(1023, 0, 10),
+    Span(1024, 0, 10),
+    Like(1025, 947),
+    Like(1030, 522),
+    Span(1031, 0, 3),
+    Span(1032, 0, 7),
+    Span(1097, 0, 3),
+    Own(1110),
+    Like(1117, 171),
+    // Custom sizes 1-10: tray and orientation of each.
+    Run(1120, 10, 4, kTrayKey, kOrientKey),
+    Own(1158),
+    Own(1162),
+    Like(1163, kOrientKey),
+    Like(1164, kOrientKey),
+    Like(1165, kOrientKey),
+    Like(1166, kOrientKey),
+    Like(1167, kOrientKey),
+    Like(1168, kOrientKey),
+    Run(1496, 16, 1, kMediaKey),
+};
+constexpr size_t CountKeyValueRows() {
+    size_t n = 0;
+    for (const KeyValueSource& s : kKeyValueSources) {
+        n += s.source != ValueSource::Run ? 1 : s.count * (s.from2 != 0 ? 2 : 1);
+    }
+    return n;
+}
+constexpr size_t kKeyValueRowCount = CountKeyValueRows();
+static_assert(kKeyValueRowCount == 259);
+
+const SettingItemDef* FindDef(unsigned key) {
+    const SettingItemDef* defs = ItemDefs();
+    for (int16_t i = 0; i < ItemDefCount(); ++i) {
+        if (defs[i].id == key) {
+            return &defs[i];
+        }
+    }
+    return nullptr;
+}
+
+void AddValue(std::vector<INT>& values, INT v) {
+    if (std::find(values.begin(), values.end(), v) == values.end()) {
+        values.push_back(v);
+    }
+}
+
+// The stored values of a key's map (its first list: a second list holds the same values for
+// the other orientation), else the numbers of its options in the catalogue.
+std::vector<INT> ValuesOf(WORD key) {
+    std::vector<INT> values;
+    const SettingItemDef* def = FindDef(key);
+    if (def != nullptr && def->valueMap != nullptr) {
+        for (const ValueMap* row = def->valueMap; row->option != 0; ++row) {
+            AddValue(values, static_cast<INT>(row->stored));
+        }
+        return values;
+    }
+    const SymbolTable* symbols = ItemValueSymbolTable();
+    const auto* rows = static_cast<const ValueSymbol*>(symbols->rows);
+    for (int16_t i = 0; i < symbols->count; ++i) {
+        if (rows[i].itemId == key) {
+            AddValue(values, static_cast<INT>(rows[i].number));
+        }
+    }
+    return values;
+}
+
+struct KeyValueTable {
+    std::vector<std::vector<INT>> lists;
+    std::vector<KeyValueRow> rows;
+
+    KeyValueTable() {
+        lists.reserve(kKeyValueRowCount);
+        rows.reserve(kKeyValueRowCount + 1);
+        for (const KeyValueSource& s : kKeyValueSources) {
+            switch (s.source) {
+            case ValueSource::Map:
+                Add(s.key, ValuesOf(s.from));
+                break;
+            case ValueSource::Span: {
+                std::vector<INT> values;
+                for (DWORD i = 0; i < s.count; ++i) {
+                    values.push_back(s.first + static_cast<INT>(i));
+                }
+                Add(s.key, std::move(values));
+                break;
+            }
+            case ValueSource::List:
+                Add(s.key, std::vector<INT>(s.list, s.list + s.count));
+                break;
+            case ValueSource::Run:
+                for (DWORD i = 0; i < s.count; ++i) {
+                    const auto key = static_cast<WORD>(s.key + i * static_cast<DWORD>(s.first));
+                    Add(key, ValuesOf(s.from));
+                    if (s.from2 != 0) {
+                        Add(static_cast<WORD>(key + 1), ValuesOf(s.from2));
+                    }
+                }
+                break;
+            }
+        }
+        rows.push_back({0, 0, nullptr});
+    }
+
+    void Add(WORD key, std::vector<INT> values) {
+        lists.push_back(std::move(values));
+        rows.push_back({key, static_cast<DWORD>(lists.back().size()), lists.back().data()});
+    }
+};
+
+const KeyValueTable& KeyValues() {
+    static const KeyValueTable table;
+    return table;
+}
 
 } // namespace
 
@@ -385,11 +679,11 @@ BOOL ModelFixedSetHas(unsigned n, LONG value) {
 }
 
 const KeyValueRow* ModelKeyValueTable() {
-    return kKeyValues;
+    return KeyValues().rows.data();
 }
 
 BOOL ModelKeyAllowsValue(WORD key, LONG value) {
-    for (const KeyValueRow* r = kKeyValues; r->key != 0; ++r) {
+    for (const KeyValueRow* r = ModelKeyValueTable(); r->key != 0; ++r) {
         if (r->key == key) {
             for (DWORD i = 0; i < r->count; ++i) {
                 if (r->values[i] == value) {

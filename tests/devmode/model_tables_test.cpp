@@ -1,6 +1,9 @@
 // The model's constant tables and their lookups.
 #include "common/settings/model_tables.h"
 
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,12 +17,123 @@ TEST(ModelTables, LegalValuesPerKey) {
         BOOL allowed;
     };
     const Row rows[] = {
-        {14, 600, 1}, {14, 500, 0}, {17, 2400, 1}, {8, 256, 1}, {8, 271, 1},
-        {8, 516, 0},  {8, 562, 1},  {8, 9, 0},     {87, 3, 1},  {87, 4, 0},
-        {171, 1, 1},  {209, 10, 1}, {209, 11, 0},  {999, 0, 0}, {0, 0, 0},
+        {14, 600, 1},
+        {14, 500, 0},
+        {17, 2400, 1},
+        {8, 256, 1},
+        {8, 271, 1},
+        {8, 516, 0},
+        {8, 562, 1},
+        {8, 9, 0},
+        {87, 3, 1},
+        {87, 4, 0},
+        {171, 1, 1},
+        {209, 10, 1},
+        {209, 11, 0},
+        {999, 0, 0},
+        {0, 0, 0},
+        // Keys whose values come from their own map, a map of the same kind, the catalogue's
+        // options, or a range chosen for the key.
+        {13, 256, 1},
+        {13, 16, 0},
+        {54, 1040, 1},
+        {92, 33, 1},
+        {92, 21, 0},
+        {954, 32771, 1},
+        {10190, 9, 1},
+        {10230, 262, 1},
+        {407, 262, 1},
+        {408, 256, 1},
+        {29, 257, 1},
+        {29, 1, 0},
+        {117, 2, 1},
+        {182, 3, 1},
+        {182, 4, 0},
+        {169, 18, 1},
+        {169, 19, 0},
+        {1117, 1, 1},
+        {1168, 2, 1},
+        {689, 10, 1},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ModelKeyAllowsValue(r.key, r.value), r.allowed) << r.key << " " << r.value;
+    }
+}
+
+// Every row lists values, and a key with a value map allows every stored value of it (key 8
+// lists only the driver's own sizes beyond the standard 1-118).
+TEST(ModelTables, LegalValuesCoverTheValueMaps) {
+    const SettingItemDef* defs = ItemDefs();
+    int rows = 0;
+    int mapped = 0;
+    for (const KeyValueRow* r = ModelKeyValueTable(); r->key != 0; ++r, ++rows) {
+        EXPECT_GT(r->count, 0u) << r->key;
+        if (r->key == 8) {
+            continue;
+        }
+        for (int16_t i = 0; i < ItemDefCount(); ++i) {
+            if (defs[i].id != r->key || defs[i].valueMap == nullptr) {
+                continue;
+            }
+            ++mapped;
+            // A second list for the other orientation follows the end row of these keys.
+            const bool twoLists = r->key == 92 || r->key == 94 || r->key == 120 || r->key == 121 ||
+                                  (r->key >= 954 && r->key <= 957);
+            const ValueMap* row = defs[i].valueMap;
+            for (int list = 0; list < (twoLists ? 2 : 1); ++list, ++row) {
+                for (; row->option != 0; ++row) {
+                    EXPECT_TRUE(ModelKeyAllowsValue(r->key, static_cast<LONG>(row->stored)))
+                        << r->key << " " << row->stored;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rows, 259);
+    EXPECT_EQ(mapped, 100);
+}
+
+// The N-up types are stored as the kinds of the settings code read them: 2-up 1-3, 4-up 33-38,
+// 9-up 65-70, 16-up 97-102, kind 11 129-130, kind 10 161-164, posters 32769-32771.
+TEST(ModelTables, NupTypesAreStoredByKind) {
+    const struct {
+        const char* name;
+        int64_t stored;
+        int kind;
+    } rows[] = {
+        {"RDMNUP_OFF", 0, 0},
+        {"RDMNUP_2UP_LR", 1, 1},
+        {"RDMNUP_2UP_RL_LAND", 2, 1},
+        {"RDMNUP_2UP_TB_LAND", 3, 1},
+        {"RDMNUP_4UP_RD", 33, 2},
+        {"RDMNUP_4UP_DL_LAND", 38, 2},
+        {"RDMNUP_9UP_RD", 65, 3},
+        {"RDMNUP_9UP_LD", 69, 3},
+        {"RDMNUP_16UP_RD_LAND", 97, 4},
+        {"RDMNUP_16UP_DL", 102, 4},
+        {"RDMNUP_KIND11_2", 130, 11},
+        {"RDMNUP_KIND10_1", 161, 10},
+        {"RDMNUP_POSTER_2X1", 32769, 9},
+        {"RDMNUP_POSTER_3X3_LAND", 32771, 9},
+    };
+    for (const auto& r : rows) {
+        const ValueSymbol* symbol = ItemFindValueDescByName(r.name);
+        ASSERT_NE(symbol, nullptr) << r.name;
+        EXPECT_EQ(symbol->number, r.stored) << r.name;
+        EXPECT_EQ(DmNupTypeKind(static_cast<unsigned>(r.stored)), r.kind) << r.name;
+    }
+    // No stored N-up type of either key is one the settings code cannot place.
+    for (const SettingItemDef* def = ItemDefs(); def < ItemDefs() + ItemDefCount(); ++def) {
+        if (def->id != 92 && def->id != 954) {
+            continue;
+        }
+        const ValueMap* row = def->valueMap;
+        ASSERT_NE(row, nullptr);
+        for (int list = 0; list < 2; ++list, ++row) {
+            for (; row->option != 0; ++row) {
+                EXPECT_EQ(row->stored == 0, DmNupTypeKind(row->stored) == 0)
+                    << def->id << " " << row->stored;
+            }
+        }
     }
 }
 

@@ -47,13 +47,13 @@ const char kDescription[] = "*OpenUI *KMD_rdmPresetNo: PickOne\n"
                             "*OpenUI *KMD_rdmNUPType: PickOne\n"
                             "*DefaultKMD_rdmNUPType: RDMNUP_OFF\n"
                             "*KMD_rdmNUPType RDMNUP_OFF: \"\"\n"
-                            "*KMD_rdmNUPType RDMNUP_16UP_DR: \"\"\n"
-                            "*KMD_rdmNUPType RDMNUP_16UP_DR_LAND: \"\"\n"
+                            "*KMD_rdmNUPType RDMNUP_KIND10_2: \"\"\n"
+                            "*KMD_rdmNUPType RDMNUP_KIND10_2_LAND: \"\"\n"
                             "*CloseUI: *KMD_rdmNUPType\n"
                             "*Judge 4=Sixteen: KMD_dmCopies > 2\n"
                             "*Item 5=NupOptions: {\n"
-                            "  {RDMNUP_16UP_DR Sixteen NULL NULL}\n"
-                            "  {RDMNUP_16UP_DR_LAND Sixteen NULL NULL}\n"
+                            "  {RDMNUP_KIND10_2 Sixteen NULL NULL}\n"
+                            "  {RDMNUP_KIND10_2_LAND Sixteen NULL NULL}\n"
                             "}\n"
                             "*Exclusive: {\n"
                             "  {KMD_rdmSortType NULL NULL SortOptions NULL NULL NULL NULL}\n"
@@ -72,6 +72,15 @@ class Validate : public EvalWorld {
     uint64_t Get(unsigned key) { return ItemGetValue(ctx, key, nullptr); }
     void Put(unsigned key, int64_t value) {
         ASSERT_TRUE(ItemSetValue(ctx, key, static_cast<uint64_t>(value))) << key;
+    }
+    // The context's device mode becomes a default built from this description.
+    SettingsBuffer* UseBuiltDefault() {
+        SettingsBuffer* built = DmBuildDefault(ctx, 2);
+        if (built != nullptr) {
+            GlobalFree(ctx->devmode);
+            ctx->devmode = built;
+        }
+        return built;
     }
     void SetOption(unsigned key, const char* name) {
         ASSERT_TRUE(ItemSetOptionById(ctx, key, Value(name))) << name;
@@ -212,10 +221,8 @@ TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
 // Invalid incoming public fields take the description default of their key where the
 // description defines it, else the model default.
 TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
-    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    SettingsBuffer* built = UseBuiltDefault();
     ASSERT_NE(built, nullptr);
-    GlobalFree(ctx->devmode);
-    ctx->devmode = built;
     EXPECT_EQ(built->devmode.pub.dmOrientation, 2); // the default of this description
     built->devmode.pub.dmOrientation = 1;
     std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
@@ -235,7 +242,44 @@ TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
     EXPECT_EQ(d.dmColor, 2);
 }
 
-// A 16-up page order the rules exclude falls back to the first order of its kind for the
+// Valid values that are not the defaults survive a merge: public fields this description does
+// not describe are checked against the model's lists of legal values, and so are the private
+// keys that no description names.
+TEST_F(Validate, MergeKeepsValidValuesCheckedAgainstTheModelLists) {
+    SettingsBuffer* built = UseBuiltDefault();
+    ASSERT_NE(built, nullptr);
+    struct Case {
+        const char* name;
+        unsigned key;
+        int64_t value;
+        DWORD field; // the public field's dmFields bit; 0 for a private key
+    };
+    const Case cases[] = {
+        {"media type of the driver's own", kDmKeyMediaType, 262, DM_MEDIATYPE},
+        {"tray beyond the standard bins", kDmKeyDefaultSource, 256, DM_DEFAULTSOURCE},
+        {"print quality", kDmKeyPrintQuality, 1200, DM_PRINTQUALITY},
+        {"smoothing", 182, 2, 0},
+        {"pass mode", 398, 3, 0},
+        {"chapter media type", 407, 262, 0},
+    };
+    std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
+    for (const Case& c : cases) {
+        Put(c.key, c.value);
+    }
+    std::memcpy(incoming.data(), &ctx->devmode->devmode, incoming.size());
+    auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+    w.dmFields = 0;
+    for (const Case& c : cases) {
+        w.dmFields |= c.field;
+        Put(c.key, 0); // the merge must bring the value back from the incoming device mode
+    }
+    ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(Get(c.key))), c.value) << c.name;
+    }
+}
+
+// A kind-10 N-up type the rules exclude falls back to the first type of its kind for the
 // orientation, as long as N-up is on.
 TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
     struct Case {
@@ -250,7 +294,7 @@ TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
         Put(7, c.orientation);
         Put(12, c.copies);
         Put(56, c.nupOn);
-        Put(91, 10); // rdmNUPPOSTKind: 16 up
+        Put(91, 10); // rdmNUPPOSTKind
         Put(92, 162);
         EXPECT_EQ(DmCheckValue(ItemFind(ctx, 92), 92, Get(92), ctx), 1);
         EXPECT_EQ(Get(92), static_cast<uint64_t>(c.after));
@@ -261,10 +305,8 @@ TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
 // With duplex already on, the binding moves to the edge that the orientation and the caller's
 // duplex name: from one of the other edge's bindings to its counterpart.
 TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
-    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    SettingsBuffer* built = UseBuiltDefault();
     ASSERT_NE(built, nullptr);
-    GlobalFree(ctx->devmode);
-    ctx->devmode = built;
     struct Case {
         SHORT orientation, duplex;
         int before, after;
@@ -290,10 +332,8 @@ TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
 // Collation is offered while a sort type is available; otherwise the caller's request is
 // dropped and DM_COLLATE cleared.
 TEST_F(Validate, CollateFollowsTheAvailableSortTypes) {
-    SettingsBuffer* built = DmBuildDefault(ctx, 2);
+    SettingsBuffer* built = UseBuiltDefault();
     ASSERT_NE(built, nullptr);
-    GlobalFree(ctx->devmode);
-    ctx->devmode = built;
     for (int copies : {950, 1}) {
         SCOPED_TRACE(copies);
         Put(12, copies);
