@@ -238,7 +238,7 @@ TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
         unsigned otherKey; // the other switch, which must not matter
         uint64_t otherOn;
     } cases[] = {
-        {kKeyNupType, 21, kKeyOrientation, 2, kKeyEffectiveLandscape, 1},
+        {kKeyNupType, 1, kKeyOrientation, 2, kKeyEffectiveLandscape, 1},
         {kKeyPunchType, 1, kKeyEffectiveLandscape, 1, kKeyOrientation, 2},
     };
     for (const Case& c : cases) {
