@@ -95,6 +95,8 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (doc.lines == before)
+        return TRUE; // deleting from a file that is not there leaves no empty file behind
     if (!PlatWriteFileAtomic(host, doc.Serialize())) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

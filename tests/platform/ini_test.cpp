@@ -194,3 +194,25 @@ TEST_F(IniTest, ShiftJisFilesUnderCodePage932) {
 }
 
 } // namespace
+
+namespace {
+
+// Deleting what is not there changes nothing: a missing file is not created empty.
+TEST_F(IniTest, DeletingFromAMissingFileCreatesNothing) {
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+    };
+    const Case cases[] = {{u"S", nullptr}, {u"S", u"k"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, nullptr, kFile));
+        EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", nullptr, kFile));
+    EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    // An empty section written on purpose does make the file.
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"\0", kFile));
+    EXPECT_EQ(Read(), "[S]\r\n");
+}
+
+} // namespace
