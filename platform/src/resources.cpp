@@ -343,7 +343,7 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
 }
 
 int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-    if (buffer == nullptr) {
+    if (buffer == nullptr || bufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -170,6 +170,10 @@ TEST_F(ModuleTest, StringsAndStringBlocks) {
     EXPECT_EQ(LoadStringW(m, 3, buf, 32), 0);
     EXPECT_EQ(buf[0], 0);
     EXPECT_EQ(LoadStringW(m, 17, buf, 32), 9);
+    buf[0] = u'x';
+    EXPECT_EQ(LoadStringW(m, 1, buf, -1), 0); // a negative size is refused, nothing written
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(buf[0], u'x');
 
     qorv::env::SetLocale(0x0411);
     EXPECT_EQ(LoadStringW(m, 1, buf, 32), 5);
