@@ -679,7 +679,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
     }
 }
 
-// A binding this model does not know is replaced by the description's default binding, stored
+// A binding this model does not offer is replaced by the description's default binding, stored
 // by its value also while the page is landscape (the default is an option of the portrait list).
 TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
     for (SHORT orientation : {1, 2}) {

@@ -7,8 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
+
+// The stored values of the two lists of a key whose value map has a list for each orientation.
+std::vector<std::set<uint32_t>> StoredLists(unsigned key) {
+    std::vector<std::set<uint32_t>> lists(2);
+    for (const SettingItemDef* def = ItemDefs(); def < ItemDefs() + ItemDefCount(); ++def) {
+        if (def->id != key || def->valueMap == nullptr) {
+            continue;
+        }
+        const ValueMap* row = def->valueMap;
+        for (auto& list : lists) {
+            for (; row->option != 0; ++row) {
+                list.insert(row->stored);
+            }
+            ++row;
+        }
+    }
+    return lists;
+}
 
 TEST(ModelTables, LegalValuesPerKey) {
     struct Row {
@@ -122,18 +141,29 @@ TEST(ModelTables, NupTypesAreStoredByKind) {
         EXPECT_EQ(DmNupTypeKind(static_cast<unsigned>(r.stored)), r.kind) << r.name;
     }
     // No stored N-up type of either key is one the settings code cannot place.
-    for (const SettingItemDef* def = ItemDefs(); def < ItemDefs() + ItemDefCount(); ++def) {
-        if (def->id != 92 && def->id != 954) {
-            continue;
-        }
-        const ValueMap* row = def->valueMap;
-        ASSERT_NE(row, nullptr);
-        for (int list = 0; list < 2; ++list, ++row) {
-            for (; row->option != 0; ++row) {
-                EXPECT_EQ(row->stored == 0, DmNupTypeKind(row->stored) == 0)
-                    << def->id << " " << row->stored;
+    for (unsigned key : {92u, 954u}) {
+        for (const std::set<uint32_t>& list : StoredLists(key)) {
+            EXPECT_FALSE(list.empty()) << key;
+            for (uint32_t stored : list) {
+                EXPECT_EQ(stored == 0, DmNupTypeKind(stored) == 0) << key << " " << stored;
             }
         }
+    }
+}
+
+// The stored duplex bindings of keys 94 and 955, in both orientations' lists, are exactly off
+// and the two edges of the fixed sets.
+TEST(ModelTables, DuplexBindingsAreTheFixedSetsEdges) {
+    std::set<uint32_t> expected = {0};
+    for (unsigned set : {0u, 1u}) {
+        const FixedSet* edge = ModelFixedSetAt(set);
+        expected.insert(edge->values, edge->values + edge->count);
+    }
+    EXPECT_EQ(expected, (std::set<uint32_t>{0, 1, 2, 3, 17, 18, 19, 20, 21, 22}));
+    for (unsigned key : {94u, 955u}) {
+        const auto lists = StoredLists(key);
+        EXPECT_EQ(lists[0], expected) << key;
+        EXPECT_EQ(lists[1], expected) << key;
     }
 }
 
