@@ -151,19 +151,28 @@ TEST(ModelTables, NupTypesAreStoredByKind) {
     }
 }
 
-// The stored duplex bindings of keys 94 and 955, in both orientations' lists, are exactly off
-// and the two edges of the fixed sets.
-TEST(ModelTables, DuplexBindingsAreTheFixedSetsEdges) {
-    std::set<uint32_t> expected = {0};
+// The stored duplex bindings, punch types and staple positions, in both orientations' lists,
+// are exactly the codes the merge and the rules read: off and the two edges of the fixed sets;
+// punch groups of three from 1, 17, 33 and 49, and 66; the staple position codes.
+TEST(ModelTables, StoredFinishingValuesAreTheCodesTheRulesRead) {
+    using Codes = std::set<uint32_t>;
+    Codes bindings = {0};
     for (unsigned set : {0u, 1u}) {
         const FixedSet* edge = ModelFixedSetAt(set);
-        expected.insert(edge->values, edge->values + edge->count);
+        bindings.insert(edge->values, edge->values + edge->count);
     }
-    EXPECT_EQ(expected, (std::set<uint32_t>{0, 1, 2, 3, 17, 18, 19, 20, 21, 22}));
-    for (unsigned key : {94u, 955u}) {
-        const auto lists = StoredLists(key);
-        EXPECT_EQ(lists[0], expected) << key;
-        EXPECT_EQ(lists[1], expected) << key;
+    EXPECT_EQ(bindings, (Codes{0, 1, 2, 3, 17, 18, 19, 20, 21, 22}));
+    const Codes punches = {0, 1, 2, 3, 17, 18, 19, 33, 34, 35, 49, 50, 51, 66};
+    const Codes staples = {0, 1, 2, 17, 18, 33, 34, 49, 50, 65, 66, 67, 68};
+    const struct {
+        unsigned key;
+        const Codes& codes;
+    } rows[] = {{94, bindings}, {955, bindings}, {120, punches},
+                {956, punches}, {121, staples},  {957, staples}};
+    for (const auto& r : rows) {
+        const auto lists = StoredLists(r.key);
+        EXPECT_EQ(lists[0], r.codes) << r.key;
+        EXPECT_EQ(lists[1], r.codes) << r.key;
     }
 }
 
