@@ -140,12 +140,15 @@ TEST(ModelTables, NupTypesAreStoredByKind) {
         EXPECT_EQ(symbol->number, r.stored) << r.name;
         EXPECT_EQ(DmNupTypeKind(static_cast<unsigned>(r.stored)), r.kind) << r.name;
     }
-    // No stored N-up type of either key is one the settings code cannot place.
+    // No stored N-up type of either key is one the settings code cannot place, and its kind is
+    // a stored value of the kind key 91.
     for (unsigned key : {92u, 954u}) {
         for (const std::set<uint32_t>& list : StoredLists(key)) {
             EXPECT_FALSE(list.empty()) << key;
             for (uint32_t stored : list) {
-                EXPECT_EQ(stored == 0, DmNupTypeKind(stored) == 0) << key << " " << stored;
+                const int kind = DmNupTypeKind(stored);
+                EXPECT_EQ(stored == 0, kind == 0) << key << " " << stored;
+                EXPECT_TRUE(ModelKeyAllowsValue(91, kind)) << key << " " << stored;
             }
         }
     }
