@@ -17,3 +17,24 @@ TEST(TestWorld, ProgramRunsInATemporaryRootOfItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// A test that moves to a root of its own, removes it and leaves without going back...
+TEST(TestWorld, ATestMayLeaveItsRemovedRootCurrent) {
+    std::string error;
+    const std::string own = qorv::MachineMakeTempRoot(&error);
+    ASSERT_FALSE(own.empty()) << error;
+    EXPECT_EQ(qorv::MachineRoot(), own);
+    std::error_code ec;
+    std::filesystem::remove_all(own, ec);
+}
+
+// ...and the next test is back in the program's root all the same.
+TEST(TestWorld, TheNextTestIsBackInTheProgramRoot) {
+    const std::string root = qorv::MachineRoot();
+    EXPECT_EQ(root.rfind(std::filesystem::temp_directory_path().string() + "/qorv-test-", 0), 0u)
+        << root;
+}
+
+} // namespace
