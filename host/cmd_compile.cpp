@@ -9,6 +9,7 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "host/command.h"
+#include "host/host_files.h"
 
 namespace {
 // The whole file; false (errno set) when it cannot be opened or read, a folder included.
@@ -69,15 +70,9 @@ int Run(HostContext& ctx) {
                 statements, rejected, size);
     int rc = 0;
     if (!output.empty()) {
-        // Written beside the target and renamed, so a failed write leaves no partial image.
-        std::string temp = output + ".tmp";
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(image), static_cast<std::streamsize>(size));
-        out.close();
-        if (!out || std::rename(temp.c_str(), output.c_str()) != 0) {
-            std::fprintf(stderr, "qorvhost compile: cannot write '%s': %s\n", output.c_str(),
-                         std::strerror(errno));
-            std::remove(temp.c_str());
+        std::string error;
+        if (!HostWriteFileWhole(output, image, size, &error)) {
+            std::fprintf(stderr, "qorvhost compile: %s\n", error.c_str());
             rc = 1;
         } else {
             std::printf("image written to %s\n", output.c_str());

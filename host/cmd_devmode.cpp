@@ -1,6 +1,7 @@
 // qorvhost devmode PRINTER [-o FILE] [--merge FILE]: the printer's current device mode, written
 // to a file (1,236 bytes) or shown field by field, optionally after merging a device mode read
 // from a file as a device-mode conversion would.
+#include "host/host_files.h"
 #include "host/host_machine.h"
 
 #include "common/core_module.h"
@@ -70,29 +71,6 @@ std::vector<BYTE> ReadDevmode(const std::string& path, std::string* error) {
         return {};
     }
     return bytes;
-}
-
-// Writes the file whole or not at all.
-bool WriteFileWhole(const std::string& path, const void* data, size_t size, std::string* error) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out) {
-            *error = "cannot write '" + path + "'";
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        *error = "cannot write '" + path + "': " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 std::string Ansi(const BYTE* p, size_t size) {
@@ -214,7 +192,7 @@ int run(HostContext& host) {
         }
         if (result == 0 && !o.output.empty()) {
             std::string error;
-            if (!WriteFileWhole(o.output, &ctx->devmode->devmode, ModelDevmodeSize(), &error)) {
+            if (!HostWriteFileWhole(o.output, &ctx->devmode->devmode, ModelDevmodeSize(), &error)) {
                 std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
                 result = 1;
             }

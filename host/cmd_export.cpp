@@ -1,4 +1,5 @@
 // qorvhost export PRINTER FILE: writes the printer's current settings into a settings file.
+#include "host/host_files.h"
 #include "host/settings_file_command.h"
 
 #include "common/storage/settings_file.h"
@@ -18,18 +19,8 @@ bool copyOut(const std::u16string& from, const std::string& to) {
         return false;
     std::stringstream bytes;
     bytes << in.rdbuf();
-    const std::string temp = to + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << bytes.str();
-        if (!out.flush())
-            return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, to, ec);
-    if (ec)
-        std::filesystem::remove(temp, ec);
-    return !ec;
+    const std::string text = bytes.str();
+    return HostWriteFileWhole(to, text.data(), text.size(), nullptr);
 }
 
 int run(HostContext& host) {
