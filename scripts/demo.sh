@@ -14,7 +14,7 @@ step() {
 step --help
 step install QK7700
 step printers
-step compile models/QK7700ZP.QDF -o /dev/null
+step compile models/QK7700ZP.QDF
 step options "$printer"
 step set "$printer" dmOrientation=DMORIENT_LANDSCAPE rdmNUPType=RDMNUP_4UP_RD_LAND
 step devmode "$printer"
