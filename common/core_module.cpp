@@ -26,6 +26,18 @@ void CoreProcessDetach() {
     moduleHandle = nullptr;
 }
 
+BOOL CoreDllMain(HINSTANCE module, DWORD reason) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        return CoreProcessAttach(module);
+    case DLL_PROCESS_DETACH:
+        CoreProcessDetach();
+        return TRUE;
+    default:
+        return TRUE;
+    }
+}
+
 HINSTANCE CoreModuleHandle() {
     return moduleHandle;
 }
