@@ -12,7 +12,6 @@ BOOL CoreProcessAttach(HINSTANCE module) {
     moduleHandle = module;
     // Both context-cache tables start empty; their two critical sections (spin count 4000)
     // are made now, nothing else.
-    CtxCacheClear();
     EnvInitLocks();
     return TRUE;
 }

@@ -6,15 +6,19 @@
 #include "common/storage/environment.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 struct CacheLock {
     CRITICAL_SECTION cs;
-    int32_t status; // 0 not initialised, 1 initialised
+    std::atomic<int32_t> status; // 0 not initialised, 1 initialised
 };
 
 CacheLock locks[2];
+// Serialises a lock made on first use, so two threads arriving together make it once (two
+// would each enter a different critical section and guard nothing).
+std::mutex firstUse;
 HANDLE sessionMutex = nullptr;
 std::atomic<DWORD> sessionMutexWait{kSessionMutexDefaultWait};
 int32_t nt5Answer = 0; // 0 not asked, 1 NT 5 or later, 2 earlier or failed
@@ -112,8 +116,10 @@ int tsModeWith(int (*test)(HANDLE, const DRIVER_INFO_3W*), HANDLE printer,
 } // namespace
 
 void EnvInitLocks() {
+    CtxCacheClear();
     for (CacheLock& l : locks)
-        l.status = InitializeCriticalSectionAndSpinCount(&l.cs, kSpinCount) ? 1 : 0;
+        if (l.status != 1) // one made on first use stays; making it again would leak it
+            l.status = InitializeCriticalSectionAndSpinCount(&l.cs, kSpinCount) ? 1 : 0;
     sessionMutex = nullptr;
 }
 
@@ -134,8 +140,11 @@ void EnvEnterLock(int n) {
     CacheLock* l = lockFor(n);
     if (!l)
         return;
-    if (l->status == 0)
-        l->status = InitializeCriticalSectionAndSpinCount(&l->cs, kSpinCount) ? 1 : 0;
+    if (l->status == 0) {
+        std::lock_guard<std::mutex> guard(firstUse);
+        if (l->status == 0)
+            l->status = InitializeCriticalSectionAndSpinCount(&l->cs, kSpinCount) ? 1 : 0;
+    }
     if (l->status == 1)
         EnterCriticalSection(&l->cs);
 }
