@@ -45,7 +45,7 @@ constexpr WORD kDmExtendedAreaSize = 5264;  // storage area 2
 constexpr WORD kDmWorkValueAreaSize = 4236; // storage area 3
 constexpr DWORD kDmSettingsBufferSize = 10736;
 
-// Public-part sizes of the older DEVMODEW revisions and their specification versions.
+// Public-part sizes of the older DEVMODEW revisions and their dmSpecVersion values.
 constexpr WORD kDmSize0320 = 188;
 constexpr WORD kDmSize0400 = 212;
 constexpr WORD kDmSpec0320 = 0x320;
@@ -57,7 +57,7 @@ constexpr WORD kDmSpec0401 = 0x401;
 constexpr WORD kDmMinPublicSize = 72;
 
 // ---------------------------------------------------------------------------------------------
-// Public part: DEVMODEW of specification version 0x401 (220 bytes, naturally aligned).
+// Public part: DEVMODEW with dmSpecVersion 0x401 (220 bytes, naturally aligned).
 
 using DmPublicPart = DEVMODEW;
 static_assert(sizeof(DmPublicPart) == kDmPublicSize);
@@ -169,7 +169,7 @@ DWORD ModelSettingsBufferSize();
 // Conversion and identity. Device modes are passed as raw bytes: an incoming one may be of any
 // size; its length is taken as dmSize + dmDriverExtra.
 
-// Specification version implied by dmSize (188 -> 0x320, 212 -> 0x400, 220 -> 0x401, else the
+// dmSpecVersion implied by dmSize (188 -> 0x320, 212 -> 0x400, 220 -> 0x401, else the
 // stored dmSpecVersion); 0 for a missing device mode or one too short to hold the field.
 WORD DmGetSpecVersion(const void* devmode);
 

@@ -44,7 +44,7 @@ bool Readable(const void* dm) {
 }
 
 // Step shared by both conversions: the public part up to the smaller dmSize; the target keeps
-// its specification version (derived from its own size), driver version, size and extra.
+// its dmSpecVersion (derived from its own size), driver version, size and extra.
 void CopyPublicPart(const void* source, void* target, WORD targetSpec) {
     BYTE* t = Bytes(target);
     const WORD driverVersion = DmLoadU16(t + kDmoDriverVersion);

@@ -34,7 +34,7 @@ std::unique_ptr<SettingsBuffer> MakeTarget() {
 // What an incoming device mode looks like.
 struct Source {
     WORD size;
-    WORD spec;
+    WORD specVersion;
     WORD driverVersion;
     WORD extra;
     bool header;         // carries our private header (found at size + private offset)
@@ -49,7 +49,7 @@ std::vector<BYTE> MakeSource(const Source& s) {
     for (size_t i = 0; i < v.size(); ++i) {
         v[i] = static_cast<BYTE>(0x11 + i % 7);
     }
-    DmStoreU16(&v[kDmoSpecVersion], s.spec);
+    DmStoreU16(&v[kDmoSpecVersion], s.specVersion);
     DmStoreU16(&v[kDmoDriverVersion], s.driverVersion);
     DmStoreU16(&v[kDmoSize], s.size);
     DmStoreU16(&v[kDmoDriverExtra], s.extra);

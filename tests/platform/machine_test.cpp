@@ -12,10 +12,10 @@
 namespace {
 
 qorv::PrinterSpec printerOf(const char16_t* name, const char16_t* driver) {
-    qorv::PrinterSpec spec;
-    spec.name = name;
-    spec.driverName = driver;
-    return spec;
+    qorv::PrinterSpec printer;
+    printer.name = name;
+    printer.driverName = driver;
+    return printer;
 }
 
 class ModelInstallTest : public TestWorld {};

@@ -58,11 +58,11 @@ class StorageTest : public ::testing::Test {
     }
 
     static void AddPrinter(const std::u16string& name) {
-        qorv::PrinterSpec spec;
-        spec.name = name;
-        spec.driverName = u"ZOPRA QK7700 QORV";
+        qorv::PrinterSpec printer;
+        printer.name = name;
+        printer.driverName = u"ZOPRA QK7700 QORV";
         std::string error;
-        ASSERT_TRUE(qorv::MachineAddPrinter(spec, &error)) << error;
+        ASSERT_TRUE(qorv::MachineAddPrinter(printer, &error)) << error;
     }
 
     std::string root_;
