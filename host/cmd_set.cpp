@@ -11,6 +11,7 @@
 #include "common/description/desc_query.h"
 #include "common/settings/context.h"
 #include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/persistence.h"
@@ -154,6 +155,9 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
 // Stores the settings: the stored items, and the device mode as the printer's default (its
 // secrets left out: the printer's device mode is kept in the clear).
 bool Store(HANDLE printer, SettingsContext* ctx) {
+    // The stored device mode is handed out later: its paper geometry, resolution, duplex and
+    // media fields must follow the settings just changed (an orientation turns the paper).
+    DmStoreToPublicFields(ctx->devmode, ctx, 2);
     // The settings INI lives in the shared folder, which a new machine may not have yet.
     std::u16string folder = PathGetSettingsIni(ctx);
     if (const size_t slash = folder.rfind(u'\\'); slash != std::u16string::npos && slash > 2) {
