@@ -2,6 +2,7 @@
 #include "common/description/desc_reader.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/description/desc_sys.h"
 #include "common/description/str_convert.h"
@@ -240,24 +241,19 @@ int DescReadStatement(DescStatement* s, DescSource* source) {
         return DESC_READ_OK;
     if (SkipBlanks(source, &c))
         return DESC_READ_END;
-    if (c != ':') {
-        if (int r = ReadRun(source, &s->option, DESC_CC_OPTION, &c))
+    // Up to two words, the option and its qualifier, may stand before the colon.
+    for (DescBuffer* word : {&s->option, &s->qualifier}) {
+        if (c == ':')
+            break;
+        if (int r = ReadRun(source, word, DESC_CC_OPTION, &c))
             return r;
-        if (s->option.length == 0)
+        if (word->length == 0)
             return SyntaxError(source, c);
         if (SkipBlanks(source, &c))
             return DESC_READ_END;
-        if (c != ':') {
-            if (int r = ReadRun(source, &s->qualifier, DESC_CC_OPTION, &c))
-                return r;
-            if (s->qualifier.length == 0)
-                return SyntaxError(source, c);
-            if (SkipBlanks(source, &c))
-                return DESC_READ_END;
-            if (c != ':')
-                return SyntaxError(source, c);
-        }
     }
+    if (c != ':')
+        return SyntaxError(source, c);
     return ReadValue(s, source);
 }
 
