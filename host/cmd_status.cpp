@@ -247,9 +247,7 @@ int run(HostContext& ctx) {
         DWORD why = GetLastError();
         std::fprintf(stderr, "qorvhost: '%s' is not a well-formed printer reply (%s, error %u)\n",
                      path.c_str(),
-                     why == ERROR_INVALID_DATA        ? "its PJL breaks the grammar"
-                     : why == ERROR_NOT_ENOUGH_MEMORY ? "out of memory"
-                                                      : "an answer is empty",
+                     why == ERROR_NOT_ENOUGH_MEMORY ? "out of memory" : "an answer is empty",
                      static_cast<unsigned>(why));
         exitCode = 1;
     } else {

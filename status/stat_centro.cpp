@@ -56,10 +56,9 @@ QORV_EXPORT BOOL WINAPI PatSetCentroDataTo(const StatItem* bundle, DWORD, PrnInf
                 break;
             }
             if (child->tag == kTagPjlText) {
-                // What was parsed before a grammar error stays; the error is reported.
-                if (StatParsePjlReply(record, StatReplyTable(), TextOf(child).c_str()) != 0 &&
-                    result == 0)
-                    result = ERROR_INVALID_DATA;
+                // A reply that breaks the grammar ends its parse there, silently: what was read
+                // before the break stays in the record.
+                StatParsePjlReply(record, StatReplyTable(), TextOf(child).c_str());
             } else if (DWORD error = StatParseDeviceId(TextOf(child).c_str(), record)) {
                 result = error;
                 break;

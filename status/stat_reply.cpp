@@ -323,14 +323,11 @@ struct StatParse {
     StatTokenizer tokenizer;
     char token[kTokenSize];
     DWORD kind;
-    DWORD error; // the first grammar break a handler met (its parse went on after it)
 
-    // Next token; false at the end of the text or on a grammar error.
+    // Next token; false at the end of the text or on a grammar break (the tokenizer then looks
+    // for the next "@PJL", where the parse goes on).
     bool next() {
-        DWORD result = StatNextToken(&tokenizer, token, sizeof token, &kind);
-        if (result != 0 && error == 0)
-            error = result;
-        return result == 0 && kind != kTokEnd;
+        return StatNextToken(&tokenizer, token, sizeof token, &kind) == 0 && kind != kTokEnd;
     }
     bool nextIs(DWORD wanted) { return next() && kind == wanted; }
 };
@@ -622,7 +619,7 @@ StatDispatchTable StatReplyTable() {
 }
 
 DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const char* text) {
-    StatParse p{record, StatTokenizerStart(text), {}, 0, 0};
+    StatParse p{record, StatTokenizerStart(text), {}, 0};
     char path[5][kTokenSize] = {};
     const StatDispatchTable defaults{kDefaultRows, std::size(kDefaultRows)};
     for (;;) {
@@ -630,8 +627,8 @@ DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const c
             return error;
         int level = -1;
         switch (p.kind) {
-        case kTokEnd: // a grammar break a handler met is reported too
-            return p.error;
+        case kTokEnd:
+            return 0;
         case kTokCommand:
             for (auto& part : path)
                 part[0] = '\0';
@@ -672,20 +669,17 @@ bool StatReplyAnswers(const char* query, const char* reply) {
             return true;
         if (kind != kTokCategory)
             continue;
+        // The answer names the category and a form feed ends it somewhere after the name, even
+        // where the answer breaks the grammar before its form feed.
         StatTokenizer answer = StatTokenizerStart(reply);
         char token[kTokenSize];
-        bool named = false;
         bool answered = false;
         while (!answered) {
             DWORD error = StatNextToken(&answer, token, sizeof token, &kind);
             if (error == 0 && kind == kTokEnd)
                 break;
-            if (error != 0)
-                continue;
-            if (kind == kTokCategory && std::strcmp(token, category) == 0)
-                named = true;
-            else if (kind == kTokFormFeed && named)
-                answered = true;
+            if (error == 0 && kind == kTokCategory && std::strcmp(token, category) == 0)
+                answered = std::strchr(answer.position, '\f') != nullptr;
         }
         if (!answered)
             return false;

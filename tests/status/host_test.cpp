@@ -69,6 +69,16 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
         << run.output;
 }
 
+// A reply cut short or breaking the reply grammar shows what was read before the break.
+TEST_F(HostStatusTest, ABrokenReplyShowsWhatWasReadBeforeTheBreak) {
+    for (const char* content : {"@PJL INFO CONFIG\r\nMEMORY=1048576\r\nDUPLEX\r\n\tINTRAY",
+                                "@PJL INFO CONFIG\r\nMEMORY=1048576\r\nBAD:LINE\r\n\f"}) {
+        HostRun run = RunHost("--root " + root() + " status " + file("broken.txt", content));
+        EXPECT_EQ(run.exit, 0) << content << "\n" << run.output;
+        EXPECT_NE(run.output.find("memory          1024 KB"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
     struct Case {
         std::string args;
@@ -77,10 +87,6 @@ TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
     } cases[] = {
         {"status " + (dir_ / "missing.txt").string(), 1, "cannot read the reply file"},
         {"status " + file("empty.txt", ""), 1, "neither a device ID nor PJL answers"},
-        {"status " + file("bad.txt", "@PJL INFO CONFIG\r\nBAD:LINE\r\n\f"), 1,
-         "breaks the grammar"},
-        {"status " + file("cut.txt", "@PJL INFO CONFIG\r\nMEMORY=1024\r\n"), 1,
-         "breaks the grammar"},
         {"status " + file("ok.txt", "@PJL INFO CONFIG\r\nDUPLEX\r\n\f") + " xx", 2,
          "unknown language"},
         {"status", 2, "usage: qorvhost status"},

@@ -253,28 +253,97 @@ TEST_F(ReplyTest, CutFieldsKeepDoubleByteCharactersWhole) {
     }
 }
 
-TEST_F(ReplyTest, AReplyThatBreaksTheGrammarIsReportedKeepingWhatWasParsed) {
+// Replies as printers send them that break the reply grammar somewhere: the parse of the
+// reply ends at the break without an error, and what was read before it stays. A break inside a
+// line's items ends only that line's reading; the parse goes on at the next answer.
+struct BrokenReplyCase {
+    const char* name;
+    std::string query; // the PJL text sent; empty: the bundle carries no query
+    std::string reply;
+    LONG memoryKB;
+    std::vector<WORD> trays, options, bins;
+    friend void PrintTo(const BrokenReplyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BrokenReplyTest : public ReplyTest, public ::testing::WithParamInterface<BrokenReplyCase> {};
+
+TEST_P(BrokenReplyTest, ParseEndsAtTheBreakKeepingWhatWasRead) {
+    const BrokenReplyCase& c = GetParam();
     OwnedRecord record;
-    const std::string reply = "@PJL INFO CONFIG\r\nMEMORY=1048576\r\n\f"
-                              "@PJL INFO CONFIG\r\nBROKEN:LINE\r\n\f";
-    EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_DATA));
-    EXPECT_EQ(record->memoryKB, 1024);
+    record.append(&record->pOutBinInfo, &record->cOutBinInfo, 9, 16); // a bin of an earlier reply
+    ASSERT_TRUE(parse(record.get(), c.query, false, c.reply, "")) << std::hex << error;
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(record->memoryKB, c.memoryKB);
+    EXPECT_EQ(Keys(record->pTrayInfo), c.trays);
+    EXPECT_EQ(record->cTrayInfo, c.trays.size());
+    EXPECT_EQ(Keys(record->pDeviceInfo), c.options);
+    EXPECT_EQ(Keys(record->pOutBinInfo), c.bins);
+    EXPECT_EQ(record->cOutBinInfo, c.bins.size());
 }
 
-// A break met while a line's handler reads its items is reported as well; the parse goes on
-// from the next answer and keeps what it read.
-TEST_F(ReplyTest, AGrammarBreakInsideTheVersionItemsIsReported) {
+const std::string kAskBins = kOpen + "@PJL INFO OUTBINSTATUS\r\n" + kClose;
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenReplyTest,
+    ::testing::Values(
+        // An item with an attribute: the tray is read, the parse ends at "PAPER=".
+        BrokenReplyCase{"ItemWithAnAttribute",
+                        kAskConfig,
+                        "@PJL INFO CONFIG\r\nMEMORY=2097152\r\nIN TRAYS [2 ENUMERATED]\r\n"
+                        "\tINTRAY1 PAPER=A4\r\n\tINTRAYMANUAL\r\nDUPLEX\r\n\f",
+                        2048,
+                        {3},
+                        {},
+                        {9}},
+        // No bin in the answer: the bin list is emptied, nothing else follows.
+        BrokenReplyCase{
+            "EmptyOutputBinAnswer", kAskBins, "@PJL INFO OUTBINSTATUS\r\n\f", 0, {}, {}, {}},
+        // The reply ends inside an item name (no query: nothing to check it against).
+        BrokenReplyCase{"CutInAnItemName",
+                        "",
+                        "@PJL INFO CONFIG\r\nMEMORY=1048576\r\nIN TRAYS [2 ENUMERATED]\r\n"
+                        "\tINTRAY1\r\n\tINTRAYMAN",
+                        1024,
+                        {3},
+                        {},
+                        {9}},
+        // The form feed comes where an item's line end is due: it joins the item's word.
+        BrokenReplyCase{"FormFeedInAnItem",
+                        kAskConfig,
+                        "@PJL INFO CONFIG\r\nIN TRAYS [2 ENUMERATED]\r\n\tINTRAY1\r\n"
+                        "\tINTRAYMANUAL\f",
+                        0,
+                        {3},
+                        {},
+                        {9}},
+        // A line no line name takes: the answers after it are not read.
+        BrokenReplyCase{"LineWithAColon",
+                        kAskConfig,
+                        "@PJL INFO CONFIG\r\nMEMORY=1048576\r\n\f"
+                        "@PJL INFO CONFIG\r\nBROKEN:LINE\r\nDUPLEX\r\n\f",
+                        1024,
+                        {},
+                        {},
+                        {9}},
+        // A break inside the version items ends the items; the next answer is read.
+        BrokenReplyCase{"BreakInsideTheVersionItems",
+                        kAskConfig,
+                        "@PJL INFO CONFIG\r\nVERSION [2 ENUMERATED]\r\n\tFIRMWARE = V1\r\n"
+                        "\tKXDL = 1.0 junk\r\n\f@PJL INFO CONFIG\r\nMEMORY=2097152\r\nDISK\r\n\f",
+                        2048,
+                        {},
+                        {3},
+                        {9}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyTest, ABreakInsideTheVersionItemsKeepsTheFirmware) {
     OwnedRecord record;
     const std::string reply = "@PJL INFO CONFIG\r\nVERSION [2 ENUMERATED]\r\n"
                               "\tFIRMWARE = V1\r\n"
-                              "\tKXDL = 1.0 junk\r\n\f"
-                              "@PJL INFO CONFIG\r\nMEMORY=2097152\r\n\f";
-    EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_DATA));
+                              "\tKXDL = 1.0 junk\r\n\f";
+    ASSERT_TRUE(parse(record.get(), kAskConfig, false, reply, ""));
     EXPECT_STREQ(record->pSYSVersion, "V1");
     EXPECT_EQ(record->pLoadedEmul, nullptr);
-    EXPECT_EQ(record->memoryKB, 2048);
 }
 
 TEST_F(ReplyTest, RefusesBadBundlesWith87) {
