@@ -155,8 +155,9 @@ int run(HostContext& host) {
     }
     CoreProcessAttach(nullptr);
     int result = 0;
-    // Level 1: the description and its rules, without the stored settings.
-    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 1, kClientUi, 0, nullptr);
+    // Level 1 with the stored values (printer data, settings INI): what the printer holds.
+    SettingsContext* ctx =
+        CtxCreateEx(printer, printer, nullptr, 1 | kCtxLoadStored, kClientUi, 0, nullptr);
     if (!ctx) {
         std::fprintf(stderr, "qorvhost: the model description of '%s' cannot be read\n",
                      host.args[0].c_str());

@@ -25,6 +25,29 @@ TEST_F(OptionsCommand, ListsValuesAndRuleStates) {
     EXPECT_EQ(Line(out, "KMD_rdmUserID/"), "KMD_rdmUserID/String: \"\"");
 }
 
+// The stored values (printer data and settings INI) are what the list shows: the installed
+// paper bank makes its trays available.
+TEST_F(OptionsCommand, ShowsTheStoredValues) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    ASSERT_EQ(Host("set " + printer +
+                       " KMD_rdmSourceOptionTypeBank=1 KMD_rdmOutputOptionTypeFin1000=1 "
+                       "KMD_dmCopies=7",
+                   &out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmSourceOptionTypeBank/"),
+              "KMD_rdmSourceOptionTypeBank/Boolean: *True False");
+    EXPECT_EQ(Line(out, "KMD_rdmOutputOptionTypeFin1000/"),
+              "KMD_rdmOutputOptionTypeFin1000/Boolean: *True False");
+    EXPECT_EQ(Line(out, "KMD_dmDefaultSource/"),
+              "KMD_dmDefaultSource/PickSlot: *DMBIN_AUTO DMBIN_TRAY1 DMBIN_TRAY2 DMBIN_TRAY3 "
+              "DMBIN_TRAY4 DMBIN_LCT[excluded] DMBIN_MANUAL");
+    EXPECT_EQ(Line(out, "KMD_dmCopies/"), "KMD_dmCopies/Numeric: 7");
+}
+
 TEST_F(OptionsCommand, ClearErrors) {
     struct Case {
         const char* args;
