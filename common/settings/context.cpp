@@ -14,6 +14,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
+#include "common/storage/settings_file.h"
 #include "win/windows.h"
 
 #include <atomic>
@@ -290,6 +291,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         }
         Free(w->retainedFontBlock);
         Free(w->overrideValues);
+        ListCachePresetValues(ctx, nullptr, 3);
         // Extension modules are set up at creation once that layer joins; none to free yet.
         FreeDriverInfo(w->driverInfo);
         FreePrinterInfo(w->printerInfo);
@@ -368,6 +370,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
 
     w->retainedFontBlock = nullptr;
     w->overrideValues = nullptr;
+    ListCachePresetValues(ctx, nullptr, 0); // nothing cached yet belongs to this context
     w->savedCopy = AllocZeroed<SettingsBuffer>();
     failed = failed || !w->savedCopy;
     if (ModelTestFeature(ctx, 2)) { // the administrator lock keeps a lock copy

@@ -41,6 +41,7 @@ constexpr int kPrinterNameChars = 261;
 constexpr int kPathChars = 260;
 constexpr int kFreeSizeRows = 12;
 constexpr int kUserNameChars = 257;
+constexpr int kPresetCacheBlocks = 16; // one per preset index 0-15
 constexpr size_t kWorkAreaSize = 19584;
 
 struct WorkAreaMembers {
@@ -83,9 +84,12 @@ struct WorkAreaMembers {
     void* chapterTable;
     int32_t chapterLoaded;
     int32_t chapterCountBeforeDelete;
-    ApiBlock* api; // present only for contexts of the settings interfaces
+    ApiBlock* api;    // present only for contexts of the settings interfaces
     DWORD mergeFlags; // flags of the last device-mode merge, read by the validators
     FreeSizeRow freeSizes[kFreeSizeRows];
+    // The preset value cache: per preset index, the bytes of the preset- and stamp-class items
+    // (allocated on first store; cleared at creation, freed with the context).
+    void* presetValues[kPresetCacheBlocks];
     DWORD uiWords[8];  // user-interface state words cleared at creation
     HBRUSH brushes[2]; // brushes of the interface library's pages
 };

@@ -4,6 +4,7 @@
 // sizes) and the default settings files that become presets.
 #pragma once
 
+#include "common/settings/work_area.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -211,7 +212,7 @@ int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* 
 int ExtClearPresetList(SettingsContext* ctx);
 
 // ---- Presets and default settings files.
-constexpr int kMaxPresets = 16;
+constexpr int kMaxPresets = kPresetCacheBlocks;
 
 struct PresetEntry {
     WCHAR defaultPath[260];

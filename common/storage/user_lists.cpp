@@ -14,7 +14,6 @@
 #include "common/storage/wide_path.h"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -51,31 +50,6 @@ constexpr PaperRow kFreeSizePaperMap[] = {
     {0, 384}, {1, 385}, {2, 386}, {3, 387},  {4, 388},  {5, 389}, {6, 390},
     {7, 391}, {8, 392}, {9, 393}, {10, 256}, {11, 448}, {0, 0},
 };
-
-// The preset value caches of the contexts: 16 blocks per context.
-struct PresetCache {
-    SettingsContext* ctx;
-    void* blocks[kMaxPresets];
-};
-constexpr int kCacheContexts = 32;
-PresetCache caches[kCacheContexts];
-std::mutex cacheLock;
-
-PresetCache* cacheOf(SettingsContext* ctx, bool create) {
-    PresetCache* free = nullptr;
-    for (PresetCache& c : caches) {
-        if (c.ctx == ctx)
-            return &c;
-        if (!c.ctx && !free)
-            free = &c;
-    }
-    if (create && free) {
-        *free = PresetCache{};
-        free->ctx = ctx;
-        return free;
-    }
-    return nullptr;
-}
 
 const WCHAR* settingsIni(SettingsContext* ctx) {
     return PathGetSettingsIni(ctx);
@@ -189,15 +163,14 @@ void ListApplyPresetByIndex(SettingsContext* ctx, int n) {
 }
 
 int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int operation) {
-    std::lock_guard<std::mutex> guard(cacheLock);
+    if (!ctx || !ctx->work)
+        return 0;
+    void** blocks = ctx->work->presetValues;
     if (operation == 0 || operation == 3) {
-        if (PresetCache* c = cacheOf(ctx, false)) {
-            for (void*& block : c->blocks) {
-                if (operation == 3 && block)
-                    GlobalFree(block);
-                block = nullptr;
-            }
-            c->ctx = nullptr;
+        for (int i = 0; i < kMaxPresets; ++i) {
+            if (operation == 3 && blocks[i])
+                GlobalFree(blocks[i]);
+            blocks[i] = nullptr;
         }
         return 0;
     }
@@ -212,19 +185,16 @@ int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int oper
         return 0;
     auto inClass = [](const SettingItem& item) { return (item.state & 0xCC) != 0; };
     if (operation == 2) {
-        PresetCache* c = cacheOf(ctx, true);
-        if (!c)
-            return 0;
-        if (!c->blocks[index]) {
+        if (!blocks[index]) {
             SIZE_T size = 0;
             for (int i = 0; i < ctx->itemTable->count; ++i)
                 if (inClass(ctx->itemTable->items[i]))
                     size += ItemTypeSize(ctx->itemTable->items[i].typeWord);
-            c->blocks[index] = GlobalAlloc(GPTR, size ? size : 1);
-            if (!c->blocks[index])
+            blocks[index] = GlobalAlloc(GPTR, size ? size : 1);
+            if (!blocks[index])
                 return 0;
         }
-        auto* out = static_cast<BYTE*>(c->blocks[index]);
+        auto* out = static_cast<BYTE*>(blocks[index]);
         for (int i = 0; i < ctx->itemTable->count; ++i) {
             const SettingItem& item = ctx->itemTable->items[i];
             if (!inClass(item))
@@ -236,10 +206,9 @@ int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int oper
         }
         return 0;
     }
-    PresetCache* c = cacheOf(ctx, false);
-    if (!c || !c->blocks[index])
+    if (!blocks[index])
         return 0;
-    const BYTE* in = static_cast<const BYTE*>(c->blocks[index]);
+    const BYTE* in = static_cast<const BYTE*>(blocks[index]);
     for (int i = 0; i < ctx->itemTable->count; ++i) {
         SettingItem& item = ctx->itemTable->items[i];
         if (!inClass(item))

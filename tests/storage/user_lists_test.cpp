@@ -121,6 +121,21 @@ TEST_F(UserListsTest, PresetCacheRestoresOnlyTheItemsOwnBit) {
     EXPECT_EQ(ListCachePresetValues(ctx_, u"PresetList3", 1), 0);
 }
 
+TEST_F(UserListsTest, PresetCacheLivesAndDiesWithItsContext) {
+    // Many contexts come and go: each starts with nothing cached and caches its own values.
+    for (uint64_t i = 0; i < 40; ++i) {
+        SettingsContext* c = MakeContext();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(ListCachePresetValues(c, u"PresetList0", 1), 0) << i;
+        Set(12, 3 + i, c);
+        EXPECT_EQ(ListCachePresetValues(c, u"PresetList0", 2), 0);
+        Set(12, 1, c);
+        EXPECT_EQ(ListCachePresetValues(c, u"PresetList0", 1), 1) << i;
+        EXPECT_EQ(Value(12, c), 3 + i);
+        CtxRelease(c, kReleaseFree);
+    }
+}
+
 TEST_F(UserListsTest, PresetWithAStampBeyondTheCountSwitchesTheWatermarkOff) {
     const std::u16string file = DataFile(u"wm.rst");
     WriteFile(file, "[Office]\r\n" + Header() +
