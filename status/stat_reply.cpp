@@ -20,6 +20,16 @@ bool EndsWord(char c, bool blanksBelong) {
            (c == ' ' && !blanksBelong);
 }
 
+// Bytes of the character at p: 2 for a lead byte of the code page with its trail byte, 1 for any
+// other byte, 0 for a lead byte whose trail is missing (a cut character, dropped from words).
+// Trail bytes are 0x40 and above, so a pair never takes a line end, a blank, a quote, ":" or
+// "=", but does take "[" and "]".
+size_t CharBytes(UINT codePage, const char* p) {
+    if (codePage == 0 || !IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*p)))
+        return 1;
+    return static_cast<BYTE>(p[1]) >= 0x40 ? 2 : 0;
+}
+
 // Reads one word or one-character token at the position. Returns the kind of a one-character
 // token (255, 15, 3, 14) or 0 for a word.
 DWORD ReadWord(StatTokenizer* t, char* out, size_t size, bool blanksBelong) {
@@ -33,19 +43,31 @@ DWORD ReadWord(StatTokenizer* t, char* out, size_t size, bool blanksBelong) {
         kind = c == '\t' ? kTokTab : c == '\n' ? kTokLineEnd : kTokFormFeed;
     } else {
         size_t n = 0;
-        auto keep = [&](char ch) {
-            if (n + 1 < size)
-                out[n++] = ch;
+        bool full = false;
+        // Takes the character at the position into the word while whole characters fit.
+        auto take = [&] {
+            size_t bytes = CharBytes(t->codePage, t->position);
+            if (bytes == 0) {
+                ++t->position;
+                return;
+            }
+            if (full || n + bytes >= size) {
+                full = true;
+            } else {
+                std::memcpy(out + n, t->position, bytes);
+                n += bytes;
+            }
+            t->position += bytes;
         };
         if (c == '"') {
             ++t->position;
             while (*t->position && *t->position != '"')
-                keep(*t->position++);
+                take();
             if (*t->position == '"')
                 ++t->position;
         } else {
             while (!EndsWord(*t->position, blanksBelong))
-                keep(*t->position++);
+                take();
         }
         while (n > 0 && out[n - 1] == ' ')
             --n;
@@ -53,6 +75,17 @@ DWORD ReadWord(StatTokenizer* t, char* out, size_t size, bool blanksBelong) {
     }
     SkipBlanks(t);
     return kind;
+}
+
+// The next "@PJL" at or after the position, stepping whole characters; null when none.
+const char* FindPjl(const StatTokenizer* t) {
+    for (const char* p = t->position; *p;) {
+        if (std::strncmp(p, "@PJL", 4) == 0)
+            return p;
+        size_t bytes = CharBytes(t->codePage, p);
+        p += bytes == 0 ? 1 : bytes;
+    }
+    return nullptr;
 }
 
 void SkipChar(StatTokenizer* t) {
@@ -78,7 +111,7 @@ DWORD StatNextToken(StatTokenizer* t, char* text, size_t size, DWORD* kind) {
     const char* before = t->position;
     switch (t->state) {
     case 1: {
-        const char* found = std::strstr(t->position, "@PJL");
+        const char* found = FindPjl(t);
         if (!found) {
             t->position += std::strlen(t->position);
             return 0;
@@ -619,7 +652,7 @@ StatDispatchTable StatReplyTable() {
 }
 
 DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const char* text) {
-    StatParse p{record, StatTokenizerStart(text), {}, 0};
+    StatParse p{record, StatTokenizerStart(text, StatCodePage()), {}, 0};
     char path[5][kTokenSize] = {};
     const StatDispatchTable defaults{kDefaultRows, std::size(kDefaultRows)};
     for (;;) {
@@ -661,7 +694,8 @@ DWORD StatParsePjlReply(PrnInfoEx* record, StatDispatchTable replyTable, const c
 }
 
 bool StatReplyAnswers(const char* query, const char* reply) {
-    StatTokenizer asked = StatTokenizerStart(query);
+    const UINT codePage = StatCodePage();
+    StatTokenizer asked = StatTokenizerStart(query, codePage);
     char category[kTokenSize];
     DWORD kind = 0;
     for (;;) {
@@ -671,7 +705,7 @@ bool StatReplyAnswers(const char* query, const char* reply) {
             continue;
         // The answer names the category and a form feed ends it somewhere after the name, even
         // where the answer breaks the grammar before its form feed.
-        StatTokenizer answer = StatTokenizerStart(reply);
+        StatTokenizer answer = StatTokenizerStart(reply, codePage);
         char token[kTokenSize];
         bool answered = false;
         while (!answered) {

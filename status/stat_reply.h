@@ -24,10 +24,11 @@ constexpr DWORD kTokEnd = 255;
 struct StatTokenizer {
     const char* position; // NUL-terminated text
     DWORD state;          // 1..14
+    UINT codePage;        // the text's: a lead byte and its trail byte are one character
 };
 
-inline StatTokenizer StatTokenizerStart(const char* text) {
-    return {text, 1};
+inline StatTokenizer StatTokenizerStart(const char* text, UINT codePage) {
+    return {text, 1, codePage};
 }
 
 // Reads the next token into text (cut to size, trailing blanks removed). Returns 0, or 13 when

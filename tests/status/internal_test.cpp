@@ -21,8 +21,8 @@ namespace {
 using Tokens = std::vector<std::pair<DWORD, std::string>>;
 
 // All tokens to the end; a grammar error shows as {13, ""}.
-Tokens Tokenize(const char* text) {
-    StatTokenizer t = StatTokenizerStart(text);
+Tokens Tokenize(const char* text, UINT codePage = 1252) {
+    StatTokenizer t = StatTokenizerStart(text, codePage);
     Tokens out;
     for (int guard = 0; guard < 1000; ++guard) {
         char token[64];
@@ -132,7 +132,7 @@ TEST(StatusTokenizer, GrammarBreaksRestartAtTheNextPjl) {
 
 TEST(StatusTokenizer, LongTokensAreCutToTheBuffer) {
     std::string reply = "@PJL INFO " + std::string(300, 'C') + "\r\n\f";
-    StatTokenizer t = StatTokenizerStart(reply.c_str());
+    StatTokenizer t = StatTokenizerStart(reply.c_str(), 1252);
     char token[8];
     DWORD kind = 0;
     ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
@@ -140,6 +140,89 @@ TEST(StatusTokenizer, LongTokensAreCutToTheBuffer) {
     ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
     EXPECT_EQ(kind, kTokCategory);
     EXPECT_STREQ(token, "CCCCCCC");
+}
+
+// Under a double-byte code page a lead byte and its trail are one character: a trail byte 0x5B
+// or 0x5D is no bracket, and a lead byte whose trail is missing is no character. A single-byte
+// code page reads the same bytes byte by byte (a value, then a bracket).
+TEST(StatusTokenizer, DoubleByteCharactersAreWholeInWords) {
+    // "\x83\x5B" and "\x83\x5D": two Shift-JIS characters whose trail bytes are "[" and "]".
+    struct Case {
+        const char* text;
+        UINT codePage;
+        Tokens tokens;
+    } cases[] = {
+        {"@PJL INFO X\r\nNAME=\x83\x5B\x83\x5D\r\n\f",
+         932,
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "NAME"},
+          {9, "\x83\x5B\x83\x5D"},
+          {3, ""},
+          {14, ""},
+          {255, ""}}},
+        {"@PJL INFO X\r\nNAME=\x83\x5B\x83\x5D\r\n\f",
+         1252,
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "NAME"},
+          {9, "\x83"},
+          {10, "\x83"},
+          {11, ""},
+          {3, ""},
+          {14, ""},
+          {255, ""}}},
+        // Item names and values, and a quoted word.
+        {"@PJL INFO X\r\nL [1 E]\r\n\t\x83\x5D = \"\x83\x5B A\"\r\n\f",
+         932,
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "L"},
+          {10, "1"},
+          {11, "E"},
+          {3, ""},
+          {15, ""},
+          {12, "\x83\x5D"},
+          {13, "\x83\x5B A"},
+          {3, ""},
+          {14, ""},
+          {255, ""}}},
+        // A lead byte cut off by the line end or the end of the text is dropped.
+        {"@PJL INFO X\r\nNAME=AB\x83\r\n\f",
+         932,
+         {{1, "@PJL"},
+          {2, "INFO"},
+          {4, "X"},
+          {3, ""},
+          {8, "NAME"},
+          {9, "AB"},
+          {3, ""},
+          {14, ""},
+          {255, ""}}},
+        // "@PJL" is looked for character by character: a trail byte "@" starts nothing.
+        {"\x83@PJL X\r\n@PJL ECHO\r\n", 932, {{1, "@PJL"}, {2, "ECHO"}, {3, ""}, {255, ""}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tokenize(c.text, c.codePage), c.tokens) << c.text << " in " << c.codePage;
+}
+
+TEST(StatusTokenizer, ACutTokenKeepsWholeDoubleByteCharacters) {
+    const std::string reply = "@PJL INFO A\x83\x5B\x83\x5D\x83\x5B\x83\x5D\r\n\f";
+    StatTokenizer t = StatTokenizerStart(reply.c_str(), 932);
+    char token[7]; // room for six bytes: "A" and two whole characters
+    DWORD kind = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
+    EXPECT_EQ(kind, kTokCategory);
+    EXPECT_STREQ(token, "A\x83\x5B\x83\x5D");
+    ASSERT_EQ(StatNextToken(&t, token, sizeof token, &kind), 0u);
+    EXPECT_EQ(kind, kTokLineEnd);
 }
 
 TEST(StatusTexts, CutsNeverSplitADoubleByteCharacter) {

@@ -346,6 +346,29 @@ TEST_F(ReplyTest, ABreakInsideTheVersionItemsKeepsTheFirmware) {
     EXPECT_EQ(record->pLoadedEmul, nullptr);
 }
 
+// Under the Japanese language a Shift-JIS value whose trail bytes are "[" and "]" is read whole
+// and the answer goes on; a single-byte language reads a bracket there and the answer breaks.
+TEST_F(ReplyTest, ShiftJisValuesAreReadWholeUnderTheJapaneseLanguage) {
+    const std::string value = "\x83\x5B\x83\x5D\x83\x5B"; // three katakana
+    const std::string query = kOpen + "@PJL INFO QORV\r\n" + kClose;
+    const std::string reply =
+        "@PJL INFO QORV\r\nOTHER=" + value + "\r\nMEMORYUSAGE=USER\r\nIMAGEROTATION=POSSIBLE\r\n\f";
+    const struct {
+        const char* locale;
+        std::string other;
+        DWORD memoryUsage, rotation;
+    } cases[] = {{"JP", value, 2, 1}, {"EN", "\x83", 0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(lib().PatSetLocale(c.locale));
+        OwnedRecord record;
+        ASSERT_TRUE(parse(record.get(), query, false, reply, "", 3)) << c.locale;
+        ASSERT_EQ(Keys(record->pEmulUniqInfo), (std::vector<WORD>{15})) << c.locale;
+        EXPECT_EQ(Text(record->pEmulUniqInfo, 20), c.other) << c.locale;
+        EXPECT_EQ(U32(record->pEmulUniqInfo, 16), c.memoryUsage) << c.locale;
+        EXPECT_EQ(U32(record->pEmulUniqInfo, 56), c.rotation) << c.locale;
+    }
+}
+
 TEST_F(ReplyTest, RefusesBadBundlesWith87) {
     OwnedRecord record;
     Bundle good{ReplyBundle(kAskConfig, false, "@PJL INFO CONFIG\r\n\f", "")};
