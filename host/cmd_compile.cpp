@@ -1,9 +1,6 @@
 // qorvhost compile: compiles a model description (a host file) into its image, the bytes a
 // BCS cache file holds.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "common/description/desc_parse.h"
@@ -12,19 +9,6 @@
 #include "host/host_files.h"
 
 namespace {
-// The whole file; false (errno set) when it cannot be opened or read, a folder included.
-bool ReadFile(const std::string& path, std::string* text) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text->append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 int Run(HostContext& ctx) {
     std::string input, output;
@@ -43,10 +27,9 @@ int Run(HostContext& ctx) {
         std::fprintf(stderr, "usage: qorvhost compile DESCRIPTION [-o IMAGE]\n");
         return 2;
     }
-    std::string text;
-    if (!ReadFile(input, &text)) {
-        std::fprintf(stderr, "qorvhost compile: cannot read '%s': %s\n", input.c_str(),
-                     std::strerror(errno));
+    std::string text, error;
+    if (!HostReadFile(input, kHostMaxDescription, &text, &error)) {
+        std::fprintf(stderr, "qorvhost compile: %s\n", error.c_str());
         return 1;
     }
     if (text.empty()) {

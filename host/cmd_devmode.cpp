@@ -14,9 +14,6 @@
 #include "win/windows.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,12 +43,10 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
 
 // Reads a device mode from a file; an empty vector and a message when it is none.
 std::vector<BYTE> ReadDevmode(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read '" + path + "'";
+    std::string text;
+    if (!HostReadFile(path, kHostMaxDevmode, &text, error))
         return {};
-    }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<BYTE> bytes(text.begin(), text.end());
     if (bytes.size() < kDmMinPublicSize) {
         *error = "'" + path + "' is no device mode: " + std::to_string(bytes.size()) +
                  " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);

@@ -6,21 +6,14 @@
 #include "qorv/machine.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 // Replaces the host file by the saved bytes only once they are all written.
-bool copyOut(const std::u16string& from, const std::string& to) {
-    std::ifstream in(qorv::MachineHostPath(from), std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    return HostWriteFileWhole(to, text.data(), text.size(), nullptr);
+bool copyOut(const std::u16string& from, const std::string& to, std::string* error) {
+    std::string bytes;
+    return HostReadFile(qorv::MachineHostPath(from), kHostMaxSettingsFile, &bytes, error) &&
+           HostWriteFileWhole(to, bytes.data(), bytes.size(), error);
 }
 
 int run(HostContext& host) {
@@ -30,14 +23,15 @@ int run(HostContext& host) {
     }
     SettingsFileSession s;
     int status = 0;
+    std::string error;
     if (!SettingsFileOpen(host, "export", &s) || !SettingsFileContext(&s, host.args[0])) {
         status = 1;
     } else if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
         std::fprintf(stderr, "qorvhost export: %s cannot be written (error %u)\n",
                      host.args[1].c_str(), static_cast<unsigned>(GetLastError()));
         status = 1;
-    } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile)) {
-        std::fprintf(stderr, "qorvhost export: %s cannot be written\n", s.hostFile.c_str());
+    } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile, &error)) {
+        std::fprintf(stderr, "qorvhost export: %s\n", error.c_str());
         status = 1;
     } else {
         std::printf("settings of %s written to %s\n", host.args[0].c_str(), host.args[1].c_str());

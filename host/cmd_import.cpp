@@ -1,6 +1,7 @@
 // qorvhost import PRINTER FILE: loads a settings file into the printer's settings and stores
 // them; a file of another model, language or version, or one that differs from a setting
 // under the administrator's lock, changes nothing.
+#include "host/host_files.h"
 #include "host/settings_file_command.h"
 
 #include "common/settings/context.h"
@@ -15,21 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-bool copyIn(const std::string& from, const std::u16string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::ofstream out(qorv::MachineHostPath(to), std::ios::binary | std::ios::trunc);
-    out << bytes.str();
-    return static_cast<bool>(out.flush());
+bool copyIn(const std::string& from, const std::u16string& to, std::string* error) {
+    std::string bytes;
+    return HostReadFile(from, kHostMaxSettingsFile, &bytes, error) &&
+           HostWriteFileWhole(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
 }
 
 // The stored items and the device mode as the printer's default.
@@ -62,14 +56,15 @@ int run(HostContext& host) {
     SettingsFileSession s;
     int status = 0;
     std::error_code ec;
+    std::string error;
     if (!SettingsFileOpen(host, "import", &s)) {
         status = 1;
     } else if (s.hostFile.empty() ? !PathFileExists(s.file.c_str())
-                                  : !std::filesystem::is_regular_file(s.hostFile, ec)) {
+                                  : !std::filesystem::exists(s.hostFile, ec)) {
         std::fprintf(stderr, "qorvhost import: %s not found\n", file.c_str());
         status = 1;
-    } else if (!s.hostFile.empty() && !copyIn(s.hostFile, s.file)) {
-        std::fprintf(stderr, "qorvhost import: %s cannot be read\n", file.c_str());
+    } else if (!s.hostFile.empty() && !copyIn(s.hostFile, s.file, &error)) {
+        std::fprintf(stderr, "qorvhost import: %s\n", error.c_str());
         status = 1;
     } else if (!SettingsFileContext(&s, host.args[0])) {
         status = 1;

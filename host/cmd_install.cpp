@@ -16,6 +16,13 @@ int run(HostContext& ctx) {
         return 2;
     }
     const std::string& model = ctx.args[0];
+    std::string error;
+    // A name given is taken as it stands: an empty one is refused, never the default.
+    if (ctx.args.size() > 1 &&
+        !qorv::MachineCheckPrinterName(qorv::MachineUtf16(ctx.args[1]), &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
     std::string modelsDir = HostModelsDir();
     std::vector<std::string> models = qorv::MachineModelNames(modelsDir);
     if (models.empty()) {
@@ -37,7 +44,6 @@ int run(HostContext& ctx) {
         return 1;
     std::string moduleDir = HostModuleDir();
     qorv::DriverSpec driver;
-    std::string error;
     if (!qorv::MachineModelDriver(modelsDir, *known, moduleDir, &driver, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;

@@ -1,5 +1,6 @@
 // qorvhost status REPLYFILE [LANGUAGE]: parses a printer's answers with the status library and
 // prints the printer-information record and the status texts.
+#include "host/host_files.h"
 #include "host/host_machine.h"
 
 #include "qorv/machine.h"
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <strings.h>
@@ -199,14 +199,11 @@ int run(HostContext& ctx) {
         return 2;
     }
     const std::string& path = ctx.args[0];
-    std::ifstream file(path, std::ios::binary);
-    if (!file || std::filesystem::is_directory(path)) {
-        std::fprintf(stderr, "qorvhost: cannot read the reply file '%s'\n", path.c_str());
+    std::string content, readError;
+    if (!HostReadFile(path, kHostMaxReply, &content, &readError, "the reply file")) {
+        std::fprintf(stderr, "qorvhost: %s\n", readError.c_str());
         return 1;
     }
-    std::stringstream read;
-    read << file.rdbuf();
-    std::string content = read.str();
     if (content.find('\0') != std::string::npos) {
         std::fprintf(stderr, "qorvhost: '%s' is not a printer reply (it holds NUL bytes)\n",
                      path.c_str());

@@ -1,6 +1,8 @@
 #include "host/host_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,14 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+bool readFail(std::string* error, const char* kind, const std::string& path,
+              const std::string& why) {
+    if (error)
+        *error = std::string("cannot read ") + (kind ? kind : "") + (kind ? " '" : "'") + path +
+                 "': " + why;
+    return false;
+}
+
 bool fail(std::string* error, const std::string& path) {
     if (error)
         *error = "cannot write '" + path + "': " + std::strerror(errno);
@@ -30,6 +40,55 @@ bool fail(std::string* error, const std::string& path) {
 }
 
 } // namespace
+
+bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
+                  const char* kind) {
+    bytes->clear();
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; the type is checked on the
+    // open file so that nothing can be swapped in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return readFail(error, kind, path, std::strerror(errno));
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        why = "it has " + std::to_string(st.st_size) + " bytes, more than the " +
+              std::to_string(maxBytes) + " this input may have";
+    } else {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        // A file that grows while it is read is read only up to the limit.
+        for (;;) {
+            if (got == bytes->size()) {
+                if (got > maxBytes) {
+                    why = "it grew beyond the " + std::to_string(maxBytes) +
+                          " bytes this input may have";
+                    break;
+                }
+                bytes->resize(std::min(maxBytes + 1, got + 65536));
+            }
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                why = std::strerror(errno);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        bytes->resize(got);
+    }
+    ::close(fd);
+    if (!why.empty()) {
+        bytes->clear();
+        return readFail(error, kind, path, why);
+    }
+    return true;
+}
 
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
                         std::string* error) {

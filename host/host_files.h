@@ -1,8 +1,20 @@
-// Writing the host's output files.
+// Reading the host's input files and writing its output files.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+// Input limits: generous multiples of the largest real input of each kind.
+constexpr size_t kHostMaxDescription = 8u << 20;  // model descriptions are about 50 KB
+constexpr size_t kHostMaxSettingsFile = 8u << 20; // settings files are about 60 KB
+constexpr size_t kHostMaxReply = 1u << 20;        // printer replies are a few KB
+constexpr size_t kHostMaxDevmode = 128u << 10;    // dmSize + dmDriverExtra is below 128 KB
+
+// Reads a regular file whole into *bytes. Anything else (a folder, a device, a pipe) and a
+// file larger than maxBytes are refused without reading, as is a file that cannot be opened;
+// false with a readable message then ("cannot read [KIND ]'PATH': why").
+bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
+                  const char* kind = nullptr);
 
 // Writes the bytes to path whole or not at all: a regular file (or a new one) is replaced only
 // once the new bytes are complete; a device or pipe (/dev/stdout, a FIFO) is written to as it

@@ -9,12 +9,34 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 bool isDrivePath(const std::string& path) {
     return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
            path[1] == ':' && path[2] == '\\';
+}
+
+// Creates a scratch file of this run, named after the process so that runs at the same time
+// never share one.
+bool reserveScratch(const WCHAR* folder, const char* command, std::u16string* name) {
+    for (unsigned n = 0; n < 1000; ++n) {
+        char tail[48];
+        std::snprintf(tail, sizeof tail, "-%ld-%u.rst", static_cast<long>(::getpid()), n);
+        *name = std::u16string(folder) + u"qorvhost-" + qorv::MachineUtf16(command) +
+                qorv::MachineUtf16(tail);
+        HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    name->clear();
+    return false;
 }
 
 } // namespace
@@ -34,7 +56,11 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
             return false;
         }
         CreateDirectoryW(temp, nullptr);
-        s->file = std::u16string(temp) + u"qorvhost-" + qorv::MachineUtf16(command) + u".rst";
+        if (!reserveScratch(temp, command, &s->file)) {
+            std::fprintf(stderr, "qorvhost %s: no scratch file in the machine root (error %u)\n",
+                         command, static_cast<unsigned>(GetLastError()));
+            return false;
+        }
         s->hostFile = file;
     }
     const std::u16string name = qorv::MachineUtf16(printerName);
@@ -67,6 +93,8 @@ void SettingsFileClose(SettingsFileSession* s) {
         EnvFreeLocks();
         s->printer = nullptr;
     }
-    if (!s->hostFile.empty())
+    if (!s->hostFile.empty()) {
         DeleteFileW(s->file.c_str());
+        s->hostFile.clear();
+    }
 }

@@ -204,18 +204,31 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
     return true;
 }
 
+bool MachineCheckPrinterName(const std::u16string& name, std::string* error) {
+    std::u16string shortName = name;
+    if (name.rfind(u"\\\\", 0) == 0) {
+        size_t slash = name.find(u'\\', 2);
+        if (slash == std::u16string::npos || slash == 2 || slash + 1 >= name.size())
+            return fail(error, "a connection is named \\\\server\\printer");
+        shortName = name.substr(slash + 1);
+    }
+    const char* why = shortName.empty()        ? "a printer name cannot be empty"
+                      : shortName.size() > 220 ? "a printer name has at most 220 characters"
+                      : shortName.find_first_of(u"\\,!") != std::u16string::npos
+                          ? "a printer name cannot hold '\\', ',' or '!'"
+                          : nullptr;
+    return !why || fail(error, "'" + narrow(name) + "' is not a valid printer name: " + why);
+}
+
 bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
+    if (!MachineCheckPrinterName(printer.name, error))
+        return false;
     std::u16string server, shortName = printer.name;
     if (printer.name.rfind(u"\\\\", 0) == 0) {
-        size_t slash = printer.name.find(u'\\', 2);
-        if (slash == std::u16string::npos || slash == 2 || slash + 1 >= printer.name.size())
-            return fail(error, "a connection is named \\\\server\\printer");
+        const size_t slash = printer.name.find(u'\\', 2);
         server = printer.name.substr(0, slash);
         shortName = printer.name.substr(slash + 1);
     }
-    if (shortName.empty() || shortName.size() > 220 ||
-        shortName.find_first_of(u"\\,!") != std::u16string::npos)
-        return fail(error, "'" + narrow(printer.name) + "' is not a valid printer name");
     PlatStateLock lock;
     if (!PlatStateLoad(SpoolDriverFile(printer.driverName)).Find("driver"))
         return fail(error, "driver '" + narrow(printer.driverName) + "' is not installed");

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,38 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     ASSERT_EQ(Host("export " + Printer() + " " + File("again.rst"), &out), 0) << out;
     const std::string again = Read(File("again.rst"));
     EXPECT_NE(again.find("\r\nrdmFrontFunc=77\r\n"), std::string::npos) << again;
+}
+
+TEST_F(SettingsFileCommand, RunsAtTheSameTimeKeepToTheirOwnFiles) {
+    std::filesystem::create_directories(HostPath(u"C:\\_qorv"));
+    std::string out;
+    ASSERT_EQ(Host("export " + Printer() + " " + File("good.rst"), &out), 0) << out;
+    Write(File("junk.rst"), "[junk]\r\nRstVersion=1\r\n");
+    for (int round = 0; round < 2; ++round) {
+        struct Run {
+            std::string args;
+            int expected;
+            std::string out = {};
+            int code = -1;
+        } runs[] = {{"import " + Printer() + " " + File("junk.rst"), 1},
+                    {"import " + Printer() + " " + File("good.rst"), 0},
+                    {"import " + Printer() + " " + File("junk.rst"), 1},
+                    {"export " + Printer() + " " + File("out1.rst"), 0},
+                    {"import " + Printer() + " " + File("good.rst"), 0},
+                    {"export " + Printer() + " " + File("out2.rst"), 0}};
+        std::vector<std::thread> threads;
+        for (Run& r : runs)
+            threads.emplace_back([&r, this] { r.code = Host(r.args, &r.out); });
+        for (std::thread& t : threads)
+            t.join();
+        for (const Run& r : runs)
+            EXPECT_EQ(r.code, r.expected) << r.args << "\n" << r.out;
+        for (const char* name : {"out1.rst", "out2.rst"})
+            EXPECT_EQ(Read(File(name)).rfind("[ZOPRA QK7700 QORV]\r\nRstVersion=322\r\n", 0), 0u);
+    }
+    // Every run removed its scratch file.
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(u"C:\\Windows\\Temp")))
+        ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 } // namespace

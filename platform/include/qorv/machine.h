@@ -60,6 +60,9 @@ struct PrinterSpec {
     std::vector<uint8_t> devmode; // the printer's default device mode (may be empty)
 };
 
+// False, with the reason, for a name the spooler refuses for a printer: empty, longer than
+// 220 characters, or holding '\\', ',' or '!' (a connection's "\\server\" prefix aside).
+bool MachineCheckPrinterName(const std::u16string& name, std::string* error);
 bool MachineAddPrinter(const PrinterSpec& printer, std::string* error);
 bool MachineDeletePrinter(const std::u16string& name, std::string* error);
 
