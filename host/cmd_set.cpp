@@ -3,7 +3,9 @@
 // is shown, transacts resolve what the change conflicts with), and the result is stored.
 //
 // KEY is a key name (dmPaperSize, rdmDuplexType), its description name (KMD_dmPaperSize) or a
-// key number; VALUE is an option name (DMPAPER_A4), a number, or the text of a text key.
+// key number; VALUE is an option name (DMPAPER_A4), True or False, a number, or the text of a
+// text key. A value that does not fit (a choice the key does not offer, a number out of its
+// range, a text longer than its field) is refused and nothing is stored; secrets are never shown.
 #include "host/host_machine.h"
 
 #include "common/description/cond_eval.h"
@@ -14,6 +16,8 @@
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/settings/model_tables.h"
+#include "common/description/str_convert.h"
 #include "common/storage/persistence.h"
 #include "common/storage/environment.h"
 #include "common/storage/process_services.h"
@@ -21,6 +25,8 @@
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +35,13 @@
 
 namespace {
 
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
+// Character classes and display flags of a text in the model description.
+constexpr int16_t kClassAny = 0x1;
+constexpr int16_t kClassAscii = 0x2;
+constexpr int16_t kClassDigits = 0x4;
+constexpr int16_t kClassCapitals = 0x8;
+constexpr int16_t kClassSmall = 0x10;
+constexpr int16_t kShowAsPassword = 0x100;
 
 std::string Narrow(const WCHAR* text) {
     return text ? qorv::MachineUtf8(text) : std::string();
@@ -51,13 +61,49 @@ bool IsNumber(const std::string& text) {
 
 bool IsText(const SettingItem* item) {
     const uint32_t code = ItemTypeCode(item->typeWord);
-    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE;
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE || code == ITEM_TYPE_ANSI_ALT ||
+           code == ITEM_TYPE_WIDE_ALT;
+}
+
+bool IsAnsiText(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_ANSI_ALT;
+}
+
+// A block of bytes or a pointer: nothing a command line can give.
+bool IsBlock(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == ITEM_TYPE_BLOCK ||
+           (code >= ITEM_TYPE_BLOCK_FIRST && code <= ITEM_TYPE_BLOCK_LAST) ||
+           ItemIsPointerKey(static_cast<unsigned>(item->id));
+}
+
+uint16_t BaseType(const DescItemNode* node) {
+    return node ? static_cast<uint16_t>(node->uiType & ~DESC_UI_MODIFIERS) : 0;
+}
+
+const StringItemValue* TextRecord(const DescItemNode* node) {
+    return BaseType(node) == DESC_UI_STRING ? static_cast<const StringItemValue*>(node->valueData)
+                                            : nullptr;
+}
+
+// A password or other secret: never shown.
+bool IsSecret(SettingsContext* ctx, const SettingItem* item) {
+    if (StoreIsSecretKey(static_cast<uint32_t>(item->id)))
+        return true;
+    const StringItemValue* text = TextRecord(DescGetItem(static_cast<unsigned>(item->id), ctx));
+    return text && (text->displayFlags & kShowAsPassword);
+}
+
+// Whether the stored settings keep the key's value (secrets only sealed, under a value name).
+bool IsKept(const SettingItem* item) {
+    return item->valueName != nullptr;
 }
 
 SettingItem* FindKey(SettingsContext* ctx, const std::string& name) {
     if (IsNumber(name))
         return ItemFind(ctx, static_cast<unsigned>(std::strtoul(name.c_str(), nullptr, 10)));
-    if (SettingItem* item = ItemFindByName(ctx, Wide(name).c_str()))
+    if (SettingItem* item = ItemFindByName(ctx, qorv::MachineUtf16(name).c_str()))
         return item;
     uint16_t id = 0, symbol = 0;
     if (DescDefaultSymbols()->findKey(name.c_str(), &id, &symbol))
@@ -72,6 +118,8 @@ std::string KeyName(const SettingItem* item) {
 }
 
 std::string ShowValue(SettingsContext* ctx, SettingItem* item) {
+    if (IsSecret(ctx, item))
+        return "********";
     if (IsText(item)) {
         std::vector<WCHAR> text(ItemTypeSize(item->typeWord) + 1, 0);
         ItemGetString(ctx, item, text.data());
@@ -92,39 +140,194 @@ struct Change {
     std::string value;
 };
 
+bool Refuse(const char* format, const std::string& a, const std::string& b = {},
+            const std::string& c = {}) {
+    std::fprintf(stderr, "qorvhost set: ");
+    std::fprintf(stderr, format, a.c_str(), b.c_str(), c.c_str());
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+// The value as messages may show it.
+std::string Given(SettingsContext* ctx, const Change& c) {
+    return IsSecret(ctx, c.item) ? "********" : c.value;
+}
+
+// Whether every character of a text is of the description's character classes.
+bool InClasses(const std::u16string& text, int16_t classes) {
+    if (classes == 0 || (classes & kClassAny))
+        return true;
+    for (const char16_t ch : text) {
+        const bool ok = ((classes & kClassAscii) && ch >= 0x20 && ch < 0x7F) ||
+                        ((classes & kClassDigits) && ch >= u'0' && ch <= u'9') ||
+                        ((classes & kClassCapitals) && ch >= u'A' && ch <= u'Z') ||
+                        ((classes & kClassSmall) && ch >= u'a' && ch <= u'z');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string ClassNames(int16_t classes) {
+    std::string names;
+    const std::pair<int16_t, const char*> all[] = {{kClassAscii, "ASCII characters"},
+                                                   {kClassDigits, "digits"},
+                                                   {kClassCapitals, "capital letters"},
+                                                   {kClassSmall, "small letters"}};
+    for (const auto& [bit, name] : all)
+        if (classes & bit)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+// A text is taken only whole: within its field and the description's length, in the printer's
+// code page for an ANSI field, and of the description's character classes.
+bool TextFits(SettingsContext* ctx, const Change& c, const std::u16string& text) {
+    const size_t size = ItemTypeSize(c.item->typeWord);
+    size_t used = text.size();
+    size_t room = size / sizeof(WCHAR);
+    const char* unit = "characters";
+    if (IsAnsiText(c.item)) {
+        std::vector<char> ansi(2 * text.size() + 2, 0);
+        StrWideToAnsi(ansi.data(), text.c_str(), static_cast<int>(ansi.size()));
+        std::vector<WCHAR> back(text.size() + 2, 0);
+        StrAnsiToWide(back.data(), ansi.data(), static_cast<int>(back.size()));
+        if (std::u16string(back.data()) != text)
+            return Refuse("the text of %s has characters that code page %s cannot hold", c.key,
+                          std::to_string(GetACP()));
+        used = std::strlen(ansi.data());
+        room = size;
+        unit = used == text.size() ? "characters" : "bytes";
+    }
+    size_t limit = room > 0 ? room - 1 : 0; // the terminator takes the last place
+    const DescItemNode* node = DescGetItem(static_cast<unsigned>(c.item->id), ctx);
+    const StringItemValue* record = TextRecord(node);
+    if (record && record->length > 0 && static_cast<size_t>(record->length) < limit)
+        limit = static_cast<size_t>(record->length);
+    if (used > limit)
+        return Refuse("the text of %s is too long: it holds at most %s %s", c.key,
+                      std::to_string(limit), unit);
+    if (record && !InClasses(text, record->charClass))
+        return Refuse("the text of %s may hold only %s", c.key, ClassNames(record->charClass));
+    return true;
+}
+
+// The range a number field holds, by its type code.
+void FieldRange(const SettingItem* item, int64_t* low, int64_t* high) {
+    switch (ItemTypeCode(item->typeWord)) {
+    case ITEM_TYPE_S8:
+        *low = INT8_MIN, *high = INT8_MAX;
+        break;
+    case ITEM_TYPE_U8:
+        *low = 0, *high = UINT8_MAX;
+        break;
+    case ITEM_TYPE_S16:
+        *low = INT16_MIN, *high = INT16_MAX;
+        break;
+    case ITEM_TYPE_U16:
+        *low = 0, *high = UINT16_MAX;
+        break;
+    default:
+        if (ItemTypeIsBit(ItemTypeCode(item->typeWord)))
+            *low = 0, *high = 1;
+        else
+            *low = INT32_MIN, *high = UINT32_MAX;
+        break;
+    }
+}
+
+bool IsListed(const DescItemNode* node, unsigned option) {
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next)
+        if (o->value == option)
+            return true;
+    return false;
+}
+
+bool HasLegalValues(unsigned key) {
+    for (const KeyValueRow* row = ModelKeyValueTable(); row->key != 0; ++row)
+        if (row->key == key)
+            return true;
+    return false;
+}
+
+// A value is taken only when it fits: the field's width, then what the description offers
+// now (choices, range, yes or no), else the model's list of legal values of the key.
+bool ValueFits(SettingsContext* ctx, const Change& c, const DescItemNode* node, int64_t value) {
+    const auto id = static_cast<unsigned>(c.item->id);
+    const std::string given = c.key + "=" + Given(ctx, c);
+    int64_t low = 0, high = 0;
+    FieldRange(c.item, &low, &high);
+    if (value < low || value > high)
+        return Refuse("%s does not fit the setting (%s)", given,
+                      high == 1 ? "True or False"
+                                : std::to_string(low) + "-" + std::to_string(high));
+    const auto stored = static_cast<uint64_t>(value);
+    const uint16_t type = BaseType(node);
+    if (node && !(node->uiType & DESC_UI_TYPEUNKNOWN)) {
+        if (DmCheckOptionOffered(c.item, id, stored, ctx) == 1)
+            return true;
+        if (type & DESC_UI_OPTION_LIST) {
+            const auto option = static_cast<unsigned>(ItemMapToOption(ctx, c.item, stored));
+            if (IsListed(node, option) && CondIsOptionExcluded(node, option, ctx) > 0)
+                return Refuse("%s is excluded by the printer's rules", given);
+            return Refuse("%s is not a choice of %s", given, c.key);
+        }
+        if (type == DESC_UI_NUMERIC && node->valueData) {
+            const auto* range = static_cast<const NumericItemValue*>(node->valueData);
+            return Refuse("%s is out of range (%s-%s)", given, std::to_string(range->minimum),
+                          std::to_string(range->maximum));
+        }
+        if (type == DESC_UI_BOOLEAN)
+            return Refuse("%s does not fit the setting (True or False)", given);
+        return Refuse("%s does not fit the setting", given);
+    }
+    if (HasLegalValues(id) && !ModelKeyAllowsValue(static_cast<WORD>(id), static_cast<LONG>(value)))
+        return Refuse("%s is not a legal value of %s", given, c.key);
+    return true;
+}
+
 // Sets one value; false (with the reason printed) when the key cannot take it.
 bool Apply(SettingsContext* ctx, const Change& c) {
     SettingItem* item = c.item;
     const auto symbol = static_cast<unsigned>(item->symbolId);
-    if (CondIsOptionExcludedBySymbol(symbol, 0, ctx) > 0) {
-        std::fprintf(stderr, "qorvhost set: %s is excluded by the printer's rules\n",
-                     c.key.c_str());
-        return false;
-    }
+    if (CondIsOptionExcludedBySymbol(symbol, 0, ctx) > 0)
+        return Refuse("%s is excluded by the printer's rules", c.key);
     if (IsText(item)) {
-        if (!ItemSetString(ctx, item, Wide(c.value).c_str())) {
-            std::fprintf(stderr, "qorvhost set: %s cannot take a text\n", c.key.c_str());
+        const std::u16string text = qorv::MachineUtf16(c.value);
+        if (!TextFits(ctx, c, text))
             return false;
-        }
+        if (!ItemSetString(ctx, item, text.c_str()))
+            return Refuse("%s cannot take a text", c.key);
         return true;
     }
-    if (IsNumber(c.value))
-        return ItemWrite(ctx, item,
-                         static_cast<uint64_t>(std::strtoll(c.value.c_str(), nullptr, 10))) != 0;
+    if (IsBlock(item))
+        return Refuse("%s holds data that cannot be given as a value", c.key);
+    const DescItemNode* node = DescGetItem(static_cast<unsigned>(item->id), ctx);
+    // The values `options` shows for a yes-or-no setting.
+    const bool yesNo =
+        BaseType(node) == DESC_UI_BOOLEAN || (!node && ItemTypeIsBit(ItemTypeCode(item->typeWord)));
+    int64_t value = 0;
     uint16_t option = 0;
-    if (!DescDefaultSymbols()->findValue(c.value.c_str(), &option)) {
-        std::fprintf(stderr, "qorvhost set: %s is not an option name\n", c.value.c_str());
-        return false;
+    bool byOption = false;
+    if (yesNo && (c.value == "True" || c.value == "False")) {
+        value = c.value == "True" ? 1 : 0;
+    } else if (IsNumber(c.value)) {
+        const char* first = c.value.c_str() + (c.value[0] == '+' ? 1 : 0);
+        const char* last = c.value.c_str() + c.value.size();
+        if (std::from_chars(first, last, value).ec != std::errc())
+            return Refuse("%s=%s does not fit the setting", c.key, Given(ctx, c));
+    } else if (DescDefaultSymbols()->findValue(c.value.c_str(), &option)) {
+        value = static_cast<int64_t>(ItemMapFromOption(ctx, item, option));
+        byOption = true;
+    } else {
+        return Refuse("%s is not an option name", Given(ctx, c));
     }
-    if (CondIsOptionExcludedBySymbol(symbol, option, ctx) > 0) {
-        std::fprintf(stderr, "qorvhost set: %s=%s is excluded by the printer's rules\n",
-                     c.key.c_str(), c.value.c_str());
+    if (!ValueFits(ctx, c, node, value))
         return false;
-    }
-    if (!ItemSetOption(ctx, item, option)) {
-        std::fprintf(stderr, "qorvhost set: %s cannot take %s\n", c.key.c_str(), c.value.c_str());
-        return false;
-    }
+    const bool written = byOption ? ItemSetOption(ctx, item, option) != 0
+                                  : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
+    if (!written)
+        return Refuse("%s cannot take %s", c.key, Given(ctx, c));
     return true;
 }
 
@@ -200,7 +403,7 @@ int run(HostContext& host) {
     if (!HostUseRoot(host, true))
         return 1;
 
-    const std::u16string name = Wide(host.args[0]);
+    const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost set: no printer %s\n", host.args[0].c_str());
@@ -239,7 +442,10 @@ int run(HostContext& host) {
     }
     if (!status) {
         for (const Change& c : changes)
-            std::printf("%s = %s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str());
+            std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
+                        IsSecret(ctx, c.item) && !IsKept(c.item)
+                            ? " (a secret: not kept in the stored settings, give it with each job)"
+                            : "");
         if (!Store(printer, ctx)) {
             std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
                          static_cast<unsigned>(GetLastError()));

@@ -69,12 +69,72 @@ TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
     EXPECT_NE(out.find("resolved: rdmFuncSelectDuplex = 0"), std::string::npos) << out;
 }
 
-TEST_F(SetCommand, SecretsAreNotStoredInTheClear) {
+TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
     int code = 0;
-    const std::string out = Set("rdmJOBPassword=Sesame42 wdmImageFormName=Visible", &code);
+    const std::string out = Set("rdmJOBPassword=73519024 wdmImageFormName=Visible", &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_TRUE(RootHolds("Visible"));
-    EXPECT_FALSE(RootHolds("Sesame42"));
+    EXPECT_FALSE(RootHolds("73519024"));
+    EXPECT_EQ(out.find("73519024"), std::string::npos) << out;
+    // The stored settings never keep this secret, and the user is told so.
+    EXPECT_EQ(Line(out, "rdmJOBPassword = "),
+              "rdmJOBPassword = ******** (a secret: not kept in the stored settings, give it with "
+              "each job)");
+}
+
+// Printer names and texts are UTF-8 on the command line and in what the host prints.
+TEST_F(SetCommand, TakesAndShowsUtf8) {
+    std::string out;
+    ASSERT_EQ(Host("install QK7700 'Büro'", &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Host("set 'Büro' rdmOwnerName=Jürgen rdmDocumentName=Straße", &out), 0) << out;
+    EXPECT_NE(out.find("rdmOwnerName = \"Jürgen\""), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(Host("options 'Büro'", &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmOwnerName/"), "KMD_rdmOwnerName/String: \"Jürgen\"");
+    EXPECT_EQ(Line(out, "KMD_rdmDocumentName/"), "KMD_rdmDocumentName/String: \"Straße\"");
+}
+
+// A value is taken by the names `options` shows, or refused whole when it does not fit the
+// setting; a refused call stores nothing.
+TEST_F(SetCommand, ValuesThatDoNotFitAreRefused) {
+    struct Case {
+        const char* pair;
+        int code;
+        const char* shown; // the line printed, or the message
+    };
+    const Case cases[] = {
+        {"KMD_rdmSourceOptionTypeBank=True", 0, "rdmSourceOptionTypeBank = 1"},
+        {"KMD_rdmSourceOptionTypeBank=False", 0, "rdmSourceOptionTypeBank = 0"},
+        {"KMD_dmCopies=999", 0, "dmCopies = 999"},
+        {"KMD_dmCopies=5000", 2, "KMD_dmCopies=5000 is out of range (1-999)"},
+        {"dmCopies=0", 2, "dmCopies=0 is out of range (1-999)"},
+        {"dmCopies=99999999999999999999", 2, "dmCopies=99999999999999999999 does not fit"},
+        {"rdmSourceOptionTypeBank=5", 2, "rdmSourceOptionTypeBank=5 does not fit the setting"},
+        {"dmPaperSize=TRUE", 2, "TRUE is not an option name"},
+        {"dmPaperSize=2", 2, "dmPaperSize=2 is not a choice of dmPaperSize"},
+        {"dmPaperSize=DMBIN_TRAY1", 2, "dmPaperSize=DMBIN_TRAY1 is not a choice of dmPaperSize"},
+        {"dmOrientation=3", 2, "dmOrientation=3 is not a choice of dmOrientation"},
+        {"rdmJOBPassword=Hunter2xyz", 2,
+         "the text of rdmJOBPassword is too long: it holds at most 8 characters"},
+        {"rdmJOBPassword=12ab", 2, "the text of rdmJOBPassword may hold only digits"},
+        {"rdmUserID=abcdefghi", 2, "the text of rdmUserID is too long: it holds at most 8"},
+        {"rdmOwnerName=日本", 2,
+         "the text of rdmOwnerName has characters that code page 1252 cannot hold"},
+        {"10005=77", 2, "10005 holds data that cannot be given as a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pair);
+        int code = -1;
+        const std::string out = Set(std::string("'") + c.pair + "'", &code);
+        EXPECT_EQ(code, c.code) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    }
+    // Nothing of the refused values was stored.
+    std::string out;
+    ASSERT_EQ(Host("options '" + qorv::MachineUtf8(printerName) + "'", &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_dmCopies/"), "KMD_dmCopies/Numeric: 999");
+    EXPECT_EQ(Line(out, "KMD_rdmUserID/"), "KMD_rdmUserID/String: \"\"");
 }
 
 TEST_F(SetCommand, ClearErrors) {
