@@ -4,8 +4,20 @@
 #include "qorv/machine.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
+
+// A column of a given width in characters (the UTF-8 text may take more bytes).
+std::string Column(const std::u16string& text, size_t width) {
+    std::string column = qorv::MachineUtf8(text);
+    size_t shown = 0;
+    for (const char16_t ch : text)
+        shown += (ch & 0xFC00) == 0xDC00 ? 0 : 1; // a surrogate pair is one character
+    if (shown < width)
+        column.append(width - shown, ' ');
+    return column;
+}
 
 int run(HostContext& ctx) {
     if (!ctx.args.empty()) {
@@ -21,9 +33,9 @@ int run(HostContext& ctx) {
     }
     std::printf("%-28s %-24s %-8s %s\n", "printer", "driver", "port", "attributes");
     for (const auto& p : printers)
-        std::printf("%-28s %-24s %-8s 0x%08X%s\n", qorv::MachineUtf8(p.name).c_str(),
-                    qorv::MachineUtf8(p.driverName).c_str(), qorv::MachineUtf8(p.portName).c_str(),
-                    p.attributes, p.connection ? " (connection)" : "");
+        std::printf("%s %s %s 0x%08X%s\n", Column(p.name, 28).c_str(),
+                    Column(p.driverName, 24).c_str(), Column(p.portName, 8).c_str(), p.attributes,
+                    p.connection ? " (connection)" : "");
     return 0;
 }
 

@@ -93,6 +93,10 @@ TEST_F(SetCommand, TakesAndShowsUtf8) {
     ASSERT_EQ(Host("options 'Büro'", &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmOwnerName/"), "KMD_rdmOwnerName/String: \"Jürgen\"");
     EXPECT_EQ(Line(out, "KMD_rdmDocumentName/"), "KMD_rdmDocumentName/String: \"Straße\"");
+    // The list of printers keeps its columns: 28 characters, whatever their bytes.
+    out.clear();
+    ASSERT_EQ(Host("printers", &out), 0) << out;
+    EXPECT_EQ(Line(out, "Büro").rfind("Büro" + std::string(25, ' ') + "ZOPRA", 0), 0u) << out;
 }
 
 // A value is taken by the names `options` shows, or refused whole when it does not fit the
