@@ -1,0 +1,68 @@
+// The compiled images of the shipped descriptions, and of large descriptions generated from
+// them, byte for byte: their sizes and 64-bit FNV-1a hashes were taken from the compiler as it
+// stood before its lookups were indexed, so any change of layout or resolution shows here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "bench/description_generator.h"
+#include "common/description/desc_parse.h"
+#include "common/description/desc_sys.h"
+#include "support/paths.h"
+
+namespace {
+
+uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+struct Case {
+    const char* file;
+    int copies; // 1: the description as shipped
+    size_t size;
+    uint64_t hash;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.file << " x" << c.copies;
+}
+
+const Case kCases[] = {
+    {"QK7700ZP.QDF", 1, 44760, 0x75626cd6556deca9ull},
+    {"QK7600ZP.QDF", 1, 40028, 0x16731ad351535766ull},
+    {"QK7700ZP.QDF", 7, 96816, 0x72ef64116aea4855ull},
+    {"QK7600ZP.QDF", 7, 80924, 0xcfa7e9c8fb9c36f8ull},
+    {"QK7700ZP.QDF", 100, 903684, 0x238bd992cfd20c8bull},
+};
+
+class ImageBytes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ImageBytes, MatchTheCompilerOfRecord) {
+    const Case& c = GetParam();
+    std::ifstream in(TestSourceDir() + "/models/" + c.file, std::ios::binary);
+    const std::string model{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(model.empty());
+    const std::string text = descgen::Generate(model, c.copies);
+    DescParse* parse = DescParseBuffer(text.data(), text.size());
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(parse->rejected, 0u);
+    size_t size = 0;
+    void* image = DescBuildImage(parse, &size);
+    ASSERT_NE(image, nullptr);
+    const uint64_t hash = Fnv1a(static_cast<const uint8_t*>(image), size);
+    DescFree(image);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ImageBytes, ::testing::ValuesIn(kCases));
+
+} // namespace
