@@ -16,6 +16,7 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
+#include "bench/heap.h"
 #include "support/paths.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "common/settings/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "bench/heap.h"
 #include "support/paths.h"
 #include "win/windows.h"
 

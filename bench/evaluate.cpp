@@ -9,6 +9,7 @@
 #include "common/settings/item_values.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "bench/heap.h"
 #include "support/paths.h"
 #include "win/windows.h"
 

@@ -10,6 +10,7 @@
 #include "common/storage/process_services.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "bench/heap.h"
 #include "support/paths.h"
 #include "win/windows.h"
 

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libfreetype-dev pkg-config)
+# Only the compiler's peer benchmark uses these: CUPS's PPD reader and the PPDs it reads.
+packages+=(libcups2-dev openprinting-ppds)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -125,25 +125,20 @@ void* DescReadBcsFile(const WCHAR* path) {
     }
     if (data != INVALID_HANDLE_VALUE)
         CloseHandle(data);
+    // The file's bytes go straight into the image's block: one read, no second copy.
+    uint8_t* copy = nullptr;
+    uint32_t size = 0;
+    if (usable && !DescReadOpenFile(bcs, &copy, &size))
+        copy = nullptr;
     if (bcs != INVALID_HANDLE_VALUE)
         CloseHandle(bcs);
-    if (!usable)
-        return nullptr;
-
-    const uint8_t *view = nullptr, *cursor = nullptr;
-    uint32_t size = 0;
-    if (!DescMapFile(name, &view, &cursor, &size))
-        return nullptr;
-    void* copy = nullptr;
     uint32_t stated = 0;
-    if (size > DESC_HEADER_SIZE)
-        std::memcpy(&stated, view + offsetof(DescriptionImage, totalSize), sizeof stated);
-    if (size > DESC_HEADER_SIZE && stated == size) {
-        copy = DescAlloc(size);
-        if (copy)
-            std::memcpy(copy, view, size);
+    if (copy && size > DESC_HEADER_SIZE)
+        std::memcpy(&stated, copy + offsetof(DescriptionImage, totalSize), sizeof stated);
+    if (copy && (size <= DESC_HEADER_SIZE || stated != size)) {
+        DescFree(copy);
+        copy = nullptr;
     }
-    UnmapViewOfFile(view);
     // Every offset and length is checked before the image is relocated: a damaged file is
     // never trusted, only compiled again.
     if (copy && !DescCheckImage(copy, size)) {

@@ -6,6 +6,7 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
+#include "common/name_index.h"
 
 namespace {
 // ---- byte helpers ----
@@ -664,20 +665,21 @@ enum RecordKind : uint8_t {
 // pointer. Rule rows, condition code and texts may be reached from several places; each is
 // walked once.
 struct Walker {
+    Walker(uint8_t* block, size_t blockSize, bool relocating)
+        : b(block), size(blockSize), relocate(relocating) {}
+
     uint8_t* b;
     size_t size;
     bool relocate;
     bool ok = true;
-    uint8_t* marks = nullptr; // check mode: plain fields already reached
-    size_t* nodes = nullptr;  // check mode: item node offsets met in the list
-    size_t nodeCount = 0;
-    size_t* data = nullptr;        // check mode: value data reached through a plain definition
-    uint16_t* dataTypes = nullptr; // check mode: the type of that definition
-    size_t dataCount = 0;
-    uint32_t* owner = nullptr; // check mode: 1 + the start of the record that holds each byte
+    // Check mode: a byte a byte of the image, the kind of the record that holds it (0 none),
+    // and bit maps over the image's offsets.
     uint8_t* ownerKind = nullptr;
-    size_t* constraintsAt = nullptr; // check mode: the constraint records
-    size_t constraintCount = 0;
+    uint8_t* starts = nullptr;      // the first byte of a record
+    uint8_t* marks = nullptr;       // plain fields already reached
+    uint8_t* nodes = nullptr;       // item nodes met in the list
+    uint8_t* constraints = nullptr; // constraint records
+    qorv::NumberIndex data;         // value data of a plain definition, by offset << 16 | its type
 
     uintptr_t B() const { return reinterpret_cast<uintptr_t>(b); }
     size_t Fail() {
@@ -696,9 +698,9 @@ struct Walker {
             Put64(b, field, B() + v);
             return v;
         }
-        if (v < DESC_HEADER_SIZE || !Fits(v, need) || marks[field])
+        if (v < DESC_HEADER_SIZE || !Fits(v, need) || Bit(marks, field))
             return Fail();
-        marks[field] = 1;
+        SetBit(marks, field);
         return v;
     }
 
@@ -731,18 +733,18 @@ struct Walker {
             return 1;
         if (!Fits(at, n))
             return static_cast<int>(Fail());
-        if (owner[at] == at + 1 && ownerKind[at] == kind) {
+        if (Bit(starts, at) && ownerKind[at] == kind) {
             if (shareable)
                 return 2;
             return static_cast<int>(Fail());
         }
+        uint8_t taken = 0;
         for (size_t i = at; i < at + n; ++i)
-            if (owner[i])
-                return static_cast<int>(Fail());
-        for (size_t i = at; i < at + n; ++i) {
-            owner[i] = static_cast<uint32_t>(at + 1);
-            ownerKind[i] = kind;
-        }
+            taken |= ownerKind[i];
+        if (taken)
+            return static_cast<int>(Fail());
+        std::memset(ownerKind + at, kind, n);
+        SetBit(starts, at);
         return 1;
     }
     // A plain record that only one field may reach.
@@ -840,7 +842,7 @@ struct Walker {
         size_t steps = 0;
         while (at && Step(&steps, 72) && Record(at, 72, REC_CONSTRAINT)) {
             if (!relocate)
-                constraintsAt[constraintCount++] = at;
+                SetBit(constraints, at);
             JudgeField(at + 8);
             JudgeField(at + 16);
             ItemRows(Tagged(at + 24, 40));
@@ -861,11 +863,12 @@ struct Walker {
         }
     }
 
-    static bool Has(const size_t* list, size_t count, size_t at) {
-        for (size_t i = 0; i < count; ++i)
-            if (list[i] == at)
-                return true;
-        return false;
+    static bool Bit(const uint8_t* bits, size_t at) { return (bits[at / 8] >> (at % 8)) & 1; }
+    static void SetBit(uint8_t* bits, size_t at) {
+        bits[at / 8] = static_cast<uint8_t>(bits[at / 8] | (1u << (at % 8)));
+    }
+    static qorv::NumberKey DataKey(size_t at, uint16_t type) {
+        return qorv::NumberKey::Of((static_cast<uint64_t>(at) << 16) | type);
     }
 
     void OptionList(size_t at, uint16_t type) {
@@ -948,24 +951,22 @@ struct Walker {
         }
         while (at && Step(&steps, 48) && Record(at, 48, REC_NODE)) {
             if (!relocate)
-                nodes[nodeCount++] = at;
+                SetBit(nodes, at);
             size_t pair = Plain(at + 8, 16);
             if (pair && Record(pair, 16, REC_PAIR)) {
                 PlainText(pair);
                 PlainText(pair + 8);
             }
             size_t constraint = Plain(at + 16, 72);
-            if (constraint && !relocate && !Has(constraintsAt, constraintCount, constraint))
+            if (constraint && !relocate && !Bit(constraints, constraint))
                 Fail();
             uint16_t variant = Get16(b, at + 34);
             uint16_t type = BaseType(Get16(b, at + 38));
             size_t value = Plain(at + 24, 8);
             if (value && variant == 0) {
                 ValueData(value, type);
-                if (!relocate) {
-                    data[dataCount] = value;
-                    dataTypes[dataCount++] = type;
-                }
+                if (!relocate && !data.Add(DataKey(value, type), 0))
+                    Fail();
             } else if (value && !relocate) {
                 variantData[variantCount] = value;
                 variantTypes[variantCount++] = type;
@@ -973,18 +974,14 @@ struct Walker {
             at = Plain(at, 48);
         }
         // Variants share the data of a plain definition of their own type.
-        for (size_t i = 0; ok && i < variantCount; ++i) {
-            bool shared = false;
-            for (size_t k = 0; !shared && k < dataCount; ++k)
-                shared = data[k] == variantData[i] && dataTypes[k] == variantTypes[i];
-            if (!shared)
+        for (size_t i = 0; ok && i < variantCount; ++i)
+            if (data.Find(DataKey(variantData[i], variantTypes[i])) < 0)
                 Fail();
-        }
         DescFree(variantData);
         DescFree(variantTypes);
         for (int i = 0; ok && i < DESC_SLOT_COUNT; ++i) {
             size_t node = Plain(48 + 8 * static_cast<size_t>(i), 48);
-            if (node && !relocate && !Has(nodes, nodeCount, node))
+            if (node && !relocate && !Bit(nodes, node))
                 Fail();
         }
     }
@@ -1069,23 +1066,19 @@ int DescCheckImage(const void* block, size_t size) {
         return 0;
     // The walk only reads in check mode.
     Walker w{static_cast<uint8_t*>(const_cast<void*>(block)), size, false};
-    w.marks = static_cast<uint8_t*>(DescAlloc(size));
-    w.nodes = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
-    w.data = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 8 + 1)));
-    w.dataTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (size / 8 + 1)));
-    w.constraintsAt = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 72 + 1)));
-    w.owner = static_cast<uint32_t*>(DescAlloc(sizeof(uint32_t) * size));
-    w.ownerKind = static_cast<uint8_t*>(DescAlloc(size));
-    if (w.marks && w.nodes && w.data && w.dataTypes && w.constraintsAt && w.owner && w.ownerKind)
+    // One block: the owner kinds, then four bit maps.
+    const size_t bits = (size + 7) / 8;
+    auto* scratch = static_cast<uint8_t*>(DescAlloc(size + 4 * bits));
+    if (scratch) {
+        w.ownerKind = scratch;
+        w.starts = scratch + size;
+        w.marks = w.starts + bits;
+        w.nodes = w.marks + bits;
+        w.constraints = w.nodes + bits;
         w.Run();
-    else
+    } else {
         w.ok = false;
-    DescFree(w.marks);
-    DescFree(w.nodes);
-    DescFree(w.data);
-    DescFree(w.dataTypes);
-    DescFree(w.constraintsAt);
-    DescFree(w.owner);
-    DescFree(w.ownerKind);
+    }
+    DescFree(scratch);
     return w.ok ? 1 : 0;
 }

@@ -45,7 +45,7 @@ struct DescSource {
     const uint8_t* view;
     const uint8_t* cursor;
     uint32_t remaining;
-    uint8_t mapped;   // the view is a file mapping to unmap on close
+    uint8_t owned;    // the view is the source's own copy of a file, freed on close
     uint8_t skipLine; // a syntax error left the rest of its line unread
 };
 
@@ -68,9 +68,13 @@ void DescFreeStatement(DescStatement* statement);
 // spooler cannot tell.
 WCHAR* DescGetDataFileName(HANDLE printer);
 
-// Sources. DescOpenSource maps a data file by its Windows path; DescOpenMemorySource reads a
+// Sources. DescOpenSource reads a data file by its Windows path; DescOpenMemorySource reads a
 // caller's bytes, which must outlive the source.
-int DescMapFile(const WCHAR* path, const uint8_t** view, const uint8_t** cursor, uint32_t* size);
+// The whole of a file (read sharing, existing files only) in a new block freed with DescFree;
+// 0 when it cannot be opened or read, or has 0 bytes.
+int DescReadWholeFile(const WCHAR* path, uint8_t** bytes, uint32_t* size);
+// The same from an open file handle, from its current position (the start for a new handle).
+int DescReadOpenFile(HANDLE file, uint8_t** bytes, uint32_t* size);
 DescSource* DescOpenSource(const WCHAR* path);
 DescSource* DescOpenMemorySource(const void* bytes, size_t size);
 void DescCloseSource(DescSource* source);

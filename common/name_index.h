@@ -1,0 +1,154 @@
+// Hash indexes from names or numbers to row numbers, so a lookup costs one probe instead of a
+// walk of a table. The first row of a key wins, as the walk it replaces would have found it.
+// An index shared by threads is filled once (under the guard of a function-local static) and
+// only read afterwards. Out of memory, Add returns false and the index no longer counts as
+// complete; its owner then falls back to the walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace qorv {
+
+// 32-bit FNV-1a of a NUL-terminated name; `length` gets its length.
+inline uint32_t NameHash(const char* name, size_t* length) {
+    uint32_t h = 2166136261u;
+    const char* p = name;
+    for (; *p; ++p) {
+        h ^= static_cast<uint8_t>(*p);
+        h *= 16777619u;
+    }
+    *length = static_cast<size_t>(p - name);
+    return h;
+}
+
+inline uint32_t NumberHash(uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    return static_cast<uint32_t>(key);
+}
+
+// A name key: the text (owned by the caller, valid as long as the index) and its hash.
+struct NameKey {
+    const char* text = nullptr;
+    uint32_t hash = 0;
+    uint32_t length = 0;
+
+    static NameKey Of(const char* name) {
+        size_t length = 0;
+        uint32_t h = NameHash(name, &length);
+        return NameKey{name, h, static_cast<uint32_t>(length)};
+    }
+    bool Empty() const { return text == nullptr; }
+    uint32_t Hash() const { return hash; }
+    bool operator==(const NameKey& o) const {
+        return hash == o.hash && length == o.length && std::memcmp(text, o.text, length) == 0;
+    }
+};
+
+struct NumberKey {
+    uint64_t value = 0;
+    bool used = false;
+
+    static NumberKey Of(uint64_t v) { return NumberKey{v, true}; }
+    bool Empty() const { return !used; }
+    uint32_t Hash() const { return NumberHash(value); }
+    bool operator==(const NumberKey& o) const { return value == o.value; }
+};
+
+// Open addressing with linear probing, at most half full.
+template <class Key> class HashIndex {
+  public:
+    HashIndex() = default;
+    HashIndex(const HashIndex&) = delete;
+    HashIndex& operator=(const HashIndex&) = delete;
+    // After destruction (a lookup from a later destructor at exit) the index answers nothing and
+    // counts as incomplete, so its owner walks the table.
+    ~HashIndex() {
+        Clear();
+        complete_ = false;
+    }
+
+    // Adds a row unless its key is there already (the first row stays).
+    bool Add(const Key& key, int32_t row) {
+        if (2 * (count_ + 1) > size_ && !Grow()) {
+            complete_ = false;
+            return false;
+        }
+        Insert(key, row);
+        return true;
+    }
+
+    // The row of `key`, or -1.
+    int32_t Find(const Key& key) const {
+        if (!slots_)
+            return -1;
+        const size_t mask = size_ - 1;
+        for (size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.key.Empty())
+                return -1;
+            if (s.key == key)
+                return s.row;
+        }
+    }
+
+    bool complete() const { return complete_; }
+
+    void Clear() {
+        delete[] slots_;
+        slots_ = nullptr;
+        size_ = count_ = 0;
+        complete_ = true;
+    }
+
+  private:
+    struct Slot {
+        Key key{};
+        int32_t row = -1;
+    };
+
+    void Insert(const Key& key, int32_t row) {
+        const size_t mask = size_ - 1;
+        for (size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.key.Empty()) {
+                s = Slot{key, row};
+                ++count_;
+                return;
+            }
+            if (s.key == key)
+                return;
+        }
+    }
+
+    bool Grow() {
+        size_t size = size_ ? size_ * 2 : 16;
+        Slot* fresh = new (std::nothrow) Slot[size];
+        if (!fresh)
+            return false;
+        Slot* old = slots_;
+        size_t oldSize = size_;
+        slots_ = fresh;
+        size_ = size;
+        count_ = 0;
+        for (size_t i = 0; i < oldSize; ++i)
+            if (!old[i].key.Empty())
+                Insert(old[i].key, old[i].row);
+        delete[] old;
+        return true;
+    }
+
+    Slot* slots_ = nullptr;
+    size_t size_ = 0;
+    size_t count_ = 0;
+    bool complete_ = true;
+};
+
+using NameIndex = HashIndex<NameKey>;
+using NumberIndex = HashIndex<NumberKey>;
+
+} // namespace qorv
