@@ -51,6 +51,11 @@ struct WorkAreaMembers {
     WORD clientLevel;                  // low byte of the creation flags
     WORD creationFlags;                // the whole flag word of the creation
     WCHAR regionCode[8];
+    // Defaults of the user's locale: country group (1, 2, 5 or 0), unit (1 inch, 0 metric)
+    // and paper (DMPAPER_LETTER or DMPAPER_A4).
+    int32_t localeGroup;
+    int32_t localeUnit;
+    int32_t localePaper;
     WCHAR driverName[kPrinterNameChars];
     WCHAR textBuffer[kTextBufferChars];
     WCHAR printerName[kPrinterNameChars]; // qualified printer name; the cache compares it

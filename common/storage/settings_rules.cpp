@@ -400,9 +400,14 @@ int EnvGetCountryGroup(SettingsContext*) {
 }
 
 void EnvApplyLocaleDefaults(SettingsContext* ctx) {
-    // Letter countries (groups 1, 2 and 5) use inches; the rest A4 and millimetres. The unit
-    // and paper follow from the group that rdmLocaleID keeps.
-    ItemSetValue(ctx, kIdLocaleId, static_cast<uint64_t>(EnvGetCountryGroup(ctx)));
+    // Letter countries (groups 1, 2 and 5) use inches; the rest A4 and millimetres.
+    const int group = EnvGetCountryGroup(ctx);
+    if (WorkArea* w = ctx ? ctx->work : nullptr) {
+        w->localeGroup = group;
+        w->localeUnit = group != 0 ? 1 : 0;
+        w->localePaper = group != 0 ? DMPAPER_LETTER : DMPAPER_A4;
+    }
+    ItemSetValue(ctx, kIdLocaleId, static_cast<uint64_t>(group));
 }
 
 const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer) {

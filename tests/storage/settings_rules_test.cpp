@@ -2,6 +2,9 @@
 // the file copy with "Readonly".
 #include "settings_file_fixture.h"
 
+#include "common/settings/work_area.h"
+#include "qorv/environment.h"
+
 #include <map>
 
 namespace {
@@ -145,6 +148,28 @@ TEST_F(SettingsFileTest, FailedCopyKeepsTheOldTarget) {
     WriteFile(target, old);
     EXPECT_EQ(SetFileCopy(target.c_str(), DataFile(u"missing.rsd").c_str(), kSfPreset, ctx_), 0);
     EXPECT_EQ(ReadFile(target), old);
+}
+
+TEST_F(SettingsFileTest, LocaleDefaultsFollowTheUsersCountry) {
+    struct Row {
+        LCID locale;
+        int group, unit, paper;
+    } rows[] = {
+        {0x0409, 1, 1, DMPAPER_LETTER}, // country code 1
+        {0x1009, 2, 1, DMPAPER_LETTER}, // 2
+        {0x0416, 5, 1, DMPAPER_LETTER}, // 55
+        {0x0407, 0, 0, DMPAPER_A4},     // 49
+        {0x0411, 0, 0, DMPAPER_A4},     // 81
+    };
+    for (const Row& r : rows) {
+        qorv::env::SetLocale(r.locale);
+        EnvApplyLocaleDefaults(ctx_);
+        const WorkArea* w = ctx_->work;
+        EXPECT_EQ(w->localeGroup, r.group) << r.locale;
+        EXPECT_EQ(w->localeUnit, r.unit) << r.locale;
+        EXPECT_EQ(w->localePaper, r.paper) << r.locale;
+        EXPECT_EQ(Value(172), static_cast<uint64_t>(r.group)) << r.locale;
+    }
 }
 
 TEST_F(SettingsFileTest, ModelNameFromTheModelIni) {
