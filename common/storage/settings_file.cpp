@@ -875,13 +875,32 @@ void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driv
         ItemSetValue(ctx, kIdUiModeChange, 1);
 }
 
+// Copies the shared data folder's quality file of the same name over a quality file; 1 when
+// it was copied.
+int refreshQualityFile(const WCHAR* path, SettingsContext* ctx) {
+    WCHAR shared[kPathChars] = {};
+    return PathMakeSharedQualityFile(shared, path, kPathChars, ctx) &&
+                   SetFileCopy(path, shared, kSfQuality, ctx)
+               ? 1
+               : 0;
+}
+
 } // namespace
 
 int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
     if (!ctx || !ctx->devmode || !ctx->itemTable)
         return 0;
-    // A missing file is reported as not found; nothing is created and nothing changes.
+    // A missing file is reported as not found and nothing changes; only a missing quality
+    // file is refreshed from the shared data folder, as one whose header is refused.
     if (!isDrivePath(path) || !PathFileExists(path)) {
+        if (isDrivePath(path) && (flags & kSfQuality) && EnvLockSessionMutex(ctx)) {
+            const int refreshed = refreshQualityFile(path, ctx);
+            EnvUnlockSessionMutex(ctx);
+            if (refreshed) {
+                ItemSetLoadResult(ctx, kLoadHeaderRejected);
+                return 1;
+            }
+        }
         ItemSetLoadResult(ctx, kLoadUnreadable);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
@@ -914,9 +933,7 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
         if (!PresetTransferExtendedKeys(path, flags | kSfRead, ctx, 10001, 10434))
             result = 0;
         if (result && loadResult == kLoadHeaderRejected && (flags & kSfQuality)) {
-            WCHAR shared[kPathChars] = {};
-            if (PathMakeSharedQualityFile(shared, path, kPathChars, ctx))
-                SetFileCopy(path, shared, kSfQuality, ctx);
+            refreshQualityFile(path, ctx);
             result = 1;
         }
     }
