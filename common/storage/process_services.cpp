@@ -163,7 +163,9 @@ HANDLE EnvCreateSessionMutex() {
     attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
     attributes.lpSecurityDescriptor = &security.sd;
     attributes.bInheritHandle = FALSE;
-    return CreateMutexW(&attributes, FALSE, kSessionMutexName);
+    // Only the rights the lock needs: a mutex the print system made first grants a plain
+    // user no more than these.
+    return CreateMutexExW(&attributes, kSessionMutexName, 0, kSessionMutexAccess);
 }
 
 BOOL EnvLockSessionMutex(SettingsContext* ctx) {
@@ -172,16 +174,13 @@ BOOL EnvLockSessionMutex(SettingsContext* ctx) {
     if (!sessionMutex)
         sessionMutex = EnvCreateSessionMutex();
     if (!sessionMutex)
-        return FALSE; // the creation error stays set; the next call tries again
+        return TRUE; // the work goes on without it; the next call tries again
     switch (WaitForSingleObject(sessionMutex, sessionMutexWait.load())) {
-    case WAIT_OBJECT_0:
-    case WAIT_ABANDONED: // the dead owner's files are written atomically: nothing half-done
-        return TRUE;
     case WAIT_TIMEOUT:
         SetLastError(ERROR_TIMEOUT);
         return FALSE;
-    default:
-        return FALSE;
+    default: // taken, abandoned (the dead owner's files are written atomically), or unusable
+        return TRUE;
     }
 }
 

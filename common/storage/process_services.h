@@ -17,11 +17,14 @@ void EnvFreeLocks();
 void EnvEnterLock(int lock); // 1 or 2; other numbers do nothing
 void EnvLeaveLock(int lock);
 
+// The rights the session mutex is opened with: wait and release.
+constexpr DWORD kSessionMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
 HANDLE EnvCreateSessionMutex();
 // Takes the session mutex unless the context was created not to use it. Returns TRUE when the
-// caller may go on (mutex taken, an abandoned one included, or not needed) and FALSE when the
-// wait ran out or the mutex could not be had; then ERROR_TIMEOUT or the creation error is set
-// and the caller must not touch the shared files. Every TRUE is matched by one unlock.
+// caller may go on (mutex taken, an abandoned one included, not needed, or not to be had, in
+// which case the work goes on without it) and FALSE with ERROR_TIMEOUT when the wait ran out;
+// then the caller must not touch the shared files. Every TRUE is matched by one unlock.
 BOOL EnvLockSessionMutex(SettingsContext* ctx);
 void EnvUnlockSessionMutex(SettingsContext* ctx);
 // Sets the wait bound of EnvLockSessionMutex (the host and tests shorten it).

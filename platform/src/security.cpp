@@ -3,6 +3,7 @@
 // for an administrator, Administrators.
 #include "env_state.h"
 #include "handles.h"
+#include "object_security.h"
 #include "path_map.h"
 #include "win/winsec.h"
 #include "win/winsync.h"
@@ -133,6 +134,50 @@ bool AclValid(const ACL* acl) {
            acl->AclSize >= sizeof(ACL) && ForEachAce(acl, [](const BYTE*) {});
 }
 
+void MapGeneric(DWORD* mask, const GENERIC_MAPPING& mapping) {
+    DWORD m = *mask;
+    if (m & GENERIC_READ)
+        m |= mapping.GenericRead;
+    if (m & GENERIC_WRITE)
+        m |= mapping.GenericWrite;
+    if (m & GENERIC_EXECUTE)
+        m |= mapping.GenericExecute;
+    if (m & GENERIC_ALL)
+        m |= mapping.GenericAll;
+    *mask = m & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+}
+
+// The rights of `desired` a token is granted by a DACL (null: no DACL, everything), walking
+// the ACEs in order: a right denied before it is allowed stays denied. MAXIMUM_ALLOWED asks
+// for all that is allowed; otherwise every asked right must be granted, else 0.
+DWORD Granted(const TokenObject& token, const ACL* dacl, DWORD desired,
+              const GENERIC_MAPPING& mapping) {
+    MapGeneric(&desired, mapping);
+    const bool maximum = (desired & MAXIMUM_ALLOWED) != 0;
+    desired &= ~static_cast<DWORD>(MAXIMUM_ALLOWED);
+    DWORD allowed = 0, denied = 0;
+    if (dacl == nullptr) {
+        allowed = mapping.GenericAll | STANDARD_RIGHTS_ALL | desired;
+    } else {
+        ForEachAce(dacl, [&](const BYTE* ace) {
+            ACE_HEADER h;
+            DWORD mask;
+            std::memcpy(&h, ace, sizeof(h));
+            std::memcpy(&mask, ace + 4, sizeof(mask));
+            if (h.AceSize < 8 + 8 || !InToken(token, ace + 8))
+                return;
+            MapGeneric(&mask, mapping);
+            if (h.AceType == ACCESS_ALLOWED_ACE_TYPE)
+                allowed |= mask & ~denied;
+            else if (h.AceType == ACCESS_DENIED_ACE_TYPE)
+                denied |= mask & ~allowed;
+        });
+    }
+    if (maximum)
+        return (desired & ~allowed) == 0 ? allowed : 0;
+    return (desired & ~allowed) == 0 ? desired : 0;
+}
+
 // ---- Folders of the simulated user
 std::u16string ProfileDir() {
     return u"C:\\Users\\" + PlatUserName();
@@ -215,6 +260,75 @@ bool LookupVariable(const std::u16string& upperName, std::u16string* value) {
 }
 
 } // namespace
+
+bool PlatObjectSecurityFrom(const SECURITY_ATTRIBUTES* attributes, PlatObjectSecurity* out) {
+    *out = PlatObjectSecurity{};
+    if (attributes != nullptr && attributes->lpSecurityDescriptor != nullptr) {
+        if (!IsValidSecurityDescriptor(attributes->lpSecurityDescriptor)) {
+            SetLastError(ERROR_INVALID_SECURITY_DESCR);
+            return false;
+        }
+        auto* d = static_cast<const SECURITY_DESCRIPTOR*>(attributes->lpSecurityDescriptor);
+        if (!(d->Control & SE_DACL_PRESENT) || d->Dacl == nullptr) {
+            out->everyone = true;
+        } else {
+            auto* bytes = reinterpret_cast<const BYTE*>(d->Dacl);
+            out->dacl.assign(bytes, bytes + AclUsed(d->Dacl));
+            ACL head;
+            std::memcpy(&head, out->dacl.data(), sizeof(head));
+            head.AclSize = static_cast<WORD>(out->dacl.size());
+            std::memcpy(out->dacl.data(), &head, sizeof(head));
+        }
+        return true;
+    }
+    // The token's default DACL.
+    std::shared_ptr<TokenObject> token = MakeToken(threadImpersonating);
+    std::vector<std::vector<BYTE>> sids = {token->groups[0],
+                                           MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID})};
+    if (PlatUserIsAdmin())
+        sids.push_back(MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}));
+    size_t size = sizeof(ACL);
+    for (const auto& sid : sids)
+        size += 8 + sid.size();
+    out->dacl.assign(size, 0);
+    auto* acl = reinterpret_cast<ACL*>(out->dacl.data());
+    InitializeAcl(acl, static_cast<DWORD>(size), ACL_REVISION);
+    for (auto& sid : sids)
+        AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid.data());
+    return true;
+}
+
+DWORD PlatObjectAccessGranted(const PlatObjectSecurity& security, DWORD desired,
+                              const GENERIC_MAPPING& mapping) {
+    std::shared_ptr<TokenObject> token = MakeToken(threadImpersonating);
+    const ACL* dacl =
+        security.everyone ? nullptr : reinterpret_cast<const ACL*>(security.dacl.data());
+    if (dacl != nullptr && (security.dacl.size() < sizeof(ACL) || !AclValid(dacl)))
+        return 0;
+    return Granted(*token, dacl, desired, mapping);
+}
+
+std::string PlatObjectSecurityEncode(const PlatObjectSecurity& security) {
+    std::string bytes(1, security.everyone ? 'E' : 'D');
+    if (!security.everyone)
+        bytes.append(security.dacl.begin(), security.dacl.end());
+    return bytes;
+}
+
+bool PlatObjectSecurityDecode(const std::string& bytes, PlatObjectSecurity* out) {
+    *out = PlatObjectSecurity{};
+    if (bytes == "E") {
+        out->everyone = true;
+        return true;
+    }
+    if (bytes.size() < 1 + sizeof(ACL) || bytes[0] != 'D')
+        return false;
+    out->dacl.assign(bytes.begin() + 1, bytes.end());
+    ACL head;
+    std::memcpy(&head, out->dacl.data(), sizeof(head));
+    return head.AclSize == out->dacl.size() &&
+           AclValid(reinterpret_cast<const ACL*>(out->dacl.data()));
+}
 
 extern "C" {
 
@@ -645,18 +759,8 @@ BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
 }
 
 void WINAPI MapGenericMask(PDWORD accessMask, PGENERIC_MAPPING mapping) {
-    if (accessMask == nullptr || mapping == nullptr)
-        return;
-    DWORD m = *accessMask;
-    if (m & GENERIC_READ)
-        m |= mapping->GenericRead;
-    if (m & GENERIC_WRITE)
-        m |= mapping->GenericWrite;
-    if (m & GENERIC_EXECUTE)
-        m |= mapping->GenericExecute;
-    if (m & GENERIC_ALL)
-        m |= mapping->GenericAll;
-    *accessMask = m & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+    if (accessMask != nullptr && mapping != nullptr)
+        MapGeneric(accessMask, *mapping);
 }
 
 // The function succeeds when the check could be made; *accessStatus says whether the access
@@ -682,33 +786,9 @@ BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE clientToken, DWORD desir
         return Fail(1360); // ERROR_GENERIC_NOT_MAPPED
     std::memset(privileges, 0, sizeof(PRIVILEGE_SET));
     auto* d = static_cast<SECURITY_DESCRIPTOR*>(sd);
-    DWORD all = mapping->GenericAll | STANDARD_RIGHTS_ALL;
-    DWORD allowed = 0, denied = 0;
-    if (!(d->Control & SE_DACL_PRESENT) || d->Dacl == nullptr) {
-        allowed = all | desiredAccess;
-    } else {
-        ForEachAce(d->Dacl, [&](const BYTE* ace) {
-            ACE_HEADER h;
-            DWORD mask;
-            std::memcpy(&h, ace, sizeof(h));
-            std::memcpy(&mask, ace + 4, sizeof(mask));
-            if (h.AceSize < 8 + 8 || !InToken(*t, ace + 8))
-                return;
-            MapGenericMask(&mask, mapping);
-            if (h.AceType == ACCESS_ALLOWED_ACE_TYPE)
-                allowed |= mask & ~denied;
-            else if (h.AceType == ACCESS_DENIED_ACE_TYPE)
-                denied |= mask & ~allowed;
-        });
-    }
-    if (desiredAccess & MAXIMUM_ALLOWED) {
-        *grantedAccess = allowed;
-        *accessStatus = allowed != 0 ? TRUE : FALSE;
-    } else {
-        bool granted = (desiredAccess & ~allowed) == 0;
-        *grantedAccess = granted ? desiredAccess : 0;
-        *accessStatus = granted ? TRUE : FALSE;
-    }
+    const bool everyone = !(d->Control & SE_DACL_PRESENT) || d->Dacl == nullptr;
+    *grantedAccess = Granted(*t, everyone ? nullptr : d->Dacl, desiredAccess, *mapping);
+    *accessStatus = *grantedAccess != 0 ? TRUE : FALSE;
     if (!*accessStatus)
         SetLastError(ERROR_ACCESS_DENIED);
     return TRUE;

@@ -3,8 +3,14 @@
 // exclude each other. The lock file holds the owner's process id while the mutex is owned
 // and is emptied on release: a holder that ends without releasing leaves its id behind,
 // which the next owner sees as abandonment.
+//
+// As on Windows a named mutex exists while some process has it open, and its creator's
+// security descriptor decides who may open it: a second file beside the lock file keeps the
+// DACL, and every process that has the mutex open holds a shared lock on it. A creation
+// finds the mutex existing elsewhere when it cannot lock that file exclusively.
 #include "codepage.h"
 #include "handles.h"
+#include "object_security.h"
 #include "path_map.h"
 #include "win/winsync.h"
 
@@ -42,11 +48,15 @@ struct MutexCore {
     bool abandoned = false; // unnamed mutexes: the owner thread ended holding it
     std::string lockPath;   // named: the lock file; empty for an unnamed mutex
     int fd = -1;
-    pid_t fdPid = 0; // the process that opened fd (a forked child opens its own)
+    pid_t fdPid = 0;     // the process that opened fd (a forked child opens its own)
+    int presenceFd = -1; // named: the security file, share-locked while open here
+    PlatObjectSecurity security;
 
     ~MutexCore() {
         if (fd >= 0)
             ::close(fd);
+        if (presenceFd >= 0)
+            ::close(presenceFd);
     }
 
     // Opens the lock file for this process; false when it cannot.
@@ -68,9 +78,16 @@ struct MutexCore {
 
 class MutexObject : public PlatObject {
   public:
-    explicit MutexObject(std::shared_ptr<MutexCore> c) : core(std::move(c)) {}
+    MutexObject(std::shared_ptr<MutexCore> c, DWORD granted)
+        : core(std::move(c)), access(granted) {}
     std::shared_ptr<MutexCore> core;
+    DWORD access; // the rights the handle was opened with
 };
+
+constexpr DWORD kMutantQueryState = 0x0001; // MUTEX_MODIFY_STATE: needed to release
+const GENERIC_MAPPING kMutexMapping = {STANDARD_RIGHTS_READ | kMutantQueryState,
+                                       STANDARD_RIGHTS_WRITE, STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE,
+                                       MUTEX_ALL_ACCESS};
 
 struct Registry {
     std::mutex lock;
@@ -201,7 +218,57 @@ std::string LockFileFor(const std::u16string& name) {
     return dir + "/" + file;
 }
 
-HANDLE OpenNamed(LPCWSTR name, bool create, bool* existed) {
+// The rights a creator gets on its new object: all it asks for.
+DWORD CreatorAccess(DWORD desired) {
+    return PlatObjectAccessGranted(PlatObjectSecurity{true, {}}, desired, kMutexMapping);
+}
+
+// Reads the whole security file.
+bool ReadSecurity(int fd, PlatObjectSecurity* out) {
+    std::string bytes;
+    char buffer[512];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buffer, sizeof(buffer), at);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+    return PlatObjectSecurityDecode(bytes, out);
+}
+
+bool WriteSecurity(int fd, const PlatObjectSecurity& security) {
+    std::string bytes = PlatObjectSecurityEncode(security);
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+}
+
+// Serialises the decisions "exists elsewhere or made here" of all processes of the root.
+class NamesLock {
+  public:
+    NamesLock() {
+        fd_ = ::open((PlatRoot() + "/state/mutex/.names").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                     0666);
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~NamesLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens (and with `create` makes) a named mutex; an existing one grants only what its DACL
+// allows the caller of `desired`, else ERROR_ACCESS_DENIED. A new one is the creator's with
+// `desired` and the security of `attributes`.
+HANDLE OpenNamed(LPCWSTR name, bool create, const SECURITY_ATTRIBUTES* attributes, DWORD desired,
+                 bool* existed) {
     std::u16string key(name);
     std::string path = LockFileFor(key);
     Registry& r = Names();
@@ -209,14 +276,49 @@ HANDLE OpenNamed(LPCWSTR name, bool create, bool* existed) {
     auto& slot = r.named[key + u"|" + std::u16string(path.begin(), path.end())];
     std::shared_ptr<MutexCore> core = slot.lock();
     *existed = core != nullptr;
-    if (!core) {
-        if (!create && ::access(path.c_str(), F_OK) != 0) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
+    DWORD granted = desired;
+    if (core) {
+        granted = PlatObjectAccessGranted(core->security, desired, kMutexMapping);
+    } else {
+        auto made = std::make_shared<MutexCore>();
+        made->lockPath = path;
+        NamesLock names;
+        made->presenceFd = ::open((path + ".sd").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (!names.held() || made->presenceFd < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        core = std::make_shared<MutexCore>();
-        core->lockPath = path;
+        *existed = ::flock(made->presenceFd, LOCK_EX | LOCK_NB) != 0;
+        if (*existed) {
+            if (!ReadSecurity(made->presenceFd, &made->security)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return nullptr;
+            }
+            granted = PlatObjectAccessGranted(made->security, desired, kMutexMapping);
+        } else if (!create) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        } else if (!PlatObjectSecurityFrom(attributes, &made->security)) {
+            return nullptr;
+        } else if (!WriteSecurity(made->presenceFd, made->security)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        } else {
+            granted = CreatorAccess(desired);
+        }
+        if (granted == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        // Held while this process has the mutex open; the names lock keeps the step from an
+        // exclusive to a shared lock out of other processes' sight.
+        ::flock(made->presenceFd, LOCK_SH);
+        core = made;
         slot = core;
+    }
+    if (granted == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
     }
     {
         std::lock_guard coreGuard(core->lock);
@@ -225,7 +327,7 @@ HANDLE OpenNamed(LPCWSTR name, bool create, bool* existed) {
             return nullptr;
         }
     }
-    return PlatHandleAdd(std::make_shared<MutexObject>(core));
+    return PlatHandleAdd(std::make_shared<MutexObject>(core, granted));
 }
 
 } // namespace
@@ -269,25 +371,39 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     cs->impl = nullptr;
 }
 
-// Security attributes are accepted whatever they hold: every process of the machine may
-// open the mutex.
-HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name) {
+// An existing named mutex is opened with the access asked for and set ERROR_ALREADY_EXISTS;
+// its DACL decides whether the caller gets it.
+HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, DWORD flags,
+                             DWORD desiredAccess) {
+    if (flags & ~static_cast<DWORD>(CREATE_MUTEX_INITIAL_OWNER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     HANDLE h = nullptr;
     bool existed = false;
     if (name == nullptr || name[0] == 0) {
-        h = PlatHandleAdd(std::make_shared<MutexObject>(std::make_shared<MutexCore>()));
+        PlatObjectSecurity unused;
+        if (!PlatObjectSecurityFrom(attributes, &unused))
+            return nullptr;
+        h = PlatHandleAdd(std::make_shared<MutexObject>(std::make_shared<MutexCore>(),
+                                                        CreatorAccess(desiredAccess)));
     } else {
-        h = OpenNamed(name, true, &existed);
+        h = OpenNamed(name, true, attributes, desiredAccess, &existed);
         if (h == nullptr)
             return nullptr;
     }
-    if (initialOwner && !existed) {
+    if ((flags & CREATE_MUTEX_INITIAL_OWNER) && !existed) {
         // Another process may hold a mutex of this name: ownership is then not granted.
         auto object = PlatHandleGet<MutexObject>(h);
         Acquire(object->core, name ? 0 : INFINITE);
     }
     SetLastError(existed ? DWORD{ERROR_ALREADY_EXISTS} : DWORD{ERROR_SUCCESS});
     return h;
+}
+
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name) {
+    return CreateMutexExW(attributes, name, initialOwner ? CREATE_MUTEX_INITIAL_OWNER : 0,
+                          MUTEX_ALL_ACCESS);
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name) {
@@ -303,13 +419,17 @@ HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name) {
         return nullptr;
     }
     bool existed = false;
-    return OpenNamed(name, false, &existed);
+    return OpenNamed(name, false, nullptr, access, &existed);
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     auto object = PlatHandleGet<MutexObject>(mutex);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!(object->access & kMutantQueryState)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     MutexCore& c = *object->core;
@@ -329,6 +449,10 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     auto object = PlatHandleGet<MutexObject>(handle);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    if (!(object->access & SYNCHRONIZE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return WAIT_FAILED;
     }
     return Acquire(object->core, milliseconds);

@@ -1,5 +1,6 @@
 // Critical sections and the named mutex: recursion, exclusion across threads and processes,
 // abandonment and the owner checks.
+#include "qorv/environment.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -208,6 +210,137 @@ TEST(NamedMutex, InitialOwnerAndBadHandles) {
     SetLastError(0);
     EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(uintptr_t{0x7ff0}), 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A DACL of full access for the Administrators and wait-and-release for authenticated users,
+// as the print system gives a mutex that every user shares.
+struct SharedMutexSecurity {
+    SECURITY_DESCRIPTOR sd{};
+    PSID admins = nullptr, users = nullptr;
+    alignas(8) BYTE acl[128] = {};
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), &sd, FALSE};
+    SharedMutexSecurity() {
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                 0, 0, 0, 0, &admins);
+        AllocateAndInitializeSid(&nt, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0,
+                                 &users);
+        auto* a = reinterpret_cast<PACL>(acl);
+        InitializeAcl(a, sizeof(acl), ACL_REVISION);
+        AddAccessAllowedAce(a, ACL_REVISION, MUTEX_ALL_ACCESS, admins);
+        AddAccessAllowedAce(a, ACL_REVISION, SYNCHRONIZE | MUTEX_MODIFY_STATE, users);
+        InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&sd, TRUE, a, FALSE);
+    }
+    ~SharedMutexSecurity() {
+        FreeSid(admins);
+        FreeSid(users);
+    }
+};
+
+TEST(NamedMutex, OpensAreCheckedAgainstTheCreatorsDacl) {
+    qorv::env::Reset();
+    std::u16string name = MutexName("Dacl");
+    SharedMutexSecurity security;
+    qorv::env::SetUser(u"Admin", true);
+    HANDLE made = CreateMutexW(&security.sa, FALSE, name.c_str());
+    ASSERT_NE(made, nullptr);
+    qorv::env::SetUser(u"Plain", false);
+    struct Case {
+        const char* what;
+        std::function<HANDLE()> open;
+        bool granted;
+    } cases[] = {
+        {"create asks for all access",
+         [&] { return CreateMutexW(&security.sa, FALSE, name.c_str()); }, false},
+        {"open for all access", [&] { return OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name.c_str()); },
+         false},
+        {"open for delete", [&] { return OpenMutexW(DELETE, FALSE, name.c_str()); }, false},
+        {"open for wait and release",
+         [&] { return OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()); }, true},
+        {"create for wait and release",
+         [&] {
+             return CreateMutexExW(&security.sa, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        HANDLE h = c.open();
+        if (!c.granted) {
+            EXPECT_EQ(h, nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            continue;
+        }
+        ASSERT_NE(h, nullptr);
+        // The same mutex: held through this handle, the creator's handle waits in vain.
+        ASSERT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+        DWORD other = 0;
+        std::thread([&] { other = WaitForSingleObject(made, 0); }).join();
+        EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_TRUE(ReleaseMutex(h));
+        CloseHandle(h);
+    }
+    qorv::env::SetAdministrator(true);
+    HANDLE admin = CreateMutexW(&security.sa, FALSE, name.c_str());
+    EXPECT_NE(admin, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(admin);
+    CloseHandle(made);
+    qorv::env::Reset();
+}
+
+TEST(NamedMutex, HandleRightsLimitWaitAndRelease) {
+    std::u16string name = MutexName("Rights");
+    HANDLE made = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(made, nullptr);
+    HANDLE waitOnly = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    HANDLE releaseOnly = OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name.c_str());
+    ASSERT_NE(waitOnly, nullptr);
+    ASSERT_NE(releaseOnly, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(releaseOnly, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(WaitForSingleObject(waitOnly, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_FALSE(ReleaseMutex(waitOnly));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(ReleaseMutex(releaseOnly));
+    for (HANDLE h : {waitOnly, releaseOnly, made})
+        CloseHandle(h);
+}
+
+TEST(NamedMutex, DefaultSecurityKeepsOtherUsersOutAcrossProcesses) {
+    qorv::env::Reset();
+    std::u16string name = MutexName("Default");
+    qorv::env::SetUser(u"First", false);
+    HANDLE made = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(made, nullptr);
+    // Another process of another user cannot open it at all; one of the same user can.
+    auto openAs = [&](const char16_t* user) {
+        return InChild([&] {
+            qorv::env::SetUser(user, false);
+            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+            if (h != nullptr)
+                return 0;
+            return GetLastError() == ERROR_ACCESS_DENIED ? 1 : 2;
+        });
+    };
+    EXPECT_EQ(openAs(u"Second"), 1);
+    EXPECT_EQ(openAs(u"First"), 0);
+    // Once the last handle is closed the mutex is gone: nothing to open, and the next
+    // creator sets its own security.
+    CloseHandle(made);
+    SetLastError(0);
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(InChild([&] {
+                  qorv::env::SetUser(u"Second", false);
+                  HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+                  return h != nullptr && GetLastError() == ERROR_SUCCESS ? 0 : 1;
+              }),
+              0);
+    qorv::env::Reset();
 }
 
 TEST(Interlocked, ReturnsTheNewOrOldValueAsDocumented) {

@@ -46,6 +46,42 @@ TEST_F(StorageTest, SessionMutexWaitIsBoundedAndReported) {
     EnvSetSessionMutexWait(kSessionMutexDefaultWait);
 }
 
+TEST_F(StorageTest, PlainUserSharesTheMutexThePrintSystemMade) {
+    // The print system (an administrator) makes the mutex first and keeps it open.
+    qorv::env::SetUser(u"Spooler", true);
+    HANDLE spooler = EnvCreateSessionMutex();
+    ASSERT_NE(spooler, nullptr);
+    qorv::env::SetUser(u"Plain", false);
+    ASSERT_NE(Context(), nullptr);
+    ASSERT_TRUE(EnvLockSessionMutex(nullptr));
+    DWORD other = 0;
+    std::thread([&] { other = WaitForSingleObject(spooler, 0); }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT)); // the user really holds it
+    EnvUnlockSessionMutex(nullptr);
+    std::thread([&] {
+        other = WaitForSingleObject(spooler, 0);
+        ReleaseMutex(spooler);
+    }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(spooler);
+}
+
+TEST_F(StorageTest, AMutexThatCannotBeOpenedIsWorkedWithout) {
+    // Made by another user with the default security: this user may not open it.
+    qorv::env::SetUser(u"Other", false);
+    HANDLE foreign = CreateMutexW(nullptr, FALSE, kSessionMutexName);
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_EQ(WaitForSingleObject(foreign, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    qorv::env::SetUser(u"Plain", false);
+    EnvSetSessionMutexWait(30);
+    EXPECT_TRUE(EnvLockSessionMutex(nullptr));
+    EnvUnlockSessionMutex(nullptr);
+    EXPECT_NE(Context(), nullptr);
+    EnvSetSessionMutexWait(kSessionMutexDefaultWait);
+    ReleaseMutex(foreign);
+    CloseHandle(foreign);
+}
+
 TEST_F(StorageTest, ContextWithoutMutexNeverCreatesIt) {
     SettingsContext* ctx = Context(4 | kCtxNoMutex);
     ASSERT_NE(ctx, nullptr);

@@ -26,6 +26,7 @@ static_assert(sizeof(CRITICAL_SECTION) == 40);
 
 #define MUTEX_MODIFY_STATE 0x0001
 #define MUTEX_ALL_ACCESS 0x001F0001
+#define CREATE_MUTEX_INITIAL_OWNER 0x00000001
 
 extern "C" {
 void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs);
@@ -38,8 +39,13 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs);
 // Named mutexes: "Global\" and "Local\" prefixes are accepted; names are case-sensitive.
 // A second creation of an existing name opens it and sets ERROR_ALREADY_EXISTS. An owner
 // thread or process that ends without releasing leaves the mutex abandoned: the next waiter
-// gets it with WAIT_ABANDONED.
+// gets it with WAIT_ABANDONED. A named mutex exists while some process has it open; opening
+// an existing one checks the access asked for against its DACL (CreateMutexW asks for
+// MUTEX_ALL_ACCESS) and fails with ERROR_ACCESS_DENIED. A wait needs SYNCHRONIZE, a release
+// MUTEX_MODIFY_STATE.
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
+HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES attributes, LPCWSTR name, DWORD flags,
+                             DWORD desiredAccess);
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 BOOL WINAPI ReleaseMutex(HANDLE mutex);
