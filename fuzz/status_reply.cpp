@@ -2,14 +2,11 @@
 // device-ID parser, fed through PatSetCentroDataTo. The first byte chooses what the rest is:
 // 0 a PJL reply answering an INFO CONFIG query, 1 a device-ID string, 2 a PJL reply after a
 // device ID (split at the first NUL), 3 an emulation reply.
-#include "status/dllmain.cpp"
-#include "status/stat_base.cpp"
-#include "status/stat_bitmaps.cpp"
-#include "status/stat_centro.cpp"
-#include "status/stat_item.cpp"
-#include "status/stat_record.cpp"
-#include "status/stat_reply.cpp"
-#include "status/stat_resources.cpp"
+#include "qk770d64.h"
+#include "status/stat_base.h"
+#include "status/stat_item.h"
+#include "status/stat_record.h"
+#include "status/stat_reply.h"
 
 #include <string>
 

@@ -3,9 +3,8 @@
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
+#include "qk770d64.h"
 #include "qorv/machine.h"
-#include "status/stat_item.h"
-#include "status/stat_record.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -19,20 +18,9 @@ namespace {
 
 const char16_t* const kLibraryPath = u"C:\\Windows\\System32\\QK770d64.dll";
 
-struct StatusExports {
-    BOOL(WINAPI* setCentroDataTo)(const StatItem*, DWORD, PrnInfoEx*, BYTE);
-    BOOL(WINAPI* getStatusString)(DWORD, const StatItem*, BYTE, DWORD, char*, DWORD*);
-    BOOL(WINAPI* setLocale)(const char*);
-};
-
-template <typename F> bool Bind(HMODULE module, const char* name, F& out) {
-    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return out != nullptr;
-}
-
 // Loads the status library from the machine's system folder, placing it there from the
 // host's own folder when the machine does not have it yet.
-HMODULE LoadStatusLibrary(StatusExports* e, std::string* error) {
+HMODULE LoadStatusLibrary(PatExports* e, std::string* error) {
     std::filesystem::path inRoot = qorv::MachineHostPath(kLibraryPath);
     std::error_code ec;
     if (inRoot.empty()) {
@@ -53,11 +41,9 @@ HMODULE LoadStatusLibrary(StatusExports* e, std::string* error) {
         *error = "cannot load the status library (error " + std::to_string(GetLastError()) + ")";
         return nullptr;
     }
-    if (!Bind(module, "PatSetCentroDataTo", e->setCentroDataTo) ||
-        !Bind(module, "PatGetStatusString", e->getStatusString) ||
-        !Bind(module, "PatSetLocale", e->setLocale)) {
+    if (const char* missing = PatBindExports(module, e)) {
         FreeLibrary(module);
-        *error = "the status library lacks its exports";
+        *error = std::string("the status library lacks its export ") + missing;
         return nullptr;
     }
     return module;
@@ -218,7 +204,7 @@ int run(HostContext& ctx) {
     }
     if (!HostUseRoot(ctx, false))
         return 1;
-    StatusExports lib{};
+    PatExports lib{};
     std::string error;
     HMODULE module = LoadStatusLibrary(&lib, &error);
     if (!module) {
@@ -226,21 +212,22 @@ int run(HostContext& ctx) {
         return 1;
     }
     const char* language = ctx.args.size() > 1 ? ctx.args[1].c_str() : "EN";
-    if (!lib.setLocale(language)) {
+    if (!lib.PatSetLocale(language)) {
         std::fprintf(stderr, "qorvhost: unknown language '%s'\n", language);
         FreeLibrary(module);
         return 2;
     }
 
-    StatItem* bundle = NewItem(2, nullptr, 0);
+    StatItem* bundle = NewItem(kTagReplyRoot, nullptr, 0);
     if (!deviceId.empty())
-        AddChild(bundle, NewItem(1002, deviceId.c_str(), static_cast<DWORD>(deviceId.size() + 1)));
+        AddChild(bundle,
+                 NewItem(kTagDeviceId, deviceId.c_str(), static_cast<DWORD>(deviceId.size() + 1)));
     if (!pjl.empty())
-        AddChild(bundle, NewItem(1000, pjl.c_str(), static_cast<DWORD>(pjl.size() + 1)));
+        AddChild(bundle, NewItem(kTagPjlText, pjl.c_str(), static_cast<DWORD>(pjl.size() + 1)));
     PrnInfoEx record{};
     record.dwVersion = kPrnInfoMinVersion;
     int exitCode = 0;
-    if (!lib.setCentroDataTo(bundle, 0, &record, 2)) {
+    if (!lib.PatSetCentroDataTo(bundle, 0, &record, 2)) {
         DWORD why = GetLastError();
         std::fprintf(stderr, "qorvhost: '%s' is not a well-formed printer reply (%s, error %u)\n",
                      path.c_str(),
@@ -254,7 +241,7 @@ int run(HostContext& ctx) {
         base.dwVersion = kPrnInfoMinVersion;
         PrnInfoEx* basePtr = &base;
         PrnInfoEx* own = &record;
-        StatItem* status = NewItem(10, nullptr, 0);
+        StatItem* status = NewItem(kTagStatusRoot, nullptr, 0);
         AddChild(status, NewItem(2, &basePtr, sizeof basePtr));
         AddChild(status, NewItem(1, &own, sizeof own));
         std::printf("status texts (%s)\n", language);
@@ -262,7 +249,7 @@ int run(HostContext& ctx) {
             char text[1024];
             DWORD size = sizeof text;
             std::printf("  %-16s", variant == 1 ? "short" : "long");
-            if (lib.getStatusString(1, status, 3, variant, text, &size)) {
+            if (lib.PatGetStatusString(1, status, 3, variant, text, &size)) {
                 std::stringstream lines(ForDisplay(text, language));
                 std::string line;
                 for (bool first = true; std::getline(lines, line); first = false)

@@ -2,16 +2,13 @@
 // selected language and the localized string lookup.
 #pragma once
 
+#include "qk770d64.h"
 #include "win/windows.h"
 
 #include <cstring>
 
-// The library's own error codes (beside 87, 122 and 8 of the platform).
-constexpr DWORD kStatErrLanguage = 0x20000001;   // unknown language or no code page for it
-constexpr DWORD kStatErrIncomplete = 0x20000002; // a reply does not answer the query
-constexpr DWORD kStatErrNoPalette = 0x20000003;  // the palette table is empty
-constexpr DWORD kStatErrNoText = 0x2000FFFF;     // no text for a code or name
-constexpr DWORD kStatErrSyntax = 13;             // a reply breaks the PJL grammar
+// Inside the library (the public codes are in qk770d64.h).
+constexpr DWORD kStatErrSyntax = 13; // a reply breaks the PJL grammar
 constexpr DWORD kStatErrMemory = ERROR_NOT_ENOUGH_MEMORY;
 
 // Sets the thread's last error and returns the matching 1/0 result.

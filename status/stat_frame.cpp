@@ -15,8 +15,7 @@ constexpr LocaleRow kLocales[] = {
     {"PT", 0x16, 1}, {"PL", 0x15, 1}, {"FI", 0x0B, 1}, {"ZH_CN", 0x04, 2},
 };
 
-constexpr DWORD kVersionInfoSize = 32;
-constexpr DWORD kProfileSize = 20;
+constexpr DWORD kProfileSize = sizeof(PeripheralProfile);
 
 } // namespace
 
@@ -36,10 +35,11 @@ QORV_EXPORT BOOL WINAPI PatSetLocale(const char* name) {
     return StatResult(kStatErrLanguage);
 }
 
-QORV_EXPORT BOOL WINAPI PatGetDllVersion(void* info) {
-    if (!info || StatReadU32(info, 0) < kVersionInfoSize)
+QORV_EXPORT BOOL WINAPI PatGetDllVersion(PatVersionInfo* info) {
+    // Read and written byte by byte: monitors pass byte buffers of any alignment.
+    if (!info || StatReadU32(info, 0) < sizeof(PatVersionInfo))
         return StatResult(ERROR_INVALID_PARAMETER);
-    std::memset(static_cast<BYTE*>(info) + 4, 0, kVersionInfoSize - 4);
+    std::memset(reinterpret_cast<BYTE*>(info) + 4, 0, sizeof(PatVersionInfo) - 4);
     char path[MAX_PATH] = {};
     if (GetModuleFileNameA(StatModule(), path, MAX_PATH) == 0)
         return StatResult(GetLastError());
@@ -64,13 +64,14 @@ QORV_EXPORT BOOL WINAPI PatGetDllVersion(void* info) {
                     (HIWORD(fixed->dwFileVersionLS) & 0xFF) << 8 |
                     (LOWORD(fixed->dwFileVersionLS) & 0xFF);
     StatFree(block);
-    StatWriteU32(info, 4, version);
-    StatWriteU32(info, 8, 0x02000100);
-    StatWriteU32(info, 12, 0x03060000);
+    StatWriteU32(info, offsetof(PatVersionInfo, fileVersion), version);
+    StatWriteU32(info, offsetof(PatVersionInfo, fixed), 0x02000100);
+    StatWriteU32(info, offsetof(PatVersionInfo, fixed) + 4, 0x03060000);
     return StatResult(0);
 }
 
-QORV_EXPORT BOOL WINAPI PatGetPeripheralProfile(DWORD kind, void* profile, DWORD* size) {
+QORV_EXPORT BOOL WINAPI PatGetPeripheralProfile(DWORD kind, PeripheralProfile* profile,
+                                                DWORD* size) {
     if (!size)
         return StatResult(ERROR_INVALID_PARAMETER);
     WORD low = LOWORD(kind);
@@ -82,8 +83,8 @@ QORV_EXPORT BOOL WINAPI PatGetPeripheralProfile(DWORD kind, void* profile, DWORD
         *size = kProfileSize;
         return StatResult(ERROR_INSUFFICIENT_BUFFER);
     }
-    const DWORD values[5] = {0x00020000, 3, low == 1 ? 3u : 64u, low == 1 ? 2u : 0u, 0};
-    std::memcpy(profile, values, sizeof values);
+    const PeripheralProfile values{{0x00020000, 3, low == 1 ? 3u : 64u, low == 1 ? 2u : 0u, 0}};
+    std::memcpy(profile, &values, sizeof values);
     *size = kProfileSize;
     return StatResult(0);
 }

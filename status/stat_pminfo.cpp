@@ -365,8 +365,6 @@ QORV_EXPORT BOOL WINAPI PatPMInfoToPrnInfoEx(DWORD kind, const void* info, BYTE 
 
 namespace {
 
-constexpr DWORD kPrnInfoSize = 2400;
-
 void PutString(BYTE* flat, size_t offset, size_t size, const char* text) {
     StatCopyField(reinterpret_cast<char*>(flat + offset), size, text);
 }

@@ -78,7 +78,8 @@ StatItem* FinishWithText(StatItem* root, const void* text, DWORD size) {
 
 } // namespace
 
-QORV_EXPORT StatItem* PatCreateQueryInfo(const PrnInfoEx* record, BYTE version, DWORD flags) {
+QORV_EXPORT StatItem* WINAPI PatCreateQueryInfo(const PrnInfoEx* record, BYTE version,
+                                                DWORD flags) {
     if (!record || version != 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -135,8 +136,8 @@ QORV_EXPORT StatItem* PatCreateQueryInfo(const PrnInfoEx* record, BYTE version, 
     return FinishWithText(root, text.data(), text.size());
 }
 
-QORV_EXPORT StatItem* PatCreateEmulUniqQueryInfo(const void* anything, BYTE version, WORD emulation,
-                                                 DWORD) {
+QORV_EXPORT StatItem* WINAPI PatCreateEmulUniqQueryInfo(const void* anything, BYTE version,
+                                                        WORD emulation, DWORD) {
     if (!anything || version != 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

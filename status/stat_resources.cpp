@@ -104,6 +104,19 @@ const char16_t* StatFindString(UINT id, LANGID language, size_t* length) {
     return text;
 }
 
+std::span<const StatStringRow> StatStringRows(LANGID language) {
+    switch (language) {
+    case 0x0409:
+        return kStatEnglish;
+    case 0x0407:
+        return kStatGerman;
+    case 0x0411:
+        return kStatJapanese;
+    default:
+        return {};
+    }
+}
+
 const void* StatFindBitmap(const char* name, size_t* size) {
     for (const StatBitmapRow& bitmap : kStatBitmaps)
         if (std::strcmp(bitmap.name, name) == 0) {

@@ -1,14 +1,10 @@
 // The PJL reply tokenizer, the cut of converted texts and the invariants of the constant
 // tables, tested on the library's own code.
-#include "status/dllmain.cpp"
-#include "status/stat_base.cpp"
-#include "status/stat_bitmaps.cpp"
-#include "status/stat_item.cpp"
-#include "status/stat_picture_tables.cpp"
-#include "status/stat_record.cpp"
-#include "status/stat_reply.cpp"
-#include "status/stat_resources.cpp"
-#include "status/stat_text_tables.cpp"
+#include "status/stat_base.h"
+#include "status/stat_picture_tables.h"
+#include "status/stat_reply.h"
+#include "status/stat_resources.h"
+#include "status/stat_text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -241,22 +237,21 @@ TEST(StatusTexts, CutsNeverSplitADoubleByteCharacter) {
 }
 
 bool HasString(UINT id) {
-    return FindRow(kStatEnglish, id) != nullptr;
+    return StatFindString(id, 0x0409, nullptr) != nullptr;
 }
 bool IsBitmap(const std::string& name) {
     return StatFindBitmap(name.c_str(), nullptr) != nullptr;
 }
 
 TEST(StatusTables, StringTablesAreSortedAndTranslationsHaveAnEnglishText) {
-    auto check = [](const auto& rows, const char* which) {
-        for (size_t i = 1; i < std::size(rows); ++i)
-            EXPECT_LT(rows[i - 1].id, rows[i].id) << which << " row " << i;
+    for (LANGID language : {0x0409, 0x0407, 0x0411}) {
+        std::span<const StatStringRow> rows = StatStringRows(language);
+        EXPECT_FALSE(rows.empty()) << language;
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_LT(rows[i - 1].id, rows[i].id) << language << " row " << i;
         for (const StatStringRow& row : rows)
-            EXPECT_TRUE(HasString(row.id)) << which << " " << row.id;
-    };
-    check(kStatEnglish, "English");
-    check(kStatGerman, "German");
-    check(kStatJapanese, "Japanese");
+            EXPECT_TRUE(HasString(row.id)) << language << " " << row.id;
+    }
 }
 
 TEST(StatusTables, EveryTextTheTablesNameExists) {
@@ -283,8 +278,9 @@ TEST(StatusTables, EveryTextTheTablesNameExists) {
     for (size_t i = 0; i < kStatBinNameCount; ++i)
         EXPECT_TRUE(HasString(kStatBinNames[i].stringId));
     EXPECT_TRUE(HasString(kStatSeparatorId));
-    for (auto [rows, count] : {std::pair{kStatExpansionsA, kStatExpansionsACount},
-                               std::pair{kStatExpansionsB, kStatExpansionsBCount}})
+    using Expansions = std::pair<const StatExpansionRow*, size_t>;
+    for (auto [rows, count] : {Expansions{kStatExpansionsA, kStatExpansionsACount},
+                               Expansions{kStatExpansionsB, kStatExpansionsBCount}})
         for (size_t i = 0; i < count; ++i)
             EXPECT_TRUE(rows[i].nameCode == 0 || names.count(rows[i].nameCode)) << rows[i].pattern;
     for (size_t i = 0; i < kStatPlacementCount; ++i)

@@ -48,9 +48,9 @@ class PictureTest : public StatusTest {
     // The drawing list of a record (base record empty), or nothing with the error.
     std::vector<Drawn> draw(OwnedRecord& record, DWORD kind) {
         OwnedRecord base;
-        Record* basePtr = base.get();
-        Record* own = record.get();
-        Item* root = NewItem(10);
+        PrnInfoEx* basePtr = base.get();
+        PrnInfoEx* own = record.get();
+        StatItem* root = NewItem(10);
         AddChild(root, NewItem(2, &basePtr, 8));
         AddChild(root, NewItem(1, &own, 8));
         auto* list = static_cast<List*>(lib().PatCreateBitmapInfo(kind, root, 3));
@@ -191,8 +191,8 @@ TEST_F(PictureTest, FinisherMarkersFollowTheFinisherPicture) {
 
 TEST_F(PictureTest, BadArgumentsAndKind8000) {
     OwnedRecord base;
-    Record* basePtr = base.get();
-    Item* root = NewItem(10);
+    PrnInfoEx* basePtr = base.get();
+    StatItem* root = NewItem(10);
     AddChild(root, NewItem(2, &basePtr, 8));
     SetLastError(0);
     EXPECT_EQ(lib().PatCreateBitmapInfo(1, root, 3), nullptr); // no child 1
@@ -294,10 +294,10 @@ TEST_F(PictureTest, ThereIsNoPalette) {
     } buffer{};
     DWORD size = sizeof buffer;
     EXPECT_FALSE(lib().PatGetPalette(&buffer.palette, &size));
-    EXPECT_EQ(GetLastError(), kErrNoPalette);
+    EXPECT_EQ(GetLastError(), kStatErrNoPalette);
     size = 0;
     EXPECT_FALSE(lib().PatGetPalette(nullptr, &size));
-    EXPECT_EQ(GetLastError(), kErrNoPalette);
+    EXPECT_EQ(GetLastError(), kStatErrNoPalette);
     size = 8;
     EXPECT_FALSE(lib().PatGetPalette(nullptr, &size));
     EXPECT_EQ(GetLastError(), 87u);
@@ -323,7 +323,9 @@ TEST_F(FrameTest, PeripheralProfile) {
     for (const Case& c : cases) {
         std::vector<DWORD> profile(6, 0xEEEEEEEE);
         DWORD size = c.size;
-        EXPECT_EQ(lib().PatGetPeripheralProfile(c.kind, profile.data(), &size), c.error == 0);
+        EXPECT_EQ(lib().PatGetPeripheralProfile(
+                      c.kind, reinterpret_cast<PeripheralProfile*>(profile.data()), &size),
+                  c.error == 0);
         EXPECT_EQ(GetLastError(), c.error) << c.kind;
         EXPECT_EQ(size, 20u);
         if (c.error == 0) {
@@ -340,14 +342,14 @@ TEST_F(FrameTest, DllVersionFromTheVersionResource) {
     std::memset(info, 0xEE, sizeof info);
     DWORD size = 31;
     std::memcpy(info, &size, 4);
-    EXPECT_FALSE(lib().PatGetDllVersion(info));
+    EXPECT_FALSE(lib().PatGetDllVersion(reinterpret_cast<PatVersionInfo*>(info)));
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_FALSE(lib().PatGetDllVersion(nullptr));
     EXPECT_EQ(GetLastError(), 87u);
 
     size = 32;
     std::memcpy(info, &size, 4);
-    ASSERT_TRUE(lib().PatGetDllVersion(info)) << GetLastError();
+    ASSERT_TRUE(lib().PatGetDllVersion(reinterpret_cast<PatVersionInfo*>(info))) << GetLastError();
     const BYTE expect[32] = {32, 0, 0, 0, 3, 0, 2, 1, 0, 1, 0, 2, 0, 0, 6, 3,
                              0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<BYTE>(info, info + 32), std::vector<BYTE>(expect, expect + 32));

@@ -33,18 +33,18 @@ TEST_P(QueryTest, BuildsTheQueryTree) {
     for (WORD tray : c.trays)
         record.append(&record->pTrayInfo, &record->cTrayInfo, tray, 24);
     SetLastError(12345);
-    Item* root = lib().PatCreateQueryInfo(record.get(), 2, c.flags);
+    StatItem* root = lib().PatCreateQueryInfo(record.get(), 2, c.flags);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
     EXPECT_EQ(root->tag, 1u);
     EXPECT_EQ(root->parent, nullptr);
     std::vector<DWORD> tags;
     std::string text;
-    for (Item* child = root->firstChild; child; child = child->nextSibling) {
+    for (StatItem* child = root->firstChild; child; child = child->nextSibling) {
         tags.push_back(child->tag);
         EXPECT_EQ(child->parent, root);
         if (child->tag == 1000)
-            text = child->text();
+            text = ItemText(child);
         if (child->tag == 1002) {
             EXPECT_EQ(child->length, 0u);
         }
@@ -107,12 +107,12 @@ TEST_F(QueryTest, ATrayListTooLongForTheQueryIsRefusedWhole) {
 
 TEST_F(QueryTest, EmulationQueryAsksForQorvInformation) {
     int anything = 0;
-    Item* root = lib().PatCreateEmulUniqQueryInfo(&anything, 2, 15, 0);
+    StatItem* root = lib().PatCreateEmulUniqQueryInfo(&anything, 2, 15, 0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
     ASSERT_NE(root->firstChild, nullptr);
     EXPECT_EQ(root->firstChild->tag, 1000u);
-    EXPECT_EQ(root->firstChild->text(),
+    EXPECT_EQ(ItemText(root->firstChild),
               std::string("\x1b%-12345X@PJL\r\n@PJL INFO QORV\r\n\x1b%-12345X") + '\0');
     FreeTree(root);
 

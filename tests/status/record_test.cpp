@@ -39,7 +39,7 @@ class PmBuilder {
 
 class RecordTest : public StatusTest {
   protected:
-    std::vector<BYTE> flatten(const Record* record, DWORD flags) {
+    std::vector<BYTE> flatten(const PrnInfoEx* record, DWORD flags) {
         std::vector<BYTE> flat(2400, 0xAA);
         EXPECT_TRUE(lib().PatPrnInfoExToPrnInfo(record, flat.data(), flags));
         return flat;
@@ -84,7 +84,7 @@ TEST_F(RecordTest, TraysFromBothFormsOfTheStatusBlock) {
         ASSERT_TRUE(
             lib().PatPMInfoToPrnInfoEx(0x8000, info, 'h', c.formB ? 0x2 : 0x400, record.get()));
         ASSERT_EQ(Keys(record->pTrayInfo), std::vector<WORD>{c.id}) << c.name;
-        const ListItem* t = record->pTrayInfo;
+        const StatListItem* t = record->pTrayInfo;
         EXPECT_EQ(I16(t, 14), c.size) << c.name << " " << c.width << "x" << c.length;
         EXPECT_EQ(I16(t, 16), c.level) << c.name;
         EXPECT_EQ(I16(t, 18), c.media) << c.name;
@@ -296,13 +296,13 @@ TEST_F(RecordTest, FlatRecordFieldsByFlag) {
     record->trayWord = 0;
     record->binWord = 255;
     for (int i = 0; i < 20; ++i) { // more trays than the level array holds
-        ListItem* t = record.append(&record->pTrayInfo, &record->cTrayInfo, WORD(i + 1), 24);
+        StatListItem* t = record.append(&record->pTrayInfo, &record->cTrayInfo, WORD(i + 1), 24);
         SHORT size = SHORT(100 + i), level = SHORT(i), media = SHORT(200 + i);
         std::memcpy(reinterpret_cast<BYTE*>(t) + 14, &size, 2);
         std::memcpy(reinterpret_cast<BYTE*>(t) + 16, &level, 2);
         std::memcpy(reinterpret_cast<BYTE*>(t) + 18, &media, 2);
     }
-    ListItem* bin = record.append(&record->pOutBinInfo, &record->cOutBinInfo, 27, 16);
+    StatListItem* bin = record.append(&record->pOutBinInfo, &record->cOutBinInfo, 27, 16);
     SHORT full = 2;
     std::memcpy(reinterpret_cast<BYTE*>(bin) + 14, &full, 2);
 

@@ -12,7 +12,7 @@ const std::string kAskConfig = kOpen + "@PJL INFO CONFIG\r\n" + kClose;
 class ReplyTest : public StatusTest {
   protected:
     // Parses the answers into record; returns the result and keeps the last error.
-    BOOL parse(Record* record, const std::string& query, bool askedDeviceId,
+    BOOL parse(PrnInfoEx* record, const std::string& query, bool askedDeviceId,
                const std::string& reply, const std::string& deviceId, DWORD rootTag = 2) {
         Bundle bundle{ReplyBundle(query, askedDeviceId, reply, deviceId, rootTag)};
         SetLastError(12345);
@@ -53,7 +53,7 @@ TEST_F(ReplyTest, InquiryRepliesFillTheTrayFieldByField) {
                               "@PJL INQUIRE INTRAY1\r\nLOCKED\r\n\f";
     ASSERT_TRUE(parse(record.get(), query, false, reply, ""));
     ASSERT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{3}));
-    const ListItem* tray = record->pTrayInfo;
+    const StatListItem* tray = record->pTrayInfo;
     EXPECT_EQ(tray->size, 24u);
     EXPECT_EQ(I16(tray, 14), 8);  // A4 long edge first
     EXPECT_EQ(I16(tray, 16), 60); // three fifths
@@ -66,14 +66,14 @@ TEST_F(ReplyTest, AnAnswerWithoutItsFormFeedIsIncompleteAndChangesNothing) {
     record->memoryKB = 7;
     const std::string reply = "@PJL INFO CONFIG\r\nMEMORY=134217728\r\nDUPLEX\r\n";
     EXPECT_FALSE(parse(record.get(), kAskConfig, false, reply, ""));
-    EXPECT_EQ(error, kErrIncomplete);
+    EXPECT_EQ(error, kStatErrIncomplete);
     EXPECT_EQ(record->memoryKB, 7);
     EXPECT_EQ(record->pDeviceInfo, nullptr);
 
     EXPECT_FALSE(parse(record.get(), kAskConfig, false, "", "")); // no reply at all
-    EXPECT_EQ(error, kErrIncomplete);
+    EXPECT_EQ(error, kStatErrIncomplete);
     EXPECT_FALSE(parse(record.get(), "", true, "", "")); // device ID asked, none given
-    EXPECT_EQ(error, kErrIncomplete);
+    EXPECT_EQ(error, kStatErrIncomplete);
 }
 
 struct PunchCase {
@@ -165,7 +165,7 @@ TEST_F(ReplyTest, EmulationReplyFillsTheQorvInformation) {
         "@PJL INFO QORV\r\nMEMORYUSAGE=USER\r\nOTHER=ABC\r\nIMAGEROTATION=IMPOSSIBLE\r\n\f";
     ASSERT_TRUE(parse(record.get(), query, false, reply, "", 3));
     ASSERT_EQ(Keys(record->pEmulUniqInfo), (std::vector<WORD>{15}));
-    const ListItem* info = record->pEmulUniqInfo;
+    const StatListItem* info = record->pEmulUniqInfo;
     EXPECT_EQ(info->size, 64u);
     EXPECT_EQ(U32(info, 16), 2u);
     EXPECT_EQ(Text(info, 20), "ABC");
@@ -217,7 +217,7 @@ TEST_F(ReplyTest, DeviceIdWarningCodesAndLongFields) {
         EXPECT_EQ(record->error, c.error) << c.id.substr(0, 40);
         EXPECT_EQ(record->notReady, c.notReady) << c.id.substr(0, 40);
         EXPECT_EQ(record->pMakerName ? record->pMakerName : "", c.maker);
-        for (const ListItem* e = record->pEngineStatus; e; e = e->next)
+        for (const StatListItem* e = record->pEngineStatus; e; e = e->next)
             EXPECT_LT(Text(e, 20).size(), 260u);
     }
 }

@@ -9,7 +9,7 @@
 
 namespace status_test {
 
-std::vector<WORD> Keys(const ListItem* list) {
+std::vector<WORD> Keys(const StatListItem* list) {
     std::vector<WORD> keys;
     for (; list; list = list->next)
         keys.push_back(list->key);
@@ -21,11 +21,11 @@ OwnedRecord::OwnedRecord() {
 }
 
 OwnedRecord::~OwnedRecord() {
-    for (ListItem* list :
+    for (StatListItem* list :
          {r_.pEngineStatus, r_.pLoadedEmul, r_.pLoadedFont, r_.pTrayInfo, r_.pOutBinInfo,
           r_.pDeviceInfo, r_.pEmulUniqInfo, r_.pCounterInfo, r_.pSupplyInfo, r_.pColorCorrection}) {
         while (list) {
-            ListItem* next = list->next;
+            StatListItem* next = list->next;
             GlobalFree(list);
             list = next;
         }
@@ -36,8 +36,8 @@ OwnedRecord::~OwnedRecord() {
             GlobalFree(text);
 }
 
-ListItem* OwnedRecord::append(ListItem** list, DWORD* count, WORD key, DWORD size) {
-    auto* item = static_cast<ListItem*>(GlobalAlloc(GPTR, size));
+StatListItem* OwnedRecord::append(StatListItem** list, DWORD* count, WORD key, DWORD size) {
+    auto* item = static_cast<StatListItem*>(GlobalAlloc(GPTR, size));
     item->size = size;
     item->key = key;
     while (*list)
@@ -48,13 +48,13 @@ ListItem* OwnedRecord::append(ListItem** list, DWORD* count, WORD key, DWORD siz
 }
 
 void OwnedRecord::addEngineCode(DWORD code, const char* text) {
-    ListItem* item = append(&r_.pEngineStatus, &r_.cEngineStatus, LOWORD(code), 280);
+    StatListItem* item = append(&r_.pEngineStatus, &r_.cEngineStatus, LOWORD(code), 280);
     std::memcpy(reinterpret_cast<BYTE*>(item) + 16, &code, 4);
     std::strncpy(reinterpret_cast<char*>(item) + 20, text, 259);
 }
 
-Item* NewItem(DWORD tag, const void* data, DWORD length) {
-    auto* item = static_cast<Item*>(GlobalAlloc(GPTR, sizeof(Item) + length));
+StatItem* NewItem(DWORD tag, const void* data, DWORD length) {
+    auto* item = static_cast<StatItem*>(GlobalAlloc(GPTR, sizeof(StatItem) + length));
     item->tag = tag;
     item->length = length;
     if (length)
@@ -62,11 +62,11 @@ Item* NewItem(DWORD tag, const void* data, DWORD length) {
     return item;
 }
 
-Item* NewText(DWORD tag, const std::string& text) {
+StatItem* NewText(DWORD tag, const std::string& text) {
     return NewItem(tag, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
-Item* AddChild(Item* parent, Item* child) {
+StatItem* AddChild(StatItem* parent, StatItem* child) {
     child->parent = parent;
     if (parent->lastChild)
         parent->lastChild->nextSibling = child;
@@ -76,19 +76,19 @@ Item* AddChild(Item* parent, Item* child) {
     return child;
 }
 
-void FreeTree(Item* item) {
+void FreeTree(StatItem* item) {
     while (item) {
         FreeTree(item->firstChild);
-        Item* next = item->nextSibling;
+        StatItem* next = item->nextSibling;
         GlobalFree(item);
         item = next;
     }
 }
 
-Item* ReplyBundle(const std::string& query, bool askedDeviceId, const std::string& reply,
-                  const std::string& deviceId, DWORD rootTag) {
-    Item* root = rootTag == 3 ? NewItem(3, "\x0f\0\0\0", 4) : NewItem(rootTag);
-    Item* sent = AddChild(root, NewItem(1));
+StatItem* ReplyBundle(const std::string& query, bool askedDeviceId, const std::string& reply,
+                      const std::string& deviceId, DWORD rootTag) {
+    StatItem* root = rootTag == 3 ? NewItem(3, "\x0f\0\0\0", 4) : NewItem(rootTag);
+    StatItem* sent = AddChild(root, NewItem(1));
     if (askedDeviceId)
         AddChild(sent, NewItem(1002));
     if (!query.empty())
@@ -104,15 +104,9 @@ namespace {
 
 struct Loaded {
     HMODULE module = nullptr;
-    Exports exports{};
+    PatExports exports{};
     std::string error;
 };
-
-template <typename F> void Bind(HMODULE module, const char* name, F*& out, std::string& error) {
-    out = reinterpret_cast<F*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (!out)
-        error += std::string(" missing export ") + name;
-}
 
 // The temporary machine root, removed when the test program ends.
 struct TempRoot {
@@ -148,23 +142,8 @@ Loaded LoadOnce() {
         l.error = "LoadLibraryW failed with " + std::to_string(GetLastError());
         return l;
     }
-    Exports& e = l.exports;
-    Bind(l.module, "PatCreateBitmapInfo", e.PatCreateBitmapInfo, l.error);
-    Bind(l.module, "PatDisposeBitmapInfo", e.PatDisposeBitmapInfo, l.error);
-    Bind(l.module, "PatLoadBitmap", e.PatLoadBitmap, l.error);
-    Bind(l.module, "PatGetStatusString", e.PatGetStatusString, l.error);
-    Bind(l.module, "PatGetDeviceName", e.PatGetDeviceName, l.error);
-    Bind(l.module, "PatPMInfoToPrnInfoEx", e.PatPMInfoToPrnInfoEx, l.error);
-    Bind(l.module, "PatPrnInfoExToPrnInfo", e.PatPrnInfoExToPrnInfo, l.error);
-    Bind(l.module, "PatCreateQueryInfo", e.PatCreateQueryInfo, l.error);
-    Bind(l.module, "PatCreateEmulUniqQueryInfo", e.PatCreateEmulUniqQueryInfo, l.error);
-    Bind(l.module, "PatSetCentroDataTo", e.PatSetCentroDataTo, l.error);
-    Bind(l.module, "PatGetDllVersion", e.PatGetDllVersion, l.error);
-    Bind(l.module, "PatGetPeripheralProfile", e.PatGetPeripheralProfile, l.error);
-    Bind(l.module, "PatSetLocale", e.PatSetLocale, l.error);
-    Bind(l.module, "PatGetStatusHelpFileName", e.PatGetStatusHelpFileName, l.error);
-    Bind(l.module, "PatLoadDIBitmap", e.PatLoadDIBitmap, l.error);
-    Bind(l.module, "PatGetPalette", e.PatGetPalette, l.error);
+    if (const char* missing = PatBindExports(l.module, &l.exports))
+        l.error = std::string("missing export ") + missing;
     return l;
 }
 
@@ -175,7 +154,7 @@ const Loaded& Library() {
 
 } // namespace
 
-const Exports& Lib() {
+const PatExports& Lib() {
     return Library().exports;
 }
 const std::string& LibError() {

@@ -9,17 +9,17 @@ namespace {
 class StatusBundle {
   public:
     // ownTag 1: the record of kind 1; else the root's data length names the kind's child.
-    StatusBundle(Record* base, Record* own, DWORD ownTag = 1) {
+    StatusBundle(PrnInfoEx* base, PrnInfoEx* own, DWORD ownTag = 1) {
         std::vector<BYTE> rootData(ownTag == 1 ? 0 : ownTag);
         root_ = NewItem(10, rootData.data(), static_cast<DWORD>(rootData.size()));
         AddChild(root_, NewItem(2, &base, 8));
         AddChild(root_, NewItem(ownTag, &own, 8));
     }
     ~StatusBundle() { FreeTree(root_); }
-    const Item* root() const { return root_; }
+    const StatItem* root() const { return root_; }
 
   private:
-    Item* root_;
+    StatItem* root_;
 };
 
 class TextTest : public StatusTest {
@@ -147,7 +147,7 @@ TEST_F(TextTest, CodesWithoutTextFailWith2000FFFF) {
         OwnedRecord record;
         record.addEngineCode(c.code);
         EXPECT_EQ(statusText(record, c.kind, 1), "") << c.code;
-        EXPECT_EQ(error, kErrNoText) << c.code;
+        EXPECT_EQ(error, kStatErrNoText) << c.code;
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(TextTest, BufferProtocolAndArgumentErrors) {
 
     struct Bad {
         DWORD kind;
-        const Item* bundle;
+        const StatItem* bundle;
         BYTE version;
         DWORD* size;
         DWORD error;
@@ -226,7 +226,7 @@ TEST_F(TextTest, DeviceNames) {
         {"EN", 1, "tray 1", 0x97, "", 87},
         {"EN", 1, "Tray 1", 0x96, "", 87},
         {"EN", 0, "Tray 1", 0x97, "", 87},
-        {"EN", 3, &unknown, 0x96, "", kErrNoText},
+        {"EN", 3, &unknown, 0x96, "", kStatErrNoText},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(lib().PatSetLocale(c.locale));
@@ -253,7 +253,7 @@ TEST_F(TextTest, HelpFileNameIsEmpty) {
     EXPECT_STREQ(buffer, "");
     size = 4;
     EXPECT_FALSE(lib().PatGetStatusHelpFileName(0x8000, record.get(), nullptr, buffer, &size));
-    EXPECT_EQ(GetLastError(), kErrNoText);
+    EXPECT_EQ(GetLastError(), kStatErrNoText);
     EXPECT_FALSE(lib().PatGetStatusHelpFileName(1, nullptr, nullptr, buffer, &size));
     EXPECT_EQ(GetLastError(), 87u);
 }
@@ -263,7 +263,7 @@ TEST_F(TextTest, LocaleNamesAreUpperCasedAndUnknownOnesKeepTheLanguage) {
     EXPECT_EQ(GetLastError(), 0u);
     for (const char* name : {"XX", "DEUTSCHLAND", "D", ""}) {
         EXPECT_FALSE(lib().PatSetLocale(name)) << name;
-        EXPECT_EQ(GetLastError(), kErrLanguage) << name;
+        EXPECT_EQ(GetLastError(), kStatErrLanguage) << name;
     }
     EXPECT_EQ(deviceName(1, "Tray 2", 0x97), "Fach 2");
     EXPECT_FALSE(lib().PatSetLocale(nullptr));
