@@ -344,7 +344,11 @@ TEST(Catalogue, FlagClasses) {
     }
     EXPECT_EQ(preset, 84);
     EXPECT_EQ(stamp, 25);
-    EXPECT_GT(quality, 0);
+    EXPECT_EQ(quality, 68);
+    // The quality class holds the user quality dialogs' printer-side matching and output
+    // resolution, and the four gamma values, besides the resolution and colour settings.
+    for (unsigned key : {14u, 152u, 196u, 399u, 400u, 401u, 402u, 444u, 606u})
+        EXPECT_EQ(Def(key)->flags, ITEM_FLAG_QUALITY) << key;
     EXPECT_EQ(Def(118)->flags, ITEM_FLAG_PRESET | ITEM_FLAG_STAMP);
     EXPECT_EQ(Def(8)->flags, ITEM_FLAG_PRESET);
     EXPECT_EQ(Def(930)->flags, ITEM_FLAG_STAMP);   // wdmWmImage

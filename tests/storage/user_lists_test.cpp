@@ -204,4 +204,28 @@ TEST_F(UserListsTest, MissingOrRefusedQualityFileIsRefreshedFromTheSharedFolder)
     }
 }
 
+// A quality set carries every item of the quality class: 68 settings of resolution, colour,
+// gamma, dithering, toner save and the quality macros.
+TEST_F(UserListsTest, QualitySetSavesEveryQualityItem) {
+    const std::u16string file = DataFile(u"all.rsq");
+    WritePrivateProfileStringW(u"Office", u"QualityList0", file.c_str(), Ini().c_str());
+    WritePrivateProfileStringW(u"Office", u"QualityCount", u"1", Ini().c_str());
+    ASSERT_EQ(ListSaveQuality(ctx_, 0), 1);
+    const std::string bytes = ReadFile(file);
+    int quality = 0;
+    for (int i = 0; i < ItemDefCount(); ++i) {
+        const SettingItemDef& d = ItemDefs()[i];
+        if (!(d.flags & ITEM_FLAG_QUALITY))
+            continue;
+        ++quality;
+        const std::string name = qorv::MachineUtf8(d.name);
+        EXPECT_NE(bytes.find("\r\n" + name + "="), std::string::npos) << name;
+    }
+    EXPECT_EQ(quality, 68);
+    for (const char* name :
+         {"rdmGammaC=", "rdmGammaK=", "rdmHiddenDstResolutionBoth=", "rdmExtOutputprinterSide="})
+        EXPECT_NE(bytes.find(name), std::string::npos) << name;
+    EXPECT_EQ(bytes.find("\r\ndmCopies="), std::string::npos) << bytes;
+}
+
 } // namespace
