@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "common/settings/item_def.h"
@@ -214,27 +215,34 @@ constexpr unsigned kFixedSetCount = 13;
 // Legal values per key. Most lists are not written out: a key takes the stored values of a
 // value map (its own, or that of a key of the same kind: every tray key the trays of key 918,
 // every media key the media of key 54, every paper key the papers of key 10175), or, without a
-// map, the numbers of the catalogue's options of a key (29, 117, 1018). Only the lists below
-// are chosen here: the resolutions, the driver's own paper sizes beyond the standard 1-118,
-// and small ranges for the keys that have neither map nor options (switches 0-1, kinds from 0,
-// the region ids 0-18, the output sizes 1024-1027 of paper fit, layouts from 1). The rows are
-// built once, at first use.
-constexpr std::array<INT, 56> MakePaperValues() {
-    std::array<INT, 56> a{};
-    int i = 0;
-    a[i++] = 256;
-    for (int v = 267; v <= 271; ++v) {
-        a[i++] = v;
-    }
-    for (int v = 512; v <= 515; ++v) {
-        a[i++] = v;
-    }
-    for (int v = 517; v <= 562; ++v) {
-        a[i++] = v;
+// map, the numbers of the catalogue's options of a key (117, 1018). Only the lists below are
+// chosen here: the resolutions, the driver's own paper sizes beyond the standard 1-118, the
+// driver's own trays beyond the public bins 1-15 (256-290, and 298 of the tray table: 36), the
+// media types a device mode may carry (the driver's 257-302 and 513-520 and the custom types
+// 1025-1040: 70; the public 1-3 are the validator's own), and small ranges for the keys that
+// have neither map nor options (switches 0-1, kinds from 0, the region ids 0-18, the output
+// sizes 1024-1027 of paper fit, layouts from 1). The value maps these rows follow hold every
+// public paper 1-118 and bin 1-11, 14, 15, the media above with 1-3 (and 2048, no media, for
+// the tray media keys) and every code of the resolution table with 0. The rows are built once,
+// at first use.
+struct ValueRange {
+    INT first;
+    INT last;
+};
+// The values of the ranges in order; N must be their count.
+template <size_t N> constexpr std::array<INT, N> Ranges(std::initializer_list<ValueRange> ranges) {
+    std::array<INT, N> a{};
+    size_t i = 0;
+    for (const ValueRange& r : ranges) {
+        for (INT v = r.first; v <= r.last; ++v) {
+            a[i++] = v;
+        }
     }
     return a;
 }
-constexpr auto kPaperValues = MakePaperValues();
+constexpr auto kPaperValues = Ranges<56>({{256, 256}, {267, 271}, {512, 515}, {517, 562}});
+constexpr auto kSourceValues = Ranges<36>({{256, 290}, {298, 298}});
+constexpr auto kMediaValues = Ranges<70>({{257, 302}, {513, 520}, {1025, 1040}});
 constexpr INT kResolutions[] = {150, 200, 300, 400, 600, 1200, 2400};
 
 enum class ValueSource : BYTE { Map, Span, List, Run };
@@ -273,10 +281,10 @@ constexpr WORD kTrayMediaKey = 10207;
 
 constexpr KeyValueSource kKeyValueSources[] = {
     Listed(8, kPaperValues.data(), kPaperValues.size()),
-    Own(13),
+    Listed(13, kSourceValues.data(), kSourceValues.size()),
     Listed(14, kResolutions, 7),
     Listed(17, kResolutions, 7),
-    Own(29),
+    Listed(29, kMediaValues.data(), kMediaValues.size()),
     Own(36),
     Listed(38, kResolutions, 7),
     Listed(39, kResolutions, 7),

@@ -73,21 +73,38 @@ TEST(ModelTables, LegalValuesPerKey) {
         {1117, 1, 1},
         {1168, 2, 1},
         {689, 10, 1},
+        // Every public paper, bin and media type, the driver's own, and the resolution codes.
+        {10190, 4, 1},
+        {10190, 516, 0},
+        {13, 290, 1},
+        {13, 298, 1},
+        {13, 291, 0},
+        {29, 261, 1},
+        {29, 1040, 1},
+        {29, 256, 0},
+        {54, 3, 1},
+        {54, 2048, 0},
+        {10230, 2048, 1},
+        {923, 15, 1},
+        {152, 37, 1},
+        {10434, 0, 1},
+        {46, 448, 0},
+        {46, 1028, 1},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ModelKeyAllowsValue(r.key, r.value), r.allowed) << r.key << " " << r.value;
     }
 }
 
-// Every row lists values, and a key with a value map allows every stored value of it (key 8
-// lists only the driver's own sizes beyond the standard 1-118).
+// Every row lists values, and a key with a value map allows every stored value of it (keys 8
+// and 13 list only the driver's own sizes and trays beyond the public 1-118 and 1-15).
 TEST(ModelTables, LegalValuesCoverTheValueMaps) {
     const SettingItemDef* defs = ItemDefs();
     int rows = 0;
     int mapped = 0;
     for (const KeyValueRow* r = ModelKeyValueTable(); r->key != 0; ++r, ++rows) {
         EXPECT_GT(r->count, 0u) << r->key;
-        if (r->key == 8) {
+        if (r->key == 8 || r->key == 13) {
             continue;
         }
         for (int16_t i = 0; i < ItemDefCount(); ++i) {
@@ -108,7 +125,25 @@ TEST(ModelTables, LegalValuesCoverTheValueMaps) {
         }
     }
     EXPECT_EQ(rows, 259);
-    EXPECT_EQ(mapped, 100);
+    EXPECT_EQ(mapped, 99);
+}
+
+// The rows of the paper, tray, media and resolution keys hold as many values as the model
+// lists.
+TEST(ModelTables, LegalValueCounts) {
+    const struct {
+        WORD key;
+        DWORD count;
+    } rows[] = {{8, 56},      {13, 36},    {29, 70},    {46, 190},   {54, 73},    {123, 49},
+                {152, 16},    {342, 49},   {404, 73},   {407, 73},   {408, 49},   {444, 16},
+                {918, 49},    {1003, 49},  {1120, 49},  {1496, 73},  {1511, 73},  {10175, 186},
+                {10206, 186}, {10207, 74}, {10238, 74}, {10276, 49}, {10288, 49}, {10434, 16}};
+    for (const auto& row : rows) {
+        const KeyValueRow* r = ModelKeyValueTable();
+        while (r->key != 0 && r->key != row.key)
+            ++r;
+        EXPECT_EQ(r->count, row.count) << row.key;
+    }
 }
 
 // The N-up types are stored as the kinds of the settings code read them: 2-up 1-3, 4-up 33-38,

@@ -279,6 +279,40 @@ TEST_F(Validate, MergeKeepsValidValuesCheckedAgainstTheModelLists) {
     }
 }
 
+// Every media type and tray the model's lists hold survives a merge: the driver's media types
+// between the ones its trays report, its custom types, and the public and driver trays.
+TEST_F(Validate, MergeKeepsEveryListedMediaTypeAndTray) {
+    SettingsBuffer* built = UseBuiltDefault();
+    ASSERT_NE(built, nullptr);
+    const struct {
+        unsigned key;
+        int64_t value;
+        DWORD field;
+        bool kept;
+    } cases[] = {
+        {kDmKeyMediaType, 261, DM_MEDIATYPE, true},
+        {kDmKeyMediaType, 301, DM_MEDIATYPE, true},
+        {kDmKeyMediaType, 518, DM_MEDIATYPE, true},
+        {kDmKeyMediaType, 1040, DM_MEDIATYPE, true},
+        {kDmKeyMediaType, 3, DM_MEDIATYPE, true},
+        {kDmKeyMediaType, 303, DM_MEDIATYPE, false},
+        {kDmKeyDefaultSource, 15, DM_DEFAULTSOURCE, true},
+        {kDmKeyDefaultSource, 280, DM_DEFAULTSOURCE, true},
+        {kDmKeyDefaultSource, 298, DM_DEFAULTSOURCE, true},
+        {kDmKeyDefaultSource, 291, DM_DEFAULTSOURCE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
+        std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
+        Put(c.key, c.value);
+        std::memcpy(incoming.data(), &ctx->devmode->devmode, incoming.size());
+        reinterpret_cast<DEVMODEW*>(incoming.data())->dmFields = c.field;
+        Put(c.key, 0);
+        ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
+        EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(Get(c.key))) == c.value, c.kept);
+    }
+}
+
 // A kind-10 N-up type the rules exclude falls back to the first type of its kind for the
 // orientation, as long as N-up is on.
 TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {

@@ -1,6 +1,7 @@
 // The compiled images of the shipped descriptions, and of large descriptions generated from
 // them, byte for byte: their sizes and 64-bit FNV-1a hashes were taken from the compiler as it
-// stood before its lookups were indexed, so any change of layout or resolution shows here.
+// stood before its lookups were indexed, so any change of layout or resolution shows here (the
+// hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,11 +37,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 44760, 0x75626cd6556deca9ull},
-    {"QK7600ZP.QDF", 1, 40028, 0x16731ad351535766ull},
-    {"QK7700ZP.QDF", 7, 96816, 0x72ef64116aea4855ull},
-    {"QK7600ZP.QDF", 7, 80924, 0xcfa7e9c8fb9c36f8ull},
-    {"QK7700ZP.QDF", 100, 903684, 0x238bd992cfd20c8bull},
+    {"QK7700ZP.QDF", 1, 44760, 0x5f20854ed5069482ull},
+    {"QK7600ZP.QDF", 1, 40028, 0x231da0e26c5d708dull},
+    {"QK7700ZP.QDF", 7, 96816, 0xe70688a170b95cd6ull},
+    {"QK7600ZP.QDF", 7, 80924, 0x249d3c5c9add6e2full},
+    {"QK7700ZP.QDF", 100, 903684, 0xeb2a6dea5db02609ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
