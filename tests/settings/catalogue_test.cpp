@@ -732,26 +732,34 @@ TEST(ValueMaps, GivenExamples) {
     }
 }
 
-// The maps of the paper, tray, media and resolution keys hold every value the model lists:
-// the public papers and bins by their public names, the resolution codes by their dots.
-TEST(ValueMaps, PaperTrayMediaAndResolutionMapsAreWhole) {
+// The value maps hold as many values as the model lists: the public papers and bins by their
+// public names, the resolution codes by their dots, the colour-matching profiles 200-215.
+TEST(ValueMaps, MapsHoldEveryListedValue) {
     const struct {
         unsigned key;
         size_t rows;
-    } counts[] = {{8, 186},    {46, 190},   {10175, 186}, {10202, 186}, {13, 49},
-                  {123, 49},   {918, 49},   {10277, 49},  {54, 73},     {406, 73},
-                  {10207, 74}, {10234, 74}, {152, 16},    {444, 16}};
+    } counts[] = {{8, 186},  {46, 190},   {10175, 186}, {10202, 186}, {13, 49},    {123, 49},
+                  {918, 49}, {10277, 49}, {54, 73},     {406, 73},    {10207, 74}, {10234, 74},
+                  {152, 16}, {444, 16},   {53, 52},     {91, 16},     {110, 17},   {119, 7},
+                  {133, 37}, {963, 37},   {134, 12},    {966, 11},    {137, 14},   {969, 13},
+                  {180, 6},  {201, 32},   {10012, 12}};
     for (const auto& c : counts)
         EXPECT_EQ(SubLists(Def(c.key)->valueMap, 1)[0].size(), c.rows) << c.key;
     const struct {
         unsigned key;
         const char* name;
         int64_t number;
-    } names[] = {{8, "DMPAPER_LEDGER", 4},       {8, "DMPAPER_PENV_10_ROTATED", 118},
-                 {10176, "DMPAPER_DRV519", 519}, {13, "DMBIN_FORMSOURCE", 15},
-                 {13, "DMBIN_DRV290", 290},      {54, "DMMEDIA_DRV261", 261},
-                 {10207, "DMMEDIA_NONE", 2048},  {152, "RDMRES_600", 3},
-                 {152, "RDMRES_1200", 4},        {152, "RDMRES_150", 33}};
+    } names[] = {{8, "DMPAPER_LEDGER", 4},
+                 {8, "DMPAPER_PENV_10_ROTATED", 118},
+                 {10176, "DMPAPER_DRV519", 519},
+                 {13, "DMBIN_FORMSOURCE", 15},
+                 {13, "DMBIN_DRV290", 290},
+                 {54, "DMMEDIA_DRV261", 261},
+                 {10207, "DMMEDIA_NONE", 2048},
+                 {152, "RDMRES_600", 3},
+                 {152, "RDMRES_1200", 4},
+                 {152, "RDMRES_150", 33},
+                 {133, "RDMCOLORMATCHINGMODE_PROFILE15", 215}};
     for (const auto& n : names) {
         const ValueSymbol* v = ItemFindValueDescByName(n.name);
         ASSERT_NE(v, nullptr) << n.name;
