@@ -215,16 +215,16 @@ constexpr unsigned kFixedSetCount = 13;
 // Legal values per key. Most lists are not written out: a key takes the stored values of a
 // value map (its own, or that of a key of the same kind: every tray key the trays of key 918,
 // every media key the media of key 54, every paper key the papers of key 10175), or, without a
-// map, the numbers of the catalogue's options of a key (117, 1018). Only the lists below are
+// map, the numbers of the catalogue's options of a key (1018). Only the lists below are
 // chosen here: the resolutions, the driver's own paper sizes beyond the standard 1-118, the
 // driver's own trays beyond the public bins 1-15 (256-290, and 298 of the tray table: 36), the
 // media types a device mode may carry (the driver's 257-302 and 513-520 and the custom types
 // 1025-1040: 70; the public 1-3 are the validator's own), and small ranges for the keys that
 // have neither map nor options (switches 0-1, kinds from 0, the region ids 0-18, the output
-// sizes 1024-1027 of paper fit, layouts from 1). The value maps these rows follow hold every
-// public paper 1-118 and bin 1-11, 14, 15, the media above with 1-3 (and 2048, no media, for
-// the tray media keys) and every code of the resolution table with 0. The rows are built once,
-// at first use.
+// sizes 1024-1027 of paper fit, layouts from 1; the watermark kinds 0-4). The value maps these rows
+// follow hold every public paper 1-118 and bin 1-11, 14, 15, the media above with 1-3 (and 2048, no
+// media, for the tray media keys) and every code of the resolution table with 0. The rows are built
+// once, at first use.
 struct ValueRange {
     INT first;
     INT last;
@@ -303,7 +303,7 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Own(111),
     Own(112),
     Own(113),
-    Own(117),
+    Span(117, 0, 4),
     Own(119),
     Own(120),
     Own(121),
