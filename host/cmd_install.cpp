@@ -3,6 +3,7 @@
 #include "host/host_machine.h"
 
 #include "qorv/machine.h"
+#include "win/windows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +53,8 @@ int run(HostContext& ctx) {
     std::string name = qorv::MachineUtf8(printer);
     // Installing again refreshes the driver's files and keeps the printer and its settings.
     for (const auto& p : qorv::MachineListPrinters()) {
-        if (strcasecmp(qorv::MachineUtf8(p.name).c_str(), name.c_str()) != 0)
+        // Printer names match without regard to case, as the spooler matches them.
+        if (lstrcmpiW(p.name.c_str(), printer.c_str()) != 0)
             continue;
         if (p.driverName != driver.name) {
             std::fprintf(stderr, "qorvhost: printer '%s' already exists with driver '%s'\n",

@@ -86,6 +86,10 @@ TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
 TEST_F(SetCommand, TakesAndShowsUtf8) {
     std::string out;
     ASSERT_EQ(Host("install QK7700 'Büro'", &out), 0) << out;
+    // The same name in other case is the same printer.
+    out.clear();
+    ASSERT_EQ(Host("install QK7700 'BÜRO'", &out), 0) << out;
+    EXPECT_NE(out.find("is already installed"), std::string::npos) << out;
     out.clear();
     ASSERT_EQ(Host("set 'Büro' rdmOwnerName=Jürgen rdmDocumentName=Straße", &out), 0) << out;
     EXPECT_NE(out.find("rdmOwnerName = \"Jürgen\""), std::string::npos) << out;
