@@ -48,6 +48,21 @@ const DescPaperOption* FindPaperOption(SettingsContext* ctx, uint64_t option) {
     return nullptr;
 }
 
+// The description's size of a paper option in tenths of a millimetre for the current
+// orientation; false when the description has no such paper.
+bool PaperSizeOfOption(SettingsContext* ctx, uint64_t option, LONG* width, LONG* length) {
+    const DescPaperOption* paper = FindPaperOption(ctx, option);
+    if (paper == nullptr) {
+        return false;
+    }
+    *width = paper->width;
+    *length = paper->height;
+    if (Landscape(ctx)) {
+        std::swap(*width, *length);
+    }
+    return true;
+}
+
 bool RowConditionHolds(SettingsContext* ctx, const PaperAreaEntry* row) {
     if (row->conditionSymbol == 0) {
         return true;
@@ -160,7 +175,7 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
         Set(ctx, 45, area.top);
         LONG width = 0;
         LONG length = 0;
-        if (DmDescPaperSize(ctx, key, &width, &length)) {
+        if (PaperSizeOfOption(ctx, option, &width, &length)) {
             pub.dmPaperLength = static_cast<SHORT>(length);
             pub.dmPaperWidth = static_cast<SHORT>(width);
         }
@@ -301,17 +316,10 @@ int DmDescPaperSize(SettingsContext* context, unsigned key, LONG* width, LONG* l
     if (context == nullptr || width == nullptr || length == nullptr) {
         return 0;
     }
-    const DescPaperOption* paper =
-        FindPaperOption(context, static_cast<uint64_t>(Option(context, key ? key : 8)));
-    if (paper == nullptr) {
-        return 0;
-    }
-    *width = paper->width;
-    *length = paper->height;
-    if (Landscape(context)) {
-        std::swap(*width, *length);
-    }
-    return 1;
+    return PaperSizeOfOption(context, static_cast<uint64_t>(Option(context, key ? key : 8)), width,
+                             length)
+               ? 1
+               : 0;
 }
 
 WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int tolerance) {

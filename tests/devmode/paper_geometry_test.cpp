@@ -95,6 +95,19 @@ TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
     EXPECT_EQ(Value(kDmKeyDstPaperWidthMm), 2100u);
 }
 
+TEST_F(PaperGeometry, SourcePaperSizeIsThePaperPassedIn) {
+    // dmPaperSize still holds A4; the sync is asked for A5 and gives A5's size in both places.
+    Put(38, 600);
+    Put(kDmKeyPaperSize, 9);
+    Pub().dmPaperLength = 0;
+    Pub().dmPaperWidth = 0;
+    DmSetSrcPaper(11, kDmKeyPaperSize, ctx, ctx->devmode);
+    EXPECT_EQ(Pub().dmPaperLength, 2100);
+    EXPECT_EQ(Pub().dmPaperWidth, 1480);
+    EXPECT_LT(Value(40), 7016u); // not A4's length in dots
+    EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DM_PAPERSIZE);
+}
+
 TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
     struct Case {
         int on;
