@@ -7,6 +7,8 @@
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,8 +92,35 @@ void FreeRecord(PrnInfoEx& r) {
             GlobalFree(text);
 }
 
-const char* Or(const char* text) {
-    return text && *text ? text : "-";
+// The code page the library reads replies and writes texts in under a language: the language's
+// ANSI code page.
+UINT LanguageCodePage(const char* language) {
+    if (strcasecmp(language, "JP") == 0)
+        return 932;
+    if (strcasecmp(language, "ZH_CN") == 0)
+        return 936;
+    for (const char* central : {"CS", "HU", "PL"})
+        if (strcasecmp(language, central) == 0)
+            return 1250;
+    return 1252;
+}
+
+// A text of the library (in the code page) as UTF-8; bytes that are no character of the code
+// page show as the replacement character.
+std::string ToUtf8(const char* text, UINT codePage) {
+    if (!text || !*text)
+        return "";
+    int wide = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    std::u16string w(static_cast<size_t>(wide > 0 ? wide : 0), u'\0');
+    if (wide <= 0 || MultiByteToWideChar(codePage, 0, text, -1, w.data(), wide) != wide)
+        return "?";
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes <= 0 || WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), bytes, nullptr,
+                                          nullptr) != bytes)
+        return "?";
+    out.resize(static_cast<size_t>(bytes - 1));
+    return out;
 }
 
 template <typename Item, typename Print>
@@ -107,25 +136,32 @@ void PrintList(const char* label, const StatListItem* list, Print print) {
     std::printf("\n");
 }
 
-void PrintRecord(const PrnInfoEx& r) {
+// Prints the record; its texts are in the reply's code page and shown as UTF-8.
+void PrintRecord(const PrnInfoEx& r, UINT codePage) {
+    auto text = [codePage](const char* field) { return ToUtf8(field, codePage); };
+    auto line = [&](const char* label, const char* field) {
+        std::string shown = text(field);
+        std::printf("  %-16s%s\n", label, shown.empty() ? "-" : shown.c_str());
+    };
     std::printf("printer information\n");
-    std::printf("  %-16s%s\n", "model", Or(r.pModelName));
-    std::printf("  %-16s%s\n", "maker", Or(r.pMakerName));
-    std::printf("  %-16s%s\n", "description", Or(r.pDescription));
-    std::printf("  %-16s%s\n", "system version", Or(r.pSYSVersion));
-    std::printf("  %-16s%s\n", "main program", Or(r.pMainProgVersion));
-    std::printf("  %-16s%s\n", "QPS version", Or(r.pQPSVersion));
+    line("model", r.pModelName);
+    line("maker", r.pMakerName);
+    line("description", r.pDescription);
+    line("system version", r.pSYSVersion);
+    line("main program", r.pMainProgVersion);
+    line("QPS version", r.pQPSVersion);
     std::printf("  %-16s%d KB\n", "memory", r.memoryKB);
     std::printf("  %-16sstatus %u, not ready %u, error %u, printing %u, no response %u\n", "state",
                 r.status, r.notReady, r.error, r.printing, r.noResponse);
-    PrintList<EngineStatusItem>("engine status", r.pEngineStatus, [](const EngineStatusItem& e) {
+    PrintList<EngineStatusItem>("engine status", r.pEngineStatus, [&](const EngineStatusItem& e) {
         std::printf("%d", static_cast<int>(e.code));
         if (e.text[0])
-            std::printf(" \"%s\"", e.text);
+            std::printf(" \"%s\"", text(e.text).c_str());
     });
-    PrintList<EmulationItem>("emulations", r.pLoadedEmul, [](const EmulationItem& e) {
-        std::printf("%u%s%s%s", e.key, e.version[0] ? " (" : "", e.version,
-                    e.version[0] ? ")" : "");
+    PrintList<EmulationItem>("emulations", r.pLoadedEmul, [&](const EmulationItem& e) {
+        std::printf("%u", e.key);
+        if (e.version[0])
+            std::printf(" (%s)", text(e.version).c_str());
     });
     PrintList<TrayItem>("trays", r.pTrayInfo, [](const TrayItem& t) {
         std::printf("%u [size %d, level %d%%, media %d%s]", t.key, t.paperSize, t.level, t.media,
@@ -138,37 +174,48 @@ void PrintRecord(const PrnInfoEx& r) {
     });
     PrintList<KeyItem>("options", r.pDeviceInfo,
                        [](const KeyItem& o) { std::printf("%u", o.key); });
-    PrintList<EmulUniqItem>("QORV", r.pEmulUniqInfo, [](const EmulUniqItem& q) {
+    PrintList<EmulUniqItem>("QORV", r.pEmulUniqInfo, [&](const EmulUniqItem& q) {
         std::printf("memory usage %u, image rotation %u, other \"%s\"", q.memoryUsage,
-                    q.imageRotation, q.other);
+                    q.imageRotation, text(q.other).c_str());
     });
     PrintList<ValueItem>("counter", r.pCounterInfo,
                          [](const ValueItem& c) { std::printf("%d", c.value); });
 }
 
-// The texts come in the language's code page; shown as UTF-8.
-std::string ForDisplay(const char* text, const char* language) {
-    UINT codePage = strcasecmp(language, "JP") == 0      ? 932
-                    : strcasecmp(language, "ZH_CN") == 0 ? 936
-                    : strcasecmp(language, "CS") == 0 || strcasecmp(language, "HU") == 0 ||
-                            strcasecmp(language, "PL") == 0
-                        ? 1250
-                        : 1252;
-    int wide = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    if (wide <= 0)
-        return text;
-    std::u16string w(static_cast<size_t>(wide), u'\0');
-    MultiByteToWideChar(codePage, 0, text, -1, w.data(), wide);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return text;
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), bytes, nullptr, nullptr);
-    out.resize(static_cast<size_t>(bytes - 1));
-    return out;
+// Whether text is a device ID: fields "KEY:value;" whose keys are words.
+bool IsDeviceId(const std::string& text) {
+    size_t fields = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(';', start), text.size());
+        std::string field = text.substr(start, end - start);
+        start = end + 1;
+        if (field.find_first_not_of(" \t\r\n") == std::string::npos)
+            continue;
+        size_t colon = field.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return false;
+        for (size_t i = 0; i < colon; ++i) {
+            unsigned char c = static_cast<unsigned char>(field[i]);
+            if (!std::isalnum(c) && c != ' ' && c != '_' && c != '-')
+                return false;
+        }
+        ++fields;
+    }
+    return fields > 0;
 }
 
-// The device ID is whatever comes before the first PJL answer; the rest is the PJL text.
+// Whether text holds a PJL answer: "@PJL" and a command word.
+bool HasPjlAnswer(const std::string& text) {
+    for (size_t at = text.find("@PJL"); at != std::string::npos; at = text.find("@PJL", at + 4)) {
+        size_t word = text.find_first_not_of(' ', at + 4);
+        if (word != std::string::npos && std::isalpha(static_cast<unsigned char>(text[word])))
+            return true;
+    }
+    return false;
+}
+
+// The device ID is what comes before the first PJL answer, when it is one; the rest is the PJL
+// text, when it holds an answer.
 void SplitReply(const std::string& content, std::string* deviceId, std::string* pjl) {
     size_t start = std::min(content.find("@PJL"), content.find('\x1b'));
     std::string head = content.substr(0, start);
@@ -176,7 +223,11 @@ void SplitReply(const std::string& content, std::string* deviceId, std::string* 
         head.pop_back();
     size_t lead = head.find_first_not_of(" \t\r\n");
     *deviceId = lead == std::string::npos ? "" : head.substr(lead);
+    if (!IsDeviceId(*deviceId))
+        deviceId->clear();
     *pjl = start == std::string::npos ? "" : content.substr(start);
+    if (!HasPjlAnswer(*pjl))
+        pjl->clear();
 }
 
 int run(HostContext& ctx) {
@@ -198,7 +249,9 @@ int run(HostContext& ctx) {
     std::string deviceId, pjl;
     SplitReply(content, &deviceId, &pjl);
     if (deviceId.empty() && pjl.empty()) {
-        std::fprintf(stderr, "qorvhost: '%s' holds neither a device ID nor PJL answers\n",
+        std::fprintf(stderr,
+                     "qorvhost: '%s' holds no printer reply: neither a device ID (KEY:value; "
+                     "fields) nor PJL answers (@PJL lines)\n",
                      path.c_str());
         return 1;
     }
@@ -235,7 +288,8 @@ int run(HostContext& ctx) {
                      static_cast<unsigned>(why));
         exitCode = 1;
     } else {
-        PrintRecord(record);
+        const UINT codePage = LanguageCodePage(language);
+        PrintRecord(record, codePage);
         // The status texts of the record, as a monitor asks for them.
         PrnInfoEx base{};
         base.dwVersion = kPrnInfoMinVersion;
@@ -250,7 +304,7 @@ int run(HostContext& ctx) {
             DWORD size = sizeof text;
             std::printf("  %-16s", variant == 1 ? "short" : "long");
             if (lib.PatGetStatusString(1, status, 3, variant, text, &size)) {
-                std::stringstream lines(ForDisplay(text, language));
+                std::stringstream lines(ToUtf8(text, codePage));
                 std::string line;
                 for (bool first = true; std::getline(lines, line); first = false)
                     std::printf("%s%s\n", first ? "" : "                  ", line.c_str());

@@ -69,6 +69,33 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
         << run.output;
 }
 
+// Record texts come in the reply's code page, the chosen language's, and are shown as UTF-8:
+// a Shift-JIS model name and version (whose trail bytes are "\\" and "[") under Japanese; under
+// English the same bytes are code page 1252 characters and the "[" ends the version's answer.
+TEST_F(HostStatusTest, RecordTextsAreShownInUtf8) {
+    std::string reply =
+        file("sjis.txt", "MFG:ZOPRA;MDL:\x83v\x83\x8a\x83\x93\x83^;\r\n"
+                         "\x1b%-12345X@PJL INFO CONFIG\r\n"
+                         "VERSION [1 ENUMERATED]\r\n\tKXDL = \x83\\\x81[\x83X\r\n\f");
+    struct Case {
+        const char* language;
+        const char* model;
+        const char* version;
+    } cases[] = {
+        {"JP", "model           \xe3\x83\x97\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xbf\n",
+         "emulations      1 (\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9)\n"},
+        {"EN", "model           \xc6\x92v\xc6\x92\xc5\xa0\xc6\x92\xe2\x80\x9c\xc6\x92^\n",
+         "emulations      -\n"},
+    };
+    for (const Case& c : cases) {
+        HostRun run = RunHost("--root " + root() + " status " + reply + " " + c.language);
+        ASSERT_EQ(run.exit, 0) << run.output;
+        EXPECT_NE(run.output.find(c.model), std::string::npos) << c.language << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.version), std::string::npos) << c.language << "\n"
+                                                                 << run.output;
+    }
+}
+
 // A reply cut short or breaking the reply grammar shows what was read before the break.
 TEST_F(HostStatusTest, ABrokenReplyShowsWhatWasReadBeforeTheBreak) {
     for (const char* content : {"@PJL INFO CONFIG\r\nMEMORY=1048576\r\nDUPLEX\r\n\tINTRAY",
@@ -86,7 +113,12 @@ TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
         const char* message;
     } cases[] = {
         {"status " + (dir_ / "missing.txt").string(), 1, "cannot read the reply file"},
-        {"status " + file("empty.txt", ""), 1, "neither a device ID nor PJL answers"},
+        {"status " + file("empty.txt", ""), 1, "holds no printer reply"},
+        {"status " + file("blank.txt", " \r\n\t\r\n"), 1, "holds no printer reply"},
+        {"status " + file("text.txt", "hello world\r\n"), 1, "holds no printer reply"},
+        {"status " + file("exit.txt", "\x1b%-12345X\r\n"), 1, "holds no printer reply"},
+        {"status " + file("opening.txt", "\x1b%-12345X@PJL\r\n\x1b%-12345X"), 1,
+         "holds no printer reply"},
         {"status " + file("ok.txt", "@PJL INFO CONFIG\r\nDUPLEX\r\n\f") + " xx", 2,
          "unknown language"},
         {"status", 2, "usage: qorvhost status"},
