@@ -16,6 +16,7 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
+#include "bench/description_generator.h"
 #include "bench/heap.h"
 #include "support/paths.h"
 
@@ -66,6 +67,43 @@ void BM_LoadStoredQK7700(benchmark::State& state) {
 BENCHMARK(BM_LoadStoredQK7700)->Unit(benchmark::kMicrosecond);
 
 using Clock = std::chrono::steady_clock;
+
+double CompileNs(const std::string& text) {
+    const Clock::time_point t0 = Clock::now();
+    size_t size = 0;
+    void* image = DescBuildImage(DescParseBuffer(text.data(), text.size()), &size);
+    DescRelocateImage(image);
+    const Clock::time_point t1 = Clock::now();
+    benchmark::DoNotOptimize(image);
+    DescFree(image);
+    return image ? std::chrono::duration<double, std::nano>(t1 - t0).count() : -1;
+}
+
+// Compile time against the size of the description: the QK7700 description, and one made of
+// it with its rules repeated (100 copies, about 30 times the bytes), compiled in turn. The
+// time ratio over the byte ratio is 1 for a compiler linear in the description.
+void BM_CompileTimeLinearInSize(benchmark::State& state) {
+    const std::string small = ModelText();
+    const std::string large = descgen::Generate(small, 100);
+    double smallNs = 0, largeNs = 0;
+    for (auto _ : state) {
+        const double a = CompileNs(small);
+        const double b = CompileNs(large);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("a description does not compile");
+            break;
+        }
+        smallNs += a;
+        largeNs += b;
+    }
+    if (smallNs <= 0)
+        return;
+    const double byteRatio = static_cast<double>(large.size()) / static_cast<double>(small.size());
+    state.counters["byte_ratio"] = byteRatio;
+    state.counters["time_ratio"] = largeNs / smallNs;
+    state.counters["time_ratio_per_byte_ratio"] = largeNs / smallNs / byteRatio;
+}
+BENCHMARK(BM_CompileTimeLinearInSize)->Unit(benchmark::kMillisecond);
 
 // What a context's first load costs in a new process when the BCS file is fresh (read, check,
 // relocate) against when it must compile the data file; counters give both and the ratio.

@@ -59,8 +59,9 @@ struct NumberKey {
     bool operator==(const NumberKey& o) const { return value == o.value; }
 };
 
-// Open addressing with linear probing, at most half full.
-template <class Key> class HashIndex {
+// Open addressing with linear probing, at most half full; each key holds one value (a row
+// number unless said otherwise).
+template <class Key, class Value = int32_t> class HashIndex {
   public:
     HashIndex() = default;
     HashIndex(const HashIndex&) = delete;
@@ -72,8 +73,8 @@ template <class Key> class HashIndex {
         complete_ = false;
     }
 
-    // Adds a row unless its key is there already (the first row stays).
-    bool Add(const Key& key, int32_t row) {
+    // Adds a value unless its key is there already (the first value stays).
+    bool Add(const Key& key, Value row) {
         if (2 * (count_ + 1) > size_ && !Grow()) {
             complete_ = false;
             return false;
@@ -82,18 +83,24 @@ template <class Key> class HashIndex {
         return true;
     }
 
-    // The row of `key`, or -1.
-    int32_t Find(const Key& key) const {
+    // The value of `key`, or null.
+    const Value* Lookup(const Key& key) const {
         if (!slots_)
-            return -1;
+            return nullptr;
         const size_t mask = size_ - 1;
         for (size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
             if (s.key.Empty())
-                return -1;
+                return nullptr;
             if (s.key == key)
-                return s.row;
+                return &s.row;
         }
+    }
+
+    // The row of `key`, or -1 (row-number indexes).
+    int32_t Find(const Key& key) const {
+        const Value* v = Lookup(key);
+        return v ? *v : -1;
     }
 
     bool complete() const { return complete_; }
@@ -108,10 +115,10 @@ template <class Key> class HashIndex {
   private:
     struct Slot {
         Key key{};
-        int32_t row = -1;
+        Value row{};
     };
 
-    void Insert(const Key& key, int32_t row) {
+    void Insert(const Key& key, Value row) {
         const size_t mask = size_ - 1;
         for (size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];

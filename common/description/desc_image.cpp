@@ -144,27 +144,47 @@ uint16_t BaseType(uint16_t type) {
     return static_cast<uint16_t>(type & ~DESC_UI_MODIFIERS);
 }
 
+// Positions in a list by number (or key symbol), the first record of a number winning.
+template <class T, class KeyOf>
+bool IndexList(const T* head, qorv::NumberIndex* index, KeyOf keyOf) {
+    int32_t i = 0;
+    for (; head; head = head->next, ++i)
+        if (!index->Add(qorv::NumberKey::Of(keyOf(head)), i))
+            return false;
+    return true;
+}
+
 struct Layout {
+    Layout(DescParse* parse, Writer writer) : p(parse), w(writer) {}
+
     DescParse* p;
     Writer w;
-    Offsets judges;         // tagged offset of each Judge's code, in list order
-    Offsets blocks[6];      // tagged offset of each block's first row, in list order
-    size_t constraintFirst; // plain offset of the first constraint record
-    Offsets strings;        // offset of each command string's text, in list order
+    Offsets judges;             // tagged offset of each Judge's code, in list order
+    Offsets blocks[6];          // tagged offset of each block's first row, in list order
+    size_t constraintFirst = 0; // plain offset of the first constraint record
+    Offsets strings;            // offset of each command string's text, in list order
+    // Serializing only: list positions by Judge, block or command-string number, and of the
+    // first constraint record of each key symbol.
+    bool indexed = false;
+    qorv::NumberIndex judgeAt;
+    qorv::NumberIndex blockAt[6];
+    qorv::NumberIndex stringAt;
+    qorv::NumberIndex constraintAt;
+    ListArray<const DescCmdString> stringList;
+
+    static uint64_t Number(int64_t n) { return static_cast<uint64_t>(n); }
 
     uint64_t JudgeRef(int32_t number) const {
-        size_t i = 0;
-        for (const DescJudge* j = p->judges; j; j = j->next, ++i)
-            if (j->number == number && number != 0)
-                return judges.at ? judges.at[i] : 0;
-        return 0;
+        if (number == 0 || !indexed)
+            return 0;
+        int32_t i = judgeAt.Find(qorv::NumberKey::Of(Number(number)));
+        return i >= 0 && judges.at ? judges.at[i] : 0;
     }
     uint64_t BlockRef(int kind, int32_t number) const {
-        size_t i = 0;
-        for (const DescRuleBlock* b = p->blocks[kind]; b; b = b->next, ++i)
-            if (b->number == number && number != 0)
-                return blocks[kind].at ? blocks[kind].at[i] : 0;
-        return 0;
+        if (number == 0 || !indexed)
+            return 0;
+        int32_t i = blockAt[kind].Find(qorv::NumberKey::Of(Number(number)));
+        return i >= 0 && blocks[kind].at ? blocks[kind].at[i] : 0;
     }
 
     bool Prepare() {
@@ -173,7 +193,16 @@ struct Layout {
         for (int kind : kRuleOrder)
             if (!blocks[kind].Make(CountList(p->blocks[kind])))
                 return false;
-        return true;
+        auto number = [](const auto* r) { return Number(r->number); };
+        bool ok = stringList.Make(p->commandStrings) && IndexList(p->judges, &judgeAt, number) &&
+                  IndexList(p->commandStrings, &stringAt, number) &&
+                  IndexList(p->constraints, &constraintAt, [](const DescRuleRow* r) {
+                      return uint64_t{static_cast<uint16_t>(r->field[0])};
+                  });
+        for (int kind : kRuleOrder)
+            ok = ok && IndexList(p->blocks[kind], &blockAt[kind], number);
+        indexed = ok;
+        return ok;
     }
 
     // ---- rule area ----
@@ -257,11 +286,10 @@ struct Layout {
     }
 
     size_t ConstraintFor(uint16_t symbol) const {
-        size_t at = constraintFirst;
-        for (const DescRuleRow* r = p->constraints; r; r = r->next, at += 72)
-            if (static_cast<uint16_t>(r->field[0]) == symbol)
-                return at;
-        return 0;
+        if (!indexed)
+            return 0;
+        int32_t i = constraintAt.Find(qorv::NumberKey::Of(symbol));
+        return i >= 0 ? constraintFirst + 72 * static_cast<size_t>(i) : 0;
     }
 
     // ---- item area ----
@@ -378,15 +406,15 @@ struct Layout {
         if (!all.Make(p->items))
             return false;
         DescNode** order = static_cast<DescNode**>(DescAlloc(sizeof(DescNode*) * (all.count + 1)));
-        auto* baseSymbols = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
+        // Each base symbol once, with its position in the tables below.
+        qorv::NumberIndex baseAt;
         // The type of the definition whose data each base symbol holds: a variant takes that
         // data only when it is data of its own type (a variant copied from an Identity item
         // can meet a later definition of another type).
         auto* baseTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
         Offsets baseData;
-        if (!order || !baseSymbols || !baseTypes || !baseData.Make(all.count)) {
+        if (!order || !baseTypes || !baseData.Make(all.count)) {
             DescFree(order);
-            DescFree(baseSymbols);
             DescFree(baseTypes);
             return false;
         }
@@ -397,11 +425,12 @@ struct Layout {
                 continue;
             order[n++] = node;
             uint16_t base = node->identity ? node->variant : node->symbol;
-            size_t k = 0;
-            while (k < bases && baseSymbols[k] != base)
-                ++k;
-            if (k == bases) {
-                baseSymbols[bases] = base;
+            if (baseAt.Find(qorv::NumberKey::Of(base)) < 0) {
+                if (!baseAt.Add(qorv::NumberKey::Of(base), static_cast<int32_t>(bases))) {
+                    DescFree(order);
+                    DescFree(baseTypes);
+                    return false;
+                }
                 baseData.at[bases++] = 0;
             }
         }
@@ -418,16 +447,15 @@ struct Layout {
             size_t data = 0;
             if (node->variant == 0) {
                 ok = ValueData(node, &data);
-                for (size_t k = 0; k < bases; ++k)
-                    if (baseSymbols[k] == node->symbol) {
-                        baseData.at[k] = data;
-                        baseTypes[k] = BaseType(node->type);
-                    }
+                if (int32_t k = baseAt.Find(qorv::NumberKey::Of(node->symbol)); k >= 0) {
+                    baseData.at[k] = data;
+                    baseTypes[k] = BaseType(node->type);
+                }
             } else if (node->data) {
                 uint16_t base = node->identity ? node->variant : node->symbol;
-                for (size_t k = 0; k < bases; ++k)
-                    if (baseSymbols[k] == base && baseTypes[k] == BaseType(node->type))
-                        data = baseData.at[k];
+                int32_t k = baseAt.Find(qorv::NumberKey::Of(base));
+                if (k >= 0 && baseTypes[k] == BaseType(node->type))
+                    data = baseData.at[k];
             }
             size_t pair = 0;
             if (node->pair) {
@@ -455,22 +483,21 @@ struct Layout {
         if (header)
             Put64(header, 40, next);
         DescFree(order);
-        DescFree(baseSymbols);
         DescFree(baseTypes);
         return ok;
     }
 
     // ---- text and command area ----
     uint64_t StringLength(int64_t number, size_t* text) const {
-        size_t i = 0;
-        for (const DescCmdString* s = p->commandStrings; s; s = s->next, ++i) {
-            if (s->number == number) {
-                *text = strings.at ? strings.at[i] : 0;
-                return static_cast<uint64_t>(s->length);
-            }
-        }
         *text = 0;
-        return 0;
+        // Numbers of command strings are 32-bit; a wider one names none.
+        if (!indexed || number != static_cast<int32_t>(number))
+            return 0;
+        int32_t i = stringAt.Find(qorv::NumberKey::Of(Number(static_cast<int32_t>(number))));
+        if (i < 0)
+            return 0;
+        *text = strings.at ? strings.at[i] : 0;
+        return static_cast<uint64_t>(stringList.at[i]->length);
     }
 
     bool CmdList(const DescCmdItem* head, size_t* result) {
@@ -582,25 +609,30 @@ struct Layout {
 };
 } // namespace
 
+// Counted from the lists alone; only the serializer lays the rule area out.
 size_t DescRuleAreaSize(const DescParse* parse) {
-    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
-    l.RuleArea();
-    return l.w.pos;
+    size_t size = 0;
+    for (const DescJudge* j = parse->judges; j; j = j->next)
+        size += j->size;
+    for (int kind : kRuleOrder)
+        for (const DescRuleBlock* b = parse->blocks[kind]; b; b = b->next)
+            size += kRowSize[kind] * CountList(b->rows);
+    return size + 72 * CountList(parse->constraints);
 }
 
 size_t DescItemAreaSize(const DescParse* parse) {
-    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
+    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}};
     return l.ItemArea(nullptr) ? l.w.pos : 0;
 }
 
 size_t DescTextAreaSize(const DescParse* parse) {
-    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}, {}, {}, 0, {}};
+    Layout l{const_cast<DescParse*>(parse), {nullptr, 0, 0}};
     return l.TextArea(nullptr) ? l.w.pos : 0;
 }
 
 int DescSerializeImage(void* block, DescParse* parse) {
     auto* image = static_cast<uint8_t*>(block);
-    Layout l{parse, {image, DESC_HEADER_SIZE, Get32(image, 32)}, {}, {}, 0, {}};
+    Layout l{parse, {image, DESC_HEADER_SIZE, Get32(image, 32)}};
     bool ok = l.Prepare();
     if (ok) {
         // The header is built in place; the areas never write below DESC_HEADER_SIZE.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/description/desc_parse.h"
+#include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
 #include "common/description/str_convert.h"
 
@@ -49,6 +50,10 @@ int32_t DescLookupBool(const char* name) {
 }
 
 DescNode* DescFindNodeBySymbol(uint16_t symbol, const DescParse* parse) {
+    if (parse->index && parse->index->nodeBySymbol.complete()) {
+        DescNode* const* n = parse->index->nodeBySymbol.Lookup(qorv::NumberKey::Of(symbol));
+        return n ? *n : nullptr;
+    }
     for (DescNode* n = parse->items; n; n = n->next)
         if (n->symbol == symbol)
             return n;
@@ -56,6 +61,11 @@ DescNode* DescFindNodeBySymbol(uint16_t symbol, const DescParse* parse) {
 }
 
 DescNode* DescFindNodeVariant(uint16_t symbol, uint16_t variant, const DescParse* parse) {
+    if (parse->index && parse->index->nodeByVariant.complete()) {
+        DescNode* const* n = parse->index->nodeByVariant.Lookup(
+            qorv::NumberKey::Of((uint32_t{symbol} << 16) | variant));
+        return n ? *n : nullptr;
+    }
     for (DescNode* n = parse->items; n; n = n->next)
         if (n->symbol == symbol && n->variant == variant)
             return n;
@@ -346,10 +356,11 @@ int DescParseOpenUI(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     p->openKey = name;
     p->openSymbol = node->symbol;
     p->openVariant = node->variant;
-    DescNode** tail = &p->items;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = node;
+    DescAppend(&p->items, &p->index->itemTail, node);
+    // A failed entry leaves its index incomplete, and the finders then walk the list.
+    p->index->nodeBySymbol.Add(qorv::NumberKey::Of(node->symbol), node);
+    p->index->nodeByVariant.Add(qorv::NumberKey::Of((uint32_t{node->symbol} << 16) | node->variant),
+                                node);
     return 1;
 }
 
@@ -865,9 +876,6 @@ int DescParseCommandString(DescParse* p, DescStatement* s, const DescHandlerRow*
     cs->number = DescParseNumber(s->option.bytes);
     cs->length = static_cast<int32_t>(std::strlen(text) + 1);
     cs->text = text;
-    DescCmdString** tail = &p->commandStrings;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = cs;
+    DescAppend(&p->commandStrings, &p->index->stringTail, cs);
     return 1;
 }

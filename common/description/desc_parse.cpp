@@ -2,7 +2,9 @@
 #include "common/description/desc_parse.h"
 
 #include <cstring>
+#include <new>
 
+#include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
 
 const DescHandlerRow DescKeywordTable[24] = {
@@ -34,8 +36,14 @@ const DescHandlerRow DescKeywordTable[24] = {
 
 DescParse* DescNewParse(const DescSymbols* symbols) {
     DescParse* parse = DescNew<DescParse>();
-    if (parse)
-        parse->symbols = symbols ? symbols : DescDefaultSymbols();
+    if (!parse)
+        return nullptr;
+    parse->symbols = symbols ? symbols : DescDefaultSymbols();
+    parse->index = new (std::nothrow) DescParseIndex;
+    if (!parse->index) {
+        DescFree(parse);
+        return nullptr;
+    }
     return parse;
 }
 
@@ -77,6 +85,7 @@ void DescFreeParse(DescParse* parse) {
     DescFree(parse->uiResDllName);
     DescFree(parse->excDepDllName);
     DescFree(parse->openKey);
+    delete parse->index;
     DescFree(parse);
 }
 

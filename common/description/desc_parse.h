@@ -146,8 +146,9 @@ struct DescParse {
     DescJudge* judges;
     DescRuleBlock* blocks[6]; // by DescRuleKind (Judge unused)
     DescRuleRow* constraints;
-    uint32_t statements; // statements read
-    uint32_t rejected;   // statements the reader or a handler refused
+    uint32_t statements;          // statements read
+    uint32_t rejected;            // statements the reader or a handler refused
+    struct DescParseIndex* index; // list tails and lookups (desc_parse_index.h)
 };
 
 struct DescHandlerRow;

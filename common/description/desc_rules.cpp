@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/description/desc_parse.h"
+#include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
 
 // ---- block-name lists ----
@@ -15,12 +16,18 @@ struct NameEntry {
     int32_t number;
 };
 
-// One list per rule kind, shared by the process and used by one compilation at a time.
+// One list per rule kind, shared by the process and used by one compilation at a time, with
+// its tail and an index of its names (the first entry of a name wins, as in the list).
 std::mutex gNameListLock;
 NameEntry* gNameLists[6];
+NameEntry** gNameTails[6];
+qorv::HashIndex<qorv::NameKey, const NameEntry*> gNameIndex[6];
 
 void ClearNameLists() {
-    for (NameEntry*& head : gNameLists) {
+    for (int kind = 0; kind < 6; ++kind) {
+        gNameIndex[kind].Clear();
+        gNameTails[kind] = nullptr;
+        NameEntry*& head = gNameLists[kind];
         while (head) {
             NameEntry* next = head->next;
             DescFree(head->name);
@@ -40,13 +47,15 @@ void AddName(int kind, const char* name, int32_t number) {
         return;
     }
     entry->number = number;
-    NameEntry** tail = &gNameLists[kind];
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = entry;
+    DescAppend(&gNameLists[kind], &gNameTails[kind], entry);
+    gNameIndex[kind].Add(qorv::NameKey::Of(entry->name), entry);
 }
 
 int32_t FindName(int kind, const char* name) {
+    if (gNameIndex[kind].complete()) {
+        const NameEntry* const* e = gNameIndex[kind].Lookup(qorv::NameKey::Of(name));
+        return e ? (*e)->number : 0;
+    }
     for (NameEntry* e = gNameLists[kind]; e; e = e->next)
         if (std::strcmp(e->name, name) == 0)
             return e->number;
@@ -146,6 +155,11 @@ int32_t DescResolveRef(const char* text, int32_t kind) {
 }
 
 const DescJudge* DescFindJudge(const DescParse* parse, int32_t number) {
+    if (parse->index && parse->index->judgeByNumber.complete()) {
+        DescJudge* const* j =
+            parse->index->judgeByNumber.Lookup(qorv::NumberKey::Of(static_cast<uint32_t>(number)));
+        return j ? *j : nullptr;
+    }
     for (const DescJudge* j = parse->judges; j; j = j->next)
         if (j->number == number)
             return j;
@@ -473,10 +487,7 @@ int ParseBlock(DescParse* p, DescStatement* s, int kind) {
     }
     block->number = number;
     block->rows = rows;
-    DescRuleBlock** tail = &p->blocks[kind];
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = block;
+    DescAppend(&p->blocks[kind], &p->index->blockTail[kind], block);
     return 1;
 }
 } // namespace
@@ -498,10 +509,8 @@ int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     judge->number = number;
     judge->size = size;
     judge->code = code;
-    DescJudge** tail = &p->judges;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = judge;
+    DescAppend(&p->judges, &p->index->judgeTail, judge);
+    p->index->judgeByNumber.Add(qorv::NumberKey::Of(static_cast<uint32_t>(number)), judge);
     return 1;
 }
 
@@ -527,10 +536,16 @@ int DescParseExclusive(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     if (!ok) {
         return 0;
     }
-    DescRuleRow** tail = &p->constraints;
+    // The rows join the list through its kept tail, which then moves to their end.
+    DescRuleRow**& tail = p->index->constraintTail;
+    if (!tail) {
+        tail = &p->constraints;
+        while (*tail)
+            tail = &(*tail)->next;
+    }
+    *tail = rows;
     while (*tail)
         tail = &(*tail)->next;
-    *tail = rows;
     return 1;
 }
 
@@ -552,4 +567,11 @@ void DescFreeRuleBlocks(DescParse* parse) {
     }
     FreeRows(parse->constraints);
     parse->constraints = nullptr;
+    if (DescParseIndex* index = parse->index) {
+        index->judgeTail = nullptr;
+        index->constraintTail = nullptr;
+        for (DescRuleBlock**& tail : index->blockTail)
+            tail = nullptr;
+        index->judgeByNumber.Clear();
+    }
 }

@@ -1,0 +1,30 @@
+// What a compilation keeps beside its lists so that each statement costs the same however long
+// the description grows: the tail of every list (appending walks nothing) and the records by
+// number or symbol (a reference is one probe). The lists stay the record of file order; the
+// indexes only point into them, the first record of a key winning as a walk would find it.
+#pragma once
+
+#include "common/description/desc_parse.h"
+#include "common/name_index.h"
+
+struct DescParseIndex {
+    DescNode** itemTail = nullptr;
+    DescCmdString** stringTail = nullptr;
+    DescJudge** judgeTail = nullptr;
+    DescRuleBlock** blockTail[6] = {};
+    DescRuleRow** constraintTail = nullptr;
+    qorv::HashIndex<qorv::NumberKey, DescNode*> nodeBySymbol;  // the first node of a key
+    qorv::HashIndex<qorv::NumberKey, DescNode*> nodeByVariant; // symbol << 16 | variant
+    qorv::HashIndex<qorv::NumberKey, DescJudge*> judgeByNumber;
+};
+
+// Appends `record` to a list through its kept tail (set to the list's end when unknown).
+template <class T> void DescAppend(T** head, T*** tail, T* record) {
+    if (!*tail) {
+        *tail = head;
+        while (**tail)
+            *tail = &(**tail)->next;
+    }
+    **tail = record;
+    *tail = &record->next;
+}
