@@ -14,6 +14,7 @@
 #include "common/description/desc_cache.h"
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
+#include "common/description/desc_reader.h"
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
 #include "bench/description_generator.h"
@@ -105,8 +106,20 @@ void BM_CompileTimeLinearInSize(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileTimeLinearInSize)->Unit(benchmark::kMillisecond);
 
+// The BCS file's bytes copied into a new block through the same file services, nothing more:
+// the floor under a load of the file.
+void* CopyBcsBytes(const std::u16string& dataFile) {
+    WCHAR name[kDescBcsNameChars];
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!DescMakeBcsName(name, dataFile.c_str()) || !DescReadWholeFile(name, &bytes, &size))
+        return nullptr;
+    return bytes;
+}
+
 // What a context's first load costs in a new process when the BCS file is fresh (read, check,
-// relocate) against when it must compile the data file; counters give both and the ratio.
+// relocate) against when it must compile the data file, and against only copying the BCS
+// file's bytes; counters give the times and the ratios.
 void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     const char* previous = std::getenv("QORV_MACHINE_ROOT");
     const std::string previousRoot = previous ? previous : "";
@@ -125,7 +138,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     if (!probe) {
         state.SkipWithError(root.empty() ? error.c_str() : "no usable BCS file was written");
     } else {
-        double compileNs = 0, loadNs = 0;
+        double compileNs = 0, loadNs = 0, copyNs = 0;
         for (auto _ : state) {
             Clock::time_point t0 = Clock::now();
             DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
@@ -134,6 +147,11 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
             if (loaded)
                 DescRelocateImage(loaded);
             Clock::time_point t2 = Clock::now();
+            void* copy = CopyBcsBytes(dataFile);
+            Clock::time_point t3 = Clock::now();
+            benchmark::DoNotOptimize(copy);
+            DescFree(copy);
+            copyNs += std::chrono::duration<double, std::nano>(t3 - t2).count();
             benchmark::DoNotOptimize(compiled);
             benchmark::DoNotOptimize(loaded);
             if (!compiled || !loaded)
@@ -147,6 +165,8 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
         state.counters["compile_us"] = compileNs / n / 1000.0;
         state.counters["bcs_load_us"] = loadNs / n / 1000.0;
         state.counters["compile_per_load"] = loadNs > 0 ? compileNs / loadNs : 0;
+        state.counters["copy_us"] = copyNs / n / 1000.0;
+        state.counters["load_per_copy"] = copyNs > 0 ? loadNs / copyNs : 0;
     }
     DescFree(probe);
     DescFree(written);
