@@ -155,6 +155,65 @@ template <class Key, class Value = int32_t> class HashIndex {
     bool complete_ = true;
 };
 
+// An index over the rows of a constant table, sized once and holding only row numbers: a
+// slot is row + 1 (0 empty), and a probe compares with the row itself. Cheap to build, so a
+// process that looks up a few names does not pay for more than it uses.
+class RowIndex {
+  public:
+    RowIndex() = default;
+    RowIndex(const RowIndex&) = delete;
+    RowIndex& operator=(const RowIndex&) = delete;
+    ~RowIndex() {
+        delete[] slots_;
+        slots_ = nullptr; // a lookup from a later destructor at exit walks its table
+    }
+
+    // Indexes rows 0..count-1 for which `hashOf(row, &hash)` is true; a row whose key an
+    // earlier row has (`sameKey(earlier, row)`) is left out. False out of memory.
+    template <class HashOf, class SameKey>
+    bool Build(size_t count, HashOf hashOf, SameKey sameKey) {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        uint32_t* slots = new (std::nothrow) uint32_t[size]();
+        if (!slots)
+            return false;
+        const size_t mask = size - 1;
+        for (size_t row = 0; row < count; ++row) {
+            uint32_t h = 0;
+            if (!hashOf(row, &h))
+                continue;
+            for (size_t i = h & mask;; i = (i + 1) & mask) {
+                if (slots[i] == 0) {
+                    slots[i] = static_cast<uint32_t>(row + 1);
+                    break;
+                }
+                if (sameKey(slots[i] - 1, row))
+                    break;
+            }
+        }
+        mask_ = mask;
+        slots_ = slots;
+        return true;
+    }
+
+    bool built() const { return slots_ != nullptr; }
+
+    // The first row with the key hashed to `hash` that `matches(row)` accepts, or -1.
+    template <class Matches> int32_t Find(uint32_t hash, Matches matches) const {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == 0)
+                return -1;
+            if (matches(slots_[i] - 1))
+                return static_cast<int32_t>(slots_[i] - 1);
+        }
+    }
+
+  private:
+    uint32_t* slots_ = nullptr;
+    size_t mask_ = 0;
+};
+
 using NameIndex = HashIndex<NameKey>;
 using NumberIndex = HashIndex<NumberKey>;
 

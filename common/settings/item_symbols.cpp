@@ -2,6 +2,7 @@
 // members and messages.
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "common/name_index.h"
 #include "common/settings/context.h"
@@ -58,60 +59,141 @@ bool SameName(const char* a, const char* b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
 
-// Indexes over the constant tables, built once on first use (the static's guard serialises
-// threads that arrive together) and read-only afterwards.
-struct SymbolIndexes {
-    qorv::NameIndex keyByName;
-    qorv::NumberIndex keyBySymbol;
-    qorv::NameIndex valueByName[2];   // option values, resource ids
-    qorv::NumberIndex valueByItem[2]; // item id << 16 | value
-    qorv::NameIndex messageByName;
-    qorv::NameIndex groupByName;      // the template's groups
-    qorv::NumberIndex memberBySymbol; // the template's members: group << 16 | member
-
-    SymbolIndexes() {
-        for (int i = 0; i < static_cast<int>(std::size(kKeySymbols)); ++i) {
-            if (kKeySymbols[i].name)
-                keyByName.Add(qorv::NameKey::Of(kKeySymbols[i].name), i);
-            keyBySymbol.Add(qorv::NumberKey::Of(kKeySymbols[i].symbolId), i);
-        }
-        const SymbolTable* tables[2] = {&kOptionTable, &kResourceTable};
-        for (int t = 0; t < 2; ++t) {
-            const ValueSymbol* rows = static_cast<const ValueSymbol*>(tables[t]->rows);
-            for (int i = 0; i < tables[t]->count; ++i) {
-                if (rows[i].name)
-                    valueByName[t].Add(qorv::NameKey::Of(rows[i].name), i);
-                valueByItem[t].Add(
-                    qorv::NumberKey::Of((uint64_t{rows[i].itemId} << 16) | rows[i].value), i);
-            }
-        }
-        for (int i = 0; i < static_cast<int>(std::size(kMessageSymbols)); ++i)
-            if (kMessageSymbols[i].name)
-                messageByName.Add(qorv::NameKey::Of(kMessageSymbols[i].name), i);
-        const GroupTable* groups = GroupTemplateTable();
-        for (int g = 0; groups && groups->items && g < groups->count; ++g) {
-            const OptionGroup& group = groups->items[g];
-            if (group.name)
-                groupByName.Add(qorv::NameKey::Of(group.name), g);
-            for (int m = 0; group.members && m < group.memberCount; ++m)
-                memberBySymbol.Add(
-                    qorv::NumberKey::Of(static_cast<uint16_t>(group.members[m].symbolId)),
-                    (g << 16) | m);
-        }
-    }
-};
-
-const SymbolIndexes& Indexes() {
-    static const SymbolIndexes indexes;
-    return indexes;
+// Indexes over the constant tables, each built on its first use (the static's guard makes
+// threads that arrive together wait for one build) and read-only afterwards. Out of memory an
+// index stays unbuilt and its lookups walk the table.
+template <class Row, class NameOf>
+void IndexNames(qorv::RowIndex& index, const Row* rows, size_t count, NameOf nameOf) {
+    index.Build(
+        count,
+        [&](size_t r, uint32_t* hash) {
+            size_t length = 0;
+            const char* name = nameOf(rows[r]);
+            return name && (*hash = qorv::NameHash(name, &length), true);
+        },
+        [&](size_t a, size_t b) { return std::strcmp(nameOf(rows[a]), nameOf(rows[b])) == 0; });
 }
 
-// The row an index gives, or the first row the walk finds when the index is incomplete.
-template <class Row, class Key, class Match>
-const Row* Lookup(const qorv::HashIndex<Key>& index, const Key& key, const Row* rows, int count,
+template <class Row, class NumberOf>
+void IndexNumbers(qorv::RowIndex& index, const Row* rows, size_t count, NumberOf numberOf) {
+    index.Build(
+        count,
+        [&](size_t r, uint32_t* hash) {
+            *hash = qorv::NumberHash(numberOf(rows[r]));
+            return true;
+        },
+        [&](size_t a, size_t b) { return numberOf(rows[a]) == numberOf(rows[b]); });
+}
+
+struct BuiltIndex {
+    template <class Build> explicit BuiltIndex(Build build) { build(index); }
+    qorv::RowIndex index;
+};
+
+const char* KeyName(const KeySymbol& r) {
+    return r.name;
+}
+uint64_t KeySymbolOf(const KeySymbol& r) {
+    return r.symbolId;
+}
+const char* ValueName(const ValueSymbol& r) {
+    return r.name;
+}
+uint64_t ValueOfItem(const ValueSymbol& r) {
+    return (uint64_t{r.itemId} << 16) | r.value;
+}
+const char* MessageName(const MessageSymbol& r) {
+    return r.name;
+}
+const char* GroupName(const OptionGroup& g) {
+    return g.name;
+}
+
+const SymbolTable& ValueTable(int which) {
+    return which == 0 ? kOptionTable : kResourceTable;
+}
+
+const qorv::RowIndex& KeyNameIndex() {
+    static const BuiltIndex built(
+        [](qorv::RowIndex& i) { IndexNames(i, kKeySymbols, std::size(kKeySymbols), KeyName); });
+    return built.index;
+}
+const qorv::RowIndex& KeySymbolIndex() {
+    static const BuiltIndex built([](qorv::RowIndex& i) {
+        IndexNumbers(i, kKeySymbols, std::size(kKeySymbols), KeySymbolOf);
+    });
+    return built.index;
+}
+const qorv::RowIndex& ValueNameIndex(int which) {
+    static const BuiltIndex built[2] = {
+        BuiltIndex([](qorv::RowIndex& i) {
+            IndexNames(i, RowsOf<ValueSymbol>(&kOptionTable), kOptionTable.count, ValueName);
+        }),
+        BuiltIndex([](qorv::RowIndex& i) {
+            IndexNames(i, RowsOf<ValueSymbol>(&kResourceTable), kResourceTable.count, ValueName);
+        })};
+    return built[which].index;
+}
+const qorv::RowIndex& ValueItemIndex(int which) {
+    static const BuiltIndex built[2] = {BuiltIndex([](qorv::RowIndex& i) {
+                                            IndexNumbers(i, RowsOf<ValueSymbol>(&kOptionTable),
+                                                         kOptionTable.count, ValueOfItem);
+                                        }),
+                                        BuiltIndex([](qorv::RowIndex& i) {
+                                            IndexNumbers(i, RowsOf<ValueSymbol>(&kResourceTable),
+                                                         kResourceTable.count, ValueOfItem);
+                                        })};
+    return built[which].index;
+}
+const qorv::RowIndex& MessageNameIndex() {
+    static const BuiltIndex built([](qorv::RowIndex& i) {
+        IndexNames(i, kMessageSymbols, std::size(kMessageSymbols), MessageName);
+    });
+    return built.index;
+}
+const qorv::RowIndex& GroupNameIndex() {
+    static const BuiltIndex built([](qorv::RowIndex& i) {
+        const GroupTable* groups = GroupTemplateTable();
+        IndexNames(i, groups->items, static_cast<size_t>(groups->count), GroupName);
+    });
+    return built.index;
+}
+
+// The template's group members in table order (group, then member), for the index by symbol.
+struct MemberRef {
+    int group;
+    int member;
+};
+const std::vector<MemberRef>& TemplateMembers() {
+    static const std::vector<MemberRef> members = [] {
+        std::vector<MemberRef> out;
+        const GroupTable* groups = GroupTemplateTable();
+        for (int g = 0; groups && groups->items && g < groups->count; ++g)
+            for (int m = 0; groups->items[g].members && m < groups->items[g].memberCount; ++m)
+                out.push_back({g, m});
+        return out;
+    }();
+    return members;
+}
+GroupMember* TemplateMember(const MemberRef& ref) {
+    return &GroupTemplateTable()->items[ref.group].members[ref.member];
+}
+uint64_t MemberSymbol(const MemberRef& ref) {
+    return static_cast<uint16_t>(TemplateMember(ref)->symbolId);
+}
+const qorv::RowIndex& MemberSymbolIndex() {
+    static const BuiltIndex built([](qorv::RowIndex& i) {
+        IndexNumbers(i, TemplateMembers().data(), TemplateMembers().size(), MemberSymbol);
+    });
+    return built.index;
+}
+
+// The first row of the key: through the index, or by walking the table when it is unbuilt.
+template <class Row, class Match>
+const Row* Lookup(const qorv::RowIndex& index, uint32_t hash, const Row* rows, int count,
                   Match match) {
-    if (index.complete()) {
-        int32_t row = index.Find(key);
+    if (index.built()) {
+        int32_t row = index.Find(hash, [&](size_t r) { return match(rows[r]); });
         return row >= 0 ? &rows[row] : nullptr;
     }
     for (int i = 0; i < count; ++i)
@@ -120,21 +202,22 @@ const Row* Lookup(const qorv::HashIndex<Key>& index, const Key& key, const Row* 
     return nullptr;
 }
 
+uint32_t HashOfName(const char* name) {
+    size_t length = 0;
+    return qorv::NameHash(name, &length);
+}
+
 const ValueSymbol* FindValue(int which, unsigned itemId, unsigned value) {
-    const SymbolTable& table = which == 0 ? kOptionTable : kResourceTable;
-    return Lookup(Indexes().valueByItem[which],
-                  qorv::NumberKey::Of((uint64_t{itemId & 0xFFFF} << 16) | (value & 0xFFFF)),
+    const SymbolTable& table = ValueTable(which);
+    return Lookup(ValueItemIndex(which), qorv::NumberHash((uint64_t{itemId} << 16) | value),
                   RowsOf<ValueSymbol>(&table), table.count, [&](const ValueSymbol& row) {
                       return row.itemId == itemId && row.value == value;
                   });
 }
 
 const ValueSymbol* FindValueByName(int which, const char* name) {
-    const SymbolTable& table = which == 0 ? kOptionTable : kResourceTable;
-    if (!name)
-        return nullptr;
-    return Lookup(Indexes().valueByName[which], qorv::NameKey::Of(name),
-                  RowsOf<ValueSymbol>(&table), table.count,
+    const SymbolTable& table = ValueTable(which);
+    return Lookup(ValueNameIndex(which), HashOfName(name), RowsOf<ValueSymbol>(&table), table.count,
                   [&](const ValueSymbol& row) { return SameName(row.name, name); });
 }
 
@@ -196,7 +279,7 @@ const SymbolTable* ItemMessageSymbolTable() {
 const KeySymbol* ItemFindSymbol(unsigned symbolId) {
     if (symbolId > 0xFFFF)
         return nullptr;
-    return Lookup(Indexes().keyBySymbol, qorv::NumberKey::Of(symbolId), kKeySymbols,
+    return Lookup(KeySymbolIndex(), qorv::NumberHash(symbolId), kKeySymbols,
                   static_cast<int>(std::size(kKeySymbols)),
                   [&](const KeySymbol& row) { return row.symbolId == symbolId; });
 }
@@ -204,7 +287,7 @@ const KeySymbol* ItemFindSymbol(unsigned symbolId) {
 const KeySymbol* ItemFindSymbolByName(const char* name) {
     if (!name)
         return nullptr;
-    return Lookup(Indexes().keyByName, qorv::NameKey::Of(name), kKeySymbols,
+    return Lookup(KeyNameIndex(), HashOfName(name), kKeySymbols,
                   static_cast<int>(std::size(kKeySymbols)),
                   [&](const KeySymbol& r) { return SameName(r.name, name); });
 }
@@ -242,7 +325,7 @@ OptionGroup* ItemFindGroupByName(const SettingsContext* context, const char* nam
     // The template's groups (the compiler's lookups): one probe of their index.
     if (groups == GroupTemplateTable() && name != nullptr) {
         const OptionGroup* group =
-            Lookup(Indexes().groupByName, qorv::NameKey::Of(name), groups->items, groups->count,
+            Lookup(GroupNameIndex(), HashOfName(name), groups->items, groups->count,
                    [&](const OptionGroup& g) { return SameName(g.name, name); });
         return const_cast<OptionGroup*>(group);
     }
@@ -271,16 +354,12 @@ GroupMember* ItemFindMemberBySymbol(const SettingsContext* context, const Option
                                     int symbolId) {
     // Every group of the template: one probe of its index.
     if (group == nullptr && GroupsOf(context) == GroupTemplateTable() &&
-        Indexes().memberBySymbol.complete()) {
-        if (symbolId < 0 || symbolId > 0xFFFF)
-            return nullptr;
-        int32_t at =
-            Indexes().memberBySymbol.Find(qorv::NumberKey::Of(static_cast<uint16_t>(symbolId)));
-        if (at < 0)
-            return nullptr;
-        const OptionGroup& g = GroupTemplateTable()->items[at >> 16];
-        GroupMember* member = &g.members[at & 0xFFFF];
-        return member->symbolId == symbolId ? member : nullptr;
+        MemberSymbolIndex().built()) {
+        const std::vector<MemberRef>& members = TemplateMembers();
+        int32_t at = MemberSymbolIndex().Find(
+            qorv::NumberHash(static_cast<uint16_t>(symbolId)),
+            [&](size_t r) { return TemplateMember(members[r])->symbolId == symbolId; });
+        return at >= 0 ? TemplateMember(members[static_cast<size_t>(at)]) : nullptr;
     }
     return FindMember(context, group,
                       [symbolId](const GroupMember& m) { return m.symbolId == symbolId; });
@@ -322,7 +401,7 @@ const MessageSymbol* ItemFindMessageByName(const SettingsContext* context, const
     const SymbolTable* table = MessagesOf(context);
     const MessageSymbol* rows = RowsOf<MessageSymbol>(table);
     if (rows == kMessageSymbols && name != nullptr) {
-        return Lookup(Indexes().messageByName, qorv::NameKey::Of(name), rows, table->count,
+        return Lookup(MessageNameIndex(), HashOfName(name), rows, table->count,
                       [&](const MessageSymbol& r) { return SameName(r.name, name); });
     }
     for (int i = 0; i < table->count; ++i) {

@@ -10,6 +10,7 @@
 #include "common/settings/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/ini_key_index.h"
 #include "common/storage/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
@@ -251,25 +252,29 @@ class IniBatch {
                 break;
             text.assign(text.size() * 2, 0);
         }
+        // Each value replaces the first "key=value" line of its key (a line without "=" is no
+        // key's), else joins the end as a line of its own.
         std::vector<Line> lines;
+        IniKeyIndex keys;
         for (const WCHAR* p = text.data(); *p; p += lstrlenW(p) + 1) {
             const std::u16string line(p);
             const size_t eq = line.find(u'=');
             lines.emplace_back(line.substr(0, eq),
                                eq == std::u16string::npos ? std::u16string() : line.substr(eq));
+            if (eq != std::u16string::npos &&
+                !keys.Add(lines.back().first, static_cast<int32_t>(lines.size() - 1)))
+                return false;
         }
         for (const Line& v : s.values) {
             std::u16string value = u"=" + v.second;
             StoreIniMakeSingleLine(value.data());
-            bool found = false;
-            for (Line& line : lines)
-                if (line.second.size() && lstrcmpiW(line.first.c_str(), v.first.c_str()) == 0) {
-                    line.second = value;
-                    found = true;
-                    break;
-                }
-            if (!found)
+            if (const int32_t at = keys.Find(v.first); at >= 0) {
+                lines[static_cast<size_t>(at)].second = value;
+            } else {
                 lines.emplace_back(v.first, value);
+                if (!keys.Add(v.first, static_cast<int32_t>(lines.size() - 1)))
+                    return false;
+            }
         }
         std::u16string all;
         for (const Line& line : lines) {

@@ -14,6 +14,7 @@
 #include "common/settings/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/ini_key_index.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
@@ -222,18 +223,23 @@ struct SectionWriter {
             }
             return out;
         };
+        // A line's key is its text before "=" (the whole line without one); each new line
+        // replaces the first line of its key, else joins the end.
         auto keyOf = [](const std::u16string& line) { return line.substr(0, line.find(u'=')); };
         std::vector<std::u16string> merged = split(old);
+        IniKeyIndex keys;
+        for (size_t i = 0; i < merged.size(); ++i)
+            if (!keys.Add(keyOf(merged[i]), static_cast<int32_t>(i)))
+                return false;
         for (const std::u16string& line : split(lines())) {
             const std::u16string key = keyOf(line);
-            bool replaced = false;
-            for (std::u16string& m : merged)
-                if (!replaced && lstrcmpiW(keyOf(m).c_str(), key.c_str()) == 0) {
-                    m = line;
-                    replaced = true;
-                }
-            if (!replaced)
+            if (const int32_t at = keys.Find(key); at >= 0) {
+                merged[static_cast<size_t>(at)] = line;
+            } else {
                 merged.push_back(line);
+                if (!keys.Add(key, static_cast<int32_t>(merged.size() - 1)))
+                    return false;
+            }
         }
         std::u16string list;
         for (const std::u16string& m : merged) {

@@ -4,6 +4,7 @@
 #include "env_state.h"
 #include "win/wintext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,19 @@ Encoded EncodeAll(UINT cp, const char16_t* s, size_t n, const std::string& defau
     return e;
 }
 
+// Code pages in which every character below 0x80 is its own single byte both ways: text that
+// holds nothing else (INI files, key names, most settings) converts by a plain widening or
+// narrowing copy, with the results of the character-by-character conversion.
+bool AsciiIsIdentity(UINT cp) {
+    return cp == 1252 || cp == CP_UTF8;
+}
+template <class Ch> bool AllAscii(const Ch* s, size_t n) {
+    Ch any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= s[i];
+    return (static_cast<uint32_t>(any) & ~0x7Fu) == 0;
+}
+
 std::string DefaultCharFor(UINT cp, LPCSTR given) {
     if (given == nullptr || given[0] == '\0')
         return "?";
@@ -103,6 +117,14 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
 NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* dst, ULONG dstBytes, ULONG* written, const WCHAR* src,
                                        ULONG srcBytes) {
     UINT cp = PlatAnsiCodePage();
+    if (AsciiIsIdentity(cp) && AllAscii(src, srcBytes / 2)) {
+        const size_t out = std::min<size_t>(srcBytes / 2, dstBytes);
+        for (size_t i = 0; i < out; ++i)
+            dst[i] = static_cast<CHAR>(src[i]);
+        if (written)
+            *written = static_cast<ULONG>(out);
+        return STATUS_SUCCESS;
+    }
     Encoded e = EncodeAll(cp, src, srcBytes / 2, "?");
     size_t out = 0;
     for (const std::string& c : e.chars) {
@@ -126,6 +148,18 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBy
         return 0;
     }
     size_t n = srcBytes == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcBytes);
+    if (AsciiIsIdentity(cp) && AllAscii(src, n)) {
+        if (dstChars == 0)
+            return static_cast<int>(n);
+        const size_t fit = std::min(n, static_cast<size_t>(dstChars));
+        for (size_t i = 0; i < fit; ++i)
+            dst[i] = static_cast<char16_t>(src[i]);
+        if (fit < n) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        return static_cast<int>(n);
+    }
     Decoded d = DecodeAll(cp, reinterpret_cast<const uint8_t*>(src), n);
     if (d.invalid && (flags & MB_ERR_INVALID_CHARS)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -164,6 +198,20 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcC
         while (src[n] != 0)
             ++n;
         ++n;
+    }
+    if (AsciiIsIdentity(cp) && AllAscii(src, n)) {
+        if (usedDefaultChar)
+            *usedDefaultChar = FALSE;
+        if (dstBytes == 0)
+            return static_cast<int>(n);
+        const size_t fit = std::min(n, static_cast<size_t>(dstBytes));
+        for (size_t i = 0; i < fit; ++i)
+            dst[i] = static_cast<char>(src[i]);
+        if (fit < n) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        return static_cast<int>(n);
     }
     Encoded e = EncodeAll(cp, src, n, DefaultCharFor(cp, defaultChar));
     if (cp == CP_UTF8 && e.invalid && (flags & WC_ERR_INVALID_CHARS)) {
