@@ -128,7 +128,12 @@ void BM_WorkValuesSavePassVersusPerKey(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }
-BENCHMARK(BM_WorkValuesSavePassVersusPerKey)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Each iteration takes about a second of wall time (the key-by-key writes wait on the file
+// system): a few seconds of it give several.
+BENCHMARK(BM_WorkValuesSavePassVersusPerKey)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime();
 
 } // namespace
 

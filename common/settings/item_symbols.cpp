@@ -216,6 +216,8 @@ const ValueSymbol* FindValue(int which, unsigned itemId, unsigned value) {
 }
 
 const ValueSymbol* FindValueByName(int which, const char* name) {
+    if (!name)
+        return nullptr;
     const SymbolTable& table = ValueTable(which);
     return Lookup(ValueNameIndex(which), HashOfName(name), RowsOf<ValueSymbol>(&table), table.count,
                   [&](const ValueSymbol& row) { return SameName(row.name, name); });

@@ -160,6 +160,50 @@ TEST_F(TextTest, TruncationNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(std::u16string(wide, 2), u"日本");
 }
 
+// Plain ASCII text, which the code pages whose ASCII is itself convert by a plain copy, keeps
+// the answers of the character-by-character conversion: sizes, the terminator, and a short
+// buffer filled as far as it goes before the call fails.
+TEST_F(TextTest, AsciiTextInEveryCodePageAnswersAlike) {
+    for (UINT cp : {1252u, 932u, static_cast<UINT>(CP_UTF8)}) {
+        SCOPED_TRACE(cp);
+        char out[8];
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, u"key=1", -1, nullptr, 0, nullptr, nullptr), 6);
+        BOOL usedDefault = TRUE;
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, u"key=1", 5, out, 8, nullptr,
+                                      cp == CP_UTF8 ? nullptr : &usedDefault),
+                  5);
+        EXPECT_EQ(Bytes(out, 5), "key=1");
+        if (cp != CP_UTF8) {
+            EXPECT_FALSE(usedDefault);
+        }
+        std::fill(out, out + 8, 'x');
+        SetLastError(0);
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, u"key=1", 5, out, 3, nullptr, nullptr), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(Bytes(out, 4), "keyx");
+
+        WCHAR wide[8];
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, "key=1", -1, nullptr, 0), 6);
+        EXPECT_EQ(MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, "key=1", -1, wide, 8), 6);
+        EXPECT_EQ(std::u16string(wide), u"key=1");
+        std::fill(wide, wide + 8, u'x');
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, "key=1", 5, wide, 2), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(std::u16string(wide, 3), u"kex");
+    }
+    // The ANSI code page's own calls stop at the buffer's end.
+    qorv::env::SetCodePage(1252);
+    char out[4] = {'x', 'x', 'x', 'x'};
+    ULONG written = 99;
+    RtlUnicodeToMultiByteN(out, 3, &written, u"abcd", 8);
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(Bytes(out, 4), "abcx");
+    // One character above ASCII anywhere takes the conversion of its code page.
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, u"ab\u20ac", 3, out, 4, nullptr, nullptr), 3);
+    EXPECT_EQ(Bytes(out, 3), "ab\x80");
+}
+
 TEST_F(TextTest, LocaleAnswers) {
     struct Case {
         LCID lcid;
