@@ -288,12 +288,16 @@ TEST_F(ContextTest, CacheExpiryCountsAgeInUnsigned32Bits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.releaseTick << " + " << std::dec << c.age);
         qorv::env::SetTicks(c.releaseTick);
+        // A mark a new context never carries tells the cached one again; its address may be
+        // handed out anew once it is freed.
+        constexpr DWORD kMark = 0x5A5A;
         SettingsContext* cached = Create(kLevel4, kClientUi);
+        cached->work->callerMode = kMark;
         CtxDestroy(cached);
         qorv::env::AdvanceTime(c.age);
         EXPECT_EQ(CtxCachePurge(0), c.hit ? 0 : 1);
         SettingsContext* got = Create(kLevel4, kClientUi);
-        EXPECT_EQ(got == cached, c.hit);
+        EXPECT_EQ(got->work->callerMode == kMark, c.hit);
         CtxRelease(got, kReleaseFree);
         CtxCachePurge(1);
     }
