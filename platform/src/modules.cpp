@@ -295,28 +295,33 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
 
 extern "C" {
 
-HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
-    return PlatLoadModule(fileName, flags, __builtin_return_address(0));
+HMODULE PlatLoadLibraryExWFrom(LPCWSTR fileName, HANDLE reserved, DWORD flags, const void* caller) {
+    return PlatLoadModule(fileName, flags, caller);
 }
 
-HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) {
-    return PlatLoadModule(fileName, 0, __builtin_return_address(0));
-}
-
-HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
+HMODULE PlatLoadLibraryExAFrom(LPCSTR fileName, HANDLE reserved, DWORD flags, const void* caller) {
     if (fileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return PlatLoadModule(PlatDecodeAnsi(fileName).c_str(), 0, __builtin_return_address(0));
+    return PlatLoadModule(PlatDecodeAnsi(fileName).c_str(), flags, caller);
 }
 
-HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
-    if (fileName == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return PlatLoadModule(PlatDecodeAnsi(fileName).c_str(), flags, __builtin_return_address(0));
+// The names in parentheses are the exported functions, not the header's forms of them.
+HMODULE WINAPI(LoadLibraryExW)(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
+    return PlatLoadLibraryExWFrom(fileName, reserved, flags, __builtin_return_address(0));
+}
+
+HMODULE WINAPI(LoadLibraryW)(LPCWSTR fileName) {
+    return PlatLoadLibraryExWFrom(fileName, nullptr, 0, __builtin_return_address(0));
+}
+
+HMODULE WINAPI(LoadLibraryA)(LPCSTR fileName) {
+    return PlatLoadLibraryExAFrom(fileName, nullptr, 0, __builtin_return_address(0));
+}
+
+HMODULE WINAPI(LoadLibraryExA)(LPCSTR fileName, HANDLE reserved, DWORD flags) {
+    return PlatLoadLibraryExAFrom(fileName, reserved, flags, __builtin_return_address(0));
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {

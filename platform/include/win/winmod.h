@@ -63,6 +63,9 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
 HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
+// The same loads for a caller named by any address inside its module.
+HMODULE PlatLoadLibraryExWFrom(LPCWSTR fileName, HANDLE reserved, DWORD flags, const void* caller);
+HMODULE PlatLoadLibraryExAFrom(LPCSTR fileName, HANDLE reserved, DWORD flags, const void* caller);
 BOOL WINAPI FreeLibrary(HMODULE module);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 // Null: the program itself. A name: a module loaded through LoadLibrary, matched by its
@@ -99,3 +102,16 @@ DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
 BOOL WINAPI GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data);
 BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length);
 }
+
+// Every module has a handle of its own at a hidden address. A call written as LoadLibraryW(x)
+// passes it, so a bare name is searched beside the module that made the call even where the
+// compiler turns `return LoadLibraryW(x)` into a jump and the return address the exported
+// function sees is its caller's caller. (Calls through a pointer from GetProcAddress reach the
+// exported functions, which go by the return address.)
+extern "C" [[gnu::visibility("hidden")]] void* __dso_handle;
+#define LoadLibraryW(fileName) PlatLoadLibraryExWFrom((fileName), nullptr, 0, &__dso_handle)
+#define LoadLibraryA(fileName) PlatLoadLibraryExAFrom((fileName), nullptr, 0, &__dso_handle)
+#define LoadLibraryExW(fileName, reserved, flags)                                                  \
+    PlatLoadLibraryExWFrom((fileName), (reserved), (flags), &__dso_handle)
+#define LoadLibraryExA(fileName, reserved, flags)                                                  \
+    PlatLoadLibraryExAFrom((fileName), (reserved), (flags), &__dso_handle)
