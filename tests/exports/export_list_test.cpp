@@ -121,13 +121,24 @@ TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {
     }
 }
 
-TEST(ExportList, ReaderSeesTheExportsOfAKnownModule) {
-    // The test module exports exactly DllMain and two functions; its resources stay hidden.
+TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
+    // The test module's resources stay hidden too; it also shows the reader finds what is there.
+    const Deliverable companions[] = {
+        {"testmod.so", {"DllMain", "TestModAnswer", "TestModLoad"}},
+        {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
+    };
+    for (const Deliverable& c : companions) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> names;
+        std::string error;
+        ASSERT_TRUE(ReadExports(TestBinDir() + "/" + c.file, &names, &error)) << error;
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = c.exports;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
     std::vector<std::string> names;
     std::string error;
-    ASSERT_TRUE(ReadExports(TestBinDir() + "/testmod.so", &names, &error)) << error;
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DllMain", "TestModAnswer", "TestModLoad"}));
     EXPECT_FALSE(ReadExports(TestSourceDir() + "/CMakeLists.txt", &names, &error));
 }
 
