@@ -13,6 +13,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 
 #include <cstring>
@@ -636,7 +637,7 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
 // ---- Application to the private settings.
 
 // The quality list entry that the user print macro names: its settings file (a stored file
-// reference, confined to the driver's and user's folders) is loaded with the quality flags.
+// reference: a canonical local path) is loaded with the quality flags.
 void DmApplyUserPrintMacro(SettingsContext* context) {
     if (context == nullptr || Get(context, kDmKeyUseUserMacro) != 1) {
         return;
@@ -652,7 +653,7 @@ void DmApplyUserPrintMacro(SettingsContext* context) {
     WCHAR path[kPathChars] = {};
     SetFileReadString(ListGetSection(context), key, u"", path, kPathChars,
                       PathGetSettingsIni(context));
-    if (path[0] == 0 || !SetFileConfinePath(path, context)) {
+    if (path[0] == 0 || !PathConfineRead(path, kPathChars, context)) {
         return;
     }
     PresetLoadSettingsFile(context->printer, path, kMacroLoadFlags, context);

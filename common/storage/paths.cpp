@@ -366,40 +366,37 @@ int PathExpandStored(WCHAR* path, DWORD size, int mode, SettingsContext* ctx) {
     return path[0] ? 1 : 0;
 }
 
-// Stored references name files that belong to the driver, shared or user folders: after the
-// expansion the path must lie inside one of them, so a settings file cannot direct a copy or
-// delete elsewhere (UNC and device paths, ".." escapes and other drives are refused).
+// Stored references name files to read: after the expansion the path must be a canonical
+// local path, or one inside the shared folder when that is the server's share.
 int PathExpandFileRef(WCHAR* path, DWORD size, SettingsContext* ctx) {
-    if (!PathExpandStored(path, size, 1, ctx))
-        return 0;
-    WCHAR driver[MAX_PATH] = {}, shared[MAX_PATH] = {}, user[MAX_PATH] = {};
-    const WCHAR* folders[3];
-    int count = 0;
-    if (ctx) {
-        PathMakeDriverFileEx(driver, MAX_PATH, u"", ctx->printer, ctx->work->driverInfo);
-        if (driver[0])
-            folders[count++] = driver;
-        if (PathGetSharedDir(shared, MAX_PATH, ctx))
-            folders[count++] = shared;
-        if (PathGetUserDir(user, MAX_PATH, ctx))
-            folders[count++] = user;
-    }
-    if (!PathConfine(path, size, folders, count)) {
+    if (!PathExpandStored(path, size, 1, ctx) || !PathConfineRead(path, size, ctx)) {
         path[0] = 0;
         return 0;
     }
     return PathIsSettingsFileName(path);
 }
 
-BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folderCount) {
-    // Only plain drive paths: "X:\..."; UNC ("\\server") and device ("\\?\", "\\.\") forms
-    // never qualify.
-    const WCHAR c = path[0];
-    if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) || path[1] != u':' ||
-        path[2] != u'\\')
-        return FALSE;
-    std::u16string out(path, 2);
+namespace {
+
+bool isDriveLetter(WCHAR c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// The server part ("srv" of "\\srv\share") of a UNC path or server name, without its
+// backslashes; empty for anything else.
+std::u16string uncServer(const WCHAR* path) {
+    if (!path || path[0] != u'\\' || path[1] != u'\\')
+        return {};
     const WCHAR* p = path + 2;
+    const WCHAR* end = p;
+    while (*end && *end != u'\\' && *end != u'/')
+        ++end;
+    return std::u16string(p, end);
+}
+
+// Appends the components of `p` to `out`: doubled separators and "." dropped; ".." (an
+// escape, even one that would come back), streams and device names refused.
+bool appendComponents(std::u16string& out, const WCHAR* p) {
     while (*p) {
         while (*p == u'\\' || *p == u'/')
             ++p;
@@ -409,23 +406,99 @@ BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folde
         std::u16string part(start, p);
         if (part.empty() || part == u".")
             continue;
-        if (part == u"..")
-            return FALSE; // an escape, even one that would come back
-        if (part.find(u':') != std::u16string::npos)
-            return FALSE; // streams and device names
+        if (part == u".." || part.find(u':') != std::u16string::npos)
+            return false;
         out += u'\\';
         out += part;
     }
-    if (out.size() == 2)
-        out += u'\\';
-    if (folderCount > 0) {
-        bool inside = false;
-        for (int i = 0; i < folderCount && !inside; ++i)
-            inside = folders[i] && sameFolderOrInside(out, folders[i]);
-        if (!inside)
-            return FALSE;
+    return true;
+}
+
+// Canonical form of a plain drive path ("X:\..."), or with `allowUnc` of a UNC path
+// ("\\server\share\..."); device forms ("\\?\", "\\.\") never qualify.
+bool canonicalPath(const WCHAR* path, bool allowUnc, std::u16string* out) {
+    if (isDriveLetter(path[0]) && path[1] == u':' && path[2] == u'\\') {
+        *out = std::u16string(path, 2);
+        if (!appendComponents(*out, path + 2))
+            return false;
+        if (out->size() == 2)
+            *out += u'\\';
+        return true;
     }
+    const std::u16string server = uncServer(path);
+    if (!allowUnc || server.empty() || server == u"?" || server == u"." ||
+        server.find(u':') != std::u16string::npos)
+        return false;
+    *out = u"\\\\" + server;
+    if (!appendComponents(*out, path + 2 + server.size()))
+        return false;
+    // A share must follow the server.
+    return out->find(u'\\', 2 + server.size()) != std::u16string::npos;
+}
+
+bool insideAny(const std::u16string& path, const WCHAR* const* folders, int folderCount) {
+    for (int i = 0; i < folderCount; ++i)
+        if (folders[i] && sameFolderOrInside(path, folders[i]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folderCount) {
+    std::u16string out;
+    if (!canonicalPath(path, folderCount > 0, &out))
+        return FALSE;
+    if (folderCount > 0 && !insideAny(out, folders, folderCount))
+        return FALSE;
     return finish(path, size, out) ? TRUE : FALSE;
+}
+
+BOOL PathCanonicalFolder(WCHAR* path, DWORD size, const WCHAR* server) {
+    while (server && *server == u'\\')
+        ++server;
+    const std::u16string own = uncServer(path);
+    const bool onServer = !own.empty() && server && lstrcmpiW(own.c_str(), server) == 0;
+    std::u16string out;
+    if (!canonicalPath(path, onServer, &out))
+        return FALSE;
+    return finish(path, size, out) ? TRUE : FALSE;
+}
+
+int PathConfineWrite(WCHAR* path, DWORD size, SettingsContext* ctx) {
+    WCHAR driver[MAX_PATH] = {}, shared[MAX_PATH] = {}, user[MAX_PATH] = {}, data[MAX_PATH] = {};
+    const WCHAR* folders[4];
+    int count = 0;
+    if (ctx) {
+        if (const WCHAR* d = PathGetDriverDir(ctx); d && d[0] && WideCopy(driver, MAX_PATH, d))
+            folders[count++] = driver;
+        if (PathGetSharedDir(shared, MAX_PATH, ctx))
+            folders[count++] = shared;
+        if (PathGetUserDir(user, MAX_PATH, ctx))
+            folders[count++] = user;
+        if (PathGetDataDir(data, MAX_PATH, ctx))
+            folders[count++] = data;
+    }
+    if (count == 0 || !PathConfine(path, size, folders, count)) {
+        path[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int PathConfineRead(WCHAR* path, DWORD size, SettingsContext* ctx) {
+    std::u16string out;
+    if (canonicalPath(path, false, &out) && finish(path, size, out))
+        return 1;
+    // A UNC path only inside a shared folder that is itself a UNC path: the server's share
+    // of a connection printer.
+    WCHAR shared[MAX_PATH] = {};
+    const WCHAR* folders[] = {shared};
+    if (ctx && !uncServer(path).empty() && PathGetSharedDir(shared, MAX_PATH, ctx) &&
+        !uncServer(shared).empty() && PathConfine(path, size, folders, 1))
+        return 1;
+    path[0] = 0;
+    return 0;
 }
 
 int PathExpandSystemVars(WCHAR* path, DWORD size, SettingsContext*) {

@@ -46,9 +46,19 @@ int PathMakeSharedQualityFile(WCHAR* buffer, const WCHAR* path, DWORD size, Sett
 int PathExpandStored(WCHAR* path, DWORD size, int mode, SettingsContext* ctx);
 int PathExpandFileRef(WCHAR* path, DWORD size, SettingsContext* ctx);
 int PathExpandSystemVars(WCHAR* path, DWORD size, SettingsContext* ctx);
-// Canonical form of a drive path ("." and ".." resolved, no doubled separators) when it lies
-// inside one of the given folders; FALSE for UNC and device paths, escapes and other places.
+// Canonical form of a path ("." parts and doubled separators dropped) when it lies inside one
+// of the given folders (a drive or UNC path); without folders only a plain drive path
+// qualifies. FALSE for device paths, ".." escapes, streams and other places.
 BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folderCount);
+// Canonical form of a folder named by stored data: a plain drive path, or a UNC path on the
+// given server ("\\srv"; null: none).
+BOOL PathCanonicalFolder(WCHAR* path, DWORD size, const WCHAR* server);
+// Where the driver may write, copy over or delete a file a stored reference names: inside its
+// driver, shared, per-user or data folder. Canonical on success; emptied and 0 otherwise.
+int PathConfineWrite(WCHAR* path, DWORD size, SettingsContext* ctx);
+// Where it may read one: any canonical local path, or inside the shared folder when that is
+// the server's share of a connection printer. Canonical on success; emptied and 0 otherwise.
+int PathConfineRead(WCHAR* path, DWORD size, SettingsContext* ctx);
 
 // Names.
 int PathSetExt(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD size);

@@ -56,6 +56,12 @@ bool readDefaultFile(const WCHAR* listFile, const WCHAR* section, unsigned i, WC
     return PathExpandFileRef(path, kPathChars, ctx) != 0;
 }
 
+// Whether the driver may write the file a stored reference names.
+bool mayWrite(const WCHAR* path, SettingsContext* ctx) {
+    WCHAR copy[kPathChars] = {};
+    return WideCopy(copy, kPathChars, path) && PathConfineWrite(copy, kPathChars, ctx);
+}
+
 bool sameFileNameI(const WCHAR* a, const WCHAR* b) {
     return lstrcmpiW(PathFindFileName(a), PathFindFileName(b)) == 0;
 }
@@ -81,9 +87,9 @@ int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx) {
     if (!isDrivePath(ini) ||
         !PresetReadIniString(ini, SetFileGetPrinterSection(ctx), u"DefaultRst", buffer))
         return 0;
-    // The list file is a stored reference: it must stay inside the printer's folders.
+    // The list file is a stored reference: read from a canonical local path.
     if (isRemoteForm(buffer) || !PathExpandStored(buffer, kPathChars, 1, ctx) ||
-        !SetFileConfinePath(buffer, ctx)) {
+        !PathConfineRead(buffer, kPathChars, ctx)) {
         buffer[0] = 0;
         return 0;
     }
@@ -216,8 +222,9 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
         }
         if (flags & kPresetInstallFiles) {
             const WCHAR* base = PathFindFileName(file);
-            result = PathRefreshDriverFile(file, base, 2, ctx);
-            if (!result && (flags & kPresetInstall))
+            // A default file outside the printer's folders is read, never copied over.
+            result = mayWrite(file, ctx) ? PathRefreshDriverFile(file, base, 2, ctx) : 0;
+            if (!result && (flags & kPresetInstall) && mayWrite(file, ctx))
                 result = PathRefreshDriverFile(file, base, 2, ctx);
             if (PathFileExists(user)) {
                 if (!(flags & kPresetKeepCopy))
@@ -234,7 +241,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
             PathDeleteFile(user);
     }
     GlobalFree(names);
-    if ((flags & kPresetInstall) && result)
+    if ((flags & kPresetInstall) && result && mayWrite(listFile, ctx))
         PresetWriteIniInt(listFile, section, 1, u"DrvInstPresetDone");
     return result;
 }
@@ -284,7 +291,7 @@ int PresetSyncDefaultPresets(SettingsContext* ctx) {
         const WCHAR* ext = PathFindExtension(e.file, &length);
         WCHAR file[kPathChars] = {};
         WideCopy(file, kPathChars, e.file);
-        const bool confined = SetFileConfinePath(file, ctx) != 0;
+        const bool confined = PathConfineRead(file, kPathChars, ctx) != 0;
         if (ext && lstrcmpiW(ext, u"rsr") == 0) {
             bool listed = false;
             for (const std::u16string& d : defaults)

@@ -882,10 +882,11 @@ void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driv
 }
 
 // Copies the shared data folder's quality file of the same name over a quality file; 1 when
-// it was copied.
+// it was copied. A quality file outside the printer's folders is read, never copied over.
 int refreshQualityFile(const WCHAR* path, SettingsContext* ctx) {
-    WCHAR shared[kPathChars] = {};
-    return PathMakeSharedQualityFile(shared, path, kPathChars, ctx) &&
+    WCHAR shared[kPathChars] = {}, target[kPathChars] = {};
+    return WideCopy(target, kPathChars, path) && PathConfineWrite(target, kPathChars, ctx) &&
+                   PathMakeSharedQualityFile(shared, path, kPathChars, ctx) &&
                    SetFileCopy(path, shared, kSfQuality, ctx)
                ? 1
                : 0;

@@ -151,11 +151,6 @@ int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR*
 // Whether the key may be written to any settings file (secrets never are).
 int SetFileIsWritableKey(unsigned id);
 
-// A file path named by stored data (a list entry, a default list): canonical and inside the
-// driver, shared, user or data folders of the printer; otherwise emptied and 0. UNC and
-// device paths and ".." escapes never qualify.
-int SetFileConfinePath(WCHAR* path, SettingsContext* ctx);
-
 // ---- User setting lists.
 const WCHAR* ListGetSection(SettingsContext* ctx);
 int ListGetPresetCount(SettingsContext* ctx);

@@ -29,12 +29,20 @@ bool folderExists(const WCHAR* path) {
     return true;
 }
 
-// Canonical drive path of an existing folder with "\_qorv" appended; false when it is not a
-// plain drive path, escapes with "..", is too long or does not exist.
-bool finishFolder(WCHAR* dir) {
+// Canonical path of an existing folder with "\_qorv" appended; false when it is neither a
+// plain drive path nor a share of the printer's own server, escapes with "..", is too long or
+// does not exist.
+bool finishFolder(WCHAR* dir, HANDLE printer, const PRINTER_INFO_2W* info) {
     if (lstrlenW(dir) >= MAX_PATH - kFolderReserve)
         return false;
-    if (!PathConfine(dir, MAX_PATH, nullptr, 0) || !folderExists(dir))
+    void* queried = nullptr;
+    if (!info && dir[0] == u'\\') {
+        queried = EnvGetPrinterInfo(printer, 2);
+        info = static_cast<const PRINTER_INFO_2W*>(queried);
+    }
+    const bool canonical = PathCanonicalFolder(dir, MAX_PATH, info ? info->pServerName : nullptr);
+    EnvFree(queried);
+    if (!canonical || !folderExists(dir))
         return false;
     const int len = lstrlenW(dir);
     if (len > 0 && dir[len - 1] != u'\\' && !WideAppend(dir, MAX_PATH, u"\\"))
@@ -163,7 +171,7 @@ int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* d
         } else if (!WideCopy(dir, MAX_PATH, raw)) {
             return 0;
         }
-        if (!finishFolder(dir))
+        if (!finishFolder(dir, printer, info))
             return 0;
     }
     if (dst && static_cast<DWORD>(lstrlenW(dir)) < size)

@@ -72,38 +72,20 @@ int transferInSection(SettingsContext* ctx, const WCHAR* section, DWORD flags, b
     return result;
 }
 
-} // namespace
+enum class ListUse { Read, Write };
 
-int SetFileConfinePath(WCHAR* path, SettingsContext* ctx) {
-    WCHAR driver[kPathChars] = {}, shared[kPathChars] = {}, user[kPathChars] = {},
-          data[kPathChars] = {};
-    const WCHAR* folders[4];
-    int count = 0;
-    if (const WCHAR* d = PathGetDriverDir(ctx); d && d[0] && WideCopy(driver, kPathChars, d))
-        folders[count++] = driver;
-    if (PathGetSharedDir(shared, kPathChars, ctx))
-        folders[count++] = shared;
-    if (PathGetUserDir(user, kPathChars, ctx))
-        folders[count++] = user;
-    if (PathGetDataDir(data, kPathChars, ctx))
-        folders[count++] = data;
-    if (count == 0 || !PathConfine(path, kPathChars, folders, count)) {
-        path[0] = 0;
-        return 0;
-    }
-    return 1;
-}
-
-namespace {
-
-// The registered path under a list key, confined to the printer's folders. `stored` tells
-// whether the key held a path at all.
-bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, bool* stored = nullptr) {
+// The registered path under a list key, when the driver may use it so: any local file to read,
+// one of the printer's folders to write. `stored` tells whether the key held a path at all.
+bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, bool* stored = nullptr,
+                  ListUse use = ListUse::Read) {
     path[0] = 0;
     SetFileReadString(ListGetSection(ctx), key, u"", path, kPathChars, settingsIni(ctx));
     if (stored)
         *stored = path[0] != 0;
-    return path[0] && SetFileConfinePath(path, ctx);
+    if (!path[0])
+        return false;
+    return (use == ListUse::Write ? PathConfineWrite(path, kPathChars, ctx)
+                                  : PathConfineRead(path, kPathChars, ctx)) != 0;
 }
 
 void setTextKey(SettingsContext* ctx, unsigned id, const WCHAR* text) {
@@ -262,7 +244,7 @@ int ListLoadQuality(SettingsContext* ctx, int n) {
 
 int ListSaveQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR path[kPathChars] = {};
-    if (!readListPath(ctx, qualityKey, path))
+    if (!readListPath(ctx, qualityKey, path, nullptr, ListUse::Write))
         return 0;
     return PresetSaveSettingsFile(ctx->printer, path, kSfQuality, ctx);
 }

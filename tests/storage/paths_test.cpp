@@ -25,7 +25,8 @@ TEST(PathNames, ExtensionReplacement) {
 }
 
 TEST(PathNames, Confinement) {
-    const WCHAR* folders[] = {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\", u"C:\\_qorv"};
+    const WCHAR* folders[] = {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\", u"C:\\_qorv",
+                              u"\\\\srv\\print\\_qorv"};
     struct Case {
         const WCHAR* path;
         const WCHAR* expected; // null: refused
@@ -38,6 +39,9 @@ TEST(PathNames, Confinement) {
         {u"C:\\_qorvx\\a.rst", nullptr},
         {u"D:\\_qorv\\a.rst", nullptr},
         {u"\\\\server\\share\\a.rst", nullptr},
+        {u"\\\\srv\\print\\_qorv\\\\a.rst", u"\\\\srv\\print\\_qorv\\a.rst"}, // a UNC folder
+        {u"\\\\srv\\print\\_qorv\\..\\..\\a.rst", nullptr},
+        {u"\\\\srv\\print\\_qorvx\\a.rst", nullptr},
         {u"\\\\?\\C:\\_qorv\\a.rst", nullptr},
         {u"\\\\.\\PhysicalDrive0", nullptr},
         {u"C:\\_qorv\\a.rst:stream", nullptr},
@@ -45,7 +49,7 @@ TEST(PathNames, Confinement) {
     for (const Case& c : cases) {
         WCHAR path[MAX_PATH] = {};
         lstrcpyW(path, c.path);
-        const BOOL ok = PathConfine(path, MAX_PATH, folders, 2);
+        const BOOL ok = PathConfine(path, MAX_PATH, folders, 3);
         SCOPED_TRACE(std::string(c.path, c.path + lstrlenW(c.path)));
         if (c.expected) {
             EXPECT_TRUE(ok);
@@ -84,9 +88,13 @@ TEST_F(StorageTest, StoredReferences) {
         {u"%SYSDIR%b.rsd", shared + u"b.rsd", shared + u"b.rsd"},
         {u".\\c.rsd", driver + u"c.rsd", driver + u"c.rsd"},
         {u"d.rsd", driver + u"d.rsd", driver + u"d.rsd"},
-        {u"..\\e.rsd", u"C:\\Windows\\e.rsd", u""}, // outside the driver's folders
+        // Read from any canonical local path, outside the driver's folders too.
+        {u"..\\e.rsd", u"C:\\Windows\\e.rsd", u"C:\\Windows\\e.rsd"},
+        {u"E:\\elsewhere\\f.rst", u"E:\\elsewhere\\f.rst", u"E:\\elsewhere\\f.rst"},
+        {u"C:\\Vendor\\defaults\\\\b.rsd", u"C:\\Vendor\\defaults\\\\b.rsd",
+         u"C:\\Vendor\\defaults\\b.rsd"},
         {u"%windir%..\\..\\x.rsd", driver + u"..\\..\\x.rsd", u""},
-        {u"E:\\elsewhere\\f.rst", u"E:\\elsewhere\\f.rst", u""},
+        {u"C:\\Vendor\\..\\b.rsd", u"C:\\Vendor\\..\\b.rsd", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.reference.begin(), c.reference.end()));
@@ -104,12 +112,43 @@ TEST_F(StorageTest, StoredReferences) {
     EXPECT_EQ(PathExpandStored(tooLong, 300, 1, ctx), 0);
 }
 
+TEST_F(StorageTest, ReadAnywhereLocalWriteOnlyInThePrintersFolders) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string driver = std::u16string(qorv::MachineDriverFolder()) + u"\\";
+    struct Case {
+        std::u16string path;
+        int read, write;
+    } cases[] = {
+        {u"C:\\_qorv\\a.rst", 1, 1},              // the shared data folder
+        {driver + u"d.rsd", 1, 1},                // the driver folder
+        {u"C:\\Windows\\a.rsd", 1, 0},            // another local folder: read only
+        {u"E:\\x\\b.rst", 1, 0},                  // another drive: read only
+        {u"C:\\_qorv\\..\\Windows\\a.rsd", 0, 0}, // an escape
+        {u"\\\\server\\share\\a.rst", 0, 0},      // a share, the printer being local
+        {u"\\\\?\\C:\\_qorv\\a.rst", 0, 0},       // a device form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qorv::MachineUtf8(c.path));
+        for (int write : {0, 1}) {
+            WCHAR path[MAX_PATH] = {};
+            std::copy(c.path.begin(), c.path.end(), path);
+            const int got = write ? PathConfineWrite(path, MAX_PATH, ctx)
+                                  : PathConfineRead(path, MAX_PATH, ctx);
+            EXPECT_EQ(got, write ? c.write : c.read) << (write ? "write" : "read");
+            EXPECT_EQ(std::u16string(path), got ? c.path : u"");
+        }
+    }
+}
+
 TEST_F(StorageTest, ClientFolderOfAConnection) {
     const std::u16string printer = u"\\\\srv\\Shared";
     AddPrinter(printer);
     HANDLE conn = nullptr;
     ASSERT_TRUE(OpenPrinterW(printer.c_str(), &conn, nullptr));
     CreateDirectoryW(u"C:\\client", nullptr);
+    for (const char16_t* share : {u"\\\\srv\\print\\drv", u"\\\\other\\share"})
+        std::filesystem::create_directories(qorv::MachineHostPath(share));
     const std::u16string longFolder = u"C:\\" + std::u16string(210, u'c'); // 213 characters
     ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
     WCHAR user[MAX_PATH] = {};
@@ -123,8 +162,11 @@ TEST_F(StorageTest, ClientFolderOfAConnection) {
         {longFolder, u"C:\\_qorv"},                  // too long for the names built on it
         {u"C:\\nowhere", u"C:\\_qorv"},              // missing: falls through
         {u"%SYSTEMROOT%\\..\\client", u"C:\\_qorv"}, // ".." is refused
-        {u"\\\\other\\share", u"C:\\_qorv"},         // UNC is refused
+        {u"\\\\other\\share", u"C:\\_qorv"},         // another server's share
+        {u"\\\\srv\\print\\missing", u"C:\\_qorv"},  // missing on the printer's server
+        {u"\\\\srv\\print\\drv\\..\\drv", u"C:\\_qorv"},
         {u"C:\\client", u"C:\\client\\_qorv"},
+        {u"\\\\SRV\\print\\.\\drv\\", u"\\\\SRV\\print\\drv\\_qorv"}, // the server's share
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
@@ -137,6 +179,27 @@ TEST_F(StorageTest, ClientFolderOfAConnection) {
         ASSERT_GT(PathGetSharedDirForPrinter(dir, MAX_PATH, conn), 0);
         EXPECT_EQ(std::u16string(dir), c.shared);
     }
+    // With the server's share as its shared folder a connection reads and writes files there,
+    // and reads no other file of the server.
+    SettingsContext* ctx = CtxCreateEx(conn, conn, nullptr, 4, kClientUi, 0, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    struct Access {
+        const char16_t* path;
+        int read, write;
+    } files[] = {
+        {u"\\\\SRV\\print\\drv\\_qorv\\a.rsd", 1, 1},
+        {u"\\\\srv\\print\\drv\\b.rsd", 0, 0},
+        {u"\\\\other\\share\\_qorv\\a.rsd", 0, 0},
+    };
+    for (const Access& f : files) {
+        SCOPED_TRACE(qorv::MachineUtf8(f.path));
+        WCHAR path[MAX_PATH] = {};
+        lstrcpyW(path, f.path);
+        EXPECT_EQ(PathConfineRead(path, MAX_PATH, ctx), f.read);
+        lstrcpyW(path, f.path);
+        EXPECT_EQ(PathConfineWrite(path, MAX_PATH, ctx), f.write);
+    }
+    CtxRelease(ctx, kReleaseFree);
     ClosePrinter(conn);
 }
 

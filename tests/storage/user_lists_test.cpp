@@ -151,9 +151,8 @@ TEST_F(UserListsTest, PresetWithAStampBeyondTheCountSwitchesTheWatermarkOff) {
     ListCachePresetValues(ctx_, nullptr, 3);
 }
 
-TEST_F(UserListsTest, ListEntriesOutsideThePrintersFoldersAreNotLoaded) {
-    for (const char16_t* path :
-         {u"\\\\server\\share\\p.rst", u"C:\\Windows\\p.rst", u"C:\\_qorv\\..\\Windows\\p.rst"}) {
+TEST_F(UserListsTest, ListEntriesOnSharesOrWithEscapesAreNotLoaded) {
+    for (const char16_t* path : {u"\\\\server\\share\\p.rst", u"C:\\_qorv\\..\\Windows\\p.rst"}) {
         ExtClearPresetList(ctx_);
         ASSERT_EQ(ExtAddPresetListEntry(ctx_, path, u"Far", u""), 1);
         Set(12, 1);
@@ -162,6 +161,40 @@ TEST_F(UserListsTest, ListEntriesOutsideThePrintersFoldersAreNotLoaded) {
         EXPECT_EQ(Value(12), 1u);
         EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk); // nothing was asked of the file
     }
+}
+
+TEST_F(UserListsTest, PresetInAnotherLocalFolderIsLoaded) {
+    CreateDirectoryW(u"C:\\Vendor", nullptr);
+    WriteFile(u"C:\\Vendor\\p.rst", "[Office]\r\n" + Header() + "dmCopies=7\r\n");
+    ASSERT_EQ(ExtAddPresetListEntry(ctx_, u"C:\\Vendor\\p.rst", u"Vendor", u""), 1);
+    Set(12, 1);
+    ListApplyPresetByIndex(ctx_, 0);
+    EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk);
+    EXPECT_EQ(Value(12), 7u);
+}
+
+TEST_F(UserListsTest, QualityFileOutsideThePrintersFoldersIsReadButNeverWritten) {
+    CreateDirectoryW(u"C:\\Vendor", nullptr);
+    const std::u16string file = u"C:\\Vendor\\q.rsq";
+    WriteFile(DataFile(u"q.rsq"), "[" + Region() + "]\r\ndmPrintQuality=300\r\n");
+    WritePrivateProfileStringW(u"Office", u"QualityList0", file.c_str(), Ini().c_str());
+    // Read from where it lies.
+    WriteFile(file, "[Office]\r\n" + Header() + "dmPrintQuality=1200\r\n");
+    Set(14, 600);
+    EXPECT_EQ(ListLoadQuality(ctx_, 0), 1);
+    EXPECT_EQ(Value(14), 1200u);
+    // Neither saved over, nor refreshed from the shared folder when refused, nor made when
+    // missing.
+    const std::string refused = "[Office]\r\n" + Header(322, 99) + "dmPrintQuality=1200\r\n";
+    WriteFile(file, refused);
+    EXPECT_EQ(ListSaveQuality(ctx_, 0), 0);
+    EXPECT_EQ(ReadFile(file), refused);
+    ListLoadQuality(ctx_, 0);
+    EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadHeaderRejected);
+    EXPECT_EQ(ReadFile(file), refused);
+    DeleteFileW(file.c_str());
+    ListLoadQuality(ctx_, 0);
+    EXPECT_FALSE(Exists(file));
 }
 
 TEST_F(UserListsTest, QualitySetLoadsItsItemsAndName) {
