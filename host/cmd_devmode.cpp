@@ -160,6 +160,7 @@ int run(HostContext& host) {
                      qorv::MachineRoot().c_str());
         return 1;
     }
+    HostCheckStoredDevmodes(printer, "devmode", o.printer, false);
     CoreProcessAttach(nullptr);
     int result = 0;
     // Level 0: the default device mode with the printer's stored values.

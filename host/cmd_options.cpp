@@ -153,6 +153,7 @@ int run(HostContext& host) {
                      qorv::MachineRoot().c_str());
         return 1;
     }
+    HostCheckStoredDevmodes(printer, "options", host.args[0], false);
     CoreProcessAttach(nullptr);
     int result = 0;
     // Level 1 with the stored values (printer data, settings INI): what the printer holds.

@@ -409,6 +409,7 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost set: no printer %s\n", host.args[0].c_str());
         return 1;
     }
+    HostCheckStoredDevmodes(printer, "set", host.args[0], true);
     EnvInitLocks();
     int status = 0;
     SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);

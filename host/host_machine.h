@@ -4,11 +4,18 @@
 
 #include "host/command.h"
 
+#include "win/windows.h"
+
 #include <string>
 
 // Uses ctx.root as the machine root; with mustExist, a root that is not there yet is an error.
 // Prints the error and answers false when the root cannot be used.
 bool HostUseRoot(const HostContext& ctx, bool mustExist);
+// Reports each stored device mode of the printer (its default, this user's) that is damaged:
+// shorter than its own sizes say. The libraries use the driver's default in its place; with
+// `repair` the damaged one is also removed, so that the next store puts a whole one there.
+void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
+                             bool repair);
 // The models folder ($QORV_MODELS_DIR, else the source tree's models/).
 std::string HostModelsDir();
 // The folder of the built modules: the folder of this program.

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,9 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
 }
 
 bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName) {
+    // An import stores the settings anew: a damaged stored device mode goes.
+    HostCheckStoredDevmodes(s->printer, s->command, printerName,
+                            std::strcmp(s->command, "import") == 0);
     s->ctx = CtxCreateEx(s->printer, s->printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!s->ctx || !s->ctx->devmode) {
         std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s (error %u)\n", s->command,

@@ -171,6 +171,10 @@ DWORD ModelSettingsBufferSize();
 
 // dmSpecVersion implied by dmSize (188 -> 0x320, 212 -> 0x400, 220 -> 0x401, else the
 // stored dmSpecVersion); 0 for a missing device mode or one too short to hold the field.
+// True when a device mode held in `room` bytes is whole: its public part reaches
+// dmDriverExtra and dmSize + dmDriverExtra bytes lie within the room. Every device mode whose
+// holder knows its real size is checked with this before anything else reads it.
+BOOL DmFitsIn(const void* devmode, size_t room);
 WORD DmGetSpecVersion(const void* devmode);
 
 // Copies a device mode of any accepted size and version into the initialised device mode of

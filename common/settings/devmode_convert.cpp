@@ -71,6 +71,14 @@ INT CopyPrivatePart(const void* source, void* target) {
 
 } // namespace
 
+BOOL DmFitsIn(const void* devmode, size_t room) {
+    if (devmode == nullptr || room < kDmMinPublicSize) {
+        return FALSE;
+    }
+    const size_t size = SizeOf(devmode);
+    return size >= kDmMinPublicSize && size + ExtraOf(devmode) <= room ? TRUE : FALSE;
+}
+
 WORD DmGetSpecVersion(const void* devmode) {
     if (!Readable(devmode)) {
         return 0;

@@ -236,11 +236,12 @@ void DmCopyPrinterDefault(SettingsContext* context) {
     if (context == nullptr || context->devmode == nullptr) {
         return;
     }
-    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(context->printer, 2));
+    DWORD size = 0;
+    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(context->printer, 2, &size));
     if (info == nullptr) {
         return;
     }
-    const DEVMODEW* dm = info->pDevMode;
+    const DEVMODEW* dm = EnvAnswerDevmode(info, size, info->pDevMode);
     const DEVMODEW& own = context->devmode->devmode.pub;
     if (dm != nullptr && dm->dmSize != 0 && dm->dmDriverExtra != 0 && dm->dmDriverVersion != 0 &&
         dm->dmSize == own.dmSize && dm->dmDriverExtra == own.dmDriverExtra &&

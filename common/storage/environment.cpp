@@ -1,6 +1,7 @@
 #include "common/storage/environment.h"
 
 #include "common/description/desc_cache.h"
+#include "common/settings/devmode.h"
 #include "common/settings/context.h"
 #include "common/settings/model_record.h"
 #include "common/settings/units.h"
@@ -96,16 +97,28 @@ const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_IN
 
 } // namespace
 
-void* EnvGetPrinterInfo(HANDLE printer, DWORD level) {
+void* EnvGetPrinterInfo(HANDLE printer, DWORD level, DWORD* size) {
     DWORD needed = 0;
     if (GetPrinterW(printer, level, nullptr, 0, &needed) ||
         GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
         return nullptr;
     void* block = GlobalAlloc(GPTR, needed);
-    if (block && GetPrinterW(printer, level, static_cast<BYTE*>(block), needed, &needed))
+    const DWORD allocated = needed;
+    if (block && GetPrinterW(printer, level, static_cast<BYTE*>(block), allocated, &needed)) {
+        if (size)
+            *size = allocated;
         return block;
+    }
     EnvFree(block);
     return nullptr;
+}
+
+const DEVMODEW* EnvAnswerDevmode(const void* answer, DWORD size, const DEVMODEW* devmode) {
+    const auto* begin = static_cast<const BYTE*>(answer);
+    const auto* at = reinterpret_cast<const BYTE*>(devmode);
+    if (!begin || !at || at < begin || at >= begin + size)
+        return nullptr;
+    return DmFitsIn(at, static_cast<size_t>(begin + size - at)) ? devmode : nullptr;
 }
 
 void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level) {

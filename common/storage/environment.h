@@ -8,7 +8,11 @@
 struct SettingsContext;
 
 // Spooler wrappers (no context). Blocks come from GlobalAlloc; free them with EnvFree.
-void* EnvGetPrinterInfo(HANDLE printer, DWORD level);
+// With `size`, the answer's size in bytes.
+void* EnvGetPrinterInfo(HANDLE printer, DWORD level, DWORD* size = nullptr);
+// The device mode of a spooler answer of `size` bytes (level 2, 8 or 9), or null when it has
+// none or one that does not fit the bytes the answer holds for it (a damaged stored one).
+const DEVMODEW* EnvAnswerDevmode(const void* answer, DWORD size, const DEVMODEW* devmode);
 void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level);
 void EnvFree(void* block);
 int EnvIsConnectionPrinter(HANDLE printer);

@@ -134,13 +134,16 @@ int EnvIsCompanionAppInstalled(int kind, SettingsContext*) {
 int StoreAdoptPrinterDevmode(SettingsContext* ctx) {
     if (!ctx || !ctx->devmode)
         return 0;
-    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(ctx->printer, 2));
+    DWORD size = 0;
+    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(ctx->printer, 2, &size));
     if (!info)
         return 0;
     int result = 0;
-    const auto* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
-    if (dm && DmGetSpecVersion(dm) != 0 && info->pDevMode->dmSize == ModelPublicDevmodeSize() &&
-        info->pDevMode->dmDriverExtra == ModelPrivateDevmodeSize()) {
+    // A stored device mode shorter than its own sizes say is damaged: the default stands.
+    const DEVMODEW* stored = EnvAnswerDevmode(info, size, info->pDevMode);
+    const auto* dm = reinterpret_cast<const BYTE*>(stored);
+    if (dm && DmGetSpecVersion(dm) != 0 && stored->dmSize == ModelPublicDevmodeSize() &&
+        stored->dmDriverExtra == ModelPrivateDevmodeSize()) {
         std::memcpy(ctx->devmode, dm, ModelDevmodeSize());
         result = DmIsSameModelAndSize(ctx->devmode) ? 1 : 0;
     }

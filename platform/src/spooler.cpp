@@ -168,11 +168,12 @@ void fillPrinter(Packer& p, size_t index, DWORD level, const PlatStateDoc& doc) 
         v.pDriverName = p.Text(f("DriverName"));
         v.pComment = p.Text(f("Comment"));
         v.pLocation = p.Text(f("Location"));
-        v.pDevMode = p.Devmode(devmodeFor(doc, 2));
         v.pSepFile = p.Text(f("SepFile"));
         v.pPrintProcessor = p.Text(f("PrintProcessor"));
         v.pDatatype = p.Text(f("Datatype"));
         v.pParameters = p.Text(f("Parameters"));
+        // As on Windows, the device mode ends the answer: its bytes run to the answer's end.
+        v.pDevMode = p.Devmode(devmodeFor(doc, 2));
         v.Attributes = n("Attributes");
         v.Priority = n("Priority");
         v.DefaultPriority = n("DefaultPriority");
