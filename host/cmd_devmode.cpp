@@ -3,6 +3,7 @@
 // from a file as a device-mode conversion would.
 #include "host/host_files.h"
 #include "host/host_machine.h"
+#include "host/settings_store.h"
 
 #include "common/core_module.h"
 #include "common/settings/context.h"
@@ -160,6 +161,7 @@ int run(HostContext& host) {
                      qorv::MachineRoot().c_str());
         return 1;
     }
+    HostReportInterruptedChange(printer, "devmode", o.printer);
     HostCheckStoredDevmodes(printer, "devmode", o.printer, false);
     CoreProcessAttach(nullptr);
     int result = 0;

@@ -3,6 +3,7 @@
 // under the administrator's lock, changes nothing.
 #include "host/host_files.h"
 #include "host/settings_file_command.h"
+#include "host/settings_store.h"
 
 #include "common/settings/context.h"
 #include "common/settings/devmode.h"
@@ -24,16 +25,6 @@ bool copyIn(const std::string& from, const std::u16string& to, std::string* erro
     std::string bytes;
     return HostReadFile(from, kHostMaxSettingsFile, &bytes, error) &&
            HostWriteFileWhole(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
-}
-
-// The stored items and the device mode as the printer's default.
-bool store(HANDLE printer, SettingsContext* ctx) {
-    bool ok = StoreSaveUserSettings(printer, ctx) && StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
-    std::vector<BYTE> devmode(ModelDevmodeSize());
-    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
-    PRINTER_INFO_8W info{};
-    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    return SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) && ok;
 }
 
 const char* loadError(int32_t result) {
@@ -75,7 +66,7 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost import: %s %s; nothing changed\n", file.c_str(),
                          loadError(result));
             status = 1;
-        } else if (!store(s.printer, s.ctx)) {
+        } else if (!HostStoreSettings(s.printer, s.ctx)) {
             std::fprintf(stderr, "qorvhost import: the settings could not be stored (error %u)\n",
                          static_cast<unsigned>(GetLastError()));
             status = 1;

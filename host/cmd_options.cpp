@@ -1,6 +1,7 @@
 // qorvhost options PRINTER: every setting of the printer's model with its current value and,
 // for each option, whether the rules exclude or disable it now.
 #include "host/host_machine.h"
+#include "host/settings_store.h"
 
 #include "common/core_module.h"
 #include "common/description/cond_eval.h"
@@ -153,6 +154,7 @@ int run(HostContext& host) {
                      qorv::MachineRoot().c_str());
         return 1;
     }
+    HostReportInterruptedChange(printer, "options", host.args[0]);
     HostCheckStoredDevmodes(printer, "options", host.args[0], false);
     CoreProcessAttach(nullptr);
     int result = 0;

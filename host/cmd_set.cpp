@@ -7,6 +7,7 @@
 // text key. A value that does not fit (a choice the key does not offer, a number out of its
 // range, a text longer than its field) is refused and nothing is stored; secrets are never shown.
 #include "host/host_machine.h"
+#include "host/settings_store.h"
 
 #include "common/description/cond_eval.h"
 #include "common/description/desc_parse.h"
@@ -355,36 +356,6 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
     }
 }
 
-// Stores the settings: the stored items, and the device mode as the printer's default (its
-// secrets left out: the printer's device mode is kept in the clear).
-bool Store(HANDLE printer, SettingsContext* ctx) {
-    // The stored device mode is handed out later: its paper geometry, resolution, duplex and
-    // media fields must follow the settings just changed (an orientation turns the paper).
-    DmStoreToPublicFields(ctx->devmode, ctx, 2);
-    // The settings INI lives in the shared folder, which a new machine may not have yet.
-    std::u16string folder = PathGetSettingsIni(ctx);
-    if (const size_t slash = folder.rfind(u'\\'); slash != std::u16string::npos && slash > 2) {
-        folder.resize(slash);
-        CreateDirectoryW(folder.c_str(), nullptr);
-    }
-    bool ok = StoreSaveUserSettings(printer, ctx) && StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
-    std::vector<BYTE> devmode(ModelDevmodeSize());
-    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
-    const BYTE* base = reinterpret_cast<const BYTE*>(ctx->devmode);
-    for (int i = 0; i < ctx->itemTable->count; ++i) {
-        SettingItem* item = &ctx->itemTable->items[i];
-        const BYTE* at = ItemCurrentAddress(ctx, item);
-        const size_t size = ItemTypeSize(item->typeWord);
-        if (at && StoreIsSecretKey(static_cast<uint32_t>(item->id)) &&
-            static_cast<size_t>(at - base) + size <= devmode.size())
-            std::memset(devmode.data() + (at - base), 0, size);
-    }
-    PRINTER_INFO_8W info{};
-    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    ok = SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) && ok;
-    return ok;
-}
-
 int run(HostContext& host) {
     if (host.args.size() < 2) {
         std::fprintf(stderr, "usage: qorvhost set PRINTER KEY=VALUE...\n");
@@ -409,8 +380,16 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost set: no printer %s\n", host.args[0].c_str());
         return 1;
     }
-    HostCheckStoredDevmodes(printer, "set", host.args[0], true);
     EnvInitLocks();
+    // Held from reading the settings to storing them: changes made at the same time by other
+    // processes are read, not overwritten.
+    if (!HostLockSettings("set")) {
+        ClosePrinter(printer);
+        EnvFreeLocks();
+        return 1;
+    }
+    HostReportInterruptedChange(printer, "set", host.args[0]);
+    HostCheckStoredDevmodes(printer, "set", host.args[0], true);
     int status = 0;
     SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!ctx || !ctx->devmode) {
@@ -447,7 +426,7 @@ int run(HostContext& host) {
                         IsSecret(ctx, c.item) && !IsKept(c.item)
                             ? " (a secret: not kept in the stored settings, give it with each job)"
                             : "");
-        if (!Store(printer, ctx)) {
+        if (!HostStoreSettings(printer, ctx)) {
             std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
                          static_cast<unsigned>(GetLastError()));
             status = 1;
@@ -457,6 +436,7 @@ int run(HostContext& host) {
         StoreFreeFontLists(ctx);
         CtxRelease(ctx, kReleaseFree);
     }
+    HostUnlockSettings();
     ClosePrinter(printer);
     EnvFreeLocks();
     return status;

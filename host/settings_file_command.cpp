@@ -1,6 +1,7 @@
 #include "host/settings_file_command.h"
 
 #include "host/host_machine.h"
+#include "host/settings_store.h"
 
 #include "common/settings/context.h"
 #include "common/storage/persistence.h"
@@ -70,11 +71,21 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
         return false;
     }
     EnvInitLocks();
+    // Held until the session closes: an import reads and stores the settings under it, an
+    // export reads them whole.
+    if (!HostLockSettings(command)) {
+        ClosePrinter(s->printer);
+        EnvFreeLocks();
+        s->printer = nullptr;
+        return false;
+    }
+    s->locked = true;
     return true;
 }
 
 bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName) {
     // An import stores the settings anew: a damaged stored device mode goes.
+    HostReportInterruptedChange(s->printer, s->command, printerName);
     HostCheckStoredDevmodes(s->printer, s->command, printerName,
                             std::strcmp(s->command, "import") == 0);
     s->ctx = CtxCreateEx(s->printer, s->printer, nullptr, 0, kClientUi, 0, nullptr);
@@ -91,6 +102,10 @@ void SettingsFileClose(SettingsFileSession* s) {
         StoreFreeFontLists(s->ctx);
         CtxRelease(s->ctx, kReleaseFree);
         s->ctx = nullptr;
+    }
+    if (s->locked) {
+        HostUnlockSettings();
+        s->locked = false;
     }
     if (s->printer) {
         ClosePrinter(s->printer);

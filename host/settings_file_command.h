@@ -16,6 +16,7 @@ struct SettingsFileSession {
     SettingsContext* ctx = nullptr;
     std::u16string file;  // the settings file as the core sees it (a drive path)
     std::string hostFile; // the host file it stands for; empty for a drive path
+    bool locked = false;  // the session lock is held
 };
 
 // Opens the machine root and the printer; prints the error and answers false when either

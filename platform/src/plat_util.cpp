@@ -5,6 +5,10 @@
 #include "win/wintext.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -161,7 +165,44 @@ std::string PlatWideToAnsi(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// Removes the temporary files of hostPath that writers killed before their rename left
+// behind ("NAME.qorvtmp-PID-..." of a process that no longer runs). Each path is looked at
+// once per process: its first write here follows any kill before this process began.
+void removeStaleTemporaries(const std::string& hostPath) {
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!seen.insert(hostPath).second)
+            return;
+    }
+    const size_t slash = hostPath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash);
+    const std::string prefix =
+        (slash == std::string::npos ? hostPath : hostPath.substr(slash + 1)) + ".qorvtmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '-' || pid == static_cast<long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
 bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
+    removeStaleTemporaries(hostPath);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".qorvtmp-%d-%016llx", static_cast<int>(getpid()),

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -143,6 +147,84 @@ TEST_F(SetCommand, ValuesThatDoNotFitAreRefused) {
     ASSERT_EQ(Host("options '" + qorv::MachineUtf8(printerName) + "'", &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_dmCopies/"), "KMD_dmCopies/Numeric: 999");
     EXPECT_EQ(Line(out, "KMD_rdmUserID/"), "KMD_rdmUserID/String: \"\"");
+}
+
+TEST_F(SetCommand, ChangesAtTheSameTimeAllSurvive) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string copies = std::to_string(2 + round);
+        const std::string front = std::to_string(70 + round);
+        const std::string form = "Parallel" + std::to_string(round);
+        // One key of each store: device mode, printer data, settings INI (two).
+        const std::string changes[] = {"dmCopies=" + copies,
+                                       "rdmSourceOptionTypeBank=" + std::to_string(1 - round % 2),
+                                       "rdmFrontFunc=" + front, "wdmImageFormName=" + form};
+        std::string outs[4];
+        int codes[4] = {-1, -1, -1, -1};
+        std::vector<std::thread> runs;
+        for (int i = 0; i < 4; ++i)
+            runs.emplace_back(
+                [&, i] { codes[i] = Host("set " + printer + " " + changes[i], &outs[i]); });
+        for (std::thread& t : runs)
+            t.join();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(codes[i], 0) << outs[i];
+        std::string file;
+        ASSERT_EQ(Host("export " + printer + " '" + root + "/now.rst'", &file), 0) << file;
+        std::ifstream in(root + "/now.rst", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(bytes.find("\r\ndmCopies=" + copies + "\r\n"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find("\r\nrdmFrontFunc=" + front + "\r\n"), std::string::npos);
+        EXPECT_NE(bytes.find(form), std::string::npos);
+        EXPECT_EQ(Data(u"BankTray"),
+                  (std::vector<BYTE>{static_cast<BYTE>(1 - round % 2), 0, 0, 0}));
+    }
+}
+
+TEST_F(SetCommand, AChangeCutShortIsReportedUntilOneIsStoredWhole) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    for (const char* step : {"marked", "ini", "printer-data", "devmode"}) {
+        SCOPED_TRACE(step);
+        ::setenv("QORV_HOST_KILL_AT", step, 1);
+        out.clear();
+        const int killed = Host("set " + printer + " dmCopies=4", &out);
+        ::unsetenv("QORV_HOST_KILL_AT");
+        ASSERT_EQ(killed, 137) << out;
+        for (const char* command : {"options ", "devmode "}) {
+            out.clear();
+            EXPECT_EQ(Host(command + printer, &out), 0) << out;
+            EXPECT_NE(out.find("the last change of the settings of"), std::string::npos) << out;
+        }
+        out.clear();
+        ASSERT_EQ(Host("set " + printer + " dmCopies=5", &out), 0) << out;
+        EXPECT_NE(out.find("was cut short"), std::string::npos) << out;
+        out.clear();
+        EXPECT_EQ(Host("devmode " + printer, &out), 0) << out;
+        EXPECT_EQ(out.find("cut short"), std::string::npos) << out;
+        EXPECT_NE(Line(out, "dmCopies").find(" 5"), std::string::npos) << out;
+    }
+}
+
+TEST_F(SetCommand, TemporariesOfKilledWritersAreRemovedByTheNextWriter) {
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    std::string state;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/state/spooler/printers"))
+        state = e.path().string();
+    const std::string stale = state + ".qorvtmp-" + std::to_string(dead) + "-00000000000000ab";
+    const std::string live = state + ".qorvtmp-" + std::to_string(::getpid()) + "-00000000000000cd";
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "being written";
+    int code = 0;
+    const std::string out = Set("dmCopies=2", &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live)); // its writer still runs
 }
 
 TEST_F(SetCommand, ClearErrors) {

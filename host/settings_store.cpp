@@ -1,0 +1,98 @@
+#include "host/settings_store.h"
+
+#include "common/settings/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "common/storage/process_services.h"
+#include "common/storage/store_helpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The printer-data value that marks a change being stored.
+constexpr WCHAR kChangeMark[] = u"QorvHostChangePending";
+
+// A kill at a chosen step of the store, for the tests: QORV_HOST_KILL_AT names the step.
+void killPoint(const char* step) {
+    const char* at = std::getenv("QORV_HOST_KILL_AT");
+    if (at && std::strcmp(at, step) == 0)
+        ::_exit(137);
+}
+
+} // namespace
+
+bool HostLockSettings(const char* command) {
+    if (EnvLockSessionMutex(nullptr))
+        return true;
+    std::fprintf(stderr,
+                 "qorvhost %s: the printers' settings are held by another program (error %u); "
+                 "nothing changed\n",
+                 command, static_cast<unsigned>(GetLastError()));
+    return false;
+}
+
+void HostUnlockSettings() {
+    EnvUnlockSessionMutex(nullptr);
+}
+
+void HostReportInterruptedChange(HANDLE printer, const char* command,
+                                 const std::string& printerName) {
+    DWORD type = 0, mark = 0, needed = 0;
+    if (GetPrinterDataW(printer, kChangeMark, &type, reinterpret_cast<BYTE*>(&mark), sizeof mark,
+                        &needed) != ERROR_SUCCESS)
+        return;
+    std::fprintf(stderr,
+                 "qorvhost %s: the last change of the settings of %s was cut short while they "
+                 "were stored: some of its values may hold their earlier state; a change that is "
+                 "stored whole clears this\n",
+                 command, printerName.c_str());
+}
+
+bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
+    // The stored device mode is handed out later: its paper geometry, resolution, duplex and
+    // media fields must follow the settings just changed (an orientation turns the paper).
+    DmStoreToPublicFields(ctx->devmode, ctx, 2);
+    // The settings INI lives in the shared folder, which a new machine may not have yet.
+    std::u16string folder = PathGetSettingsIni(ctx);
+    if (const size_t slash = folder.rfind(u'\\'); slash != std::u16string::npos && slash > 2) {
+        folder.resize(slash);
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    const DWORD one = 1;
+    if (SetPrinterDataW(printer, kChangeMark, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                        sizeof one) != ERROR_SUCCESS)
+        return false;
+    killPoint("marked");
+    if (!StoreSaveUserSettings(printer, ctx))
+        return false;
+    killPoint("ini");
+    if (!StoreSaveArea(printer, ctx, AREA_EXTENDED, 0))
+        return false;
+    killPoint("printer-data");
+    std::vector<BYTE> devmode(ModelDevmodeSize());
+    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
+    const BYTE* base = reinterpret_cast<const BYTE*>(ctx->devmode);
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        SettingItem* item = &ctx->itemTable->items[i];
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        const size_t size = ItemTypeSize(item->typeWord);
+        if (at && StoreIsSecretKey(static_cast<uint32_t>(item->id)) &&
+            static_cast<size_t>(at - base) + size <= devmode.size())
+            std::memset(devmode.data() + (at - base), 0, size);
+    }
+    PRINTER_INFO_8W info{};
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (!SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0))
+        return false;
+    killPoint("devmode");
+    return DeletePrinterDataW(printer, kChangeMark) == ERROR_SUCCESS;
+}

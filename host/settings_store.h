@@ -1,0 +1,23 @@
+// Changing a printer's stored settings from the host: the session lock held from reading the
+// settings to storing them, and the stores written so that a change cut short is seen by the
+// next run.
+#pragma once
+
+#include "win/windows.h"
+
+#include <string>
+
+struct SettingsContext;
+
+// Takes the session lock that serialises the settings of every printer across processes;
+// prints the error and answers false when it cannot be had.
+bool HostLockSettings(const char* command);
+void HostUnlockSettings();
+// Reports a change of the printer's settings that a previous run left cut short.
+void HostReportInterruptedChange(HANDLE printer, const char* command,
+                                 const std::string& printerName);
+// Stores the context's settings as the printer's: the settings INI and printer-data items,
+// then the device mode as the printer's default (secrets left out: it is kept in the clear).
+// A mark in the printer's data brackets the writes, so a run that ends between them leaves
+// the mark for the next run to report. False when a write failed (the mark then stays).
+bool HostStoreSettings(HANDLE printer, SettingsContext* ctx);
