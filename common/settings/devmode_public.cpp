@@ -596,6 +596,23 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     }
 }
 
+namespace {
+
+// Event 32: the settings cannot take a print quality unchanged. The engine build's
+// job-settings module answers with the resolution item's description default (mapped to its
+// stored value where the item has a value map), and that answer is given here.
+int32_t QualityEventAnswer(SettingsContext* ctx, SettingItem* item) {
+    const auto option = static_cast<uint64_t>(DescGetItemDefault(item->id, ctx));
+    return static_cast<int32_t>(ItemMapFromOption(ctx, item, option));
+}
+
+bool Offered(SettingsContext* ctx, SettingItem* item, unsigned key, int64_t value) {
+    const int r = DmCheckOptionOffered(item, key, static_cast<uint64_t>(value), ctx);
+    return r == 1 || r == 5;
+}
+
+} // namespace
+
 void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
                          SettingsContext* context) {
     if (current == nullptr || incoming == nullptr || context == nullptr) {
@@ -603,34 +620,79 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     }
     DEVMODEW& c = current->pub;
     const SHORT value = incoming->pub.dmPrintQuality;
-    // A quality preset, or a value the model does not offer, gives the description default of
-    // key 14, else the model default. (The extension modules that might answer event 32 for an
-    // unoffered value are not set up in the core, so nothing else could correct it.)
-    if (!DmIsQualityPreset(value) && DmIsQualityValid(value, context)) {
-        c.dmPrintQuality = value;
-    } else {
+    // 1. A quality preset gives the description default of key 14, else the model default; a
+    // value the model does not offer is answered by the modules for the resolution key.
+    SettingItem* resolutionW =
+        Defined(context, kDmKeyResolutionW) ? ItemFind(context, kDmKeyResolutionW) : nullptr;
+    if (DmIsQualityPreset(value)) {
         FallBack(context, kDmKeyPrintQuality, &c.dmPrintQuality);
+    } else if (DmIsQualityValid(value, context)) {
+        c.dmPrintQuality = value;
+    } else if (resolutionW != nullptr) {
+        c.dmPrintQuality = static_cast<SHORT>(QualityEventAnswer(context, resolutionW));
+    } else {
+        c.dmPrintQuality = static_cast<SHORT>(ModelDefault(context, kDmKeyPrintQuality));
     }
 
-    // The resolution code of key 152 follows a numeric key 38; the candidate is a code with the
-    // quality's x dpi that the description offers.
-    if (TypeOf(context, kDmKeyResolutionW) == DESC_UI_NUMERIC) {
-        SettingItem* both = ItemFind(context, 152);
-        const LONG q = c.dmPrintQuality;
-        const ResolutionEntry* currentRow = DescFindResolution(static_cast<int>(Get(context, 152)));
-        if (!(Get(context, kDmKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) &&
-            both != nullptr && q > 0) {
+    // 2-3. The resolution key and its candidate: with a numeric key 38, a code of key 152 with
+    // the quality's x dpi that the description offers (the current code when the user print
+    // macro is in use and it already has that dpi); else key 38 with the dpi itself.
+    const bool byCode = TypeOf(context, kDmKeyResolutionW) == DESC_UI_NUMERIC;
+    const unsigned key = byCode ? kDmKeyResolutionBoth : kDmKeyResolutionW;
+    SettingItem* item = Defined(context, key) ? ItemFind(context, key) : nullptr;
+    const LONG q = c.dmPrintQuality;
+    int64_t candidate = q;
+    if (byCode && item != nullptr) {
+        const auto currentCode = static_cast<int>(Get(context, kDmKeyResolutionBoth));
+        const ResolutionEntry* currentRow = DescFindResolution(currentCode);
+        if (Get(context, kDmKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) {
+            candidate = currentCode;
+        } else if (q > 0) {
             for (int code = DescFindResolutionByDpi(static_cast<unsigned>(q)); code != 0;
                  code = DescNextResolutionByDpi(static_cast<unsigned>(q), code)) {
-                if (DmCheckOptionOffered(both, 152, static_cast<uint64_t>(code), context) == 1) {
+                if (Offered(context, item, key, code)) {
+                    candidate = code;
                     break;
                 }
             }
         }
-        // An offered code changes nothing here; the resolution keys follow the quality later.
     }
-    // The user print macro's quality list entry and the rules' resolution limit join with
-    // their layers; the quality stands as chosen above.
+    // 4. A candidate the settings do not offer: the modules' answer becomes the quality (for a
+    // code through its x dpi). An offered one changes nothing here; the resolution keys follow
+    // the quality later.
+    if (item != nullptr && !Offered(context, item, key, candidate)) {
+        const int32_t answer = QualityEventAnswer(context, item);
+        if (!byCode) {
+            c.dmPrintQuality = static_cast<SHORT>(answer);
+        } else if (const ResolutionEntry* row = DescFindResolution(answer)) {
+            c.dmPrintQuality = static_cast<SHORT>(row->xDpi);
+        }
+    }
+
+    // 5. The property sheet's user print macro: the resolution of its quality set wins.
+    const DWORD flags = DmGetMergeFlags(context);
+    const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
+    if (Get(context, kDmKeyUseUserMacro) == 1 && (flags & kDmMergePropertySheet) &&
+        (flags & kDmMergePrompt) && ((macro >= 32 && macro <= 39) || macro == 160)) {
+        const SHORT saved = c.dmPrintQuality;
+        CtxPushUndo(context);
+        // Only a quality set that loaded says which resolution it wants.
+        const bool loaded =
+            ListLoadQuality(context, macro - 32) == 1 && ItemGetLoadResult(context) == kLoadOk;
+        const auto resolution = static_cast<SHORT>(Get(context, kDmKeyResolutionW));
+        CtxPopUndo(context, 1);
+        if (loaded && resolution != saved) {
+            c.dmPrintQuality = resolution;
+        }
+    }
+
+    // 6. The page must fit the resolution: the rules' limit replaces a resolution too fine for
+    // the paper (not while a settings file is loaded).
+    if (!(flags & kDmMergeSettingsFile)) {
+        if (const uint16_t limit = CondGetResolutionLimit(context, 0)) {
+            c.dmPrintQuality = static_cast<SHORT>(limit);
+        }
+    }
     c.dmFields |= DM_PRINTQUALITY;
 }
 

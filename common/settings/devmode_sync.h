@@ -51,6 +51,7 @@ enum : unsigned {
     kDmKeyNupPostKind = 91,
     kDmKeyWatermarkId = 118,
     kDmKeySortType = 119,
+    kDmKeyResolutionBoth = 152,
     kDmKeyQualityTextBitmap = 166,
     kDmKeyLanguageId = 169,
     kDmKeyDspLanguageId = 170,
@@ -105,6 +106,21 @@ enum : DWORD {
 
 // The work area keeps the merge flags in its caller-mode word while the context is in use.
 DWORD DmGetMergeFlags(const SettingsContext* context);
+
+// ---- Whether the page fits the print resolution.
+// Brings the resolution and paper keys in line with dmPrintQuality (useKey 0) or
+// rdmDstResolutionW (useKey 1) and answers 0 when that resolution may stay, else the
+// resolution to fall back to (600, or the administrator's locked resolution when lower).
+// With atLeast, a locked resolution at or below the fallback may stay; without, only an equal
+// one.
+uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeast);
+uint16_t CondGetResolutionLimit(SettingsContext* context, int useKey);
+uint16_t CondGetResolutionLimitByKey(SettingsContext* context, int useKey);
+// Paper sides in dots against the limits of the page memory.
+int CondDstPaperFitsDots(SettingsContext* context);    // output paper within 30,708 dots
+int CondDstPaperFitsLarge(SettingsContext* context);   // output paper within 32,124 dots
+int CondSrcPaperFitsLarge(SettingsContext* context);   // source paper within 32,124 dots
+int CondScaledPaperFitsDots(SettingsContext* context); // scaled source within 30,708 dots
 
 // ---- Option-node checks and the per-key default handlers.
 

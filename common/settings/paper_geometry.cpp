@@ -20,6 +20,7 @@ namespace {
 
 // A custom side longer than this many 1,200-dpi dots no longer fits dmPaperLength/Width.
 constexpr LONG kOversizeDots = 154771;
+constexpr unsigned kKeyLockResolutionBit = 10425; // rdmLock000InfoBitResolution
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
@@ -457,4 +458,114 @@ BOOL DmIsCollateAvailable(SettingsContext* context) {
 
 void DmRevalidateExtData(SettingsContext*) {
     // Event 11 goes to the extension modules; none is set up in the core yet.
+}
+
+// ---- Whether the page fits the print resolution.
+
+namespace {
+
+constexpr uint64_t kFitDots = 30708;
+constexpr uint64_t kFitDotsLarge = 32124;
+constexpr unsigned kKeyLoadShare = 227;
+constexpr unsigned kKeyLockDstResolutionBoth = 10434;
+constexpr uint16_t kFallbackResolution = 600;
+
+bool BothWithin(SettingsContext* ctx, unsigned lengthKey, uint64_t limit) {
+    return Get(ctx, lengthKey) <= limit && Get(ctx, lengthKey + 1) <= limit;
+}
+
+} // namespace
+
+int CondDstPaperFitsDots(SettingsContext* context) {
+    return BothWithin(context, kDmKeyDstPaperLengthDot, kFitDots) ? 1 : 0;
+}
+int CondDstPaperFitsLarge(SettingsContext* context) {
+    return BothWithin(context, kDmKeyDstPaperLengthDot, kFitDotsLarge) ? 1 : 0;
+}
+int CondSrcPaperFitsLarge(SettingsContext* context) {
+    return BothWithin(context, kDmKeySrcPaperLengthDot, kFitDotsLarge) ? 1 : 0;
+}
+
+int CondScaledPaperFitsDots(SettingsContext* context) {
+    uint64_t w = Get(context, kDmKeySrcPaperLengthDot + 1);
+    uint64_t l = Get(context, kDmKeySrcPaperLengthDot);
+    const uint64_t scaleType = Get(context, kKeyScaleType);
+    if (Get(context, kDmKeyFuncSelectScale) != 0 && scaleType != 2) {
+        const uint64_t h = Get(context, kKeyScaleH);
+        w = w * h / 100;
+        l = l * (scaleType == 1 ? h : Get(context, kKeyScaleV)) / 100;
+    } else if (Get(context, kDmKeyFuncSelectNup) != 0 && Get(context, kDmKeyNupPostKind) == 9 &&
+               Get(context, kKeyNupType) > 0x8000) {
+        const uint64_t v = Get(context, kKeyNupType);
+        if (v == 0x8001) {
+            (w < l ? w : l) *= 2; // the shorter side doubles
+        } else {
+            w *= v - 0x8000;
+            l *= v - 0x8000;
+        }
+    }
+    return w <= kFitDots && l <= kFitDots ? 1 : 0;
+}
+
+uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeast) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return 0;
+    }
+    const unsigned key = useKey ? kDmKeyResolutionW : kDmKeyPrintQuality;
+    // The administrator's locked resolution replaces the one asked.
+    bool locked = false;
+    uint16_t lockedDpi = 0;
+    uint16_t asked = 0;
+    if (ModelTestFeature(context, 2) && Get(context, kKeyLockResolutionBit) != 0) {
+        if (const ResolutionEntry* row =
+                DescFindResolution(static_cast<int>(Get(context, kKeyLockDstResolutionBoth)))) {
+            locked = true;
+            lockedDpi = row->xDpi;
+            asked = static_cast<uint16_t>(Get(context, key));
+            Set(context, key, lockedDpi);
+        }
+    }
+    SettingsBuffer* buffer = context->devmode;
+    const DEVMODEW& pub = buffer->devmode.pub;
+    if (useKey) {
+        DmSyncResolutionFromKey(buffer, context);
+    } else {
+        DmSyncResolutionFromQuality(buffer, context);
+    }
+    if (!useKey &&
+        (pub.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH)) {
+        DmSetSrcPaperFromDimensions(buffer, context);
+    } else {
+        DmSetSrcPaper(static_cast<SHORT>(Get(context, kDmKeyPaperSize)), kDmKeyPaperSize, context,
+                      buffer);
+    }
+    const LONG out = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
+    DmSetDstPaper(out, kDmKeyOutPaperSize, context, buffer);
+
+    bool fits = static_cast<uint16_t>(pub.dmPrintQuality) <= kFallbackResolution;
+    if (!fits) {
+        const uint64_t share = Get(context, kKeyLoadShare) & 0xFF;
+        if (share <= 2) {
+            fits = DmIsSameSizeOutput(out) ? CondSrcPaperFitsLarge(context) != 0
+                                           : CondDstPaperFitsLarge(context) != 0;
+        } else {
+            fits = CondDstPaperFitsDots(context) != 0 && CondScaledPaperFitsDots(context) != 0;
+        }
+    }
+    uint16_t r = fits ? 0 : kFallbackResolution;
+    if (locked) {
+        if (atLeast ? asked <= r : asked == r) {
+            r = 0;
+        } else if (lockedDpi < r) {
+            r = lockedDpi;
+        }
+    }
+    return r;
+}
+
+uint16_t CondGetResolutionLimit(SettingsContext* context, int useKey) {
+    return CondCheckResolutionFit(context, useKey, 0);
+}
+uint16_t CondGetResolutionLimitByKey(SettingsContext* context, int useKey) {
+    return CondCheckResolutionFit(context, useKey, 1);
 }

@@ -3,6 +3,7 @@
 // paper found by its size.
 #include "tests/devmode/devmode_world.h"
 
+#include "common/description/desc_query.h"
 #include "common/settings/model_record.h"
 
 namespace {
@@ -106,6 +107,25 @@ TEST_F(PaperGeometry, SourcePaperSizeIsThePaperPassedIn) {
     EXPECT_EQ(Pub().dmPaperWidth, 1480);
     EXPECT_LT(Value(40), 7016u); // not A4's length in dots
     EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DM_PAPERSIZE);
+}
+
+TEST_F(PaperGeometry, ResolutionFitsThePageOrFallsBackTo600) {
+    Put(kDmKeyOutPaperSize, 1024);
+    Put(kDmKeyPaperSize, 9);
+    Pub().dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    Put(kDmKeyPrintQuality, 1200);
+    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 0); // A4 at 1200 dpi fits
+    EXPECT_EQ(Value(38), 1200u);
+    // 700 mm at 1,200 dpi is 33,070 dots: more than the page memory holds.
+    Pub().dmPaperLength = 7000;
+    Pub().dmPaperWidth = 2100;
+    Pub().dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 600);
+    // The administrator's locked 600 dpi replaces the quality and then fits.
+    Put(10425, 1);
+    Put(10434, DescFindResolutionCode(600, 600));
+    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 0);
+    EXPECT_EQ(Value(kDmKeyPrintQuality), 600u);
 }
 
 TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {

@@ -2,7 +2,10 @@
 // presets with their value cache.
 #include "settings_file_fixture.h"
 
+#include "common/settings/devmode_sync.h"
 #include "common/settings/work_area.h"
+
+#include <cstring>
 
 namespace {
 
@@ -259,6 +262,24 @@ TEST_F(UserListsTest, QualitySetSavesEveryQualityItem) {
          {"rdmGammaC=", "rdmGammaK=", "rdmHiddenDstResolutionBoth=", "rdmExtOutputprinterSide="})
         EXPECT_NE(bytes.find(name), std::string::npos) << name;
     EXPECT_EQ(bytes.find("\r\ndmCopies="), std::string::npos) << bytes;
+}
+
+TEST_F(UserListsTest, UserPrintMacroQualitySetDecidesTheMergedResolution) {
+    const std::u16string file = DataFile(u"macro.rsq");
+    WriteFile(file, "[Office]\r\n" + Header() + "rdmDstResolutionW=1200\r\n");
+    WritePrivateProfileStringW(u"Office", u"QualityList0", file.c_str(), Ini().c_str());
+    Set(176, 1);  // rdmUseUserMacro
+    Set(179, 32); // quality set 0
+    std::vector<BYTE> incoming(sizeof(DEVMODEW) + ctx_->devmode->devmode.pub.dmDriverExtra);
+    std::memcpy(incoming.data(), &ctx_->devmode->devmode, incoming.size());
+    auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
+    w.dmFields = DM_PRINTQUALITY;
+    w.dmPrintQuality = 600;
+    // Only the property sheet's merge (flags 0x2000000 with DM_PROMPT) asks the quality set.
+    for (const DWORD flags : {DWORD{0x4000008}, DWORD{0x2000000 | DM_PROMPT | DM_COPY}}) {
+        ASSERT_EQ(DmMergeDevmode(ctx_, incoming.data(), flags), 1);
+        EXPECT_EQ(ctx_->devmode->devmode.pub.dmPrintQuality, flags & DM_PROMPT ? 1200 : 600);
+    }
 }
 
 } // namespace
