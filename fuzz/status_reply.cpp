@@ -1,7 +1,7 @@
 // Fuzz target: the status library's PJL reply tokenizer and dispatch, the reply check and the
 // device-ID parser, fed through PatSetCentroDataTo. The first byte chooses what the rest is:
 // 0 a PJL reply answering an INFO CONFIG query, 1 a device-ID string, 2 a PJL reply after a
-// device ID (split at the first NUL), 3 an emulation reply.
+// device ID (split at the first NUL), 3 an emulation reply; its bit 2 reads them as Shift-JIS.
 #include "qk770d64.h"
 #include "status/stat_base.h"
 #include "status/stat_item.h"
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     BYTE mode = data[0] % 4;
+    StatSetLanguage(data[0] & 4 ? 0x0411 : 0x0409); // a double-byte code page, or a single-byte one
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string deviceId, pjl;
     if (mode == 1) {
