@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs a short fuzz
-# pass over every parser of outside input, then every test suite.
+# Builds and tests the system in three configurations, each running every test suite:
+#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/release  GCC, Release, no sanitizers (and the benchmarks, built only here)
+#   build/clang    clang, Debug, no sanitizers
+# then runs a short fuzz pass over every parser of outside input (clang, build/fuzz).
+# Warnings are errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_WERROR=ON \
-      -DQORV_BENCH=ON >/dev/null
-cmake --build build/test -j "$jobs"
+# build DIR C-COMPILER C++-COMPILER CMAKE-OPTIONS...
+build() {
+    local dir=$1 cc=$2 cxx=$3
+    shift 3
+    echo "test: building $dir"
+    CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DQORV_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
 
-bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
+# A test that hangs fails after the timeout instead of holding up the run.
+run_tests() {
+    echo "test: testing $1"
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
+          --timeout "${QORV_TEST_TIMEOUT:-300}"
+}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A test that hangs fails after the timeout instead of holding up the run.
-ctest --test-dir build/test --output-on-failure -j "$jobs" --no-tests=error \
-      --timeout "${QORV_TEST_TIMEOUT:-300}"
+
+build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF
+run_tests build/test
+build build/release gcc g++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF -DQORV_BENCH=ON
+run_tests build/release
+build build/clang clang clang++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=OFF -DQORV_BENCH=OFF
+run_tests build/clang
+
+bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
