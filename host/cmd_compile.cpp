@@ -1,5 +1,5 @@
 // qorvhost compile: compiles a model description (a host file) into its image, the bytes a
-// BCS cache file holds.
+// BCS cache file holds (the file adds the signature of the compiler's tables in header word 36).
 #include <cstdio>
 #include <string>
 

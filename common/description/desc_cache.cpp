@@ -29,6 +29,11 @@ CacheList cacheList{};
 // always changed and walked under this lock.
 std::mutex cacheLock;
 
+// Where a BCS file keeps the signature of the tables that compiled it (DescDefaultSignature):
+// the header word after the total size, which the image itself leaves 0.
+constexpr size_t kBcsSignatureAt = offsetof(DescriptionImage, reserved);
+static_assert(kBcsSignatureAt == 36);
+
 size_t WideLength(const WCHAR* s) {
     size_t n = 0;
     while (s[n])
@@ -139,6 +144,19 @@ void* DescReadBcsFile(const WCHAR* path) {
         DescFree(copy);
         copy = nullptr;
     }
+    // A file written by a compile with other tables (or by one before files were signed) may
+    // hold ids those tables gave: it is compiled again, as an older file is. The word goes
+    // back to the image's 0.
+    if (copy) {
+        uint32_t signature = 0;
+        std::memcpy(&signature, copy + kBcsSignatureAt, sizeof signature);
+        if (signature != DescDefaultSignature()) {
+            DescFree(copy);
+            copy = nullptr;
+        } else {
+            std::memset(copy + kBcsSignatureAt, 0, sizeof signature);
+        }
+    }
     // Every offset and length is checked before the image is relocated: a damaged file is
     // never trusted, only compiled again.
     if (copy && !DescCheckImage(copy, size)) {
@@ -155,12 +173,23 @@ void DescWriteBcsFile(const void* image, const WCHAR* path) {
     uint32_t size;
     std::memcpy(&size, static_cast<const uint8_t*>(image) + offsetof(DescriptionImage, totalSize),
                 sizeof size);
+    if (size < DESC_HEADER_SIZE)
+        return;
     HANDLE file =
         CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, image, size, &written, nullptr) && written == size;
+    // The header's word at kBcsSignatureAt, 0 in the image, holds the tables' signature in the
+    // file.
+    uint8_t head[kBcsSignatureAt + 4];
+    std::memcpy(head, image, kBcsSignatureAt);
+    uint32_t signature = DescDefaultSignature();
+    std::memcpy(head + kBcsSignatureAt, &signature, sizeof signature);
+    DWORD written = 0, rest = 0;
+    BOOL ok = WriteFile(file, head, sizeof head, &written, nullptr) && written == sizeof head &&
+              WriteFile(file, static_cast<const uint8_t*>(image) + sizeof head,
+                        size - static_cast<DWORD>(sizeof head), &rest, nullptr) &&
+              rest == size - sizeof head;
     CloseHandle(file);
     if (!ok)
         DeleteFileW(name); // a short file would only be refused later

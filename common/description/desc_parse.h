@@ -8,6 +8,9 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_reader.h"
 
+struct GroupTable;
+struct SymbolTable;
+
 // Name lookups of the description language. The default set resolves against the shared
 // symbol tables of the settings model; each returns 1 and fills its outputs when found.
 struct DescSymbols {
@@ -18,6 +21,22 @@ struct DescSymbols {
     int (*findControl)(const char* name, uint16_t* controlId);
 };
 const DescSymbols* DescDefaultSymbols();
+
+// The tables a compile reads beside the description: key, value, resource and message symbols
+// and the page groups with their member lists.
+struct DescSymbolTables {
+    const SymbolTable* keys;
+    const SymbolTable* values;
+    const SymbolTable* resources;
+    const SymbolTable* messages;
+    const GroupTable* groups;
+};
+// A 32-bit signature of the tables and of the compiler's own revision: two compiles of one
+// description give the same image only where their signatures agree. A BCS file carries the
+// signature of the compile that wrote it.
+uint32_t DescSignTables(const DescSymbolTables& tables);
+// The signature of the tables DescDefaultSymbols() reads, computed once.
+uint32_t DescDefaultSignature();
 
 struct DescPaperArea {
     DescPaperArea* next;

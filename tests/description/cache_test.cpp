@@ -14,8 +14,10 @@
 
 #include "common/description/desc_cache.h"
 #include "common/description/desc_query.h"
+#include "common/description/desc_parse.h"
 #include "common/description/desc_reader.h"
 #include "common/settings/context.h"
+#include "common/settings/group_table.h"
 #include "common/settings/work_area.h"
 #include "common/storage/process_services.h"
 #include "support/test_world.h"
@@ -107,8 +109,11 @@ class ImageCache : public TestWorld {
                      static_cast<uint64_t>(int64_t{seconds} * 10000000);
         return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
     }
-    // Writes the BCS file with `bytes` and a time relative to the data file's.
-    void PutBcs(const std::vector<uint8_t>& bytes, int seconds = 10) {
+    // Writes the BCS file with `bytes` signed as by a compile with `signature`, and a time
+    // relative to the data file's.
+    void PutBcs(std::vector<uint8_t> bytes, int seconds = 10,
+                uint32_t signature = DescDefaultSignature()) {
+        std::memcpy(bytes.data() + 36, &signature, 4);
         WriteBytes(bcsHost, bytes);
         SetTime(bcsFile, DataTimePlus(seconds));
     }
@@ -142,6 +147,9 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
     std::vector<uint8_t> bcs = ReadBytes(bcsHost);
     ASSERT_EQ(bcs.size(), image->totalSize);
     EXPECT_EQ(desctest::At<uint32_t>(bcs, 32), image->totalSize);
+    // The file is signed with the compile's tables; the image keeps the header's 0.
+    EXPECT_EQ(desctest::At<uint32_t>(bcs, 36), DescDefaultSignature());
+    EXPECT_EQ(image->reserved, 0u);
     EXPECT_EQ(desctest::At<uint64_t>(bcs, 40) + reinterpret_cast<uintptr_t>(image),
               reinterpret_cast<uintptr_t>(image->items));
     CtxRelease(ctx, kReleaseFree);
@@ -167,14 +175,20 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
 
 TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
     const std::vector<uint8_t> good = ModelImage();
+    std::vector<uint8_t> image = good; // the compile's image: its header word 36 is 0
+    std::memset(image.data() + 36, 0, 4);
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> change;
         int seconds; // BCS time against the data file's
         bool usable;
+        uint32_t signature = DescDefaultSignature();
     };
     const Case cases[] = {
         {"newer", [](std::vector<uint8_t>&) {}, 10, true},
+        {"written with other tables", [](std::vector<uint8_t>&) {}, 10, false,
+         DescDefaultSignature() + 1},
+        {"written unsigned", [](std::vector<uint8_t>&) {}, 10, false, 0},
         {"same time", [](std::vector<uint8_t>&) {}, 0, true},
         {"older", [](std::vector<uint8_t>&) {}, -10, false},
         {"truncated", [](std::vector<uint8_t>& b) { b.resize(b.size() - 100); }, 10, false},
@@ -212,11 +226,11 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = good;
         c.change(bytes);
-        PutBcs(bytes, c.seconds);
+        PutBcs(bytes, c.seconds, c.signature);
         void* copy = DescReadBcsFile(dataFile.c_str());
         EXPECT_EQ(copy != nullptr, c.usable);
         if (copy) {
-            EXPECT_EQ(std::memcmp(copy, good.data(), good.size()), 0);
+            EXPECT_EQ(std::memcmp(copy, image.data(), image.size()), 0);
         }
         DescFree(copy);
         EXPECT_TRUE(std::filesystem::exists(bcsHost)); // refused files are not deleted here
@@ -262,6 +276,9 @@ TEST_F(ImageCache, LoadChoosesBetweenBcsFileAndCompile) {
          },
          false, "model", u"9.00"},
         {"BCS of another version", [&] { PutBcs(SmallImage("8.00")); }, false, "model", u"9.00"},
+        // Say one written before the member lists gave AlertAction rows their control ids.
+        {"BCS compiled with other tables",
+         [&] { PutBcs(small, 10, DescDefaultSignature() ^ 0x10000); }, false, "model", u"9.00"},
         {"damaged BCS", [&] { PutBcs(damaged); }, false, "model", u"9.00"},
         {"no BCS", [&] { std::filesystem::remove(bcsHost); }, false, "model", u"9.00"},
         {"data file of another version than the driver expects",
@@ -359,6 +376,36 @@ TEST(ImageCacheList, KeyedOnTheWholePathWithoutCase) {
     DescFreeImageCache(); // frees a, b and c
     EXPECT_EQ(DescCacheCount(), 0);
     EXPECT_EQ(DescCacheFind(u"C:\\Q.QDF"), nullptr);
+}
+
+// The signature a BCS file carries follows what a compile reads: a page gaining its member
+// list, or a control another id, signs differently; the same tables sign alike.
+TEST(ImageCacheList, TableSignatureFollowsTheMemberLists) {
+    const DescSymbolTables model{ItemKeySymbolTable(), ItemValueSymbolTable(),
+                                 ItemResourceSymbolTable(), ItemMessageSymbolTable(),
+                                 GroupTemplateTable()};
+    EXPECT_EQ(DescSignTables(model), DescDefaultSignature());
+
+    std::vector<OptionGroup> groups(model.groups->items, model.groups->items + model.groups->count);
+    GroupTable copy{model.groups->count, groups.data()};
+    DescSymbolTables tables = model;
+    tables.groups = &copy;
+    EXPECT_EQ(DescSignTables(tables), DescDefaultSignature());
+
+    GroupMember members[1] = {};
+    members[0].symbolId = 1;
+    members[0].controlId = 1001;
+    groups[0].members = members;
+    groups[0].memberCount = 1;
+    const uint32_t withMembers = DescSignTables(tables);
+    EXPECT_NE(withMembers, DescDefaultSignature());
+    members[0].controlId = 1002;
+    EXPECT_NE(DescSignTables(tables), withMembers);
+    members[0].controlId = 1001;
+    EXPECT_EQ(DescSignTables(tables), withMembers);
+
+    tables.groups = nullptr;
+    EXPECT_NE(DescSignTables(tables), DescDefaultSignature());
 }
 
 TEST(ImageCacheList, BcsName) {
