@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/description/desc_cache.h"
+#include "common/rules/desc_cache.h"
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_reader.h"

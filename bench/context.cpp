@@ -1,7 +1,7 @@
 // Creating a settings context against taking it back from the context cache, measured side by
 // side in one run; the counters give both times and their ratio. Level 4 needs no printer
 // data; level 0 (description, default device mode, stored values) runs on an installed QK7700.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "bench/heap.h"

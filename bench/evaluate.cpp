@@ -2,10 +2,10 @@
 // alert and transacts run, and every option of every single-choice item is tested for
 // exclusion and disabling, as a page refresh after a change does. Reported as changes per
 // second, beside the bare store of the value, in one run.
-#include "common/description/cond_eval.h"
+#include "common/rules/cond_eval.h"
 #include "common/description/desc_image.h"
-#include "common/description/desc_query.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_query.h"
+#include "common/context/context.h"
 #include "common/settings/item_values.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"

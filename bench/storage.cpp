@@ -3,8 +3,8 @@
 // which rewrites the whole file. Both start from a missing INI and must leave the same bytes
 // (sealed secrets aside, whose nonces differ).
 // The key-name pass of the work values stores several hundred keys, as the chapter settings do.
-#include "common/settings/context.h"
-#include "common/settings/item_def.h"
+#include "common/context/context.h"
+#include "common/catalogue/item_def.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/process_services.h"

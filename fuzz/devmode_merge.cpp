@@ -2,9 +2,9 @@
 // callers, from the same default device mode each time. The merge must keep the driver's sizes,
 // identity and area offsets, and every public field it validates inside its range.
 #include "common/description/desc_parse.h"
-#include "common/description/desc_query.h"
+#include "common/rules/desc_query.h"
 #include "common/description/desc_sys.h"
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

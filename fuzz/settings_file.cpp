@@ -1,8 +1,8 @@
 // Settings files as any user or program may hand them over: the bytes become a settings file
 // of a printer, which is loaded with the transfers the driver uses (plain, quiet, preset,
 // stamp, custom size, copy, default file), and its rules are read.
-#include "common/description/desc_cache.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_cache.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"

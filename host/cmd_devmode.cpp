@@ -5,8 +5,8 @@
 #include "host/host_machine.h"
 #include "host/settings_store.h"
 
-#include "common/core_module.h"
-#include "common/settings/context.h"
+#include "common/context/core_module.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"

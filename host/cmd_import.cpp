@@ -5,9 +5,9 @@
 #include "host/settings_file_command.h"
 #include "host/settings_store.h"
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"

@@ -3,7 +3,7 @@
 #include "host/host_machine.h"
 #include "host/settings_store.h"
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
 #include "qorv/machine.h"

@@ -5,7 +5,7 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
-#include "common/description/str_convert.h"
+#include "common/base/str_convert.h"
 
 const DescNameValue DescUiTypeNames[] = {{"PickOne", DESC_UI_PICKONE},
                                          {"PickMany", DESC_UI_PICKMANY},

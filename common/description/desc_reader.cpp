@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "common/description/desc_sys.h"
-#include "common/description/str_convert.h"
+#include "common/base/str_convert.h"
 
 namespace {
 constexpr uint8_t D = 0x8E; // digits

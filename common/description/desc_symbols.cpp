@@ -1,8 +1,8 @@
 // Name lookups of the description language over the shared symbol tables of the settings
 // model (the template's tables).
 #include "common/description/desc_parse.h"
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
 
 namespace {
 int FindKey(const char* name, uint16_t* keyId, uint16_t* symbol) {

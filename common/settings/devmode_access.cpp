@@ -1,8 +1,8 @@
 // Device-mode operations over the model record and the context: identity against the
 // template's model, the private header of a new buffer, and the bases of the storage areas.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/model_record.h"
+#include "common/catalogue/model_record.h"
 
 DmIdentity DmIdentityOf(const ModelRecord* model) {
     return DmIdentity{static_cast<DWORD>(ModelSlotNumber(model, kModelPrivateMagic)),

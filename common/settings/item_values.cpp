@@ -1,9 +1,9 @@
 #include "common/settings/item_values.h"
 
-#include "common/description/str_convert.h"
-#include "common/settings/context.h"
+#include "common/base/str_convert.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/persistence.h"
 

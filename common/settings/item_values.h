@@ -3,7 +3,7 @@
 // change word, the dirty flag and the linked scale key. Nothing here allocates.
 #pragma once
 
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "win/wintypes.h"
 
 // Keys with a meaning of their own to the item store.

@@ -1,14 +1,14 @@
 #include "common/storage/environment.h"
 
-#include "common/description/desc_cache.h"
+#include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
-#include "common/settings/context.h"
-#include "common/settings/model_record.h"
+#include "common/context/context.h"
+#include "common/catalogue/model_record.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paths.h"
 #include "common/storage/process_services.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 namespace {
 

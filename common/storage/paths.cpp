@@ -1,12 +1,12 @@
 #include "common/storage/paths.h"
 
-#include "common/proc_address.h"
-#include "common/settings/context.h"
+#include "common/base/proc_address.h"
+#include "common/context/context.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/process_services.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 #include <string>
 

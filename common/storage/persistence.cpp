@@ -3,18 +3,18 @@
 // default data.
 #include "common/storage/persistence.h"
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/ini_key_index.h"
 #include "common/storage/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 #include "win/wincrypt.h"
 
 #include <cstring>

@@ -2,17 +2,17 @@
 // user copies, the re-check of the preset list and the batch-install file test.
 #include "common/storage/settings_file.h"
 
-#include "common/description/cond_eval.h"
-#include "common/settings/context.h"
+#include "common/rules/cond_eval.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 #include <cstring>
 #include <string>

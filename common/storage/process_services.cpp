@@ -1,7 +1,7 @@
 #include "common/storage/process_services.h"
 
-#include "common/proc_address.h"
-#include "common/settings/context.h"
+#include "common/base/proc_address.h"
+#include "common/context/context.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 

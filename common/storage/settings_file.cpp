@@ -3,15 +3,15 @@
 // lock check.
 #include "common/storage/settings_file.h"
 
-#include "common/description/desc_query.h"
-#include "common/description/str_convert.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_query.h"
+#include "common/base/str_convert.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/ini_key_index.h"
@@ -19,7 +19,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/process_services.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
 // Printer-data and registry wrappers, the companion application tests, adoption of the
 // printer's default device mode and folders named by printer data.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 #include <cstring>
 #include <vector>

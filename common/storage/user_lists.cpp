@@ -2,16 +2,16 @@
 // sets, stamps and custom paper sizes.
 #include "common/storage/settings_file.h"
 
-#include "common/description/str_convert.h"
-#include "common/settings/context.h"
+#include "common/base/str_convert.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 #include <cstring>
 #include <string>

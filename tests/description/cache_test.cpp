@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/description/desc_cache.h"
-#include "common/description/desc_query.h"
+#include "common/rules/desc_cache.h"
+#include "common/rules/desc_query.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_reader.h"
-#include "common/settings/context.h"
-#include "common/settings/group_table.h"
+#include "common/context/context.h"
+#include "common/catalogue/group_table.h"
 #include "common/settings/work_area.h"
 #include "common/storage/process_services.h"
 #include "support/test_world.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/description/cond_eval.h"
-#include "common/description/desc_query.h"
-#include "common/settings/context.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

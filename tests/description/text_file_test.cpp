@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/description/str_convert.h"
+#include "common/base/str_convert.h"
 #include "qorv/environment.h"
 #include "support/paths.h"
 #include "support/test_world.h"

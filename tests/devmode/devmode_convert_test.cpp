@@ -1,6 +1,6 @@
 // Device-mode layout, version conversion and identity tests.
 #include "common/settings/devmode.h"
-#include "common/settings/model_record.h"
+#include "common/catalogue/model_record.h"
 
 #include <gtest/gtest.h>
 

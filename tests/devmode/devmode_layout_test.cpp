@@ -1,6 +1,6 @@
 // The setting definitions of the device mode agree with its byte layout.
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // mode, for the tests of the default build, the merge and the paper geometry.
 #pragma once
 
-#include "common/description/desc_cache.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_cache.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

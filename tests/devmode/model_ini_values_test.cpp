@@ -1,8 +1,8 @@
 // Settings read from the model INI and the settings INI.
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "storage/storage_fixture.h"

@@ -1,5 +1,5 @@
 // Item-node lookups of the model data over a compiled description.
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "tests/description/eval_fixture.h"
 
 namespace {

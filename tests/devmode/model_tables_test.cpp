@@ -1,8 +1,8 @@
 // The model's constant tables and their lookups.
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // paper found by its size.
 #include "tests/devmode/devmode_world.h"
 
-#include "common/description/desc_query.h"
-#include "common/settings/model_record.h"
+#include "common/rules/desc_query.h"
+#include "common/catalogue/model_record.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Re-derivation of the paper-size dependent keys in a full context of the QK7700.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"

@@ -1,6 +1,6 @@
 // Units, derived paper values, character-set keys and region codes over a context's settings.
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "settings/context_fixture.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
 #include "win/winspool.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // level-4 contexts made for a printer from caller-given printer information.
 #pragma once
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/work_area.h"
 #include "qorv/environment.h"

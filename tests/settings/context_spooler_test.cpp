@@ -1,6 +1,6 @@
 // Contexts of an installed printer: without printer information from the caller, creation
 // asks the spooler, and the cache matches by the spooler's printer name.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/work_area.h"
 #include "support/test_world.h"

@@ -1,10 +1,10 @@
 #include "context_fixture.h"
 
-#include "common/core_module.h"
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
+#include "common/context/core_module.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
+#include "common/catalogue/model_record.h"
 
 #include <atomic>
 #include <cstring>

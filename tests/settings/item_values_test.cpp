@@ -1,6 +1,6 @@
 #include "context_fixture.h"
 
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 // Persistence of settings items: printer data and the settings INI, the action group, the
 // combined lock words, the font lists, secrets and line breaks.
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 #include "storage_fixture.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 // helpers to write and read the files of the machine root for the settings-file tests.
 #pragma once
 
-#include "common/description/desc_cache.h"
+#include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"

@@ -2,7 +2,7 @@
 // for it: enough for the folder, environment and process-service code.
 #pragma once
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/work_area.h"
 #include "common/storage/process_services.h"
 #include "qorv/environment.h"

@@ -1,4 +1,4 @@
-#include "common/core_module.h"
+#include "common/context/core_module.h"
 
 QORV_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     return CoreDllMain(module, reason);

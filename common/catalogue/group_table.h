@@ -2,7 +2,7 @@
 // and file dialog. Contexts copy it at creation (the graphics library's contexts keep it).
 #pragma once
 
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 
 constexpr int16_t kGroupCount = 79;
 // A page's own symbol id is this base plus its row.

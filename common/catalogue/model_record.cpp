@@ -1,4 +1,4 @@
-#include "common/settings/model_record.h"
+#include "common/catalogue/model_record.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Settings read from the model INI and the settings INI: the driver id and the chapter limits.
-#include "common/settings/context.h"
-#include "common/settings/item_def.h"
+#include "common/context/context.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_file.h"

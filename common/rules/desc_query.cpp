@@ -1,11 +1,11 @@
 // Item queries of the compiled description, the resolution table and the evaluator's stack.
-#include "common/description/desc_query.h"
+#include "common/rules/desc_query.h"
 
 #include <cstring>
 
-#include "common/description/cond_eval.h"
-#include "common/settings/context.h"
-#include "common/settings/item_def.h"
+#include "common/rules/cond_eval.h"
+#include "common/context/context.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "win/winmem.h"

@@ -1,14 +1,14 @@
 // The condition evaluator over a context's value stack, the exclude, disable, alert and
 // transact rules of a constraint record, the judge hooks, the custom-media gate and the
 // lookups of nodes and records by key symbol.
-#include "common/description/cond_eval.h"
+#include "common/rules/cond_eval.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "common/description/desc_query.h"
-#include "common/settings/context.h"
-#include "common/settings/item_def.h"
+#include "common/rules/desc_query.h"
+#include "common/context/context.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "win/winmem.h"

@@ -1,4 +1,4 @@
-#include "common/storage/wide_path.h"
+#include "common/base/wide_path.h"
 
 namespace {
 WCHAR foldAscii(WCHAR c) {

@@ -1,9 +1,9 @@
 // Lookups of the model data that read or write a context's items.
-#include "common/description/cond_eval.h"
+#include "common/rules/cond_eval.h"
 #include "common/description/desc_image.h"
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/storage/persistence.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "common/core_module.h"
+#include "common/context/core_module.h"
 
-#include "common/description/desc_cache.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_cache.h"
+#include "common/context/context.h"
 #include "common/storage/process_services.h"
 
 namespace {

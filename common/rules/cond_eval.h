@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/description/desc_image.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 
 struct SettingsContext;
 

@@ -1,6 +1,6 @@
 // The image cache: the process-wide list of compiled descriptions and the BCS file beside
 // each data file.
-#include "common/description/desc_cache.h"
+#include "common/rules/desc_cache.h"
 
 #include <cstring>
 #include <mutex>
@@ -9,8 +9,8 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_reader.h"
 #include "common/description/desc_sys.h"
-#include "common/settings/context.h"
-#include "common/settings/model_record.h"
+#include "common/context/context.h"
+#include "common/catalogue/model_record.h"
 #include "common/storage/process_services.h"
 #include "win/winfile.h"
 #include "win/wintext.h"

@@ -1,9 +1,9 @@
 // The external settings interface as far as the core relies on it.
-#include "common/settings/api_services.h"
+#include "common/rules/api_services.h"
 
-#include "common/description/cond_eval.h"
-#include "common/description/desc_query.h"
-#include "common/settings/item_def.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 
 // Without the interface's command table, the values of a key available now are the options of

@@ -1,12 +1,12 @@
 // The model's constant data tables and the lookups over them.
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <vector>
 
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The per-key default handlers: what the validation pass does with a private key that the
 // description language does not name.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // (released with kind 4, served to kind 0x1000000), table 2 every other context. Each table has
 // its own critical section; the two are never held together, and contexts taken out of a
 // table are freed outside it.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/process_services.h"

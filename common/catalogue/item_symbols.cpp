@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "common/name_index.h"
-#include "common/settings/context.h"
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
+#include "common/context/context.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
 
 namespace {
 
 constexpr KeySymbol kKeySymbols[] = {
 #define QORV_KEY_SYMBOL(itemId, symbolId, name) {itemId, symbolId, name},
-#include "common/settings/key_symbols.inc"
+#include "common/catalogue/key_symbols.inc"
 #undef QORV_KEY_SYMBOL
 };
 
@@ -21,7 +21,7 @@ constexpr ValueSymbol kOptionSymbols[] = {
 #define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
     {itemId, symbolId, value, kind, name, number},
 #define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
-#include "common/settings/value_symbols.inc"
+#include "common/catalogue/value_symbols.inc"
 #undef QORV_OPTION_SYMBOL
 #undef QORV_RESOURCE_SYMBOL
 };
@@ -30,14 +30,14 @@ constexpr ValueSymbol kResourceSymbols[] = {
 #define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)
 #define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)                          \
     {itemId, symbolId, value, kind, name, number},
-#include "common/settings/value_symbols.inc"
+#include "common/catalogue/value_symbols.inc"
 #undef QORV_OPTION_SYMBOL
 #undef QORV_RESOURCE_SYMBOL
 };
 
 constexpr MessageSymbol kMessageSymbols[] = {
 #define QORV_MESSAGE_SYMBOL(messageId, stringId, name) {messageId, stringId, name, 0},
-#include "common/settings/message_symbols.inc"
+#include "common/catalogue/message_symbols.inc"
 #undef QORV_MESSAGE_SYMBOL
 };
 

@@ -1,15 +1,15 @@
 // Creation and release of settings contexts, the saved copy of the settings buffer, undo
 // levels, item-table snapshots, model lookups and the build feature bits.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 
-#include "common/description/desc_cache.h"
-#include "common/description/desc_query.h"
+#include "common/rules/desc_cache.h"
+#include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"

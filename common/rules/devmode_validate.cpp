@@ -1,10 +1,10 @@
 // Whether a value of a key is legal in the model description, and the correction of an
 // illegal one.
-#include "common/description/cond_eval.h"
-#include "common/description/desc_query.h"
-#include "common/settings/context.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 

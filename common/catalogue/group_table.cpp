@@ -1,4 +1,4 @@
-#include "common/settings/group_table.h"
+#include "common/catalogue/group_table.h"
 
 #include <array>
 

@@ -1,14 +1,14 @@
 // The public DEVMODEW fields of the context's device mode: validators, the defaults of a new
 // device mode, the merge of a caller's fields, their application to the private settings and
 // the way back into the public fields.
-#include "common/description/desc_query.h"
-#include "common/settings/api_services.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_query.h"
+#include "common/rules/api_services.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/status_block.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"

@@ -1,11 +1,11 @@
 // The template context from which every settings context is deep-copied: the run-time form of
 // the definition table, the page table, the shared symbol tables, the model record, a settings
 // buffer and the work-area image. Built once, on first use, and never written afterwards.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
-#include "common/settings/model_record.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/model_record.h"
 #include "common/settings/work_area.h"
 
 #include <memory>

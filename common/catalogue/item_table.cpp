@@ -1,8 +1,8 @@
 // The constant table of setting definitions and the lookups over a context's item table.
 #include <cwchar>
 
-#include "common/settings/context.h"
-#include "common/settings/item_def.h"
+#include "common/context/context.h"
+#include "common/catalogue/item_def.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 #define QORV_VALUE_MAP_END(key)                                                                    \
     }                                                                                              \
     ;
-#include "common/settings/value_maps.inc"
+#include "common/catalogue/value_maps.inc"
 #undef QORV_VALUE_MAP_BEGIN
 #undef QORV_VALUE_MAP_ROW
 #undef QORV_VALUE_MAP_STOP
@@ -26,7 +26,7 @@ constexpr SettingItemDef kItemDefs[] = {
      offset,    storageClass, section,                                                             \
      valueName, valueMap,     special,                                                             \
      flags,     name},
-#include "common/settings/key_catalogue.inc"
+#include "common/catalogue/key_catalogue.inc"
 #undef QORV_ITEM_DEF
 };
 constexpr int16_t kItemDefCount = static_cast<int16_t>(sizeof(kItemDefs) / sizeof(kItemDefs[0]));

@@ -1,13 +1,13 @@
 // Paper geometry: the source and output paper keys in device dots from the public fields, the
 // description's paper data and the custom sizes; the resolution keys; dmDuplex and dmMediaType
 // from the private settings.
-#include "common/description/desc_query.h"
-#include "common/settings/api_services.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_query.h"
+#include "common/rules/api_services.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/settings_file.h"

@@ -1,10 +1,10 @@
 // Units, derived paper values and size keys, character-set keys and region codes over a
 // context's settings.
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
-#include "common/settings/model_record.h"
-#include "common/settings/model_tables.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/settings_file.h"
 #include "win/wintext.h"

@@ -1,4 +1,4 @@
-#include "common/description/str_convert.h"
+#include "common/base/str_convert.h"
 
 #include <cstring>
 
