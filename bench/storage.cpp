@@ -7,7 +7,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "bench/heap.h"

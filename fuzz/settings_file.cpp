@@ -6,7 +6,7 @@
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "qorv/machine.h"
 #include "support/paths.h"

@@ -21,7 +21,7 @@
 #include "common/description/str_convert.h"
 #include "common/storage/persistence.h"
 #include "common/storage/environment.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
 #include "win/windows.h"

@@ -5,7 +5,7 @@
 
 #include "common/context/context.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "qorv/machine.h"
 
 #include <cctype>

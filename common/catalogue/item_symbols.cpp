@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/name_index.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 

@@ -1,7 +1,7 @@
 // The constant table of setting definitions and the lookups over a context's item table.
 #include <cwchar>
 
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
 
 namespace {

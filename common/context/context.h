@@ -1,61 +1,13 @@
-// The per-printer settings context, its template, the context cache, undo levels of the
-// settings buffer, item-table snapshots and the build feature bits.
+// Creation and release of settings contexts and the context cache.
 #pragma once
 
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "win/wintypes.h"
 
-struct ItemTable;
-struct GroupTable;
-struct SymbolTable;
-struct ModelRecord;
-struct ModelEntry;
-struct SettingsBuffer;
-struct DescriptionImage;
-struct WorkArea;
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
-
-// One heap block per context, zero-filled; 15 eight-byte fields.
-struct SettingsContext {
-    HANDLE printer;     // spooler handle the context was created for
-    HANDLE infoPrinter; // the caller's second handle
-    int16_t currentPage;
-    ItemTable* itemTable;
-    GroupTable* groupTable;
-    const SymbolTable* keySymbols; // shared tables, never freed
-    const SymbolTable* valueSymbols;
-    const SymbolTable* resourceSymbols;
-    const SymbolTable* messageSymbols;
-    ModelRecord* model;
-    SettingsBuffer* devmode;           // current settings buffer; null at client levels 4-255
-    const DescriptionImage* descImage; // from the process-wide image cache, never freed here
-    WorkArea* work;
-    HMODULE resourceDll;
-    HMODULE neutralResourceDll;
-};
-static_assert(sizeof(SettingsContext) == 120);
-
-// Client kinds (the caller's; kept in WorkArea::clientKind).
-enum : DWORD {
-    kClientUi = 0x80000000u,     // property sheets, installation, events
-    kClientConvert = 0x2000000u, // device-mode conversion without user interface
-    kClientCaps = 0x1000000u,    // device-capability queries
-    kClientGraphics = 0x10000u,  // graphics device record, kept as kClientGraphicsKept
-    kClientGraphicsKept = 0x20000000u,
-    kClientExc = 0x100000u,          // constraint-resolution interface
-    kClientApi = 0x200000u,          // single-function interface
-    kClientConversionBit = 0x40000u, // added while the process-wide conversion flag is 1
-};
-
-// Creation flags (16-bit).
-enum : WORD {
-    kCtxLevelMask = 0x00FF,       // 0 full; 1-3 without stored values; 4-255 no description
-    kCtxNoMutex = 0x0100,         // do not take the named mutex for this context
-    kCtxNoAdminCheck = 0x0200,    // count as administrator without a test
-    kCtxLoadStored = 0x0400,      // load the stored values at levels 1-3 too
-    kCtxCacheAllowed = 0x0800,    // a non-zero flag word may still be served from the cache
-    kCtxAnyPrinterHandle = 0x1000 // a cached context of another handle may serve (rebound)
-};
+struct WorkArea;
 
 // Release kinds.
 enum : WORD {
@@ -66,6 +18,9 @@ enum : WORD {
 
 // The template context in constant data; never written.
 const SettingsContext* CtxGetTemplate();
+// The template image of the work area; creation copies it and then sets the members of the
+// new context.
+const WorkArea* CtxWorkAreaTemplate();
 
 SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWORD clientKind);
 SettingsContext* CtxCreateEx(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
@@ -117,16 +72,4 @@ int CtxGetConversionFlag();
 // the template's constant one). Set once by the deliverable when it is loaded.
 void CtxSetCopyPageTable(int on);
 
-int CtxSaveDevmodeCopy(SettingsContext* ctx);
-int CtxFreeFontTables(SettingsContext* ctx);
-const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName);
-
-int CtxPushUndo(SettingsContext* ctx);
-void CtxPopUndo(SettingsContext* ctx, int restore);
-ItemTable* CtxSnapshotItems(SettingsContext* ctx);
-void CtxRestoreItems(SettingsContext* ctx, ItemTable* snapshot);
-
-int CtxTestFeatureBit(DWORD bit);
-int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask);
-void* CtxAllocZeroed(SIZE_T bytes);
 LPWSTR CtxGetPrinterName(HANDLE printer);

@@ -5,7 +5,7 @@
 #include "common/context/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "win/windows.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 
 namespace {
 HINSTANCE moduleHandle = nullptr;
@@ -12,6 +12,7 @@ BOOL CoreProcessAttach(HINSTANCE module) {
     moduleHandle = module;
     // Both context-cache tables start empty; their two critical sections (spin count 4000)
     // are made now, nothing else.
+    CtxCacheClear();
     EnvInitLocks();
     return TRUE;
 }

@@ -170,7 +170,7 @@ int ReadValue(DescStatement* s, DescSource* source) {
             return DESC_READ_OK;
         if (!DescBufferAppend(&s->value, c))
             return DESC_READ_NOMEM;
-        if (DescIsLeadByte(static_cast<uint8_t>(c))) {
+        if (StrIsLeadByte(static_cast<uint8_t>(c))) {
             if (DescReadChar(source, &c))
                 return DESC_READ_END;
             if (!DescBufferAppend(&s->value, c))

@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "common/rules/desc_query.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

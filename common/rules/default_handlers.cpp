@@ -1,6 +1,6 @@
 // The per-key default handlers: what the validation pass does with a private key that the
 // description language does not name.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

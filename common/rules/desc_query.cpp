@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/rules/cond_eval.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

@@ -2,7 +2,7 @@
 // illegal one.
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

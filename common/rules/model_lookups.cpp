@@ -1,10 +1,10 @@
 // Lookups of the model data that read or write a context's items.
 #include "common/rules/cond_eval.h"
 #include "common/description/desc_image.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
-#include "common/storage/persistence.h"
 
 #include <cstring>
 
@@ -86,11 +86,4 @@ BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol) {
     }
     const DescItemNode* node = ItemFindNode(context, symbol);
     return node != nullptr && CondIsOptionExcluded(node, 0, context) != 0;
-}
-
-int ItemSaveWdmItems(SettingsContext* context) {
-    if (context == nullptr) {
-        return 0;
-    }
-    return StoreSaveArea(context->printer, context, 3, kStoreModeKeyName);
 }

@@ -1,6 +1,6 @@
 // Device-mode operations over the model record and the context: identity against the
 // template's model, the private header of a new buffer, and the bases of the storage areas.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_record.h"
 

@@ -1,11 +1,11 @@
 #include "common/settings/item_values.h"
+#include "common/settings/admin_locks.h"
 
 #include "common/base/str_convert.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
-#include "common/storage/persistence.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The private status bytes and the other private fields read and written directly.
 #include "common/settings/status_block.h"
 
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
 
 namespace {

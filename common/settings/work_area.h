@@ -104,7 +104,3 @@ struct WorkArea : WorkAreaMembers {
     BYTE uiState[kWorkAreaSize - sizeof(WorkAreaMembers)];
 };
 static_assert(sizeof(WorkArea) == kWorkAreaSize);
-
-// The template image of the work area; creation copies it and then sets the members of the
-// new context.
-const WorkArea* CtxWorkAreaTemplate();

@@ -1,8 +1,10 @@
 // The default device mode of a new context, the validation pass over the private keys and the
 // merge of a caller's device mode into the context.
 #include "common/rules/desc_query.h"
+#include "common/settings/admin_locks.h"
 #include "common/rules/api_services.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -13,7 +15,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "win/windows.h"

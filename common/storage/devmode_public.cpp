@@ -3,7 +3,7 @@
 // the way back into the public fields.
 #include "common/rules/desc_query.h"
 #include "common/rules/api_services.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -74,19 +74,6 @@ void Set(SettingsContext* ctx, unsigned key, int64_t value) {
     ItemSetValue(ctx, key, static_cast<uint64_t>(value));
 }
 
-// Result of an option check: accepted, rejected, or left to the fixed rule.
-enum class Offer { Yes, No, Fallback };
-Offer Offered(int result) {
-    return result == 1 ? Offer::Yes : result == 0 ? Offer::No : Offer::Fallback;
-}
-BOOL Check(int result, bool fallback) {
-    const Offer o = Offered(result);
-    return o == Offer::Yes || (o == Offer::Fallback && fallback);
-}
-uint64_t Arg(LONG value) {
-    return static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
 void CopyText(WCHAR* dst, const WCHAR* src, size_t chars) {
     size_t i = 0;
     for (; src != nullptr && i + 1 < chars && src[i]; ++i) {
@@ -118,78 +105,10 @@ void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
 
 } // namespace
 
-// ---- Validators and predicates.
+// ---- Predicates.
 
-BOOL DmIsOrientationValid(SHORT value, SettingsContext* context) {
-    return Check(DmValidateKeyOffered(kDmKeyOrientation, Arg(value), context),
-                 value == 1 || value == 2);
-}
-BOOL DmIsPaperSizeValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyPaperSize, Arg(value), context), false);
-}
-BOOL DmIsSourceValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDefaultSource, Arg(value), context),
-                 DmIsSourceInRange(value) != 0);
-}
-BOOL DmIsQualityValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyPrintQuality, Arg(value), context),
-                 ModelKeyAllowsValue(kDmKeyPrintQuality, value) != 0);
-}
-BOOL DmIsColorValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyColor, Arg(value), context), value == 1 || value == 2);
-}
-BOOL DmIsDuplexValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDuplex, Arg(value), context), value >= 1 && value <= 3);
-}
-BOOL DmIsTTOptionValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyTTOption, Arg(value), context),
-                 value >= 1 && value <= 4);
-}
-BOOL DmIsIcmMethodValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyICMMethod, value, context),
-                 (value >= 1 && value <= 4) ||
-                     ModelKeyAllowsValue(kDmKeyICMMethod, static_cast<LONG>(value)));
-}
-BOOL DmIsIcmIntentValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyICMIntent, value, context),
-                 value == 1 || value == 2 ||
-                     ModelKeyAllowsValue(kDmKeyICMIntent, static_cast<LONG>(value)));
-}
-BOOL DmIsMediaTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyMediaType, value, context),
-                 (value >= 1 && value <= 3) ||
-                     ModelKeyAllowsValue(kDmKeyMediaType, static_cast<LONG>(value)));
-}
-BOOL DmIsDitherTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDitherType, value, context),
-                 (value >= 1 && value <= 4) || value == 10 ||
-                     ModelKeyAllowsValue(kDmKeyDitherType, static_cast<LONG>(value)));
-}
-BOOL DmIsSourceInRange(LONG value) {
-    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kDmKeyDefaultSource, value);
-}
-BOOL DmIsQualityPreset(LONG value) {
-    return value >= -4 && value <= -1;
-}
-BOOL DmIsPaperInRange(LONG value) {
-    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kDmKeyPaperSize, value);
-}
 BOOL DmIsCustomPaperId(LONG value) {
     return value != 0 && ListIsFreeSizePaper(static_cast<unsigned>(value)) != 0;
-}
-BOOL DmIsUserPaperId(LONG value) {
-    return (value >= 384 && value <= 393) || value == 448 || value == 256;
-}
-BOOL DmIsSameSizeOutput(LONG value) {
-    return value == 1024;
-}
-LONG DmGetPaperSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
-    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
-}
-LONG DmGetOutputSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
-    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
 }
 
 // ---- Defaults of a new device mode.

@@ -2,15 +2,49 @@
 
 #include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paths.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
+#include "common/base/proc_address.h"
 #include "common/base/wide_path.h"
 
+#include <iterator>
+
 namespace {
+
+int terminalServerFromLibrary(const WCHAR* driverDir) {
+    WCHAR* path = static_cast<WCHAR*>(GlobalAlloc(GPTR, kPathChars * sizeof(WCHAR)));
+    if (!path)
+        return 0;
+    int answer = 0;
+    constexpr WCHAR kLibrary[] = u"qorvtse.dll";
+    size_t n = 0;
+    while (driverDir[n] && n < kPathChars - 1)
+        path[n] = driverDir[n], ++n;
+    if (n + std::size(kLibrary) <= kPathChars) {
+        for (WCHAR c : kLibrary)
+            path[n++] = c;
+        if (HMODULE lib = LoadLibraryW(path)) {
+            using IsTse = int (*)();
+            if (auto fn = GetProcAs<IsTse>(lib, "_IsTSE_WMICOM_QORV_Printer_Driver"))
+                answer = fn() == 1 ? 1 : 0;
+            FreeLibrary(lib);
+        }
+    }
+    GlobalFree(path);
+    return answer;
+}
+
+int terminalServerFromSystem() {
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
+    info.wSuiteMask = VER_SUITE_TERMINAL;
+    const ULONGLONG mask = VerSetConditionMask(0, VER_SUITENAME, VER_AND);
+    return VerifyVersionInfoW(&info, VER_SUITENAME, mask) ? 1 : 0;
+}
 
 constexpr WCHAR kDsSpooler[] = u"DsSpooler";
 constexpr DWORD kDsBufferBytes = 260;
@@ -410,4 +444,25 @@ const WCHAR* PathGetModelIni(SettingsContext* ctx) {
             w->modelIniPath[0] = 0;
     }
     return w->modelIniPath;
+}
+
+int EnvIsTerminalServer(HANDLE printer) {
+    return EnvIsTerminalServerEx(printer, nullptr);
+}
+
+int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
+    if (EnvIsServer2003OrLater() != 1 || printer == nullptr)
+        return terminalServerFromSystem();
+    WCHAR dir[kPathChars] = {};
+    PathGetDriverDirForPrinterEx(printer, dir, driverInfo);
+    return terminalServerFromLibrary(dir);
+}
+
+int EnvIsTsMode(HANDLE printer) {
+    return EnvRememberTsMode([](HANDLE p, const DRIVER_INFO_3W*) { return EnvIsTerminalServer(p); },
+                             printer, nullptr);
+}
+
+int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
+    return EnvRememberTsMode(&EnvIsTerminalServerEx, printer, driverInfo);
 }

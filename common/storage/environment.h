@@ -49,3 +49,10 @@ const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName);
 // file, valid until the next call of either.
 const WCHAR* PathGetRegionResource(SettingsContext* ctx);
 int EnvIsJapaneseResource(SettingsContext* ctx);
+
+// Terminal-server tests: the system's suite, or on current systems the driver's terminal-server
+// library; the TsMode forms keep the first answer for the process.
+int EnvIsTerminalServer(HANDLE printer);
+int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
+int EnvIsTsMode(HANDLE printer);
+int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);

@@ -1,5 +1,5 @@
 // Region of the printer's help file, named by the two characters before its extension.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/store_helpers.h"

@@ -1,5 +1,5 @@
 // Settings read from the model INI and the settings INI: the driver id and the chapter limits.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"

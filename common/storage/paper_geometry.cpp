@@ -3,7 +3,7 @@
 // from the private settings.
 #include "common/rules/desc_query.h"
 #include "common/rules/api_services.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

@@ -2,8 +2,10 @@
 // passes, single items, the action group, the combined lock words and the administrator's
 // default data.
 #include "common/storage/persistence.h"
+#include "common/settings/admin_locks.h"
 
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -11,7 +13,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/ini_key_index.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
@@ -625,46 +627,6 @@ int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first,
     return StoreSavePrinterDataItem(printer, ctx, first);
 }
 
-namespace {
-int lockBit(SettingsContext* ctx, unsigned id) {
-    return ItemGetValue(ctx, id, nullptr) ? 1 : 0;
-}
-} // namespace
-
-int StoreIsAnyLockSet(SettingsContext* ctx) {
-    for (unsigned id = 10418; id <= 10433; ++id)
-        if (lockBit(ctx, id))
-            return 1;
-    return 0;
-}
-int StoreIsDefaultLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10418);
-}
-int StoreIsTrayLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10419);
-}
-int StoreIsMediaLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10420);
-}
-int StoreIsNupKindLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10421);
-}
-int StoreIsNupKindAllLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10422);
-}
-int StoreIsDuplexLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10423);
-}
-int StoreIsPrintTypeLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10424);
-}
-int StoreIsResolutionLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10425);
-}
-int StoreIsColorLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10426);
-}
-
 // ---- The administrator's default data.
 
 namespace {
@@ -1138,4 +1100,11 @@ int StoreFreeFontLists(SettingsContext* ctx) {
     dropList(ctx, kKeyOptionFontNum, kKeyOptionFont);
     dropList(ctx, kKeyFontTableNum, kKeyFontTable);
     return 1;
+}
+
+int ItemSaveWdmItems(SettingsContext* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+    return StoreSaveArea(context->printer, context, 3, kStoreModeKeyName);
 }

@@ -56,6 +56,8 @@ int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
 int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode, HANDLE source);
 int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx);
 int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
+// Saves every persisted item of storage area 3 under its key name; the save's result.
+int ItemSaveWdmItems(SettingsContext* context);
 
 // ---- Single items. Loads answer 1 when a value was taken (the item is unchanged otherwise).
 int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
@@ -78,16 +80,6 @@ int StoreLoadLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first,
                        uint32_t typeCode, const WCHAR* name, unsigned firstId, unsigned lastId);
 int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, uint32_t typeCode,
                        const WCHAR* name);
-int StoreIsAnyLockSet(SettingsContext* ctx);
-int StoreIsDefaultLocked(SettingsContext* ctx);
-int StoreIsTrayLocked(SettingsContext* ctx);
-int StoreIsMediaLocked(SettingsContext* ctx);
-int StoreIsNupKindLocked(SettingsContext* ctx);
-int StoreIsNupKindAllLocked(SettingsContext* ctx);
-int StoreIsDuplexLocked(SettingsContext* ctx);
-int StoreIsPrintTypeLocked(SettingsContext* ctx);
-int StoreIsResolutionLocked(SettingsContext* ctx);
-int StoreIsColorLocked(SettingsContext* ctx);
 
 // ---- The administrator's default data: the whole settings buffer in the lock copy.
 int StoreLoadLockDefaultData(HANDLE printer, SettingsContext* ctx);

@@ -3,7 +3,7 @@
 #include "common/storage/settings_file.h"
 
 #include "common/rules/cond_eval.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

@@ -2,10 +2,12 @@
 // the choice of items, the extended keys, the printer-level section and the administrator
 // lock check.
 #include "common/storage/settings_file.h"
+#include "common/settings/admin_locks.h"
 
 #include "common/rules/desc_query.h"
 #include "common/base/str_convert.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
@@ -17,7 +19,7 @@
 #include "common/storage/ini_key_index.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 

@@ -5,7 +5,8 @@
 
 #include "common/rules/cond_eval.h"
 #include "common/base/str_convert.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"

@@ -1,7 +1,7 @@
 // The in-memory INI reader and writer, the section-name transform and the single-line rule for
 // stored text.
 #include "common/base/str_convert.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Printer-data and registry wrappers, the companion application tests, adoption of the
 // printer's default device mode and folders named by printer data.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"

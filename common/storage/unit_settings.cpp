@@ -1,6 +1,7 @@
 // Units, derived paper values and size keys, character-set keys and region codes over a
 // context's settings.
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"

@@ -3,7 +3,8 @@
 #include "common/storage/settings_file.h"
 
 #include "common/base/str_convert.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

@@ -19,7 +19,7 @@
 #include "common/context/context.h"
 #include "common/catalogue/group_table.h"
 #include "common/settings/work_area.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "support/test_world.h"
 #include "tests/description/desc_fixture.h"
 #include "win/windows.h"

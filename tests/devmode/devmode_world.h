@@ -7,7 +7,7 @@
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "qorv/environment.h"
 #include "tests/support/test_world.h"
 #include "win/windows.h"

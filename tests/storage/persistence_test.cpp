@@ -1,6 +1,7 @@
 // Persistence of settings items: printer data and the settings INI, the action group, the
 // combined lock words, the font lists, secrets and line breaks.
 #include "common/settings/devmode.h"
+#include "common/settings/admin_locks.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"

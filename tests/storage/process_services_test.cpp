@@ -1,4 +1,5 @@
 #include "storage_fixture.h"
+#include "common/storage/environment.h"
 
 #include <cstdlib>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include "common/context/context.h"
 #include "common/settings/work_area.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "support/paths.h"

@@ -1,6 +1,6 @@
 // Process-wide services of the core: the two cache locks, the session mutex that serialises
-// the load and save passes of stored settings, and the system, terminal-server and
-// administrator tests.
+// the load and save passes of stored settings, the system and administrator tests and the
+// terminal-server answer kept for the process.
 #pragma once
 
 #include "win/windows.h"
@@ -37,10 +37,10 @@ int EnvIsVistaOrLater();
 int EnvIsWin9x();
 int EnvIsWin98OrMe();
 
-int EnvIsTerminalServer(HANDLE printer);
-int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
-int EnvIsTsMode(HANDLE printer);
-int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
+// The terminal-server answer kept for the process: `test` is asked once, until
+// EnvResetProcessAnswers; 1 terminal-server mode, 0 not.
+int EnvRememberTsMode(int (*test)(HANDLE, const DRIVER_INFO_3W*), HANDLE printer,
+                      const DRIVER_INFO_3W* driverInfo);
 
 int EnvCheckAdmin(SettingsContext* ctx);
 int EnvIsCallerAdmin();

@@ -1,9 +1,7 @@
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 
-#include "common/base/proc_address.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/work_area.h"
-#include "common/storage/environment.h"
 
 #include <atomic>
 #include <mutex>
@@ -75,48 +73,9 @@ bool buildMutexSecurity(MutexSecurity& s) {
            SetSecurityDescriptorDacl(&s.sd, TRUE, s.acl, FALSE);
 }
 
-int terminalServerFromLibrary(const WCHAR* driverDir) {
-    WCHAR* path = static_cast<WCHAR*>(GlobalAlloc(GPTR, kPathChars * sizeof(WCHAR)));
-    if (!path)
-        return 0;
-    int answer = 0;
-    constexpr WCHAR kLibrary[] = u"qorvtse.dll";
-    size_t n = 0;
-    while (driverDir[n] && n < kPathChars - 1)
-        path[n] = driverDir[n], ++n;
-    if (n + std::size(kLibrary) <= kPathChars) {
-        for (WCHAR c : kLibrary)
-            path[n++] = c;
-        if (HMODULE lib = LoadLibraryW(path)) {
-            using IsTse = int (*)();
-            if (auto fn = GetProcAs<IsTse>(lib, "_IsTSE_WMICOM_QORV_Printer_Driver"))
-                answer = fn() == 1 ? 1 : 0;
-            FreeLibrary(lib);
-        }
-    }
-    GlobalFree(path);
-    return answer;
-}
-
-int terminalServerFromSystem() {
-    OSVERSIONINFOEXW info{};
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
-    info.wSuiteMask = VER_SUITE_TERMINAL;
-    const ULONGLONG mask = VerSetConditionMask(0, VER_SUITENAME, VER_AND);
-    return VerifyVersionInfoW(&info, VER_SUITENAME, mask) ? 1 : 0;
-}
-
-int tsModeWith(int (*test)(HANDLE, const DRIVER_INFO_3W*), HANDLE printer,
-               const DRIVER_INFO_3W* driverInfo) {
-    if (tsAnswer == 0)
-        tsAnswer = test(printer, driverInfo) == 1 ? 1 : 2;
-    return tsAnswer == 1 ? 1 : 0;
-}
-
 } // namespace
 
 void EnvInitLocks() {
-    CtxCacheClear();
     for (CacheLock& l : locks)
         if (l.status != 1) // one made on first use stays; making it again would leak it
             l.status = InitializeCriticalSectionAndSpinCount(&l.cs, kSpinCount) ? 1 : 0;
@@ -241,27 +200,6 @@ int EnvIsWin98OrMe() {
                : 0;
 }
 
-int EnvIsTerminalServer(HANDLE printer) {
-    return EnvIsTerminalServerEx(printer, nullptr);
-}
-
-int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
-    if (EnvIsServer2003OrLater() != 1 || printer == nullptr)
-        return terminalServerFromSystem();
-    WCHAR dir[kPathChars] = {};
-    PathGetDriverDirForPrinterEx(printer, dir, driverInfo);
-    return terminalServerFromLibrary(dir);
-}
-
-int EnvIsTsMode(HANDLE printer) {
-    return tsModeWith([](HANDLE p, const DRIVER_INFO_3W*) { return EnvIsTerminalServer(p); },
-                      printer, nullptr);
-}
-
-int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
-    return tsModeWith(&EnvIsTerminalServerEx, printer, driverInfo);
-}
-
 // Creation flag 0x200 (adminCheck 0) used to make a context an administrator without a test;
 // every context is tested, so no caller gets administrator rights by asking for them.
 int EnvCheckAdmin(SettingsContext*) {
@@ -320,6 +258,13 @@ int EnvIsCallerAdmin() {
     if (impersonating)
         RevertToSelf();
     return answer;
+}
+
+int EnvRememberTsMode(int (*test)(HANDLE, const DRIVER_INFO_3W*), HANDLE printer,
+                      const DRIVER_INFO_3W* driverInfo) {
+    if (tsAnswer == 0)
+        tsAnswer = test(printer, driverInfo) == 1 ? 1 : 2;
+    return tsAnswer == 1 ? 1 : 0;
 }
 
 void EnvResetProcessAnswers() {

@@ -1,0 +1,95 @@
+// The checks of public device-mode field values: what the description offers now, else the
+// fixed ranges and the model's added values.
+#include "common/catalogue/model_tables.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+
+namespace {
+
+uint64_t Get(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+
+// Result of an option check: accepted, rejected, or left to the fixed rule.
+enum class Offer { Yes, No, Fallback };
+Offer Offered(int result) {
+    return result == 1 ? Offer::Yes : result == 0 ? Offer::No : Offer::Fallback;
+}
+BOOL Check(int result, bool fallback) {
+    const Offer o = Offered(result);
+    return o == Offer::Yes || (o == Offer::Fallback && fallback);
+}
+uint64_t Arg(LONG value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+} // namespace
+
+BOOL DmIsOrientationValid(SHORT value, SettingsContext* context) {
+    return Check(DmValidateKeyOffered(kDmKeyOrientation, Arg(value), context),
+                 value == 1 || value == 2);
+}
+BOOL DmIsPaperSizeValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyPaperSize, Arg(value), context), false);
+}
+BOOL DmIsSourceValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyDefaultSource, Arg(value), context),
+                 DmIsSourceInRange(value) != 0);
+}
+BOOL DmIsQualityValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyPrintQuality, Arg(value), context),
+                 ModelKeyAllowsValue(kDmKeyPrintQuality, value) != 0);
+}
+BOOL DmIsColorValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyColor, Arg(value), context), value == 1 || value == 2);
+}
+BOOL DmIsDuplexValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyDuplex, Arg(value), context), value >= 1 && value <= 3);
+}
+BOOL DmIsTTOptionValid(SHORT value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyTTOption, Arg(value), context),
+                 value >= 1 && value <= 4);
+}
+BOOL DmIsIcmMethodValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyICMMethod, value, context),
+                 (value >= 1 && value <= 4) ||
+                     ModelKeyAllowsValue(kDmKeyICMMethod, static_cast<LONG>(value)));
+}
+BOOL DmIsIcmIntentValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyICMIntent, value, context),
+                 value == 1 || value == 2 ||
+                     ModelKeyAllowsValue(kDmKeyICMIntent, static_cast<LONG>(value)));
+}
+BOOL DmIsMediaTypeValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyMediaType, value, context),
+                 (value >= 1 && value <= 3) ||
+                     ModelKeyAllowsValue(kDmKeyMediaType, static_cast<LONG>(value)));
+}
+BOOL DmIsDitherTypeValid(DWORD value, SettingsContext* context) {
+    return Check(DmIsKeyValueOffered(kDmKeyDitherType, value, context),
+                 (value >= 1 && value <= 4) || value == 10 ||
+                     ModelKeyAllowsValue(kDmKeyDitherType, static_cast<LONG>(value)));
+}
+BOOL DmIsSourceInRange(LONG value) {
+    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kDmKeyDefaultSource, value);
+}
+BOOL DmIsQualityPreset(LONG value) {
+    return value >= -4 && value <= -1;
+}
+BOOL DmIsPaperInRange(LONG value) {
+    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kDmKeyPaperSize, value);
+}
+BOOL DmIsUserPaperId(LONG value) {
+    return (value >= 384 && value <= 393) || value == 448 || value == 256;
+}
+BOOL DmIsSameSizeOutput(LONG value) {
+    return value == 1024;
+}
+LONG DmGetPaperSlot(SettingsContext* context) {
+    const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
+    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
+}
+LONG DmGetOutputSlot(SettingsContext* context) {
+    const auto paper = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
+    return paper >= 384 && paper <= 393 ? paper - 384 : -1;
+}

@@ -1,0 +1,203 @@
+// The saved copy of the settings buffer and its font tables, undo levels of the settings
+// buffer, item-table snapshots, the model list entry of a driver and the build feature bits.
+#include "common/settings/context_state.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+#include "win/windows.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+template <class T> T* AllocZeroed(size_t count = 1) {
+    return static_cast<T*>(CtxAllocZeroed(sizeof(T) * count));
+}
+
+void Free(void* block) {
+    if (block) {
+        GlobalFree(block);
+    }
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+void* CtxAllocZeroed(SIZE_T bytes) {
+    return GlobalAlloc(GMEM_ZEROINIT, bytes);
+}
+
+int CtxSaveDevmodeCopy(SettingsContext* ctx) {
+    if (!ctx || !ctx->work || !ctx->work->savedCopy) {
+        return 0;
+    }
+    if (!ctx->devmode) {
+        return 1;
+    }
+    std::memcpy(ctx->work->savedCopy, ctx->devmode, sizeof(SettingsBuffer));
+    // The copy gets blocks of its own for the three font tables (it shares key 10011's).
+    struct FontTable {
+        unsigned countKey, pointerKey;
+        size_t entrySize;
+    };
+    static constexpr FontTable kTables[] = {
+        {kKeyDeviceFontNum, kKeyDeviceFont, 68},
+        {kKeyOptionFontNum, kKeyOptionFont, 68},
+        {kKeyFontTableNum, kKeyFontTable, 128},
+    };
+    for (const FontTable& t : kTables) {
+        uint64_t count = ItemGetValue(ctx, t.countKey, nullptr);
+        const void* from = reinterpret_cast<const void*>(ItemGetValue(ctx, t.pointerKey, nullptr));
+        void* copy = nullptr;
+        if (count && from) {
+            copy = CtxAllocZeroed(count * t.entrySize);
+            if (copy) {
+                std::memcpy(copy, from, count * t.entrySize);
+            }
+        }
+        ItemSetSnapshotValue(ctx, t.countKey, copy ? count : 0);
+        ItemSetSnapshotValue(ctx, t.pointerKey, reinterpret_cast<uint64_t>(copy));
+    }
+    return 1;
+}
+
+int CtxFreeFontTables(SettingsContext* ctx) {
+    if (!ctx || !ctx->work || !ctx->work->savedCopy) {
+        return 0;
+    }
+    for (unsigned key : {kKeyDeviceFont, kKeyOptionFont, kKeyFontTable}) {
+        Free(reinterpret_cast<void*>(ItemGetSnapshotValue(ctx, key, nullptr)));
+        ItemSetSnapshotValue(ctx, key, 0);
+    }
+    return 1;
+}
+
+const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName) {
+    if (!ctx || !ctx->model || !driverName) {
+        return nullptr;
+    }
+    auto* list = static_cast<const ModelList*>(ctx->model->slots[kModelList].pointer);
+    if (!list) {
+        return nullptr;
+    }
+    for (int i = 0; i < list->count; ++i) {
+        if (SameText(list->entries[i].modelName, driverName)) {
+            return &list->entries[i];
+        }
+    }
+    return nullptr;
+}
+
+int CtxPushUndo(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer.
+    SettingsBuffer* oldest = w->undo[2];
+    w->undo[2] = w->undo[1];
+    w->undo[1] = w->undo[0];
+    w->undo[0] = oldest;
+    w->changeWords[2] = w->changeWords[1];
+    w->changeWords[1] = w->changeWords[0];
+    w->changeWords[0] = w->changeWords[kUndoLevels];
+    if (oldest && ctx->devmode) {
+        std::memcpy(oldest, ctx->devmode, sizeof(SettingsBuffer));
+    }
+    // Event 26 goes to the extension modules once that layer joins; none answers yet.
+    return 0;
+}
+
+void CtxPopUndo(SettingsContext* ctx, int restore) {
+    WorkArea* w = ctx->work;
+    if (restore) {
+        if (w->retainedFontBlock && w->undo[0] &&
+            *static_cast<void**>(ItemPointerSlot(w->undo[0], kKeyFontTable)) ==
+                w->retainedFontBlock) {
+            if (ctx->devmode) {
+                void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, kKeyFontTable));
+                Free(*slot);
+                *slot = nullptr;
+            }
+            w->retainedFontBlock = nullptr;
+        }
+        if (ctx->devmode && w->undo[0]) {
+            std::memcpy(ctx->devmode, w->undo[0], sizeof(SettingsBuffer));
+        }
+        w->changeWords[kUndoLevels] = w->changeWords[0];
+        w->dirty = 0;
+        if (ctx->itemTable && ctx->itemTable->items) {
+            for (int i = 0; i < ctx->itemTable->count; ++i) {
+                ctx->itemTable->items[i].state &= ~ITEM_FLAG_CHANGED_MASK;
+            }
+        }
+        // Event 27 goes to the extension modules once that layer joins.
+    } else if (w->retainedFontBlock) {
+        Free(w->retainedFontBlock);
+        w->retainedFontBlock = nullptr;
+    }
+    // Level 0 takes level 1 and level 1 takes level 2; level 2 keeps its contents.
+    SettingsBuffer* newest = w->undo[0];
+    w->undo[0] = w->undo[1];
+    w->undo[1] = w->undo[2];
+    w->undo[2] = newest;
+    if (w->undo[2] && w->undo[1]) {
+        std::memcpy(w->undo[2], w->undo[1], sizeof(SettingsBuffer));
+    }
+    w->changeWords[0] = w->changeWords[1];
+    w->changeWords[1] = w->changeWords[2];
+}
+
+ItemTable* CtxSnapshotItems(SettingsContext* ctx) {
+    if (!ctx || !ctx->itemTable) {
+        return nullptr;
+    }
+    auto* snap = AllocZeroed<ItemTable>();
+    if (!snap) {
+        return nullptr;
+    }
+    snap->count = ctx->itemTable->count;
+    auto n = static_cast<size_t>(snap->count);
+    snap->items = AllocZeroed<SettingItem>(n);
+    if (!snap->items) {
+        Free(snap);
+        return nullptr;
+    }
+    std::memcpy(snap->items, ctx->itemTable->items, sizeof(SettingItem) * n);
+    return snap;
+}
+
+void CtxRestoreItems(SettingsContext* ctx, ItemTable* snapshot) {
+    if (!snapshot) {
+        return;
+    }
+    if (snapshot->items && ctx && ctx->itemTable && ctx->itemTable->count == snapshot->count) {
+        std::memcpy(ctx->itemTable->items, snapshot->items,
+                    sizeof(SettingItem) * static_cast<size_t>(snapshot->count));
+    }
+    Free(snapshot->items);
+    Free(snapshot);
+}
+
+int CtxTestFeatureBit(DWORD bit) {
+    // The static build feature set: bits 7, 8, 11 and 23, then zero words.
+    static constexpr DWORD kFeatureSet[] = {0x00800980u, 0};
+    DWORD word = bit / 32;
+    if (word >= sizeof kFeatureSet / sizeof kFeatureSet[0]) {
+        return 0;
+    }
+    return (kFeatureSet[word] >> (bit % 32)) & 1u;
+}
+
+int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask) {
+    return ctx && ctx->work && (ctx->work->modelFeatureBits & mask) ? 1 : 0;
+}

@@ -1,0 +1,41 @@
+# Checks the include graph of the common core: a file of a layer folder under common/ may
+# include only files of its own layer and of the layers below it. Run with
+#   cmake -DSOURCE_DIR=<repository> -P scripts/check_layers.cmake
+# Every include that goes up the order, and every core file outside a layer folder, is listed;
+# the script fails when there is any.
+set(layers base catalogue description settings rules storage context)
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+endif()
+
+set(faults 0)
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/common" "${SOURCE_DIR}/common/*")
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^([^/]+)/[^/]+$" inLayer "${file}")
+  list(FIND layers "${CMAKE_MATCH_1}" own)
+  if(NOT inLayer OR own EQUAL -1)
+    message("common/${file}: not inside a layer folder (${layers})")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/common/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"common/")
+  foreach(line IN LISTS includes)
+    string(REGEX MATCH "\"common/([^\"]*)\"" target "${line}")
+    set(path "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "^([^/]+)/" targetLayer "${path}")
+    list(FIND layers "${CMAKE_MATCH_1}" other)
+    if(NOT targetLayer OR other EQUAL -1)
+      message("common/${file}: includes common/${path}, which is not inside a layer folder")
+      math(EXPR faults "${faults} + 1")
+    elseif(other GREATER own)
+      list(GET layers ${own} ownName)
+      list(GET layers ${other} otherName)
+      message("common/${file}: includes common/${path}: layer ${ownName} may not use ${otherName} above it")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) against the layer order ${layers}")
+endif()
