@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/description/desc_cache.h"
+#include "common/rules/desc_cache.h"
 #include "common/description/desc_image.h"
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"

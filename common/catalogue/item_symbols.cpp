@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "common/name_index.h"
+#include "common/base/name_index.h"
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"

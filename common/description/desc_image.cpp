@@ -6,7 +6,7 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
-#include "common/name_index.h"
+#include "common/base/name_index.h"
 
 namespace {
 // ---- byte helpers ----
