@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/description/desc_parse.h"
-#include "common/name_index.h"
+#include "common/base/name_index.h"
 
 struct DescParseIndex {
     DescNode** itemTail = nullptr;

@@ -8,7 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "common/name_index.h"
+#include "common/base/name_index.h"
 #include "win/wintext.h"
 
 class IniKeyIndex {
