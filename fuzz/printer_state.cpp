@@ -2,12 +2,12 @@
 // bytes become the printer's state file (its fields, default and per-user device modes and
 // printer data), and everything a new settings context reads of it is read: the stored
 // device mode as the default, the printer-data items and font lists, the folders it names.
-#include "common/description/desc_cache.h"
-#include "common/settings/context.h"
+#include "common/rules/desc_cache.h"
+#include "common/context/context.h"
 #include "common/settings/devmode_sync.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
 #include "support/paths.h"

@@ -1,13 +1,13 @@
 #include "host/settings_store.h"
 
-#include "common/settings/context.h"
+#include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/process_services.h"
+#include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "common/rules/desc_query.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
