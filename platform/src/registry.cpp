@@ -1,5 +1,12 @@
 // The registry: one state file per hive (HKEY_CURRENT_USER one per user); a key is a section
 // named by its path, its values the section's entries.
+//
+// Every key carries the security of its hive, as a standard installation sets it: the
+// machine-wide hives grant users reading only and the administrators everything, the user's
+// own hive grants the user everything. An open asking for more than that fails with
+// ERROR_ACCESS_DENIED, and each call needs its right on the handle (query, set, create,
+// enumerate, delete).
+#include "env_state.h"
 #include "handles.h"
 #include "plat_paths.h"
 #include "plat_user.h"
@@ -8,6 +15,7 @@
 
 #include "win/winfile.h"
 #include "win/winreg.h"
+#include "win/winsec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +25,7 @@ namespace {
 struct KeyObject : PlatObject {
     std::string hive; // host path of the hive file
     std::string path; // "A\B" (empty for the hive's root)
+    REGSAM access = 0;
 };
 
 std::string hiveFile(HKEY predefined) {
@@ -36,10 +45,41 @@ std::string hiveFile(HKEY predefined) {
     }
 }
 
-// The hive and path a key handle stands for; false for a handle that is none.
-bool resolve(HKEY key, std::string* hive, std::string* path) {
+// The rights the caller holds on every key of a hive.
+REGSAM allowedIn(const std::string& hive) {
+    const bool ownHive = hive.find("/registry/HKCU/") != std::string::npos;
+    return ownHive || PlatUserIsAdmin() ? KEY_ALL_ACCESS : KEY_READ;
+}
+
+// The rights an open asking for `desired` gets in a hive (generic rights mapped,
+// MAXIMUM_ALLOWED answering all that is allowed); false when any asked right is refused.
+bool grant(const std::string& hive, REGSAM desired, REGSAM* granted) {
+    REGSAM want = desired & ~static_cast<REGSAM>(KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+    const struct {
+        REGSAM generic, rights;
+    } generic[] = {{GENERIC_READ, KEY_READ},
+                   {GENERIC_WRITE, KEY_WRITE},
+                   {GENERIC_EXECUTE, KEY_EXECUTE},
+                   {GENERIC_ALL, KEY_ALL_ACCESS}};
+    for (const auto& g : generic)
+        if (want & g.generic)
+            want = (want & ~g.generic) | g.rights;
+    const bool maximum = (want & MAXIMUM_ALLOWED) != 0;
+    want &= ~static_cast<REGSAM>(MAXIMUM_ALLOWED);
+    const REGSAM allowed = allowedIn(hive);
+    if (want & ~allowed)
+        return false;
+    *granted = maximum ? allowed : want;
+    return true;
+}
+
+// The hive and path a key handle stands for, and the rights it holds (a predefined handle:
+// all the caller has); false for a handle that is none.
+bool resolve(HKEY key, std::string* hive, std::string* path, REGSAM* access = nullptr) {
     if ((*hive = hiveFile(key)).size()) {
         path->clear();
+        if (access)
+            *access = allowedIn(*hive);
         return true;
     }
     auto object = PlatHandleGet<KeyObject>(key);
@@ -47,7 +87,17 @@ bool resolve(HKEY key, std::string* hive, std::string* path) {
         return false;
     *hive = object->hive;
     *path = object->path;
+    if (access)
+        *access = object->access;
     return true;
+}
+
+// Resolves a handle for a call that needs `right` on it.
+LONG resolveFor(HKEY key, REGSAM right, std::string* hive, std::string* path) {
+    REGSAM access = 0;
+    if (!resolve(key, hive, path, &access))
+        return ERROR_INVALID_HANDLE;
+    return (access & right) == right ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // Joins a sub key; empty parts and a trailing "\" are ignored. False for a path that starts
@@ -98,23 +148,27 @@ std::string canonical(const PlatStateDoc& doc, const std::string& path) {
     return s ? s->name : path;
 }
 
-HKEY newHandle(const std::string& hive, const std::string& path) {
+HKEY newHandle(const std::string& hive, const std::string& path, REGSAM access) {
     auto object = std::make_shared<KeyObject>();
     object->hive = hive;
     object->path = path;
+    object->access = access;
     return static_cast<HKEY>(PlatHandleAdd(object));
 }
 
-// The common start of opening and creating: the hive and the joined path of the key.
-LONG startOpen(HKEY key, LPCWSTR subKey, PHKEY result, std::string* hive, std::string* base,
-               std::string* path) {
+// The common start of opening and creating: the hive and the joined path of the key, the
+// rights the new handle gets and those the given handle holds.
+LONG startOpen(HKEY key, LPCWSTR subKey, REGSAM desired, PHKEY result, std::string* hive,
+               std::string* base, std::string* path, REGSAM* granted, REGSAM* parent) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (!resolve(key, hive, base))
+    if (!resolve(key, hive, base, parent))
         return ERROR_INVALID_HANDLE;
     if (!join(*base, subKey, path))
         return ERROR_BAD_PATHNAME;
+    if (!grant(*hive, desired, granted))
+        return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 
@@ -155,30 +209,34 @@ LONG copyData(const std::vector<uint8_t>& bytes, DWORD type, LPDWORD typeOut, LP
 
 extern "C" {
 
-LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
+LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
     std::string hive, base, path;
-    if (LONG r = startOpen(key, subKey, result, &hive, &base, &path))
+    REGSAM granted = 0, parent = 0;
+    if (LONG r = startOpen(key, subKey, desired, result, &hive, &base, &path, &granted, &parent))
         return r;
     auto view = PlatStateView(hive);
     const PlatStateDoc& doc = *view;
     if (!keyExists(doc, path))
         return ERROR_FILE_NOT_FOUND;
-    *result = newHandle(hive, canonical(doc, path));
+    *result = newHandle(hive, canonical(doc, path), granted);
     return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
-    return RegOpenKeyExW(key, subKey, 0, KEY_ALL_ACCESS, result);
+    return RegOpenKeyExW(key, subKey, 0, MAXIMUM_ALLOWED, result);
 }
 
-LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
                             SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
     std::string hive, base, path;
-    if (LONG r = startOpen(key, subKey, result, &hive, &base, &path))
+    REGSAM granted = 0, parent = 0;
+    if (LONG r = startOpen(key, subKey, desired, result, &hive, &base, &path, &granted, &parent))
         return r;
     PlatStateLock lock;
     PlatStateDoc doc = PlatStateLoad(hive);
     bool existed = keyExists(doc, path);
+    if (!existed && !(parent & KEY_CREATE_SUB_KEY))
+        return ERROR_ACCESS_DENIED;
     if (!existed) {
         // every missing key along the path
         for (size_t at = base.empty() ? 0 : base.size() + 1; at <= path.size(); ++at) {
@@ -193,7 +251,7 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGS
     }
     if (disposition)
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *result = newHandle(hive, canonical(doc, path));
+    *result = newHandle(hive, canonical(doc, path), granted);
     return ERROR_SUCCESS;
 }
 
@@ -209,8 +267,8 @@ LONG WINAPI RegCloseKey(HKEY key) {
 LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                              LPDWORD dataSize) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_QUERY_VALUE, &hive, &path))
+        return r;
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
     auto view = PlatStateView(hive);
@@ -228,8 +286,8 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type,
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                            DWORD dataSize) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_SET_VALUE, &hive, &path))
+        return r;
     if (!data && dataSize)
         return ERROR_INVALID_PARAMETER;
     PlatStateLock lock;
@@ -242,8 +300,8 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
 
 LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_SET_VALUE, &hive, &path))
+        return r;
     PlatStateLock lock;
     PlatStateDoc doc = PlatStateLoad(hive);
     if (!doc.Remove(path, PlatToUtf8(PlatWide(valueName))))
@@ -257,6 +315,8 @@ LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
         return ERROR_INVALID_HANDLE;
     if (!subKey || !*subKey || !join(base, subKey, &path))
         return ERROR_BAD_PATHNAME;
+    if (!(allowedIn(hive) & DELETE))
+        return ERROR_ACCESS_DENIED;
     PlatStateLock lock;
     PlatStateDoc doc = PlatStateLoad(hive);
     if (!doc.Find(path))
@@ -270,8 +330,8 @@ LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
 LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR,
                           LPDWORD classSize, PFILETIME lastWriteTime) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_ENUMERATE_SUB_KEYS, &hive, &path))
+        return r;
     auto view = PlatStateView(hive);
     const PlatStateDoc& doc = *view;
     std::vector<std::string> keys = subKeysOf(doc, path);
@@ -287,8 +347,8 @@ LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, 
 LONG WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameSize, LPDWORD,
                           LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_QUERY_VALUE, &hive, &path))
+        return r;
     auto view = PlatStateView(hive);
     const PlatStateDoc& doc = *view;
     const auto* section = doc.Find(path);
@@ -309,8 +369,8 @@ LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWO
                              LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                              LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
     std::string hive, path;
-    if (!resolve(key, &hive, &path))
-        return ERROR_INVALID_HANDLE;
+    if (LONG r = resolveFor(key, KEY_QUERY_VALUE, &hive, &path))
+        return r;
     auto view = PlatStateView(hive);
     const PlatStateDoc& doc = *view;
     std::vector<std::string> keys = subKeysOf(doc, path);

@@ -38,7 +38,8 @@ TEST_F(PerUserTest, CurrentUserKeysBelongToEachUser) {
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Qorv", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     RegCloseKey(key);
-    // The machine's keys are shared by all.
+    // The machine's keys, written by an administrator, are shared by all.
+    qorv::env::SetAdministrator(true);
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);

@@ -2,15 +2,28 @@
 // per-user HKEY_CURRENT_USER.
 #include "support/test_world.h"
 
+#include "qorv/environment.h"
 #include "win/windows.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-class RegistryTest : public TestMachineRoot {};
+// The machine's keys are written as an installer writes them: by an administrator.
+class RegistryTest : public TestMachineRoot {
+  protected:
+    void SetUp() override {
+        TestMachineRoot::SetUp();
+        qorv::env::SetAdministrator(true);
+    }
+    void TearDown() override {
+        qorv::env::Reset();
+        TestMachineRoot::TearDown();
+    }
+};
 
 TEST_F(RegistryTest, CreatesKeysAlongThePathAndOpensThemWithoutRegardToCase) {
     HKEY key = nullptr;
@@ -107,6 +120,80 @@ TEST_F(RegistryTest, ValuesFollowTheTwoCallProtocol) {
     EXPECT_EQ(RegDeleteValueW(key, u"INSTALL_COUNT"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, UsersReadTheMachinesKeysAndWriteOnlyTheirOwn) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    qorv::env::SetAdministrator(false);
+    const DWORD one = 1;
+    auto set = [&](HKEY k) {
+        return RegSetValueExW(k, u"Seen", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    };
+    struct Case {
+        const char* what;
+        std::function<LONG()> call;
+        LONG result;
+    } cases[] = {
+        {"open for reading",
+         [&] {
+             LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0,
+                                    KEY_READ | KEY_WOW64_64KEY, &key);
+             if (r == ERROR_SUCCESS) {
+                 r = set(key); // a reading handle sets nothing
+                 RegCloseKey(key);
+             }
+             return r;
+         },
+         ERROR_ACCESS_DENIED},
+        {"open for writing",
+         [&] {
+             return RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0, KEY_WRITE,
+                                  &key);
+         },
+         ERROR_ACCESS_DENIED},
+        {"create a key",
+         [&] {
+             return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Mine", 0, nullptr, 0, KEY_READ,
+                                    nullptr, &key, nullptr);
+         },
+         ERROR_ACCESS_DENIED},
+        {"set a value at the top", [&] { return set(HKEY_LOCAL_MACHINE); }, ERROR_ACCESS_DENIED},
+        {"delete a key",
+         [&] { return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv"); },
+         ERROR_ACCESS_DENIED},
+        {"write the user's own keys",
+         [&] {
+             LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Mine", 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &key, nullptr);
+             if (r == ERROR_SUCCESS) {
+                 r = set(key);
+                 RegCloseKey(key);
+             }
+             return r;
+         },
+         ERROR_SUCCESS},
+        {"a handle without query rights reads nothing",
+         [&] {
+             LONG r = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Mine", 0, KEY_SET_VALUE, &key);
+             if (r == ERROR_SUCCESS) {
+                 DWORD size = 4, value = 0;
+                 r = RegQueryValueExW(key, u"Seen", nullptr, nullptr,
+                                      reinterpret_cast<BYTE*>(&value), &size);
+                 RegCloseKey(key);
+             }
+             return r;
+         },
+         ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.result) << c.what;
+    qorv::env::SetAdministrator(true);
+    EXPECT_EQ(set(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv"), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, EnumeratesAndDeletesSubKeys) {

@@ -95,6 +95,7 @@ TEST_F(StorageTest, SettingsIniLiesInTheSharedFolderOrTheRegistryFolder) {
     EXPECT_EQ(std::u16string(PathGetSettingsIni(ctx)), drive + u"_qorv\\qorvdrv.ini");
 
     HKEY key = nullptr;
+    qorv::env::SetAdministrator(true); // the installer writes the machine's keys
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\QorvDrv", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
@@ -102,6 +103,7 @@ TEST_F(StorageTest, SettingsIniLiesInTheSharedFolderOrTheRegistryFolder) {
     RegSetValueExW(key, u"_QORVDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * 2));
     RegCloseKey(key);
+    qorv::env::SetAdministrator(false);
     EXPECT_EQ(std::u16string(PathGetSettingsIni(ctx)), u"D:\\Shared\\qorvdrv.ini");
     EXPECT_EQ(std::u16string(PathGetModelIni(ctx)),
               std::u16string(qorv::MachineDriverFolder()) + u"\\qorvapi.ini");

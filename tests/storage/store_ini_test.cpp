@@ -228,6 +228,7 @@ TEST_F(StoreFileTest, FolderFromPrinterData) {
 TEST_F(StoreFileTest, CompanionApplications) {
     EXPECT_EQ(EnvIsCompanionAppInstalled(kCompanionJobBinding, nullptr), 0);
     HKEY key = nullptr;
+    qorv::env::SetAdministrator(true); // the installer writes the machine's keys
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zelmora\\Preview", 0, nullptr,
                               0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);

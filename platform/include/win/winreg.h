@@ -1,6 +1,10 @@
 // The registry: HKEY_LOCAL_MACHINE for the machine and HKEY_CURRENT_USER for the simulated
 // current user, stored under the machine root. Names of keys and values match without regard
 // to case. Results are error codes (ERROR_SUCCESS on success); the last error is not set.
+// As installed Windows does, the machine-wide hives grant users reading only (administrators
+// everything) and the current user's hive grants the user everything: an open asking for more
+// than the caller has fails with ERROR_ACCESS_DENIED, and each call needs its right on the
+// handle.
 #pragma once
 
 #include "win/wintypes.h"
