@@ -132,9 +132,25 @@ const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_IN
 } // namespace
 
 void* EnvGetPrinterInfo(HANDLE printer, DWORD level, DWORD* size) {
+    // A block of the size most answers take is offered first, so one spooler call usually
+    // does (each call of the spooler reads the printer's state); a larger answer takes the
+    // size it asks for in a second call. Either way the block holds the same answer, whose
+    // size the call reports.
+    constexpr DWORD kFirstTry = 8192;
     DWORD needed = 0;
-    if (GetPrinterW(printer, level, nullptr, 0, &needed) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+    if (void* first = GlobalAlloc(GPTR, kFirstTry)) {
+        if (GetPrinterW(printer, level, static_cast<BYTE*>(first), kFirstTry, &needed)) {
+            if (size)
+                *size = needed;
+            return first;
+        }
+        const DWORD error = GetLastError();
+        GlobalFree(first);
+        SetLastError(error);
+    } else if (GetPrinterW(printer, level, nullptr, 0, &needed)) {
+        return nullptr;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
         return nullptr;
     void* block = GlobalAlloc(GPTR, needed);
     const DWORD allocated = needed;
