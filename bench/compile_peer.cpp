@@ -130,19 +130,26 @@ void BM_CompileVersusPeerPerByte(benchmark::State& state) {
 #endif
     if (ppds.empty())
         std::fprintf(stderr, "peer figure skipped: %s\n", why.c_str());
+    // Each side reads about the same bytes in an iteration (the data file as many times as the
+    // PPDs hold bytes), so neither is measured with caches the other has just emptied.
+    const size_t rounds = ppdBytes ? (ppdBytes + data.bytes - 1) / data.bytes : 50;
 
     double oursNs = 0, peerNs = 0;
+    bool failed = false;
     for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        DescriptionImage* image = DescCompileFile(nullptr, data.path.c_str(), 0);
-        const Clock::time_point t1 = Clock::now();
-        if (!image) {
+        for (size_t r = 0; r < rounds && !failed; ++r) {
+            const Clock::time_point t0 = Clock::now();
+            DescriptionImage* image = DescCompileFile(nullptr, data.path.c_str(), 0);
+            const Clock::time_point t1 = Clock::now();
+            failed = !image;
+            benchmark::DoNotOptimize(image);
+            DescFree(image);
+            oursNs += Nanoseconds(t0, t1);
+        }
+        if (failed) {
             state.SkipWithError("the data file does not compile");
             break;
         }
-        benchmark::DoNotOptimize(image);
-        DescFree(image);
-        oursNs += Nanoseconds(t0, t1);
 #if QORV_PEER_CUPS
         for (const std::string& f : ppds) {
             const Clock::time_point p0 = Clock::now();
@@ -164,8 +171,9 @@ void BM_CompileVersusPeerPerByte(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     if (n == 0 || oursNs == 0)
         return;
-    const double oursMBps = static_cast<double>(data.bytes) * n / oursNs * 1e3;
-    state.counters["qorv_us"] = oursNs / n / 1e3;
+    const double compiles = n * static_cast<double>(rounds);
+    const double oursMBps = static_cast<double>(data.bytes) * compiles / oursNs * 1e3;
+    state.counters["qorv_us"] = oursNs / compiles / 1e3;
     state.counters["qorv_MBps"] = oursMBps;
     if (peerNs > 0) {
         const double peerMBps = static_cast<double>(ppdBytes) * n / peerNs * 1e3;

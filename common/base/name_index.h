@@ -155,8 +155,8 @@ template <class Key, class Value = int32_t> class HashIndex {
     bool complete_ = true;
 };
 
-// An index over the rows of a constant table, sized once and holding only row numbers: a
-// slot is row + 1 (0 empty), and a probe compares with the row itself. Cheap to build, so a
+// An index over the rows of a constant table, sized once and holding only row numbers and
+// key hashes: a probe compares with the row itself when the hashes agree. Cheap to build, so a
 // process that looks up a few names does not pay for more than it uses.
 class RowIndex {
   public:
@@ -175,7 +175,7 @@ class RowIndex {
         size_t size = 16;
         while (size < 2 * count)
             size *= 2;
-        uint32_t* slots = new (std::nothrow) uint32_t[size]();
+        uint64_t* slots = new (std::nothrow) uint64_t[size]();
         if (!slots)
             return false;
         const size_t mask = size - 1;
@@ -185,10 +185,10 @@ class RowIndex {
                 continue;
             for (size_t i = h & mask;; i = (i + 1) & mask) {
                 if (slots[i] == 0) {
-                    slots[i] = static_cast<uint32_t>(row + 1);
+                    slots[i] = (uint64_t{h} << 32) | static_cast<uint32_t>(row + 1);
                     break;
                 }
-                if (sameKey(slots[i] - 1, row))
+                if (static_cast<uint32_t>(slots[i] >> 32) == h && sameKey(RowOf(slots[i]), row))
                     break;
             }
         }
@@ -204,13 +204,16 @@ class RowIndex {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             if (slots_[i] == 0)
                 return -1;
-            if (matches(slots_[i] - 1))
-                return static_cast<int32_t>(slots_[i] - 1);
+            if (static_cast<uint32_t>(slots_[i] >> 32) == hash && matches(RowOf(slots_[i])))
+                return static_cast<int32_t>(RowOf(slots_[i]));
         }
     }
 
   private:
-    uint32_t* slots_ = nullptr;
+    // A slot: the key's hash in the high half, row + 1 in the low half (0: empty).
+    static size_t RowOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1u; }
+
+    uint64_t* slots_ = nullptr;
     size_t mask_ = 0;
 };
 

@@ -215,11 +215,9 @@ const ValueSymbol* FindValue(int which, unsigned itemId, unsigned value) {
                   });
 }
 
-const ValueSymbol* FindValueByName(int which, const char* name) {
-    if (!name)
-        return nullptr;
+const ValueSymbol* FindValueByName(int which, const char* name, uint32_t hash) {
     const SymbolTable& table = ValueTable(which);
-    return Lookup(ValueNameIndex(which), HashOfName(name), RowsOf<ValueSymbol>(&table), table.count,
+    return Lookup(ValueNameIndex(which), hash, RowsOf<ValueSymbol>(&table), table.count,
                   [&](const ValueSymbol& row) { return SameName(row.name, name); });
 }
 
@@ -302,8 +300,11 @@ const ValueSymbol* ItemFindValueDesc(unsigned itemId, unsigned value) {
 }
 
 const ValueSymbol* ItemFindValueDescByName(const char* name) {
-    const ValueSymbol* row = FindValueByName(0, name);
-    return row != nullptr ? row : FindValueByName(1, name);
+    if (!name)
+        return nullptr;
+    const uint32_t hash = HashOfName(name);
+    const ValueSymbol* row = FindValueByName(0, name, hash);
+    return row != nullptr ? row : FindValueByName(1, name, hash);
 }
 
 OptionGroup* ItemFindGroup(const SettingsContext* context, unsigned groupId) {

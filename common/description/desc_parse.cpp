@@ -85,6 +85,8 @@ void DescFreeParse(DescParse* parse) {
     DescFree(parse->uiResDllName);
     DescFree(parse->excDepDllName);
     DescFree(parse->openKey);
+    if (parse->index)
+        DescBufferRelease(&parse->index->token);
     delete parse->index;
     DescFree(parse);
 }
@@ -105,7 +107,8 @@ int DescDispatchStatement(DescParse* parse, DescStatement* statement) {
     } else {
         parse->hint = 0;
         for (int i = 0; DescKeywordTable[i].keyword; ++i) {
-            if (std::strcmp(DescKeywordTable[i].keyword, keyword) == 0) {
+            if (DescKeywordTable[i].keyword[0] == keyword[0] &&
+                std::strcmp(DescKeywordTable[i].keyword, keyword) == 0) {
                 row = &DescKeywordTable[i];
                 parse->hint = i + 1;
                 break;

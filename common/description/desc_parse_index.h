@@ -16,7 +16,14 @@ struct DescParseIndex {
     qorv::HashIndex<qorv::NumberKey, DescNode*> nodeBySymbol;  // the first node of a key
     qorv::HashIndex<qorv::NumberKey, DescNode*> nodeByVariant; // symbol << 16 | variant
     qorv::HashIndex<qorv::NumberKey, DescJudge*> judgeByNumber;
+    DescBuffer
+        token{}; // the token of the rule and condition readers, reused statement after statement
 };
+
+// The parse's token buffer, or `own` (released by the caller) for a parse without an index.
+inline DescBuffer* DescTokenBuffer(DescParse* parse, DescBuffer* own) {
+    return parse->index ? &parse->index->token : own;
+}
 
 // Appends `record` to a list through its kept tail (set to the list's end when unknown).
 template <class T> void DescAppend(T** head, T*** tail, T* record) {

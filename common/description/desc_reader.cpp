@@ -123,6 +123,26 @@ bool IsLineEnd(char c) {
     return DescIs(c, DESC_CC_LINEEND);
 }
 
+// Appends `n` bytes at once; the buffer grows by the same steps as byte by byte.
+int AppendBytes(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
+    if (buffer->bytes && n <= buffer->capacity - buffer->length) {
+        std::memcpy(buffer->bytes + buffer->length, bytes, n);
+        buffer->length += static_cast<uint32_t>(n);
+        buffer->bytes[buffer->length] = 0;
+        return 1;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!DescBufferAppend(buffer, static_cast<char>(bytes[i])))
+            return 0;
+    return 1;
+}
+
+// Takes the bytes from the cursor up to `end` (not included) as read.
+void Consume(DescSource* source, const uint8_t* end) {
+    source->remaining -= static_cast<uint32_t>(end - source->cursor);
+    source->cursor = end;
+}
+
 // Reads up to and including the next line end; 1 at end of data.
 int SkipLine(DescSource* source) {
     char c;
@@ -143,14 +163,34 @@ int SyntaxError(DescSource* source, char last) {
 // Collects the maximal run of characters of a class, starting with *c. 0 collected, 1 end of
 // data, 4 out of memory.
 int ReadRun(DescSource* source, DescBuffer* into, uint8_t mask, char* c) {
-    while (DescIs(*c, mask)) {
-        if (!DescBufferAppend(into, *c))
-            return DESC_READ_NOMEM;
-        if (DescReadChar(source, c))
-            return DESC_READ_END;
-    }
-    return 0;
+    if (!DescIs(*c, mask))
+        return 0;
+    // *c starts the run; the rest of it lies at the cursor and is taken in one piece.
+    const uint8_t* end = source->cursor + source->remaining;
+    const uint8_t* stop = source->cursor;
+    while (stop < end && DescIs(static_cast<char>(*stop), mask))
+        ++stop;
+    const uint8_t first = static_cast<uint8_t>(*c);
+    if (!AppendBytes(into, &first, 1) ||
+        !AppendBytes(into, source->cursor, static_cast<size_t>(stop - source->cursor)))
+        return DESC_READ_NOMEM;
+    Consume(source, stop);
+    return DescReadChar(source, c) ? DESC_READ_END : 0;
 }
+
+// Bytes of a value that need no attention of the value reader: none of the line ends, the
+// quote, the brackets, the percent sign, and nothing from 0x80 up (a lead byte may begin a
+// double-byte character).
+struct PlainValueBytes {
+    bool plain[256];
+    constexpr PlainValueBytes() : plain() {
+        for (int i = 0; i < 0x80; ++i)
+            plain[i] = true;
+        for (char c : {'\r', '\n', '"', '(', ')', '{', '}', '%'})
+            plain[static_cast<uint8_t>(c)] = false;
+    }
+};
+constexpr PlainValueBytes kPlainValueBytes;
 
 int SkipBlanks(DescSource* source, char* c) {
     while (DescIs(*c, DESC_CC_BLANK))
@@ -168,6 +208,21 @@ int ReadValue(DescStatement* s, DescSource* source) {
     for (;;) {
         if (IsLineEnd(c) && !quoted && parens == 0 && braces == 0)
             return DESC_READ_OK;
+        if (kPlainValueBytes.plain[static_cast<uint8_t>(c)]) {
+            // A run of plain bytes goes in at once, with the byte after it read as `c`.
+            const uint8_t* end = source->cursor + source->remaining;
+            const uint8_t* stop = source->cursor;
+            while (stop < end && kPlainValueBytes.plain[*stop])
+                ++stop;
+            const uint8_t first = static_cast<uint8_t>(c);
+            if (!AppendBytes(&s->value, &first, 1) ||
+                !AppendBytes(&s->value, source->cursor, static_cast<size_t>(stop - source->cursor)))
+                return DESC_READ_NOMEM;
+            Consume(source, stop);
+            if (DescReadChar(source, &c))
+                return DESC_READ_END;
+            continue;
+        }
         if (!DescBufferAppend(&s->value, c))
             return DESC_READ_NOMEM;
         if (StrIsLeadByte(static_cast<uint8_t>(c))) {
@@ -504,11 +559,9 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
         kind = DESC_TOKEN_OTHER;
         n = 1;
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!DescBufferAppend(token, p[i]))
-            return -1;
-        p[i] = ' ';
-    }
+    if (!AppendBytes(token, reinterpret_cast<const uint8_t*>(p), n))
+        return -1;
+    std::memset(p, ' ', n);
     b->length += n;
     return kind;
 }

@@ -137,6 +137,9 @@ int32_t DescLookupAlertTiming(const char* name) {
 }
 
 int32_t DescRuleRef(const char* text) {
+    // Every row of the table begins with one of these letters.
+    if (*text != 'J' && *text != 'I' && *text != 'A' && *text != 'T' && *text != 'N')
+        return DESC_REF_NAME;
     for (const DescNameValue* row = kRuleRefs; row->name; ++row)
         if (std::strncmp(text, row->name, std::strlen(row->name)) == 0)
             return row->value ? row->value | (DescParseNumber(text) & 0xFFFF) : 0;
@@ -301,10 +304,10 @@ int DescCheckJudgeCode(const CondCell* code) {
 }
 
 CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) {
-    DescBuffer token{};
+    DescBuffer own{};
     CellOutput out{nullptr, 0, 0, static_cast<uint32_t>(value->capacity / sizeof(CondCell) + 1)};
-    SubEnd end = CompileTokens(parse, value, &token, &out, 0);
-    DescBufferRelease(&token);
+    SubEnd end = CompileTokens(parse, value, DescTokenBuffer(parse, &own), &out, 0);
+    DescBufferRelease(&own);
     if (end != SubEnd::Ended || !DescCheckJudgeCells(out.cells, out.count)) {
         DescFree(out.cells);
         return nullptr;
@@ -430,7 +433,8 @@ int FieldCount(int kind) {
 // Reads the braced rows of a rule value. Returns the rows (possibly none) and sets `ok`; a
 // text that ends before the closing brace of depth 1, or an allocation failure, is not ok.
 DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
-    DescBuffer token{};
+    DescBuffer own{};
+    DescBuffer& token = *DescTokenBuffer(p, &own);
     DescRuleRow *first = nullptr, **tail = &first, *row = nullptr;
     int depth = 0, field = 0, count = FieldCount(kind);
     *ok = false;
@@ -464,7 +468,7 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
         }
         SetField(p, kind, row, field++, t);
     }
-    DescBufferRelease(&token);
+    DescBufferRelease(&own);
     if (!*ok) {
         FreeRows(first);
         return nullptr;
