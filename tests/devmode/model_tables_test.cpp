@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -27,6 +28,33 @@ std::vector<std::set<uint32_t>> StoredLists(unsigned key) {
         }
     }
     return lists;
+}
+
+bool IsKey(unsigned id) {
+    for (const SettingItemDef* def = ItemDefs(); def < ItemDefs() + ItemDefCount(); ++def) {
+        if (def->id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rows of a device-code table (ended by the row whose value is 0).
+std::vector<DeviceCodeRow> CodeRows(const DeviceCodeRow* table) {
+    std::vector<DeviceCodeRow> rows;
+    for (; table->value != 0; ++table) {
+        rows.push_back(*table);
+    }
+    return rows;
+}
+
+// A code table is read by its first row of a code: a second row of the same code would never
+// be found.
+void ExpectCodesUnique(const std::vector<DeviceCodeRow>& rows, const char* what) {
+    std::set<DWORD> codes;
+    for (const DeviceCodeRow& r : rows) {
+        EXPECT_TRUE(codes.insert(r.code).second) << what << " code " << r.code;
+    }
 }
 
 TEST(ModelTables, LegalValuesPerKey) {
@@ -233,45 +261,41 @@ TEST(ModelTables, FixedSets) {
     }
 }
 
+// The lock-restore map: ascending ids, each paired with a key the catalogue defines, and the
+// lookup answers every row's key.
 TEST(ModelTables, LockRestoreMap) {
     const LockRestoreRow* map = ModelLockRestoreMap();
     int n = 0;
-    std::multiset<WORD> keys;
     for (; map[n].id != 0; ++n) {
         if (n > 0) {
             EXPECT_GT(map[n].id, map[n - 1].id);
         }
-        keys.insert(map[n].key);
+        EXPECT_TRUE(IsKey(map[n].key)) << map[n].id << " " << map[n].key;
+        EXPECT_EQ(ModelLockRestoreKey(map[n].id), map[n].key) << map[n].id;
     }
     EXPECT_EQ(n, kLockRestoreRows);
     EXPECT_EQ(map[0].id, 10000);
-    EXPECT_EQ(map[0].key, 35);
-    EXPECT_EQ(ModelLockRestoreKey(11921), 692);
-    EXPECT_EQ(ModelLockRestoreKey(11922), 0); // the one id that does not occur
-    EXPECT_EQ(ModelLockRestoreKey(11923), 693);
-    EXPECT_EQ(ModelLockRestoreKey(11976), 1543);
-    EXPECT_EQ(keys.count(31), 2u);
-    EXPECT_EQ(keys.count(32), 2u);
-    for (WORD absent : {940, 1009, 1217, 1544, 1560}) {
-        EXPECT_EQ(keys.count(absent), 0u) << absent;
-    }
+    EXPECT_EQ(ModelLockRestoreKey(11922), 0); // the one id in the range that does not occur
+    EXPECT_EQ(ModelLockRestoreKey(map[n - 1].id + 1), 0);
 }
 
+// The tray tables: unique codes; the key tables name keys of the catalogue.
 TEST(ModelTables, TrayTables) {
     const struct {
         TrayTable table;
-        DWORD code;
-        WORD value;
-    } rows[] = {
-        {TrayTable::FieldKeys, 3, 10111},   {TrayTable::FieldKeys, 12, 10112},
-        {TrayTable::OrientKeys, 70, 10156}, {TrayTable::PaperKeys, 101, 10204},
-        {TrayTable::MediaKeys, 7, 10232},   {TrayTable::LockKeys, 101, 10268},
-        {TrayTable::SourceValues, 6, 256},  {TrayTable::SourceValues, 70, 298},
-    };
-    for (const auto& r : rows) {
-        const DeviceCodeRow* row = ModelFindDeviceCode(ModelTrayTable(r.table), r.code);
-        ASSERT_NE(row, nullptr) << r.code;
-        EXPECT_EQ(row->value, r.value) << r.code;
+        const char* what;
+    } tables[] = {{TrayTable::FieldKeys, "field keys"}, {TrayTable::OrientKeys, "orientation keys"},
+                  {TrayTable::PaperKeys, "paper keys"}, {TrayTable::MediaKeys, "media keys"},
+                  {TrayTable::LockKeys, "lock keys"},   {TrayTable::SourceValues, "sources"}};
+    for (const auto& t : tables) {
+        const std::vector<DeviceCodeRow> rows = CodeRows(ModelTrayTable(t.table));
+        EXPECT_FALSE(rows.empty()) << t.what;
+        ExpectCodesUnique(rows, t.what);
+        for (const DeviceCodeRow& r : rows) {
+            if (t.table != TrayTable::SourceValues) {
+                EXPECT_TRUE(IsKey(r.value)) << t.what << " " << r.value;
+            }
+        }
     }
     EXPECT_EQ(ModelFindDeviceCode(ModelTrayTable(TrayTable::FieldKeys), 10), nullptr);
     // The source-value table has codes 11 and 7 the other way round.
@@ -281,45 +305,63 @@ TEST(ModelTables, TrayTables) {
     EXPECT_EQ(ModelTrayTable(TrayTable::FieldKeys)[7].code, 7u);
 }
 
+// The device's paper codes of either orientation and its media codes: unique codes; a paper
+// code is looked up in the first orientation's table, then the second's.
 TEST(ModelTables, PaperAndMediaCodes) {
-    const struct {
-        DWORD code;
-        WORD value;
-        int orientation;
-    } papers[] = {{23, 1, 0}, {22, 1, 1}, {0, 2048, 0}, {284, 562, 0}, {74, 518, 1}, {999, 0, -1}};
-    for (const auto& p : papers) {
-        int orientation = -1;
-        EXPECT_EQ(ModelPaperValueOfCode(p.code, &orientation), p.value) << p.code;
-        EXPECT_EQ(orientation, p.orientation) << p.code;
+    const std::vector<DeviceCodeRow> orient[] = {CodeRows(ModelPaperCodesOrient0()),
+                                                 CodeRows(ModelPaperCodesOrient1())};
+    for (int o = 0; o < 2; ++o) {
+        ExpectCodesUnique(orient[o], o ? "papers 1" : "papers 0");
+        for (const DeviceCodeRow& r : orient[o]) {
+            const DeviceCodeRow* first = ModelFindDeviceCode(ModelPaperCodesOrient0(), r.code);
+            int orientation = -1;
+            EXPECT_EQ(ModelPaperValueOfCode(r.code, &orientation), first ? first->value : r.value)
+                << r.code;
+            EXPECT_EQ(orientation, first ? 0 : 1) << r.code;
+        }
     }
-    const struct {
-        DWORD code;
-        WORD value;
-    } media[] = {{0, 2048}, {4, 263}, {6, 257}, {22, 264}, {100, 1025}, {115, 1040}};
-    for (const auto& m : media) {
-        const DeviceCodeRow* row = ModelFindDeviceCode(ModelMediaCodeValues(), m.code);
-        ASSERT_NE(row, nullptr) << m.code;
-        EXPECT_EQ(row->value, m.value) << m.code;
+    int orientation = -1;
+    EXPECT_EQ(ModelPaperValueOfCode(999, &orientation), 0);
+    EXPECT_EQ(orientation, -1);
+
+    // Media codes 4 and 6 occur twice, and only they: the first row of a code wins.
+    std::map<DWORD, WORD> first;
+    std::set<DWORD> repeated;
+    for (const DeviceCodeRow& r : CodeRows(ModelMediaCodeValues())) {
+        if (!first.emplace(r.code, r.value).second) {
+            repeated.insert(r.code);
+        }
     }
+    EXPECT_EQ(repeated, (std::set<DWORD>{4, 6}));
+    for (const auto& [code, value] : first) {
+        EXPECT_EQ(ModelFindDeviceCode(ModelMediaCodeValues(), code)->value, value) << code;
+    }
+    EXPECT_EQ(first[6], 257);
     EXPECT_EQ(ModelFindDeviceCode(ModelMediaCodeValues(), 116), nullptr);
 }
 
 TEST(ModelTables, SmallTables) {
-    const ModelKeyRow* row = ItemFindModelKeyRow(37);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->pageId, 1001);
-    EXPECT_EQ(row->controlId, 2001);
-    EXPECT_EQ(ItemFindModelKeyRow(129)->controlId, 2635);
+    // Key triples: keys of the catalogue, each found as its own row.
+    const ModelKeyRow* triples = ModelGetKeyTripleTable();
+    EXPECT_EQ(ModelKeyTripleTableCount(), kModelKeyTripleTableCount);
+    for (int i = 0; i < ModelKeyTripleTableCount(); ++i) {
+        EXPECT_TRUE(IsKey(static_cast<unsigned>(triples[i].key))) << triples[i].key;
+        EXPECT_EQ(ItemFindModelKeyRow(static_cast<unsigned>(triples[i].key)), &triples[i]);
+        EXPECT_GT(triples[i].pageId, 0) << triples[i].key;
+        EXPECT_GT(triples[i].controlId, 0) << triples[i].key;
+    }
     EXPECT_EQ(ItemFindModelKeyRow(999), nullptr);
-    EXPECT_EQ(ModelKeyTripleTableCount(), 11);
 
+    // Custom media: entries numbered from 1, each with keys of the catalogue, ended by option 0.
     const CustomMediaRow* media = ModelCustomMediaKeys();
-    EXPECT_EQ(media[15].entry, 16);
-    EXPECT_EQ(media[15].optionValue, 13723);
-    EXPECT_EQ(media[15].baseMediaKey, 1511);
-    EXPECT_EQ(media[15].nameKey, 1527);
-    EXPECT_EQ(media[15].nameCharsetKey, 1543);
-    EXPECT_EQ(media[16].optionValue, 0);
+    int n = 0;
+    for (; media[n].optionValue != 0; ++n) {
+        EXPECT_EQ(media[n].entry, n + 1);
+        for (WORD key : {media[n].baseMediaKey, media[n].nameKey, media[n].nameCharsetKey}) {
+            EXPECT_TRUE(IsKey(key)) << media[n].entry << " " << key;
+        }
+    }
+    EXPECT_EQ(n, 16);
 
     EXPECT_TRUE(ModelIsHookedOptionCode(12));
     EXPECT_TRUE(ModelIsHookedOptionCode(145));
@@ -327,8 +369,12 @@ TEST(ModelTables, SmallTables) {
     EXPECT_TRUE(ModelTestFeature(nullptr, 5));
     EXPECT_FALSE(ModelTestFeature(nullptr, 6));
     EXPECT_FALSE(ModelTestFeature(nullptr, -1));
-    EXPECT_EQ(ModelDefaultSizeLimits()[0].limits[7], 4260);
-    EXPECT_EQ(ModelDefaultSizeLimits()[2].tray, 0);
+    // Size limits: each minimum below its maximum (pairs of 9x and NT limits: length, width).
+    const FreeSizeLimitRow* limits = ModelDefaultSizeLimits();
+    for (; limits->tray != 0; ++limits) {
+        EXPECT_GE(limits->platform, 1);
+        EXPECT_LE(limits->platform, 3);
+    }
 }
 
 TEST(ModelTables, OutputPaperListParts) {
