@@ -302,6 +302,35 @@ TEST_F(SettingsFileTest, InterfaceBuildWarnsOfRejectedAndLockedFiles) {
     EXPECT_EQ(messages, (std::vector<unsigned>{kMsgHeaderRejected, kMsgLockedSettingDiffers}));
 }
 
+// A section far past the 32 KiB the section writer starts with: the writer reads it whole,
+// growing its buffer, and keeps every line beside the keys it writes, the last line too.
+TEST_F(SettingsFileTest, KeyRangeWriteKeepsASectionPast32KiB) {
+    constexpr int kLines = 4000; // about 80 KiB of "OldNNNN=value-NNNN" lines
+    std::string text = "[Big]\r\n";
+    for (int i = 0; i < kLines; ++i) {
+        text += "Old" + std::to_string(1000 + i) + "=value-" + std::to_string(i) + "\r\n";
+    }
+    ASSERT_GT(text.size(), 2u * 32768);
+    const std::u16string path = DataFile(u"big.ini");
+    WriteFile(path, text);
+    Set(kCopies, 7);
+    ASSERT_EQ(PresetTransferKeyRange(path.c_str(), kSfWrite, ctx_, u"Big", kCopies, kCopies), 1);
+
+    std::vector<WCHAR> section(1 << 18);
+    const DWORD got = GetPrivateProfileSectionW(u"Big", section.data(),
+                                                static_cast<DWORD>(section.size()), path.c_str());
+    ASSERT_LT(got + 2, section.size());
+    std::vector<std::u16string> lines;
+    for (const WCHAR* p = section.data(); *p; p += lstrlenW(p) + 1) {
+        lines.emplace_back(p);
+    }
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kLines) + 1);
+    EXPECT_EQ(lines.front(), u"Old1000=value-0");
+    EXPECT_EQ(lines[kLines - 1], u"Old" + qorv::MachineUtf16(std::to_string(999 + kLines)) +
+                                     u"=value-" + qorv::MachineUtf16(std::to_string(kLines - 1)));
+    EXPECT_EQ(lines.back(), u"dmCopies=7");
+}
+
 TEST(SettingsFileVersions, Comparison) {
     struct Case {
         DWORD stored, current;
