@@ -1,6 +1,7 @@
-// Settings files as any user or program may hand them over: the bytes become a settings file
-// of a printer, which is loaded with the transfers the driver uses (plain, quiet, preset,
-// stamp, custom size, copy, default file), and its rules are read.
+// Settings files as any user or program may hand them over: the bytes after the first become
+// a settings file of a printer, which is loaded with the transfer the first byte picks of
+// those the driver uses (plain, quiet, preset, stamp, custom size, copy, default file); with
+// its top bit set, the file's rules are read as well.
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -80,23 +82,27 @@ int anyTerm(const char* name, void*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzWorld world;
-    if (!world.ctx || world.ctx->devmode == nullptr)
+    if (!world.ctx || world.ctx->devmode == nullptr || size == 0)
         return 0;
+    // The first byte picks the transfer, the rest is the file: one load per input reaches
+    // each transfer's code as seven loads of every input did.
+    static constexpr DWORD kTransfers[] = {0x0u, 0x20004u, 0x20u, 0x80u, 0x2004u, 0x8u, 0x10u};
+    const DWORD flags = kTransfers[data[0] % std::size(kTransfers)];
     std::memcpy(world.ctx->devmode, &world.pristine, sizeof(SettingsBuffer));
     DeleteFileW(world.ini.c_str()); // what the loads write to the lists starts afresh
     if (std::FILE* f = std::fopen(qorv::MachineHostPath(world.file).c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
+        std::fwrite(data + 1, 1, size - 1, f);
         std::fclose(f);
     }
     const WCHAR* path = world.file.c_str();
-    for (DWORD flags : {0x0u, 0x20004u, 0x20u, 0x80u, 0x2004u, 0x8u, 0x10u}) {
-        PresetLoadSettingsFile(world.printer, path, flags, world.ctx);
-        // What was loaded must save again.
-        if (flags == 0x20004u)
-            PresetSaveSettingsFile(world.printer, world.ini.c_str(), 0x4, world.ctx);
+    PresetLoadSettingsFile(world.printer, path, flags, world.ctx);
+    // What was loaded must save again.
+    if (flags == 0x20004u)
+        PresetSaveSettingsFile(world.printer, world.ini.c_str(), 0x4, world.ctx);
+    if (data[0] & 0x80) {
+        SetFileTestConditionRows(path, anyTerm, nullptr);
+        SetFileIsEnabled(path, world.ctx);
+        SetFileHasVersion(path, world.ctx);
     }
-    SetFileTestConditionRows(path, anyTerm, nullptr);
-    SetFileIsEnabled(path, world.ctx);
-    SetFileHasVersion(path, world.ctx);
     return 0;
 }

@@ -23,8 +23,23 @@ for src in "${targets[@]}"; do
     mkdir -p "$work"
     args=("$work")
     [ -d "$corpus" ] && args+=("$corpus")
+    # Inputs no longer than the real ones need: a description image is 16 KB, a printer's
+    # stored state with its device modes a few KB, every other input far less.
+    case $name in
+    description) max_len=20000 ;;
+    printer_state) max_len=8192 ;;
+    *) max_len=4096 ;;
+    esac
     echo "fuzz: $name for ${seconds}s"
     QORV_MACHINE_ROOT=$machine ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" \
-        -max_total_time="$seconds" -print_final_stats=0 "${args[@]}" >"build/fuzz/$name.log" 2>&1 ||
+        -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "${args[@]}" \
+        >"build/fuzz/$name.log" 2>&1 ||
         { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
+    # The run's figures: executions, executions a second, coverage (edges) at the end.
+    awk -v name="$name" '
+        /stat::number_of_executed_units/ { runs = $2 }
+        /stat::average_exec_per_sec/ { rate = $2 }
+        /DONE/ { for (i = 1; i <= NF; i++) if ($i == "cov:") cov = $(i + 1) }
+        END { printf "fuzz: %-16s %9d runs %6d/s  cov %d\n", name, runs, rate, cov }
+    ' "build/fuzz/$name.log"
 done

@@ -7,16 +7,58 @@
 #include "win/winfile.h"
 #include "win/winini.h"
 
+#include <mutex>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
+// Mapped paths of the profile files in use: each call would otherwise match every folder of
+// the path again. An entry counts while its file exists under the same root; anything else
+// is mapped anew.
+class ProfilePathCache {
+  public:
+    bool Find(const std::u16string& name, std::string* host) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = paths_.find(name);
+        if (it == paths_.end() || it->second.root != PlatRoot())
+            return false;
+        struct stat st {};
+        if (::stat(it->second.host.c_str(), &st) != 0)
+            return false;
+        *host = it->second.host;
+        return true;
+    }
+    void Keep(const std::u16string& name, const std::string& host) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (paths_.size() >= 64)
+            paths_.clear();
+        paths_[name] = {PlatRoot(), host};
+    }
+
+  private:
+    struct Entry {
+        std::string root, host;
+    };
+    std::mutex lock_;
+    std::unordered_map<std::u16string, Entry> paths_;
+};
+
 // A profile name without a folder lies in the Windows folder.
 bool profilePath(LPCWSTR fileName, std::string* host) {
+    static ProfilePathCache cache;
     std::u16string name = fileName ? PlatWide(fileName) : u"win.ini";
     if (name.find_first_of(u"\\/:") == std::u16string::npos)
         name = std::u16string(QORV_WINDOWS_DIR) + u"\\" + name;
-    return PlatMapPath(name.c_str(), host);
+    // Only drive paths: a relative one depends on the current folder.
+    const bool drivePath = name.size() > 2 && name[1] == u':' && name[2] == u'\\';
+    if (drivePath && cache.Find(name, host))
+        return true;
+    if (!PlatMapPath(name.c_str(), host))
+        return false;
+    if (drivePath)
+        cache.Keep(name, *host);
+    return true;
 }
 
 std::u16string withoutTrailingBlanks(LPCWSTR text) {

@@ -5,6 +5,7 @@
 #include "qorv/environment.h"
 #include "win/windows.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -213,6 +214,24 @@ TEST_F(IniTest, DeletingFromAMissingFileCreatesNothing) {
     // An empty section written on purpose does make the file.
     EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"\0", kFile));
     EXPECT_EQ(Read(), "[S]\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Profile calls keep the paths they mapped: a folder renamed to another case between calls, or
+// another machine root, is still found.
+TEST_F(IniTest, AFileIsFoundAfterItsFolderChangesCase) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
+    const WCHAR* file = u"C:\\Data\\cached.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"first", file));
+    WCHAR value[16] = {};
+    ASSERT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", value, 16, file), 5u);
+    std::filesystem::rename(root + "/c/Data", root + "/c/DATA");
+    std::ofstream(root + "/c/DATA/cached.ini", std::ios::binary) << "[S]\r\nk=second\r\n";
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", value, 16, file), 6u);
+    EXPECT_EQ(std::u16string(value), u"second");
 }
 
 } // namespace
