@@ -3,6 +3,9 @@
 
 #include "storage_fixture.h"
 
+#include <string>
+#include <vector>
+
 TEST_F(StorageTest, PrinterInformationBlocksUseTheSizeProtocol) {
     auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer_, 2));
     ASSERT_NE(info, nullptr);
@@ -14,6 +17,30 @@ TEST_F(StorageTest, PrinterInformationBlocksUseTheSizeProtocol) {
     EnvFree(driver);
     EXPECT_EQ(EnvGetPrinterInfo(nullptr, 2), nullptr);
     EXPECT_EQ(EnvIsConnectionPrinter(printer_), 0);
+}
+
+// The answer comes whole whether it fits the first block offered or needs the size query's
+// second call: a comment long enough takes the answer past 8 KB.
+TEST_F(StorageTest, PrinterInformationOfAnySizeComesWhole) {
+    for (size_t commentChars : {size_t{10}, size_t{6000}}) {
+        SCOPED_TRACE(commentChars);
+        DWORD needed = 0;
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        std::vector<BYTE> current(needed);
+        ASSERT_TRUE(GetPrinterW(printer_, 2, current.data(), needed, &needed));
+        auto* change = reinterpret_cast<PRINTER_INFO_2W*>(current.data());
+        std::u16string comment(commentChars, u'c');
+        change->pComment = comment.data();
+        ASSERT_TRUE(SetPrinterW(printer_, 2, current.data(), 0));
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        DWORD size = 0;
+        auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer_, 2, &size));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(size, needed);
+        EXPECT_EQ(std::u16string(info->pComment), comment);
+        EXPECT_EQ(std::u16string(info->pPrinterName), u"Office");
+        EnvFree(info);
+    }
 }
 
 TEST_F(StorageTest, ContextCachesNamesAndAttributes) {
