@@ -19,7 +19,7 @@
 #include "qorv/machine.h"
 #include "bench/description_generator.h"
 #include "bench/heap.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 namespace {
 std::string ModelText() {

@@ -24,7 +24,7 @@
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
 #include "bench/heap.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #if QORV_PEER_CUPS
 #include <cups/ppd.h>

@@ -11,7 +11,7 @@
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "bench/heap.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 #include "win/windows.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "qorv/machine.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 #include "win/windows.h"
 
 #include <cstdint>

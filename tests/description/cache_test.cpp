@@ -20,8 +20,8 @@
 #include "common/catalogue/group_table.h"
 #include "common/settings/work_area.h"
 #include "common/settings/process_services.h"
-#include "support/test_world.h"
-#include "tests/description/desc_fixture.h"
+#include "tests/support/test_world.h"
+#include "tests/support/desc_fixture.h"
 #include "win/windows.h"
 
 namespace {

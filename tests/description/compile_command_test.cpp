@@ -11,7 +11,7 @@
 
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
-#include "tests/description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The condition evaluator over a context's current values, its stack bounds, and the exclude,
 // disable, alert and transact rules of constraint records.
-#include "tests/description/eval_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/description/desc_fixture.h"
+#include "tests/support/desc_fixture.h"
 
 namespace {
 using desctest::At;

@@ -16,7 +16,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 #include "win/windows.h"
 
 namespace {

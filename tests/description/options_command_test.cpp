@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qorv/machine.h"
-#include "tests/description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Item queries of the compiled description: nodes by id, types and defaults, option counts,
 // the choice among several definitions, allowed options, margin ranges and resolutions.
-#include "tests/description/eval_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 

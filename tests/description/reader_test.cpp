@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/description/desc_reader.h"
-#include "tests/description/desc_fixture.h"
+#include "tests/support/desc_fixture.h"
 
 namespace {
 

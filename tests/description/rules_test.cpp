@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/description/desc_fixture.h"
+#include "tests/support/desc_fixture.h"
 
 namespace {
 using desctest::Compile;

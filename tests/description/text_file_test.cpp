@@ -9,9 +9,9 @@
 
 #include "common/base/str_convert.h"
 #include "qorv/environment.h"
-#include "support/paths.h"
-#include "support/test_world.h"
-#include "tests/description/desc_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/test_world.h"
+#include "tests/support/desc_fixture.h"
 
 namespace {
 

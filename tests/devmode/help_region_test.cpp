@@ -1,6 +1,6 @@
 // Region of the printer's help file.
 #include "common/settings/units.h"
-#include "storage/storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 namespace {
 

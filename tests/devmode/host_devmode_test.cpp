@@ -1,17 +1,15 @@
 // qorvhost devmode: the printer's device mode written whole or shown, a merged file taken as a
 // conversion takes it, clear errors for files that are no device mode.
-#include "support/paths.h"
+#include "tests/support/host_run.h"
 #include "tests/support/test_world.h"
 
 #include "common/settings/devmode.h"
 #include "qorv/machine.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -24,20 +22,10 @@ struct HostRun {
 class HostDevmode : public TestWorld {
   protected:
     HostRun Run(const std::string& args) {
-        const std::string command = TestBinDir() + "/qorvhost --root '" + root + "' devmode '" +
-                                    qorv::MachineUtf8(printerName.c_str()) + "' " + args + " 2>&1";
         HostRun run{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            return run;
-        }
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            run.output.append(buffer, n);
-        }
-        const int status = pclose(pipe);
-        run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.exit = RunHost("--root '" + root + "' devmode '" +
+                               qorv::MachineUtf8(printerName.c_str()) + "' " + args,
+                           &run.output);
         return run;
     }
     std::string Path(const std::string& name) { return root + "/" + name; }

@@ -5,7 +5,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
-#include "storage/storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Item-node lookups of the model data over a compiled description.
 #include "common/catalogue/model_tables.h"
-#include "tests/description/eval_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 

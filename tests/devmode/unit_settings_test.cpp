@@ -2,7 +2,7 @@
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
-#include "settings/context_fixture.h"
+#include "tests/support/context_fixture.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // Option-node checks, the correction of invalid values, the per-key default handlers, and the
 // fallbacks of the public fields (description default, else model default), over small
 // descriptions compiled for each test.
-#include "tests/description/eval_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 #include "common/settings/devmode_sync.h"
 #include "common/settings/units.h"

@@ -1,6 +1,6 @@
 // Each deliverable exports nothing outside its documented entry points and DllMain: the
 // dynamic symbol table of every built library is read and checked against one table.
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>

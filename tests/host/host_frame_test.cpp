@@ -1,7 +1,7 @@
 // The host's frame and its machine commands: clear messages and non-zero exits for bad
 // arguments, unknown models and roots it cannot use; install and printers on a fresh root.
-#include "support/host_run.h"
-#include "support/test_world.h"
+#include "tests/support/host_run.h"
+#include "tests/support/test_world.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The host's input files: whatever is not a regular file, and a file far larger than any real
 // input of its kind, is refused with a clear message and without reading it.
-#include "support/host_run.h"
+#include "tests/support/host_run.h"
 #include "tests/support/test_world.h"
 
 #include "qorv/machine.h"

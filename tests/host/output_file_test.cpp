@@ -1,7 +1,7 @@
 // The host's output files: a regular file is replaced whole; a device or pipe named as the
 // output is written to, never replaced by a file.
-#include "support/host_run.h"
-#include "support/paths.h"
+#include "tests/support/host_run.h"
+#include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "bench/description_generator.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/paths.h"
-#include "tests/description/eval_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // File services: dispositions, sharing, read-only files, copies that keep the last-write
 // time, searches, mappings and the old-style handles.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "win/windows.h"
 

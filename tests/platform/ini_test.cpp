@@ -1,6 +1,6 @@
 // Private-profile files: reads, lists, truncation, case, defaults, deletions, whole sections
 // and the exact bytes a rewrite leaves on disk.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "qorv/environment.h"
 #include "win/windows.h"

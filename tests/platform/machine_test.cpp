@@ -1,6 +1,6 @@
 // The host-side machine: installing the project's models and the errors of a bad install.
-#include "support/paths.h"
-#include "support/test_world.h"
+#include "tests/support/paths.h"
+#include "tests/support/test_world.h"
 
 #include "qorv/machine.h"
 #include "win/windows.h"

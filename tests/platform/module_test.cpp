@@ -1,6 +1,6 @@
 // The loader over the machine root and the resources of a module.
 #include "qorv/environment.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>

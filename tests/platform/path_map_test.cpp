@@ -1,6 +1,6 @@
 // Windows paths map into the machine root: drive letters and names matched without regard to
 // case, relative paths against the current directory, and nothing can leave the root.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "win/windows.h"
 

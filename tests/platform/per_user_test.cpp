@@ -1,6 +1,6 @@
 // What belongs to the simulated user and to the code page: HKEY_CURRENT_USER and the per-user
 // device mode follow the current user; INI files are written in the ANSI code page.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "qorv/environment.h"
 #include "qorv/machine.h"

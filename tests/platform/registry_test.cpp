@@ -1,6 +1,6 @@
 // The registry: keys made along a path, the two-call value reads, enumeration, deletion, and
 // per-user HKEY_CURRENT_USER.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "qorv/environment.h"
 #include "win/windows.h"

@@ -1,6 +1,6 @@
 // The spooler: the two-call size protocol of every level, printer data that persists for
 // another process, access recorded and refused, forms, jobs and driver information.
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
 #include "qorv/machine.h"
 #include "win/windows.h"

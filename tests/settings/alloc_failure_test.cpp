@@ -1,7 +1,7 @@
 // Context creation when the system heap runs out part-way: the test program's own GlobalAlloc
 // stands before the platform's and refuses the n-th request; creation must then give null,
 // cache nothing and leave nothing allocated (the leak sanitizer checks the last part).
-#include "context_fixture.h"
+#include "tests/support/context_fixture.h"
 
 #include <dlfcn.h>
 

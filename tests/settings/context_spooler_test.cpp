@@ -3,7 +3,7 @@
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/work_area.h"
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 #include "win/windows.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "context_fixture.h"
+#include "tests/support/context_fixture.h"
 
 #include "common/context/core_module.h"
 #include "common/catalogue/group_table.h"

@@ -1,4 +1,4 @@
-#include "context_fixture.h"
+#include "tests/support/context_fixture.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"

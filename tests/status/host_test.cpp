@@ -1,6 +1,6 @@
 // qorvhost status: a reply file in, the record and the status texts out; clear errors and a
 // non-zero exit for what it cannot read or parse.
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 

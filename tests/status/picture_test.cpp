@@ -1,6 +1,6 @@
 // Status pictures: the drawing list for a printer state, its disposal, the bitmaps and the
 // palette; and the library's small information exports.
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 namespace status_test {
 namespace {

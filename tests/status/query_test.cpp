@@ -1,5 +1,5 @@
 // The PJL queries a monitor sends: exact bytes, the items of the query tree, argument errors.
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 namespace status_test {
 namespace {

@@ -1,5 +1,5 @@
 // The monitor's binary status block into the record, and the record into the flat record.
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 #include <deque>
 

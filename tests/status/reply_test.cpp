@@ -1,6 +1,6 @@
 // Replies parsed into the printer-information record: PJL INFO and INQUIRE answers, the
 // emulation answer and the device-ID string, and the checks that come before parsing.
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 namespace status_test {
 namespace {

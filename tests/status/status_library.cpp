@@ -1,7 +1,7 @@
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 #include "qorv/machine.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 

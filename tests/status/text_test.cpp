@@ -1,6 +1,6 @@
 // Status texts: the most urgent code's message with its trays, covers and colours, in the
 // chosen language; names of trays, bins and options; the help-file answer; the language.
-#include "status/status_library.h"
+#include "tests/status/status_library.h"
 
 namespace status_test {
 namespace {

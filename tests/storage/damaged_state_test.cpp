@@ -2,7 +2,7 @@
 // command that reads it says so and works on the driver's default, never reading past the
 // stored bytes; set and import remove the damaged block and store a whole one.
 #include "qorv/machine.h"
-#include "tests/description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "win/windows.h"
 
 #include "common/settings/devmode.h"

@@ -1,7 +1,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "common/storage/paths.h"
 
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 TEST(PathNames, SettingsFileNames) {
     struct Case {

@@ -8,7 +8,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Default settings files turned into presets: the default list, the user copies, the preset
 // limit, the re-check of the list and the batch-install file.
-#include "settings_file_fixture.h"
+#include "tests/storage/settings_file_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 #include "common/storage/environment.h"
 
 #include <cstdlib>

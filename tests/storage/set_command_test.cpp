@@ -1,7 +1,7 @@
 // qorvhost set PRINTER KEY=VALUE...: values by option name or number, the rules of each change,
 // what is stored, and clear refusals that store nothing.
 #include "qorv/machine.h"
-#include "tests/description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "win/windows.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // qorvhost set with an orientation: the stored device mode carries the paper as turned, the same
 // as a settings file written from those settings does.
 #include "qorv/machine.h"
-#include "tests/description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
 // qorvhost export and import: a printer's settings written to a settings file and loaded back,
 // and the errors of both commands.
-#include "description/host_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "qorv/machine.h"
 
 #include <filesystem>

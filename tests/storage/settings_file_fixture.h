@@ -9,7 +9,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 // Settings files: what a save writes, what a load accepts, the administrator lock check and
 // the keys that never reach a file.
-#include "settings_file_fixture.h"
+#include "tests/storage/settings_file_fixture.h"
 
 #include "common/storage/store_helpers.h"
 

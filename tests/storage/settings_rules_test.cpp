@@ -1,6 +1,6 @@
 // The rules that travel with a settings file: conditions, "disable", the watermark check and
 // the file copy with "Readonly".
-#include "settings_file_fixture.h"
+#include "tests/storage/settings_file_fixture.h"
 
 #include "common/settings/work_area.h"
 #include "qorv/environment.h"

@@ -2,7 +2,7 @@
 // data protection of the platform and folders named by printer data.
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
-#include "storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 #include "win/wincrypt.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The user setting lists of the settings INI: stamps, custom paper sizes, quality sets and
 // presets with their value cache.
-#include "settings_file_fixture.h"
+#include "tests/storage/settings_file_fixture.h"
 
 #include "common/settings/devmode_sync.h"
 #include "common/settings/work_area.h"

@@ -1,6 +1,6 @@
-#include "support/host_run.h"
+#include "tests/support/host_run.h"
 
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include <cstdio>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include <cstdlib>
 
@@ -8,4 +8,6 @@ std::string TestBinDir() {
     return QORV_BIN_DIR;
 }
 
-std::string TestSourceDir() { return QORV_SOURCE_DIR; }
+std::string TestSourceDir() {
+    return QORV_SOURCE_DIR;
+}

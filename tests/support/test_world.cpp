@@ -1,6 +1,6 @@
-#include "support/test_world.h"
+#include "tests/support/test_world.h"
 
-#include "support/paths.h"
+#include "tests/support/paths.h"
 
 #include "qorv/machine.h"
 

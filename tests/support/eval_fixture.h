@@ -16,7 +16,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "qorv/environment.h"
-#include "tests/description/desc_fixture.h"
+#include "tests/support/desc_fixture.h"
 #include "win/windows.h"
 
 class EvalWorld : public ::testing::Test {

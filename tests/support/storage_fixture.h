@@ -7,7 +7,7 @@
 #include "common/settings/process_services.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
-#include "support/paths.h"
+#include "tests/support/paths.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>

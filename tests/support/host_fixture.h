@@ -4,28 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
-#include "support/paths.h"
-#include "support/test_world.h"
+#include "tests/support/host_run.h"
+#include "tests/support/paths.h"
+#include "tests/support/test_world.h"
 
 class HostWorld : public TestWorld {
   protected:
     // Runs the host on this root; the output and the exit code.
     int Host(const std::string& args, std::string* out) {
-        std::string command = TestBinDir() + "/qorvhost --root '" + root + "' " + args + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out->append(buffer, n);
-        int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunHost("--root '" + root + "' " + args, out);
     }
     static std::string Line(const std::string& text, const std::string& start) {
         std::istringstream in(text);
