@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/rules/cond_computed.h"
 #include "common/rules/desc_query.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -78,11 +79,8 @@ uint32_t TextLength(SettingsContext* ctx, const SettingItem* item) {
 }
 
 uint32_t FetchOperand(SettingsContext* ctx, const SettingItem* item, unsigned key) {
-    if (key >= kKeyComputedFirst && key <= kKeyComputedLast) {
-        // The computed condition keys answer here once their layer joins; a key without a
-        // predicate reads 0.
-        return 0;
-    }
+    if (key >= kKeyComputedFirst && key <= kKeyComputedLast)
+        return static_cast<uint32_t>(CondEvalComputedKey(ctx, key));
     if (key >= kKeyModuleFirst && key <= kKeyModuleLast) {
         // The extension modules' condition keys answer here once that layer joins.
         return 0;

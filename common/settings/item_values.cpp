@@ -3,6 +3,7 @@
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/settings_context.h"
+#include "common/settings/cond_getters.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
@@ -145,9 +146,7 @@ const ValueMap* ChooseSubList(const SettingsContext* ctx, const SettingItem* ite
         break;
     case kKeyPunchType:
     case kKeyStapleType:
-        // The effective landscape flag is a computed key; until the condition evaluator
-        // computes it, its value is read from the work-value area.
-        second = ItemGetValue(ctx, kKeyEffectiveLandscape, nullptr) == 1;
+        second = CondIsEffectiveLandscape(ctx) == 1;
         break;
     default:
         break;

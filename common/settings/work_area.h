@@ -10,6 +10,7 @@ struct SettingsBuffer;
 struct ExtensionModuleList;
 struct ApiBlock;
 struct PRINTER_INFO_2W;
+struct SettingItem;
 struct DRIVER_INFO_3W;
 
 // Binding of the job-control plug-in (cleared at creation).
@@ -42,6 +43,7 @@ constexpr int kPathChars = 260;
 constexpr int kFreeSizeRows = 12;
 constexpr int kUserNameChars = 257;
 constexpr int kPresetCacheBlocks = 16; // one per preset index 0-15
+constexpr int kCondGetterSlots = 112;
 constexpr size_t kWorkAreaSize = 19584;
 
 struct WorkAreaMembers {
@@ -97,6 +99,10 @@ struct WorkAreaMembers {
     void* presetValues[kPresetCacheBlocks];
     DWORD uiWords[8];  // user-interface state words cleared at creation
     HBRUSH brushes[2]; // brushes of the interface library's pages
+    // Getter slots of the computed condition keys: the item of each cached key once found
+    // (null at creation, never cleared: they point into this context's own item table).
+    SettingItem* condGetterSlots[kCondGetterSlots];
+    int32_t condResolutionCheck; // set while key 835 runs the resolution check
 };
 
 // The members above, then the space that the user-interface layers keep per context.

@@ -198,22 +198,20 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
         const char* what;
         unsigned key;
         unsigned orientation; // dmOrientation
-        unsigned landscape;   // effective landscape flag (key 819)
         uint64_t stored;
         uint64_t option;
         int mapped;
     } cases[] = {
-        {"A4", 8, 1, 0, 9, 41, 1},
-        {"letter", 8, 1, 0, 1, 48, 1},
-        {"not offered passes unchanged", 8, 1, 0, 2, 2, 0},
-        {"unknown passes unchanged", 8, 1, 0, 9999, 9999, 0},
-        {"colour", 15, 1, 0, 2, 38, 1},
-        {"no map", 12, 1, 0, 77, 77, 0},
+        {"A4", 8, 1, 9, 41, 1},
+        {"letter", 8, 1, 1, 48, 1},
+        {"not offered passes unchanged", 8, 1, 2, 2, 0},
+        {"unknown passes unchanged", 8, 1, 9999, 9999, 0},
+        {"colour", 15, 1, 2, 38, 1},
+        {"no map", 12, 1, 77, 77, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ItemSetValue(ctx, kKeyOrientation, c.orientation);
-        ItemSetValue(ctx, kKeyEffectiveLandscape, c.landscape);
         SettingItem* item = ItemFind(ctx, c.key);
         EXPECT_EQ(ItemMapToOption(ctx, item, c.stored), c.option);
         EXPECT_EQ(ItemIsStoredValueMapped(ctx, item, c.stored), c.mapped);
@@ -227,34 +225,63 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
     EXPECT_EQ(ItemMapToOption(ctx, nullptr, 5), 5u);
 }
 
-// N-up and duplex follow dmOrientation, punch and staple the effective landscape flag: the
-// second sub-list gives other options for the same stored value, and maps them back.
+// N-up and duplex follow dmOrientation, punch and staple the effective landscape flag (the
+// sheet's direction through the finisher: the page's orientation, turned by 2-up N-up or by a
+// binding that turns the sheet): the second sub-list gives other options for the same stored
+// value, and maps them back.
 TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
-    struct Case {
+    constexpr unsigned kNupOn = 56, kDuplexOn = 58;
+    struct Setting {
         unsigned key;
-        uint64_t stored;
-        unsigned switchKey; // the key whose value 2 (orientation) or 1 (flag) selects it
-        uint64_t on;
-        unsigned otherKey; // the other switch, which must not matter
-        uint64_t otherOn;
+        uint64_t value;
+    };
+    struct Case {
+        const char* what;
+        unsigned key;
+        std::vector<Setting> settings;
+        bool second;
     } cases[] = {
-        {kKeyNupType, 1, kKeyOrientation, 2, kKeyEffectiveLandscape, 1},
-        {kKeyPunchType, 1, kKeyEffectiveLandscape, 1, kKeyOrientation, 2},
+        {"N-up in portrait", kKeyNupType, {}, false},
+        {"N-up in landscape", kKeyNupType, {{kKeyOrientation, 2}}, true},
+        {"N-up ignores a turned sheet", kKeyNupType, {{kDuplexOn, 1}, {kKeyDuplexType, 17}}, false},
+        {"punch in portrait", kKeyPunchType, {}, false},
+        {"punch in landscape", kKeyPunchType, {{kKeyOrientation, 2}}, true},
+        {"punch of 2-up portrait pages", kKeyPunchType, {{kNupOn, 1}, {kKeyNupType, 1}}, true},
+        {"punch of 2-up landscape pages",
+         kKeyPunchType,
+         {{kKeyOrientation, 2}, {kNupOn, 1}, {kKeyNupType, 1}},
+         false},
+        {"punch with N-up type 0 (off)", kKeyPunchType, {{kNupOn, 1}, {kKeyNupType, 0}}, false},
+        {"staple with a binding that turns the sheet",
+         kKeyStapleType,
+         {{kDuplexOn, 1}, {kKeyDuplexType, 17}},
+         true},
+        {"staple with a plain binding",
+         kKeyStapleType,
+         {{kDuplexOn, 1}, {kKeyDuplexType, 16}},
+         false},
+        {"staple with the turning binding but duplex off",
+         kKeyStapleType,
+         {{kDuplexOn, 0}, {kKeyDuplexType, 17}},
+         false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        SettingItem* item = ItemFind(ctx, c.key);
+        SCOPED_TRACE(c.what);
+        std::memset(buffer, 0, sizeof(SettingsBuffer));
+        DmFixPrivateSizes(buffer);
         ItemSetValue(ctx, kKeyOrientation, 1);
-        ItemSetValue(ctx, kKeyEffectiveLandscape, 0);
-        uint64_t first = ItemMapToOption(ctx, item, c.stored);
-        ItemSetValue(ctx, c.otherKey, c.otherOn);
-        EXPECT_EQ(ItemMapToOption(ctx, item, c.stored), first);
-        ItemSetValue(ctx, c.switchKey, c.on);
-        uint64_t second = ItemMapToOption(ctx, item, c.stored);
-        EXPECT_NE(second, first);
-        EXPECT_NE(second, c.stored);
-        EXPECT_EQ(ItemMapFromOption(ctx, item, second), c.stored);
-        EXPECT_EQ(ItemMapFromOption(ctx, item, first), first); // not an option of this list
+        SettingItem* item = ItemFind(ctx, c.key);
+        const uint64_t stored = 1;
+        const uint64_t first = ItemMapToOption(ctx, item, stored);
+        for (const Setting& s : c.settings)
+            ItemSetValue(ctx, s.key, s.value);
+        const uint64_t now = ItemMapToOption(ctx, item, stored);
+        EXPECT_EQ(now != first, c.second);
+        EXPECT_NE(now, stored);
+        EXPECT_EQ(ItemMapFromOption(ctx, item, now), stored);
+        if (c.second) {
+            EXPECT_EQ(ItemMapFromOption(ctx, item, first), first); // not an option of this list
+        }
     }
 }
 
