@@ -1,7 +1,8 @@
 // The compiled images of the shipped descriptions, and of large descriptions generated from
 // them, byte for byte: their sizes and 64-bit FNV-1a hashes were taken from the compiler as it
 // stood before its lookups were indexed, so any change of layout or resolution shows here (the
-// hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4).
+// hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4;
+// and the descriptions' own edits: the resolution rule tests the check for 0, "does not fit").
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,11 +38,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 44760, 0x5f20854ed5069482ull},
-    {"QK7600ZP.QDF", 1, 40028, 0x231da0e26c5d708dull},
-    {"QK7700ZP.QDF", 7, 96816, 0xe70688a170b95cd6ull},
-    {"QK7600ZP.QDF", 7, 80924, 0x249d3c5c9add6e2full},
-    {"QK7700ZP.QDF", 100, 903684, 0xeb2a6dea5db02609ull},
+    {"QK7700ZP.QDF", 1, 44760, 0x4f7ddbbc9ac9a797ull},
+    {"QK7600ZP.QDF", 1, 40028, 0xcc1d97fcdd400654ull},
+    {"QK7700ZP.QDF", 7, 96816, 0xd9c826cfd1eb7883ull},
+    {"QK7600ZP.QDF", 7, 80924, 0x71122ab09c6d2466ull},
+    {"QK7700ZP.QDF", 100, 903684, 0xea84fa660ed87389ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
