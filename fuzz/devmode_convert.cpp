@@ -21,9 +21,9 @@ void CheckTarget(const SettingsBuffer& t) {
     Check(t.devmode.pub.dmSize == kDmPublicSize);
     Check(t.devmode.pub.dmDriverExtra == kDmPrivateSize);
     Check(t.devmode.pub.dmSpecVersion == kDmSpec0401);
-    Check(DmLoadU16(&t.devmode.priv[DmPrivateOffset(kDmoArea1Offset)]) == kDmArea1Offset);
-    Check(DmLoadU16(&t.devmode.priv[DmPrivateOffset(kDmoArea2Offset)]) == kDmArea2Offset);
-    Check(DmLoadU16(&t.devmode.priv[DmPrivateOffset(kDmoArea3Offset)]) == kDmArea3Offset);
+    Check(LoadLe16(&t.devmode.priv[DmPrivateOffset(kDmoArea1Offset)]) == kDmArea1Offset);
+    Check(LoadLe16(&t.devmode.priv[DmPrivateOffset(kDmoArea2Offset)]) == kDmArea2Offset);
+    Check(LoadLe16(&t.devmode.priv[DmPrivateOffset(kDmoArea3Offset)]) == kDmArea3Offset);
 }
 
 } // namespace
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A caller's device mode holds dmSize + dmDriverExtra bytes: give the input that room.
     std::vector<BYTE> source(data, data + size);
     source.resize(std::max<size_t>(source.size(), kDmMinPublicSize));
-    const size_t claimed =
-        size_t{DmLoadU16(&source[kDmoSize])} + DmLoadU16(&source[kDmoDriverExtra]);
+    const size_t claimed = size_t{LoadLe16(&source[kDmoSize])} + LoadLe16(&source[kDmoDriverExtra]);
     source.resize(std::max(source.size(), claimed));
 
     auto target = std::make_unique<SettingsBuffer>();

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A caller's device mode holds dmSize + dmDriverExtra bytes: give the input that room.
     std::vector<BYTE> dm(data + 1, data + size);
     dm.resize(std::max<size_t>(dm.size(), kDmMinPublicSize));
-    const size_t claimed = size_t{DmLoadU16(&dm[kDmoSize])} + DmLoadU16(&dm[kDmoDriverExtra]);
+    const size_t claimed = size_t{LoadLe16(&dm[kDmoSize])} + LoadLe16(&dm[kDmoDriverExtra]);
     dm.resize(std::max(dm.size(), claimed));
 
     std::memcpy(ctx->devmode, &world.start, sizeof world.start);
@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DEVMODEW& d = ctx->devmode->devmode.pub;
     const BYTE* b = reinterpret_cast<const BYTE*>(ctx->devmode);
     Check(d.dmSize == kDmPublicSize && d.dmDriverExtra == kDmPrivateSize);
-    Check(DmLoadU16(b + kDmoArea1Offset) == kDmArea1Offset);
-    Check(DmLoadU16(b + kDmoArea2Offset) == kDmArea2Offset);
-    Check(DmLoadU16(b + kDmoArea3Offset) == kDmArea3Offset);
+    Check(LoadLe16(b + kDmoArea1Offset) == kDmArea1Offset);
+    Check(LoadLe16(b + kDmoArea2Offset) == kDmArea2Offset);
+    Check(LoadLe16(b + kDmoArea3Offset) == kDmArea3Offset);
     Check(DmIsSameModel(ctx->devmode));
     Check(d.dmCopies >= 1 && d.dmCopies <= 999);
     Check(d.dmScale >= 1 && d.dmScale <= 1000);

@@ -53,8 +53,8 @@ std::vector<BYTE> ReadDevmode(const std::string& path, std::string* error) {
                  " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);
         return {};
     }
-    const size_t dmSize = DmLoadU16(bytes.data() + kDmoSize);
-    const size_t extra = DmLoadU16(bytes.data() + kDmoDriverExtra);
+    const size_t dmSize = LoadLe16(bytes.data() + kDmoSize);
+    const size_t extra = LoadLe16(bytes.data() + kDmoDriverExtra);
     if (dmSize < kDmMinPublicSize) {
         *error = "'" + path + "' is no device mode: its dmSize is " + std::to_string(dmSize);
         return {};
@@ -114,8 +114,8 @@ void Show(SettingsContext* ctx) {
     std::printf("private magic        0x%08X\n", StateReadModelId(b));
     std::printf("private size         %u\n", StateReadPrivateSize(b));
     std::printf("private version      %u\n", StateReadModelId2(b));
-    std::printf("area offsets         %u %u %u\n", DmLoadU16(raw + kDmoArea1Offset),
-                DmLoadU16(raw + kDmoArea2Offset), DmLoadU16(raw + kDmoArea3Offset));
+    std::printf("area offsets         %u %u %u\n", LoadLe16(raw + kDmoArea1Offset),
+                LoadLe16(raw + kDmoArea2Offset), LoadLe16(raw + kDmoArea3Offset));
     std::printf("rdmMachineID         %u\n", StateReadMachineID(b));
     std::printf("rdmIniFileName       \"%s\"\n", Ansi(raw + kDmoIniFileName, 16).c_str());
     const struct {

@@ -53,7 +53,7 @@ void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::str
         std::string wanted;
         if (held >= kDmMinPublicSize)
             wanted = ", where its sizes ask for " +
-                     std::to_string(DmLoadU16(at + kDmoSize) + DmLoadU16(at + kDmoDriverExtra));
+                     std::to_string(LoadLe16(at + kDmoSize) + LoadLe16(at + kDmoDriverExtra));
         bool removed = false;
         if (repair) {
             PRINTER_INFO_8W none{};

@@ -1,5 +1,7 @@
 #include "common/base/str_convert.h"
 
+#include "common/base/wide_path.h"
+
 #include <cstring>
 
 WCHAR* StrAnsiToWide(WCHAR* destination, const char* source, int length) {
@@ -12,10 +14,7 @@ WCHAR* StrAnsiToWide(WCHAR* destination, const char* source, int length) {
 }
 
 char* StrWideToAnsi(char* destination, const WCHAR* source, int length) {
-    size_t sourceChars = 0;
-    while (source[sourceChars])
-        ++sourceChars;
-    ++sourceChars;
+    const size_t sourceChars = WideLength(source) + 1;
     if (length <= 0)
         length = static_cast<int>(sourceChars);
     std::memset(destination, 0, static_cast<size_t>(length));

@@ -1,4 +1,5 @@
-// Small bounded operations on UTF-16 paths shared by the folder and environment code.
+// Small bounded operations on UTF-16 texts and paths: length, drive-path test, append, copy,
+// prefix test and cut.
 #pragma once
 
 #include "win/windows.h"
@@ -14,3 +15,15 @@ BOOL WideCopy(WCHAR* dst, size_t capacity, const WCHAR* src);
 BOOL WideHasPrefixI(const WCHAR* text, const WCHAR* prefix);
 // Cuts the path after its last backslash (the backslash stays); FALSE when there is none.
 BOOL WideCutAfterLastSlash(WCHAR* path);
+
+// Characters of a NUL-terminated text before its NUL.
+inline size_t WideLength(const WCHAR* text) {
+    size_t n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+// Whether a path begins with a drive ("X:"); false for null and empty paths.
+inline bool WideIsDrivePath(const WCHAR* path) {
+    return path && path[0] && path[1] == u':';
+}

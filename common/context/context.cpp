@@ -14,6 +14,7 @@
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
+#include "common/base/wide_path.h"
 #include "win/windows.h"
 
 #include <atomic>
@@ -32,14 +33,6 @@ void Free(void* block) {
     if (block) {
         GlobalFree(block);
     }
-}
-
-size_t WideLength(const WCHAR* s) {
-    size_t n = 0;
-    while (s[n]) {
-        ++n;
-    }
-    return n;
 }
 
 // Copies a wide text into a fixed buffer of `chars` characters, always terminated.
@@ -148,7 +141,7 @@ PRINTER_INFO_2W* CopyPrinterInfo(const PRINTER_INFO_2W* src, bool& failed) {
             failed = true;
         } else {
             const BYTE* from = reinterpret_cast<const BYTE*>(src->pDevMode);
-            size_t real = size_t{DmLoadU16(from + kDmoSize)} + DmLoadU16(from + kDmoDriverExtra);
+            size_t real = size_t{LoadLe16(from + kDmoSize)} + LoadLe16(from + kDmoDriverExtra);
             std::memcpy(dm, from, real < size ? real : size);
             copy->pDevMode = reinterpret_cast<DEVMODEW*>(dm);
         }

@@ -6,6 +6,7 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_reader.h"
 #include "common/description/desc_sys.h"
+#include "common/base/wide_path.h"
 #include "win/winfile.h"
 #include "win/winspool.h"
 #include "win/winsync.h"
@@ -22,9 +23,7 @@ WCHAR* DescGetDataFileName(HANDLE printer) {
     if (GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed)) {
         const WCHAR* name = reinterpret_cast<DRIVER_INFO_2W*>(info)->pDataFile;
         if (name) {
-            size_t n = 0;
-            while (name[n])
-                ++n;
+            const size_t n = WideLength(name);
             copy = static_cast<WCHAR*>(DescAlloc((n + 1) * sizeof(WCHAR)));
             if (copy)
                 std::memcpy(copy, name, n * sizeof(WCHAR));

@@ -7,35 +7,29 @@
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "common/base/name_index.h"
+#include "common/base/byte_order.h"
+#include "common/base/wide_path.h"
 
 namespace {
 // ---- byte helpers ----
 
 void Put16(uint8_t* b, size_t at, uint64_t v) {
-    uint16_t x = static_cast<uint16_t>(v);
-    std::memcpy(b + at, &x, 2);
+    StoreLe16(b + at, static_cast<uint16_t>(v));
 }
 void Put32(uint8_t* b, size_t at, uint64_t v) {
-    uint32_t x = static_cast<uint32_t>(v);
-    std::memcpy(b + at, &x, 4);
+    StoreLe32(b + at, static_cast<uint32_t>(v));
 }
 void Put64(uint8_t* b, size_t at, uint64_t v) {
-    std::memcpy(b + at, &v, 8);
+    StoreLe64(b + at, v);
 }
 uint64_t Get64(const uint8_t* b, size_t at) {
-    uint64_t v;
-    std::memcpy(&v, b + at, 8);
-    return v;
+    return LoadLe64(b + at);
 }
 uint32_t Get32(const uint8_t* b, size_t at) {
-    uint32_t v;
-    std::memcpy(&v, b + at, 4);
-    return v;
+    return LoadLe32(b + at);
 }
 uint16_t Get16(const uint8_t* b, size_t at) {
-    uint16_t v;
-    std::memcpy(&v, b + at, 2);
-    return v;
+    return LoadLe16(b + at);
 }
 
 uint64_t Tag(size_t offset) {
@@ -44,12 +38,6 @@ uint64_t Tag(size_t offset) {
 
 size_t TextSize(const char* t) {
     return t ? (std::strlen(t) + 8) / 8 * 8 : 0;
-}
-size_t WideLength(const WCHAR* t) {
-    size_t n = 0;
-    while (t[n])
-        ++n;
-    return n;
 }
 size_t WideSize(const WCHAR* t) {
     return t ? (2 * WideLength(t) + 9) / 8 * 8 : 0;

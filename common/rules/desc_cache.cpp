@@ -12,6 +12,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/process_services.h"
+#include "common/base/wide_path.h"
 #include "win/winfile.h"
 #include "win/wintext.h"
 #include "win/wintime.h"
@@ -33,13 +34,6 @@ std::mutex cacheLock;
 // the header word after the total size, which the image itself leaves 0.
 constexpr size_t kBcsSignatureAt = offsetof(DescriptionImage, reserved);
 static_assert(kBcsSignatureAt == 36);
-
-size_t WideLength(const WCHAR* s) {
-    size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
 
 // The cache key of a path: the whole path upper-cased; null for a null or empty path or out
 // of memory.

@@ -7,33 +7,10 @@
 #include "win/winspool.h"
 #include "win/wintypes.h"
 
+#include "common/base/byte_order.h"
+
 #include <cstddef>
 #include <cstring>
-
-// ---------------------------------------------------------------------------------------------
-// Little-endian byte helpers for unaligned fields.
-
-inline WORD DmLoadU16(const void* p) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    return static_cast<WORD>(b[0] | (b[1] << 8));
-}
-inline DWORD DmLoadU32(const void* p) {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
-           (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
-}
-inline void DmStoreU16(void* p, WORD v) {
-    BYTE* b = static_cast<BYTE*>(p);
-    b[0] = static_cast<BYTE>(v);
-    b[1] = static_cast<BYTE>(v >> 8);
-}
-inline void DmStoreU32(void* p, DWORD v) {
-    BYTE* b = static_cast<BYTE*>(p);
-    b[0] = static_cast<BYTE>(v);
-    b[1] = static_cast<BYTE>(v >> 8);
-    b[2] = static_cast<BYTE>(v >> 16);
-    b[3] = static_cast<BYTE>(v >> 24);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Sizes of the standard (NT) layout.

@@ -38,11 +38,11 @@ BYTE* DmAreaBase(SettingsBuffer* buffer, int area) {
     BYTE* b = reinterpret_cast<BYTE*>(buffer);
     switch (area) {
     case 1:
-        return b + DmLoadU16(b + kDmoArea1Offset);
+        return b + LoadLe16(b + kDmoArea1Offset);
     case 2:
-        return b + DmLoadU16(b + kDmoArea2Offset);
+        return b + LoadLe16(b + kDmoArea2Offset);
     case 3:
-        return b + DmLoadU16(b + kDmoArea3Offset);
+        return b + LoadLe16(b + kDmoArea3Offset);
     default:
         return nullptr;
     }

@@ -32,10 +32,10 @@ BYTE* Bytes(void* p) {
 }
 
 WORD SizeOf(const void* dm) {
-    return DmLoadU16(Bytes(dm) + kDmoSize);
+    return LoadLe16(Bytes(dm) + kDmoSize);
 }
 WORD ExtraOf(const void* dm) {
-    return DmLoadU16(Bytes(dm) + kDmoDriverExtra);
+    return LoadLe16(Bytes(dm) + kDmoDriverExtra);
 }
 
 // A device mode whose public part does not even reach dmDriverExtra cannot be read safely.
@@ -47,14 +47,14 @@ bool Readable(const void* dm) {
 // its dmSpecVersion (derived from its own size), driver version, size and extra.
 void CopyPublicPart(const void* source, void* target, WORD targetSpec) {
     BYTE* t = Bytes(target);
-    const WORD driverVersion = DmLoadU16(t + kDmoDriverVersion);
+    const WORD driverVersion = LoadLe16(t + kDmoDriverVersion);
     const WORD size = SizeOf(target);
     const WORD extra = ExtraOf(target);
     std::memmove(t, source, std::min(size, SizeOf(source)));
-    DmStoreU16(t + kDmoSpecVersion, targetSpec);
-    DmStoreU16(t + kDmoDriverVersion, driverVersion);
-    DmStoreU16(t + kDmoSize, size);
-    DmStoreU16(t + kDmoDriverExtra, extra);
+    StoreLe16(t + kDmoSpecVersion, targetSpec);
+    StoreLe16(t + kDmoDriverVersion, driverVersion);
+    StoreLe16(t + kDmoSize, size);
+    StoreLe16(t + kDmoDriverExtra, extra);
 }
 
 // The private part up to the smaller dmDriverExtra. An outside private part never decides
@@ -91,7 +91,7 @@ WORD DmGetSpecVersion(const void* devmode) {
     case kDmPublicSize:
         return kDmSpec0401;
     default:
-        return DmLoadU16(Bytes(devmode) + kDmoSpecVersion);
+        return LoadLe16(Bytes(devmode) + kDmoSpecVersion);
     }
 }
 
@@ -123,8 +123,8 @@ INT DmConvertSameDriver(const void* source, void* target) {
     const WORD publicLength = std::min(SizeOf(target), SizeOf(source));
     CopyPublicPart(source, target, DmGetSpecVersion(target));
     if (ExtraOf(source) != ModelPrivateDevmodeSize() ||
-        DmLoadU16(Bytes(source) + kDmoDriverVersion) !=
-            DmLoadU16(Bytes(target) + kDmoDriverVersion)) {
+        LoadLe16(Bytes(source) + kDmoDriverVersion) !=
+            LoadLe16(Bytes(target) + kDmoDriverVersion)) {
         return -1;
     }
     return publicLength + CopyPrivatePart(source, target);
@@ -136,19 +136,19 @@ void DmInitPrivateHeaderFor(SettingsBuffer* buffer, const DmIdentity& identity) 
     }
     BYTE* b = Bytes(buffer);
     std::memcpy(b + kDmoProductSignature, kDmProductSignature, sizeof(kDmProductSignature));
-    DmStoreU32(b + kDmoPrivateFlags, 0);
-    DmStoreU32(b + kDmoPrivateMagic, identity.privateMagic);
-    DmStoreU32(b + kDmoPrivateSize, ModelPrivateDevmodeSize());
-    DmStoreU32(b + kDmoPrivateVersion, identity.privateVersion);
+    StoreLe32(b + kDmoPrivateFlags, 0);
+    StoreLe32(b + kDmoPrivateMagic, identity.privateMagic);
+    StoreLe32(b + kDmoPrivateSize, ModelPrivateDevmodeSize());
+    StoreLe32(b + kDmoPrivateVersion, identity.privateVersion);
     DmFixPrivateSizes(buffer);
 }
 
 WORD DmFixPrivateSizes(void* buffer) {
     BYTE* b = Bytes(buffer);
-    DmStoreU16(b + kDmoArea1Offset, kDmArea1Offset);
-    DmStoreU16(b + kDmoArea2Offset, ModelDevmodeSize());
+    StoreLe16(b + kDmoArea1Offset, kDmArea1Offset);
+    StoreLe16(b + kDmoArea2Offset, ModelDevmodeSize());
     const WORD area3 = static_cast<WORD>(ModelDevmodeSize() + ModelExtendedAreaSize());
-    DmStoreU16(b + kDmoArea3Offset, area3);
+    StoreLe16(b + kDmoArea3Offset, area3);
     return area3;
 }
 
@@ -169,9 +169,9 @@ bool ReadIdentity(const void* devmode, PrivateIdentity* out) {
         return false;
     }
     const BYTE* p = Bytes(devmode) + SizeOf(devmode);
-    out->magic = DmLoadU32(p + DmPrivateOffset(kDmoPrivateMagic));
-    out->size = DmLoadU32(p + DmPrivateOffset(kDmoPrivateSize));
-    out->version = DmLoadU32(p + DmPrivateOffset(kDmoPrivateVersion));
+    out->magic = LoadLe32(p + DmPrivateOffset(kDmoPrivateMagic));
+    out->size = LoadLe32(p + DmPrivateOffset(kDmoPrivateSize));
+    out->version = LoadLe32(p + DmPrivateOffset(kDmoPrivateVersion));
     out->machineId = p[DmPrivateOffset(kDmoMachineId)];
     out->driverType = p[DmPrivateOffset(kDmoDriverType)];
     return true;

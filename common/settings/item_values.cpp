@@ -62,14 +62,14 @@ uint64_t ReadAt(const BYTE* p, const SettingItem* item) {
     case ITEM_TYPE_S8:
         return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[0])));
     case ITEM_TYPE_S16:
-        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(DmLoadU16(p))));
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(LoadLe16(p))));
     case ITEM_TYPE_U8:
         return p[0];
     case ITEM_TYPE_U16:
-        return DmLoadU16(p);
+        return LoadLe16(p);
     case ITEM_TYPE_U32:
     case ITEM_TYPE_U32_ALT:
-        return DmLoadU32(p);
+        return LoadLe32(p);
     default:
         break;
     }
@@ -99,11 +99,11 @@ int StoreIn(SettingsBuffer* buffer, SettingItem* item, uint64_t value) {
         return 1;
     case ITEM_TYPE_S16:
     case ITEM_TYPE_U16:
-        DmStoreU16(p, static_cast<WORD>(value));
+        StoreLe16(p, static_cast<WORD>(value));
         return 1;
     case ITEM_TYPE_U32:
     case ITEM_TYPE_U32_ALT:
-        DmStoreU32(p, static_cast<DWORD>(value));
+        StoreLe32(p, static_cast<DWORD>(value));
         return 1;
     default:
         break;
@@ -365,8 +365,8 @@ const BYTE* ItemGetString(const SettingsContext* ctx, const SettingItem* item, W
     } else if (IsWideText(code)) {
         size_t chars = size / sizeof(WCHAR);
         size_t n = 0;
-        while (n < chars && DmLoadU16(p + n * sizeof(WCHAR)) != 0) {
-            buffer[n] = DmLoadU16(p + n * sizeof(WCHAR));
+        while (n < chars && LoadLe16(p + n * sizeof(WCHAR)) != 0) {
+            buffer[n] = LoadLe16(p + n * sizeof(WCHAR));
             ++n;
         }
         buffer[n] = 0;
@@ -395,10 +395,10 @@ const BYTE* ItemSetString(SettingsContext* ctx, SettingItem* item, const WCHAR* 
         size_t room = size / sizeof(WCHAR) - 1;
         size_t n = 0;
         while (n < room && text[n] != 0) {
-            DmStoreU16(p + n * sizeof(WCHAR), text[n]);
+            StoreLe16(p + n * sizeof(WCHAR), text[n]);
             ++n;
         }
-        DmStoreU16(p + n * sizeof(WCHAR), 0);
+        StoreLe16(p + n * sizeof(WCHAR), 0);
     }
     return p;
 }

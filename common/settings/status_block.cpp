@@ -96,13 +96,13 @@ QORV_STATE_SETTERS(QORV_STATE_SETTER)
 #undef QORV_STATE_SETTER
 
 DWORD StateReadModelId(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateMagic) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kDmoPrivateMagic) : 0;
 }
 DWORD StateReadPrivateSize(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateSize) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kDmoPrivateSize) : 0;
 }
 DWORD StateReadModelId2(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kDmoPrivateVersion) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kDmoPrivateVersion) : 0;
 }
 BYTE StateReadMachineID(const SettingsBuffer* buffer) {
     return buffer ? Bytes(buffer)[kDmoMachineId] : 0;
@@ -112,33 +112,33 @@ BYTE StateReadDriverType(const SettingsBuffer* buffer) {
 }
 SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value) {
     if (buffer) {
-        DmStoreU32(Bytes(buffer) + kFrontFuncOffset, value);
+        StoreLe32(Bytes(buffer) + kFrontFuncOffset, value);
     }
     return buffer;
 }
 DWORD StateReadFrontFunc(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kFrontFuncOffset) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kFrontFuncOffset) : 0;
 }
 SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value) {
     if (buffer) {
-        DmStoreU16(Bytes(buffer) + kQualityFuncOffset, static_cast<WORD>(value));
+        StoreLe16(Bytes(buffer) + kQualityFuncOffset, static_cast<WORD>(value));
     }
     return buffer;
 }
 WORD StateReadQualityFuncBits(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU16(Bytes(buffer) + kQualityFuncOffset) : 0;
+    return buffer ? LoadLe16(Bytes(buffer) + kQualityFuncOffset) : 0;
 }
 SettingsBuffer* StateWriteHidden2FuncBits(SettingsBuffer* buffer, DWORD value) {
     if (buffer) {
-        DmStoreU32(Bytes(buffer) + kHidden2FuncOffset, value);
+        StoreLe32(Bytes(buffer) + kHidden2FuncOffset, value);
     }
     return buffer;
 }
 DWORD StateReadHidden2FuncBits(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kHidden2FuncOffset) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kHidden2FuncOffset) : 0;
 }
 DWORD StateReadSupportFunc2Bits(const SettingsBuffer* buffer) {
-    return buffer ? DmLoadU32(Bytes(buffer) + kSupportFunc2Offset) : 0;
+    return buffer ? LoadLe32(Bytes(buffer) + kSupportFunc2Offset) : 0;
 }
 
 namespace {
@@ -146,7 +146,7 @@ SettingsBuffer* WriteSupportBit(SettingsBuffer* buffer, DWORD bit, DWORD value) 
     if (buffer) {
         DWORD word = StateReadSupportFunc2Bits(buffer);
         word = (word & ~bit) | (value & bit);
-        DmStoreU32(Bytes(buffer) + kSupportFunc2Offset, word);
+        StoreLe32(Bytes(buffer) + kSupportFunc2Offset, word);
     }
     return buffer;
 }

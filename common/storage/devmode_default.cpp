@@ -83,7 +83,7 @@ constexpr unsigned kKeptKeys[] = {706, 707, 708, 709, 710, 711, 714, 718, 720, 7
 // private part is are this driver's, whatever the copy said.
 void FixLayout(SettingsBuffer* buffer) {
     DmFixPrivateSizes(buffer);
-    DmStoreU32(reinterpret_cast<BYTE*>(buffer) + kDmoPrivateSize, ModelPrivateDevmodeSize());
+    StoreLe32(reinterpret_cast<BYTE*>(buffer) + kDmoPrivateSize, ModelPrivateDevmodeSize());
 }
 
 // Every item of the extended area at its description default (the font tables excepted).

@@ -101,14 +101,10 @@ const PRINTER_INFO_2W* contextPrinterInfo(SettingsContext* ctx, void** queried) 
     return static_cast<const PRINTER_INFO_2W*>(*queried);
 }
 
-bool isDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
-}
-
 const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_INFO_2W* info) {
     WorkArea* w = ctx->work;
     const WCHAR* name = ModelSlotText(ctx->model, kModelSettingsIni);
-    if (isDrivePath(name)) {
+    if (WideIsDrivePath(name)) {
         WideCopy(w->settingsIniPath, kPathChars, name);
         return w->settingsIniPath;
     }
@@ -450,7 +446,7 @@ int EnvIsJapaneseResource(SettingsContext* ctx) {
 const WCHAR* PathGetModelIni(SettingsContext* ctx) {
     WorkArea* w = ctx->work;
     const WCHAR* name = ModelSlotText(ctx->model, kModelApiIni);
-    if (isDrivePath(name)) {
+    if (WideIsDrivePath(name)) {
         WideCopy(w->modelIniPath, kPathChars, name);
     } else {
         WCHAR path[kPathChars] = {};

@@ -75,9 +75,6 @@ unsigned areaOf(const SettingItem* item) {
 bool isText(uint32_t code) {
     return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE;
 }
-bool isDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
-}
 bool inRange(unsigned id, unsigned first, unsigned last) {
     return id >= first && id <= last;
 }
@@ -453,7 +450,7 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
                      uint32_t* cursor) {
     if (!ctx || !item || !item->valueName)
         return 0;
-    if (!image && !isDrivePath(path))
+    if (!image && !WideIsDrivePath(path))
         return 1;
     const uint32_t code = codeOf(item);
     const uint32_t size = sizeOf(item);
@@ -539,7 +536,7 @@ int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, co
         return 0;
     if (!item->valueName)
         return 1;
-    if (!image && !isDrivePath(path))
+    if (!image && !WideIsDrivePath(path))
         return 1;
     const uint32_t code = codeOf(item);
     const uint32_t size = sizeOf(item);
@@ -788,7 +785,7 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
         const WCHAR* path = PathGetSettingsIni(ctx);
         IniBatch batch(path);
         IniBatch* const outer = activeBatch;
-        activeBatch = isDrivePath(path) ? &batch : outer;
+        activeBatch = WideIsDrivePath(path) ? &batch : outer;
         const bool adminLock = ModelTestFeature(ctx, kAdminLockFeature) != 0;
         const bool compare =
             !force && area == AREA_EXTENDED && ctx->work->clientLevel == 0 && ctx->work->savedCopy;

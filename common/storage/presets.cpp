@@ -27,10 +27,6 @@ const WCHAR* settingsIni(SettingsContext* ctx) {
     return PathGetSettingsIniEx(ctx, ctx->work->printerInfo, ctx->work->driverInfo);
 }
 
-bool isDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
-}
-
 bool acceptable(const WCHAR* file, SettingsContext* ctx) {
     return SetFileIsEnabled(file, ctx) && SetFileTestConditions(file, ctx) &&
            SetFileCheckWatermark(file, ctx);
@@ -84,7 +80,7 @@ int PresetWriteIniInt(const WCHAR* path, const WCHAR* section, int value, const 
 int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx) {
     buffer[0] = 0;
     const WCHAR* ini = settingsIni(ctx);
-    if (!isDrivePath(ini) ||
+    if (!WideIsDrivePath(ini) ||
         !PresetReadIniString(ini, SetFileGetPrinterSection(ctx), u"DefaultRst", buffer))
         return 0;
     // The list file is a stored reference: read from a canonical local path.
@@ -170,7 +166,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
         ExtClearPresetList(ctx);
     int c = ListGetPresetCount(ctx);
     const int n = SetFileReadInt(section, u"NumDeficonfiles", 0xFFFF, listFile);
-    if (n == 0xFFFF || n == 0 || !isDrivePath(settingsIni(ctx))) {
+    if (n == 0xFFFF || n == 0 || !WideIsDrivePath(settingsIni(ctx))) {
         GlobalFree(names);
         return (n == 0xFFFF || n == 0) ? 1 : 0;
     }
@@ -248,7 +244,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
 
 int PresetSyncDefaultPresets(SettingsContext* ctx) {
     const WCHAR* ini = settingsIni(ctx);
-    if (!isDrivePath(ini))
+    if (!WideIsDrivePath(ini))
         return 0;
     const int count = ListGetPresetCount(ctx);
     const int kept = count < 0 ? 0 : (count > kMaxPresets ? kMaxPresets : count);

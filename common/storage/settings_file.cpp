@@ -67,10 +67,6 @@ constexpr DWORD kDmOsKindBit = 0x02000000;
 // The merge of the settings with themselves after a plain load.
 constexpr DWORD kMergeSelfFlags = 0x10000008;
 
-bool isDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
-}
-
 // Transfer flags without the quiet bit, which counts as plain.
 DWORD core(DWORD flags) {
     return flags & ~static_cast<DWORD>(kSfQuiet);
@@ -532,7 +528,7 @@ int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, S
 
 int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, SettingsContext* ctx,
                          const WCHAR* section, uint32_t* length, int shortHeader) {
-    if (!ctx || (buffer && !length) || (!buffer && (!isDrivePath(path) || !section)))
+    if (!ctx || (buffer && !length) || (!buffer && (!WideIsDrivePath(path) || !section)))
         return 0;
     HeaderKey keys[4];
     const int n = headerKeys(ctx, shortHeader != 0, keys);
@@ -547,7 +543,7 @@ int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, S
 }
 
 int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section, DWORD) {
-    if (!ctx || !isDrivePath(path))
+    if (!ctx || !WideIsDrivePath(path))
         return 0;
     char* image = StoreIniLoad(path);
     if (!image)
@@ -563,7 +559,7 @@ int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR*
 int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
                                   SettingsContext* ctx) {
     ItemSetLoadResult(ctx, kLoadOk);
-    if (!isDrivePath(path) || !ctx || !ctx->itemTable || !ctx->devmode)
+    if (!WideIsDrivePath(path) || !ctx || !ctx->itemTable || !ctx->devmode)
         return 0;
     const bool reading = flags & kSfRead;
     const std::u16string section = chooseSection(ctx, flags);
@@ -650,7 +646,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
 
 int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx, unsigned first,
                                unsigned last) {
-    if (!isDrivePath(path))
+    if (!WideIsDrivePath(path))
         return 0;
     const DWORD plain = core(flags);
     if (plain != kSfRead && plain != kSfWrite)
@@ -700,7 +696,7 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
 
 int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
                            const WCHAR* section, unsigned first, unsigned last) {
-    if (!isDrivePath(path) || !ctx || !ctx->devmode)
+    if (!WideIsDrivePath(path) || !ctx || !ctx->devmode)
         return 0;
     const bool writing = flags & kSfWrite;
     SectionWriter writer;
@@ -901,8 +897,8 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
         return 0;
     // A missing file is reported as not found and nothing changes; only a missing quality
     // file is refreshed from the shared data folder, as one whose header is refused.
-    if (!isDrivePath(path) || !PathFileExists(path)) {
-        if (isDrivePath(path) && (flags & kSfQuality) && EnvLockSessionMutex(ctx)) {
+    if (!WideIsDrivePath(path) || !PathFileExists(path)) {
+        if (WideIsDrivePath(path) && (flags & kSfQuality) && EnvLockSessionMutex(ctx)) {
             const int refreshed = refreshQualityFile(path, ctx);
             EnvUnlockSessionMutex(ctx);
             if (refreshed) {
@@ -954,7 +950,7 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
 }
 
 int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
-    if (!ctx || !ctx->devmode || !ctx->itemTable || !isDrivePath(path))
+    if (!ctx || !ctx->devmode || !ctx->itemTable || !WideIsDrivePath(path))
         return 0;
     MediaMask mask;
     if (customMediaFeature(ctx) && (flags == 0 || (flags & kSfRegion)) &&

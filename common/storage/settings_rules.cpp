@@ -18,6 +18,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
+#include "common/base/byte_order.h"
 
 #include <cstring>
 #include <string>
@@ -39,16 +40,6 @@ std::u16string sectionOf(const WCHAR* section) {
     std::u16string s(section ? section : u"");
     StoreIniSectionName(s.data());
     return s;
-}
-
-uint32_t readLe32(const BYTE* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void writeLe32(BYTE* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
 DWORD templateVersion(int slot) {
@@ -290,8 +281,8 @@ int SetFileCheckDevmodeVersion(const void* devmode) {
     if (!devmode)
         return -1;
     const auto* bytes = static_cast<const BYTE*>(devmode);
-    const WORD size = static_cast<WORD>(bytes[kDmoSize] | (bytes[kDmoSize + 1] << 8));
-    const DWORD stored = readLe32(bytes + size + 137);
+    const WORD size = LoadLe16(bytes + kDmoSize);
+    const DWORD stored = LoadLe32(bytes + size + 137);
     return SetFileCompareVersions(stored, templateVersion(kModelPrivateVersion));
 }
 
@@ -299,11 +290,11 @@ int SetFileUpgradeDevmode(const void* devmode, SettingsContext* ctx) {
     if (!devmode || !ctx || SetFileCheckDevmodeVersion(devmode) != 1)
         return 0;
     const auto* bytes = static_cast<const BYTE*>(devmode);
-    const WORD size = static_cast<WORD>(bytes[kDmoSize] | (bytes[kDmoSize + 1] << 8));
+    const WORD size = LoadLe16(bytes + kDmoSize);
     const DWORD current = templateVersion(kModelPrivateVersion);
-    SetFileRunConvertRule(readLe32(bytes + size + 137), current, ctx);
+    SetFileRunConvertRule(LoadLe32(bytes + size + 137), current, ctx);
     if (ctx->devmode)
-        writeLe32(reinterpret_cast<BYTE*>(ctx->devmode) + kDmoPrivateVersion, current);
+        StoreLe32(reinterpret_cast<BYTE*>(ctx->devmode) + kDmoPrivateVersion, current);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "common/base/str_convert.h"
 #include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
+#include "common/base/wide_path.h"
 
 #include <cstring>
 
@@ -14,10 +15,6 @@ constexpr int kAnsiNameBytes = 522;
 
 char foldAnsi(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool isDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
 }
 
 // Whether the line at `line` is "key=" (case-insensitive, no blanks skipped).
@@ -70,7 +67,7 @@ BOOL StoreIniIsSingleLine(const WCHAR* text) {
 }
 
 char* StoreIniLoad(const WCHAR* path) {
-    if (!isDrivePath(path))
+    if (!WideIsDrivePath(path))
         return nullptr;
     // An existing file only: loading never creates one.
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

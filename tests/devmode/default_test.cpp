@@ -107,8 +107,8 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         auto* d = reinterpret_cast<DeviceMode*>(dm.data());
         d->pub.dmCopies = 3;
         d->priv[kDmoMachineId - kDmPublicSize] = c.machine;
-        DmStoreU16(dm.data() + kDmoArea2Offset, 0xFFF0);
-        DmStoreU16(dm.data() + kDmoArea3Offset, 0xFFF8);
+        StoreLe16(dm.data() + kDmoArea2Offset, 0xFFF0);
+        StoreLe16(dm.data() + kDmoArea3Offset, 0xFFF8);
         PRINTER_INFO_8W info{&d->pub};
         ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0));
         SettingsContext* other =
@@ -117,8 +117,8 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         ASSERT_NE(other->devmode, nullptr);
         EXPECT_EQ(other->devmode->devmode.pub.dmCopies, c.copies);
         const BYTE* b = reinterpret_cast<const BYTE*>(other->devmode);
-        EXPECT_EQ(DmLoadU16(b + kDmoArea2Offset), 1236);
-        EXPECT_EQ(DmLoadU16(b + kDmoArea3Offset), 6500);
+        EXPECT_EQ(LoadLe16(b + kDmoArea2Offset), 1236);
+        EXPECT_EQ(LoadLe16(b + kDmoArea3Offset), 6500);
         EXPECT_EQ(ItemGetValue(other, kDmKeyMachineId, nullptr), 172u);
         // An extended setting never stored is its description default: the duplex unit.
         EXPECT_EQ(ItemGetValue(other, 10014, nullptr), 1u);

@@ -49,22 +49,22 @@ std::vector<BYTE> MakeSource(const Source& s) {
     for (size_t i = 0; i < v.size(); ++i) {
         v[i] = static_cast<BYTE>(0x11 + i % 7);
     }
-    DmStoreU16(&v[kDmoSpecVersion], s.specVersion);
-    DmStoreU16(&v[kDmoDriverVersion], s.driverVersion);
-    DmStoreU16(&v[kDmoSize], s.size);
-    DmStoreU16(&v[kDmoDriverExtra], s.extra);
+    StoreLe16(&v[kDmoSpecVersion], s.specVersion);
+    StoreLe16(&v[kDmoDriverVersion], s.driverVersion);
+    StoreLe16(&v[kDmoSize], s.size);
+    StoreLe16(&v[kDmoDriverExtra], s.extra);
     BYTE* priv = v.data() + s.size;
     if (s.header) {
-        DmStoreU32(priv + DmPrivateOffset(kDmoPrivateMagic), kOurs.privateMagic);
-        DmStoreU32(priv + DmPrivateOffset(kDmoPrivateSize), 1016);
-        DmStoreU32(priv + DmPrivateOffset(kDmoPrivateVersion), s.privVersion);
+        StoreLe32(priv + DmPrivateOffset(kDmoPrivateMagic), kOurs.privateMagic);
+        StoreLe32(priv + DmPrivateOffset(kDmoPrivateSize), 1016);
+        StoreLe32(priv + DmPrivateOffset(kDmoPrivateVersion), s.privVersion);
         priv[DmPrivateOffset(kDmoMachineId)] = s.machineId;
         priv[DmPrivateOffset(kDmoDriverType)] = s.driverType;
     }
     if (s.craftedOffsets && s.extra > DmPrivateOffset(kDmoArea3Offset) + 1) {
-        DmStoreU16(priv + DmPrivateOffset(kDmoArea1Offset), 0xFFF0);
-        DmStoreU16(priv + DmPrivateOffset(kDmoArea2Offset), 0xFFFF);
-        DmStoreU16(priv + DmPrivateOffset(kDmoArea3Offset), 0x8000);
+        StoreLe16(priv + DmPrivateOffset(kDmoArea1Offset), 0xFFF0);
+        StoreLe16(priv + DmPrivateOffset(kDmoArea2Offset), 0xFFFF);
+        StoreLe16(priv + DmPrivateOffset(kDmoArea3Offset), 0x8000);
     }
     return v;
 }
@@ -77,7 +77,7 @@ std::vector<BYTE> Expected(const SettingsBuffer& original, const std::vector<BYT
     const BYTE* o = reinterpret_cast<const BYTE*>(&original);
     std::vector<BYTE> e(o, o + sizeof(SettingsBuffer));
     std::copy_n(source.begin(), pub, e.begin());
-    const WORD sourceSize = DmLoadU16(&source[kDmoSize]);
+    const WORD sourceSize = LoadLe16(&source[kDmoSize]);
     std::copy_n(source.begin() + sourceSize, priv, e.begin() + 220);
     const BYTE own[8] = {0x01, 0x04, 0x00, 0x04, 0xDC, 0x00, 0xF8, 0x03}; // 0x401 0x400 220 1016
     std::copy_n(own, 8, e.begin() + 64);
@@ -143,8 +143,8 @@ TEST_P(Convert, AnyVersionResult) {
     auto target = MakeTarget();
     EXPECT_EQ(DmConvertVersion(source.data(), target.get()), c.anyVersion);
     // Whatever was copied, areas 2 and 3 stay where this layout puts them.
-    EXPECT_EQ(DmLoadU16(&target->devmode.priv[DmPrivateOffset(kDmoArea2Offset)]), 1236);
-    EXPECT_EQ(DmLoadU16(&target->devmode.priv[DmPrivateOffset(kDmoArea3Offset)]), 6500);
+    EXPECT_EQ(LoadLe16(&target->devmode.priv[DmPrivateOffset(kDmoArea2Offset)]), 1236);
+    EXPECT_EQ(LoadLe16(&target->devmode.priv[DmPrivateOffset(kDmoArea3Offset)]), 6500);
     EXPECT_EQ(target->devmode.pub.dmSize, 220);
     EXPECT_EQ(target->devmode.pub.dmDriverExtra, 1016);
     EXPECT_EQ(target->devmode.pub.dmSpecVersion, 0x401);
@@ -192,8 +192,8 @@ TEST(SpecVersion, ImpliedBySize) {
                         {100, 0x320, 0x320}, {1000, 0x500, 0x500}, {60, 0x320, 0}};
     for (const Row& r : rows) {
         BYTE dm[220] = {};
-        DmStoreU16(dm + kDmoSize, r.size);
-        DmStoreU16(dm + kDmoSpecVersion, r.stored);
+        StoreLe16(dm + kDmoSize, r.size);
+        StoreLe16(dm + kDmoSpecVersion, r.stored);
         EXPECT_EQ(DmGetSpecVersion(dm), r.expected) << r.size;
     }
     EXPECT_EQ(DmGetSpecVersion(nullptr), 0);

@@ -45,8 +45,8 @@ TEST_F(HostDevmode, WritesTheWholeDeviceModeAndMergesAFile) {
     ASSERT_EQ(run.exit, 0) << run.output;
     std::vector<BYTE> own = Read("own.dm");
     ASSERT_EQ(own.size(), 1236u);
-    EXPECT_EQ(DmLoadU16(own.data() + kDmoSize), 220);
-    EXPECT_EQ(DmLoadU16(own.data() + kDmoDriverExtra), 1016);
+    EXPECT_EQ(LoadLe16(own.data() + kDmoSize), 220);
+    EXPECT_EQ(LoadLe16(own.data() + kDmoDriverExtra), 1016);
     EXPECT_EQ(std::string(own.begin() + 220, own.begin() + 224), "QORV");
     EXPECT_TRUE(DmIsOwnDevmode(own.data()));
 
@@ -91,7 +91,7 @@ TEST_F(HostDevmode, ForeignAndBadFiles) {
         const char* message;
     };
     std::vector<BYTE> tiny(own.begin(), own.begin() + 80);
-    DmStoreU16(tiny.data() + kDmoSize, 40);
+    StoreLe16(tiny.data() + kDmoSize, 40);
     const Bad bad[] = {
         {"cut.dm", std::vector<BYTE>(own.begin(), own.begin() + 600), "is cut short"},
         {"tiny.dm", tiny, "its dmSize is 40"},

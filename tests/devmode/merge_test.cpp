@@ -371,14 +371,14 @@ TEST_F(MergeWorld, OwnPrivatePartIsTakenButNotItsAreaOffsets) {
     auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
     dm->priv[kDmoMachineId - kDmPublicSize] = 172;
     dm->priv[436 - kDmPublicSize] |= 0x40; // rdmFuncSelectSort (bit 6 of the function word)
-    DmStoreU16(incoming.data() + kDmoArea2Offset, 0xFFF0);
-    DmStoreU16(incoming.data() + kDmoArea3Offset, 0xFFF0);
+    StoreLe16(incoming.data() + kDmoArea2Offset, 0xFFF0);
+    StoreLe16(incoming.data() + kDmoArea3Offset, 0xFFF0);
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
     EXPECT_EQ(Value(61), 1u);
     const BYTE* b = reinterpret_cast<const BYTE*>(ctx->devmode);
-    EXPECT_EQ(DmLoadU16(b + kDmoArea1Offset), 0);
-    EXPECT_EQ(DmLoadU16(b + kDmoArea2Offset), 1236);
-    EXPECT_EQ(DmLoadU16(b + kDmoArea3Offset), 6500);
+    EXPECT_EQ(LoadLe16(b + kDmoArea1Offset), 0);
+    EXPECT_EQ(LoadLe16(b + kDmoArea2Offset), 1236);
+    EXPECT_EQ(LoadLe16(b + kDmoArea3Offset), 6500);
 }
 
 // Public parts too short for the fields a conversion reads are no device mode: the merge runs
@@ -387,8 +387,8 @@ TEST_F(MergeWorld, TooShortDeviceModeIsTreatedAsAbsent) {
     for (WORD size : {0, 20, 71}) {
         SCOPED_TRACE(size);
         std::vector<BYTE> tiny(76, 0);
-        DmStoreU16(tiny.data() + kDmoSize, size);
-        DmStoreU32(tiny.data() + 72, DM_COPIES); // would be dmFields at a full size
+        StoreLe16(tiny.data() + kDmoSize, size);
+        StoreLe32(tiny.data() + 72, DM_COPIES); // would be dmFields at a full size
         ASSERT_EQ(DmMergeDevmode(ctx, tiny.data(), kConvert), 1);
         EXPECT_EQ(Pub().dmSize, 220);
         EXPECT_EQ(Pub().dmDriverExtra, 1016);
@@ -419,8 +419,8 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         const BYTE admin = StateGetAdmin(ctx);
         std::vector<BYTE> incoming = Incoming();
         auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
-        DmStoreU32(incoming.data() + kDmoPrivateVersion, c.version);
-        DmStoreU32(incoming.data() + kDmoPrivateSize, c.version == 400 ? 77 : 1016);
+        StoreLe32(incoming.data() + kDmoPrivateVersion, c.version);
+        StoreLe32(incoming.data() + kDmoPrivateSize, c.version == 400 ? 77 : 1016);
         dm->priv[436 - kDmPublicSize] |= 0x40;                   // rdmFuncSelectSort on
         dm->priv[DmStatusOffset(720) - kDmPublicSize] = tse + 1; // another rdmTSE
         dm->priv[DmStatusOffset(721) - kDmPublicSize] = admin + 1;

@@ -32,7 +32,7 @@ TEST(StatusBlock, BytesOfTheStatusKeys) {
 TEST(StatusBlock, NoticeBitsChangeOnlyTheirOwnBit) {
     auto b = Buffer();
     BYTE* raw = reinterpret_cast<BYTE*>(b.get());
-    DmStoreU32(raw + 1020, 0x3);
+    StoreLe32(raw + 1020, 0x3);
     StateWriteJobCompleteNotice(b.get(), 2); // bit 0 of 2 is 0
     EXPECT_EQ(StateReadSupportFunc2Bits(b.get()), 0x2u);
     StateWriteJobErrorNotice(b.get(), 1); // bit 1 of 1 is 0

@@ -39,7 +39,7 @@ TEST_F(ContextTest, ARefusedAllocationFailsCreationAndFreesWhatWasMade) {
     PRINTER_INFO_2W info = Info();
     std::u16string port = u"LPT1:";
     std::vector<BYTE> devmode(kDmDevmodeSize);
-    DmStoreU16(devmode.data() + kDmoSize, kDmPublicSize);
+    StoreLe16(devmode.data() + kDmoSize, kDmPublicSize);
     info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
     std::u16string path = u"C:\\drv\\qorvgr.dll";
     DRIVER_INFO_3W driver{};

@@ -99,8 +99,8 @@ TEST_F(ContextTest, ClientKindIsStoredAsTheCreationRules) {
 // device mode only up to its real size, every other pointer null.
 TEST_F(ContextTest, PrivateInformationCopiesAreBoundedAndDropForeignPointers) {
     std::vector<BYTE> devmode(2000, 0xCC);
-    DmStoreU16(devmode.data() + kDmoSize, 220);
-    DmStoreU16(devmode.data() + kDmoDriverExtra, 16);
+    StoreLe16(devmode.data() + kDmoSize, 220);
+    StoreLe16(devmode.data() + kDmoDriverExtra, 16);
     std::u16string server = u"\\\\srv", share = u"share", port = u"LPT1:", comment = u"c";
     std::u16string driverPath = u"C:\\drv\\qorvgr.dll", help = u"C:\\drv\\qorv.hlp",
                    data = u"C:\\drv\\QK7700ZP.QDF";

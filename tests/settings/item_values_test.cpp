@@ -106,14 +106,14 @@ TEST_F(ItemValuesTest, BitKeysChangeOnlyTheirOwnBit) {
         ASSERT_NE(word, nullptr);
         const uint32_t bit = 1u << (code - ITEM_TYPE_BIT_FIRST);
         const uint32_t pattern = 0xA55A3CC3u;
-        DmStoreU32(word, pattern);
+        StoreLe32(word, pattern);
         ItemWrite(ctx, &item, 5);
         EXPECT_EQ(ItemReadCurrent(ctx, &item), 1u);
-        EXPECT_EQ(DmLoadU32(word), pattern | bit);
+        EXPECT_EQ(LoadLe32(word), pattern | bit);
         ItemWrite(ctx, &item, 0);
         EXPECT_EQ(ItemReadCurrent(ctx, &item), 0u);
-        EXPECT_EQ(DmLoadU32(word), pattern & ~bit);
-        DmStoreU32(word, 0);
+        EXPECT_EQ(LoadLe32(word), pattern & ~bit);
+        StoreLe32(word, 0);
         ++checked;
     }
     EXPECT_GT(checked, 500);
@@ -310,7 +310,7 @@ TEST_F(ItemValuesTest, TextItemsStoreWithinTheirSizeAndReadBackAsUtf16) {
     ItemSetString(ctx, wide, std::u16string(40, u'\u00e9').c_str());
     ItemGetString(ctx, wide, text);
     EXPECT_EQ(std::u16string(text), std::u16string(31, u'\u00e9'));
-    EXPECT_EQ(DmLoadU16(bytes + 62), 0);
+    EXPECT_EQ(LoadLe16(bytes + 62), 0);
 
     ItemGetString(ctx, ItemFind(ctx, 6), text);
     EXPECT_EQ(std::u16string(text), u"wrong");

@@ -75,7 +75,7 @@ TEST_F(DamagedState, AShortStoredDeviceModeIsReportedAndNeverReadPast) {
     const std::vector<BYTE> whole = DefaultDevmode();
     ASSERT_EQ(whole.size(), 1236u);
     std::vector<BYTE> nearlyWhole(whole.begin(), whole.end() - 6);
-    DmStoreU16(nearlyWhole.data() + 86, 7); // dmCopies: taken only if the block were read
+    StoreLe16(nearlyWhole.data() + 86, 7); // dmCopies: taken only if the block were read
     const struct {
         const char* name;
         std::vector<BYTE> block;
