@@ -12,8 +12,8 @@
 #include "common/rules/cond_computed.h"
 #include "common/settings/cond_getters.h"
 #include "common/catalogue/model_record.h"
-#include "support/paths.h"
-#include "tests/description/eval_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 
