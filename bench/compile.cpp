@@ -18,6 +18,7 @@
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
 #include "bench/description_generator.h"
+#include "bench/cpu_clock.h"
 #include "bench/heap.h"
 #include "tests/support/paths.h"
 
@@ -67,7 +68,7 @@ void BM_LoadStoredQK7700(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStoredQK7700)->Unit(benchmark::kMicrosecond);
 
-using Clock = std::chrono::steady_clock;
+using Clock = qorvbench::CpuClock;
 
 double CompileNs(const std::string& text) {
     const Clock::time_point t0 = Clock::now();

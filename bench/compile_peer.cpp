@@ -23,6 +23,7 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_sys.h"
 #include "qorv/machine.h"
+#include "bench/cpu_clock.h"
 #include "bench/heap.h"
 #include "tests/support/paths.h"
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = qorvbench::CpuClock;
 
 double Nanoseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::nano>(to - from).count();
