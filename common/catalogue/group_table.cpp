@@ -1,10 +1,11 @@
 #include "common/catalogue/group_table.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
-constexpr OptionGroup Row(int pageId, int row, int flags, const char* name, int helpContext) {
+constexpr OptionGroup PageRow(int pageId, int row, int flags, const char* name, int helpContext) {
     OptionGroup g{};
     g.groupId = static_cast<int16_t>(pageId);
     g.symbolId = static_cast<uint16_t>(kGroupSymbolBase + row);
@@ -14,91 +15,120 @@ constexpr OptionGroup Row(int pageId, int row, int flags, const char* name, int 
     return g;
 }
 
-// Page id, row, kind flags, name, help context. The controls of each page join with the page
-// framework; until then every group has no members (the count says how many it will hold).
-const std::array<OptionGroup, kGroupCount> kGroups = {{
-    Row(1001, 0, 0x1, "KMD_IDD_PRESET", 20101),                      // 42 controls
-    Row(1002, 1, 0x11, "KMD_IDD_BASIC", 22001),                      // 54 controls
-    Row(1003, 2, 0x11, "KMD_IDD_EDIT", 22301),                       // 45 controls
-    Row(1004, 3, 0x11, "KMD_IDD_FINISH", 22701),                     // 30 controls
-    Row(1042, 4, 0x4, "KMD_IDD_CVRMARK", 24001),                     // 26 controls
-    Row(1005, 5, 0x11, "KMD_IDD_OTHERS", 22801),                     // 20 controls
-    Row(1006, 6, 0x1, "KMD_IDD_PRINTQUALITY", 21401),                // 39 controls
-    Row(1010, 7, 0x5, "KMD_IDD_DIALOG_INIT", 20301),                 // 49 controls
-    Row(1011, 8, 0x6, "KMD_IDD_DIALOG_OPTION", 21001),               // 27 controls
-    Row(1009, 9, 0x4, "KMD_IDD_TTF", 23201),                         // 10 controls
-    Row(1008, 10, 0x2, "KMD_IDD_USER_CODE", 23301),                  // 5 controls
-    Row(1015, 11, 0x6, "KMD_IDD_DIALOG_PRINTPOST", 20801),           // 23 controls
-    Row(1007, 12, 0x4, "KMD_IDD_MAINTENANCE", 20201),                // 14 controls
-    Row(1012, 13, 0x4, "KMD_IDD_DIALOG_ROTATION", 20401),            // 8 controls
-    Row(1013, 14, 0x4, "KMD_IDD_DIALOG_UNIT", 20501),                // 6 controls
-    Row(1014, 15, 0x4, "KMD_IDD_DIALOG_SORT", 20601),                // 11 controls
-    Row(1016, 16, 0x4, "KMD_IDD_DIALOG_ACTION", 20701),              // 14 controls
-    Row(1017, 17, 0x4, "KMD_IDD_DIALOG_FREESIZE", 20901),            // 40 controls
-    Row(1018, 18, 0x4, "KMD_IDD_DIALOG_SCALE", 21101),               // 13 controls
-    Row(1019, 19, 0x4, "KMD_IDD_DIALOG_PRINTTYPE", 21201),           // 27 controls
-    Row(1020, 20, 0x4, "KMD_IDD_DIALOG_STATUS", 0),                  // 3 controls
-    Row(1021, 21, 0x20, "KMD_IDD_DIALOG_USER_PQC", 21601),           // 36 controls
-    Row(1038, 22, 0x20, "KMD_IDD_DIALOG_USER_BALANCE", 23601),       // 25 controls
-    Row(4010, 23, 0x20, "KMD_IDD_DIALOG_USER_ICMMODE", 23402),       // 17 controls
-    Row(4011, 24, 0x4, "KMD_IDD_CMMADDPROFILE", 23403),              // 8 controls
-    Row(4012, 25, 0x4, "KMD_IDD_CMMMODPROFILE", 23403),              // 8 controls
-    Row(4013, 26, 0x4, "KMD_IDD_DIALOG_ORIENTATION", 20302),         // 11 controls
-    Row(1029, 27, 0x20, "KMD_IDD_DIALOG_USER_OTHERS", 21801),        // 15 controls
-    Row(4004, 28, 0x4, "KMD_IDD_DIALOG_USER_TTF", 21402),            // 13 controls
-    Row(1022, 29, 0x4, "KMD_IDD_DIALOG_STAMP_CHAR", 22401),          // 33 controls
-    Row(1023, 30, 0x4, "KMD_IDD_DIALOG_STAMP_IMAGE", 22501),         // 20 controls
-    Row(1024, 31, 0x4, "KMD_IDD_DIALOG_MARGIN", 22601),              // 68 controls
-    Row(1030, 32, 0x4, "KMD_IDD_DIALOG_COVER", 22101),               // 23 controls
-    Row(1031, 33, 0x4, "KMD_IDD_DIALOG_MARK", 22201),                // 21 controls
-    Row(1034, 34, 0x4, "KMD_IDD_DIALOG_REMOTE", 23001),              // 10 controls
-    Row(1035, 35, 0x4, "KMD_IDD_DIALOG_ADDRESS", 23101),             // 13 controls
-    Row(1036, 36, 0x4, "KMD_IDD_DIALOG_ICM", 0),                     // 4 controls
-    Row(1037, 37, 0x4, "KMD_IDD_DIALOG_OVERLAY", 23501),             // 12 controls
-    Row(1039, 38, 0x4, "KMD_IDD_DIALOG_INPUT_HFSTRING", 0),          // 5 controls
-    Row(1040, 39, 0x4, "KMD_IDD_DIALOG_COMMAND", 23701),             // 10 controls
-    Row(1041, 40, 0x4, "KMD_IDD_DIALOG_FREESIZE_INPUT", 23901),      // 37 controls
-    Row(1043, 41, 0x4, "KMD_IDD_DIALOG_BACKCOVER", 24012),           // 24 controls
-    Row(1044, 42, 0x4, "KMD_IDD_DIALOG_CHAPTER", 0),                 // 37 controls
-    Row(4014, 43, 0x4, "KMD_IDD_DIALOG_REVERSECOVER", 0),            // 22 controls
-    Row(4015, 44, 0x8000, "KMD_IDD_DIALOG_CREATE_MIDFILES", 0),      // 10 controls
-    Row(4016, 45, 0x4, "KMD_IDD_MASTERPRINT", 0),                    // 26 controls
-    Row(4017, 46, 0x4, "KMD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 21501), // 45 controls
-    Row(4018, 47, 0x4, "KMD_IDD_DIALOG_PAPER_POS", 0),               // 10 controls
-    Row(4019, 48, 0xa, "KMD_IDD_ADVANCED", 26101),                   // 12 controls
-    Row(4020, 49, 0x4, "KMD_IDD_DIALOG_ATPASSWORD_INPUT", 0),        // 5 controls
-    Row(4021, 50, 0x4, "KMD_IDD_DIALOG_NETWORK_KEY_INPUT", 0),       // 5 controls
-    Row(4022, 51, 0x4, "KMD_IDD_DIALOG_AUTHENTICATION", 0),          // 12 controls
-    Row(4023, 52, 0x5, "KMD_IDD_UTILITY", 25101),                    // 11 controls
-    Row(4024, 53, 0x4, "KMD_IDD_DIALOG_DENSITY", 21403),             // 18 controls
-    Row(4025, 54, 0x4, "KMD_IDD_DIALOG_IMAGEOVERLAY", 25201),        // 18 controls
-    Row(4026, 55, 0x4, "KMD_IDD_DIALOG_ROTATION2", 20401),           // 11 controls
-    Row(4027, 56, 0x4, "KMD_IDD_DIALOG_VERSION2", 0),                // 3 controls
-    Row(4028, 57, 0x4, "KMD_IDD_DIALOG_ROTATION3", 0),               // 21 controls
-    Row(4029, 58, 0x4, "KMD_IDD_DIALOG_DISKLIMIT", 0),               // 3 controls
-    Row(4030, 59, 0x4, "KMD_IDD_MASTERPRINT2", 0),                   // 35 controls
-    Row(4031, 60, 0x4, "KMD_IDD_DIALOG_LIMITATION", 0),              // 21 controls
-    Row(4032, 61, 0x4, "KMD_IDD_DIALOG_LIMITATION_STATUS", 0),       // 3 controls
-    Row(4033, 62, 0x4, "KMD_IDD_DIALOG_EXTENSIONS", 0),              // 2 controls
-    Row(4034, 63, 0x4, "KMD_IDD_DIALOG_FOLDING", 0),                 // 21 controls
-    Row(1065, 64, 0x4, "KMD_IDD_DIALOG_HIDDEN_FUNC", 0),             // 3 controls
-    Row(1032, 65, 0x4, "KMD_IDD_DIALOG_SAVE_PRESET", 21301),         // 7 controls
-    Row(1033, 66, 0x4, "KMD_IDD_DIALOG_SAVE_USER", 21901),           // 8 controls
-    Row(1025, 67, 0x4, "KMD_IDD_DIALOG_VERSION", 0),                 // 13 controls
-    Row(1026, 68, 0x4, "KMD_IDD_DIALOG_USERCODE_CHANGE", 0),         // 3 controls
-    Row(1027, 69, 0x4, "KMD_IDD_DIALOG_USERCODE_INPUT", 0),          // 6 controls
-    Row(1028, 70, 0x4, "KMD_IDD_DIALOG_USERCODE_CONFIRMATION", 0),   // 5 controls
-    Row(4005, 71, 0x4, "KMD_IDD_DIALOG_PASSWORD_INPUT", 0),          // 5 controls
-    Row(4006, 72, 0x4, "KMD_IDD_DLG_STATUS", 0),                     // 1 controls
-    Row(4001, 73, 0x100, "KMD_FILEOPEN", 0),                         // 12 controls
-    Row(4002, 74, 0x200, "KMD_RSTOPENSAVE", 0),                      // 15 controls
-    Row(4003, 75, 0x400, "KMD_FILEREFER", 0),                        // 12 controls
-    Row(4007, 76, 0x800, "KMD_RPOSAVE", 0),                          // 13 controls
-    Row(4008, 77, 0x1000, "KMD_RPOREFER", 0),                        // 12 controls
-    Row(4009, 78, 0x2000, "KMD_FILESAVE", 0),                        // 12 controls
-}};
+// The controls of every page. A member's settings key is the item id of its control symbol
+// (the key column repeats it so that the table can be checked against the symbols).
+#define QORV_GROUP_MEMBERS(row, pageId) GroupMember kMembers##row[] = {
+#define QORV_MEMBER(controlId, kind, symbolId, keyId) Member(controlId, kind, symbolId),
+#define QORV_GROUP_END(row)                                                                        \
+    }                                                                                              \
+    ;
+constexpr GroupMember Member(int controlId, int kind, int symbolId) {
+    GroupMember m{};
+    m.symbolId = static_cast<int16_t>(symbolId);
+    m.controlId = static_cast<uint16_t>(controlId);
+    m.kind = static_cast<uint16_t>(kind);
+    return m;
+}
+#include "common/settings/group_members.inc"
+#undef QORV_GROUP_MEMBERS
+#undef QORV_MEMBER
+#undef QORV_GROUP_END
 
-const GroupTable kTable = {kGroupCount, const_cast<OptionGroup*>(kGroups.data())};
+// Page id, row, kind flags, name, help context, then the page's controls.
+#define Row(pageId, row, flags, name, help) Page(pageId, row, flags, name, help, kMembers##row)
+template <size_t N>
+OptionGroup Page(int pageId, int row, int flags, const char* name, int helpContext,
+                 GroupMember (&members)[N]) {
+    OptionGroup g = PageRow(pageId, row, flags, name, helpContext);
+    g.members = members;
+    g.memberCount = static_cast<int16_t>(N);
+    return g;
+}
+
+std::array<OptionGroup, kGroupCount> kGroups = {{
+    Row(1001, 0, 0x1, "KMD_IDD_PRESET", 20101),
+    Row(1002, 1, 0x11, "KMD_IDD_BASIC", 22001),
+    Row(1003, 2, 0x11, "KMD_IDD_EDIT", 22301),
+    Row(1004, 3, 0x11, "KMD_IDD_FINISH", 22701),
+    Row(1042, 4, 0x4, "KMD_IDD_CVRMARK", 24001),
+    Row(1005, 5, 0x11, "KMD_IDD_OTHERS", 22801),
+    Row(1006, 6, 0x1, "KMD_IDD_PRINTQUALITY", 21401),
+    Row(1010, 7, 0x5, "KMD_IDD_DIALOG_INIT", 20301),
+    Row(1011, 8, 0x6, "KMD_IDD_DIALOG_OPTION", 21001),
+    Row(1009, 9, 0x4, "KMD_IDD_TTF", 23201),
+    Row(1008, 10, 0x2, "KMD_IDD_USER_CODE", 23301),
+    Row(1015, 11, 0x6, "KMD_IDD_DIALOG_PRINTPOST", 20801),
+    Row(1007, 12, 0x4, "KMD_IDD_MAINTENANCE", 20201),
+    Row(1012, 13, 0x4, "KMD_IDD_DIALOG_ROTATION", 20401),
+    Row(1013, 14, 0x4, "KMD_IDD_DIALOG_UNIT", 20501),
+    Row(1014, 15, 0x4, "KMD_IDD_DIALOG_SORT", 20601),
+    Row(1016, 16, 0x4, "KMD_IDD_DIALOG_ACTION", 20701),
+    Row(1017, 17, 0x4, "KMD_IDD_DIALOG_FREESIZE", 20901),
+    Row(1018, 18, 0x4, "KMD_IDD_DIALOG_SCALE", 21101),
+    Row(1019, 19, 0x4, "KMD_IDD_DIALOG_PRINTTYPE", 21201),
+    Row(1020, 20, 0x4, "KMD_IDD_DIALOG_STATUS", 0),
+    Row(1021, 21, 0x20, "KMD_IDD_DIALOG_USER_PQC", 21601),
+    Row(1038, 22, 0x20, "KMD_IDD_DIALOG_USER_BALANCE", 23601),
+    Row(4010, 23, 0x20, "KMD_IDD_DIALOG_USER_ICMMODE", 23402),
+    Row(4011, 24, 0x4, "KMD_IDD_CMMADDPROFILE", 23403),
+    Row(4012, 25, 0x4, "KMD_IDD_CMMMODPROFILE", 23403),
+    Row(4013, 26, 0x4, "KMD_IDD_DIALOG_ORIENTATION", 20302),
+    Row(1029, 27, 0x20, "KMD_IDD_DIALOG_USER_OTHERS", 21801),
+    Row(4004, 28, 0x4, "KMD_IDD_DIALOG_USER_TTF", 21402),
+    Row(1022, 29, 0x4, "KMD_IDD_DIALOG_STAMP_CHAR", 22401),
+    Row(1023, 30, 0x4, "KMD_IDD_DIALOG_STAMP_IMAGE", 22501),
+    Row(1024, 31, 0x4, "KMD_IDD_DIALOG_MARGIN", 22601),
+    Row(1030, 32, 0x4, "KMD_IDD_DIALOG_COVER", 22101),
+    Row(1031, 33, 0x4, "KMD_IDD_DIALOG_MARK", 22201),
+    Row(1034, 34, 0x4, "KMD_IDD_DIALOG_REMOTE", 23001),
+    Row(1035, 35, 0x4, "KMD_IDD_DIALOG_ADDRESS", 23101),
+    Row(1036, 36, 0x4, "KMD_IDD_DIALOG_ICM", 0),
+    Row(1037, 37, 0x4, "KMD_IDD_DIALOG_OVERLAY", 23501),
+    Row(1039, 38, 0x4, "KMD_IDD_DIALOG_INPUT_HFSTRING", 0),
+    Row(1040, 39, 0x4, "KMD_IDD_DIALOG_COMMAND", 23701),
+    Row(1041, 40, 0x4, "KMD_IDD_DIALOG_FREESIZE_INPUT", 23901),
+    Row(1043, 41, 0x4, "KMD_IDD_DIALOG_BACKCOVER", 24012),
+    Row(1044, 42, 0x4, "KMD_IDD_DIALOG_CHAPTER", 0),
+    Row(4014, 43, 0x4, "KMD_IDD_DIALOG_REVERSECOVER", 0),
+    Row(4015, 44, 0x8000, "KMD_IDD_DIALOG_CREATE_MIDFILES", 0),
+    Row(4016, 45, 0x4, "KMD_IDD_MASTERPRINT", 0),
+    Row(4017, 46, 0x4, "KMD_IDD_DIALOG_ILLEGALCOPY_PROTECT", 21501),
+    Row(4018, 47, 0x4, "KMD_IDD_DIALOG_PAPER_POS", 0),
+    Row(4019, 48, 0xa, "KMD_IDD_ADVANCED", 26101),
+    Row(4020, 49, 0x4, "KMD_IDD_DIALOG_ATPASSWORD_INPUT", 0),
+    Row(4021, 50, 0x4, "KMD_IDD_DIALOG_NETWORK_KEY_INPUT", 0),
+    Row(4022, 51, 0x4, "KMD_IDD_DIALOG_AUTHENTICATION", 0),
+    Row(4023, 52, 0x5, "KMD_IDD_UTILITY", 25101),
+    Row(4024, 53, 0x4, "KMD_IDD_DIALOG_DENSITY", 21403),
+    Row(4025, 54, 0x4, "KMD_IDD_DIALOG_IMAGEOVERLAY", 25201),
+    Row(4026, 55, 0x4, "KMD_IDD_DIALOG_ROTATION2", 20401),
+    Row(4027, 56, 0x4, "KMD_IDD_DIALOG_VERSION2", 0),
+    Row(4028, 57, 0x4, "KMD_IDD_DIALOG_ROTATION3", 0),
+    Row(4029, 58, 0x4, "KMD_IDD_DIALOG_DISKLIMIT", 0),
+    Row(4030, 59, 0x4, "KMD_IDD_MASTERPRINT2", 0),
+    Row(4031, 60, 0x4, "KMD_IDD_DIALOG_LIMITATION", 0),
+    Row(4032, 61, 0x4, "KMD_IDD_DIALOG_LIMITATION_STATUS", 0),
+    Row(4033, 62, 0x4, "KMD_IDD_DIALOG_EXTENSIONS", 0),
+    Row(4034, 63, 0x4, "KMD_IDD_DIALOG_FOLDING", 0),
+    Row(1065, 64, 0x4, "KMD_IDD_DIALOG_HIDDEN_FUNC", 0),
+    Row(1032, 65, 0x4, "KMD_IDD_DIALOG_SAVE_PRESET", 21301),
+    Row(1033, 66, 0x4, "KMD_IDD_DIALOG_SAVE_USER", 21901),
+    Row(1025, 67, 0x4, "KMD_IDD_DIALOG_VERSION", 0),
+    Row(1026, 68, 0x4, "KMD_IDD_DIALOG_USERCODE_CHANGE", 0),
+    Row(1027, 69, 0x4, "KMD_IDD_DIALOG_USERCODE_INPUT", 0),
+    Row(1028, 70, 0x4, "KMD_IDD_DIALOG_USERCODE_CONFIRMATION", 0),
+    Row(4005, 71, 0x4, "KMD_IDD_DIALOG_PASSWORD_INPUT", 0),
+    Row(4006, 72, 0x4, "KMD_IDD_DLG_STATUS", 0),
+    Row(4001, 73, 0x100, "KMD_FILEOPEN", 0),
+    Row(4002, 74, 0x200, "KMD_RSTOPENSAVE", 0),
+    Row(4003, 75, 0x400, "KMD_FILEREFER", 0),
+    Row(4007, 76, 0x800, "KMD_RPOSAVE", 0),
+    Row(4008, 77, 0x1000, "KMD_RPOREFER", 0),
+    Row(4009, 78, 0x2000, "KMD_FILESAVE", 0),
+}};
+#undef Row
+
+const GroupTable kTable = {kGroupCount, kGroups.data()};
 
 } // namespace
 

@@ -248,6 +248,11 @@ GroupMember* ItemFindMemberByControlId(const SettingsContext* context, const Opt
                                        unsigned controlId);
 GroupMember* ItemFindMemberBySymbol(const SettingsContext* context, const OptionGroup* group,
                                     int symbolId);
+// The first control bound to a setting: a member whose control symbol names the item. A
+// setting's own "KMD_" key symbol (from kKeyNameSymbolBase) also finds its controls this way.
+constexpr int kKeyNameSymbolBase = 3001;
+GroupMember* ItemFindMemberByItem(const SettingsContext* context, const OptionGroup* group,
+                                  unsigned itemId);
 GroupMember* ItemFindMemberByName(const SettingsContext* context, const OptionGroup* group,
                                   const char* name);
 

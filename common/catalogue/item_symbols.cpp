@@ -362,10 +362,32 @@ GroupMember* ItemFindMemberBySymbol(const SettingsContext* context, const Option
         int32_t at = MemberSymbolIndex().Find(
             qorv::NumberHash(static_cast<uint16_t>(symbolId)),
             [&](size_t r) { return TemplateMember(members[r])->symbolId == symbolId; });
-        return at >= 0 ? TemplateMember(members[static_cast<size_t>(at)]) : nullptr;
+        if (at >= 0)
+            return TemplateMember(members[static_cast<size_t>(at)]);
     }
-    return FindMember(context, group,
-                      [symbolId](const GroupMember& m) { return m.symbolId == symbolId; });
+    GroupMember* member = nullptr;
+    if (group != nullptr || GroupsOf(context) != GroupTemplateTable() ||
+        !MemberSymbolIndex().built())
+        member = FindMember(context, group,
+                            [symbolId](const GroupMember& m) { return m.symbolId == symbolId; });
+    if (member != nullptr)
+        return member;
+    // A description item named by the setting's own "KMD_" key name meets the controls bound
+    // to that setting.
+    const KeySymbol* row =
+        symbolId >= kKeyNameSymbolBase ? ItemFindSymbol(static_cast<uint16_t>(symbolId)) : nullptr;
+    return row != nullptr ? ItemFindMemberByItem(context, group, row->itemId) : nullptr;
+}
+
+GroupMember* ItemFindMemberByItem(const SettingsContext* context, const OptionGroup* group,
+                                  unsigned itemId) {
+    if (itemId == 0)
+        return nullptr;
+    return FindMember(context, group, [itemId](const GroupMember& m) {
+        const KeySymbol* own =
+            m.symbolId != 0 ? ItemFindSymbol(static_cast<uint16_t>(m.symbolId)) : nullptr;
+        return own != nullptr && own->itemId == itemId;
+    });
 }
 
 GroupMember* ItemFindMemberByName(const SettingsContext* context, const OptionGroup* group,

@@ -202,8 +202,11 @@ bool CopyGroupTable(SettingsContext* ctx, const GroupTable* from) {
         return false;
     }
     std::memcpy(groups, from->items, sizeof(OptionGroup) * static_cast<size_t>(from->count));
+    // No group keeps the template's members, so a failure part-way frees only its own copies.
     for (int i = 0; i < from->count; ++i) {
         groups[i].members = nullptr;
+    }
+    for (int i = 0; i < from->count; ++i) {
         if (groups[i].memberCount <= 0 || !from->items[i].members) {
             continue;
         }
@@ -213,6 +216,14 @@ bool CopyGroupTable(SettingsContext* ctx, const GroupTable* from) {
             return false;
         }
         std::memcpy(members, from->items[i].members, sizeof(GroupMember) * n);
+        // Each control edits the setting its symbol names, in this context's item table.
+        for (size_t m = 0; m < n; ++m) {
+            const KeySymbol* symbol =
+                members[m].symbolId != 0
+                    ? ItemFindSymbol(static_cast<uint16_t>(members[m].symbolId))
+                    : nullptr;
+            members[m].item = symbol && symbol->itemId ? ItemFind(ctx, symbol->itemId) : nullptr;
+        }
         groups[i].members = members;
     }
     return true;

@@ -296,3 +296,31 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelDescription, ::testing::ValuesIn(kModels),
                          });
 
 } // namespace
+
+namespace {
+
+// The answers of the QK7600's alerts name the page and control to show: their rows carry the
+// page id and the control id of the page member lists.
+TEST(ModelAlertActions, RowsCarryThePagesAndControlsTheyName) {
+    std::vector<uint8_t> bytes = ReadModel("QK7600ZP.QDF");
+    DescParse* parse = DescParseBuffer(bytes.data(), bytes.size());
+    ASSERT_NE(parse, nullptr);
+    size_t size = 0;
+    void* block = DescBuildImage(parse, &size); // takes the parse
+    ASSERT_NE(block, nullptr);
+    DescRelocateImage(block);
+    const auto* image = static_cast<const DescriptionImage*>(block);
+    std::set<std::pair<int, int>> shown;
+    for (const ConstraintRecord* r = image->constraints; r; r = r->next)
+        for (const AlertEntry* a = r->alerts; a; a = a->next)
+            for (const AlertActionEntry* aa = a->actions; aa; aa = aa->next)
+                if (aa->groupId != 0)
+                    shown.insert({aa->groupId, aa->controlId});
+    DescFree(block);
+    // KMD_IDD_FINISH / KMD_IDC_FINISH_CHOICE_STAPLE; KMD_IDD_DIALOG_PRINTTYPE /
+    // KMD_IDC_PRINTTYPE_EDIT_USERID; KMD_IDD_DIALOG_COVER without a control.
+    const std::set<std::pair<int, int>> expected = {{1004, 2099}, {1019, 2241}, {1030, 0}};
+    EXPECT_EQ(shown, expected);
+}
+
+} // namespace
