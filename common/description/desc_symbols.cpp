@@ -49,7 +49,7 @@ int FindControl(const char* name, uint16_t* controlId) {
 const DescSymbols kTemplateSymbols = {FindKey, FindValue, FindMessage, FindGroup, FindControl};
 
 // Raised whenever the compiler writes another image for the same description and tables.
-constexpr uint32_t kCompilerRevision = 1;
+constexpr uint32_t kCompilerRevision = 2; // 2: a KMD_ key name finds its bound control
 
 // 32-bit FNV-1a over every field a lookup answers with or matches on.
 class Signer {
