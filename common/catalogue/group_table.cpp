@@ -29,7 +29,7 @@ constexpr GroupMember Member(int controlId, int kind, int symbolId) {
     m.kind = static_cast<uint16_t>(kind);
     return m;
 }
-#include "common/settings/group_members.inc"
+#include "common/catalogue/group_members.inc"
 #undef QORV_GROUP_MEMBERS
 #undef QORV_MEMBER
 #undef QORV_GROUP_END

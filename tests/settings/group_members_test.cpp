@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/settings/group_table.h"
-#include "common/settings/item_def.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
 #include "context_fixture.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::vector<Listed> ListedMembers() {
 #define QORV_GROUP_MEMBERS(r, p) row = r, page = p;
 #define QORV_MEMBER(c, k, s, key) out.push_back({row, page, c, k, s, key});
 #define QORV_GROUP_END(r)
-#include "common/settings/group_members.inc"
+#include "common/catalogue/group_members.inc"
 #undef QORV_GROUP_MEMBERS
 #undef QORV_MEMBER
 #undef QORV_GROUP_END
