@@ -73,11 +73,6 @@ bool IsText(const SettingItem* item) {
            code == ITEM_TYPE_WIDE_ALT;
 }
 
-bool IsTextOrBlock(const SettingItem* item) {
-    uint32_t code = ItemTypeCode(item->typeWord);
-    return IsText(item) || (code >= ITEM_TYPE_BLOCK && code <= ITEM_TYPE_BLOCK_LAST);
-}
-
 // The current value of a setting that is no option list.
 std::string PlainValue(SettingsContext* ctx, const SettingItem* item, uint16_t type) {
     if (IsText(item)) {
@@ -120,25 +115,6 @@ void PrintSetting(SettingsContext* ctx, const DescItemNode* node) {
     std::printf("%s\n", line.c_str());
 }
 
-// Until the core builds the default device mode, the host starts the context's settings
-// from the description's defaults, as a caller merges its own device mode after creation.
-bool StartFromDefaults(SettingsContext* ctx) {
-    auto* buffer = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
-    if (!buffer)
-        return false;
-    DmFixPrivateSizes(buffer);
-    ctx->devmode = buffer;
-    for (const DescItemNode* node = ctx->descImage->items; node; node = node->next) {
-        SettingItem* item = ItemFind(ctx, node->keyId);
-        // Texts and blocks take an address, not a number: they start empty.
-        if (!item || node->variant != 0 || DescFindItemById(node->keyId, ctx) != node ||
-            IsTextOrBlock(item) || ItemIsPointerKey(node->keyId))
-            continue;
-        ItemSetOption(ctx, item, static_cast<uint64_t>(DescGetItemDefault(node->keyId, ctx)));
-    }
-    return true;
-}
-
 int run(HostContext& host) {
     if (host.args.size() != 1) {
         std::fprintf(stderr, "usage: qorvhost options PRINTER\n");
@@ -165,7 +141,7 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: the model description of '%s' cannot be read\n",
                      host.args[0].c_str());
         result = 1;
-    } else if (bool own = !ctx->devmode; own && !StartFromDefaults(ctx)) {
+    } else if (bool own = !ctx->devmode; own && !HostStartFromDefaults(ctx)) {
         std::fprintf(stderr, "qorvhost: out of memory\n");
         result = 1;
     } else {

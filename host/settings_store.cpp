@@ -1,6 +1,7 @@
 #include "host/settings_store.h"
 
 #include "common/context/context.h"
+#include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
@@ -95,4 +96,25 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
         return false;
     killPoint("devmode");
     return DeletePrinterDataW(printer, kChangeMark) == ERROR_SUCCESS;
+}
+
+bool HostStartFromDefaults(SettingsContext* ctx) {
+    auto* buffer = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
+    if (!buffer)
+        return false;
+    DmFixPrivateSizes(buffer);
+    ctx->devmode = buffer;
+    for (const DescItemNode* node = ctx->descImage->items; node; node = node->next) {
+        SettingItem* item = ItemFind(ctx, node->keyId);
+        if (!item || node->variant != 0 || DescFindItemById(node->keyId, ctx) != node ||
+            ItemIsPointerKey(node->keyId))
+            continue;
+        // Texts and blocks take an address, not a number: they start empty.
+        const uint32_t code = ItemTypeCode(item->typeWord);
+        if (code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE || code == ITEM_TYPE_ANSI_ALT ||
+            code == ITEM_TYPE_WIDE_ALT || (code >= ITEM_TYPE_BLOCK && code <= ITEM_TYPE_BLOCK_LAST))
+            continue;
+        ItemSetOption(ctx, item, static_cast<uint64_t>(DescGetItemDefault(node->keyId, ctx)));
+    }
+    return true;
 }

@@ -21,3 +21,8 @@ void HostReportInterruptedChange(HANDLE printer, const char* command,
 // A mark in the printer's data brackets the writes, so a run that ends between them leaves
 // the mark for the next run to report. False when a write failed (the mark then stays).
 bool HostStoreSettings(HANDLE printer, SettingsContext* ctx);
+
+// Until the core builds the default device mode, the host starts the context's settings from
+// the description's defaults, as a caller merges its own device mode after creation. False
+// when out of memory.
+bool HostStartFromDefaults(SettingsContext* ctx);

@@ -1,0 +1,295 @@
+// Capability answers from the compiled description and its rules.
+#include "common/storage/device_caps.h"
+
+#include <cstring>
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/model_record.h"
+#include "common/context/context.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/item_values.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/settings_file.h"
+
+namespace {
+
+constexpr unsigned kKeyPaperSize = 8;
+constexpr unsigned kKeyDefaultSource = 13;
+constexpr unsigned kKeyCopies = 17;
+constexpr unsigned kKeyResolution = 38;
+constexpr unsigned kKeyResolutionBoth = 152;
+constexpr unsigned kKeyDuplexUnit = 10014; // rdmSourceOptionTypeDuplex
+constexpr unsigned kPaperCustom = 256;
+
+uint64_t Model(const SettingsContext* ctx, int slot) {
+    const ModelRecord* model = ctx && ctx->model ? ctx->model : ModelTemplateRecord();
+    return ModelSlotNumber(model, slot);
+}
+
+bool IsSlotPaper(int64_t paper) {
+    return paper >= 384 && paper <= 393;
+}
+
+// The options a list walks: the description's paper item for key 8 and its bin item for key
+// 13 (only what the rules allow now), any other PickOne key whole.
+const DescItemNode* ListedItem(SettingsContext* ctx, unsigned key, uint16_t wanted, bool* filter) {
+    const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
+    *filter = key == kKeyPaperSize || key == kKeyDefaultSource;
+    if (!*filter)
+        wanted = DESC_UI_PICKONE;
+    if (!node || (node->uiType & 0x0FFF) != wanted || !node->valueData)
+        return nullptr;
+    return node;
+}
+
+// Walks the listed options; `each` gets the option and its value symbol and answers false to
+// fail the whole list. The count, or -1.
+template <class Each>
+int WalkOptions(SettingsContext* ctx, unsigned key, uint16_t wanted, Each each) {
+    bool filter = false;
+    const DescItemNode* node = ListedItem(ctx, key, wanted, &filter);
+    if (!node)
+        return -1;
+    int n = 0;
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
+        const auto option = static_cast<unsigned>(o->value);
+        if (filter && CondIsOptionExcluded(node, option, ctx) == 1)
+            continue;
+        const ValueSymbol* symbol = ItemFindValueDesc(key, option);
+        if (!each(n, o, symbol))
+            return -1;
+        ++n;
+    }
+    return n > 0 ? n : -1;
+}
+
+// An entry of `chars` wide characters: cleared, then the ANSI text cut to fit.
+void WriteName(WCHAR* entry, int chars, const char* text) {
+    std::memset(entry, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
+    for (int i = 0; text && text[i] && i < chars - 1; ++i)
+        entry[i] = static_cast<unsigned char>(text[i]);
+}
+
+// The custom-size row of a slot or the custom size, refreshed from the user-size keys; -1 when
+// none.
+int CustomRow(SettingsContext* ctx, int64_t paper) {
+    if (!ctx->work)
+        return -1;
+    const int row = ListPaperIdToRow(static_cast<unsigned>(paper), ctx);
+    if (row < 0 || row >= kFreeSizeTableRows)
+        return -1;
+    ListStoreUserSizeRow(ctx, static_cast<unsigned>(paper), row);
+    return row;
+}
+
+void LoadCustomRows(SettingsContext* ctx) {
+    if (ctx && ctx->work)
+        ListLoadAllFreeSizes(ctx);
+}
+
+int32_t TenthsMm(int64_t dots) {
+    return static_cast<int32_t>(
+        ItemDotsToUser(kUnitMetric, static_cast<DWORD>(dots > 0 ? dots : 0), kSettingsDpi));
+}
+
+} // namespace
+
+int CapsGetBins(SettingsContext* ctx, WORD* out, unsigned key) {
+    return WalkOptions(ctx, key, DESC_UI_PICKSLOT,
+                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+                           if (!symbol || symbol->kind == VALUE_SYMBOL_FREE)
+                               return false;
+                           if (out)
+                               out[i] = static_cast<WORD>(symbol->number);
+                           return true;
+                       });
+}
+
+int CapsGetBinNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key) {
+    if (out && chars <= 0)
+        return -1;
+    return WalkOptions(ctx, key, DESC_UI_PICKSLOT,
+                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+                           if (out)
+                               WriteName(out + i * chars, chars, symbol ? symbol->name : "");
+                           return true;
+                       });
+}
+
+int CapsGetPapers(SettingsContext* ctx, WORD* out, unsigned key) {
+    return WalkOptions(ctx, key, DESC_UI_PICKPAGE,
+                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+                           if (!symbol || symbol->kind == VALUE_SYMBOL_FREE)
+                               return false;
+                           if (out)
+                               out[i] = static_cast<WORD>(symbol->number);
+                           return true;
+                       });
+}
+
+int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key) {
+    if (out && chars <= 0)
+        return -1;
+    LoadCustomRows(ctx);
+    return WalkOptions(
+        ctx, key, DESC_UI_PICKPAGE, [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+            if (!out)
+                return true;
+            const char* name = symbol ? symbol->name : "";
+            const int row =
+                symbol && IsSlotPaper(symbol->number) ? CustomRow(ctx, symbol->number) : -1;
+            if (row >= 0)
+                name = ctx->work->freeSizes[row].name;
+            WriteName(out + i * chars, chars, name);
+            return true;
+        });
+}
+
+int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key) {
+    if (key != kKeyPaperSize)
+        return -1;
+    LoadCustomRows(ctx);
+    return WalkOptions(
+        ctx, key, DESC_UI_PICKPAGE, [&](int i, const DescOptionNode* o, const ValueSymbol* symbol) {
+            if (!out)
+                return true;
+            const auto* paper = reinterpret_cast<const DescPaperOption*>(o);
+            CapsSize size{paper->width, paper->height};
+            if (symbol && (IsSlotPaper(symbol->number) || symbol->number == kPaperCustom)) {
+                const int row = CustomRow(ctx, symbol->number);
+                if (row >= 0)
+                    size = {TenthsMm(ctx->work->freeSizes[row].width),
+                            TenthsMm(ctx->work->freeSizes[row].length)};
+            }
+            out[i] = size;
+            return true;
+        });
+}
+
+int CapsGetPaperExtentLong(SettingsContext* ctx, CapsSize* out, int maximum) {
+    const DWORD wMin = static_cast<DWORD>(Model(ctx, kModelFreeWidthMin));
+    const DWORD wMax = static_cast<DWORD>(Model(ctx, kModelFreeWidthMax));
+    const DWORD lMin = static_cast<DWORD>(Model(ctx, kModelFreeLengthMin));
+    const DWORD lMax = static_cast<DWORD>(Model(ctx, kModelFreeLengthMax));
+    // The limits in whole tenths of a millimetre, moved inwards; the display unit plays no part.
+    DWORD lowW = 0, highW = 0, lowL = 0, highL = 0;
+    ItemLimitsToUser(kUnitMetric, wMin, wMax, &lowW, &highW);
+    ItemLimitsToUser(kUnitMetric, lMin, lMax, &lowL, &highL);
+    auto clamp = [](int64_t v, DWORD low, DWORD high) {
+        return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
+    };
+    const int64_t w = TenthsMm(maximum ? wMax : wMin);
+    const int64_t l = TenthsMm(maximum ? lMax : lMin);
+    if (out)
+        *out = {clamp(w, lowW, highW), clamp(l, lowL, highL)};
+    return 1;
+}
+
+LONG CapsGetPaperExtent(SettingsContext* ctx, CapsShortSize* out, int which) {
+    CapsSize size{};
+    CapsGetPaperExtentLong(ctx, &size, which != 4);
+    const CapsShortSize shortSize{static_cast<int16_t>(size.width),
+                                  static_cast<int16_t>(size.length)};
+    if (out)
+        *out = shortSize;
+    return static_cast<LONG>(
+        (static_cast<uint32_t>(static_cast<uint16_t>(shortSize.length)) << 16) |
+        static_cast<uint16_t>(shortSize.width));
+}
+
+int CapsGetOrientationAngle(SettingsContext* ctx) {
+    return static_cast<int>(Model(ctx, kModelLandscapeAngle));
+}
+
+int CapsGetMaxCopies(SettingsContext* ctx) {
+    const DescItemNode* node = ctx ? DescGetItem(kKeyCopies, ctx) : nullptr;
+    if (node && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC && node->valueData) {
+        const auto* value = static_cast<const NumericItemValue*>(node->valueData);
+        return value->maximum;
+    }
+    return static_cast<int>(Model(ctx, kModelMaxCopies));
+}
+
+int CapsHasDuplexUnit(SettingsContext* ctx) {
+    return ctx && ItemGetValue(ctx, kKeyDuplexUnit, nullptr) != 0 ? 1 : 0;
+}
+
+int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
+    const int per = mode == 1 ? 1 : 2;
+    int n = 0;
+    auto put = [&](int32_t a, int32_t b) {
+        if (out) {
+            out[n * per] = a;
+            if (per == 2)
+                out[n * per + 1] = b;
+        }
+        ++n;
+    };
+    const int64_t current =
+        ctx ? static_cast<int16_t>(ItemGetValue(ctx, kKeyResolution, nullptr)) : 0;
+    auto usable = [&](const DescItemNode* node) {
+        if (!node)
+            return false;
+        const uint16_t type = node->uiType & 0x0FFF;
+        return (type == DESC_UI_PICKONE && node->valueData) ||
+               (type == DESC_UI_NUMERIC && current != 0);
+    };
+    unsigned key = kKeyResolution;
+    const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
+    bool failed = !usable(node);
+    if (!failed && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC) {
+        key = kKeyResolutionBoth;
+        node = DescGetItem(key, ctx);
+        failed = !usable(node);
+    }
+    if (!failed && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC) {
+        put(static_cast<int32_t>(current), static_cast<int32_t>(current));
+    } else if (!failed) {
+        int lastX = -1, lastY = -1;
+        for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o && !failed;
+             o = o->next) {
+            const auto option = static_cast<unsigned>(o->value);
+            if (CondIsOptionExcluded(node, option, ctx) == 1)
+                continue;
+            const ValueSymbol* symbol = ItemFindValueDesc(key, option);
+            if (!symbol || symbol->kind == VALUE_SYMBOL_FREE) {
+                failed = true;
+                break;
+            }
+            const auto number = static_cast<int32_t>(symbol->number);
+            if (key == kKeyResolution) {
+                if (mode == 1)
+                    put(DescFindResolutionCode(static_cast<unsigned>(number),
+                                               static_cast<unsigned>(number)),
+                        0);
+                else
+                    put(number, number);
+                continue;
+            }
+            const ResolutionEntry* row = DescFindResolution(number);
+            if (!row) {
+                failed = true;
+                break;
+            }
+            if (mode == 1) {
+                put(number, 0);
+            } else if (row->xDpi == row->yDpi && row->xDpi != lastX && row->yDpi != lastY) {
+                put(row->xDpi, row->yDpi);
+                lastX = row->xDpi;
+                lastY = row->yDpi;
+            }
+        }
+    }
+    if (failed || n == 0) {
+        n = 0;
+        const auto dpi = static_cast<int32_t>(Model(ctx, kModelDefaultResolution));
+        put(dpi, dpi);
+    }
+    return n;
+}
+
+int CapsGetResolutions(SettingsContext* ctx, int32_t* out) {
+    return CapsCollectResolutions(ctx, out, 1);
+}
