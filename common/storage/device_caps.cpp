@@ -5,7 +5,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/model_record.h"
-#include "common/context/context.h"
+#include "common/catalogue/settings_context.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"

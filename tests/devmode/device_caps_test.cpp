@@ -1,7 +1,7 @@
 // Capability answers of the QK7700 as an application gets them: the description's paper and
 // tray lists, less what the installed options and current settings leave out.
 #include "common/storage/device_caps.h"
-#include "devmode_world.h"
+#include "tests/devmode/devmode_world.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,8 @@
 // them, byte for byte: their sizes and 64-bit FNV-1a hashes were taken from the compiler as it
 // stood before its lookups were indexed, so any change of layout or resolution shows here (the
 // hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4;
-// and the descriptions' own edits: the resolution rule tests the check for 0, "does not fit").
+// the descriptions' own edits: the resolution rule tests the check for 0, "does not fit"; and
+// the control ids that AlertAction rows take from the page member lists).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,11 +39,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 44760, 0x4f7ddbbc9ac9a797ull},
-    {"QK7600ZP.QDF", 1, 40028, 0xcc1d97fcdd400654ull},
-    {"QK7700ZP.QDF", 7, 96816, 0xd9c826cfd1eb7883ull},
-    {"QK7600ZP.QDF", 7, 80924, 0x71122ab09c6d2466ull},
-    {"QK7700ZP.QDF", 100, 903684, 0xea84fa660ed87389ull},
+    {"QK7700ZP.QDF", 1, 44760, 0xbeeb6c8ecbb53651ull},
+    {"QK7600ZP.QDF", 1, 40028, 0x809596273b28b0f2ull},
+    {"QK7700ZP.QDF", 7, 96816, 0x28316fe2624d9289ull},
+    {"QK7600ZP.QDF", 7, 80924, 0x13f5c2b8b54182f8ull},
+    {"QK7700ZP.QDF", 100, 903684, 0x4b7e932477a9dd2dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -7,7 +7,7 @@
 
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
-#include "context_fixture.h"
+#include "tests/support/context_fixture.h"
 
 namespace {
 
