@@ -990,9 +990,7 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
                     ListLoadQuality(ctx, index);
             }
             names.set(held);
-            const SetFileServices* services = SetFileGetServices();
-            if (services->loadExtData)
-                services->loadExtData(ctx);
+            ItemLoadExtData(ctx);
             DmStoreToPublicFields(ctx->devmode, ctx, 2);
             result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
                      PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);

@@ -47,8 +47,9 @@ constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 // ---- Services of layers that join the core separately (extension modules, bidi state,
 // administrator lock data, resource strings). A null member skips its step.
 struct SetFileServices {
-    // The extension modules load their data (before a save).
-    void (*loadExtData)(SettingsContext* ctx);
+    // Event 12: the extension modules load their data (before a save); they may change the
+    // value, which ItemLoadExtData returns.
+    void (*loadExtData)(SettingsContext* ctx, int64_t* value);
     // 1 when an extension module vetoes the item's transfer.
     int (*vetoItem)(SettingsContext* ctx, SettingItem* item);
     // Tells the extension modules that a transfer of `path` ended.
@@ -70,6 +71,9 @@ constexpr unsigned kMsgHeaderRejected = 10023;
 constexpr unsigned kMsgLockedSettingDiffers = 12041;
 void SetFileSetServices(const SetFileServices* services);
 const SetFileServices* SetFileGetServices();
+// Lets the extension modules load their data (event 12, value preset to 1); the value they
+// leave.
+int64_t ItemLoadExtData(SettingsContext* ctx);
 
 // ---- Section names (work-area strings) and the INI wrappers.
 const WCHAR* SetFileGetPrinterSection(SettingsContext* ctx);

@@ -85,6 +85,13 @@ const SetFileServices* SetFileGetServices() {
     return &services;
 }
 
+int64_t ItemLoadExtData(SettingsContext* ctx) {
+    int64_t value = 1; // what stands when no module answers
+    if (services.loadExtData)
+        services.loadExtData(ctx, &value);
+    return value;
+}
+
 const WCHAR* SetFileGetPrinterSection(SettingsContext* ctx) {
     return EnvGetPrinterName(ctx);
 }

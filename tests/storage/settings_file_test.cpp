@@ -331,6 +331,23 @@ TEST_F(SettingsFileTest, KeyRangeWriteKeepsASectionPast32KiB) {
     EXPECT_EQ(lines.back(), u"dmCopies=7");
 }
 
+// Event 12 before a plain save: the modules' answer comes back; without them the preset 1.
+TEST_F(SettingsFileTest, ExtensionModulesLoadTheirDataBeforeAPlainSave) {
+    EXPECT_EQ(ItemLoadExtData(ctx_), 1);
+    static int calls;
+    calls = 0;
+    SetFileServices services{};
+    services.loadExtData = [](SettingsContext*, int64_t* value) {
+        ++calls;
+        *value = 7;
+    };
+    SetFileSetServices(&services);
+    EXPECT_EQ(ItemLoadExtData(ctx_), 7);
+    EXPECT_EQ(PresetSaveSettingsFile(printer_, DataFile(u"plain.rst").c_str(), 0, ctx_), 1);
+    SetFileSetServices(nullptr);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(SettingsFileVersions, Comparison) {
     struct Case {
         DWORD stored, current;
