@@ -3,6 +3,8 @@
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
 #include "common/settings/process_services.h"
+#include "common/settings/item_values.h"
+#include "common/storage/resource_strings.h"
 
 namespace {
 HINSTANCE moduleHandle = nullptr;
@@ -14,6 +16,8 @@ BOOL CoreProcessAttach(HINSTANCE module) {
     // are made now, nothing else.
     CtxCacheClear();
     EnvInitLocks();
+    // The item store takes the texts of user-interface strings from the resource library.
+    ItemSetResourceStringLoader(ResLoadLiveString);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -318,6 +319,14 @@ int ItemSetOptionById(SettingsContext* ctx, unsigned id, uint64_t option) {
     return ItemSetOption(ctx, ItemFind(ctx, id), option);
 }
 
+namespace {
+std::atomic<ItemResourceStringLoader> resourceStrings{nullptr};
+} // namespace
+
+void ItemSetResourceStringLoader(ItemResourceStringLoader loader) {
+    resourceStrings.store(loader);
+}
+
 int ItemSetValueOrText(SettingsContext* ctx, unsigned id, uint64_t value) {
     SettingItem* item = ItemFind(ctx, id);
     if (!item) {
@@ -330,10 +339,16 @@ int ItemSetValueOrText(SettingsContext* ctx, unsigned id, uint64_t value) {
     case 11:
     case 13:
     case 14:
-    case 15:
-        // The text of user-interface string `value` comes from the resource library, which
-        // joins with the resource-string layer; until then nothing is written.
-        return 0;
+    case 15: {
+        // The text of user-interface string `value` with its live values; empty without the
+        // resource library.
+        WCHAR* text = ctx->work->textBuffer;
+        text[0] = 0;
+        if (ItemResourceStringLoader load = resourceStrings.load()) {
+            load(ctx, static_cast<unsigned>(value), text, kTextBufferChars);
+        }
+        return ItemSetString(ctx, item, text) ? 1 : 0;
+    }
     default:
         return ItemSetOption(ctx, item, value);
     }

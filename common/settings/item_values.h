@@ -66,6 +66,11 @@ int ItemSetSnapshotValue(SettingsContext* ctx, unsigned id, uint64_t value);
 int ItemSetOption(SettingsContext* ctx, SettingItem* item, uint64_t option);
 int ItemSetOptionById(SettingsContext* ctx, unsigned id, uint64_t option);
 int ItemSetValueOrText(SettingsContext* ctx, unsigned id, uint64_t value);
+// Where ItemSetValueOrText takes the texts of user-interface strings from (string id into a
+// buffer of `size` characters, with live values): the resource strings, bound at attach.
+using ItemResourceStringLoader = int (*)(SettingsContext* ctx, unsigned id, WCHAR* buffer,
+                                         int size);
+void ItemSetResourceStringLoader(ItemResourceStringLoader loader);
 
 // Texts: the value as UTF-16 into `buffer` ("wrong" for a non-text item); returns the value's
 // address, null for a null argument or no address.

@@ -109,3 +109,17 @@ void ItemLoadDriverId(SettingsContext* context);
 // Re-derives the paper-size dependent keys: mode 1 the source and output paper keys and the
 // automatic scale; mode 3 the stored size of a custom-size slot in key 8, mode 4 in key 46.
 void ItemDeriveSizeKeys(SettingsContext* context, int mode);
+
+struct GroupMember;
+// Custom-size limits in 1,200-dpi dots for a tray and feed orientation (length 1: the length
+// axis, 0: the width), rounded inwards to whole display units; 0 when no row matches.
+int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, DWORD* outMax,
+                         DWORD* outMin, int length);
+// The limits of a custom-size control of the current page (pages 1017 and 1041); 0 for other
+// pages or controls.
+int ExtGetFreeSizeControlLimits(SettingsContext* context, const GroupMember* member, DWORD* outMax,
+                                DWORD* outMin);
+// A control's range in display units: the custom-size limits of the current page when they
+// apply, else the numeric range of the control's description item; FALSE when it has neither.
+BOOL ItemGetNodeRangeInDisplayUnit(SettingsContext* context, const GroupMember* member,
+                                   DWORD* outMin, DWORD* outMax);

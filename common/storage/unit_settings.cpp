@@ -2,6 +2,8 @@
 // context's settings.
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
+#include "common/catalogue/item_def.h"
+#include "common/rules/desc_query.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"
@@ -11,6 +13,7 @@
 #include "win/wintext.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -116,6 +119,31 @@ BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD
     const ModelRecord* model = context->model != nullptr ? context->model : ModelTemplateRecord();
     ItemLimitsToUser(ItemDisplayUnit(context), static_cast<DWORD>(ModelSlotNumber(model, minSlot)),
                      static_cast<DWORD>(ModelSlotNumber(model, minSlot + 1)), outMin, outMax);
+    return TRUE;
+}
+
+BOOL ItemGetNodeRangeInDisplayUnit(SettingsContext* context, const GroupMember* member,
+                                   DWORD* outMin, DWORD* outMax) {
+    if (context == nullptr || member == nullptr) {
+        return FALSE;
+    }
+    DWORD low = 0;
+    DWORD high = 0;
+    if (!ExtGetFreeSizeControlLimits(context, member, &high, &low)) {
+        const SettingItem* item =
+            ItemFindBySymbol(context, static_cast<unsigned>(member->symbolId));
+        const DescItemNode* node =
+            item != nullptr ? DescGetItem(static_cast<unsigned>(item->id), context) : nullptr;
+        if (node == nullptr || (node->uiType & 0x0FFF) != DESC_UI_NUMERIC ||
+            node->valueData == nullptr) {
+            return FALSE;
+        }
+        NumericItemValue range;
+        std::memcpy(&range, node->valueData, sizeof range);
+        low = static_cast<DWORD>(std::max<int32_t>(range.minimum, 0));
+        high = static_cast<DWORD>(std::max<int32_t>(range.maximum, 0));
+    }
+    ItemLimitsToUser(ItemDisplayUnit(context), low, high, outMin, outMax);
     return TRUE;
 }
 

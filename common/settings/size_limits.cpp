@@ -1,0 +1,96 @@
+// Limits of a custom paper size per tray and feed orientation, and those of the size controls
+// of the custom-size pages.
+#include "common/catalogue/settings_context.h"
+#include "common/catalogue/item_def.h"
+#include "common/settings/item_values.h"
+#include "common/catalogue/model_tables.h"
+#include "common/settings/units.h"
+#include "common/settings/process_services.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int16_t kPageFreeSize = 1017;
+constexpr int16_t kPageUserPaper = 1041;
+constexpr unsigned kKeyInputFreeSizeType = 1019;
+
+constexpr uint16_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401,
+                                        2682, 2683, 2684, 2685, 2686, 2687};
+constexpr uint16_t kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399,
+                                       2689, 2690, 2691, 2692, 2693, 2694};
+
+// Columns of a limits row: length maximum and minimum, then width, metric before inch.
+constexpr int kLengthMax = 0;
+constexpr int kWidthMax = 2;
+constexpr int kInchColumns = 4;
+
+bool Listed(const uint16_t* first, const uint16_t* last, uint16_t id) {
+    return std::find(first, last, id) != last;
+}
+
+DWORD DotsOf(SettingsContext* ctx, DWORD shown) {
+    return ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(shown));
+}
+
+} // namespace
+
+int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, DWORD* outMax,
+                         DWORD* outMin, int length) {
+    const SHORT platform = EnvIsWin9x() ? 1 : 2;
+    const FreeSizeLimitRow* row = ModelDefaultSizeLimits();
+    while (row->tray != 0 && !(row->tray == tray && row->orientation == orientation &&
+                               (row->platform == 3 || row->platform == platform))) {
+        ++row;
+    }
+    if (row->tray == 0) {
+        return 0;
+    }
+    const int column =
+        (ItemIsMetricUnit(context) ? 0 : kInchColumns) + (length ? kLengthMax : kWidthMax);
+    DWORD high = static_cast<DWORD>(row->limits[column]);
+    DWORD low = static_cast<DWORD>(row->limits[column + 1]);
+    // Whole display units inside the limits.
+    DWORD shown = ItemDotsToDisplayUnit(context, 0, static_cast<LONG>(high));
+    if (DotsOf(context, shown) > high && shown > 0) {
+        high = DotsOf(context, shown - 1);
+    }
+    shown = ItemDotsToDisplayUnit(context, 0, static_cast<LONG>(low));
+    if (DotsOf(context, shown) < low) {
+        low = DotsOf(context, shown + 1);
+    }
+    if (outMax != nullptr) {
+        *outMax = high;
+    }
+    if (outMin != nullptr) {
+        *outMin = low;
+    }
+    return 1;
+}
+
+int ExtGetFreeSizeControlLimits(SettingsContext* context, const GroupMember* member, DWORD* outMax,
+                                DWORD* outMin) {
+    if (context == nullptr || member == nullptr) {
+        return 0;
+    }
+    unsigned trayKey = 0;
+    if (context->currentPage == kPageFreeSize) {
+        trayKey = 918;
+    } else if (context->currentPage == kPageUserPaper) {
+        trayKey = ItemGetValue(context, kKeyInputFreeSizeType, nullptr) == 1 ? 342 : 346;
+    } else {
+        return 0;
+    }
+    int length = 0;
+    if (Listed(std::begin(kLengthControls), std::end(kLengthControls), member->controlId)) {
+        length = 1;
+    } else if (!Listed(std::begin(kWidthControls), std::end(kWidthControls), member->controlId)) {
+        return 0;
+    }
+    const auto tray =
+        static_cast<LONG>(static_cast<SHORT>(ItemGetValue(context, trayKey, nullptr)));
+    const auto orientation =
+        static_cast<LONG>(static_cast<SHORT>(ItemGetValue(context, trayKey + 1, nullptr)));
+    return ExtGetFreeSizeLimits(context, tray, orientation, outMax, outMin, length);
+}

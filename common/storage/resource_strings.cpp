@@ -1,0 +1,272 @@
+// Strings of the user-interface resource library with their live values.
+#include "common/storage/resource_strings.h"
+
+#include "common/base/str_convert.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/item_values.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/base/wide_path.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+enum LiveKind { kTrayName = 1, kCustomSize = 2, kUnitName = 3, kModuleText = 4, kRange = 5 };
+
+struct LiveRow {
+    unsigned first, last; // string ids
+    unsigned key;         // first key of a run (tray names), else 0
+    LiveKind kind;
+};
+
+constexpr LiveRow kLiveRows[] = {
+    {29, 37, 1453, kTrayName},  {813, 821, 1453, kTrayName},    {50017, 50025, 1453, kTrayName},
+    {109, 118, 0, kCustomSize}, {752, 752, 0, kCustomSize},     {13379, 13379, 0, kCustomSize},
+    {753, 753, 0, kCustomSize}, {13383, 13383, 0, kCustomSize}, {153, 154, 0, kUnitName},
+    {565, 580, 0, kModuleText}, {13273, 13276, 0, kRange},
+};
+
+constexpr unsigned kMetricUnitString = 153;
+constexpr unsigned kInchUnitString = 154;
+constexpr int kUnitChars = 16;
+constexpr int16_t kPageFreeSize = 1017;
+constexpr int16_t kPageUserPaper = 1041;
+
+const LiveRow* FindRow(unsigned id) {
+    for (const LiveRow& row : kLiveRows) {
+        if (id >= row.first && id <= row.last) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void Append(WCHAR* text, int size, const std::u16string& more) {
+    std::u16string all = std::u16string(text) + more;
+    if (static_cast<int>(all.size()) >= size) {
+        all.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
+    }
+    if (size > 0) {
+        std::copy(all.begin(), all.end(), text);
+        text[all.size()] = 0;
+    }
+}
+
+std::u16string UnitName(SettingsContext* ctx) {
+    WCHAR unit[kUnitChars + 1] = {};
+    ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMetricUnitString : kInchUnitString, unit,
+                  kUnitChars + 1, 0);
+    return unit;
+}
+
+DWORD Shown(SettingsContext* ctx, int64_t dots) {
+    return dots < 0 ? 0 : ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(dots));
+}
+
+LONG Clamp(SettingsContext* ctx, const FreeSizeRow& row, LONG value, int length) {
+    DWORD high = 0;
+    DWORD low = 0;
+    if (!ExtGetFreeSizeLimits(ctx, row.tray, row.orientation, &high, &low, length)) {
+        return value;
+    }
+    if (value > static_cast<LONG>(high)) {
+        return static_cast<LONG>(high);
+    }
+    return value < static_cast<LONG>(low) ? static_cast<LONG>(low) : value;
+}
+
+void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
+    int64_t width = 0;
+    int64_t length = 0;
+    if (id >= 109 && id <= 118) {
+        const FreeSizeRow& row = ctx->work->freeSizes[id - 109];
+        width = Clamp(ctx, row, row.width, 0);
+        length = Clamp(ctx, row, row.length, 1);
+        char name[sizeof row.userName + 1] = {};
+        std::copy(std::begin(row.userName), std::end(row.userName), name);
+        WCHAR wide[sizeof row.userName + 1] = {};
+        StrAnsiToWide(wide, name, sizeof row.userName + 1);
+        text[0] = 0;
+        Append(text, size, wide);
+    } else {
+        const unsigned first = (id == 752 || id == 13379) ? 340 : 344;
+        width = static_cast<int64_t>(ItemGetOptionById(ctx, first, nullptr));
+        length = static_cast<int64_t>(ItemGetOptionById(ctx, first + 1, nullptr));
+    }
+    const DWORD w = Shown(ctx, width);
+    const DWORD l = Shown(ctx, length);
+    WCHAR numbers[64] = {};
+    if (ItemIsMetricUnit(ctx)) {
+        wsprintfW(numbers, u"(%ld.%01d x %ld.%01d", static_cast<long>(w / 10),
+                  static_cast<int>(w % 10), static_cast<long>(l / 10), static_cast<int>(l % 10));
+    } else {
+        wsprintfW(numbers, u"(%ld.%02d x %ld.%02d", static_cast<long>(w / 100),
+                  static_cast<int>(w % 100), static_cast<long>(l / 100), static_cast<int>(l % 100));
+    }
+    Append(text, size, std::u16string(numbers) + UnitName(ctx) + u")");
+    if (ItemIsEuropeanRegion(ctx)) {
+        ResUseDecimalComma(text);
+    }
+}
+
+void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
+    const bool metric = ItemIsMetricUnit(ctx) != 0;
+    WCHAR low[32] = {};
+    WCHAR high[32] = {};
+    unsigned trayKey = 0;
+    if (ctx->currentPage == kPageFreeSize) {
+        trayKey = 918;
+    } else if (ctx->currentPage == kPageUserPaper) {
+        trayKey = ItemGetValue(ctx, 1019, nullptr) == 1 ? 342 : 346;
+    }
+    DWORD maxDots = 0;
+    DWORD minDots = 0;
+    const int length = id <= 13274 ? 1 : 0;
+    if (trayKey != 0 &&
+        ExtGetFreeSizeLimits(ctx, static_cast<SHORT>(ItemGetValue(ctx, trayKey, nullptr)),
+                             static_cast<SHORT>(ItemGetValue(ctx, trayKey + 1, nullptr)), &maxDots,
+                             &minDots, length)) {
+        const DWORD scale = metric ? 10 : 100;
+        ResFormatFixedPoint(low, scale, static_cast<LONG>(Shown(ctx, minDots)), ctx);
+        ResFormatFixedPoint(high, scale, static_cast<LONG>(Shown(ctx, maxDots)), ctx);
+        if (metric) {
+            for (WCHAR* t : {low, high}) {
+                const int n = lstrlenW(t);
+                if (n >= 2 && t[n - 1] == u'0') {
+                    t[n - 2] = 0;
+                }
+            }
+        }
+    } else {
+        WideCopy(low, 32, metric ? u"0" : u"0.00");
+        WideCopy(high, 32, metric ? u"0" : u"0.00");
+    }
+    // The loaded text is the format: two text placeholders, minimum then maximum.
+    std::u16string format(text);
+    std::u16string out;
+    int filled = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && filled < 2) {
+            out += filled++ == 0 ? low : high;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    text[0] = 0;
+    Append(text, size, out);
+}
+
+} // namespace
+
+HMODULE ResLoadUiDll(SettingsContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) {
+        return nullptr;
+    }
+    if (ctx->resourceDll == nullptr) {
+        const WCHAR* path = PathGetRegionResource(ctx);
+        if (path != nullptr && path[0] != 0) {
+            ctx->resourceDll = LoadLibraryW(path); // a failed load is tried again next time
+        }
+    }
+    return ctx->resourceDll;
+}
+
+void ResUnloadDlls(SettingsContext* ctx) {
+    if (ctx == nullptr) {
+        return;
+    }
+    for (HMODULE* module : {&ctx->resourceDll, &ctx->neutralResourceDll}) {
+        if (*module != nullptr) {
+            FreeLibrary(*module);
+            *module = nullptr;
+        }
+    }
+}
+
+int ResLoadLiveString(SettingsContext* ctx, unsigned id, WCHAR* dst, int size) {
+    return ResLoadString(ctx, id, dst, size, 1);
+}
+
+int ResLoadString(SettingsContext* ctx, unsigned id, WCHAR* dst, int size, int live) {
+    if (dst == nullptr || size <= 0) {
+        return 0;
+    }
+    dst[0] = 0;
+    // String 0 names no text: the library is not looked for.
+    if (HMODULE library = id != 0 ? ResLoadUiDll(ctx) : nullptr) {
+        LoadStringW(library, id, dst, size);
+    }
+    if (live) {
+        ResAppendLiveValues(ctx, id, dst, size);
+    }
+    return lstrlenW(dst);
+}
+
+void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
+    const LiveRow* row = FindRow(id);
+    if (row == nullptr || ctx == nullptr || ctx->work == nullptr || text == nullptr) {
+        return;
+    }
+    switch (row->kind) {
+    case kTrayName: {
+        WCHAR name[kTextBufferChars] = {};
+        ItemGetString(ctx, ItemFind(ctx, row->key + (id - row->first)), name);
+        Append(text, size, std::u16string(u":") + name);
+        break;
+    }
+    case kCustomSize:
+        AppendCustomSize(ctx, id, text, size);
+        break;
+    case kUnitName: {
+        const std::u16string unit = UnitName(ctx);
+        text[0] = 0;
+        Append(text, std::min(size, kUnitChars + 1), unit);
+        break;
+    }
+    case kModuleText:
+        // The colour-matching module names its profiles (event 16); no module is set up in
+        // the core, so the text stays as loaded.
+        break;
+    case kRange:
+        FillRange(ctx, id, text, size);
+        break;
+    }
+}
+
+void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* ctx) {
+    int decimals = 0;
+    while (scale > 1) {
+        scale /= 10;
+        ++decimals;
+    }
+    static constexpr const char16_t* kFormats[] = {u"%ld.%01u", u"%ld.%02u", u"%ld.%03u",
+                                                   u"%ld.%04u"};
+    if (decimals >= 1 && decimals <= 4) {
+        LONG power = 1;
+        for (int i = 0; i < decimals; ++i) {
+            power *= 10;
+        }
+        wsprintfW(dst, kFormats[decimals - 1], static_cast<long>(value / power),
+                  static_cast<unsigned>(value % power));
+    } else {
+        wsprintfW(dst, u"%ld", static_cast<long>(value));
+    }
+    if (ctx != nullptr && ItemIsEuropeanRegion(ctx)) {
+        ResUseDecimalComma(dst);
+    }
+}
+
+void ResUseDecimalComma(WCHAR* text) {
+    if (text == nullptr) {
+        return;
+    }
+    for (int i = lstrlenW(text) - 1; i >= 0 && text[i] != u'('; --i) {
+        if (text[i] == u'.') {
+            text[i] = u',';
+        }
+    }
+}

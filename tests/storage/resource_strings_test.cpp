@@ -1,0 +1,132 @@
+// Resource strings of a context: the region's resource library, live values, fixed-point
+// numbers with the region's separator; and the texts that ItemSetValueOrText writes.
+#include "tests/storage/settings_file_fixture.h"
+
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/resource_strings.h"
+#include "tests/support/paths.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr unsigned kOwnerName = 204; // ANSI text item
+constexpr unsigned kDspUnit = 171;
+
+class ResourceStringsTest : public SettingsFileTest {
+  protected:
+    // The test module stands in for the region's resource library ("Hello" is string 1,
+    // "Second" string 2).
+    void InstallResourceLibrary() {
+        const std::u16string path = PathGetRegionResource(ctx_);
+        ASSERT_FALSE(path.empty());
+        const auto target = qorv::MachineHostPath(path);
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        std::filesystem::copy_file(std::filesystem::path(TestBinDir()) / "testmod.so", target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::u16string Load(unsigned id, int live = 1) {
+        WCHAR text[256] = {};
+        ResLoadString(ctx_, id, text, 256, live);
+        return text;
+    }
+};
+
+TEST_F(ResourceStringsTest, TextItemsReceiveTheResourceTextAndAreMarkedChanged) {
+    InstallResourceLibrary();
+    ItemSetResourceStringLoader(ResLoadLiveString);
+    SettingItem* item = ItemFind(ctx_, kOwnerName);
+    ASSERT_NE(item, nullptr);
+    item->state &= ~ITEM_FLAG_CHANGED_MASK;
+    ctx_->work->dirty = 0;
+    EXPECT_EQ(ItemSetValueOrText(ctx_, kOwnerName, 2), 1);
+    EXPECT_EQ(Text(kOwnerName), u"Second");
+    EXPECT_NE(item->state & ITEM_FLAG_CHANGED_MASK, 0u);
+    EXPECT_EQ(ctx_->work->dirty, 1);
+    // A string the library lacks empties the text.
+    EXPECT_EQ(ItemSetValueOrText(ctx_, kOwnerName, 999), 1);
+    EXPECT_EQ(Text(kOwnerName), u"");
+    // Non-text items take the value as their option.
+    EXPECT_EQ(ItemSetValueOrText(ctx_, 12, 5), 1);
+    EXPECT_EQ(Value(12), 5u);
+    ItemSetResourceStringLoader(nullptr);
+}
+
+TEST_F(ResourceStringsTest, LiveValuesFollowTheString) {
+    InstallResourceLibrary();
+    EXPECT_EQ(Load(1), u"Hello"); // no live values
+    SetText(1453, u"Bypass");     // wdmPrintPostTray1Name
+    EXPECT_EQ(Load(29), u":Bypass");
+    EXPECT_EQ(Load(29, 0), u"");
+    // The paper size of keys 340/341 in tenths of a millimetre after the loaded text (no unit
+    // names in the test library).
+    Set(kDspUnit, 0);
+    ItemSetOptionById(ctx_, 340, 9921);
+    ItemSetOptionById(ctx_, 341, 14031);
+    EXPECT_EQ(Load(752), u"(210.0 x 297.0)");
+    Set(kDspUnit, 1);
+    ItemSetOptionById(ctx_, 340, 10200); // 8.50 in
+    ItemSetOptionById(ctx_, 341, 13200); // 11.00 in
+    EXPECT_EQ(Load(752), u"(8.50 x 11.00)");
+}
+
+TEST_F(ResourceStringsTest, FixedPointAndDecimalComma) {
+    struct Row {
+        DWORD scale;
+        LONG value;
+        const char16_t* text;
+    } rows[] = {{10000, 123456, u"12.3456"},
+                {1, 123456, u"123456"},
+                {100000, 123456, u"123456"},
+                {10, 2970, u"297.0"},
+                {100, 850, u"8.50"}};
+    Set(169, 1); // us: a decimal point
+    for (const Row& r : rows) {
+        WCHAR text[32] = {};
+        ResFormatFixedPoint(text, r.scale, r.value, ctx_);
+        EXPECT_EQ(std::u16string(text), r.text) << r.scale;
+    }
+    WCHAR named[] = u"No.1 (210.0 x 297.0";
+    ResUseDecimalComma(named);
+    EXPECT_EQ(std::u16string(named), u"No.1 (210,0 x 297,0");
+    WCHAR plain[] = u"1.5.2";
+    ResUseDecimalComma(plain);
+    EXPECT_EQ(std::u16string(plain), u"1,5,2");
+}
+
+TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
+    Set(kDspUnit, 0);
+    DWORD high = 0, low = 0;
+    ASSERT_EQ(ExtGetFreeSizeLimits(ctx_, 4, 1, &high, &low, 1), 1);
+    // Whole tenths of a millimetre inside 6,992-59,526 dots.
+    EXPECT_LE(high, 59526u);
+    EXPECT_GT(
+        ItemDisplayUnitToDots(ctx_, 0, static_cast<LONG>(ItemDotsToDisplayUnit(ctx_, 0, high) + 1)),
+        59526u);
+    EXPECT_GE(low, 6992u);
+    EXPECT_EQ(ExtGetFreeSizeLimits(ctx_, 5, 1, &high, &low, 1), 0); // no row for tray 5
+
+    // Page 1041 with the input size: tray and orientation of keys 342/343.
+    ctx_->currentPage = 1041;
+    Set(1019, 1);
+    Set(342, 4);
+    Set(343, 2);
+    GroupMember length{};
+    length.controlId = 2682;
+    GroupMember width{};
+    width.controlId = 2689;
+    GroupMember other{};
+    other.controlId = 2000;
+    DWORD lo = 0, hi = 0;
+    ASSERT_TRUE(ItemGetNodeRangeInDisplayUnit(ctx_, &length, &lo, &hi));
+    EXPECT_EQ(lo, 1480u); // 6,992 dots are 147.97 mm: 148.0 is the first whole tenth inside
+    EXPECT_LE(ItemDisplayUnitToDots(ctx_, 0, static_cast<LONG>(hi)), 14410u);
+    ASSERT_TRUE(ItemGetNodeRangeInDisplayUnit(ctx_, &width, &lo, &hi));
+    EXPECT_EQ(ExtGetFreeSizeControlLimits(ctx_, &other, &hi, &lo), 0);
+    ctx_->currentPage = 1001;
+    EXPECT_EQ(ExtGetFreeSizeControlLimits(ctx_, &length, &hi, &lo), 0);
+    EXPECT_FALSE(ItemGetNodeRangeInDisplayUnit(ctx_, &other, &lo, &hi)); // no numeric item
+}
+
+} // namespace
