@@ -15,6 +15,7 @@
 #include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/base/wide_path.h"
+#include "common/settings/module_seam.h"
 #include "win/windows.h"
 
 #include <atomic>
@@ -287,7 +288,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         Free(w->retainedFontBlock);
         Free(w->overrideValues);
         ListCachePresetValues(ctx, nullptr, 3);
-        // Extension modules are set up at creation once that layer joins; none to free yet.
+        CtxFreeModules(ctx);
         FreeDriverInfo(w->driverInfo);
         FreePrinterInfo(w->printerInfo);
         Free(w);
@@ -376,7 +377,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         FreeContext(ctx, false);
         return nullptr;
     }
-    // The extension modules are initialised here once their layer joins.
+    CtxInitModules(ctx);
 
     if (w->clientLevel <= 3) {
         // Levels 0-3: the compiled description and the evaluator's value stack.

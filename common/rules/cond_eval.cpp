@@ -13,6 +13,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
+#include "common/settings/module_seam.h"
 #include "win/winmem.h"
 
 namespace {
@@ -82,8 +83,7 @@ uint32_t FetchOperand(SettingsContext* ctx, const SettingItem* item, unsigned ke
     if (key >= kKeyComputedFirst && key <= kKeyComputedLast)
         return static_cast<uint32_t>(CondEvalComputedKey(ctx, key));
     if (key >= kKeyModuleFirst && key <= kKeyModuleLast) {
-        // The extension modules' condition keys answer here once that layer joins.
-        return 0;
+        return static_cast<uint32_t>(CtxModuleConditionKey(ctx, key));
     }
     if (key >= kKeyHookFirst && key <= kKeyHookLast)
         return static_cast<uint32_t>(CondEvalJudgeHook(ctx, key));

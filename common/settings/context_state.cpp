@@ -8,6 +8,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
+#include "common/settings/module_seam.h"
 #include "win/windows.h"
 
 #include <cstring>
@@ -113,8 +114,7 @@ int CtxPushUndo(SettingsContext* ctx) {
     if (oldest && ctx->devmode) {
         std::memcpy(oldest, ctx->devmode, sizeof(SettingsBuffer));
     }
-    // Event 26 goes to the extension modules once that layer joins; none answers yet.
-    return 0;
+    return CtxNotifyModules(ctx, kModEventUndoPushed, nullptr);
 }
 
 void CtxPopUndo(SettingsContext* ctx, int restore) {
@@ -140,7 +140,7 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
                 ctx->itemTable->items[i].state &= ~ITEM_FLAG_CHANGED_MASK;
             }
         }
-        // Event 27 goes to the extension modules once that layer joins.
+        CtxNotifyModules(ctx, kModEventUndoRestored, nullptr);
     } else if (w->retainedFontBlock) {
         Free(w->retainedFontBlock);
         w->retainedFontBlock = nullptr;

@@ -16,6 +16,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/settings/module_seam.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -387,7 +388,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         } else {
             c.dmFields &= ~DM_PAPERSIZE;
         }
-        // Event 44 goes to the extension modules; none is set up in the core yet.
+        CtxNotifyModules(context, kModEventPaperTaken, &c);
         Set(context, kDmKeyPaperFreeSizeLength,
             ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperLength), kSettingsDpi));
         Set(context, kDmKeyPaperFreeSizeWidth,
@@ -681,9 +682,12 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     if (b & DM_MEDIATYPE) {
         Set(context, kDmKeyMediaTypePrivate, c.dmMediaType & 0xFFFF);
     }
-    // 3. The current stamp; the user print macro; modules' events 36, 13 and 124 (none here).
+    // 3. The current stamp; the user print macro; the modules hear of the merge.
     ListReloadCurrentStamp(context);
     DmApplyUserPrintMacro(context);
+    CtxNotifyModules(context, kModEventCmmRevalidate, nullptr);
+    CtxNotifyModules(context, kModEventChapterHook, nullptr);
+    CtxNotifyModules(context, kModBroadcastMerged, nullptr);
     // 4. The automatic fit of a user size needs static feature bit 4, which this build lacks.
     // 5. Resolution keys from the print quality.
     if (!(flags & kDmMergeSettingsFile)) {
@@ -741,7 +745,7 @@ void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kin
         }
     }
     Set(context, kDmKeyUiStart, 0);
-    // Event 53 goes to the extension modules; none is set up in the core yet.
+    CtxNotifyModules(context, kModEventPublicStored, nullptr);
     Set(context, kDmKeyExtOutputEmfSpool, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/settings_file.h"
+#include "common/settings/module_seam.h"
 #include "win/windows.h"
 
 #include <algorithm>
@@ -159,10 +160,13 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
             pub.dmPaperWidth = 0;
             pub.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
         } else {
-            // Extension modules may answer event 45 (handled); none is set up here.
-            pub.dmPaperLength = TenthsMm(l);
-            pub.dmPaperWidth = TenthsMm(w);
-            pub.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+            ModPaperEvent event{&pub, 0};
+            CtxNotifyModules(ctx, kModEventPaperToPublic, &event);
+            if (!event.handled) {
+                pub.dmPaperLength = TenthsMm(l);
+                pub.dmPaperWidth = TenthsMm(w);
+                pub.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+            }
         }
     } else {
         if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {
@@ -456,8 +460,8 @@ BOOL DmIsCollateAvailable(SettingsContext* context) {
     return available;
 }
 
-void DmRevalidateExtData(SettingsContext*) {
-    // Event 11 goes to the extension modules; none is set up in the core yet.
+void DmRevalidateExtData(SettingsContext* ctx) {
+    CtxNotifyModules(ctx, kModEventRevalidateExtData, nullptr);
 }
 
 // ---- Whether the page fits the print resolution.
