@@ -81,10 +81,9 @@ def key_ids(rows, key_symbols):
         seen.add(name)
         lines.append('constexpr unsigned %s = %s;' % (name, r[0]))
     return (banner('key_catalogue') +
-            '// The ids of the settings keys, named as the catalogue names them\n'
-            '// (Key::rdmSelectWaterMark is the id of the key "rdmSelectWaterMark"; a key without a\n'
-            '// name there is named by its key symbol, KMD_rdmKolator: Key::rdmKolator; a key with\n'
-            '// neither has no constant).\n'
+            '// The ids of the settings keys, named as the catalogue names them: Key::rdmFuncSelectWaterMark\n'
+            '// is the id of the key "rdmFuncSelectWaterMark". A key without a name there takes that of\n'
+            '// its key symbol, KMD_rdmKolator: Key::rdmKolator; a key with neither has no constant.\n'
             '#pragma once\n\n// clang-format off\nnamespace Key {\n' + ''.join(l + '\n' for l in lines) +
             '} // namespace Key\n// clang-format on\n')
 

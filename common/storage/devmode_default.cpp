@@ -1,6 +1,7 @@
 // The default device mode of a new context, the validation pass over the private keys and the
 // merge of a caller's device mode into the context.
 #include "common/rules/desc_query.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
@@ -24,12 +25,10 @@
 
 namespace {
 
-constexpr unsigned kFirstPrivateKey = 35;
-constexpr unsigned kLastPrivateKey = 696;
+constexpr unsigned kFirstPrivateKey = Key::rdmMachineID;
+constexpr unsigned kLastPrivateKey = Key::rdmFoldingProgramType;
 constexpr int kPassLimit = 600;
-constexpr unsigned kFirstWorkKey = 723;
-constexpr unsigned kKeyStampFont = 115;
-constexpr unsigned kKeyCopyProtectFont = 525;
+constexpr unsigned kFirstWorkKey = Key::Fin2250PortSet;
 constexpr int kLockFeature = 2;
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
@@ -176,8 +175,8 @@ void DmInitItemDefaults(SettingsContext* context) {
     Set(context, kDmKeyDspLanguageId, region);
     WCHAR font[32] = {};
     ListGetDefaultStampFont(context, font);
-    SetText(context, kKeyStampFont, font);
-    SetText(context, kKeyCopyProtectFont, font);
+    SetText(context, Key::rdmHFFontName, font);
+    SetText(context, Key::rdmCopyProtectFontName, font);
     ItemSetCharsetKeys(context, 3);
     ItemLoadDriverId(context);
     ItemSetCharsetKey(context, kDmKeyCharSet);

@@ -2,6 +2,7 @@
 // device mode, the merge of a caller's fields, their application to the private settings and
 // the way back into the public fields.
 #include "common/rules/desc_query.h"
+#include "common/catalogue/key_ids.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr LONG kScaleMin = 1;
 constexpr LONG kScaleMax = 1000;
 constexpr LONG kCopiesMin = 1;
-constexpr unsigned kKeyHidden2Func24 = 471;
 
 uint16_t TypeOf(SettingsContext* ctx, unsigned key) {
     return DescGetItemType(key, ctx);
@@ -383,7 +383,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         c.dmPaperLength = w.dmPaperLength;
         c.dmPaperWidth = w.dmPaperWidth;
         c.dmFields |= sides;
-        if (Get(context, kKeyHidden2Func24) != 0) {
+        if (Get(context, Key::rdmHidden2Func24) != 0) {
             c.dmFields |= DM_PAPERSIZE;
         } else {
             c.dmFields &= ~DM_PAPERSIZE;

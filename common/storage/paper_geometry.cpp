@@ -2,6 +2,7 @@
 // description's paper data and the custom sizes; the resolution keys; dmDuplex and dmMediaType
 // from the private settings.
 #include "common/rules/desc_query.h"
+#include "common/catalogue/key_ids.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode_sync.h"
@@ -21,7 +22,6 @@ namespace {
 
 // A custom side longer than this many 1,200-dpi dots no longer fits dmPaperLength/Width.
 constexpr LONG kOversizeDots = 154771;
-constexpr unsigned kKeyLockResolutionBit = 10425; // rdmLock000InfoBitResolution
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
@@ -470,8 +470,6 @@ namespace {
 
 constexpr uint64_t kFitDots = 30708;
 constexpr uint64_t kFitDotsLarge = 32124;
-constexpr unsigned kKeyLoadShare = 227;
-constexpr unsigned kKeyLockDstResolutionBoth = 10434;
 constexpr uint16_t kFallbackResolution = 600;
 
 bool BothWithin(SettingsContext* ctx, unsigned lengthKey, uint64_t limit) {
@@ -520,9 +518,9 @@ uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeas
     bool locked = false;
     uint16_t lockedDpi = 0;
     uint16_t asked = 0;
-    if (ModelTestFeature(context, 2) && Get(context, kKeyLockResolutionBit) != 0) {
+    if (ModelTestFeature(context, 2) && Get(context, Key::rdmLock000InfoBitResolution) != 0) {
         if (const ResolutionEntry* row =
-                DescFindResolution(static_cast<int>(Get(context, kKeyLockDstResolutionBoth)))) {
+                DescFindResolution(static_cast<int>(Get(context, Key::rdmLockDstResolutionBoth)))) {
             locked = true;
             lockedDpi = row->xDpi;
             asked = static_cast<uint16_t>(Get(context, key));
@@ -548,7 +546,7 @@ uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeas
 
     bool fits = static_cast<uint16_t>(pub.dmPrintQuality) <= kFallbackResolution;
     if (!fits) {
-        const uint64_t share = Get(context, kKeyLoadShare) & 0xFF;
+        const uint64_t share = Get(context, Key::rdmLoadShare) & 0xFF;
         if (share <= 2) {
             fits = DmIsSameSizeOutput(out) ? CondSrcPaperFitsLarge(context) != 0
                                            : CondDstPaperFitsLarge(context) != 0;

@@ -2,6 +2,7 @@
 // passes, single items, the action group, the combined lock words and the administrator's
 // default data.
 #include "common/storage/persistence.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 
 #include "common/catalogue/settings_context.h"
@@ -27,16 +28,15 @@ namespace {
 
 // Keys with a part in the passes.
 constexpr unsigned kFirstPassIndex = 34; // key 35
-constexpr unsigned kHeaderFirst = 697, kHeaderLast = 722;
-constexpr unsigned kActionFirst = 211, kActionLast = 226;
-constexpr unsigned kSpecialFirst = 1169, kSpecialLast = 1184;
-constexpr unsigned kSpecialFuncFirst = 1185, kSpecialFuncLast = 1200;
-constexpr unsigned kLockInfoFirst = 1201, kLockInfoLast = 1216;
-constexpr unsigned kCustomFuncFirst = 1462, kCustomFuncLast = 1493;
-constexpr unsigned kCustomMediaFirst = 1495, kCustomMediaLast = 1543;
-constexpr unsigned kServerLogCode = 10001, kLogCodeUse = 10002, kLogCode = 10003;
-constexpr unsigned kLogging = 10275;
-constexpr unsigned kCopyProtectChar = 524, kAuthUserName = 1112;
+constexpr unsigned kHeaderFirst = Key::rdmIniFileName, kHeaderLast = Key::rdmBidiFunc;
+constexpr unsigned kActionFirst = Key::rdmActionSecurity, kActionLast = Key::rdmAction15;
+constexpr unsigned kSpecialFirst = Key::wdmSpecial1, kSpecialLast = Key::wdmSpecial16;
+constexpr unsigned kSpecialFuncFirst = Key::wdmSpecial1Func0,
+                   kSpecialFuncLast = Key::wdmSpecial2Func7;
+constexpr unsigned kLockInfoFirst = Key::wdmLock000Info, kLockInfoLast = Key::wdmLock015Info;
+constexpr unsigned kCustomFuncFirst = Key::wdmCustomFunc0, kCustomFuncLast = Key::wdmCustomFunc31;
+constexpr unsigned kCustomMediaFirst = Key::wdmCustomMediaDataNum,
+                   kCustomMediaLast = Key::wdmMedia16NameCharSet;
 constexpr int kAdminLockFeature = 2;
 constexpr unsigned kFontKeySet = 2; // fixed key set of the font-list keys
 
@@ -46,9 +46,11 @@ struct LockRun {
     const WCHAR* name;
 };
 constexpr LockRun kLockRuns[] = {
-    {10386, 10417, ITEM_TYPE_U32_ALT, u"rdmLockInfo"},
-    {10418, 10425, ITEM_TYPE_U8, u"rdmLock000InfoBit"},
-    {10426, 10433, ITEM_TYPE_U8, u"rdmLock001InfoBit"},
+    {Key::rdmLockInfoLockInfo, Key::rdmLockInfoLockSmallPaperTray, ITEM_TYPE_U32_ALT,
+     u"rdmLockInfo"},
+    {Key::rdmLock000InfoBitDefault, Key::rdmLock000InfoBitResolution, ITEM_TYPE_U8,
+     u"rdmLock000InfoBit"},
+    {Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7, ITEM_TYPE_U8, u"rdmLock001InfoBit"},
 };
 constexpr WCHAR kActionName[] = u"rdmAction";
 constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";
@@ -423,8 +425,8 @@ int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
         if (GetPrinterDataW(source, item->valueName, &type, buffer, size, &got) != ERROR_SUCCESS ||
             got != size)
             return 0;
-        SetPrinterDataW(printer, item->valueName, item->id == kLogging ? REG_DWORD : REG_BINARY,
-                        buffer, size);
+        SetPrinterDataW(printer, item->valueName,
+                        item->id == Key::rdmLogging ? REG_DWORD : REG_BINARY, buffer, size);
     } else if (GetPrinterDataW(printer, item->valueName, &type, buffer, size, &got) !=
                ERROR_SUCCESS) {
         return 0;
@@ -472,7 +474,7 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
     }
 
     if (isText(code)) {
-        if (id == kCopyProtectChar || id == kAuthUserName) {
+        if (id == Key::rdmCopyProtectChar || id == Key::wdmAuthenticationUserName) {
             // Present but empty clears the text; only a missing key leaves it.
             std::u16string stars(size + 9, u'*');
             std::vector<WCHAR> text(size + 10, 0);
@@ -500,7 +502,7 @@ int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
     if (!item->valueName)
         return 1;
     const uint32_t code = codeOf(item);
-    const DWORD type = item->id == kLogging ? REG_DWORD : REG_BINARY;
+    const DWORD type = item->id == Key::rdmLogging ? REG_DWORD : REG_BINARY;
     if (StoreIsSecretKey(static_cast<uint32_t>(item->id))) {
         const BYTE* at = ItemCurrentAddress(ctx, item);
         if (!at)
@@ -809,8 +811,8 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
                     StoreSaveLockArray(printer, ctx, item, run->code, run->name);
                 continue;
             }
-            if ((id == kLogCodeUse || id == kLogCode) && connection &&
-                ItemGetValue(ctx, kServerLogCode, nullptr) == 0)
+            if ((id == Key::rdmLogCodeUse || id == Key::rdmLogCode) && connection &&
+                ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) == 0)
                 continue;
             if (compare && sameAsSaved(ctx, item))
                 continue;

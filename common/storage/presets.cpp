@@ -1,6 +1,7 @@
 // Presets made from the default settings files that the driver ships: installation of the
 // user copies, the re-check of the preset list and the batch-install file test.
 #include "common/storage/settings_file.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/rules/cond_eval.h"
 #include "common/catalogue/settings_context.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kIdPresetNo = 37;
 constexpr int kNameChars = 513;
 
 const WCHAR* settingsIni(SettingsContext* ctx) {
@@ -141,7 +141,7 @@ int PresetTestPresetFile(const WCHAR* path, SettingsContext* ctx) {
     const int32_t load = ItemGetLoadResult(ctx);
     int ok = 1;
     if (load == kLoadOk || load == kLoadUnreadable) {
-        const ModelKeyRow* row = ItemFindModelKeyRow(kIdPresetNo);
+        const ModelKeyRow* row = ItemFindModelKeyRow(Key::rdmPresetNo);
         const OptionGroup* group =
             row ? ItemFindGroup(ctx, static_cast<unsigned>(row->pageId)) : nullptr;
         const GroupMember* member =

@@ -2,6 +2,7 @@
 // the choice of items, the extended keys, the printer-level section and the administrator
 // lock check.
 #include "common/storage/settings_file.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 
 #include "common/rules/desc_query.h"
@@ -29,34 +30,6 @@
 
 namespace {
 
-constexpr unsigned kIdFields = 6;
-constexpr unsigned kIdPaperSize = 8;
-constexpr unsigned kIdIcmMethod = 27;
-constexpr unsigned kIdIcmIntent = 28;
-constexpr unsigned kIdUiModeChange = 36;
-constexpr unsigned kIdPresetNo = 37;
-constexpr unsigned kIdOutPaperSize = 46;
-constexpr unsigned kIdSelectWaterMark = 60;
-constexpr unsigned kIdWmId = 118;
-constexpr unsigned kIdAdjustMode = 128;
-constexpr unsigned kIdColorMatching = 130;
-constexpr unsigned kIdIcmType = 131;
-constexpr unsigned kIdIcmIntentPrivate = 132;
-constexpr unsigned kIdLanguageId = 169;
-constexpr unsigned kIdUseUserMacro = 176;
-constexpr unsigned kIdUserPrintMacro = 179;
-constexpr unsigned kIdHidden2Func21 = 468;
-constexpr unsigned kIdOsKind = 707;
-constexpr unsigned kIdSpecialFirst = 1169;
-constexpr unsigned kIdLockInfo = 10386;
-constexpr unsigned kIdLockTray = 10419;
-constexpr unsigned kIdLockMedia = 10420;
-constexpr unsigned kIdLockNupKind = 10421;
-constexpr unsigned kIdLockNupKindAll = 10422;
-constexpr unsigned kIdLockDuplex = 10423;
-constexpr unsigned kIdLockPrintType = 10424;
-constexpr unsigned kIdLockResolution = 10425;
-constexpr unsigned kIdLockColor = 10426;
 constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
@@ -325,7 +298,7 @@ int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sa
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
     if (static_cast<uint64_t>(machine) != ModelSlotNumber(model, kModelCode))
         return 0;
-    if (static_cast<uint64_t>(language) != ItemGetValue(ctx, kIdLanguageId, nullptr))
+    if (static_cast<uint64_t>(language) != ItemGetValue(ctx, Key::rdmLanguageID, nullptr))
         return 0;
     const DWORD rst = static_cast<DWORD>(ModelSlotNumber(model, kModelRstVersion));
     if (sameMajor ? !PresetSameMajorVersion(static_cast<DWORD>(version), rst)
@@ -347,8 +320,9 @@ int headerKeys(SettingsContext* ctx, bool shortHeader, HeaderKey (&keys)[4]) {
     if (shortHeader)
         return 1;
     keys[1] = {u"RstMachine", static_cast<unsigned>(ModelSlotNumber(model, kModelCode))};
-    keys[2] = {u"RstLanguage", static_cast<unsigned>(ItemGetValue(ctx, kIdLanguageId, nullptr))};
-    keys[3] = {u"RstOSKind", static_cast<unsigned>(ItemGetValue(ctx, kIdOsKind, nullptr))};
+    keys[2] = {u"RstLanguage",
+               static_cast<unsigned>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr))};
+    keys[3] = {u"RstOSKind", static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOSKind, nullptr))};
     return 4;
 }
 
@@ -373,10 +347,11 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         unsigned lock;
     };
     static constexpr LockedKey kLocked[] = {
-        {13, kIdLockTray},       {54, kIdLockMedia},       {56, kIdLockNupKind},
-        {91, kIdLockNupKind},    {209, kIdLockPrintType},  {58, kIdLockDuplex},
-        {15, kIdLockColor},      {152, kIdLockResolution}, {38, kIdLockResolution},
-        {39, kIdLockResolution},
+        {13, Key::rdmLock000InfoBitTray},       {54, Key::rdmLock000InfoBitMedia},
+        {56, Key::rdmLock000InfoBitNupKind},    {91, Key::rdmLock000InfoBitNupKind},
+        {209, Key::rdmLock000InfoBitPrintType}, {58, Key::rdmLock000InfoBitDuplex},
+        {15, Key::rdmLock001InfoBitColor},      {152, Key::rdmLock000InfoBitResolution},
+        {38, Key::rdmLock000InfoBitResolution}, {39, Key::rdmLock000InfoBitResolution},
     };
     const SetFileServices* services = SetFileGetServices();
     for (const LockedKey& k : kLocked) {
@@ -396,7 +371,7 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         if (reader.read(valueNameOf(ctx, item).c_str(), u"", text, 16) == 0)
             return 0;
         const int64_t fileValue = static_cast<int32_t>(StoreParseNumber(text));
-        if (k.key == 91 && ItemGetValue(ctx, kIdLockNupKindAll, nullptr)) {
+        if (k.key == 91 && ItemGetValue(ctx, Key::rdmLock000InfoBitNupKindAll, nullptr)) {
             if (fileValue < 1 || fileValue > 4)
                 return 0;
         } else if (fileValue != currentNumber(ctx, k.key)) {
@@ -615,8 +590,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             // A key the file does not hold leaves the item as it is: files of other versions
             // and of other transfers hold other keys.
             readItem(ctx, item, reader);
-            if (core(flags) == kSfRead && item->id == kIdPresetNo)
-                ItemSetValue(ctx, kIdPresetNo, 255);
+            if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
+                ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {
             const std::u16string name = valueNameOf(ctx, item);
             TransferName as(item, section.c_str(), name.c_str());
@@ -663,7 +638,8 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
     bool allRead = true;
     for (unsigned id = first; id <= last; ++id) {
         const bool auth = id == 10354 || id == 10355;
-        const bool lock = id == kIdLockInfo || (id >= 10418 && id <= 10434);
+        const bool lock = id == Key::rdmLockInfoLockInfo || (id >= Key::rdmLock000InfoBitDefault &&
+                                                             id <= Key::rdmLockDstResolutionBoth);
         // The lock keys are written by a plain save; no load reads them back.
         if (!(auth && authKeys) && !(lock && writing))
             continue;
@@ -674,11 +650,11 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
         TransferName as(item, section.c_str(), name);
         if (writing) {
             const uint64_t kept = ItemReadCurrent(ctx, item);
-            if (id == kIdLockInfo)
+            if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (!writer.appendItem(ctx->printer, ctx, item, path))
                 result = 0;
-            if (id == kIdLockInfo)
+            if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, kept);
         } else {
             if (!StoreLoadIniItem(ctx, item, path, nullptr, nullptr)) {
@@ -720,13 +696,13 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
         TransferName as(item, section, name);
         if (writing) {
             const uint64_t kept = ItemReadCurrent(ctx, item);
-            if (id == kIdLockInfo)
+            if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (ItemIsPointerKey(id))
                 ok = writer.append(name, u"0") && ok;
             else
                 ok = writer.appendItem(ctx->printer, ctx, item, path) && ok;
-            if (id == kIdLockInfo)
+            if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, kept);
         } else if (id < kFontFirst || id > kFontLast) {
             StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
@@ -806,77 +782,77 @@ struct NameCacheGuard {
 void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driverSection,
                           int osKind, const uint64_t* specials) {
     for (int i = 0; i < kSpecialCount; ++i)
-        ItemSetValue(ctx, kIdSpecialFirst + static_cast<unsigned>(i), specials[i]);
-    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, kIdOutPaperSize, nullptr));
+        ItemSetValue(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), specials[i]);
+    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOutPaperSize, nullptr));
     if (ListIsFreeSizePaper(outPaper)) {
         const int slot = static_cast<int>(outPaper) - 384;
         ListSaveFreeSize(ctx, slot);
         ListFreeSizeKeysToRow(ctx, slot);
     }
-    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kIdPaperSize, nullptr));
+    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, Key::dmPaperSize, nullptr));
     if (ListIsFreeSizePaper(paper)) {
         const int slot = static_cast<int>(paper) - 384;
         ListFreeSizeSrcKeysToRow(ctx, slot);
         ListRowToFreeSizeKeys(ctx, slot);
         ListSaveFreeSize(ctx, slot);
     }
-    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr)) {
+    if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr)) {
         // Stamps live in the printer's settings INI under the printer name.
         const WCHAR* current = ctx->work->printerName;
         WCHAR held[kPrinterNameChars] = {};
         WideCopy(held, kPrinterNameChars, current);
         names.restore();
-        int n = static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr));
+        int n = static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr));
         const int count = ListGetStampCount(ctx);
         if (n >= count) {
             n = count;
-            ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
+            ItemSetOptionById(ctx, Key::rdmWmID, static_cast<uint64_t>(n));
         }
         ListSaveStamp(ctx, n);
         names.set(held);
     }
     if (osKind == 0 || osKind == 1) {
-        ItemSetValue(ctx, kIdIcmMethod, 1);
-        ItemSetValue(ctx, kIdIcmIntent, 1);
-        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, kIdFields, nullptr));
-        ItemSetValue(ctx, kIdFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
-        ItemSetValue(ctx, kIdColorMatching, 0);
+        ItemSetValue(ctx, Key::dmICMMethod, 1);
+        ItemSetValue(ctx, Key::dmICMIntent, 1);
+        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, Key::dmFields, nullptr));
+        ItemSetValue(ctx, Key::dmFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
+        ItemSetValue(ctx, Key::rdmColorMatching, 0);
         if (ctx->descImage) {
-            ItemSetOptionById(ctx, kIdIcmType,
-                              static_cast<uint64_t>(DescGetItemDefault(kIdIcmType, ctx)));
-            ItemSetOptionById(ctx, kIdIcmIntentPrivate,
-                              static_cast<uint64_t>(DescGetItemDefault(kIdIcmIntentPrivate, ctx)));
+            ItemSetOptionById(ctx, Key::rdmICMType,
+                              static_cast<uint64_t>(DescGetItemDefault(Key::rdmICMType, ctx)));
+            ItemSetOptionById(ctx, Key::rdmICMIntent,
+                              static_cast<uint64_t>(DescGetItemDefault(Key::rdmICMIntent, ctx)));
         }
     }
-    auto fields = static_cast<DWORD>(ItemGetValue(ctx, kIdFields, nullptr));
+    auto fields = static_cast<DWORD>(ItemGetValue(ctx, Key::dmFields, nullptr));
     fields = (osKind == 0 || osKind == 3) ? (fields | kDmOsKindBit) : (fields & ~kDmOsKindBit);
-    ItemSetValue(ctx, kIdFields, fields);
-    ItemSetValue(ctx, kIdOsKind, static_cast<uint64_t>(osKind));
-    if (ItemGetValue(ctx, kIdUseUserMacro, nullptr) == 1) {
+    ItemSetValue(ctx, Key::dmFields, fields);
+    ItemSetValue(ctx, Key::rdmOSKind, static_cast<uint64_t>(osKind));
+    if (ItemGetValue(ctx, Key::rdmUseUserMacro, nullptr) == 1) {
         WCHAR held[kPrinterNameChars] = {};
         WideCopy(held, kPrinterNameChars, ctx->work->printerName);
         names.restore();
         const int index =
-            static_cast<int>(ItemGetOptionById(ctx, kIdUserPrintMacro, nullptr)) - 135;
+            static_cast<int>(ItemGetOptionById(ctx, Key::rdmUserPrintMacro, nullptr)) - 135;
         if (index >= 0)
             ListSaveQuality(ctx, index);
         if (driverSection)
             names.set(held);
     }
-    ItemSetValue(ctx, kIdPresetNo, 255);
-    const bool uiMode = ItemGetValue(ctx, kIdUiModeChange, nullptr) == 1;
+    ItemSetValue(ctx, Key::rdmPresetNo, 255);
+    const bool uiMode = ItemGetValue(ctx, Key::rdmUIModeChange, nullptr) == 1;
     if (uiMode)
-        ItemSetValue(ctx, kIdUiModeChange, 0);
+        ItemSetValue(ctx, Key::rdmUIModeChange, 0);
     EnvApplyLocaleDefaults(ctx);
-    const bool adjust = ItemGetValue(ctx, kIdAdjustMode, nullptr) == 1;
+    const bool adjust = ItemGetValue(ctx, Key::rdmAdjustMode, nullptr) == 1;
     if (adjust)
-        ItemSetValue(ctx, kIdAdjustMode, 0);
+        ItemSetValue(ctx, Key::rdmAdjustMode, 0);
     DmMergeDevmode(ctx, nullptr, kMergeSelfFlags);
     if (adjust)
-        ItemSetValue(ctx, kIdAdjustMode, 1);
+        ItemSetValue(ctx, Key::rdmAdjustMode, 1);
     DmRevalidateExtData(ctx);
     if (uiMode)
-        ItemSetValue(ctx, kIdUiModeChange, 1);
+        ItemSetValue(ctx, Key::rdmUIModeChange, 1);
 }
 
 // Copies the shared data folder's quality file of the same name over a quality file; 1 when
@@ -928,9 +904,9 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     int osKind = 0;
     uint64_t specials[kSpecialCount] = {};
     if (plain) {
-        osKind = static_cast<int>(ItemGetValue(ctx, kIdOsKind, nullptr));
+        osKind = static_cast<int>(ItemGetValue(ctx, Key::rdmOSKind, nullptr));
         for (int i = 0; i < kSpecialCount; ++i)
-            specials[i] = ItemGetValue(ctx, kIdSpecialFirst + static_cast<unsigned>(i), nullptr);
+            specials[i] = ItemGetValue(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), nullptr);
     }
     int result = PresetTransferSettingsSection(printer, path, flags | kSfRead, ctx);
     const int32_t loadResult = ItemGetLoadResult(ctx);
@@ -954,7 +930,7 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
         return 0;
     MediaMask mask;
     if (customMediaFeature(ctx) && (flags == 0 || (flags & kSfRegion)) &&
-        ItemGetValue(ctx, kIdHidden2Func21, nullptr) == 0)
+        ItemGetValue(ctx, Key::rdmHidden2Func21, nullptr) == 0)
         maskCustomMedia(ctx, mask);
     NameCacheGuard names(ctx);
     if (flags & kSfRegion) {
@@ -975,17 +951,18 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
             WCHAR held[kPrinterNameChars] = {};
             WideCopy(held, kPrinterNameChars, ctx->work->printerName);
             names.restore(); // the lists live under the printer name
-            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, kIdPaperSize, nullptr));
+            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, Key::dmPaperSize, nullptr));
             if (ListIsFreeSizePaper(paper))
                 ListLoadFreeSizeSrc(ctx, static_cast<int>(paper) - 384);
-            const auto out = static_cast<unsigned>(ItemGetValue(ctx, kIdOutPaperSize, nullptr));
+            const auto out =
+                static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOutPaperSize, nullptr));
             if (ListIsFreeSizePaper(out))
                 ListLoadFreeSize(ctx, static_cast<int>(out) - 384);
-            if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr))
-                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr)));
-            if (ItemGetValue(ctx, kIdUseUserMacro, nullptr) == 1) {
+            if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr))
+                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr)));
+            if (ItemGetValue(ctx, Key::rdmUseUserMacro, nullptr) == 1) {
                 const int index =
-                    static_cast<int>(ItemGetOptionById(ctx, kIdUserPrintMacro, nullptr)) - 135;
+                    static_cast<int>(ItemGetOptionById(ctx, Key::rdmUserPrintMacro, nullptr)) - 135;
                 if (index >= 0)
                     ListLoadQuality(ctx, index);
             }

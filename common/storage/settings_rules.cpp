@@ -2,6 +2,7 @@
 // "disable" and "Readonly" rules, the file copy, version rules and the conversion of older
 // device modes, the administrator default section, locale defaults and the model name.
 #include "common/storage/settings_file.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/rules/cond_eval.h"
 #include "common/base/str_convert.h"
@@ -27,11 +28,6 @@ namespace {
 
 SetFileServices services{};
 
-constexpr unsigned kIdMachineId = 35;
-constexpr unsigned kIdSelectWaterMark = 60;
-constexpr unsigned kIdLocaleId = 172;
-constexpr unsigned kIdTintBlockUi = 540;
-constexpr unsigned kIdConvertVersion = 1020;
 constexpr int kConditionChars = 260;
 constexpr DWORD kCompanionSectionChars = 30720;
 
@@ -228,7 +224,7 @@ int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx) {
 }
 
 int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
-    if (ItemGetValue(ctx, kIdTintBlockUi, nullptr) == 0)
+    if (ItemGetValue(ctx, Key::rdmFunc2SelectTintBlockUI, nullptr) == 0)
         return 1;
     int length = 0;
     const WCHAR* ext = PathFindExtension(file, &length);
@@ -237,7 +233,7 @@ int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
         section = ListGetSection(ctx);
     else if (ext && lstrcmpW(ext, u"rsd") == 0)
         section = SetFileGetDefaultSection(ctx);
-    const WCHAR* key = ItemGetKeyName(ctx, kIdSelectWaterMark);
+    const WCHAR* key = ItemGetKeyName(ctx, Key::rdmFuncSelectWaterMark);
     if (!section || !key)
         return 0;
     return SetFileReadInt(section, key, 0, file) == 0 ? 1 : 0;
@@ -310,9 +306,9 @@ int SetFileRunConvertRule(DWORD stored, DWORD current, SettingsContext* ctx) {
     if (!symbol || symbol->symbolId == 0)
         return 0;
     for (DWORD v = stored + 1; v <= current; ++v) {
-        ItemSetValue(ctx, kIdConvertVersion, v);
+        ItemSetValue(ctx, Key::wdmConvertVersion, v);
         CondRunTransactBySymbol(symbol->symbolId, ctx);
-        if (ItemGetValue(ctx, kIdConvertVersion, nullptr) >= current)
+        if (ItemGetValue(ctx, Key::wdmConvertVersion, nullptr) >= current)
             break;
     }
     return 1;
@@ -332,7 +328,7 @@ int transferDefaultSection(SettingsContext* ctx, DWORD sectionFlags, DWORD range
         return 0;
     const std::u16string section = adminSection(ctx);
     if (requirePresent) {
-        const WCHAR* key = ItemGetKeyName(ctx, kIdMachineId);
+        const WCHAR* key = ItemGetKeyName(ctx, Key::rdmMachineID);
         WCHAR value[kPrinterNameChars] = {};
         if (!key ||
             SetFileReadString(section.c_str(), key, u"", value, kPrinterNameChars, ini) == 0)
@@ -406,7 +402,7 @@ void EnvApplyLocaleDefaults(SettingsContext* ctx) {
         w->localeUnit = group != 0 ? 1 : 0;
         w->localePaper = group != 0 ? DMPAPER_LETTER : DMPAPER_A4;
     }
-    ItemSetValue(ctx, kIdLocaleId, static_cast<uint64_t>(group));
+    ItemSetValue(ctx, Key::rdmLocaleID, static_cast<uint64_t>(group));
 }
 
 const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer) {

@@ -1,6 +1,7 @@
 // The user setting lists of a printer's settings INI: presets with their value cache, quality
 // sets, stamps and custom paper sizes.
 #include "common/storage/settings_file.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/settings_context.h"
@@ -19,12 +20,6 @@
 
 namespace {
 
-constexpr unsigned kIdSelectWaterMark = 60;
-constexpr unsigned kIdWmKind = 117;
-constexpr unsigned kIdWmId = 118;
-constexpr unsigned kIdUserSetName = 927;
-constexpr unsigned kIdFreeSizeName = 915;
-constexpr unsigned kIdFreeSizeSrcName = 920;
 constexpr unsigned kChangeFreeSizesLoaded = 0x4000000;
 constexpr int kStampUncounted = 256;
 constexpr int kFreeSizeNameStringId = 109;
@@ -124,14 +119,14 @@ void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
             return;
     }
     PresetLoadSettingsFile(ctx->printer, path, kSfQuiet | kSfPreset, ctx);
-    const auto w = static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr));
-    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
-        const auto kind = ItemGetValue(ctx, kIdWmKind, nullptr);
+    const auto w = static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr));
+    if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
+        const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
         if (kind >= 1 && kind <= 3)
             ListLoadStamp(ctx, w);
     } else {
-        ItemSetValue(ctx, kIdSelectWaterMark, 0);
-        ItemSetOptionById(ctx, kIdWmId, 0);
+        ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
+        ItemSetOptionById(ctx, Key::rdmWmID, 0);
     }
     ListCachePresetValues(ctx, presetKey, 2);
     DmRevalidateExtData(ctx);
@@ -225,7 +220,7 @@ void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR name[kPathChars] = {};
     const std::u16string key = std::u16string(qualityKey ? qualityKey : u"") + u"Name";
     SetFileReadString(ListGetSection(ctx), key.c_str(), u"", name, kPathChars, settingsIni(ctx));
-    setTextKey(ctx, kIdUserSetName, name);
+    setTextKey(ctx, Key::wdmUserSetName, name);
 }
 
 int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
@@ -294,7 +289,7 @@ int ListLoadStamp(SettingsContext* ctx, int n) {
     WCHAR section[64] = {};
     ListFormatStampSection(section, n, ctx);
     const int result = ListLoadStampSection(ctx, section);
-    ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
+    ItemSetOptionById(ctx, Key::rdmWmID, static_cast<uint64_t>(n));
     return result;
 }
 
@@ -307,16 +302,16 @@ int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section) {
 int ListSaveStamp(SettingsContext* ctx, int n) {
     if (n != kStampUncounted && n >= ListGetStampCount(ctx))
         ListSetStampCount(ctx, n + 1);
-    ItemSetOptionById(ctx, kIdWmId, static_cast<uint64_t>(n));
+    ItemSetOptionById(ctx, Key::rdmWmID, static_cast<uint64_t>(n));
     WCHAR section[64] = {};
     ListFormatStampSection(section, n, ctx);
     return ListSaveStampSection(ctx, section);
 }
 
 void ListReloadCurrentStamp(SettingsContext* ctx) {
-    const auto kind = ItemGetValue(ctx, kIdWmKind, nullptr);
-    if (ItemGetValue(ctx, kIdSelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
-        ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, kIdWmId, nullptr)));
+    const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
+    if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
+        ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr)));
 }
 
 void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {
@@ -378,16 +373,16 @@ int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section) {
         for (int k = 0; k < 4; ++k)
             ItemSetValue(
                 ctx, kFreeSizeKeys[slot][k],
-                ItemGetValue(ctx, kIdFreeSizeName + 1 + static_cast<unsigned>(k), nullptr));
+                ItemGetValue(ctx, Key::wdmFreeSizeName + 1 + static_cast<unsigned>(k), nullptr));
         return 1;
     }
     return 0;
 }
 
 int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, kIdFreeSizeName, u"");
+    setTextKey(ctx, Key::wdmFreeSizeName, u"");
     for (unsigned k = 1; k < 5; ++k)
-        ItemSetValue(ctx, kIdFreeSizeName + k, 0);
+        ItemSetValue(ctx, Key::wdmFreeSizeName + k, 0);
     const int result = transferInSection(ctx, section, kSfFreeSize, false);
     ListStoreFreeSizeKeys(ctx, section);
     return result;
@@ -400,9 +395,9 @@ int ListLoadFreeSize(SettingsContext* ctx, int slot) {
 }
 
 int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, kIdFreeSizeSrcName, u"");
+    setTextKey(ctx, Key::wdmSrcFreeSizeName, u"");
     for (unsigned k = 1; k < 5; ++k)
-        ItemSetValue(ctx, kIdFreeSizeSrcName + k, 0);
+        ItemSetValue(ctx, Key::wdmSrcFreeSizeName + k, 0);
     return transferInSection(ctx, section, kSfFreeSizeSrc, false);
 }
 
@@ -478,16 +473,16 @@ void rowToKeys(SettingsContext* ctx, int row, unsigned base) {
 } // namespace
 
 void ListFreeSizeKeysToRow(SettingsContext* ctx, int row) {
-    keysToRow(ctx, row, kIdFreeSizeName);
+    keysToRow(ctx, row, Key::wdmFreeSizeName);
 }
 void ListFreeSizeSrcKeysToRow(SettingsContext* ctx, int row) {
-    keysToRow(ctx, row, kIdFreeSizeSrcName);
+    keysToRow(ctx, row, Key::wdmSrcFreeSizeName);
 }
 void ListRowToFreeSizeKeys(SettingsContext* ctx, int row) {
-    rowToKeys(ctx, row, kIdFreeSizeName);
+    rowToKeys(ctx, row, Key::wdmFreeSizeName);
 }
 void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row) {
-    rowToKeys(ctx, row, kIdFreeSizeSrcName);
+    rowToKeys(ctx, row, Key::wdmSrcFreeSizeName);
 }
 
 void ListLoadAllFreeSizes(SettingsContext* ctx) {
