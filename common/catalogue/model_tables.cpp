@@ -1,5 +1,6 @@
 // The model's constant data tables and the lookups over them.
 #include "common/catalogue/model_tables.h"
+#include "common/catalogue/key_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -273,12 +274,6 @@ constexpr KeyValueSource Run(WORD key, DWORD keys, INT step, WORD from, WORD fro
     return {key, ValueSource::Run, from, step, keys, nullptr, from2};
 }
 
-constexpr WORD kTrayKey = 918;
-constexpr WORD kOrientKey = 919;
-constexpr WORD kMediaKey = 54;
-constexpr WORD kTrayPaperKey = 10175;
-constexpr WORD kTrayMediaKey = 10207;
-
 constexpr KeyValueSource kKeyValueSources[] = {
     Listed(8, kPaperValues.data(), kPaperValues.size()),
     Listed(13, kSourceValues.data(), kSourceValues.size()),
@@ -350,9 +345,9 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Own(404),
     Own(405),
     Own(406),
-    Like(407, kMediaKey),
-    Like(408, kTrayKey),
-    Like(409, kMediaKey),
+    Like(407, Key::rdmMediaType),
+    Like(408, Key::wdmFreeSizeTray),
+    Like(409, Key::rdmMediaType),
     Span(410, 0, 1),
     Own(444),
     Span(511, 0, 3),
@@ -377,19 +372,19 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Span(695, 0, 1),
     Span(696, 0, 3),
     // Trays 1-32: paper 10175-10206, media 10207-10238.
-    Run(10175, 32, 1, kTrayPaperKey),
-    Run(10207, 32, 1, kTrayMediaKey),
+    Run(10175, 32, 1, Key::rdmTray1Paper),
+    Run(10207, 32, 1, Key::rdmTray1Media),
     Own(10276),
     Own(10277),
-    Like(10278, kTrayKey),
-    Like(10279, kTrayKey),
-    Like(10280, kTrayKey),
-    Like(10288, kTrayKey),
+    Like(10278, Key::wdmFreeSizeTray),
+    Like(10279, Key::wdmFreeSizeTray),
+    Like(10280, Key::wdmFreeSizeTray),
+    Like(10288, Key::wdmFreeSizeTray),
     Like(10434, 152),
     Own(918),
     Own(919),
-    Like(923, kTrayKey),
-    Like(924, kOrientKey),
+    Like(923, Key::wdmFreeSizeTray),
+    Like(924, Key::wdmFreeSizeOrient),
     Span(935, 0, 3),
     Span(936, 0, 1),
     Own(938),
@@ -413,17 +408,17 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Own(967),
     Own(968),
     Own(969),
-    Like(997, kTrayKey),
-    Like(998, kTrayKey),
-    Like(999, kTrayKey),
+    Like(997, Key::wdmFreeSizeTray),
+    Like(998, Key::wdmFreeSizeTray),
+    Like(999, Key::wdmFreeSizeTray),
     Span(1002, 0, 3),
-    Like(1003, kTrayKey),
+    Like(1003, Key::wdmFreeSizeTray),
     Span(1004, 0, 2),
-    Like(1005, kTrayKey),
-    Like(1006, kTrayKey),
-    Like(1007, kTrayKey),
-    Like(1008, kTrayKey),
-    Like(1009, kTrayKey),
+    Like(1005, Key::wdmFreeSizeTray),
+    Like(1006, Key::wdmFreeSizeTray),
+    Like(1007, Key::wdmFreeSizeTray),
+    Like(1008, Key::wdmFreeSizeTray),
+    Like(1009, Key::wdmFreeSizeTray),
     Own(1018),
     Span(1023, 0, 10),
     Span(1024, 0, 10),
@@ -435,16 +430,16 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Own(1110),
     Like(1117, 171),
     // Custom sizes 1-10: tray and orientation of each.
-    Run(1120, 10, 4, kTrayKey, kOrientKey),
+    Run(1120, 10, 4, Key::wdmFreeSizeTray, Key::wdmFreeSizeOrient),
     Own(1158),
     Own(1162),
-    Like(1163, kOrientKey),
-    Like(1164, kOrientKey),
-    Like(1165, kOrientKey),
-    Like(1166, kOrientKey),
-    Like(1167, kOrientKey),
-    Like(1168, kOrientKey),
-    Run(1496, 16, 1, kMediaKey),
+    Like(1163, Key::wdmFreeSizeOrient),
+    Like(1164, Key::wdmFreeSizeOrient),
+    Like(1165, Key::wdmFreeSizeOrient),
+    Like(1166, Key::wdmFreeSizeOrient),
+    Like(1167, Key::wdmFreeSizeOrient),
+    Like(1168, Key::wdmFreeSizeOrient),
+    Run(1496, 16, 1, Key::rdmMediaType),
 };
 constexpr size_t CountKeyValueRows() {
     size_t n = 0;

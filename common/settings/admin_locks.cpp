@@ -1,5 +1,6 @@
 // The administrator's lock bits (keys 10418-10433) of the current settings.
 #include "common/settings/admin_locks.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/settings/item_values.h"
 
@@ -10,35 +11,35 @@ int lockBit(SettingsContext* ctx, unsigned id) {
 } // namespace
 
 int StoreIsAnyLockSet(SettingsContext* ctx) {
-    for (unsigned id = 10418; id <= 10433; ++id)
+    for (unsigned id = Key::rdmLock000InfoBitDefault; id <= Key::rdmLock001InfoBit7; ++id)
         if (lockBit(ctx, id))
             return 1;
     return 0;
 }
 int StoreIsDefaultLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10418);
+    return lockBit(ctx, Key::rdmLock000InfoBitDefault);
 }
 int StoreIsTrayLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10419);
+    return lockBit(ctx, Key::rdmLock000InfoBitTray);
 }
 int StoreIsMediaLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10420);
+    return lockBit(ctx, Key::rdmLock000InfoBitMedia);
 }
 int StoreIsNupKindLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10421);
+    return lockBit(ctx, Key::rdmLock000InfoBitNupKind);
 }
 int StoreIsNupKindAllLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10422);
+    return lockBit(ctx, Key::rdmLock000InfoBitNupKindAll);
 }
 int StoreIsDuplexLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10423);
+    return lockBit(ctx, Key::rdmLock000InfoBitDuplex);
 }
 int StoreIsPrintTypeLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10424);
+    return lockBit(ctx, Key::rdmLock000InfoBitPrintType);
 }
 int StoreIsResolutionLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10425);
+    return lockBit(ctx, Key::rdmLock000InfoBitResolution);
 }
 int StoreIsColorLocked(SettingsContext* ctx) {
-    return lockBit(ctx, 10426);
+    return lockBit(ctx, Key::rdmLock001InfoBitColor);
 }

@@ -8,6 +8,7 @@
 #include "win/wintypes.h"
 
 #include "common/base/byte_order.h"
+#include "common/catalogue/key_ids.h"
 
 #include <cstddef>
 #include <cstring>
@@ -78,8 +79,8 @@ constexpr size_t kDmoDriverType = 811; // u8, key 242 rdmDriverType
 
 // Status bytes, one a key from 705 rdmVLInstalled to 722 rdmBidiFunc.
 constexpr size_t kDmoStatus = 1218;
-constexpr WORD kDmFirstStatusKey = 705;
-constexpr WORD kDmLastStatusKey = 722;
+constexpr WORD kDmFirstStatusKey = Key::rdmVLInstalled;
+constexpr WORD kDmLastStatusKey = Key::rdmBidiFunc;
 constexpr size_t DmStatusOffset(WORD key) {
     return kDmoStatus + (key - kDmFirstStatusKey);
 }

@@ -1,4 +1,5 @@
 #include "common/settings/item_values.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 
 #include "common/base/str_convert.h"
@@ -174,10 +175,9 @@ const ValueOverrideRow* OverridesFor(const SettingItem* item) {
 
 // Tray keys whose override follows the administrator's tray lock.
 bool FollowsTrayLock(uint64_t id) {
-    return id == 13 || id == 918 || id == 342 || id == 346;
+    return id == Key::dmDefaultSource || id == Key::wdmFreeSizeTray ||
+           id == Key::rdmPaperFreeSizeTray || id == Key::rdmPrintFreeSizeTray;
 }
-
-constexpr unsigned kKeyLockSmallPaperTray = 10417;
 
 uint64_t ApplyOverride(const SettingsContext* ctx, const SettingItem* item, uint64_t option) {
     const ValueOverrideRow* rows = OverridesFor(item);
@@ -190,7 +190,8 @@ uint64_t ApplyOverride(const SettingsContext* ctx, const SettingItem* item, uint
         }
         if (ModelTestFeature(ctx, 2) && FollowsTrayLock(item->id) &&
             StoreIsTrayLocked(const_cast<SettingsContext*>(ctx))) {
-            return ItemGetValue(ctx, kKeyLockSmallPaperTray, nullptr) ? r->replacement : option;
+            return ItemGetValue(ctx, Key::rdmLockInfoLockSmallPaperTray, nullptr) ? r->replacement
+                                                                                  : option;
         }
         if (ItemGetValue(ctx, r->conditionKey, nullptr)) {
             return r->replacement;

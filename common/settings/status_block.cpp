@@ -1,5 +1,6 @@
 // The private status bytes and the other private fields read and written directly.
 #include "common/settings/status_block.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
@@ -169,10 +170,6 @@ BYTE StateReadLockPrnMethod(const SettingsBuffer* buffer) {
 }
 
 namespace {
-constexpr unsigned kPrintQualityKey = 14;
-constexpr unsigned kYResolutionKey = 17;
-constexpr unsigned kResolutionWKey = 38;
-constexpr unsigned kResolutionHKey = 39;
 
 LONG Read(const SettingsContext* context, unsigned key) {
     return context ? static_cast<LONG>(ItemGetValue(context, key, nullptr)) : 0;
@@ -185,25 +182,25 @@ void Write(SettingsContext* context, unsigned key, LONG value) {
 } // namespace
 
 LONG DmGetPrintQuality(const SettingsContext* context) {
-    return Read(context, kPrintQualityKey);
+    return Read(context, Key::dmPrintQuality);
 }
 LONG DmGetResolutionW(const SettingsContext* context) {
-    return Read(context, kResolutionWKey);
+    return Read(context, Key::rdmDstResolutionW);
 }
 LONG DmGetResolutionH(const SettingsContext* context) {
-    return Read(context, kResolutionHKey);
+    return Read(context, Key::rdmDstResolutionH);
 }
 void DmSetPrintQuality(SettingsContext* context, LONG value) {
-    Write(context, kPrintQualityKey, value);
+    Write(context, Key::dmPrintQuality, value);
 }
 void DmSetYResolution(SettingsContext* context, LONG value) {
-    Write(context, kYResolutionKey, value);
+    Write(context, Key::dmYResolution, value);
 }
 void DmSetResolutionW(SettingsContext* context, LONG value) {
-    Write(context, kResolutionWKey, value);
+    Write(context, Key::rdmDstResolutionW, value);
 }
 void DmSetResolutionH(SettingsContext* context, LONG value) {
-    Write(context, kResolutionHKey, value);
+    Write(context, Key::rdmDstResolutionH, value);
 }
 LONG DmGetQualityOverride(const SettingsContext*) {
     return 0;

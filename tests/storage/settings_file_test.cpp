@@ -3,23 +3,14 @@
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/storage/store_helpers.h"
+#include "common/catalogue/key_ids.h"
 
 namespace {
 
-constexpr unsigned kCopies = 12;   // dmCopies, a preset item
-constexpr unsigned kSource = 13;   // dmDefaultSource
-constexpr unsigned kFormName = 20; // dmFormName, text
-constexpr unsigned kJobPassword = 207;
-constexpr unsigned kStoredPassword = 208;
-constexpr unsigned kAuthPassword = 1113;
-constexpr unsigned kConvertVersion = 1020;
-constexpr unsigned kWmId = 118;
-constexpr unsigned kTrayLock = 10419;
-
 TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
-    Set(kCopies, 7);
-    Set(kSource, 1);
-    SetText(kFormName, u"Letter Small");
+    Set(Key::dmCopies, 7);
+    Set(Key::dmDefaultSource, 1);
+    SetText(Key::dmFormName, u"Letter Small");
     const std::u16string path = DataFile(u"mine.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
 
@@ -34,9 +25,9 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, other), 1);
     EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
-    EXPECT_EQ(Value(kCopies, other), 7u);
-    EXPECT_EQ(Value(kSource, other), 1u);
-    EXPECT_EQ(Text(kFormName, other), u"Letter Small");
+    EXPECT_EQ(Value(Key::dmCopies, other), 7u);
+    EXPECT_EQ(Value(Key::dmDefaultSource, other), 1u);
+    EXPECT_EQ(Text(Key::dmFormName, other), u"Letter Small");
     EXPECT_EQ(static_cast<int8_t>(Value(37, other)), -1); // a loaded file is no preset (255)
 }
 
@@ -100,13 +91,13 @@ TEST_F(SettingsFileTest, HeaderVersionsMachineAndLanguage) {
         SCOPED_TRACE(c.name);
         SettingsContext* other = OtherContext();
         ASSERT_NE(other, nullptr);
-        Set(kCopies, 3, other);
+        Set(Key::dmCopies, 3, other);
         const std::u16string path = DataFile(u"header.rst");
         WriteFile(path, std::string(kDriverSection) + c.header + "\r\ndmCopies=9\r\n");
         PresetLoadSettingsFile(printer_, path.c_str(), 0, other);
         EXPECT_EQ(ItemGetLoadResult(other), c.loadResult);
-        EXPECT_EQ(Value(kCopies, other), c.loaded ? 9u : 3u);
-        EXPECT_EQ(Value(kConvertVersion, other), c.convertedTo);
+        EXPECT_EQ(Value(Key::dmCopies, other), c.loaded ? 9u : 3u);
+        EXPECT_EQ(Value(Key::wdmConvertVersion, other), c.convertedTo);
     }
 }
 
@@ -114,18 +105,18 @@ TEST_F(SettingsFileTest, OlderFilesUnderThePrinterNameStillLoad) {
     const std::u16string path = DataFile(u"old.rst");
     WriteFile(path, "[Office]\r\n" + Header() + "dmCopies=4\r\n");
     EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
-    EXPECT_EQ(Value(kCopies), 4u);
+    EXPECT_EQ(Value(Key::dmCopies), 4u);
 }
 
 TEST_F(SettingsFileTest, MissingFileIsReportedAndNotCreated) {
-    Set(kCopies, 5);
+    Set(Key::dmCopies, 5);
     const std::u16string path = DataFile(u"absent.rst");
     SetLastError(0);
     EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadUnreadable);
     EXPECT_FALSE(Exists(path));
-    EXPECT_EQ(Value(kCopies), 5u);
+    EXPECT_EQ(Value(Key::dmCopies), 5u);
     EXPECT_EQ(Value(37), 0u); // no repair step ran
 }
 
@@ -137,15 +128,15 @@ TEST_F(SettingsFileTest, StampSectionWithShortHeaderLoadsWithoutConversion) {
     PresetLoadSettingsFile(printer_, path.c_str(), kSfStamp, ctx_);
     lstrcpyW(w->printerName, u"Office");
     EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk);
-    EXPECT_EQ(Value(kWmId), 3u);
-    EXPECT_EQ(Value(kConvertVersion), 0u);
+    EXPECT_EQ(Value(Key::rdmWmID), 3u);
+    EXPECT_EQ(Value(Key::wdmConvertVersion), 0u);
 }
 
 // Secrets never reach a settings file, whatever the transfer.
 TEST_F(SettingsFileTest, SecretsAreLeftOutOfEverySave) {
-    SetText(kJobPassword, u"JOBSECR");
-    SetText(kStoredPassword, u"STOSECR");
-    SetText(kAuthPassword, u"AUTHSECRET");
+    SetText(Key::rdmJOBPassword, u"JOBSECR");
+    SetText(Key::rdmStoredPassword, u"STOSECR");
+    SetText(Key::wdmAuthenticationPassword, u"AUTHSECRET");
     for (DWORD flags : {0x0u, 0x4u, 0x10u, 0x20u, 0x100u, 0x1000u, 0x10000u, 0x20004u, 0x8000u}) {
         SCOPED_TRACE(flags);
         const std::u16string path = DataFile(u"secrets.rst");
@@ -157,7 +148,7 @@ TEST_F(SettingsFileTest, SecretsAreLeftOutOfEverySave) {
 }
 
 TEST_F(SettingsFileTest, LineBreaksInAValueCannotAddKeysOrSections) {
-    SetText(kFormName, u"A\r\n[Evil]\r\nRstMachine=1\nB");
+    SetText(Key::dmFormName, u"A\r\n[Evil]\r\nRstMachine=1\nB");
     const std::u16string path = DataFile(u"breaks.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
     WCHAR names[512] = {};
@@ -173,9 +164,9 @@ TEST_F(SettingsFileTest, LineBreaksInAValueCannotAddKeysOrSections) {
 
 // A locked setting that differs in the file stops the load, with or without the quiet flag.
 TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
-    Set(kTrayLock, 1);
-    Set(kSource, 260);
-    Set(kCopies, 2);
+    Set(Key::rdmLock000InfoBitTray, 1);
+    Set(Key::dmDefaultSource, 260);
+    Set(Key::dmCopies, 2);
     struct Case {
         DWORD flags;
         int source;
@@ -187,15 +178,15 @@ TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        Set(kCopies, 2);
-        Set(kSource, 260);
+        Set(Key::dmCopies, 2);
+        Set(Key::dmDefaultSource, 260);
         const std::u16string path = DataFile(u"locked.rst");
         WriteFile(path, std::string(kDriverSection) + Header() +
                             "dmCopies=8\r\ndmDefaultSource=" + std::to_string(c.source) + "\r\n");
         const int result = PresetLoadSettingsFile(printer_, path.c_str(), c.flags, ctx_);
         EXPECT_EQ(ItemGetLoadResult(ctx_), c.loadResult);
         EXPECT_EQ(result, c.loadResult == kLoadLocked ? 0 : result);
-        EXPECT_EQ(Value(kCopies), c.copies);
+        EXPECT_EQ(Value(Key::dmCopies), c.copies);
     }
 }
 
@@ -228,7 +219,7 @@ TEST_F(SettingsFileTest, SaveWithTheWatermarkOnCarriesTheStampAndLeavesTheContex
     ASSERT_EQ(ListSaveStamp(ctx_, 1), 1);
     SetText(929, u"working");
     Set(60, 1);
-    Set(kWmId, 1);
+    Set(Key::rdmWmID, 1);
     const std::u16string path = DataFile(u"wm.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
     EXPECT_NE(ReadFile(path).find("\r\nwdmWmChar=SECRETMARK\r\n"), std::string::npos);
@@ -241,7 +232,7 @@ TEST_F(SettingsFileTest, LoadedStampBeyondTheCountBecomesTheNextStamp) {
     WriteFile(path, std::string(kDriverSection) + Header() +
                         "rdmFuncSelectWaterMark=1\r\nrdmWmID=7\r\nwdmWmChar=LOADED\r\n");
     ASSERT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
-    EXPECT_EQ(Value(kWmId), 2u);
+    EXPECT_EQ(Value(Key::rdmWmID), 2u);
     EXPECT_EQ(ListGetStampCount(ctx_), 3);
     SettingsContext* other = OtherContext();
     ASSERT_NE(other, nullptr);
@@ -293,8 +284,8 @@ TEST_F(SettingsFileTest, InterfaceBuildWarnsOfRejectedAndLockedFiles) {
     WriteFile(other, std::string(kDriverSection) + Header(322, 171));
     for (DWORD flags : {0x0u, 0x8000u, 0x10u})
         PresetLoadSettingsFile(printer_, other.c_str(), flags, ctx_);
-    Set(kTrayLock, 1);
-    Set(kSource, 1);
+    Set(Key::rdmLock000InfoBitTray, 1);
+    Set(Key::dmDefaultSource, 1);
     const std::u16string locked = DataFile(u"locked.rst");
     WriteFile(locked, std::string(kDriverSection) + Header() + "dmDefaultSource=2\r\n");
     PresetLoadSettingsFile(printer_, locked.c_str(), 0x8000, ctx_);
@@ -313,8 +304,10 @@ TEST_F(SettingsFileTest, KeyRangeWriteKeepsASectionPast32KiB) {
     ASSERT_GT(text.size(), 2u * 32768);
     const std::u16string path = DataFile(u"big.ini");
     WriteFile(path, text);
-    Set(kCopies, 7);
-    ASSERT_EQ(PresetTransferKeyRange(path.c_str(), kSfWrite, ctx_, u"Big", kCopies, kCopies), 1);
+    Set(Key::dmCopies, 7);
+    ASSERT_EQ(
+        PresetTransferKeyRange(path.c_str(), kSfWrite, ctx_, u"Big", Key::dmCopies, Key::dmCopies),
+        1);
 
     std::vector<WCHAR> section(1 << 18);
     const DWORD got = GetPrivateProfileSectionW(u"Big", section.data(),

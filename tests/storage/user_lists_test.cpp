@@ -3,18 +3,12 @@
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/settings/devmode_sync.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/work_area.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr unsigned kSelectWaterMark = 60;
-constexpr unsigned kWmKind = 117;
-constexpr unsigned kWmId = 118;
-constexpr unsigned kWmChar = 929;
-constexpr unsigned kWmAngle = 944;
-constexpr unsigned kUserSetName = 927;
 
 class UserListsTest : public SettingsFileTest {
   protected:
@@ -30,13 +24,13 @@ TEST_F(UserListsTest, SavingAStampRaisesTheCountExceptForStamp256) {
         ListSetStampCount(ctx_, c.count);
         ASSERT_EQ(ListSaveStamp(ctx_, c.saved), 1);
         EXPECT_EQ(ListGetStampCount(ctx_), c.expected) << c.saved;
-        EXPECT_EQ(Value(kWmId), static_cast<uint64_t>(c.saved));
+        EXPECT_EQ(Value(Key::rdmWmID), static_cast<uint64_t>(c.saved));
     }
 }
 
 TEST_F(UserListsTest, StampRoundTripWithShortHeader) {
-    SetText(kWmChar, u"DRAFT");
-    Set(kWmAngle, 45);
+    SetText(Key::wdmWmChar, u"DRAFT");
+    Set(Key::wdmWmAngle, 45);
     ASSERT_EQ(ListSaveStamp(ctx_, 2), 1);
     const std::string bytes = ReadFile(Ini());
     const std::string head = "[Stamp2" + Region() + "]\r\nRstVersion=322\r\n";
@@ -47,9 +41,9 @@ TEST_F(UserListsTest, StampRoundTripWithShortHeader) {
     SettingsContext* other = OtherContext();
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(ListLoadStamp(other, 2), 1);
-    EXPECT_EQ(Text(kWmChar, other), u"DRAFT");
-    EXPECT_EQ(Value(kWmAngle, other), 45u);
-    EXPECT_EQ(Value(kWmId, other), 2u);
+    EXPECT_EQ(Text(Key::wdmWmChar, other), u"DRAFT");
+    EXPECT_EQ(Value(Key::wdmWmAngle, other), 45u);
+    EXPECT_EQ(Value(Key::rdmWmID, other), 2u);
 }
 
 TEST(UserListsMaps, FreeSizeRowsAndPapers) {
@@ -148,9 +142,9 @@ TEST_F(UserListsTest, PresetWithAStampBeyondTheCountSwitchesTheWatermarkOff) {
     ListSetStampCount(ctx_, 4);
     ListApplyPresetByIndex(ctx_, 0);
     EXPECT_EQ(Value(12), 4u);
-    EXPECT_EQ(Value(kSelectWaterMark), 0u);
-    EXPECT_EQ(Value(kWmId), 0u);
-    EXPECT_EQ(Value(kWmKind), 1u);
+    EXPECT_EQ(Value(Key::rdmFuncSelectWaterMark), 0u);
+    EXPECT_EQ(Value(Key::rdmWmID), 0u);
+    EXPECT_EQ(Value(Key::rdmWmKind), 1u);
     ListCachePresetValues(ctx_, nullptr, 3);
 }
 
@@ -212,7 +206,7 @@ TEST_F(UserListsTest, QualitySetLoadsItsItemsAndName) {
     EXPECT_EQ(ListLoadQuality(ctx_, 0), 1);
     EXPECT_EQ(Value(14), 300u);
     EXPECT_EQ(Value(12), 2u); // not a quality item
-    EXPECT_EQ(Text(kUserSetName), u"Fine");
+    EXPECT_EQ(Text(Key::wdmUserSetName), u"Fine");
 }
 
 TEST_F(UserListsTest, MissingOrRefusedQualityFileIsRefreshedFromTheSharedFolder) {
