@@ -1,0 +1,69 @@
+// What the fuzz targets over a printer's stored settings share: a machine root of the run
+// with a QK7700 printer "Office", opened, and one settings context of it whose first settings
+// each input starts from; all removed when the run ends.
+#pragma once
+
+#include "common/rules/desc_cache.h"
+#include "common/context/context.h"
+#include "common/settings/context_state.h"
+#include "common/settings/devmode.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "common/settings/process_services.h"
+#include "qorv/machine.h"
+#include "tests/support/paths.h"
+#include "win/windows.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+struct FuzzPrinterWorld {
+    std::string dir;
+    HANDLE printer = nullptr;
+    SettingsContext* ctx = nullptr;
+    SettingsBuffer pristine{};
+
+    // The context is made with contextFlags (CtxCreateEx).
+    FuzzPrinterWorld(const char* target, WORD contextFlags) {
+        std::string error;
+        dir = qorv::MachineMakeTempRoot(&error);
+        if (dir.empty() || !qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
+                                                      "QK7700", u"Office", &error)) {
+            std::fprintf(stderr, "%s fuzz: no printer: %s\n", target, error.c_str());
+            return;
+        }
+        EnvInitLocks();
+        if (!OpenPrinterW(u"Office", &printer, nullptr))
+            return;
+        // Modules stay loaded for the whole run: the fuzzer's counters of an unloaded module
+        // would point nowhere.
+        WCHAR driverDir[MAX_PATH] = {};
+        if (PathGetDriverDirForPrinter(printer, driverDir))
+            LoadLibraryW((std::u16string(driverDir) + u"qorvtse.dll").c_str());
+        ctx = CtxCreateEx(printer, printer, nullptr, contextFlags, kClientUi, 0, nullptr);
+        if (!ctx)
+            return;
+        if (!ctx->devmode) {
+            ctx->devmode = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
+            DmFixPrivateSizes(ctx->devmode);
+        }
+        std::memcpy(&pristine, ctx->devmode, sizeof(SettingsBuffer));
+    }
+    ~FuzzPrinterWorld() {
+        if (ctx) {
+            StoreFreeFontLists(ctx);
+            CtxRelease(ctx, kReleaseFree);
+        }
+        if (printer)
+            ClosePrinter(printer);
+        DescFreeImageCache();
+        EnvFreeLocks();
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+    // Puts the context back to its first settings.
+    void Restart() const { std::memcpy(ctx->devmode, &pristine, sizeof(SettingsBuffer)); }
+};
