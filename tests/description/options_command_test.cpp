@@ -48,6 +48,29 @@ TEST_F(OptionsCommand, ShowsTheStoredValues) {
     EXPECT_EQ(Line(out, "KMD_dmCopies/"), "KMD_dmCopies/Numeric: 7");
 }
 
+// The rules read the paper the selected tray holds: A5, which tray 1 does not hold, sends the
+// job to automatic selection, and the inner finisher cannot staple it.
+TEST_F(OptionsCommand, TheFedPaperDecidesStapling) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    ASSERT_EQ(
+        Host("set " + printer + " KMD_rdmOutputOptionTypeFin1000=1 KMD_dmDefaultSource=DMBIN_TRAY1",
+             &out),
+        0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmFuncSelectStaple/"),
+              "KMD_rdmFuncSelectStaple/Boolean: True *False");
+    out.clear();
+    ASSERT_EQ(Host("set " + printer + " KMD_dmPaperSize=DMPAPER_A5", &out), 0) << out;
+    EXPECT_NE(out.find("resolved: dmDefaultSource = 7 (DMBIN_AUTO)"), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmFuncSelectStaple/"),
+              "KMD_rdmFuncSelectStaple/Boolean [disabled]: True *False");
+}
+
 TEST_F(OptionsCommand, ClearErrors) {
     struct Case {
         const char* args;

@@ -2,8 +2,9 @@
 // them, byte for byte: their sizes and 64-bit FNV-1a hashes were taken from the compiler as it
 // stood before its lookups were indexed, so any change of layout or resolution shows here (the
 // hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4;
-// the descriptions' own edits: the resolution rule tests the check for 0, "does not fit"; and
-// the control ids that AlertAction rows take from the page member lists).
+// the descriptions' own edits: the resolution rule tests the check for 0, "does not fit"; the
+// control ids that AlertAction rows take from the page member lists; the trays' paper direction,
+// the bypass tray's paper and the rules of stapling the fed paper).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,11 +40,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 44760, 0xbeeb6c8ecbb53651ull},
-    {"QK7600ZP.QDF", 1, 40028, 0x809596273b28b0f2ull},
-    {"QK7700ZP.QDF", 7, 96816, 0x28316fe2624d9289ull},
-    {"QK7600ZP.QDF", 7, 80924, 0x13f5c2b8b54182f8ull},
-    {"QK7700ZP.QDF", 100, 903684, 0x4b7e932477a9dd2dull},
+    {"QK7700ZP.QDF", 1, 46136, 0x3ba6dce722a5292bull},
+    {"QK7600ZP.QDF", 1, 41064, 0xed45407ce365d40aull},
+    {"QK7700ZP.QDF", 7, 103568, 0xa37d3ff70bcd81e0ull},
+    {"QK7600ZP.QDF", 7, 85728, 0x12e7c9cebfff5091ull},
+    {"QK7700ZP.QDF", 100, 993764, 0x45b1575663ec5d39ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

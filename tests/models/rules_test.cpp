@@ -1,9 +1,11 @@
-// The rules of the QK7700 description as the constraint engine runs them: what the installed
+// The rules of both model descriptions as the constraint engine runs them: what the installed
 // options exclude, what the paper and media disable, which alert a change raises first, and
 // what the transacts change.
 #include <fstream>
 #include <iterator>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/paths.h"
@@ -24,6 +26,37 @@ struct Setting {
 
 enum class Ask { Excluded, Disabled };
 
+// The page's paper and tray 1's, fed from tray 1, then the further settings.
+std::vector<Setting> FedFromTray1(const char* tray, const char* paper,
+                                  std::vector<Setting> more = {}) {
+    std::vector<Setting> settings = {{"KMD_rdmOutPaperSize", "DMPAPER_SAME_AS_INPUT"},
+                                     {"KMD_dmDefaultSource", "DMBIN_TRAY1"},
+                                     {"KMD_rdmTray1Paper", tray},
+                                     {"KMD_dmPaperSize", paper}};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settings;
+}
+
+// As FedFromTray1, from another source whose paper key is given.
+std::vector<Setting> FedFrom(const char* source, const char* trayKey, const char* tray,
+                             const char* paper, std::vector<Setting> more = {}) {
+    std::vector<Setting> settings = FedFromTray1(tray, paper, std::move(more));
+    settings[1].value = source;
+    settings[2].key = trayKey;
+    return settings;
+}
+
+// A4 portrait from tray 1 stapled top left by the inner finisher; the tray holds the paper as
+// loaded (turned "0") or turned a quarter ("1").
+std::vector<Setting> TopLeftOfA4ForTheInnerFinisher(const char* turned) {
+    return FedFromTray1("DMPAPER_A4", "DMPAPER_A4",
+                        {{"KMD_dmOrientation", "DMORIENT_PORTRAIT"},
+                         {"KMD_rdmOutputOptionTypeFin1000", "1"},
+                         {"KMD_rdmTrayOrient0", turned},
+                         {"KMD_rdmFuncSelectStaple", "1"},
+                         {"KMD_rdmStapleType", "RDMSTAPLE_TOP_LEFT"}});
+}
+
 struct OptionCase {
     const char* what;
     std::vector<Setting> settings;
@@ -33,11 +66,26 @@ struct OptionCase {
     int expected;
 };
 
-class QK7700Rules : public EvalWorld {
+struct AlertCase {
+    const char* what;
+    std::vector<Setting> settings;
+    const char* key;
+    const char* message; // null: none
+};
+
+struct TransactCase {
+    const char* what;
+    std::vector<Setting> settings;
+    const char* key;
+    const char* page; // the page the run stops at; null: it completes
+    std::vector<Setting> after;
+};
+
+class ModelRulesWorld : public EvalWorld {
   protected:
-    void SetUp() override {
+    void UseModel(const char* file) {
         EvalWorld::SetUp();
-        Use(ModelText("QK7700ZP.QDF"));
+        Use(ModelText(file));
     }
 
     // Clears every setting, then applies the case's.
@@ -72,8 +120,53 @@ class QK7700Rules : public EvalWorld {
         return id;
     }
 
+    template <size_t N> void CheckOptions(const OptionCase (&cases)[N]) {
+        for (const OptionCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Start(c.settings);
+            unsigned option = c.option ? Value(c.option) : 0;
+            int got = c.ask == Ask::Excluded
+                          ? CondIsOptionExcludedBySymbol(Symbol(c.key), option, ctx)
+                          : CondIsOptionDisabledBySymbol(Symbol(c.key), option, ctx);
+            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(StackTop(), 0);
+        }
+    }
+    template <size_t N> void CheckAlerts(const AlertCase (&cases)[N]) {
+        for (const AlertCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Start(c.settings);
+            EXPECT_EQ(CondFindAlert(Node(c.key), ctx), c.message ? Message(c.message) : 0);
+            EXPECT_EQ(StackTop(), 0);
+        }
+    }
+    template <size_t N> void CheckTransacts(const TransactCase (&cases)[N]) {
+        for (const TransactCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Start(c.settings);
+            EXPECT_EQ(CondRunItemTransact(Node(c.key), ctx), c.page ? Page(c.page) : 0);
+            for (const Setting& s : c.after) {
+                std::string value = s.value;
+                uint64_t expected =
+                    value[0] >= '0' && value[0] <= '9' ? std::stoull(value) : Value(s.value);
+                EXPECT_EQ(Option(s.key), expected) << s.key;
+            }
+            EXPECT_EQ(StackTop(), 0);
+        }
+    }
+
   private:
     std::vector<std::string> texts_;
+};
+
+class QK7700Rules : public ModelRulesWorld {
+  protected:
+    void SetUp() override { UseModel("QK7700ZP.QDF"); }
+};
+
+class QK7600Rules : public ModelRulesWorld {
+  protected:
+    void SetUp() override { UseModel("QK7600ZP.QDF"); }
 };
 
 TEST_F(QK7700Rules, OptionsExcludedAndDisabled) {
@@ -166,6 +259,19 @@ TEST_F(QK7700Rules, OptionsExcludedAndDisabled) {
          "KMD_rdmOutPaperSize",
          nullptr,
          0},
+        {"stapling is greyed for A5, which the inner finisher cannot staple",
+         FedFromTray1("DMPAPER_A5", "DMPAPER_A5", {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 1},
+        {"stapling A4 from tray 1",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_A4", {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 0},
+        {"stapling is greyed while the selected tray holds another paper",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_B5", {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 1},
+        {"the booklet finisher staples A4 that tray 1 feeds turned a quarter",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_A4",
+                      {{"KMD_rdmOutputOptionTypeFin2000", "1"}, {"KMD_rdmTrayOrient0", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 0},
         {"held jobs need the hard disk",
          {},
          Ask::Excluded,
@@ -173,25 +279,11 @@ TEST_F(QK7700Rules, OptionsExcludedAndDisabled) {
          "IDS_PRINTTYPE_HOLD",
          1},
     };
-    for (const OptionCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Start(c.settings);
-        unsigned option = c.option ? Value(c.option) : 0;
-        int got = c.ask == Ask::Excluded ? CondIsOptionExcludedBySymbol(Symbol(c.key), option, ctx)
-                                         : CondIsOptionDisabledBySymbol(Symbol(c.key), option, ctx);
-        EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(StackTop(), 0);
-    }
+    CheckOptions(cases);
 }
 
 TEST_F(QK7700Rules, FirstAlertThatHolds) {
-    struct Case {
-        const char* what;
-        std::vector<Setting> settings;
-        const char* key;
-        const char* message; // null: none
-    };
-    const Case cases[] = {
+    const AlertCase cases[] = {
         {"duplex and an envelope",
          {{"KMD_rdmFuncSelectDuplex", "1"}, {"KMD_dmPaperSize", "DMPAPER_ENV_DL"}},
          "KMD_dmPaperSize",
@@ -234,6 +326,17 @@ TEST_F(QK7700Rules, FirstAlertThatHolds) {
          {{"KMD_dmDefaultSource", "DMBIN_MANUAL"}, {"KMD_rdmMediaType", "DMMEDIA_TRANSPARENCY"}},
          "KMD_rdmMediaType",
          nullptr},
+        {"top left of A4 loaded turned a quarter: the corner does not reach the stapler",
+         TopLeftOfA4ForTheInnerFinisher("1"), "KMD_rdmStapleType", "KMD_StaplePunchOnMessage"},
+        {"top left of A4 loaded as usual", TopLeftOfA4ForTheInnerFinisher("0"), "KMD_rdmStapleType",
+         nullptr},
+        {"saddle stitch of A4 with the booklet finisher",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_A4",
+                      {{"KMD_dmOrientation", "DMORIENT_PORTRAIT"},
+                       {"KMD_rdmOutputOptionTypeFin2000", "1"},
+                       {"KMD_rdmFuncSelectStaple", "1"},
+                       {"KMD_rdmStapleType", "RDMSTAPLE_SADDLE"}}),
+         "KMD_rdmStapleType", nullptr},
         {"1200 dpi on A4 fits the page memory",
          {{"KMD_rdmOutPaperSize", "DMPAPER_SAME_AS_INPUT"},
           {"KMD_dmPaperSize", "DMPAPER_A4"},
@@ -254,23 +357,11 @@ TEST_F(QK7700Rules, FirstAlertThatHolds) {
          "KMD_rdmDstResolutionBoth",
          "KMD_ResolutionSizeOverMessage"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Start(c.settings);
-        EXPECT_EQ(CondFindAlert(Node(c.key), ctx), c.message ? Message(c.message) : 0);
-        EXPECT_EQ(StackTop(), 0);
-    }
+    CheckAlerts(cases);
 }
 
 TEST_F(QK7700Rules, TransactsChangeSettings) {
-    struct Case {
-        const char* what;
-        std::vector<Setting> settings;
-        const char* key;
-        const char* page; // the page the run stops at; null: it completes
-        std::vector<Setting> after;
-    };
-    const Case cases[] = {
+    const TransactCase cases[] = {
         {"an envelope turns duplex and stapling off and sends the job to the standard bin",
          {{"KMD_rdmFuncSelectDuplex", "1"},
           {"KMD_dmDuplex", "DMDUP_VERTICAL"},
@@ -298,24 +389,95 @@ TEST_F(QK7700Rules, TransactsChangeSettings) {
          "KMD_rdmPrnMethod",
          "KMD_IDD_DIALOG_PRINTTYPE",
          {{"KMD_rdmPrnMethod", "IDS_PRINTTYPE_SECURITY"}}},
+        {"a paper tray 1 does not hold sends the job to automatic selection",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_LETTER"),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_AUTO"}}},
+        {"a paper tray 1 holds keeps it",
+         FedFromTray1("DMPAPER_LETTER", "DMPAPER_LETTER"),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_TRAY1"}}},
+        {"A5 turns stapling off when only the inner finisher is there",
+         FedFromTray1("DMPAPER_A5", "DMPAPER_A5",
+                      {{"KMD_rdmOutputOptionTypeFin1000", "1"}, {"KMD_rdmFuncSelectStaple", "1"}}),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_rdmFuncSelectStaple", "0"}}},
+        {"A5 keeps stapling on with the booklet finisher",
+         FedFromTray1("DMPAPER_A5", "DMPAPER_A5",
+                      {{"KMD_rdmOutputOptionTypeFin2000", "1"}, {"KMD_rdmFuncSelectStaple", "1"}}),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_rdmFuncSelectStaple", "1"}}},
+        {"a paper tray 2 does not hold",
+         FedFrom("DMBIN_TRAY2", "KMD_rdmTray2Paper", "DMPAPER_A4", "DMPAPER_LETTER"),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_AUTO"}}},
+        {"a paper the large-capacity tray holds",
+         FedFrom("DMBIN_LCT", "KMD_rdmTray26PaperLCT1", "DMPAPER_A4", "DMPAPER_A4",
+                 {{"KMD_rdmSourceOptionTypeLCT1", "1"}}),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_LCT"}}},
+        {"a paper the large-capacity tray does not hold",
+         FedFrom("DMBIN_LCT", "KMD_rdmTray26PaperLCT1", "DMPAPER_A4", "DMPAPER_B5",
+                 {{"KMD_rdmSourceOptionTypeLCT1", "1"}}),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_AUTO"}}},
         {"transparencies move to the bypass",
          {{"KMD_dmDefaultSource", "DMBIN_TRAY1"}, {"KMD_rdmMediaType", "DMMEDIA_TRANSPARENCY"}},
          "KMD_rdmMediaType",
          nullptr,
          {{"KMD_dmDefaultSource", "DMBIN_MANUAL"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Start(c.settings);
-        EXPECT_EQ(CondRunItemTransact(Node(c.key), ctx), c.page ? Page(c.page) : 0);
-        for (const Setting& s : c.after) {
-            std::string value = s.value;
-            uint64_t expected =
-                value[0] >= '0' && value[0] <= '9' ? std::stoull(value) : Value(s.value);
-            EXPECT_EQ(Option(s.key), expected) << s.key;
-        }
-        EXPECT_EQ(StackTop(), 0);
-    }
+    CheckTransacts(cases);
+}
+
+// The QK7600 has the inner finisher only, and no large-capacity tray.
+TEST_F(QK7600Rules, TheFedPaperDecidesStapling) {
+    const OptionCase options[] = {
+        {"stapling A4 from tray 1",
+         FedFromTray1("DMPAPER_A4", "DMPAPER_A4", {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 0},
+        {"stapling is greyed for A5",
+         FedFromTray1("DMPAPER_A5", "DMPAPER_A5", {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 1},
+        {"stapling is greyed while tray 4 holds another paper",
+         FedFrom("DMBIN_TRAY4", "KMD_rdmTray4Paper", "DMPAPER_A3", "DMPAPER_A4",
+                 {{"KMD_rdmOutputOptionTypeFin1000", "1"}}),
+         Ask::Disabled, "KMD_rdmFuncSelectStaple", nullptr, 1},
+    };
+    CheckOptions(options);
+    const AlertCase alerts[] = {
+        {"top left of A4 loaded turned a quarter", TopLeftOfA4ForTheInnerFinisher("1"),
+         "KMD_rdmStapleType", "KMD_StaplePunchOnMessage"},
+        {"top left of A4 loaded as usual", TopLeftOfA4ForTheInnerFinisher("0"), "KMD_rdmStapleType",
+         nullptr},
+    };
+    CheckAlerts(alerts);
+    const TransactCase transacts[] = {
+        {"a paper tray 3 does not hold sends the job to automatic selection",
+         FedFrom("DMBIN_TRAY3", "KMD_rdmTray3Paper", "DMPAPER_A4", "DMPAPER_LETTER"),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_AUTO"}}},
+        {"a paper tray 3 holds keeps it",
+         FedFrom("DMBIN_TRAY3", "KMD_rdmTray3Paper", "DMPAPER_LETTER", "DMPAPER_LETTER"),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_dmDefaultSource", "DMBIN_TRAY3"}}},
+        {"A5 turns stapling off",
+         FedFromTray1("DMPAPER_A5", "DMPAPER_A5",
+                      {{"KMD_rdmOutputOptionTypeFin1000", "1"}, {"KMD_rdmFuncSelectStaple", "1"}}),
+         "KMD_dmPaperSize",
+         nullptr,
+         {{"KMD_rdmFuncSelectStaple", "0"}}},
+    };
+    CheckTransacts(transacts);
 }
 
 } // namespace
