@@ -3,6 +3,7 @@
 // descriptions compiled for each test.
 #include "tests/support/eval_fixture.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/units.h"
 
@@ -365,22 +366,29 @@ TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
 
 // Collation is offered while a sort type is available; otherwise the caller's request is
 // dropped and DM_COLLATE cleared.
+// Collation needs a sort type the device offers: a hard disk, or 320, 384 or 512 MB of memory.
 TEST_F(Validate, CollateFollowsTheAvailableSortTypes) {
     SettingsBuffer* built = UseBuiltDefault();
     ASSERT_NE(built, nullptr);
-    for (int copies : {950, 1}) {
-        SCOPED_TRACE(copies);
-        Put(12, copies);
+    struct Case {
+        int disk;
+        int memory;
+        bool available;
+    };
+    for (const Case& c : {Case{0, 1024, false}, Case{1, 1024, true}, Case{0, 384, true},
+                          Case{0, 256, false}}) {
+        SCOPED_TRACE(testing::Message() << "disk " << c.disk << " memory " << c.memory);
+        Put(Key::rdmOutputOptionTypeHDD, c.disk);
+        Put(Key::rdmPrinterMemory, c.memory);
         std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
         std::memcpy(incoming.data(), &built->devmode, incoming.size());
         auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
         w.dmFields = DM_COLLATE;
         w.dmCollate = 1;
         ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
-        const bool available = copies == 1;
-        EXPECT_EQ(DmIsCollateAvailable(ctx), available);
-        EXPECT_EQ(built->devmode.pub.dmCollate, available ? 1 : 0);
-        EXPECT_EQ((built->devmode.pub.dmFields & DM_COLLATE) != 0, available);
+        EXPECT_EQ(DmIsCollateAvailable(ctx), c.available);
+        EXPECT_EQ(built->devmode.pub.dmCollate, c.available ? 1 : 0);
+        EXPECT_EQ((built->devmode.pub.dmFields & DM_COLLATE) != 0, c.available);
     }
 }
 
