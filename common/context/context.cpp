@@ -15,7 +15,7 @@
 #include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/base/wide_path.h"
-#include "common/settings/module_seam.h"
+#include "common/modules/modules.h"
 #include "win/windows.h"
 
 #include <atomic>
@@ -377,6 +377,8 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         FreeContext(ctx, false);
         return nullptr;
     }
+    // Every context carries the engine modules, whichever deliverable or tool made it.
+    ExtPlugModules();
     CtxInitModules(ctx);
 
     if (w->clientLevel <= 3) {

@@ -2,6 +2,7 @@
 
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
+#include "common/modules/modules.h"
 #include "common/settings/process_services.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
@@ -18,6 +19,7 @@ BOOL CoreProcessAttach(HINSTANCE module) {
     EnvInitLocks();
     // The item store takes the texts of user-interface strings from the resource library.
     ItemSetResourceStringLoader(ResLoadLiveString);
+    ExtPlugModules();
     return TRUE;
 }
 

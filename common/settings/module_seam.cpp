@@ -26,6 +26,11 @@ int CtxNotifyModules(SettingsContext* ctx, unsigned event, void* data) {
     return seam && seam->notify ? seam->notify(ctx, event, data) : 0;
 }
 
+int CtxBroadcastModules(SettingsContext* ctx, unsigned code) {
+    const ModuleSeam* seam = plugged.load();
+    return seam && seam->broadcast ? seam->broadcast(ctx, code & 0xFFFF) : 0;
+}
+
 int32_t CtxModuleConditionKey(SettingsContext* ctx, unsigned key) {
     const ModuleSeam* seam = plugged.load();
     return seam && seam->conditionKey ? seam->conditionKey(ctx, key) : 0;

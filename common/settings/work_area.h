@@ -103,6 +103,11 @@ struct WorkAreaMembers {
     // (null at creation, never cleared: they point into this context's own item table).
     SettingItem* condGetterSlots[kCondGetterSlots];
     int32_t condResolutionCheck; // set while key 835 runs the resolution check
+    // Colour-matching profiles: scratch text of a profile value, and the selections a delete
+    // remembered (keys 133, 961, 962, 963) with their mask (bits 0x1, 0x2, 0x4, 0x8).
+    WCHAR cmmText[kPathChars];
+    BYTE cmmSelection[4];
+    BYTE cmmSelectionMask;
 };
 
 // The members above, then the space that the user-interface layers keep per context.

@@ -687,7 +687,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     DmApplyUserPrintMacro(context);
     CtxNotifyModules(context, kModEventCmmRevalidate, nullptr);
     CtxNotifyModules(context, kModEventChapterHook, nullptr);
-    CtxNotifyModules(context, kModBroadcastMerged, nullptr);
+    CtxBroadcastModules(context, kModBroadcastMerged);
     // 4. The automatic fit of a user size needs static feature bit 4, which this build lacks.
     // 5. Resolution keys from the print quality.
     if (!(flags & kDmMergeSettingsFile)) {

@@ -158,6 +158,9 @@ int SetFileIsWritableKey(unsigned id);
 // ---- User setting lists.
 const WCHAR* ListGetSection(SettingsContext* ctx);
 int ListGetPresetCount(SettingsContext* ctx);
+// The settings file a list key of the list section names (kPathChars), canonical and inside
+// the folders the driver may read (or, with `forWrite`, write); 0 and empty otherwise.
+int ListReadEntryPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, int forWrite);
 void ListFormatPresetKey(WCHAR* buffer, int n, int part); // 32 characters
 void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey);
 void ListApplyPresetByIndex(SettingsContext* ctx, int n);

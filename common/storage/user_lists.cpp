@@ -91,6 +91,10 @@ void setTextKey(SettingsContext* ctx, unsigned id, const WCHAR* text) {
 
 } // namespace
 
+int ListReadEntryPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, int forWrite) {
+    return readListPath(ctx, key, path, nullptr, forWrite ? ListUse::Write : ListUse::Read) ? 1 : 0;
+}
+
 const WCHAR* ListGetSection(SettingsContext* ctx) {
     const PRINTER_INFO_2W* info = ctx->work->printerInfo;
     if (info && info->pPrinterName && info->pPrinterName[0])

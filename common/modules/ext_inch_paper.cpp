@@ -1,0 +1,110 @@
+// Engine half of module 3: the custom paper size in whole hundredths of an inch (keys 594 and
+// 595) beside the size in dots, moved between the size controls, the device mode and the keys.
+#include "common/modules/modules.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "common/settings/units.h"
+
+namespace {
+
+bool between(unsigned control, unsigned first, unsigned last) {
+    return control >= first && control <= last;
+}
+
+// The inch key a size control shows (2682-2684 length, 2689-2691 width); 0 for others.
+unsigned shownKey(const GroupMember* member) {
+    if (!member)
+        return 0;
+    if (between(member->controlId, 2682, 2684))
+        return Key::rdmPaperINCHLength;
+    if (between(member->controlId, 2689, 2691))
+        return Key::rdmPaperINCHWidth;
+    return 0;
+}
+
+// The inch key a further size control writes (2685-2687 length, 2692-2694 width).
+unsigned writtenKey(const GroupMember* member) {
+    if (!member)
+        return 0;
+    if (between(member->controlId, 2685, 2687))
+        return Key::rdmPaperINCHLength;
+    if (between(member->controlId, 2692, 2694))
+        return Key::rdmPaperINCHWidth;
+    return 0;
+}
+
+bool inchMode(SettingsContext* ctx) {
+    return ItemIsInchCustomPaper(ctx) && ItemGetValue(ctx, Key::wdmInputFreeSizeType, nullptr) == 1;
+}
+
+constexpr uint16_t kFlaggedControls[] = {2220, 2224, 2392, 2394, 2398, 2400,
+                                         2682, 2683, 2684, 2689, 2690, 2691};
+
+} // namespace
+
+int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
+    switch (event) {
+    case kModEventInchValue:
+    case kModEventInchShown:
+        if (auto* e = static_cast<ModMemberValueEvent*>(data); e && inchMode(ctx))
+            if (const unsigned key = shownKey(e->member))
+                e->value = static_cast<int64_t>(ItemGetValue(ctx, key, nullptr));
+        return 1;
+    case kModEventInchSet:
+        if (auto* e = static_cast<ModMemberValueEvent*>(data); e && inchMode(ctx))
+            if (const unsigned key = shownKey(e->member))
+                ItemSetValue(ctx, key, static_cast<uint64_t>(e->value));
+        return 1;
+    case kModEventInchFromDots:
+    case kModEventInchFromDotsToo:
+        if (auto* e = static_cast<ModMemberValueEvent*>(data); e && inchMode(ctx))
+            if (const unsigned key = shownKey(e->member))
+                ItemSetValue(ctx, key, ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(e->value)));
+        return 1;
+    case kModEventInchOther:
+        if (auto* e = static_cast<ModMemberValueEvent*>(data); e && inchMode(ctx))
+            if (const unsigned key = writtenKey(e->member))
+                ItemSetValue(ctx, key, static_cast<uint64_t>(e->value));
+        return 1;
+    case kModEventPaperTaken:
+        if (data && inchMode(ctx)) {
+            const auto* dm = static_cast<const DEVMODEW*>(data);
+            ItemSetValue(ctx, Key::rdmPaperINCHLength,
+                         ItemMmToInch(static_cast<DWORD>(dm->dmPaperLength)));
+            ItemSetValue(ctx, Key::rdmPaperINCHWidth,
+                         ItemMmToInch(static_cast<DWORD>(dm->dmPaperWidth)));
+        }
+        return 1;
+    case kModEventPaperToPublic:
+        if (auto* e = static_cast<ModPaperEvent*>(data); e && e->devmode && inchMode(ctx)) {
+            auto* dm = static_cast<DEVMODEW*>(e->devmode);
+            const auto length = ItemGetValue(ctx, Key::rdmPaperINCHLength, nullptr);
+            const auto width = ItemGetValue(ctx, Key::rdmPaperINCHWidth, nullptr);
+            dm->dmPaperLength = static_cast<SHORT>(ItemInchToMm(static_cast<DWORD>(length)));
+            dm->dmPaperWidth = static_cast<SHORT>(ItemInchToMm(static_cast<DWORD>(width)));
+            e->handled = 1;
+        }
+        return 1;
+    case kModEventSizeLimits:
+        if (auto* e = static_cast<ModLimitsEvent*>(data); e) {
+            DWORD maximum = 0, minimum = 0;
+            if (ExtGetFreeSizeControlLimits(ctx, e->member, &maximum, &minimum)) {
+                e->maximum = maximum;
+                e->minimum = minimum;
+                e->valid = 1;
+            }
+        }
+        return 1;
+    case kModEventSizeControl:
+        if (auto* e = static_cast<ModMemberFlagEvent*>(data); e && e->member)
+            for (uint16_t control : kFlaggedControls)
+                if (e->member->controlId == control)
+                    e->flag = 1;
+        return 1;
+    default:
+        return 0;
+    }
+}

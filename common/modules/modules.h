@@ -1,0 +1,123 @@
+// The settings extension modules: the table of the ten modules in calling order, each
+// context's private copy of it, and the engine halves of the modules (favourite settings,
+// watermark stamps, colour-matching profiles, custom size in inches, chapter pages, one-click
+// list, font substitution, summary, settings lock, job settings). The core reaches them only
+// through the seam of settings/module_seam.h, which ExtPlugModules fills.
+#pragma once
+
+#include "common/settings/module_seam.h"
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+
+struct ExtensionModule {
+    int64_t privateSize; // bytes of private data per context; 0 none
+    void* privateData;   // null in the static table
+    int (*onBroadcast)(SettingsContext* ctx, unsigned code, void* privateData);
+    int (*onDialogMessage)(SettingsContext* ctx, void* message, void* privateData);
+    int (*onNotify)(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+};
+
+struct ExtensionModuleList {
+    ExtensionModule* records;
+    int32_t count;
+};
+
+constexpr int kModuleCount = 10;
+
+// The static table of the engine build; `count` gets 10.
+const ExtensionModule* ExtGetModuleTable(int* count);
+// Plugs the engine modules into the core's seam.
+void ExtPlugModules();
+
+// The value of a condition-hook key (1260-1419): the colour-matching keys 1292-1307 and the
+// job-settings keys 1404-1419 answer, every other key is 0.
+int32_t ExtEvalConditionKey(SettingsContext* ctx, unsigned key);
+
+// ---- Handlers of the engine halves.
+int ExtBroadcastIgnored(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtNotifyIgnored(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtEmptyModuleNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtDialogMessageIgnored(SettingsContext* ctx, void* message, void* privateData);
+
+int ExtWatermarkBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtCmmBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtInchPaperBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtSpecialPageBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtMediaFlagNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtLockBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtLockNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+int ExtSeparationBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ExtMiscNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+
+// ---- Colour-matching profiles (module 2).
+GroupMember* ExtCmmModeControl(SettingsContext* ctx);
+GroupMember* ExtCmmPathControl(SettingsContext* ctx);
+GroupMember* ExtCmmSelectorControl(SettingsContext* ctx);
+int ExtCmmGetCount(SettingsContext* ctx);
+int ExtCmmGetDefault(SettingsContext* ctx);
+int ExtCmmGetMax(SettingsContext* ctx);
+void ExtCmmSetCount(SettingsContext* ctx, int count);
+void ExtCmmSectionName(SettingsContext* ctx, WCHAR* buffer, int n); // 64 characters
+void ExtCmmLoadProfile(SettingsContext* ctx, int n);
+void ExtCmmApplyProfile(SettingsContext* ctx, int n);
+void ExtCmmStoreProfile(SettingsContext* ctx, int n);
+int ExtCmmDeleteProfile(SettingsContext* ctx, int n);
+int ExtCmmProfileOfValue(SettingsContext* ctx, int64_t value);
+int ExtCmmProfileOfKey(SettingsContext* ctx, unsigned key);
+int ExtCmmSelectedProfile(SettingsContext* ctx);
+void ExtCmmRememberSelection(SettingsContext* ctx);
+void ExtCmmRevalidate(SettingsContext* ctx);
+void ExtCmmRestoreSelection(SettingsContext* ctx, OptionGroup* group);
+void ExtCmmForgetSelection(SettingsContext* ctx, OptionGroup* group);
+int ExtCmmCheckProfileFile(const WCHAR* path);
+int32_t ExtCmmCondition(SettingsContext* ctx, unsigned key);
+
+// ---- Chapter pages and special-page media (module 4).
+#pragma pack(push, 1)
+struct ChapterEntry {
+    int16_t page; // 0 marks an empty entry and ends the list
+    int16_t tray;
+    uint8_t kind; // 0 chapter page from a tray, 3 page range
+    uint8_t print;
+    WCHAR range[16];
+};
+#pragma pack(pop)
+static_assert(sizeof(ChapterEntry) == 38);
+
+ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n);
+int ExtLoadChapterList(SettingsContext* ctx, const WCHAR* file, DWORD flags);
+int ExtSaveChapterList(SettingsContext* ctx, const WCHAR* file);
+// Inserts entries for `pages` (ended by 0) with `ranges` (16 characters each, or null); 0 done,
+// 1 refused with the table unchanged.
+int ExtStoreChapterEntry(SettingsContext* ctx, int group, const int32_t* pages,
+                         const WCHAR (*ranges)[16]);
+int ExtDeleteChapterEntry(SettingsContext* ctx, int n);
+int ExtClearChapterList(SettingsContext* ctx);
+int ExtChapterListsDiffer(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
+int ExtChapterTrayIndex(SettingsContext* ctx, int tray);
+int ExtTrayIndexOfSource(int source);
+int ExtIsChapterKey(SettingsContext* ctx, const SettingItem* item);
+int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind);
+void ExtRevalidateChapterEntries(SettingsContext* ctx);
+int ExtLoadChapterSettingsOnce(SettingsContext* ctx);
+void ExtSyncSpecialPageMedia(SettingsContext* ctx, unsigned key);
+void ExtFreeChapterTable(SettingsContext* ctx);
+
+// ---- Settings lock (module 8) and job settings (module 9).
+void ExtCopyLockInfoKeys(SettingsContext* ctx);
+void ExtApplyLockedValues(SettingsContext* ctx);
+void ExtApplyLockedResolution(SettingsContext* ctx);
+// One key over the favourite-settings files (answers 1) or the user quality files (answers 0
+// when the resolution code is missing from a file, which stops the walk; else 1).
+int ExtApplyLockToPresets(SettingsContext* ctx, unsigned key, unsigned lockBit, int count);
+int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, int count);
+int ExtResetPartnerKey(SettingsContext* ctx, unsigned code);
+void ExtSetSeparationCycle(SettingsContext* ctx);
+int ExtCopiesBelowCycle(SettingsContext* ctx);
+int32_t ExtSeparationCondition(SettingsContext* ctx, unsigned key);
