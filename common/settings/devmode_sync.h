@@ -193,19 +193,6 @@ void DmInitHeaderTexts(SettingsContext* context);
 
 // ---- Paper geometry.
 
-// The printable area of a paper option at the current resolution and orientation, in dots.
-struct DmPaperArea {
-    LONG left, top, right, bottom;
-    LONG paperWidth, paperHeight;
-};
-// 1 with the area of paper option `option`, 0 when the description has none.
-int DmFindPaperArea(SettingsContext* context, unsigned option, DmPaperArea* area);
-// The size of the current (key 0) or given key's paper option in tenths of a millimetre for
-// the current orientation; 0 when the paper is not described.
-int DmDescPaperSize(SettingsContext* context, unsigned key, LONG* width, LONG* length);
-// The paper of that size (tolerance 17 when `tolerance`); 0 when none.
-WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int tolerance);
-
 void DmSyncResolutionFromQuality(SettingsBuffer* buffer, SettingsContext* context);
 void DmSyncResolutionFromKey(SettingsBuffer* buffer, SettingsContext* context);
 void DmSetSrcPaperFromDimensions(SettingsBuffer* buffer, SettingsContext* context);

@@ -16,6 +16,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/paper_queries.h"
 #include "common/storage/settings_file.h"
 #include "common/settings/module_seam.h"
 
@@ -97,11 +98,10 @@ void FallBack(SettingsContext* ctx, unsigned key, SHORT* field) {
 }
 
 void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
-    LONG width = 0;
-    LONG length = 0;
-    if (DmDescPaperSize(ctx, kDmKeyPaperSize, &width, &length)) {
-        c.dmPaperWidth = static_cast<SHORT>(width);
-        c.dmPaperLength = static_cast<SHORT>(length);
+    DescPaperDims size{};
+    if (DescGetPaperSize(ctx, &size, kDmKeyPaperSize)) {
+        c.dmPaperWidth = static_cast<SHORT>(size.width);
+        c.dmPaperLength = static_cast<SHORT>(size.height);
     }
 }
 

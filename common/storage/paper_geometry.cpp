@@ -11,6 +11,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
+#include "common/storage/paper_queries.h"
 #include "common/storage/settings_file.h"
 #include "common/settings/module_seam.h"
 #include "win/windows.h"
@@ -29,11 +30,23 @@ uint64_t Get(SettingsContext* ctx, unsigned key) {
 void Set(SettingsContext* ctx, unsigned key, int64_t value) {
     ItemSetValue(ctx, key, static_cast<uint64_t>(value));
 }
-LONG Option(SettingsContext* ctx, unsigned key) {
-    return static_cast<LONG>(ItemGetOptionById(ctx, key, nullptr));
-}
 bool Landscape(SettingsContext* ctx) {
     return static_cast<SHORT>(Get(ctx, kDmKeyOrientation)) == 2;
+}
+
+// The printable area of a paper option and the paper's size, in dots.
+struct DmPaperArea {
+    LONG left, top, right, bottom;
+    LONG paperWidth, paperHeight;
+};
+bool FindArea(SettingsContext* ctx, unsigned option, DmPaperArea* area) {
+    DescPaperRect rect{};
+    DescPaperDims paper{};
+    if (!DescGetPaperArea(ctx, &rect, &paper, option)) {
+        return false;
+    }
+    *area = {rect.left, rect.top, rect.right, rect.bottom, paper.width, paper.height};
+    return true;
 }
 
 // The paper item of the description and the option node of a paper option value.
@@ -63,14 +76,6 @@ bool PaperSizeOfOption(SettingsContext* ctx, uint64_t option, LONG* width, LONG*
         std::swap(*width, *length);
     }
     return true;
-}
-
-bool RowConditionHolds(SettingsContext* ctx, const PaperAreaEntry* row) {
-    if (row->conditionSymbol == 0) {
-        return true;
-    }
-    SettingItem* item = ItemFindBySymbol(ctx, row->conditionSymbol);
-    return item != nullptr && ItemGetOption(ctx, item) == row->conditionValue;
 }
 
 // The custom-size row of a paper (loaded and refreshed from the user-size keys); -1 for a
@@ -133,7 +138,7 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
     const uint64_t option = item ? ItemMapToOption(ctx, item, static_cast<uint64_t>(paper))
                                  : static_cast<uint64_t>(paper);
     DmPaperArea area{};
-    const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
+    const bool found = FindArea(ctx, static_cast<unsigned>(option), &area);
     Set(ctx, kDmKeyFreeShortOver, 0);
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
@@ -189,50 +194,15 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
     pub.dmFields |= DM_PAPERSIZE;
 }
 
-// Width and length of the output paper in tenths of a millimetre; false when unknown.
-bool OutputPaperSize(SettingsContext* ctx, LONG* width, LONG* length) {
-    const LONG out = static_cast<SHORT>(Get(ctx, kDmKeyOutPaperSize));
-    const LONG paper =
-        DmIsSameSizeOutput(out) ? static_cast<SHORT>(Get(ctx, kDmKeyPaperSize)) : out;
-    if (DmIsUserPaperId(paper)) {
-        if (DmIsSameSizeOutput(out)) {
-            *width = static_cast<SHORT>(Get(ctx, kDmKeyPaperWidth));
-            *length = static_cast<SHORT>(Get(ctx, kDmKeyPaperLength));
-            return true;
-        }
-        const int row = CustomRow(ctx, paper);
-        if (row < 0) {
-            return false;
-        }
-        *width = TenthsMm(ctx->work->freeSizes[row].width);
-        *length = TenthsMm(ctx->work->freeSizes[row].length);
-        return true;
-    }
-    SettingItem* item = ItemFind(ctx, kDmKeyPaperSize);
-    const DescPaperOption* option =
-        item ? FindPaperOption(ctx, ItemMapToOption(ctx, item, static_cast<uint64_t>(paper)))
-             : nullptr;
-    if (option == nullptr) {
-        return false;
-    }
-    *width = option->width;
-    *length = option->height;
-    if (Landscape(ctx)) {
-        std::swap(*width, *length);
-    }
-    return true;
-}
-
 void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuffer* buffer,
                      bool swap) {
     if (ctx == nullptr || buffer == nullptr) {
         return;
     }
-    LONG outWidth = 0;
-    LONG outLength = 0;
-    if (OutputPaperSize(ctx, &outWidth, &outLength)) {
-        Set(ctx, kDmKeyDstPaperLengthMm, outLength);
-        Set(ctx, kDmKeyDstPaperWidthMm, outWidth);
+    DescPaperDims out{};
+    if (DescGetOutputPaperSize(ctx, &out)) {
+        Set(ctx, kDmKeyDstPaperLengthMm, out.height);
+        Set(ctx, kDmKeyDstPaperWidthMm, out.width);
     }
     const LONG source = static_cast<SHORT>(Get(ctx, kDmKeyPaperSize));
     if (DmIsSameSizeOutput(paper)) {
@@ -251,7 +221,7 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     const uint64_t option = mapper ? ItemMapToOption(ctx, mapper, static_cast<uint64_t>(paper))
                                    : static_cast<uint64_t>(paper);
     DmPaperArea area{};
-    const bool found = DmFindPaperArea(ctx, static_cast<unsigned>(option), &area) != 0;
+    const bool found = FindArea(ctx, static_cast<unsigned>(option), &area);
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
         const LONG rw = static_cast<SHORT>(Get(ctx, kDmKeyResolutionW));
@@ -288,72 +258,6 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
 
 } // namespace
 
-int DmFindPaperArea(SettingsContext* context, unsigned option, DmPaperArea* area) {
-    if (context == nullptr || area == nullptr) {
-        return 0;
-    }
-    const DescPaperOption* paper = FindPaperOption(context, option);
-    if (paper == nullptr) {
-        return 0;
-    }
-    const auto r = static_cast<uint16_t>(Option(context, kDmKeyResolutionW));
-    const auto o = static_cast<uint16_t>(Option(context, kDmKeyOrientation));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const PaperAreaEntry* row = paper->areas; row != nullptr; row = row->next) {
-            if (row->resolution != r || (pass == 0 && row->orientation != o) ||
-                !RowConditionHolds(context, row)) {
-                continue;
-            }
-            if (pass == 0) {
-                *area = {row->x,      row->y,     row->x + row->width, row->y + row->height,
-                         row->extra1, row->extra2};
-            } else {
-                *area = {row->y,      row->x,     row->y + row->height, row->x + row->width,
-                         row->extra2, row->extra1};
-            }
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int DmDescPaperSize(SettingsContext* context, unsigned key, LONG* width, LONG* length) {
-    if (context == nullptr || width == nullptr || length == nullptr) {
-        return 0;
-    }
-    return PaperSizeOfOption(context, static_cast<uint64_t>(Option(context, key ? key : 8)), width,
-                             length)
-               ? 1
-               : 0;
-}
-
-WORD DmFindPaperBySize(SettingsContext* context, LONG width, LONG length, int tolerance) {
-    const DescItemNode* node = context ? DescGetItem(kDmKeyPaperSize, context) : nullptr;
-    SettingItem* item = context ? ItemFind(context, kDmKeyPaperSize) : nullptr;
-    if (node == nullptr || item == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
-        return 0;
-    }
-    const LONG t = tolerance ? 17 : 0;
-    auto within = [t](LONG given, LONG own) { return own <= given && given <= own + t; };
-    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
-        const auto* paper = reinterpret_cast<const DescPaperOption*>(o);
-        const LONG w = paper->width;
-        const LONG h = paper->height;
-        if (!((within(width, w) && within(length, h)) || (within(length, w) && within(width, h)))) {
-            continue;
-        }
-        const auto value =
-            static_cast<LONG>(static_cast<SHORT>(ItemMapFromOption(context, item, o->value)));
-        const int valid =
-            DmIsKeyValueValid(kDmKeyOutPaperSize, static_cast<uint64_t>(value), context);
-        if (valid != 1 || value == 256 || (value >= 384 && value <= 393)) {
-            continue;
-        }
-        return static_cast<WORD>(value);
-    }
-    return 0;
-}
-
 void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
@@ -381,8 +285,8 @@ void DmSetSrcPaperFromDimensions(SettingsBuffer* buffer, SettingsContext* contex
     const LONG r = static_cast<SHORT>(Get(context, kDmKeyPrintQuality));
     SettingItem* item = ItemFind(context, kDmKeyPaperSize);
     DmPaperArea area{};
-    if (item && !DmFindPaperArea(
-                    context, static_cast<unsigned>(ItemMapToOption(context, item, 256)), &area)) {
+    if (item &&
+        !FindArea(context, static_cast<unsigned>(ItemMapToOption(context, item, 256)), &area)) {
         area = DmPaperArea{};
     }
     const DEVMODEW& pub = buffer->devmode.pub;

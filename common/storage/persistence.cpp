@@ -63,7 +63,9 @@ constexpr DWORD kReadBufferSize = 1044;
 // Bytes that sealing adds to a secret (header, nonce and tag).
 constexpr DWORD kSealOverhead = 53;
 
-const StoreFontSources* fontSources = nullptr;
+const StoreFontSources kDescriptionFonts = {DescCopyDeviceFonts, DescCopyFontCartridges,
+                                            DescCopyFontSubstitutions};
+const StoreFontSources* fontSources = &kDescriptionFonts;
 
 uint32_t codeOf(const SettingItem* item) {
     return ItemTypeCode(item->typeWord);
@@ -845,7 +847,7 @@ int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx) {
 // ---- Font lists.
 
 void StoreSetFontSources(const StoreFontSources* sources) {
-    fontSources = sources;
+    fontSources = sources ? sources : &kDescriptionFonts;
 }
 
 namespace {

@@ -9,26 +9,13 @@
 // platform's data protection for the current user, "LockDefaultData" holds them zeroed.
 #pragma once
 
+#include "common/rules/desc_fonts.h"
 #include "win/windows.h"
 
 #include <cstdint>
 
 struct SettingsContext;
 struct SettingItem;
-
-// A font of the device-font and option-font lists (68 bytes, as stored).
-struct DeviceFontRecord {
-    uint32_t fontId;
-    WCHAR name[32];
-};
-static_assert(sizeof(DeviceFontRecord) == 68);
-
-// One entry of the font substitution table in memory (128 bytes).
-struct FontSubstitutionRecord {
-    WCHAR trueTypeName[32];
-    WCHAR deviceFontName[32];
-};
-static_assert(sizeof(FontSubstitutionRecord) == 128);
 
 // Selectors of StoreLoadSettings.
 constexpr int kStoreLoadAll = -1;    // every area, then the font lists
@@ -100,8 +87,9 @@ int StoreSaveFontSubstTables(HANDLE printer, const FontSubstitutionRecord* entri
 DWORD StoreLoadFontSubstTables(HANDLE printer, FontSubstitutionRecord* dst, int count, DWORD flags);
 int StoreFreeFontLists(SettingsContext* ctx);
 
-// ---- Where the font lists come from when printer data has none (the description's lists).
-// Each answers a GlobalAlloc block of `*count` records (null and 0 when there is none).
+// ---- Where the font lists come from when printer data has none: the description's device
+// fonts, font cartridges and substitutions unless a table was set (null sets them back). Each
+// answers a GlobalAlloc block of `*count` records (null when there is none).
 struct StoreFontSources {
     DeviceFontRecord* (*deviceFonts)(SettingsContext* ctx, int* count);
     DeviceFontRecord* (*optionFonts)(SettingsContext* ctx, int* count);

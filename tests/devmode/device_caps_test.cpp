@@ -1,7 +1,11 @@
-// Capability answers of the QK7700 as an application gets them: the description's paper and
+// Capability answers of both models as an application gets them: the description's paper and
 // tray lists, less what the installed options and current settings leave out.
 #include "common/storage/device_caps.h"
+#include "common/catalogue/key_ids.h"
+#include "common/description/desc_parse.h"
+#include "qorv/machine.h"
 #include "tests/devmode/devmode_world.h"
+#include "tests/support/paths.h"
 
 #include <string>
 #include <vector>
@@ -9,6 +13,12 @@
 namespace {
 
 constexpr unsigned kKeyBankUnit = 10020; // rdmSourceOptionTypeBank
+
+uint16_t MemoryOption(const char* name) {
+    uint16_t code = 0;
+    EXPECT_TRUE(DescDefaultSymbols()->findValue(name, &code)) << name;
+    return code;
+}
 
 class DeviceCaps : public DevmodeWorld {
   protected:
@@ -30,17 +40,21 @@ class DeviceCaps : public DevmodeWorld {
         }
         return out;
     }
+    // DMBIN_TRAY3 / TRAY4 (2, 256) come and go with the bank unit.
+    void ExpectBinsFollowTheBankUnit() {
+        EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
+        EXPECT_EQ(BinNames(), (std::vector<std::string>{"DMBIN_AUTO", "DMBIN_TRAY1", "DMBIN_TRAY2",
+                                                        "DMBIN_MANUAL"}));
+        ItemSetValue(ctx, kKeyBankUnit, 1);
+        EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
+        ItemSetValue(ctx, kKeyBankUnit, 0);
+        EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
+    }
 };
 
 TEST_F(DeviceCaps, BinsFollowTheInstalledTrays) {
-    // DMBIN_TRAY3 / TRAY4 (2, 256) need the bank unit; the LCT its own option.
-    EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
-    EXPECT_EQ(BinNames(), (std::vector<std::string>{"DMBIN_AUTO", "DMBIN_TRAY1", "DMBIN_TRAY2",
-                                                    "DMBIN_MANUAL"}));
-    ItemSetValue(ctx, kKeyBankUnit, 1);
-    EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
-    ItemSetValue(ctx, kKeyBankUnit, 0);
-    EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
+    // The LCT needs its own option.
+    ExpectBinsFollowTheBankUnit();
 }
 
 TEST_F(DeviceCaps, PapersNamesAndSizesSideBySide) {
@@ -90,6 +104,52 @@ TEST_F(DeviceCaps, ExtentsResolutionsAndRotation) {
     EXPECT_EQ(std::vector<int32_t>(pairs, pairs + 4), (std::vector<int32_t>{600, 600, 1200, 1200}));
     EXPECT_EQ(CapsGetOrientationAngle(ctx), 90);
     EXPECT_EQ(CapsGetMaxCopies(ctx) > 0, true);
+}
+
+// The QK7600: no large-capacity tray, the bank unit adds trays 3 and 4; 1200 dpi only with
+// 1 GB of memory.
+class QK7600Caps : public DeviceCaps {
+  protected:
+    void SetUp() override {
+        DeviceCaps::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        CtxRelease(ctx, kReleaseFree);
+        ClosePrinter(printer);
+        std::string error;
+        ASSERT_TRUE(qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7600",
+                                              u"", &error))
+            << error;
+        printerName = u"ZOPRA QK7600 QORV";
+        printer = OpenTestPrinter();
+        ctx = NewContext();
+        ASSERT_NE(ctx, nullptr);
+    }
+};
+
+TEST_F(QK7600Caps, PapersBinsAndResolutionsOfItsDescription) {
+    ExpectBinsFollowTheBankUnit();
+
+    const int n = CapsGetPapers(ctx, nullptr, 8);
+    ASSERT_EQ(n, 19);
+    std::vector<WORD> papers(static_cast<size_t>(n));
+    std::vector<CapsSize> sizes(static_cast<size_t>(n));
+    EXPECT_EQ(CapsGetPapers(ctx, papers.data(), 8), n);
+    EXPECT_EQ(CapsGetPaperSizes(ctx, sizes.data(), 8), n);
+    EXPECT_EQ(papers[3], 70); // A6
+    EXPECT_EQ(sizes[3].width, 1050);
+    EXPECT_EQ(sizes[3].length, 1480);
+    EXPECT_EQ(papers[17], 43); // Japanese postcard
+    EXPECT_EQ(sizes[17].width, 1000);
+    EXPECT_EQ(sizes[17].length, 1480);
+    EXPECT_EQ(papers.back(), 256);
+
+    const unsigned memory = Key::rdmPrinterMemory;
+    ASSERT_TRUE(ItemSetOptionById(ctx, memory, MemoryOption("RDMMEMORY_512MB")));
+    EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 1);
+    ASSERT_TRUE(ItemSetOptionById(ctx, memory, MemoryOption("RDMMEMORY_1024MB")));
+    EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 2);
 }
 
 } // namespace

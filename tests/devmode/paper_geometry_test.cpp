@@ -5,6 +5,7 @@
 
 #include "common/rules/desc_query.h"
 #include "common/catalogue/model_record.h"
+#include "common/storage/paper_queries.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
 
 TEST_F(PaperGeometry, PaperBySizeWithOneSidedTolerance) {
     struct Case {
-        LONG width, length;
+        WORD width, length;
         int tolerance;
         WORD want;
     };
@@ -161,7 +162,7 @@ TEST_F(PaperGeometry, PaperBySizeWithOneSidedTolerance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.length << " " << c.tolerance);
-        EXPECT_EQ(DmFindPaperBySize(ctx, c.width, c.length, c.tolerance), c.want);
+        EXPECT_EQ(DescFindPaperBySize(ctx, c.width, c.length, c.tolerance), c.want);
     }
 }
 

@@ -482,6 +482,32 @@ TEST_F(PersistenceTest, DeviceFontListRoundTrip) {
     EXPECT_EQ(ItemGetValue(back, kKeyOptionFont, nullptr), 0u);
 }
 
+// Without a table of its own the store takes the model description's lists: eight device
+// fonts, three cartridges and the substitutions of its font table.
+TEST_F(PersistenceTest, MissingFontListsComeFromTheModelDescription) {
+    SettingsContext* c = CtxCreateEx(printer_, printer_, nullptr, 1, kClientUi, 0, nullptr);
+    ASSERT_NE(c, nullptr);
+    contexts_.push_back(c);
+    ASSERT_NE(c->descImage, nullptr);
+    EXPECT_EQ(StoreLoadFontLists(printer_, c), 1);
+    EXPECT_EQ(Data(u"DeviceFontNum"), (Bytes{8, 0}));
+    const Bytes fonts = Data(u"DeviceFont");
+    ASSERT_EQ(fonts.size(), 8u * 68);
+    EXPECT_EQ(Bytes(fonts.begin() + 68, fonts.begin() + 84),
+              (Bytes{2, 0, 0, 0, 'C', 0, 'o', 0, 'u', 0, 'r', 0, 'i', 0, 'e', 0}));
+    EXPECT_EQ(Data(u"OptionFontNum"), (Bytes{3, 0}));
+    const Bytes cartridges = Data(u"OptionFont");
+    ASSERT_EQ(cartridges.size(), 3u * 68);
+    EXPECT_EQ(Bytes(cartridges.begin() + 136, cartridges.begin() + 146),
+              (Bytes{103, 0, 0, 0, 'O', 0, 'C', 0, 'R', 0}));
+    Bytes arial(64, 0);
+    for (int i = 0; i < 5; ++i)
+        arial[2 * i] = static_cast<BYTE>("Arial"[i]);
+    EXPECT_EQ(Data(u"TTFontTable1"), arial);
+    EXPECT_EQ(ItemGetValue(c, kKeyDeviceFontNum, nullptr), 8u);
+    EXPECT_EQ(ItemGetValue(c, kKeyOptionFontNum, nullptr), 3u);
+}
+
 TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
     static const StoreFontSources sources = {
         nullptr,
