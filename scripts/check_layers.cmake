@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=<repository> -P scripts/check_layers.cmake
 # Every include that goes up the order, and every core file outside a layer folder, is listed;
 # the script fails when there is any.
-set(layers base catalogue description settings rules storage modules context)
+set(layers base catalogue description settings rules storage device modules context)
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()

@@ -12,6 +12,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
+#include "common/device/bidi_state.h"
 #include "common/settings/process_services.h"
 #include "common/storage/settings_file.h"
 #include "common/base/wide_path.h"
@@ -398,6 +399,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         // The stored values: level 0, or levels 1-3 with flag 0x400.
         if (w->clientLevel == 0 || (flags & kCtxLoadStored)) {
             StoreLoadPrinterSettings(ctx);
+            BidiLoadStoredAcquisition(ctx);
         }
         // The baseline against which later changes are compared.
         CtxSaveDevmodeCopy(ctx);

@@ -773,7 +773,7 @@ int StoreLoadSettings(HANDLE printer, int selector, SettingsContext* ctx) {
 int StoreLoadPrinterSettings(SettingsContext* ctx) {
     if (!ctx)
         return 0;
-    // The acquired settings of the bidi INI join with the bidi layer.
+    // Context creation then takes the acquired settings of the bidi INI (device layer).
     return StoreLoadSettings(ctx->printer, kStoreLoadAll, ctx);
 }
 

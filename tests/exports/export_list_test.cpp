@@ -126,6 +126,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
     const Deliverable companions[] = {
         {"testmod.so", {"DllMain", "TestModAnswer", "TestModLoad"}},
         {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
+        {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
     };
     for (const Deliverable& c : companions) {
         SCOPED_TRACE(c.file);

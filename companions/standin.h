@@ -1,0 +1,133 @@
+// What the companion stand-ins share: their state folder in the machine root, the call log
+// tests read, and small readers of their INI files. Each stand-in keeps its answers in plain
+// INI files there, so tests and the host script every answer, failure and delay-free reply.
+#pragma once
+
+#include "common/base/str_convert.h"
+#include "win/windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// The folder of every stand-in's files.
+constexpr char16_t kFolder[] = u"C:\\QorvStandIn\\";
+
+inline std::u16string Path(const std::u16string& name) {
+    return kFolder + name;
+}
+
+// Appends one line to C:\QorvStandIn\calls.log, the record of calls into the stand-ins.
+inline void Record(const std::string& line) {
+    CreateDirectoryW(u"C:\\QorvStandIn", nullptr);
+    HANDLE file = CreateFileW(Path(u"calls.log").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+inline std::string Ansi(const std::u16string& text) {
+    std::string out(text.size() * 2 + 1, '\0');
+    StrWideToMultiByte(out.data(), out.size() - 1, text.c_str(), text.size());
+    out.resize(std::char_traits<char>::length(out.c_str()));
+    return out;
+}
+
+inline std::u16string Wide(const std::string& text) {
+    std::u16string out(text.size() + 1, u'\0');
+    StrMultiByteToWide(out.data(), out.size() - 1, text.c_str(), text.size());
+    out.resize(std::char_traits<char16_t>::length(out.c_str()));
+    return out;
+}
+
+// A value of an INI file; `found` tells an empty value from a missing one.
+inline std::u16string Read(const std::u16string& file, const char16_t* section, const char16_t* key,
+                           bool* found = nullptr) {
+    std::vector<WCHAR> buffer(4096, 0);
+    constexpr char16_t kMissing[] = u"\x01";
+    GetPrivateProfileStringW(section, key, kMissing, buffer.data(),
+                             static_cast<DWORD>(buffer.size()), file.c_str());
+    const bool there = std::u16string(buffer.data()) != kMissing;
+    if (found)
+        *found = there;
+    return there ? std::u16string(buffer.data()) : std::u16string();
+}
+
+inline bool Write(const std::u16string& file, const char16_t* section, const char16_t* key,
+                  const char16_t* value) {
+    CreateDirectoryW(u"C:\\QorvStandIn", nullptr);
+    return WritePrivateProfileStringW(section, key, value, file.c_str()) != FALSE;
+}
+
+// A decimal (optionally negative) number; false for anything else.
+inline bool Number(const std::u16string& text, int64_t* value) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    i = negative ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9' || v > (int64_t{1} << 40))
+            return false;
+        v = v * 10 + (text[i] - u'0');
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A comma-separated list of numbers; false when any element is not one.
+inline bool Numbers(const std::u16string& text, std::vector<uint32_t>* values) {
+    values->clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u',', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string part = text.substr(start, end - start);
+        while (!part.empty() && part.front() == u' ')
+            part.erase(part.begin());
+        while (!part.empty() && part.back() == u' ')
+            part.pop_back();
+        int64_t v = 0;
+        if (!Number(part, &v) || v < 0 || v > 0xFFFFFFFF)
+            return false;
+        values->push_back(static_cast<uint32_t>(v));
+        start = end + 1;
+    }
+    return true;
+}
+
+// Bytes written as hexadecimal pairs, blanks between them allowed; false for anything else.
+inline bool HexBytes(const std::u16string& text, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == u' ') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() || digit(text[i]) < 0 || digit(text[i + 1]) < 0)
+            return false;
+        bytes->push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+        i += 2;
+    }
+    return true;
+}
+
+} // namespace standin
