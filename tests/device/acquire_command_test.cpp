@@ -17,20 +17,28 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
               "rdmPrinterMemory: RDMMEMORY_1024MB -> RDMMEMORY_2048MB");
     EXPECT_EQ(Line(out, "rdmSystemVersion"), "rdmSystemVersion: \"\" -> \"V3.05\"");
     EXPECT_EQ(Line(out, "rdmBiDirect"), "rdmBiDirect: 0 -> 1");
+    EXPECT_EQ(Line(out, "rdmTray3Paper"), "rdmTray3Paper: DMPAPER_A4 -> DMPAPER_A3");
+    EXPECT_EQ(Line(out, "rdmTray3Media"), "rdmTray3Media: DMMEDIA_PLAIN -> DMMEDIA_THICK1");
+    EXPECT_EQ(Line(out, "rdmMPDefTray"), "rdmMPDefTray: 0 -> DMBIN_TRAY2");
 
     out.clear();
     ASSERT_EQ(Host("options 'ZOPRA QK7700 QORV'", &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmSourceOptionTypeBank/"),
               "KMD_rdmSourceOptionTypeBank/Boolean: *True False");
+    EXPECT_EQ(Line(out, "KMD_rdmTray4Paper/"),
+              "KMD_rdmTray4Paper/PickOne: DMPAPER_A3 DMPAPER_A4 DMPAPER_A5 DMPAPER_B4 DMPAPER_B5 "
+              "*DMPAPER_LETTER DMPAPER_LEGAL DMPAPER_TABLOID DMPAPER_STATEMENT DMPAPER_EXECUTIVE "
+              "DMPAPER_FOLIO DMPAPER_P16K");
     EXPECT_EQ(Line(out, "KMD_rdmPrinterMemory/"),
               "KMD_rdmPrinterMemory/PickOne: RDMMEMORY_512MB RDMMEMORY_1024MB *RDMMEMORY_2048MB");
 
-    // The same device again: the stored settings stay; only what no store keeps (the status of
-    // the device data and the version texts) is new to the context.
+    // The same device again: the stored settings stay; only what no store keeps (the state of
+    // the device data, the version texts, the reverse-cover default tray) is new to the
+    // context.
     out.clear();
     ASSERT_EQ(Host("acquire 'ZOPRA QK7700 QORV'", &out), 0) << out;
     EXPECT_EQ(Line(out, "acquired"),
-              "acquired the configuration of ZOPRA QK7700 QORV from its device: 3 settings "
+              "acquired the configuration of ZOPRA QK7700 QORV from its device: 5 settings "
               "changed");
 
     // A device reporting another model is refused and the settings stay.

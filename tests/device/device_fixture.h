@@ -106,7 +106,6 @@ class DeviceTest : public StorageTest {
     }
 
   private:
-
     std::vector<SettingsContext*> contexts_;
     std::vector<HANDLE> handles_;
 };
