@@ -580,6 +580,11 @@ const FreeSizeLimitRow* ModelDefaultSizeLimits() {
     return kDefaultSizeLimits;
 }
 
+const SizeLimitsOverride* ModelSizeLimitsOverride() {
+    static constexpr SizeLimitsOverride kNone[] = {{0, nullptr}};
+    return kNone;
+}
+
 const ValueOverrideRow* ModelValueOverrideTable() {
     return kValueOverrides;
 }

@@ -53,6 +53,13 @@ struct FreeSizeLimitRow {
     LONG limits[8];
 };
 const FreeSizeLimitRow* ModelDefaultSizeLimits();
+// Limits tables of particular models: a model at position i (i >= 1) of the served models uses
+// the first table whose mask has bit i - 1. Ended by a null table; empty here.
+struct SizeLimitsOverride {
+    uint32_t modelMask;
+    const FreeSizeLimitRow* table;
+};
+const SizeLimitsOverride* ModelSizeLimitsOverride();
 
 // Value overrides for tray keys {option value, replacement, condition key}; empty here.
 struct ValueOverrideRow {

@@ -69,6 +69,10 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
             if (const unsigned key = writtenKey(e->member))
                 ItemSetValue(ctx, key, static_cast<uint64_t>(e->value));
         return 1;
+    case kModEventInchClamp:
+        if (inchMode(ctx))
+            ExtClampInchPaperSize(ctx);
+        return 1;
     case kModEventPaperTaken:
         if (data && inchMode(ctx)) {
             const auto* dm = static_cast<const DEVMODEW*>(data);

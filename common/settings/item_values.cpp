@@ -188,13 +188,12 @@ uint64_t ApplyOverride(const SettingsContext* ctx, const SettingItem* item, uint
         if (r->optionValue != option || r->conditionKey == 0) {
             continue;
         }
+        if (ItemOverrideHolds(ctx, item, r)) {
+            return r->replacement;
+        }
         if (ModelTestFeature(ctx, 2) && FollowsTrayLock(item->id) &&
             StoreIsTrayLocked(const_cast<SettingsContext*>(ctx))) {
-            return ItemGetValue(ctx, Key::rdmLockInfoLockSmallPaperTray, nullptr) ? r->replacement
-                                                                                  : option;
-        }
-        if (ItemGetValue(ctx, r->conditionKey, nullptr)) {
-            return r->replacement;
+            return option;
         }
     }
     return option;
@@ -504,4 +503,16 @@ int ItemIsTrayKey(unsigned id) {
         }
     }
     return 0;
+}
+
+BOOL ItemOverrideHolds(const SettingsContext* context, const SettingItem* item,
+                       const ValueOverrideRow* row) {
+    if (context == nullptr || item == nullptr || row == nullptr || row->conditionKey == 0) {
+        return FALSE;
+    }
+    if (ModelTestFeature(context, 2) && FollowsTrayLock(item->id) &&
+        StoreIsTrayLocked(const_cast<SettingsContext*>(context))) {
+        return ItemGetValue(context, Key::rdmLockInfoLockSmallPaperTray, nullptr) != 0;
+    }
+    return ItemGetValue(context, row->conditionKey, nullptr) != 0;
 }

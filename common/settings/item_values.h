@@ -80,6 +80,11 @@ const BYTE* ItemSetString(SettingsContext* ctx, SettingItem* item, const WCHAR* 
 
 uint64_t ItemMapToOption(const SettingsContext* ctx, const SettingItem* item, uint64_t stored);
 uint64_t ItemMapFromOption(const SettingsContext* ctx, const SettingItem* item, uint64_t option);
+// Whether a tray key's value-override row applies now: its condition key holds, or, while the
+// administrator locks the trays, the small-paper tray lock (key 10417) is set.
+struct ValueOverrideRow;
+BOOL ItemOverrideHolds(const SettingsContext* context, const SettingItem* item,
+                       const ValueOverrideRow* row);
 int ItemIsStoredValueMapped(const SettingsContext* ctx, const SettingItem* item, uint64_t stored);
 
 DWORD ItemRaiseChangeFlags(SettingsContext* ctx, DWORD flags);

@@ -111,6 +111,18 @@ void ItemLoadDriverId(SettingsContext* context);
 void ItemDeriveSizeKeys(SettingsContext* context, int mode);
 
 struct GroupMember;
+struct OptionGroup;
+struct FreeSizeLimitRow;
+// The limits table of the context's model when the build has one for it (by the driver name
+// the context cached), else null: the default table applies.
+const FreeSizeLimitRow* ExtFindModelSizeLimits(SettingsContext* context);
+// The first of the three length (2682-2684) or width (2689-2691) controls of the group that
+// exists and is neither hidden nor disabled; null when none.
+GroupMember* ExtFindSizeControl(SettingsContext* context, const OptionGroup* group, int length);
+// The inch keys 594 and 595 := the custom size (keys 341 and 340) in display units, moved into
+// the ranges of the custom-size input page's controls where the stored size lies within the
+// controls' own ranges; nothing without the page or either control.
+void ExtClampInchPaperSize(SettingsContext* context);
 // Custom-size limits in 1,200-dpi dots for a tray and feed orientation (length 1: the length
 // axis, 0: the width), rounded inwards to whole display units; 0 when no row matches.
 int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, DWORD* outMax,

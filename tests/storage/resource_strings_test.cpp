@@ -129,4 +129,48 @@ TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
     EXPECT_FALSE(ItemGetNodeRangeInDisplayUnit(ctx_, &other, &lo, &hi)); // no numeric item
 }
 
+// In hundredths of an inch on the input page, tray 4 fed turned (orientation 2): the controls
+// take 583-1201 for both sides; the size items' own ranges are 6,992-56,693 dots (length) and
+// 4,252-15,118 dots (width).
+TEST_F(ResourceStringsTest, InchSizeClampedIntoTheSizeControls) {
+    Set(kDspUnit, 1);
+    ctx_->currentPage = 1041;
+    Set(1019, 1);
+    Set(342, 4);
+    Set(343, 2);
+    struct Case {
+        uint32_t lengthDots, widthDots;
+        uint64_t length, width; // keys 594 and 595 afterwards
+    };
+    const Case cases[] = {
+        {20000, 5000, 1201, 583}, // 1,667 and 417 are moved to the controls' limits
+        {10000, 3000, 834, 250},  // 3,000 dots lie below the width item's range: kept
+        {7200, 14400, 600, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lengthDots);
+        Set(341, c.lengthDots);
+        Set(340, c.widthDots);
+        ExtClampInchPaperSize(ctx_);
+        EXPECT_EQ(ItemGetValue(ctx_, 594, nullptr), c.length);
+        EXPECT_EQ(ItemGetValue(ctx_, 595, nullptr), c.width);
+    }
+
+    // A disabled first control gives way to the next; without any, nothing changes.
+    OptionGroup* page = ItemFindGroup(ctx_, 1041);
+    ASSERT_NE(page, nullptr);
+    GroupMember* first = ItemFindMemberByControlId(ctx_, page, 2682);
+    ASSERT_NE(first, nullptr);
+    first->state = 1;
+    ASSERT_NE(ExtFindSizeControl(ctx_, page, 1), nullptr);
+    EXPECT_EQ(ExtFindSizeControl(ctx_, page, 1)->controlId, 2683);
+    for (unsigned id : {2683u, 2684u})
+        ItemFindMemberByControlId(ctx_, page, id)->state = 2;
+    EXPECT_EQ(ExtFindSizeControl(ctx_, page, 1), nullptr);
+    Set(594, 7);
+    ExtClampInchPaperSize(ctx_);
+    EXPECT_EQ(ItemGetValue(ctx_, 594, nullptr), 7u);
+    EXPECT_EQ(ExtFindModelSizeLimits(ctx_), nullptr); // the build has no model's own table
+}
+
 } // namespace
