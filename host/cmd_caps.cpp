@@ -1,25 +1,36 @@
-// qorvhost caps PRINTER [INDEX]: the printer's capability answers as an application gets them
-// through DeviceCapabilities: papers with their names and sizes side by side, bins with their
-// names, resolutions, the smallest and largest paper and the landscape rotation. INDEX (2, 3,
-// 4, 5, 6, 12, 13, 16 or 17) prints one answer only.
+// qorvhost caps PRINTER [INDEX|--all] [--devmode FILE]: the printer's capability answers as an
+// application gets them, through the spooler's DeviceCapabilitiesW (which loads the printer's
+// interface library). Without INDEX: papers with their names and sizes side by side, bins with
+// their names, resolutions, the smallest and largest paper and the landscape rotation. INDEX
+// (1-33) prints that answer decoded, --all every one of them. --devmode FILE asks with the
+// device mode of that file.
+#include "host/host_files.h"
 #include "host/host_machine.h"
-#include "host/settings_store.h"
 
-#include "common/context/context.h"
-#include "common/context/core_module.h"
-#include "common/storage/device_caps.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
+#include "win/windrvui.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr unsigned kKeyPaper = 8;
-constexpr unsigned kKeyBin = 13;
+constexpr int kPaperNameChars = 64;
+constexpr int kBinNameChars = 24;
+constexpr int kPersonalityChars = 32;
+
+struct Asker {
+    std::u16string printer;
+    const DEVMODEW* devmode;
+    int operator()(WORD index, void* output = nullptr) const {
+        return DeviceCapabilitiesW(printer.c_str(), nullptr, index, static_cast<LPWSTR>(output),
+                                   devmode);
+    }
+};
 
 std::string Utf8(const WCHAR* text, int chars) {
     std::u16string wide;
@@ -28,130 +39,206 @@ std::string Utf8(const WCHAR* text, int chars) {
     return qorv::MachineUtf8(wide);
 }
 
-bool Wanted(int index, std::initializer_list<int> of) {
-    if (index == 0)
-        return true;
-    for (int i : of)
-        if (i == index)
-            return true;
-    return false;
-}
-
-void PrintPapers(SettingsContext* ctx) {
-    const int n = CapsGetPapers(ctx, nullptr, kKeyPaper);
-    std::printf("papers (DC_PAPERS, DC_PAPERNAMES, DC_PAPERSIZE): %d\n", n < 0 ? 0 : n);
+// An answer's items, or none for a count of 0 or less.
+template <class T> std::vector<T> List(const Asker& ask, WORD index, size_t per = 1) {
+    const int n = ask(index);
     if (n <= 0)
+        return {};
+    std::vector<T> items(static_cast<size_t>(n) * per);
+    if (ask(index, items.data()) != n)
+        return {};
+    return items;
+}
+
+const char* kNames[] = {"",
+                        "DC_FIELDS",
+                        "DC_PAPERS",
+                        "DC_PAPERSIZE",
+                        "DC_MINEXTENT",
+                        "DC_MAXEXTENT",
+                        "DC_BINS",
+                        "DC_DUPLEX",
+                        "DC_SIZE",
+                        "DC_EXTRA",
+                        "DC_VERSION",
+                        "DC_DRIVER",
+                        "DC_BINNAMES",
+                        "DC_ENUMRESOLUTIONS",
+                        "DC_FILEDEPENDENCIES",
+                        "DC_TRUETYPE",
+                        "DC_PAPERNAMES",
+                        "DC_ORIENTATION",
+                        "DC_COPIES",
+                        "DC_BINADJUST",
+                        "DC_EMF_COMPLIANT",
+                        "DC_DATATYPE_PRODUCED",
+                        "DC_COLLATE",
+                        "DC_MANUFACTURER",
+                        "DC_MODEL",
+                        "DC_PERSONALITY",
+                        "DC_PRINTRATE",
+                        "DC_PRINTRATEUNIT",
+                        "DC_PRINTERMEM",
+                        "DC_MEDIAREADY",
+                        "DC_STAPLE",
+                        "DC_PRINTRATEPPM",
+                        "DC_COLORDEVICE",
+                        "DC_NUP"};
+
+void PrintNames(const std::vector<WCHAR>& names, int chars) {
+    for (size_t i = 0; i < names.size() / static_cast<size_t>(chars); ++i)
+        std::printf("    %s\n", Utf8(&names[i * static_cast<size_t>(chars)], chars).c_str());
+}
+
+// One answer, decoded by its index.
+void PrintIndex(const Asker& ask, WORD index) {
+    const int n = ask(index);
+    std::printf("%2u %-22s ", index, kNames[index]);
+    if (n == -1) {
+        std::printf("not supported (-1)\n");
         return;
-    std::vector<WORD> numbers(static_cast<size_t>(n));
-    std::vector<WCHAR> names(static_cast<size_t>(n) * kCapsPaperNameChars);
-    std::vector<CapsSize> sizes(static_cast<size_t>(n));
-    CapsGetPapers(ctx, numbers.data(), kKeyPaper);
-    CapsGetPaperNames(ctx, names.data(), kCapsPaperNameChars, kKeyPaper);
-    CapsGetPaperSizes(ctx, sizes.data(), kKeyPaper);
-    for (size_t i = 0; i < numbers.size(); ++i)
-        std::printf("  %5u  %-40s %6.1f x %6.1f mm\n", numbers[i],
-                    Utf8(&names[i * kCapsPaperNameChars], kCapsPaperNameChars).c_str(),
-                    sizes[i].width / 10.0, sizes[i].length / 10.0);
-}
-
-void PrintBins(SettingsContext* ctx) {
-    const int n = CapsGetBins(ctx, nullptr, kKeyBin);
-    std::printf("bins (DC_BINS, DC_BINNAMES): %d\n", n < 0 ? 0 : n);
-    if (n <= 0)
+    }
+    switch (index) {
+    case DC_FIELDS:
+        std::printf("0x%08X\n", static_cast<unsigned>(n));
         return;
-    std::vector<WORD> numbers(static_cast<size_t>(n));
-    std::vector<WCHAR> names(static_cast<size_t>(n) * kCapsBinNameChars);
-    CapsGetBins(ctx, numbers.data(), kKeyBin);
-    CapsGetBinNames(ctx, names.data(), kCapsBinNameChars, kKeyBin);
-    for (size_t i = 0; i < numbers.size(); ++i)
-        std::printf("  %5u  %s\n", numbers[i],
-                    Utf8(&names[i * kCapsBinNameChars], kCapsBinNameChars).c_str());
+    case DC_MINEXTENT:
+    case DC_MAXEXTENT:
+        std::printf("%.1f x %.1f mm\n", (n & 0xFFFF) / 10.0,
+                    ((static_cast<unsigned>(n) >> 16) & 0xFFFF) / 10.0);
+        return;
+    case DC_PAPERS:
+    case DC_BINS: {
+        std::printf("%d:", n);
+        for (WORD w : List<WORD>(ask, index))
+            std::printf(" %u", w);
+        std::printf("\n");
+        return;
+    }
+    case DC_PAPERSIZE: {
+        std::printf("%d:", n);
+        for (const POINT& p : List<POINT>(ask, index))
+            std::printf(" %.1fx%.1f", p.x / 10.0, p.y / 10.0);
+        std::printf(" mm\n");
+        return;
+    }
+    case DC_ENUMRESOLUTIONS: {
+        std::printf("%d:", n);
+        const std::vector<LONG> pairs = List<LONG>(ask, index, 2);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            std::printf(" %dx%d", pairs[i], pairs[i + 1]);
+        std::printf(" dpi\n");
+        return;
+    }
+    case DC_PAPERNAMES:
+    case DC_MEDIAREADY:
+        std::printf("%d\n", n);
+        PrintNames(List<WCHAR>(ask, index, kPaperNameChars), kPaperNameChars);
+        return;
+    case DC_BINNAMES:
+        std::printf("%d\n", n);
+        PrintNames(List<WCHAR>(ask, index, kBinNameChars), kBinNameChars);
+        return;
+    case DC_PERSONALITY: {
+        WCHAR text[kPersonalityChars] = {};
+        ask(index, text);
+        std::printf("%d: %s\n", n, Utf8(text, kPersonalityChars).c_str());
+        return;
+    }
+    case DC_NUP: {
+        std::printf("%d:", n);
+        for (DWORD pages : List<DWORD>(ask, index))
+            std::printf(" %u", pages);
+        std::printf(" pages a sheet\n");
+        return;
+    }
+    case DC_TRUETYPE:
+        std::printf("0x%X\n", static_cast<unsigned>(n));
+        return;
+    default:
+        std::printf("%d\n", n);
+        return;
+    }
 }
 
-void PrintResolutions(SettingsContext* ctx) {
-    const int n = CapsCollectResolutions(ctx, nullptr, 0);
-    std::vector<int32_t> pairs(static_cast<size_t>(n) * 2);
-    CapsCollectResolutions(ctx, pairs.data(), 0);
-    std::printf("resolutions (DC_ENUMRESOLUTIONS):");
-    for (int i = 0; i < n; ++i)
-        std::printf(" %dx%d", pairs[static_cast<size_t>(2 * i)],
-                    pairs[static_cast<size_t>(2 * i + 1)]);
-    std::printf("\n");
+void PrintSummary(const Asker& ask) {
+    const std::vector<WORD> papers = List<WORD>(ask, DC_PAPERS);
+    const std::vector<WCHAR> names = List<WCHAR>(ask, DC_PAPERNAMES, kPaperNameChars);
+    const std::vector<POINT> sizes = List<POINT>(ask, DC_PAPERSIZE);
+    std::printf("papers (DC_PAPERS, DC_PAPERNAMES, DC_PAPERSIZE): %zu\n", papers.size());
+    if (names.size() == papers.size() * kPaperNameChars && sizes.size() == papers.size())
+        for (size_t i = 0; i < papers.size(); ++i)
+            std::printf("  %5u  %-40s %6.1f x %6.1f mm\n", papers[i],
+                        Utf8(&names[i * kPaperNameChars], kPaperNameChars).c_str(),
+                        sizes[i].x / 10.0, sizes[i].y / 10.0);
+    const std::vector<WORD> bins = List<WORD>(ask, DC_BINS);
+    const std::vector<WCHAR> binNames = List<WCHAR>(ask, DC_BINNAMES, kBinNameChars);
+    std::printf("bins (DC_BINS, DC_BINNAMES): %zu\n", bins.size());
+    if (binNames.size() == bins.size() * kBinNameChars)
+        for (size_t i = 0; i < bins.size(); ++i)
+            std::printf("  %5u  %s\n", bins[i],
+                        Utf8(&binNames[i * kBinNameChars], kBinNameChars).c_str());
+    for (WORD index : {DC_ENUMRESOLUTIONS, DC_MINEXTENT, DC_MAXEXTENT, DC_ORIENTATION})
+        PrintIndex(ask, index);
 }
 
-void PrintCaps(SettingsContext* ctx, int index) {
-    if (Wanted(index, {2, 3, 16}))
-        PrintPapers(ctx);
-    if (Wanted(index, {6, 12}))
-        PrintBins(ctx);
-    if (Wanted(index, {13}))
-        PrintResolutions(ctx);
-    CapsSize size{};
-    if (Wanted(index, {4})) {
-        CapsGetPaperExtentLong(ctx, &size, 0);
-        std::printf("minimum extent (DC_MINEXTENT): %.1f x %.1f mm\n", size.width / 10.0,
-                    size.length / 10.0);
-    }
-    if (Wanted(index, {5})) {
-        CapsGetPaperExtentLong(ctx, &size, 1);
-        std::printf("maximum extent (DC_MAXEXTENT): %.1f x %.1f mm\n", size.width / 10.0,
-                    size.length / 10.0);
-    }
-    if (Wanted(index, {17}))
-        std::printf("orientation (DC_ORIENTATION): %d\n", CapsGetOrientationAngle(ctx));
+int usage() {
+    std::fprintf(stderr, "usage: qorvhost caps PRINTER [INDEX|--all] [--devmode FILE]\n"
+                         "  INDEX: a capability index, 1-33\n");
+    return 2;
 }
 
 int run(HostContext& host) {
-    int index = 0;
-    if (host.args.size() == 2) {
-        char* end = nullptr;
-        const long asked = std::strtol(host.args[1].c_str(), &end, 10);
-        if (*end == 0 && (asked == 2 || asked == 3 || asked == 4 || asked == 5 || asked == 6 ||
-                          asked == 12 || asked == 13 || asked == 16 || asked == 17))
-            index = static_cast<int>(asked);
-        else
+    if (host.args.empty())
+        return usage();
+    int index = 0; // 0 the summary, -1 every index
+    std::string devmodeFile;
+    for (size_t i = 1; i < host.args.size(); ++i) {
+        const std::string& a = host.args[i];
+        if (a == "--all" && index == 0) {
             index = -1;
-    }
-    if (host.args.empty() || host.args.size() > 2 || index < 0) {
-        std::fprintf(stderr, "usage: qorvhost caps PRINTER [INDEX]\n  INDEX: 2 papers, 3 paper "
-                             "sizes, 4 minimum extent, 5 maximum extent, 6 bins, 12 bin names, "
-                             "13 resolutions, 16 paper names, 17 orientation\n");
-        return 2;
+        } else if (a == "--devmode" && i + 1 < host.args.size() && devmodeFile.empty()) {
+            devmodeFile = host.args[++i];
+        } else {
+            char* end = nullptr;
+            const long asked = std::strtol(a.c_str(), &end, 10);
+            if (index != 0 || a.empty() || *end != 0 || asked < 1 || asked > 33)
+                return usage();
+            index = static_cast<int>(asked);
+        }
     }
     if (!HostUseRoot(host, true))
         return 1;
-    std::u16string name = qorv::MachineUtf16(host.args[0]);
+    std::vector<BYTE> bytes;
+    if (!devmodeFile.empty()) {
+        std::string error;
+        bytes = HostReadDevmode(devmodeFile, &error);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    Asker ask{qorv::MachineUtf16(host.args[0]),
+              bytes.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(bytes.data())};
     HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    if (!OpenPrinterW(ask.printer.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;
     }
-    HostReportInterruptedChange(printer, "caps", host.args[0]);
-    CoreProcessAttach(nullptr);
-    int result = 0;
-    SettingsContext* ctx =
-        CtxCreateEx(printer, printer, nullptr, 1 | kCtxLoadStored, kClientUi, 0, nullptr);
-    if (!ctx) {
-        std::fprintf(stderr, "qorvhost: the model description of '%s' cannot be read\n",
-                     host.args[0].c_str());
-        result = 1;
-    } else if (!ctx->devmode && !HostStartFromDefaults(ctx)) {
-        std::fprintf(stderr, "qorvhost: out of memory\n");
-        result = 1;
-    } else {
-        PrintCaps(ctx, index);
-    }
-    if (ctx)
-        CtxRelease(ctx, kReleaseFree);
-    CoreProcessDetach();
     ClosePrinter(printer);
-    return result;
+    if (index == 0)
+        PrintSummary(ask);
+    else if (index > 0)
+        PrintIndex(ask, static_cast<WORD>(index));
+    else
+        for (WORD i = 1; i <= 33; ++i)
+            PrintIndex(ask, i);
+    return 0;
 }
 
 const HostCommandRegistrar reg{
-    {"caps", "PRINTER [INDEX]",
-     "print what the printer offers an application: papers, bins, resolutions, extents", &run}};
+    {"caps", "PRINTER [INDEX|--all] [--devmode FILE]",
+     "print what the printer offers an application, as DeviceCapabilities answers", &run}};
 
 } // namespace

@@ -42,33 +42,6 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
     return !o->printer.empty();
 }
 
-// Reads a device mode from a file; an empty vector and a message when it is none.
-std::vector<BYTE> ReadDevmode(const std::string& path, std::string* error) {
-    std::string text;
-    if (!HostReadFile(path, kHostMaxDevmode, &text, error))
-        return {};
-    std::vector<BYTE> bytes(text.begin(), text.end());
-    if (bytes.size() < kDmMinPublicSize) {
-        *error = "'" + path + "' is no device mode: " + std::to_string(bytes.size()) +
-                 " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);
-        return {};
-    }
-    const size_t dmSize = LoadLe16(bytes.data() + kDmoSize);
-    const size_t extra = LoadLe16(bytes.data() + kDmoDriverExtra);
-    if (dmSize < kDmMinPublicSize) {
-        *error = "'" + path + "' is no device mode: its dmSize is " + std::to_string(dmSize);
-        return {};
-    }
-    if (bytes.size() < dmSize + extra) {
-        *error = "'" + path + "' is cut short: dmSize " + std::to_string(dmSize) +
-                 " and dmDriverExtra " + std::to_string(extra) + " need " +
-                 std::to_string(dmSize + extra) + " bytes, the file has " +
-                 std::to_string(bytes.size());
-        return {};
-    }
-    return bytes;
-}
-
 std::string Ansi(const BYTE* p, size_t size) {
     std::string s;
     for (size_t i = 0; i < size && p[i]; ++i) {
@@ -144,7 +117,7 @@ int run(HostContext& host) {
     std::vector<BYTE> incoming;
     if (!o.merge.empty()) {
         std::string error;
-        incoming = ReadDevmode(o.merge, &error);
+        incoming = HostReadDevmode(o.merge, &error);
         if (incoming.empty()) {
             std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
             return 1;

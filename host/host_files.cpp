@@ -1,5 +1,8 @@
 #include "host/host_files.h"
 
+#include "common/base/byte_order.h"
+#include "common/settings/devmode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -121,4 +124,30 @@ bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
         return fail(error, path);
     }
     return true;
+}
+
+std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error) {
+    std::string text;
+    if (!HostReadFile(path, kHostMaxDevmode, &text, error))
+        return {};
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    if (bytes.size() < kDmMinPublicSize) {
+        *error = "'" + path + "' is no device mode: " + std::to_string(bytes.size()) +
+                 " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);
+        return {};
+    }
+    const size_t dmSize = LoadLe16(bytes.data() + kDmoSize);
+    const size_t extra = LoadLe16(bytes.data() + kDmoDriverExtra);
+    if (dmSize < kDmMinPublicSize) {
+        *error = "'" + path + "' is no device mode: its dmSize is " + std::to_string(dmSize);
+        return {};
+    }
+    if (bytes.size() < dmSize + extra) {
+        *error = "'" + path + "' is cut short: dmSize " + std::to_string(dmSize) +
+                 " and dmDriverExtra " + std::to_string(extra) + " need " +
+                 std::to_string(dmSize + extra) + " bytes, the file has " +
+                 std::to_string(bytes.size());
+        return {};
+    }
+    return bytes;
 }

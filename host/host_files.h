@@ -1,8 +1,11 @@
 // Reading the host's input files and writing its output files.
 #pragma once
 
+#include "win/wintypes.h"
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Input limits: generous multiples of the largest real input of each kind.
 constexpr size_t kHostMaxDescription = 8u << 20;  // model descriptions are about 50 KB
@@ -15,6 +18,10 @@ constexpr size_t kHostMaxDevmode = 128u << 10;    // dmSize + dmDriverExtra is b
 // false with a readable message then ("cannot read [KIND ]'PATH': why").
 bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
                   const char* kind = nullptr);
+
+// Reads a whole device mode from a file (at least the public header, and every byte its
+// dmSize and dmDriverExtra claim); empty, with a message, otherwise.
+std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error);
 
 // Writes the bytes to path whole or not at all: a regular file (or a new one) is replaced only
 // once the new bytes are complete; a device or pipe (/dev/stdout, a FIFO) is written to as it

@@ -39,8 +39,8 @@ void FillItem(SettingItem& item, ItemExtra& extra, const SettingItemDef& def) {
     extra.name = def.name;
 }
 
-TemplateData* Build() {
-    auto* d = new TemplateData;
+std::unique_ptr<TemplateData> Build() {
+    auto d = std::make_unique<TemplateData>();
     int count = ItemDefCount();
     const SettingItemDef* defs = ItemDefs();
     d->items = std::make_unique<SettingItem[]>(static_cast<size_t>(count));
@@ -67,8 +67,9 @@ TemplateData* Build() {
     return d;
 }
 
+// Owned by a static, so a deliverable that is loaded and unloaded again frees it each time.
 const TemplateData& Data() {
-    static const TemplateData* data = Build();
+    static const std::unique_ptr<TemplateData> data = Build();
     return *data;
 }
 

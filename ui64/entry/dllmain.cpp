@@ -1,5 +1,6 @@
-#include "common/context/core_module.h"
+// Load-time entry of the interface library.
+#include "ui64/framework/library.h"
 
 QORV_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    return CoreDllMain(module, reason);
+    return UiDllMain(module, reason);
 }

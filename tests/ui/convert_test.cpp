@@ -1,0 +1,111 @@
+// Device-mode conversion as the spooler calls it: the size contract of the three modes, the
+// driver default that sets a new printer up, and a conversion for a printer never set up.
+#include "tests/ui/ui_world.h"
+
+#include "common/settings/devmode.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+class ConvertTest : public UiWorld {};
+
+TEST_F(ConvertTest, SizeContract) {
+    struct Case {
+        const char* name;
+        DWORD mode;
+        LONG size;
+        bool output;
+        DWORD error;  // the last error after a FALSE answer
+        LONG sizeOut; // *size afterwards
+    };
+    const Case cases[] = {
+        {"default one byte short", CDM_DRIVER_DEFAULT, 1235, true, ERROR_INSUFFICIENT_BUFFER, 1236},
+        {"default without output", CDM_DRIVER_DEFAULT, 4096, false, ERROR_INSUFFICIENT_BUFFER,
+         1236},
+        {"3.51 one byte short", CDM_CONVERT351, 1203, true, ERROR_INSUFFICIENT_BUFFER, 1204},
+        {"3.51 without output", CDM_CONVERT351, 4096, false, ERROR_INSUFFICIENT_BUFFER, 1204},
+        {"convert without output", CDM_CONVERT, 4096, false, ERROR_INVALID_PARAMETER, 4096},
+        {"convert below the header", CDM_CONVERT, 60, true, ERROR_INVALID_PARAMETER, 60},
+        {"convert below the output's sizes", CDM_CONVERT, 1235, true, ERROR_INVALID_PARAMETER,
+         1235},
+    };
+    std::vector<BYTE> in = InstallDriverDefault();
+    for (const Case& c : cases) {
+        std::vector<BYTE> out(in);
+        LONG size = c.size;
+        SetLastError(0);
+        EXPECT_FALSE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                             c.output ? reinterpret_cast<DEVMODEW*>(out.data()) : nullptr, &size,
+                             c.mode))
+            << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+        EXPECT_EQ(size, c.sizeOut) << c.name;
+    }
+    SetLastError(0);
+    std::vector<BYTE> out(in);
+    EXPECT_FALSE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                         reinterpret_cast<DEVMODEW*>(out.data()), nullptr, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // A mode without a contract fails and leaves the last error alone.
+    LONG size = 1236;
+    SetLastError(77);
+    EXPECT_FALSE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                         reinterpret_cast<DEVMODEW*>(out.data()), &size, 3));
+    EXPECT_EQ(GetLastError(), 77u);
+}
+
+TEST_F(ConvertTest, To351LayoutWritesTheOldHeader) {
+    std::vector<BYTE> in = InstallDriverDefault();
+    std::vector<BYTE> out(1300, 0xEE);
+    LONG size = static_cast<LONG>(out.size());
+    ASSERT_TRUE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                        reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT351));
+    EXPECT_EQ(size, 1204);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmSpecVersion, 0x320);
+    EXPECT_EQ(dm->dmSize, 188);
+    EXPECT_EQ(dm->dmDriverVersion, 0x350);
+    EXPECT_EQ(dm->dmDriverExtra, 1016);
+    // The private part follows the 188-byte public part and nothing is written past it.
+    EXPECT_EQ(std::memcmp(&out[188], &in[220], 4), 0);
+    EXPECT_EQ(out[1204], 0xEE);
+}
+
+TEST_F(ConvertTest, DriverDefaultSetsUpTheNewPrinter) {
+    EXPECT_TRUE(Data(u"QORVPrinterName").empty());
+    std::vector<BYTE> out(1236 + 16, 0xEE);
+    LONG size = 1236 + 16;
+    ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
+                        CDM_DRIVER_DEFAULT));
+    EXPECT_EQ(size, 1236);
+    EXPECT_TRUE(DmIsOwnDevmode(out.data()));
+    EXPECT_EQ(out[1236], 0xEE);
+    const std::vector<BYTE> recorded = Data(u"QORVPrinterName");
+    ASSERT_EQ(recorded.size(), (printerName.size() + 1) * 2);
+    EXPECT_EQ(std::memcmp(recorded.data(), printerName.c_str(), recorded.size()), 0);
+}
+
+TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
+    std::vector<BYTE> in = InstallDriverDefault();
+    const std::string ini = HostPath(u"C:\\_qorv\\qorvdrv.ini");
+    std::filesystem::remove(ini);
+    HANDLE printer = OpenTestPrinter();
+    SetPrinterDataW(printer, u"QORVPrinterName", REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
+    ClosePrinter(printer);
+
+    std::vector<BYTE> out(1236);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    dm->dmSize = 220;
+    dm->dmDriverExtra = 1016;
+    LONG size = 1236;
+    ASSERT_TRUE(
+        Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()), dm, &size, CDM_CONVERT));
+    EXPECT_EQ(size, 1236);
+    EXPECT_EQ(std::memcmp(out.data() + 72, in.data() + 72, 1236 - 72), 0);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_EQ(Data(u"QORVPrinterName").size(), 4u); // not rewritten
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The host's commands over the interface library: every capability answer through the
+// spooler, and the three conversions written to files.
+#include "tests/support/host_run.h"
+#include "tests/ui/ui_world.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class UiHostTest : public UiWorld {
+  protected:
+    int Host(const std::string& args, std::string* output) {
+        return RunHost("--root '" + root + "' " + args, output);
+    }
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(UiHostTest, CapsAllDecodesEveryIndex) {
+    std::string out;
+    ASSERT_EQ(Host("caps " + Printer() + " --all", &out), 0) << out;
+    for (const char* line : {" 8 DC_SIZE                220\n", " 9 DC_EXTRA               1016\n",
+                             "25 DC_PERSONALITY         1: QORV\n",
+                             "33 DC_NUP                 5: 1 2 4 9 16 pages a sheet\n",
+                             "23 DC_MANUFACTURER        not supported (-1)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    ASSERT_EQ(Host("caps " + Printer() + " 34", &out), 2);
+    ASSERT_EQ(Host("caps " + Printer() + " --devmode /nonexistent", &out), 1);
+}
+
+TEST_F(UiHostTest, ConvertWritesEachLayout) {
+    const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
+    std::string out;
+    ASSERT_EQ(Host("convert " + Printer() + " --mode default '" + def + "'", &out), 0) << out;
+    ASSERT_EQ(Host("convert " + Printer() + " --mode 351 '" + def + "' '" + old + "'", &out), 0)
+        << out;
+    ASSERT_EQ(Host("convert " + Printer() + " --mode convert '" + old + "' '" + back + "'", &out),
+              0)
+        << out;
+    EXPECT_EQ(ReadFile(def).size(), 1236u);
+    const std::string oldBytes = ReadFile(old);
+    ASSERT_EQ(oldBytes.size(), 1204u);
+    EXPECT_EQ(oldBytes.substr(64, 8), std::string("\x20\x03\x50\x03\xBC\x00\xF8\x03", 8));
+    const std::string backBytes = ReadFile(back);
+    ASSERT_EQ(backBytes.size(), 1236u);
+    EXPECT_EQ(backBytes.substr(64, 8), std::string("\x01\x04\x00\x04\xDC\x00\xF8\x03", 8));
+    EXPECT_EQ(backBytes.substr(220, 4), "QORV");
+    EXPECT_EQ(Host("convert " + Printer() + " --mode 3 '" + def + "'", &out), 2);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "ui64/framework/convert.h"
+
+#include "ui64/framework/client_rendering.h"
+#include "ui64/framework/environment_checks.h"
+#include "ui64/framework/frame.h"
+#include "ui64/framework/readiness.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/context/context.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/process_services.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+#include "win/windrvui.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr DWORD kAccessUse = 0x20008; // PRINTER_ACCESS_USE | READ_CONTROL
+constexpr DWORD kAccessAll = 0xF000C; // PRINTER_ALL_ACCESS
+constexpr WORD kDriverVersion351 = 0x350;
+constexpr DWORD kMergeStoreBack = 0x4000008;
+
+HANDLE OpenByName(const WCHAR* name, DWORD access) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    return OpenPrinterW(name, &printer, &defaults) ? printer : nullptr;
+}
+
+// The printer open for the call, its information, and the clean-up of every path.
+struct OpenPrinter {
+    HANDLE printer = nullptr;
+    PRINTER_INFO_2W* info = nullptr;
+    DRIVER_INFO_3W* driverInfo = nullptr;
+
+    bool Open(const WCHAR* name, DWORD access) {
+        Close();
+        printer = OpenByName(name, access);
+        if (printer)
+            info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+        return printer != nullptr;
+    }
+    void Close() {
+        EnvFree(info);
+        info = nullptr;
+        if (printer)
+            ClosePrinter(printer);
+        printer = nullptr;
+    }
+    ~OpenPrinter() {
+        if (printer && EnvIsVistaOrLater() && info) {
+            if (UiLacksPublishedPrinterName(printer)) {
+                if (EnvLockSessionMutex(nullptr)) {
+                    SetupCleanClientRendering(printer, info, 0, kCsrEventConvert);
+                    EnvUnlockSessionMutex(nullptr);
+                }
+            } else if (UiIsClientRenderingPrinter(printer, info)) {
+                SetupEndExportForClientRendering(printer, info);
+            }
+        }
+        EnvFree(driverInfo);
+        Close();
+    }
+};
+
+// The key's description default, written through the item store.
+void ResetToDescriptionDefault(SettingsContext* ctx, unsigned key) {
+    ItemSetValue(ctx, key, static_cast<uint64_t>(DescGetItemDefault(key, ctx)));
+}
+
+int BatchInstallDone(HANDLE printer) {
+    DWORD done = 0;
+    return StoreGetPrinterData(printer, &done, sizeof(done), u"BatchInstallDone") && done != 0;
+}
+
+bool HasStoredDevmode(HANDLE printer) {
+    DWORD size = 0;
+    void* answer = EnvGetPrinterInfo(printer, 2, &size);
+    const auto* info = static_cast<const PRINTER_INFO_2W*>(answer);
+    const bool has = info && EnvAnswerDevmode(answer, size, info->pDevMode) != nullptr;
+    EnvFree(answer);
+    return has;
+}
+
+bool NameHasClient(const WCHAR* name) {
+    return name && std::u16string_view(name).find(u"\\Client") != std::u16string_view::npos;
+}
+
+BOOL DriverDefault(const WCHAR* printerName, DEVMODEW* out) {
+    OpenPrinter open;
+    if (!open.Open(printerName, kAccessUse))
+        return FALSE;
+    const bool connection = open.info && EnvIsConnectionInfo(open.info);
+    if (!connection && !open.Open(printerName, kAccessAll))
+        return FALSE;
+    open.driverInfo = static_cast<DRIVER_INFO_3W*>(EnvGetPrinterDriverInfo(open.printer, 3));
+    InstallInProgressGuard installing;
+    if (connection || (BatchInstallDone(open.printer) && HasStoredDevmode(open.printer))) {
+        SettingsContext* ctx =
+            UiCtxCreateWithFlags(open.printer, 0x1B00, kClientUi, open.info, open.driverInfo);
+        if (!ctx || !ctx->devmode) {
+            CtxRelease(ctx, kReleaseFree);
+            return FALSE;
+        }
+        DmInitDefaults(ctx);
+        std::memcpy(out, &ctx->devmode->devmode, ModelDevmodeSize());
+        CtxDestroy(ctx);
+        return TRUE;
+    }
+    int initialised = 0;
+    if (EnvLockSessionMutex(nullptr)) {
+        initialised = SetupInitPrinterSettings(open.printer, out, kInstallFirstDefault, open.info,
+                                               open.driverInfo);
+        EnvUnlockSessionMutex(nullptr);
+    }
+    installing.Leave();
+    if (!initialised)
+        return FALSE;
+    const int kind = NameHasClient(printerName) ? 0 : 2;
+    return SetupWriteInstallRecord(open.printer, 1, kind, open.info, open.driverInfo) ? TRUE
+                                                                                      : FALSE;
+}
+
+bool IsConnectionByName(const WCHAR* name) {
+    HANDLE printer = OpenByName(name, kAccessUse);
+    if (!printer)
+        return false;
+    const bool connection = EnvIsConnectionPrinter(printer) != 0;
+    ClosePrinter(printer);
+    return connection;
+}
+
+BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* out) {
+    const int check = SetFileCheckDevmodeVersion(in);
+    OpenPrinter open;
+    if (!open.Open(printerName, IsConnectionByName(printerName) ? kAccessUse : kAccessAll))
+        return FALSE;
+    open.driverInfo = static_cast<DRIVER_INFO_3W*>(EnvGetPrinterDriverInfo(open.printer, 3));
+    WCHAR ini[kPathChars] = {};
+    if (PathGetSettingsIniForPrinter(ini, 0, open.printer) && !PathFileExists(ini))
+        return TRUE; // never set up: nothing stored to upgrade
+    InstallInProgressGuard installing;
+    SettingsContext* ctx = UiCtxCreateWithFlags(open.printer, kCtxNoMutex | kCtxNoAdminCheck,
+                                                kClientUi, open.info, open.driverInfo);
+    if (!ctx || !ctx->devmode) {
+        CtxRelease(ctx, kReleaseFree);
+        return FALSE;
+    }
+    StoreWritePrinterName(open.printer, open.info);
+    int type = 2;
+    BOOL ok = TRUE;
+    if (check == 1) {
+        DmConvertVersion(out, &ctx->devmode->devmode);
+        ItemLoadExtData(ctx);
+        ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
+        StoreSaveArea(open.printer, ctx, 2, 0x80000004);
+        SetFileUpgradeDevmode(in, ctx);
+        DmMergeDevmode(ctx, nullptr, kMergeStoreBack);
+        DmConvertVersion(&ctx->devmode->devmode, out);
+        if (ModelTestFeature(ctx, 2) && ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) &&
+            StoreIsDefaultLocked(ctx))
+            SetFileSyncDefaultSection(ctx);
+    } else if (check == 2) {
+        if (!SetupInitPrinterSettings(open.printer, out, kInstallInitialise, open.info,
+                                      open.driverInfo)) {
+            ok = FALSE;
+        } else if (out) {
+            DmInitDefaults(ctx);
+            DmConvertVersion(&ctx->devmode->devmode, out);
+        }
+        type = 1;
+    } else {
+        ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
+        StoreSaveArea(open.printer, ctx, 2, 0x80000004);
+    }
+    installing.Leave();
+    if (ok)
+        ok = SetupWriteInstallRecord(open.printer, type, 0, open.info, open.driverInfo) ? TRUE
+                                                                                        : FALSE;
+    CtxDestroy(ctx);
+    return ok;
+}
+
+} // namespace
+
+int DmConvertDevModeCore(const WCHAR*, const DEVMODEW* source, DEVMODEW* output, LONG* size,
+                         DWORD mode) {
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const LONG privateSize = ModelPrivateDevmodeSize();
+    switch (mode) {
+    case CDM_CONVERT: {
+        // The caller's header is read only when the buffer holds it.
+        if (output && *size >= kDmMinPublicSize) {
+            const LONG total = static_cast<LONG>(output->dmSize) + output->dmDriverExtra;
+            if (*size >= total && DmConvertVersion(source, output) > 0) {
+                *size = total;
+                return 1;
+            }
+        }
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    case CDM_CONVERT351: {
+        const LONG needed = kDmSize0320 + privateSize;
+        if (!output || *size < needed) {
+            *size = needed;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        output->dmSpecVersion = kDmSpec0320;
+        output->dmSize = kDmSize0320;
+        output->dmDriverVersion = kDriverVersion351;
+        output->dmDriverExtra = static_cast<WORD>(privateSize);
+        if (DmConvertVersion(source, output) > 0) {
+            *size = needed;
+            return 1;
+        }
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    case CDM_DRIVER_DEFAULT: {
+        const LONG needed = kDmPublicSize + privateSize;
+        if (!output || *size < needed) {
+            *size = needed;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        *size = needed;
+        return 2;
+    }
+    default:
+        return 2;
+    }
+}
+
+BOOL UiConvertDevMode(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size,
+                      DWORD mode) {
+    const int state = DmConvertDevModeCore(printerName, in, out, size, mode);
+    if (state == 0)
+        return FALSE;
+    if (mode == CDM_CONVERT351)
+        return TRUE;
+    if (mode == CDM_CONVERT)
+        return UpgradeStoredSettings(printerName, in, out);
+    if (mode == CDM_DRIVER_DEFAULT)
+        return DriverDefault(printerName, out);
+    return FALSE;
+}
+
+int DmCopyForCaller(const DEVMODEW* source, const DEVMODEW* input, DEVMODEW* output,
+                    SettingsContext* ctx) {
+    if (!output)
+        return -1;
+    if (!input) {
+        std::memcpy(output, source, static_cast<size_t>(source->dmSize) + source->dmDriverExtra);
+        return 1;
+    }
+    // The caller keeps the older public part it passed in; the private part is ours unless the
+    // caller's own is shorter and the private part is not forced by key 615.
+    const bool smallerPublic = input->dmSize < source->dmSize;
+    output->dmSpecVersion = smallerPublic ? input->dmSpecVersion : source->dmSpecVersion;
+    output->dmSize = smallerPublic ? input->dmSize : source->dmSize;
+    const bool ourPrivate =
+        input->dmDriverExtra >= source->dmDriverExtra ||
+        (input->dmDriverExtra == 0 && ctx && ItemGetValue(ctx, Key::rdmHidden3Func0, nullptr) != 0);
+    output->dmDriverVersion = ourPrivate ? source->dmDriverVersion : input->dmDriverVersion;
+    output->dmDriverExtra = ourPrivate ? source->dmDriverExtra : input->dmDriverExtra;
+    return DmConvertVersion(source, output) > 0 ? 1 : 0;
+}

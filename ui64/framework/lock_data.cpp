@@ -1,0 +1,68 @@
+#include "ui64/framework/lock_data.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/context/context.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "common/storage/store_helpers.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kDmoMachineType = 810; // bit keys 234-241, bit 0 rdmMachineTypeColor
+
+struct LockedValue {
+    int (*locked)(SettingsContext*);
+    const WCHAR* name;
+    unsigned key;
+};
+constexpr LockedValue kLockedValues[] = {
+    {StoreIsTrayLocked, u"LockTrayData", Key::dmDefaultSource},
+    {StoreIsMediaLocked, u"LockMediaData", Key::rdmMediaType},
+    {StoreIsPrintTypeLocked, u"LockPrnMethodData", Key::rdmLockPrnMethod},
+    {StoreIsColorLocked, u"LockColorData", Key::dmColor},
+    {StoreIsNupKindLocked, u"LockNUPPOSTKindData", Key::rdmNUPPOSTKind},
+    {StoreIsNupKindLocked, u"LockNUPTypeData", Key::rdmNUPType},
+    {StoreIsDuplexLocked, u"LockDuplexTypeData", Key::rdmDuplexType},
+};
+
+} // namespace
+
+int StoreReadLockInfoBit(HANDLE printer, BYTE* buffer, unsigned key) {
+    const WCHAR* name = key == Key::rdmLock000InfoBitDefault ? u"rdmLock000InfoBit"
+                        : key == Key::rdmLock001InfoBitColor ? u"rdmLock001InfoBit"
+                                                             : nullptr;
+    if (!name || !buffer)
+        return 0;
+    return StoreGetPrinterData(printer, buffer, 1, name) ? 1 : 0;
+}
+
+int StoreWriteLockData(HANDLE printer, SettingsContext* ctx) {
+    for (const LockedValue& row : kLockedValues) {
+        if (!row.locked(ctx))
+            continue;
+        const auto value = static_cast<uint32_t>(ItemGetValue(ctx, row.key, nullptr));
+        if (!StoreSetPrinterDataBinary(printer, &value, sizeof(value), row.name))
+            return 0;
+    }
+    return 1;
+}
+
+int StateTestByteBit(BYTE byte, int bit) {
+    return (byte >> bit) & 1;
+}
+
+int CapsColorAllowed(BYTE lockByte, const BYTE* devmode) {
+    if (!StateTestByteBit(devmode[kDmoMachineType], 0))
+        return 0;
+    SHORT color = 0;
+    std::memcpy(&color, devmode + offsetof(DEVMODEW, dmColor), sizeof(color));
+    if (ModelTestFeature(CtxGetTemplate(), 2) && StateTestByteBit(lockByte, 0) &&
+        color == DMCOLOR_MONOCHROME)
+        return 0;
+    return 1;
+}
