@@ -379,7 +379,8 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         return nullptr;
     }
     // Every context carries the engine modules, whichever deliverable or tool made it.
-    ExtPlugModules();
+    static const bool modulesPlugged = (ExtPlugModules(), true);
+    (void)modulesPlugged;
     CtxInitModules(ctx);
 
     if (w->clientLevel <= 3) {

@@ -115,6 +115,10 @@ const ExtensionModule* ExtGetModuleTable(int* count) {
     return kTable;
 }
 
+const ModuleSeam* ExtModuleSeam() {
+    return &kSeam;
+}
+
 void ExtPlugModules() {
     CtxSetModuleSeam(&kSeam);
 }

@@ -31,6 +31,8 @@ constexpr int kModuleCount = 10;
 const ExtensionModule* ExtGetModuleTable(int* count);
 // Plugs the engine modules into the core's seam.
 void ExtPlugModules();
+// What ExtPlugModules plugs in.
+const ModuleSeam* ExtModuleSeam();
 
 // The value of a condition-hook key (1260-1419): the colour-matching keys 1292-1307 and the
 // job-settings keys 1404-1419 answer, every other key is 0.

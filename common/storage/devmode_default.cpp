@@ -3,6 +3,9 @@
 #include "common/rules/desc_query.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/user_code.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -373,20 +376,35 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     if (CtxTestFeatureBit(8) && ModelTestFeature(context, 3) && (flags & kDmMergeUiPluginMask)) {
         Set(context, kDmKeyTintBlockUi, 0);
     }
-    // 11. The administrator's locked values come from the lock layer once it is there.
+    // 11. The administrator's locked values from printer data; a connection's listed settings
+    // files take them too.
+    if (lockFeature && !EnvIsWin9x() && (flags & kDmMergeLockMask)) {
+        StoreApplyLockedValues(context->printer, context);
+        if (EnvIsConnection(context)) {
+            CtxNotifyModules(context, kModEventApplyLockedResolution, nullptr);
+            CtxNotifyModules(context, kModEventApplyLockedValues, nullptr);
+        }
+    }
 
     // 12-13. Public fields, companion applications.
     DmMergePublicFields(&c->devmode, w, context);
     StateStoreKLInstalled(context, EnvIsCompanionAppInstalled(kCompanionJobBinding, context));
     StateStoreVLInstalled(context, EnvIsCompanionAppInstalled(kCompanionPreview, context));
 
-    // 14-15. Device-mode settings kept in the settings INI; the user code (switched off).
+    // 14-15. Device-mode settings kept in the settings INI; the user code.
     if (!(flags & kDmMergeSettingsFile) && (flags & kDmMergeLockMask)) {
         StoreLoadArea(context->printer, context, AREA_DEVMODE, 0);
     }
+    UserCodeLoadIfEnabled(context);
 
     // 17-19.
     DmApplyPublicFields(c, w, context);
+    // The caller's public fields (source, media, colour, duplex) do not undo a lock: the
+    // locked values are applied again over them.
+    if (lockFeature && !EnvIsWin9x() && (flags & kDmMergeLockMask))
+        StoreApplyLockedValues(context->printer, context);
+    DWORD mergeFlags = flags;
+    CtxNotifyModules(context, kModEventMerged, &mergeFlags);
     Set(context, kDmKeyExtOutputEmfSpool, 1);
     Set(context, kDmKeyUiStart, 0);
 

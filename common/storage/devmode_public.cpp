@@ -519,12 +519,13 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
 
 namespace {
 
-// Event 32: the settings cannot take a print quality unchanged. The engine build's
-// job-settings module answers with the resolution item's description default (mapped to its
-// stored value where the item has a value map), and that answer is given here.
-int32_t QualityEventAnswer(SettingsContext* ctx, SettingItem* item) {
-    const auto option = static_cast<uint64_t>(DescGetItemDefault(item->id, ctx));
-    return static_cast<int32_t>(ItemMapFromOption(ctx, item, option));
+// The settings cannot take a print quality unchanged: the modules answer for the resolution
+// item (the job-settings module with its description default); `value` stands otherwise.
+int32_t QualityEventAnswer(SettingsContext* ctx, DeviceMode* devmode, SettingItem* item,
+                           int32_t value) {
+    ModQualityEvent e{devmode, item, value};
+    CtxNotifyModules(ctx, kModEventQualityDefault, &e);
+    return e.value;
 }
 
 bool Offered(SettingsContext* ctx, SettingItem* item, unsigned key, int64_t value) {
@@ -550,7 +551,8 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     } else if (DmIsQualityValid(value, context)) {
         c.dmPrintQuality = value;
     } else if (resolutionW != nullptr) {
-        c.dmPrintQuality = static_cast<SHORT>(QualityEventAnswer(context, resolutionW));
+        c.dmPrintQuality =
+            static_cast<SHORT>(QualityEventAnswer(context, current, resolutionW, value));
     } else {
         c.dmPrintQuality = static_cast<SHORT>(ModelDefault(context, kDmKeyPrintQuality));
     }
@@ -582,7 +584,8 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     // code through its x dpi). An offered one changes nothing here; the resolution keys follow
     // the quality later.
     if (item != nullptr && !Offered(context, item, key, candidate)) {
-        const int32_t answer = QualityEventAnswer(context, item);
+        const int32_t answer =
+            QualityEventAnswer(context, current, item, static_cast<int32_t>(candidate));
         if (!byCode) {
             c.dmPrintQuality = static_cast<SHORT>(answer);
         } else if (const ResolutionEntry* row = DescFindResolution(answer)) {

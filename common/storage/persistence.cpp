@@ -4,6 +4,8 @@
 #include "common/storage/persistence.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/admin_lock_data.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -700,15 +702,23 @@ int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mod
         const unsigned itemArea = areaOf(item);
         if (area != -1 && itemArea != static_cast<unsigned>(area))
             continue;
-        if (mode & kStoreModeKeyName)
+        if (mode & kStoreModeKeyName) {
+            ModItemEvent claim{mode, item, 0};
+            CtxNotifyModules(ctx, kModEventLoadItem, &claim);
+            if (claim.skip)
+                continue;
             switchToKeyName(item);
+        }
         if (inRange(id, kSpecialFirst, kSpecialLast)) {
             if (itemArea == AREA_WORK && CtxTestFeatureBit(id - kSpecialFirst))
                 ++specialFunctions;
             continue;
         }
-        if (adminLock && inRange(id, kLockInfoFirst, kLockInfoLast))
+        if (adminLock && inRange(id, kLockInfoFirst, kLockInfoLast)) {
+            if (id == kLockInfoFirst)
+                CtxBroadcastModules(ctx, kModBroadcastLoaded);
             continue;
+        }
         if (inRange(id, kSpecialFuncFirst, kSpecialFuncLast)) {
             ItemWrite(ctx, item, CtxTestFeatureBit(id - kSpecialFuncFirst) ? 1 : 0);
             continue;
@@ -737,9 +747,12 @@ int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mod
         ItemOverride group(action, kActionName, ITEM_TYPE_U16);
         StoreLoadIniItem(ctx, action, path, nullptr, nullptr);
     }
+    ModAreaEvent loaded{area, mode};
+    CtxNotifyModules(ctx, kModEventAreaLoaded, &loaded);
     if (adminLock && StoreIsDefaultLocked(ctx))
         StoreLoadLockDefaultData(printer, ctx);
-    (void)specialFunctions; // the user function restrictions join with their layer
+    if (specialFunctions > 0)
+        StoreLoadUserRestrictions(ctx);
     return 1;
 }
 
@@ -806,8 +819,13 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
             if (areaOf(item) != static_cast<unsigned>(area) ||
                 ModelFixedSetHas(kFontKeySet, static_cast<LONG>(id)))
                 continue;
-            if (mode & kStoreModeKeyName)
+            if (mode & kStoreModeKeyName) {
+                ModItemEvent claim{mode, item, 0};
+                CtxNotifyModules(ctx, kModEventSaveItem, &claim);
+                if (claim.skip)
+                    continue;
                 switchToKeyName(item);
+            }
             if (const LockRun* run = adminLock ? lockRunOf(id) : nullptr) {
                 if (id == run->first)
                     StoreSaveLockArray(printer, ctx, item, run->code, run->name);
@@ -832,6 +850,8 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
         }
         activeBatch = outer;
         batch.flush();
+        ModAreaEvent saved{area, mode};
+        CtxNotifyModules(ctx, kModEventAreaSaved, &saved);
     }
     if (area == AREA_WORK && mode == 0)
         StoreSaveArea(printer, ctx, AREA_WORK, kStoreModeKeyName);

@@ -1,5 +1,6 @@
 // Strings of the user-interface resource library with their live values.
 #include "common/storage/resource_strings.h"
+#include "common/settings/module_seam.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/settings_context.h"
@@ -227,10 +228,12 @@ void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int siz
         Append(text, std::min(size, kUnitChars + 1), unit);
         break;
     }
-    case kModuleText:
-        // The colour-matching module names its profiles (event 16); no module is set up in
-        // the core, so the text stays as loaded.
+    case kModuleText: {
+        // The colour-matching module names its profiles.
+        ModStringEvent e{static_cast<uint16_t>(id), text};
+        CtxNotifyModules(ctx, kModEventStringText, &e);
         break;
+    }
     case kRange:
         FillRange(ctx, id, text, size);
         break;

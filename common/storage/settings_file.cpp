@@ -2,6 +2,7 @@
 // the choice of items, the extended keys, the printer-level section and the administrator
 // lock check.
 #include "common/storage/settings_file.h"
+#include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 
@@ -415,8 +416,9 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
         *itemInOut = item;
     }
     const unsigned chosen = static_cast<unsigned>(item->id);
-    const SetFileServices* services = SetFileGetServices();
-    if (services->vetoItem && services->vetoItem(ctx, item))
+    ModFileItemEvent veto{item, 0};
+    CtxNotifyModules(ctx, kModEventFileItem, &veto);
+    if (veto.skip)
         return Walk::Skip;
     if ((flags & kSfWorkOnly) && ItemTypeArea(item->typeWord) != AREA_WORK)
         return Walk::Skip;
@@ -613,9 +615,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
         if (!result || !writer.commit(section.c_str(), path))
             result = 0;
     }
-    const SetFileServices* services = SetFileGetServices();
-    if (services->notifyTransfer)
-        services->notifyTransfer(ctx, flags, path);
+    ModFileEvent ended{flags, path};
+    CtxNotifyModules(ctx, kModEventFileTransfer, &ended);
     return result;
 }
 

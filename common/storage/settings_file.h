@@ -44,16 +44,9 @@ constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
 constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
 constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 
-// ---- Services of layers that join the core separately (extension modules, bidi state,
-// administrator lock data, resource strings). A null member skips its step.
+// ---- Services of layers that join the core separately (bidi state, administrator lock data,
+// resource strings, the interface library). A null member skips its step.
 struct SetFileServices {
-    // Event 12: the extension modules load their data (before a save); they may change the
-    // value, which ItemLoadExtData returns.
-    void (*loadExtData)(SettingsContext* ctx, int64_t* value);
-    // 1 when an extension module vetoes the item's transfer.
-    int (*vetoItem)(SettingsContext* ctx, SettingItem* item);
-    // Tells the extension modules that a transfer of `path` ended.
-    void (*notifyTransfer)(SettingsContext* ctx, DWORD flags, const WCHAR* path);
     // 1 when the bidi state may live in printer data.
     int (*canUsePrinterData)(SettingsContext* ctx);
     // The resolution-both lock test: 1 locked, 0 not, -1 inconsistent.

@@ -2,6 +2,7 @@
 // "disable" and "Readonly" rules, the file copy, version rules and the conversion of older
 // device modes, the administrator default section, locale defaults and the model name.
 #include "common/storage/settings_file.h"
+#include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
 
 #include "common/rules/cond_eval.h"
@@ -82,10 +83,9 @@ const SetFileServices* SetFileGetServices() {
 }
 
 int64_t ItemLoadExtData(SettingsContext* ctx) {
-    int64_t value = 1; // what stands when no module answers
-    if (services.loadExtData)
-        services.loadExtData(ctx, &value);
-    return value;
+    ModValueEvent loaded{1}; // what stands when no module answers
+    CtxNotifyModules(ctx, kModEventLoadExtData, &loaded);
+    return loaded.value;
 }
 
 const WCHAR* SetFileGetPrinterSection(SettingsContext* ctx) {

@@ -1,5 +1,6 @@
 // Persistence of settings items: printer data and the settings INI, the action group, the
 // combined lock words, the font lists, secrets and line breaks.
+#include "common/modules/modules.h"
 #include "common/settings/devmode.h"
 #include "common/settings/admin_locks.h"
 #include "common/catalogue/item_def.h"
@@ -23,6 +24,27 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
+
+// The key-name passes as they run for items that no extension module claims (the chapter
+// module claims every item but its own keys): every work value goes under its key name.
+class UnclaimedKeyNames {
+  public:
+    UnclaimedKeyNames() {
+        seam_ = *ExtModuleSeam();
+        seam_.notify = [](SettingsContext* ctx, unsigned event, void* data) {
+            if (event == kModEventSaveItem || event == kModEventLoadItem)
+                return 0;
+            return ExtModuleSeam()->notify(ctx, event, data);
+        };
+        CtxSetModuleSeam(&seam_);
+    }
+    ~UnclaimedKeyNames() { ExtPlugModules(); }
+    UnclaimedKeyNames(const UnclaimedKeyNames&) = delete;
+    UnclaimedKeyNames& operator=(const UnclaimedKeyNames&) = delete;
+
+  private:
+    ModuleSeam seam_{};
+};
 
 class PersistenceTest : public StorageTest {
   protected:
@@ -294,6 +316,7 @@ TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
 
 TEST_F(PersistenceTest, SavingUnchangedSettingsLeavesTheIniAsItIs) {
     SettingsContext* c = Fresh();
+    UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
     auto iniBytes = [&] {
         std::ifstream in(qorv::MachineHostPath(PathGetSettingsIni(c)), std::ios::binary);
@@ -346,6 +369,7 @@ TEST_F(PersistenceTest, PrinterDataAlreadyStoredIsNotWrittenAgain) {
 
 TEST_F(PersistenceTest, AuthenticationUserNameKeepsOrClears) {
     SettingsContext* c = Fresh();
+    UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
     WCHAR section[kPrinterNameChars] = {};
     lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
@@ -384,6 +408,7 @@ bool rootHolds(const std::string& root, const std::string& text) {
 
 TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     SettingsContext* c = Fresh();
+    UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
     const unsigned secrets[] = {207, 208, 610, 682, 1113, 1114};
     for (unsigned id : secrets)
@@ -556,6 +581,7 @@ namespace {
 
 TEST_F(PersistenceTest, KeyNamePassLeavesOtherAreasWhereTheyLive) {
     SettingsContext* c = Fresh();
+    UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form B"));
     // What the section held before: other keys stay, a key in another case is replaced.

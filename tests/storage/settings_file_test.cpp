@@ -1,5 +1,6 @@
 // Settings files: what a save writes, what a load accepts, the administrator lock check and
 // the keys that never reach a file.
+#include "common/modules/modules.h"
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/storage/store_helpers.h"
@@ -324,20 +325,23 @@ TEST_F(SettingsFileTest, KeyRangeWriteKeepsASectionPast32KiB) {
     EXPECT_EQ(lines.back(), u"dmCopies=7");
 }
 
-// Event 12 before a plain save: the modules' answer comes back; without them the preset 1.
+// Event 12 before a plain save: the modules' answer comes back.
 TEST_F(SettingsFileTest, ExtensionModulesLoadTheirDataBeforeAPlainSave) {
     EXPECT_EQ(ItemLoadExtData(ctx_), 1);
     static int calls;
     calls = 0;
-    SetFileServices services{};
-    services.loadExtData = [](SettingsContext*, int64_t* value) {
+    ModuleSeam seam{};
+    seam.notify = [](SettingsContext*, unsigned event, void* data) {
+        if (event != kModEventLoadExtData)
+            return 0;
         ++calls;
-        *value = 7;
+        static_cast<ModValueEvent*>(data)->value = 7;
+        return 1;
     };
-    SetFileSetServices(&services);
+    CtxSetModuleSeam(&seam);
     EXPECT_EQ(ItemLoadExtData(ctx_), 7);
     EXPECT_EQ(PresetSaveSettingsFile(printer_, DataFile(u"plain.rst").c_str(), 0, ctx_), 1);
-    SetFileSetServices(nullptr);
+    ExtPlugModules();
     EXPECT_EQ(calls, 2);
 }
 

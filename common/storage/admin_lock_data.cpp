@@ -1,0 +1,158 @@
+#include "common/storage/admin_lock_data.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/context_state.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+
+namespace {
+
+constexpr int kSpecialFunctions = 16;
+
+// The section of the user information file that holds the grants; false when there is none.
+bool grantSection(SettingsContext* ctx, WCHAR* file, WCHAR* section) {
+    file[0] = 0;
+    SetFileReadString(EnvGetPrinterName(ctx), u"UserInfomationFile", u"", file, kPathChars,
+                      PathGetModelIni(ctx));
+    if (!file[0] || !PathExpandSystemVars(file, kPathChars, ctx) || !file[0])
+        return false;
+    WCHAR kind[16] = {};
+    SetFileReadString(u"Common", u"SectionName", u"", kind, 16, file);
+    if (!kind[0])
+        return false;
+    const WCHAR* name = nullptr;
+    if (lstrcmpiW(kind, u"User") == 0) {
+        DWORD size = kUserNameChars;
+        if (!GetUserNameW(section, &size))
+            return false;
+        return section[0] != 0;
+    }
+    if (lstrcmpiW(kind, u"Driver") == 0)
+        name = EnvGetDriverName(ctx);
+    else if (lstrcmpiW(kind, u"Printer") == 0)
+        name = EnvGetPrinterName(ctx);
+    return name && WideCopy(section, kUserNameChars, name) && section[0];
+}
+
+bool readLocked(HANDLE printer, const WCHAR* name, DWORD* value) {
+    return StoreGetPrinterData(printer, value, sizeof *value, name) != 0;
+}
+
+void set(SettingsContext* ctx, unsigned key, uint64_t value) {
+    ItemSetValue(ctx, key, value);
+}
+
+} // namespace
+
+void StoreLoadUserRestrictions(SettingsContext* ctx) {
+    WCHAR file[kPathChars] = {};
+    WCHAR section[kUserNameChars] = {};
+    bool resolved = false;
+    for (int i = 0; i < kSpecialFunctions; ++i) {
+        int value = 0;
+        if (CtxTestFeatureBit(static_cast<DWORD>(i))) {
+            if (!resolved && !grantSection(ctx, file, section)) {
+                for (int k = i; k < kSpecialFunctions; ++k)
+                    set(ctx, Key::wdmSpecial1 + static_cast<unsigned>(k), 0);
+                return;
+            }
+            resolved = true;
+            WCHAR name[16] = {};
+            wsprintfW(name, u"Function%d", i + 1);
+            value = SetFileReadInt(section, name, 0, file);
+        }
+        set(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), static_cast<uint64_t>(value));
+    }
+}
+
+int StoreCheckResolutionLock(SettingsContext* ctx) {
+    if (!DescGetItem(Key::rdmDstResolutionW, ctx))
+        return -1;
+    const uint16_t type = DescGetItemType(Key::rdmDstResolutionW, ctx);
+    if (type == DESC_UI_PICKONE && DescCountItemOptions(Key::rdmDstResolutionW, ctx) > 0)
+        return 0;
+    if (type == DESC_UI_NUMERIC && ItemGetValue(ctx, Key::rdmDstResolutionW, nullptr) != 0)
+        return 1;
+    return -1;
+}
+
+int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
+    struct Lock {
+        unsigned bit;
+        const WCHAR* name;
+        unsigned key, also;  // `also` takes the same value (0 none)
+        unsigned onKey;      // set to 1 first (0 none)
+        const WCHAR* second; // a second value of the same lock
+        unsigned secondKey;
+    };
+    static constexpr Lock kLocks[] = {
+        {Key::rdmLock000InfoBitTray, kLockTrayData, Key::dmDefaultSource, 0, 0, nullptr, 0},
+        {Key::rdmLock000InfoBitMedia, kLockMediaData, Key::rdmMediaType, 0, 0, nullptr, 0},
+        {Key::rdmLock000InfoBitPrintType, kLockPrnMethodData, Key::rdmPrnMethod,
+         Key::rdmLockPrnMethod, 0, nullptr, 0},
+        {Key::rdmLock001InfoBitColor, kLockColorData, Key::dmColor, 0, 0, nullptr, 0},
+        {Key::rdmLock000InfoBitNupKind, kLockNupKindData, Key::rdmNUPPOSTKind, 0,
+         Key::rdmFuncSelectNup, kLockNupTypeData, Key::rdmNUPType},
+        {Key::rdmLock000InfoBitDuplex, kLockDuplexTypeData, Key::rdmDuplexType, 0,
+         Key::rdmFuncSelectDuplex, nullptr, 0},
+    };
+    // Each lock applies on its own: a missing value leaves its settings as they are and is
+    // reported in the answer, and the later locks still apply.
+    int result = 1;
+    for (const Lock& l : kLocks) {
+        if (ItemGetValue(ctx, l.bit, nullptr) == 0)
+            continue;
+        if (l.onKey)
+            set(ctx, l.onKey, 1);
+        DWORD value = 0;
+        if (!readLocked(printer, l.name, &value)) {
+            result = 0;
+            continue;
+        }
+        set(ctx, l.key, value);
+        if (l.also)
+            set(ctx, l.also, value);
+        if (l.second) {
+            if (readLocked(printer, l.second, &value))
+                set(ctx, l.secondKey, value);
+            else
+                result = 0;
+        }
+    }
+    if (ItemGetValue(ctx, Key::rdmLock000InfoBitResolution, nullptr) != 0) {
+        const auto code =
+            static_cast<int>(ItemGetValue(ctx, Key::rdmLockDstResolutionBoth, nullptr));
+        const int kind = StoreCheckResolutionLock(ctx);
+        const ResolutionEntry* row = kind < 0 ? nullptr : DescFindResolution(code);
+        if (kind == 1)
+            set(ctx, Key::rdmDstResolutionBoth, static_cast<uint64_t>(code));
+        if (row) {
+            set(ctx, Key::rdmDstResolutionW, row->xDpi);
+            set(ctx, Key::rdmDstResolutionH, row->yDpi);
+        } else {
+            result = 0;
+        }
+    }
+    CtxBroadcastModules(ctx, kModBroadcastLoaded);
+    return result;
+}
+
+void StoreResetCustomMedia(SettingsContext* ctx) {
+    ItemSetOptionById(ctx, Key::wdmCustomMediaDataNum,
+                      ItemGetOptionById(ctx, Key::wdmCustomMediaMaxNum, nullptr));
+    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue != 0; ++row) {
+        ItemSetOptionById(ctx, row->baseMediaKey, 1);
+        if (SettingItem* name = ItemFind(ctx, row->nameKey))
+            ItemSetString(ctx, name, u"");
+        ItemSetOptionById(ctx, row->nameCharsetKey, 0);
+    }
+}

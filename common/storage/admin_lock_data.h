@@ -1,0 +1,28 @@
+// Administrator features of the stored settings: the user function restrictions granted per
+// user, driver or printer in the user information file, the locked values in printer data
+// that every merged device mode takes, and the reset of the custom media list.
+#pragma once
+
+#include "win/windows.h"
+
+struct SettingsContext;
+
+// Keys 1169-1184 (wdmSpecial1-16): the grant of each special function whose feature bit is
+// set, from the user information file; 0 for the others and when the file says nothing.
+void StoreLoadUserRestrictions(SettingsContext* ctx);
+// The locked tray, media, print method, colour, N-up, duplex and resolution from printer data,
+// each under its lock bit, then broadcast 312. 1 when all applied; 0 when a locked value is
+// missing (later locks still apply) or the resolution cannot be locked.
+int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx);
+// -1 the resolution cannot be locked, 0 it is a choice of a list, 1 a free number.
+int StoreCheckResolutionLock(SettingsContext* ctx);
+void StoreResetCustomMedia(SettingsContext* ctx);
+
+// The printer-data names of the locked values.
+constexpr WCHAR kLockTrayData[] = u"LockTrayData";
+constexpr WCHAR kLockMediaData[] = u"LockMediaData";
+constexpr WCHAR kLockPrnMethodData[] = u"LockPrnMethodData";
+constexpr WCHAR kLockColorData[] = u"LockColorData";
+constexpr WCHAR kLockNupKindData[] = u"LockNUPPOSTKindData";
+constexpr WCHAR kLockNupTypeData[] = u"LockNUPTypeData";
+constexpr WCHAR kLockDuplexTypeData[] = u"LockDuplexTypeData";

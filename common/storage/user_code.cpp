@@ -1,0 +1,59 @@
+#include "common/storage/user_code.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/rules/api_services.h"
+#include "common/settings/item_values.h"
+#include "common/settings/status_block.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+
+namespace {
+
+constexpr WCHAR kUserIni[] = u"qorvuser.ini";
+constexpr WCHAR kMruSection[] = u"TOLVA UserCode";
+
+void setText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
+    if (SettingItem* item = ItemFind(ctx, key))
+        ItemSetString(ctx, item, text);
+}
+
+} // namespace
+
+int UserCodeLoadIfEnabled(SettingsContext* ctx) {
+    return UserCodeFeatureEnabled() ? UserCodeLoad(ctx) : 1;
+}
+
+int UserCodeLoad(SettingsContext* ctx) {
+    if (EnvIsConnection(ctx) && ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) != 0)
+        return 1;
+    return UserCodeReadFromUserIni(ctx);
+}
+
+int UserCodeReadFromUserIni(SettingsContext* ctx) {
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, kUserIni, ctx);
+    const WCHAR* section = EnvGetPrinterName(ctx);
+    int flag = 0;
+    WCHAR code[kPathChars] = {};
+    if (path[0] && PathFileExists(path)) {
+        WCHAR known[16] = {};
+        if (SetFileReadString(section, u"UserCode", u"", known, 16, path) > 0) {
+            flag = SetFileReadInt(section, u"UserCode", 0, path);
+            SetFileReadString(section, u"UserCodeString", u"", code, kPathChars, path);
+        } else {
+            SetFileReadString(kMruSection, u"MRUUserCode", u"", code, kPathChars, path);
+            SetFileWriteString(section, u"UserCode", u"0", path);
+            SetFileWriteString(section, u"UserCodeString", code, path);
+        }
+    }
+    const int fixed =
+        path[0] && PathFileExists(path) ? SetFileReadInt(section, u"UserCodeFIX", 0, path) : 0;
+    ItemSetValue(ctx, Key::rdmLogCodeUse, static_cast<uint64_t>(flag));
+    setText(ctx, Key::rdmLogCode, code);
+    setText(ctx, Key::rdmDllLogCode, code);
+    StateStoreUserCodeFIX(ctx, static_cast<DWORD>(fixed));
+    return 1;
+}

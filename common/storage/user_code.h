@@ -1,0 +1,14 @@
+// The user code that the device accounts jobs to, per printer in "qorvuser.ini" of the data
+// folder, read into the settings when a device mode is merged.
+#pragma once
+
+struct SettingsContext;
+
+// 1 at once while the user-code feature is switched off; else UserCodeLoad.
+int UserCodeLoadIfEnabled(SettingsContext* ctx);
+// 1 without reading for a connection that uses its server's code; else UserCodeReadFromUserIni.
+int UserCodeLoad(SettingsContext* ctx);
+// The printer's user-code flag, code and fixed flag into keys 10002, 10003, 10273 and the
+// status byte rdmUserCodeFIX. A printer missing from an existing file gets its entries (the
+// code from the most recently used one); a missing file is not created and reads as no code.
+int UserCodeReadFromUserIni(SettingsContext* ctx);

@@ -1,0 +1,151 @@
+// The administrator's settings lock: locked values pushed into the listed favourite-settings
+// and quality files with the files' own values put aside and restored, the locked values of
+// printer data forced onto the settings, and the reset of a setting to its locked value.
+#include "common/catalogue/key_ids.h"
+#include "common/modules/modules.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/devmode_sync.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/store_helpers.h"
+#include "tests/storage/settings_file_fixture.h"
+
+namespace {
+
+class SettingsLockTest : public SettingsFileTest {
+  protected:
+    // Lists `file` as entry 0 of the favourite (or quality) list of the settings INI.
+    void List(const std::u16string& file, bool quality = false) {
+        const WCHAR* ini = PathGetSettingsIni(ctx_);
+        const WCHAR* section = ListGetSection(ctx_);
+        SetFileWriteString(section, quality ? u"QualityCount" : u"Count", u"1", ini);
+        SetFileWriteString(section, quality ? u"QualityList0" : u"PresetList0", file.c_str(), ini);
+    }
+    std::u16string Read(const std::u16string& file, const std::u16string& name) {
+        WCHAR buffer[64] = {};
+        SetFileReadString(EnvGetPrinterName(ctx_), name.c_str(), u"", buffer, 64, file.c_str());
+        return buffer;
+    }
+    void Write(const std::u16string& file, const std::u16string& name, const WCHAR* value) {
+        SetFileWriteString(EnvGetPrinterName(ctx_), name.c_str(), value, file.c_str());
+    }
+    void PutLocked(const WCHAR* name, DWORD value) {
+        ASSERT_TRUE(StoreSetPrinterDataBinary(printer_, &value, sizeof value, name));
+    }
+};
+
+TEST_F(SettingsLockTest, TrayLockPutsAFilesValueAsideAndLiftingItRestoresIt) {
+    const std::u16string fav = DataFile(u"fav.rst");
+    Write(fav, u"dmDefaultSource", u"1");
+    List(fav);
+    Set(Key::rdmLock000InfoBitTray, 1);
+    Set(Key::dmDefaultSource, 7);
+
+    for (int run = 0; run < 2; ++run) { // a second run changes nothing more
+        ExtApplyLockedValues(ctx_);
+        EXPECT_EQ(Read(fav, u"dmDefaultSourceLock"), u"1") << run;
+        EXPECT_EQ(Read(fav, u"dmDefaultSource"), u"7") << run;
+    }
+
+    Set(Key::rdmLock000InfoBitTray, 0);
+    ExtApplyLockedValues(ctx_);
+    EXPECT_EQ(Read(fav, u"dmDefaultSource"), u"1");
+    EXPECT_EQ(Read(fav, u"dmDefaultSourceLock"), u"");
+}
+
+TEST_F(SettingsLockTest, AListedFileOutsideTheDriversFoldersIsNeverWritten) {
+    CreateDirectoryW(u"C:\\elsewhere", nullptr);
+    const std::u16string outside = u"C:\\elsewhere\\fav.rst";
+    Write(outside, u"dmDefaultSource", u"1");
+    const std::string before = ReadFile(outside);
+    List(outside);
+    Set(Key::rdmLock000InfoBitTray, 1);
+    Set(Key::dmDefaultSource, 7);
+    ExtApplyLockedValues(ctx_);
+    EXPECT_EQ(ReadFile(outside), before);
+}
+
+TEST_F(SettingsLockTest, QualityFileWithoutAResolutionCodeTakesTheLockedDpi) {
+    const std::u16string quality = DataFile(u"q.rsq");
+    Write(quality, u"rdmDstResolutionW", u"600");
+    Write(quality, u"rdmDstResolutionH", u"600");
+    List(quality, true);
+    Set(Key::rdmLock000InfoBitResolution, 1);
+    Set(Key::rdmDstResolutionW, 1200);
+    Set(Key::rdmDstResolutionH, 1200);
+    CtxNotifyModules(ctx_, kModEventApplyLockedResolution, nullptr);
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionW"), u"1200");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionWLock"), u"600");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionBoth"), u"");
+
+    Set(Key::rdmLock000InfoBitResolution, 0);
+    CtxNotifyModules(ctx_, kModEventApplyLockedResolution, nullptr);
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionW"), u"600");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionWLock"), u"");
+}
+
+TEST_F(SettingsLockTest, QualityFileWithAResolutionCodeCarriesItsDpiAlong) {
+    const ResolutionEntry* row = DescFindResolution(1);
+    ASSERT_NE(row, nullptr);
+    const std::u16string quality = DataFile(u"q.rsq");
+    Write(quality, u"rdmDstResolutionBoth", u"9");
+    Write(quality, u"rdmDstResolutionW", u"300");
+    List(quality, true);
+    Set(Key::rdmLock000InfoBitResolution, 1);
+    Set(Key::rdmDstResolutionBoth, 1);
+    CtxNotifyModules(ctx_, kModEventApplyLockedResolution, nullptr);
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionBoth"), u"1");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionBothLock"), u"9");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionWLock"), u"300");
+    EXPECT_EQ(StoreParseNumber(Read(quality, u"rdmDstResolutionW").c_str()), row->xDpi);
+
+    Set(Key::rdmLock000InfoBitResolution, 0);
+    CtxNotifyModules(ctx_, kModEventApplyLockedResolution, nullptr);
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionBoth"), u"9");
+    EXPECT_EQ(Read(quality, u"rdmDstResolutionW"), u"300");
+    for (const WCHAR* aside : {u"rdmDstResolutionBothLock", u"rdmDstResolutionWLock"})
+        EXPECT_EQ(Read(quality, aside), u"") << qorv::MachineUtf8(aside);
+}
+
+TEST_F(SettingsLockTest, EachLockedValueOfPrinterDataAppliesOnItsOwn) {
+    Set(Key::rdmLock000InfoBitTray, 1);
+    Set(Key::rdmLock000InfoBitMedia, 1);
+    Set(Key::rdmMediaType, 0);
+    PutLocked(kLockMediaData, 12);
+    // The tray's value is missing: reported, but the media lock still holds.
+    EXPECT_EQ(StoreApplyLockedValues(printer_, ctx_), 0);
+    EXPECT_EQ(Value(Key::rdmMediaType), 12u);
+    EXPECT_EQ(Value(Key::wdmLock002Info), 12u); // broadcast 312 copied the lock information
+
+    PutLocked(kLockTrayData, 3);
+    Set(Key::rdmLock000InfoBitDuplex, 1);
+    PutLocked(kLockDuplexTypeData, 2);
+    Set(Key::rdmFuncSelectDuplex, 0);
+    EXPECT_EQ(StoreApplyLockedValues(printer_, ctx_), 1);
+    EXPECT_EQ(Value(Key::dmDefaultSource), 3u);
+    EXPECT_EQ(Value(Key::rdmFuncSelectDuplex), 1u);
+    EXPECT_EQ(Value(Key::rdmDuplexType), 2u);
+    EXPECT_EQ(Value(Key::wdmLock001Info), 3u);
+}
+
+TEST_F(SettingsLockTest, AMergedDeviceModeIsForcedToTheLockedValues) {
+    Set(Key::rdmLock000InfoBitMedia, 1);
+    PutLocked(kLockMediaData, 12);
+    Set(Key::rdmMediaType, 0);
+    ASSERT_EQ(DmMergeDevmode(ctx_, nullptr, kDmMergeModify | 0x4000000), 1);
+    EXPECT_EQ(Value(Key::rdmMediaType), 12u);
+}
+
+TEST_F(SettingsLockTest, ADefaultLockSetsTheCodesPartnerBackToItsLockedValue) {
+    // Code 10000 + n names key 35 + n: the administrator's default holds 1 for key 535.
+    ASSERT_NE(ctx_->work->lockCopy, nullptr);
+    Set(535, 1);
+    std::memcpy(ctx_->work->lockCopy, ctx_->devmode, sizeof(SettingsBuffer));
+    Set(535, 0);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 10500), 0); // the default lock is off
+    EXPECT_EQ(Value(535), 0u);
+    Set(Key::rdmLock000InfoBitDefault, 1);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 10500), 1);
+    EXPECT_EQ(Value(535), 1u);
+}
+
+} // namespace
