@@ -127,6 +127,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"testmod.so", {"DllMain", "TestModAnswer", "TestModLoad"}},
         {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
         {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
+        {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},
     };
     for (const Deliverable& c : companions) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,79 @@
+// The binding of the maker's job-control plug-in ("tolvajc64.DLL" in the driver folder), which
+// keeps per-printer job values outside the driver: user code, owner, job password, user id,
+// document name, telephone number and line, stored password and the authentication values.
+// The binding lives in the context's work area (WorkArea::jobControl); values are pulled from
+// the plug-in into settings and pushed from settings to it.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct JobControlBinding;
+
+// The plug-in's function table (slots 4 and 5 are not used). Results are 0 on success.
+struct JobControlInterface {
+    uint32_t (*open)(const WCHAR* printer, uint64_t* handle);
+    uint32_t (*close)(uint64_t handle);
+    // With a null buffer and size 0 the size in bytes in *needed; then a wide text.
+    uint32_t (*getValue)(uint64_t handle, uint32_t id, uint32_t kind, void* buffer, uint32_t size,
+                         uint32_t* needed);
+    uint32_t (*setValue)(uint64_t handle, uint32_t id, uint32_t kind, const void* buffer,
+                         uint32_t size);
+    void* unused4;
+    void* unused5;
+    uint32_t (*setState)(uint64_t handle, uint32_t set, uint32_t clear);
+    uint32_t (*getTypedValue)(uint64_t handle, uint32_t id, uint32_t kind, uint32_t type,
+                              void* buffer, uint32_t size, uint32_t* needed);
+    uint32_t (*queryAvailability)(uint64_t handle, uint32_t id, uint32_t* flags);
+};
+using JcGetInterfaceFn = uint32_t (*)(uint16_t version, JobControlInterface** iface);
+using JcDisposeInterfaceFn = void (*)(JobControlInterface* iface);
+
+constexpr uint32_t kJcNotSupported = 0x20000001;
+constexpr uint32_t kJcKindText = 1;
+constexpr uint32_t kJcKindNumber = 4;
+constexpr uint16_t kJcVersion = 0x205;
+
+// Dispatcher messages.
+enum : DWORD {
+    kJcPull = 0x100,
+    kJcPush = 0x200,
+    kJcResetPush = 0x400,
+    kJcBind = 0x10004,
+    kJcBindPullAll = 0x10010,
+    kJcUnbind = 0x20008,
+    kJcUnbindToo = 0x20020,
+    kJcClearUserCodeState = 0x30001,
+    kJcPullCycle = 0x30040,
+    kJcPushCycle = 0x30080,
+};
+
+// Mask bits select job values in table order; 0x3800 are the authentication values.
+constexpr DWORD kJcAllValues = 0x3FFF;
+
+DWORD PluginJcDispatch(SettingsContext* ctx, DWORD message, DWORD mask);
+DWORD PluginJcPullValues(SettingsContext* ctx, DWORD mask);
+DWORD PluginJcPushValues(SettingsContext* ctx, DWORD mask);
+DWORD PluginJcPullValuesIfEnabled(SettingsContext* ctx, DWORD mask);
+DWORD PluginJcPushValuesIfEnabled(SettingsContext* ctx, DWORD mask);
+
+// 0 on success, else the error (the binding is then unloaded).
+DWORD PluginJcLoad(JobControlBinding* binding, SettingsContext* ctx);
+DWORD PluginJcUnload(JobControlBinding* binding, SettingsContext* ctx);
+DWORD PluginJcOpen(SettingsContext* ctx);
+DWORD PluginJcClose(SettingsContext* ctx);
+DWORD PluginJcPullValue(SettingsContext* ctx, DWORD id);
+DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message);
+
+// One value of a printer without a context, read into `buffer` (its size by id: 18, 34, 130
+// or 2 bytes); the plug-in is bound for the call only. 1 when a value was read.
+int PluginJcQueryPrinterValue(HANDLE printer, DWORD id, DWORD kind, WCHAR* buffer);
+// The printer's spooler information of that level in a heap block (free with GlobalFree).
+void* EnvQueryPrinterInfo(HANDLE printer, DWORD level);
+
+// State operations of the job paths.
+DWORD PluginJcQueryAuthFlags(const JobControlInterface* iface, uint64_t handle);
+DWORD PluginJcSetState(const JobControlInterface* iface, uint64_t handle, DWORD set, DWORD clear);
+DWORD PluginJcQueryDword(const JobControlInterface* iface, uint64_t handle, DWORD id, DWORD* value);

@@ -1,0 +1,210 @@
+// Stand-in for the maker's job-control plug-in: it keeps each printer's job values in a file of
+// its own, C:\QorvStandIn\jobcontrol.ini, one section a printer (the name `open` was given),
+// one key a value id, wide texts as they came. The job password, the stored password, the
+// authentication password and the network key (ids 3, 8, 10, 11) are kept sealed for the
+// current user, never in the clear. The section [Script] makes it answer otherwise:
+//   RefuseVersion=CODE  JCGetInterface refuses every version with CODE
+//   OpenError=CODE      open fails with CODE
+//   Unavailable=3,5     these values are not offered (availability bit 0 clear)
+//   ReadError=CODE      reading a value's text breaks off half-way with CODE
+//   AuthFlags=N         the 4-byte value 9 of getTypedValue
+// Every call is recorded in C:\QorvStandIn\calls.log ("jc open NAME", "jc setValue 7");
+// secret values never appear there.
+#include "common/device/job_control.h"
+#include "companions/standin.h"
+#include "win/wincrypt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kScript[] = u"Script";
+
+std::u16string Store() {
+    return standin::Path(u"jobcontrol.ini");
+}
+
+std::map<uint64_t, std::u16string> opened; // handle -> printer
+uint64_t nextHandle = 0x7001;
+
+DWORD Scripted(const char16_t* key) {
+    int64_t v = 0;
+    return standin::Number(standin::Read(Store(), kScript, key), &v) ? static_cast<DWORD>(v) : 0;
+}
+
+bool IsSecret(uint32_t id) {
+    return id == 3 || id == 8 || id == 10 || id == 11;
+}
+
+std::u16string Key(uint32_t id) {
+    return standin::Wide(std::to_string(id));
+}
+
+std::u16string Hex(const BYTE* data, DWORD size) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    std::u16string out;
+    for (DWORD i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+// The value as kept: secrets sealed and written in hexadecimal.
+std::u16string Seal(uint32_t id, const std::u16string& text) {
+    if (!IsSecret(id))
+        return text;
+    DATA_BLOB in{static_cast<DWORD>(text.size() * 2),
+                 reinterpret_cast<BYTE*>(const_cast<char16_t*>(text.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
+    std::u16string kept = u"sealed:" + Hex(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return kept;
+}
+
+bool Unseal(uint32_t id, const std::u16string& kept, std::u16string* text) {
+    if (!IsSecret(id)) {
+        *text = kept;
+        return true;
+    }
+    if (kept.rfind(u"sealed:", 0) != 0)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!standin::HexBytes(kept.substr(7), &bytes))
+        return false;
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return false;
+    text->assign(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
+    LocalFree(out.pbData);
+    return true;
+}
+
+const std::u16string* PrinterOf(uint64_t handle) {
+    auto it = opened.find(handle);
+    return it == opened.end() ? nullptr : &it->second;
+}
+
+uint32_t Open(const WCHAR* printer, uint64_t* handle) {
+    standin::Record("jc open " + standin::Ansi(printer ? printer : u""));
+    if (const DWORD error = Scripted(u"OpenError"))
+        return error;
+    if (!printer || !handle)
+        return ERROR_INVALID_PARAMETER;
+    *handle = nextHandle++;
+    opened[*handle] = printer;
+    return 0;
+}
+
+uint32_t Close(uint64_t handle) {
+    standin::Record("jc close");
+    return opened.erase(handle) ? 0u : static_cast<uint32_t>(ERROR_INVALID_HANDLE);
+}
+
+uint32_t QueryAvailability(uint64_t handle, uint32_t id, uint32_t* flags) {
+    standin::Record("jc queryAvailability " + std::to_string(id));
+    if (!PrinterOf(handle))
+        return ERROR_INVALID_HANDLE;
+    std::vector<uint32_t> unavailable;
+    standin::Numbers(standin::Read(Store(), kScript, u"Unavailable"), &unavailable);
+    *flags = std::find(unavailable.begin(), unavailable.end(), id) == unavailable.end() ? 1 : 0;
+    return 0;
+}
+
+uint32_t GetValue(uint64_t handle, uint32_t id, uint32_t kind, void* buffer, uint32_t size,
+                  uint32_t* needed) {
+    standin::Record("jc getValue " + std::to_string(id) + (buffer ? "" : " size"));
+    const std::u16string* printer = PrinterOf(handle);
+    if (!printer || !needed)
+        return ERROR_INVALID_HANDLE;
+    bool found = false;
+    const std::u16string kept = standin::Read(Store(), printer->c_str(), Key(id).c_str(), &found);
+    std::u16string text;
+    if (!found || !Unseal(id, kept, &text)) {
+        *needed = 0;
+        return kJcNotSupported;
+    }
+    const auto bytes = static_cast<uint32_t>((text.size() + 1) * 2);
+    *needed = bytes;
+    if (!buffer)
+        return 0;
+    if (size < bytes)
+        return ERROR_INSUFFICIENT_BUFFER;
+    if (const DWORD error = Scripted(u"ReadError")) {
+        // A read that breaks off leaves the first half of the text behind.
+        std::memcpy(buffer, text.c_str(), text.size() / 2 * 2);
+        return error;
+    }
+    std::memcpy(buffer, text.c_str(), bytes);
+    return 0;
+}
+
+uint32_t SetValue(uint64_t handle, uint32_t id, uint32_t kind, const void* buffer, uint32_t size) {
+    const std::u16string* printer = PrinterOf(handle);
+    if (!printer || !buffer)
+        return ERROR_INVALID_HANDLE;
+    std::u16string text;
+    if (kind == kJcKindNumber && size == 4) {
+        uint32_t v = 0;
+        std::memcpy(&v, buffer, 4);
+        text = standin::Wide(std::to_string(v));
+    } else {
+        const auto* wide = static_cast<const char16_t*>(buffer);
+        for (uint32_t i = 0; i < size / 2 && wide[i]; ++i)
+            text += wide[i];
+    }
+    standin::Record("jc setValue " + std::to_string(id) +
+                    (IsSecret(id) ? " (secret)" : " " + standin::Ansi(text)));
+    const std::u16string kept = Seal(id, text);
+    if (IsSecret(id) && kept.empty())
+        return ERROR_INVALID_DATA;
+    return standin::Write(Store(), printer->c_str(), Key(id).c_str(), kept.c_str())
+               ? 0
+               : ERROR_WRITE_FAULT;
+}
+
+uint32_t SetState(uint64_t handle, uint32_t set, uint32_t clear) {
+    standin::Record("jc setState " + std::to_string(set) + " " + std::to_string(clear));
+    return PrinterOf(handle) ? 0u : static_cast<uint32_t>(ERROR_INVALID_HANDLE);
+}
+
+uint32_t GetTypedValue(uint64_t handle, uint32_t id, uint32_t kind, uint32_t type, void* buffer,
+                       uint32_t size, uint32_t* needed) {
+    standin::Record("jc getTypedValue " + std::to_string(id));
+    if (!PrinterOf(handle) || !buffer || size < 4 || type != kJcKindNumber)
+        return ERROR_INVALID_PARAMETER;
+    if (id != 9)
+        return kJcNotSupported;
+    const uint32_t flags = Scripted(u"AuthFlags");
+    std::memcpy(buffer, &flags, 4);
+    if (needed)
+        *needed = 4;
+    return 0;
+}
+
+JobControlInterface table = {&Open,   &Close,    &GetValue,      &SetValue,         nullptr,
+                             nullptr, &SetState, &GetTypedValue, &QueryAvailability};
+
+} // namespace
+
+QORV_EXPORT uint32_t JCGetInterface(uint16_t version, JobControlInterface** iface) {
+    standin::Record("jc getInterface " + std::to_string(version));
+    if (const DWORD refused = Scripted(u"RefuseVersion"))
+        return refused;
+    if (version != kJcVersion || !iface)
+        return ERROR_NOT_SUPPORTED;
+    *iface = &table;
+    return 0;
+}
+
+QORV_EXPORT void JCDisposeInterface(JobControlInterface* iface) {
+    standin::Record("jc disposeInterface");
+}
