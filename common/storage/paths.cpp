@@ -466,16 +466,22 @@ BOOL PathCanonicalFolder(WCHAR* path, DWORD size, const WCHAR* server) {
 }
 
 int PathConfineWrite(WCHAR* path, DWORD size, SettingsContext* ctx) {
-    WCHAR driver[MAX_PATH] = {}, shared[MAX_PATH] = {}, user[MAX_PATH] = {}, data[MAX_PATH] = {};
-    const WCHAR* folders[4];
+    WCHAR driver[MAX_PATH] = {}, shared[MAX_PATH] = {}, user[MAX_PATH] = {}, own[MAX_PATH] = {},
+          data[MAX_PATH] = {};
+    const WCHAR* folders[5];
     int count = 0;
     if (ctx) {
         if (const WCHAR* d = PathGetDriverDir(ctx); d && d[0] && WideCopy(driver, MAX_PATH, d))
             folders[count++] = driver;
         if (PathGetSharedDir(shared, MAX_PATH, ctx))
             folders[count++] = shared;
+        // The folder the context keeps its settings INI in, and the user's own folder, which
+        // differ while the settings INI lies in the data folder.
         if (PathGetUserDir(user, MAX_PATH, ctx))
             folders[count++] = user;
+        if (PathGetUserDirForPrinterEx(own, MAX_PATH, ctx->printer,
+                                       ctx->work ? ctx->work->printerInfo : nullptr))
+            folders[count++] = own;
         if (PathGetDataDir(data, MAX_PATH, ctx))
             folders[count++] = data;
     }

@@ -211,27 +211,34 @@ TEST_F(UserListsTest, QualitySetLoadsItsItemsAndName) {
 
 TEST_F(UserListsTest, MissingOrRefusedQualityFileIsRefreshedFromTheSharedFolder) {
     // The shared quality file is the registered file's name with the extension rsq in the
-    // shared data folder; it keeps its settings in the region section.
-    const std::u16string own = DataFile(u"fine.rsr");
+    // shared data folder; it keeps its settings in the region section. The registered file
+    // lies in the data folder, or in the user's own folder although this context keeps its
+    // settings INI in the data folder.
+    WCHAR user[MAX_PATH] = {};
+    ASSERT_GT(PathGetUserDirForPrinter(user, MAX_PATH, ctx_->printer), 0);
+    ASSERT_NE(std::u16string(user) + u"\\fine.rsr", DataFile(u"fine.rsr"));
+    CreateDirectoryW(user, nullptr);
     WriteFile(DataFile(u"fine.rsq"), "[" + Region() + "]\r\ndmPrintQuality=300\r\n");
     const std::u16string ini = Ini();
-    WritePrivateProfileStringW(u"Office", u"QualityList0", own.c_str(), ini.c_str());
     const std::string refused = "[Office]\r\n" + Header(322, 99) + "dmPrintQuality=1200\r\n";
-    for (const bool missing : {true, false}) {
-        if (missing)
-            DeleteFileW(own.c_str());
-        else
-            WriteFile(own, refused);
-        Set(14, 600);
-        EXPECT_EQ(ListLoadQuality(ctx_, 0), 1) << missing;
-        EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadHeaderRejected) << missing;
-        EXPECT_EQ(Value(14), 600u) << missing; // nothing loaded this time
-        ASSERT_TRUE(Exists(own)) << missing;
-        EXPECT_NE(ReadFile(own).find("dmPrintQuality=300"), std::string::npos) << missing;
-        EXPECT_EQ(ListLoadQuality(ctx_, 0), 1) << missing;
-        EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk) << missing;
-        EXPECT_EQ(Value(14), 300u) << missing;
-    }
+    for (const std::u16string& own : {DataFile(u"fine.rsr"), std::u16string(user) + u"\\fine.rsr"})
+        for (const bool missing : {true, false}) {
+            SCOPED_TRACE(qorv::MachineUtf8(own));
+            WritePrivateProfileStringW(u"Office", u"QualityList0", own.c_str(), ini.c_str());
+            if (missing)
+                DeleteFileW(own.c_str());
+            else
+                WriteFile(own, refused);
+            Set(14, 600);
+            EXPECT_EQ(ListLoadQuality(ctx_, 0), 1) << missing;
+            EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadHeaderRejected) << missing;
+            EXPECT_EQ(Value(14), 600u) << missing; // nothing loaded this time
+            ASSERT_TRUE(Exists(own)) << missing;
+            EXPECT_NE(ReadFile(own).find("dmPrintQuality=300"), std::string::npos) << missing;
+            EXPECT_EQ(ListLoadQuality(ctx_, 0), 1) << missing;
+            EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk) << missing;
+            EXPECT_EQ(Value(14), 300u) << missing;
+        }
 }
 
 // A quality set carries every item of the quality class: 68 settings of resolution, colour,
