@@ -1,0 +1,121 @@
+// Handles of the constraint-resolution interface and their registry.
+#include "exclude/exc_handle.h"
+
+#include "common/catalogue/command_table.h"
+#include "common/catalogue/settings_context.h"
+#include "common/context/context.h"
+#include "win/winmem.h"
+#include "win/winspool.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::map<uintptr_t, ExcHandle*> live;
+    uintptr_t next = 0x10;
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry; // outlives every handle a caller forgot
+    return *registry;
+}
+
+void FreeText(char** text, size_t* length) {
+    if (*text != nullptr)
+        GlobalFree(*text);
+    *text = nullptr;
+    *length = 0;
+}
+
+} // namespace
+
+ExcHandle* ExcRegisterHandle(ExcHandle* record) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const uintptr_t token = r.next;
+    r.next += 0x10; // tokens are never reused, so a freed one stays unknown
+    try {
+        r.live.emplace(token, record);
+    } catch (...) {
+        return nullptr;
+    }
+    return reinterpret_cast<ExcHandle*>(token);
+}
+
+ExcHandle* ExcLookupHandle(const void* token) {
+    if (token == nullptr)
+        return nullptr;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto it = r.live.find(reinterpret_cast<uintptr_t>(token));
+    return it == r.live.end() ? nullptr : it->second;
+}
+
+ExcHandle* ExcUnregisterHandle(const void* token) {
+    if (token == nullptr)
+        return nullptr;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto it = r.live.find(reinterpret_cast<uintptr_t>(token));
+    if (it == r.live.end())
+        return nullptr;
+    ExcHandle* record = it->second;
+    r.live.erase(it);
+    return record;
+}
+
+void CmdClearChanges(ExcHandle* handle) {
+    FreeText(&handle->changeLines, &handle->changeLength);
+}
+
+int ExcReplaceText(char** text, size_t* length, const char* bytes, size_t count) {
+    auto* copy = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, count + 1));
+    if (copy == nullptr)
+        return -1;
+    std::memcpy(copy, bytes, count);
+    FreeText(text, length);
+    *text = copy;
+    *length = count + 1;
+    return 0;
+}
+
+int CmdRebuildContext(ExcHandle* handle, int acquire) {
+    if (handle->context != nullptr) {
+        CtxDestroy(handle->context);
+        handle->context = nullptr;
+        CtxCachePurge(1);
+    }
+    handle->context = CtxCreate(handle->printer, handle->printer, nullptr, kClientExc);
+    return handle->context != nullptr ? 0 : -1;
+}
+
+int CmdResetSession(ExcHandle* handle, int rebuild) {
+    if (handle->changedFlags != nullptr)
+        std::memset(handle->changedFlags, 0, kCmdTrackedKeys);
+    if (handle->trackedValues != nullptr)
+        std::memset(handle->trackedValues, 0, kCmdTrackedKeys * sizeof(int32_t));
+    CmdClearChanges(handle);
+    FreeText(&handle->commandBase, &handle->baseLength);
+    return rebuild ? CmdRebuildContext(handle, 0) : 0;
+}
+
+void ExcDestroyHandle(ExcHandle* handle) {
+    if (handle == nullptr)
+        return;
+    CmdResetSession(handle, 0);
+    if (handle->changedFlags != nullptr)
+        GlobalFree(handle->changedFlags);
+    if (handle->trackedValues != nullptr)
+        GlobalFree(handle->trackedValues);
+    if (handle->context != nullptr) {
+        CtxDestroy(handle->context);
+        CtxCachePurge(1);
+    }
+    if (handle->printer != nullptr)
+        ClosePrinter(handle->printer);
+    GlobalFree(handle);
+}
