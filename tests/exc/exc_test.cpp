@@ -1,0 +1,345 @@
+// The Exc* calls on a printer of the QK7700: handles, the command base, updates and their
+// change lines, and the value questions.
+#include "exclude/qorvexc.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "common/storage/settings_file.h"
+#include "exclude/exc_handle.h"
+#include "tests/support/test_world.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPrinter = "ZOPRA QK7700 QORV";
+
+std::string Line(const std::string& name, const std::string& value) {
+    return "@PJL SET " + name + " = " + value + " \r\n";
+}
+
+// A base with the four required commands.
+const std::string kBase = Line("APLPAGESIZE", "A4") + Line("APLPAGELAYOUT", "PORTRAIT") +
+                          Line("PAPER", "A4") + Line("TRAY", "TRAY1");
+
+class Exc : public TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        handle = ExcGetExclusive(kPrinter);
+        ASSERT_NE(handle, nullptr);
+    }
+    void TearDown() override {
+        ExcFreeExclusive(handle);
+        TestWorld::TearDown();
+    }
+    ExcHandle* Record() { return ExcLookupHandle(handle); }
+    // A text of NUL-separated values fetched with the two-call protocol.
+    template <typename Call> std::string Fetch(Call call, int expected = 0) {
+        int size = -1;
+        const int first = call(0, nullptr, &size);
+        if (size == 0) {
+            EXPECT_EQ(first, expected);
+            return "";
+        }
+        EXPECT_EQ(first, 1);
+        std::string text(size, '\x7f');
+        EXPECT_EQ(call(size, text.data(), &size), expected);
+        return text;
+    }
+    std::string Changes() {
+        return Fetch([&](int n, char* b, int* s) { return ExcGetCommandChange(handle, n, b, s); });
+    }
+    std::string Base() {
+        return Fetch([&](int n, char* b, int* s) { return ExcGetCommandBase(handle, n, b, s); });
+    }
+    std::string Values(const char* name, int freeOnly) {
+        return Fetch([&](int n, char* b, int* s) {
+            return ExcGetCommandValue(handle, name, freeOnly, n, b, s);
+        });
+    }
+
+    // Sets a base that must be taken; its result is 0 or 1.
+    void SetBase(const std::string& base) {
+        int size = -1;
+        const int result = ExcSetCommandBase(handle, base.c_str(), &size);
+        ASSERT_TRUE(result == 0 || result == 1) << result << "\n" << base;
+        EXPECT_EQ(result == 1, size > 0);
+        Changes();
+    }
+    int32_t Tracked(unsigned key) { return Record()->trackedValues[key - 1]; }
+    bool Recorded(unsigned key) { return Record()->changedFlags[key - 1] != 0; }
+    SettingsContext* Context() { return Record()->context; }
+    void Put(unsigned key, int64_t value) {
+        ASSERT_TRUE(ItemSetValue(Context(), key, static_cast<uint64_t>(value))) << key;
+    }
+
+    ExcHandle* handle = nullptr;
+};
+
+std::string Texts(std::initializer_list<const char*> texts) {
+    std::string out;
+    for (const char* t : texts)
+        out += std::string(t) + '\0';
+    return out + '\0';
+}
+
+TEST_F(Exc, SetsABaseAndKeepsItMergedInItsOwnOrder) {
+    const std::string base = Line("TRAY", "TRAY1") + Line("UNKNOWN", "1") + kBase +
+                             Line("STAPLE", "OFF") + Line("TRAY", "TRAY2");
+    SetBase(base);
+    // Unknown names leave the base; a name given twice keeps its place and takes the value
+    // the settings hold (the later line was applied last).
+    EXPECT_EQ(Base(), Line("TRAY", "TRAY2") +
+                          kBase.substr(0, kBase.size() - Line("TRAY", "TRAY1").size()) +
+                          Line("TRAY", "TRAY2") + Line("STAPLE", "OFF") + Line("TRAY", "TRAY2") +
+                          std::string(1, '\0'));
+    EXPECT_EQ(Tracked(Key::dmDefaultSource), 3);
+    EXPECT_EQ(ItemGetValue(Context(), Key::dmDefaultSource, nullptr), 3u);
+}
+
+TEST_F(Exc, RefusesBadBasesWithoutKeepingHalfOfThem) {
+    struct Case {
+        const char* what;
+        std::string base;
+        int result;
+    };
+    const Case cases[] = {
+        {"no TRAY",
+         Line("APLPAGESIZE", "A4") + Line("APLPAGELAYOUT", "PORTRAIT") + Line("PAPER", "A4"), -2},
+        {"blanks only", "   ", -2},
+        {"empty", "", -2},
+        {"a line ending in LF alone", kBase + "@PJL SET COPIES = 2\n", -1},
+        {"a malformed line after good ones", kBase + Line("STAPLE", "OFF") + "@PJL SET X=1 \r\n",
+         -1},
+        {"a token too long", kBase + Line("COPIES", std::string(300, '1')), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBase(kBase);
+        int size = -1;
+        EXPECT_EQ(ExcSetCommandBase(handle, c.base.c_str(), &size), c.result);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(Base(), "");
+        EXPECT_EQ(std::count(Record()->changedFlags, Record()->changedFlags + 724, 1), 0);
+        // Without a base there is nothing to update.
+        EXPECT_EQ(ExcUpdateCommand(handle, Line("TRAY", "TRAY2").c_str(), &size), -1);
+    }
+    int size = -1;
+    EXPECT_EQ(ExcSetCommandBase(handle, nullptr, &size), -2);
+}
+
+// Updates and the lines the rules changed in return (the QK7700 without finisher or
+// optional trays, as a new printer reports itself).
+TEST_F(Exc, UpdatesAnswerWithTheLinesTheRulesChanged) {
+    struct Case {
+        const char* what;
+        std::string extra; // lines added to the base
+        std::string update;
+        int result;
+        std::string changes;
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"a value the rules refuse keeps the old one", Line("STAPLE", "OFF"),
+         Line("STAPLE", "LEFTTOP"), 1, Line("STAPLE", "OFF") + nul},
+        {"a paper the tray does not hold moves the tray", "", Line("PAPER", "A3"), 1,
+         Line("TRAY", "ALL") + nul},
+        {"the computed feed goes back to the base's",
+         Line("STAPLE", "OFF") + Line("FORCEFEED", "ALL"), Line("FORCEFEED", "SEF"), 1,
+         Line("FORCEFEED", "ALL") + nul},
+        {"the value it has", "", Line("TRAY", "TRAY1"), 0, ""},
+        {"a value that is taken as asked", "", Line("APLPAGELAYOUT", "LANDSCAPE"), 0, ""},
+        {"a command the base does not name", "", Line("NUP", "4IN1P1"), 0, ""},
+        {"a value no row has is refused", "", Line("TRAY", "NOSUCHTRAY"), 1,
+         Line("TRAY", "TRAY1") + nul},
+        {"an unknown command", "", Line("NOSUCH", "1"), 0, ""},
+        {"a printer option is no command", "", Line("TRAYPAPER1", "A3"), 0, ""},
+        {"a malformed line", "", "@PJL SET TRAY = TRAY2\n", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBase(kBase + c.extra);
+        const std::string before = Base();
+        int size = -1;
+        EXPECT_EQ(ExcUpdateCommand(handle, c.update.c_str(), &size), c.result);
+        EXPECT_EQ(size, static_cast<int>(c.changes.size()));
+        EXPECT_EQ(Changes(), c.changes);
+        if (c.update.find("FORCEFEED") != std::string::npos) {
+            EXPECT_EQ(Base(), before);
+        }
+    }
+    // The base follows the accepted update.
+    SetBase(kBase);
+    int size = 0;
+    ASSERT_EQ(ExcUpdateCommand(handle, Line("APLPAGELAYOUT", "LANDSCAPE").c_str(), &size), 0);
+    EXPECT_NE(Base().find(Line("APLPAGELAYOUT", "LANDSCAPE")), std::string::npos);
+    EXPECT_EQ(ExcUpdateCommand(handle, nullptr, &size), 0);
+}
+
+TEST_F(Exc, ChangeLinesAreFetchedOnce) {
+    SetBase(kBase + Line("STAPLE", "OFF"));
+    int size = -1;
+    ASSERT_EQ(ExcUpdateCommand(handle, Line("STAPLE", "LEFTTOP").c_str(), &size), 1);
+    const std::string expected = Line("STAPLE", "OFF") + std::string(1, '\0');
+    ASSERT_EQ(size, static_cast<int>(expected.size()));
+    std::string buffer(expected.size(), 'x');
+    // Too small: nothing copied, the lines stay.
+    EXPECT_EQ(ExcGetCommandChange(handle, size - 1, buffer.data(), &size), 1);
+    EXPECT_EQ(buffer, std::string(expected.size(), 'x'));
+    EXPECT_EQ(ExcGetCommandChange(handle, size, buffer.data(), &size), 0);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(ExcGetCommandChange(handle, size, buffer.data(), &size), 0);
+    EXPECT_EQ(size, 0);
+}
+
+TEST_F(Exc, RecordsValuesAsTheTableSays) {
+    // BOOKLETC with LEFT binding: the duplex type is the booklet's left binding, written LEFT.
+    SetBase(kBase + Line("DUPLEX", "ON") + Line("BINDING", "LEFT") + Line("BOOKLET", "BOOKLETC"));
+    EXPECT_EQ(Tracked(Key::rdmDuplexType), 19);
+    EXPECT_EQ(Tracked(724), 1);
+    EXPECT_NE(Base().find(Line("BINDING", "LEFT")), std::string::npos) << Base();
+    // The off row changes its dependent only; the staple type keeps its value.
+    SetBase(kBase);
+    const auto stapleType = ItemGetValue(Context(), Key::rdmStapleType, nullptr);
+    SetBase(kBase + Line("STAPLE", "OFF"));
+    EXPECT_EQ(ItemGetValue(Context(), Key::rdmFuncSelectStaple, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(Context(), Key::rdmStapleType, nullptr), stapleType);
+    EXPECT_NE(Base().find(Line("STAPLE", "OFF")), std::string::npos);
+    // A tray the device does not report is still the only row of its text.
+    SetBase(kBase + Line("DUPLEX", "OFF"));
+    int size = 0;
+    Put(Key::rdmSourceOptionType1Step, 0);
+    Put(Key::rdmSourceOptionTypeBank, 0);
+    const std::string tray3 = kBase.substr(0, kBase.find("@PJL SET TRAY")) + Line("TRAY", "TRAY3");
+    ASSERT_GE(ExcSetCommandBase(handle, tray3.c_str(), &size), 0);
+    EXPECT_TRUE(Recorded(Key::dmDefaultSource));
+}
+
+TEST_F(Exc, ListsValuesAndFreeValues) {
+    SetBase(kBase + Line("COPIES", "2") + Line("STAPLE", "OFF") + Line("COLLATE", "OFF"));
+    // The paper's custom slots are aliases of one CUSTOM text.
+    const std::string paper = Values("PAPER", 0);
+    EXPECT_EQ(paper,
+              Texts({"SAME", "A3WIDE", "A3", "A4", "A5", "A6", "JPOST", "JISB4", "JISB5", "JISB6",
+                     "LETTER", "LEGAL", "HALFLETTER", "LEDGER", "JPOSTD", "CUSTOM"}));
+    EXPECT_EQ(Values("FORCEFEED", 0), Texts({"SEF", "LEF", "ALL"}));
+    EXPECT_EQ(Values("COPIES", 0), Texts({"1", "999", "0"}));
+    EXPECT_EQ(Values("NOSUCH", 0), "");
+    // Free values: a command the base does not name has none.
+    EXPECT_EQ(Values("NUP", 1), "");
+    EXPECT_EQ(Values("FORCEFEED", 1), Texts({"ALL"}));
+    // Collation is free only where the device offers a sort type.
+    Put(Key::rdmOutputOptionTypeHDD, 0);
+    Put(Key::rdmPrinterMemory, 1024);
+    EXPECT_EQ(Values("COLLATE", 1), Texts({"OFF"}));
+    Put(Key::rdmOutputOptionTypeHDD, 1);
+    const std::string collate = Values("COLLATE", 1);
+    EXPECT_NE(collate.find(std::string("SORT") + '\0'), std::string::npos) << collate;
+    // The trial changed nothing.
+    EXPECT_EQ(ItemGetValue(Context(), Key::rdmSortType, nullptr),
+              static_cast<uint64_t>(Tracked(Key::rdmSortType)));
+    int size = -1;
+    char small[4];
+    EXPECT_EQ(ExcGetCommandValue(handle, "PAPER", 0, sizeof small, small, &size), 1);
+    EXPECT_EQ(size, static_cast<int>(paper.size()));
+}
+
+// A question changes nothing of the settings: not the device mode, not the work values.
+TEST_F(Exc, QuestionsRestoreTheWholeSettingsBuffer) {
+    SetBase(kBase + Line("STAPLE", "OFF") + Line("COLLATE", "OFF"));
+    Put(Key::rdmWmKind, 1);
+    Put(Key::wdmWmAngle, 45);
+    ASSERT_NE(ListSaveStamp(Context(), 0), 0);
+    Put(Key::wdmWmAngle, 10);
+    std::vector<BYTE> before(sizeof(SettingsBuffer));
+    std::memcpy(before.data(), Context()->devmode, before.size());
+    const std::vector<int32_t> tracked(Record()->trackedValues, Record()->trackedValues + 724);
+
+    int size = -1;
+    const int listed = ExcGetWaterMarkList(handle, 0, 0, nullptr, &size);
+    EXPECT_EQ(listed, 1);
+    EXPECT_GT(size, 0);
+    Values("STAPLE", 1);
+    Values("COLLATE", 1);
+    Values("COPIES", 1);
+    EXPECT_EQ(ItemGetValue(Context(), Key::wdmWmAngle, nullptr), 10u);
+    EXPECT_EQ(std::memcmp(before.data(), Context()->devmode, before.size()), 0);
+    EXPECT_EQ(std::vector<int32_t>(Record()->trackedValues, Record()->trackedValues + 724),
+              tracked);
+    // No stamp of the image kind: nothing, size 0.
+    EXPECT_EQ(ExcGetWaterMarkList(handle, 1, 0, nullptr, &size), 0);
+    EXPECT_EQ(size, 0);
+}
+
+TEST_F(Exc, PrinterValuesAndOptions) {
+    SetBase(kBase);
+    auto value = [&](const char* name) {
+        return Fetch(
+            [&](int n, char* b, int* s) { return ExcGetPrinterValue(handle, name, n, b, s); });
+    };
+    auto option = [&](const char* name) {
+        return Fetch(
+            [&](int n, char* b, int* s) { return ExcGetPrinterOption(handle, name, n, b, s); });
+    };
+    Put(Key::rdmTray1Paper, 8);
+    EXPECT_EQ(value("TRAYPAPER1"), std::string("A3") + '\0');
+    EXPECT_EQ(value("PAPER"), ""); // a command, not printer information
+    EXPECT_EQ(option("COPIES"), "");
+    Put(Key::rdmSourceOptionType1Step, 1);
+    Put(Key::rdmSourceOptionTypeBank, 0);
+    Put(Key::rdmSourceOptionTypeLCT1, 0);
+    Put(Key::rdmSourceOptionTypeManual, 0);
+    EXPECT_EQ(option("TRAY"), Texts({"ALL", "TRAY1", "TRAY2", "TRAY3"}));
+}
+
+TEST_F(Exc, IniFileNameFollowsTheSizeProtocol) {
+    int size = -1;
+    EXPECT_EQ(ExcGetIniFileName(kPrinter, 0, nullptr, &size), 1);
+    ASSERT_GT(size, 1);
+    std::string name(size, 'x');
+    EXPECT_EQ(ExcGetIniFileName(kPrinter, size - 1, name.data(), &size), 1);
+    EXPECT_EQ(name, std::string(size, 'x'));
+    EXPECT_EQ(ExcGetIniFileName(kPrinter, size, name.data(), &size), 0);
+    EXPECT_EQ(name.back(), '\0');
+    EXPECT_EQ(name.find("C:\\"), 0u) << name;
+    EXPECT_EQ(ExcGetIniFileName("No such printer", size, name.data(), &size), -1);
+    EXPECT_EQ(ExcGetIniFileName(nullptr, size, name.data(), &size), -1);
+}
+
+// A handle is looked up, never trusted: null, freed and made-up handles are refused alike.
+TEST_F(Exc, HandlesAreCheckedAgainstTheLiveOnes) {
+    ExcHandle* second = ExcGetExclusive(kPrinter);
+    ASSERT_NE(second, nullptr);
+    ExcFreeExclusive(second);
+    ExcFreeExclusive(second); // a second free does nothing
+    int local = 0;
+    for (ExcHandle* h :
+         {static_cast<ExcHandle*>(nullptr), second, reinterpret_cast<ExcHandle*>(&local)}) {
+        int size = 7;
+        char buffer[64];
+        EXPECT_EQ(ExcSetCommandBase(h, kBase.c_str(), &size), -1);
+        EXPECT_EQ(ExcUpdateCommand(h, Line("TRAY", "TRAY2").c_str(), &size), -1);
+        EXPECT_EQ(ExcGetCommandBase(h, sizeof buffer, buffer, &size), -1);
+        EXPECT_EQ(ExcGetCommandChange(h, sizeof buffer, buffer, &size), -1);
+        EXPECT_EQ(ExcGetCommandValue(h, "TRAY", 0, sizeof buffer, buffer, &size), -1);
+        EXPECT_EQ(ExcGetPrinterOption(h, "TRAY", sizeof buffer, buffer, &size), -1);
+        EXPECT_EQ(ExcGetPrinterValue(h, "TRAYPAPER1", sizeof buffer, buffer, &size), -1);
+        EXPECT_EQ(ExcGetWaterMarkList(h, 0, sizeof buffer, buffer, &size), -1);
+        ExcFreeExclusive(h);
+    }
+    EXPECT_EQ(local, 0);
+    EXPECT_EQ(ExcGetExclusive("No such printer"), nullptr);
+    EXPECT_EQ(ExcGetExclusive(nullptr), nullptr);
+    // The live handle still works.
+    SetBase(kBase);
+}
+
+} // namespace
