@@ -30,7 +30,6 @@ namespace {
 constexpr LONG kError = -1;
 constexpr DWORD kCapsMergeFlags = 0x1000008;
 constexpr int kTrays = 32;
-constexpr size_t kDmoMachineType = 810;
 constexpr size_t kDmoNupPostKind = 446;
 
 // {layout code, pages per sheet}.
