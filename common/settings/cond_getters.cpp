@@ -7,6 +7,7 @@
 
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/units.h"
@@ -140,33 +141,54 @@ unsigned CondModelCode(const SettingsContext* ctx) {
 int CondFinGroupInstalled(const SettingsContext* ctx, FinGroup group) {
     switch (group) {
     case FinGroup::Fin2000:
-        return AnySet(ctx, {10058, 10074, 10075, 10076, 10077});
+        return AnySet(ctx, {Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeFin2000NA,
+                            Key::rdmOutputOptionTypeFin2000EU, Key::rdmOutputOptionTypeFin2000NE,
+                            Key::rdmOutputOptionTypeFin2000NoPunch});
     case FinGroup::Fin3000:
-        return AnySet(ctx, {10050, 10078, 10079, 10080, 10081});
+        return AnySet(ctx,
+                      {Key::rdmOutputOptionTypeFin3000, Key::rdmOutputOption2TypeFin3000NA2,
+                       Key::rdmOutputOption2TypeFin3000EU2, Key::rdmOutputOption2TypeFin3000NA3,
+                       Key::rdmOutputOption2TypeFin3000NoPunch});
     case FinGroup::A:
         return CondFinGroupInstalled(ctx, FinGroup::Fin2000) ||
                CondFinGroupInstalled(ctx, FinGroup::Fin3000);
     case FinGroup::B:
-        return Set(ctx, 10049);
+        return Set(ctx, Key::rdmOutputOptionTypeFin1000);
     case FinGroup::C:
-        return Set(ctx, 10059);
+        return Set(ctx, Key::rdmOutputOptionTypeFinBF);
     case FinGroup::D:
-        return Set(ctx, 10060);
+        return Set(ctx, Key::rdmOutputOptionType14);
     case FinGroup::E:
-        return Set(ctx, 10061);
+        return Set(ctx, Key::rdmOutputOptionType15);
     case FinGroup::F:
-        return AnySet(ctx, {10082, 10086, 10087, 10088, 10089});
+        return AnySet(ctx, {Key::rdmOutputOption2TypeFinMF, Key::rdmOutputOption2TypeFIN1NA,
+                            Key::rdmOutputOption2TypeFIN1EU, Key::rdmOutputOption2TypeFIN1NE,
+                            Key::rdmOutputOption2TypeFIN1NoPunch});
     case FinGroup::G:
-        return CondModelCode(ctx) == 158 ? AnySet(ctx, {10098, 10099, 10100, 10101})
-                                         : AnySet(ctx, {10090, 10091, 10092, 10093});
+        return CondModelCode(ctx) == 158
+                   ? AnySet(ctx,
+                            {Key::rdmOutputOption2TypeFIN4NA2, Key::rdmOutputOption2TypeFIN4EU,
+                             Key::rdmOutputOption2TypeFIN4NE, Key::rdmOutputOption2TypeFIN4NoPunch})
+                   : AnySet(ctx, {Key::rdmOutputOption2TypeFIN2NA, Key::rdmOutputOption2TypeFIN2EU,
+                                  Key::rdmOutputOption2TypeFIN2NE,
+                                  Key::rdmOutputOption2TypeFIN2NoPunch});
     case FinGroup::H:
-        return AnySet(ctx, {10083, 10090, 10091, 10092, 10093});
+        return AnySet(ctx, {Key::rdmOutputOption2TypeFin50, Key::rdmOutputOption2TypeFIN2NA,
+                            Key::rdmOutputOption2TypeFIN2EU, Key::rdmOutputOption2TypeFIN2NE,
+                            Key::rdmOutputOption2TypeFIN2NoPunch});
     case FinGroup::I:
-        return AnySet(ctx, {10084, 10094, 10095, 10096, 10097});
+        return AnySet(ctx, {Key::rdmOutputOption2TypeFin100, Key::rdmOutputOption2TypeFIN3NA,
+                            Key::rdmOutputOption2TypeFIN3EU, Key::rdmOutputOption2TypeFIN3NE,
+                            Key::rdmOutputOption2TypeFIN3NoPunch});
     case FinGroup::J:
-        return AnySet(ctx, {10102, 10098, 10099, 10100, 10101, 10103});
+        return AnySet(ctx,
+                      {Key::rdmOutputOption2TypeFin1Dom, Key::rdmOutputOption2TypeFIN4NA2,
+                       Key::rdmOutputOption2TypeFIN4EU, Key::rdmOutputOption2TypeFIN4NE,
+                       Key::rdmOutputOption2TypeFIN4NoPunch, Key::rdmOutputOption2TypeFin2Dom});
     case FinGroup::K:
-        return AnySet(ctx, {10102, 10098, 10099, 10100, 10101});
+        return AnySet(ctx, {Key::rdmOutputOption2TypeFin1Dom, Key::rdmOutputOption2TypeFIN4NA2,
+                            Key::rdmOutputOption2TypeFIN4EU, Key::rdmOutputOption2TypeFIN4NE,
+                            Key::rdmOutputOption2TypeFIN4NoPunch});
     }
     return 0;
 }
@@ -231,8 +253,9 @@ int CondGetTrayPaper(const SettingsContext* ctx, unsigned source, uint16_t* pape
                      int32_t* orientation) {
     bool multiPurpose = false;
     if (source == kSourceManual) {
-        const bool bypass = In(CondModelCode(ctx), {143, 147, 149, 164, 172}) || Set(ctx, 10021);
-        if (!bypass && !Set(ctx, 10022))
+        const bool bypass = In(CondModelCode(ctx), {143, 147, 149, 164, 172}) ||
+                            Set(ctx, Key::rdmSourceOptionTypeManual);
+        if (!bypass && !Set(ctx, Key::rdmSourceOptionTypeMulti))
             return 0;
         multiPurpose = !bypass;
     }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int16_t kPageFreeSize = 1017;
 constexpr int16_t kPageUserPaper = 1041;
-constexpr unsigned kKeyInputFreeSizeType = 1019;
 
 constexpr uint16_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401,
                                         2682, 2683, 2684, 2685, 2686, 2687};
@@ -144,17 +143,28 @@ int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, 
     return 1;
 }
 
+unsigned ExtFreeSizeTrayKey(const SettingsContext* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+    if (context->currentPage == kPageFreeSize) {
+        return Key::wdmFreeSizeTray;
+    }
+    if (context->currentPage == kPageUserPaper) {
+        return ItemGetValue(context, Key::wdmInputFreeSizeType, nullptr) == 1
+                   ? Key::rdmPaperFreeSizeTray
+                   : Key::rdmPrintFreeSizeTray;
+    }
+    return 0;
+}
+
 int ExtGetFreeSizeControlLimits(SettingsContext* context, const GroupMember* member, DWORD* outMax,
                                 DWORD* outMin) {
     if (context == nullptr || member == nullptr) {
         return 0;
     }
-    unsigned trayKey = 0;
-    if (context->currentPage == kPageFreeSize) {
-        trayKey = 918;
-    } else if (context->currentPage == kPageUserPaper) {
-        trayKey = ItemGetValue(context, kKeyInputFreeSizeType, nullptr) == 1 ? 342 : 346;
-    } else {
+    const unsigned trayKey = ExtFreeSizeTrayKey(context);
+    if (trayKey == 0) {
         return 0;
     }
     int length = 0;

@@ -127,6 +127,10 @@ void ExtClampInchPaperSize(SettingsContext* context);
 // axis, 0: the width), rounded inwards to whole display units; 0 when no row matches.
 int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, DWORD* outMax,
                          DWORD* outMin, int length);
+// The tray key of the custom size the current page edits (918 on the custom-size page; on the
+// input page 342 for the input size, else 346); its orientation key follows it. 0 on other
+// pages.
+unsigned ExtFreeSizeTrayKey(const SettingsContext* context);
 // The limits of a custom-size control of the current page (pages 1017 and 1041); 0 for other
 // pages or controls.
 int ExtGetFreeSizeControlLimits(SettingsContext* context, const GroupMember* member, DWORD* outMax,

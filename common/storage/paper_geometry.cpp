@@ -119,13 +119,23 @@ SHORT TenthsMm(LONG dots1200) {
         ItemDotsToUser(kUnitMetric, static_cast<DWORD>(dots1200), kSettingsDpi));
 }
 
+// The six paper keys from `first` on (source 40-45, output 47-52): length, width, printable
+// length and width, x and y offsets, in dots.
+void WritePaperKeys(SettingsContext* ctx, unsigned first, int64_t length, int64_t width,
+                    int64_t printableLength, int64_t printableWidth, const DmPaperArea& a) {
+    const int64_t values[] = {length, width, printableLength, printableWidth, a.left, a.top};
+    for (unsigned i = 0; i < 6; ++i) {
+        Set(ctx, first + i, values[i]);
+    }
+}
+
+static_assert(Key::rdmSrcYOffset == Key::rdmSrcPaperLengthDot + 5);
+static_assert(Key::rdmDstYOffset == Key::rdmDstPaperLengthDot + 5);
+
+// Keys 40-45 of a custom size: the printable area keeps the margins of the area on both sides.
 void WriteSrcKeys(SettingsContext* ctx, LONG length, LONG width, const DmPaperArea& a) {
-    Set(ctx, 40, length);
-    Set(ctx, 41, width);
-    Set(ctx, 42, int64_t{length} - 2 * int64_t{a.top});
-    Set(ctx, 43, int64_t{width} - 2 * int64_t{a.left});
-    Set(ctx, 44, a.left);
-    Set(ctx, 45, a.top);
+    WritePaperKeys(ctx, Key::rdmSrcPaperLengthDot, length, width,
+                   int64_t{length} - 2 * int64_t{a.top}, int64_t{width} - 2 * int64_t{a.left}, a);
 }
 
 void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuffer* buffer,
@@ -177,12 +187,8 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
         if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {
             return;
         }
-        Set(ctx, 40, area.paperHeight);
-        Set(ctx, 41, area.paperWidth);
-        Set(ctx, 42, int64_t{area.bottom} - area.top);
-        Set(ctx, 43, int64_t{area.right} - area.left);
-        Set(ctx, 44, area.left);
-        Set(ctx, 45, area.top);
+        WritePaperKeys(ctx, Key::rdmSrcPaperLengthDot, area.paperHeight, area.paperWidth,
+                       int64_t{area.bottom} - area.top, int64_t{area.right} - area.left, area);
         LONG width = 0;
         LONG length = 0;
         if (PaperSizeOfOption(ctx, option, &width, &length)) {
@@ -239,21 +245,16 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
         }
         const LONG length = DotsAt(l, rh);
         const LONG width = DotsAt(w, rw);
-        Set(ctx, 47, length);
-        Set(ctx, 48, width);
-        Set(ctx, 49, int64_t{length} - 2 * int64_t{area.top});
-        Set(ctx, 50, int64_t{width} - 2 * int64_t{area.left});
+        WritePaperKeys(ctx, Key::rdmDstPaperLengthDot, length, width,
+                       int64_t{length} - 2 * int64_t{area.top},
+                       int64_t{width} - 2 * int64_t{area.left}, area);
     } else {
         if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {
             return;
         }
-        Set(ctx, 47, area.paperHeight);
-        Set(ctx, 48, area.paperWidth);
-        Set(ctx, 49, int64_t{area.bottom} - area.top);
-        Set(ctx, 50, int64_t{area.right} - area.left);
+        WritePaperKeys(ctx, Key::rdmDstPaperLengthDot, area.paperHeight, area.paperWidth,
+                       int64_t{area.bottom} - area.top, int64_t{area.right} - area.left, area);
     }
-    Set(ctx, 51, area.left);
-    Set(ctx, 52, area.top);
 }
 
 } // namespace

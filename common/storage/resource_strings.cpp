@@ -33,8 +33,6 @@ constexpr LiveRow kLiveRows[] = {
 constexpr unsigned kMetricUnitString = 153;
 constexpr unsigned kInchUnitString = 154;
 constexpr int kUnitChars = 16;
-constexpr int16_t kPageFreeSize = 1017;
-constexpr int16_t kPageUserPaper = 1041;
 
 const LiveRow* FindRow(unsigned id) {
     for (const LiveRow& row : kLiveRows) {
@@ -117,12 +115,7 @@ void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
     const bool metric = ItemIsMetricUnit(ctx) != 0;
     WCHAR low[32] = {};
     WCHAR high[32] = {};
-    unsigned trayKey = 0;
-    if (ctx->currentPage == kPageFreeSize) {
-        trayKey = 918;
-    } else if (ctx->currentPage == kPageUserPaper) {
-        trayKey = ItemGetValue(ctx, 1019, nullptr) == 1 ? 342 : 346;
-    }
+    const unsigned trayKey = ExtFreeSizeTrayKey(ctx);
     DWORD maxDots = 0;
     DWORD minDots = 0;
     const int length = id <= 13274 ? 1 : 0;
