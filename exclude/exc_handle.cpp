@@ -3,13 +3,21 @@
 
 #include "common/catalogue/command_table.h"
 #include "common/catalogue/settings_context.h"
+#include "common/base/str_convert.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
+#include "common/device/bidi_query.h"
+#include "common/device/job_control.h"
+#include "common/settings/item_values.h"
 #include "win/winmem.h"
 #include "win/winspool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -90,7 +98,22 @@ int CmdRebuildContext(ExcHandle* handle, int acquire) {
         CtxCachePurge(1);
     }
     handle->context = CtxCreate(handle->printer, handle->printer, nullptr, kClientExc);
-    return handle->context != nullptr ? 0 : -1;
+    if (handle->context == nullptr)
+        return -1;
+    // Device data are acquired on the first creation only; rebuilds use what is there.
+    BidiEnsureAcquired(handle->context, acquire);
+    // The printer's user code, as the job-control plug-in holds it.
+    WCHAR wide[9] = {};
+    if (PluginJcQueryPrinterValue(handle->printer, 1, 1, wide)) {
+        wide[8] = 0;
+        if (SettingItem* item = ItemFind(handle->context, Key::rdmUserCode)) {
+            // The write copies the item's whole size: the buffer holds at least that.
+            std::vector<char> code(std::max<size_t>(9, ItemTypeSize(item->typeWord)), '\0');
+            StrWideToAnsi(code.data(), wide, 9);
+            ItemWrite(handle->context, item, reinterpret_cast<uint64_t>(code.data()));
+        }
+    }
+    return 0;
 }
 
 int CmdResetSession(ExcHandle* handle, int rebuild) {

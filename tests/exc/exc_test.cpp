@@ -11,6 +11,7 @@
 #include "tests/support/test_world.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -298,6 +299,23 @@ TEST_F(Exc, PrinterValuesAndOptions) {
     Put(Key::rdmSourceOptionTypeLCT1, 0);
     Put(Key::rdmSourceOptionTypeManual, 0);
     EXPECT_EQ(option("TRAY"), Texts({"ALL", "TRAY1", "TRAY2", "TRAY3"}));
+}
+
+// A new handle takes the printer's user code from the job-control plug-in; the printer value
+// gives it quoted.
+TEST_F(Exc, UserCodeComesFromTheJobControlPlugIn) {
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\jobcontrol.ini"), std::ios::binary)
+        << "[Script]\r\n\r\n[" << kPrinter << "]\r\n1=12345678\r\n";
+    ExcHandle* other = ExcGetExclusive(kPrinter);
+    ASSERT_NE(other, nullptr);
+    char text[32] = {};
+    int size = -1;
+    EXPECT_EQ(ExcGetPrinterValue(other, "USERCODE", sizeof text, text, &size), 0);
+    EXPECT_STREQ(text, "\"12345678\"");
+    EXPECT_EQ(size, 11);
+    EXPECT_EQ(ExcGetPrinterValue(other, "USERCODE", 10, text, &size), 1);
+    EXPECT_EQ(size, 11);
+    ExcFreeExclusive(other);
 }
 
 TEST_F(Exc, IniFileNameFollowsTheSizeProtocol) {
