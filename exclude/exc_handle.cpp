@@ -28,8 +28,8 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-    static Registry* registry = new Registry; // outlives every handle a caller forgot
-    return *registry;
+    static Registry registry;
+    return registry;
 }
 
 void FreeText(char** text, size_t* length) {

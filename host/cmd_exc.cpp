@@ -1,0 +1,233 @@
+// qorvhost exc PRINTER STEP...: loads the printer's settings interface for other programs
+// (qorvexc.dll of its driver folder) as such a program would, opens one handle and runs the
+// steps on it in order:
+//   base FILE            sets the command base read from FILE (PJL SET lines)
+//   update NAME=VALUE    changes one command
+//   values NAME [--free] lists the values of a command (--free: those that change nothing else)
+//   watermarks           lists the text and image watermarks
+// After a base or an update it prints the result, the lines the rules changed and the base.
+#include "host/host_files.h"
+#include "host/host_machine.h"
+
+#include "exclude/qorvexc.h"
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: qorvhost exc PRINTER STEP...\n"
+                         "  steps: base FILE | update NAME=VALUE | values NAME [--free] | "
+                         "watermarks\n");
+    return 2;
+}
+
+struct Exports {
+    ExcGetExclusiveFn getExclusive;
+    ExcFreeExclusiveFn freeExclusive;
+    ExcSetCommandBaseFn setBase;
+    ExcGetTextFn getBase;
+    ExcUpdateCommandFn update;
+    ExcGetTextFn getChange;
+    ExcGetCommandValueFn getValue;
+    ExcGetWaterMarkListFn getWatermarks;
+};
+
+template <typename Fn> bool Bind(HMODULE module, const char* name, Fn* fn) {
+    *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return *fn != nullptr;
+}
+
+// The settings interface beside the printer's configuration module.
+HMODULE LoadInterface(const std::u16string& printerName) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(printerName.c_str(), &printer, nullptr))
+        return nullptr;
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    HMODULE module = nullptr;
+    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) {
+        std::u16string path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
+        path = path.substr(0, path.find_last_of(u'\\') + 1) + u"qorvexc.dll";
+        module = LoadLibraryW(path.c_str());
+    }
+    ClosePrinter(printer);
+    return module;
+}
+
+// Text between the program and the interface: UTF-8 on the command line, ANSI inside.
+std::string ToAnsi(const std::string& utf8) {
+    const std::u16string wide = qorv::MachineUtf16(utf8);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(n > 0 ? n : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), n, nullptr, nullptr);
+    ansi.resize(std::strlen(ansi.c_str()));
+    return ansi;
+}
+
+std::string ToUtf8(const std::string& ansi) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::u16string wide(n > 0 ? n : 1, u'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), n);
+    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+    return qorv::MachineUtf8(wide);
+}
+
+// A text fetched with the size protocol; empty when there is none.
+template <typename Call> std::string Fetch(Call call, int* result) {
+    int size = 0;
+    *result = call(0, nullptr, &size);
+    if (*result != 1 || size <= 0)
+        return "";
+    std::string text(size, '\0');
+    *result = call(size, text.data(), &size);
+    return *result == 0 ? text : "";
+}
+
+// Prints command-base lines one a line, or NUL-separated values one a line.
+void PrintLines(const char* title, const std::string& text) {
+    std::printf("%s:\n", title);
+    size_t start = 0;
+    while (start < text.size() && text[start] != '\0') {
+        size_t end = text.find_first_of(std::string("\r\n\0", 3), start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::printf("  %s\n", ToUtf8(text.substr(start, end - start)).c_str());
+        start = end;
+        if (start < text.size() && text[start] == '\r')
+            ++start;
+        if (start < text.size() && (text[start] == '\n' || text[start] == '\0'))
+            ++start;
+    }
+}
+
+const char* ResultName(int result) {
+    switch (result) {
+    case 0:
+        return "0 (no other command changed)";
+    case 1:
+        return "1 (the rules changed lines of the base)";
+    case -2:
+        return "-2 (the base lacks a required command: APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY)";
+    default:
+        return "-1 (refused)";
+    }
+}
+
+bool ShowChangesAndBase(const Exports& e, ExcHandle* h, int result) {
+    std::printf("result %s\n", ResultName(result));
+    if (result < 0)
+        return false;
+    int r = 0;
+    PrintLines("changed",
+               Fetch([&](int n, char* b, int* s) { return e.getChange(h, n, b, s); }, &r));
+    PrintLines("base", Fetch([&](int n, char* b, int* s) { return e.getBase(h, n, b, s); }, &r));
+    return true;
+}
+
+int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& args) {
+    bool ok = true;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& step = args[i];
+        const bool hasArg = i + 1 < args.size();
+        if (step == "base" && hasArg) {
+            std::string bytes, error;
+            if (!HostReadFile(args[++i], kHostMaxSettingsFile, &bytes, &error, "command base")) {
+                std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+                return 1;
+            }
+            if (bytes.find('\0') != std::string::npos) {
+                std::fprintf(stderr, "qorvhost: the command base '%s' holds a NUL byte\n",
+                             args[i].c_str());
+                return 1;
+            }
+            int size = 0;
+            std::printf("base %s\n", args[i].c_str());
+            ok = ShowChangesAndBase(e, h, e.setBase(h, bytes.c_str(), &size)) && ok;
+        } else if (step == "update" && hasArg) {
+            const std::string& change = args[++i];
+            const size_t eq = change.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "qorvhost: an update is NAME=VALUE, not '%s'\n",
+                             change.c_str());
+                return 2;
+            }
+            const std::string line = "@PJL SET " + ToAnsi(change.substr(0, eq)) + " = " +
+                                     ToAnsi(change.substr(eq + 1)) + " \r\n";
+            int size = 0;
+            std::printf("update %s\n", change.c_str());
+            ok = ShowChangesAndBase(e, h, e.update(h, line.c_str(), &size)) && ok;
+        } else if (step == "values" && hasArg) {
+            const std::string name = ToAnsi(args[++i]);
+            const bool freeOnly = i + 1 < args.size() && args[i + 1] == "--free";
+            i += freeOnly ? 1 : 0;
+            int r = 0;
+            const std::string text =
+                Fetch([&](int n, char* b,
+                          int* s) { return e.getValue(h, name.c_str(), freeOnly, n, b, s); },
+                      &r);
+            const std::string title = std::string(freeOnly ? "free values of " : "values of ") +
+                                      args[i - (freeOnly ? 1 : 0)];
+            PrintLines(title.c_str(), text);
+            ok = r >= 0 && ok;
+        } else if (step == "watermarks") {
+            for (int kind : {QORVEXC_WATERMARK_TEXT, QORVEXC_WATERMARK_IMAGE}) {
+                int r = 0;
+                const std::string text = Fetch(
+                    [&](int n, char* b, int* s) { return e.getWatermarks(h, kind, n, b, s); }, &r);
+                PrintLines(kind == QORVEXC_WATERMARK_TEXT ? "text watermarks" : "image watermarks",
+                           text);
+                ok = r >= 0 && ok;
+            }
+        } else {
+            return usage();
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+int run(HostContext& host) {
+    if (host.args.size() < 2)
+        return usage();
+    if (!HostUseRoot(host, true))
+        return 1;
+    HMODULE module = LoadInterface(qorv::MachineUtf16(host.args[0]));
+    Exports e{};
+    if (module == nullptr || !Bind(module, "ExcGetExclusive", &e.getExclusive) ||
+        !Bind(module, "ExcFreeExclusive", &e.freeExclusive) ||
+        !Bind(module, "ExcSetCommandBase", &e.setBase) ||
+        !Bind(module, "ExcGetCommandBase", &e.getBase) ||
+        !Bind(module, "ExcUpdateCommand", &e.update) ||
+        !Bind(module, "ExcGetCommandChange", &e.getChange) ||
+        !Bind(module, "ExcGetCommandValue", &e.getValue) ||
+        !Bind(module, "ExcGetWaterMarkList", &e.getWatermarks)) {
+        std::fprintf(stderr, "qorvhost: the settings interface of '%s' cannot be loaded\n",
+                     host.args[0].c_str());
+        if (module)
+            FreeLibrary(module);
+        return 1;
+    }
+    ExcHandle* h = e.getExclusive(ToAnsi(host.args[0]).c_str());
+    int code = 1;
+    if (h == nullptr)
+        std::fprintf(stderr, "qorvhost: no handle for printer '%s'\n", host.args[0].c_str());
+    else
+        code = RunSteps(e, h, host.args);
+    if (h)
+        e.freeExclusive(h);
+    FreeLibrary(module);
+    return code;
+}
+
+const HostCommandRegistrar reg{{"exc", "PRINTER STEP...",
+                                "runs command-base steps through the printer's settings interface "
+                                "(base FILE, update NAME=VALUE, values NAME [--free], watermarks)",
+                                &run}};
+
+} // namespace

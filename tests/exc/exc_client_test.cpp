@@ -1,0 +1,76 @@
+// The C client loads the built settings interface from the printer's driver folder, as another
+// program would, and runs base -> update -> change lines -> free values on a QK7700.
+#include "tests/support/paths.h"
+#include "tests/support/test_world.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+class ExcClient : public TestWorld {
+  protected:
+    // Runs the client on this machine root; its exit code and what it printed.
+    int Run(const std::string& args, std::string* output) {
+        const std::string command =
+            "QORV_MACHINE_ROOT='" + root + "' '" + TestBinDir() + "/exc_client' " + args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output->append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The Windows path of qorvexc.dll beside the printer's configuration module.
+    std::string LibraryPath() {
+        HANDLE printer = OpenTestPrinter(PRINTER_ACCESS_USE);
+        const std::vector<BYTE> info = DriverInfo(printer, 2);
+        ClosePrinter(printer);
+        EXPECT_FALSE(info.empty());
+        if (info.empty())
+            return "";
+        std::u16string path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
+        path = path.substr(0, path.find_last_of(u'\\') + 1) + u"qorvexc.dll";
+        return std::string(path.begin(), path.end());
+    }
+};
+
+TEST_F(ExcClient, RunsASessionThroughTheLoadedLibrary) {
+    const std::string base = root + "/base.txt";
+    std::ofstream(base, std::ios::binary) << "@PJL SET APLPAGESIZE = A4 \r\n"
+                                             "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+                                             "@PJL SET PAPER = A4 \r\n"
+                                             "@PJL SET TRAY = TRAY1 \r\n";
+    std::string out;
+    const int code =
+        Run("'" + LibraryPath() + "' 'ZOPRA QK7700 QORV' '" + base + "' PAPER=A3 TRAY", &out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "set 0 size 0\n"
+                   "update 1 size 23\n"
+                   "changed (23 bytes):\n"
+                   "  @PJL SET TRAY = ALL \n"
+                   "base (109 bytes):\n"
+                   "  @PJL SET APLPAGESIZE = A4 \n"
+                   "  @PJL SET APLPAGELAYOUT = PORTRAIT \n"
+                   "  @PJL SET PAPER = A3 \n"
+                   "  @PJL SET TRAY = ALL \n"
+                   "values 0\n"
+                   "free values (5 bytes):\n"
+                   "  ALL\n"
+                   "ok\n");
+}
+
+TEST_F(ExcClient, RefusesWhatIsNotThere) {
+    std::string out;
+    EXPECT_EQ(Run("'C:\\Windows\\System32\\nosuch.dll' P B X=1 C", &out), 1);
+    out.clear();
+    EXPECT_EQ(Run("'" + LibraryPath() + "' 'No such printer' '" + root + "/none' X=1 C", &out), 1);
+    EXPECT_NE(out.find("no handle"), std::string::npos) << out;
+}
+
+} // namespace

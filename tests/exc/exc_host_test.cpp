@@ -1,0 +1,55 @@
+// qorvhost exc: the steps run on one handle of the printer's settings interface.
+#include "tests/support/host_fixture.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ExcHost : public HostWorld {};
+
+TEST_F(ExcHost, RunsStepsOnOneHandle) {
+    const std::string base = root + "/base.txt";
+    std::ofstream(base, std::ios::binary) << "@PJL SET APLPAGESIZE = A4 \r\n"
+                                             "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+                                             "@PJL SET PAPER = A4 \r\n"
+                                             "@PJL SET TRAY = TRAY1 \r\n"
+                                             "@PJL SET STAPLE = OFF \r\n";
+    std::string out;
+    EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base +
+                       "' update STAPLE=LEFTTOP values COLLATE watermarks",
+                   &out),
+              0)
+        << out;
+    const std::string expected = "update STAPLE=LEFTTOP\n"
+                                 "result 1 (the rules changed lines of the base)\n"
+                                 "changed:\n"
+                                 "  @PJL SET STAPLE = OFF \n"
+                                 "base:\n"
+                                 "  @PJL SET APLPAGESIZE = A4 \n"
+                                 "  @PJL SET APLPAGELAYOUT = PORTRAIT \n"
+                                 "  @PJL SET PAPER = A4 \n"
+                                 "  @PJL SET TRAY = TRAY1 \n"
+                                 "  @PJL SET STAPLE = OFF \n"
+                                 "values of COLLATE:\n"
+                                 "  OFF\n"
+                                 "text watermarks:\n"
+                                 "image watermarks:\n";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+TEST_F(ExcHost, RefusesBadStepsAndUpdatesWithoutABase) {
+    std::string out;
+    EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' update TRAY=TRAY2", &out), 1);
+    EXPECT_NE(out.find("result -1 (refused)"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' update TRAY", &out), 2);
+    out.clear();
+    EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
+    out.clear();
+    EXPECT_EQ(Host("exc 'No such printer' watermarks", &out), 1);
+    out.clear();
+    EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + root + "/missing.txt'", &out), 1);
+}
+
+} // namespace
