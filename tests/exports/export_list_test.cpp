@@ -128,6 +128,8 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
         {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
         {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},
+        {"CMPNInf.so", {"CMGetPrintNotificationCapability", "CMGetPrintNotificationValue"}},
+        {"CMBIDISS.so", {"CMGetPrinterDataSize", "CMGetPrinterData"}},
     };
     for (const Deliverable& c : companions) {
         SCOPED_TRACE(c.file);
