@@ -12,6 +12,7 @@
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/status_block.h"
@@ -314,6 +315,16 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
 
     if (incoming != nullptr) {
         DmConvertSameDriver(incoming, w);
+        const LibraryBuilds* builds = CtxLibraryBuilds();
+        if (builds && builds->prepareIncoming) {
+            const LONG added = builds->prepareIncoming(context, w);
+            if (added < 0) {
+                GlobalFree(w);
+                return 0;
+            }
+            flags |= static_cast<DWORD>(added);
+            context->work->mergeFlags = flags;
+        }
         const int kind = DmClassifyPrivatePart(w);
         if (kind == 1) {
             auto* saved = static_cast<DeviceMode*>(GlobalAlloc(GMEM_ZEROINIT, ModelDevmodeSize()));

@@ -121,6 +121,16 @@ TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {
     }
 }
 
+TEST(ExportList, InterfaceLibraryExportsEveryEntryPointItDocuments) {
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(ReadExports(TestBinDir() + "/qorvui.so", &names, &error)) << error;
+    std::set<std::string> exported(names.begin(), names.end());
+    const std::set<std::string> documented(kDeliverables[0].exports.begin(),
+                                           kDeliverables[0].exports.end());
+    EXPECT_EQ(exported, documented);
+}
+
 TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
     // The test module's resources stay hidden too; it also shows the reader finds what is there.
     const Deliverable companions[] = {

@@ -1,6 +1,7 @@
 #include "ui64/framework/convert.h"
 
 #include "ui64/framework/client_rendering.h"
+#include "ui64/framework/document_properties.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/readiness.h"
@@ -85,15 +86,6 @@ int BatchInstallDone(HANDLE printer) {
     return StoreGetPrinterData(printer, &done, sizeof(done), u"BatchInstallDone") && done != 0;
 }
 
-bool HasStoredDevmode(HANDLE printer) {
-    DWORD size = 0;
-    void* answer = EnvGetPrinterInfo(printer, 2, &size);
-    const auto* info = static_cast<const PRINTER_INFO_2W*>(answer);
-    const bool has = info && EnvAnswerDevmode(answer, size, info->pDevMode) != nullptr;
-    EnvFree(answer);
-    return has;
-}
-
 bool NameHasClient(const WCHAR* name) {
     return name && std::u16string_view(name).find(u"\\Client") != std::u16string_view::npos;
 }
@@ -107,7 +99,7 @@ BOOL DriverDefault(const WCHAR* printerName, DEVMODEW* out) {
         return FALSE;
     open.driverInfo = static_cast<DRIVER_INFO_3W*>(EnvGetPrinterDriverInfo(open.printer, 3));
     InstallInProgressGuard installing;
-    if (connection || (BatchInstallDone(open.printer) && HasStoredDevmode(open.printer))) {
+    if (connection || (BatchInstallDone(open.printer) && PageHasPrinterDevMode(open.printer))) {
         SettingsContext* ctx =
             UiCtxCreateWithFlags(open.printer, 0x1B00, kClientUi, open.info, open.driverInfo);
         if (!ctx || !ctx->devmode) {

@@ -1,7 +1,39 @@
 #include "ui64/framework/library.h"
 
+#include "ui64/framework/extension_block.h"
+#include "ui64/framework/rule_runners.h"
+
 #include "common/context/core_module.h"
+#include "common/rules/api_services.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/devmode.h"
+#include "common/settings/library_builds.h"
+
+namespace {
+
+constexpr LONG kMergeRequested = 0x40000000;
+
+// Before a merge: a valid request block of the incoming device mode is applied to it.
+LONG PrepareIncoming(SettingsContext* ctx, DeviceMode* incoming) {
+    if (!PluginCallsEnabled())
+        return 0;
+    bool requested = false;
+    if (!DmApplyExtensionBlock(ctx, &incoming->pub, &requested))
+        return -1;
+    return requested ? kMergeRequested : 0;
+}
+
+constexpr LibraryBuilds kBuilds{&PrepareIncoming};
+
+} // namespace
+
+void UiInstallCoreBuilds() {
+    CtxSetLibraryBuilds(&kBuilds);
+    CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
+}
 
 BOOL UiDllMain(HINSTANCE module, DWORD reason) {
+    if (reason == DLL_PROCESS_ATTACH)
+        UiInstallCoreBuilds();
     return CoreDllMain(module, reason);
 }

@@ -6,6 +6,7 @@
 #include "common/settings/admin_locks.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/store_helpers.h"
 
 #include <cstddef>
@@ -21,13 +22,13 @@ struct LockedValue {
     unsigned key;
 };
 constexpr LockedValue kLockedValues[] = {
-    {StoreIsTrayLocked, u"LockTrayData", Key::dmDefaultSource},
-    {StoreIsMediaLocked, u"LockMediaData", Key::rdmMediaType},
-    {StoreIsPrintTypeLocked, u"LockPrnMethodData", Key::rdmLockPrnMethod},
-    {StoreIsColorLocked, u"LockColorData", Key::dmColor},
-    {StoreIsNupKindLocked, u"LockNUPPOSTKindData", Key::rdmNUPPOSTKind},
-    {StoreIsNupKindLocked, u"LockNUPTypeData", Key::rdmNUPType},
-    {StoreIsDuplexLocked, u"LockDuplexTypeData", Key::rdmDuplexType},
+    {StoreIsTrayLocked, kLockTrayData, Key::dmDefaultSource},
+    {StoreIsMediaLocked, kLockMediaData, Key::rdmMediaType},
+    {StoreIsPrintTypeLocked, kLockPrnMethodData, Key::rdmLockPrnMethod},
+    {StoreIsColorLocked, kLockColorData, Key::dmColor},
+    {StoreIsNupKindLocked, kLockNupKindData, Key::rdmNUPPOSTKind},
+    {StoreIsNupKindLocked, kLockNupTypeData, Key::rdmNUPType},
+    {StoreIsDuplexLocked, kLockDuplexTypeData, Key::rdmDuplexType},
 };
 
 } // namespace

@@ -171,3 +171,14 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
                                ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
     return 1;
 }
+
+int SetupHandleClientNameChange(HANDLE printer, const PRINTER_INFO_2W* info,
+                                const DRIVER_INFO_3W* driverInfo) {
+    if (!UiHasPrinterNameChanged(printer, info))
+        return 0;
+    if (!SetupWriteInstallRecord(printer, kInstallInitialise, 2, info, driverInfo))
+        return 0;
+    StoreWritePrinterName(printer, info);
+    StoreWriteDriverName(printer, info);
+    return 1;
+}

@@ -31,6 +31,12 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
 int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_INFO_2W* info,
                             const DRIVER_INFO_3W* driverInfo);
 
+// A local printer found under a new name (its recorded "QORVPrinterName" differs): the
+// shared settings INI is stamped as a first installation and the new names are recorded. 1
+// when it did so; 0 for a connection, a printer with a "ClientName", or an unchanged name.
+int SetupHandleClientNameChange(HANDLE printer, const PRINTER_INFO_2W* info,
+                                const DRIVER_INFO_3W* driverInfo);
+
 // Printer-data values naming the printer and its driver as set up ("QORVPrinterName",
 // "DriverName"); 1 when written.
 int StoreWritePrinterName(HANDLE printer, const PRINTER_INFO_2W* info);

@@ -1,0 +1,28 @@
+// The sheet fields of a context's work area: what the property sheets and the document
+// conversion without a window set, and the page framework reads. They live in the part of the
+// work area kept for the user-interface layers.
+#pragma once
+
+#include "common/catalogue/settings_context.h"
+#include "common/settings/work_area.h"
+#include "win/windows.h"
+#include "win/windrvui.h"
+
+struct UiSheetState {
+    PFNCOMPROPSHEET sheetCallback;
+    HANDLE sheetHandle;
+    int16_t sheetKind; // 1 document sheet, 2 device sheet
+    int32_t sheetCommitted;
+    int32_t sheetApplied;
+    int32_t sheetPermission;
+    DEVMODEW* sheetDevmodeIn;
+    DEVMODEW* sheetDevmodeOut;
+    DWORD sheetMode;
+    SettingsBuffer* sheetSavedBuffer;
+};
+static_assert(sizeof(UiSheetState) <= sizeof(WorkArea::uiState));
+static_assert(sizeof(WorkAreaMembers) % alignof(UiSheetState) == 0);
+
+inline UiSheetState* UiSheet(SettingsContext* ctx) {
+    return reinterpret_cast<UiSheetState*>(ctx->work->uiState);
+}
