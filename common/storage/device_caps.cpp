@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
 #include "common/rules/cond_eval.h"
@@ -15,12 +16,6 @@
 
 namespace {
 
-constexpr unsigned kKeyPaperSize = 8;
-constexpr unsigned kKeyDefaultSource = 13;
-constexpr unsigned kKeyCopies = 17;
-constexpr unsigned kKeyResolution = 38;
-constexpr unsigned kKeyResolutionBoth = 152;
-constexpr unsigned kKeyDuplexUnit = 10014; // rdmSourceOptionTypeDuplex
 constexpr unsigned kPaperCustom = 256;
 
 uint64_t Model(const SettingsContext* ctx, int slot) {
@@ -36,7 +31,7 @@ bool IsSlotPaper(int64_t paper) {
 // 13 (only what the rules allow now), any other PickOne key whole.
 const DescItemNode* ListedItem(SettingsContext* ctx, unsigned key, uint16_t wanted, bool* filter) {
     const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
-    *filter = key == kKeyPaperSize || key == kKeyDefaultSource;
+    *filter = key == Key::dmPaperSize || key == Key::dmDefaultSource;
     if (!*filter)
         wanted = DESC_UI_PICKONE;
     if (!node || (node->uiType & 0x0FFF) != wanted || !node->valueData)
@@ -148,7 +143,7 @@ int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key)
 }
 
 int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key) {
-    if (key != kKeyPaperSize)
+    if (key != Key::dmPaperSize)
         return -1;
     LoadCustomRows(ctx);
     return WalkOptions(
@@ -204,7 +199,7 @@ int CapsGetOrientationAngle(SettingsContext* ctx) {
 }
 
 int CapsGetMaxCopies(SettingsContext* ctx) {
-    const DescItemNode* node = ctx ? DescGetItem(kKeyCopies, ctx) : nullptr;
+    const DescItemNode* node = ctx ? DescGetItem(Key::dmCopies, ctx) : nullptr;
     if (node && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC && node->valueData) {
         const auto* value = static_cast<const NumericItemValue*>(node->valueData);
         return value->maximum;
@@ -213,7 +208,7 @@ int CapsGetMaxCopies(SettingsContext* ctx) {
 }
 
 int CapsHasDuplexUnit(SettingsContext* ctx) {
-    return ctx && ItemGetValue(ctx, kKeyDuplexUnit, nullptr) != 0 ? 1 : 0;
+    return ctx && ItemGetValue(ctx, Key::rdmSourceOptionTypeDuplex, nullptr) != 0 ? 1 : 0;
 }
 
 int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
@@ -228,7 +223,7 @@ int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
         ++n;
     };
     const int64_t current =
-        ctx ? static_cast<int16_t>(ItemGetValue(ctx, kKeyResolution, nullptr)) : 0;
+        ctx ? static_cast<int16_t>(ItemGetValue(ctx, Key::rdmDstResolutionW, nullptr)) : 0;
     auto usable = [&](const DescItemNode* node) {
         if (!node)
             return false;
@@ -236,11 +231,11 @@ int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
         return (type == DESC_UI_PICKONE && node->valueData) ||
                (type == DESC_UI_NUMERIC && current != 0);
     };
-    unsigned key = kKeyResolution;
+    unsigned key = Key::rdmDstResolutionW;
     const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
     bool failed = !usable(node);
     if (!failed && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC) {
-        key = kKeyResolutionBoth;
+        key = Key::rdmDstResolutionBoth;
         node = DescGetItem(key, ctx);
         failed = !usable(node);
     }
@@ -259,7 +254,7 @@ int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
                 break;
             }
             const auto number = static_cast<int32_t>(symbol->number);
-            if (key == kKeyResolution) {
+            if (key == Key::rdmDstResolutionW) {
                 if (mode == 1)
                     put(DescFindResolutionCode(static_cast<unsigned>(number),
                                                static_cast<unsigned>(number)),

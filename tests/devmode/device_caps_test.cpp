@@ -5,6 +5,7 @@
 #include "common/description/desc_parse.h"
 #include "qorv/machine.h"
 #include "tests/devmode/devmode_world.h"
+#include "tests/support/eval_fixture.h"
 #include "tests/support/paths.h"
 
 #include <string>
@@ -150,6 +151,17 @@ TEST_F(QK7600Caps, PapersBinsAndResolutionsOfItsDescription) {
     EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 1);
     ASSERT_TRUE(ItemSetOptionById(ctx, memory, MemoryOption("RDMMEMORY_1024MB")));
     EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 2);
+}
+
+// The copy limit is the maximum of the description's copies item (the model's 999 without one).
+class CapsOfADescription : public EvalWorld {};
+
+TEST_F(CapsOfADescription, MaxCopiesFromTheCopiesItem) {
+    Use("*OpenUI *KMD_dmCopies: Numeric\n*NumericValue: \"1 1 1 250 1 0 1 1\"\n"
+        "*CloseUI: *KMD_dmCopies\n"
+        "*OpenUI *KMD_dmYResolution: Numeric\n*NumericValue: \"1 600 1 1200 1 0 1 1\"\n"
+        "*CloseUI: *KMD_dmYResolution\n");
+    EXPECT_EQ(CapsGetMaxCopies(ctx), 250);
 }
 
 } // namespace
