@@ -11,6 +11,7 @@
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/storage/admin_lock_data.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -93,6 +94,9 @@ void PrintSetting(SettingsContext* ctx, const DescItemNode* node) {
     std::string itemState = RuleState(node, 0, ctx);
     if (!itemState.empty())
         line += " " + itemState;
+    if (const unsigned bit = StoreLockBitOfKey(node->keyId);
+        bit && ItemGetValue(ctx, bit, nullptr) != 0)
+        line += " [locked]";
     line += ":";
     const SettingItem* item = ItemFind(ctx, node->keyId);
     if (!item) {
@@ -145,8 +149,10 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: out of memory\n");
         result = 1;
     } else {
+        // The administrator's locked values hold over the stored ones.
+        StoreApplyLockedValues(printer, ctx);
         std::printf("settings of '%s'%s (* current value, [excluded] or [disabled] by the "
-                    "rules now)\n",
+                    "rules now, [locked] by the administrator)\n",
                     host.args[0].c_str(), own ? " from the description's defaults" : "");
         for (const DescItemNode* node = ctx->descImage->items; node; node = node->next) {
             if (DescFindItemById(node->keyId, ctx) == node)

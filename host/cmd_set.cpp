@@ -19,6 +19,7 @@
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/base/str_convert.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/persistence.h"
 #include "common/storage/environment.h"
 #include "common/settings/process_services.h"
@@ -141,9 +142,12 @@ struct Change {
     std::string value;
 };
 
+// The command whose refusals are printed.
+const char* refusingCommand = "set";
+
 bool Refuse(const char* format, const std::string& a, const std::string& b = {},
             const std::string& c = {}) {
-    std::fprintf(stderr, "qorvhost set: ");
+    std::fprintf(stderr, "qorvhost %s: ", refusingCommand);
     std::fprintf(stderr, format, a.c_str(), b.c_str(), c.c_str());
     std::fprintf(stderr, "\n");
     return false;
@@ -407,6 +411,14 @@ int run(HostContext& host) {
             status = 2;
             break;
         }
+        if (const unsigned bit = StoreLockBitOfKey(static_cast<unsigned>(item->id));
+            bit && ItemGetValue(ctx, bit, nullptr) != 0) {
+            std::fprintf(stderr,
+                         "qorvhost set: %s is locked by the administrator; nothing changed\n",
+                         key.c_str());
+            status = 2;
+            break;
+        }
         changes.push_back({item, key, value});
     }
     // Every value is set and its rules run before anything is stored: one refused value
@@ -441,6 +453,22 @@ int run(HostContext& host) {
     EnvFreeLocks();
     return status;
 }
+
+} // namespace
+
+SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name) {
+    return FindKey(ctx, name);
+}
+
+bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
+                    const std::string& value, const char* command) {
+    refusingCommand = command;
+    const bool applied = Apply(ctx, Change{item, key, value});
+    refusingCommand = "set";
+    return applied;
+}
+
+namespace {
 
 const HostCommandRegistrar reg{
     {"set", "PRINTER KEY=VALUE...",

@@ -1,6 +1,7 @@
 // qorvhost: stands in for what would load the driver libraries on Windows.
 #include "host/command.h"
 
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ std::vector<HostCommand>& registry() {
 }
 
 void usage(FILE* out) {
-    std::fprintf(out, "usage: qorvhost [--root DIR] COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(out, "usage: qorvhost [--root DIR] [--admin] COMMAND [ARGS...]\n\ncommands:\n");
     for (const HostCommand& c : registry())
         std::fprintf(out, "  %-10s %-32s %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n");
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ctx.root = argv[++i];
+        } else if (std::strcmp(argv[i], "--admin") == 0) {
+            qorv::env::SetAdministrator(true); // the caller is an administrator of the machine
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;

@@ -26,3 +26,11 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx);
 // the description's defaults, as a caller merges its own device mode after creation. False
 // when out of memory.
 bool HostStartFromDefaults(SettingsContext* ctx);
+
+struct SettingItem;
+// A setting by key name, description name or key number; null when there is none.
+SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name);
+// Sets a value as `set` does (option name, True or False, number or text, checked against what
+// the setting and the rules allow); false with the reason printed under the command's name.
+bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
+                    const std::string& value, const char* command);

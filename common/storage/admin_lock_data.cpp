@@ -156,3 +156,31 @@ void StoreResetCustomMedia(SettingsContext* ctx) {
         ItemSetOptionById(ctx, row->nameCharsetKey, 0);
     }
 }
+
+unsigned StoreLockBitOfKey(unsigned key) {
+    switch (key) {
+    case Key::dmDefaultSource:
+        return Key::rdmLock000InfoBitTray;
+    case Key::rdmMediaType:
+        return Key::rdmLock000InfoBitMedia;
+    case Key::rdmFuncSelectNup:
+    case Key::rdmNUPPOSTKind:
+    case Key::rdmNUPType:
+        return Key::rdmLock000InfoBitNupKind;
+    case Key::rdmFuncSelectDuplex:
+    case Key::rdmDuplexType:
+        return Key::rdmLock000InfoBitDuplex;
+    case Key::rdmPrnMethod:
+    case Key::rdmLockPrnMethod:
+        return Key::rdmLock000InfoBitPrintType;
+    case Key::dmColor:
+        return Key::rdmLock001InfoBitColor;
+    case Key::rdmDstResolutionBoth:
+    case Key::rdmDstResolutionW:
+    case Key::rdmDstResolutionH:
+    case Key::rdmLockDstResolutionBoth:
+        return Key::rdmLock000InfoBitResolution;
+    default:
+        return 0;
+    }
+}
