@@ -32,7 +32,7 @@ void Expect(const HostCase& c) {
 TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
     std::ofstream(root + "/plain-file") << "x";
     const HostCase cases[] = {
-        {"", 2, "usage: qorvhost [--root DIR] COMMAND"},
+        {"", 2, "usage: qorvhost [--root DIR] [--admin] COMMAND"},
         {"--root", 2, "option '--root' needs a folder"},
         {"--root ''", 2, "option '--root' needs a folder"},
         {"--frobnicate printers", 2, "unknown option '--frobnicate'"},
