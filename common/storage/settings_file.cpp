@@ -2,6 +2,7 @@
 // the choice of items, the extended keys, the printer-level section and the administrator
 // lock check.
 #include "common/storage/settings_file.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
@@ -354,12 +355,11 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         {15, Key::rdmLock001InfoBitColor},      {152, Key::rdmLock000InfoBitResolution},
         {38, Key::rdmLock000InfoBitResolution}, {39, Key::rdmLock000InfoBitResolution},
     };
-    const SetFileServices* services = SetFileGetServices();
     for (const LockedKey& k : kLocked) {
         if (!ItemGetValue(ctx, k.lock, nullptr))
             continue;
         if (k.key == 152) {
-            const int both = services->resolutionBothLock ? services->resolutionBothLock(ctx) : 0;
+            const int both = StoreCheckResolutionLock(ctx);
             if (both < 0)
                 return 0;
             if (both != 1)

@@ -44,15 +44,11 @@ constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
 constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
 constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 
-// ---- Services of layers that join the core separately (bidi state, administrator lock data,
-// resource strings, the interface library). A null member skips its step.
+// ---- Services of layers that join the core separately (bidi state, the interface library). A
+// null member skips its step.
 struct SetFileServices {
     // 1 when the bidi state may live in printer data.
     int (*canUsePrinterData)(SettingsContext* ctx);
-    // The resolution-both lock test: 1 locked, 0 not, -1 inconsistent.
-    int (*resolutionBothLock)(SettingsContext* ctx);
-    // A resource string of the interface resources (custom size names); 0 when none.
-    int (*loadResourceString)(SettingsContext* ctx, unsigned id, WCHAR* buffer, int size);
     // The interface library's build: tells the user of a rejected header (message 10023) or
     // of a locked setting that differs (message 12041), with the file's path.
     void (*warn)(SettingsContext* ctx, unsigned messageId, const WCHAR* path);

@@ -1,6 +1,7 @@
 // The user setting lists of a printer's settings INI: presets with their value cache, quality
 // sets, stamps and custom paper sizes.
 #include "common/storage/settings_file.h"
+#include "common/storage/resource_strings.h"
 #include "common/catalogue/key_ids.h"
 
 #include "common/base/str_convert.h"
@@ -450,10 +451,7 @@ void keysToRow(SettingsContext* ctx, int row, unsigned base) {
     std::memset(r.userName, 0, sizeof(r.userName));
     StrWideToAnsi(r.userName, text, static_cast<int>(sizeof(r.userName)));
     WCHAR name[kPathChars] = {};
-    const SetFileServices* s = SetFileGetServices();
-    if (s->loadResourceString)
-        s->loadResourceString(ctx, static_cast<unsigned>(kFreeSizeNameStringId + row), name,
-                              kPathChars);
+    ResLoadString(ctx, static_cast<unsigned>(kFreeSizeNameStringId + row), name, kPathChars, 0);
     std::memset(r.name, 0, sizeof(r.name));
     StrWideToAnsi(r.name, name, static_cast<int>(sizeof(r.name)));
     std::memcpy(r.defaultName, r.name, sizeof(r.name));
@@ -516,9 +514,7 @@ void ListStoreUserSizeRow(SettingsContext* ctx, unsigned paper, int row) {
         return;
     FreeSizeRow& r = ctx->work->freeSizes[row];
     WCHAR name[kPathChars] = {};
-    const SetFileServices* s = SetFileGetServices();
-    if (s->loadResourceString)
-        s->loadResourceString(ctx, stringId, name, kPathChars);
+    ResLoadString(ctx, stringId, name, kPathChars, 0);
     std::memset(r.name, 0, sizeof(r.name));
     StrWideToAnsi(r.name, name, static_cast<int>(sizeof(r.name)));
     r.width = static_cast<int32_t>(ItemGetOptionById(ctx, base, nullptr));

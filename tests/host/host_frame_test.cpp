@@ -50,7 +50,7 @@ TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
          "no machine root at '" + root + "/missing'"},
         {"--root " + Root("/plain-file") + " printers", 1, "is not a folder"},
         {"--root " + Root("/plain-file") + " install QK7700", 1, "is not a folder"},
-        {"--help", 0, "usage: qorvhost [--root DIR] COMMAND"},
+        {"--help", 0, "usage: qorvhost [--root DIR] [--admin] COMMAND"},
     };
     for (const HostCase& c : cases)
         Expect(c);
