@@ -140,6 +140,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},
         {"CMPNInf.so", {"CMGetPrintNotificationCapability", "CMGetPrintNotificationValue"}},
         {"CMBIDISS.so", {"CMGetPrinterDataSize", "CMGetPrinterData"}},
+        {"qorvuictl.so", {"DllMain", "UICTRLGetInterface", "UICTRLDisposeInterface"}},
     };
     for (const Deliverable& c : companions) {
         SCOPED_TRACE(c.file);
