@@ -65,6 +65,11 @@ std::string SpoolPrinterFile(const std::u16string& printerName) {
     return PlatStateDir() + "/spooler/printers/" + fileKey(printerName) + ".ini";
 }
 
+std::string SpoolJobDataFile(const std::u16string& printerName, DWORD jobId) {
+    return PlatStateDir() + "/spooler/printers/" + fileKey(printerName) + ".job" +
+           std::to_string(jobId) + ".spl";
+}
+
 std::string SpoolDriverFile(const std::u16string& driverName) {
     return PlatStateDir() + "/spooler/drivers/" + fileKey(driverName) + ".ini";
 }

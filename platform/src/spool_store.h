@@ -2,6 +2,7 @@
 // shared by the spooler calls and the host-side machine API.
 //   state/spooler/printers/<name>.ini  [printer] fields, [devmode] and [devmode user <user>]
 //                                      device modes, [data <key>] printer data, [job <id>] jobs
+//   state/spooler/printers/<name>.job<id>.spl  the bytes written to a job
 //   state/spooler/drivers/<name>.ini   [driver] fields
 //   state/spooler/forms.ini            [form <name>] user forms (the built-in forms are fixed)
 #pragma once
@@ -14,6 +15,8 @@
 #include <vector>
 
 std::string SpoolPrinterFile(const std::u16string& printerName);
+// The data written to a job (WritePrinter), beside its printer's file.
+std::string SpoolJobDataFile(const std::u16string& printerName, DWORD jobId);
 std::string SpoolDriverFile(const std::u16string& driverName);
 std::string SpoolFormsFile();
 // Every printer file.

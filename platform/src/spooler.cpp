@@ -5,10 +5,16 @@
 #include "plat_util.h"
 #include "spool_store.h"
 
+#include "path_map.h"
+
+#include "win/winfile.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
 
+#include "qorv/machine.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -18,6 +24,14 @@ namespace {
 struct PrinterObject : PlatObject {
     std::u16string name; // as stored; empty for the local server
     DWORD access = 0;
+    // The document started on this handle: its job and the file its bytes go to.
+    DWORD docJob = 0;
+    std::string docPath;
+    std::FILE* docFile = nullptr;
+    ~PrinterObject() override {
+        if (docFile)
+            std::fclose(docFile);
+    }
 };
 
 std::mutex logMutex;
@@ -772,5 +786,105 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWO
     std::u16string name = SpoolField(doc, "printer", "Name");
     return packAnswer(buffer, size, needed, level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W),
                       [&](Packer& pk) { fillJob(pk, level, doc, section, name); });
+}
+
+DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+    auto p = printerOf(printer);
+    if (!p)
+        return 0;
+    if (level != 1 || !docInfo) {
+        SetLastError(level != 1 ? static_cast<DWORD>(ERROR_INVALID_LEVEL)
+                                : static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return 0;
+    }
+    if (!(p->access & PRINTER_ACCESS_USE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (p->docFile) {
+        SetLastError(ERROR_INVALID_PRINTER_STATE);
+        return 0;
+    }
+    const auto* info = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
+    std::string path;
+    if (info->pOutputFile && info->pOutputFile[0] && !PlatMapPath(info->pOutputFile, &path)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    qorv::JobSpec job;
+    job.printer = p->name;
+    job.document = info->pDocName ? info->pDocName : u"";
+    job.userName = PlatCurrentUser();
+    job.datatype = info->pDatatype ? info->pDatatype : u"RAW";
+    std::string error;
+    DWORD id = qorv::MachineAddJob(job, &error);
+    if (id == 0) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return 0;
+    }
+    if (path.empty())
+        path = SpoolJobDataFile(p->name, id);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    p->docJob = id;
+    p->docPath = path;
+    p->docFile = f;
+    return id;
+}
+
+BOOL WINAPI WritePrinter(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!written || (!bytes && count)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *written = 0;
+    if (!p->docFile) {
+        SetLastError(ERROR_SPL_NO_STARTDOC);
+        return FALSE;
+    }
+    size_t n = count ? std::fwrite(bytes, 1, count, p->docFile) : 0;
+    *written = static_cast<DWORD>(n);
+    if (n != count || std::fflush(p->docFile) != 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace {
+BOOL endDocument(HANDLE printer, bool drop) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!p->docFile) {
+        SetLastError(ERROR_SPL_NO_STARTDOC);
+        return FALSE;
+    }
+    bool ok = std::fclose(p->docFile) == 0;
+    p->docFile = nullptr;
+    if (drop)
+        std::remove(p->docPath.c_str());
+    p->docJob = 0;
+    p->docPath.clear();
+    if (!ok && !drop) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+BOOL WINAPI EndDocPrinter(HANDLE printer) {
+    return endDocument(printer, false);
+}
+
+BOOL WINAPI AbortPrinter(HANDLE printer) {
+    return endDocument(printer, true);
 }
 }

@@ -135,6 +135,9 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
     // The test module's resources stay hidden too; it also shows the reader finds what is there.
     const Deliverable companions[] = {
         {"testmod.so", {"DllMain", "TestModAnswer", "TestModLoad"}},
+        {"qorvout.so",
+         {"DrvSplStartDocEx", "DrvSplStartDoc", "DrvSplWritePrinter", "DrvSplStartPage",
+          "DrvSplEndPage", "DrvSplEndDoc", "DrvSplClose"}},
         {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
         {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
         {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},

@@ -466,11 +466,20 @@ using JOB_INFO_2 = JOB_INFO_2W;
 
 // Errors of the spooler beyond wintypes.h.
 #define ERROR_INVALID_LEVEL 124L
+#define ERROR_INVALID_PRINTER_STATE 1906L
+#define ERROR_SPL_NO_STARTDOC 3003L
 #define ERROR_INVALID_ENVIRONMENT 1805L
 
 // Printer data of the driver lives under this key (GetPrinterDataW, SetPrinterDataW).
 #define SPLDS_DRIVER_KEY W("PrinterDriverData")
 #define SPLDS_SPOOLER_KEY W("DsSpooler")
+
+// A document of StartDocPrinterW (level 1).
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile; // a file of the machine; null: the job's own data
+    LPWSTR pDatatype;
+};
 
 extern "C" {
 // A null name opens the local server. The access asked for (PRINTER_ACCESS_USE without
@@ -511,6 +520,13 @@ DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR value
 // Level 1.
 BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                        LPDWORD returned);
+// Documents: StartDocPrinterW adds a job to the printer (the handle needs PRINTER_ACCESS_USE)
+// and answers its id, 0 on failure; WritePrinter appends to it (to its output file when one
+// was named); EndDocPrinter ends it, AbortPrinter ends it and drops its data.
+DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
+BOOL WINAPI WritePrinter(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written);
+BOOL WINAPI EndDocPrinter(HANDLE printer);
+BOOL WINAPI AbortPrinter(HANDLE printer);
 // Levels 1 and 2.
 BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size,
                     LPDWORD needed);

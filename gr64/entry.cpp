@@ -1,0 +1,166 @@
+// The library's entry: DllMain, the driver exports and the table of the 30 entry points.
+#include "common/context/context.h"
+#include "common/context/core_module.h"
+#include "gr64/ddi.h"
+#include "gr64/gr_pdev.h"
+#include "gr64/gr_builds.h"
+
+namespace {
+
+// Drawing, text, font and colour-transform calls: this library draws nothing yet, so each
+// checks its device record and refuses the call.
+BOOL refuseSurface(SURFOBJ* surface) {
+    SetLastError(GrIsValidPdev(GrPdevOfSurface(surface)) ? ERROR_NOT_SUPPORTED
+                                                         : ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+bool refusePdev(DHPDEV pdev) {
+    SetLastError(GrIsValidPdev(reinterpret_cast<Pdev*>(pdev)) ? ERROR_NOT_SUPPORTED
+                                                              : ERROR_INVALID_PARAMETER);
+    return false;
+}
+
+BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                      POINTL*, BRUSHOBJ*, POINTL*, ULONG) {
+    return refuseSurface(target);
+}
+BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                          COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG) {
+    return refuseSurface(target);
+}
+BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                             COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*,
+                             DWORD) {
+    return refuseSurface(target);
+}
+BOOL WINAPI DrvCopyBits(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+    return refuseSurface(target);
+}
+BOOL WINAPI DrvStrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
+                          LINEATTRS*, ULONG) {
+    return refuseSurface(surface);
+}
+BOOL WINAPI DrvFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG) {
+    return refuseSurface(surface);
+}
+BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
+                                 LINEATTRS*, BRUSHOBJ*, POINTL*, ULONG, FLONG) {
+    return refuseSurface(surface);
+}
+BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+    return refuseSurface(target);
+}
+BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                       BRUSHOBJ*, POINTL*, ULONG) {
+    return refuseSurface(surface);
+}
+ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
+    return 1; // glyph bitmaps
+}
+ULONG WINAPI DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) {
+    return 0; // a solid colour
+}
+IFIMETRICS* WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR, ULONG, ULONG_PTR*) {
+    refusePdev(pdev);
+    return nullptr;
+}
+LONG WINAPI DrvQueryFontData(DHPDEV pdev, FONTOBJ*, ULONG, ULONG, void*, PVOID, ULONG) {
+    refusePdev(pdev);
+    return static_cast<LONG>(DDI_ERROR);
+}
+PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+    refusePdev(pdev);
+    return nullptr;
+}
+BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ*, ULONG, ULONG*, PVOID, ULONG) {
+    return refusePdev(pdev) ? TRUE : FALSE;
+}
+HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV pdev, void*, PVOID, ULONG, PVOID, ULONG, PVOID,
+                                         ULONG, DWORD) {
+    refusePdev(pdev);
+    return nullptr;
+}
+BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV pdev, HANDLE) {
+    return refusePdev(pdev) ? TRUE : FALSE;
+}
+
+template <class Fn> PFN entry(Fn fn) {
+    return reinterpret_cast<PFN>(reinterpret_cast<void*>(fn));
+}
+
+const DRVFN kFunctions[30] = {
+    {INDEX_DrvEnablePDEV, entry(DrvEnablePDEV)},
+    {INDEX_DrvDisablePDEV, entry(DrvDisablePDEV)},
+    {INDEX_DrvCompletePDEV, entry(DrvCompletePDEV)},
+    {INDEX_DrvResetPDEV, entry(DrvResetPDEV)},
+    {INDEX_DrvEnableSurface, entry(DrvEnableSurface)},
+    {INDEX_DrvDisableSurface, entry(DrvDisableSurface)},
+    {INDEX_DrvStartPage, entry(DrvStartPage)},
+    {INDEX_DrvSendPage, entry(DrvSendPage)},
+    {INDEX_DrvStartDoc, entry(DrvStartDoc)},
+    {INDEX_DrvEndDoc, entry(DrvEndDoc)},
+    {INDEX_DrvStartBanding, entry(DrvStartBanding)},
+    {INDEX_DrvNextBand, entry(DrvNextBand)},
+    {INDEX_DrvBitBlt, entry(DrvBitBlt)},
+    {INDEX_DrvStretchBlt, entry(DrvStretchBlt)},
+    {INDEX_DrvStrokePath, entry(DrvStrokePath)},
+    {INDEX_DrvFillPath, entry(DrvFillPath)},
+    {INDEX_DrvStrokeAndFillPath, entry(DrvStrokeAndFillPath)},
+    {INDEX_DrvRealizeBrush, entry(DrvRealizeBrush)},
+    {INDEX_DrvEscape, entry(DrvEscape)},
+    {INDEX_DrvGetGlyphMode, entry(DrvGetGlyphMode)},
+    {INDEX_DrvDitherColor, entry(DrvDitherColor)},
+    {INDEX_DrvCopyBits, entry(DrvCopyBits)},
+    {INDEX_DrvQueryFont, entry(DrvQueryFont)},
+    {INDEX_DrvQueryFontData, entry(DrvQueryFontData)},
+    {INDEX_DrvQueryFontTree, entry(DrvQueryFontTree)},
+    {INDEX_DrvIcmCreateColorTransform, entry(DrvIcmCreateColorTransform)},
+    {INDEX_DrvIcmDeleteColorTransform, entry(DrvIcmDeleteColorTransform)},
+    {INDEX_DrvStretchBltROP, entry(DrvStretchBltROP)},
+    {INDEX_DrvQueryAdvanceWidths, entry(DrvQueryAdvanceWidths)},
+    {INDEX_DrvTextOut, entry(DrvTextOut)},
+};
+
+} // namespace
+
+QORV_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        // This library's own builds of core operations are chosen before anything runs.
+        GrInstallCoreBuilds();
+    }
+    return CoreDllMain(module, reason);
+}
+
+QORV_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD query, PVOID buffer, DWORD bufferSize,
+                                           PDWORD needed) {
+    if (query != DRVQUERY_USERMODE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (needed)
+        *needed = 4;
+    if (!buffer || bufferSize < 4) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    *static_cast<DWORD*>(buffer) = 1;
+    return TRUE;
+}
+
+QORV_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG bufferSize,
+                                        DRVENABLEDATA* enableData) {
+    if (engineVersion <= 0x2FFFF) {
+        SetLastError(ERROR_BAD_DRIVER_LEVEL);
+        return FALSE;
+    }
+    if (bufferSize <= 15 || !enableData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    enableData->iDriverVersion = 0x30101;
+    enableData->c = 30;
+    enableData->pdrvfn = const_cast<DRVFN*>(kFunctions);
+    return TRUE;
+}
+
+QORV_EXPORT void WINAPI DrvDisableDriver() {}

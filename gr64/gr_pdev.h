@@ -1,0 +1,185 @@
+// The graphics library's device record (Pdev), the memory pool every block of it comes from,
+// and the page stream that collects a page's records.
+#pragma once
+
+#include "win/winddi.h"
+#include "win/winsec.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct DeviceMode;
+
+constexpr uint32_t kPdevMagic = 0x19651013;
+
+// Bits of Pdev::state.
+constexpr uint32_t kPdevDocStarted = 0x4;
+constexpr uint32_t kPdevAborted = 0x8;
+constexpr uint32_t kPdevPageOpen = 0x8000;
+constexpr uint32_t kPdevCarriedOver = 0x100000;
+
+// ---- Memory pool: blocks linked newest first behind an 8-byte head.
+
+struct GrPool {
+    void* newest; // the newest block's link word, or null
+};
+GrPool* GrPoolCreate();
+// `size` bytes, not zeroed; null when memory is short.
+void* GrPoolAlloc(GrPool* pool, size_t size);
+// Frees the block handed out at exactly `memory`; any other pointer is ignored.
+void GrPoolFree(GrPool* pool, void* memory);
+// Frees every block, newest first, then the head.
+void GrPoolDestroy(GrPool* pool);
+
+// ---- Page stream.
+
+constexpr uint32_t kChunkUnit = 10240;
+constexpr uint32_t kStreamFlushLimit = 0x100000;
+constexpr uint32_t kChannelPiece = 4096;
+
+struct StreamChunk {
+    StreamChunk* next;
+    BYTE* position; // where the next record goes
+    BYTE* end;      // end of the data
+    BYTE* Data() { return reinterpret_cast<BYTE*>(this + 1); }
+};
+static_assert(sizeof(StreamChunk) == 24);
+
+// The write call of an output channel: the output library's and a filter's have this shape.
+using ChannelWriteFn = BOOL (*)(HANDLE channel, const void* bytes, DWORD count, DWORD* written);
+
+struct Pdev;
+
+struct PageStream {
+    HANDLE printer;
+    Pdev* pdev;
+    StreamChunk first; // the inline chunk, followed by its data
+    BYTE firstData[kChunkUnit];
+    StreamChunk* head;
+    StreamChunk* tail;
+    uint32_t bufferedBytes;
+    int32_t recordCount;
+    HMODULE outputModule;
+    HANDLE channel;
+    ChannelWriteFn write;
+};
+
+// The one-entry pen cache of the stream's line attributes.
+struct PenCache {
+    int16_t valid;
+    uint16_t width;
+    uint32_t dashMask;
+    uint8_t endCap;
+    uint8_t join;
+    uint8_t dashPhase;
+    uint32_t miterLimit;
+    uint32_t dashUnit;
+};
+
+// A one-entry attribute cache: the valid flag and the value written last.
+struct AttributeCache {
+    int16_t valid;
+    uint32_t value;
+};
+
+// The record's brush for solid colours: its kind (0 solid), colour and pattern.
+struct RealizedBrush {
+    int32_t kind;
+    uint32_t color;
+    uint32_t flags;
+    uint32_t edge;
+    uint32_t bitsPerPixel;
+    const BYTE* pattern;
+};
+
+struct FilterInterface;
+
+struct Pdev {
+    uint32_t magicHead;
+    SettingsContext* settings;
+    GrPool* pool;
+    HANDLE printer;
+    HDEV engineDevice;
+    HSURF surface;
+    HPALETTE palette;
+    uint32_t state;
+    uint32_t paperSizeX, paperSizeY;
+    uint32_t paperWidthDots, paperLengthDots;
+    int32_t printableWidth, printableLength;
+    int32_t printableWidthMm10, printableLengthMm10;
+    uint32_t paperSize;
+    int32_t offsetX, offsetY;
+    int32_t pageNumber;
+    uint32_t deviceFontCount;
+    HINSTANCE module;
+    int16_t copies;
+    int16_t banding;
+    int16_t colorProcess;
+    int16_t orientationIndex;
+    uint16_t resolution;
+    int16_t languageId;
+    int16_t rawMode;
+    uint32_t machineColor;
+    uint32_t emfSpool;
+    uint32_t dmColor;
+    int16_t extPrintArea;
+    uint32_t defaultFontAllowed;
+    uint32_t eudcAsGlyphs;
+    uint32_t drawingSuppressed;
+    int16_t monoDeviceSurface;
+    int16_t fewerHooks;
+    uint32_t clipAsSpans;
+    char* jobName;
+    int16_t jobNameLength;
+    void* deviceFonts;
+    void* clipCache;
+    RealizedBrush solidBrush;
+    PageStream stream;
+    PenCache penCache;
+    AttributeCache ropCache, backModeCache, brushCache, colorCache, fontCache;
+    int32_t bandX, bandY;
+    int32_t bandIndex;
+    int32_t pageWidth, pageHeight;
+    const WCHAR* outputLibraryName;
+    HANDLE colorTransform, colorProfile;
+    uint8_t colorMatching;
+    uint8_t icmType;
+    uint32_t textAsBitmap;
+    void* glyphCache[1024];
+    int16_t glyphGeneration;
+    uint32_t printMethod;
+    DeviceMode* savedDevmode;
+    uint32_t jobId;
+    uint32_t pageStartSeen;
+    uint32_t takeOver;
+    uint32_t apiUse;
+    uint32_t settingsImage;
+    uint32_t printMethod7;
+    OSVERSIONINFOW osVersion;
+    uint32_t hostImageReduction;
+    uint32_t filterChainActive;
+    void* filters;
+    void* filterChain;
+    uint32_t filterForcesRaw;
+    FilterInterface* filter;
+    void* filterGetInterface;
+    void* filterDisposeInterface;
+    uint32_t magicTail;
+};
+
+// 1 when the record is not null and both magic words hold; nothing else is read.
+int GrIsValidPdev(const Pdev* pdev);
+// The record behind a surface the engine hands to an entry point; null when there is none.
+Pdev* GrPdevOfSurface(SURFOBJ* surface);
+// The record behind a surface after the check every entry point makes: null with
+// ERROR_INVALID_PARAMETER when it is none.
+Pdev* GrCheckedPdev(SURFOBJ* surface);
+// Mono: black-and-white processing of a monochrome job.
+inline bool GrIsMono(const Pdev* pdev) {
+    return pdev->colorProcess == 1 && pdev->dmColor == 1;
+}
+// Frees the saved device mode, releases the settings context and destroys the pool (and so
+// the record).
+void GrFreePdev(Pdev* pdev);
+// The library's module handle, set at attach.
+HINSTANCE GrModuleHandle();

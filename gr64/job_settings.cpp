@@ -1,0 +1,244 @@
+// The job's settings at document start: stored values reloaded, the job's device mode merged
+// again, the automatic output-size fitting and collation, and the job values handed over by
+// escapes kept across the reload.
+#include "gr64/job_settings.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/units.h"
+#include "common/storage/persistence.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kEventJobFit = 37;
+
+// The user's output size, scaling and scaling type before the automatic fitting, per context.
+struct FitSnapshot {
+    bool marked = false;
+    uint64_t outPaper = 0, scale = 0, scaleType = 0;
+};
+struct FitSnapshots {
+    FitSnapshot a, b;
+};
+std::mutex snapshotLock;
+std::map<const SettingsContext*, FitSnapshots> snapshots;
+
+FitSnapshot& snapshotOf(const SettingsContext* ctx, bool b) {
+    FitSnapshots& s = snapshots[ctx];
+    return b ? s.b : s.a;
+}
+
+uint64_t key(SettingsContext* ctx, unsigned id) {
+    return ItemGetValue(ctx, id, nullptr);
+}
+
+void saveSnapshot(SettingsContext* ctx, bool b, int on) {
+    std::lock_guard<std::mutex> lock(snapshotLock);
+    FitSnapshot& s = snapshotOf(ctx, b);
+    if (on) {
+        s.outPaper = key(ctx, Key::rdmOutPaperSize);
+        s.scale = key(ctx, Key::rdmFuncSelectScale);
+        s.scaleType = key(ctx, Key::rdmScaleType);
+    }
+    s.marked = on != 0;
+}
+
+void restoreSnapshot(SettingsContext* ctx, bool b) {
+    FitSnapshot s;
+    {
+        std::lock_guard<std::mutex> lock(snapshotLock);
+        s = snapshotOf(ctx, b);
+    }
+    if (!s.marked)
+        return;
+    ItemSetValue(ctx, Key::rdmOutPaperSize, s.outPaper);
+    ItemSetValue(ctx, Key::rdmFuncSelectScale, s.scale);
+    ItemSetValue(ctx, Key::rdmScaleType, s.scaleType);
+}
+
+int isMarked(const SettingsContext* ctx, bool b) {
+    std::lock_guard<std::mutex> lock(snapshotLock);
+    auto it = snapshots.find(ctx);
+    return it != snapshots.end() && (b ? it->second.b : it->second.a).marked ? 1 : 0;
+}
+
+void setMarked(const SettingsContext* ctx, bool b, int mark) {
+    std::lock_guard<std::mutex> lock(snapshotLock);
+    snapshotOf(ctx, b).marked = mark != 0;
+}
+
+bool automaticOutputSize(SettingsContext* ctx) {
+    uint64_t out = key(ctx, Key::rdmOutPaperSize);
+    return out >= 1024 && out <= 1028;
+}
+
+bool duplexOutsideBooklet(SettingsContext* ctx) {
+    uint64_t type = key(ctx, Key::rdmDuplexType);
+    return key(ctx, Key::rdmFuncSelectDuplex) && (type < 1 || type > 3);
+}
+
+// A kept text of a job value: its bytes when no longer than `limit`.
+struct KeptText {
+    unsigned id;
+    size_t limit;
+    std::vector<BYTE> bytes;
+    bool kept = false;
+};
+
+} // namespace
+
+void GrSaveFitSnapshotA(SettingsContext* ctx, int on) {
+    saveSnapshot(ctx, false, on);
+}
+void GrRestoreFitSnapshotA(SettingsContext* ctx) {
+    restoreSnapshot(ctx, false);
+}
+int GrIsFitSnapshotA(const SettingsContext* ctx) {
+    return isMarked(ctx, false);
+}
+void GrSetFitSnapshotA(const SettingsContext* ctx, int mark) {
+    setMarked(ctx, false, mark);
+}
+void GrSaveFitSnapshotB(SettingsContext* ctx, int on) {
+    saveSnapshot(ctx, true, on);
+}
+void GrRestoreFitSnapshotB(SettingsContext* ctx) {
+    restoreSnapshot(ctx, true);
+}
+int GrIsFitSnapshotB(const SettingsContext* ctx) {
+    return isMarked(ctx, true);
+}
+void GrSetFitSnapshotB(const SettingsContext* ctx, int mark) {
+    setMarked(ctx, true, mark);
+}
+
+void GrForgetFitSnapshots(const SettingsContext* ctx) {
+    std::lock_guard<std::mutex> lock(snapshotLock);
+    snapshots.erase(ctx);
+}
+
+void GrFitOutputPaperDuplex(SettingsContext* ctx) {
+    if (!automaticOutputSize(ctx))
+        return;
+    if (!ItemUseDefaultPaperFit(ctx)) {
+        GrSetFitSnapshotA(ctx, 0);
+        return;
+    }
+    GrSaveFitSnapshotA(ctx, 1);
+    LONG paper = ItemGetDefaultPaper(ctx);
+    ItemSetValue(ctx, Key::rdmOutPaperSize, static_cast<uint64_t>(paper));
+    DmSetDstPaper(paper, Key::rdmOutPaperSize, ctx, ctx->devmode);
+    if (key(ctx, Key::rdmFuncSelectNup) == 0 && !duplexOutsideBooklet(ctx)) {
+        ItemSetValue(ctx, Key::rdmFuncSelectScale, 1);
+        ItemSetValue(ctx, Key::rdmScaleType, 2);
+    }
+}
+
+void GrFitOutputPaperScale(SettingsContext* ctx) {
+    if (!automaticOutputSize(ctx))
+        return;
+    if (ItemUseDefaultPaperFit(ctx)) {
+        GrSetFitSnapshotB(ctx, 0);
+        return;
+    }
+    GrSaveFitSnapshotB(ctx, 1);
+    if (ModelIsOutPaperListed(ctx, static_cast<LONG>(key(ctx, Key::dmPaperSize)))) {
+        LONG paper = ItemGetDefaultPaper(ctx);
+        ItemSetValue(ctx, Key::rdmOutPaperSize, static_cast<uint64_t>(paper));
+        DmSetDstPaper(paper, Key::rdmOutPaperSize, ctx, ctx->devmode);
+    }
+    if (key(ctx, Key::rdmFuncSelectNup) || duplexOutsideBooklet(ctx) ||
+        (key(ctx, Key::rdmFuncSelectScale) && key(ctx, Key::rdmScaleType) != 2))
+        return;
+    ItemSetValue(ctx, Key::rdmFuncSelectScale, 1);
+    ItemSetValue(ctx, Key::rdmScaleType, 1);
+}
+
+void GrApplyJobCollateAndFit(SettingsContext* ctx) {
+    if (!ctx || !ctx->devmode)
+        return;
+    const DEVMODEW& dm = ctx->devmode->devmode.pub;
+    if (!(dm.dmFields & DM_COLLATE))
+        ItemSetValue(ctx, Key::rdmFuncSelectSort, 0);
+    else if (dm.dmCollate == 1)
+        ItemSetValue(ctx, Key::rdmFuncSelectSort, 1);
+    uint64_t front = key(ctx, Key::rdmFrontFunc);
+    if (front & 0x8)
+        GrFitOutputPaperDuplex(ctx);
+    if (front & 0x20)
+        GrFitOutputPaperScale(ctx);
+    CtxNotifyModules(ctx, kEventJobFit, nullptr);
+}
+
+int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags, HANDLE printer,
+                         DWORD jobId) {
+    KeptText texts[] = {{Key::rdmUserID, 8, {}},      {Key::rdmUserCode, 8, {}},
+                        {Key::rdmJOBPassword, 8, {}}, {Key::rdmStoredPassword, 8, {}},
+                        {Key::rdmOwnerName, 16, {}},  {Key::rdmDocumentName, 16, {}},
+                        {Key::rdmTelNo, 64, {}}};
+    for (KeptText& t : texts) {
+        SettingItem* item = nullptr;
+        const auto* at = reinterpret_cast<const BYTE*>(ItemGetValue(ctx, t.id, &item));
+        if (!at || !item)
+            continue;
+        size_t size = ItemTypeSize(item->typeWord);
+        size_t n = 0;
+        while (n < size && at[n])
+            ++n;
+        if (n <= t.limit) {
+            t.bytes.assign(at, at + n);
+            t.kept = true;
+        }
+    }
+    uint64_t telLine = key(ctx, Key::rdmTelLine);
+
+    StoreLoadArea(printer, ctx, -1, 0);
+    StoreLoadArea(printer, ctx, AREA_WORK, kStoreModeKeyName);
+    DmMergeDevmode(ctx, devmode, flags);
+    GrApplyJobCollateAndFit(ctx);
+
+    for (const KeptText& t : texts) {
+        if (!t.kept || t.bytes.empty())
+            continue;
+        SettingItem* item = ItemFind(ctx, t.id);
+        BYTE* at = item ? ItemCurrentAddress(ctx, item) : nullptr;
+        size_t size = item ? ItemTypeSize(item->typeWord) : 0;
+        if (!at || t.bytes.size() >= size)
+            continue;
+        std::vector<BYTE> value(size, 0);
+        std::memcpy(value.data(), t.bytes.data(), t.bytes.size());
+        ItemWrite(ctx, item, reinterpret_cast<uint64_t>(value.data()));
+    }
+    ItemSetValue(ctx, Key::rdmTelLine, telLine);
+    ItemSetValue(ctx, Key::rdmFunc2SelectPreviewFlag, 1);
+    (void)jobId;
+    return 1;
+}
+
+void GrCopyJobCredentials(SettingsContext* target, SettingsContext* source) {
+    std::vector<unsigned> ids = {Key::rdmUserCode, Key::rdmOwnerName,     Key::rdmJOBPassword,
+                                 Key::rdmUserID,   Key::rdmDocumentName,  Key::rdmTelNo,
+                                 Key::rdmTelLine,  Key::rdmStoredPassword};
+    if (ModelTestFeature(target, 0)) {
+        ids.push_back(Key::wdmAuthenticationUserName);
+        ids.push_back(Key::wdmAuthenticationNetworkKey);
+        ids.push_back(Key::wdmAuthenticationPassword);
+    }
+    for (unsigned id : ids) {
+        SettingItem* item = ItemFind(target, id);
+        if (item)
+            ItemWrite(target, item, ItemGetValue(source, id, nullptr));
+    }
+}

@@ -1,0 +1,107 @@
+// The page stream of a device record: records reserved in place in chunks, sent to the output
+// channel as stream-data blocks; the block records of the command groups; the constructors
+// of the QORV records and the pen-attribute writer.
+#pragma once
+
+#include "gr64/gr_pdev.h"
+
+// Block types of what the channel receives.
+enum : BYTE {
+    kBlockPageMark = 240,
+    kBlockPageEnd = 241,
+    kBlockJobStart = 243,
+    kBlockPageStart = 244,
+    kBlockStreamData = 245,
+    kBlockSettingsImage = 247,
+};
+
+// Record types.
+enum : BYTE {
+    kRecRect = 16,
+    kRecImage = 32,
+    kRecColor = 48,
+    kRecRop = 49,
+    kRecBackMode = 50,
+    kRecLineStyle = 51,
+    kRecDashPhase = 52,
+    kRecLineCap = 53,
+    kRecLineJoin = 54,
+    kRecClipReset = 55,
+    kRecBrush = 64,
+    kRecPageBegin = 96,
+    kRecPageEnd = 97,
+};
+
+void GrStreamReset(PageStream* stream);
+BYTE* GrStreamReserve(PageStream* stream, uint32_t n);
+void GrStreamTrim(PageStream* stream, BYTE* end);
+void GrStreamFreeChunks(PageStream* stream);
+int GrStreamSendChunks(PageStream* stream);
+int GrStreamFlush(PageStream* stream);
+// Writes through the bound channel in pieces of at most 4096 bytes; a failed or short write
+// sets the record's abort bit. Without a channel the bytes are dropped and the result is 1.
+int GrChannelWrite(PageStream* stream, const void* bytes, uint32_t count);
+// Writes an 8-byte block header.
+int GrWriteBlockHeader(PageStream* stream, BYTE type, uint32_t length);
+
+// A command-group builder: measures with capacity 0 or no buffer, else writes the text and
+// its terminating zero within `capacity` bytes. Negative on failure.
+using GrGroupBuilder = int (*)(SettingsContext* settings, int capacity, char* buffer, int* length);
+int GrSendCommandGroup(PageStream* stream, SettingsContext* settings, BYTE blockType,
+                       GrGroupBuilder builder);
+int GrSendJobStartGroup(PageStream* stream, SettingsContext* settings);
+int GrSendPageStartGroup(PageStream* stream, SettingsContext* settings);
+int GrSendPageEndGroup(PageStream* stream, SettingsContext* settings);
+
+// The attribute state the drawing code fills and record 48 carries.
+struct DrawColorState {
+    uint32_t fill;       // 24-bit colours
+    uint32_t background; // sent when backgroundMode is 2
+    uint32_t pen;        // sent for a stroke-and-fill
+    int32_t backgroundMode;
+    int32_t strokeAndFill;
+    int32_t usage;
+    int32_t hostMatching;
+};
+
+// The pen of a line-drawing call.
+struct PenAttributes {
+    uint32_t dashUnit;
+    uint8_t join;
+    uint8_t endCap;
+    uint16_t width;
+    uint8_t dashPhase;
+    uint32_t miterLimit;
+    uint32_t dashMask;
+};
+
+BYTE* GrRecPageBegin(PageStream* stream, uint32_t width, uint32_t height, uint16_t xDpi,
+                     uint16_t yDpi);
+BYTE* GrRecPageEnd(PageStream* stream);
+BYTE* GrRecRop(PageStream* stream, BYTE rop3);
+BYTE* GrRecBackMode(PageStream* stream, BYTE mode);
+BYTE* GrRecLineStyle(PageStream* stream, uint16_t width, uint32_t dashMask, uint32_t dashUnit);
+BYTE* GrRecDashPhase(PageStream* stream, BYTE phase);
+BYTE* GrRecLineCap(PageStream* stream, BYTE cap);
+BYTE* GrRecLineJoin(PageStream* stream, BYTE join, uint32_t miterLimit);
+BYTE* GrRecClipReset(PageStream* stream);
+BYTE* GrRecColor(PageStream* stream, const DrawColorState* colors);
+// The position of the pattern bytes in the record; null when the brush builds no record.
+BYTE* GrRecBrush(PageStream* stream, const RealizedBrush* brush);
+BYTE* GrRecRectFill(PageStream* stream, const RECTL* rect, const RECTL* rect2, BYTE operation);
+// An image: `bits` rows of `sourceWidth` pixels from (sourceX, sourceY), `rowStep` bytes
+// apart (negative: bottom-up), drawn at (x, y) in width x height.
+struct GrImageInput {
+    int32_t x, y, width, height;
+    int32_t sourceX, sourceY;
+    uint32_t sourceWidth, rows;
+    uint32_t format;
+    const BYTE* bits;
+    int32_t rowStep;
+    const BYTE* palette;
+};
+BYTE* GrRecImage(Pdev* pdev, const GrImageInput& image);
+BYTE* GrRecImageSimple(Pdev* pdev, const GrImageInput& image);
+
+int GrSendPenState(Pdev* pdev, const PenAttributes& pen);
+BYTE GrMixToRop3(uint32_t mix);

@@ -1,0 +1,558 @@
+// The graphics engine of the stand-in: surfaces, palettes, the engine services a printer
+// driver calls, ExtEscape, and the host-side engine of qorv/engine.h that drives a driver.
+#include "plat_util.h"
+#include "spool_store.h"
+
+#include "qorv/engine.h"
+#include "win/winddi.h"
+#include "win/winmod.h"
+#include "win/winspool.h"
+#include "win/wintext.h"
+#include "win/wintime.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct Surface {
+    SURFOBJ obj{};
+    std::vector<uint8_t> bits;
+    bool banding = false;
+    FLONG hooks = 0;
+    bool associated = false;
+};
+
+struct Palette {
+    ULONG mode = 0;
+    std::vector<ULONG> colors;
+};
+
+using DrvEnableDriverFn = BOOL (*)(ULONG, ULONG, DRVENABLEDATA*);
+
+} // namespace
+
+namespace qorv {
+struct EngineDevice {
+    HANDLE printer = nullptr;
+    std::u16string printerName;
+    HMODULE driver = nullptr;
+    std::map<ULONG, PFN> functions;
+    DHPDEV pdev = nullptr;
+    HDEV hdev = nullptr;
+    HDC dc = nullptr;
+    HSURF surface = nullptr;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    bool inDoc = false;
+};
+} // namespace qorv
+
+namespace {
+
+std::mutex engineMutex;
+std::map<uintptr_t, std::unique_ptr<Surface>> surfaces;
+std::map<uintptr_t, std::unique_ptr<Palette>> palettes;
+std::map<uintptr_t, qorv::EngineDevice*> devices; // by HDEV
+std::map<uintptr_t, qorv::EngineDevice*> dcs;     // by HDC
+uintptr_t nextHandle = 0x5000;
+
+uintptr_t newHandle() {
+    nextHandle += 4;
+    return nextHandle;
+}
+
+Surface* surfaceOf(HSURF h) {
+    auto it = surfaces.find(reinterpret_cast<uintptr_t>(h));
+    return it == surfaces.end() ? nullptr : it->second.get();
+}
+
+Surface* surfaceOf(SURFOBJ* so) {
+    if (!so)
+        return nullptr;
+    Surface* s = surfaceOf(so->hsurf);
+    return s && &s->obj == so ? s : nullptr;
+}
+
+ULONG bitsOfFormat(ULONG format) {
+    switch (format) {
+    case BMF_1BPP:
+        return 1;
+    case BMF_4BPP:
+        return 4;
+    case BMF_8BPP:
+        return 8;
+    case BMF_16BPP:
+        return 16;
+    case BMF_24BPP:
+        return 24;
+    case BMF_32BPP:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+bool fail(std::string* error, const std::string& message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+extern "C" {
+
+HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, PVOID bits) {
+    ULONG bpp = bitsOfFormat(format);
+    if (bpp == 0 || size.cx <= 0 || size.cy <= 0 || size.cx > 0x10000 || size.cy > 0x10000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    uint64_t minRow = (uint64_t{static_cast<ULONG>(size.cx)} * bpp + 7) / 8;
+    uint64_t row = width > 0 ? static_cast<uint64_t>(width) : (minRow + 3) & ~uint64_t{3};
+    if (row < minRow || row * static_cast<uint64_t>(size.cy) > 0x40000000u) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto s = std::make_unique<Surface>();
+    s->obj.sizlBitmap = size;
+    s->obj.cjBits = static_cast<ULONG>(row * static_cast<uint64_t>(size.cy));
+    if (bits) {
+        s->obj.pvBits = bits;
+    } else {
+        s->bits.assign(s->obj.cjBits, 0);
+        s->obj.pvBits = s->bits.data();
+    }
+    bool topDown = (flags & BMF_TOPDOWN) != 0;
+    auto* base = static_cast<uint8_t*>(s->obj.pvBits);
+    s->obj.pvScan0 = topDown ? base : base + row * static_cast<uint64_t>(size.cy - 1);
+    s->obj.lDelta = topDown ? static_cast<LONG>(row) : -static_cast<LONG>(row);
+    s->obj.iBitmapFormat = format;
+    s->obj.iType = STYPE_BITMAP;
+    s->obj.fjBitmap = topDown ? BMF_TOPDOWN : 0;
+    std::lock_guard<std::mutex> lock(engineMutex);
+    uintptr_t h = newHandle();
+    s->obj.hsurf = reinterpret_cast<HSURF>(h);
+    s->obj.iUniq = static_cast<ULONG>(h);
+    surfaces[h] = std::move(s);
+    return reinterpret_cast<HBITMAP>(h);
+}
+
+HSURF WINAPI EngCreateDeviceSurface(DHSURF driverSurface, SIZEL size, ULONG format) {
+    if (bitsOfFormat(format) == 0 || size.cx <= 0 || size.cy <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto s = std::make_unique<Surface>();
+    s->obj.dhsurf = driverSurface;
+    s->obj.sizlBitmap = size;
+    s->obj.iBitmapFormat = format;
+    s->obj.iType = STYPE_DEVICE;
+    std::lock_guard<std::mutex> lock(engineMutex);
+    uintptr_t h = newHandle();
+    s->obj.hsurf = reinterpret_cast<HSURF>(h);
+    s->obj.iUniq = static_cast<ULONG>(h);
+    surfaces[h] = std::move(s);
+    return reinterpret_cast<HSURF>(h);
+}
+
+BOOL WINAPI EngAssociateSurface(HSURF surface, HDEV device, FLONG hooks) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(surface);
+    auto d = devices.find(reinterpret_cast<uintptr_t>(device));
+    if (!s || d == devices.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s->obj.hdev = device;
+    s->obj.dhpdev = d->second->pdev;
+    s->hooks = hooks;
+    s->associated = true;
+    return TRUE;
+}
+
+BOOL WINAPI EngMarkBandingSurface(HSURF surface) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(surface);
+    if (!s || s->obj.iType != STYPE_BITMAP) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    s->banding = true;
+    return TRUE;
+}
+
+SURFOBJ* WINAPI EngLockSurface(HSURF surface) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(surface);
+    if (!s) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return &s->obj;
+}
+
+void WINAPI EngUnlockSurface(SURFOBJ*) {}
+
+BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(surface);
+    if (!s || s->obj.iType != STYPE_BITMAP || !rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ULONG bpp = bitsOfFormat(s->obj.iBitmapFormat);
+    LONG left = std::max<LONG>(rect->left, 0), top = std::max<LONG>(rect->top, 0);
+    LONG right = std::min(rect->right, s->obj.sizlBitmap.cx);
+    LONG bottom = std::min(rect->bottom, s->obj.sizlBitmap.cy);
+    auto* scan0 = static_cast<uint8_t*>(s->obj.pvScan0);
+    for (LONG y = top; y < bottom; ++y) {
+        uint8_t* row = scan0 + static_cast<ptrdiff_t>(y) * s->obj.lDelta;
+        for (LONG x = left; x < right; ++x) {
+            if (bpp >= 8) {
+                for (ULONG b = 0; b < bpp / 8; ++b)
+                    row[x * (bpp / 8) + b] = static_cast<uint8_t>(color >> (8 * b));
+            } else {
+                ULONG bit = static_cast<ULONG>(x) * bpp;
+                uint8_t mask = static_cast<uint8_t>(((1u << bpp) - 1) << (8 - bpp - bit % 8));
+                uint8_t value = static_cast<uint8_t>((color << (8 - bpp - bit % 8)) & mask);
+                row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | value);
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL WINAPI EngDeleteSurface(HSURF surface) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    if (surfaces.erase(reinterpret_cast<uintptr_t>(surface)) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG, FLONG, FLONG) {
+    if ((mode != PAL_INDEXED && mode != PAL_BITFIELDS && mode != PAL_RGB && mode != PAL_BGR) ||
+        (mode == PAL_INDEXED && (count == 0 || count > 256 || !colors))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto p = std::make_unique<Palette>();
+    p->mode = mode;
+    if (mode == PAL_INDEXED)
+        p->colors.assign(colors, colors + count);
+    std::lock_guard<std::mutex> lock(engineMutex);
+    uintptr_t h = newHandle();
+    palettes[h] = std::move(p);
+    return reinterpret_cast<HPALETTE>(h);
+}
+
+BOOL WINAPI EngDeletePalette(HPALETTE palette) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    if (palettes.erase(reinterpret_cast<uintptr_t>(palette)) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void WINAPI EngQueryLocalTime(ENG_TIME_FIELDS* time) {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    *time = {st.wYear,   st.wMonth,  st.wDay,          st.wHour,
+             st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek};
+}
+
+void WINAPI EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage) {
+    UINT acp = GetACP();
+    if (ansiCodePage)
+        *ansiCodePage = static_cast<USHORT>(acp);
+    if (oemCodePage)
+        *oemCodePage = static_cast<USHORT>(acp == 1252 ? 437 : acp);
+}
+
+int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
+                                  PWSTR unicode, ULONG unicodeBytes) {
+    if (bytesWritten)
+        *bytesWritten = 0;
+    if (!multiByte || !unicode || unicodeBytes / 2 == 0 || maxBytes == 0)
+        return 0;
+    int n = WideCharToMultiByte(CP_ACP, 0, unicode, static_cast<int>(unicodeBytes / 2), multiByte,
+                                static_cast<int>(maxBytes), nullptr, nullptr);
+    if (n <= 0) {
+        // Too small a buffer: as much as fits, never a broken double-byte pair.
+        std::string all(unicodeBytes, '\0');
+        n = WideCharToMultiByte(CP_ACP, 0, unicode, static_cast<int>(unicodeBytes / 2), all.data(),
+                                static_cast<int>(all.size()), nullptr, nullptr);
+        if (n <= 0)
+            return 0;
+        ULONG keep = 0;
+        UINT acp = GetACP();
+        while (keep < static_cast<ULONG>(n) && keep < maxBytes) {
+            ULONG len = IsDBCSLeadByteEx(acp, static_cast<BYTE>(all[keep])) ? 2 : 1;
+            if (keep + len > maxBytes)
+                break;
+            keep += len;
+        }
+        std::memcpy(multiByte, all.data(), keep);
+        n = static_cast<int>(keep);
+    }
+    if (bytesWritten)
+        *bytesWritten = static_cast<ULONG>(n);
+    return n;
+}
+
+int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize,
+                     LPSTR output) {
+    qorv::EngineDevice* d = nullptr;
+    SURFOBJ* so = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        auto it = dcs.find(reinterpret_cast<uintptr_t>(dc));
+        if (it != dcs.end()) {
+            d = it->second;
+            Surface* s = surfaceOf(d->surface);
+            so = s ? &s->obj : nullptr;
+        }
+    }
+    if (!d || !so || inputSize < 0 || outputSize < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    auto fn = d->functions.find(INDEX_DrvEscape);
+    if (fn == d->functions.end())
+        return 0;
+    using Fn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+    ULONG r = reinterpret_cast<Fn>(reinterpret_cast<void*>(fn->second))(
+        so, static_cast<ULONG>(escape), static_cast<ULONG>(inputSize), const_cast<char*>(input),
+        static_cast<ULONG>(outputSize), output);
+    return static_cast<int>(r);
+}
+}
+
+namespace qorv {
+
+namespace {
+
+template <class Fn> Fn function(EngineDevice* d, ULONG index) {
+    auto it = d->functions.find(index);
+    return it == d->functions.end() ? nullptr
+                                    : reinterpret_cast<Fn>(reinterpret_cast<void*>(it->second));
+}
+
+SURFOBJ* surfaceObject(EngineDevice* d) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(d->surface);
+    return s ? &s->obj : nullptr;
+}
+
+bool isBanding(EngineDevice* d) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    Surface* s = surfaceOf(d->surface);
+    return s && s->banding;
+}
+
+std::vector<uint8_t> printerDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> info(needed);
+    if (needed == 0 || !GetPrinterW(printer, 2, info.data(), needed, &needed))
+        return {};
+    const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (!p2->pDevMode)
+        return {};
+    const auto* dm = reinterpret_cast<const uint8_t*>(p2->pDevMode);
+    size_t size = size_t{p2->pDevMode->dmSize} + p2->pDevMode->dmDriverExtra;
+    return std::vector<uint8_t>(dm, dm + size);
+}
+
+} // namespace
+
+EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_t>& devmode,
+                         std::string* error) {
+    auto d = std::make_unique<EngineDevice>();
+    d->printerName = printer;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(printer.c_str(), &d->printer, &defaults)) {
+        fail(error, "cannot open the printer");
+        return nullptr;
+    }
+    DWORD needed = 0;
+    GetPrinterDriverW(d->printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> driverInfo(needed);
+    if (needed == 0 ||
+        !GetPrinterDriverW(d->printer, nullptr, 2, driverInfo.data(), needed, &needed)) {
+        ClosePrinter(d->printer);
+        fail(error, "the printer has no driver");
+        return nullptr;
+    }
+    const auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(driverInfo.data());
+    d->driver = LoadLibraryW(di->pDriverPath);
+    auto enable = d->driver ? reinterpret_cast<DrvEnableDriverFn>(reinterpret_cast<void*>(
+                                  GetProcAddress(d->driver, "DrvEnableDriver")))
+                            : nullptr;
+    DRVENABLEDATA ded{};
+    if (!enable || !enable(0x00030100, sizeof ded, &ded)) {
+        if (d->driver)
+            FreeLibrary(d->driver);
+        ClosePrinter(d->printer);
+        fail(error, "the graphics driver cannot be loaded or enabled");
+        return nullptr;
+    }
+    for (ULONG i = 0; i < ded.c; ++i)
+        d->functions[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        d->hdev = reinterpret_cast<HDEV>(newHandle());
+        d->dc = reinterpret_cast<HDC>(newHandle());
+        devices[reinterpret_cast<uintptr_t>(d->hdev)] = d.get();
+        dcs[reinterpret_cast<uintptr_t>(d->dc)] = d.get();
+    }
+    std::vector<uint8_t> dm = devmode.empty() ? printerDevmode(d->printer) : devmode;
+    HSURF patterns[6] = {};
+    using EnablePdev = DHPDEV (*)(void*, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*,
+                                  HDEV, LPWSTR, HANDLE);
+    auto enablePdev = function<EnablePdev>(d.get(), INDEX_DrvEnablePDEV);
+    std::u16string name = printer;
+    d->pdev = enablePdev ? enablePdev(dm.empty() ? nullptr : dm.data(), nullptr, 6, patterns,
+                                      sizeof d->gdi, &d->gdi, sizeof d->dev, &d->dev, d->hdev,
+                                      name.data(), d->printer)
+                         : nullptr;
+    if (!d->pdev) {
+        EngineClose(d.release());
+        fail(error, "the driver refused the device");
+        return nullptr;
+    }
+    if (auto complete = function<void (*)(DHPDEV, HDEV)>(d.get(), INDEX_DrvCompletePDEV))
+        complete(d->pdev, d->hdev);
+    auto enableSurface = function<HSURF (*)(DHPDEV)>(d.get(), INDEX_DrvEnableSurface);
+    d->surface = enableSurface ? enableSurface(d->pdev) : nullptr;
+    if (!d->surface) {
+        EngineClose(d.release());
+        fail(error, "the driver made no surface");
+        return nullptr;
+    }
+    return d.release();
+}
+
+void EngineClose(EngineDevice* d) {
+    if (!d)
+        return;
+    if (d->pdev) {
+        if (d->surface)
+            if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisableSurface))
+                disable(d->pdev);
+        if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisablePDEV))
+            disable(d->pdev);
+    }
+    if (d->driver) {
+        if (auto disable = reinterpret_cast<void (*)()>(
+                reinterpret_cast<void*>(GetProcAddress(d->driver, "DrvDisableDriver"))))
+            disable();
+        FreeLibrary(d->driver);
+    }
+    if (d->inDoc)
+        AbortPrinter(d->printer);
+    ClosePrinter(d->printer);
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        devices.erase(reinterpret_cast<uintptr_t>(d->hdev));
+        dcs.erase(reinterpret_cast<uintptr_t>(d->dc));
+    }
+    delete d;
+}
+
+bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* jobId,
+                    std::string* error) {
+    std::u16string name = document;
+    std::u16string datatype = u"RAW";
+    DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
+    DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (id == 0)
+        return fail(error, "the spooler refused the document");
+    d->inDoc = true;
+    if (jobId)
+        *jobId = id;
+    auto start = function<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(d, INDEX_DrvStartDoc);
+    if (!start || !start(surfaceObject(d), name.data(), id))
+        return fail(error, "the driver refused to start the document");
+    return true;
+}
+
+bool EngineStartPage(EngineDevice* d, std::string* error) {
+    auto start = function<BOOL (*)(SURFOBJ*)>(d, INDEX_DrvStartPage);
+    if (!start || !start(surfaceObject(d)))
+        return fail(error, "the driver refused to start the page");
+    return true;
+}
+
+bool EngineSendPage(EngineDevice* d, std::string* error) {
+    SURFOBJ* so = surfaceObject(d);
+    if (isBanding(d)) {
+        auto startBanding = function<BOOL (*)(SURFOBJ*, POINTL*)>(d, INDEX_DrvStartBanding);
+        auto nextBand = function<BOOL (*)(SURFOBJ*, POINTL*)>(d, INDEX_DrvNextBand);
+        POINTL origin{};
+        if (!startBanding || !nextBand || !startBanding(so, &origin))
+            return fail(error, "the driver refused the band loop");
+        // One band at a time until the driver answers (-1, -1); a page is never taller than
+        // its surface in bands, so the loop is bounded.
+        for (int guard = 0; origin.x != -1 || origin.y != -1; ++guard) {
+            if (guard > 0x10000 || !nextBand(so, &origin))
+                return fail(error, "the driver failed a band");
+        }
+        return true;
+    }
+    auto send = function<BOOL (*)(SURFOBJ*)>(d, INDEX_DrvSendPage);
+    if (!send || !send(so))
+        return fail(error, "the driver failed to send the page");
+    return true;
+}
+
+bool EngineEndDoc(EngineDevice* d, bool abort, std::string* error) {
+    bool ok = true;
+    if (auto end = function<BOOL (*)(SURFOBJ*, FLONG)>(d, INDEX_DrvEndDoc))
+        ok = end(surfaceObject(d), abort ? 1 : 0) != 0;
+    if (d->inDoc) {
+        d->inDoc = false;
+        if (!(abort ? AbortPrinter(d->printer) : EndDocPrinter(d->printer)))
+            ok = false;
+    }
+    return ok ? true : fail(error, "the document did not end cleanly");
+}
+
+HDC EngineDc(EngineDevice* d) {
+    return d->dc;
+}
+
+DHPDEV EnginePdev(EngineDevice* d) {
+    return d->pdev;
+}
+
+SURFOBJ* EngineSurface(EngineDevice* d) {
+    return surfaceObject(d);
+}
+
+PFN EngineFunction(EngineDevice* d, ULONG index) {
+    return function<PFN>(d, index);
+}
+
+const GDIINFO& EngineGdiInfo(EngineDevice* d) {
+    return d->gdi;
+}
+
+const DEVINFO& EngineDevInfo(EngineDevice* d) {
+    return d->dev;
+}
+
+std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId) {
+    std::string bytes;
+    if (!PlatReadFile(SpoolJobDataFile(printer, jobId), &bytes))
+        return {};
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+} // namespace qorv
