@@ -10,6 +10,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
+#include "common/storage/paper_queries.h"
 #include "gr64/caps.h"
 #include "gr64/ddi.h"
 #include "gr64/job_settings.h"
@@ -171,10 +172,10 @@ void GrReadPaperGeometry(Pdev* pdev) {
     pdev->paperSize = static_cast<uint32_t>(key(pdev, Key::dmPaperSize));
     pdev->paperWidthDots = static_cast<uint32_t>(key(pdev, Key::rdmSrcPaperWidthDot));
     pdev->paperLengthDots = static_cast<uint32_t>(key(pdev, Key::rdmSrcPaperLengthDot));
-    LONG width = 0, length = 0;
-    DmDescPaperSize(pdev->settings, 0, &width, &length);
-    pdev->paperSizeX = static_cast<uint32_t>(width);
-    pdev->paperSizeY = static_cast<uint32_t>(length);
+    DescPaperDims size{};
+    DescGetCurrentPaperSize(pdev->settings, &size);
+    pdev->paperSizeX = static_cast<uint32_t>(size.width);
+    pdev->paperSizeY = static_cast<uint32_t>(size.height);
     pdev->printableWidth = static_cast<int32_t>(key(pdev, Key::rdmSrcPaperPrnWidthDot));
     pdev->printableLength = static_cast<int32_t>(key(pdev, Key::rdmSrcPaperPrnLengthDot));
     if (pdev->resolution != 0) {
