@@ -9,7 +9,8 @@ namespace {
 
 const std::string kDriverDir = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
-// The JobStart group of the QK7700 description with the printer's default settings.
+// The JobStart group of the QK7700 description with the printer's default settings, its
+// font substitution table and its device fonts.
 const std::string kJobStart = "\x1b%-12345X@PJL \r\n"
                               "@PJL JOB \r\n"
                               "@PJL SET QORVDRIVERNAME = \"ZOPRA QK7700 QORV\" \r\n"
@@ -39,6 +40,11 @@ const std::string kJobStart = "\x1b%-12345X@PJL \r\n"
                               "@PJL SET BOOKLET = OFF \r\n"
                               "@PJL SET NUP = 1 \r\n"
                               "@PJL SET TRUETYPE = SUBSTITUTE \r\n"
+                              "@PJL SET SUBFONTTABLE = \"Arial+Sans/Arial Bold+Sans Bold/"
+                              "Times New Roman+Serif Roman/Times New Roman Bold+Serif Bold/"
+                              "Courier New+Courier/Symbol+Symbol\" \r\n"
+                              "@PJL SET DEVFONTID = \"1+Courier/2+Courier Bold/3+Serif Roman/"
+                              "4+Serif Bold/5+Sans/6+Sans Bold/7+Letter Gothic/8+Symbol\" \r\n"
                               "@PJL ENTER LANGUAGE = QORV \r\n";
 
 const std::string kPageStart = "@PJL SET PAGESTART \r\n"
