@@ -8,6 +8,8 @@
 #include "common/settings/item_values.h"
 #include "common/storage/settings_file.h"
 #include "exclude/exc_handle.h"
+#include "qorv/machine.h"
+#include "tests/support/paths.h"
 #include "tests/support/test_world.h"
 
 #include <algorithm>
@@ -358,6 +360,55 @@ TEST_F(Exc, HandlesAreCheckedAgainstTheLiveOnes) {
     EXPECT_EQ(ExcGetExclusive(nullptr), nullptr);
     // The live handle still works.
     SetBase(kBase);
+}
+
+} // namespace
+
+namespace {
+
+// Free values for each model and what its device reports as installed: the QK7600 comes
+// with 512 MB (a sort type without a disk), the QK7700 with 1,024 MB.
+TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
+    std::string error;
+    ASSERT_TRUE(
+        qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7600", u"", &error))
+        << error;
+    struct Case {
+        const char* printer;
+        int installed; // finisher, disk, duplex unit and bank, reported and configured
+        const char* command;
+        std::string free;
+    };
+    const Case cases[] = {
+        {"ZOPRA QK7700 QORV", 0, "COLLATE", Texts({"OFF"})},
+        {"ZOPRA QK7700 QORV", 0, "DUPLEX", Texts({"OFF"})},
+        {"ZOPRA QK7700 QORV", 0, "PUNCH", Texts({"OFF"})},
+        {"ZOPRA QK7700 QORV", 0, "TRAY", Texts({"ALL", "TRAY1", "TRAY2"})},
+        {"ZOPRA QK7700 QORV", 0, "OUTBIN", Texts({"UPPER", "LOWER"})},
+        {"ZOPRA QK7700 QORV", 1, "COLLATE", Texts({"SORT", "SHIFT", "OFF"})},
+        {"ZOPRA QK7700 QORV", 1, "DUPLEX", Texts({"ON", "OFF"})},
+        {"ZOPRA QK7700 QORV", 1, "PUNCH", Texts({"TOP", "RIGHT", "LEFT", "OFF"})},
+        {"ZOPRA QK7700 QORV", 1, "TRAY", Texts({"ALL", "TRAY1", "TRAY2", "TRAY3", "TRAY4"})},
+        {"ZOPRA QK7700 QORV", 1, "OUTBIN",
+         Texts({"UPPER", "LOWER", "FINISHERPROOF", "FINISHERSHIFT"})},
+        {"ZOPRA QK7600 QORV", 0, "COLLATE", Texts({"SORT", "OFF"})},
+        {"ZOPRA QK7600 QORV", 1, "COLLATE", Texts({"SORT", "SHIFT", "OFF"})},
+    };
+    const std::string base = kBase + Line("STAPLE", "OFF") + Line("COLLATE", "OFF") +
+                             Line("OUTBIN", "UPPER") + Line("DUPLEX", "OFF") + Line("PUNCH", "OFF");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.printer << " " << c.installed << " " << c.command);
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(c.printer);
+        ASSERT_NE(handle, nullptr);
+        SetBase(base);
+        for (unsigned key : {Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeHDD,
+                             Key::rdmSourceOptionTypeDuplex, Key::rdmSourceOptionTypeBank,
+                             Key::rdmOutOptionSupportFin2000, Key::rdmOutOptionSupportHDD,
+                             Key::rdmInOptionSupportDuplex, Key::rdmInOptionSupportBank})
+            Put(key, c.installed);
+        EXPECT_EQ(Values(c.command, 1), c.free);
+    }
 }
 
 } // namespace
