@@ -6,6 +6,7 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -205,12 +206,15 @@ BOOL ItemIsLetterRegion(const SettingsContext* context) {
 }
 
 LONG ItemGetDefaultPaper(const SettingsContext* context) {
-    // Size class 1 is the small size; no module answers for another class yet.
-    const int sizeClass = 1;
+    // The modules choose the size class (event 54); when none answers, the small size.
+    ModValueEvent small{0};
+    const bool answered =
+        CtxNotifyModules(const_cast<SettingsContext*>(context), kModEventSmallPaper, &small) != 0;
+    const bool smallSize = !answered || small.value != 0;
     if (ItemIsLetterRegion(context)) {
-        return sizeClass == 1 ? kPaperLetter : kPaperTabloid;
+        return smallSize ? kPaperLetter : kPaperTabloid;
     }
-    return sizeClass == 1 ? kPaperA4 : kPaperA3;
+    return smallSize ? kPaperA4 : kPaperA3;
 }
 
 BOOL ItemUseDefaultPaperFit(const SettingsContext* context) {

@@ -2,6 +2,8 @@
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
+#include "common/modules/modules.h"
+#include "common/settings/module_seam.h"
 #include "tests/support/context_fixture.h"
 
 #include <cstring>
@@ -84,6 +86,20 @@ TEST_F(UnitSettings, LetterRegionAndDefaultPaper) {
             << r.driverType << " " << r.locale << " " << r.hidden16;
         EXPECT_EQ(ItemGetDefaultPaper(ctx_), r.paper);
     }
+    // A module that answers the large size class: A3, and Tabloid in a Letter region.
+    ModuleSeam large{};
+    large.notify = [](SettingsContext*, unsigned event, void* data) {
+        return event == kModEventSmallPaper ? 1 : 0; // the small flag stays 0
+    };
+    CtxSetModuleSeam(&large);
+    Set(242, 0);
+    EXPECT_EQ(ItemGetDefaultPaper(ctx_), 8);
+    Set(242, 1);
+    Set(172, 1);
+    Set(365, 0);
+    EXPECT_EQ(ItemGetDefaultPaper(ctx_), 3);
+    ExtPlugModules();
+    EXPECT_EQ(ItemGetDefaultPaper(ctx_), 1);
 }
 
 TEST_F(UnitSettings, OutputPaperSize) {
