@@ -23,21 +23,6 @@ int usage() {
     return 2;
 }
 
-// The printer's configuration module, loaded by the name its driver gives.
-HMODULE LoadConfigModule(const std::u16string& printerName) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(printerName.c_str(), &printer, nullptr))
-        return nullptr;
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    HMODULE module = nullptr;
-    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
-        module = LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile);
-    ClosePrinter(printer);
-    return module;
-}
-
 int run(HostContext& host) {
     if (host.args.size() < 4 || host.args[1] != "--mode")
         return usage();
@@ -63,7 +48,12 @@ int run(HostContext& host) {
         }
     }
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
-    HMODULE module = LoadConfigModule(name);
+    HANDLE printer = nullptr;
+    HMODULE module = nullptr;
+    if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        module = HostLoadConfigModule(printer);
+        ClosePrinter(printer);
+    }
     auto convert = module ? reinterpret_cast<DrvConvertDevModeFn>(reinterpret_cast<void*>(
                                 GetProcAddress(module, "DrvConvertDevMode")))
                           : nullptr;

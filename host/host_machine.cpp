@@ -78,3 +78,14 @@ std::string HostModuleDir() {
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : self.parent_path().string();
 }
+
+HMODULE HostLoadConfigModule(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    if (needed == 0)
+        return nullptr;
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
+        return nullptr;
+    return LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile);
+}

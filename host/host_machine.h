@@ -20,3 +20,6 @@ void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::str
 std::string HostModelsDir();
 // The folder of the built modules: the folder of this program.
 std::string HostModuleDir();
+// The printer's configuration module (its interface library), loaded by the name its driver
+// gives; null when it cannot be had. Free it with FreeLibrary.
+HMODULE HostLoadConfigModule(HANDLE printer);

@@ -53,4 +53,19 @@ TEST_F(UiHostTest, ConvertWritesEachLayout) {
     EXPECT_EQ(Host("convert " + Printer() + " --mode 3 '" + def + "'", &out), 2);
 }
 
+TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
+    const std::string def = root + "/default.dm", out = root + "/out.dm";
+    std::string text;
+    ASSERT_EQ(Host("convert " + Printer() + " --mode default '" + def + "'", &text), 0) << text;
+    ASSERT_EQ(Host("docprops " + Printer() + " --in '" + def + "' --out '" + out + "'", &text), 0)
+        << text;
+    EXPECT_NE(text.find("1236 bytes: orientation 1, paper 9"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(out).substr(220, 4), "QORV");
+    std::string checked;
+    ASSERT_EQ(Host("check " + Printer() + " '" + out + "'", &checked), 0) << checked;
+    EXPECT_EQ(checked, "the job may print\nform: A4 (paper 9, 210.0 x 297.0 mm)\n");
+    EXPECT_EQ(Host("check " + Printer() + " /nonexistent", &text), 1);
+    EXPECT_EQ(Host("docprops " + Printer() + " --in", &text), 2);
+}
+
 } // namespace
