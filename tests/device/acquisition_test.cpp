@@ -104,6 +104,11 @@ TEST_F(AcquisitionTest, FullConfigurationBecomesTheSettingsAndTheRecord) {
     EXPECT_EQ(Data(u"BidiFlag"), (std::vector<BYTE>{1, 0, 0, 0}));
     EXPECT_EQ(Data(u"BidiFunc"), (std::vector<BYTE>{0x43}));
     EXPECT_FALSE(BidiHasIniSection(c));
+    // The device's default trays become the user's.
+    BidiCopyDefaultTrays(c);
+    EXPECT_EQ(Value(c, Key::rdmCoverInputTray), 2u);
+    EXPECT_EQ(Value(c, Key::rdmBackCoverInputTray), 2u);
+    EXPECT_EQ(Value(c, Key::rdmMPInputTray), 3u);
 
     // A second context takes the acquired settings from the printer's data and uses them
     // without asking the device again.
@@ -258,6 +263,45 @@ TEST_F(AcquisitionTest, DamagedAnswersAreBoundedAndValidated) {
     Device("[Device]\r\nModel=ZOPRA QK7700\r\nMemory=262144\r\n");
     ASSERT_EQ(BidiAcquireSettings(c), 1);
     EXPECT_EQ(Value(c, Key::rdmPrinterMemory), 256u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AcquisitionTest, ModelListAndModelCheck) {
+    Device("[Device]\r\nModel=ZOPRA QK7700 S\r\nOptions=102\r\n");
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(BidiAcquireSettings(c), 0);
+    // The model INI lists the names a device of this driver may report.
+    const std::u16string models = PathGetModelIni(c);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Models1", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700",
+                                           models.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Models2", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700 S",
+                                           models.c_str()));
+    EXPECT_EQ(BidiAcquireSettings(c), 1);
+    // Without the model check any name is taken.
+    Device("[Device]\r\nModel=SOMETHING ELSE\r\nOptions=102\r\n");
+    EXPECT_EQ(BidiAcquireSettings(c), 0);
+    ASSERT_TRUE(WritePrivateProfileStringW(EnvCopyRegionCode(c), u"bIsBIDISupportForQORVModel",
+                                           u"0", PathGetSettingsIni(c)));
+    EXPECT_EQ(BidiAcquireSettings(c), 1);
+}
+
+TEST_F(AcquisitionTest, VersionOnlyAcquisitionAsksForTheVersions) {
+    Device(kFullDevice);
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    Calls();
+    ASSERT_EQ(BidiRunAcquisition(c, nullptr, kBidiVersionOnly), 1);
+    EXPECT_EQ(Calls(), (Lines{"bidi open Office", "bidi close", "bidi open Office",
+                              "bidi getModelName", "bidi openQuery 260", "bidi getValue 8 size",
+                              "bidi getValue 8", "bidi openQueryEx 15", "bidi getValueEx 2 size",
+                              "bidi getValueEx 2", "bidi close"}));
+    EXPECT_EQ(Text(c, Key::rdmSystemVersion), "V2.10");
+    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "PCL6 1.2");
+    EXPECT_EQ(Value(c, Key::rdmTrayField3), 0u);
 }
 
 } // namespace
