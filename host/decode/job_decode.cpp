@@ -1,0 +1,349 @@
+// The job-stream decoder: blocks {u8 type, 3 bytes, u32 length, data} and, inside the
+// stream-data blocks, little-endian records that start on 4-byte boundaries.
+#include "host/decode/job_decode.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t u16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+uint32_t u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+int32_t i32(const uint8_t* p) {
+    return static_cast<int32_t>(u32(p));
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+std::string at(size_t offset) {
+    return format("0x%08zx  ", offset);
+}
+
+const char* blockName(uint8_t type) {
+    switch (type) {
+    case 240:
+        return "page mark";
+    case 241:
+        return "page end";
+    case 243:
+        return "job start";
+    case 244:
+        return "page start";
+    case 245:
+        return "stream data";
+    case 247:
+        return "settings image";
+    default:
+        return nullptr;
+    }
+}
+
+// A command group's text as lines; bytes outside printable ASCII shown as <XX>.
+void textLines(const uint8_t* p, size_t n, std::string* out) {
+    std::string line;
+    auto flush = [&] {
+        *out += "            " + line + "\n";
+        line.clear();
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
+            flush();
+            ++i;
+        } else if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '<') {
+            line += static_cast<char>(p[i]);
+        } else {
+            line += format("<%02X>", p[i]);
+        }
+    }
+    if (!line.empty())
+        flush();
+}
+
+struct Record {
+    uint32_t length; // 0: damaged
+    std::string text;
+    std::string why;
+};
+
+Record bad(const std::string& why) {
+    return {0, {}, why};
+}
+
+// The size and fields of the record at p (avail bytes there, at least 4).
+Record record(const uint8_t* p, size_t avail) {
+    uint8_t type = p[0];
+    auto need = [&](uint32_t n) { return n <= avail; };
+    auto lengthAt4 = [&](uint32_t min) -> Record {
+        if (!need(8))
+            return {8, {}, {}};
+        uint32_t n = u32(p + 4);
+        if (n < min || n % 4)
+            return bad(format("record %u: length %u", type, n));
+        return {n, {}, {}};
+    };
+    switch (type) {
+    case 96:
+        if (!need(16))
+            return {16, {}, {}};
+        return {16,
+                format("page begin: %u x %u dots, %u x %u dpi", u32(p + 4), u32(p + 8), u16(p + 12),
+                       u16(p + 14)),
+                {}};
+    case 97:
+        return {4, "page end", {}};
+    case 49:
+        return {4, format("raster operation 0x%02X", p[1]), {}};
+    case 50:
+        if (p[1] != 1 && p[1] != 2)
+            return bad(format("background mode %u", p[1]));
+        return {4, p[1] == 1 ? "background transparent" : "background opaque", {}};
+    case 51:
+        if (!need(8))
+            return {8, {}, {}};
+        return {8,
+                format("line style: width %u, dash mask 0x%08X, dash unit %u", u16(p + 2),
+                       u32(p + 4), p[1]),
+                {}};
+    case 52:
+        return {4, format("dash phase %u", p[1]), {}};
+    case 53:
+        if (p[1] > 2)
+            return bad(format("line cap %u", p[1]));
+        return {4, format("line cap %s", p[1] == 0 ? "round" : p[1] == 1 ? "butt" : "square"), {}};
+    case 54:
+        if (!need(8))
+            return {8, {}, {}};
+        if (p[1] > 2)
+            return bad(format("line join %u", p[1]));
+        return {8,
+                format("line join %s, miter limit %u",
+                       p[1] == 0   ? "round"
+                       : p[1] == 1 ? "bevel"
+                                   : "miter",
+                       u32(p + 4)),
+                {}};
+    case 55:
+        return {4, "clip reset", {}};
+    case 48: {
+        uint32_t colours = 1 + (p[2] & 0x08 ? 1 : 0) + (p[2] & 0x10 ? 1 : 0);
+        uint32_t n = (3 * colours + 7) & ~3u;
+        if (!(p[2] & 0x01) || p[1] != n)
+            return bad(format("colour: length %u, flags 0x%02X", p[1], p[2]));
+        if (!need(n))
+            return {n, {}, {}};
+        std::string text = format("colour 0x%06X", u32(p + 4) & 0xFFFFFF);
+        const char* names[] = {"background", "pen"};
+        size_t k = 7;
+        for (int c = 0; c < 2; ++c)
+            if (p[2] & (c == 0 ? 0x08 : 0x10)) {
+                text += format(", %s 0x%06X", names[c], (p[k] | p[k + 1] << 8 | p[k + 2] << 16));
+                k += 3;
+            }
+        return {n, text, {}};
+    }
+    case 64: {
+        if (!need(8))
+            return {8, {}, {}};
+        uint32_t count = u16(p + 4);
+        uint32_t edge = p[2];
+        uint32_t n = (count + 9) & ~3u;
+        bool pattern = p[1] & 0x80;
+        uint32_t expected = !pattern ? 0 : (p[1] & 0x01) ? edge * edge * 3 : edge * edge / 8;
+        if ((edge != 0 && edge != 16 && edge != 32 && edge != 64) || count != expected)
+            return bad(format("brush: edge %u, %u pattern bytes", edge, count));
+        return {n,
+                pattern ? format("brush: %u x %u pattern, %u bits", edge, edge,
+                                 (p[1] & 0x01) ? 24u : 1u)
+                        : std::string("brush: solid"),
+                {}};
+    }
+    case 16: {
+        Record r = lengthAt4(24);
+        if (r.length == 0 || r.length == 8)
+            return r;
+        bool shortForm = p[2] == 5 || p[2] == 6;
+        if (r.length != (shortForm ? 24u : 40u))
+            return bad(format("rectangle: operation %u, length %u", p[2], r.length));
+        if (!need(r.length))
+            return r;
+        r.text = format("rectangle (operation %u): %d, %d - %d, %d", p[2], i32(p + 8), i32(p + 12),
+                        i32(p + 16), i32(p + 20));
+        return r;
+    }
+    case 32: {
+        if (!need(56))
+            return {56, {}, {}};
+        uint32_t n = u32(p + 4);
+        uint32_t depth = p[2] & 0x0F;
+        bool gray = p[2] & 0x10;
+        bool palette = !(p[2] & 0x20);
+        uint32_t bits = depth == 0 ? 1 : depth == 1 ? 4 : depth == 2 ? 8 : 24;
+        uint32_t paletteBytes = !palette     ? 0
+                                : depth == 0 ? 6
+                                : depth == 1 ? 48
+                                : depth == 2 ? 768
+                                             : 0;
+        uint64_t width = u32(p + 32), rows = u32(p + 36);
+        uint64_t rowBytes = gray ? (width + 3) & ~uint64_t{3} : (width * bits + 31) / 32 * 4;
+        uint64_t expected = (56 + paletteBytes + rows * rowBytes + 3) & ~uint64_t{3};
+        if (rowBytes == 0 || expected != n)
+            return bad(format("image: length %u, %llu rows of %llu bytes", n,
+                              static_cast<unsigned long long>(rows),
+                              static_cast<unsigned long long>(rowBytes)));
+        return {n,
+                format("image: %d, %d - %d, %d from %llu x %llu pixels, %u bits%s%s", i32(p + 8),
+                       i32(p + 12), i32(p + 16), i32(p + 20),
+                       static_cast<unsigned long long>(width),
+                       static_cast<unsigned long long>(rows), gray ? 8u : bits,
+                       gray ? ", gray" : "", palette && paletteBytes ? ", palette" : ""),
+                {}};
+    }
+    case 17:
+    case 18:
+    case 19: {
+        Record r = lengthAt4(8);
+        if (r.length > 8)
+            r.text = format("%s, %u bytes",
+                            type == 17   ? "path with curves"
+                            : type == 18 ? "path of lines"
+                                         : "clip spans",
+                            r.length);
+        return r;
+    }
+    case 80:
+    case 86: {
+        if (!need(16))
+            return {16, {}, {}};
+        uint32_t n = u16(p + 14);
+        uint32_t min = type == 80 ? 28 : 36;
+        if (n < min || n % 4)
+            return bad(format("font select: length %u", n));
+        return {n, format("font select%s, %u bytes", type == 86 ? " (bitmap font)" : "", n), {}};
+    }
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 87: {
+        uint32_t min = type == 83 || type == 87 ? 64 : type == 84 ? 28 : 36;
+        Record r = lengthAt4(min);
+        if (r.length > 8) {
+            const char* name = type == 81   ? "glyph"
+                               : type == 82 ? "glyph run"
+                               : type == 84 ? "glyph bitmap"
+                               : type == 85 ? "glyph placement"
+                                            : "glyph definition";
+            r.text = format("%s, %u bytes", name, r.length);
+        }
+        return r;
+    }
+    default:
+        return bad(format("unknown record type %u", type));
+    }
+}
+
+} // namespace
+
+bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage) {
+    auto fail = [&](size_t offset, const std::string& why) {
+        damage->offset = offset;
+        damage->reason = why;
+        return false;
+    };
+    std::vector<uint8_t> pending; // a record continued in the next stream-data block
+    size_t pendingAt = 0;
+    size_t i = 0;
+    while (i < size) {
+        if (size - i < 8)
+            return fail(i, format("%zu bytes where a block header of 8 belongs", size - i));
+        uint8_t type = data[i];
+        uint32_t n = u32(data + i + 4);
+        const char* name = blockName(type);
+        if (!name)
+            return fail(i, format("unknown block type %u", type));
+        if (n > size - i - 8)
+            return fail(i, format("%s block of %u bytes, %zu left", name, n, size - i - 8));
+        if (type == 240 && n != 0)
+            return fail(i, format("page mark with %u bytes of data", n));
+        if (type != 245 && !pending.empty())
+            return fail(pendingAt, "record cut off by the next block");
+        const uint8_t* p = data + i + 8;
+        *listing += at(i) + format("%s (%u)", name, type) +
+                    (type == 240 ? std::string() : format(", %u bytes", n)) + "\n";
+        if (type == 241 || type == 243 || type == 244) {
+            textLines(p, n, listing);
+        } else if (type == 245) {
+            // Records: the remainder of a continued one first.
+            size_t k = 0;
+            while (k < n) {
+                const uint8_t* r;
+                size_t avail;
+                size_t recordAt;
+                if (!pending.empty()) {
+                    pending.insert(pending.end(), p + k, p + n);
+                    r = pending.data();
+                    avail = pending.size();
+                    recordAt = pendingAt;
+                } else {
+                    r = p + k;
+                    avail = n - k;
+                    recordAt = i + 8 + k;
+                }
+                if (avail < 4) {
+                    if (pending.empty()) {
+                        pending.assign(r, r + avail);
+                        pendingAt = recordAt;
+                    }
+                    k = n;
+                    break;
+                }
+                Record rec = record(r, avail);
+                if (rec.length == 0)
+                    return fail(recordAt, rec.why);
+                if (rec.length > avail) {
+                    if (pending.empty()) {
+                        pending.assign(r, r + avail);
+                        pendingAt = recordAt;
+                    }
+                    k = n;
+                    break;
+                }
+                if (rec.text.empty())
+                    rec = record(r, rec.length); // now whole
+                *listing += at(recordAt) + format("  %3u ", r[0]) + rec.text + "\n";
+                if (!pending.empty()) {
+                    size_t used = rec.length - (pending.size() - (n - k));
+                    pending.clear();
+                    k += used;
+                } else {
+                    k += rec.length;
+                }
+            }
+        } else if (type == 247) {
+            *listing += "            " +
+                        format("settings image: device mode of %u bytes",
+                               n >= 72 ? u16(p + 68) + u16(p + 70) : 0) +
+                        "\n";
+        }
+        i += 8 + size_t{n};
+    }
+    if (!pending.empty())
+        return fail(pendingAt, "record cut off at the end of the stream");
+    return true;
+}
