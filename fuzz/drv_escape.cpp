@@ -5,6 +5,7 @@
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
+#include "win/winmod.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,10 @@ struct EscapeWorld {
             std::fprintf(stderr, "drv_escape fuzz: no printer: %s\n", error.c_str());
             return;
         }
-        // The device and its driver stay for the whole run.
+        // The device, its driver and the modules the driver loads stay for the whole run: the
+        // fuzzer's counters of an unloaded module would point nowhere.
+        for (const char16_t* module : {u"qorvtse.dll", u"qorvout.dll"})
+            LoadLibraryW((qorv::MachineDriverFolder() + u"\\" + module).c_str());
         device = qorv::EngineOpen(u"Office", {}, &error);
         if (!device)
             std::fprintf(stderr, "drv_escape fuzz: no device: %s\n", error.c_str());

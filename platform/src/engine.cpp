@@ -414,13 +414,15 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
     }
     std::vector<uint8_t> dm = devmode.empty() ? printerDevmode(d->printer) : devmode;
     HSURF patterns[6] = {};
-    using EnablePdev = DHPDEV (*)(void*, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*,
+    // Called through exactly the entry point's own type.
+    using EnablePdev = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*,
                                   HDEV, LPWSTR, HANDLE);
     auto enablePdev = function<EnablePdev>(d.get(), INDEX_DrvEnablePDEV);
     std::u16string name = printer;
-    d->pdev = enablePdev ? enablePdev(dm.empty() ? nullptr : dm.data(), nullptr, 6, patterns,
-                                      sizeof d->gdi, &d->gdi, sizeof d->dev, &d->dev, d->hdev,
-                                      name.data(), d->printer)
+    d->pdev = enablePdev ? enablePdev(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()),
+                                      nullptr, 6, patterns, sizeof d->gdi,
+                                      reinterpret_cast<ULONG*>(&d->gdi), sizeof d->dev, &d->dev,
+                                      d->hdev, name.data(), d->printer)
                          : nullptr;
     if (!d->pdev) {
         EngineClose(d.release());

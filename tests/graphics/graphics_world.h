@@ -77,9 +77,9 @@ class GraphicsWorld : public TestWorld {
     }
 
     ULONG Escape(ULONG escape, ULONG inSize, const void* in, ULONG outSize, void* out) {
-        using Fn = ULONG (*)(SURFOBJ*, ULONG, ULONG, const void*, ULONG, void*);
-        return Entry<Fn>(INDEX_DrvEscape)(qorv::EngineSurface(device), escape, inSize, in, outSize,
-                                          out);
+        using Fn = ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+        return Entry<Fn>(INDEX_DrvEscape)(qorv::EngineSurface(device), escape, inSize,
+                                          const_cast<void*>(in), outSize, out);
     }
 
     qorv::EngineDevice* device = nullptr;
