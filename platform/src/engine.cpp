@@ -444,6 +444,9 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
 void EngineClose(EngineDevice* d) {
     if (!d)
         return;
+    // A document still open is abandoned first, as the print system ends it.
+    if (d->inDoc)
+        EngineEndDoc(d, true, nullptr);
     if (d->pdev) {
         if (d->surface)
             if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisableSurface))
@@ -457,8 +460,6 @@ void EngineClose(EngineDevice* d) {
             disable();
         FreeLibrary(d->driver);
     }
-    if (d->inDoc)
-        AbortPrinter(d->printer);
     ClosePrinter(d->printer);
     {
         std::lock_guard<std::mutex> lock(engineMutex);
