@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Block(uint8_t type, const Bytes& data) {
-    Bytes b = {
-        type, 0, 0, 0, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
-        0,    0};
-    b.insert(b.end(), data.begin(), data.end());
+    Bytes b(8 + data.size(), 0);
+    b[0] = type;
+    b[4] = static_cast<uint8_t>(data.size());
+    b[5] = static_cast<uint8_t>(data.size() >> 8);
+    std::copy(data.begin(), data.end(), b.begin() + 8);
     return b;
 }
 
