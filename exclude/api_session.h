@@ -1,0 +1,54 @@
+// Sessions of the single-function settings interface: each names a settings context of one
+// printer, its interface block, the backup of its settings and the version it negotiated.
+// Handles come from a slot table with a generation counter: never 0, and a disabled handle
+// stays unknown until its slot has been reused 2^20 times.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct ApiBlock;
+
+constexpr int32_t kApiHighestVersion = 16;
+constexpr int32_t kApiDefaultVersion = 3;
+constexpr int32_t kApiLastErrorVersion = 9;
+
+struct ApiSession {
+    SettingsContext* context;
+    ApiBlock* block; // null for a context made only to read its device mode
+    BYTE* backup;    // copy of the settings buffer: taken at enable, replaced on request
+    int32_t iniVersion;
+    int32_t version; // the version in force for this session
+};
+
+// Process-wide: what the last version check read, and the version it leaves for sessions
+// that never negotiate (3, or the INI's when that is 3 or lower).
+struct ApiState {
+    int32_t currentVersion;
+    int32_t iniVersion;
+};
+ApiState& ApiGetState();
+
+// Registers a session record and returns its handle; 0 when the table is full.
+uint32_t ApiRegisterSession(ApiSession* session);
+// The record of a live handle; null for 0 and for unknown or released handles.
+ApiSession* ApiLookupSession(uint32_t handle);
+// Takes a live handle out of the table and returns its record; null when it was not live.
+ApiSession* ApiUnregisterSession(uint32_t handle);
+// Releases every live session (at unload, before the core's caches go).
+void ApiReleaseAllSessions();
+// Frees the record, its block and backup and destroys its context (purging the cache).
+void ApiDestroySession(ApiSession* session);
+
+// Stores the code as the session's last error when it keeps one: 1 stored, 0 not.
+int ApiSetLastError(ApiSession* session, int32_t code);
+// Opens the session's printer for one call (stored in the context too); 1, or 0.
+int ApiOpenPrinter(SettingsContext* context, HANDLE* printer);
+void ApiClosePrinter(SettingsContext* context, HANDLE printer);
+
+// The integer of the printer's interface INI under section and key; -1 when absent.
+int ApiReadPrinterIniInt(const char* printerName, const WCHAR* section, const WCHAR* key);
+// Path of the printer's interface INI (kPathChars), empty when it cannot be had.
+WCHAR* ApiGetPrinterIniPath(HANDLE printer, WCHAR* path);

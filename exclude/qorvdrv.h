@@ -1,0 +1,53 @@
+/* The single-function settings interface of qorvexc for other programs, in C11 (and C++):
+ * a session per printer, named by a non-zero 32-bit handle, with a negotiated interface
+ * version, a last-error code and the driver's device mode.
+ *
+ * Call order: QORVDrvCheckAPIVer (optional) -> QORVDrvEnable -> QORVDrvInit with the highest
+ * version the caller understands -> any calls, each followed by QORVDrvGetLastError when it
+ * failed -> QORVDrvDisable. Names are ANSI in the process code page. Handle 0, and a handle
+ * that was never handed out or was already disabled, names no session. */
+#ifndef QORVDRV_H
+#define QORVDRV_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The record given to QORVDrvInit: bytes 4-7 hold the requested version. */
+typedef struct QORVDrvInitRecord {
+    int reserved;
+    int requestedVersion;
+} QORVDrvInitRecord;
+
+/* Request flags of the device-mode calls: one of reload, driver defaults, validate (in that
+ * precedence) with the modifiers; merge alone, and only with QORVDrvGetDevmodeEx. */
+#define QORVDRV_DM_RELOAD 0x1u
+#define QORVDRV_DM_DEFAULTS 0x2u
+#define QORVDRV_DM_VALIDATE 0x4u
+#define QORVDRV_DM_MERGE 0x8u
+#define QORVDRV_DM_ACQUIRE 0x10u
+#define QORVDRV_DM_JOB_NOTIFICATION 0x20u
+#define QORVDRV_DM_PRESET_SYNC 0x40u
+
+/* Last-error codes of the frame and the device-mode calls. */
+#define QORVDRV_ERROR_NONE 0
+#define QORVDRV_ERROR_NO_OPERATION 1
+#define QORVDRV_ERROR_NULL_POINTER 5
+#define QORVDRV_ERROR_FAILED 100
+
+int QORVDrvCheckAPIVer(const char* printerName);
+unsigned QORVDrvEnable(const char* printerName);
+int QORVDrvInit(unsigned handle, const QORVDrvInitRecord* init);
+int QORVDrvDisable(unsigned handle);
+int QORVDrvGetLastError(unsigned handle);
+/* The size of the device mode (also with a null `out`), -1 on failure. */
+int QORVDrvGetDevmode(unsigned handle, unsigned flags, void* out);
+int QORVDrvGetDevmodeEx(unsigned handle, unsigned flags, void* out, const void* in);
+int QORVDrvSaveQualityData(unsigned handle);
+int QORVDrvRestoreQualityData(unsigned handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
