@@ -246,8 +246,13 @@ void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* c
         for (int i = 0; i < decimals; ++i) {
             power *= 10;
         }
-        wsprintfW(dst, kFormats[decimals - 1], static_cast<long>(value / power),
-                  static_cast<unsigned>(value % power));
+        // A negative value keeps its sign in front and its decimals as digits.
+        const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+        WCHAR* digits = dst;
+        if (value < 0)
+            *digits++ = u'-';
+        wsprintfW(digits, kFormats[decimals - 1], static_cast<long>(magnitude / power),
+                  static_cast<unsigned>(magnitude % power));
     } else {
         wsprintfW(dst, u"%ld", static_cast<long>(value));
     }
@@ -265,4 +270,26 @@ void ResUseDecimalComma(WCHAR* text) {
             text[i] = u',';
         }
     }
+}
+
+int ResOpenBitmapFile(const WCHAR* path, HFILE* file) {
+    if (file)
+        *file = HFILE_ERROR;
+    if (!path || !file)
+        return 0;
+    char ansi[kPathChars] = {};
+    if (!StrWideToAnsi(ansi, path, static_cast<int>(sizeof ansi)) || !ansi[0])
+        return 0;
+    const HFILE opened = _lopen(ansi, OF_READ);
+    if (opened == HFILE_ERROR)
+        return 0;
+    // The information header follows the 14-byte file header; its first field is its size.
+    BYTE size[4] = {};
+    if (_llseek(opened, 14, 0) == 14 && _lread(opened, size, 4) == 4 &&
+        (size[0] | size[1] << 8 | size[2] << 16 | static_cast<DWORD>(size[3]) << 24) == 40) {
+        *file = opened;
+        return 1;
+    }
+    _lclose(opened);
+    return 0;
 }

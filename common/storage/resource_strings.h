@@ -20,3 +20,6 @@ void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int siz
 void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* ctx);
 // Points after the last "(" (or in the whole text without one) become commas.
 void ResUseDecimalComma(WCHAR* text);
+// 1 with the file left open in *file when it is a bitmap with a 40-byte information header;
+// else 0 (a file that opened is closed; one that did not gives HFILE_ERROR).
+int ResOpenBitmapFile(const WCHAR* path, HFILE* file);

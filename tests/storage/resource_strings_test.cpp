@@ -76,11 +76,9 @@ TEST_F(ResourceStringsTest, FixedPointAndDecimalComma) {
         DWORD scale;
         LONG value;
         const char16_t* text;
-    } rows[] = {{10000, 123456, u"12.3456"},
-                {1, 123456, u"123456"},
-                {100000, 123456, u"123456"},
-                {10, 2970, u"297.0"},
-                {100, 850, u"8.50"}};
+    } rows[] = {{10000, 123456, u"12.3456"}, {1, 123456, u"123456"}, {100000, 123456, u"123456"},
+                {10, 2970, u"297.0"},        {100, 850, u"8.50"},    {10, -15, u"-1.5"},
+                {100, -5, u"-0.05"}};
     Set(169, 1); // us: a decimal point
     for (const Row& r : rows) {
         WCHAR text[32] = {};
@@ -93,6 +91,34 @@ TEST_F(ResourceStringsTest, FixedPointAndDecimalComma) {
     WCHAR plain[] = u"1.5.2";
     ResUseDecimalComma(plain);
     EXPECT_EQ(std::u16string(plain), u"1,5,2");
+}
+
+// A bitmap file is taken only with the 40-byte information header; the handle stays open.
+TEST_F(ResourceStringsTest, BitmapFilesNeedTheInformationHeader) {
+    struct Case {
+        const char16_t* name;
+        uint8_t headerSize; // 0: no file
+        int taken;
+    };
+    for (const Case& c :
+         {Case{u"info.bmp", 40, 1}, Case{u"core.bmp", 12, 0}, Case{u"missing.bmp", 0, 0}}) {
+        const std::u16string path = DataFile(c.name);
+        if (c.headerSize) {
+            std::string bytes = "BM" + std::string(12, '\0');
+            bytes += std::string{static_cast<char>(c.headerSize), 0, 0, 0};
+            bytes += std::string(36, '\0');
+            WriteFile(path, bytes);
+        }
+        HFILE file = 12345;
+        EXPECT_EQ(ResOpenBitmapFile(path.c_str(), &file), c.taken) << qorv::MachineUtf8(c.name);
+        if (c.taken) {
+            BYTE next[2] = {};
+            EXPECT_EQ(_lread(file, next, 2), 2u); // positioned after the size field
+            EXPECT_EQ(_lclose(file), 0);
+        } else {
+            EXPECT_EQ(file, HFILE_ERROR);
+        }
+    }
 }
 
 TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
