@@ -144,6 +144,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"CMPNInf.so", {"CMGetPrintNotificationCapability", "CMGetPrintNotificationValue"}},
         {"CMBIDISS.so", {"CMGetPrinterDataSize", "CMGetPrinterData"}},
         {"qorvuictl.so", {"DllMain", "UICTRLGetInterface", "UICTRLDisposeInterface"}},
+        {"QK7RESus.so", {}}, // resources only
     };
     for (const Deliverable& c : companions) {
         SCOPED_TRACE(c.file);

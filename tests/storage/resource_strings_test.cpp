@@ -23,6 +23,8 @@ class ResourceStringsTest : public SettingsFileTest {
         ASSERT_FALSE(path.empty());
         const auto target = qorv::MachineHostPath(path);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        // The installed library is a link to the build's one: replaced, not written through.
+        std::filesystem::remove(target);
         std::filesystem::copy_file(std::filesystem::path(TestBinDir()) / "testmod.so", target,
                                    std::filesystem::copy_options::overwrite_existing);
     }
@@ -91,6 +93,21 @@ TEST_F(ResourceStringsTest, FixedPointAndDecimalComma) {
     WCHAR plain[] = u"1.5.2";
     ResUseDecimalComma(plain);
     EXPECT_EQ(std::u16string(plain), u"1,5,2");
+}
+
+// The installed region library of the model: English texts of the core's strings and of the
+// papers, bins and media types (their option values are their string ids).
+TEST_F(ResourceStringsTest, TheRegionLibraryOfTheModelHasEnglishTexts) {
+    struct Case {
+        unsigned id;
+        const char16_t* text;
+    };
+    for (const Case& c :
+         {Case{153, u"mm"}, Case{154, u"in"}, Case{41, u"A4"}, Case{44, u"Japanese Postcard"},
+          Case{602, u"Tray 1"}, Case{262, u"Thick 1"}, Case{109, u"Custom size 1"},
+          Case{13708, u"Custom media 1"}})
+        EXPECT_EQ(Load(c.id, 0), c.text) << c.id;
+    EXPECT_EQ(Load(565, 0), u"Profile 1");
 }
 
 // A bitmap file is taken only with the 40-byte information header; the handle stays open.

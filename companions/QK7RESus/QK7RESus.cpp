@@ -1,0 +1,186 @@
+// Stand-in for the region's user-interface resource library (the "us" one): English texts of
+// the strings the core loads: tray, custom-size, unit, range, profile and custom-media texts,
+// the settings-file warnings, and the names of the papers, bins and media types, which are
+// the string ids of their options in the model descriptions.
+#include "win/resource_table.h"
+#include "win/windows.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+constexpr WORD kEnglish = 0x0409;
+constexpr size_t kTextChars = 48;
+
+struct Text {
+    std::array<char16_t, kTextChars> chars{};
+    DWORD length = 0;
+};
+
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// "DMPAPER_JAPANESE_POSTCARD" -> "Japanese Postcard", "DMBIN_TRAY1" -> "Tray 1",
+// "DMPAPER_A4" -> "A4": the prefix goes, words of more than three letters are capitalised and
+// a long word is set apart from the number after it.
+constexpr Text englishOf(const char* name) {
+    Text t;
+    const char* p = name;
+    while (*p && *p != '_')
+        ++p;
+    p = *p ? p + 1 : name;
+    size_t n = 0;
+    while (*p && n + 2 < kTextChars) {
+        if (*p == '_') {
+            t.chars[n++] = u' ';
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && *end != '_')
+            ++end;
+        size_t letters = 0;
+        while (p + letters < end && isUpper(p[letters]))
+            ++letters;
+        for (const char* q = p; q < end && n + 2 < kTextChars; ++q) {
+            const bool first = q == p;
+            char c = *q;
+            if (letters > 3 && !first && isUpper(c))
+                c = static_cast<char>(c - 'A' + 'a');
+            if (letters > 3 && q == p + letters && isDigit(c))
+                t.chars[n++] = u' ';
+            t.chars[n++] = static_cast<char16_t>(c);
+        }
+        p = end;
+    }
+    t.length = static_cast<DWORD>(n);
+    return t;
+}
+
+struct OptionText {
+    unsigned item;
+    unsigned value;
+    Text text;
+};
+
+// The option names of the model descriptions' papers, bins and media types.
+constexpr OptionText kOptions[] = {
+#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
+    {itemId, value, englishOf(name)},
+#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
+#include "common/catalogue/value_symbols.inc"
+#undef QORV_OPTION_SYMBOL
+#undef QORV_RESOURCE_SYMBOL
+};
+
+struct Fixed {
+    unsigned id;
+    const char16_t* text;
+};
+
+#define SERIES(first, name)                                                                        \
+    {first, name u" 1"}, {first + 1, name u" 2"}, {first + 2, name u" 3"},                         \
+        {first + 3, name u" 4"}, {first + 4, name u" 5"}, {first + 5, name u" 6"},                 \
+        {first + 6, name u" 7"}, {first + 7, name u" 8"}, {                                        \
+        first + 8, name u" 9"                                                                      \
+    }
+
+constexpr Fixed kFixed[] = {
+    SERIES(29, u"Tray"),
+    SERIES(813, u"Tray"),
+    SERIES(50017, u"Tray"),
+    SERIES(109, u"Custom size"),
+    {118, u"Custom size 10"},
+    {153, u"mm"},
+    {154, u"in"},
+    SERIES(565, u"Profile"),
+    {574, u"Profile 10"},
+    {575, u"Profile 11"},
+    {576, u"Profile 12"},
+    {577, u"Profile 13"},
+    {578, u"Profile 14"},
+    {579, u"Profile 15"},
+    {580, u"Profile 16"},
+    {752, u"Custom paper size"},
+    {753, u"Custom print size"},
+    {13379, u"Custom paper size"},
+    {13383, u"Custom print size"},
+    {13273, u"Length %s to %s"},
+    {13274, u"%s - %s"},
+    {13275, u"Width %s to %s"},
+    {13276, u"%s - %s"},
+    SERIES(13708, u"Custom media"),
+    {13717, u"Custom media 10"},
+    {13718, u"Custom media 11"},
+    {13719, u"Custom media 12"},
+    {13720, u"Custom media 13"},
+    {13721, u"Custom media 14"},
+    {13722, u"Custom media 15"},
+    {13723, u"Custom media 16"},
+    {10023, u"The settings file %s was written for another model or version and was not loaded."},
+    {12041, u"The settings file %s holds a setting that the administrator has locked at another "
+            u"value; it was not loaded."},
+};
+
+constexpr bool fixedId(unsigned id) {
+    for (const Fixed& f : kFixed)
+        if (f.id == id)
+            return true;
+    return false;
+}
+
+constexpr bool named(const OptionText& o) {
+    return (o.item == 8 || o.item == 13 || o.item == 54) && o.text.length > 0 && !fixedId(o.value);
+}
+
+// Each string id once: the first option that names it; a fixed text of the same id wins (the
+// custom sizes are paper options too).
+constexpr bool firstOfItsId(size_t i) {
+    if (!named(kOptions[i]))
+        return false;
+    for (size_t j = 0; j < i; ++j)
+        if (named(kOptions[j]) && kOptions[j].value == kOptions[i].value)
+            return false;
+    return true;
+}
+
+constexpr size_t countOptions() {
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(kOptions); ++i)
+        n += firstOfItsId(i) ? 1 : 0;
+    return n;
+}
+
+constexpr size_t kCount = std::size(kFixed) + countOptions();
+QorvResource kResources[kCount];
+
+DWORD lengthOf(const char16_t* text) {
+    DWORD n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+// The table is made when the library is loaded, before any string is asked for.
+const bool kFilled = [] {
+    size_t n = 0;
+    for (const Fixed& f : kFixed)
+        kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(f.id), kEnglish, f.text, lengthOf(f.text)};
+    for (size_t i = 0; i < std::size(kOptions); ++i)
+        if (firstOfItsId(i)) {
+            const OptionText& o = kOptions[i];
+            kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
+                               o.text.length};
+        }
+    return n == kCount;
+}();
+
+} // namespace
+
+QORV_RESOURCE_DIRECTORY(kResources, kCount);
