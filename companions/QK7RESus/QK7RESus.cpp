@@ -70,7 +70,7 @@ struct OptionText {
 };
 
 // The option names of the model descriptions' papers, bins and media types.
-constexpr OptionText kOptions[] = {
+const OptionText kOptions[] = {
 #define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
     {itemId, value, englishOf(name)},
 #define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
@@ -83,7 +83,6 @@ struct Fixed {
     unsigned id;
     const char16_t* text;
 };
-
 #define SERIES(first, name)                                                                        \
     {first, name u" 1"}, {first + 1, name u" 2"}, {first + 2, name u" 3"},                         \
         {first + 3, name u" 4"}, {first + 4, name u" 5"}, {first + 5, name u" 6"},                 \
@@ -91,7 +90,7 @@ struct Fixed {
         first + 8, name u" 9"                                                                      \
     }
 
-constexpr Fixed kFixed[] = {
+const Fixed kFixed[] = {
     SERIES(29, u"Tray"),
     SERIES(813, u"Tray"),
     SERIES(50017, u"Tray"),
@@ -128,37 +127,8 @@ constexpr Fixed kFixed[] = {
             u"value; it was not loaded."},
 };
 
-constexpr bool fixedId(unsigned id) {
-    for (const Fixed& f : kFixed)
-        if (f.id == id)
-            return true;
-    return false;
-}
-
-constexpr bool named(const OptionText& o) {
-    return (o.item == 8 || o.item == 13 || o.item == 54) && o.text.length > 0 && !fixedId(o.value);
-}
-
-// Each string id once: the first option that names it; a fixed text of the same id wins (the
-// custom sizes are paper options too).
-constexpr bool firstOfItsId(size_t i) {
-    if (!named(kOptions[i]))
-        return false;
-    for (size_t j = 0; j < i; ++j)
-        if (named(kOptions[j]) && kOptions[j].value == kOptions[i].value)
-            return false;
-    return true;
-}
-
-constexpr size_t countOptions() {
-    size_t n = 0;
-    for (size_t i = 0; i < std::size(kOptions); ++i)
-        n += firstOfItsId(i) ? 1 : 0;
-    return n;
-}
-
-constexpr size_t kCount = std::size(kFixed) + countOptions();
-QorvResource kResources[kCount];
+constexpr size_t kMost = std::size(kFixed) + std::size(kOptions);
+QorvResource kResources[kMost];
 
 DWORD lengthOf(const char16_t* text) {
     DWORD n = 0;
@@ -167,20 +137,28 @@ DWORD lengthOf(const char16_t* text) {
     return n;
 }
 
-// The table is made when the library is loaded, before any string is asked for.
-const bool kFilled = [] {
+bool listed(size_t count, unsigned id) {
+    for (size_t i = 0; i < count; ++i)
+        if (kResources[i].name == MAKEINTRESOURCEW(id))
+            return true;
+    return false;
+}
+
+// Fills the table when the library is loaded, before any string is asked for: the fixed texts,
+// then each paper, bin and media name once (a fixed text of the same id wins: the custom sizes
+// are paper options too). Answers the number of strings.
+size_t fill() {
     size_t n = 0;
     for (const Fixed& f : kFixed)
         kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(f.id), kEnglish, f.text, lengthOf(f.text)};
-    for (size_t i = 0; i < std::size(kOptions); ++i)
-        if (firstOfItsId(i)) {
-            const OptionText& o = kOptions[i];
+    for (const OptionText& o : kOptions)
+        if ((o.item == 8 || o.item == 13 || o.item == 54) && o.text.length > 0 &&
+            !listed(n, o.value))
             kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                                o.text.length};
-        }
-    return n == kCount;
-}();
+    return n;
+}
 
 } // namespace
 
-QORV_RESOURCE_DIRECTORY(kResources, kCount);
+QORV_RESOURCE_DIRECTORY(kResources, fill());
