@@ -49,6 +49,9 @@ struct FuzzPrinterWorld {
             ctx->devmode = static_cast<SettingsBuffer*>(CtxAllocZeroed(sizeof(SettingsBuffer)));
             DmFixPrivateSizes(ctx->devmode);
         }
+        // The first settings hold no font lists: a list block the context frees must not come
+        // back with them.
+        StoreFreeFontLists(ctx);
         std::memcpy(&pristine, ctx->devmode, sizeof(SettingsBuffer));
     }
     ~FuzzPrinterWorld() {

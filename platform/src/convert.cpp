@@ -19,6 +19,7 @@ struct Decoded {
 Decoded DecodeAll(UINT cp, const uint8_t* p, size_t n) {
     Decoded d;
     d.units.reserve(n);
+    d.charStart.reserve(n);
     for (size_t i = 0; i < n;) {
         char16_t u[2];
         int count = 0;
@@ -26,7 +27,8 @@ Decoded DecodeAll(UINT cp, const uint8_t* p, size_t n) {
         d.charStart.push_back(d.units.size());
         i += PlatDecodeChar(cp, p + i, n - i, u, &count, &valid);
         d.invalid |= !valid;
-        d.units.insert(d.units.end(), u, u + count);
+        for (int k = 0; k < count; ++k)
+            d.units.push_back(u[k]);
     }
     return d;
 }
