@@ -8,6 +8,9 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -26,20 +29,36 @@ bool IsUnnamedPrivateKey(unsigned key) {
     static constexpr unsigned kUnnamed[] = {35,  57,  59,  69,  104, 105, 106, 107, 170,
                                             172, 182, 199, 214, 228, 233, 398, 399, 400,
                                             401, 402, 407, 411, 445, 446, 600, 611, 612};
-    for (unsigned k : kUnnamed) {
-        if (k == key) {
-            return true;
+    // One bit a key, set when the program is compiled: every pass asks for every key.
+    static constexpr auto kBits = [] {
+        std::array<uint64_t, 10> bits{};
+        for (unsigned k : kUnnamed) {
+            bits[k / 64] |= uint64_t{1} << (k % 64);
         }
+        return bits;
+    }();
+    return key < kBits.size() * 64 && ((kBits[key / 64] >> (key % 64)) & 1) != 0;
+}
+
+// Whether a key symbol has a name in the catalogue: fixed for the process, so each answer is
+// looked up once (0 not yet known, 1 named, 2 unnamed) and every validation pass reads it.
+bool SymbolIsNamed(unsigned symbolId) {
+    static std::atomic<uint8_t> known[0x10000];
+    if (symbolId > 0xFFFF) {
+        return false;
     }
-    return false;
+    uint8_t answer = known[symbolId].load(std::memory_order_relaxed);
+    if (answer == 0) {
+        const KeySymbol* symbol = ItemFindSymbol(symbolId);
+        answer = symbol != nullptr && symbol->name != nullptr && symbol->name[0] != 0 ? 1 : 2;
+        known[symbolId].store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
 }
 
 bool HasDescName(const SettingItem* item) {
-    if (IsUnnamedPrivateKey(static_cast<unsigned>(item->id))) {
-        return false;
-    }
-    const KeySymbol* symbol = ItemFindSymbol(static_cast<unsigned>(item->symbolId));
-    return symbol != nullptr && symbol->name != nullptr && symbol->name[0] != 0;
+    return !IsUnnamedPrivateKey(static_cast<unsigned>(item->id)) &&
+           SymbolIsNamed(static_cast<unsigned>(item->symbolId));
 }
 
 bool HasValueMap(const SettingItem* item) {
