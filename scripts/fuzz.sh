@@ -13,8 +13,11 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_FUZZ=ON \
       -DQORV_TESTS=OFF -DQORV_BENCH=OFF -DQORV_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)"
-# The targets work in a machine root of their own, never in the user's.
-machine=$(mktemp -d "${TMPDIR:-/tmp}/qorv-fuzz-XXXXXX")
+# The targets work in a machine root of their own, never in the user's; in memory where the
+# system offers it, since several targets rewrite its files on every input.
+tmp=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+machine=$(mktemp -d "$tmp/qorv-fuzz-XXXXXX")
 trap 'rm -rf "$machine"' EXIT
 for src in "${targets[@]}"; do
     name=$(basename "$src" .cpp)
