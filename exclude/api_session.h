@@ -52,3 +52,7 @@ void ApiClosePrinter(SettingsContext* context, HANDLE printer);
 int ApiReadPrinterIniInt(const char* printerName, const WCHAR* section, const WCHAR* key);
 // Path of the printer's interface INI (kPathChars), empty when it cannot be had.
 WCHAR* ApiGetPrinterIniPath(HANDLE printer, WCHAR* path);
+
+// The device-mode call on a session (also one made only for it): the device mode's size, or
+// -1 with the session's last error.
+int ApiGetDevmode(ApiSession* session, unsigned flags, void* out);
