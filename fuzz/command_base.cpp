@@ -8,6 +8,7 @@
 #include "common/storage/environment.h"
 #include "exclude/command_base.h"
 #include "exclude/qorvexc.h"
+#include "fuzz/pin_modules.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
 #include "win/windows.h"
@@ -31,14 +32,11 @@ struct World {
             return;
         }
         EnvInitLocks();
-        // Modules stay loaded for the whole run: the fuzzer's counters of an unloaded module
-        // would point nowhere.
         HANDLE printer = nullptr;
         WCHAR driverDir[MAX_PATH] = {};
         if (OpenPrinterW(u"Office", &printer, nullptr)) {
             if (PathGetDriverDirForPrinter(printer, driverDir))
-                for (const char16_t* module : {u"qorvtse.dll", u"tolvajc64.dll", u"bidiman64.dll"})
-                    LoadLibraryW((std::u16string(driverDir) + module).c_str());
+                FuzzPinDriverModules(driverDir);
             ClosePrinter(printer);
         }
         handle = ExcGetExclusive("Office");

@@ -2,6 +2,7 @@
 // The first byte picks the escape, the second the output buffer's size; the rest is the
 // input, in a buffer of exactly its size (as is the output buffer), so any read or write past
 // either is caught.
+#include "fuzz/pin_modules.h"
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
@@ -26,10 +27,8 @@ struct EscapeWorld {
             std::fprintf(stderr, "drv_escape fuzz: no printer: %s\n", error.c_str());
             return;
         }
-        // The device, its driver and the modules the driver loads stay for the whole run: the
-        // fuzzer's counters of an unloaded module would point nowhere.
-        for (const char16_t* module : {u"qorvtse.dll", u"qorvout.dll"})
-            LoadLibraryW((qorv::MachineDriverFolder() + u"\\" + module).c_str());
+        // The device and its driver stay for the whole run, and so do the modules it loads.
+        FuzzPinDriverModules(qorv::MachineDriverFolder() + u"\\");
         device = qorv::EngineOpen(u"Office", {}, &error);
         if (!device)
             std::fprintf(stderr, "drv_escape fuzz: no device: %s\n", error.c_str());

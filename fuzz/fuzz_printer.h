@@ -8,6 +8,7 @@
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
+#include "fuzz/pin_modules.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
 #include "qorv/machine.h"
@@ -37,11 +38,9 @@ struct FuzzPrinterWorld {
         EnvInitLocks();
         if (!OpenPrinterW(u"Office", &printer, nullptr))
             return;
-        // Modules stay loaded for the whole run: the fuzzer's counters of an unloaded module
-        // would point nowhere.
         WCHAR driverDir[MAX_PATH] = {};
         if (PathGetDriverDirForPrinter(printer, driverDir))
-            LoadLibraryW((std::u16string(driverDir) + u"qorvtse.dll").c_str());
+            FuzzPinDriverModules(driverDir);
         ctx = CtxCreateEx(printer, printer, nullptr, contextFlags, kClientUi, 0, nullptr);
         if (!ctx)
             return;
