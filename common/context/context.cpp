@@ -379,7 +379,7 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         return nullptr;
     }
     // Every context carries the engine modules, whichever deliverable or tool made it.
-    static const bool modulesPlugged = (ExtPlugModules(), true);
+    static const bool modulesPlugged = (ExtPlugModules(), BidiPlugStorage(), true);
     (void)modulesPlugged;
     CtxInitModules(ctx);
 

@@ -259,6 +259,11 @@ int BidiCopyServerPrinterData(HANDLE printer, const WCHAR* name, DWORD* storedTy
     return copied;
 }
 
+void BidiPlugStorage() {
+    static const StoreDeviceServices kServices{&BidiCanUsePrinterData, &BidiCopyServerPrinterData};
+    StoreSetDeviceServices(&kServices);
+}
+
 const BidiServerFile* BidiServerFiles() {
     static const BidiServerFile kFiles[] = {
         {kBidiIniName,

@@ -40,6 +40,9 @@ int BidiDeleteIniSection(SettingsContext* ctx);
 // moved into printer data when those can be written. 1 when nothing failed.
 int BidiLoadStoredAcquisition(SettingsContext* ctx);
 
+// Lends storage the acquisition-record test and the server copy (StoreSetDeviceServices).
+void BidiPlugStorage();
+
 // ---- A print server's record.
 // Adopts the server printer's record from a copy of the server's bidi INI at `path`.
 int BidiPresetRefreshHandler(const WCHAR* path, RemoteConfigBinding* binding, SettingsContext* ctx);

@@ -22,6 +22,7 @@
 #include "common/base/wide_path.h"
 #include "win/wincrypt.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ constexpr DWORD kSealOverhead = 53;
 const StoreFontSources kDescriptionFonts = {DescCopyDeviceFonts, DescCopyFontCartridges,
                                             DescCopyFontSubstitutions};
 const StoreFontSources* fontSources = &kDescriptionFonts;
+
+const StoreDeviceServices kNoDeviceServices{};
+std::atomic<const StoreDeviceServices*> deviceServices{&kNoDeviceServices};
 
 uint32_t codeOf(const SettingItem* item) {
     return ItemTypeCode(item->typeWord);
@@ -404,8 +408,16 @@ bool hasItems(const SettingsContext* ctx) {
 
 // ---- Single items.
 
+void StoreSetDeviceServices(const StoreDeviceServices* services) {
+    deviceServices.store(services ? services : &kNoDeviceServices);
+}
+
+const StoreDeviceServices* StoreGetDeviceServices() {
+    return deviceServices.load();
+}
+
 int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
-                             HANDLE source) {
+                             RemoteConfigBinding* source) {
     if (!ctx || !item)
         return 0;
     if (!item->valueName)
@@ -426,11 +438,13 @@ int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
     DWORD type = 0, got = 0;
     if ((mode & kStoreModeServer) && source) {
         // A connection printer takes the value from its server and keeps a copy of its own.
-        if (GetPrinterDataW(source, item->valueName, &type, buffer, size, &got) != ERROR_SUCCESS ||
+        const StoreDeviceServices* services = StoreGetDeviceServices();
+        const DWORD keep = item->id == Key::rdmLogging ? REG_DWORD : REG_BINARY;
+        if (!services->copyServerValue ||
+            !services->copyServerValue(printer, item->valueName, &type, buffer, size, &got, keep,
+                                       source) ||
             got != size)
             return 0;
-        SetPrinterDataW(printer, item->valueName,
-                        item->id == Key::rdmLogging ? REG_DWORD : REG_BINARY, buffer, size);
     } else if (GetPrinterDataW(printer, item->valueName, &type, buffer, size, &got) !=
                ERROR_SUCCESS) {
         return 0;
@@ -682,7 +696,8 @@ int StoreSaveLockDefaultData(HANDLE printer, SettingsContext* ctx) {
 
 // ---- The passes.
 
-int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode, HANDLE source) {
+int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode,
+                       RemoteConfigBinding* source) {
     if (!hasItems(ctx))
         return 1;
     SessionLock lock(ctx);

@@ -16,6 +16,7 @@
 
 struct SettingsContext;
 struct SettingItem;
+struct RemoteConfigBinding;
 
 // Selectors of StoreLoadSettings.
 constexpr int kStoreLoadAll = -1;    // every area, then the font lists
@@ -39,8 +40,11 @@ constexpr DWORD kStoreFontsDefaultTable = 0x100;
 int StoreLoadPrinterSettings(SettingsContext* ctx);
 int StoreLoadSettings(HANDLE printer, int selector, SettingsContext* ctx);
 int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
-// `source` reads mode-0x10 values from a server printer; null reads this printer's data.
-int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode, HANDLE source);
+// With mode 0x10 the printer-data values come from the server printer that `source` (the
+// remote-configuration binding of a connection) reaches, and are kept in this printer's data
+// too; a null source reads this printer's data.
+int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode,
+                       RemoteConfigBinding* source);
 int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx);
 int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
 // Saves every persisted item of storage area 3 under its key name; the save's result.
@@ -48,7 +52,7 @@ int ItemSaveWdmItems(SettingsContext* context);
 
 // ---- Single items. Loads answer 1 when a value was taken (the item is unchanged otherwise).
 int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
-                             HANDLE source);
+                             RemoteConfigBinding* source);
 // With an image (a section body) the value is read there from *cursor on; without one from
 // the INI file at `path` (a drive path; anything else reads nothing and answers 1).
 int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path, const char* image,
@@ -96,3 +100,17 @@ struct StoreFontSources {
     FontSubstitutionRecord* (*substitutions)(SettingsContext* ctx, int* count);
 };
 void StoreSetFontSources(const StoreFontSources* sources);
+
+// ---- What the device layer lends storage, plugged in when it joins (a null member answers 0).
+struct StoreDeviceServices {
+    // 1 when the acquisition record may live in printer data.
+    int (*canUsePrinterData)(SettingsContext* ctx);
+    // One value of the server printer's driver data, of exactly `size` bytes, also stored into
+    // `printer`'s data with `typeToStore`; 1 when copied.
+    int (*copyServerValue)(HANDLE printer, const WCHAR* name, DWORD* storedType, BYTE* dst,
+                           DWORD size, DWORD* needed, DWORD typeToStore,
+                           RemoteConfigBinding* binding);
+};
+// Plugs the services in (null takes them out).
+void StoreSetDeviceServices(const StoreDeviceServices* services);
+const StoreDeviceServices* StoreGetDeviceServices();

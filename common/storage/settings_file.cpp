@@ -629,9 +629,8 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
         return 1;
     const bool writing = plain == kSfWrite;
     const std::u16string section = chooseSection(ctx, flags);
-    const SetFileServices* services = SetFileGetServices();
-    const bool authKeys =
-        writing || (services->canUsePrinterData && services->canUsePrinterData(ctx));
+    const StoreDeviceServices* device = StoreGetDeviceServices();
+    const bool authKeys = writing || (device->canUsePrinterData && device->canUsePrinterData(ctx));
     SectionWriter writer;
     if (writing && !writer.open())
         return 0;
@@ -648,8 +647,8 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
         const WCHAR* name = ItemGetKeyName(ctx, id);
         if (!item || !name)
             continue;
-        TransferName as(item, section.c_str(), name);
         if (writing) {
+            TransferName as(item, section.c_str(), name);
             const uint64_t kept = ItemReadCurrent(ctx, item);
             if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
@@ -657,14 +656,17 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
                 result = 0;
             if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, kept);
-        } else {
-            if (!StoreLoadIniItem(ctx, item, path, nullptr, nullptr)) {
-                allRead = false; // absent: nothing to keep in printer data from here on
-                continue;
-            }
-            if (allRead)
-                StoreSavePrinterDataItem(ctx->printer, ctx, item);
+            continue;
         }
+        bool read = false;
+        {
+            TransferName as(item, section.c_str(), name);
+            read = StoreLoadIniItem(ctx, item, path, nullptr, nullptr) != 0;
+        }
+        if (!read)
+            allRead = false; // absent: nothing to keep in printer data from here on
+        else if (allRead)
+            StoreSavePrinterDataItem(ctx->printer, ctx, item); // under its own value name
     }
     if (writing && result && !writer.merge(section.c_str(), path))
         result = 0;

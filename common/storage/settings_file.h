@@ -44,11 +44,9 @@ constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
 constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
 constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 
-// ---- Services of layers that join the core separately (bidi state, the interface library). A
-// null member skips its step.
+// ---- The interface library's build of the settings-file transfers, plugged in when it is
+// loaded (the device layer's services are StoreDeviceServices). A null member skips its step.
 struct SetFileServices {
-    // 1 when the bidi state may live in printer data.
-    int (*canUsePrinterData)(SettingsContext* ctx);
     // The interface library's build: tells the user of a rejected header (message 10023) or
     // of a locked setting that differs (message 12041), with the file's path.
     void (*warn)(SettingsContext* ctx, unsigned messageId, const WCHAR* path);

@@ -4,6 +4,7 @@
 #include "common/device/bidi_query.h"
 #include "common/device/bidi_state.h"
 #include "common/device/remote_config.h"
+#include "common/storage/persistence.h"
 #include "tests/device/device_fixture.h"
 
 #include <cstdlib>
@@ -14,12 +15,26 @@ namespace {
 class RemoteServicesTest : public DeviceTest {
   protected:
     void TearDown() override {
+        if (library_)
+            FreeLibrary(library_);
         unsetenv("QORV_TSE_ANSWER");
         DeviceTest::TearDown();
     }
     void Write(const std::u16string& file, const std::string& text) {
         std::ofstream(Host(u"C:\\QorvStandIn\\" + file), std::ios::binary) << text;
     }
+    // A binding of the remote-configuration stand-in to the server printer `server`.
+    bool Bind(RemoteConfigBinding* binding, const char* server) {
+        library_ = LoadLibraryW(u"C:\\Windows\\System32\\CMBIDISS.dll");
+        if (!library_)
+            return false;
+        for (int i : {kRemoteGetPrinterData, kRemoteGetPrinterDataSize})
+            binding->slots[i] =
+                reinterpret_cast<void*>(GetProcAddress(library_, kRemoteSlotNames[i]));
+        std::strcpy(binding->serverPrinterA, server);
+        return true;
+    }
+    HMODULE library_ = nullptr;
     static uint64_t Value(SettingsContext* c, unsigned key) {
         return ItemGetValue(c, key, nullptr);
     }
@@ -78,12 +93,8 @@ TEST_F(RemoteServicesTest, NotificationCapabilitiesAndTheUsersChoice) {
 TEST_F(RemoteServicesTest, ServerValuesAreCopiedOnlyWhenTheirSizeIsTheOneAskedFor) {
     Write(u"server.ini", "[Hall 2]\r\nPrinterDriverData\\rdmLogging=01 00 00 00\r\n"
                          "PrinterDriverData\\Wide=01 02 03 04 05 06 07 08\r\n");
-    HMODULE library = LoadLibraryW(u"C:\\Windows\\System32\\CMBIDISS.dll");
-    ASSERT_NE(library, nullptr);
     RemoteConfigBinding binding{};
-    for (int i : {kRemoteGetPrinterData, kRemoteGetPrinterDataSize})
-        binding.slots[i] = reinterpret_cast<void*>(GetProcAddress(library, kRemoteSlotNames[i]));
-    std::strcpy(binding.serverPrinterA, "Hall 2");
+    ASSERT_TRUE(Bind(&binding, "Hall 2"));
 
     BYTE value[4] = {};
     DWORD type = 0, needed = 0;
@@ -106,7 +117,43 @@ TEST_F(RemoteServicesTest, ServerValuesAreCopiedOnlyWhenTheirSizeIsTheOneAskedFo
     EXPECT_EQ(BidiCopyServerPrinterData(printer_, u"Missing", &type, untouched, 4, &needed,
                                         REG_BINARY, &binding),
               0);
-    FreeLibrary(library);
+}
+
+// A connection that follows its server loads the printer-data values of storage area 2 from
+// the server printer and keeps a copy in its own data; a value of another size is not taken.
+TEST_F(RemoteServicesTest, ServerModeLoadTakesTheServerPrintersValues) {
+    Write(u"server.ini", "[Hall 2]\r\nPrinterDriverData\\RAM=00 00 02 00\r\n"
+                         "PrinterDriverData\\Logging=01 00 00 00\r\n"
+                         "PrinterDriverData\\Duplex=05 00 00 00\r\n"
+                         "PrinterDriverData\\Tray1Paper=09 00 00 00\r\n");
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    RemoteConfigBinding binding{};
+    ASSERT_TRUE(Bind(&binding, "Hall 2"));
+    ItemSetValue(c, Key::rdmPrinterMemory, 64);
+    ItemSetValue(c, Key::rdmSourceOptionTypeDuplex, 0);
+    ItemSetValue(c, Key::rdmTray1Paper, 3);
+
+    EXPECT_EQ(StoreLoadAreaItems(printer_, c, AREA_EXTENDED, kStoreModeServer, &binding), 1);
+    EXPECT_EQ(Value(c, Key::rdmPrinterMemory), 0x20000u);
+    EXPECT_EQ(Value(c, Key::rdmLogging), 1u);
+    EXPECT_EQ(Value(c, Key::rdmSourceOptionTypeDuplex), 1u);
+    EXPECT_EQ(Value(c, Key::rdmTray1Paper), 3u); // 4 bytes for a 2-byte item
+    EXPECT_EQ(Data(u"RAM"), (std::vector<BYTE>{0, 0, 2, 0}));
+    EXPECT_TRUE(Data(u"Tray1Paper").empty());
+    DWORD type = 0, got = 0;
+    BYTE bytes[4] = {};
+    ASSERT_EQ(GetPrinterDataW(printer_, u"Logging", &type, bytes, 4, &got),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    ASSERT_EQ(GetPrinterDataW(printer_, u"RAM", &type, bytes, 4, &got),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+
+    // Without a binding the same mode reads this printer's own data.
+    ItemSetValue(c, Key::rdmPrinterMemory, 64);
+    EXPECT_EQ(StoreLoadAreaItems(printer_, c, AREA_EXTENDED, kStoreModeServer, nullptr), 1);
+    EXPECT_EQ(Value(c, Key::rdmPrinterMemory), 0x20000u);
 }
 
 TEST_F(RemoteServicesTest, ARemoteStatusServiceTakesThePlaceOfTheDeviceQuery) {

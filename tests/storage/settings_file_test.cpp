@@ -274,6 +274,34 @@ TEST_F(SettingsFileTest, EachLockChecksItsOwnSettings) {
     }
 }
 
+// A plain load takes the authentication switches only when the acquisition record may live in
+// printer data (its "BidiFlag" reads and writes back), and then keeps them there too.
+TEST_F(SettingsFileTest, AuthenticationSwitchesFollowTheAcquisitionRecord) {
+    const std::u16string path = DataFile(u"auth.rst");
+    WriteFile(path,
+              std::string(kDriverSection) + Header() +
+                  "rdmPrnFuncAuthenticationMode=1\r\nrdmPrnFuncAuthenticationSecureMode=1\r\n");
+    for (bool record : {false, true}) {
+        SCOPED_TRACE(record);
+        if (record) {
+            const DWORD one = 1;
+            ASSERT_EQ(SetPrinterDataW(printer_, u"BidiFlag", REG_BINARY,
+                                      reinterpret_cast<const BYTE*>(&one), 4),
+                      static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        Set(Key::rdmPrnFuncAuthenticationMode, 0);
+        Set(Key::rdmPrnFuncAuthenticationSecureMode, 0);
+        ASSERT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+        EXPECT_EQ(Value(Key::rdmPrnFuncAuthenticationMode), record ? 1u : 0u);
+        EXPECT_EQ(Value(Key::rdmPrnFuncAuthenticationSecureMode), record ? 1u : 0u);
+        DWORD type = 0, got = 0;
+        BYTE stored[4] = {};
+        EXPECT_EQ(GetPrinterDataW(printer_, u"AuthenticationMode", &type, stored, 4, &got) ==
+                      ERROR_SUCCESS,
+                  record);
+    }
+}
+
 // The interface library's build tells the user, except for quiet and quality loads.
 TEST_F(SettingsFileTest, InterfaceBuildWarnsOfRejectedAndLockedFiles) {
     static std::vector<unsigned> messages;
