@@ -13,3 +13,4 @@
 #include "win/winreg.h"
 #include "win/winspool.h"
 #include "win/wingdi.h"
+#include "win/winmsgbox.h"

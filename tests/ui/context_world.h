@@ -1,0 +1,48 @@
+// The interface library's test world with the library's builds plugged in, the printer open
+// and one context of it, created with the printer's driver information or a variant of it.
+#pragma once
+
+#include "tests/ui/ui_world.h"
+
+#include "ui64/framework/frame.h"
+#include "ui64/framework/library.h"
+
+#include "common/context/context.h"
+#include "qorv/environment.h"
+
+#include <functional>
+
+class UiContextWorld : public UiWorld {
+  protected:
+    void SetUp() override {
+        UiWorld::SetUp();
+        UiInstallCoreBuilds();
+        printer_ = OpenTestPrinter();
+    }
+    void TearDown() override {
+        Drop();
+        ClosePrinter(printer_);
+        CtxCachePurge(1);
+        qorv::env::Reset();
+        UiWorld::TearDown();
+    }
+    // A new context (the previous one is freed); `edit` may change the driver information the
+    // context is created with.
+    SettingsContext* Context(const std::function<void(DRIVER_INFO_3W&)>& edit = nullptr) {
+        Drop();
+        std::vector<BYTE> bytes = DriverInfo(printer_, 3);
+        auto info = *reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+        if (edit)
+            edit(info);
+        ctx_ = UiCtxCreate(printer_, kClientUi, nullptr, &info);
+        return ctx_;
+    }
+    void Drop() {
+        if (ctx_)
+            CtxRelease(ctx_, kReleaseFree);
+        ctx_ = nullptr;
+    }
+
+    HANDLE printer_ = nullptr;
+    SettingsContext* ctx_ = nullptr;
+};
