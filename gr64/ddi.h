@@ -20,3 +20,24 @@ BOOL WINAPI DrvStartBanding(SURFOBJ* surface, POINTL* bandOrigin);
 BOOL WINAPI DrvNextBand(SURFOBJ* surface, POINTL* bandOrigin);
 ULONG WINAPI DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inputSize, PVOID input,
                        ULONG outputSize, PVOID output);
+BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                      XLATEOBJ* translation, RECTL* targetRect, POINTL* sourceOrigin,
+                      POINTL* maskOrigin, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4);
+BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                          XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust,
+                          POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                          POINTL* maskOrigin, ULONG mode);
+BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                             XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust,
+                             POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                             POINTL* maskOrigin, ULONG mode, BRUSHOBJ* brush, DWORD rop4);
+BOOL WINAPI DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+                        RECTL* targetRect, POINTL* sourceOrigin);
+BOOL WINAPI DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                          BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* lineAttrs, ULONG mix);
+BOOL WINAPI DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                        POINTL* brushOrigin, ULONG mix, FLONG options);
+BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                 XFORMOBJ* transform, BRUSHOBJ* strokeBrush, LINEATTRS* lineAttrs,
+                                 BRUSHOBJ* fillBrush, POINTL* brushOrigin, ULONG mix,
+                                 FLONG options);

@@ -2,13 +2,13 @@
 #include "common/context/context.h"
 #include "common/context/core_module.h"
 #include "gr64/ddi.h"
+#include "gr64/draw.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_builds.h"
 
 namespace {
 
-// Drawing, text, font and colour-transform calls: this library draws nothing yet, so each
-// checks its device record and refuses the call.
+// Text, font and colour-transform calls: each checks its device record and refuses the call.
 BOOL refuseSurface(SURFOBJ* surface) {
     SetLastError(GrIsValidPdev(GrPdevOfSurface(surface)) ? ERROR_NOT_SUPPORTED
                                                          : ERROR_INVALID_PARAMETER);
@@ -20,45 +20,12 @@ bool refusePdev(DHPDEV pdev) {
     return false;
 }
 
-BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
-                      POINTL*, BRUSHOBJ*, POINTL*, ULONG) {
-    return refuseSurface(target);
-}
-BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                          COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG) {
-    return refuseSurface(target);
-}
-BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                             COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*,
-                             DWORD) {
-    return refuseSurface(target);
-}
-BOOL WINAPI DrvCopyBits(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    return refuseSurface(target);
-}
-BOOL WINAPI DrvStrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
-                          LINEATTRS*, ULONG) {
-    return refuseSurface(surface);
-}
-BOOL WINAPI DrvFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG) {
-    return refuseSurface(surface);
-}
-BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*,
-                                 LINEATTRS*, BRUSHOBJ*, POINTL*, ULONG, FLONG) {
-    return refuseSurface(surface);
-}
-BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    return refuseSurface(target);
-}
 BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                        BRUSHOBJ*, POINTL*, ULONG) {
     return refuseSurface(surface);
 }
 ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
     return 1; // glyph bitmaps
-}
-ULONG WINAPI DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) {
-    return 0; // a solid colour
 }
 IFIMETRICS* WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR, ULONG, ULONG_PTR*) {
     refusePdev(pdev);

@@ -82,14 +82,30 @@ struct AttributeCache {
     uint32_t value;
 };
 
-// The record's brush for solid colours: its kind (0 solid), colour and pattern.
+// A brush as the device draws it: solid (kind 0, the record's own copy), or a 32 x 32 tile
+// of one bit (kind 2, two colours) or 24 bits a pixel (kind 3), rows top first.
+constexpr uint16_t kBrushTile = 32;
 struct RealizedBrush {
-    int32_t kind;
-    uint32_t color;
-    uint32_t flags;
-    uint32_t edge;
-    uint32_t bitsPerPixel;
-    const BYTE* pattern;
+    uint16_t kind;
+    int16_t originX, originY; // low 8 bits of the brush origin
+    uint32_t fgColour;        // colour of the 1 bits (kind 2)
+    uint32_t bgColour;        // colour of the 0 bits (kind 2)
+    uint16_t bitsPerPixel;
+    uint16_t size; // tile edge in pixels
+    uint32_t hostIcm;
+    BYTE pattern[kBrushTile * kBrushTile * 3];
+};
+
+// The one-entry caches of the brush and colour records.
+struct BrushCache {
+    int16_t valid;
+    uint16_t kind;
+    int16_t originX, originY;
+};
+struct ColorCache {
+    int16_t valid;
+    int16_t bkMode, strokeAndFill, usage;
+    uint32_t bgColour, fgColour, penColour, hostIcm;
 };
 
 struct FilterInterface;
@@ -136,7 +152,9 @@ struct Pdev {
     RealizedBrush solidBrush;
     PageStream stream;
     PenCache penCache;
-    AttributeCache ropCache, backModeCache, brushCache, colorCache, fontCache;
+    AttributeCache ropCache, backModeCache, fontCache;
+    BrushCache brushCache;
+    ColorCache colorCache;
     int32_t bandX, bandY;
     int32_t bandIndex;
     int32_t pageWidth, pageHeight;

@@ -13,6 +13,7 @@
 #include "common/storage/settings_file.h"
 #include "gr64/channel.h"
 #include "gr64/ddi.h"
+#include "gr64/draw.h"
 #include "gr64/header.h"
 #include "gr64/job_settings.h"
 #include "gr64/stream.h"
@@ -157,6 +158,7 @@ void clearPageCaches(Pdev* pdev) {
     pdev->backModeCache.valid = 0;
     pdev->brushCache.valid = 0;
     pdev->colorCache.valid = 0;
+    GrClipCacheInvalidate(pdev);
     pdev->fontCache.valid = 0;
 }
 

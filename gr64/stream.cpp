@@ -235,7 +235,7 @@ BYTE* GrRecClipReset(PageStream* stream) {
 }
 
 BYTE* GrRecColor(PageStream* stream, const DrawColorState* colors) {
-    bool background = colors->backgroundMode == 2;
+    bool background = colors->bkMode == 2;
     bool pen = colors->strokeAndFill != 0;
     uint32_t count = 1 + (background ? 1 : 0) + (pen ? 1 : 0);
     uint32_t length = (3 * count + 7) & ~3u;
@@ -245,21 +245,21 @@ BYTE* GrRecColor(PageStream* stream, const DrawColorState* colors) {
     r[0] = kRecColor;
     r[1] = static_cast<BYTE>(length);
     r[2] = static_cast<BYTE>(0x01 | (background ? 0x08 : 0) | (pen ? 0x10 : 0) |
-                             (colors->usage == 2 ? 0x40 : 0) | (colors->hostMatching ? 0x80 : 0));
+                             (colors->usage == 2 ? 0x40 : 0) | (colors->hostIcm ? 0x80 : 0));
     BYTE* at = r + 4;
-    putColor(at, colors->fill);
+    putColor(at, colors->fgColour);
     at += 3;
     if (background) {
-        putColor(at, colors->background);
+        putColor(at, colors->bgColour);
         at += 3;
     }
     if (pen)
-        putColor(at, colors->pen);
+        putColor(at, colors->penColour);
     return r;
 }
 
 BYTE* GrRecBrush(PageStream* stream, const RealizedBrush* brush) {
-    uint32_t edge = brush->edge;
+    uint32_t edge = brush->size;
     uint32_t count;
     bool deep = false;
     if (brush->kind == 0) {
@@ -272,7 +272,7 @@ BYTE* GrRecBrush(PageStream* stream, const RealizedBrush* brush) {
     } else {
         return nullptr;
     }
-    if (count > 0xFFFF || (count && !brush->pattern))
+    if (count > sizeof brush->pattern)
         return nullptr;
     uint32_t length = (count + 9) & ~3u;
     BYTE* r = zeroed(GrStreamReserve(stream, length), length);
@@ -280,7 +280,7 @@ BYTE* GrRecBrush(PageStream* stream, const RealizedBrush* brush) {
         return nullptr;
     r[0] = kRecBrush;
     r[1] = static_cast<BYTE>((deep ? 0x01 : 0) | (brush->kind != 0 ? 0x80 : 0) |
-                             (brush->flags & 0x40));
+                             (brush->hostIcm ? 0x40 : 0));
     r[2] = static_cast<BYTE>(edge == 16 || edge == 32 || edge == 64 ? edge : 0);
     r[3] = 1;
     StoreLe16(r + 4, static_cast<uint16_t>(count));

@@ -18,6 +18,9 @@ enum : BYTE {
 // Record types.
 enum : BYTE {
     kRecRect = 16,
+    kRecPathCurves = 17,
+    kRecPathLines = 18,
+    kRecClipSpans = 19,
     kRecImage = 32,
     kRecColor = 48,
     kRecRop = 49,
@@ -53,26 +56,29 @@ int GrSendJobStartGroup(PageStream* stream, SettingsContext* settings);
 int GrSendPageStartGroup(PageStream* stream, SettingsContext* settings);
 int GrSendPageEndGroup(PageStream* stream, SettingsContext* settings);
 
-// The attribute state the drawing code fills and record 48 carries.
+// The attribute state the drawing code fills and record 48 carries; colours are 24-bit.
 struct DrawColorState {
-    uint32_t fill;       // 24-bit colours
-    uint32_t background; // sent when backgroundMode is 2
-    uint32_t pen;        // sent for a stroke-and-fill
-    int32_t backgroundMode;
-    int32_t strokeAndFill;
-    int32_t usage;
-    int32_t hostMatching;
+    uint8_t rop2;          // foreground mix
+    int16_t bkMode;        // 1 transparent, 2 opaque: the background colour is sent
+    uint32_t bgColour;     // background colour
+    uint32_t fgColour;     // foreground (fill) colour
+    uint32_t extra;        // 0xFFFFFF in a stroke-and-fill
+    uint32_t penColour;    // the stroke colour of a stroke-and-fill
+    int16_t strokeAndFill; // 1: the pen colour is sent
+    int16_t usage;         // 0 fill, 1 stroke, 2 text, 3 stroke and fill, 4 image transfer
+    uint32_t hostIcm;      // 1: colours managed by the host
 };
 
 // The pen of a line-drawing call.
 struct PenAttributes {
-    uint32_t dashUnit;
-    uint8_t join;
-    uint8_t endCap;
+    uint32_t dashUnit; // device units per bit of the dash mask
+    uint8_t join;      // 0 round, 1 bevel, 2 miter
+    uint8_t endCap;    // 0 round, 1 butt, 2 square
     uint16_t width;
     uint8_t dashPhase;
-    uint32_t miterLimit;
-    uint32_t dashMask;
+    uint32_t miterLimit; // 8.8 fixed point
+    uint32_t dashMask;   // first element in bit 31
+    uint32_t colour;
 };
 
 BYTE* GrRecPageBegin(PageStream* stream, uint32_t width, uint32_t height, uint16_t xDpi,

@@ -5,6 +5,10 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-d
           libbenchmark-dev libfreetype-dev pkg-config python3)
 # Only the compiler's peer benchmark uses these: CUPS's PPD reader and the PPDs it reads.
 packages+=(libcups2-dev openprinting-ppds)
+# The engine stand-in rasterises with cairo and pixman; the host's document front-end reads
+# PDF and images with MuPDF (and PostScript through Ghostscript); mupdf-tools and
+# poppler-utils give the reference renders the print tests compare against.
+packages+=(libcairo2-dev libpixman-1-dev libmupdf-dev mupdf-tools ghostscript poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -214,15 +214,42 @@ Record record(const uint8_t* p, size_t avail) {
                 {}};
     }
     case 17:
-    case 18:
+    case 18: {
+        Record r = lengthAt4(28);
+        if (r.length == 0 || r.length == 8 || !need(r.length))
+            return r;
+        PathSummary path;
+        std::string why = ReadPath(p, r.length, &path);
+        if (!why.empty())
+            return bad(why);
+        static const char* operations[] = {"stroke",
+                                           "fill alternate",
+                                           "fill winding",
+                                           "stroke and fill alternate",
+                                           "stroke and fill winding",
+                                           "clip"};
+        r.text = format("path of %s (%s%s%s): %d, %d - %d, %d, %zu subpath%s, %u lines, %u curves",
+                        type == 17 ? "curves" : "lines", operations[p[2] & 7],
+                        (p[2] & 0x08) ? ", closed" : "", (p[2] & 0x10) ? ", several" : "",
+                        i32(p + 8), i32(p + 12), i32(p + 16), i32(p + 20), path.subpaths.size(),
+                        path.subpaths.size() == 1 ? "" : "s", path.lines, path.curves);
+        return r;
+    }
     case 19: {
-        Record r = lengthAt4(8);
-        if (r.length > 8)
-            r.text = format("%s, %u bytes",
-                            type == 17   ? "path with curves"
-                            : type == 18 ? "path of lines"
-                                         : "clip spans",
-                            r.length);
+        Record r = lengthAt4(24);
+        if (r.length == 0 || r.length == 8 || !need(r.length))
+            return r;
+        SpanList spans;
+        std::string why = ReadSpans(p, r.length, &spans);
+        if (!why.empty())
+            return bad(why);
+        const char* place = (p[2] & 0x0E) == 0x0A   ? "only"
+                            : (p[2] & 0x0E) == 0x02 ? "first"
+                            : (p[2] & 0x0E) == 0x04 ? "further"
+                                                    : "last";
+        r.text = format("clip spans (%s%s): %d, %d - %d, %d, %zu spans", place,
+                        (p[2] & 0x10) ? ", wide" : "", i32(p + 8), i32(p + 12), i32(p + 16),
+                        i32(p + 20), spans.spans.size());
         return r;
     }
     case 80:
@@ -259,6 +286,77 @@ Record record(const uint8_t* p, size_t avail) {
 }
 
 } // namespace
+
+std::string ReadPath(const uint8_t* p, uint32_t length, PathSummary* out) {
+    *out = {};
+    if (length < 28 || length % 4)
+        return format("path: length %u", length);
+    uint8_t type = p[0];
+    if ((p[2] & 7) > 5 || (p[2] & 0xE0))
+        return format("path: operation byte 0x%02X", p[2]);
+    // Every part is a multiple of 4 bytes, so the subpaths fill the record exactly.
+    uint32_t at = 28;
+    while (at < length) {
+        if (length - at < 12)
+            return format("path: %u bytes after its subpaths", length - at);
+        uint32_t segments = u32(p + at);
+        PathSummary::Subpath sub;
+        sub.start = {i32(p + at + 4), i32(p + at + 8)};
+        at += 12;
+        for (uint32_t k = 0; k < segments; ++k) {
+            if (length - at < 12)
+                return format("path: subpath %zu ends inside segment %u", out->subpaths.size(), k);
+            uint32_t kind = u32(p + at);
+            if (kind == 0) {
+                sub.segments.push_back({false, {{i32(p + at + 4), i32(p + at + 8)}, {}, {}}});
+                at += 12;
+                out->lines += 1;
+            } else if (kind == 1 && type == 17) {
+                if (length - at < 28)
+                    return format("path: curve cut off in subpath %zu", out->subpaths.size());
+                PathSummary::Segment c{true, {}};
+                for (int q = 0; q < 3; ++q)
+                    c.points[q] = {i32(p + at + 4 + 8 * q), i32(p + at + 8 + 8 * q)};
+                sub.segments.push_back(c);
+                at += 28;
+                out->curves += 1;
+            } else {
+                return format("path: segment kind %u in a path of %s", kind,
+                              type == 17 ? "curves" : "lines");
+            }
+        }
+        out->subpaths.push_back(std::move(sub));
+    }
+    if (out->subpaths.empty())
+        return "path without subpaths";
+    uint64_t figure = 3 * uint64_t{out->lines} + 7 * uint64_t{out->curves} +
+                      3 * uint64_t{out->subpaths.size()} + (out->subpaths.size() > 1 ? 1 : 0);
+    if (figure != u32(p + 24))
+        return format("path: size figure %u, counted %llu", u32(p + 24),
+                      static_cast<unsigned long long>(figure));
+    return {};
+}
+
+std::string ReadSpans(const uint8_t* p, uint32_t length, SpanList* out) {
+    *out = {};
+    bool wide = p[2] & 0x10;
+    uint8_t place = p[2] & 0x0E;
+    if ((p[2] & ~0x1E) || (place != 0x02 && place != 0x04 && place != 0x0A && place != 0x0C))
+        return format("clip spans: flags 0x%02X", p[2]);
+    uint32_t size = wide ? 12 : 6;
+    uint32_t count = (length - 24) / size;
+    if (((24 + count * size + 3) & ~3u) != length || count > 2000)
+        return format("clip spans: length %u", length);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* q = p + 24 + k * size;
+        auto value = [&](int n) {
+            return wide ? i32(q + 4 * n)
+                        : static_cast<int32_t>(static_cast<int16_t>(u16(q + 2 * n)));
+        };
+        out->spans.push_back({value(0), value(1), value(2)});
+    }
+    return {};
+}
 
 bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage) {
     auto fail = [&](size_t offset, const std::string& why) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct JobDamage {
     size_t offset = 0;  // where in the stream the damage starts
@@ -16,3 +17,31 @@ struct JobDamage {
 // fit its format or the bytes there), with where and why in *damage; the listing then ends
 // before it.
 bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage);
+
+// The subpaths of a path record (types 17 and 18), points in 28.4 fixed point.
+struct PathSummary {
+    struct Point {
+        int32_t x, y;
+    };
+    struct Segment {
+        bool curve;
+        Point points[3]; // a line uses the first
+    };
+    struct Subpath {
+        Point start;
+        std::vector<Segment> segments;
+    };
+    std::vector<Subpath> subpaths;
+    uint32_t lines = 0, curves = 0;
+};
+// Reads a whole path record of `length` bytes; an empty text, or what is wrong with it.
+std::string ReadPath(const uint8_t* record, uint32_t length, PathSummary* out);
+
+// The spans of a span-list record (type 19): {y, x-left, x-right}, both ends included.
+struct SpanList {
+    struct Span {
+        int32_t y, left, right;
+    };
+    std::vector<Span> spans;
+};
+std::string ReadSpans(const uint8_t* record, uint32_t length, SpanList* out);

@@ -1,5 +1,6 @@
 // The graphics engine of the stand-in: surfaces, palettes, the engine services a printer
 // driver calls, ExtEscape, and the host-side engine of qorv/engine.h that drives a driver.
+#include "engine_internal.h"
 #include "plat_util.h"
 #include "spool_store.h"
 
@@ -17,42 +18,8 @@
 
 namespace {
 
-struct Surface {
-    SURFOBJ obj{};
-    std::vector<uint8_t> bits;
-    bool banding = false;
-    FLONG hooks = 0;
-    bool associated = false;
-};
-
-struct Palette {
-    ULONG mode = 0;
-    std::vector<ULONG> colors;
-};
-
 using DrvEnableDriverFn = BOOL (*)(ULONG, ULONG, DRVENABLEDATA*);
 
-} // namespace
-
-namespace qorv {
-struct EngineDevice {
-    HANDLE printer = nullptr;
-    std::u16string printerName;
-    HMODULE driver = nullptr;
-    std::map<ULONG, PFN> functions;
-    DHPDEV pdev = nullptr;
-    HDEV hdev = nullptr;
-    HDC dc = nullptr;
-    HSURF surface = nullptr;
-    GDIINFO gdi{};
-    DEVINFO dev{};
-    bool inDoc = false;
-};
-} // namespace qorv
-
-namespace {
-
-std::mutex engineMutex;
 std::map<uintptr_t, std::unique_ptr<Surface>> surfaces;
 std::map<uintptr_t, std::unique_ptr<Palette>> palettes;
 std::map<uintptr_t, qorv::EngineDevice*> devices; // by HDEV
@@ -64,6 +31,10 @@ uintptr_t newHandle() {
     return nextHandle;
 }
 
+} // namespace
+
+std::mutex engineMutex;
+
 Surface* surfaceOf(HSURF h) {
     auto it = surfaces.find(reinterpret_cast<uintptr_t>(h));
     return it == surfaces.end() ? nullptr : it->second.get();
@@ -74,6 +45,11 @@ Surface* surfaceOf(SURFOBJ* so) {
         return nullptr;
     Surface* s = surfaceOf(so->hsurf);
     return s && &s->obj == so ? s : nullptr;
+}
+
+qorv::EngineDevice* deviceOf(HDEV hdev) {
+    auto it = devices.find(reinterpret_cast<uintptr_t>(hdev));
+    return it == devices.end() ? nullptr : it->second;
 }
 
 ULONG bitsOfFormat(ULONG format) {
@@ -94,6 +70,8 @@ ULONG bitsOfFormat(ULONG format) {
         return 0;
     }
 }
+
+namespace {
 
 bool fail(std::string* error, const std::string& message) {
     if (error)

@@ -1,5 +1,6 @@
 // The job-stream decoder: streams written out by hand, whole and damaged.
 #include "host/decode/job_decode.h"
+#include "tests/graphics/record_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 Bytes Block(uint8_t type, const Bytes& data) {
     Bytes b(8 + data.size(), 0);
     b[0] = type;
@@ -18,13 +17,6 @@ Bytes Block(uint8_t type, const Bytes& data) {
     b[5] = static_cast<uint8_t>(data.size() >> 8);
     std::copy(data.begin(), data.end(), b.begin() + 8);
     return b;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 const Bytes kPageBegin = {96, 0, 0, 0, 0x99, 0x12, 0, 0, 0xA0, 0x1A, 0, 0, 0x58, 2, 0x58, 2};
@@ -46,9 +38,9 @@ TEST(JobDecode, ListsBlocksLinesAndRecordsAlsoOfARecordSplitOverTwoBlocks) {
     Bytes first(image.begin(), image.begin() + 64);
     Bytes rest(image.begin() + 64, image.end());
     rest.insert(rest.end(), kPageEnd.begin(), kPageEnd.end());
-    Bytes job = Join({Block(243, {'@', 'P', 'J', 'L', ' ', '\r', '\n', 0x1B, 'x'}), Block(240, {}),
-                      Block(245, Join({kPageBegin, first})), Block(245, rest),
-                      Block(241, {'E', '\r', '\n'})});
+    Bytes job = Cat({Block(243, {'@', 'P', 'J', 'L', ' ', '\r', '\n', 0x1B, 'x'}), Block(240, {}),
+                     Block(245, Cat({kPageBegin, first})), Block(245, rest),
+                     Block(241, {'E', '\r', '\n'})});
     std::string listing;
     JobDamage damage;
     ASSERT_TRUE(DecodeJob(job.data(), job.size(), &listing, &damage)) << damage.reason;
@@ -66,26 +58,64 @@ TEST(JobDecode, ListsBlocksLinesAndRecordsAlsoOfARecordSplitOverTwoBlocks) {
                        "            E\n");
 }
 
+// A closed square filled with winding, a curve, and a span list of two short spans.
+const Bytes kSquare = Cat({{18, 0, 0x0A, 0},
+                           Le32({76, 0, 0, 10, 10, 12, 3, 0, 0}),
+                           Le32({0, 160, 0, 0, 160, 160, 0, 0, 160})});
+const Bytes kCurve =
+    Cat({{17, 0, 0x01, 0}, Le32({68, 0, 0, 2, 2, 10, 1, 0, 0}), Le32({1, 16, 0, 32, 16, 32, 32})});
+const Bytes kSpans =
+    Cat({{19, 0, 0x0A, 0}, Le32({36, 0, 0, 10, 10}), {2, 0, 1, 0, 3, 0}, {3, 0, 1, 0, 3, 0}});
+
+TEST(JobDecode, ListsPathsAndSpanLists) {
+    Bytes job = Block(245, Cat({kSquare, kCurve, kSpans}));
+    std::string listing;
+    JobDamage damage;
+    ASSERT_TRUE(DecodeJob(job.data(), job.size(), &listing, &damage)) << damage.reason;
+    EXPECT_EQ(listing, "0x00000000  stream data (245), 180 bytes\n"
+                       "0x00000008     18 path of lines (fill winding, closed): 0, 0 - 10, 10, "
+                       "1 subpath, 3 lines, 0 curves\n"
+                       "0x00000054     17 path of curves (fill alternate): 0, 0 - 2, 2, 1 subpath, "
+                       "0 lines, 1 curves\n"
+                       "0x00000098     19 clip spans (only): 0, 0 - 10, 10, 2 spans\n");
+    PathSummary path;
+    ASSERT_EQ(ReadPath(kCurve.data(), 68, &path), "");
+    ASSERT_EQ(path.subpaths.size(), 1u);
+    EXPECT_EQ(path.subpaths[0].segments[0].points[2].y, 32);
+}
+
 TEST(JobDecode, RefusesDamagedStreamsAtTheOffsetOfTheDamage) {
     Bytes image = Image();
     Bytes wrongLength = image;
     wrongLength[4] = 80; // the fields say 76
     Bytes badJoin = {54, 3, 0, 0, 0, 0, 0, 0};
+    Bytes figure = kSquare;
+    figure[24] = 13;
+    Bytes curveInLines = kCurve;
+    curveInLines[0] = 18;
+    Bytes shortPath = kSquare;
+    shortPath[28] = 4; // four segments where three are
+    Bytes spanFlags = kSpans;
+    spanFlags[2] = 0x08;
     struct Case {
         const char* what;
         Bytes job;
         size_t offset;
     } cases[] = {
-        {"unknown block", Join({Block(243, {'a'}), Block(242, {})}), 9},
+        {"unknown block", Cat({Block(243, {'a'}), Block(242, {})}), 9},
         {"block longer than the stream", Bytes{245, 0, 0, 0, 9, 0, 0, 0, 97, 0, 0, 0}, 0},
         {"header cut off", Bytes{243, 0, 0}, 0},
         {"page mark with data", Block(240, {1}), 0},
         {"unknown record", Block(245, {99, 0, 0, 0}), 8},
-        {"image whose length its fields deny", Block(245, Join({kPageEnd, wrongLength})), 12},
+        {"image whose length its fields deny", Block(245, Cat({kPageEnd, wrongLength})), 12},
         {"line join out of range", Block(245, badJoin), 8},
         {"record cut by a text block",
-         Join({Block(245, Bytes(image.begin(), image.begin() + 40)), Block(241, {})}), 8},
+         Cat({Block(245, Bytes(image.begin(), image.begin() + 40)), Block(241, {})}), 8},
         {"record cut at the end", Block(245, Bytes(image.begin(), image.begin() + 60)), 8},
+        {"size figure that does not count the segments", Block(245, figure), 8},
+        {"curve in a path of lines", Block(245, curveInLines), 8},
+        {"subpath longer than its record", Block(245, shortPath), 8},
+        {"span list whose flags mark no place", Block(245, spanFlags), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // The page stream and the QORV records, against bytes written out by hand from the record
 // layouts; the pool under the record.
 #include "gr64/stream.h"
+#include "tests/graphics/record_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,14 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 // A device record with only its pool and stream set up, whose channel collects the bytes.
 class StreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pool = GrPoolCreate();
         ASSERT_NE(pool, nullptr);
-        pdev = static_cast<Pdev*>(GrPoolAlloc(pool, sizeof(Pdev)));
+        pdev = BarePdev(pool);
         ASSERT_NE(pdev, nullptr);
-        std::memset(pdev, 0, sizeof(Pdev));
-        pdev->pool = pool;
-        pdev->magicHead = pdev->magicTail = kPdevMagic;
-        pdev->machineColor = 1;
-        pdev->dmColor = 2;
-        pdev->stream.pdev = pdev;
-        GrStreamReset(&pdev->stream);
         Bind();
         current = this;
     }
@@ -104,18 +96,34 @@ TEST_F(StreamTest, AttributeAndPageRecordsHaveTheirLayouts) {
 
 TEST_F(StreamTest, ColourBrushAndRectangleRecords) {
     PageStream* s = &pdev->stream;
-    DrawColorState one{0x112233, 0, 0, 1, 0, 0, 0};
-    DrawColorState two{0x112233, 0x445566, 0, 2, 0, 2, 0};
-    DrawColorState three{0x112233, 0x445566, 0x778899, 2, 1, 0, 1};
+    DrawColorState one{};
+    one.bkMode = 1;
+    one.fgColour = 0x112233;
+    DrawColorState two = one;
+    two.bkMode = 2;
+    two.bgColour = 0x445566;
+    two.usage = 2;
+    DrawColorState three = two;
+    three.usage = 0;
+    three.strokeAndFill = 1;
+    three.penColour = 0x778899;
+    three.hostIcm = 1;
     ASSERT_NE(GrRecColor(s, &one), nullptr);
     ASSERT_NE(GrRecColor(s, &two), nullptr);
     ASSERT_NE(GrRecColor(s, &three), nullptr);
-    RealizedBrush solid{0, 0, 0, 8, 0, nullptr};
-    uint8_t pattern[32];
+    RealizedBrush solid{};
+    solid.size = 8;
+    RealizedBrush mono{};
+    mono.kind = 2;
+    mono.hostIcm = 1;
+    mono.size = 16;
+    mono.bitsPerPixel = 1;
     for (int i = 0; i < 32; ++i)
-        pattern[i] = static_cast<uint8_t>(i);
-    RealizedBrush mono{2, 0, 0x40, 16, 1, pattern};
-    RealizedBrush odd{3, 0, 0, 16, 8, pattern}; // an 8-bit colour pattern builds nothing
+        mono.pattern[i] = static_cast<uint8_t>(i);
+    RealizedBrush odd = mono; // an 8-bit colour pattern builds nothing
+    odd.kind = 3;
+    odd.hostIcm = 0;
+    odd.bitsPerPixel = 8;
     ASSERT_NE(GrRecBrush(s, &solid), nullptr);
     BYTE* at = GrRecBrush(s, &mono);
     ASSERT_NE(at, nullptr);
@@ -229,7 +237,7 @@ TEST_F(StreamTest, WithoutAChannelBytesAreDroppedAndWritesSucceed) {
 }
 
 TEST_F(StreamTest, PenRecordsAreWrittenOnlyWhenTheirValuesChange) {
-    PenAttributes pen{1, 2, 1, 5, 0, 10, 0xFFFFFFFF};
+    PenAttributes pen{1, 2, 1, 5, 0, 10, 0xFFFFFFFF, 0};
     ASSERT_EQ(GrSendPenState(pdev, pen), 1);
     EXPECT_EQ(Records().size(), 8u + 4 + 4 + 8);
     out.clear();

@@ -43,6 +43,29 @@ PFN EngineFunction(EngineDevice* device, ULONG index);
 const GDIINFO& EngineGdiInfo(EngineDevice* device);
 const DEVINFO& EngineDevInfo(EngineDevice* device);
 
+// ---- Drawing objects the host hands to the driver's entry points (and the engine's own
+// drawing functions). Each is made and deleted by the host.
+
+// A clip region of rectangles: none is trivial (nothing clipped), one is a rectangle, more a
+// complex region. The same set of rectangles has the same uniqueness value in the process.
+CLIPOBJ* EngineCreateClip(const std::vector<RECTL>& rects);
+void EngineDeleteClip(CLIPOBJ* clip);
+// A solid brush of a colour in the device's palette format (0x00RRGGBB on a colour device).
+BRUSHOBJ* EngineCreateSolidBrush(ULONG color);
+// A hatched brush (HS_*) of a foreground colour on a background colour, realised through the
+// device's driver on first use.
+BRUSHOBJ* EngineCreateHatchBrush(EngineDevice* device, ULONG style, ULONG foreground,
+                                 ULONG background);
+// A pattern brush of a bitmap surface with its translation; both stay the caller's and must
+// outlive the brush.
+BRUSHOBJ* EngineCreatePatternBrush(EngineDevice* device, HSURF pattern, XLATEOBJ* translation);
+void EngineDeleteBrush(BRUSHOBJ* brush);
+// A translation table from a source palette to the device's colours; `flags` adds XO_* bits.
+XLATEOBJ* EngineCreateXlate(const std::vector<ULONG>& entries, FLONG flags);
+void EngineDeleteXlate(XLATEOBJ* translation);
+XFORMOBJ* EngineCreateXform(const XFORML& matrix);
+void EngineDeleteXform(XFORMOBJ* transform);
+
 // The bytes a job of the printer received.
 std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId);
 

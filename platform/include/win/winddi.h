@@ -13,16 +13,9 @@ QORV_DECLARE_HANDLE(DHPDEV);
 using FLONG = ULONG;
 using PFN = intptr_t (*)();
 
-// Engine objects the drawing entry points receive; their contents belong to the engine.
-struct CLIPOBJ;
-struct BRUSHOBJ;
-struct XLATEOBJ;
-struct PATHOBJ;
-struct XFORMOBJ;
+// Engine objects the text entry points receive; their contents belong to the engine.
 struct STROBJ;
 struct FONTOBJ;
-struct LINEATTRS;
-struct COLORADJUSTMENT;
 struct IFIMETRICS;
 struct FD_GLYPHSET;
 struct FD_KERNINGPAIR;
@@ -239,6 +232,164 @@ struct ENG_TIME_FIELDS {
 };
 static_assert(sizeof(ENG_TIME_FIELDS) == 16);
 
+// ---- Drawing objects. The engine owns them; a driver reads their public fields and calls
+// the services below.
+
+using FIX = LONG; // 28.4 fixed point
+using FLOATL = float;
+struct POINTFIX {
+    FIX x;
+    FIX y;
+};
+struct RECTFX {
+    FIX xLeft, yTop, xRight, yBottom;
+};
+union FLOAT_LONG {
+    FLOATL e;
+    LONG l;
+};
+static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16 && sizeof(FLOAT_LONG) == 4);
+
+// Clip complexities and enumeration.
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+#define CT_RECTANGLES 0
+#define CD_ANY 4
+#define ENUM_RECT_LIMIT 50
+struct CLIPOBJ {
+    ULONG iUniq;
+    RECTL rclBounds;
+    BYTE iDComplexity;
+    BYTE iFComplexity;
+    BYTE iMode;
+    BYTE fjOptions;
+};
+static_assert(sizeof(CLIPOBJ) == 24);
+struct ENUMRECTS {
+    ULONG c;
+    RECTL arcl[1];
+};
+
+// Brushes: a solid colour in the device's palette format, or 0xFFFFFFFF for a brush the
+// driver realises.
+#define BR_DEVICE_ICM 0x01
+#define BR_HOST_ICM 0x02
+struct BRUSHOBJ {
+    ULONG iSolidColor;
+    PVOID pvRbrush;
+    FLONG flColorType;
+};
+static_assert(sizeof(BRUSHOBJ) == 24);
+// Hatch styles.
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#define HS_DDI_MAX 6
+
+// Paths: subpaths of lines and cubic Beziers in 28.4 device coordinates.
+#define PO_BEZIERS 0x01
+#define PO_ELLIPSE 0x02
+#define PD_BEGINSUBPATH 0x01
+#define PD_ENDSUBPATH 0x02
+#define PD_RESETSTYLE 0x04
+#define PD_CLOSEFIGURE 0x08
+#define PD_BEZIERS 0x10
+struct PATHOBJ {
+    FLONG fl;
+    ULONG cCurves; // lines and curves
+};
+struct PATHDATA {
+    FLONG flags;
+    ULONG count;
+    POINTFIX* pptfx;
+};
+static_assert(sizeof(PATHDATA) == 16);
+
+// Colour translation from a source surface's palette to the device's.
+#define XO_TRIVIAL 0x01
+#define XO_TABLE 0x02
+#define XO_TO_MONO 0x04
+#define XO_FROM_CMYK 0x08
+#define XO_DEVICE_ICM 0x10
+#define XO_HOST_ICM 0x20
+struct XLATEOBJ {
+    ULONG iUniq;
+    FLONG flXlate;
+    USHORT iSrcType;
+    USHORT iDstType;
+    ULONG cEntries;
+    ULONG* pulXlate;
+};
+static_assert(sizeof(XLATEOBJ) == 24);
+
+// World-to-device transforms.
+#define GX_IDENTITY 0
+#define GX_OFFSET 1
+#define GX_SCALE 2
+#define GX_GENERAL 3
+struct XFORMOBJ {
+    ULONG ulReserved;
+};
+struct XFORML {
+    FLOATL eM11, eM12, eM21, eM22, eDx, eDy;
+};
+
+// Line attributes.
+#define LA_GEOMETRIC 0x01
+#define LA_ALTERNATE 0x02
+#define LA_STARTGAP 0x04
+#define LA_STYLED 0x08
+#define JOIN_ROUND 0
+#define JOIN_BEVEL 1
+#define JOIN_MITER 2
+#define ENDCAP_ROUND 0
+#define ENDCAP_SQUARE 1
+#define ENDCAP_BUTT 2
+struct LINEATTRS {
+    FLONG fl;
+    ULONG iJoin;
+    ULONG iEndCap;
+    FLOAT_LONG elWidth;
+    FLOATL eMiterLimit;
+    ULONG cstyle;
+    FLOAT_LONG* pstyle;
+    FLOAT_LONG elStyleState;
+};
+static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
+
+// Fill modes of the fill entries and stretch modes.
+#define FP_ALTERNATEMODE 1
+#define FP_WINDINGMODE 2
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define DCR_SOLID 0
+#define DCR_DRIVER 1
+#define DCR_HALFTONE 2
+#define R2_NOP 11
+#define R2_COPYPEN 13
+
+struct COLORADJUSTMENT {
+    WORD caSize;
+    WORD caFlags;
+    WORD caIlluminantIndex;
+    WORD caRedGamma;
+    WORD caGreenGamma;
+    WORD caBlueGamma;
+    WORD caReferenceBlack;
+    WORD caReferenceWhite;
+    SHORT caContrast;
+    SHORT caBrightness;
+    SHORT caColorfulness;
+    SHORT caRedGreenTint;
+};
+static_assert(sizeof(COLORADJUSTMENT) == 24);
+
 extern "C" {
 // A bitmap surface of `size` pixels in `format`; the engine allocates the bits when `bits` is
 // null. `width` is the row size in bytes. Null with ERROR_INVALID_PARAMETER for a bad size or
@@ -262,6 +413,54 @@ void WINAPI EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage);
 // UTF-16 (`unicodeBytes` bytes) to the ANSI code page, at most `maxBytes`; the bytes written.
 int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
                                   PWSTR unicode, ULONG unicodeBytes);
+
+// Brush services: storage for the driver's realisation (owned by the brush), and the
+// realisation itself, made on first use through the driver's DrvRealizeBrush.
+PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size);
+PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush);
+// Clip services: rectangles of the region, `ENUM_RECT_LIMIT` at most, in any order, each
+// batch {count, rectangles}; TRUE while more follow. The region's outline as a path the
+// caller frees with EngDeletePath.
+ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit);
+BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG size, ULONG* buffer);
+PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip);
+// Path services: batches of points of one kind, TRUE while more follow.
+PATHOBJ* WINAPI EngCreatePath();
+void WINAPI EngDeletePath(PATHOBJ* path);
+void WINAPI PATHOBJ_vEnumStart(PATHOBJ* path);
+BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data);
+void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, RECTFX* bounds);
+BOOL WINAPI PATHOBJ_bMoveTo(PATHOBJ* path, POINTFIX point);
+BOOL WINAPI PATHOBJ_bPolyLineTo(PATHOBJ* path, POINTFIX* points, ULONG count);
+BOOL WINAPI PATHOBJ_bPolyBezierTo(PATHOBJ* path, POINTFIX* points, ULONG count);
+BOOL WINAPI PATHOBJ_bCloseFigure(PATHOBJ* path);
+// The transform's kind and its matrix.
+ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* transform, XFORML* matrix);
+
+// Drawing of the engine on bitmap surfaces (and a device surface's band), with its own
+// raster operations.
+BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                      XLATEOBJ* translation, RECTL* targetRect, POINTL* sourceOrigin,
+                      POINTL* maskOrigin, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4);
+BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                          XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust,
+                          POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                          POINTL* maskOrigin, ULONG mode);
+BOOL WINAPI EngStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                             XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust,
+                             POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                             POINTL* maskOrigin, ULONG mode, BRUSHOBJ* brush, DWORD rop4);
+BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+                        RECTL* targetRect, POINTL* sourceOrigin);
+BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                          BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* lineAttrs, ULONG mix);
+BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                        POINTL* brushOrigin, ULONG mix, FLONG options);
+BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                 XFORMOBJ* transform, BRUSHOBJ* strokeBrush, LINEATTRS* lineAttrs,
+                                 BRUSHOBJ* fillBrush, POINTL* brushOrigin, ULONG mix,
+                                 FLONG options);
+
 // The application side of a driver escape on a printer device context.
 int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
 }

@@ -1,0 +1,489 @@
+// The engine's own drawing on bitmap surfaces: block and stretch transfers, copies and path
+// fills and strokes, with raster operations (ROP3 and ROP4) of our own on every pixel. Path
+// coverage comes from cairo (pixman underneath), without anti-aliasing, as a printer's
+// engine draws.
+#include "engine_internal.h"
+#include "engine_objects.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A pixel of any format as 0x00RRGGBB (or an index for an indexed surface).
+uint32_t rawPixel(const SURFOBJ* s, LONG x, LONG y) {
+    const auto* row =
+        static_cast<const uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta;
+    switch (s->iBitmapFormat) {
+    case BMF_1BPP:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    case BMF_4BPP:
+        return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    case BMF_8BPP:
+        return row[x];
+    case BMF_16BPP: {
+        uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
+        auto c = [&](int shift) { return ((v >> shift) & 0x1F) * 255 / 31; };
+        return c(10) << 16 | c(5) << 8 | c(0);
+    }
+    case BMF_24BPP:
+        return uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+    case BMF_32BPP:
+        return uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
+    default:
+        return 0;
+    }
+}
+
+bool indexed(const SURFOBJ* s) {
+    return s->iBitmapFormat == BMF_1BPP || s->iBitmapFormat == BMF_4BPP ||
+           s->iBitmapFormat == BMF_8BPP;
+}
+
+uint32_t luminanceBit(uint32_t rgb) {
+    uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return (306 * r + 601 * g + 117 * b) >> 10 >= 128 ? 1 : 0;
+}
+
+// A colour for a target surface: RGB for a colour surface, 0 or 1 (white) for a 1-bit one.
+uint32_t forTarget(const SURFOBJ* target, uint32_t rgb) {
+    return target->iBitmapFormat == BMF_1BPP ? luminanceBit(rgb) : rgb & 0xFFFFFF;
+}
+
+// A source pixel in the target's terms, through the translation where the source has one.
+uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const SURFOBJ* target, LONG x,
+                     LONG y) {
+    uint32_t v = rawPixel(source, x, y);
+    bool mono = target->iBitmapFormat == BMF_1BPP;
+    if (indexed(source)) {
+        if (t && (t->flXlate & XO_TABLE) && t->pulXlate) {
+            v = v < t->cEntries ? t->pulXlate[v] : 0;
+            if (mono && source->iBitmapFormat == BMF_1BPP && t->cEntries == 2 &&
+                t->pulXlate[0] <= 1 && t->pulXlate[1] <= 1)
+                return v; // indices of a two-colour device
+        } else if (source->iBitmapFormat == BMF_1BPP) {
+            if (mono)
+                return v;
+            v = v ? 0xFFFFFF : 0;
+        } else {
+            uint32_t level = source->iBitmapFormat == BMF_4BPP ? v * 17 : v;
+            v = level * 0x010101;
+        }
+    }
+    return forTarget(target, v);
+}
+
+void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
+    auto* row = static_cast<uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta;
+    switch (s->iBitmapFormat) {
+    case BMF_1BPP: {
+        uint8_t m = static_cast<uint8_t>(0x80 >> (x % 8));
+        row[x / 8] = static_cast<uint8_t>((v & 1) ? row[x / 8] | m : row[x / 8] & ~m);
+        break;
+    }
+    case BMF_4BPP: {
+        uint8_t shift = x % 2 ? 0 : 4;
+        row[x / 2] = static_cast<uint8_t>((row[x / 2] & ~(0xF << shift)) | (v & 0xF) << shift);
+        break;
+    }
+    case BMF_8BPP:
+        row[x] = static_cast<uint8_t>(v);
+        break;
+    case BMF_16BPP: {
+        uint32_t c = ((v >> 19) & 0x1F) << 10 | ((v >> 11) & 0x1F) << 5 | ((v >> 3) & 0x1F);
+        row[2 * x] = static_cast<uint8_t>(c);
+        row[2 * x + 1] = static_cast<uint8_t>(c >> 8);
+        break;
+    }
+    case BMF_24BPP:
+        row[3 * x] = static_cast<uint8_t>(v);
+        row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+        row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+        break;
+    case BMF_32BPP:
+        row[4 * x] = static_cast<uint8_t>(v);
+        row[4 * x + 1] = static_cast<uint8_t>(v >> 8);
+        row[4 * x + 2] = static_cast<uint8_t>(v >> 16);
+        row[4 * x + 3] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// A ROP3 on whole words: bit i of the code is the result for pattern, source and destination
+// bits (i >> 2, i >> 1, i) & 1.
+uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (code >> i & 1)
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r;
+}
+
+bool readsSource(uint8_t code) {
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+bool readsPattern(uint8_t code) {
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
+
+// A binary raster operation (1-16) as a ROP3 of pattern and destination.
+uint8_t rop2To3(uint32_t rop2) {
+    uint32_t t = (rop2 - 1) & 0xF; // truth table, index (pattern << 1) | destination
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (t >> (((i >> 2) << 1) | (i & 1)) & 1)
+            r = static_cast<uint8_t>(r | 1 << i);
+    return r;
+}
+
+const uint8_t kHatchRows[HS_DDI_MAX][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
+};
+
+// The brush's colour at a target pixel.
+struct BrushReader {
+    const SURFOBJ* target;
+    BRUSHOBJ* brush;
+    EngBrush* engine = nullptr;
+    SURFOBJ* pattern = nullptr;
+    POINTL origin{};
+
+    BrushReader(const SURFOBJ* t, BRUSHOBJ* b, const POINTL* o) : target(t), brush(b) {
+        engine = EngBrushOf(b);
+        if (o)
+            origin = *o;
+        if (engine && engine->pattern) {
+            std::lock_guard<std::mutex> lock(engineMutex);
+            Surface* s = surfaceOf(engine->pattern);
+            pattern = s && s->obj.pvScan0 ? &s->obj : nullptr;
+        }
+    }
+    uint32_t At(LONG x, LONG y) const {
+        if (!brush)
+            return 0;
+        if (brush->iSolidColor != 0xFFFFFFFF)
+            return target->iBitmapFormat == BMF_1BPP && brush->iSolidColor <= 1
+                       ? brush->iSolidColor
+                       : forTarget(target, brush->iSolidColor);
+        if (!engine)
+            return forTarget(target, 0);
+        auto mod = [](LONG v, LONG n) { return ((v % n) + n) % n; };
+        if (engine->hatch < HS_DDI_MAX) {
+            LONG px = mod(x - origin.x, 8), py = mod(y - origin.y, 8);
+            bool on = (kHatchRows[engine->hatch][py] >> (7 - px)) & 1;
+            return forTarget(target, on ? engine->foreground : engine->background);
+        }
+        if (!pattern)
+            return forTarget(target, 0);
+        LONG px = mod(x - origin.x, pattern->sizlBitmap.cx);
+        LONG py = mod(y - origin.y, pattern->sizlBitmap.cy);
+        return sourcePixel(pattern, engine->translation, target, px, py);
+    }
+};
+
+// The rectangles a drawing may touch: the clip's (or the whole surface) within `bounds`.
+std::vector<RECTL> areas(const SURFOBJ* target, CLIPOBJ* clip, const RECTL& bounds) {
+    RECTL surface{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+    auto meet = [](const RECTL& a, const RECTL& b) {
+        return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+    };
+    RECTL base = meet(surface, bounds);
+    std::vector<RECTL> out;
+    if (!clip || clip->iDComplexity == DC_TRIVIAL) {
+        out.push_back(base);
+    } else {
+        for (const RECTL& r : EngClipRects(clip))
+            out.push_back(meet(base, r));
+    }
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }),
+              out.end());
+    return out;
+}
+
+RECTL ordered(const RECTL& r) {
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom)};
+}
+
+Surface* lockedSurface(SURFOBJ* so) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    return surfaceOf(so);
+}
+
+bool drawable(SURFOBJ* so) {
+    Surface* s = lockedSurface(so);
+    return s && s->obj.iType == STYPE_BITMAP && s->obj.pvScan0 && bitsOfFormat(so->iBitmapFormat);
+}
+
+bool readableSource(SURFOBJ* so) {
+    return so && so->pvScan0 && so->iType == STYPE_BITMAP && bitsOfFormat(so->iBitmapFormat);
+}
+
+BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+              const RECTL& to, const RECTL* from, POINTL* maskOrigin, BRUSHOBJ* brush,
+              POINTL* brushOrigin, ULONG rop4) {
+    if (!drawable(target))
+        return FALSE;
+    uint8_t fore = static_cast<uint8_t>(rop4), back = static_cast<uint8_t>(rop4 >> 8);
+    bool needSource = readsSource(fore) || readsSource(back);
+    if (needSource && !readableSource(source))
+        return FALSE;
+    bool useMask = fore != back && mask && mask->pvScan0 && mask->iBitmapFormat == BMF_1BPP;
+    BrushReader pattern(target, brush, brushOrigin);
+    RECTL dest = ordered(to);
+    RECTL src = from ? *from : RECTL{0, 0, dest.right - dest.left, dest.bottom - dest.top};
+    bool mirrorX = (to.right < to.left) != (src.right < src.left);
+    bool mirrorY = (to.bottom < to.top) != (src.bottom < src.top);
+    RECTL s = ordered(src);
+    LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    LONG sw = s.right - s.left, sh = s.bottom - s.top;
+    if (dw <= 0 || dh <= 0 || (needSource && (sw <= 0 || sh <= 0)))
+        return TRUE;
+    POINTL mo = maskOrigin ? *maskOrigin : POINTL{0, 0};
+    for (const RECTL& a : areas(target, clip, dest))
+        for (LONG y = a.top; y < a.bottom; ++y) {
+            LONG dy = y - dest.top;
+            LONG sy = s.top + static_cast<LONG>((int64_t{dy} * 2 + 1) * sh / (2 * int64_t{dh}));
+            if (mirrorY)
+                sy = s.bottom - 1 - (sy - s.top);
+            for (LONG x = a.left; x < a.right; ++x) {
+                LONG dx = x - dest.left;
+                LONG sx =
+                    s.left + static_cast<LONG>((int64_t{dx} * 2 + 1) * sw / (2 * int64_t{dw}));
+                if (mirrorX)
+                    sx = s.right - 1 - (sx - s.left);
+                uint8_t code = fore;
+                if (useMask) {
+                    LONG mx = mo.x + (from ? sx - s.left : dx),
+                         my = mo.y + (from ? sy - s.top : dy);
+                    bool in = mx >= 0 && my >= 0 && mx < mask->sizlBitmap.cx &&
+                              my < mask->sizlBitmap.cy && rawPixel(mask, mx, my);
+                    code = in ? fore : back;
+                }
+                uint32_t S = 0;
+                if (needSource) {
+                    if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx ||
+                        sy >= source->sizlBitmap.cy)
+                        continue;
+                    S = sourcePixel(source, translation, target, sx, sy);
+                }
+                uint32_t P = readsPattern(code) ? pattern.At(x, y) : 0;
+                uint32_t D = rawPixel(target, x, y);
+                uint32_t r = rop3(code, P, S, D);
+                putPixel(target, x, y,
+                         target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
+            }
+        }
+    return TRUE;
+}
+
+// ---- Paths through cairo.
+
+void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
+    PATHOBJ_vEnumStart(path);
+    BOOL more;
+    do {
+        PATHDATA d{};
+        more = PATHOBJ_bEnum(path, &d);
+        const POINTFIX* p = d.pptfx;
+        ULONG n = d.count;
+        auto X = [&](const POINTFIX& q) { return q.x / 16.0 - dx; };
+        auto Y = [&](const POINTFIX& q) { return q.y / 16.0 - dy; };
+        if (!p)
+            continue;
+        if (d.flags & PD_BEGINSUBPATH) {
+            if (n == 0)
+                continue;
+            cairo_move_to(cr, X(p[0]), Y(p[0]));
+            ++p;
+            --n;
+        }
+        if (d.flags & PD_BEZIERS) {
+            for (ULONG i = 0; i + 3 <= n; i += 3)
+                cairo_curve_to(cr, X(p[i]), Y(p[i]), X(p[i + 1]), Y(p[i + 1]), X(p[i + 2]),
+                               Y(p[i + 2]));
+        } else {
+            for (ULONG i = 0; i < n; ++i)
+                cairo_line_to(cr, X(p[i]), Y(p[i]));
+        }
+        if (d.flags & PD_CLOSEFIGURE)
+            cairo_close_path(cr);
+    } while (more);
+}
+
+// The coverage of a path drawn by `draw` over the target, as one byte a pixel (0 or 255).
+struct Coverage {
+    RECTL box{};
+    std::vector<uint8_t> alpha;
+    int stride = 0;
+    bool At(LONG x, LONG y) const {
+        return alpha[static_cast<size_t>(y - box.top) * static_cast<size_t>(stride) +
+                     static_cast<size_t>(x - box.left)] >= 128;
+    }
+};
+
+template <class Draw>
+bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
+    RECTFX b{};
+    PATHOBJ_vGetBounds(path, &b);
+    LONG margin = 64;
+    RECTL box{std::max<LONG>((b.xLeft >> 4) - margin, 0), std::max<LONG>((b.yTop >> 4) - margin, 0),
+              std::min<LONG>((b.xRight >> 4) + margin + 1, target->sizlBitmap.cx),
+              std::min<LONG>((b.yBottom >> 4) + margin + 1, target->sizlBitmap.cy)};
+    if (box.right <= box.left || box.bottom <= box.top)
+        return false;
+    int w = box.right - box.left, h = box.bottom - box.top;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    out->box = box;
+    out->stride = stride;
+    out->alpha.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    cairo_surface_t* cs =
+        cairo_image_surface_create_for_data(out->alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_t* cr = cairo_create(cs);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    tracePath(cr, path, box.left, box.top);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    return true;
+}
+
+BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
+           POINTL* brushOrigin, uint8_t code) {
+    BrushReader pattern(target, brush, brushOrigin);
+    for (const RECTL& a : areas(target, clip, cov.box))
+        for (LONG y = a.top; y < a.bottom; ++y)
+            for (LONG x = a.left; x < a.right; ++x) {
+                if (!cov.At(x, y))
+                    continue;
+                uint32_t r = rop3(code, pattern.At(x, y), 0, rawPixel(target, x, y));
+                putPixel(target, x, y,
+                         target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
+            }
+    return TRUE;
+}
+
+double penScale(XFORMOBJ* transform) {
+    XFORML m{1, 0, 0, 1, 0, 0};
+    if (XFORMOBJ_iGetXform(transform, &m) == GX_IDENTITY)
+        return 1.0;
+    return std::sqrt(std::fabs(double{m.eM11} * m.eM22 - double{m.eM12} * m.eM21));
+}
+
+void setPen(cairo_t* cr, const LINEATTRS* la, XFORMOBJ* transform) {
+    bool geometric = la && (la->fl & LA_GEOMETRIC);
+    double scale = penScale(transform);
+    double width = geometric ? std::max(1.0, la->elWidth.e * scale) : 1.0;
+    cairo_set_line_width(cr, width);
+    if (geometric) {
+        cairo_set_line_cap(cr, la->iEndCap == ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                               : la->iEndCap == ENDCAP_BUTT ? CAIRO_LINE_CAP_BUTT
+                                                            : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, la->iJoin == JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                                : la->iJoin == JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                          : CAIRO_LINE_JOIN_ROUND);
+        cairo_set_miter_limit(cr, std::max(1.0f, la->eMiterLimit));
+        if (la->cstyle > 0 && la->pstyle) {
+            std::vector<double> dashes;
+            for (ULONG i = 0; i < la->cstyle && i < 64; ++i)
+                dashes.push_back(std::max(0.0, la->pstyle[i].e * scale));
+            cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                      XLATEOBJ* translation, RECTL* targetRect, POINTL* sourceOrigin,
+                      POINTL* maskOrigin, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4) {
+    if (!target || !targetRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECTL to = ordered(*targetRect);
+    POINTL o = sourceOrigin ? *sourceOrigin : POINTL{0, 0};
+    RECTL from{o.x, o.y, o.x + (to.right - to.left), o.y + (to.bottom - to.top)};
+    return transfer(target, source, mask, clip, translation, to, &from, maskOrigin, brush,
+                    brushOrigin, rop4 & 0xFFFF);
+}
+
+BOOL WINAPI EngStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                             XLATEOBJ* translation, COLORADJUSTMENT*, POINTL*, RECTL* targetRect,
+                             RECTL* sourceRect, POINTL* maskOrigin, ULONG, BRUSHOBJ* brush,
+                             DWORD rop4) {
+    if (!target || !source || !targetRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    return transfer(target, source, mask, clip, translation, *targetRect,
+                    sourceRect ? sourceRect : &whole, maskOrigin, brush, nullptr, rop4 & 0xFFFF);
+}
+
+BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                          XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust,
+                          POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                          POINTL* maskOrigin, ULONG mode) {
+    return EngStretchBltROP(target, source, mask, clip, translation, colourAdjust, halftoneOrigin,
+                            targetRect, sourceRect, maskOrigin, mode, nullptr,
+                            mask ? 0xAACC : 0xCCCC);
+}
+
+BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+                        RECTL* targetRect, POINTL* sourceOrigin) {
+    return EngBitBlt(target, source, nullptr, clip, translation, targetRect, sourceOrigin, nullptr,
+                     nullptr, nullptr, 0xCCCC);
+}
+
+BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                        POINTL* brushOrigin, ULONG mix, FLONG options) {
+    if (!drawable(surface) || !EngPathOf(path))
+        return FALSE;
+    Coverage cov;
+    if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
+            cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING
+                                                              : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        }))
+        return TRUE;
+    return paint(surface, cov, clip, brush, brushOrigin, rop2To3(mix & 0xFF));
+}
+
+BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                          BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* lineAttrs, ULONG mix) {
+    if (!drawable(surface) || !EngPathOf(path))
+        return FALSE;
+    Coverage cov;
+    if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
+            setPen(cr, lineAttrs, transform);
+            cairo_stroke(cr);
+        }))
+        return TRUE;
+    return paint(surface, cov, clip, brush, brushOrigin, rop2To3(mix & 0xFF));
+}
+
+BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                 XFORMOBJ* transform, BRUSHOBJ* strokeBrush, LINEATTRS* lineAttrs,
+                                 BRUSHOBJ* fillBrush, POINTL* brushOrigin, ULONG mix,
+                                 FLONG options) {
+    return EngFillPath(surface, path, clip, fillBrush, brushOrigin, mix, options) &&
+           EngStrokePath(surface, path, clip, transform, strokeBrush, brushOrigin, lineAttrs, mix);
+}
+
+} // extern "C"

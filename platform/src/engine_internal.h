@@ -1,0 +1,49 @@
+// What the parts of the engine stand-in share: its surfaces and palettes, the devices the
+// host enabled, and the one lock over them.
+#pragma once
+
+#include "qorv/engine.h"
+#include "win/winddi.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct Surface {
+    SURFOBJ obj{};
+    std::vector<uint8_t> bits;
+    bool banding = false;
+    FLONG hooks = 0;
+    bool associated = false;
+};
+
+struct Palette {
+    ULONG mode = 0;
+    std::vector<ULONG> colors;
+};
+
+namespace qorv {
+struct EngineDevice {
+    HANDLE printer = nullptr;
+    std::u16string printerName;
+    HMODULE driver = nullptr;
+    std::map<ULONG, PFN> functions;
+    DHPDEV pdev = nullptr;
+    HDEV hdev = nullptr;
+    HDC dc = nullptr;
+    HSURF surface = nullptr;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    bool inDoc = false;
+};
+} // namespace qorv
+
+// The engine's lock; the look-ups below are made under it.
+extern std::mutex engineMutex;
+Surface* surfaceOf(HSURF h);
+// Only a surface object the engine handed out.
+Surface* surfaceOf(SURFOBJ* so);
+qorv::EngineDevice* deviceOf(HDEV hdev);
+// Bits per pixel of a bitmap format; 0 for none.
+ULONG bitsOfFormat(ULONG format);
