@@ -4,6 +4,7 @@
 #include "common/context/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "bench/cpu_clock.h"
 #include "bench/heap.h"
 #include "tests/support/paths.h"
 #include "win/windows.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = qorvbench::CpuClock;
 
 double Nanoseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::nano>(to - from).count();

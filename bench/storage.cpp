@@ -7,6 +7,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
@@ -55,6 +56,11 @@ int SaveKeyByKey(HANDLE printer, SettingsContext* ctx, const WCHAR* ini) {
         SettingItem* item = &table->items[i];
         if (ItemTypeArea(item->typeWord) != AREA_WORK ||
             item->storageClass != ITEM_STORE_SETTINGS_INI || !item->valueName)
+            continue;
+        // The keys a module keeps itself take no part, as in the pass.
+        ModItemEvent claim{kStoreModeKeyName, item, 0};
+        CtxNotifyModules(ctx, kModEventSaveItem, &claim);
+        if (claim.skip)
             continue;
         StoreSaveItem(printer, ctx, item, ini);
         ++written;

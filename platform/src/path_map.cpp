@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,6 +35,41 @@ void makeSkeleton(const std::string& dir) {
          {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/Temp", "/c/Users",
           "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
         PlatMakeDirs(dir + sub);
+}
+
+// Host paths of Windows paths already mapped, by root and full path: a mapping is used again
+// while the host file it names still exists (one lstat instead of one, or a folder listing,
+// per part). A name that took another case because the exact one was missing keeps it until
+// that file goes, even when a file of the exact name appears beside it.
+std::mutex mappedMutex;
+std::unordered_map<std::string, std::string> mapped;
+
+bool mappedPath(const std::string& key, std::string* host) {
+    std::string known;
+    {
+        std::lock_guard<std::mutex> lock(mappedMutex);
+        auto it = mapped.find(key);
+        if (it == mapped.end())
+            return false;
+        known = it->second;
+    }
+    struct stat st {};
+    if (::lstat(known.c_str(), &st) != 0)
+        return false;
+    *host = std::move(known);
+    return true;
+}
+
+void keepMappedPath(std::string key, const std::string& host) {
+    std::lock_guard<std::mutex> lock(mappedMutex);
+    if (mapped.size() >= 4096)
+        mapped.clear();
+    mapped[std::move(key)] = host;
+}
+
+void forgetMappedPaths() {
+    std::lock_guard<std::mutex> lock(mappedMutex);
+    mapped.clear();
 }
 
 bool invalidNameChar(char16_t c) {
@@ -65,6 +101,7 @@ bool PlatSetRoot(const std::string& hostDir) {
     if (!PlatMakeDirs(dir) || ::access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
         return false;
     makeSkeleton(dir);
+    forgetMappedPaths();
     std::lock_guard<std::mutex> lock(rootMutex);
     root = dir;
     rootSet = true;
@@ -74,6 +111,7 @@ bool PlatSetRoot(const std::string& hostDir) {
 }
 
 void PlatResetRoot() {
+    forgetMappedPaths();
     std::lock_guard<std::mutex> lock(rootMutex);
     root.clear();
     rootSet = false;
@@ -193,9 +231,13 @@ bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* f
 
     std::string host = PlatRoot() + "/" + PlatToUtf8(base);
     std::u16string full = base == u"unc" ? u"\\" : std::u16string(1, PlatFoldChar(base[0])) + u":";
-    for (const std::u16string& part : parts) {
-        host = PlatMatchEntry(host, part);
+    for (const std::u16string& part : parts)
         full += u"\\" + part;
+    std::string key = host + "|" + PlatToUtf8(full);
+    if (!mappedPath(key, &host)) {
+        for (const std::u16string& part : parts)
+            host = PlatMatchEntry(host, part);
+        keepMappedPath(std::move(key), host);
     }
     if (base != u"unc" && parts.empty())
         full += u"\\";

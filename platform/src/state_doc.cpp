@@ -5,27 +5,27 @@
 #include <cstdlib>
 
 bool PlatSameName(std::string_view a, std::string_view b) {
-    auto ascii = [](std::string_view s) {
-        for (char c : s)
-            if (c & 0x80)
-                return false;
-        return true;
-    };
-    if (ascii(a) && ascii(b)) {
-        if (a.size() != b.size())
+    // ASCII names compare byte by byte with their letters folded; the first unequal pair of
+    // ASCII bytes decides (every code unit folds to exactly one, so what follows cannot make
+    // up for it). A name with other characters is compared folded as UTF-16 from the start.
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        char x = a[i], y = b[i];
+        if ((x | y) & 0x80)
+            return PlatEqualNoCase(PlatFromUtf8(a), PlatFromUtf8(b));
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
             return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'a' && x <= 'z')
-                x = static_cast<char>(x - 32);
-            if (y >= 'a' && y <= 'z')
-                y = static_cast<char>(y - 32);
-            if (x != y)
-                return false;
-        }
-        return true;
     }
-    return PlatEqualNoCase(PlatFromUtf8(a), PlatFromUtf8(b));
+    // Equal up to the shorter one's end: an ASCII rest is more code units.
+    for (std::string_view rest = a.size() > b.size() ? a.substr(common) : b.substr(common);
+         char c : rest)
+        if (c & 0x80)
+            return PlatEqualNoCase(PlatFromUtf8(a), PlatFromUtf8(b));
+    return a.size() == b.size();
 }
 
 PlatStateDoc PlatStateDoc::Parse(const std::string& text) {

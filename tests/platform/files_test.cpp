@@ -195,6 +195,22 @@ TEST_F(FilesTest, SearchesMatchWildcardsWithoutRegardToCase) {
     }
 }
 
+// A name is found whatever its case, also once the file it was found as has gone and one of
+// another case took its place (the host names found are remembered between calls).
+TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAfterTheFileChanges) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Case", nullptr));
+    Put(u"C:\\Case\\Name.txt", "one");
+    EXPECT_EQ(Get(u"C:\\CASE\\name.TXT"), "one");
+    EXPECT_EQ(Get(u"c:\\case\\NAME.txt"), "one");
+    ASSERT_EQ(::unlink((root + "/c/Case/Name.txt").c_str()), 0);
+    EXPECT_EQ(Get(u"C:\\CASE\\name.TXT"), "<missing>");
+    std::ofstream(root + "/c/Case/NAME.TXT", std::ios::binary) << "two";
+    EXPECT_EQ(Get(u"C:\\CASE\\name.TXT"), "two");
+    ASSERT_EQ(::rename((root + "/c/Case").c_str(), (root + "/c/case").c_str()), 0);
+    EXPECT_EQ(Get(u"C:\\CASE\\name.TXT"), "two");
+    EXPECT_EQ(Get(u"C:\\Case\\Name.txt"), "two");
+}
+
 TEST_F(FilesTest, MappedViewsSeeAndChangeTheFile) {
     Put(u"C:\\m.bin", "abcdef");
     HANDLE file = CreateFileW(u"C:\\m.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
