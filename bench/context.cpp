@@ -17,9 +17,13 @@
 
 namespace {
 
+// A creation is timed in the thread's processor time, so a loaded machine does not stretch
+// it; a cache hit takes about a microsecond, less than reading that clock costs, and is timed
+// on the steady clock (too short to be interrupted but rarely).
 using Clock = qorvbench::CpuClock;
+using HitClock = std::chrono::steady_clock;
 
-double Nanoseconds(Clock::time_point from, Clock::time_point to) {
+template <class Point> double Nanoseconds(Point from, Point to) {
     return std::chrono::duration<double, std::nano>(to - from).count();
 }
 
@@ -38,9 +42,9 @@ void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
             break;
         }
         CtxDestroy(created);
-        Clock::time_point t2 = Clock::now();
+        HitClock::time_point t2 = HitClock::now();
         SettingsContext* cached = CtxCreateEx(printer, printer, nullptr, flags, kClientUi, 0, info);
-        Clock::time_point t3 = Clock::now();
+        HitClock::time_point t3 = HitClock::now();
         benchmark::DoNotOptimize(cached);
         if (cached != created) {
             state.SkipWithError("the cache did not hand the context back");

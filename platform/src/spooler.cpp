@@ -18,6 +18,8 @@
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,12 @@ struct PrinterObject : PlatObject {
     DWORD docJob = 0;
     std::string docPath;
     std::FILE* docFile = nullptr;
+    // The last level-2 answer with the state view and user it was made of: the same view (the
+    // state file unchanged) and user give the same bytes, copied with their pointers moved.
+    std::mutex answerMutex;
+    std::shared_ptr<const PlatStateDoc> answerDoc;
+    std::u16string answerUser;
+    std::vector<uint8_t> answer;
     ~PrinterObject() override {
         if (docFile)
             std::fclose(docFile);
@@ -233,6 +241,52 @@ void fillPrinter(Packer& p, size_t index, DWORD level, const PlatStateDoc& doc) 
     default:
         break;
     }
+}
+
+// GetPrinterW level 2 (each context creation asks it): made again only when the state view
+// or the user changed since the handle's last answer.
+BOOL answerInfo2(PrinterObject& p, const std::shared_ptr<const PlatStateDoc>& doc, LPBYTE buffer,
+                 DWORD size, LPDWORD needed) {
+    std::u16string user = PlatCurrentUser();
+    std::lock_guard<std::mutex> lock(p.answerMutex);
+    if (p.answerDoc != doc || p.answerUser != user) {
+        auto fill = [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); };
+        DWORD length = 0;
+        packAnswer(nullptr, 0, &length, sizeof(PRINTER_INFO_2W), fill);
+        std::vector<uint8_t> bytes(length);
+        packAnswer(bytes.data(), length, &length, sizeof(PRINTER_INFO_2W), fill);
+        p.answer = std::move(bytes);
+        p.answerDoc = doc;
+        p.answerUser = std::move(user);
+    }
+    *needed = static_cast<DWORD>(p.answer.size());
+    if (!buffer || size < p.answer.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, p.answer.data(), p.answer.size());
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+    const auto from = reinterpret_cast<uintptr_t>(p.answer.data());
+    const auto to = reinterpret_cast<uintptr_t>(buffer);
+    auto move = [&](auto*& field) {
+        if (field)
+            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
+                reinterpret_cast<uintptr_t>(field) - from + to);
+    };
+    move(info->pServerName);
+    move(info->pPrinterName);
+    move(info->pShareName);
+    move(info->pPortName);
+    move(info->pDriverName);
+    move(info->pComment);
+    move(info->pLocation);
+    move(info->pDevMode);
+    move(info->pSepFile);
+    move(info->pPrintProcessor);
+    move(info->pDatatype);
+    move(info->pParameters);
+    move(info->pSecurityDescriptor);
+    return TRUE;
 }
 
 // A device mode handed in by a caller: its public and private parts.
@@ -454,6 +508,8 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
     auto doc = viewPrinter(p->name);
     if (!doc)
         return FALSE;
+    if (level == 2)
+        return answerInfo2(*p, doc, buffer, size, needed);
     return packAnswer(buffer, size, needed, fixed,
                       [&](Packer& pk) { fillPrinter(pk, 0, level, *doc); });
 }

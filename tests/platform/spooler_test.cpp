@@ -2,10 +2,13 @@
 // another process, access recorded and refused, forms, jobs and driver information.
 #include "tests/support/test_world.h"
 
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +183,61 @@ TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
     ASSERT_FALSE(buffer.empty());
     EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_4W*>(buffer.data())->Attributes &
                 PRINTER_ATTRIBUTE_PUBLISHED);
+}
+
+// The level-2 answer follows every change of the printer's state: a change through the
+// spooler, the state file replaced from outside (as another process writes it) and another
+// user's own device mode; answers into different buffers point into their own buffer.
+TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
+    auto answer = [&](std::vector<BYTE>* buffer) {
+        *buffer = PrinterInfo(printer_, 2);
+        return buffer->empty() ? nullptr : reinterpret_cast<PRINTER_INFO_2W*>(buffer->data());
+    };
+    std::vector<BYTE> first, second;
+    const PRINTER_INFO_2W* a = answer(&first);
+    const PRINTER_INFO_2W* b = answer(&second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::u16string(b->pComment), u"second floor");
+    for (const void* p :
+         {static_cast<const void*>(b->pPrinterName), static_cast<const void*>(b->pComment),
+          static_cast<const void*>(b->pDevMode)})
+        EXPECT_TRUE(p >= second.data() && p < second.data() + second.size());
+    EXPECT_EQ(std::u16string(a->pPrinterName), u"Office"); // the first answer still holds
+
+    PRINTER_INFO_2W changed = *b;
+    std::u16string comment = u"third floor";
+    changed.pComment = comment.data();
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<BYTE*>(&changed), 0));
+    ASSERT_TRUE(answer(&first));
+    EXPECT_EQ(std::u16string(answer(&first)->pComment), u"third floor");
+
+    const std::string file = root + "/state/spooler/printers/OFFICE.ini";
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("third floor");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "roof");
+    std::ofstream(file + ".new", std::ios::binary) << text;
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    ASSERT_TRUE(answer(&first));
+    EXPECT_EQ(std::u16string(answer(&first)->pComment), u"roof");
+
+    std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(mode.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmCopies = 7;
+    PRINTER_INFO_9W own{dm};
+    ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<BYTE*>(&own), 0));
+    ASSERT_TRUE(answer(&first));
+    EXPECT_EQ(answer(&first)->pDevMode->dmCopies, 7);
+    qorv::env::SetUser(u"Other", false);
+    ASSERT_TRUE(answer(&first));
+    EXPECT_EQ(answer(&first)->pDevMode->dmCopies, 0); // the printer's, not the first user's
+    qorv::env::Reset();
 }
 
 TEST_F(SpoolerTest, DriverFormsAndJobs) {
