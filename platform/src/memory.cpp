@@ -37,10 +37,11 @@ void* Allocate(size_t bytes, bool zero) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    // The block reaches other threads only through the caller's own hand-over: plain stores.
     auto* h = new (raw) BlockHeader;
     h->size = bytes;
-    h->tag = kLiveTag;
-    h->locks = 0;
+    h->tag.store(kLiveTag, std::memory_order_relaxed);
+    h->locks.store(0, std::memory_order_relaxed);
     return h + 1;
 }
 
@@ -57,7 +58,7 @@ void* Reallocate(void* data, size_t bytes, bool zero) {
     std::memcpy(fresh, data, keep);
     if (zero && bytes > keep)
         std::memset(static_cast<char*>(fresh) + keep, 0, bytes - keep);
-    h->tag = kFreedTag;
+    h->tag.store(kFreedTag, std::memory_order_relaxed);
     h->~BlockHeader();
     std::free(h);
     return fresh;
@@ -69,7 +70,7 @@ bool Release(void* data) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    h->tag = kFreedTag;
+    h->tag.store(kFreedTag, std::memory_order_relaxed);
     h->~BlockHeader();
     std::free(h);
     return true;
