@@ -6,11 +6,13 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/description/desc_image.h"
+#include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
+#include "gr64/gr_builds.h"
 #include "win/winddi.h"
 #include "win/wintext.h"
 
@@ -54,17 +56,6 @@ std::string ansiValue(const WCHAR* text, int size) {
 
 uint64_t keyValue(SettingsContext* ctx, unsigned id) {
     return ItemGetValue(ctx, id, nullptr);
-}
-
-const DescItemNode* findNode(const SettingsContext* ctx, uint16_t symbol, int16_t number) {
-    if (!ctx->descImage)
-        return nullptr;
-    for (const DescItemNode* n = ctx->descImage->items; n; n = n->next) {
-        if (n->keySymbol == symbol &&
-            (n->variant == static_cast<uint16_t>(number) || (n->uiType & DESC_UI_IDENTITY)))
-            return n;
-    }
-    return nullptr;
 }
 
 // The leading text, the value, the trailing text.
@@ -139,16 +130,33 @@ void deviceFontLine(Out& out, SettingsContext* ctx) {
     out.Put("@PJL SET DEVFONTID = \"" + entries + " \r\n");
 }
 
+// The path of a stored colour profile: the colour-matching module loads the profile named by
+// the broadcast into the settings of its controls, and the profile path is read from them.
+std::string storedProfilePath(SettingsContext* ctx, unsigned broadcast) {
+    CtxBroadcastModules(ctx, broadcast);
+    GroupMember* member = ExtCmmPathControl(ctx);
+    SettingItem* item =
+        member ? ItemFindBySymbol(ctx, static_cast<unsigned>(member->symbolId)) : nullptr;
+    WCHAR text[522] = {};
+    if (!item || !ItemGetString(ctx, item, text))
+        return {};
+    text[521] = 0;
+    return ansiValue(text, 260);
+}
+
 std::string colorRenderingFile(SettingsContext* ctx, const DescItemNode* node) {
     if (keyValue(ctx, Key::rdmMachineTypeColor) == 0)
         return {};
     int group = node->variant;
     uint64_t m;
+    char letter;
     if (keyValue(ctx, Key::rdmAdjustMode) == 1) {
+        letter = group == 0 ? 's' : group == 1 || group == 2 ? 't' : 'u';
         m = keyValue(ctx, group == 0                 ? Key::wdmColorMatchingText
                           : group == 1 || group == 2 ? Key::wdmColorMatchingLine
                                                      : Key::wdmColorMatchingImage);
     } else {
+        letter = 'r';
         m = keyValue(ctx, Key::rdmColorMatchingMode);
         if (m >= 128 && m <= 131) {
             if (group == 3 || m == 129)
@@ -161,10 +169,10 @@ std::string colorRenderingFile(SettingsContext* ctx, const DescItemNode* node) {
                 m = 0;
         }
     }
-    // A stored colour profile (200-215) is named by the colour-matching module, which this
-    // library does not carry: no text.
-    if (m == 0 || (m >= 200 && m <= 215))
+    if (m == 0)
         return {};
+    if (m >= 200 && m <= 215)
+        return storedProfilePath(ctx, static_cast<unsigned char>(letter));
     const char* file = m == 2               ? "crd902.qcm"
                        : m == 6             ? "crd903.qcm"
                        : m == 32 || m == 36 ? "crd90H.qcm"
@@ -287,7 +295,8 @@ int runBlock(Out& out, SettingsContext* ctx, const CommandBlock* block, int dept
 
 int reference(Out& out, SettingsContext* ctx, const CommandGroupItem* ref) {
     SettingItem* item = ItemFindBySymbol(ctx, ref->keySymbol);
-    const DescItemNode* node = findNode(ctx, ref->keySymbol, ref->number);
+    const DescItemNode* node =
+        GrFindItemBySymbolVariant(ref->keySymbol, static_cast<uint16_t>(ref->number), ctx);
     if (!item || !node)
         return -1;
     uint64_t value = ItemGetOption(ctx, item);

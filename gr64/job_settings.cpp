@@ -3,10 +3,13 @@
 // escapes kept across the reload.
 #include "gr64/job_settings.h"
 
+#include "gr64/gr_builds.h"
+
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
+#include "common/device/bidi_state.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
@@ -206,8 +209,11 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
 
     StoreLoadArea(printer, ctx, -1, 0);
     StoreLoadArea(printer, ctx, AREA_WORK, kStoreModeKeyName);
+    if (BidiIsIniFlagSet(ctx))
+        BidiLoadIniSettings(ctx);
     DmMergeDevmode(ctx, devmode, flags);
     GrApplyJobCollateAndFit(ctx);
+    GrSyncBidiDataValid(ctx);
 
     for (const KeptText& t : texts) {
         if (!t.kept || t.bytes.empty())

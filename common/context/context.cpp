@@ -7,6 +7,7 @@
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
@@ -399,8 +400,12 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         }
         // The stored values: level 0, or levels 1-3 with flag 0x400.
         if (w->clientLevel == 0 || (flags & kCtxLoadStored)) {
-            StoreLoadPrinterSettings(ctx);
-            BidiLoadStoredAcquisition(ctx);
+            if (const auto load = CtxBuilds().loadStoredSettings) {
+                load(ctx);
+            } else {
+                StoreLoadPrinterSettings(ctx);
+                BidiLoadStoredAcquisition(ctx);
+            }
         }
         // The baseline against which later changes are compared.
         CtxSaveDevmodeCopy(ctx);

@@ -5,6 +5,8 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/work_area.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr unsigned kCmmHookFirst = 1292, kCmmHookLast = 1307;
@@ -26,6 +28,9 @@ const ExtensionModule kTable[kModuleCount] = {
     {0, nullptr, ExtLockBroadcast, ExtDialogMessageIgnored, ExtLockNotify},
     {0, nullptr, ExtSeparationBroadcast, ExtDialogMessageIgnored, ExtMiscNotify},
 };
+
+// A library's own table of the ten modules, when it plugged one.
+std::atomic<const ExtensionModule*> libraryTable{nullptr};
 
 ExtensionModuleList* listOf(SettingsContext* ctx) {
     return ctx && ctx->work ? ctx->work->modules : nullptr;
@@ -112,7 +117,16 @@ const ModuleSeam kSeam = {initModules, freeModules, notifyModules, broadcastModu
 const ExtensionModule* ExtGetModuleTable(int* count) {
     if (count)
         *count = kModuleCount;
+    const ExtensionModule* table = libraryTable.load();
+    return table ? table : kTable;
+}
+
+const ExtensionModule* ExtGetEngineModuleTable() {
     return kTable;
+}
+
+void ExtSetModuleTable(const ExtensionModule* table) {
+    libraryTable.store(table);
 }
 
 const ModuleSeam* ExtModuleSeam() {

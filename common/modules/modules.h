@@ -27,8 +27,13 @@ struct ExtensionModuleList {
 
 constexpr int kModuleCount = 10;
 
-// The static table of the engine build; `count` gets 10.
+// The table new contexts copy: a library's own table when one is plugged, else the engine
+// build's; `count` gets 10.
 const ExtensionModule* ExtGetModuleTable(int* count);
+// The static table of the engine build.
+const ExtensionModule* ExtGetEngineModuleTable();
+// Plugs a library's own table of kModuleCount modules (null: the engine build's again).
+void ExtSetModuleTable(const ExtensionModule* table);
 // Plugs the engine modules into the core's seam.
 void ExtPlugModules();
 // What ExtPlugModules plugs in.

@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<const LibraryBuilds*> plugged{nullptr};
+const LibraryBuilds coreBuilds{};
 } // namespace
 
 void CtxSetLibraryBuilds(const LibraryBuilds* builds) {
@@ -12,4 +13,9 @@ void CtxSetLibraryBuilds(const LibraryBuilds* builds) {
 
 const LibraryBuilds* CtxLibraryBuilds() {
     return plugged.load();
+}
+
+const LibraryBuilds& CtxBuilds() {
+    const LibraryBuilds* builds = plugged.load();
+    return builds ? *builds : coreBuilds;
 }

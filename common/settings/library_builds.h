@@ -12,9 +12,35 @@ struct LibraryBuilds {
     // A merge's incoming device mode, already in the driver's layout (a working copy), before
     // it is merged: the library may act on requests it carries. Answers merge flags to add, or
     // -1 to fail the merge.
-    LONG (*prepareIncoming)(SettingsContext* ctx, DeviceMode* incoming);
+    LONG (*prepareIncoming)(SettingsContext* ctx, DeviceMode* incoming) = nullptr;
+    // The stored values of a new context, in place of the core's load (which also moves the
+    // acquired settings of the bidi INI into printer data). Answers 1, or 0 on a failure.
+    int (*loadStoredSettings)(SettingsContext* ctx) = nullptr;
+    // A default device mode adopted from the printer leaves its work values zero until stored
+    // values are loaded, instead of giving them the description's defaults.
+    bool adoptKeepsWorkValuesZero = false;
+    // A merge leaves the state of the companion applications (job binding, preview) as it is.
+    bool mergeKeepsCompanionState = false;
+    // A caller's custom paper size turns with a landscape orientation (length and width of the
+    // device mode exchanged) before the custom-size keys take it, and a user paper id that
+    // comes with both sides is taken as a custom size.
+    bool customSizeFollowsOrientation = false;
+    // The source paper of a custom size always turns with a landscape orientation, and the
+    // public fields keep the turned sides.
+    bool sourcePaperAlwaysTurned = false;
+    // The output paper "same as the source" copies the source paper keys whatever the source
+    // paper is, and a custom output paper turns when its own row is marked landscape.
+    bool outputPaperFromSource = false;
+    // The description defaults of a new device mode spare no key the administrator locked.
+    bool defaultsIgnoreLocks = false;
+    // A quality file loaded into a context leaves the name of the user's setting alone.
+    bool qualityLoadKeepsName = false;
+    // A custom-size row takes the user's name in its three name fields (no slot string).
+    bool freeSizeRowUserName = false;
 };
 
 void CtxSetLibraryBuilds(const LibraryBuilds* builds);
 // The plugged table, or null.
 const LibraryBuilds* CtxLibraryBuilds();
+// The plugged table, or one with every member at the core's choice.
+const LibraryBuilds& CtxBuilds();

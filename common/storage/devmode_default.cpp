@@ -129,7 +129,11 @@ SettingsBuffer* DmBuildDefault(SettingsContext* context, int creationMode) {
         // description's defaults, so that a value that was never stored is its default and not
         // 0 (an installed option would otherwise count as missing).
         InitExtendedDefaults(context);
-        DmInitWorkDefaults(context);
+        if (CtxBuilds().adoptKeepsWorkValuesZero) {
+            DmSetDriverVersionText(context);
+        } else {
+            DmInitWorkDefaults(context);
+        }
         if (creationMode == 1) {
             DmStoreCoreFields(buffer, context, 1);
         }
@@ -169,7 +173,7 @@ void DmInitItemDefaults(SettingsContext* context) {
             continue;
         }
         if ((key >= 10004 && key <= 10009 && ModelFixedSetHas(2, static_cast<LONG>(key))) ||
-            LockedKey(context, key)) {
+            (!CtxBuilds().defaultsIgnoreLocks && LockedKey(context, key))) {
             continue;
         }
         ItemSetValueOrText(context, key, static_cast<uint64_t>(option));
@@ -399,8 +403,10 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
 
     // 12-13. Public fields, companion applications.
     DmMergePublicFields(&c->devmode, w, context);
-    StateStoreKLInstalled(context, EnvIsCompanionAppInstalled(kCompanionJobBinding, context));
-    StateStoreVLInstalled(context, EnvIsCompanionAppInstalled(kCompanionPreview, context));
+    if (!CtxBuilds().mergeKeepsCompanionState) {
+        StateStoreKLInstalled(context, EnvIsCompanionAppInstalled(kCompanionJobBinding, context));
+        StateStoreVLInstalled(context, EnvIsCompanionAppInstalled(kCompanionPreview, context));
+    }
 
     // 14-15. Device-mode settings kept in the settings INI; the user code.
     if (!(flags & kDmMergeSettingsFile) && (flags & kDmMergeLockMask)) {

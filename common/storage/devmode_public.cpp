@@ -9,6 +9,7 @@
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/status_block.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -95,6 +97,18 @@ void FallBack(SettingsContext* ctx, unsigned key, SHORT* field) {
     } else {
         *field = static_cast<SHORT>(ModelDefault(ctx, key));
     }
+}
+
+// The custom size of a device mode into the free-size keys (1,200-dpi dots), turned first for a
+// landscape orientation where the library's build asks for it.
+void TakeCustomSize(SettingsContext* ctx, DEVMODEW& c, bool turn) {
+    if (turn && c.dmOrientation == 2) {
+        std::swap(c.dmPaperLength, c.dmPaperWidth);
+    }
+    Set(ctx, kDmKeyPaperFreeSizeLength,
+        ItemUserToDots(kUnitMetric, static_cast<DWORD>(c.dmPaperLength), kSettingsDpi));
+    Set(ctx, kDmKeyPaperFreeSizeWidth,
+        ItemUserToDots(kUnitMetric, static_cast<DWORD>(c.dmPaperWidth), kSettingsDpi));
 }
 
 void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
@@ -375,11 +389,13 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         }
     }
 
-    // 5. Paper, the first case that matches.
+    // 5. Paper, the first case that matches. A library whose custom sizes follow the
+    // orientation also takes both sides that come with a user paper id.
+    const bool turn = CtxBuilds().customSizeFollowsOrientation;
     const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
-    if ((f & sides) == sides && !(f & DM_PAPERSIZE) && w.dmPaperLength >= 1 &&
-        w.dmPaperWidth >= 1) {
-        c.dmPaperSize = w.dmPaperSize;
+    if ((f & sides) == sides && (!(f & DM_PAPERSIZE) || (turn && DmIsUserPaperId(w.dmPaperSize))) &&
+        w.dmPaperLength >= 1 && w.dmPaperWidth >= 1) {
+        c.dmPaperSize = (turn && !DmIsUserPaperId(w.dmPaperSize)) ? 256 : w.dmPaperSize;
         c.dmPaperLength = w.dmPaperLength;
         c.dmPaperWidth = w.dmPaperWidth;
         c.dmFields |= sides;
@@ -389,10 +405,7 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
             c.dmFields &= ~DM_PAPERSIZE;
         }
         CtxNotifyModules(context, kModEventPaperTaken, &c);
-        Set(context, kDmKeyPaperFreeSizeLength,
-            ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperLength), kSettingsDpi));
-        Set(context, kDmKeyPaperFreeSizeWidth,
-            ItemUserToDots(kUnitMetric, static_cast<DWORD>(w.dmPaperWidth), kSettingsDpi));
+        TakeCustomSize(context, c, turn);
     } else if (f & DM_PAPERSIZE) {
         if (DmIsCustomPaperId(w.dmPaperSize)) {
             if (Get(context, kDmKeyFreeShortOver) != 0) {
@@ -409,6 +422,9 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
                     ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.width), kSettingsDpi));
                 c.dmPaperSize = w.dmPaperSize;
                 c.dmFields |= sides;
+                if (turn) {
+                    TakeCustomSize(context, c, true);
+                }
             }
         } else if (DmIsPaperSizeValid(w.dmPaperSize, context)) {
             c.dmPaperSize = w.dmPaperSize;
@@ -424,7 +440,18 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
     } else if (f & DM_ORIENTATION) {
         const bool userSize =
             (c.dmFields & sides) == sides && c.dmPaperLength > 0 && c.dmPaperWidth > 0;
-        if (!userSize && (c.dmFields & DM_PAPERSIZE) && !DmIsCustomPaperId(c.dmPaperSize)) {
+        if (turn) {
+            if (userSize && (!(c.dmFields & DM_PAPERSIZE) || c.dmPaperSize == 0 ||
+                             DmIsUserPaperId(c.dmPaperSize))) {
+                TakeCustomSize(context, c, true);
+            } else if ((c.dmFields & DM_PAPERSIZE) && DmIsCustomPaperId(c.dmPaperSize)) {
+                if (c.dmOrientation == 2) {
+                    std::swap(c.dmPaperLength, c.dmPaperWidth);
+                }
+            } else if (c.dmFields & DM_PAPERSIZE) {
+                UseDescPaperSize(context, c);
+            }
+        } else if (!userSize && (c.dmFields & DM_PAPERSIZE) && !DmIsCustomPaperId(c.dmPaperSize)) {
             UseDescPaperSize(context, c);
         }
     } else if (f & DM_FORMNAME) {

@@ -8,6 +8,7 @@
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
@@ -160,14 +161,15 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
         }
         w = ClampToLimits(ctx, kDmKeyFreeSizeWidth, w);
         l = ClampToLimits(ctx, kDmKeyFreeSizeLength, l);
-        const bool turned = swap && Landscape(ctx);
+        const bool alwaysTurned = CtxBuilds().sourcePaperAlwaysTurned;
+        const bool turned = (swap || alwaysTurned) && Landscape(ctx);
         if (turned) {
             std::swap(l, w);
         }
         const bool oversize = l > kOversizeDots || w > kOversizeDots;
         Set(ctx, kDmKeyFreeShortOver, oversize ? 1 : 0);
         WriteSrcKeys(ctx, DotsAt(l, r), DotsAt(w, r), found ? area : DmPaperArea{});
-        if (turned) {
+        if (turned && !alwaysTurned) {
             std::swap(l, w);
         }
         if (oversize) {
@@ -211,6 +213,18 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
         Set(ctx, kDmKeyDstPaperWidthMm, out.width);
     }
     const LONG source = static_cast<SHORT>(Get(ctx, kDmKeyPaperSize));
+    const bool fromSource = CtxBuilds().outputPaperFromSource;
+    if (DmIsSameSizeOutput(paper) && fromSource) {
+        // The output paper is the source paper as computed, whatever kind of paper it is.
+        for (unsigned i = 0; i < 6; ++i) {
+            Set(ctx, kDmKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+        }
+        const int row = CustomRow(ctx, source);
+        if (row >= 0) {
+            ListRowToFreeSizeKeys(ctx, row);
+        }
+        return;
+    }
     if (DmIsSameSizeOutput(paper)) {
         if (DmIsCustomPaperId(source)) {
             for (unsigned i = 0; i < 6; ++i) {
@@ -237,7 +251,8 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
         }
         LONG l = row >= 0 ? ctx->work->freeSizes[row].length : 0;
         LONG w = row >= 0 ? ctx->work->freeSizes[row].width : 0;
-        if (swap && Landscape(ctx)) {
+        const bool rowTurned = row >= 0 && ctx->work->freeSizes[row].orientation == 2;
+        if (fromSource ? rowTurned : swap && Landscape(ctx)) {
             std::swap(l, w);
         }
         if (!found) {

@@ -6,6 +6,7 @@
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/settings_context.h"
+#include "common/settings/library_builds.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/catalogue/item_def.h"
@@ -233,7 +234,8 @@ int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
     if (!readListPath(ctx, qualityKey, path))
         return 0;
     const int result = PresetLoadSettingsFile(ctx->printer, path, kSfQuality, ctx);
-    ListApplyQualityName(ctx, qualityKey);
+    if (!CtxBuilds().qualityLoadKeepsName)
+        ListApplyQualityName(ctx, qualityKey);
     return result;
 }
 
@@ -450,6 +452,11 @@ void keysToRow(SettingsContext* ctx, int row, unsigned base) {
         ItemGetString(ctx, item, text);
     std::memset(r.userName, 0, sizeof(r.userName));
     StrWideToAnsi(r.userName, text, static_cast<int>(sizeof(r.userName)));
+    if (CtxBuilds().freeSizeRowUserName) {
+        std::memcpy(r.name, r.userName, sizeof(r.name));
+        std::memcpy(r.defaultName, r.userName, sizeof(r.name));
+        return;
+    }
     WCHAR name[kPathChars] = {};
     ResLoadString(ctx, static_cast<unsigned>(kFreeSizeNameStringId + row), name, kPathChars, 0);
     std::memset(r.name, 0, sizeof(r.name));
