@@ -1,7 +1,9 @@
 // qorvhost install MODEL [PRINTER]: installs the model's driver into the machine root and adds
-// a printer of it.
+// a printer of it through the print server (AddPrinterW), which has the driver give the default
+// device mode and initialise the printer's settings.
 #include "host/host_machine.h"
 
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -69,10 +71,25 @@ int run(HostContext& ctx) {
                     name.c_str(), qorv::MachineRoot().c_str());
         return 0;
     }
-    if (!qorv::MachineInstallModel(modelsDir, moduleDir, *known, printer, &error)) {
+    if (!qorv::MachineInstallDriver(driver, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }
+    // The driver package's shared data folder, where the printers' settings INI files live.
+    CreateDirectoryW(u"C:\\_qorv", nullptr);
+    // Adding a printer is the installer's work, which runs as an administrator.
+    qorv::env::SetAdministrator(true);
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = printer.data();
+    info.pDriverName = driver.name.data();
+    info.pPortName = const_cast<LPWSTR>(u"FILE:");
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (!added) {
+        std::fprintf(stderr, "qorvhost: the print server refused printer '%s' (error %u)\n",
+                     name.c_str(), static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    ClosePrinter(added);
     std::printf("installed printer '%s' (driver '%s') in %s\n", name.c_str(),
                 qorv::MachineUtf8(driver.name).c_str(), qorv::MachineRoot().c_str());
     return 0;

@@ -28,12 +28,7 @@ constexpr DWORD kErrorNoLibrary = 126; // ERROR_MOD_NOT_FOUND
 constexpr DWORD kErrorNoExport = 127;  // ERROR_PROC_NOT_FOUND
 constexpr DWORD kErrorNotBound = 6;    // ERROR_INVALID_HANDLE
 
-// The job values in table order: {value id, mask bit, settings key (0: none)}.
-struct JobValue {
-    DWORD id;
-    DWORD mask;
-    unsigned key;
-};
+using JobValue = JobValueMaskRow;
 constexpr JobValue kJobValues[] = {
     {1, 0x1, Key::rdmUserCode},
     {2, 0x2, Key::rdmOwnerName},
@@ -301,6 +296,12 @@ DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message) {
     }
     text[size / sizeof(WCHAR) - 1] = 0;
     return iface->setValue(b.handle, id, kJcKindText, text, size);
+}
+
+const JobValueMaskRow* JobValueMaskTable(int* count) {
+    if (count)
+        *count = static_cast<int>(std::size(kJobValues));
+    return kJobValues;
 }
 
 DWORD PluginJcDispatch(SettingsContext* ctx, DWORD message, DWORD mask) {

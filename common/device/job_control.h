@@ -12,7 +12,7 @@
 struct SettingsContext;
 struct JobControlBinding;
 
-// The plug-in's function table (slots 4 and 5 are not used). Results are 0 on success.
+// The plug-in's function table. Results are 0 on success.
 struct JobControlInterface {
     uint32_t (*open)(const WCHAR* printer, uint64_t* handle);
     uint32_t (*close)(uint64_t handle);
@@ -21,13 +21,23 @@ struct JobControlInterface {
                          uint32_t* needed);
     uint32_t (*setValue)(uint64_t handle, uint32_t id, uint32_t kind, const void* buffer,
                          uint32_t size);
-    void* unused4;
-    void* unused5;
+    // A value the printer no longer keeps (ids of the job values, 256-258 for the printer).
+    uint32_t (*notifyValue)(uint64_t handle, uint32_t id);
+    // The driver's language: `record` is a JcLanguageRecord.
+    uint32_t (*sendLanguage)(uint64_t handle, uint32_t code, const void* record);
     uint32_t (*setState)(uint64_t handle, uint32_t set, uint32_t clear);
     uint32_t (*getTypedValue)(uint64_t handle, uint32_t id, uint32_t kind, uint32_t type,
                               void* buffer, uint32_t size, uint32_t* needed);
     uint32_t (*queryAvailability)(uint64_t handle, uint32_t id, uint32_t* flags);
 };
+// The language handed to the plug-in.
+struct JcLanguageRecord {
+    uint32_t size; // 8
+    uint16_t primary;
+    uint16_t sub;
+};
+static_assert(sizeof(JcLanguageRecord) == 8);
+
 using JcGetInterfaceFn = uint32_t (*)(uint16_t version, JobControlInterface** iface);
 using JcDisposeInterfaceFn = void (*)(JobControlInterface* iface);
 
@@ -52,6 +62,15 @@ enum : DWORD {
 
 // Mask bits select job values in table order; 0x3800 are the authentication values.
 constexpr DWORD kJcAllValues = 0x3FFF;
+
+// The job values in table order: value id, mask bit, the key that holds it (0: none).
+struct JobValueMaskRow {
+    DWORD id;
+    DWORD mask;
+    unsigned key;
+};
+// The 14 rows; *count receives their number.
+const JobValueMaskRow* JobValueMaskTable(int* count);
 
 DWORD PluginJcDispatch(SettingsContext* ctx, DWORD message, DWORD mask);
 DWORD PluginJcPullValues(SettingsContext* ctx, DWORD mask);

@@ -8,6 +8,7 @@
 //   Unavailable=3,5     these values are not offered (availability bit 0 clear)
 //   ReadError=CODE      reading a value's text breaks off half-way with CODE
 //   AuthFlags=N         the 4-byte value 9 of getTypedValue
+// notifyValue forgets a value, sendLanguage records the language.
 // Every call is recorded in C:\QorvStandIn\calls.log ("jc open NAME", "jc setValue 7");
 // secret values never appear there.
 #include "common/device/job_control.h"
@@ -190,8 +191,31 @@ uint32_t GetTypedValue(uint64_t handle, uint32_t id, uint32_t kind, uint32_t typ
     return 0;
 }
 
-JobControlInterface table = {&Open,   &Close,    &GetValue,      &SetValue,         nullptr,
-                             nullptr, &SetState, &GetTypedValue, &QueryAvailability};
+// A printer that no longer keeps a value: the value is forgotten.
+uint32_t NotifyValue(uint64_t handle, uint32_t id) {
+    standin::Record("jc notifyValue " + std::to_string(id));
+    const std::u16string* printer = PrinterOf(handle);
+    if (!printer)
+        return ERROR_INVALID_HANDLE;
+    standin::Write(Store(), printer->c_str(), Key(id).c_str(), nullptr);
+    return 0;
+}
+
+uint32_t SendLanguage(uint64_t handle, uint32_t code, const void* record) {
+    if (!PrinterOf(handle) || !record)
+        return ERROR_INVALID_PARAMETER;
+    JcLanguageRecord language{};
+    std::memcpy(&language, record, sizeof(language));
+    if (language.size != sizeof(language))
+        return ERROR_INVALID_PARAMETER;
+    standin::Record("jc sendLanguage " + std::to_string(code) + " " +
+                    std::to_string(language.primary) + " " + std::to_string(language.sub));
+    return 0;
+}
+
+JobControlInterface table = {&Open,     &Close,         &GetValue,
+                             &SetValue, &NotifyValue,   &SendLanguage,
+                             &SetState, &GetTypedValue, &QueryAvailability};
 
 } // namespace
 

@@ -22,6 +22,8 @@ int64_t PlatSystemTime100ns(); // UTC, 100 ns units since 1601
 LONG PlatTimeZoneBias();       // minutes; UTC = local + bias
 
 void PlatRecordImpersonation(const char* call);
+// True between RevertToPrinterSelf and ImpersonatePrinterClient on this thread.
+bool PlatThreadIsSpooler();
 
 // Environment variables set in the process (a null value deletes), names compared without
 // regard to case. Unset names fall back to the defaults of the simulated user.

@@ -228,6 +228,9 @@ void PlatFillFindData(const std::string& host, const std::u16string& name, WIN32
     struct stat st {};
     if (::stat(host.c_str(), &st) == 0) {
         data->dwFileAttributes = PlatAttributesOf(st);
+        if (isLink(host)) // a link reports itself as a reparse point, as on Windows
+            data->dwFileAttributes =
+                (data->dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
         data->ftCreationTime = timeOf(st.st_mtim);
         data->ftLastAccessTime = timeOf(st.st_atim);
         data->ftLastWriteTime = timeOf(st.st_mtim);
@@ -519,7 +522,10 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     struct stat st {};
     if (!mapAndStat(fileName, &host, &st))
         return INVALID_FILE_ATTRIBUTES;
-    return PlatAttributesOf(st);
+    const DWORD attributes = PlatAttributesOf(st);
+    if (isLink(host))
+        return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributes;
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {

@@ -280,6 +280,17 @@ bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
     return true;
 }
 
+bool MachineMakeLink(const std::u16string& linkPath, const std::u16string& target,
+                     std::string* error) {
+    const std::string link = MachineHostPath(linkPath);
+    const std::string to = MachineHostPath(target);
+    if (link.empty() || to.empty())
+        return fail(error, "a link and its target must lie in the machine root");
+    if (::symlink(to.c_str(), link.c_str()) != 0)
+        return fail(error, "cannot make the link " + link + ": " + std::strerror(errno));
+    return true;
+}
+
 std::vector<PrinterSummary> MachineListPrinters() {
     std::vector<PrinterSummary> list;
     for (const std::string& file : SpoolPrinterFiles()) {

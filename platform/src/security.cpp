@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -54,6 +56,24 @@ class TokenObject : public PlatObject {
 };
 
 thread_local bool threadImpersonating = false;
+// Between RevertToPrinterSelf and ImpersonatePrinterClient the thread works as the spooler.
+thread_local bool threadAsSpooler = false;
+} // namespace
+
+bool PlatThreadIsSpooler() {
+    return threadAsSpooler;
+}
+
+namespace {
+
+// Owner and DACL set on files and folders, by host path.
+struct FileSecurity {
+    std::vector<BYTE> owner;
+    std::vector<BYTE> dacl;
+    bool daclPresent = false;
+};
+std::mutex fileSecurityMutex;
+std::map<std::string, FileSecurity> fileSecurity;
 
 std::vector<BYTE> UserSid(const std::u16string& name) {
     DWORD rid = 1000 + static_cast<DWORD>(std::hash<std::u16string>{}(name) % 9000);
@@ -567,6 +587,7 @@ BOOL WINAPI RevertToSelf() {
 HANDLE WINAPI RevertToPrinterSelf() {
     PlatRecordImpersonation("RevertToPrinterSelf");
     threadImpersonating = false;
+    threadAsSpooler = true;
     return PlatHandleAdd(MakeToken(true));
 }
 
@@ -575,6 +596,7 @@ BOOL WINAPI ImpersonatePrinterClient(HANDLE token) {
     if (!PlatHandleGet<TokenObject>(token))
         return Fail(ERROR_INVALID_HANDLE);
     threadImpersonating = true;
+    threadAsSpooler = false;
     CloseHandle(token);
     return TRUE;
 }
@@ -883,6 +905,65 @@ BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
     struct stat st {};
     if (!PlatMapPath(fileName, &host) || ::stat(host.c_str(), &st) != 0)
         return Fail(ERROR_FILE_NOT_FOUND);
+    auto* d = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
+    std::lock_guard<std::mutex> lock(fileSecurityMutex);
+    FileSecurity& kept = fileSecurity[host];
+    if ((what & OWNER_SECURITY_INFORMATION) && d->Owner)
+        kept.owner.assign(static_cast<const BYTE*>(d->Owner),
+                          static_cast<const BYTE*>(d->Owner) + SidLength(d->Owner));
+    if (what & DACL_SECURITY_INFORMATION) {
+        kept.daclPresent = (d->Control & SE_DACL_PRESENT) != 0;
+        kept.dacl.clear();
+        if (kept.daclPresent && d->Dacl) {
+            auto* bytes = reinterpret_cast<const BYTE*>(d->Dacl);
+            kept.dacl.assign(bytes, bytes + AclUsed(d->Dacl));
+            ACL head;
+            std::memcpy(&head, kept.dacl.data(), sizeof(head));
+            head.AclSize = static_cast<WORD>(kept.dacl.size());
+            std::memcpy(kept.dacl.data(), &head, sizeof(head));
+        }
+    }
+    return TRUE;
+}
+
+// A self-relative descriptor: the 20-byte header, then the owner SID, then the DACL.
+BOOL WINAPI GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
+                             PSECURITY_DESCRIPTOR descriptor, DWORD length, LPDWORD needed) {
+    if (fileName == nullptr || needed == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::string host;
+    struct stat st {};
+    if (!PlatMapPath(fileName, &host) || ::stat(host.c_str(), &st) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    FileSecurity kept;
+    {
+        std::lock_guard<std::mutex> lock(fileSecurityMutex);
+        auto it = fileSecurity.find(host);
+        if (it != fileSecurity.end())
+            kept = it->second;
+    }
+    const bool owner = (what & OWNER_SECURITY_INFORMATION) && !kept.owner.empty();
+    const bool dacl = (what & DACL_SECURITY_INFORMATION) && kept.daclPresent;
+    std::vector<BYTE> out(20, 0);
+    out[0] = SECURITY_DESCRIPTOR_REVISION;
+    WORD control = SE_SELF_RELATIVE;
+    auto put32 = [&](size_t at, DWORD v) { std::memcpy(&out[at], &v, 4); };
+    if (owner) {
+        put32(4, static_cast<DWORD>(out.size()));
+        out.insert(out.end(), kept.owner.begin(), kept.owner.end());
+    }
+    if (dacl) {
+        control |= SE_DACL_PRESENT;
+        if (!kept.dacl.empty()) {
+            put32(16, static_cast<DWORD>(out.size()));
+            out.insert(out.end(), kept.dacl.begin(), kept.dacl.end());
+        }
+    }
+    std::memcpy(&out[2], &control, 2);
+    *needed = static_cast<DWORD>(out.size());
+    if (descriptor == nullptr || length < out.size())
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(descriptor, out.data(), out.size());
     return TRUE;
 }
 

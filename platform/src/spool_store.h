@@ -53,3 +53,7 @@ struct SpoolOpenRecord {
 };
 std::vector<SpoolOpenRecord> SpoolOpenLog();
 void SpoolClearOpenLog();
+
+// The stored name of a printer handle and the access it was opened with; FALSE with
+// ERROR_INVALID_HANDLE for anything else (the server handle included).
+extern "C" BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD* access);

@@ -3,6 +3,8 @@
 #include "plat_paths.h"
 #include "plat_user.h"
 #include "plat_util.h"
+#include "env_state.h"
+#include "win/wintext.h"
 #include "spool_store.h"
 
 #include "path_map.h"
@@ -468,6 +470,14 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
             SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
         }
+        // A connection made by another user is not there for this one.
+        const std::u16string owner = SpoolField(doc, "printer", "ConnectionUser");
+        if (!owner.empty() && lstrcmpiW(owner.c_str(), PlatUserName().c_str()) != 0) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            openLog.push_back({asked, access, false});
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return FALSE;
+        }
         object->name = SpoolField(doc, "printer", "Name");
         bool refused = (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
         {
@@ -483,6 +493,15 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
         openLog.push_back({asked, access, true});
     }
     *printer = PlatHandleAdd(object);
+    return TRUE;
+}
+
+BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD* access) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    *name = p->name;
+    *access = p->access;
     return TRUE;
 }
 

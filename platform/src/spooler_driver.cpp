@@ -1,9 +1,20 @@
 // The spooler calls that reach a printer's configuration module: the module named by the
 // driver's pConfigFile is loaded for the call, its export is called on the caller's thread and
 // the module is freed again, as the spooler's client side does.
+#include "env_state.h"
+#include "plat_util.h"
+#include "plat_paths.h"
+#include "win/winfile.h"
+#include "win/wintext.h"
+#include "spool_store.h"
+
+#include "qorv/machine.h"
 #include "win/windrvui.h"
 #include "win/winmod.h"
+#include "win/winsec.h"
 
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -43,6 +54,74 @@ class ConfigModule {
   private:
     HMODULE module_ = nullptr;
 };
+
+std::mutex callsLock;
+std::vector<qorv::DriverCallRecord> driverCalls;
+
+void RecordCall(const char* call, const std::u16string& printer, int code, bool result) {
+    std::lock_guard<std::mutex> guard(callsLock);
+    driverCalls.push_back({call, printer, code, result});
+}
+
+HANDLE OpenAll(const std::u16string& name) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    return OpenPrinterW(name.c_str(), &printer, &defaults) ? printer : nullptr;
+}
+
+// A printer event of the printer's configuration module, called while the client is
+// impersonated, as the spooler calls it (the driver reverts to the spooler where it must).
+BOOL RaisePrinterEvent(const std::u16string& name, INT event) {
+    HANDLE printer = OpenAll(name);
+    if (!printer)
+        return FALSE;
+    BOOL result = FALSE;
+    {
+        ConfigModule module(printer);
+        ClosePrinter(printer);
+        if (auto fn = module.Export<DrvPrinterEventFn>("DrvPrinterEvent"))
+            result = fn(const_cast<LPWSTR>(name.c_str()), event, 0, 0);
+    }
+    RecordCall("DrvPrinterEvent", name, event, result != FALSE);
+    return result;
+}
+
+// The driver's default device mode through DrvConvertDevMode, stored as the printer's.
+void StoreDriverDefault(const std::u16string& name) {
+    HANDLE printer = OpenAll(name);
+    if (!printer)
+        return;
+    BOOL result = FALSE;
+    {
+        ConfigModule module(printer);
+        if (auto fn = module.Export<DrvConvertDevModeFn>("DrvConvertDevMode")) {
+            LONG size = 0;
+            fn(const_cast<LPWSTR>(name.c_str()), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+            if (size > 0 && size < 0x10000) {
+                std::vector<BYTE> devmode(static_cast<size_t>(size));
+                result = fn(const_cast<LPWSTR>(name.c_str()), nullptr,
+                            reinterpret_cast<DEVMODEW*>(devmode.data()), &size, CDM_DRIVER_DEFAULT);
+                if (result) {
+                    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+                    SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+                }
+            }
+        }
+    }
+    ClosePrinter(printer);
+    RecordCall("DrvConvertDevMode", name, CDM_DRIVER_DEFAULT, result != FALSE);
+}
+
+std::string ServersFile() {
+    return PlatStateDir() + "/spooler/servers.ini";
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
 
 } // namespace
 
@@ -102,3 +181,229 @@ BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer) {
 }
 
 } // extern "C"
+
+extern "C" {
+
+HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
+    if (serverName && serverName[0]) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+    if (!pi || !pi->pPrinterName || !pi->pDriverName || !pi->pPortName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!PlatUserIsAdmin()) { // SERVER_ACCESS_ADMINISTER
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    qorv::PrinterSpec spec;
+    spec.name = pi->pPrinterName;
+    spec.driverName = pi->pDriverName;
+    spec.portName = pi->pPortName;
+    spec.comment = pi->pComment ? pi->pComment : u"";
+    spec.location = pi->pLocation ? pi->pLocation : u"";
+    spec.shareName = pi->pShareName ? pi->pShareName : u"";
+    spec.attributes = pi->Attributes & ~(PRINTER_ATTRIBUTE_NETWORK | PRINTER_ATTRIBUTE_LOCAL);
+    if (pi->pDevMode) {
+        const auto* dm = reinterpret_cast<const BYTE*>(pi->pDevMode);
+        spec.devmode.assign(dm, dm + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
+    }
+    std::string error;
+    if (spec.name.rfind(u"\\\\", 0) == 0 || !qorv::MachineCheckPrinterName(spec.name, &error)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    if (PlatStateView(SpoolPrinterFile(spec.name))->Find("printer")) {
+        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+        return nullptr;
+    }
+    if (!PlatStateView(SpoolDriverFile(spec.driverName))->Find("driver")) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return nullptr;
+    }
+    if (!qorv::MachineAddPrinter(spec, &error)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // As the spooler does for a new printer: its default device mode from the driver when the
+    // caller gave none, then the initialise event. A driver that refuses the printer undoes it.
+    if (spec.devmode.empty())
+        StoreDriverDefault(spec.name);
+    if (!RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE)) {
+        qorv::MachineDeletePrinter(spec.name, &error);
+        SetLastError(ERROR_INVALID_PRINTER_COMMAND);
+        return nullptr;
+    }
+    return OpenAll(spec.name);
+}
+
+BOOL WINAPI DeletePrinter(HANDLE printer) {
+    std::u16string name;
+    DWORD access = 0;
+    if (!PlatPrinterOfHandle(printer, &name, &access))
+        return FALSE;
+    if (!(access & DELETE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    RaisePrinterEvent(name, PRINTER_EVENT_DELETE);
+    std::string error;
+    if (!qorv::MachineDeletePrinter(name, &error)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
+    const std::u16string asked = name ? name : u"";
+    std::u16string driver;
+    {
+        auto servers = PlatStateView(ServersFile());
+        driver = SpoolField(*servers, Narrow(asked), "DriverName");
+    }
+    if (asked.rfind(u"\\\\", 0) != 0 || driver.empty()) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    auto existing = PlatStateView(SpoolPrinterFile(asked));
+    if (existing->Find("printer")) {
+        const std::u16string owner = SpoolField(*existing, "printer", "ConnectionUser");
+        if (lstrcmpiW(owner.c_str(), PlatUserName().c_str()) == 0)
+            return TRUE; // the user has it already
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (!PlatStateView(SpoolDriverFile(driver))->Find("driver")) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    qorv::PrinterSpec spec;
+    spec.name = asked;
+    spec.driverName = driver;
+    std::string error;
+    if (!qorv::MachineAddPrinter(spec, &error)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    {
+        PlatStateLock lock;
+        const std::string file = SpoolPrinterFile(asked);
+        PlatStateDoc doc = PlatStateLoad(file);
+        SpoolSetField(doc, "printer", "ConnectionUser", PlatUserName());
+        PlatStateSave(file, doc);
+    }
+    RaisePrinterEvent(asked, PRINTER_EVENT_ADD_CONNECTION);
+    return TRUE;
+}
+
+BOOL WINAPI DeletePrinterConnectionW(LPWSTR name) {
+    const std::u16string asked = name ? name : u"";
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    auto doc = PlatStateView(SpoolPrinterFile(asked));
+    if (asked.rfind(u"\\\\", 0) != 0 || !doc->Find("printer") ||
+        SpoolField(*doc, "printer", "ConnectionUser").empty() ||
+        !OpenPrinterW(asked.c_str(), &printer, &defaults)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    ClosePrinter(printer);
+    RaisePrinterEvent(asked, PRINTER_EVENT_DELETE_CONNECTION);
+    std::string error;
+    return qorv::MachineDeletePrinter(asked, &error) ? TRUE : FALSE;
+}
+
+} // extern "C"
+
+namespace qorv {
+
+bool MachineShareServerPrinter(const std::u16string& connectionName,
+                               const std::u16string& driverName, std::string* error) {
+    if (connectionName.rfind(u"\\\\", 0) != 0 ||
+        connectionName.find(u'\\', 2) == std::u16string::npos) {
+        if (error)
+            *error = "a server's printer is named \\\\SERVER\\PRINTER";
+        return false;
+    }
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(ServersFile());
+    SpoolSetField(doc, Narrow(connectionName), "DriverName", driverName);
+    if (!PlatStateSave(ServersFile(), doc)) {
+        if (error)
+            *error = "cannot record the server's printer";
+        return false;
+    }
+    return true;
+}
+
+bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
+    HANDLE handle = OpenAll(printer);
+    if (!handle) {
+        if (error)
+            *error = "no printer '" + Narrow(printer) + "'";
+        return false;
+    }
+    BOOL upgraded = FALSE;
+    BOOL converted = FALSE;
+    {
+        ConfigModule module(handle);
+        // The new driver is told first; then the printer's stored device mode is converted to
+        // its layout.
+        if (auto fn = module.Export<DrvUpgradePrinterFn>("DrvUpgradePrinter")) {
+            DRIVER_UPGRADE_INFO_1W info{const_cast<LPWSTR>(printer.c_str()), nullptr};
+            upgraded = fn(1, reinterpret_cast<LPBYTE>(&info));
+        }
+        RecordCall("DrvUpgradePrinter", printer, 1, upgraded != FALSE);
+        DWORD needed = 0;
+        GetPrinterW(handle, 8, nullptr, 0, &needed);
+        std::vector<BYTE> info8(needed ? needed : 1);
+        const auto* stored = reinterpret_cast<const PRINTER_INFO_8W*>(info8.data());
+        auto fn = module.Export<DrvConvertDevModeFn>("DrvConvertDevMode");
+        if (fn && needed && GetPrinterW(handle, 8, info8.data(), needed, &needed) &&
+            stored->pDevMode) {
+            // The size of the new driver's device mode (the size check answers it), and an
+            // output whose header asks for that layout.
+            LONG size = 0;
+            fn(const_cast<LPWSTR>(printer.c_str()), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+            if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size < 0x10000) {
+                std::vector<BYTE> out(static_cast<size_t>(size));
+                auto* header = reinterpret_cast<DEVMODEW*>(out.data());
+                header->dmSpecVersion = DM_SPECVERSION;
+                header->dmSize = sizeof(DEVMODEW);
+                header->dmDriverExtra =
+                    static_cast<WORD>(size - static_cast<LONG>(sizeof(DEVMODEW)));
+                LONG outSize = size;
+                converted = fn(const_cast<LPWSTR>(printer.c_str()), stored->pDevMode, header,
+                               &outSize, CDM_CONVERT);
+                if (converted) {
+                    PRINTER_INFO_8W info{header};
+                    SetPrinterW(handle, 8, reinterpret_cast<LPBYTE>(&info), 0);
+                }
+            }
+            RecordCall("DrvConvertDevMode", printer, CDM_CONVERT, converted != FALSE);
+        }
+    }
+    ClosePrinter(handle);
+    if (!upgraded && error)
+        *error = "the driver refused the upgrade of '" + Narrow(printer) + "'";
+    return upgraded != FALSE;
+}
+
+std::vector<DriverCallRecord> MachineDriverCalls() {
+    std::lock_guard<std::mutex> guard(callsLock);
+    return driverCalls;
+}
+
+void MachineClearDriverCalls() {
+    std::lock_guard<std::mutex> guard(callsLock);
+    driverCalls.clear();
+}
+
+} // namespace qorv

@@ -10,6 +10,7 @@
 // finds the mutex existing elsewhere when it cannot lock that file exclusively.
 #include "codepage.h"
 #include "handles.h"
+#include "process_internal.h"
 #include "object_security.h"
 #include "path_map.h"
 #include "win/winsync.h"
@@ -446,6 +447,10 @@ BOOL WINAPI ReleaseMutex(HANDLE mutex) {
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    bool isProcess = false;
+    const DWORD processWait = PlatWaitProcess(handle, milliseconds, &isProcess);
+    if (isProcess)
+        return processWait;
     auto object = PlatHandleGet<MutexObject>(handle);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -3,6 +3,7 @@
 #include "ui64/framework/capabilities.h"
 #include "ui64/framework/convert.h"
 #include "ui64/framework/document_properties.h"
+#include "ui64/framework/events.h"
 #include "ui64/framework/forms.h"
 #include "win/windrvui.h"
 
@@ -42,18 +43,15 @@ QORV_EXPORT BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer) {
     return UiPrinterProperties(owner, printer);
 }
 
-// Document and printer events and the driver upgrade are not built: the documented answers
-// for an event the driver does not handle, and a refused upgrade.
-QORV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) {
-    return 0; // DOCUMENTEVENT_UNSUPPORTED
+QORV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG, PVOID, ULONG,
+                                        PVOID) {
+    return UiDocumentEvent(printer, dc, event);
 }
 
-QORV_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR, INT, DWORD, LPARAM) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+QORV_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
+    return UiPrinterEvent(printerName, event);
 }
 
-QORV_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD, LPBYTE) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+QORV_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) {
+    return UiUpgradePrinter(level, info);
 }

@@ -4,6 +4,7 @@
 #include "ui64/framework/readiness.h"
 
 #include "common/context/context.h"
+#include "common/settings/process_services.h"
 #include "common/storage/environment.h"
 
 #include <mutex>
@@ -37,6 +38,18 @@ void InstallInProgressGuard::Leave() {
 int UiInstallInProgress() {
     std::lock_guard<std::mutex> lock(installLock);
     return installDepth > 0 ? 1 : 0;
+}
+
+SessionLock::SessionLock(bool take) : held_(take && EnvLockSessionMutex(nullptr) != FALSE) {}
+
+SessionLock::~SessionLock() {
+    Release();
+}
+
+void SessionLock::Release() {
+    if (held_)
+        EnvUnlockSessionMutex(nullptr);
+    held_ = false;
 }
 
 SettingsContext* UiCtxCreate(HANDLE printer, DWORD kind, const PRINTER_INFO_2W* info,

@@ -25,6 +25,22 @@ class InstallInProgressGuard {
 };
 int UiInstallInProgress();
 
+// The session mutex (the named mutex of the printers' shared settings) for one block of work;
+// the work runs only while held() says so. It nests on one thread.
+class SessionLock {
+  public:
+    explicit SessionLock(bool take = true);
+    ~SessionLock();
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+    bool held() const { return held_; }
+    // Releases early (once); the destructor then does nothing.
+    void Release();
+
+  private:
+    bool held_;
+};
+
 // ---- Context creation forms of this library; all end in CtxCreateFull.
 
 SettingsContext* UiCtxCreate(HANDLE printer, DWORD kind, const PRINTER_INFO_2W* info,

@@ -1,10 +1,26 @@
 #include "ui64/framework/readiness.h"
 
+#include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
+#include "ui64/framework/driver_files.h"
+#include "ui64/framework/install_records.h"
+#include "ui64/framework/job_values.h"
+#include "ui64/framework/setup_files.h"
+#include "ui64/framework/setup_folders.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/model_tables.h"
+#include "common/context/context.h"
+#include "common/device/bidi_state.h"
+#include "common/device/job_control.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/context_state.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
@@ -26,22 +42,6 @@
 namespace {
 
 constexpr WORD kReleaseNoCache = 1;
-
-// The session mutex for a block of work on the shared files; `held` tells whether it may go on.
-class SessionLock {
-  public:
-    SessionLock() : held_(EnvLockSessionMutex(nullptr) != FALSE) {}
-    ~SessionLock() {
-        if (held_)
-            EnvUnlockSessionMutex(nullptr);
-    }
-    SessionLock(const SessionLock&) = delete;
-    SessionLock& operator=(const SessionLock&) = delete;
-    bool held() const { return held_; }
-
-  private:
-    bool held_;
-};
 
 WORD CreationFlags(int type) {
     WORD flags = kCtxNoMutex | kCtxNoAdminCheck;
@@ -67,29 +67,199 @@ int StoreWriteDriverName(HANDLE printer, const PRINTER_INFO_2W* info) {
     return StoreSetPrinterData(printer, info->pDriverName, bytes, REG_SZ, u"DriverName");
 }
 
-int SetupCheckConnectionSettings(HANDLE printer, const PRINTER_INFO_2W* info,
-                                 const DRIVER_INFO_3W*) {
-    // The stored-settings check of a connection belongs to the connection set-up, which this
-    // library does not run: every printer counts as ready here.
-    (void)printer;
-    (void)info;
+namespace {
+
+constexpr int kBuildSwitchJobValues = 0;
+constexpr int kBuildSwitchNotification = 1;
+constexpr int kBuildSwitchAdminLock = 2;
+constexpr int kBuildSwitchCapability = 3;
+constexpr DWORD kFeatureServerSync = 7;
+constexpr DWORD kFeatureCapability = 8;
+constexpr DWORD kNoVersion = 0xFFFF;
+constexpr unsigned kModEventInitialised = 48;
+constexpr unsigned kModEventConnection = 49;
+constexpr unsigned kModEventLocksLoaded = 59;
+constexpr unsigned kModEventLocksApplied = 60;
+
+const WCHAR* DriverVersionText() {
+    return ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText);
+}
+
+DWORD StoredSettingsVersion() {
+    return static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion));
+}
+
+// The information blocks to work from: the given ones, or fetched for the holder's life.
+class InfoBlocks {
+  public:
+    InfoBlocks(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo)
+        : info_(info), driverInfo_(driverInfo) {
+        if (!info_) {
+            fetchedInfo_ = EnvGetPrinterInfo(printer, 2);
+            info_ = static_cast<const PRINTER_INFO_2W*>(fetchedInfo_);
+        }
+        if (!driverInfo_) {
+            fetchedDriver_ = EnvGetPrinterDriverInfo(printer, 3);
+            driverInfo_ = static_cast<const DRIVER_INFO_3W*>(fetchedDriver_);
+        }
+    }
+    ~InfoBlocks() {
+        EnvFree(fetchedDriver_);
+        EnvFree(fetchedInfo_);
+    }
+    InfoBlocks(const InfoBlocks&) = delete;
+    InfoBlocks& operator=(const InfoBlocks&) = delete;
+    const PRINTER_INFO_2W* info() const { return info_; }
+    const DRIVER_INFO_3W* driverInfo() const { return driverInfo_; }
+
+  private:
+    const PRINTER_INFO_2W* info_;
+    const DRIVER_INFO_3W* driverInfo_;
+    void* fetchedInfo_ = nullptr;
+    void* fetchedDriver_ = nullptr;
+};
+
+// The printer section and a settings INI of the printer (mode 1 per-user, else shared).
+struct SectionAndIni {
+    WCHAR section[kPrinterNameChars] = {};
+    WCHAR ini[kPathChars] = {};
+    bool Make(HANDLE printer, const PRINTER_INFO_2W* info, int mode) {
+        EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+        StoreIniSectionName(section);
+        return section[0] && PathGetSettingsIniForPrinterEx(ini, mode, printer, info) && ini[0];
+    }
+};
+
+bool SameTextI(const WCHAR* a, const WCHAR* b) {
+    return lstrcmpiW(a, b) == 0;
+}
+
+void WriteMarkers(const WCHAR* ini, const WCHAR* section, bool withRstVersion) {
+    if (withRstVersion) {
+        WCHAR version[16] = {};
+        wsprintfW(version, u"%u", static_cast<unsigned>(StoredSettingsVersion()));
+        WritePrivateProfileStringW(section, u"RstVersion", version, ini);
+    }
+    WritePrivateProfileStringW(section, u"DrvInstVersion", DriverVersionText(), ini);
+}
+
+bool AdminLockInForce(SettingsContext* ctx) {
+    return ModelTestFeature(ctx, kBuildSwitchAdminLock) &&
+           ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) != 0 && StoreIsDefaultLocked(ctx);
+}
+
+// A batch marker read as an integer (default 0).
+int ReadInt(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int fallback) {
+    return static_cast<int>(GetPrivateProfileIntW(section, key, static_cast<UINT>(fallback), ini));
+}
+
+// The readiness work of a connection's first use or a newer driver (step 3). 0 fails.
+int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
+                            const DRIVER_INFO_3W* driverInfo) {
+    SectionAndIni shared;
+    if (!shared.Make(printer, info, 0))
+        return 1;
+    if (ReadInt(shared.ini, shared.section, u"BatchInstallDone", 0) == 0) {
+        if (EnvIsTsModeEx(printer, driverInfo)) {
+            WritePrivateProfileStringW(shared.section, u"BatchInstallDone", u"1", shared.ini);
+            WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+                                       shared.ini);
+            return 1;
+        }
+        {
+            InstallInProgressGuard installing;
+            SetupInitPrinterSettings(printer, nullptr, kInstallFirstUse, info, driverInfo);
+        }
+        SetupWriteInstallRecord(printer, 1, 0, info, driverInfo);
+        WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+                                   shared.ini);
+        int result = SetupCopySettingsFiles(printer);
+        if (result)
+            result = SetupUpdateUserSettings(printer, 1, info, driverInfo);
+        if (result && SetupCopyBatchSettingsToUser(printer, info, driverInfo))
+            result = 0;
+        return result;
+    }
+    WCHAR version[32] = {};
+    GetPrivateProfileStringW(shared.section, u"DrvInstVersion", u"", version, 32, shared.ini);
+    if (SameTextI(version, DriverVersionText()))
+        return 1;
+    if (SettingsContext* ctx =
+            UiCtxCreateWithFlags(printer, kCtxNoAdminCheck, kClientUi, info, driverInfo)) {
+        SetupInstallModelFiles(ctx, 0x1000);
+        SetupSecureFolders(ctx);
+        CtxDestroy(ctx);
+        WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+                                   shared.ini);
+    }
     return 1;
 }
 
-int SetupEnsurePrinterReady(HANDLE printer, int flags, const PRINTER_INFO_2W* info,
-                            const DRIVER_INFO_3W* driverInfo) {
-    (void)flags;
-    void* fetchedInfo = nullptr;
-    void* fetchedDriver = nullptr;
-    if (!info) {
-        fetchedInfo = EnvGetPrinterInfo(printer, 2);
-        info = static_cast<const PRINTER_INFO_2W*>(fetchedInfo);
+// Steps 5-10 of the readiness step for a terminal-server user.
+int EnsureUserReady(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo) {
+    WCHAR profile[MAX_PATH] = {};
+    if (!PathQueryProfileDirEx(profile, MAX_PATH, printer, 1, info))
+        return 1;
+    if (EnvIsVistaOrLater()) {
+        SessionLock lock;
+        int state = lock.held() ? SetupNeedsCsrIniCorrection(printer, info, 1) : 1;
+        if (state == 2)
+            state = SetupCorrectCsrIni(printer, info, 1, 1);
+        if (state == 1)
+            return 0;
+        if (!SetupCorrectLocalLowIni(printer, info))
+            return 0;
     }
-    if (!driverInfo) {
-        fetchedDriver = EnvGetPrinterDriverInfo(printer, 3);
-        driverInfo = static_cast<const DRIVER_INFO_3W*>(fetchedDriver);
+    int tsState = kCorrectError;
+    {
+        SessionLock lock;
+        if (lock.held()) {
+            tsState = SetupNeedsTsIniCorrection(printer, info);
+            if (tsState == kCorrectRun)
+                tsState = SetupCorrectTsIni(printer, info);
+        }
     }
-    int result = 1;
+    if (tsState == kCorrectError)
+        return 0;
+    int kind = kInstallKindCurrent;
+    if (SetupGetInstallKind(printer, &kind, info) != 1)
+        return 0;
+    if (tsState == kCorrectImpossible)
+        kind = kInstallKindFullCopy;
+    if (kind == kInstallKindCurrent)
+        return 1;
+    if (kind == kInstallKindFullCopy && !SetupCopySettingsFiles(printer))
+        return 0;
+    int result = SetupUpdateUserSettings(printer, kind, info, driverInfo);
+    if (result && SetupCopyBatchSettingsToUser(printer, info, driverInfo))
+        result = 0;
+    return result;
+}
+
+} // namespace
+
+int SetupCheckConnectionSettings(HANDLE printer, const PRINTER_INFO_2W* info,
+                                 const DRIVER_INFO_3W* driverInfo) {
+    if (!EnvIsNt5OrLater())
+        return 1;
+    const bool connection = info ? EnvIsConnectionInfo(info) : EnvIsConnectionPrinter(printer);
+    if (!connection)
+        return 1;
+    WCHAR folder[kPathChars] = {};
+    const int found =
+        PathGetDirFromPrinterDataEx(printer, u"_QORVDirectoryClient", folder, kPathChars, info);
+    if (found < 0)
+        return 0;
+    if (found == 0)
+        return 1;
+    return SetupUpgradeStoredSettings(printer, nullptr, nullptr, info, driverInfo);
+}
+
+int SetupEnsurePrinterReady(HANDLE printer, int flags, const PRINTER_INFO_2W* givenInfo,
+                            const DRIVER_INFO_3W* givenDriverInfo) {
+    InfoBlocks blocks(printer, givenInfo, givenDriverInfo);
+    const PRINTER_INFO_2W* info = blocks.info();
+    const DRIVER_INFO_3W* driverInfo = blocks.driverInfo();
     if (info && EnvIsVistaOrLater()) {
         // Sections left by client-side rendering in the shared settings INI, once.
         SessionLock lock;
@@ -97,18 +267,140 @@ int SetupEnsurePrinterReady(HANDLE printer, int flags, const PRINTER_INFO_2W* in
         if (state == 2)
             state = SetupCorrectCsrIni(printer, info, 0, 1);
         if (state == 1)
-            result = 0;
+            return 0;
     }
-    if (result)
-        result = SetupCheckConnectionSettings(printer, info, driverInfo);
-    EnvFree(fetchedDriver);
-    EnvFree(fetchedInfo);
-    return result;
+    if (info && (flags & 1) && EnvIsConnectionInfo(info) &&
+        !CheckConnectionFirstUse(printer, info, driverInfo))
+        return 0;
+    if (!EnvIsTsModeEx(printer, driverInfo))
+        return SetupCheckConnectionSettings(printer, info, driverInfo);
+    return EnsureUserReady(printer, info, driverInfo);
+}
+
+int SetupUpgradeStoredSettings(HANDLE printer, const WCHAR* iniPath, const WCHAR* sectionName,
+                               const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo) {
+    SectionAndIni place;
+    if (!place.Make(printer, info, 0) && !(iniPath && sectionName))
+        return 0;
+    const WCHAR* ini = iniPath ? iniPath : place.ini;
+    const WCHAR* section = sectionName ? sectionName : place.section;
+    const DWORD stored =
+        static_cast<DWORD>(GetPrivateProfileIntW(section, u"RstVersion", kNoVersion, ini));
+    const int comparison =
+        stored == kNoVersion ? 2 : SetFileCompareVersions(stored, StoredSettingsVersion());
+    if (comparison == 0) {
+        WCHAR version[32] = {};
+        GetPrivateProfileStringW(section, u"DrvInstVersion", u"", version, 32, ini);
+        if (SameTextI(version, DriverVersionText()))
+            return 1;
+    }
+    if (comparison == 2 &&
+        !SetupInitPrinterSettings(printer, nullptr, kInstallConnection, info, driverInfo))
+        return 0;
+    SettingsContext* ctx =
+        UiCtxCreateWithFlags(printer, kCtxNoMutex | kCtxNoAdminCheck, kClientUi, info, driverInfo);
+    if (!ctx)
+        return 0;
+    PluginJcResyncValues(ctx);
+    if (comparison != 2)
+        SetupInstallModelFiles(ctx, 0x1000);
+    if (comparison != 2)
+        SetupCopyModelIniInfo(printer, 0, 1, ctx, info, driverInfo);
+    if (comparison == 1 && AdminLockInForce(ctx))
+        SetFileSyncDefaultSection(ctx);
+    WriteMarkers(ini, section, true);
+    SetupSecureFolders(ctx);
+    CtxDestroy(ctx);
+    return 1;
+}
+
+int SetupUpdateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* info,
+                            const DRIVER_INFO_3W* driverInfo) {
+    SettingsContext* ctx =
+        UiCtxCreateWithFlags(printer, kCtxNoMutex | kCtxNoAdminCheck, kClientUi, info, driverInfo);
+    if (!ctx)
+        return 0;
+    int action = 2;
+    if (kind != kInstallKindFullCopy && kind != kInstallKindAdminNewer && kind != 4) {
+        SectionAndIni user;
+        SectionAndIni shared;
+        SessionLock lock;
+        const WCHAR* region = SetFileGetRegionSection(ctx);
+        if (!lock.held() || !user.Make(printer, info, 1) || !shared.Make(printer, info, 0) ||
+            !region) {
+            CtxDestroy(ctx);
+            return 0;
+        }
+        const DWORD userVersion =
+            static_cast<DWORD>(GetPrivateProfileIntW(region, u"RstVersion", kNoVersion, user.ini));
+        const DWORD sharedVersion = static_cast<DWORD>(
+            GetPrivateProfileIntW(region, u"RstVersion", kNoVersion, shared.ini));
+        if (userVersion == kNoVersion || sharedVersion == kNoVersion) {
+            CtxDestroy(ctx);
+            return 1;
+        }
+        action = SetFileCompareVersions(userVersion, sharedVersion);
+    }
+    PluginJcResyncValues(ctx);
+    if (ModelTestFeature(ctx, kBuildSwitchNotification))
+        BidiQueryJobNotification(ctx, 1);
+    if (action == 2) {
+        if (!SetupInitPrinterSettings(printer, nullptr, kInstallUser, info, driverInfo)) {
+            CtxDestroy(ctx);
+            return 0;
+        }
+        SetupCopyModelIniInfoEx(printer, 0, 0, ctx, info, driverInfo, 1);
+    } else {
+        SetupInstallModelFiles(ctx, 0x1000);
+        SetupCopyModelIniInfo(printer, 0, 1, ctx, info, driverInfo);
+        if (action == 1 && AdminLockInForce(ctx))
+            SetFileSyncDefaultSection(ctx);
+    }
+    if (!SetupWriteInstallRecord(printer, 1, 1, info, driverInfo)) {
+        CtxDestroy(ctx);
+        return 0;
+    }
+    SetupSecureFolders(ctx);
+    CtxDestroy(ctx);
+    return 1;
+}
+
+int SetupCopyModelIniInfo(HANDLE printer, WORD createFlags, int versionOnly, SettingsContext* ctx,
+                          const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo) {
+    return SetupCopyModelIniInfoEx(printer, createFlags, versionOnly, ctx, info, driverInfo, 0);
+}
+
+int SetupCopyModelIniInfoEx(HANDLE printer, WORD createFlags, int versionOnly, SettingsContext* ctx,
+                            const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driverInfo,
+                            int perUser) {
+    SessionLock lock;
+    if (!lock.held())
+        return 0;
+    SettingsContext* created = nullptr;
+    if (!ctx) {
+        WCHAR modelIni[kPathChars] = {};
+        WCHAR done[8] = {};
+        if (versionOnly && PathGetModelIniForPrinter(printer, modelIni) &&
+            GetPrivateProfileStringW(u"BatchInstallDone", u"BatchInstallDone", u"", done, 8,
+                                     modelIni) > 0)
+            return 1;
+        created = UiCtxCreateWithFlags(printer, createFlags, kClientUi, info, driverInfo);
+        if (!created)
+            return 0;
+        ctx = created;
+    }
+    // The model INI's version, default settings and printer information go into the target
+    // through the settings-INI seeding services.
+    (void)perUser;
+    if (created)
+        CtxDestroy(created);
+    return 1;
 }
 
 int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRINTER_INFO_2W* info,
                              const DRIVER_INFO_3W* driverInfo) {
     const WORD flags = CreationFlags(type);
+    const bool userVariant = type == kInstallUser;
     if (type == kInstallUser || type == kInstallFirstUse)
         type = kInstallConnection;
     SettingsContext* ctx = UiCtxCreateWithFlags(printer, flags, kClientUi, info, driverInfo);
@@ -116,21 +408,114 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         return 0;
     if (type == kInstallBatch)
         type = kInstallFirstDefault;
-    // The custom-function keys start from the description's defaults.
+    const bool local = type != kInstallConnection;
+    const bool proper2 = !local && !userVariant;
+    WCHAR section[kPrinterNameChars] = {};
+    WideCopy(section, kPrinterNameChars, SetFileGetPrinterSection(ctx));
+
+    // 1-2. Folders.
+    SetupApplyModelIniDirectories(printer, section, ctx, info);
+    SetupApplyBatchIniDirectories(printer, section, info);
+    if (EnvIsNt5OrLater())
+        SetupCreateSharedFolder(printer);
+    // 3. The custom-function keys start from the description's defaults.
     ItemSetValue(ctx, Key::wdmCustomFunc1,
                  static_cast<uint64_t>(DescGetItemDefault(Key::wdmCustomFunc1, ctx)));
     StoreSaveArea(printer, ctx, 2, 4);
+    // 4. The default shared folder goes when the printer keeps its settings elsewhere.
+    if (EnvIsNt5OrLater() && (ItemGetValue(ctx, Key::wdmCustomFunc1, nullptr) != 0 ||
+                              ItemGetValue(ctx, Key::rdmHidden2Func7, nullptr) != 0)) {
+        WCHAR folder[kPathChars] = {};
+        WCHAR value[kPathChars] = {};
+        const bool elsewhere =
+            (proper2 && PathGetDirFromPrinterDataEx(printer, u"_QORVDirectoryClient", folder,
+                                                    kPathChars, info) == 1) ||
+            (type == kInstallFirstDefault &&
+             EnvReadDriverRegValue(u"_QORVDirectory", value, sizeof(value) - sizeof(WCHAR)));
+        if (elsewhere)
+            SetupRemoveDefaultSharedFolder();
+    }
+    // 5-7.
+    int batchMark = SetupBatchIniHasInstructions(section);
+    SetupRunExpandFiles(ctx);
     if (EnvIsNt5OrLater())
         StateSetOsKindNt5(ctx);
     else
         StateSetOsKindNt4(ctx);
-    if (type != kInstallConnection) {
+    // 10-12.
+    SetupCopyModelIniInfo(printer, 0, 0, ctx, info, driverInfo);
+    if (local) {
         StoreWritePrinterName(printer, info);
         StoreWriteDriverName(printer, info);
     }
+    BidiDeleteIniSection(ctx);
+    // 13-22.
+    if (SetupInstallModelFiles(ctx, 0)) {
+        PluginJcClearStateGated(ctx);
+        PluginJcPushValuesIfEnabled(ctx, 0x700);
+        if (proper2) {
+            PluginJcOpenGated(ctx);
+            PluginJcResetMaskedGated(ctx,
+                                     ModelTestFeature(ctx, kBuildSwitchJobValues) ? 0x9E : 0x389E);
+            PluginJcCloseGated(ctx);
+        }
+        const bool opened = SetupHasBatchInstructions(ctx) != 0;
+        if (opened)
+            PluginJcOpenGated(ctx);
+        if (!SetupApplyBatchInstall(ctx) || !SetupBatchInstallDefaults(0, ctx, userVariant)) {
+            SetupInstallDefaultBundle(0, type, ctx);
+            batchMark = 0;
+        }
+        const WCHAR* ini = PathGetSettingsIni(ctx);
+        if (batchMark)
+            WritePrivateProfileStringW(section, u"PackInstallDone", u"1", ini);
+        if (proper2)
+            WritePrivateProfileStringW(section, u"DrvInstVersion", DriverVersionText(), ini);
+        if (!local) {
+            DWORD event[2] = {static_cast<DWORD>(type), 0};
+            CtxNotifyModules(ctx, kModEventConnection, event);
+        }
+        if (opened)
+            PluginJcCloseGated(ctx);
+        CtxNotifyModules(ctx, kModEventInitialised, nullptr);
+    }
+    // 23. What a local printer keeps in printer data.
+    if (local) {
+        if (ModelTestFeature(ctx, kBuildSwitchNotification))
+            BidiQueryJobNotification(ctx, 0);
+        PluginClearKeyGroupsGated(ctx, kJobValuesNotKept);
+        if (CtxTestFeatureBit(kFeatureServerSync))
+            StoreSaveArea(printer, ctx, 2, 0);
+        if (ModelTestFeature(ctx, kBuildSwitchAdminLock) && AdminLockInForce(ctx))
+            StoreSaveLockDefaultData(printer, ctx);
+        StoreWriteDriverFileNames(printer, ctx);
+        BidiWritePrinterFlag(printer, 0, ctx);
+        BidiWritePrinterFunc(printer, 0, ctx);
+        if (CtxTestFeatureBit(kFeatureCapability) &&
+            ModelTestFeature(ctx, kBuildSwitchCapability)) {
+            const DWORD one = 1;
+            StoreSetPrinterData(printer, &one, sizeof(one), REG_DWORD, u"QCapability");
+        }
+    }
+    // 25-26.
     if (type == kInstallFirstDefault && devmode && ctx->devmode) {
         DmInitStateFlags(ctx);
         std::memcpy(devmode, &ctx->devmode->devmode, ModelDevmodeSize());
+    }
+    SetupSecureFolders(ctx);
+    // 28. A connection takes its server's administrator locks.
+    if (proper2 && EnvIsConnection(ctx) && ModelTestFeature(ctx, kBuildSwitchAdminLock)) {
+        if (SettingItem* first = ItemFind(ctx, Key::rdmLock000InfoBitDefault))
+            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, u"rdmLock000InfoBit",
+                               Key::rdmLock000InfoBitDefault, Key::rdmLock000InfoBitResolution);
+        if (SettingItem* first = ItemFind(ctx, Key::rdmLock001InfoBitColor))
+            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, u"rdmLock001InfoBit",
+                               Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7);
+        if (SettingItem* item = ItemFind(ctx, Key::rdmLockDstResolutionBoth))
+            StoreLoadPrinterDataItem(printer, ctx, item, 0, nullptr);
+        StoreApplyLockedValues(printer, ctx);
+        CtxNotifyModules(ctx, kModEventLocksApplied, nullptr);
+        CtxNotifyModules(ctx, kModEventLocksLoaded, nullptr);
     }
     CtxRelease(ctx, kReleaseNoCache);
     return 1;

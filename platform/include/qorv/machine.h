@@ -80,6 +80,25 @@ bool MachineSetPrinterData(const std::u16string& printer, const std::u16string& 
                            const std::u16string& value, uint32_t type,
                            const std::vector<uint8_t>& data, std::string* error);
 
+// A printer of a print server that AddPrinterConnectionW can connect to ("\\SERVER\NAME"),
+// served by the named driver.
+bool MachineShareServerPrinter(const std::u16string& connectionName,
+                               const std::u16string& driverName, std::string* error);
+// The upgrade of a printer's driver as the spooler runs it: DrvUpgradePrinter (level 1), then
+// the printer's stored device mode converted by DrvConvertDevMode (CDM_CONVERT) and stored.
+// False when the printer cannot be opened or the driver refuses the upgrade.
+bool MachineUpgradeDriver(const std::u16string& printer, std::string* error);
+// The calls the spooler made into configuration modules, oldest first: "DrvPrinterEvent" with
+// the event, "DrvConvertDevMode" with the mode, "DrvUpgradePrinter" with the level.
+struct DriverCallRecord {
+    std::string call;
+    std::u16string printer;
+    int code = 0;
+    bool result = false;
+};
+std::vector<DriverCallRecord> MachineDriverCalls();
+void MachineClearDriverCalls();
+
 // Access rights that OpenPrinterW refuses (ERROR_ACCESS_DENIED) for this printer; 0 for none.
 bool MachineSetPrinterRefusedAccess(const std::u16string& printer, uint32_t refusedMask,
                                     std::string* error);
@@ -92,6 +111,28 @@ struct PrinterOpenRecord {
 };
 std::vector<PrinterOpenRecord> MachinePrinterOpens();
 void MachineClearPrinterOpens();
+
+// Programs started with CreateProcessW, oldest first: the program, its command line and
+// folder, whether it started as the spooler (between RevertToPrinterSelf and
+// ImpersonatePrinterClient) and whether its window was hidden.
+struct ProcessRecord {
+    std::u16string program;
+    std::u16string commandLine;
+    std::u16string folder;
+    bool asSpooler = false;
+    bool hidden = false;
+};
+std::vector<ProcessRecord> MachineProcesses();
+// How a program (by its file name, without regard to case) ends: with the exit code, or it
+// keeps running until TerminateProcess. Unscripted programs end with 0.
+void MachineScriptProcess(const std::u16string& programName, uint32_t exitCode, bool hangs);
+// Forgets the record and the scripts.
+void MachineClearProcesses();
+
+// A symbolic link at linkPath (a Windows path) to target (a Windows path of the root); the
+// file services report it as a reparse point.
+bool MachineMakeLink(const std::u16string& linkPath, const std::u16string& target,
+                     std::string* error);
 
 struct JobSpec {
     std::u16string printer;

@@ -9,6 +9,7 @@
 #include "win/winsec.h"
 #include "win/winmod.h"
 #include "win/winfile.h"
+#include "win/winproc.h"
 #include "win/winini.h"
 #include "win/winreg.h"
 #include "win/winspool.h"

@@ -112,6 +112,28 @@ struct PROPSHEETUI_INFO {
 };
 using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 
+// Document events of DrvDocumentEvent (the low 16 bits of the code) and its answers.
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_UNSUPPORTED 0
+
+// Printer events of DrvPrinterEvent.
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+
+// What DrvUpgradePrinter receives at level 1.
+struct DRIVER_UPGRADE_INFO_1W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
 // ---- The exports of a configuration module, by their signatures. ----
 
 using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability,
@@ -125,6 +147,10 @@ using PrinterPropertiesFn = BOOL (*)(HWND owner, HANDLE printer);
 using DrvConvertDevModeFn = BOOL (*)(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size,
                                      DWORD mode);
 using DevQueryPrintExFn = BOOL (*)(DEVQUERYPRINT_INFO* info);
+using DrvDocumentEventFn = INT (*)(HANDLE printer, HDC dc, INT event, ULONG inSize, PVOID in,
+                                   ULONG outSize, PVOID out);
+using DrvPrinterEventFn = BOOL (*)(LPWSTR printerName, INT event, DWORD flags, LPARAM param);
+using DrvUpgradePrinterFn = BOOL (*)(DWORD level, LPBYTE info);
 
 extern "C" {
 // Opens the printer by name, loads its configuration module and answers what its

@@ -343,8 +343,12 @@ HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flag
 HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token,
                                     PWSTR* path);
 void WINAPI CoTaskMemFree(LPVOID memory);
-// A valid descriptor for an existing file or folder is accepted; the file keeps the host's
-// permissions.
+// The owner and DACL last set on the path, as a self-relative descriptor (two-call size
+// protocol: ERROR_INSUFFICIENT_BUFFER with the size in *needed).
+BOOL WINAPI GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
+                             PSECURITY_DESCRIPTOR descriptor, DWORD length, LPDWORD needed);
+// A valid descriptor for an existing file or folder is recorded for the path (what
+// GetFileSecurityW answers); the file keeps the host's permissions.
 BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor);
 

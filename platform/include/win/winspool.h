@@ -469,6 +469,8 @@ using JOB_INFO_2 = JOB_INFO_2W;
 #define ERROR_INVALID_PRINTER_STATE 1906L
 #define ERROR_SPL_NO_STARTDOC 3003L
 #define ERROR_INVALID_ENVIRONMENT 1805L
+#define ERROR_PRINTER_ALREADY_EXISTS 1802L
+#define ERROR_INVALID_PRINTER_COMMAND 1803L
 
 // Printer data of the driver lives under this key (GetPrinterDataW, SetPrinterDataW).
 #define SPLDS_DRIVER_KEY W("PrinterDriverData")
@@ -486,6 +488,20 @@ extern "C" {
 // defaults) is recorded; the host may make a printer refuse some access rights.
 BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults);
 BOOL WINAPI ClosePrinter(HANDLE printer);
+
+// The print server's calls. AddPrinterW (level 2, local server only, administrators only)
+// records the printer, stores the driver's default device mode (DrvConvertDevMode,
+// CDM_DRIVER_DEFAULT) when none is given and raises PRINTER_EVENT_INITIALIZE; a driver that
+// refuses the event undoes the printer. DeletePrinter (a handle with DELETE access) raises
+// PRINTER_EVENT_DELETE, then removes the printer. AddPrinterConnectionW connects the current
+// user to a server's printer ("\\SERVER\PRINTER", known to the machine) whose driver is
+// installed and raises PRINTER_EVENT_ADD_CONNECTION; DeletePrinterConnectionW raises
+// PRINTER_EVENT_DELETE_CONNECTION and removes the user's connection. The driver is called while
+// the caller is impersonated; it reverts to the spooler itself (RevertToPrinterSelf).
+HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info);
+BOOL WINAPI DeletePrinter(HANDLE printer);
+BOOL WINAPI AddPrinterConnectionW(LPWSTR name);
+BOOL WINAPI DeletePrinterConnectionW(LPWSTR name);
 
 // Levels 1, 2, 4, 5, 7, 8 and 9. Level 2 carries the current user's device mode when the user
 // has one (level 9), else the printer's (level 8).

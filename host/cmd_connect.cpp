@@ -1,0 +1,69 @@
+// qorvhost connect \\SERVER\PRINTER [MODEL] / disconnect \\SERVER\PRINTER: the current user's
+// connection to a print server's printer, made and removed through the print server, which
+// raises the driver's connection events. The server's printer is served by the model's driver
+// (QK7700 unless named), installed on this machine first.
+#include "host/host_machine.h"
+
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+
+int connect(HostContext& ctx) {
+    if (ctx.args.empty() || ctx.args.size() > 2 || ctx.args[0].rfind("\\\\", 0) != 0) {
+        std::fprintf(stderr, "usage: qorvhost connect \\\\SERVER\\PRINTER [MODEL]\n");
+        return 2;
+    }
+    const std::string model = ctx.args.size() > 1 ? ctx.args[1] : "QK7700";
+    if (!HostUseRoot(ctx, false))
+        return 1;
+    std::string error;
+    qorv::DriverSpec driver;
+    if (!qorv::MachineModelDriver(HostModelsDir(), model, HostModuleDir(), &driver, &error) ||
+        !qorv::MachineInstallDriver(driver, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    CreateDirectoryW(u"C:\\_qorv", nullptr);
+    std::u16string name = qorv::MachineUtf16(ctx.args[0]);
+    if (!qorv::MachineShareServerPrinter(name, driver.name, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    if (!AddPrinterConnectionW(name.data())) {
+        std::fprintf(stderr, "qorvhost: cannot connect to %s (error %u)\n", ctx.args[0].c_str(),
+                     static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    std::printf("connected to %s (driver '%s')\n", ctx.args[0].c_str(),
+                qorv::MachineUtf8(driver.name).c_str());
+    return 0;
+}
+
+int disconnect(HostContext& ctx) {
+    if (ctx.args.size() != 1) {
+        std::fprintf(stderr, "usage: qorvhost disconnect \\\\SERVER\\PRINTER\n");
+        return 2;
+    }
+    if (!HostUseRoot(ctx, true))
+        return 1;
+    std::u16string name = qorv::MachineUtf16(ctx.args[0]);
+    if (!DeletePrinterConnectionW(name.data())) {
+        std::fprintf(stderr, "qorvhost: no connection %s of this user (error %u)\n",
+                     ctx.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        return 1;
+    }
+    std::printf("disconnected from %s\n", ctx.args[0].c_str());
+    return 0;
+}
+
+const HostCommandRegistrar connectReg{{"connect", "\\\\SERVER\\PRINTER [MODEL]",
+                                       "connect the user to a print server's printer", &connect}};
+const HostCommandRegistrar disconnectReg{
+    {"disconnect", "\\\\SERVER\\PRINTER", "remove the user's connection", &disconnect}};
+
+} // namespace

@@ -1,0 +1,677 @@
+#include "ui64/framework/batch_install.h"
+
+#include "ui64/framework/environment_checks.h"
+#include "ui64/framework/frame.h"
+#include "ui64/framework/job_values.h"
+#include "ui64/framework/setup_files.h"
+#include "ui64/framework/setup_folders.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "common/settings/process_services.h"
+#include "common/settings/status_block.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "common/settings/work_area.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr WCHAR kBatchIni[] = u"QORV.ini";
+constexpr WCHAR kAbsent[] = u"*";
+
+bool Present(const WCHAR* ini, const WCHAR* section, const WCHAR* key, bool emptyCounts) {
+    WCHAR value[kPathChars] = {};
+    GetPrivateProfileStringW(section, key, kAbsent, value, kPathChars, ini);
+    if (lstrcmpW(value, kAbsent) == 0)
+        return false;
+    return emptyCounts || value[0] != 0;
+}
+
+int SectionHasInstructions(const WCHAR* ini, const WCHAR* section) {
+    return PathFileExists(ini) && !SetupIsBatchSectionEmpty(ini, section) ? 1 : 0;
+}
+
+} // namespace
+
+int SetupBatchIniPathTo(WCHAR* path) {
+    path[0] = 0;
+    PathMakeSystemFile(path, kPathChars, kBatchIni);
+    return path[0] ? 1 : 0;
+}
+
+int SetupIsBatchSectionEmpty(const WCHAR* ini, const WCHAR* section) {
+    if (!section || !section[0] || !ini)
+        return 1;
+    for (const WCHAR* key : {u"DefaultRst", u"SetUserID", u"SetOwnerID"})
+        if (Present(ini, section, key, false))
+            return 0;
+    for (const WCHAR* key : {u"SetUserCode", u"SetAuthenticationNetworkKey",
+                             u"SetAuthenticationSecureMode", u"SetAuthenticationUserName",
+                             u"SetAuthenticationMode", u"QORVDirectory", u"QORVDirectoryClient"})
+        if (Present(ini, section, key, true))
+            return 0;
+    return 1;
+}
+
+int SetupBatchIniHasInstructions(const WCHAR* section) {
+    WCHAR ini[kPathChars] = {};
+    return SetupBatchIniPathTo(ini) ? SectionHasInstructions(ini, section) : 0;
+}
+
+int SetupHasBatchInstructions(SettingsContext* ctx) {
+    return ctx ? SetupBatchIniHasInstructions(SetFileGetPrinterSection(ctx)) : 0;
+}
+
+int SetupModelIniHasInstructions(const WCHAR* section, HANDLE printer) {
+    WCHAR ini[kPathChars] = {};
+    return PathGetModelIniForPrinter(printer, ini) ? SectionHasInstructions(ini, section) : 0;
+}
+
+int SetupIsBatchSectionPending(HANDLE printer) {
+    WCHAR ini[kPathChars] = {};
+    WCHAR section[kPrinterNameChars] = {};
+    if (!SetupBatchIniPathTo(ini) || !PathFileExists(ini) ||
+        !EnvGetPrinterNameForPrinter(printer, section, kPrinterNameChars) || !section[0])
+        return 0;
+    StoreIniSectionName(section);
+    WCHAR probe[64] = {};
+    if (GetPrivateProfileSectionW(section, probe, 64, ini) == 0)
+        return 0;
+    return SetupIsBatchSectionEmpty(ini, section) ? 0 : 1;
+}
+
+int SetupWriteBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value) {
+    if (!ini || !ini[0] || !section || !section[0])
+        return 0;
+    WCHAR text[16] = {};
+    wsprintfW(text, u"%d", value);
+    return SetFileWriteString(section, u"BatchInstallDone", text, ini);
+}
+
+int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
+                              int alsoPrinterData, SettingsContext* ctx) {
+    const int written = SetupWriteBatchInstallDone(ini, section, value);
+    if (alsoPrinterData && ctx) {
+        const DWORD data = static_cast<DWORD>(value);
+        StoreSetPrinterDataBinary(ctx->printer, &data, sizeof(data), u"BatchInstallDone");
+    }
+    return written;
+}
+
+int SetupIsBatchInstallDoneData(HANDLE printer) {
+    DWORD done = 0;
+    return StoreGetPrinterData(printer, &done, sizeof(done), u"BatchInstallDone") && done != 0 ? 1
+                                                                                               : 0;
+}
+
+// ---- Applying the instructions.
+
+namespace {
+
+// What the batch section decided during one initialisation of the thread.
+struct BatchState {
+    bool userCodeSet = false;
+    BYTE credentials = 0;
+};
+thread_local BatchState batchState;
+
+enum : BYTE {
+    kCredMode = 0x01,
+    kCredSecureMode = 0x02,
+    kCredNetworkKey = 0x04,
+    kCredNetworkKeyEmptied = 0x08,
+    kCredUserName = 0x10,
+    kCredUserNameEmptied = 0x20,
+};
+
+constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
+constexpr int kAuthenticationFeature = 0;
+
+std::u16string ReadOr(const WCHAR* ini, const WCHAR* section, const WCHAR* key,
+                      const WCHAR* fallback, DWORD chars) {
+    std::u16string value(chars, u'\0');
+    const DWORD n = GetPrivateProfileStringW(section, key, fallback, value.data(), chars, ini);
+    value.resize(n);
+    return value;
+}
+
+// Deletes the entry; the file keeps its last-write time. Mode 1 touches only a file that exists.
+void DeleteEntry(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int mode) {
+    if (!ini || !ini[0] || (mode == 1 && !PathFileExists(ini)))
+        return;
+    FILETIME written{};
+    bool haveTime = false;
+    HANDLE file =
+        CreateFileW(ini, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        haveTime = GetFileTime(file, nullptr, nullptr, &written) != FALSE;
+        CloseHandle(file);
+    }
+    WritePrivateProfileStringW(section, key, nullptr, ini);
+    if (!haveTime)
+        return;
+    file = CreateFileW(ini, 0x100 /*FILE_WRITE_ATTRIBUTES*/, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+    }
+}
+
+bool IsAsciiAlnum(const std::u16string& text, size_t maxChars) {
+    if (text.size() > maxChars)
+        return false;
+    for (char16_t c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
+
+bool IsDecimal(const std::u16string& text, size_t maxChars) {
+    if (text.empty() || text.size() > maxChars)
+        return false;
+    for (char16_t c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+void SetText(SettingsContext* ctx, unsigned key, const std::u16string& text) {
+    if (SettingItem* item = ItemFind(ctx, key))
+        ItemSetString(ctx, item, text.c_str());
+}
+
+void SavePrinterDataKey(SettingsContext* ctx, unsigned key) {
+    if (SettingItem* item = ItemFind(ctx, key))
+        StoreSavePrinterDataItem(ctx->printer, ctx, item);
+}
+
+// A leading "%SYSTEMDRIVE%" (and with `root`, "%SYSTEMROOT%") in any case becomes the
+// Windows folder's drive (or the Windows folder).
+std::u16string ExpandSystemPrefix(const std::u16string& text, bool root) {
+    WCHAR windows[kPathChars] = {};
+    if (GetSystemWindowsDirectoryW(windows, kPathChars) < 2)
+        return text;
+    if (WideHasPrefixI(text.c_str(), u"%SYSTEMDRIVE%"))
+        return std::u16string(windows, 2) + text.substr(13);
+    if (root && WideHasPrefixI(text.c_str(), u"%SYSTEMROOT%"))
+        return std::u16string(windows) + text.substr(12);
+    return text;
+}
+
+bool FolderExists(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int WriteDriverRegValue(const WCHAR* valueName, const std::u16string& text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return 0;
+    const LONG r =
+        RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? 1 : 0;
+}
+
+// A path of the driver folder when it has no drive.
+std::u16string CompleteDriverFile(const std::u16string& name, SettingsContext* ctx) {
+    if (name.empty() || WideIsDrivePath(name.c_str()))
+        return name;
+    const WCHAR* dir = PathGetDriverDir(ctx);
+    return dir && dir[0] ? std::u16string(dir) + name : std::u16string();
+}
+
+int LoadSettingsFile(const WCHAR* file, SettingsContext* ctx) {
+    PresetLoadSettingsFile(ctx->printer, file, 8, ctx);
+    PresetTransferPrinterKeys(file, 8 | 1, ctx);
+    if (ItemGetValue(ctx, Key::rdmUIModeChange, nullptr))
+        StateSetUiModeChange(ctx);
+    else
+        StateClearUiModeChange(ctx);
+    return 1;
+}
+
+int InstallSettingsLists(const WCHAR* file, const WCHAR* region, DWORD flags,
+                         SettingsContext* ctx) {
+    PresetTransferPrinterKeys(file, 8 | 1, ctx);
+    const int presets = PresetInstallDefaults(file, region, flags | 1, ctx, 0, nullptr);
+    const int qualities = SetupInstallDefaultQualityFiles(file, region, flags | 1, ctx);
+    return presets && qualities ? 1 : 0;
+}
+
+} // namespace
+
+int SetupIsUsableSettingsFile(const WCHAR* path) {
+    if (!path || !path[0])
+        return 0;
+    int length = 0;
+    PathGetBaseNameLength(path, &length);
+    return length > 0 && PathHasShortExtension(path) && PathFileExists(path) ? 1 : 0;
+}
+
+void SetupApplyDirectorySettings(HANDLE printer, const WCHAR* section, const WCHAR* ini,
+                                 const PRINTER_INFO_2W* info, int mode) {
+    if (!section || !section[0] || !ini || !ini[0] || (mode == 1 && !PathFileExists(ini)))
+        return;
+    SessionLock lock;
+    if (!lock.held())
+        return;
+    const std::u16string folder = ReadOr(ini, section, u"QORVDirectory", kAbsent, kPathChars);
+    if (folder != kAbsent) {
+        if (folder.empty()) {
+            WriteDriverRegValue(u"_QORVDirectory", u"");
+        } else {
+            std::u16string path = ExpandSystemPrefix(folder, true);
+            if (FolderExists(path)) {
+                if (path.back() != u'\\' && path.size() + 1 < kPathChars)
+                    path += u'\\';
+                if (path.size() + 46 < kPathChars)
+                    path += u"_qorv";
+                WriteDriverRegValue(u"_QORVDirectory", path);
+            }
+        }
+        DeleteEntry(ini, section, u"QORVDirectory", mode);
+    }
+    const bool connection = info ? EnvIsConnectionInfo(info) : EnvIsConnectionPrinter(printer);
+    if (!connection) {
+        const std::u16string client =
+            ReadOr(ini, section, u"QORVDirectoryClient", kAbsent, kPathChars);
+        if (client != kAbsent) {
+            if (!client.empty())
+                StoreSetPrinterData(printer, client.c_str(),
+                                    static_cast<DWORD>(client.size() * sizeof(WCHAR)), REG_SZ,
+                                    u"_QORVDirectoryClient");
+            DeleteEntry(ini, section, u"QORVDirectoryClient", mode);
+        }
+    }
+}
+
+void SetupApplyModelIniDirectories(HANDLE printer, const WCHAR* section, SettingsContext* ctx,
+                                   const PRINTER_INFO_2W* info) {
+    const WCHAR* ini = ctx ? PathGetModelIni(ctx) : nullptr;
+    SetupApplyDirectorySettings(printer, section, ini, info, 1);
+}
+
+void SetupApplyBatchIniDirectories(HANDLE printer, const WCHAR* section,
+                                   const PRINTER_INFO_2W* info) {
+    WCHAR ini[kPathChars] = {};
+    if (SetupBatchIniPathTo(ini) && PathFileExists(ini)) {
+        PathClearReadOnly(ini);
+        SetupApplyDirectorySettings(printer, section, ini, info, 0);
+    }
+}
+
+void SetupApplySpoolDirectory(const WCHAR* ini, const WCHAR* section, SettingsContext* ctx,
+                              int mode) {
+    if (!ini || !ini[0] || !section || !section[0] || (mode == 1 && !PathFileExists(ini)))
+        return;
+    SessionLock lock;
+    if (!lock.held())
+        return;
+    const std::u16string folder = ReadOr(ini, section, u"SpoolDirectory", kAbsent, kPathChars);
+    const std::u16string all = ReadOr(ini, section, u"SpoolDirectoryAll", u"OFF", 32);
+    const bool toDriver = lstrcmpiW(all.c_str(), u"ON") == 0;
+    if (folder != kAbsent) {
+        if (folder.empty()) {
+            if (toDriver)
+                WriteDriverRegValue(u"SpoolDirectory", u"");
+        } else {
+            const std::u16string path = ExpandSystemPrefix(folder, false);
+            if (FolderExists(path) && path.size() + 21 < kPathChars) {
+                if (toDriver)
+                    WriteDriverRegValue(u"SpoolDirectory", path);
+                else
+                    StoreSetPrinterData(ctx->printer, path.c_str(),
+                                        static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR)),
+                                        REG_SZ, u"SpoolDirectory");
+            }
+        }
+    }
+    DeleteEntry(ini, section, u"SpoolDirectory", mode);
+    DeleteEntry(ini, section, u"SpoolDirectoryAll", mode);
+}
+
+int SetupWriteUserCodeIni(const WCHAR* section, int mode, SettingsContext* ctx) {
+    WCHAR ini[kPathChars] = {};
+    PathMakeDataFileEx(ini, kPathChars, u"qorvuser.ini", ctx, nullptr);
+    if (!ini[0] || !section || !section[0])
+        return 0;
+    if (mode == 2 || mode == 0) {
+        WritePrivateProfileStringW(section, u"UserCode", u"0", ini);
+        WritePrivateProfileStringW(section, u"UserCodeFIX", u"0", ini);
+        if (mode == 2)
+            return 1;
+        WritePrivateProfileStringW(section, u"UserCodeString", u"", ini);
+    }
+    SettingItem* code = ItemFind(ctx, Key::rdmLogCode);
+    WCHAR text[1025] = {};
+    if (code)
+        ItemGetString(ctx, code, text);
+    if (!ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr) || !text[0])
+        return 0;
+    WritePrivateProfileStringW(section, u"UserCode", u"1", ini);
+    WritePrivateProfileStringW(section, u"UserCodeFIX", u"1", ini);
+    WritePrivateProfileStringW(section, u"UserCodeString", text, ini);
+    if (mode == 1)
+        WritePrivateProfileStringW(u"TOLVA UserCode", u"MRUUserCode", text, ini);
+    return 1;
+}
+
+int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed,
+                            SettingsContext* ctx) {
+    *changed = 0;
+    batchState.userCodeSet = false;
+    const std::u16string code = ReadOr(ini, section, u"SetUserCode", kAbsent, 9);
+    auto apply = [&](bool on, const std::u16string& digits) {
+        ItemSetValue(ctx, Key::rdmLogCodeUse, on ? 1 : 0);
+        if (!on)
+            StateStoreUserCodeFIX(ctx, 0);
+        SetText(ctx, Key::rdmLogCode, digits);
+        SetText(ctx, Key::rdmUserCode, digits);
+        PluginJcPushMaskedGated(ctx, 1);
+        StoreSaveJobKeyGroups(ctx, 1);
+        SavePrinterDataKey(ctx, Key::rdmLogCodeUse);
+        SavePrinterDataKey(ctx, Key::rdmLogCode);
+        *changed = 1;
+        batchState.userCodeSet = true;
+        StateStorePrintLog(ctx, on ? 1 : 0);
+    };
+    if (code == kAbsent) {
+        StateStorePrintLog(ctx, 0);
+        return 1;
+    }
+    if (code.empty()) {
+        SetupWriteUserCodeIni(EnvGetPrinterName(ctx), 2, ctx);
+        apply(false, u"");
+    } else if (IsDecimal(code, 8)) {
+        apply(true, code);
+    } else {
+        *changed = 1;
+        StateStorePrintLog(ctx, 0);
+    }
+    DeleteEntry(ini, section, u"SetUserCode", 0);
+    return 1;
+}
+
+int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsContext* ctx) {
+    batchState.credentials = 0;
+    int present = 0;
+    DWORD mask = 0;
+    bool modeApplied = false;
+    bool networkKeyEmptied = false;
+    bool userNameEmptied = false;
+    const std::u16string userId = ReadOr(ini, section, u"SetUserID", u"", 10);
+    if (!userId.empty()) {
+        present = 1;
+        if (IsAsciiAlnum(userId, 8)) {
+            SetText(ctx, Key::rdmUserID, userId);
+            mask |= 8;
+        }
+        DeleteEntry(ini, section, u"SetUserID", 0);
+    }
+    const std::u16string owner = ReadOr(ini, section, u"SetOwnerID", u"", 18);
+    if (!owner.empty()) {
+        present = 1;
+        char ansi[64] = {};
+        const int bytes =
+            WideCharToMultiByte(CP_ACP, 0, owner.c_str(), -1, ansi, sizeof(ansi), nullptr, nullptr);
+        if (bytes > 0 && bytes - 1 <= 16) {
+            SetText(ctx, Key::rdmOwnerName, owner);
+            mask |= 2;
+        }
+        DeleteEntry(ini, section, u"SetOwnerID", 0);
+    }
+    if (ModelTestFeature(ctx, kAuthenticationFeature)) {
+        bool skipSecure = false;
+        bool skipMode = false;
+        auto setOption = [&](unsigned key, int value) { ItemSetValue(ctx, key, value); };
+        std::u16string key = ReadOr(ini, section, u"SetAuthenticationNetworkKey", kAbsent, 34);
+        if (key != kAbsent) {
+            present = 1;
+            if (key.empty()) {
+                SetText(ctx, Key::wdmAuthenticationNetworkKey, u"");
+                batchState.credentials |= 0x0F;
+                networkKeyEmptied = true;
+                mask |= 0x2000;
+            } else if (IsAsciiAlnum(key, 32)) {
+                SetText(ctx, Key::wdmAuthenticationNetworkKey, key);
+                batchState.credentials |= 0x07;
+                mask |= 0x2000;
+            }
+            setOption(Key::rdmPrnFuncAuthenticationSecureMode, 1);
+            setOption(Key::rdmPrnFuncAuthenticationMode, 1);
+            // The secret never stays in the file: blanked, then deleted.
+            WritePrivateProfileStringW(section, u"SetAuthenticationNetworkKey", u" ", ini);
+            DeleteEntry(ini, section, u"SetAuthenticationNetworkKey", 0);
+            std::fill(key.begin(), key.end(), u'\0');
+            DeleteEntry(ini, section, u"SetAuthenticationSecureMode", 0);
+            DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+            skipSecure = skipMode = true;
+        }
+        if (!skipSecure) {
+            const std::u16string secure =
+                ReadOr(ini, section, u"SetAuthenticationSecureMode", kAbsent, 3);
+            if (secure != kAbsent) {
+                present = 1;
+                if (secure.empty() || secure == u"0" || secure == u"1") {
+                    setOption(Key::rdmPrnFuncAuthenticationSecureMode, secure == u"1" ? 1 : 0);
+                    batchState.credentials |= 0x03;
+                    modeApplied = true;
+                }
+                setOption(Key::rdmPrnFuncAuthenticationMode, 1);
+                DeleteEntry(ini, section, u"SetAuthenticationSecureMode", 0);
+                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+                skipMode = true;
+            }
+        }
+        const std::u16string user =
+            ReadOr(ini, section, u"SetAuthenticationUserName", kAbsent, 130);
+        if (user != kAbsent) {
+            present = 1;
+            if (user.empty()) {
+                SetText(ctx, Key::wdmAuthenticationUserName, u"");
+                batchState.credentials |= 0x31;
+                userNameEmptied = true;
+                mask |= 0x800;
+            } else if (IsAsciiAlnum(user, 128)) {
+                SetText(ctx, Key::wdmAuthenticationUserName, user);
+                batchState.credentials |= 0x11;
+                mask |= 0x800;
+            }
+            setOption(Key::rdmPrnFuncAuthenticationMode, 1);
+            DeleteEntry(ini, section, u"SetAuthenticationUserName", 0);
+            if (!skipMode)
+                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+            skipMode = true;
+        }
+        if (!skipMode) {
+            const std::u16string mode = ReadOr(ini, section, u"SetAuthenticationMode", kAbsent, 3);
+            if (mode != kAbsent) {
+                present = 1;
+                if (mode.empty() || mode == u"0" || mode == u"1") {
+                    setOption(Key::rdmPrnFuncAuthenticationMode, mode == u"1" ? 1 : 0);
+                    batchState.credentials |= kCredMode;
+                    modeApplied = true;
+                }
+                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+            }
+        }
+    }
+    if (mask || modeApplied) {
+        if (mask) {
+            if (networkKeyEmptied) {
+                SetText(ctx, Key::wdmAuthenticationNetworkKey, u"");
+                PluginJcPushMaskedGated(ctx, 0x2000);
+                mask &= ~0x2000u;
+            }
+            if (userNameEmptied) {
+                PluginJcNotifyValue(ctx, 9);
+                mask &= ~0x800u;
+            }
+            PluginJcPushMaskedGated(ctx, mask);
+            StoreSaveJobKeyGroups(ctx, mask);
+        }
+        WritePrivateProfileStringW(section, u"DrvInstSet", u"1", ini);
+    }
+    return present;
+}
+
+int SetupApplyBatchInstall(SettingsContext* ctx) {
+    WCHAR ini[kPathChars] = {};
+    if (!ctx || !SetupBatchIniPathTo(ini) || !PathFileExists(ini))
+        return 0;
+    PathClearReadOnly(ini);
+    const WCHAR* section = SetFileGetPrinterSection(ctx);
+    const WCHAR* region = SetFileGetRegionSection(ctx);
+    int result = 1;
+    if (!SetupIsBatchSectionEmpty(ini, section)) {
+        const std::u16string rst =
+            CompleteDriverFile(ReadOr(ini, section, u"DefaultRst", u"", kPathChars), ctx);
+        if (!rst.empty()) {
+            if (region && region[0]) {
+                PresetInstallDefaults(rst.c_str(), region, 0x102, ctx, 0, nullptr);
+                SetupInstallDefaultQualityFiles(rst.c_str(), region, 0x102, ctx);
+            }
+        } else {
+            SetupWriteBatchInstallDone(ini, section, 1);
+            SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, 1, 1, ctx);
+            result = 0;
+        }
+    }
+    int changed = 0;
+    SetupApplyBatchUserCode(ini, section, &changed, ctx);
+    SetupApplyBatchUserIds(ini, section, ctx);
+    SetupApplySpoolDirectory(PathGetModelIni(ctx), section, ctx, 1);
+    SetupApplySpoolDirectory(ini, section, ctx, 0);
+    return result;
+}
+
+int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant) {
+    WCHAR ini[kPathChars] = {};
+    if (!ctx || !SetupBatchIniPathTo(ini))
+        return 0;
+    const WCHAR* section = SetFileGetPrinterSection(ctx);
+    const bool instructions = SectionHasInstructions(ini, section) != 0;
+    const bool tsMode = EnvIsTsMode(ctx->printer) != 0;
+    if (!instructions &&
+        !(userVariant && tsMode && GetPrivateProfileIntW(section, u"BatchInstallDone", 0, ini)))
+        return 0;
+    std::u16string name;
+    if (!instructions && tsMode) {
+        WCHAR kept[kPathChars] = {};
+        if (PresetReadDefaultRstName(kept, ctx))
+            name = kept;
+    } else {
+        name = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);
+    }
+    if (name.empty())
+        return 0;
+    name = CompleteDriverFile(name, ctx);
+    const WCHAR* region = SetFileGetRegionSection(ctx);
+    int result = 0;
+    bool done = true;
+    if (region && region[0] && SetupIsUsableSettingsFile(name.c_str())) {
+        std::vector<BYTE> saved;
+        if (ctx->devmode)
+            saved.assign(reinterpret_cast<const BYTE*>(ctx->devmode),
+                         reinterpret_cast<const BYTE*>(ctx->devmode) + sizeof(SettingsBuffer));
+        WCHAR userId[64] = {}, owner[64] = {}, networkKey[64] = {}, userName[160] = {};
+        auto keep = [&](unsigned key, WCHAR* text) {
+            if (SettingItem* item = ItemFind(ctx, key))
+                ItemGetString(ctx, item, text);
+        };
+        keep(Key::rdmUserID, userId);
+        keep(Key::rdmOwnerName, owner);
+        keep(Key::wdmAuthenticationNetworkKey, networkKey);
+        keep(Key::wdmAuthenticationUserName, userName);
+        const uint64_t mode = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationMode, nullptr);
+        const uint64_t secure = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, nullptr);
+        LoadSettingsFile(name.c_str(), ctx);
+        if (userId[0])
+            SetText(ctx, Key::rdmUserID, userId);
+        if (owner[0])
+            SetText(ctx, Key::rdmOwnerName, owner);
+        if (batchState.credentials & kCredNetworkKey)
+            SetText(ctx, Key::wdmAuthenticationNetworkKey, networkKey);
+        if (batchState.credentials & kCredUserName)
+            SetText(ctx, Key::wdmAuthenticationUserName, userName);
+        result = InstallSettingsLists(name.c_str(), region, flags | 0x100, ctx);
+        if (!result && !saved.empty() && ctx->devmode)
+            std::memcpy(ctx->devmode, saved.data(), saved.size());
+        if (batchState.credentials & kCredMode)
+            ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationMode, mode);
+        if (batchState.credentials & kCredSecureMode)
+            ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, secure);
+        if (result) {
+            DWORD mask = 0x389E;
+            if (!batchState.userCodeSet) {
+                const std::u16string raw = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);
+                const std::u16string file = CompleteDriverFile(raw, ctx);
+                const std::u16string code =
+                    file.empty() ? std::u16string()
+                                 : ReadOr(file.c_str(), region, u"rdmUserCode", u"", 64);
+                if (IsDecimal(code, 8)) {
+                    StateStorePrintLog(ctx, 0);
+                    mask |= 1;
+                }
+            }
+            PluginJcPushMaskedGated(ctx, mask);
+            StoreSaveJobKeyGroups(ctx, mask);
+            WritePrivateProfileStringW(section, u"DrvInstSet", u"1", ini);
+            if (mask & 1) {
+                SavePrinterDataKey(ctx, Key::rdmLogCodeUse);
+                SavePrinterDataKey(ctx, Key::rdmLogCode);
+            }
+        }
+    }
+    if (done) {
+        SetupWriteBatchInstallDone(ini, section, 1);
+        SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, 1, 1, ctx);
+        WritePrivateProfileStringW(section, u"DefaultRstName", name.c_str(), ini);
+        WritePrivateProfileStringW(section, u"DefaultRst", nullptr, ini);
+    }
+    return result;
+}
+
+int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx) {
+    if (!ctx)
+        return 1;
+    const WCHAR* region = SetFileGetRegionSection(ctx);
+    const WCHAR* modelIni = PathGetModelIni(ctx);
+    const WCHAR* section = SetFileGetPrinterSection(ctx);
+    if (region && region[0] && modelIni && modelIni[0]) {
+        const std::u16string file =
+            CompleteDriverFile(ReadOr(modelIni, region, u"DefaultRst", u"", kPathChars), ctx);
+        int extLength = 0;
+        const WCHAR* ext = file.empty() ? nullptr : PathFindExtension(file.c_str(), &extLength);
+        if (ext && lstrcmpiW(ext, u"rsb") == 0 && PathFileExists(file.c_str())) {
+            const int ok = InstallSettingsLists(file.c_str(), region, flags, ctx);
+            SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, ok ? 1 : 0,
+                                      type != 2 ? 1 : 0, ctx);
+            StateStoreBatchInst(ctx, ok ? 1 : 0);
+        }
+    }
+    WCHAR ini[kPathChars] = {};
+    if (SetupBatchIniPathTo(ini) && PathFileExists(ini)) {
+        WritePrivateProfileStringW(section, u"DefaultRstName", nullptr, ini);
+        WritePrivateProfileStringW(section, u"BatchInstallDone", nullptr, ini);
+    }
+    return 1;
+}

@@ -1,0 +1,322 @@
+#include "ui64/framework/setup_files.h"
+
+#include "ui64/framework/batch_install.h"
+#include "ui64/framework/environment_checks.h"
+#include "ui64/framework/frame.h"
+#include "ui64/framework/identity.h"
+#include "ui64/framework/setup_folders.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/settings_context.h"
+#include "common/context/context.h"
+#include "common/settings/process_services.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr WORD kReleaseNoCache = 1;
+constexpr DWORD kSectionChars = 61440;
+constexpr int kMaxEntries = 65534;
+
+std::u16string FolderOf(const WCHAR* path) {
+    const std::u16string text(path);
+    const size_t slash = text.rfind(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
+}
+
+// The base name of a listed file, when it is a plain file name.
+std::u16string PlainBaseName(const WCHAR* path) {
+    const WCHAR* base = PathFindFileName(path);
+    return base && PathIsPlainFileName(base) ? std::u16string(base) : std::u16string();
+}
+
+std::u16string ReadText(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
+    WCHAR value[kPathChars] = {};
+    GetPrivateProfileStringW(section, key, u"", value, kPathChars, ini);
+    return value;
+}
+
+// The printer's section name and its shared and per-user settings INI paths.
+struct PrinterFiles {
+    WCHAR section[kPrinterNameChars] = {};
+    WCHAR shared[kPathChars] = {};
+    WCHAR user[kPathChars] = {};
+    bool Make(HANDLE printer, const PRINTER_INFO_2W* info) {
+        EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+        StoreIniSectionName(section);
+        return section[0] && PathGetSettingsIniForPrinterEx(shared, 0, printer, info) &&
+               PathGetSettingsIniForPrinterEx(user, 1, printer, info);
+    }
+};
+
+// One section of a settings file into another file, whole.
+void CopySection(const WCHAR* from, const WCHAR* to, const WCHAR* section,
+                 std::vector<WCHAR>& buf) {
+    const DWORD got = GetPrivateProfileSectionW(section, buf.data(), kSectionChars, from);
+    if (got > 0)
+        WritePrivateProfileSectionW(section, buf.data(), to);
+}
+
+// The entries of one list (presets or qualities) into the user's settings INI, each listed
+// file's sections written into the user's copy of it.
+void CopyListToUser(const PrinterFiles& files, const std::u16string& sharedFolder,
+                    const std::u16string& userFolder, bool presets, std::vector<WCHAR>& buf) {
+    const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
+    const std::u16string countText = ReadText(files.shared, files.section, countKey);
+    if (countText.empty())
+        return;
+    WritePrivateProfileStringW(files.section, countKey, countText.c_str(), files.user);
+    const int count =
+        static_cast<int>(GetPrivateProfileIntW(files.section, countKey, 0, files.shared));
+    for (int i = 0; i < count && i < kMaxEntries; ++i) {
+        WCHAR key[32] = {};
+        if (presets)
+            ListFormatPresetKey(key, i, 0);
+        else
+            ListFormatQualityKey(key, i);
+        const std::u16string listed = ReadText(files.shared, files.section, key);
+        const std::u16string base = PlainBaseName(listed.c_str());
+        if (base.empty())
+            continue;
+        const std::u16string oldFile = sharedFolder + u"\\" + base;
+        const std::u16string newFile = userFolder + u"\\" + base;
+        WritePrivateProfileStringW(files.section, key, newFile.c_str(), files.user);
+        CopySection(oldFile.c_str(), newFile.c_str(), files.section, buf);
+        if (presets) {
+            CopySection(oldFile.c_str(), newFile.c_str(), u"condition", buf);
+            CopySection(oldFile.c_str(), newFile.c_str(), u"disable", buf);
+        }
+        for (const WCHAR* suffix : {u"Name", u"Comment"}) {
+            if (!presets && suffix[0] == u'C')
+                continue;
+            const std::u16string entry = std::u16string(key) + suffix;
+            const std::u16string value = ReadText(files.shared, files.section, entry.c_str());
+            if (!value.empty())
+                WritePrivateProfileStringW(files.section, entry.c_str(), value.c_str(), files.user);
+        }
+    }
+}
+
+bool MayWrite(const WCHAR* path, SettingsContext* ctx) {
+    WCHAR copy[kPathChars] = {};
+    return WideCopy(copy, kPathChars, path) && PathConfineWrite(copy, kPathChars, ctx);
+}
+
+// The list file's path as the model INI or a settings INI names it: a drive path as it is,
+// else a file of the driver folder (NT 5 and later) or of the system folder, brought up to
+// date from the driver folder.
+bool PlaceDriverFile(const WCHAR* name, WCHAR* path, SettingsContext* ctx) {
+    path[0] = 0;
+    if (!name || !name[0])
+        return false;
+    if (WideIsDrivePath(name)) {
+        WideCopy(path, kPathChars, name);
+        PathRefreshDriverFile(path, PathFindFileName(name), 2, ctx);
+    } else if (EnvIsNt5OrLater()) {
+        PathMakeDriverFile(path, kPathChars, name, ctx->printer);
+    } else {
+        PathCopyDriverFileToSystemDir(name, name, 2, ctx);
+        PathMakeSystemFile(path, kPathChars, name);
+    }
+    return path[0] != 0;
+}
+
+} // namespace
+
+int SetupInstallListedFiles(const WCHAR* listFile, const WCHAR* section, SettingsContext* ctx) {
+    if (!listFile || !section || !ctx)
+        return 1;
+    const int count =
+        static_cast<int>(GetPrivateProfileIntW(section, u"NumInstallfiles", 0, listFile));
+    for (int i = 1; i <= count && i <= kMaxEntries; ++i) {
+        WCHAR key[32] = {};
+        wsprintfW(key, u"Installfiles%u", static_cast<unsigned>(i));
+        WCHAR target[kPathChars] = {};
+        GetPrivateProfileStringW(section, key, u"", target, kPathChars, listFile);
+        if (!target[0] || !PathExpandFileRef(target, kPathChars, ctx))
+            continue;
+        const WCHAR* base = PathFindFileName(target);
+        if (!base || !PathIsPlainFileName(base))
+            continue;
+        if (!WideIsDrivePath(target)) {
+            WCHAR placed[kPathChars] = {};
+            PathMakeSystemFile(placed, kPathChars, base);
+            WideCopy(target, kPathChars, placed);
+        }
+        if (MayWrite(target, ctx))
+            PathCopyDriverFile(target, base, 2, ctx, 1);
+    }
+    return 1;
+}
+
+int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section, DWORD flags,
+                                    SettingsContext* ctx) {
+    if (!listFile || !section || !ctx)
+        return 0;
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    const WCHAR* listSection = ListGetSection(ctx);
+    if (flags & 1)
+        SetFileWriteString(listSection, u"QualityCount", u"0", ini);
+    const int count =
+        static_cast<int>(GetPrivateProfileIntW(section, u"NumDefqualityfiles", 0xFFFF, listFile));
+    if (count == 0xFFFF || count == 0)
+        return 1;
+    if (!WideIsDrivePath(ini))
+        return 0;
+    int listed = ListGetQualityCount(ctx);
+    if (listed < 0)
+        listed = 0;
+    int result = 1;
+    for (int i = 1; i <= count && i <= kMaxEntries; ++i) {
+        WCHAR key[32] = {};
+        wsprintfW(key, u"Defqualityfiles%u", static_cast<unsigned>(i));
+        WCHAR source[kPathChars] = {};
+        GetPrivateProfileStringW(section, key, u"", source, kPathChars, listFile);
+        if (!source[0] || !PathExpandFileRef(source, kPathChars, ctx))
+            continue;
+        WCHAR local[kPathChars] = {};
+        if (!PathMakeUserFile(local, source, kPathChars, ctx) ||
+            !SetFileIsUserFileUsable(local, ctx))
+            continue;
+        if (flags & 1) {
+            WCHAR name[kPathChars] = {};
+            GetPrivateProfileStringW(section, u"qualityname", u"", name, kPathChars, source);
+            WCHAR entry[32] = {};
+            ListFormatQualityKey(entry, listed);
+            const std::u16string nameKey = std::u16string(entry) + u"Name";
+            SetFileWriteString(listSection, entry, local, ini);
+            SetFileWriteString(listSection, nameKey.c_str(), name[0] ? name : u"NoName", ini);
+            ++listed;
+            WCHAR countText[16] = {};
+            wsprintfW(countText, u"%d", listed);
+            SetFileWriteString(listSection, u"QualityCount", countText, ini);
+            if (flags & 0x10)
+                SetFileCopy(local, source, 16, ctx);
+        }
+        if (flags & 2) {
+            const WCHAR* base = PathFindFileName(source);
+            int refreshed = MayWrite(source, ctx) ? PathRefreshDriverFile(source, base, 2, ctx) : 0;
+            if (!refreshed && (flags & 0x100) && MayWrite(source, ctx))
+                refreshed = PathRefreshDriverFile(source, base, 2, ctx);
+            result = refreshed ? result : 0;
+            if (!PathFileExists(local)) {
+                if (flags & 0x100)
+                    PathRefreshDriverFile(local, base, 1, ctx);
+                if (!SetFileHasVersion(local, ctx))
+                    SetFileCopy(local, source, 16, ctx);
+            } else if (!(flags & 0x1000)) {
+                SetFileCopy(local, source, 16, ctx);
+            }
+        }
+        if (flags & 0x20)
+            PathDeleteFile(local);
+    }
+    if ((flags & 0x100) && result && MayWrite(listFile, ctx))
+        PresetWriteIniInt(listFile, section, 1, u"DrvInstQualityDone");
+    return result;
+}
+
+int SetupInstallModelFiles(SettingsContext* ctx, DWORD flags) {
+    if (!ctx)
+        return 0;
+    const WCHAR* region = SetFileGetRegionSection(ctx);
+    WCHAR modelIni[kPathChars] = {};
+    const WCHAR* modelName =
+        ModelSlotText(ctx->model ? ctx->model : ModelTemplateRecord(), kModelApiIni);
+    if (PlaceDriverFile(modelName, modelIni, ctx) && region && region[0]) {
+        SetupInstallListedFiles(modelIni, region, ctx);
+        WCHAR name[kPathChars] = {};
+        GetPrivateProfileStringW(region, u"DefaultRst", u"", name, kPathChars, modelIni);
+        WCHAR listFile[kPathChars] = {};
+        if (name[0] && PlaceDriverFile(name, listFile, ctx)) {
+            PresetInstallDefaults(listFile, region, flags | 2, ctx, 0, nullptr);
+            SetupInstallDefaultQualityFiles(listFile, region, flags | 2, ctx);
+        }
+    }
+    return 1;
+}
+
+int SetupCopySettingsFiles(HANDLE printer) {
+    PrinterFiles files;
+    PrinterInfoHolder info(printer, nullptr);
+    if (!files.Make(printer, info.get()))
+        return 0;
+    const std::u16string userFolder = FolderOf(files.user);
+    const std::u16string sharedFolder = FolderOf(files.shared);
+    if (userFolder.empty() || sharedFolder.empty())
+        return 0;
+    ClientIdentity client;
+    if (!PathCreateFolder(userFolder.c_str()))
+        return 0;
+    SessionLock lock;
+    if (!lock.held())
+        return 0;
+    for (bool presets : {true, false}) {
+        const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
+        const int count =
+            static_cast<int>(GetPrivateProfileIntW(files.section, countKey, 0, files.shared));
+        for (int i = 0; i < count && i < kMaxEntries; ++i) {
+            WCHAR key[32] = {};
+            if (presets)
+                ListFormatPresetKey(key, i, 0);
+            else
+                ListFormatQualityKey(key, i);
+            const std::u16string listed = ReadText(files.shared, files.section, key);
+            WCHAR companion[kPathChars] = {};
+            if (listed.empty() ||
+                !PathSetExt(companion, listed.c_str(), presets ? u"rsd" : u"rsq", kPathChars))
+                continue;
+            const std::u16string base = PlainBaseName(companion);
+            if (base.empty())
+                continue;
+            const std::u16string source = sharedFolder + u"\\" + base;
+            const std::u16string target = userFolder + u"\\" + base;
+            PathSyncFileCopy(target.c_str(), source.c_str(), 2);
+        }
+    }
+    return 1;
+}
+
+int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
+                                 const DRIVER_INFO_3W* driverInfo) {
+    if (!info)
+        return 0;
+    PrinterFiles files;
+    if (!files.Make(printer, info))
+        return 1;
+    const std::u16string userFolder = FolderOf(files.user);
+    const std::u16string sharedFolder = FolderOf(files.shared);
+    if (userFolder.empty() || sharedFolder.empty())
+        return 1;
+    std::vector<WCHAR> buf(kSectionChars);
+    SessionLock lock;
+    if (!lock.held())
+        return 1;
+    const std::u16string defaultRst = ReadText(files.shared, files.section, u"DefaultRst");
+    const std::u16string batchRst = ReadText(files.shared, files.section, u"BatchInstRst");
+    SettingsContext* ctx = nullptr;
+    if (!defaultRst.empty() && !batchRst.empty()) {
+        WritePrivateProfileStringW(files.section, u"DefaultRst", defaultRst.c_str(), files.user);
+        WritePrivateProfileStringW(files.section, u"BatchInstRst", batchRst.c_str(), files.user);
+        ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
+        if (ctx) {
+            PresetLoadSettingsFile(printer, batchRst.c_str(), 8, ctx);
+            StoreSaveArea(printer, ctx, 3, 0);
+        }
+    }
+    CopyListToUser(files, sharedFolder, userFolder, true, buf);
+    CopyListToUser(files, sharedFolder, userFolder, false, buf);
+    if (ctx)
+        CtxRelease(ctx, kReleaseNoCache);
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "ui64/framework/setup_folders.h"
+
+#include "ui64/framework/identity.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/process_services.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+
+#include <initializer_list>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr DWORD kFullControl = 0x001F01FF;
+// Read, write, execute and delete; neither WRITE_DAC nor WRITE_OWNER.
+constexpr DWORD kModify = 0x001301BF;
+constexpr BYTE kInherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+constexpr DWORD kDefaultExpandTimeout = 120000;
+
+std::atomic<DWORD> expandTimeout{kDefaultExpandTimeout};
+
+bool IsReparsePoint(const WCHAR* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsFolder(const WCHAR* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A SID of the NT authority with up to two sub-authorities, in a buffer of its own.
+struct NtSid {
+    BYTE bytes[16] = {};
+    NtSid(DWORD first, DWORD second, BYTE count) {
+        bytes[0] = SID_REVISION;
+        bytes[1] = count;
+        bytes[7] = 5; // SECURITY_NT_AUTHORITY
+        std::memcpy(bytes + 8, &first, 4);
+        std::memcpy(bytes + 12, &second, 4);
+    }
+    PSID sid() { return bytes; }
+};
+
+bool ApplyToFolder(const WCHAR* folder, SECURITY_INFORMATION what, SECURITY_DESCRIPTOR* sd) {
+    if (!folder || !folder[0] || IsReparsePoint(folder))
+        return false;
+    return SetFileSecurityW(folder, what, sd) != FALSE;
+}
+
+// The driver's own files in a shared folder, by name.
+bool IsDriverFileName(std::u16string_view name) {
+    auto lower = [](std::u16string_view text) {
+        std::u16string out(text);
+        for (char16_t& c : out)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+        return out;
+    };
+    const std::u16string n = lower(name);
+    for (std::u16string_view whole : {u"qorvdrv.ini", u"qorvuser.ini", u"qorvbidi.ini",
+                                      u"qorvapi.ini", u"tolvadb.ini", u"qorvdefs.txt"})
+        if (n == whole)
+            return true;
+    const size_t dot = n.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return false;
+    const std::u16string_view ext = std::u16string_view(n).substr(dot + 1);
+    return ext == u"rsr" || ext == u"rsd" || ext == u"rsq" || ext == u"rst" || ext == u"rsb";
+}
+
+// The system drive's root ("C:\"), from the system folder.
+bool SystemDriveRoot(WCHAR* root, DWORD size) {
+    WCHAR system[kPathChars] = {};
+    if (GetSystemDirectoryW(system, kPathChars) < 3 || size < 4)
+        return false;
+    root[0] = system[0];
+    root[1] = u':';
+    root[2] = u'\\';
+    root[3] = 0;
+    return true;
+}
+
+// The folder, made canonical, lies inside the system drive (never the root itself).
+bool InsideSystemDrive(const WCHAR* folder) {
+    WCHAR canonical[kPathChars] = {};
+    WCHAR root[8] = {};
+    if (!WideCopy(canonical, kPathChars, folder) || !SystemDriveRoot(root, 8) ||
+        !PathCanonicalFolder(canonical, kPathChars, nullptr))
+        return false;
+    return WideHasPrefixI(canonical, root) && WideLength(canonical) > WideLength(root);
+}
+
+int DeleteTreeInside(const WCHAR* folder, int depth) {
+    if (depth > 16 || IsReparsePoint(folder))
+        return 0;
+    std::u16string pattern = std::u16string(folder) + u"\\*.*";
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        const std::u16string_view name(found.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        const std::u16string path = std::u16string(folder) + u"\\" + std::u16string(name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DeleteTreeInside(path.c_str(), depth + 1);
+            RemoveDirectoryW(path.c_str()); // only an emptied folder goes
+        } else if (IsDriverFileName(name)) {
+            DeleteFileW(path.c_str());
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return 1;
+}
+
+void RunProgram(const WCHAR* program, const WCHAR* folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    WCHAR commandLine[1] = {};
+    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                        &process))
+        return;
+    if (WaitForSingleObject(process.hProcess, expandTimeout.load()) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+void RunExpandGroup(const WCHAR* ini, const WCHAR* countKey, const WCHAR* nameFormat,
+                    const WCHAR* driverDir, const WCHAR* folder) {
+    const int count = static_cast<int>(GetPrivateProfileIntW(u"Expand File", countKey, 0, ini));
+    for (int i = 1; i <= count && i < 0xFFFF; ++i) {
+        WCHAR key[64] = {};
+        wsprintfW(key, nameFormat, i);
+        WCHAR name[kPathChars] = {};
+        GetPrivateProfileStringW(u"Expand File", key, u"", name, kPathChars, ini);
+        if (!name[0] || !PathIsPlainFileName(name))
+            continue;
+        WCHAR program[kPathChars] = {};
+        if (!WideCopy(program, kPathChars, driverDir) || !WideAppend(program, kPathChars, name) ||
+            !PathFileExists(program))
+            continue;
+        ClientIdentity client;
+        RunProgram(program, folder);
+    }
+}
+
+} // namespace
+
+int PathIsPlainFileName(const WCHAR* name) {
+    if (!name || !name[0])
+        return 0;
+    const std::u16string_view text(name);
+    if (text == u"." || text == u".." || text.size() >= kPathChars)
+        return 0;
+    for (char16_t c : text) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+int PathCreateFolder(const WCHAR* path) {
+    if (!path || !path[0])
+        return 0;
+    if (IsFolder(path))
+        return 1;
+    std::u16string text(path);
+    while (!text.empty() && text.back() == u'\\')
+        text.pop_back();
+    // Parents first, from the drive on.
+    for (size_t at = text.find(u'\\', 3); at != std::u16string::npos;
+         at = text.find(u'\\', at + 1)) {
+        const std::u16string parent = text.substr(0, at);
+        if (!IsFolder(parent.c_str()) && !CreateDirectoryW(parent.c_str(), nullptr))
+            return 0;
+    }
+    return CreateDirectoryW(text.c_str(), nullptr) || IsFolder(text.c_str()) ? 1 : 0;
+}
+
+int PathClearReadOnly(const WCHAR* path) {
+    const DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return 1;
+}
+
+int PathSyncFileCopy(const WCHAR* target, const WCHAR* source, int mode) {
+    if (!WideIsDrivePath(target) || !WideIsDrivePath(source))
+        return 0;
+    if (lstrcmpiW(target, source) == 0)
+        return 1;
+    if (!PathFileExists(source))
+        return 0;
+    const bool targetExists = PathFileExists(target) != 0;
+    if (mode == 1) {
+        if (targetExists)
+            return 1;
+    } else if (targetExists) {
+        if (PathCompareFileTimes(source, target, 0))
+            return 0;
+        PathDeleteFile(target);
+    }
+    return PathCopyFile(source, target, FALSE);
+}
+
+int PathGrantSharedAccess(const WCHAR* folder) {
+    NtSid system(SECURITY_LOCAL_SYSTEM_RID, 0, 1);
+    NtSid admins(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
+    NtSid users(SECURITY_AUTHENTICATED_USER_RID, 0, 1);
+    alignas(8) BYTE aclBytes[256] = {};
+    auto* acl = reinterpret_cast<ACL*>(aclBytes);
+    if (!InitializeAcl(acl, sizeof(aclBytes), ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, kFullControl, system.sid()) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, kFullControl, admins.sid()) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, kModify, users.sid()))
+        return 0;
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE))
+        return 0;
+    return ApplyToFolder(folder, DACL_SECURITY_INFORMATION, &sd) ? 1 : 0;
+}
+
+int PathSetAdminOwner(const WCHAR* folder) {
+    NtSid admins(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&sd, admins.sid(), FALSE))
+        return 0;
+    return ApplyToFolder(folder, OWNER_SECURITY_INFORMATION, &sd) ? 1 : 0;
+}
+
+int SetupCreateSharedFolder(HANDLE printer) {
+    WCHAR folder[kPathChars] = {};
+    if (!PathGetSharedDirForPrinter(folder, kPathChars, printer) || !folder[0])
+        return 0;
+    const int created = PathCreateFolder(folder);
+    if (created && !IsReparsePoint(folder)) {
+        SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN);
+        PathSetAdminOwner(folder);
+        PathGrantSharedAccess(folder);
+    }
+    return created;
+}
+
+int SetupSecureFolders(SettingsContext* ctx) {
+    if (!ctx || !EnvIsNt5OrLater())
+        return 0;
+    WCHAR folder[kPathChars] = {};
+    if (!PathGetSharedDir(folder, kPathChars, ctx) || !folder[0])
+        return 0;
+    PathSetAdminOwner(folder);
+    return PathGrantSharedAccess(folder);
+}
+
+int PathDeleteTree(const WCHAR* folder) {
+    if (!folder || !folder[0] || !InsideSystemDrive(folder))
+        return 0;
+    return DeleteTreeInside(folder, 0);
+}
+
+int SetupRemoveDefaultSharedFolder() {
+    WCHAR folder[kPathChars] = {};
+    if (!SystemDriveRoot(folder, kPathChars) || !WideAppend(folder, kPathChars, u"_qorv"))
+        return 0;
+    if (!PathDeleteTree(folder))
+        return 0;
+    return RemoveDirectoryW(folder) ? 1 : 0;
+}
+
+void SetupRunExpandFiles(SettingsContext* ctx) {
+    const WCHAR* ini = ctx ? PathGetModelIni(ctx) : nullptr;
+    if (!ini || !ini[0])
+        return;
+    const int system =
+        static_cast<int>(GetPrivateProfileIntW(u"Expand File", u"SystemDirfiles", 0, ini));
+    const int driver =
+        static_cast<int>(GetPrivateProfileIntW(u"Expand File", u"DriverDirfiles", 0, ini));
+    if (system == 0 && driver == 0)
+        return;
+    WCHAR driverDir[kPathChars] = {};
+    if (!WideCopy(driverDir, kPathChars, PathGetDriverDir(ctx)) || !driverDir[0])
+        return;
+    if (system > 0) {
+        WCHAR systemDir[kPathChars] = {};
+        GetSystemDirectoryW(systemDir, kPathChars);
+        RunExpandGroup(ini, u"SystemDirfiles", u"SystemDir%d", driverDir, systemDir);
+    }
+    if (driver > 0)
+        RunExpandGroup(ini, u"DriverDirfiles", u"DriverDir%d", driverDir, driverDir);
+}
+
+void SetupSetExpandFileTimeout(DWORD milliseconds) {
+    expandTimeout.store(milliseconds);
+}
+
+int PathGetLocalLowFolder(WCHAR* buffer, DWORD size) {
+    if (!buffer)
+        return 0;
+    PWSTR path = nullptr;
+    int ok = 0;
+    if (SHGetKnownFolderPath(FOLDERID_LocalAppDataLow, 0, nullptr, &path) == 0 && path &&
+        WideLength(path) < size) {
+        WideCopy(buffer, size, path);
+        ok = 1;
+    }
+    if (path)
+        CoTaskMemFree(path);
+    return ok;
+}
