@@ -1,10 +1,12 @@
 #include "ui64/framework/batch_install.h"
 
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
+#include "ui64/framework/user_defaults.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
@@ -138,7 +140,6 @@ enum : BYTE {
     kCredUserNameEmptied = 0x20,
 };
 
-constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
 constexpr int kAuthenticationFeature = 0;
 
 std::u16string ReadOr(const WCHAR* ini, const WCHAR* section, const WCHAR* key,
@@ -219,15 +220,8 @@ bool FolderExists(const std::u16string& path) {
 }
 
 int WriteDriverRegValue(const WCHAR* valueName, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return 0;
-    const LONG r =
-        RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS ? 1 : 0;
+    return EnvWriteDriverRegValue(valueName, text.c_str(),
+                                  static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
 }
 
 // A path of the driver folder when it has no drive.
@@ -346,32 +340,6 @@ void SetupApplySpoolDirectory(const WCHAR* ini, const WCHAR* section, SettingsCo
     }
     DeleteEntry(ini, section, u"SpoolDirectory", mode);
     DeleteEntry(ini, section, u"SpoolDirectoryAll", mode);
-}
-
-int SetupWriteUserCodeIni(const WCHAR* section, int mode, SettingsContext* ctx) {
-    WCHAR ini[kPathChars] = {};
-    PathMakeDataFileEx(ini, kPathChars, u"qorvuser.ini", ctx, nullptr);
-    if (!ini[0] || !section || !section[0])
-        return 0;
-    if (mode == 2 || mode == 0) {
-        WritePrivateProfileStringW(section, u"UserCode", u"0", ini);
-        WritePrivateProfileStringW(section, u"UserCodeFIX", u"0", ini);
-        if (mode == 2)
-            return 1;
-        WritePrivateProfileStringW(section, u"UserCodeString", u"", ini);
-    }
-    SettingItem* code = ItemFind(ctx, Key::rdmLogCode);
-    WCHAR text[1025] = {};
-    if (code)
-        ItemGetString(ctx, code, text);
-    if (!ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr) || !text[0])
-        return 0;
-    WritePrivateProfileStringW(section, u"UserCode", u"1", ini);
-    WritePrivateProfileStringW(section, u"UserCodeFIX", u"1", ini);
-    WritePrivateProfileStringW(section, u"UserCodeString", text, ini);
-    if (mode == 1)
-        WritePrivateProfileStringW(u"TOLVA UserCode", u"MRUUserCode", text, ini);
-    return 1;
 }
 
 int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed,
@@ -581,13 +549,17 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
     } else {
         name = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);
     }
-    if (name.empty())
+    if (name.empty()) {
+        SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
         return 0;
+    }
     name = CompleteDriverFile(name, ctx);
     const WCHAR* region = SetFileGetRegionSection(ctx);
     int result = 0;
     bool done = true;
-    if (region && region[0] && SetupIsUsableSettingsFile(name.c_str())) {
+    if (!region || !region[0] || !SetupIsUsableSettingsFile(name.c_str()))
+        SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
+    else {
         std::vector<BYTE> saved;
         if (ctx->devmode)
             saved.assign(reinterpret_cast<const BYTE*>(ctx->devmode),
@@ -619,6 +591,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
             ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationMode, mode);
         if (batchState.credentials & kCredSecureMode)
             ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, secure);
+        SetupWriteInstallKeys(ctx, kInstallKeysBatchRst, name.c_str());
         if (result) {
             DWORD mask = 0x389E;
             if (!batchState.userCodeSet) {
@@ -666,8 +639,10 @@ int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx) {
             SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, ok ? 1 : 0,
                                       type != 2 ? 1 : 0, ctx);
             StateStoreBatchInst(ctx, ok ? 1 : 0);
+            SetupWriteInstallKeys(ctx, kInstallKeysDefaultRst, file.c_str());
         }
     }
+    SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
     WCHAR ini[kPathChars] = {};
     if (SetupBatchIniPathTo(ini) && PathFileExists(ini)) {
         WritePrivateProfileStringW(section, u"DefaultRstName", nullptr, ini);

@@ -56,7 +56,5 @@ int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed
                             SettingsContext* ctx);
 // "SetUserID", "SetOwnerID" and the authentication values; 1 when any was present.
 int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsContext* ctx);
-// The user-code entries of the printer in the user-code INI of the data folder.
-int SetupWriteUserCodeIni(const WCHAR* section, int mode, SettingsContext* ctx);
 // A settings file is usable: a base name, a short extension, and it exists.
 int SetupIsUsableSettingsFile(const WCHAR* path);

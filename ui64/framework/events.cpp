@@ -2,7 +2,7 @@
 
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
-#include "ui64/framework/driver_files.h"
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/identity.h"
 #include "ui64/framework/job_values.h"

@@ -3,6 +3,7 @@
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/setup_folders.h"
+#include "ui64/framework/user_defaults.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
@@ -168,6 +169,8 @@ int SetupCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info) {
     for (bool presets : {true, false})
         if (!MoveList(p.user, p.user, p.section, sharedFolder, userFolder, presets, true, buf))
             return kCorrectImpossible;
+    if (!SetupWriteDefaultJobPaths(printer))
+        return kCorrectImpossible;
     WritePrivateProfileStringW(p.section, u"TSIniCorrectDone", u"1", p.user);
     return kCorrectNothing;
 }

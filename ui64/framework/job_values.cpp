@@ -1,5 +1,7 @@
 #include "ui64/framework/job_values.h"
 
+#include "ui64/framework/driver_facts.h"
+
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -94,14 +96,13 @@ DWORD PluginJcSendLanguageGated(SettingsContext* ctx) {
 }
 
 DWORD StoreReloadJobKeyGroups(SettingsContext* ctx, DWORD mask) {
-    return EachJobKey(ctx, mask, [&](SettingItem* item) {
-        StoreLoadPrinterDataItem(ctx->printer, ctx, item, 0, nullptr);
-    });
+    return EachJobKey(ctx, mask,
+                      [&](SettingItem* item) { StoreReadKeyByDefName(ctx->printer, ctx, item); });
 }
 
 DWORD StoreSaveJobKeyGroups(SettingsContext* ctx, DWORD mask) {
-    return EachJobKey(
-        ctx, mask, [&](SettingItem* item) { StoreSavePrinterDataItem(ctx->printer, ctx, item); });
+    return EachJobKey(ctx, mask,
+                      [&](SettingItem* item) { StoreWriteKeyByDefName(ctx->printer, ctx, item); });
 }
 
 DWORD StoreClearJobKeyGroups(SettingsContext* ctx, DWORD mask) {

@@ -2,11 +2,12 @@
 
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
-#include "ui64/framework/driver_files.h"
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/install_records.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
+#include "ui64/framework/user_defaults.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 
@@ -356,6 +357,7 @@ int SetupUpdateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* inf
         if (action == 1 && AdminLockInForce(ctx))
             SetFileSyncDefaultSection(ctx);
     }
+    SetupWriteDefaultJobPaths(printer);
     if (!SetupWriteInstallRecord(printer, 1, 1, info, driverInfo)) {
         CtxDestroy(ctx);
         return 0;
@@ -442,11 +444,15 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         StateSetOsKindNt5(ctx);
     else
         StateSetOsKindNt4(ctx);
-    // 10-12.
+    // 8-12.
+    if (local)
+        StoreWriteHelpFileName(ctx);
+    SetupApplyUserDefaults(section, ctx);
     SetupCopyModelIniInfo(printer, 0, 0, ctx, info, driverInfo);
     if (local) {
         StoreWritePrinterName(printer, info);
         StoreWriteDriverName(printer, info);
+        StoreEnsureDefaultFontTables(printer, ctx);
     }
     BidiDeleteIniSection(ctx);
     // 13-22.
@@ -466,6 +472,7 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
             SetupInstallDefaultBundle(0, type, ctx);
             batchMark = 0;
         }
+        SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         if (batchMark)
             WritePrivateProfileStringW(section, u"PackInstallDone", u"1", ini);
@@ -484,8 +491,12 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         if (ModelTestFeature(ctx, kBuildSwitchNotification))
             BidiQueryJobNotification(ctx, 0);
         PluginClearKeyGroupsGated(ctx, kJobValuesNotKept);
-        if (CtxTestFeatureBit(kFeatureServerSync))
-            StoreSaveArea(printer, ctx, 2, 0);
+        if (CtxTestFeatureBit(kFeatureServerSync)) {
+            if (BidiGetRemoteStatusState(ctx) == 1)
+                StoreSaveFontDataFresh(printer, ctx);
+            else
+                StoreSaveDeviceSettingsFresh(printer, ctx);
+        }
         if (ModelTestFeature(ctx, kBuildSwitchAdminLock) && AdminLockInForce(ctx))
             StoreSaveLockDefaultData(printer, ctx);
         StoreWriteDriverFileNames(printer, ctx);
@@ -494,9 +505,12 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         if (CtxTestFeatureBit(kFeatureCapability) &&
             ModelTestFeature(ctx, kBuildSwitchCapability)) {
             const DWORD one = 1;
-            StoreSetPrinterData(printer, &one, sizeof(one), REG_DWORD, u"QCapability");
+            StoreWriteCapabilityFlag(printer, &one, ctx);
         }
     }
+    // 24. The print log's settings.
+    if (!userVariant)
+        SetupWriteLogFileName(local ? 1 : 0, ctx);
     // 25-26.
     if (type == kInstallFirstDefault && devmode && ctx->devmode) {
         DmInitStateFlags(ctx);
