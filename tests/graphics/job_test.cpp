@@ -2,8 +2,16 @@
 // drives it, writes its job stream through the output library into the spooler's job.
 #include "tests/graphics/graphics_world.h"
 
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/context/context.h"
+#include "common/settings/item_values.h"
+#include "common/settings/devmode.h"
+#include "gr64/enable.h"
 #include "gr64/gr_pdev.h"
 #include "qorv/machine.h"
+
+#include <cstring>
 
 namespace {
 
@@ -167,6 +175,170 @@ TEST_F(GraphicsWorld, ARecordWithABrokenClosingWordIsRefused) {
     EXPECT_FALSE(startPage(qorv::EngineSurface(device)));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     pdev->magicTail = kPdevMagic;
+}
+
+// A block record as the channel receives it.
+std::string Block(int type, const std::string& data) {
+    std::string b(8, '\0');
+    b[0] = static_cast<char>(type);
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = static_cast<char>((data.size() >> (8 * i)) & 0xFF);
+    return b + data;
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// The printer's device mode with one setting changed, as an application's copy of it.
+std::vector<uint8_t> DevmodeWith(const std::u16string& printer, unsigned key, uint64_t value) {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(printer.c_str(), &h, nullptr));
+    SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
+    std::vector<uint8_t> dm;
+    if (c && c->devmode) {
+        EXPECT_EQ(ItemSetValue(c, key, value), 1);
+        dm.resize(ModelDevmodeSize());
+        std::memcpy(dm.data(), &c->devmode->devmode, dm.size());
+    }
+    if (c)
+        CtxRelease(c, kReleaseFree);
+    ClosePrinter(h);
+    return dm;
+}
+
+TEST_F(GraphicsWorld, InRawModeTheFirstPageIsWhatTheApplicationPassesThrough) {
+    Open(DevmodeWith(printerName, Key::rdmKolator, 1));
+    ASSERT_EQ(reinterpret_cast<Pdev*>(qorv::EnginePdev(device))->rawMode, 1);
+    const uint16_t passThrough = 19;
+    EXPECT_EQ(Escape(8, 2, &passThrough, 0, nullptr), 1u);
+
+    uint32_t job = 0;
+    std::string error;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Raw", &job, &error)) << error;
+    ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+    const uint8_t hello[] = {5, 0, 'H', 'E', 'L', 'L', 'O'};
+    EXPECT_EQ(Escape(19, sizeof hello, hello, 0, nullptr), 5u);
+    ASSERT_TRUE(qorv::EngineSendPage(device, &error)) << error;
+    // The second page is framed; a pass-through of nothing sends the records before it.
+    ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+    const uint8_t nothing[] = {0, 0};
+    EXPECT_EQ(Escape(19, sizeof nothing, nothing, 0, nullptr), 0u);
+    ASSERT_TRUE(qorv::EngineSendPage(device, &error)) << error;
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+
+    const std::string expected =
+        Block(243, kJobStart) + Block(243, "@PJL SET JOBNAME = \"Raw\"\r\n") + "HELLO" +
+        Block(244, kPageStart) + Block(240, "") + Block(245, kPageRecords.substr(0, 16)) +
+        Block(245, kPageRecords.substr(16)) + Block(241, "@PJL SET PAGEEND \r\n");
+    EXPECT_EQ(Bytes(qorv::EngineJobData(printerName, job)), expected);
+}
+
+class ResetWorld : public GraphicsWorld {
+  protected:
+    void TearDown() override {
+        if (second)
+            qorv::EngineClose(second);
+        GraphicsWorld::TearDown();
+    }
+    // The record the engine makes from the application's new device mode.
+    void OpenSecond() {
+        std::string error;
+        second = qorv::EngineOpen(printerName, {}, &error);
+        ASSERT_NE(second, nullptr) << error;
+    }
+    BOOL Reset(DHPDEV from, DHPDEV to) {
+        return Entry<BOOL (*)(DHPDEV, DHPDEV)>(INDEX_DrvResetPDEV)(from, to);
+    }
+    Pdev* Record(qorv::EngineDevice* d) { return reinterpret_cast<Pdev*>(qorv::EnginePdev(d)); }
+
+    qorv::EngineDevice* second = nullptr;
+};
+
+TEST_F(ResetWorld, BeforeADocumentNothingIsCarriedAndABadRecordIsRefused) {
+    Open();
+    OpenSecond();
+    Pdev* old = Record(device);
+    Pdev* now = Record(second);
+    EXPECT_TRUE(Reset(qorv::EnginePdev(device), qorv::EnginePdev(second)));
+    EXPECT_EQ(old->state, 0u);
+    EXPECT_EQ(now->state, 0u);
+    EXPECT_EQ(now->stream.outputModule, nullptr);
+
+    now->magicHead = 0;
+    SetLastError(0);
+    EXPECT_FALSE(Reset(qorv::EnginePdev(device), qorv::EnginePdev(second)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    now->magicHead = kPdevMagic;
+}
+
+TEST_F(ResetWorld, AJobCarriedOverGoesOnOnTheNewRecordThroughTheSameChannel) {
+    Open();
+    OpenSecond();
+    uint32_t job = 0;
+    std::string error;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Blank pages", &job, &error)) << error;
+    ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+    ASSERT_TRUE(qorv::EngineSendPage(device, &error)) << error;
+
+    Pdev* old = Record(device);
+    Pdev* now = Record(second);
+    HMODULE output = old->stream.outputModule;
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(Reset(qorv::EnginePdev(device), qorv::EnginePdev(second)));
+    EXPECT_EQ(now->pageNumber, 1);
+    EXPECT_EQ(now->jobId, job);
+    EXPECT_EQ(now->state & (kPdevDocStarted | kPdevCarriedOver),
+              kPdevDocStarted | kPdevCarriedOver);
+    EXPECT_NE(old->state & kPdevCarriedOver, 0u);
+    EXPECT_EQ(now->stream.outputModule, output);
+    EXPECT_EQ(old->stream.outputModule, nullptr); // the old record can no longer end it
+
+    // The next page on the new record opens with the job-start group again, without the job
+    // name (it is not the first page); the document ends there.
+    ASSERT_TRUE(qorv::EngineStartPage(second, &error)) << error;
+    ASSERT_TRUE(qorv::EngineSendPage(second, &error)) << error;
+    ASSERT_TRUE(Entry<BOOL (*)(SURFOBJ*, FLONG)>(INDEX_DrvEndDoc)(qorv::EngineSurface(second), 0));
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+
+    const std::string page = Block(244, kPageStart) + Block(240, "") + Block(245, kPageRecords) +
+                             Block(241, "@PJL SET PAGEEND \r\n");
+    const std::string expected = Block(243, kJobStart) +
+                                 Block(243, "@PJL SET JOBNAME = \"Blank pages\"\r\n") + page +
+                                 Block(243, kJobStart) + page;
+    EXPECT_EQ(Bytes(qorv::EngineJobData(printerName, job)), expected);
+    EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx 1", "StartPage", "EndPage",
+                                                       "StartPage", "EndPage", "EndDoc", "Close"}));
+}
+
+// Device modes of the printer differing in public fields.
+struct TwoDevmodes {
+    std::vector<uint8_t> old, now;
+    DEVMODEW& Old() { return *reinterpret_cast<DEVMODEW*>(old.data()); }
+    DEVMODEW& Now() { return *reinterpret_cast<DEVMODEW*>(now.data()); }
+};
+
+TEST_F(GraphicsWorld, ATakeOverKeepsTheOldJobWithTheNewJobFieldsOnlyForTheSameColour) {
+    TwoDevmodes d{DevmodeWith(printerName, Key::dmCopies, 1),
+                  DevmodeWith(printerName, Key::dmCopies, 7)};
+    ASSERT_FALSE(d.old.empty());
+    d.Old().dmScale = 100;
+    d.Now().dmScale = 50;
+    d.Now().dmOrientation = 2;
+    // Another colour: nothing is taken over.
+    d.Now().dmColor = d.Old().dmColor == 1 ? 2 : 1;
+    const std::vector<uint8_t> before = d.now;
+    EXPECT_EQ(GrSameColorQualityDuplex(d.old.data(), d.now.data()), 0);
+    EXPECT_EQ(GrTakeOverDevmode(d.old.data(), d.now.data()), 0);
+    EXPECT_EQ(d.now, before);
+
+    d.Now().dmColor = d.Old().dmColor;
+    EXPECT_EQ(GrSameColorQualityDuplex(d.old.data(), d.now.data()), 1);
+    EXPECT_EQ(GrTakeOverDevmode(d.old.data(), d.now.data()), 1);
+    EXPECT_EQ(d.Now().dmScale, 100); // the old job's
+    EXPECT_EQ(d.Now().dmCopies, 7);  // the new job's fields
+    EXPECT_EQ(d.Now().dmOrientation, 2);
+    EXPECT_EQ(GrTakeOverDevmode(nullptr, d.now.data()), 0);
 }
 
 } // namespace
