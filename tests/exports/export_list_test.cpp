@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,9 @@ const Deliverable kDeliverables[] = {
 // Names of the functions and data a shared library defines for others to use.
 bool ReadExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
     std::ifstream in(path, std::ios::binary);
-    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string image = read.str();
     Elf64_Ehdr eh;
     if (image.size() < sizeof(eh)) {
         *error = "not readable";

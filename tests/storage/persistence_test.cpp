@@ -10,6 +10,7 @@
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/test_world.h"
 
 #include <cstring>
 #include <filesystem>
@@ -388,24 +389,6 @@ TEST_F(PersistenceTest, AuthenticationUserNameKeepsOrClears) {
     }
 }
 
-// Whether any file under the root holds the text, as ANSI or as UTF-16.
-bool rootHolds(const std::string& root, const std::string& text) {
-    std::string wide;
-    for (char ch : text) {
-        wide += ch;
-        wide += '\0';
-    }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     SettingsContext* c = Fresh();
     UnclaimedKeyNames unclaimed;
@@ -425,7 +408,7 @@ TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
         StoreSaveIniItem(printer_, c, ItemFind(c, 207), nullptr, image, &cursor, sizeof(image)), 1);
     EXPECT_EQ(cursor, 0u);
 
-    EXPECT_FALSE(rootHolds(root_, "Sesame42"));
+    EXPECT_FALSE(RootHolds(root_, "Sesame42"));
     EXPECT_NE(Ini(c, u"wdmAuthenticationPassword"), u"<none>"); // stored, sealed
 
     // They come back for the same user, and the default data holds them zeroed.

@@ -33,17 +33,6 @@ class SetCommand : public HostWorld {
         bytes.resize(needed);
         return bytes;
     }
-    bool RootHolds(const std::string& text) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            if (bytes.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
@@ -77,8 +66,8 @@ TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
     int code = 0;
     const std::string out = Set("rdmJOBPassword=73519024 wdmImageFormName=Visible", &code);
     ASSERT_EQ(code, 0) << out;
-    EXPECT_TRUE(RootHolds("Visible"));
-    EXPECT_FALSE(RootHolds("73519024"));
+    EXPECT_TRUE(RootHolds(root, "Visible"));
+    EXPECT_FALSE(RootHolds(root, "73519024"));
     EXPECT_EQ(out.find("73519024"), std::string::npos) << out;
     // The stored settings never keep this secret, and the user is told so.
     EXPECT_EQ(Line(out, "rdmJOBPassword = "),

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 void TestMachineRoot::SetUp() {
     const char* previous = std::getenv("QORV_MACHINE_ROOT");
@@ -30,6 +32,25 @@ void TestMachineRoot::TearDown() {
 
 std::string TestMachineRoot::HostPath(const std::u16string& windowsPath) const {
     return qorv::MachineHostPath(windowsPath);
+}
+
+bool RootHolds(const std::string& root, const std::string& text) {
+    std::string wide;
+    for (char ch : text) {
+        wide += ch;
+        wide += '\0';
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_symlink() || !entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string& held = bytes.str();
+        if (held.find(text) != std::string::npos || held.find(wide) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 void TestWorld::SetUp() {

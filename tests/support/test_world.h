@@ -16,6 +16,10 @@
 std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level);
 std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 
+// Whether a file under a machine root holds the text, as ANSI or as UTF-16. The driver's
+// modules are links to the build's own binaries and are not read.
+bool RootHolds(const std::string& root, const std::string& text);
+
 class TestMachineRoot : public ::testing::Test {
   protected:
     void SetUp() override;
