@@ -1,7 +1,9 @@
 // Stand-in for the region's user-interface resource library (the "us" one): English texts of
 // the strings the core loads: tray, custom-size, unit, range, profile and custom-media texts,
-// the settings-file warnings, and the names of the papers, bins and media types, which are
-// the string ids of their options in the model descriptions.
+// the settings-file warnings, the rule messages and captions of the pages, and the names of
+// every option of the model descriptions (an option's value is the id of its text); with the
+// dialog templates of the pages (dialogs.cpp).
+#include "companions/QK7RESus/dialogs.h"
 #include "win/resource_table.h"
 #include "win/windows.h"
 
@@ -122,12 +124,35 @@ const Fixed kFixed[] = {
     {13721, u"Custom media 14"},
     {13722, u"Custom media 15"},
     {13723, u"Custom media 16"},
+    {370, u"On"},
+    {371, u"Off"},
+    {372, u"Register"},
+    {373, u"Overwrite"},
+    {7001, u"Asking the printer for its installed options..."},
+    {7002, u"The printer did not answer. Check that it is switched on and connected."},
+    {10003, u"Enter a user ID for the proof print."},
+    {10004, u"Enter a user ID for the locked print."},
+    {10005, u"Enter a password of four to eight digits for the locked print."},
+    {10007, u"Enter the owner of the stored document."},
+    {10018, u"Staple and punch cannot be used with this paper. Turn them off?"},
+    {10019, u"Two-sided printing cannot be used with this paper or media. Turn it off?"},
+    {10024, u"This favourite cannot be overwritten."},
+    {10031, u"Enter a name for the favourite."},
+    {10032, u"A favourite of this name exists. Overwrite it?"},
+    {10038, u"This media type is fed from the bypass tray only. The bypass tray is selected."},
+    {10043, u"The file cannot be opened."},
+    {10044, u"The paper is too large for 1200 dpi. Print at 600 dpi?"},
+    {10046, u"The cover paper differs from the paper of the document. Choose the cover tray?"},
+    {10055, u"Booklet printing and pages per sheet cannot be combined. Turn pages per sheet off?"},
+    {10072, u"The back cover paper differs from the paper of the document. Choose the cover tray?"},
     {10023, u"The settings file %s was written for another model or version and was not loaded."},
     {12041, u"The settings file %s holds a setting that the administrator has locked at another "
             u"value; it was not loaded."},
 };
 
-constexpr size_t kMost = std::size(kFixed) + std::size(kOptions);
+// The templates, cursors and icons of the pages.
+constexpr size_t kDialogRoom = 128;
+constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom;
 QorvResource kResources[kMost];
 
 DWORD lengthOf(const char16_t* text) {
@@ -152,11 +177,10 @@ size_t fill() {
     for (const Fixed& f : kFixed)
         kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(f.id), kEnglish, f.text, lengthOf(f.text)};
     for (const OptionText& o : kOptions)
-        if ((o.item == 8 || o.item == 13 || o.item == 54) && o.text.length > 0 &&
-            !listed(n, o.value))
+        if (o.value != 0 && o.text.length > 0 && !listed(n, o.value))
             kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                                o.text.length};
-    return n;
+    return n + AddDialogResources(kResources + n, kDialogRoom, kEnglish);
 }
 
 } // namespace

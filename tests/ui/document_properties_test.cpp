@@ -3,6 +3,7 @@
 #include "tests/ui/ui_world.h"
 
 #include "common/settings/devmode.h"
+#include "win/winuser.h"
 
 #include <cstring>
 
@@ -75,13 +76,15 @@ TEST_F(DocumentPropertiesTest, OlderPublicPartOfTheCallerIsKept) {
     EXPECT_EQ(out[1204], 0xEE);
 }
 
-TEST_F(DocumentPropertiesTest, SheetsThatCannotBeShownFail) {
+// Without a user at the machine, a sheet that is shown ends as cancelled.
+TEST_F(DocumentPropertiesTest, SheetsWithoutAUserEndCancelled) {
     HANDLE printer = OpenTestPrinter();
     std::vector<BYTE> out(1236);
     auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-    EXPECT_LT(
+    EXPECT_EQ(
         DocumentPropertiesW(nullptr, printer, printerName.data(), dm, nullptr, DM_PROMPT | DM_COPY),
-        0);
+        IDCANCEL);
+    EXPECT_EQ(out, std::vector<BYTE>(1236));
     EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, printer, printerName.data(), dm, nullptr), 0);
     EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, printer, printerName.data(), nullptr, nullptr),
               1236);

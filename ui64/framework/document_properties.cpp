@@ -6,16 +6,23 @@
 #include "ui64/framework/frame.h"
 #include "ui64/framework/readiness.h"
 #include "ui64/framework/sheet_state.h"
+#include "ui64/pages/pages.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
+#include "common/context/core_module.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"
+#include "common/catalogue/model_tables.h"
+#include "common/device/bidi_state.h"
+#include "common/device/job_control.h"
 #include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
@@ -23,6 +30,10 @@
 namespace {
 
 constexpr DWORD kNoUiMergeFlags = 0x22000008;
+constexpr DWORD kDeviceMergeFlags = 0x400000A;
+constexpr DWORD kDocumentMergeFlags = 0x2000000;
+constexpr DWORD kMaskNetworkKey = 8192;
+constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr LONG kOk = 1;     // the sheet ended with OK
 constexpr LONG kCancel = 2; // or with Cancel
@@ -71,7 +82,199 @@ void StoreNoUiStateFlags(SettingsContext* ctx, DWORD mode) {
     StoreCompanionFlags(ctx);
 }
 
+// The state bytes both sheets write before the merge.
+void StoreSheetStateFlags(SettingsContext* ctx, HANDLE printer, const DRIVER_INFO_3W* driverInfo,
+                          int kind, DWORD mode, int noPermission) {
+    StateStoreTSE(ctx, EnvIsTerminalServerEx(printer, driverInfo) ? 1 : 0);
+    StateStoreAdmin(ctx, EnvCheckAdmin(ctx) ? 1 : 0);
+    const bool preSp4 = EnvIsWin2000PreSp4() != 0;
+    if ((kind == 1 && preSp4) || EnvIsNt5OrLater())
+        StateSetOsKindNt5(ctx);
+    else
+        StateSetOsKindNt4(ctx);
+    if (kind == 2) {
+        StateStoreCallSrc(ctx, 1);
+        StateStorePropertyType(ctx, 1);
+    } else {
+        const bool userDefault =
+            (mode & DM_USER_DEFAULT) != 0 && !(EnvIsWin2000Sp4() && !EnvIsExplorerProcess());
+        StateStoreCallSrc(ctx, preSp4 || userDefault ? 1 : 0);
+        StateStorePropertyType(ctx, 0);
+    }
+    StateStoreNoPermission(ctx, noPermission ? 1 : 0);
+    StoreCompanionFlags(ctx);
+}
+
+// The per-user defaults of qorvuser.ini: a finished install record gives the display language.
+void ApplyUserDefaults(SettingsContext* ctx) {
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, u"qorvuser.ini", ctx);
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+        return;
+    const WCHAR* section = EnvGetPrinterName(ctx);
+    if (GetPrivateProfileIntW(section, u"QorvInstDone", -1, path) == 1)
+        ItemSetValue(ctx, Key::rdmLanguageID,
+                     static_cast<BYTE>(GetPrivateProfileIntW(section, u"DispLang", 0, path)));
+}
+
+void ResetPageState(SettingsContext* ctx) {
+    PageUiState* ui = UiPages(ctx);
+    const int32_t prepared = ui->prepared;
+    *ui = PageUiState{};
+    ui->prepared = prepared;
+}
+
+void PublishPrinter(HANDLE printer) {
+    PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+    SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
+}
+
+// Opening a sheet (the INIT reason): the context, the device mode it starts from, the state
+// bytes, the merge, the sheet fields and the pages.
+LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
+    HANDLE printer = nullptr;
+    DEVMODEW* in = nullptr;
+    DEVMODEW* out = nullptr;
+    DWORD mode = 0;
+    int noPermission = 0;
+    if (kind == 2) {
+        const auto* header = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info->lParamInit);
+        if (!header)
+            return -1;
+        printer = header->hPrinter;
+        noPermission = (header->Flags & DPS_NOPERMISSION) != 0;
+    } else {
+        const auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+        if (!header)
+            return -1;
+        printer = header->hPrinter;
+        in = header->pdmIn;
+        out = header->pdmOut;
+        mode = header->fMode;
+        noPermission = (mode & DM_NOPERMISSION) != 0;
+    }
+    ExportFrame frame(printer);
+    if (!frame.info())
+        return -1;
+    const int changed = UiHasPrinterNameChanged(printer, frame.info());
+    if (!changed && !frame.Ready(1))
+        return -1;
+    SettingsContext* ctx = UiCtxCreate(printer, kClientUi, frame.info(), frame.driverInfo());
+    if (!ctx)
+        return -1;
+    if (!ctx->devmode || !ctx->descImage) {
+        CtxRelease(ctx, kReleaseFree);
+        return -1;
+    }
+    CheckCreatedDevmode(ctx);
+    if (changed) {
+        SetupHandleClientNameChange(printer, frame.info(), frame.driverInfo());
+        if (!SetupEnsurePrinterReady(printer, 1, frame.info(), frame.driverInfo())) {
+            CtxDestroy(ctx);
+            return -1;
+        }
+    }
+    ApplyUserDefaults(ctx);
+    if (!EnvIsConnection(ctx) && BidiIsIniFlagSet(ctx))
+        BidiLoadIniSettings(ctx);
+    StoreSheetStateFlags(ctx, printer, frame.driverInfo(), kind, mode, noPermission);
+    const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
+    if (kind == 2 && ModelTestFeature(ctx, 0))
+        PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
+    const DWORD flags = kind == 2 ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
+    if (!DmMergeDevmode(ctx, kind == 2 ? nullptr : in, flags)) {
+        CtxDestroy(ctx);
+        return -1;
+    }
+    if (kind == 2)
+        PublishPrinter(printer);
+    StoreCompanionFlags(ctx);
+    if (kind == 1) {
+        StateStoreUserCodeGet(ctx, userCodeGet);
+        StateStoreUserCodeDLL(ctx, userCodeGet);
+    }
+    EnvApplyLocaleDefaults(ctx);
+    if (kind == 2) {
+        StateStoreCallSrc(ctx, 1);
+        StateStorePropertyType(ctx, 1);
+        StateStoreNoPermission(ctx, noPermission ? 1 : 0);
+    }
+    info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
+    UiSheetState* sheet = UiSheet(ctx);
+    *sheet = UiSheetState{};
+    sheet->sheetPermission = kind == 2 && !noPermission ? 1 : 0;
+    sheet->sheetDevmodeIn = in;
+    sheet->sheetDevmodeOut = out;
+    sheet->sheetMode = mode;
+    sheet->sheetCallback = info->pfnComPropSheet;
+    sheet->sheetHandle = info->hComPropSheet;
+    sheet->sheetCommitted = 0;
+    sheet->sheetKind = static_cast<int16_t>(kind);
+    ResetPageState(ctx);
+    PageAddPropertyPages(ctx, static_cast<uint16_t>(kind));
+    return 1;
+}
+
+// Closing a sheet (the DESTROY reason): an applied sheet is committed unless its first page
+// already did; a cancelled one keeps what it had.
+LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
+    auto* ctx = reinterpret_cast<SettingsContext*>(info->UserData);
+    if (!ctx)
+        return -1;
+    ExportFrame frame(ctx->printer);
+    UiSheetState* sheet = UiSheet(ctx);
+    const bool applied = sheet->sheetApplied == 1;
+    if (applied && !sheet->sheetCommitted) {
+        if (kind == 2)
+            PageCommitDeviceSettings(ctx);
+        else if (sheet->sheetMode & (DM_UPDATE | DM_COPY))
+            PageCommitDocumentSettings(ctx);
+    }
+    if (kind == 2 && applied && BidiCanUsePrinterData(ctx))
+        BidiDeleteIniSection(ctx);
+    const bool ok = applied || (kind == 1 && sheet->sheetCommitted && EnvIsNt5OrLater());
+    info->Result = ok ? 1 : 0;
+    if (ok && sheet->sheetCallback)
+        sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, 1);
+    info->UserData = 0;
+    CtxDestroy(ctx);
+    return 1;
+}
+
 } // namespace
+
+LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind) {
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+        return OpenSheet(info, kind);
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+        auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
+        if (!header)
+            return -1;
+        header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        header->pTitle =
+            kind == 2 ? reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->pszPrinterName
+                      : reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->pszPrinterName;
+        header->hInst = CoreModuleHandle();
+        header->IconID = kSheetIcon;
+        return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(param);
+        if (result)
+            info->Result = static_cast<ULONG_PTR>(result->Result);
+        return 1;
+    }
+    case PROPSHEETUI_REASON_GET_ICON:
+        return -1;
+    case PROPSHEETUI_REASON_DESTROY:
+        return CloseSheet(info, kind);
+    default:
+        if (kind == 2 && info->UserData)
+            PublishPrinter(reinterpret_cast<SettingsContext*>(info->UserData)->printer);
+        return 1;
+    }
+}
 
 int PageHasPrinterDevMode(HANDLE printer) {
     DWORD size = 0;
@@ -197,7 +400,7 @@ LONG UiAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
 
 LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     if (info)
-        return -1; // the sheet's pages are not built: the sheet host shows none of ours
+        return UiSheetCallback(info, param, 1);
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
     if (!header)
         return -1;
@@ -210,8 +413,10 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     return UiConvertDevmodeNoUi(header, frame.info(), frame.driverInfo(), changed);
 }
 
-LONG UiDevicePropertySheets(PROPSHEETUI_INFO*, LPARAM) {
-    return -1;
+LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
+    if (!info)
+        return -1;
+    return UiSheetCallback(info, param, 2);
 }
 
 BOOL UiPrinterProperties(HWND owner, HANDLE printer) {

@@ -22,6 +22,8 @@ LONG UiAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
                                   DEVMODEW* in);
 LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
 LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param);
+// A sheet callback's reasons for the document (kind 1) or device (kind 2) sheet.
+LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind);
 BOOL UiPrinterProperties(HWND owner, HANDLE printer);
 
 // ---- Services of the page framework that need no window.

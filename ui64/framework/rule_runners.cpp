@@ -1,10 +1,12 @@
 #include "ui64/framework/rule_runners.h"
 
+#include "common/catalogue/item_def.h"
 #include "common/description/desc_image.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
+#include "win/winuser.h"
 
 namespace {
 constexpr DWORD kChangePageAction = 0x10000000;
@@ -21,9 +23,16 @@ uint16_t CondApplyAlertAnswer(const DescItemNode*, const AlertEntry* alert, uint
                               SettingsContext* ctx) {
     if (!alert)
         return 0;
-    for (const AlertActionEntry* row = alert->actions; row; row = row->next)
-        if (row->button == answer)
-            return CondRunTransactList(row->transacts, ctx);
+    for (const AlertActionEntry* row = alert->actions; row; row = row->next) {
+        if (row->button != answer)
+            continue;
+        const uint16_t result = CondRunTransactList(row->transacts, ctx);
+        // The answer's control gets the keyboard focus on its page.
+        if (const OptionGroup* page = row->groupId ? ItemFindGroup(ctx, row->groupId) : nullptr)
+            if (page->window)
+                SetFocus(GetDlgItem(page->window, row->controlId));
+        return result;
+    }
     return 0;
 }
 

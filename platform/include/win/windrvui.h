@@ -134,6 +134,37 @@ struct DRIVER_UPGRADE_INFO_1W {
     LPWSTR pOldDriverDirectory;
 };
 
+#define PROPSHEETUI_REASON_INIT 0
+#define PROPSHEETUI_REASON_GET_INFO_HEADER 1
+#define PROPSHEETUI_REASON_DESTROY 2
+#define PROPSHEETUI_REASON_SET_RESULT 3
+#define PROPSHEETUI_REASON_GET_ICON 4
+#define CPSFUNC_ADD_HPROPSHEETPAGE 0
+#define CPSFUNC_SET_RESULT 9
+#define CPSUI_CANCEL 0
+#define CPSUI_OK 1
+#define ERR_CPSUI_GETLASTERROR (-1)
+#define PSUIHDRF_NOAPPLYNOW 0x0002
+#define PSUIHDRF_PROPTITLE 0x0004
+
+// What a sheet callback answers for the GET_INFO_HEADER reason.
+struct PROPSHEETUI_INFO_HEADER {
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    HWND hWndParent;
+    HINSTANCE hInst;
+    ULONG_PTR IconID; // or an HICON
+};
+
+// The second argument of the SET_RESULT reason.
+struct SETRESULT_INFO {
+    WORD cbSize;
+    WORD wReserved;
+    HANDLE hSetResult;
+    LRESULT Result;
+};
+
 // ---- The exports of a configuration module, by their signatures. ----
 
 using DrvDeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD capability,
@@ -166,4 +197,10 @@ LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, D
 LONG WINAPI AdvancedDocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName,
                                         DEVMODEW* out, DEVMODEW* in);
 BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer);
+// The common property sheet UI: runs a sheet callback through its reasons (INIT, where the
+// callback adds its pages; GET_INFO_HEADER; the sheet itself; DESTROY with 1 when the sheet
+// ended with OK) and hands the callback's final Result to *result. CPSUI_OK or CPSUI_CANCEL,
+// negative when the callback refused to start.
+LONG WINAPI CommonPropertySheetUIW(HWND owner, DrvDocumentPropertySheetsFn callback, LPARAM param,
+                                   DWORD* result);
 }

@@ -1,0 +1,10 @@
+// The dialog templates, cursors and icons of the resource library.
+#pragma once
+
+#include "win/resource_table.h"
+
+#include <cstddef>
+
+// Fills at most `room` entries; answers how many.
+size_t AddDialogResources(QorvResource* out, size_t room, WORD language);
+size_t DialogResourceCount();

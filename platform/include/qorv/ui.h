@@ -1,0 +1,128 @@
+// Host side of the stand-in's window system (not Windows surface): the user who acts whenever
+// the program waits, what the windows show, and what was painted.
+//
+// Everything runs on the one thread that created the windows, in order: the program waits
+// (an empty message queue in a modal loop, a message box), the user's next action runs, the
+// program goes on. A user with nothing more to do closes the innermost modal window as
+// Cancel would; a message box nobody expected is answered with its cancelling button and
+// reported, so no run ever hangs.
+#pragma once
+
+#include "win/winuser.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qorv::ui {
+
+struct MessageBoxSeen {
+    HWND owner;
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+};
+
+class User {
+  public:
+    virtual ~User() = default;
+    // The program waits; `modal` is the innermost modal window (dialog or sheet) or null.
+    // False when the user has nothing more to do.
+    virtual bool Idle(HWND modal) = 0;
+    // A message box is shown: the button the user presses.
+    virtual int MessageBox(const MessageBoxSeen& box) = 0;
+};
+
+// The user of the process (null: nobody; waits end as cancelled and boxes are answered with
+// their cancelling button). The caller keeps the object alive while it is set.
+void SetUser(User* user);
+// Runs the user's next action for a wait of the program; the window system calls it.
+void RunIdleUser(HWND modal);
+// The answer of a box that nobody expected: Cancel, No, or OK for a box with only OK.
+int CancellingAnswer(UINT type);
+
+// Acts of the user on a control, as a pointer and keyboard would. Each refuses (false, with
+// the reason) a control that is hidden, disabled or of another class.
+bool Click(HWND control, std::string* error);
+bool SetCheck(HWND control, bool on, std::string* error);
+bool SelectEntry(HWND control, const std::u16string& text, std::string* error);
+bool TypeText(HWND control, const std::u16string& text, std::string* error);
+// The sheet's buttons (PSBTN_OK, PSBTN_CANCEL, PSBTN_APPLYNOW) and page tabs (by template id).
+bool PressSheetButton(HWND sheet, int button, std::string* error);
+bool SelectSheetPage(HWND sheet, WORD templateId, std::string* error);
+// Pages of a sheet: template ids in the sheet's order, and the window of one (null before
+// the user first opened it).
+std::vector<WORD> SheetPages(HWND sheet);
+HWND SheetPageWindow(HWND sheet, WORD templateId);
+HWND SheetCurrentPage(HWND sheet);
+bool IsSheet(HWND window);
+bool SheetApplyEnabled(HWND sheet);
+
+// What a control shows: "[id] Class: text" with its state; a password edit shows "***".
+std::string DescribeControl(HWND control);
+// Every control of a dialog or page, one line each.
+std::string DescribeDialog(HWND dialog);
+
+// Painting recorded by the device contexts of windows.
+struct PaintOp {
+    enum Kind { Text, Fill, FocusRect, Icon } kind;
+    HWND window;
+    RECT rect;
+    std::u16string text;
+    COLORREF color;
+    COLORREF background;
+};
+const std::vector<PaintOp>& PaintLog();
+void ClearPaintLog();
+
+// Moves the stand-in's clock on and delivers the timers that fall due.
+void Wait(unsigned milliseconds);
+void PostDueTimers();
+void UserActed();
+
+// Top-level windows alive now.
+std::vector<HWND> TopLevelWindows();
+// Destroys every window and clears the queue and the timers (tests between cases).
+void ResetWindows();
+
+// A user that runs a small script of actions, one line each:
+//   page ID                  bring the sheet page of template ID to the front
+//   select CTRL TEXT         choose the entry TEXT of a list or combo box
+//   click CTRL               press a button
+//   check CTRL on|off        set a check box
+//   type CTRL TEXT           type into an edit (its text replaced)
+//   ok | cancel | apply      the sheet's (or the dialog's) buttons
+//   expect box ID -> ANSWER  the next message box shows string ID; ANSWER ok, cancel, yes, no
+//   assert CTRL TEXT         the control shows TEXT (or checked, unchecked, enabled,
+//                            disabled, hidden, visible)
+//   wait MS                  time passes (timers run)
+//   dump                     what every control of the page or dialog shows
+// Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
+// page or the innermost dialog. Strings of message boxes are looked up by `strings`.
+class ScriptUser : public User {
+  public:
+    ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings);
+    bool Idle(HWND modal) override;
+    int MessageBox(const MessageBoxSeen& box) override;
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    // What `dump` and `assert` steps wrote, and the boxes that were shown.
+    const std::string& output() const { return output_; }
+    // Lines not yet run.
+    size_t remaining() const { return lines_.size() - next_; }
+    // The window the script acts on now: the innermost dialog, or the current page of the
+    // innermost sheet.
+    static HWND Target(HWND modal);
+
+  private:
+    bool Fail(const std::string& why);
+    bool Step(HWND modal, const std::string& line);
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+    std::function<std::u16string(UINT)> strings_;
+    std::string error_;
+    std::string output_;
+    int idleWithoutProgress_ = 0;
+};
+
+} // namespace qorv::ui

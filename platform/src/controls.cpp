@@ -1,0 +1,446 @@
+// The standard controls: static texts, buttons (push, check, radio, group, owner-drawn),
+// edits, list boxes and combo boxes, with the state machines and notifications of the
+// platform's controls.
+#include "plat_util.h"
+#include "window_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+DWORD ButtonType(const Wnd* w) {
+    return w->style & BS_TYPEMASK;
+}
+
+bool IsOwnerDrawList(const Wnd* w) {
+    return (w->style & LBS_OWNERDRAWFIXED) != 0;
+}
+
+// Paints the control's face into the recording device context: its text, or for an
+// owner-drawn control a WM_DRAWITEM per item to the parent.
+void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window, &ps);
+    Wnd* w = WinFind(window, false);
+    if (!w || !dc) {
+        EndPaint(window, &ps);
+        return;
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    if (ownerDraw && w->parent) {
+        const bool list = ctlType != ODT_BUTTON;
+        const int count = list ? static_cast<int>(w->entries.size()) : 1;
+        const int shown = ctlType == ODT_COMBOBOX ? (w->cursel >= 0 ? 1 : 0) : count;
+        for (int i = 0; i < shown; ++i) {
+            const int item = ctlType == ODT_COMBOBOX ? w->cursel : i;
+            DRAWITEMSTRUCT di{};
+            di.CtlType = ctlType;
+            di.CtlID = static_cast<UINT>(w->id);
+            di.itemID = list ? static_cast<UINT>(item) : 0;
+            di.itemAction = ODA_DRAWENTIRE;
+            di.itemState = (list && item == w->cursel ? ODS_SELECTED : 0) |
+                           (w->style & WS_DISABLED ? ODS_DISABLED : 0) |
+                           (GetFocus() == window ? ODS_FOCUS : 0) |
+                           (!list && w->pressed ? ODS_SELECTED : 0);
+            di.hwndItem = window;
+            di.hDC = dc;
+            di.rcItem = list && ctlType == ODT_LISTBOX
+                            ? RECT{0, i * kListItemHeight, client.right, (i + 1) * kListItemHeight}
+                            : client;
+            di.itemData = list ? static_cast<ULONG_PTR>(w->entries[item].data) : 0;
+            SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),
+                         reinterpret_cast<LPARAM>(&di));
+            if (!(w = WinFind(window, false)))
+                break;
+        }
+    } else if (!w->text.empty()) {
+        TextOutW(dc, 0, 0, w->text.c_str(), static_cast<int>(w->text.size()));
+    }
+    EndPaint(window, &ps);
+}
+
+// Common text and paint handling of the controls.
+bool CommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (message) {
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_SETFONT:
+    case WM_GETFONT:
+        *result = DefWindowProcW(window, message, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UncheckOtherRadios(Wnd* w) {
+    Wnd* p = w->parent ? WinFind(w->parent, false) : nullptr;
+    if (!p)
+        return;
+    // The radio group: from the last WS_GROUP sibling at or before this one to the next.
+    auto& list = p->children;
+    auto self = std::find(list.begin(), list.end(), w->self);
+    auto first = self;
+    while (first != list.begin()) {
+        Wnd* f = WinFind(*first, false);
+        if (f && (f->style & WS_GROUP))
+            break;
+        --first;
+    }
+    for (auto it = first; it != list.end(); ++it) {
+        Wnd* s = WinFind(*it, false);
+        if (!s)
+            continue;
+        if (it != first && (s->style & WS_GROUP))
+            break;
+        if (s != w && s->className == u"Button" &&
+            (ButtonType(s) == BS_AUTORADIOBUTTON || ButtonType(s) == BS_RADIOBUTTON) && s->check) {
+            s->check = 0;
+            s->needsPaint = true;
+        }
+    }
+}
+
+void ButtonClicked(HWND window) {
+    Wnd* w = WinFind(window, false);
+    if (!w || (w->style & WS_DISABLED))
+        return;
+    switch (ButtonType(w)) {
+    case BS_AUTOCHECKBOX:
+        w->check = w->check ? 0 : 1;
+        break;
+    case BS_AUTO3STATE:
+        w->check = (w->check + 1) % 3;
+        break;
+    case BS_AUTORADIOBUTTON:
+        w->check = 1;
+        UncheckOtherRadios(w);
+        break;
+    case BS_GROUPBOX:
+        return;
+    default:
+        break;
+    }
+    w->needsPaint = true;
+    WinNotifyParent(w, BN_CLICKED);
+}
+
+// Replaces the selection of an edit by the text, within the limit; false when nothing fits.
+bool EditInsert(Wnd* w, const std::u16string& text) {
+    const int len = static_cast<int>(w->text.size());
+    int a = std::clamp(std::min(w->selStart, w->selEnd), 0, len);
+    int b = std::clamp(std::max(w->selStart, w->selEnd), 0, len);
+    std::u16string next = w->text.substr(0, a) + text + w->text.substr(b);
+    const int limit = w->limit > 0 ? w->limit : 0x7FFFFFFE;
+    if (static_cast<int>(next.size()) > limit && !text.empty())
+        return false;
+    w->text = std::move(next);
+    w->selStart = w->selEnd = a + static_cast<int>(text.size());
+    w->needsPaint = true;
+    return true;
+}
+
+LRESULT ListMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, bool combo) {
+    const int count = static_cast<int>(w->entries.size());
+    auto text = [&]() {
+        return lParam && !IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(lParam))
+                   ? PlatWide(reinterpret_cast<LPCWSTR>(lParam))
+                   : std::u16string();
+    };
+    const LRESULT err = combo ? CB_ERR : LB_ERR;
+    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+    switch (message) {
+    case LB_ADDSTRING:
+    case CB_ADDSTRING:
+        w->entries.push_back(ListEntry{text(), 0});
+        w->needsPaint = true;
+        return count;
+    case LB_INSERTSTRING:
+    case CB_INSERTSTRING: {
+        if (index > count)
+            return err;
+        const int at = index < 0 ? count : index;
+        w->entries.insert(w->entries.begin() + at, ListEntry{text(), 0});
+        if (w->cursel >= at)
+            ++w->cursel;
+        return at;
+    }
+    case LB_DELETESTRING:
+    case CB_DELETESTRING:
+        if (index < 0 || index >= count)
+            return err;
+        w->entries.erase(w->entries.begin() + index);
+        if (w->cursel == index)
+            w->cursel = -1;
+        else if (w->cursel > index)
+            --w->cursel;
+        return count - 1;
+    case LB_RESETCONTENT:
+    case CB_RESETCONTENT:
+        w->entries.clear();
+        w->cursel = -1;
+        if (combo)
+            w->text.clear();
+        w->needsPaint = true;
+        return 0;
+    case LB_SETCURSEL:
+    case CB_SETCURSEL:
+        if (index < -1 || index >= count) {
+            w->cursel = -1;
+            return err;
+        }
+        w->cursel = index;
+        if (combo)
+            w->text = index >= 0 ? w->entries[index].text : u"";
+        w->needsPaint = true;
+        return index < 0 ? err : index;
+    case LB_GETCURSEL:
+    case CB_GETCURSEL:
+        return w->cursel;
+    case LB_GETCOUNT:
+    case CB_GETCOUNT:
+        return count;
+    case LB_GETTEXT:
+    case CB_GETLBTEXT: {
+        if (index < 0 || index >= count || !lParam)
+            return err;
+        const std::u16string& t = w->entries[index].text;
+        auto* out = reinterpret_cast<LPWSTR>(lParam);
+        std::copy(t.begin(), t.end(), out);
+        out[t.size()] = 0;
+        return static_cast<LRESULT>(t.size());
+    }
+    case LB_GETTEXTLEN:
+    case CB_GETLBTEXTLEN:
+        return index < 0 || index >= count ? err
+                                           : static_cast<LRESULT>(w->entries[index].text.size());
+    case LB_GETITEMDATA:
+    case CB_GETITEMDATA:
+        return index < 0 || index >= count ? err : w->entries[index].data;
+    case LB_SETITEMDATA:
+    case CB_SETITEMDATA:
+        if (index < 0 || index >= count)
+            return err;
+        w->entries[index].data = lParam;
+        return 0;
+    case LB_FINDSTRINGEXACT:
+    case CB_FINDSTRINGEXACT: {
+        const std::u16string wanted = text();
+        for (int i = 0; i < count; ++i) {
+            const int at = (index + 1 + i) % count;
+            if (PlatEqualNoCase(w->entries[at].text, wanted))
+                return at;
+        }
+        return err;
+    }
+    default:
+        return err;
+    }
+}
+
+} // namespace
+
+LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = 0;
+    if (CommonMessage(window, message, wParam, lParam, &r))
+        return r;
+    if (message == WM_PAINT) {
+        PaintControl(window, false, 0);
+        return 0;
+    }
+    if (message == WM_NCHITTEST) {
+        Wnd* w = WinFind(window, false);
+        return w && (w->style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = WinFind(window);
+    if (!w)
+        return 0;
+    LRESULT r = 0;
+    if (CommonMessage(window, message, wParam, lParam, &r))
+        return r;
+    switch (message) {
+    case BM_GETCHECK:
+        return w->check;
+    case BM_SETCHECK:
+        if (ButtonType(w) == BS_PUSHBUTTON || ButtonType(w) == BS_DEFPUSHBUTTON ||
+            ButtonType(w) == BS_OWNERDRAW || ButtonType(w) == BS_GROUPBOX)
+            return 0;
+        w->check = static_cast<int>(wParam) == BST_INDETERMINATE &&
+                           (ButtonType(w) == BS_3STATE || ButtonType(w) == BS_AUTO3STATE)
+                       ? BST_INDETERMINATE
+                       : (wParam == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED);
+        w->needsPaint = true;
+        return 0;
+    case BM_GETSTATE:
+        return w->check | (w->pressed ? 0x4 : 0) | (GetFocus() == window ? 0x8 : 0);
+    case BM_SETSTATE:
+        w->pressed = wParam != 0;
+        w->needsPaint = true;
+        return 0;
+    case BM_CLICK:
+        ButtonClicked(window);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (w->style & WS_DISABLED)
+            return 0;
+        w->pressed = true;
+        SetFocus(window);
+        return 0;
+    case WM_LBUTTONUP:
+        if (!w->pressed)
+            return 0;
+        w->pressed = false;
+        ButtonClicked(window);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && !(w->style & WS_DISABLED))
+            w->pressed = true;
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && w->pressed) {
+            w->pressed = false;
+            ButtonClicked(window);
+        }
+        return 0;
+    case WM_PAINT:
+        PaintControl(window, ButtonType(w) == BS_OWNERDRAW, ODT_BUTTON);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = WinFind(window);
+    if (!w)
+        return 0;
+    switch (message) {
+    case WM_SETTEXT:
+        DefWindowProcW(window, message, wParam, lParam);
+        w->selStart = w->selEnd = 0;
+        return TRUE;
+    case EM_LIMITTEXT:
+        w->limit = static_cast<int>(wParam);
+        return 0;
+    case EM_SETSEL: {
+        const int len = static_cast<int>(w->text.size());
+        int a = static_cast<int>(static_cast<intptr_t>(wParam));
+        int b = static_cast<int>(lParam);
+        if (a == -1) {
+            w->selStart = w->selEnd;
+            return 0;
+        }
+        if (b < 0 || b > len)
+            b = len;
+        w->selStart = std::clamp(a, 0, len);
+        w->selEnd = b;
+        return 0;
+    }
+    case EM_GETSEL:
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(w->selStart);
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(w->selEnd);
+        return MAKELONG(static_cast<WORD>(w->selStart), static_cast<WORD>(w->selEnd));
+    case WM_CHAR: {
+        if (w->style & WS_DISABLED)
+            return 0;
+        const char16_t c = static_cast<char16_t>(wParam);
+        if (c == VK_BACK) {
+            if (w->selStart == w->selEnd && w->selStart > 0)
+                --w->selStart;
+            EditInsert(w, u"");
+        } else if (c >= 0x20) {
+            if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9'))
+                return 0;
+            if (!EditInsert(w, std::u16string(1, c)))
+                return 0;
+        } else {
+            return 0;
+        }
+        WinNotifyParent(w, EN_CHANGE);
+        return 0;
+    }
+    case WM_SETFOCUS:
+        WinNotifyParent(w, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        WinNotifyParent(w, EN_KILLFOCUS);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(window, &ps);
+        const std::u16string shown =
+            (w->style & ES_PASSWORD) ? std::u16string(w->text.size(), u'*') : w->text;
+        if (dc && !shown.empty())
+            TextOutW(dc, 0, 0, shown.c_str(), static_cast<int>(shown.size()));
+        EndPaint(window, &ps);
+        return 0;
+    }
+    }
+    LRESULT r = 0;
+    if (CommonMessage(window, message, wParam, lParam, &r))
+        return r;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = WinFind(window);
+    if (!w)
+        return 0;
+    if (message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT)
+        return ListMessage(w, message, wParam, lParam, false);
+    switch (message) {
+    case WM_LBUTTONDOWN: {
+        if (w->style & WS_DISABLED)
+            return 0;
+        SetFocus(window);
+        const int row = static_cast<int16_t>(HIWORD(lParam)) / kListItemHeight;
+        if (row >= 0 && row < static_cast<int>(w->entries.size()) && row != w->cursel) {
+            w->cursel = row;
+            w->needsPaint = true;
+            if (w->style & LBS_NOTIFY)
+                WinNotifyParent(w, LBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_PAINT:
+        PaintControl(window, IsOwnerDrawList(w), ODT_LISTBOX);
+        return 0;
+    }
+    LRESULT r = 0;
+    if (CommonMessage(window, message, wParam, lParam, &r))
+        return r;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = WinFind(window);
+    if (!w)
+        return 0;
+    if (message >= CB_ADDSTRING && message <= CB_FINDSTRINGEXACT && message != CB_SHOWDROPDOWN &&
+        message != CB_GETDROPPEDSTATE)
+        return ListMessage(w, message, wParam, lParam, true);
+    switch (message) {
+    case CB_GETDROPPEDSTATE:
+        return w->dropped ? TRUE : FALSE;
+    case CB_SHOWDROPDOWN:
+        if (static_cast<bool>(wParam) != w->dropped) {
+            w->dropped = wParam != 0;
+            WinNotifyParent(w, w->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        }
+        return TRUE;
+    case WM_PAINT:
+        PaintControl(window, (w->style & CBS_OWNERDRAWFIXED) != 0, ODT_COMBOBOX);
+        return 0;
+    }
+    LRESULT r = 0;
+    if (CommonMessage(window, message, wParam, lParam, &r))
+        return r;
+    return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,437 @@
+// The user of the window system: acts on controls as a pointer and keyboard would, answers
+// message boxes, and a user that runs a script of such actions.
+#include "plat_util.h"
+#include "window_internal.h"
+
+#include "qorv/environment.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace qorv::ui {
+namespace {
+
+User* currentUser = nullptr;
+
+bool Refuse(std::string* error, const std::string& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+std::string IdOf(HWND control) {
+    Wnd* w = WinFind(control, false);
+    return w ? std::to_string(w->id) : std::string("?");
+}
+
+// The control must be there for a user: shown and enabled.
+Wnd* Usable(HWND control, const char16_t* className, std::string* error) {
+    Wnd* w = WinFind(control, false);
+    if (!w) {
+        Refuse(error, "no such control");
+        return nullptr;
+    }
+    if (className && !PlatEqualNoCase(w->className, className)) {
+        Refuse(error, "control " + IdOf(control) + " is a " + PlatToUtf8(w->className));
+        return nullptr;
+    }
+    if (!IsWindowVisible(control)) {
+        Refuse(error, "control " + IdOf(control) + " is hidden");
+        return nullptr;
+    }
+    for (Wnd* p = w; p; p = p->parent ? WinFind(p->parent, false) : nullptr)
+        if (p->style & WS_DISABLED) {
+            Refuse(error, "control " + IdOf(control) + " is disabled");
+            return nullptr;
+        }
+    return w;
+}
+
+SheetState* Sheet(HWND sheet) {
+    Wnd* w = WinFind(sheet, false);
+    return w ? w->sheet.get() : nullptr;
+}
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return "";
+    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+} // namespace
+
+void SetUser(User* user) {
+    currentUser = user;
+}
+
+int CancellingAnswer(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDCANCEL;
+    }
+}
+
+void RunIdleUser(HWND modal) {
+    UserActed();
+    if (currentUser && currentUser->Idle(modal))
+        return;
+    // Nobody has anything more to do: the innermost modal window is closed as cancelled.
+    if (!modal)
+        return;
+    if (IsSheet(modal))
+        PressSheetButton(modal, PSBTN_CANCEL, nullptr);
+    else
+        PostMessageW(modal, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+}
+
+bool Click(HWND control, std::string* error) {
+    Wnd* w = Usable(control, u"Button", error);
+    if (!w)
+        return false;
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageW(control, WM_LBUTTONUP, 0, 0);
+    return true;
+}
+
+bool SetCheck(HWND control, bool on, std::string* error) {
+    Wnd* w = Usable(control, u"Button", error);
+    if (!w)
+        return false;
+    if ((w->check == BST_CHECKED) != on)
+        return Click(control, error);
+    return true;
+}
+
+bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
+    Wnd* w = Usable(control, nullptr, error);
+    if (!w)
+        return false;
+    const bool combo = PlatEqualNoCase(w->className, u"ComboBox");
+    if (!combo && !PlatEqualNoCase(w->className, u"ListBox"))
+        return Refuse(error, "control " + IdOf(control) + " is no list");
+    int index = -1;
+    for (size_t i = 0; i < w->entries.size(); ++i)
+        if (w->entries[i].text == text)
+            index = static_cast<int>(i);
+    if (index < 0)
+        return Refuse(error,
+                      "control " + IdOf(control) + " offers no \"" + PlatToUtf8(text) + "\"");
+    if (!combo) {
+        PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON,
+                     MAKELONG(2, static_cast<WORD>(index * kListItemHeight + 1)));
+        PostMessageW(control, WM_LBUTTONUP, 0,
+                     MAKELONG(2, static_cast<WORD>(index * kListItemHeight + 1)));
+        return true;
+    }
+    // A combo box: its list drops down, the entry is picked, the list closes.
+    SetFocus(control);
+    SendMessageW(control, CB_SHOWDROPDOWN, TRUE, 0);
+    if ((w = WinFind(control, false))) {
+        w->cursel = index;
+        w->text = w->entries[index].text;
+        w->needsPaint = true;
+        WinNotifyParent(w, CBN_SELCHANGE);
+    }
+    if (WinFind(control, false))
+        SendMessageW(control, CB_SHOWDROPDOWN, FALSE, 0);
+    return true;
+}
+
+bool TypeText(HWND control, const std::u16string& text, std::string* error) {
+    if (!Usable(control, u"Edit", error))
+        return false;
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    PostMessageW(control, WM_CHAR, VK_BACK, 0);
+    for (char16_t c : text)
+        PostMessageW(control, WM_CHAR, c, 0);
+    return true;
+}
+
+bool IsSheet(HWND window) {
+    return Sheet(window) != nullptr;
+}
+
+std::vector<WORD> SheetPages(HWND sheet) {
+    std::vector<WORD> ids;
+    if (SheetState* s = Sheet(sheet))
+        for (const SheetPage& p : s->pages)
+            ids.push_back(IS_INTRESOURCE(p.psp.pszTemplate)
+                              ? static_cast<WORD>(reinterpret_cast<uintptr_t>(p.psp.pszTemplate))
+                              : 0);
+    return ids;
+}
+
+HWND SheetPageWindow(HWND sheet, WORD templateId) {
+    SheetState* s = Sheet(sheet);
+    std::vector<WORD> ids = SheetPages(sheet);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == templateId)
+            return s->pages[i].window;
+    return nullptr;
+}
+
+HWND SheetCurrentPage(HWND sheet) {
+    SheetState* s = Sheet(sheet);
+    return s && s->current >= 0 ? s->pages[s->current].window : nullptr;
+}
+
+bool SheetApplyEnabled(HWND sheet) {
+    HWND apply = GetDlgItem(sheet, IDC_PSAPPLY);
+    return apply && IsWindowEnabled(apply);
+}
+
+bool PressSheetButton(HWND sheet, int button, std::string* error) {
+    const int id = button == PSBTN_OK         ? IDOK
+                   : button == PSBTN_CANCEL   ? IDCANCEL
+                   : button == PSBTN_APPLYNOW ? IDC_PSAPPLY
+                                              : IDHELP;
+    HWND control = GetDlgItem(sheet, id);
+    if (!control)
+        return Refuse(error, "the sheet has no such button");
+    return Click(control, error);
+}
+
+bool SelectSheetPage(HWND sheet, WORD templateId, std::string* error) {
+    std::vector<WORD> ids = SheetPages(sheet);
+    auto it = std::find(ids.begin(), ids.end(), templateId);
+    if (it == ids.end())
+        return Refuse(error, "the sheet has no page " + std::to_string(templateId));
+    PostMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(it - ids.begin()), 0);
+    return true;
+}
+
+std::string DescribeControl(HWND control) {
+    Wnd* w = WinFind(control, false);
+    if (!w)
+        return "";
+    std::string line = "[" + std::to_string(w->id) + "] " + PlatToUtf8(w->className) + ":";
+    std::u16string shown = w->text;
+    if (PlatEqualNoCase(w->className, u"Edit") && (w->style & ES_PASSWORD))
+        shown = w->text.empty() ? u"" : u"***";
+    if (PlatEqualNoCase(w->className, u"ListBox"))
+        shown = w->cursel >= 0 ? w->entries[w->cursel].text : u"";
+    if (PlatEqualNoCase(w->className, u"ComboBox"))
+        shown = w->cursel >= 0 ? w->entries[w->cursel].text : u"";
+    line += " \"" + PlatToUtf8(shown) + "\"";
+    if (PlatEqualNoCase(w->className, u"Button")) {
+        const DWORD type = w->style & BS_TYPEMASK;
+        if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW &&
+            type != BS_GROUPBOX)
+            line += w->check == BST_CHECKED         ? " checked"
+                    : w->check == BST_INDETERMINATE ? " indeterminate"
+                                                    : " unchecked";
+    }
+    if (!w->entries.empty())
+        line += " (" + std::to_string(w->entries.size()) + " entries)";
+    if (!(w->style & WS_VISIBLE))
+        line += " hidden";
+    else if (w->style & WS_DISABLED)
+        line += " disabled";
+    return line;
+}
+
+std::string DescribeDialog(HWND dialog) {
+    std::string out;
+    Wnd* d = WinFind(dialog, false);
+    if (!d)
+        return out;
+    for (HWND c : d->children)
+        if (Wnd* w = WinFind(c, false); w && !w->dialog)
+            out += DescribeControl(c) + "\n";
+    return out;
+}
+
+void Wait(unsigned milliseconds) {
+    qorv::env::AdvanceTime(milliseconds);
+    PostDueTimers();
+}
+
+// ---- The script. ----
+
+ScriptUser::ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings)
+    : strings_(std::move(strings)) {
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (!line.empty() && line[0] != '#')
+            lines_.push_back(line);
+    }
+}
+
+bool ScriptUser::Fail(const std::string& why) {
+    if (error_.empty())
+        error_ = why;
+    next_ = lines_.size();
+    return false;
+}
+
+HWND ScriptUser::Target(HWND modal) {
+    if (!modal)
+        return nullptr;
+    if (IsSheet(modal))
+        return SheetCurrentPage(modal);
+    return modal;
+}
+
+bool ScriptUser::Idle(HWND modal) {
+    if (next_ >= lines_.size())
+        return false;
+    const std::string line = lines_[next_++];
+    if (!Step(modal, line))
+        return Fail(error_.empty() ? "cannot run \"" + line + "\"" : error_);
+    return true;
+}
+
+int ScriptUser::MessageBox(const MessageBoxSeen& box) {
+    const std::string text = PlatToUtf8(box.text);
+    output_ += "box: " + text + "\n";
+    std::istringstream step(next_ < lines_.size() ? lines_[next_] : std::string());
+    std::string verb, what, arrow, answer;
+    UINT id = 0;
+    step >> verb >> what >> id >> arrow >> answer;
+    if (verb != "expect" || what != "box") {
+        // Which string the unexpected box shows, when the resource library has it.
+        UINT found = 0;
+        for (UINT i = 1; i < 65536 && !found && strings_; ++i) {
+            std::u16string s = strings_(i);
+            if (!s.empty() &&
+                (s == box.text || (s.find(u'%') != std::u16string::npos &&
+                                   box.text.compare(0, s.find(u'%'), s, 0, s.find(u'%')) == 0)))
+                found = i;
+        }
+        Fail("unexpected message box " + (found ? std::to_string(found) : "\"" + text + "\""));
+        return CancellingAnswer(box.type);
+    }
+    ++next_;
+    const std::u16string expected = strings_ ? strings_(id) : u"";
+    const size_t cut = expected.find(u'%');
+    const bool matches =
+        !expected.empty() &&
+        (expected == box.text ||
+         (cut != std::u16string::npos && box.text.compare(0, cut, expected, 0, cut) == 0));
+    if (!matches) {
+        Fail("message box \"" + text + "\" is not string " + std::to_string(id));
+        return CancellingAnswer(box.type);
+    }
+    if (answer == "ok")
+        return IDOK;
+    if (answer == "cancel")
+        return IDCANCEL;
+    if (answer == "yes")
+        return IDYES;
+    if (answer == "no")
+        return IDNO;
+    Fail("unknown answer \"" + answer + "\"");
+    return CancellingAnswer(box.type);
+}
+
+bool ScriptUser::Step(HWND modal, const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    std::string rest;
+    std::getline(in, rest);
+    rest = Trim(rest);
+    HWND target = Target(modal);
+    auto control = [&](const std::string& text, std::string* tail) -> HWND {
+        std::istringstream a(text);
+        int id = 0;
+        if (!(a >> id)) {
+            Fail("\"" + line + "\": no control id");
+            return nullptr;
+        }
+        std::getline(a, *tail);
+        *tail = Trim(*tail);
+        HWND c = target ? GetDlgItem(target, id) : nullptr;
+        if (!c)
+            Fail("\"" + line + "\": no control " + std::to_string(id));
+        return c;
+    };
+    std::string tail, why;
+    if (verb == "expect") {
+        return Fail("the message box of \"" + line + "\" was not shown");
+    }
+    if (verb == "wait") {
+        Wait(static_cast<unsigned>(std::stoul(rest.empty() ? "0" : rest)));
+        return true;
+    }
+    if (verb == "dump") {
+        output_ += DescribeDialog(target);
+        return true;
+    }
+    if (verb == "ok" || verb == "cancel" || verb == "apply") {
+        if (!modal)
+            return Fail("\"" + line + "\": no dialog is open");
+        if (IsSheet(modal)) {
+            const int button = verb == "ok"       ? PSBTN_OK
+                               : verb == "cancel" ? PSBTN_CANCEL
+                                                  : PSBTN_APPLYNOW;
+            return PressSheetButton(modal, button, &why) || Fail("\"" + line + "\": " + why);
+        }
+        if (verb == "apply")
+            return Fail("\"" + line + "\": a dialog has no Apply button");
+        HWND button = GetDlgItem(modal, verb == "ok" ? IDOK : IDCANCEL);
+        if (button)
+            return Click(button, &why) || Fail("\"" + line + "\": " + why);
+        PostMessageW(modal, WM_COMMAND, MAKELONG(verb == "ok" ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        return true;
+    }
+    if (verb == "page") {
+        if (!modal || !IsSheet(modal))
+            return Fail("\"" + line + "\": no sheet is open");
+        return SelectSheetPage(modal, static_cast<WORD>(std::stoul(rest)), &why) ||
+               Fail("\"" + line + "\": " + why);
+    }
+    HWND c = nullptr;
+    if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
+        verb == "assert") {
+        if (!(c = control(rest, &tail)))
+            return false;
+    } else {
+        return Fail("unknown step \"" + line + "\"");
+    }
+    bool done = false;
+    if (verb == "click")
+        done = Click(c, &why);
+    else if (verb == "check")
+        done = SetCheck(c, tail == "on", &why);
+    else if (verb == "select")
+        done = SelectEntry(c, PlatFromUtf8(tail), &why);
+    else if (verb == "type")
+        done = TypeText(c, PlatFromUtf8(tail), &why);
+    else {
+        const std::string shown = DescribeControl(c);
+        Wnd* w = WinFind(c, false);
+        bool holds = false;
+        if (tail == "checked" || tail == "unchecked")
+            holds = (SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED) == (tail == "checked");
+        else if (tail == "enabled" || tail == "disabled")
+            holds = ((w->style & WS_DISABLED) == 0) == (tail == "enabled");
+        else if (tail == "hidden" || tail == "visible")
+            holds = ((w->style & WS_VISIBLE) != 0) == (tail == "visible");
+        else
+            holds = shown.find("\"" + tail + "\"") != std::string::npos;
+        output_ += "assert " + shown + (holds ? "" : " FAILED") + "\n";
+        if (!holds)
+            return Fail("\"" + line + "\": the control shows " + shown);
+        return true;
+    }
+    return done || Fail("\"" + line + "\": " + why);
+}
+
+} // namespace qorv::ui
+
+int WinAnswerMessageBox(const qorv::ui::MessageBoxSeen& box) {
+    if (qorv::ui::currentUser)
+        return qorv::ui::currentUser->MessageBox(box);
+    return qorv::ui::CancellingAnswer(box.type);
+}

@@ -1,0 +1,100 @@
+// Internal to the platform stand-in: the window manager's records, shared by the window core,
+// the standard controls, the property sheets and the scripted user.
+#pragma once
+
+#include "qorv/ui.h"
+#include "win/winuser.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SheetPage {
+    PROPSHEETPAGEW psp{};
+    HWND window = nullptr;
+};
+
+struct SheetState {
+    std::vector<SheetPage> pages;
+    int current = -1;
+    std::set<HWND> changed;
+    bool saved = false;
+    bool ended = false;
+    bool okPressed = false;
+    DWORD flags = 0;
+};
+
+struct ListEntry {
+    std::u16string text;
+    LPARAM data = 0;
+};
+
+struct Wnd {
+    HWND self = nullptr;
+    std::u16string className;
+    WNDPROC classProc = nullptr;
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;      // child windows
+    HWND owner = nullptr;       // top-level windows
+    std::vector<HWND> children; // z-order: the top child first
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    std::u16string text;
+    RECT rect{}; // in the parent's client coordinates (top-level: the screen)
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    HFONT font = nullptr;
+    bool needsPaint = false;
+    bool destroying = false;
+    // Dialogs.
+    bool dialog = false;
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR dlgUser = 0;
+    LONG_PTR msgResult = 0;
+    bool ended = false;
+    INT_PTR endResult = 0;
+    bool modal = false;
+    // Controls.
+    int check = 0;
+    bool pressed = false;
+    std::vector<ListEntry> entries;
+    int cursel = -1;
+    int limit = 0;
+    int selStart = 0;
+    int selEnd = 0;
+    bool dropped = false;
+    // Property sheets.
+    std::shared_ptr<SheetState> sheet;
+};
+
+// The live window of a handle, or null (with ERROR_INVALID_WINDOW_HANDLE when `setError`).
+Wnd* WinFind(HWND window, bool setError = true);
+// The answer to a message box: the user's, or the cancelling one without a user.
+int WinAnswerMessageBox(const qorv::ui::MessageBoxSeen& box);
+// Registers the standard controls' classes once.
+void WinRegisterStandardClasses();
+// The window procedures of the standard classes.
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT SheetProc(HWND, UINT, WPARAM, LPARAM);
+// Sends WM_COMMAND with a notification code to the control's parent.
+void WinNotifyParent(Wnd* control, WORD code);
+// Runs a modal loop until `done` says so; the scripted user acts whenever the queue is empty.
+// The loop also ends when the user gives up (the window is then ended as cancelled).
+void WinModalLoop(HWND window, bool (*done)(HWND));
+// The innermost window a modal loop runs for, or null.
+HWND WinTopModal();
+// The item height of list boxes and the drop-down lists of combo boxes, in pixels.
+constexpr int kListItemHeight = 16;
+// Dialog units to pixels.
+inline int DluX(int x) {
+    return x * 3 / 2;
+}
+inline int DluY(int y) {
+    return y * 13 / 8;
+}

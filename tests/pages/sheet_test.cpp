@@ -1,0 +1,166 @@
+// The property sheets of the interface library as a user meets them: opened through the
+// spooler's entries, pages offered, controls bound to settings, rules asking, OK and Cancel.
+#include "tests/ui/ui_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "qorv/ui.h"
+#include "win/winuser.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// A user who runs a function at the first wait, then gives up.
+class OnceUser : public qorv::ui::User {
+  public:
+    explicit OnceUser(std::function<void(HWND)> act) : act_(std::move(act)) {}
+    bool Idle(HWND modal) override {
+        if (done_)
+            return false;
+        done_ = true;
+        act_(modal);
+        return false;
+    }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        return qorv::ui::CancellingAnswer(box.type);
+    }
+
+  private:
+    std::function<void(HWND)> act_;
+    bool done_ = false;
+};
+
+class SheetTest : public UiWorld {
+  protected:
+    void TearDown() override {
+        qorv::ui::SetUser(nullptr);
+        qorv::ui::ResetWindows();
+        if (resources)
+            FreeLibrary(resources);
+        UiWorld::TearDown();
+    }
+    // The strings of the printer's user-interface resource library.
+    std::u16string String(UINT id) {
+        if (!resources) {
+            std::u16string dir = ConfigFile();
+            dir = dir.substr(0, dir.find_last_of(u'\\'));
+            resources = LoadLibraryW((dir + u"\\QK7RESus.dll").c_str());
+        }
+        WCHAR text[1025] = {};
+        if (resources)
+            LoadStringW(resources, id, text, 1025);
+        return text;
+    }
+    // Runs the document sheet over `out` (and `in`) with a script; the sheet's answer.
+    LONG RunDocumentSheet(const std::string& script, DEVMODEW* out, DEVMODEW* in,
+                          qorv::ui::ScriptUser** user = nullptr) {
+        qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+        qorv::ui::SetUser(&scripted);
+        HANDLE printer = OpenTestPrinter();
+        const DWORD mode = DM_PROMPT | DM_COPY | (in ? DM_MODIFY : 0);
+        const LONG result =
+            DocumentPropertiesW(nullptr, printer, printerName.data(), out, in, mode);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
+        EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
+        output = scripted.output();
+        return result;
+    }
+    std::vector<BYTE> Devmode() {
+        std::vector<BYTE> dm = InstallDriverDefault();
+        return dm;
+    }
+
+    HMODULE resources = nullptr;
+    std::string output;
+};
+
+TEST_F(SheetTest, EachSheetOffersItsPagesInTableOrder) {
+    struct Case {
+        bool device;
+        std::vector<WORD> pages;
+    };
+    const Case cases[] = {{false, {1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023}},
+                          {true, {1011, 1008, 1015, 4019}}};
+    for (const Case& c : cases) {
+        std::vector<WORD> seen;
+        OnceUser user([&](HWND modal) { seen = qorv::ui::SheetPages(modal); });
+        qorv::ui::SetUser(&user);
+        HANDLE printer = OpenTestPrinter();
+        std::vector<BYTE> out(1236);
+        if (c.device)
+            EXPECT_FALSE(PrinterProperties(nullptr, printer));
+        else
+            EXPECT_EQ(DocumentPropertiesW(nullptr, printer, printerName.data(),
+                                          reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                          DM_PROMPT | DM_COPY),
+                      IDCANCEL);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_EQ(seen, c.pages) << (c.device ? "device" : "document");
+    }
+}
+
+TEST_F(SheetTest, OkWritesTheChosenSettingsAndCancelLeavesThemAlone) {
+    std::vector<BYTE> in = Devmode();
+    const std::vector<BYTE> storedBefore = StoredDevmode();
+    // Cancel: the caller's output stays as it was, the stored state too.
+    std::vector<BYTE> out(1236, 0xEE);
+    EXPECT_EQ(RunDocumentSheet("select 2017 Letter\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+    EXPECT_EQ(out, std::vector<BYTE>(1236, 0xEE));
+    EXPECT_EQ(StoredDevmode(), storedBefore);
+    // OK: the whole device mode of 1,236 bytes, with the choice in its public field.
+    EXPECT_EQ(RunDocumentSheet("assert 2017 A4\nselect 2017 Letter\nassert 2017 Letter\nok\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, 1236);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(std::memcmp(out.data() + dm->dmSize, "QORV", 4), 0);
+}
+
+TEST_F(SheetTest, APaperTheRulesForbidAsksFirst) {
+    std::vector<BYTE> in = Devmode();
+    // Two-sided printing on, then a small paper: the rule asks to turn two-sided printing off.
+    // Refused, the paper stays; accepted, the paper changes and two-sided printing goes off.
+    std::vector<BYTE> out(1236);
+    const std::string refuse = "page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\n"
+                               "expect box 10019 -> cancel\nassert 2017 A4\nok\n";
+    EXPECT_EQ(RunDocumentSheet(refuse, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmPaperSize, DMPAPER_A4);
+    EXPECT_NE(output.find("box: " + std::string("Two-sided printing cannot be used")),
+              std::string::npos);
+    const std::string accept = "page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\n"
+                               "expect box 10019 -> ok\nassert 2017 A6\npage 1003\n"
+                               "assert 2086 unchecked\nok\n";
+    EXPECT_EQ(RunDocumentSheet(accept, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmPaperSize, 70); // A6
+}
+
+TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    qorv::ui::ScriptUser scripted("page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\nok\n",
+                                  [this](UINT id) { return String(id); });
+    qorv::ui::SetUser(&scripted);
+    HANDLE printer = OpenTestPrinter();
+    const LONG result = DocumentPropertiesW(
+        nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_MODIFY);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_EQ(result, IDCANCEL); // the failed script gives up: the sheet is cancelled
+    EXPECT_EQ(scripted.error(), "unexpected message box 10019");
+}
+
+} // namespace

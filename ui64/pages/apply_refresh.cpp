@@ -1,0 +1,350 @@
+// The apply engine (a control's new value through the rules of its setting: alerts asked,
+// dependent changes, post-change actions) and the page refresh that re-shows every control by
+// its setting and its conditions.
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/context_state.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/status_block.h"
+#include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/settings_file.h"
+#include "ui64/framework/rule_runners.h"
+
+namespace {
+
+constexpr unsigned kEventRefused = 42;
+constexpr unsigned kEventDependent = 47;
+constexpr int kPresetKeyBase = 119;
+constexpr uint64_t kNoPreset = 118;
+
+bool Excluded(const GroupMember* m) {
+    return (m->state & 3) != 0;
+}
+
+int PresetIndex(SettingsContext* ctx) {
+    return static_cast<int>(static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr)) -
+                            kPresetKeyBase);
+}
+
+// When the favourite selection changed during a change, the favourite is selected anew.
+void ReselectPreset(SettingsContext* ctx, OptionGroup* group, uint64_t before) {
+    const uint64_t now = ItemGetValue(ctx, Key::rdmPresetNo, nullptr);
+    if (now == before)
+        return;
+    const int n = PresetIndex(ctx);
+    ListApplyPresetByIndex(ctx, n);
+    ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetKeyBase));
+    if (group && group->window)
+        SendDlgItemMessageW(group->window, 2001, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+    PageRefresh(ctx, group, 1);
+}
+
+int ShowAnswer(SettingsContext* ctx, OptionGroup* group, const AlertEntry* alert) {
+    return PageShowRuleMessage(ctx, alert, group ? group->window : nullptr);
+}
+
+bool LocksApply(SettingsContext* ctx) {
+    const BYTE os = StateGetByte(ctx, Key::rdmOSKind);
+    return !((os == 1 || os == 2) && StateGetByte(ctx, Key::rdmNoPermission) == 1 &&
+             StateGetByte(ctx, Key::rdmCallSrc) == 1);
+}
+
+} // namespace
+
+int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                           uint64_t value) {
+    return PageApplyControlValue(ctx, group, member, value, 1);
+}
+
+int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                          uint64_t value, int store) {
+    if (!ctx || !member)
+        return 0;
+    uint64_t old = 0;
+    if (store && member->item) {
+        old = ItemGetOption(ctx, member->item);
+        ItemSetOption(ctx, member->item, value);
+    }
+    const auto* node = static_cast<const DescItemNode*>(member->node);
+    if (!node)
+        return 0;
+    const uint64_t preset = ItemGetValue(ctx, Key::rdmPresetNo, nullptr);
+    const AlertEntry* alert = nullptr;
+    if (node->constraint) {
+        // While the sheet applies, the search may not change any item.
+        if (UiPages(ctx)->applying) {
+            ItemTable* snapshot = CtxSnapshotItems(ctx);
+            alert = CondFindAlertEntry(node->constraint->alerts, ctx);
+            CtxRestoreItems(ctx, snapshot);
+        } else {
+            alert = CondFindAlertEntry(node->constraint->alerts, ctx);
+        }
+    }
+    if (!alert) {
+        PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(member->postAction));
+        ReselectPreset(ctx, group, preset);
+        return 0;
+    }
+    int answer = IDOK;
+    if (member->kind == 63) {
+        if (group && group->window)
+            PostMessageW(group->window, kMsgRuleMessage, member->controlId,
+                         reinterpret_cast<LPARAM>(alert));
+    } else {
+        answer = ShowAnswer(ctx, group, alert);
+    }
+    const MessageSymbol* message = ItemFindMessage(ctx, alert->messageId);
+    const uint16_t text = message ? message->stringId : 0;
+    const uint64_t method = ItemGetValue(ctx, Key::rdmPrnMethod, nullptr);
+    if ((method == 56 && (text == 10011 || text == 10012)) || (method == 13360 && text == 12061)) {
+        CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+        return 0;
+    }
+    if ((alert->buttons == MB_OKCANCEL && answer == IDOK) ||
+        (alert->buttons == MB_OK && alert->icon == MB_ICONINFORMATION)) {
+        CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+        ReselectPreset(ctx, group, preset);
+        return 0;
+    }
+    if (store && member->item)
+        ItemSetOption(ctx, member->item, old);
+    CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+    CtxNotifyModules(ctx, kEventRefused, member);
+    ReselectPreset(ctx, group, preset);
+    PageDispatchMessage(ctx, group, member, kMsgRefocus, alert->messageId, 0);
+    return 1;
+}
+
+int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owner) {
+    const MessageSymbol* message = alert ? ItemFindMessage(ctx, alert->messageId) : nullptr;
+    if (!message)
+        return 0;
+    WCHAR* text = ctx->work->textBuffer;
+    ResLoadString(ctx, message->stringId, text, kTextBufferChars, 1);
+    const std::u16string body = text;
+    text[0] = 0;
+    const WCHAR* caption = EnvGetPrinterName(ctx);
+    if (owner)
+        PostMessageW(owner, WM_PAINT, 0, 0);
+    return MessageBoxW(owner, body.c_str(), caption ? caption : u"",
+                       static_cast<UINT>(alert->buttons | alert->icon));
+}
+
+int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node) {
+    if (!node || !node->constraint)
+        return 0;
+    const AlertEntry* alert = CondFindAlertEntry(node->constraint->alerts, ctx);
+    if (!alert)
+        return 0;
+    const int answer = ShowAnswer(ctx, group, alert);
+    const uint16_t dialog = CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+    if (dialog && group) {
+        UiPages(ctx)->dependentGuardActive = 1;
+        UiPages(ctx)->dependentGuardNode = node;
+        if (PageOpenDialog(ctx, 4, dialog, group->window) == 2)
+            PageRefresh(ctx, group, 1);
+    }
+    return answer;
+}
+
+int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node,
+                              uint16_t postAction) {
+    if (!ctx || !node)
+        return 0;
+    PageUiState* ui = UiPages(ctx);
+    if (ui->dependentGuardActive && ui->dependentGuardNode == node)
+        return 0;
+    struct {
+        OptionGroup* group;
+        const DescItemNode* node;
+    } event{group, node};
+    CtxNotifyModules(ctx, kEventDependent, &event);
+    const uint16_t dialog = CondRunItemTransact(node, ctx);
+    PageRunPostChangeAction(ctx, postAction);
+    if (dialog && group) {
+        ui->dependentGuardActive = 1;
+        ui->dependentGuardNode = node;
+        if (PageOpenDialog(ctx, 4, dialog, group->window) == 2)
+            PageRefresh(ctx, group, 1);
+        return 1;
+    }
+    return 0;
+}
+
+void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
+    if (!ctx || !group)
+        return;
+    PageUiState* ui = UiPages(ctx);
+    if (ui->layoutPending || ui->refreshGuard)
+        return;
+    ui->refreshGuard = 1;
+    HWND focus = GetFocus();
+    ItemTable* table = ctx->itemTable;
+    // A changed setting that the favourite covers drops the favourite selection.
+    const int preset = PresetIndex(ctx);
+    SettingItem* presetItem = nullptr;
+    ItemGetValue(ctx, Key::rdmPresetNo, &presetItem);
+    if (group->groupId != 1007 && preset >= 0 && preset <= 15 &&
+        ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) == 0 && presetItem &&
+        !(presetItem->state & 3)) {
+        const GroupMember* nameControl = ItemFindMemberByControlId(ctx, nullptr, 2146);
+        for (int i = 0; table && i < table->count; ++i) {
+            SettingItem& it = table->items[i];
+            if (!(it.state & 3) || (nameControl && nameControl->item == &it))
+                continue;
+            const uint64_t id = it.id;
+            if (id == Key::wdmPresetName || id == Key::rdmUIModeChange || id == 10003 ||
+                id == 996 || group->groupId == 1032)
+                continue;
+            ItemSetValue(ctx, Key::rdmPresetNo, kNoPreset);
+            SettingItem* name = nullptr;
+            ItemGetValue(ctx, Key::wdmPresetName, &name);
+            if (name)
+                ItemSetString(ctx, name, u"");
+            SettingItem* comment = nullptr;
+            ItemGetValue(ctx, Key::wdmPresetComment, &comment);
+            if (comment)
+                ItemSetString(ctx, comment, u"");
+            break;
+        }
+    }
+    if (full && table)
+        for (int i = 0; i < table->count; ++i)
+            table->items[i].state = (table->items[i].state & ~uint64_t{3}) | 1;
+    DWORD& change = ctx->work->changeWords[kUndoLevels];
+    for (int i = 0; i < group->memberCount; ++i) {
+        GroupMember* m = &group->members[i];
+        if (!m->window && group->window)
+            m->window = GetDlgItem(group->window, m->controlId);
+        if (!m->window)
+            continue;
+        const DWORD classes = m->flags & 0x11F0000u;
+        if (classes && (change & classes)) {
+            PageBindControl(ctx, group, m);
+            change &= ~classes;
+        } else if (PageDisabledStateChanged(ctx, group, m) || PageExcludedStateChanged(ctx, m)) {
+            if (m->kind >= 42 && m->kind <= 49 && !(m->flags & 0x4000000) && !(m->lockFlags & 2))
+                PageBindControl(ctx, group, m);
+        } else if (!full && (!m->item || !(m->item->state & 3)) && m->controlId != 2406) {
+            RECT update{};
+            if (!GetUpdateRect(m->window, &update, FALSE))
+                continue;
+        }
+        m->lockFlags &= ~uint32_t{2};
+        uint16_t excluded = 0;
+        if (m->node)
+            excluded = static_cast<uint16_t>(CondIsControlExcluded(
+                ctx, static_cast<const DescItemNode*>(m->node), m->controlId));
+        if (group->groupId == 1011 && m->controlId == 2 && ui->firstUseDialog == 1)
+            excluded = 1;
+        m->state = static_cast<uint16_t>((m->state & ~3u) | (excluded & 3));
+        const uint16_t disabled =
+            excluded ? 1 : static_cast<uint16_t>(PageEvalDisabledState(ctx, group, m) & 3);
+        m->state = static_cast<uint16_t>((m->state & ~0xCu) | (disabled << 2));
+        const bool enabled = IsWindowEnabled(m->window) != FALSE;
+        if (enabled == (disabled != 0) && !(m->controlId == 2164 && disabled))
+            EnableWindow(m->window, disabled ? FALSE : TRUE);
+        if ((m->lockStringId || m->lockable) && !Excluded(m) && !LocksApply(ctx)) {
+            m->lockStringId = 0;
+            m->lockable = 0;
+            m->lockKeyId = 0;
+        }
+        const bool visible = (GetWindowLongPtrW(m->window, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (visible == (excluded != 0))
+            ShowWindow(m->window, excluded ? SW_HIDE : SW_SHOW);
+        if (!excluded || (m->flags & 0x80000000u))
+            if (m->kind != 23 || disabled != 1)
+                PageUpdateControl(ctx, group, m);
+    }
+    PageClearItemChanges(ctx);
+    if (focus && IsWindow(focus) && !IsWindowEnabled(focus)) {
+        HWND next = GetWindow(focus, GW_HWNDNEXT);
+        while (next && !IsWindowEnabled(next))
+            next = GetWindow(next, GW_HWNDNEXT);
+        if (!next)
+            for (next = GetWindow(focus, GW_HWNDFIRST);
+                 next && next != focus && !IsWindowEnabled(next);
+                 next = GetWindow(next, GW_HWNDNEXT)) {
+            }
+        if (next && next != focus)
+            SetFocus(next);
+    }
+    ui->refreshGuard = 0;
+}
+
+// Whether a member's disabled or excluded state would change, or a key its conditions read has
+// changed.
+namespace {
+int CodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
+    if (!code)
+        return 0;
+    for (const CondCell* c = code; !(c->kind == 3 && c->value == 10); ++c)
+        if (c->kind == 1) {
+            SettingItem* item = nullptr;
+            ItemGetValue(ctx, c->value, &item);
+            if (item && (item->state & 3) == 1)
+                return 1;
+        }
+    return 0;
+}
+} // namespace
+
+int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
+    const auto* node = static_cast<const DescItemNode*>(m->node);
+    if (!node || !node->constraint)
+        return 0;
+    if (PageEvalDisabledState(ctx, group, m) != ((m->state >> 2) & 3))
+        return 1;
+    if (CodeUsesChangedKey(ctx, node->constraint->disable))
+        return 1;
+    for (const OptionConstraint* o = node->constraint->items; o; o = o->next)
+        if (CodeUsesChangedKey(ctx, o->disable))
+            return 1;
+    return 0;
+}
+
+int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* m) {
+    const auto* node = static_cast<const DescItemNode*>(m->node);
+    if (!node || !node->constraint)
+        return 0;
+    if (CondIsControlExcluded(ctx, node, m->controlId) != (m->state & 3))
+        return 1;
+    if (CodeUsesChangedKey(ctx, node->constraint->exclude))
+        return 1;
+    for (const OptionConstraint* o = node->constraint->items; o; o = o->next)
+        if (CodeUsesChangedKey(ctx, o->exclude))
+            return 1;
+    return 0;
+}
+
+INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND owner) {
+    OptionGroup* group = ctx ? ItemFindGroup(ctx, pageId) : nullptr;
+    if (!group || mode != 4)
+        return -1;
+    CtxPushUndo(ctx);
+    const int16_t previous = ctx->currentPage;
+    ctx->currentPage = static_cast<int16_t>(pageId);
+    group->modalOpen = 1;
+    UiSheetState* sheet = UiSheet(ctx);
+    const int32_t applied = sheet->sheetApplied;
+    sheet->sheetApplied = 0;
+    const INT_PTR result = DialogBoxParamW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(pageId), owner,
+                                           PageDialogProc, reinterpret_cast<LPARAM>(ctx));
+    group->modalOpen = 0;
+    group->window = nullptr;
+    for (int i = 0; i < group->memberCount; ++i) {
+        group->members[i].window = nullptr;
+        group->members[i].oldWindowProc = nullptr;
+    }
+    if (UiPages(ctx)->firstPageId == pageId)
+        UiPages(ctx)->firstPageId = 0;
+    // OK, Yes and Close keep the dialog's changes; anything else restores them.
+    CtxPopUndo(ctx, sheet->sheetApplied ? 0 : 1);
+    sheet->sheetApplied = applied;
+    ctx->currentPage = previous;
+    return result;
+}

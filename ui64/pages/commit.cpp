@@ -1,0 +1,117 @@
+// The commit of an applied sheet: the document sheet's settings into the caller's device mode
+// and the user's stored values, the device sheet's into the printer's data, and the
+// job-control plug-in's values.
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/device/job_control.h"
+#include "common/settings/context_state.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/status_block.h"
+#include "common/storage/persistence.h"
+#include "ui64/framework/document_properties.h"
+#include "win/windrvui.h"
+
+namespace {
+
+constexpr DWORD kMaskDocumentWithJob = 6302;
+constexpr DWORD kMaskDocument = 14494;
+constexpr DWORD kMaskAll = 14495;
+constexpr DWORD kMaskNetworkKey = 8192;
+constexpr int kDevicePage = 4019;
+constexpr int kNetworkKeyControl = 2988;
+
+void EmptyKey(SettingsContext* ctx, unsigned key) {
+    SettingItem* item = nullptr;
+    ItemGetValue(ctx, key, &item);
+    if (item)
+        ItemSetString(ctx, item, u"");
+}
+
+// The device sheet's values of the job-control plug-in: the network key is kept only when the
+// secure authentication mode says so.
+void PushDeviceJobValues(SettingsContext* ctx) {
+    const bool keepKey = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, nullptr) != 0;
+    PluginJcOpen(ctx);
+    if (!keepKey) {
+        EmptyKey(ctx, Key::wdmAuthenticationNetworkKey);
+        PluginJcPushValuesIfEnabled(ctx, kMaskNetworkKey);
+        if (OptionGroup* page = ItemFindGroup(ctx, kDevicePage); page && page->window)
+            SetDlgItemTextW(page->window, kNetworkKeyControl, u"");
+    } else {
+        PluginJcPushValuesIfEnabled(ctx, kMaskNetworkKey);
+    }
+    if (ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationMode, nullptr) == 0)
+        ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, 0);
+    PluginJcClose(ctx);
+}
+
+} // namespace
+
+int StoreSaveDeviceSettings(HANDLE printer, SettingsContext* ctx) {
+    return StoreSaveArea(printer, ctx, 2, 4);
+}
+
+int PageCommitSheet(SettingsContext* ctx) {
+    UiSheetState* sheet = UiSheet(ctx);
+    const BYTE modeChange = StateGetByte(ctx, Key::rdmUIModeChange);
+    sheet->sheetCommitted = 1;
+    const int result = PageCommitOnApply(ctx);
+    CtxFreeFontTables(ctx);
+    CtxSaveDevmodeCopy(ctx);
+    PluginJcPullValuesIfEnabled(ctx, kMaskAll);
+    StateStoreByte(ctx, Key::rdmUIModeChange, modeChange);
+    if (sheet->sheetCallback) {
+        if (sheet->sheetKind == 2) {
+            PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+            SetPrinterW(ctx->printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
+            sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+        } else if (sheet->sheetMode & (DM_UPDATE | DM_COPY)) {
+            sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+        }
+    }
+    return result;
+}
+
+int PageCommitOnApply(SettingsContext* ctx) {
+    if (UiSheet(ctx)->sheetKind == 2) {
+        if (ModelTestFeature(ctx, 0))
+            PushDeviceJobValues(ctx);
+        return PageCommitDeviceSettings(ctx);
+    }
+    PluginJcOpen(ctx);
+    PluginJcPushValuesIfEnabled(ctx,
+                                ModelTestFeature(ctx, 0) ? kMaskDocumentWithJob : kMaskDocument);
+    PluginJcPullValuesIfEnabled(ctx, 1);
+    PluginJcClose(ctx);
+    return PageCommitDocumentWithMode(ctx, 4);
+}
+
+int PageCommitDocumentSettings(SettingsContext* ctx) {
+    return PageCommitDocumentWithMode(ctx, 3);
+}
+
+int PageCommitDocumentWithMode(SettingsContext* ctx, int mode) {
+    if (ctx->devmode)
+        DmStoreToPublicFields(ctx->devmode, ctx, mode);
+    return PageCommitDevModeAndSave(ctx);
+}
+
+int PageCommitDevModeAndSave(SettingsContext* ctx) {
+    PageCommitDevMode(ctx);
+    StoreSaveUserSettings(ctx->printer, ctx);
+    return 1;
+}
+
+int PageCommitDeviceSettings(SettingsContext* ctx) {
+    return PageCommitDeviceWithMode(ctx, 3);
+}
+
+int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
+    if (ctx->devmode)
+        DmStoreToPublicFields(ctx->devmode, ctx, mode);
+    StoreSaveDeviceSettings(ctx->printer, ctx);
+    return 1;
+}

@@ -1,0 +1,344 @@
+// The one dialog procedure of every page and sub-dialog: binds a page's members to their
+// windows, offers every message to the hooks first, routes commands, notifications and
+// pointer messages to the control kinds, runs the sheet's apply (the page's rules, then the
+// commit on the first page) and decides when a sub-dialog may close.
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/process_services.h"
+#include "common/storage/environment.h"
+
+namespace {
+
+constexpr unsigned kEventClose = 25;
+constexpr unsigned kEventApplied = 28;
+constexpr unsigned kEventHiddenFunction = 14;
+constexpr unsigned kBroadcastApply = 326;
+constexpr DWORD kChangeRegistrationSheet = 0x800000;
+constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0x10;
+
+SettingsContext* ContextOf(HWND window) {
+    return reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(window, DWLP_USER));
+}
+
+void SetResult(HWND window, LONG_PTR result) {
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+}
+
+GroupMember* MemberOfWindow(OptionGroup* group, HWND control) {
+    for (int i = 0; group && control && i < group->memberCount; ++i)
+        if (group->members[i].window == control)
+            return &group->members[i];
+    return nullptr;
+}
+
+// The page's own rules, run as a member without window: 1 when they refuse the page.
+int RunPageRules(SettingsContext* ctx, OptionGroup* group) {
+    GroupMember pageMember{};
+    pageMember.node = group->symbolId ? ItemFindNode(ctx, group->symbolId) : nullptr;
+    UiSheetState* sheet = UiSheet(ctx);
+    sheet->sheetApplied = 1;
+    const int refused = PageApplyControlValue(ctx, group, &pageMember, 0, 0);
+    return refused || sheet->sheetApplied == 0 ? 1 : 0;
+}
+
+INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+    if (!ctx)
+        return 1;
+    OptionGroup* group = ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage));
+    PageUiState* ui = UiPages(ctx);
+    if (group) {
+        group->window = window;
+        if (ui->firstPageId == 0)
+            ui->firstPageId = static_cast<uint16_t>(group->groupId);
+    }
+    PageInitContext(ctx, nullptr);
+    if (!group)
+        return 1;
+    PageDispatchMessage(ctx, group, nullptr, WM_INITDIALOG, 0, 0);
+    ui->layoutPending = 1;
+    EnableWindow(window, FALSE);
+    if (EnvIsVistaOrLater())
+        SetWindowLongPtrW(window, GWL_EXSTYLE,
+                          GetWindowLongPtrW(window, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_CONTEXTHELP});
+    WCHAR* title = ctx->work->textBuffer;
+    GetWindowTextW(window, title, kTextBufferChars);
+    if (title[0] == 0)
+        if (const WCHAR* name = EnvGetPrinterName(ctx))
+            SetWindowTextW(window, name);
+    UiRestoreChildWindowProcs(ctx, window);
+    for (int i = 0; i < group->memberCount; ++i) {
+        GroupMember& m = group->members[i];
+        m.window = GetDlgItem(window, m.controlId);
+        m.oldWindowProc = nullptr;
+        PageBindControl(ctx, group, &m);
+    }
+    PostMessageW(window, kMsgLayout, 0, 0);
+    return 1;
+}
+
+// OK, Cancel, Yes, No and Close of a sub-dialog.
+INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD id) {
+    GroupMember* member = ItemFindMemberByControlId(ctx, group, id);
+    if (id == IDOK) {
+        SetFocus(GetDlgItem(window, IDOK));
+        MSG pending;
+        if (PeekMessageW(&pending, window, kMsgRuleMessage, kMsgRuleMessage, PM_NOREMOVE))
+            return 0;
+    }
+    if (member && PageApplyControlValue(ctx, group, member, 0, 0)) {
+        PageRefresh(ctx, group, 0);
+        return 0;
+    }
+    UiSheet(ctx)->sheetApplied = (id == IDCANCEL || id == IDNO) ? 0 : 1;
+    struct {
+        OptionGroup* group;
+        GroupMember* member;
+        uint64_t command;
+    } event{group, member, id};
+    CtxNotifyModules(ctx, kEventClose, &event);
+    group->window = nullptr;
+    for (int i = 0; i < group->memberCount; ++i)
+        group->members[i].window = nullptr;
+    if (!(group->flags & 0xFF00))
+        EndDialog(window, id);
+    return 1;
+}
+
+INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
+    PageUiState* ui = UiPages(ctx);
+    UiSheetState* sheet = UiSheet(ctx);
+    ui->applying = 1;
+    HWND sheetWindow = GetParent(window);
+    if (ctx->work->changeWords[kUndoLevels] & kChangeRegistrationSheet) {
+        SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+        PostMessageW(window, WM_COMMAND,
+                     GetDlgItem(sheetWindow, kCmdOverwrite) ? kCmdOverwrite : kCmdRegister, 0);
+        ui->applying = 0;
+        return 1;
+    }
+    if (RunPageRules(ctx, group)) {
+        HWND current =
+            reinterpret_cast<HWND>(SendMessageW(sheetWindow, PSM_GETCURRENTPAGEHWND, 0, 0));
+        PageRefresh(ctx, PageGroupOfWindow(ctx, current), 1);
+        SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+        ui->applying = 0;
+        return 1;
+    }
+    SetResult(window, PSNRET_NOERROR);
+    sheet->sheetApplied = 1;
+    const bool document = group->flags & kPageDocument;
+    const bool device = group->flags & kPageDevice;
+    const bool commits = document || device ||
+                         ((group->flags & kPageRegistration) &&
+                          ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
+    if (commits && group->groupId == ui->firstPageId) {
+        if (document && ModelTestFeature(ctx, 2))
+            CtxBroadcastModules(ctx, kBroadcastApply);
+        if (EnvIsNt5OrLater()) {
+            SendMessageW(sheetWindow, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
+            ItemSetValue(ctx, Key::wdmUIStart, 0);
+            PageCommitSheet(ctx);
+            ItemSetValue(ctx, Key::wdmUIStart, 1);
+        } else {
+            ItemSetValue(ctx, Key::wdmUIStart, 0);
+        }
+        PageClearItemChanges(ctx);
+        PageRefresh(ctx, group, 1);
+        if (document)
+            CtxNotifyModules(ctx, kEventApplied, group);
+    }
+    ui->applying = 0;
+    return 1;
+}
+
+INT_PTR MemberLoop(HWND window, SettingsContext* ctx, OptionGroup* group, UINT message,
+                   WPARAM wParam, LPARAM lParam) {
+    const bool byId = message == WM_MEASUREITEM || message == WM_DRAWITEM;
+    for (int i = 0; i < group->memberCount; ++i) {
+        GroupMember& m = group->members[i];
+        if (!m.window && message != WM_MEASUREITEM)
+            continue;
+        if (byId && m.controlId != LOWORD(wParam))
+            continue;
+        if (PageMemberMessage(ctx, group, &m, message, wParam, lParam) == 1) {
+            if (message == WM_CTLCOLORLISTBOX || message == WM_CTLCOLORSCROLLBAR)
+                return GetWindowLongPtrW(window, DWLP_MSGRESULT);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wParam,
+                LPARAM lParam) {
+    WORD id = LOWORD(wParam);
+    if (GroupMember* m = ItemFindMemberByControlId(ctx, group, id); m && (m->flags & 0x2000000))
+        id = kCmdRegister;
+    switch (id) {
+    case IDHELP:
+        WinHelpW(window, u"", HELP_CONTEXT, group->helpContext);
+        return 0;
+    case IDOK:
+    case IDCANCEL:
+    case IDYES:
+    case IDNO:
+    case 8:
+        return CloseCommand(window, ctx, group, id);
+    case kCmdPressOk:
+        PostMessageW(GetParent(window), PSM_PRESSBUTTON, PSBTN_OK, 0);
+        return 0;
+    default:
+        break;
+    }
+    for (int i = 0; i < group->memberCount; ++i) {
+        GroupMember& m = group->members[i];
+        if (!m.window || PageMemberOnCommand(ctx, group, &m, wParam, lParam) != 1)
+            continue;
+        if (PageAnyItemChanged(ctx))
+            SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+        PageRefresh(ctx, group, 0);
+        return 1;
+    }
+    return 0;
+}
+
+INT_PTR Pointer(HWND window, SettingsContext* ctx, OptionGroup* group, UINT message, WPARAM wParam,
+                LPARAM lParam) {
+    if (message == WM_LBUTTONDBLCLK)
+        return 0;
+    POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    ClientToScreen(window, &p);
+    GroupMember* m = MemberOfWindow(group, GetCapture());
+    if (!m)
+        m = PageMemberAtPoint(group, p.x, p.y);
+    if (message == WM_RBUTTONDBLCLK) {
+        if (m && (wParam & MK_CONTROL) && (wParam & MK_SHIFT) && (m->flags & 0x20000000)) {
+            struct {
+                OptionGroup* group;
+                GroupMember* member;
+            } event{group, m};
+            CtxNotifyModules(ctx, kEventHiddenFunction, &event);
+        }
+        return 0;
+    }
+    if (m)
+        PageMemberMessage(ctx, group, m, message, wParam, lParam);
+    return 0;
+}
+
+} // namespace
+
+INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MEASUREITEM) {
+        if (PageDispatchMessage(nullptr, nullptr, nullptr, message, wParam, lParam) == 1)
+            return 1;
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (const MeasureItemRow* row =
+                mi ? PageMeasureItemOf(static_cast<int>(mi->CtlID)) : nullptr) {
+            if (row->width > 0)
+                mi->itemWidth = static_cast<UINT>(row->width);
+            if (row->height > 0)
+                mi->itemHeight = static_cast<UINT>(row->height);
+            return 1;
+        }
+    }
+    if (message == WM_INITDIALOG)
+        return InitDialog(window, reinterpret_cast<SettingsContext*>(lParam));
+    SettingsContext* ctx = ContextOf(window);
+    OptionGroup* group = PageGroupOfWindow(ctx, window);
+    if (!ctx || !group)
+        return 0;
+    if (message == WM_COMMAND)
+        UiPages(ctx)->lastCommandId = LOWORD(wParam);
+    PageResetCommandState(ctx, message, wParam, lParam, 0);
+    if (PageDispatchMessage(ctx, group, nullptr, message, wParam, lParam) == 1) {
+        PageRefresh(ctx, group, 0);
+        return message == WM_PAINT ? 0 : 1;
+    }
+    switch (message) {
+    case kMsgLayout:
+        PageLayoutChildren(ctx, window);
+        return 1;
+    case kMsgRuleMessage:
+        if (lParam) {
+            PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
+            if (HWND control = GetDlgItem(window, LOWORD(wParam)))
+                SetFocus(control);
+        }
+        return 1;
+    case WM_PAINT: {
+        if (PageAnyItemChanged(ctx)) {
+            PageRefresh(ctx, group, 0);
+            return 0;
+        }
+        RECT update{};
+        const bool dirty = GetUpdateRect(window, &update, FALSE) && update.right > update.left &&
+                           update.bottom > update.top;
+        PAINTSTRUCT ps{};
+        BeginPaint(window, &ps);
+        EndPaint(window, &ps);
+        if (dirty)
+            PageRefresh(ctx, group, 0);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        PageRefresh(ctx, group, 0);
+        return 0;
+    case WM_COMMAND:
+        return Command(window, ctx, group, wParam, lParam);
+    case WM_NOTIFY: {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (!hdr)
+            return 0;
+        switch (hdr->code) {
+        case PSN_SETACTIVE:
+            ctx->currentPage = group->groupId;
+            PageRefresh(ctx, group, 1);
+            break;
+        case PSN_HELP:
+            WinHelpW(window, u"", HELP_CONTEXT, group->helpContext);
+            break;
+        case PSN_RESET:
+            UiSheet(ctx)->sheetApplied = 0;
+            break;
+        case PSN_APPLY:
+            Apply(window, ctx, group);
+            MemberLoop(window, ctx, group, message, wParam, lParam);
+            return 1;
+        }
+        return MemberLoop(window, ctx, group, message, wParam, lParam);
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        return Pointer(window, ctx, group, message, wParam, lParam);
+    case WM_TIMER:
+        return 0;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        if (info)
+            PageContextHelp(ctx, window, static_cast<HWND>(info->hItemHandle), WM_HELP);
+        return 1;
+    }
+    case WM_CONTEXTMENU: {
+        HWND target = reinterpret_cast<HWND>(wParam);
+        if (target == window) {
+            GroupMember* m = PageMemberAtPoint(group, static_cast<int16_t>(LOWORD(lParam)),
+                                               static_cast<int16_t>(HIWORD(lParam)));
+            if (!m || (m->flags & 0x20000000))
+                return 1;
+            target = m->window;
+        }
+        PageContextHelp(ctx, window, target, WM_CONTEXTMENU);
+        return 1;
+    }
+    }
+    return MemberLoop(window, ctx, group, message, wParam, lParam);
+}

@@ -1,0 +1,221 @@
+// The hook every page message passes first (page helpers, then the page modules), the value
+// icons and button captions of controls, the initial texts of two pages, the control state a
+// member's conditions give, and context help.
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/modules/modules.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/context_state.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/store_helpers.h"
+
+namespace {
+
+struct ValueIconRow {
+    uint16_t controlId, value, icon, disabledIcon, tip;
+};
+constexpr ValueIconRow kValueIcons[] = {{2937, 13137, 7447, 7451, 0},
+                                        {2937, 13138, 7446, 7450, 0},
+                                        {2937, 13139, 7445, 7449, 0},
+                                        {2937, 13140, 7448, 7452, 0},
+                                        {0, 0, 0, 0, 0}};
+
+struct CaptionRow {
+    uint16_t controlId, captionId;
+};
+constexpr uint16_t kEmptyCaption = 0xFFFF;
+constexpr CaptionRow kCaptions[] = {{2037, kEmptyCaption},
+                                    {2038, kEmptyCaption},
+                                    {2079, kEmptyCaption},
+                                    {2080, kEmptyCaption},
+                                    {2096, kEmptyCaption},
+                                    {2097, kEmptyCaption},
+                                    {2114, kEmptyCaption},
+                                    {2115, kEmptyCaption},
+                                    {2714, kEmptyCaption},
+                                    {2715, kEmptyCaption},
+                                    {2003, 13187},
+                                    {2002, kEmptyCaption},
+                                    {2140, 13191},
+                                    {2143, 13189},
+                                    {2144, 13190},
+                                    {2502, 13192},
+                                    {2503, 13193},
+                                    {2792, 13194},
+                                    {2802, 13195},
+                                    {2803, 13196},
+                                    {2922, kEmptyCaption},
+                                    {2923, kEmptyCaption},
+                                    {3114, kEmptyCaption},
+                                    {3115, kEmptyCaption},
+                                    {0, 0}};
+
+// Notify event of the disabled-state question.
+constexpr unsigned kEventDisabledState = 3;
+
+const ValueIconRow* FindValueIcon(const GroupMember* member, uint16_t value) {
+    if (!member)
+        return nullptr;
+    for (const ValueIconRow* r = kValueIcons; r->value != 0; ++r)
+        if (r->controlId == member->controlId && r->value == value)
+            return r;
+    return nullptr;
+}
+
+void SetControlString(SettingsContext* ctx, OptionGroup* group, unsigned controlId,
+                      unsigned stringId) {
+    if (!group || !group->window)
+        return;
+    WCHAR text[kTextBufferChars] = {};
+    ResLoadString(ctx, stringId, text, kTextBufferChars, 1);
+    SetDlgItemTextW(group->window, static_cast<int>(controlId), text);
+}
+
+} // namespace
+
+int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
+                        WPARAM wParam, LPARAM lParam) {
+    if (int r = PageSetInitialTexts(ctx, group, member, message))
+        return r;
+    if (!ctx || !ctx->work || !ctx->work->modules)
+        return 0;
+    const ExtensionModuleList* list = ctx->work->modules;
+    PageDialogMessage record{group, member, message, wParam, lParam};
+    for (int i = 0; i < list->count; ++i) {
+        const ExtensionModule& m = list->records[i];
+        if (!m.onDialogMessage)
+            continue;
+        if (int r = m.onDialogMessage(ctx, &record, m.privateData))
+            return r;
+    }
+    return 0;
+}
+
+int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                        UINT message) {
+    if (member || message != WM_INITDIALOG || !ctx || !group)
+        return 0;
+    if (group->groupId == 1003) {
+        GroupMember* other = ItemFindMemberByControlId(ctx, group, 2407);
+        if (other && other->window &&
+            !CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(other->node), 2407))
+            SetControlString(ctx, group, 2088, 563);
+        if (CtxTestFeatureBit(6))
+            SetControlString(ctx, group, 2082, 13500);
+    } else if (group->groupId == 1011) {
+        const bool zero = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 0;
+        SetControlString(ctx, group, 2173, zero ? 13725 : 13724);
+        SetControlString(ctx, group, 2175, zero ? 13724 : 13725);
+    }
+    return 0;
+}
+
+uint16_t UiValueIconOf(const GroupMember* member, uint16_t value) {
+    const ValueIconRow* r = FindValueIcon(member, value);
+    if (!r)
+        return 0;
+    return r->disabledIcon && (member->state & 0xC) ? r->disabledIcon : r->icon;
+}
+
+uint16_t UiValueTipOf(const GroupMember* member, uint16_t value) {
+    const ValueIconRow* r = FindValueIcon(member, value);
+    return r ? r->tip : 0;
+}
+
+void UiLoadButtonCaptionId(SettingsContext* ctx, const GroupMember* member) {
+    uint16_t caption = 0;
+    for (const CaptionRow* r = kCaptions; member && r->controlId != 0; ++r)
+        if (r->controlId == member->controlId) {
+            caption = r->captionId;
+            break;
+        }
+    UiPages(ctx)->buttonCaptionId = caption;
+}
+
+void UiClearButtonCaptionId(SettingsContext* ctx) {
+    UiPages(ctx)->buttonCaptionId = 0;
+}
+
+void UiRestoreChildWindowProcs(SettingsContext*, HWND parent) {
+    if (!FindWindowW(u"CorelDRAW 8.0", nullptr) && !FindWindowW(u"CorelDRAW 9.0", nullptr))
+        return;
+    for (HWND c = GetTopWindow(parent); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        WCHAR name[49] = {};
+        GetClassNameW(c, name, 49);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        if (GetClassInfoExW(nullptr, name, &wc))
+            SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc.lpfnWndProc));
+    }
+}
+
+uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void** outRows) {
+    if (outRows)
+        *outRows = nullptr;
+    if (!node || !entry)
+        return 0;
+    uint16_t value = 0;
+    const unsigned uiType = node->uiType & 0xFF;
+    if (uiType == 1 || uiType == 2)
+        value = static_cast<uint16_t>(static_cast<const DescOptionNode*>(entry)->value);
+    else if (uiType == 16)
+        value = static_cast<uint16_t>(static_cast<const StringItemValue*>(entry)->defaultValue);
+    if (outRows && value != 0 && node->constraint)
+        *outRows = node->constraint->items;
+    return value;
+}
+
+int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId) {
+    if (!node)
+        return 0;
+    if (controlId == 2478)
+        return 1;
+    if (CondIsOptionExcluded(node, 0, ctx))
+        return 1;
+    const unsigned uiType = node->uiType & 0xFF;
+    if (uiType == 1 || uiType == 2)
+        return CondIsOptionExcluded(node, controlId, ctx) ? 1 : 0;
+    return 0;
+}
+
+int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member) {
+    struct {
+        GroupMember* member;
+        OptionGroup* group;
+        int32_t answered;
+    } question{member, group, 0};
+    CtxNotifyModules(ctx, kEventDisabledState, &question);
+    const auto* node = static_cast<const DescItemNode*>(member->node);
+    if (question.answered || !node)
+        return (member->state >> 2) & 3;
+    if (CondIsOptionDisabled(node, 0, ctx))
+        return 1;
+    const unsigned uiType = node->uiType & 0xFF;
+    if (uiType == 1 || uiType == 2)
+        return CondIsOptionDisabled(node, member->controlId, ctx) ? 1 : 0;
+    return 0;
+}
+
+void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message) {
+    OptionGroup* group = PageGroupOfWindow(ctx, page);
+    if (!group)
+        return;
+    GroupMember* member = nullptr;
+    for (int i = 0; i < group->memberCount && !member; ++i)
+        if (group->members[i].window == control)
+            member = &group->members[i];
+    if (!member || (member->state & 3))
+        return;
+    DWORD pairs[4] = {member->controlId, member->helpId, 0, 0};
+    HWND target = member->kind == 4 && message == WM_CONTEXTMENU ? page : control;
+    // The help file of the driver's folder, named by the printer's "HelpFileName".
+    WCHAR name[kPathChars] = {};
+    std::u16string help;
+    if (StoreGetHelpFileName(name, sizeof(name), ctx))
+        help = std::u16string(ctx->work->driverDir) + u"\\" + name;
+    WinHelpW(target, help.c_str(), message == WM_HELP ? HELP_WM_HELP : HELP_CONTEXTMENU,
+             reinterpret_cast<ULONG_PTR>(pairs));
+}

@@ -1,0 +1,227 @@
+// The property page framework: one data-driven dialog procedure runs every page and
+// sub-dialog of a context's page table; control kinds show and edit one setting each; after
+// every change the rules of the setting run and the page is refreshed; an applied sheet is
+// committed to the caller's device mode and the stored values.
+#pragma once
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/settings_context.h"
+#include "ui64/framework/sheet_state.h"
+#include "win/windows.h"
+#include "win/winuser.h"
+
+#include <string>
+#include <vector>
+
+struct AlertEntry;
+struct DescItemNode;
+
+// ---- State of the pages in the context's work area, after the sheet fields.
+
+struct PageUiState {
+    uint16_t firstPageId;   // the page whose apply commits
+    uint16_t lastCommandId; // low word of the last WM_COMMAND
+    int32_t layoutPending;  // set from WM_INITDIALOG until the layout step ran
+    int32_t applying;       // 1 while a PSN_APPLY runs
+    int32_t refreshGuard;   // 1 while a refresh runs
+    int32_t uiRefreshAll;   // the next refresh repaints every icon list
+    uint8_t firstUseDialog; // 1 while the first-use refresh shows the options dialog
+    int32_t lockDataDirty;  // the administrator's lock data changed
+    uint32_t dependentGuardActive;
+    const void* dependentGuardNode; // the node whose dialog is open
+    int32_t prepared;               // the once-per-context preparation ran
+    HCURSOR dragCursor;
+    HCURSOR pressedCursor;
+    HCURSOR savedCursor;
+    HBRUSH faceBrush;
+    HBRUSH whiteBrush;
+    COLORREF faceColour;
+    uint16_t buttonCaptionId; // caption of the action button being drawn (0 none)
+};
+
+inline PageUiState* UiPages(SettingsContext* ctx) {
+    constexpr size_t offset = (sizeof(UiSheetState) + 15) & ~size_t{15};
+    static_assert(offset + sizeof(PageUiState) <= sizeof(WorkArea::uiState));
+    return reinterpret_cast<PageUiState*>(ctx->work->uiState + offset);
+}
+
+// The record a page module's dialog hook receives.
+struct PageDialogMessage {
+    OptionGroup* group;
+    GroupMember* member;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Private messages and command ids of the framework.
+constexpr UINT kMsgRuleMessage = 0x8001;   // a numeric edit's refused value: show its message
+constexpr UINT kMsgEndRepeat = 0x8002;     // ends the auto-repeat of a pressed control
+constexpr UINT kCmdPressOk = 0x8003;       // posts PSM_PRESSBUTTON(PSBTN_OK) to the sheet
+constexpr UINT kMsgDuplicateName = 0x8004; // a favourite's duplicate name
+constexpr UINT kMsgComboDropped = 0x8005;  // a combo opened on entry 1-3
+constexpr UINT kMsgLayout = 0x8006;        // fits and shows the page's children
+constexpr UINT kMsgRefocus = 0x8007;       // offered to the modules: refocus a refused control
+constexpr WORD kCmdRegister = 11111;
+constexpr WORD kCmdOverwrite = 22222;
+
+// ---- Page table and property pages.
+
+int PageAddPropertyPages(SettingsContext* ctx, uint16_t mask);
+INT_PTR PagePropertyPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int PageInitContext(SettingsContext* ctx, OptionGroup* group);
+void PageLayoutChildren(SettingsContext* ctx, HWND page);
+struct MeasureItemRow {
+    int16_t controlId;
+    int16_t width;
+    int16_t height;
+};
+const MeasureItemRow* PageMeasureItemOf(int controlId);
+GroupMember* PageMemberAtPoint(OptionGroup* group, int x, int y);
+int PageAnyItemChanged(SettingsContext* ctx);
+void PageClearItemChanges(SettingsContext* ctx);
+void PageResetCommandState(SettingsContext* ctx, UINT message, WPARAM wParam, LPARAM lParam,
+                           int force);
+WORD PageCommandCode(WPARAM wParam);
+const void* CtlOptionListOfType(const GroupMember* member, uint16_t type);
+OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window);
+
+// ---- Control kinds.
+
+using CtlActivateFn = int (*)(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+using CtlInitFn = int (*)(SettingsContext*, OptionGroup*, GroupMember*);
+using CtlUpdateFn = void (*)(SettingsContext*, OptionGroup*, GroupMember*);
+using CtlCommandFn = int (*)(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+using CtlMessageFn = int (*)(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+struct ControlKind {
+    int16_t kindId;
+    CtlActivateFn onActivate;
+    CtlInitFn onInit;
+    CtlUpdateFn onUpdate;
+    CtlCommandFn onCommand;
+    CtlMessageFn onMessage;
+    WNDPROC windowProc;
+};
+const ControlKind* CtlFindKind(int kindId);
+int PageBindControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+void PageUpdateControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+int PageControlCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* member, WPARAM wParam,
+                       LPARAM lParam);
+int PageMemberOnCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                        WPARAM wParam, LPARAM lParam);
+int PageControlMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
+                       WPARAM wParam, LPARAM lParam);
+int PageMemberMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
+                      WPARAM wParam, LPARAM lParam);
+void CtlSelectComboItemData(SettingsContext* ctx, OptionGroup* group, int controlId, LPARAM value);
+LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int CtlDecimalCharOk(SettingsContext* ctx, WCHAR character);
+
+// The option walk of a member: the offered options of its node, in order, up to the first of
+// value 0. `disabled` (may be null) receives whether each is disabled.
+struct OptionOffer {
+    uint16_t value;
+    bool disabled;
+};
+std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMember* member);
+// The display text of an option: the string of its value with live values.
+std::u16string CtlOptionText(SettingsContext* ctx, uint16_t value);
+
+// Handlers of the text, picture and button kinds.
+void CtlStaticTextUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlPictureCycle(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+void CtlPictureInvalidate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlCheckToggle(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+void CtlCheckUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlCheckCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlRadioSelect(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+void CtlRadioUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlRadioCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlButtonInit(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlTwoPartButtonInit(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlButtonCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+LRESULT CtlButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Handlers of the list and combo kinds.
+int CtlListBoxInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlSelectListByValue(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlListBoxCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlOwnerListInit(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlComboInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlSelectComboByValue(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlDrawnComboUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlComboCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+
+// ---- Apply and refresh.
+
+int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                          uint64_t value, int store);
+int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                           uint64_t value);
+int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owner);
+int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
+int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node,
+                              uint16_t postAction);
+void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full);
+// Opens a page of the table as a modal dialog with the shared dialog procedure (mode 4);
+// the dialog result, -1 when it cannot be shown.
+INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND owner);
+
+// ---- Message boxes and the wait window.
+
+struct MessageBoxRequest {
+    uint16_t textStringId;
+    uint16_t captionStringId; // 0: the printer name
+    uint16_t iconFlags;
+    uint16_t buttonFlags;
+    const WCHAR* prefixText;
+    uint16_t argKind; // 0 none, 1 one string, 2 numbers
+    uint16_t argCount;
+    const void* argument;
+    const WCHAR* suffixText;
+};
+int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND owner);
+int MsgWarnBox(SettingsContext* ctx, HWND owner, uint16_t stringId, uint16_t buttons);
+int MsgWarn(SettingsContext* ctx, HWND owner, uint16_t stringId);
+int MsgWarnOkCancel(SettingsContext* ctx, HWND owner, uint16_t stringId);
+int MsgWarnWithText(SettingsContext* ctx, HWND owner, uint16_t stringId, const WCHAR* text);
+int MsgBox(SettingsContext* ctx, HWND owner, uint16_t stringId, uint16_t icon, uint16_t buttons);
+int MsgShowSystemError(SettingsContext* ctx, DWORD error, HWND owner);
+HWND MsgShowWaitWindow(SettingsContext* ctx, HWND ignored, uint16_t stringId);
+void MsgCloseWaitWindow(HWND ignored, HWND window);
+// Fills %s, %d and %u of a format from the arguments, in order, within `size` characters;
+// anything else is copied as it stands. Answers the length written.
+size_t MsgFormat(WCHAR* out, size_t size, const WCHAR* format, const WCHAR* text,
+                 const int64_t* numbers, size_t count);
+
+// ---- Commit of an applied sheet.
+
+int PageCommitSheet(SettingsContext* ctx);
+int PageCommitOnApply(SettingsContext* ctx);
+int PageCommitDocumentSettings(SettingsContext* ctx);
+int PageCommitDocumentWithMode(SettingsContext* ctx, int mode);
+int PageCommitDevModeAndSave(SettingsContext* ctx);
+int PageCommitDeviceSettings(SettingsContext* ctx);
+int PageCommitDeviceWithMode(SettingsContext* ctx, int mode);
+int StoreSaveDeviceSettings(HANDLE printer, SettingsContext* ctx);
+
+// ---- The shared dialog procedure and its hooks.
+
+INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
+                        WPARAM wParam, LPARAM lParam);
+int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                        UINT message);
+uint16_t UiValueIconOf(const GroupMember* member, uint16_t value);
+uint16_t UiValueTipOf(const GroupMember* member, uint16_t value);
+void UiLoadButtonCaptionId(SettingsContext* ctx, const GroupMember* member);
+void UiClearButtonCaptionId(SettingsContext* ctx);
+void UiRestoreChildWindowProcs(SettingsContext* ctx, HWND parent);
+void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message);
+
+// ---- Control state (the conditions of a member).
+
+uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void** outRows);
+int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId);
+int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* member);
