@@ -314,18 +314,6 @@ LRESULT WINAPI DefDlgProcW(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    if (owner && !WinFind(owner))
-        return 0;
-    if ((type & MB_TYPEMASK) > MB_RETRYCANCEL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    qorv::ui::MessageBoxSeen box{owner, PlatWide(text), caption ? PlatWide(caption) : u"Error",
-                                 type};
-    return WinAnswerMessageBox(box);
-}
-
 BOOL WINAPI MessageBeep(UINT) {
     return TRUE;
 }

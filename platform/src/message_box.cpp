@@ -1,7 +1,8 @@
 // Message boxes of the stand-in: nothing is drawn; each box is logged and answered from the
-// script, else with its default button.
+// script, else by the user of the window system, else with its default button.
 #include "qorv/message_box.h"
 #include "win/winmsgbox.h"
+#include "window_internal.h"
 
 #include <deque>
 #include <mutex>
@@ -68,7 +69,11 @@ void Clear() {
 
 } // namespace qorv::msgbox
 
-int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (owner && !IsWindow(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     const std::vector<int> buttons = Buttons(type);
     if (buttons.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -77,13 +82,23 @@ int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     const size_t defaultIndex = (type & MB_DEFMASK) >> 8;
     int answer = buttons[defaultIndex < buttons.size() ? defaultIndex : 0];
     BoxState& s = State();
-    std::lock_guard guard(s.lock);
+    std::unique_lock guard(s.lock);
     if (!s.answers.empty()) {
         const int scripted = s.answers.front();
         s.answers.pop_front();
         for (int b : buttons)
             if (b == scripted)
                 answer = scripted;
+    } else {
+        // The user of the window system answers while one is at the machine.
+        guard.unlock();
+        int given = 0;
+        if (WinUserAnswersBox({owner, Text(text), caption ? Text(caption) : u"Error", type},
+                              &given))
+            for (int b : buttons)
+                if (b == given)
+                    answer = given;
+        guard.lock();
     }
     s.log.push_back({Text(text), Text(caption), type, answer});
     return answer;

@@ -430,8 +430,9 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
 
 } // namespace qorv::ui
 
-int WinAnswerMessageBox(const qorv::ui::MessageBoxSeen& box) {
-    if (qorv::ui::currentUser)
-        return qorv::ui::currentUser->MessageBox(box);
-    return qorv::ui::CancellingAnswer(box.type);
+bool WinUserAnswersBox(const qorv::ui::MessageBoxSeen& box, int* answer) {
+    if (!qorv::ui::currentUser)
+        return false;
+    *answer = qorv::ui::currentUser->MessageBox(box);
+    return true;
 }

@@ -71,8 +71,8 @@ struct Wnd {
 
 // The live window of a handle, or null (with ERROR_INVALID_WINDOW_HANDLE when `setError`).
 Wnd* WinFind(HWND window, bool setError = true);
-// The answer to a message box: the user's, or the cancelling one without a user.
-int WinAnswerMessageBox(const qorv::ui::MessageBoxSeen& box);
+// The answer of the user of the window system to a message box; false without a user.
+bool WinUserAnswersBox(const qorv::ui::MessageBoxSeen& box, int* answer);
 // Registers the standard controls' classes once.
 void WinRegisterStandardClasses();
 // The window procedures of the standard classes.

@@ -4,8 +4,8 @@
 // Everything runs on the one thread that created the windows, in order: the program waits
 // (an empty message queue in a modal loop, a message box), the user's next action runs, the
 // program goes on. A user with nothing more to do closes the innermost modal window as
-// Cancel would; a message box nobody expected is answered with its cancelling button and
-// reported, so no run ever hangs.
+// Cancel would, so no run ever hangs. Message boxes take the answers scripted through
+// qorv/message_box.h first, then the user's, then their default button.
 #pragma once
 
 #include "win/winuser.h"
@@ -33,8 +33,8 @@ class User {
     virtual int MessageBox(const MessageBoxSeen& box) = 0;
 };
 
-// The user of the process (null: nobody; waits end as cancelled and boxes are answered with
-// their cancelling button). The caller keeps the object alive while it is set.
+// The user of the process (null: nobody; waits end as cancelled). The caller keeps the object
+// alive while it is set.
 void SetUser(User* user);
 // Runs the user's next action for a wait of the program; the window system calls it.
 void RunIdleUser(HWND modal);

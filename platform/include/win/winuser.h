@@ -6,6 +6,7 @@
 // it), and whenever the program waits for the user the scripted user of qorv/ui.h acts.
 #pragma once
 
+#include "win/winmsgbox.h"
 #include "win/wintypes.h"
 
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
@@ -177,30 +178,7 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
 #define IDHELP 9
-
-// ---- Message boxes. ----
-#define MB_OK 0x0L
-#define MB_OKCANCEL 0x1L
-#define MB_ABORTRETRYIGNORE 0x2L
-#define MB_YESNOCANCEL 0x3L
-#define MB_YESNO 0x4L
-#define MB_RETRYCANCEL 0x5L
-#define MB_ICONHAND 0x10L
-#define MB_ICONERROR MB_ICONHAND
-#define MB_ICONQUESTION 0x20L
-#define MB_ICONEXCLAMATION 0x30L
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONASTERISK 0x40L
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_TYPEMASK 0xFL
 
 // ---- Window fields and relations. ----
 #define GWLP_WNDPROC (-4)
@@ -502,7 +480,6 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND pa
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent,
                                        DLGPROC proc, LPARAM param);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
-int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL WINAPI MessageBeep(UINT type);
 BOOL WINAPI WinHelpW(HWND window, LPCWSTR helpFile, UINT command, ULONG_PTR data);
 
