@@ -365,6 +365,13 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         return true;
     }
     if (verb == "dump") {
+        // "dump all": every page of the sheet the user has opened, in the sheet's order.
+        if (rest == "all" && modal && IsSheet(modal)) {
+            for (WORD id : SheetPages(modal))
+                if (HWND page = SheetPageWindow(modal, id))
+                    output_ += "page " + std::to_string(id) + ":\n" + DescribeDialog(page);
+            return true;
+        }
         output_ += DescribeDialog(target);
         return true;
     }

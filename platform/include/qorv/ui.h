@@ -96,7 +96,8 @@ void ResetWindows();
 //   assert CTRL TEXT         the control shows TEXT (or checked, unchecked, enabled,
 //                            disabled, hidden, visible)
 //   wait MS                  time passes (timers run)
-//   dump                     what every control of the page or dialog shows
+//   dump [all]               what every control of the page or dialog (or of every page of
+//                            the sheet that was opened) shows
 // Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
 // page or the innermost dialog. Strings of message boxes are looked up by `strings`.
 class ScriptUser : public User {

@@ -1,0 +1,185 @@
+// qorvhost properties PRINTER [--device] [--page ID] [--script FILE|-] [--dump]
+//                            [--devmode-in F] [--devmode-out F]
+// Opens the printer's document sheet (printing preferences) or device sheet (printer
+// properties) through the spooler's entries, as an application or the printers folder would,
+// and plays the user with a small script (qorv/ui.h lists its steps). What the script asserts
+// and dumps, and every message box, is printed; the sheet's answer ends the output. The
+// document sheet works on the device mode of --devmode-in (else the printer's), and an OK
+// writes the result to --devmode-out.
+#include "host/host_files.h"
+#include "host/host_machine.h"
+
+#include "qorv/machine.h"
+#include "qorv/ui.h"
+#include "win/windows.h"
+#include "win/windrvui.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: qorvhost properties PRINTER [--device] [--page ID] "
+                         "[--script FILE|-] [--dump] [--devmode-in F] [--devmode-out F]\n");
+    return 2;
+}
+
+struct Options {
+    bool device = false;
+    bool dump = false;
+    std::string page, script, in, out;
+};
+
+bool Parse(const std::vector<std::string>& args, Options* o) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* field) {
+            if (i + 1 >= args.size() || !field->empty())
+                return false;
+            *field = args[++i];
+            return true;
+        };
+        if (a == "--device" && !o->device)
+            o->device = true;
+        else if (a == "--dump" && !o->dump)
+            o->dump = true;
+        else if (!((a == "--page" && value(&o->page)) || (a == "--script" && value(&o->script)) ||
+                   (a == "--devmode-in" && value(&o->in)) ||
+                   (a == "--devmode-out" && value(&o->out))))
+            return false;
+    }
+    // The device sheet works on the printer's own settings, never on a caller's device mode.
+    return !(o->device && (!o->in.empty() || !o->out.empty()));
+}
+
+// The script: the page to start on, the user's steps, then (with --dump) what every opened
+// page shows before the closing button.
+std::string BuildScript(const Options& o, const std::string& steps) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= steps.size()) {
+        const size_t end = steps.find('\n', start);
+        lines.push_back(steps.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
+        lines.pop_back();
+    if (o.dump) {
+        const std::string last = lines.empty() ? "" : lines.back();
+        const bool closing = last == "ok" || last == "cancel" || last == "apply";
+        lines.insert(closing ? lines.end() - 1 : lines.end(), "dump all");
+    }
+    std::string script = o.page.empty() ? "" : "page " + o.page + "\n";
+    for (const std::string& l : lines)
+        script += l + "\n";
+    return script;
+}
+
+// The strings of the printer's user-interface resource library: the driver folder's library
+// named as the printer's help file.
+HMODULE LoadResources(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed))
+        return nullptr;
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+    if (!driver->pHelpFile)
+        return nullptr;
+    std::u16string path = driver->pHelpFile;
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || path.find(u'\\', dot) != std::u16string::npos)
+        return nullptr;
+    path = path.substr(0, dot) + u".dll";
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+int run(HostContext& host) {
+    Options o;
+    if (host.args.empty() || !Parse(host.args, &o))
+        return usage();
+    if (!HostUseRoot(host, true))
+        return 1;
+    std::string steps, error;
+    if (o.script == "-") {
+        steps.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (!o.script.empty() && !HostReadFile(o.script, 1u << 20, &steps, &error, "script")) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<BYTE> in;
+    if (!o.in.empty() && (in = HostReadDevmode(o.in, &error)).empty()) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::u16string name = qorv::MachineUtf16(host.args[0]);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                     qorv::MachineRoot().c_str());
+        return 1;
+    }
+    HMODULE resources = LoadResources(printer);
+    qorv::ui::ScriptUser user(BuildScript(o, steps), [resources](UINT id) {
+        WCHAR text[1025] = {};
+        if (resources)
+            LoadStringW(resources, id, text, 1025);
+        return std::u16string(text);
+    });
+    qorv::ui::SetUser(&user);
+    LONG answer = 0;
+    std::vector<BYTE> out;
+    if (o.device) {
+        answer = PrinterProperties(nullptr, printer) ? IDOK : IDCANCEL;
+    } else {
+        const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+        if (size > 0) {
+            out.assign(static_cast<size_t>(size), 0);
+            auto* dmIn = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
+            answer = DocumentPropertiesW(nullptr, printer, name.data(),
+                                         reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
+                                         DM_PROMPT | DM_COPY | (dmIn ? DM_MODIFY : 0));
+        }
+    }
+    qorv::ui::SetUser(nullptr);
+    qorv::ui::ResetWindows();
+    if (resources)
+        FreeLibrary(resources);
+    ClosePrinter(printer);
+    std::fputs(user.output().c_str(), stdout);
+    if (answer != IDOK && answer != IDCANCEL) {
+        std::fprintf(stderr, "qorvhost: the printer's sheet could not be shown (%d)\n",
+                     static_cast<int>(answer));
+        return 1;
+    }
+    std::printf("sheet: %s\n", answer == IDOK ? "OK" : "Cancel");
+    if (user.failed()) {
+        std::fprintf(stderr, "qorvhost: script: %s\n", user.error().c_str());
+        return 1;
+    }
+    if (answer == IDOK && !o.out.empty()) {
+        const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+        const size_t bytes =
+            std::min(out.size(), static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra);
+        if (!HostWriteFileWhole(o.out, out.data(), bytes, &error)) {
+            std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const HostCommandRegistrar reg{{"properties",
+                                "PRINTER [--device] [--page ID] [--script FILE|-] [--dump] "
+                                "[--devmode-in F] [--devmode-out F]",
+                                "opens the printer's document (or device) sheet and plays the "
+                                "user with a script of steps",
+                                &run}};
+
+} // namespace

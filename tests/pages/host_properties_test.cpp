@@ -1,0 +1,59 @@
+// qorvhost properties: a sheet opened through the spooler's entries and played by a script,
+// what it shows, and the device mode an OK writes.
+#include "tests/support/host_run.h"
+#include "tests/ui/ui_world.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class PropertiesHostTest : public UiWorld {
+  protected:
+    int Host(const std::string& script, const std::string& args, std::string* output) {
+        const std::string file = root + "/script.txt";
+        std::ofstream(file) << script;
+        return RunHost("--root '" + root + "' properties '" + qorv::MachineUtf8(printerName) +
+                           "' --script '" + file + "' " + args,
+                       output);
+    }
+};
+
+TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
+    const std::string dm = root + "/out.dm";
+    std::string out;
+    ASSERT_EQ(Host("select 2017 Letter\ncancel\n", "--devmode-out '" + dm + "'", &out), 0) << out;
+    EXPECT_NE(out.find("sheet: Cancel\n"), std::string::npos) << out;
+    EXPECT_FALSE(std::ifstream(dm).good());
+    ASSERT_EQ(Host("select 2017 Letter\nok\n", "--dump --devmode-out '" + dm + "'", &out), 0)
+        << out;
+    EXPECT_NE(out.find("page 1001:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[2017] ComboBox: \"Letter\" (19 entries)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+    std::ifstream written(dm, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 1236u);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmPaperSize, DMPAPER_LETTER);
+}
+
+TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
+    struct Case {
+        std::string script, args, error;
+        int code;
+    };
+    const Case cases[] = {
+        {"page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\nok\n", "",
+         "script: unexpected message box 10019", 1},
+        {"assert 2017 Letter\nok\n", "", "script: \"assert 2017 Letter\": the control shows", 1},
+        {"apply\n", "", "the sheet has no such button", 1},
+        {"ok\n", "--device --devmode-out x.dm", "usage:", 2},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(Host(c.script, c.args, &out), c.code) << c.script << out;
+        EXPECT_NE(out.find(c.error), std::string::npos) << c.script << out;
+    }
+}
+
+} // namespace
