@@ -12,6 +12,7 @@
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
 #include "ui64/framework/document_properties.h"
+#include "ui64/framework/driver_facts.h"
 #include "win/windrvui.h"
 
 namespace {
@@ -49,10 +50,6 @@ void PushDeviceJobValues(SettingsContext* ctx) {
 }
 
 } // namespace
-
-int StoreSaveDeviceSettings(HANDLE printer, SettingsContext* ctx) {
-    return StoreSaveArea(printer, ctx, 2, 4);
-}
 
 int PageCommitSheet(SettingsContext* ctx) {
     UiSheetState* sheet = UiSheet(ctx);

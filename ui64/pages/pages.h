@@ -202,7 +202,6 @@ int PageCommitDocumentWithMode(SettingsContext* ctx, int mode);
 int PageCommitDevModeAndSave(SettingsContext* ctx);
 int PageCommitDeviceSettings(SettingsContext* ctx);
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode);
-int StoreSaveDeviceSettings(HANDLE printer, SettingsContext* ctx);
 
 // ---- The shared dialog procedure and its hooks.
 
