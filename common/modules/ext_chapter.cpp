@@ -8,6 +8,8 @@
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
+#include "common/device/bidi_query.h"
+#include "common/settings/library_kind.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -37,6 +39,18 @@ constexpr unsigned kSpecialMediaKeys[] = {Key::rdmCoverMediaType, Key::rdmBackCo
 constexpr unsigned kFirstMediaCode = 303, kLastMediaCode = 307;
 constexpr unsigned kChapterPage = 1044, kChapterList = 2800;
 constexpr DWORD kRegionSection = 0x8;
+
+// The chapter default trays a device reports by the flag bits of a tray, with the mark each
+// sets in the acquisition's function byte; a reset gives them the first tray's value.
+struct ChapterDefault {
+    uint32_t flag;
+    unsigned key;
+    BYTE mark;
+};
+constexpr ChapterDefault kChapterDefaults[] = {{0x20, Key::rdmChapterDefTray1, 4},
+                                               {0x40, Key::rdmChapterDefTray2, 8},
+                                               {0x80, Key::rdmChapterDefTray3, 16}};
+constexpr DWORD kFirstDeviceTray = 3;
 
 struct TrayRow {
     int source;
@@ -407,6 +421,9 @@ int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind) {
 }
 
 void ExtRevalidateChapterEntries(SettingsContext* ctx) {
+    // The graphics library prints the entries as they are.
+    if (CtxLibrary() == CoreLibrary::Graphics)
+        return;
     const uint64_t kept[3] = {ItemGetValue(ctx, Key::wdmChapterKind, nullptr),
                               ItemGetValue(ctx, Key::wdmChapterTray, nullptr),
                               ItemGetValue(ctx, Key::wdmChapterPrint, nullptr)};
@@ -465,6 +482,23 @@ int ExtSpecialPageBroadcast(SettingsContext* ctx, unsigned code, void*) {
     return 1;
 }
 
+void ExtSetChapterDefaultTray(SettingsContext* ctx, uint32_t trayFlags, uint32_t tray,
+                              BYTE* marks) {
+    for (const ChapterDefault& d : kChapterDefaults)
+        if (trayFlags & d.flag) {
+            ItemSetValue(ctx, d.key, tray);
+            if (marks)
+                *marks |= d.mark;
+            return;
+        }
+}
+
+void ExtResetChapterDefaultTrays(SettingsContext* ctx) {
+    const DWORD first = BidiMapTrayCode(kFirstDeviceTray);
+    for (const ChapterDefault& d : kChapterDefaults)
+        ItemSetValue(ctx, d.key, first);
+}
+
 int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     switch (event) {
     case kModEventSaveItem:
@@ -480,22 +514,11 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
             e->answer = static_cast<uint16_t>(ExtTrayClassOf(e->trayFlags, e->kind));
         return 1;
     case kModEventTrayMark:
-        if (auto* e = static_cast<ModTrayMarkEvent*>(data)) {
-            static constexpr struct {
-                uint32_t flag;
-                unsigned key;
-                BYTE mark;
-            } kDefaults[] = {{0x20, Key::rdmChapterDefTray1, 4},
-                             {0x40, Key::rdmChapterDefTray2, 8},
-                             {0x80, Key::rdmChapterDefTray3, 16}};
-            for (const auto& d : kDefaults)
-                if (e->trayFlags & d.flag) {
-                    ItemSetValue(ctx, d.key, e->trayValue);
-                    if (e->marks)
-                        *e->marks |= d.mark;
-                    break;
-                }
-        }
+        if (auto* e = static_cast<ModTrayMarkEvent*>(data))
+            ExtSetChapterDefaultTray(ctx, e->trayFlags, e->trayValue, e->marks);
+        return 1;
+    case kModEventTrayReset:
+        ExtResetChapterDefaultTrays(ctx);
         return 1;
     case kModEventRevalidateExtData:
         ExtRevalidateChapterEntries(ctx);

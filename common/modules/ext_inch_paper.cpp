@@ -4,7 +4,12 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/description/desc_image.h"
 #include "common/settings/devmode.h"
+#include "common/settings/library_kind.h"
+#include "common/settings/work_area.h"
+#include "common/storage/settings_file.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 
@@ -42,6 +47,35 @@ bool inchMode(SettingsContext* ctx) {
 
 constexpr uint16_t kFlaggedControls[] = {2220, 2224, 2392, 2394, 2398, 2400,
                                          2682, 2683, 2684, 2689, 2690, 2691};
+
+constexpr int16_t kCustomSizePage = 1017;
+constexpr int kCustomSizeSlots = 10;
+constexpr uint16_t kPaperSizeControl = 2017;
+constexpr uint16_t kOutputSizeControls[] = {2023, 2053};
+constexpr int kDeriveFromPaper = 3, kDeriveFromOutput = 4;
+
+// A control of the group changed its node: an accepted custom-size dialog puts its rows into
+// the slot keys, and a paper or output size control derives the keys that follow the size.
+void sizeChanged(SettingsContext* ctx, const ModNodeEvent& e) {
+    if (!e.group)
+        return;
+    if (e.group->groupId == kCustomSizePage && ctx->work && ctx->work->uiApplied)
+        for (int row = 0; row < kCustomSizeSlots; ++row)
+            ListApplyFreeSizeRowKeys(ctx, row);
+    const auto* node = static_cast<const DescItemNode*>(e.node);
+    if (!node || !e.group->members)
+        return;
+    for (int i = 0; i < e.group->memberCount; ++i) {
+        const GroupMember& m = e.group->members[i];
+        if (m.symbolId != static_cast<int16_t>(node->keySymbol))
+            continue;
+        if (m.controlId == kPaperSizeControl)
+            ItemDeriveSizeKeys(ctx, kDeriveFromPaper);
+        else if (m.controlId == kOutputSizeControls[0] || m.controlId == kOutputSizeControls[1])
+            ItemDeriveSizeKeys(ctx, kDeriveFromOutput);
+        return;
+    }
+}
 
 } // namespace
 
@@ -101,6 +135,13 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
                 e->valid = 1;
             }
         }
+        return 1;
+    case kModEventSizeChanged:
+        // The graphics library shows no controls.
+        if (CtxLibrary() == CoreLibrary::Graphics)
+            return 0;
+        if (data)
+            sizeChanged(ctx, *static_cast<const ModNodeEvent*>(data));
         return 1;
     case kModEventSizeControl:
         if (auto* e = static_cast<ModMemberFlagEvent*>(data); e && e->member)

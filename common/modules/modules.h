@@ -111,6 +111,11 @@ int ExtChapterTrayIndex(SettingsContext* ctx, int tray);
 int ExtTrayIndexOfSource(int source);
 int ExtIsChapterKey(SettingsContext* ctx, const SettingItem* item);
 int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind);
+// A device tray's flags 0x20, 0x40 or 0x80 make `tray` chapter default tray 1, 2 or 3 and
+// raise mark 4, 8 or 16 in *marks.
+void ExtSetChapterDefaultTray(SettingsContext* ctx, uint32_t trayFlags, uint32_t tray, BYTE* marks);
+// All three chapter default trays := the device's first tray.
+void ExtResetChapterDefaultTrays(SettingsContext* ctx);
 void ExtRevalidateChapterEntries(SettingsContext* ctx);
 int ExtLoadChapterSettingsOnce(SettingsContext* ctx);
 void ExtSyncSpecialPageMedia(SettingsContext* ctx, unsigned key);

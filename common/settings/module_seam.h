@@ -28,6 +28,7 @@ enum : unsigned {
     kModEventTrayClass = 8,              // ModTrayClassEvent
     kModEventTrayMark = 9,               // ModTrayMarkEvent
     kModEventTrayReset = 10,             // the chapter default trays go back to the device's tray
+    kModEventQueryDevice = 17,           // ModQueryEvent: acquire the device's settings
     kModEventRevalidateExtData = 11,     // revalidate the modules' data against the rules
     kModEventLoadExtData = 12,           // ModValueEvent (preset 1): the modules load their data
     kModEventChapterHook = 13,           // after a merge: the chapter pages' hook
@@ -80,6 +81,12 @@ enum : unsigned {
 struct ModPaperEvent {
     void* devmode; // the DEVMODEW being written
     int handled;
+};
+// The data of kModEventQueryDevice: the device-mode state the acquisition runs for, and its
+// result (preset 0).
+struct ModQueryEvent {
+    void* state;
+    uint32_t answer;
 };
 struct ModItemEvent {
     DWORD flags;

@@ -98,6 +98,7 @@ struct WorkAreaMembers {
     // (allocated on first store; cleared at creation, freed with the context).
     void* presetValues[kPresetCacheBlocks];
     DWORD uiWords[8];  // user-interface state words cleared at creation
+    int32_t uiApplied; // the sheet's or a modal dialog's applied flag, set by the pages
     HBRUSH brushes[2]; // brushes of the interface library's pages
     // Getter slots of the computed condition keys: the item of each cached key once found
     // (null at creation, never cleared: they point into this context's own item table).

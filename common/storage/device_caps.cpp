@@ -2,6 +2,7 @@
 #include "common/storage/device_caps.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -11,7 +12,9 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/work_area.h"
+#include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 
 namespace {
@@ -42,11 +45,12 @@ const DescItemNode* ListedItem(SettingsContext* ctx, unsigned key, uint16_t want
 // Walks the listed options; `each` gets the option and its value symbol and answers false to
 // fail the whole list. The count, or -1.
 template <class Each>
-int WalkOptions(SettingsContext* ctx, unsigned key, uint16_t wanted, Each each) {
+int WalkOptions(SettingsContext* ctx, unsigned key, uint16_t wanted, Each each, bool all = false) {
     bool filter = false;
     const DescItemNode* node = ListedItem(ctx, key, wanted, &filter);
     if (!node)
         return -1;
+    filter = filter && !all;
     int n = 0;
     for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
         const auto option = static_cast<unsigned>(o->value);
@@ -60,11 +64,26 @@ int WalkOptions(SettingsContext* ctx, unsigned key, uint16_t wanted, Each each) 
     return n > 0 ? n : -1;
 }
 
+// Whether the extension modules ask for every option of a list, excluded ones too (event 30
+// or 33, preset 0).
+bool ModulesAskForAll(SettingsContext* ctx, unsigned event) {
+    ModValueEvent all{0};
+    CtxNotifyModules(ctx, event, &all);
+    return all.value != 0;
+}
+
 // An entry of `chars` wide characters: cleared, then the ANSI text cut to fit.
 void WriteName(WCHAR* entry, int chars, const char* text) {
     std::memset(entry, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
     for (int i = 0; text && text[i] && i < chars - 1; ++i)
         entry[i] = static_cast<unsigned char>(text[i]);
+}
+
+// An entry of `chars` wide characters: cleared, then the option's resource string (its value is
+// the string's id) with its live values.
+void WriteText(SettingsContext* ctx, WCHAR* entry, int chars, unsigned id) {
+    std::memset(entry, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
+    ResLoadString(ctx, id, entry, chars, 1);
 }
 
 // The custom-size row of a slot or the custom size, refreshed from the user-size keys; -1 when
@@ -84,6 +103,28 @@ void LoadCustomRows(SettingsContext* ctx) {
         ListLoadAllFreeSizes(ctx);
 }
 
+// The range of a numeric item of the description; null when the key is not one.
+const NumericItemValue* NumericRange(SettingsContext* ctx, unsigned key) {
+    const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
+    if (!node || (node->uiType & 0x0FFF) != DESC_UI_NUMERIC || !node->valueData)
+        return nullptr;
+    return static_cast<const NumericItemValue*>(node->valueData);
+}
+
+// The numbers the platform sees of the listed options; every option needs its value symbol.
+int ListNumbers(SettingsContext* ctx, WORD* out, unsigned key, uint16_t wanted, bool all) {
+    return WalkOptions(
+        ctx, key, wanted,
+        [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+            if (!symbol || symbol->kind == VALUE_SYMBOL_FREE)
+                return false;
+            if (out)
+                out[i] = static_cast<WORD>(symbol->number);
+            return true;
+        },
+        all);
+}
+
 int32_t TenthsMm(int64_t dots) {
     return static_cast<int32_t>(
         ItemDotsToUser(kUnitMetric, static_cast<DWORD>(dots > 0 ? dots : 0), kSettingsDpi));
@@ -92,36 +133,25 @@ int32_t TenthsMm(int64_t dots) {
 } // namespace
 
 int CapsGetBins(SettingsContext* ctx, WORD* out, unsigned key) {
-    return WalkOptions(ctx, key, DESC_UI_PICKSLOT,
-                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
-                           if (!symbol || symbol->kind == VALUE_SYMBOL_FREE)
-                               return false;
-                           if (out)
-                               out[i] = static_cast<WORD>(symbol->number);
-                           return true;
-                       });
+    return ListNumbers(ctx, out, key, DESC_UI_PICKSLOT, ModulesAskForAll(ctx, kModEventBins));
 }
 
 int CapsGetBinNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key) {
     if (out && chars <= 0)
         return -1;
-    return WalkOptions(ctx, key, DESC_UI_PICKSLOT,
-                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
-                           if (out)
-                               WriteName(out + i * chars, chars, symbol ? symbol->name : "");
-                           return true;
-                       });
+    const bool all = ModulesAskForAll(ctx, kModEventBins);
+    return WalkOptions(
+        ctx, key, DESC_UI_PICKSLOT,
+        [&](int i, const DescOptionNode* o, const ValueSymbol*) {
+            if (out)
+                WriteText(ctx, out + i * chars, chars, static_cast<unsigned>(o->value));
+            return true;
+        },
+        all);
 }
 
 int CapsGetPapers(SettingsContext* ctx, WORD* out, unsigned key) {
-    return WalkOptions(ctx, key, DESC_UI_PICKPAGE,
-                       [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
-                           if (!symbol || symbol->kind == VALUE_SYMBOL_FREE)
-                               return false;
-                           if (out)
-                               out[i] = static_cast<WORD>(symbol->number);
-                           return true;
-                       });
+    return ListNumbers(ctx, out, key, DESC_UI_PICKPAGE, false);
 }
 
 int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key) {
@@ -129,15 +159,15 @@ int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key)
         return -1;
     LoadCustomRows(ctx);
     return WalkOptions(
-        ctx, key, DESC_UI_PICKPAGE, [&](int i, const DescOptionNode*, const ValueSymbol* symbol) {
+        ctx, key, DESC_UI_PICKPAGE, [&](int i, const DescOptionNode* o, const ValueSymbol* symbol) {
             if (!out)
                 return true;
-            const char* name = symbol ? symbol->name : "";
             const int row =
                 symbol && IsSlotPaper(symbol->number) ? CustomRow(ctx, symbol->number) : -1;
             if (row >= 0)
-                name = ctx->work->freeSizes[row].name;
-            WriteName(out + i * chars, chars, name);
+                WriteName(out + i * chars, chars, ctx->work->freeSizes[row].name);
+            else
+                WriteText(ctx, out + i * chars, chars, static_cast<unsigned>(o->value));
             return true;
         });
 }
@@ -199,11 +229,8 @@ int CapsGetOrientationAngle(SettingsContext* ctx) {
 }
 
 int CapsGetMaxCopies(SettingsContext* ctx) {
-    const DescItemNode* node = ctx ? DescGetItem(Key::dmCopies, ctx) : nullptr;
-    if (node && (node->uiType & 0x0FFF) == DESC_UI_NUMERIC && node->valueData) {
-        const auto* value = static_cast<const NumericItemValue*>(node->valueData);
-        return value->maximum;
-    }
+    if (const NumericItemValue* copies = NumericRange(ctx, Key::dmCopies))
+        return copies->maximum;
     return static_cast<int>(Model(ctx, kModelMaxCopies));
 }
 
@@ -211,7 +238,50 @@ int CapsHasDuplexUnit(SettingsContext* ctx) {
     return ctx && ItemGetValue(ctx, Key::rdmSourceOptionTypeDuplex, nullptr) != 0 ? 1 : 0;
 }
 
+int CapsGetScaleRange(SettingsContext* ctx, CapsShortSize* minimum, CapsShortSize* maximum) {
+    if (!minimum && !maximum)
+        return 0;
+    const NumericItemValue* h = NumericRange(ctx, Key::rdmScaleH);
+    const NumericItemValue* v = NumericRange(ctx, Key::rdmScaleV);
+    if (!h || !v)
+        return 0;
+    if (minimum)
+        *minimum = {static_cast<int16_t>(h->minimum), static_cast<int16_t>(v->minimum)};
+    if (maximum)
+        *maximum = {static_cast<int16_t>(h->maximum), static_cast<int16_t>(v->maximum)};
+    return 1;
+}
+
+int CapsGetMarginRange(SettingsContext* ctx, int32_t* oddMinimum, int32_t* oddMaximum,
+                       int32_t* evenMinimum, int32_t* evenMaximum) {
+    if (!oddMinimum && !oddMaximum && !evenMinimum && !evenMaximum)
+        return 0;
+    struct Pair {
+        unsigned key;
+        int32_t* minimum;
+        int32_t* maximum;
+    };
+    for (const Pair& p : {Pair{Key::rdmMarginOdd, oddMinimum, oddMaximum},
+                          Pair{Key::rdmMarginEven, evenMinimum, evenMaximum}}) {
+        if (!p.minimum && !p.maximum)
+            continue;
+        const NumericItemValue* range = NumericRange(ctx, p.key);
+        if (!range)
+            return 0;
+        if (p.minimum)
+            *p.minimum = range->minimum;
+        if (p.maximum)
+            *p.maximum = range->maximum;
+    }
+    return 1;
+}
+
+int CapsListKeyValues(SettingsContext* ctx, uint32_t* out, unsigned key) {
+    return DescListAllowedOptions(ctx, out, key);
+}
+
 int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
+    const bool all = ctx && ModulesAskForAll(ctx, kModEventResolutions);
     const int per = mode == 1 ? 1 : 2;
     int n = 0;
     auto put = [&](int32_t a, int32_t b) {
@@ -246,7 +316,7 @@ int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {
         for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o && !failed;
              o = o->next) {
             const auto option = static_cast<unsigned>(o->value);
-            if (CondIsOptionExcluded(node, option, ctx) == 1)
+            if (!all && CondIsOptionExcluded(node, option, ctx) == 1)
                 continue;
             const ValueSymbol* symbol = ItemFindValueDesc(key, option);
             if (!symbol || symbol->kind == VALUE_SYMBOL_FREE) {

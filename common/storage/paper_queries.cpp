@@ -7,6 +7,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_kind.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/settings_file.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr LONG kPaperCustom = 256;
 constexpr LONG kPaperCustomPrint = 448;
+constexpr int16_t kRowLandscape = 2; // a custom-size row's feed orientation
 
 LONG Clamp32(int64_t v) {
     return static_cast<LONG>(
@@ -161,6 +163,7 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
             TenthsMm(static_cast<int64_t>(ItemGetValue(context, Key::wdmFreeSizeWidth, nullptr))),
             TenthsMm(static_cast<int64_t>(ItemGetValue(context, Key::wdmFreeSizeLength, nullptr)))};
     };
+    const CoreLibrary library = CtxLibrary();
     DescPaperDims dims{};
     if (input) {
         bool turn = true;
@@ -168,6 +171,8 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
             dims = slotDims(rowOf());
         } else if (ItemGetValue(context, Key::rdmFuncSelectFreeShortOver, nullptr) == 1) {
             dims = rowDims(rowOf());
+            // The interface library shows a short-edge-over size as it was entered.
+            turn = library != CoreLibrary::Interface;
         } else {
             dims = {pub.dmPaperWidth, pub.dmPaperLength};
             turn = false;
@@ -175,11 +180,21 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
         if (turn && Landscape(context)) {
             std::swap(dims.width, dims.height);
         }
-    } else if (paper == kPaperCustomPrint) {
-        dims = rowDims(rowOf());
     } else {
-        ListLoadAllFreeSizes(context);
-        dims = slotDims(ListPaperIdToRow(static_cast<unsigned>(paper), context));
+        int row = -1;
+        if (paper == kPaperCustomPrint) {
+            row = rowOf();
+            dims = rowDims(row);
+        } else {
+            ListLoadAllFreeSizes(context);
+            row = ListPaperIdToRow(static_cast<unsigned>(paper), context);
+            dims = slotDims(row);
+        }
+        // The graphics library prints an output size in the feed its row was entered for.
+        if (library == CoreLibrary::Graphics && row >= 0 && row < kFreeSizeRows &&
+            context->work->freeSizes[row].orientation == kRowLandscape) {
+            std::swap(dims.width, dims.height);
+        }
     }
     *size = dims;
     return 1;

@@ -3,7 +3,9 @@
 // and output paper, and the font lists in their stored record layouts.
 #include <string>
 
+#include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
+#include "common/settings/library_kind.h"
 #include "common/storage/paper_queries.h"
 #include "tests/support/eval_fixture.h"
 
@@ -165,6 +167,38 @@ TEST_F(PaperLists, InputAndOutputPaperSizes) {
     ASSERT_EQ(DescGetCurrentPaperSize(ctx, &size), 1);
     EXPECT_EQ(size.width, 1480);
     EXPECT_EQ(size.height, 2100);
+}
+
+// The custom sizes each library reports: the interface library keeps a short-edge-over input
+// size as entered in landscape, the graphics library turns an output size whose row was
+// entered for landscape feed; the other library does neither.
+TEST_F(PaperLists, CustomSizesOfEachLibrary) {
+    ctx->devmode->devmode.pub.dmFields &= ~DM_PAPERSIZE;
+    ItemSetValue(ctx, Key::rdmFuncSelectFreeShortOver, 1);
+    ItemSetValue(ctx, Key::dmOrientation, 2);
+    ItemSetValue(ctx, Key::rdmPaperFreeSizeWidth, 4800); // 1016 x 1524 tenths of a millimetre
+    ItemSetValue(ctx, Key::rdmPaperFreeSizeLength, 7200);
+    ItemSetValue(ctx, Key::rdmPrintFreeSizeWidth, 2400); // 508 x 1016, entered for landscape
+    ItemSetValue(ctx, Key::rdmPrintFreeSizeLength, 4800);
+    ItemSetValue(ctx, Key::rdmPrintFreeSizeOrient, 2);
+    struct Case {
+        CoreLibrary library;
+        DescPaperDims input, output;
+    };
+    for (const Case& c : {Case{CoreLibrary::Engine, {1524, 1016}, {508, 1016}},
+                          Case{CoreLibrary::Interface, {1016, 1524}, {508, 1016}},
+                          Case{CoreLibrary::Graphics, {1524, 1016}, {1016, 508}}}) {
+        SCOPED_TRACE(static_cast<int>(c.library));
+        CtxSetLibrary(c.library);
+        DescPaperDims input{}, output{};
+        EXPECT_EQ(DescGetCustomPaperSize(ctx, &input, 256), 1);
+        EXPECT_EQ(DescGetCustomOutputSize(ctx, &output, 448), 1);
+        EXPECT_EQ(input.width, c.input.width);
+        EXPECT_EQ(input.height, c.input.height);
+        EXPECT_EQ(output.width, c.output.width);
+        EXPECT_EQ(output.height, c.output.height);
+    }
+    CtxSetLibrary(CoreLibrary::Engine);
 }
 
 TEST_F(PaperLists, PaperBySizeAnswersNoneWithoutAMatch) {

@@ -221,6 +221,33 @@ TEST_F(AcquisitionTest, SwitchedOffOrPendingQueriesStillSucceed) {
     EXPECT_TRUE(Calls().empty());
 }
 
+// The job module answers a device query of the interface library (event 17) with an
+// acquisition for the device-mode state it carries; a device that does not answer gives 0.
+TEST_F(AcquisitionTest, AQueryEventRunsAnAcquisitionForItsState) {
+    Device("[Device]\r\nModel=ZOPRA QK7700\r\nTrays=3,4\r\nTrayPapers=9,9\r\n"
+           "TrayMedia=1,1\r\nTrayFlags=32,0\r\nOptions=102\r\n");
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    ItemSetValue(c, Key::rdmChapterDefTray2, 9);
+    int state = 0;
+    ModQueryEvent query{&state, 7};
+    query.answer = 0;
+    EXPECT_EQ(CtxNotifyModules(c, kModEventQueryDevice, &query), 1);
+    EXPECT_EQ(query.answer, 1u);
+    EXPECT_EQ(Value(c, Key::rdmSourceOptionTypeBank), 1u);
+    EXPECT_EQ(Value(c, Key::rdmBiDirect), 1u);
+    // The trays came in detail: the chapter defaults went back to the first tray before the
+    // device's own chapter tray was taken.
+    EXPECT_EQ(Value(c, Key::rdmChapterDefTray1), 1u);
+    EXPECT_EQ(Value(c, Key::rdmChapterDefTray2), 1u);
+
+    Device("[Device]\r\nModel=ANOTHER\r\n");
+    ModQueryEvent refused{&state, 0};
+    EXPECT_EQ(CtxNotifyModules(c, kModEventQueryDevice, &refused), 1);
+    EXPECT_EQ(refused.answer, 0u);
+    EXPECT_EQ(Value(c, Key::rdmBiDirect), 0u);
+}
+
 // Answers that are short, unknown, too long or cut inside a double-byte character never
 // become settings beyond what they hold.
 TEST_F(AcquisitionTest, DamagedAnswersAreBoundedAndValidated) {

@@ -3,6 +3,7 @@
 #include "common/storage/device_caps.h"
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_parse.h"
+#include "common/modules/modules.h"
 #include "qorv/machine.h"
 #include "tests/devmode/devmode_world.h"
 #include "tests/support/eval_fixture.h"
@@ -44,8 +45,8 @@ class DeviceCaps : public DevmodeWorld {
     // DMBIN_TRAY3 / TRAY4 (2, 256) come and go with the bank unit.
     void ExpectBinsFollowTheBankUnit() {
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
-        EXPECT_EQ(BinNames(), (std::vector<std::string>{"DMBIN_AUTO", "DMBIN_TRAY1", "DMBIN_TRAY2",
-                                                        "DMBIN_MANUAL"}));
+        // The names are the resource library's texts of the bin options.
+        EXPECT_EQ(BinNames(), (std::vector<std::string>{"Auto", "Tray 1", "Tray 2", "Manual"}));
         ItemSetValue(ctx, kKeyBankUnit, 1);
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
         ItemSetValue(ctx, kKeyBankUnit, 0);
@@ -72,7 +73,7 @@ TEST_F(DeviceCaps, PapersNamesAndSizesSideBySide) {
     EXPECT_EQ(sizes[0].length, 4200);
     EXPECT_EQ(papers[1], 9); // A4
     EXPECT_EQ(sizes[1].width, 2100);
-    EXPECT_EQ(std::u16string(&names[kCapsPaperNameChars]), u"DMPAPER_A4");
+    EXPECT_EQ(std::u16string(&names[kCapsPaperNameChars]), u"A4");
     EXPECT_EQ(papers[6], 1); // Letter 8.5 x 11 in
     EXPECT_EQ(sizes[6].width, 2159);
     EXPECT_EQ(sizes[6].length, 2794);
@@ -153,6 +154,26 @@ TEST_F(QK7600Caps, PapersBinsAndResolutionsOfItsDescription) {
     EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 2);
 }
 
+// A module that asks for every bin and resolution (events 33 and 30) gets the excluded ones
+// too; the engine's modules ask for none.
+TEST_F(QK7600Caps, AModuleAskingForAllListsExcludedBinsAndResolutions) {
+    ASSERT_TRUE(ItemSetOptionById(ctx, Key::rdmPrinterMemory, MemoryOption("RDMMEMORY_512MB")));
+    ModuleSeam all{};
+    all.notify = [](SettingsContext*, unsigned event, void* data) {
+        if (event != kModEventBins && event != kModEventResolutions)
+            return 0;
+        static_cast<ModValueEvent*>(data)->value = 1;
+        return 1;
+    };
+    CtxSetModuleSeam(&all);
+    EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
+    EXPECT_EQ(BinNames().size(), 6u);
+    EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 2);
+    ExtPlugModules();
+    EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
+    EXPECT_EQ(CapsCollectResolutions(ctx, nullptr, 0), 1);
+}
+
 // The copy limit is the maximum of the description's copies item (the model's 999 without one).
 class CapsOfADescription : public EvalWorld {};
 
@@ -162,6 +183,36 @@ TEST_F(CapsOfADescription, MaxCopiesFromTheCopiesItem) {
         "*OpenUI *KMD_dmYResolution: Numeric\n*NumericValue: \"1 600 1 1200 1 0 1 1\"\n"
         "*CloseUI: *KMD_dmYResolution\n");
     EXPECT_EQ(CapsGetMaxCopies(ctx), 250);
+}
+
+// Scaling and margin ranges come from the description's numeric items; a key that is not one
+// answers 0 and writes nothing.
+TEST_F(CapsOfADescription, ScaleAndMarginRanges) {
+    const char* const scale =
+        "*OpenUI *KMD_rdmScaleH: Numeric\n*NumericValue: \"1 100 25 400 1 0 1 1\"\n"
+        "*CloseUI: *KMD_rdmScaleH\n"
+        "*OpenUI *KMD_rdmScaleV: Numeric\n*NumericValue: \"1 100 50 300 1 0 1 1\"\n"
+        "*CloseUI: *KMD_rdmScaleV\n";
+    const char* const odd =
+        "*OpenUI *KMD_rdmMarginOdd: Numeric\n*NumericValue: \"1 0 -50 50 1 0 1 1\"\n"
+        "*CloseUI: *KMD_rdmMarginOdd\n";
+    Use(std::string(scale) + odd);
+    EXPECT_EQ(CapsGetScaleRange(ctx, nullptr, nullptr), 0);
+    CapsShortSize low{}, high{};
+    EXPECT_EQ(CapsGetScaleRange(ctx, &low, &high), 1);
+    EXPECT_EQ(low.width, 25);
+    EXPECT_EQ(low.length, 50);
+    EXPECT_EQ(high.width, 400);
+    EXPECT_EQ(high.length, 300);
+
+    int32_t oddLow = 7, oddHigh = 7, evenLow = 7, evenHigh = 7;
+    EXPECT_EQ(CapsGetMarginRange(ctx, &oddLow, &oddHigh, nullptr, nullptr), 1);
+    EXPECT_EQ(oddLow, -50);
+    EXPECT_EQ(oddHigh, 50);
+    // The even margin has no item: asking for it fails.
+    EXPECT_EQ(CapsGetMarginRange(ctx, nullptr, nullptr, &evenLow, &evenHigh), 0);
+    EXPECT_EQ(evenLow, 7);
+    EXPECT_EQ(CapsGetMarginRange(ctx, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 } // namespace

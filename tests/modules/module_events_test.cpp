@@ -3,6 +3,8 @@
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/desc_query.h"
+#include "common/settings/library_kind.h"
+#include "common/settings/work_area.h"
 #include "common/storage/persistence.h"
 #include "tests/storage/settings_file_fixture.h"
 
@@ -67,6 +69,52 @@ TEST_F(ModuleTest, JobModuleAnswersTheCoresSmallQuestions) {
     EXPECT_EQ(q.value, DescGetItemDefault(Key::rdmDstResolutionW, ctx_));
 }
 
+// The graphics library's build of the job module answers neither a device query nor the tray
+// detail question, and its size module ignores control changes; the others answer as always.
+TEST_F(ModuleTest, GraphicsBuildLeavesTheDeviceAndControlEventsUnanswered) {
+    struct Case {
+        unsigned event;
+        int engine, graphics;
+    };
+    OptionGroup page{};
+    page.groupId = 1017;
+    for (const Case& c : {Case{kModEventQueryDevice, 1, 0}, Case{kModEventTrayAcquire, 1, 0},
+                          Case{kModEventSizeChanged, 1, 0}, Case{kModEventSmallPaper, 1, 1},
+                          Case{kModEventResolutions, 1, 1}}) {
+        for (CoreLibrary library : {CoreLibrary::Engine, CoreLibrary::Graphics}) {
+            CtxSetLibrary(library);
+            ModQueryEvent query{nullptr, 0};
+            ModValueEvent value{0};
+            ModNodeEvent node{&page, nullptr};
+            void* data = c.event == kModEventQueryDevice   ? static_cast<void*>(&query)
+                         : c.event == kModEventSizeChanged ? static_cast<void*>(&node)
+                                                           : static_cast<void*>(&value);
+            EXPECT_EQ(CtxNotifyModules(ctx_, c.event, data),
+                      library == CoreLibrary::Graphics ? c.graphics : c.engine)
+                << c.event << " " << static_cast<int>(library);
+        }
+    }
+    CtxSetLibrary(CoreLibrary::Engine);
+}
+
+// An accepted custom-size dialog puts its ten rows into the slot keys when a control changes.
+TEST_F(ModuleTest, AcceptedCustomSizeDialogAppliesItsRows) {
+    ctx_->work->freeSizes[0].tray = 4;
+    ctx_->work->freeSizes[0].orientation = 2;
+    Set(1120, 1);
+    Set(1121, 1);
+    OptionGroup page{};
+    page.groupId = 1017;
+    ModNodeEvent changed{&page, nullptr};
+    for (int applied : {0, 1}) {
+        ctx_->work->uiApplied = applied;
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventSizeChanged, &changed), 1);
+        EXPECT_EQ(Value(1120), applied ? 4u : 1u); // slot 1's tray
+        EXPECT_EQ(Value(1121), applied ? 2u : 1u); // and feed orientation
+    }
+    ctx_->work->uiApplied = 0;
+}
+
 TEST_F(ModuleTest, TrayClassesAndChapterDefaultTrays) {
     struct Case {
         uint32_t flags, kind;
@@ -84,6 +132,11 @@ TEST_F(ModuleTest, TrayClassesAndChapterDefaultTrays) {
     EXPECT_EQ(Value(Key::rdmChapterDefTray2), 6u);
     EXPECT_EQ(Value(Key::rdmChapterDefTray3), 0u);
     EXPECT_EQ(marks, 1 | 8);
+
+    // A device that reports trays in detail first sets all three back to its first tray.
+    EXPECT_EQ(CtxNotifyModules(ctx_, kModEventTrayReset, nullptr), 1);
+    for (unsigned key : {Key::rdmChapterDefTray1, Key::rdmChapterDefTray2, Key::rdmChapterDefTray3})
+        EXPECT_EQ(Value(key), 1u) << key; // tray 1, device code 3
 }
 
 } // namespace

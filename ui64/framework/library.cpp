@@ -8,6 +8,7 @@
 #include "common/rules/cond_eval.h"
 #include "common/settings/devmode.h"
 #include "common/settings/library_builds.h"
+#include "common/settings/library_kind.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr LibraryBuilds kBuilds{&PrepareIncoming};
 } // namespace
 
 void UiInstallCoreBuilds() {
+    CtxSetLibrary(CoreLibrary::Interface);
     CtxSetLibraryBuilds(&kBuilds);
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
 }
