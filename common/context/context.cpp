@@ -15,7 +15,7 @@
 #include "common/storage/persistence.h"
 #include "common/device/bidi_state.h"
 #include "common/settings/process_services.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "common/base/wide_path.h"
 #include "common/modules/modules.h"
 #include "win/windows.h"

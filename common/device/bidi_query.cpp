@@ -17,7 +17,8 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/presets.h"
 
 #include <algorithm>
 #include <cstring>

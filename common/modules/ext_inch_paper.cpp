@@ -9,7 +9,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/library_kind.h"
 #include "common/settings/work_area.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 

@@ -10,7 +10,7 @@
 #include "common/settings/library_kind.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/user_lists.h"
 
 #include <string>
 

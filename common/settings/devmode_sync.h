@@ -124,15 +124,31 @@ int CondScaledPaperFitsDots(SettingsContext* context); // scaled source within 3
 
 // ---- Option-node checks and the per-key default handlers.
 
-// Check results: 0 invalid, 1 valid, 4 excluded, 5 disabled; the wrappers add 2 (no item or a
-// key without a description name) and 3 (no option node).
+// The value checks. Check results: 0 invalid, 1 valid, 4 excluded, 5 disabled; the key
+// wrappers (DmIsKey..., DmValidate...) answer 2 first for no item or a key without a
+// description name, 3 for no option node. What tells them apart: "Check" grades a value,
+// "Valid" takes a disabled value as good, "Offered" takes only what the rules leave in the
+// option list (an excluded or merely disabled choice is not offered), and "Validate" repairs
+// what fails.
+// The grade of a value against the given description node (the user print macro 160 and the
+// colour mode 255 always stand).
 int DmCheckOptionNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
                       const DescItemNode* node);
+// The same against the key's own description item.
 int DmCheckValue(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context);
+// 1 when a choice is in the key's option list and no rule excludes it (other types: their own
+// check); else 0.
 int DmCheckOptionOffered(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context);
+// 1 when the value grades valid or disabled, else 0 (or 2, 3).
 int DmIsKeyValueValid(unsigned key, uint64_t value, SettingsContext* context);
+// DmCheckOptionOffered for a key (or 2, 3).
 int DmIsKeyValueOffered(unsigned key, uint64_t value, SettingsContext* context);
+// Repairs a value that is neither valid nor disabled: the key takes its description default
+// (the preset number is corrected instead; an excluded value stays under the merge's keep
+// flag; a scale is clamped under its store-back flag). 1 (or 2, 3).
 int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context);
+// The same repair for a value that is not offered; a value-mapped choice list answers instead
+// whether the stored value is mapped (1 or 0) and is left as it is.
 int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context);
 void DmClampScaleKey(SettingsContext* context, SettingItem* item, unsigned key, uint64_t value);
 int DmRefreshAllNodes(SettingsContext* context);

@@ -15,7 +15,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 
 namespace {
 

@@ -21,7 +21,8 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/user_lists.h"
 #include "common/storage/store_helpers.h"
 #include "win/windows.h"
 

@@ -5,7 +5,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
 
 #include <initializer_list>
 

@@ -13,7 +13,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paper_queries.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "common/settings/module_seam.h"
 #include "win/windows.h"
 

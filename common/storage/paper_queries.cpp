@@ -10,7 +10,7 @@
 #include "common/settings/library_kind.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "win/windows.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Persistence of settings items: the stored values of a printer move between its context and
 // printer data, the per-printer settings INI, or an in-memory INI image of a settings file.
-// Also the font lists kept in printer data, the administrator's combined lock words and the
-// administrator's default data ("LockDefaultData").
+// Also the administrator's combined lock words and the administrator's default data
+// ("LockDefaultData"); the font lists are font_lists.h's.
 //
 // The passes run under the session mutex; the single-item, font and lock operations take no
 // lock of their own. Secret keys (StoreIsSecretKey) never reach a file or printer data in the
@@ -9,7 +9,7 @@
 // platform's data protection for the current user, "LockDefaultData" holds them zeroed.
 #pragma once
 
-#include "common/rules/desc_fonts.h"
+#include "common/storage/font_lists.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -29,11 +29,6 @@ constexpr DWORD kStoreModeKeyName = 0x2;      // items stored in the INI under t
 constexpr DWORD kStoreModeCustomFunc = 0x4;   // save: only keys 1462-1493
 constexpr DWORD kStoreModeServer = 0x10;      // load: from the server printer's data
 constexpr DWORD kStoreModeForce = 0x80000000; // save even when unchanged
-
-// Flags of the font-list savers.
-constexpr DWORD kStoreFontsFromDescription = 0x1;
-constexpr DWORD kStoreFontsAlways = 0x2;
-constexpr DWORD kStoreFontsDefaultTable = 0x100;
 
 // ---- Passes. Each answers 1, or 0 when the session mutex could not be had (then no file and
 // no printer data was touched).
@@ -76,30 +71,6 @@ int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first,
 int StoreLoadLockDefaultData(HANDLE printer, SettingsContext* ctx);
 // Writes the lock copy with every secret key zeroed.
 int StoreSaveLockDefaultData(HANDLE printer, SettingsContext* ctx);
-
-// ---- Font lists.
-int StoreLoadFontLists(HANDLE printer, SettingsContext* ctx);
-int StoreLoadDeviceFonts(HANDLE printer, SettingsContext* ctx);
-int StoreLoadOptionFonts(HANDLE printer, SettingsContext* ctx);
-int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx);
-int StoreSaveDeviceFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
-int StoreSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags);
-int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags);
-int StoreSaveFontSubstTables(HANDLE printer, const FontSubstitutionRecord* entries, int count,
-                             DWORD flags);
-// 0, a spooler error code of the last entry that failed, or ERROR_NOT_ENOUGH_MEMORY.
-DWORD StoreLoadFontSubstTables(HANDLE printer, FontSubstitutionRecord* dst, int count, DWORD flags);
-int StoreFreeFontLists(SettingsContext* ctx);
-
-// ---- Where the font lists come from when printer data has none: the description's device
-// fonts, font cartridges and substitutions unless a table was set (null sets them back). Each
-// answers a GlobalAlloc block of `*count` records (null when there is none).
-struct StoreFontSources {
-    DeviceFontRecord* (*deviceFonts)(SettingsContext* ctx, int* count);
-    DeviceFontRecord* (*optionFonts)(SettingsContext* ctx, int* count);
-    FontSubstitutionRecord* (*substitutions)(SettingsContext* ctx, int* count);
-};
-void StoreSetFontSources(const StoreFontSources* sources);
 
 // ---- What the device layer lends storage, plugged in when it joins (a null member answers 0).
 struct StoreDeviceServices {

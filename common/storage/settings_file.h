@@ -1,10 +1,13 @@
 // Settings files (rst, rsd, rsr, rsq): the reader and writer of a context's settings in INI
-// form, the rules that travel with a file ("condition", "disable", "Readonly"), version rules,
-// the user setting lists of the settings INI (presets, quality sets, stamps, custom paper
-// sizes) and the default settings files that become presets.
+// form, with their transfer flags, load results and header. What travels with them and the
+// lists they fill have headers of their own, included here for the files that use them all:
+// settings_rules.h (section names, INI wrappers, a file's rules, versions), user_lists.h
+// (presets, quality sets, stamps, custom sizes) and presets.h (default settings files).
 #pragma once
 
-#include "common/settings/work_area.h"
+#include "common/storage/presets.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/user_lists.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -44,87 +47,31 @@ constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
 constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
 constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
 
-// ---- The interface library's build of the settings-file transfers, plugged in when it is
-// loaded (the device layer's services are StoreDeviceServices). A null member skips its step.
-struct SetFileServices {
-    // The interface library's build: tells the user of a rejected header (message 10023) or
-    // of a locked setting that differs (message 12041), with the file's path.
-    void (*warn)(SettingsContext* ctx, unsigned messageId, const WCHAR* path);
-    // The interface library's build: a stamp transfer takes only the items already in the
-    // stamp class (the work values 1022-1032 are not put into it).
-    int stampClassAsIs;
-};
-constexpr unsigned kMsgHeaderRejected = 10023;
-constexpr unsigned kMsgLockedSettingDiffers = 12041;
-void SetFileSetServices(const SetFileServices* services);
-const SetFileServices* SetFileGetServices();
-// Lets the extension modules load their data (event 12, value preset to 1); the value they
-// leave.
-int64_t ItemLoadExtData(SettingsContext* ctx);
-
-// ---- Section names (work-area strings) and the INI wrappers.
-const WCHAR* SetFileGetPrinterSection(SettingsContext* ctx);
-const WCHAR* SetFileGetRegionSection(SettingsContext* ctx);
-const WCHAR* SetFileGetDefaultSection(SettingsContext* ctx);
-const WCHAR* SetFileGetCmmSection(SettingsContext* ctx);
-
-int SetFileReadInt(const WCHAR* section, const WCHAR* key, int defaultValue, const WCHAR* path);
-int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue,
-                      WCHAR* buffer, DWORD size, const WCHAR* path);
-// Writes one value (kept on one line) and flushes; a null key deletes the section, a null
-// value the key. 1 on success.
-int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
-                       const WCHAR* path);
-
-// ---- Companion rules of a settings file.
-int SetFileHasVersion(const WCHAR* file, SettingsContext* ctx);
-int SetFileIsEnabled(const WCHAR* file, SettingsContext* ctx);
-int SetFileTestConditions(const WCHAR* file, SettingsContext* ctx);
-// One term of a condition expression: the name (at most nameSize - 1 characters), whether it
-// is negated and whether the operator after it is "&". Answers the characters consumed.
-int SetFileParseConditionTerm(const char* text, char* name, int nameSize, int* negate,
-                              int* andFlag);
-// The value of one expression; `term` answers 1 when the named option holds, 0 when not and
-// -1 for an unknown name (which counts as 0, negated or not).
-int SetFileEvalCondition(const char* text, int (*term)(const char* name, void* data), void* data);
-// The "condition" rows of a file with the given term test; 1 when every row holds.
-int SetFileTestConditionRows(const WCHAR* file, int (*term)(const char* name, void* data),
-                             void* data);
-int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx);
-// Copies a settings file into another with its rules. The target is replaced only once the
-// new file is complete; 1 when it was.
-int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsContext* ctx);
-
-// ---- Versions.
-int SetFileCompareVersions(DWORD stored, DWORD current);
-int SetFileCheckDevmodeVersion(const void* devmode);
-int SetFileUpgradeDevmode(const void* devmode, SettingsContext* ctx);
-int SetFileRunConvertRule(DWORD stored, DWORD current, SettingsContext* ctx);
-
-// ---- The administrator default section of the settings INI.
-int SetFileLoadDefaultSection(SettingsContext* ctx);
-int SetFileSaveDefaultSection(SettingsContext* ctx);
-int SetFileSyncDefaultSection(SettingsContext* ctx);
-void SetFileCheckKeyRange(SettingsContext* ctx, unsigned first, unsigned last);
-
-// ---- Locale and model name.
-int EnvGetCountryGroup(SettingsContext* ctx);
-void EnvApplyLocaleDefaults(SettingsContext* ctx);
-// The model name from the model INI into `buffer` (33 characters); null when empty.
-const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer);
-
 // ---- Settings files.
+// Loads a settings file into the context with the transfer flags; 1 when its settings were
+// taken (the load result tells why not, ItemGetLoadResult).
 int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// Saves the context into a settings file with the transfer flags; 1 when written whole.
 int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// Reads or writes the main section (the items the flags select); 1 unless a value failed.
 int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
                                   SettingsContext* ctx);
+// Reads or writes the extended keys first..last that a plain transfer moves (authentication
+// switches, lock keys); 1 unless a value failed.
 int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx, unsigned first,
                                unsigned last);
+// 1 when both versions have the same hundreds (16-bit values).
 int PresetSameMajorVersion(DWORD a, DWORD b);
+// Writes the printer-level section ("QORVPrnSection"; with kSfDefault into "qorvdefs.txt").
 int PresetSavePrinterSection(const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// Reads or writes keys 10001-10434 and 1453-1543 of the printer-level section; 1.
 int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// Reads or writes keys first..last under their key names in one section; the font lists
+// never travel. 1 when every value was moved.
 int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
                            const WCHAR* section, unsigned first, unsigned last);
+// Whether a save that keeps only what settings files may hold keeps this extended key, or this
+// custom-media key under the current conditions.
 int PresetIsStorableExtendedKey(const SettingItem* item);
 int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item);
 // The header of the main section in a file: 1 accepted, 0 rejected.
@@ -141,97 +88,3 @@ int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR*
                            DWORD flags);
 // Whether the key may be written to any settings file (secrets never are).
 int SetFileIsWritableKey(unsigned id);
-
-// ---- User setting lists.
-const WCHAR* ListGetSection(SettingsContext* ctx);
-int ListGetPresetCount(SettingsContext* ctx);
-// The settings file a list key of the list section names (kPathChars), canonical and inside
-// the folders the driver may read (or, with `forWrite`, write); 0 and empty otherwise.
-int ListReadEntryPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, int forWrite);
-void ListFormatPresetKey(WCHAR* buffer, int n, int part); // 32 characters
-void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey);
-void ListApplyPresetByIndex(SettingsContext* ctx, int n);
-int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int operation);
-int ListGetQualityCount(SettingsContext* ctx);
-void ListFormatQualityKey(WCHAR* buffer, int n);
-int ListLoadQuality(SettingsContext* ctx, int n);
-int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
-void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey);
-int ListSaveQuality(SettingsContext* ctx, int n);
-int ListSaveQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
-int ListLoadUserQuality(SettingsContext* ctx, int n);
-int ListLoadUserQualityFile(SettingsContext* ctx, const WCHAR* qualityKey);
-int ListGetStampCount(SettingsContext* ctx);
-int ListSetStampCount(SettingsContext* ctx, int n);
-void ListFormatStampSection(WCHAR* buffer, int n, SettingsContext* ctx); // 64 characters
-int ListLoadStamp(SettingsContext* ctx, int n);
-int ListLoadStampSection(SettingsContext* ctx, const WCHAR* section);
-int ListSaveStamp(SettingsContext* ctx, int n);
-int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section);
-void ListReloadCurrentStamp(SettingsContext* ctx);
-void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer); // 32 characters
-
-constexpr int kFreeSizeSlots = 10;
-constexpr int kFreeSizeTableRows = 12;
-const uint16_t (*ListGetFreeSizeKeyTable())[4];
-int ListGetFreeSizeSlotCount(SettingsContext* ctx);
-int ListGetFreeSizeCount(SettingsContext* ctx);
-int ListGetFreeSizeRowCount(SettingsContext* ctx);
-int ListIsFreeSizePaper(unsigned paper);
-unsigned ListRowToPaperId(int row, int rowCount, SettingsContext* ctx);
-int ListPaperIdToRow(unsigned paper, SettingsContext* ctx);
-void ListFormatFreeSizeSection(WCHAR* buffer, int slot, SettingsContext* ctx); // 64 characters
-int ListLoadFreeSize(SettingsContext* ctx, int slot);
-int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section);
-int ListLoadFreeSizeSrc(SettingsContext* ctx, int slot);
-int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section);
-int ListSaveFreeSize(SettingsContext* ctx, int slot);
-int ListSaveFreeSizeSection(SettingsContext* ctx, const WCHAR* section);
-int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section);
-void ListApplyFreeSizeRowKeys(SettingsContext* ctx, int row);
-void ListLoadAllFreeSizes(SettingsContext* ctx);
-void ListRowToFreeSizeKeys(SettingsContext* ctx, int row);
-void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row);
-void ListFreeSizeKeysToRow(SettingsContext* ctx, int row);
-void ListFreeSizeSrcKeysToRow(SettingsContext* ctx, int row);
-void ListStoreUserSizeRow(SettingsContext* ctx, unsigned paper, int row);
-// Appends a preset entry (path, name, comment) to the preset list; 1 on success.
-int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* name,
-                          const WCHAR* comment);
-int ExtClearPresetList(SettingsContext* ctx);
-
-// ---- Presets and default settings files.
-constexpr int kMaxPresets = kPresetCacheBlocks;
-
-struct PresetEntry {
-    WCHAR defaultPath[260];
-    WCHAR file[260];
-    WCHAR name[513];
-    WCHAR comment[513];
-    int16_t drop;
-};
-
-enum : DWORD {
-    kPresetAdd = 0x1,
-    kPresetInstallFiles = 0x2,
-    kPresetRefreshCopy = 0x10,
-    kPresetDeleteCopy = 0x20,
-    kPresetChecked = 0x40,
-    kPresetKeepList = 0x80,
-    kPresetInstall = 0x100,
-    kPresetKeepCopy = 0x1000,
-};
-
-int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx);
-int PresetSyncDefaultPresets(SettingsContext* ctx);
-int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD flags,
-                          SettingsContext* ctx, int entryCount, const PresetEntry* entries);
-int PresetTestPresetFile(const WCHAR* path, SettingsContext* ctx);
-int PresetFindEntryByFileName(const WCHAR* path, int count, const PresetEntry* entries, int* index);
-void PresetReadSetNames(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
-int PresetReadIniString(const WCHAR* path, const WCHAR* section, const WCHAR* key, WCHAR* buffer);
-int PresetWriteIniInt(const WCHAR* path, const WCHAR* section, int value, const WCHAR* key);
-int SetFileAddListEntry(const WCHAR* settingsIni, const WCHAR* userCopy, const WCHAR* name,
-                        const WCHAR* comment, DWORD flags, SettingsContext* ctx);
-int SetFileIsUserFileUsable(const WCHAR* userCopy, SettingsContext* ctx);
-int PresetHasBatchInstallFile(SettingsContext* ctx);

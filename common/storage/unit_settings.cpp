@@ -11,7 +11,7 @@
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "win/wintext.h"
 
 #include <algorithm>

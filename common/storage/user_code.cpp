@@ -8,7 +8,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
 
 namespace {
 

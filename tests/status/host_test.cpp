@@ -1,14 +1,13 @@
 // qorvhost status: a reply file in, the record and the status texts out; clear errors and a
 // non-zero exit for what it cannot read or parse.
+#include "tests/support/host_run.h"
 #include "tests/support/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -18,18 +17,10 @@ struct HostRun {
     std::string output; // stdout and stderr
 };
 
-HostRun RunHost(const std::string& args) {
-    std::string command = TestBinDir() + "/qorvhost " + args + " 2>&1";
+// The shared runner, its exit code and output together.
+HostRun Status(const std::string& args) {
     HostRun run{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit = RunHost(args, &run.output);
     return run;
 }
 
@@ -55,7 +46,7 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
                                           "\x1b%-12345X@PJL INFO CONFIG\r\n"
                                           "IN TRAYS [1 ENUMERATED]\r\n\tINTRAY1\r\n"
                                           "MEMORY=134217728\r\nDUPLEX\r\n\f");
-    HostRun run = RunHost("--root " + root() + " status " + reply);
+    HostRun run = Status("--root " + root() + " status " + reply);
     ASSERT_EQ(run.exit, 0) << run.output;
     for (const char* expected :
          {"model           QK7700", "maker           ZOPRA", "memory          131072 KB",
@@ -63,7 +54,7 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
           "short           No Toner", "Upper Right Cover:Yellow, Magenta"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 
-    run = RunHost("--root " + root() + " status " + reply + " de");
+    run = Status("--root " + root() + " status " + reply + " de");
     ASSERT_EQ(run.exit, 0) << run.output;
     EXPECT_NE(run.output.find("Obere rechte Abdeckung:Gelb, Magenta"), std::string::npos)
         << run.output;
@@ -88,7 +79,7 @@ TEST_F(HostStatusTest, RecordTextsAreShownInUtf8) {
          "emulations      -\n"},
     };
     for (const Case& c : cases) {
-        HostRun run = RunHost("--root " + root() + " status " + reply + " " + c.language);
+        HostRun run = Status("--root " + root() + " status " + reply + " " + c.language);
         ASSERT_EQ(run.exit, 0) << run.output;
         EXPECT_NE(run.output.find(c.model), std::string::npos) << c.language << "\n" << run.output;
         EXPECT_NE(run.output.find(c.version), std::string::npos) << c.language << "\n"
@@ -100,7 +91,7 @@ TEST_F(HostStatusTest, RecordTextsAreShownInUtf8) {
 TEST_F(HostStatusTest, ABrokenReplyShowsWhatWasReadBeforeTheBreak) {
     for (const char* content : {"@PJL INFO CONFIG\r\nMEMORY=1048576\r\nDUPLEX\r\n\tINTRAY",
                                 "@PJL INFO CONFIG\r\nMEMORY=1048576\r\nBAD:LINE\r\n\f"}) {
-        HostRun run = RunHost("--root " + root() + " status " + file("broken.txt", content));
+        HostRun run = Status("--root " + root() + " status " + file("broken.txt", content));
         EXPECT_EQ(run.exit, 0) << content << "\n" << run.output;
         EXPECT_NE(run.output.find("memory          1024 KB"), std::string::npos) << run.output;
     }
@@ -124,7 +115,7 @@ TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
         {"status", 2, "usage: qorvhost status"},
     };
     for (const Case& c : cases) {
-        HostRun run = RunHost("--root " + root() + " " + c.args);
+        HostRun run = Status("--root " + root() + " " + c.args);
         EXPECT_EQ(run.exit, c.exit) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
     }

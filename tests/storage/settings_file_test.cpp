@@ -353,6 +353,36 @@ TEST_F(SettingsFileTest, KeyRangeWriteKeepsASectionPast32KiB) {
     EXPECT_EQ(lines.back(), u"dmCopies=7");
 }
 
+// Lines past the 32 KiB the section writer starts with: it grows while it gathers them, so the
+// last keys of a wide range are written and read back like the first.
+TEST_F(SettingsFileTest, KeyRangeWriteGathersPast32KiB) {
+    const std::u16string path = DataFile(u"wide.ini");
+    Set(Key::dmCopies, 7);
+    // Long texts in every text key make the lines of keys 1-1543 well over 32 KiB.
+    for (unsigned id = 1; id < Key::wdmCustomMedia16Name; ++id) {
+        SettingItem* item = ItemFind(ctx_, id);
+        const uint32_t code = item ? ItemTypeCode(item->typeWord) : 0;
+        const uint32_t size = item ? ItemTypeSize(item->typeWord) : 0;
+        if ((code == 10 || code == 11) && size >= 64 && ItemGetKeyName(ctx_, id))
+            ItemSetString(ctx_, item,
+                          std::u16string(size / (code == 11 ? 2 : 1) - 1, u'm').c_str());
+    }
+    SetText(Key::wdmCustomMedia16Name, u"Last media");
+    Set(Key::wdmCustomFunc31, 1);
+    ASSERT_EQ(PresetTransferKeyRange(path.c_str(), kSfWrite, ctx_, u"Wide", 1, 1543), 1);
+    const std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 32768u);
+    EXPECT_NE(bytes.find("\r\nwdmCustomFunc31=1\r\n"), std::string::npos);
+
+    Set(Key::dmCopies, 1);
+    SetText(Key::wdmCustomMedia16Name, u"");
+    Set(Key::wdmCustomFunc31, 0);
+    ASSERT_EQ(PresetTransferKeyRange(path.c_str(), kSfRead, ctx_, u"Wide", 1, 1543), 1);
+    EXPECT_EQ(Value(Key::dmCopies), 7u);
+    EXPECT_EQ(Text(Key::wdmCustomMedia16Name), u"Last media");
+    EXPECT_EQ(Value(Key::wdmCustomFunc31), 1u);
+}
+
 // Event 12 before a plain save: the modules' answer comes back.
 TEST_F(SettingsFileTest, ExtensionModulesLoadTheirDataBeforeAPlainSave) {
     EXPECT_EQ(ItemLoadExtData(ctx_), 1);
