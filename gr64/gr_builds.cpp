@@ -65,6 +65,7 @@ LibraryBuilds makeBuilds() {
     b.defaultsIgnoreLocks = true;
     b.qualityLoadKeepsName = true;
     b.freeSizeRowUserName = true;
+    b.customOutputTurnsWithRow = true;
     return b;
 }
 

@@ -9,7 +9,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/device/bidi_query.h"
-#include "common/settings/library_kind.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -421,9 +420,6 @@ int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind) {
 }
 
 void ExtRevalidateChapterEntries(SettingsContext* ctx) {
-    // The graphics library prints the entries as they are.
-    if (CtxLibrary() == CoreLibrary::Graphics)
-        return;
     const uint64_t kept[3] = {ItemGetValue(ctx, Key::wdmChapterKind, nullptr),
                               ItemGetValue(ctx, Key::wdmChapterTray, nullptr),
                               ItemGetValue(ctx, Key::wdmChapterPrint, nullptr)};

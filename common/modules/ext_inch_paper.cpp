@@ -7,7 +7,6 @@
 #include "common/catalogue/settings_context.h"
 #include "common/description/desc_image.h"
 #include "common/settings/devmode.h"
-#include "common/settings/library_kind.h"
 #include "common/settings/work_area.h"
 #include "common/storage/user_lists.h"
 #include "common/settings/item_values.h"
@@ -137,9 +136,6 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
         }
         return 1;
     case kModEventSizeChanged:
-        // The graphics library shows no controls.
-        if (CtxLibrary() == CoreLibrary::Graphics)
-            return 0;
         if (data)
             sizeChanged(ctx, *static_cast<const ModNodeEvent*>(data));
         return 1;

@@ -7,7 +7,6 @@
 #include "common/catalogue/settings_context.h"
 #include "common/device/bidi_query.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/library_kind.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/user_lists.h"
@@ -88,18 +87,10 @@ int ExtSeparationBroadcast(SettingsContext* ctx, unsigned code, void*) {
 int ExtMiscNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     switch (event) {
     case kModEventQueryDevice:
-        // The graphics library never asks the device.
-        if (CtxLibrary() == CoreLibrary::Graphics)
-            return 0;
         if (auto* e = static_cast<ModQueryEvent*>(data))
             e->answer = static_cast<uint32_t>(BidiAcquireWithState(ctx, e->state));
         return 1;
     case kModEventTrayAcquire:
-        if (CtxLibrary() == CoreLibrary::Graphics)
-            return 0;
-        if (data)
-            static_cast<ModValueEvent*>(data)->value = 1;
-        return 1;
     case kModEventSmallPaper:
         if (data)
             static_cast<ModValueEvent*>(data)->value = 1;

@@ -37,6 +37,12 @@ struct LibraryBuilds {
     bool qualityLoadKeepsName = false;
     // A custom-size row takes the user's name in its three name fields (no slot string).
     bool freeSizeRowUserName = false;
+    // The dimensions of a short-edge-over custom input size are reported as entered, not
+    // turned for a landscape orientation.
+    bool shortOverSizeUnturned = false;
+    // The dimensions of a custom output size are turned when its row was entered for
+    // landscape feed.
+    bool customOutputTurnsWithRow = false;
 };
 
 void CtxSetLibraryBuilds(const LibraryBuilds* builds);

@@ -7,7 +7,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
-#include "common/settings/library_kind.h"
+#include "common/settings/library_builds.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/user_lists.h"
@@ -163,7 +163,7 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
             TenthsMm(static_cast<int64_t>(ItemGetValue(context, Key::wdmFreeSizeWidth, nullptr))),
             TenthsMm(static_cast<int64_t>(ItemGetValue(context, Key::wdmFreeSizeLength, nullptr)))};
     };
-    const CoreLibrary library = CtxLibrary();
+    const LibraryBuilds& builds = CtxBuilds();
     DescPaperDims dims{};
     if (input) {
         bool turn = true;
@@ -171,8 +171,7 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
             dims = slotDims(rowOf());
         } else if (ItemGetValue(context, Key::rdmFuncSelectFreeShortOver, nullptr) == 1) {
             dims = rowDims(rowOf());
-            // The interface library shows a short-edge-over size as it was entered.
-            turn = library != CoreLibrary::Interface;
+            turn = !builds.shortOverSizeUnturned;
         } else {
             dims = {pub.dmPaperWidth, pub.dmPaperLength};
             turn = false;
@@ -190,8 +189,7 @@ int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG pa
             row = ListPaperIdToRow(static_cast<unsigned>(paper), context);
             dims = slotDims(row);
         }
-        // The graphics library prints an output size in the feed its row was entered for.
-        if (library == CoreLibrary::Graphics && row >= 0 && row < kFreeSizeRows &&
+        if (builds.customOutputTurnsWithRow && row >= 0 && row < kFreeSizeRows &&
             context->work->freeSizes[row].orientation == kRowLandscape) {
             std::swap(dims.width, dims.height);
         }

@@ -5,7 +5,7 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
-#include "common/settings/library_kind.h"
+#include "common/settings/library_builds.h"
 #include "common/storage/paper_queries.h"
 #include "tests/support/eval_fixture.h"
 
@@ -169,9 +169,9 @@ TEST_F(PaperLists, InputAndOutputPaperSizes) {
     EXPECT_EQ(size.height, 2100);
 }
 
-// The custom sizes each library reports: the interface library keeps a short-edge-over input
-// size as entered in landscape, the graphics library turns an output size whose row was
-// entered for landscape feed; the other library does neither.
+// The custom sizes each library's build reports: the interface library keeps a short-edge-over
+// input size as entered in landscape, the graphics library turns an output size whose row was
+// entered for landscape feed; the core's own build does neither.
 TEST_F(PaperLists, CustomSizesOfEachLibrary) {
     ctx->devmode->devmode.pub.dmFields &= ~DM_PAPERSIZE;
     ItemSetValue(ctx, Key::rdmFuncSelectFreeShortOver, 1);
@@ -181,15 +181,19 @@ TEST_F(PaperLists, CustomSizesOfEachLibrary) {
     ItemSetValue(ctx, Key::rdmPrintFreeSizeWidth, 2400); // 508 x 1016, entered for landscape
     ItemSetValue(ctx, Key::rdmPrintFreeSizeLength, 4800);
     ItemSetValue(ctx, Key::rdmPrintFreeSizeOrient, 2);
+    LibraryBuilds interface, graphics;
+    interface.shortOverSizeUnturned = true;
+    graphics.customOutputTurnsWithRow = true;
     struct Case {
-        CoreLibrary library;
+        const char* library;
+        const LibraryBuilds* builds;
         DescPaperDims input, output;
     };
-    for (const Case& c : {Case{CoreLibrary::Engine, {1524, 1016}, {508, 1016}},
-                          Case{CoreLibrary::Interface, {1016, 1524}, {508, 1016}},
-                          Case{CoreLibrary::Graphics, {1524, 1016}, {1016, 508}}}) {
-        SCOPED_TRACE(static_cast<int>(c.library));
-        CtxSetLibrary(c.library);
+    for (const Case& c : {Case{"core", nullptr, {1524, 1016}, {508, 1016}},
+                          Case{"interface", &interface, {1016, 1524}, {508, 1016}},
+                          Case{"graphics", &graphics, {1524, 1016}, {1016, 508}}}) {
+        SCOPED_TRACE(c.library);
+        CtxSetLibraryBuilds(c.builds);
         DescPaperDims input{}, output{};
         EXPECT_EQ(DescGetCustomPaperSize(ctx, &input, 256), 1);
         EXPECT_EQ(DescGetCustomOutputSize(ctx, &output, 448), 1);
@@ -198,7 +202,7 @@ TEST_F(PaperLists, CustomSizesOfEachLibrary) {
         EXPECT_EQ(output.width, c.output.width);
         EXPECT_EQ(output.height, c.output.height);
     }
-    CtxSetLibrary(CoreLibrary::Engine);
+    CtxSetLibraryBuilds(nullptr);
 }
 
 TEST_F(PaperLists, PaperBySizeAnswersNoneWithoutAMatch) {

@@ -3,7 +3,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/library_kind.h"
 #include "common/settings/work_area.h"
 #include "common/storage/persistence.h"
 #include "tests/storage/settings_file_fixture.h"
@@ -67,34 +66,6 @@ TEST_F(ModuleTest, JobModuleAnswersTheCoresSmallQuestions) {
     ModQualityEvent q{nullptr, resolution, -1};
     EXPECT_EQ(CtxNotifyModules(ctx_, kModEventQualityDefault, &q), 1);
     EXPECT_EQ(q.value, DescGetItemDefault(Key::rdmDstResolutionW, ctx_));
-}
-
-// The graphics library's build of the job module answers neither a device query nor the tray
-// detail question, and its size module ignores control changes; the others answer as always.
-TEST_F(ModuleTest, GraphicsBuildLeavesTheDeviceAndControlEventsUnanswered) {
-    struct Case {
-        unsigned event;
-        int engine, graphics;
-    };
-    OptionGroup page{};
-    page.groupId = 1017;
-    for (const Case& c : {Case{kModEventQueryDevice, 1, 0}, Case{kModEventTrayAcquire, 1, 0},
-                          Case{kModEventSizeChanged, 1, 0}, Case{kModEventSmallPaper, 1, 1},
-                          Case{kModEventResolutions, 1, 1}}) {
-        for (CoreLibrary library : {CoreLibrary::Engine, CoreLibrary::Graphics}) {
-            CtxSetLibrary(library);
-            ModQueryEvent query{nullptr, 0};
-            ModValueEvent value{0};
-            ModNodeEvent node{&page, nullptr};
-            void* data = c.event == kModEventQueryDevice   ? static_cast<void*>(&query)
-                         : c.event == kModEventSizeChanged ? static_cast<void*>(&node)
-                                                           : static_cast<void*>(&value);
-            EXPECT_EQ(CtxNotifyModules(ctx_, c.event, data),
-                      library == CoreLibrary::Graphics ? c.graphics : c.engine)
-                << c.event << " " << static_cast<int>(library);
-        }
-    }
-    CtxSetLibrary(CoreLibrary::Engine);
 }
 
 // An accepted custom-size dialog puts its ten rows into the slot keys when a control changes.

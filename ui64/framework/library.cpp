@@ -8,7 +8,6 @@
 #include "common/rules/cond_eval.h"
 #include "common/settings/devmode.h"
 #include "common/settings/library_builds.h"
-#include "common/settings/library_kind.h"
 
 namespace {
 
@@ -24,13 +23,18 @@ LONG PrepareIncoming(SettingsContext* ctx, DeviceMode* incoming) {
     return requested ? kMergeRequested : 0;
 }
 
-constexpr LibraryBuilds kBuilds{&PrepareIncoming};
+LibraryBuilds makeBuilds() {
+    LibraryBuilds b;
+    b.prepareIncoming = &PrepareIncoming;
+    b.shortOverSizeUnturned = true;
+    return b;
+}
 
 } // namespace
 
 void UiInstallCoreBuilds() {
-    CtxSetLibrary(CoreLibrary::Interface);
-    CtxSetLibraryBuilds(&kBuilds);
+    static const LibraryBuilds builds = makeBuilds();
+    CtxSetLibraryBuilds(&builds);
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
 }
 
