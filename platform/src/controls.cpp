@@ -354,7 +354,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (c == VK_BACK) {
             if (w->selStart == w->selEnd && w->selStart > 0)
                 --w->selStart;
+            const size_t before = w->text.size();
             EditInsert(w, u"");
+            if (w->text.size() == before)
+                return 0; // nothing was deleted: no change to report
         } else if (c >= 0x20) {
             if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9'))
                 return 0;

@@ -1,0 +1,316 @@
+// The stand-in's window system: refusals where the platform refuses, the controls' state
+// machines, dialogs from hand-written templates, property sheets and their notifications,
+// modal loops that always end, timers and the recording device context.
+#include "qorv/environment.h"
+#include "qorv/ui.h"
+#include "win/windows.h"
+#include "win/winuser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A user made of a function per wait; it gives up when the function says so.
+class FnUser : public qorv::ui::User {
+  public:
+    std::function<bool(HWND)> idle;
+    bool Idle(HWND modal) override { return idle && idle(modal); }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        return qorv::ui::CancellingAnswer(box.type);
+    }
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        qorv::ui::SetUser(nullptr);
+        qorv::ui::ResetWindows();
+        qorv::ui::ClearPaintLog();
+    }
+    HWND Top() {
+        return CreateWindowExW(0, u"#32770", u"top", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    }
+    HWND Child(HWND parent, const char16_t* cls, DWORD style, int id, const char16_t* text = u"") {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, id % 10 * 20, 80, 16,
+                               parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr,
+                               nullptr);
+    }
+    // Runs the queue dry.
+    void Pump() {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+    }
+};
+
+// The commands a parent receives, "id:code".
+std::vector<std::string> commands;
+LRESULT RecordingParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND)
+        commands.push_back(std::to_string(LOWORD(wp)) + ":" + std::to_string(HIWORD(wp)));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(WindowTest, RefusesWhatThePlatformRefuses) {
+    HWND top = Top();
+    ASSERT_NE(top, nullptr);
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        DWORD error;
+    };
+    HWND gone = Top();
+    DestroyWindow(gone);
+    const Case cases[] = {
+        {"unknown class",
+         [] {
+             return CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                    nullptr, nullptr) == nullptr;
+         },
+         ERROR_CANNOT_FIND_WND_CLASS},
+        {"child without parent",
+         [] {
+             return CreateWindowExW(0, u"Button", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr,
+                                    nullptr, nullptr) == nullptr;
+         },
+         ERROR_TLW_WITH_WSCHILD},
+        {"send to a destroyed window", [&] { return SendMessageW(gone, WM_NULL, 0, 0) == 0; },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"box owned by a destroyed window",
+         [&] { return MessageBoxW(gone, u"t", u"c", MB_OK) == 0; }, ERROR_INVALID_WINDOW_HANDLE},
+        {"dialog field of a plain window",
+         [&] { return GetWindowLongPtrW(Child(top, u"Static", 0, 5), DWLP_USER) == 0; },
+         ERROR_INVALID_INDEX},
+        {"page without template",
+         [] {
+             PROPSHEETPAGEW p{};
+             p.dwSize = sizeof(p);
+             return CreatePropertySheetPageW(&p) == nullptr;
+         },
+         ERROR_INVALID_PARAMETER},
+        {"sheet of a page handle that is none",
+         [] {
+             HPROPSHEETPAGE bogus = reinterpret_cast<HPROPSHEETPAGE>(uintptr_t{0x1234});
+             PROPSHEETHEADERW h{};
+             h.dwSize = sizeof(h);
+             h.nPages = 1;
+             h.phpage = &bogus;
+             return PropertySheetW(&h) == -1;
+         },
+         ERROR_INVALID_HANDLE},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_TRUE(c.call()) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+}
+
+TEST_F(WindowTest, ControlsKeepTheirStateAndNotify) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = RecordingParent;
+    wc.lpszClassName = u"RecordingParent";
+    RegisterClassExW(&wc);
+    commands.clear();
+    HWND parent = CreateWindowExW(0, u"RecordingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                                  nullptr, nullptr, nullptr, nullptr);
+    HWND check = Child(parent, u"Button", BS_AUTOCHECKBOX, 10);
+    HWND r1 = Child(parent, u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 11);
+    HWND r2 = Child(parent, u"Button", BS_AUTORADIOBUTTON, 12);
+    HWND list = Child(parent, u"ListBox", LBS_NOTIFY, 13);
+    HWND edit = Child(parent, u"Edit", ES_PASSWORD, 14);
+    SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+    for (const char16_t* t : {u"a", u"b"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    std::string why;
+    EXPECT_TRUE(qorv::ui::Click(check, &why));
+    EXPECT_TRUE(qorv::ui::Click(r2, &why));
+    EXPECT_TRUE(qorv::ui::Click(r1, &why));
+    EXPECT_TRUE(qorv::ui::SelectEntry(list, u"b", &why));
+    Pump();
+    EXPECT_TRUE(qorv::ui::TypeText(edit, u"secret", &why));
+    Pump();
+    EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_UNCHECKED); // its group's other radio
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    WCHAR text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), u"sec"); // the limit holds
+    EXPECT_EQ(qorv::ui::DescribeControl(edit), "[14] Edit: \"***\"");
+    const std::vector<std::string> expected = {"10:0",   "12:0",   "11:0",   "13:1",
+                                               "14:256", "14:768", "14:768", "14:768"};
+    EXPECT_EQ(commands, expected);
+    // Out of range selections and disabled controls.
+    EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 5, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), -1);
+    EnableWindow(check, FALSE);
+    EXPECT_FALSE(qorv::ui::Click(check, &why));
+    EXPECT_EQ(why, "control 10 is disabled");
+    SendMessageW(check, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// A dialog template of one push button, written out by hand.
+std::vector<BYTE> OneButtonTemplate(WORD classOrdinal) {
+    const WORD words[] = {
+        // DLGTEMPLATE: style WS_POPUP|WS_VISIBLE (0x90000000), ex style 0, 1 item, 0,0 100x50
+        0x0000, 0x9000, 0x0000, 0x0000, 1, 0, 0, 100, 50, 0x0000, 0x0000, 'D', 'l', 'g',
+        0x0000, // no menu, the dialog class, title "Dlg"
+        0x0000, // item aligned to 4 bytes
+        // DLGITEMTEMPLATE: style WS_CHILD|WS_VISIBLE, ex 0, 10,10 40x12, id 1
+        0x0000, 0x5000, 0x0000, 0x0000, 10, 10, 40, 12, 1, 0xFFFF, classOrdinal, 'O', 'K', 0x0000,
+        0x0000};
+    std::vector<BYTE> bytes(sizeof(words));
+    std::memcpy(bytes.data(), words, sizeof(words));
+    return bytes;
+}
+
+INT_PTR EndOnOk(HWND d, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+        EndDialog(d, 42);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+
+TEST_F(WindowTest, DialogsFromTemplates) {
+    const std::vector<BYTE> good = OneButtonTemplate(0x80);
+    HWND d = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(good.data()),
+                                        nullptr, EndOnOk, 0);
+    ASSERT_NE(d, nullptr);
+    WCHAR text[8] = {};
+    GetWindowTextW(d, text, 8);
+    EXPECT_EQ(std::u16string(text), u"Dlg");
+    EXPECT_EQ(qorv::ui::DescribeDialog(d), "[1] Button: \"OK\"\n");
+    std::string why;
+    EXPECT_TRUE(qorv::ui::Click(GetDlgItem(d, IDOK), &why)) << why;
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(d)); // a modeless dialog that ended is hidden
+    // A class ordinal the platform does not know makes the template unusable.
+    const std::vector<BYTE> bad = OneButtonTemplate(0x90);
+    SetLastError(0);
+    EXPECT_EQ(CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bad.data()),
+                                         nullptr, EndOnOk, 0),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A page that refuses the first apply and counts its notifications.
+std::vector<std::string> notes;
+INT_PTR RefusingPage(HWND page, UINT msg, WPARAM, LPARAM lp) {
+    if (msg != WM_NOTIFY)
+        return msg == WM_INITDIALOG;
+    const auto* n = reinterpret_cast<const PSHNOTIFY*>(lp);
+    notes.push_back(std::to_string(0U - 200U - n->hdr.code));
+    if (n->hdr.code == PSN_APPLY) {
+        static int applies = 0;
+        SetWindowLongPtrW(page, DWLP_MSGRESULT,
+                          ++applies == 1 ? PSNRET_INVALID_NOCHANGEPAGE : PSNRET_NOERROR);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(WindowTest, SheetsAskTheirPagesBeforeTheyClose) {
+    std::vector<BYTE> tpl = OneButtonTemplate(0x82);
+    PROPSHEETPAGEW p{};
+    p.dwSize = sizeof(p);
+    p.dwFlags = PSP_DLGINDIRECT;
+    p.pszTemplate = reinterpret_cast<LPCWSTR>(tpl.data());
+    p.pfnDlgProc = RefusingPage;
+    HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&p)};
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof(h);
+    h.nPages = 1;
+    h.phpage = pages;
+    int step = 0;
+    bool applyWasOff = false, applyCameOn = false;
+    FnUser user;
+    user.idle = [&](HWND sheet) {
+        std::string why;
+        switch (step++) {
+        case 0:
+            applyWasOff = !qorv::ui::SheetApplyEnabled(sheet);
+            SendMessageW(sheet, PSM_CHANGED,
+                         reinterpret_cast<WPARAM>(qorv::ui::SheetCurrentPage(sheet)), 0);
+            applyCameOn = qorv::ui::SheetApplyEnabled(sheet);
+            return qorv::ui::PressSheetButton(sheet, PSBTN_OK, &why); // refused: stays open
+        case 1:
+            return qorv::ui::PressSheetButton(sheet, PSBTN_OK, &why);
+        default:
+            return false;
+        }
+    };
+    notes.clear();
+    qorv::ui::SetUser(&user);
+    EXPECT_EQ(PropertySheetW(&h), 1);
+    EXPECT_TRUE(applyWasOff);
+    EXPECT_TRUE(applyCameOn);
+    // Set active, then twice: kill active and apply.
+    const std::vector<std::string> expected = {"0", "1", "2", "1", "2"};
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(step, 2);
+}
+
+INT_PTR NeverCloses(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG || msg == WM_COMMAND;
+}
+
+TEST_F(WindowTest, AModalLoopAlwaysEnds) {
+    // Nobody at the machine and a dialog that refuses Cancel: the loop still ends, cancelled.
+    const std::vector<BYTE> tpl = OneButtonTemplate(0x80);
+    PROPSHEETPAGEW p{};
+    p.dwSize = sizeof(p);
+    p.dwFlags = PSP_DLGINDIRECT;
+    p.pszTemplate = reinterpret_cast<LPCWSTR>(tpl.data());
+    p.pfnDlgProc = NeverCloses;
+    HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&p)};
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof(h);
+    h.nPages = 1;
+    h.phpage = pages;
+    EXPECT_EQ(PropertySheetW(&h), 0);
+    MSG m;
+    EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // an empty queue with nobody to act: a quit
+}
+
+int timerTicks = 0;
+void CountTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++timerTicks;
+}
+
+TEST_F(WindowTest, TimersRunOnTheStandInsClockAndPaintIsRecorded) {
+    qorv::env::FreezeTime(true);
+    HWND top = Top();
+    timerTicks = 0;
+    SetTimer(top, 7, 100, CountTick);
+    Pump();
+    EXPECT_EQ(timerTicks, 0);
+    qorv::ui::Wait(350);
+    qorv::ui::Wait(0); // a timer already waiting in the queue is not queued twice
+    Pump();
+    EXPECT_EQ(timerTicks, 1);
+    EXPECT_TRUE(KillTimer(top, 7));
+    EXPECT_FALSE(KillTimer(top, 7));
+    qorv::env::FreezeTime(false);
+    HWND label = Child(top, u"Static", 0, 3, u"Paper");
+    ShowWindow(top, SW_SHOW);
+    qorv::ui::ClearPaintLog();
+    UpdateWindow(label);
+    const auto& log = qorv::ui::PaintLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, qorv::ui::PaintOp::Text);
+    EXPECT_EQ(log[0].window, label);
+    EXPECT_EQ(log[0].text, u"Paper");
+    EXPECT_EQ(log[0].color, 0x000000u);
+}
+
+} // namespace
