@@ -1,10 +1,14 @@
-// qorvhost decode FILE: lists a job stream's blocks, the PJL lines of its command groups and
-// every record of its pages with its fields; a damaged stream is refused with the offset of
-// the damage.
+// qorvhost decode FILE [--png DIR]: lists a job stream's blocks, the PJL lines of its command
+// groups and every record of its pages with its fields; a damaged stream is refused with the
+// offset of the damage. --png draws each page as DIR/page-NNN.png.
 #include "host/command.h"
 #include "host/decode/job_decode.h"
+#include "host/decode/page_render.h"
 #include "host/host_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -13,8 +17,14 @@ namespace {
 constexpr size_t kMaxJob = 256u << 20;
 
 int run(HostContext& ctx) {
-    if (ctx.args.size() != 1 || ctx.args[0].empty() || ctx.args[0][0] == '-') {
-        std::fprintf(stderr, "usage: qorvhost decode FILE\n");
+    std::string pngDir;
+    bool usage = ctx.args.empty() || ctx.args[0].empty() || ctx.args[0][0] == '-';
+    if (!usage && ctx.args.size() == 3 && ctx.args[1] == "--png" && !ctx.args[2].empty())
+        pngDir = ctx.args[2];
+    else if (ctx.args.size() != 1)
+        usage = true;
+    if (usage) {
+        std::fprintf(stderr, "usage: qorvhost decode FILE [--png DIR]\n");
         return 2;
     }
     std::string bytes, error;
@@ -32,10 +42,33 @@ int run(HostContext& ctx) {
                      ctx.args[0].c_str(), damage.offset, damage.offset, damage.reason.c_str());
         return 1;
     }
+    if (pngDir.empty())
+        return 0;
+    if (mkdir(pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "qorvhost decode: cannot make the folder '%s'\n", pngDir.c_str());
+        return 1;
+    }
+    std::vector<PageImage> pages;
+    if (!RenderJobPages(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pages,
+                        &error)) {
+        std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
+        return 1;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/page-%03zu.png", i + 1);
+        if (!WritePagePng(pages[i], pngDir + name, &error)) {
+            std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "%zu page image%s in %s\n", pages.size(), pages.size() == 1 ? "" : "s",
+                 pngDir.c_str());
     return 0;
 }
 
 const HostCommandRegistrar reg{
-    {"decode", "FILE", "list a job stream's blocks, PJL lines and records", &run}};
+    {"decode", "FILE [--png DIR]",
+     "list a job stream's blocks, PJL lines and records; draw its pages as PNG files", &run}};
 
 } // namespace

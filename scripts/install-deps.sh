@@ -9,6 +9,9 @@ packages+=(libcups2-dev openprinting-ppds)
 # PDF and images with MuPDF (and PostScript through Ghostscript); mupdf-tools and
 # poppler-utils give the reference renders the print tests compare against.
 packages+=(libcairo2-dev libpixman-1-dev libmupdf-dev mupdf-tools ghostscript poppler-utils)
+# MuPDF's static library needs the libraries it was built with.
+packages+=(libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev libbrotli-dev
+          libharfbuzz-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -9,16 +9,9 @@
 
 namespace {
 
-uint32_t u16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0] | p[1] << 8);
-}
-uint32_t u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t i32(const uint8_t* p) {
-    return static_cast<int32_t>(u32(p));
-}
+constexpr auto* u16 = &JobLe16;
+constexpr auto* u32 = &JobLe32;
+constexpr auto* i32 = &JobLe32s;
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {

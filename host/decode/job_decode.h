@@ -8,6 +8,18 @@
 #include <string>
 #include <vector>
 
+// Little-endian fields of the stream.
+inline uint32_t JobLe16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+inline uint32_t JobLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline int32_t JobLe32s(const uint8_t* p) {
+    return static_cast<int32_t>(JobLe32(p));
+}
+
 struct JobDamage {
     size_t offset = 0;  // where in the stream the damage starts
     std::string reason; // what is wrong there

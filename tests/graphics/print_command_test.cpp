@@ -4,6 +4,9 @@
 #include "win/winfile.h"
 #include "win/winini.h"
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +44,37 @@ TEST_F(PrintCommand, DecodeRefusesADamagedStreamWithItsOffset) {
     std::string out;
     EXPECT_EQ(Host("decode '" + job + "'", &out), 1);
     EXPECT_NE(out.find("damaged at offset 0x8"), std::string::npos) << out;
+}
+
+TEST_F(PrintCommand, PrintsADocumentWithJobSettingsAndDrawsItsPages) {
+    std::string pdf = root + "/square.pdf";
+    cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 420, 595);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 50, 50, 100, 100);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    std::string out;
+    std::string job = root + "/square.qorv";
+    // A setting of this job only: the paper; the printer's own settings stay as they are.
+    ASSERT_EQ(
+        Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' --set KMD_dmPaperSize=DMPAPER_A5", &out), 0)
+        << out;
+    ASSERT_TRUE(std::filesystem::exists(pdf + ".qorv"));
+    ASSERT_EQ(Host("decode '" + pdf + ".qorv'", &out), 0) << out;
+    EXPECT_NE(out.find("PAPER = A5"), std::string::npos) << out;
+    EXPECT_NE(out.find("path of lines (fill winding, closed)"), std::string::npos) << out;
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "'", &out), 0) << out;
+    ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+    EXPECT_NE(out.find("PAPER = A4"), std::string::npos) << out;
+    std::filesystem::remove(job);
+    ASSERT_EQ(Host("decode '" + pdf + ".qorv' --png '" + root + "/pages'", &out), 0) << out;
+    EXPECT_TRUE(std::filesystem::exists(root + "/pages/page-001.png"));
+    // A setting that does not exist prints nothing.
+    EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "' --set NoSuch=1", &out),
+              2);
+    EXPECT_FALSE(std::filesystem::exists(job));
 }
 
 } // namespace

@@ -1,0 +1,385 @@
+// The display list of a page and its replay through the driver's drawing entry points.
+#include "host/print/display_list.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+FIX toFix(double v) {
+    double f = std::round(v * 16);
+    return static_cast<FIX>(std::clamp(f, -2147483648.0 + 16, 2147483647.0 - 16));
+}
+
+using Rows = std::vector<std::vector<std::pair<LONG, LONG>>>;
+
+void trace(cairo_t* cr, const DlPath& path, LONG dx, LONG dy) {
+    size_t k = 0;
+    auto X = [&](size_t i) { return path.points[i].x / 16.0 - dx; };
+    auto Y = [&](size_t i) { return path.points[i].y / 16.0 - dy; };
+    for (DlPath::Op op : path.ops) {
+        switch (op) {
+        case DlPath::kMove:
+            cairo_move_to(cr, X(k), Y(k));
+            k += 1;
+            break;
+        case DlPath::kLine:
+            cairo_line_to(cr, X(k), Y(k));
+            k += 1;
+            break;
+        case DlPath::kCurve:
+            cairo_curve_to(cr, X(k), Y(k), X(k + 1), Y(k + 1), X(k + 2), Y(k + 2));
+            k += 3;
+            break;
+        case DlPath::kClose:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+// A path object of the engine from the display list's path; curves flattened when asked.
+PATHOBJ* pathObject(const DlPath& path, bool flatten) {
+    PATHOBJ* p = EngCreatePath();
+    size_t k = 0;
+    POINTFIX current{0, 0};
+    for (DlPath::Op op : path.ops) {
+        switch (op) {
+        case DlPath::kMove:
+            current = path.points[k];
+            PATHOBJ_bMoveTo(p, current);
+            k += 1;
+            break;
+        case DlPath::kLine:
+            current = path.points[k];
+            PATHOBJ_bPolyLineTo(p, &current, 1);
+            k += 1;
+            break;
+        case DlPath::kCurve: {
+            POINTFIX c[3] = {path.points[k], path.points[k + 1], path.points[k + 2]};
+            if (!flatten) {
+                PATHOBJ_bPolyBezierTo(p, c, 3);
+            } else {
+                const int steps = 16;
+                POINTFIX start = current;
+                for (int i = 1; i <= steps; ++i) {
+                    double t = double(i) / steps, u = 1 - t;
+                    double x = u * u * u * start.x + 3 * u * u * t * c[0].x +
+                               3 * u * t * t * c[1].x + t * t * t * c[2].x;
+                    double y = u * u * u * start.y + 3 * u * u * t * c[0].y +
+                               3 * u * t * t * c[1].y + t * t * t * c[2].y;
+                    POINTFIX q{static_cast<FIX>(std::lround(x)), static_cast<FIX>(std::lround(y))};
+                    PATHOBJ_bPolyLineTo(p, &q, 1);
+                }
+            }
+            current = c[2];
+            k += 3;
+            break;
+        }
+        case DlPath::kClose:
+            PATHOBJ_bCloseFigure(p);
+            break;
+        }
+    }
+    return p;
+}
+
+bool hasCurves(const DlPath& path) {
+    return std::find(path.ops.begin(), path.ops.end(), DlPath::kCurve) != path.ops.end();
+}
+
+RECTL boundsOf(const DlPath& path, double grow) {
+    if (path.points.empty())
+        return {0, 0, 0, 0};
+    double l = 1e18, t = 1e18, r = -1e18, b = -1e18;
+    for (const POINTFIX& q : path.points) {
+        l = std::min(l, q.x / 16.0);
+        t = std::min(t, q.y / 16.0);
+        r = std::max(r, q.x / 16.0);
+        b = std::max(b, q.y / 16.0);
+    }
+    auto clampL = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+    return {clampL(std::floor(l - grow)), clampL(std::floor(t - grow)), clampL(std::ceil(r + grow)),
+            clampL(std::ceil(b + grow))};
+}
+
+void applyStroke(cairo_t* cr, const DlStroke& s) {
+    cairo_set_line_width(cr, std::max(1.0, s.width));
+    cairo_set_line_cap(cr, s.cap == 1   ? CAIRO_LINE_CAP_ROUND
+                           : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                        : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.join == 1   ? CAIRO_LINE_JOIN_ROUND
+                            : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                          : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
+    if (!s.dashes.empty())
+        cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
+}
+
+} // namespace
+
+void DlPath::MoveTo(double x, double y) {
+    ops.push_back(kMove);
+    points.push_back({toFix(x), toFix(y)});
+}
+void DlPath::LineTo(double x, double y) {
+    ops.push_back(kLine);
+    points.push_back({toFix(x), toFix(y)});
+}
+void DlPath::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    ops.push_back(kCurve);
+    points.push_back({toFix(x1), toFix(y1)});
+    points.push_back({toFix(x2), toFix(y2)});
+    points.push_back({toFix(x3), toFix(y3)});
+}
+void DlPath::Close() {
+    ops.push_back(kClose);
+}
+
+DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
+    DlRegion out;
+    out.all = false;
+    size_t y = 0;
+    while (y < rows.size()) {
+        size_t end = y + 1;
+        while (end < rows.size() && rows[end] == rows[y])
+            ++end;
+        for (const auto& [l, r] : rows[y])
+            out.rects.push_back({l, top + static_cast<LONG>(y), r, top + static_cast<LONG>(end)});
+        y = end;
+    }
+    return out;
+}
+
+DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke,
+                        const RECTL& limit) {
+    RECTL b = boundsOf(path, stroke ? std::max(1.0, stroke->width) * 2 + 2 : 1);
+    b = {std::max(b.left, limit.left), std::max(b.top, limit.top), std::min(b.right, limit.right),
+         std::min(b.bottom, limit.bottom)};
+    DlRegion none;
+    none.all = false;
+    if (b.right <= b.left || b.bottom <= b.top)
+        return none;
+    int w = b.right - b.left, h = b.bottom - b.top;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return none;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    trace(cr, path, b.left, b.top);
+    if (stroke) {
+        applyStroke(cr, *stroke);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    Rows rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = data + size_t(y) * stride;
+        int x = 0;
+        while (x < w) {
+            while (x < w && row[x] < 128)
+                ++x;
+            int start = x;
+            while (x < w && row[x] >= 128)
+                ++x;
+            if (x > start)
+                rows[y].push_back({b.left + start, b.left + x});
+        }
+    }
+    cairo_surface_destroy(s);
+    return DlRegionFromRows(b.top, rows);
+}
+
+DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
+    if (a.all)
+        return b;
+    if (b.all)
+        return a;
+    DlRegion out;
+    out.all = false;
+    for (const RECTL& p : a.rects)
+        for (const RECTL& q : b.rects) {
+            RECTL r{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
+                    std::min(p.bottom, q.bottom)};
+            if (r.right > r.left && r.bottom > r.top)
+                out.rects.push_back(r);
+        }
+    return out;
+}
+
+namespace {
+
+class Replay {
+  public:
+    Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats)
+        : device_(device), page_(page), stats_(stats), surface_(qorv::EngineSurface(device)) {
+        for (const DlRegion& r : page.clips)
+            clips_.push_back(r.all ? qorv::EngineCreateClip({}) : region(r.rects));
+    }
+    ~Replay() {
+        for (CLIPOBJ* c : clips_)
+            qorv::EngineDeleteClip(c);
+    }
+
+    void Item(const DlItem& item) {
+        CLIPOBJ* clip = item.clip >= 0 ? clips_[item.clip] : nullptr;
+        if (clip && clip->iDComplexity == DC_TRIVIAL && !page_.clips[item.clip].all)
+            return; // clipped away whole
+        switch (item.kind) {
+        case DlItem::kFill:
+        case DlItem::kStroke:
+            path(item, clip);
+            break;
+        case DlItem::kImage:
+            image(item, clip);
+            break;
+        }
+    }
+
+  private:
+    // A clip of rectangles; an empty region clips everything (a rectangle off the page).
+    static CLIPOBJ* region(const std::vector<RECTL>& rects) {
+        if (rects.empty())
+            return qorv::EngineCreateClip({{-2, -2, -1, -1}});
+        return qorv::EngineCreateClip(rects);
+    }
+
+    template <class Fn> Fn entry(ULONG index) {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(qorv::EngineFunction(device_, index)));
+    }
+
+    BOOL callPath(const DlItem& item, PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
+        if (item.kind == DlItem::kFill) {
+            using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
+            return entry<Fn>(INDEX_DrvFillPath)(surface_, p, clip, brush, nullptr, 0x0D0D,
+                                                item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE);
+        }
+        LINEATTRS la{};
+        std::vector<FLOAT_LONG> style;
+        if (item.stroke.width > 1) {
+            la.fl = LA_GEOMETRIC;
+            la.elWidth.e = static_cast<float>(item.stroke.width);
+            la.iEndCap = item.stroke.cap == 1   ? ENDCAP_ROUND
+                         : item.stroke.cap == 2 ? ENDCAP_SQUARE
+                                                : ENDCAP_BUTT;
+            la.iJoin = item.stroke.join == 1   ? JOIN_ROUND
+                       : item.stroke.join == 2 ? JOIN_BEVEL
+                                               : JOIN_MITER;
+        }
+        la.eMiterLimit = static_cast<float>(item.stroke.miterLimit);
+        if (!item.stroke.dashes.empty()) {
+            la.fl |= LA_STYLED;
+            for (double d : item.stroke.dashes) {
+                FLOAT_LONG e{};
+                if (la.fl & LA_GEOMETRIC)
+                    e.e = static_cast<float>(d);
+                else
+                    e.l = static_cast<LONG>(std::lround(d));
+                style.push_back(e);
+            }
+            la.cstyle = static_cast<ULONG>(style.size());
+            la.pstyle = style.data();
+        }
+        using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
+                            ULONG);
+        return entry<Fn>(INDEX_DrvStrokePath)(surface_, p, clip, nullptr, brush, nullptr, &la,
+                                              0x0D0D);
+    }
+
+    void path(const DlItem& item, CLIPOBJ* clip) {
+        if (item.path.Empty())
+            return;
+        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
+        PATHOBJ* p = pathObject(item.path, false);
+        BOOL ok = callPath(item, p, clip, brush);
+        EngDeletePath(p);
+        if (ok == FALSE && hasCurves(item.path)) {
+            // The engine flattens the curves and offers the path again.
+            p = pathObject(item.path, true);
+            ok = callPath(item, p, clip, brush);
+            EngDeletePath(p);
+        }
+        if (ok == TRUE) {
+            stats_->drawn += 1;
+        } else {
+            // The covered pixels (a wide pen widened) as a region filled with the colour.
+            RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+            DlRegion covered =
+                DlRasterRegion(item.path, item.evenOdd,
+                               item.kind == DlItem::kStroke ? &item.stroke : nullptr, page);
+            if (item.clip >= 0)
+                covered = DlIntersect(covered, page_.clips[item.clip]);
+            fillRegion(covered, brush);
+        }
+        qorv::EngineDeleteBrush(brush);
+    }
+
+    void fillRegion(const DlRegion& r, BRUSHOBJ* brush) {
+        if (r.rects.empty()) {
+            stats_->fallbacks += 1;
+            return;
+        }
+        RECTL bounds = r.rects[0];
+        for (const RECTL& q : r.rects)
+            bounds = {std::min(bounds.left, q.left), std::min(bounds.top, q.top),
+                      std::max(bounds.right, q.right), std::max(bounds.bottom, q.bottom)};
+        CLIPOBJ* clip = region(r.rects);
+        using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                            POINTL*, BRUSHOBJ*, POINTL*, ULONG);
+        BOOL ok = entry<Fn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip, nullptr, &bounds,
+                                             nullptr, nullptr, brush, nullptr, 0xF0F0);
+        qorv::EngineDeleteClip(clip);
+        if (ok)
+            stats_->fallbacks += 1;
+        else
+            stats_->lost += 1;
+    }
+
+    void image(const DlItem& item, CLIPOBJ* clip) {
+        if (item.width <= 0 || item.height <= 0)
+            return;
+        LONG row = (item.width * 3 + 3) & ~3;
+        HBITMAP b = EngCreateBitmap({item.width, item.height}, row, BMF_24BPP, BMF_TOPDOWN,
+                                    const_cast<uint8_t*>(item.bgr.data()));
+        SURFOBJ* source = b ? EngLockSurface(reinterpret_cast<HSURF>(b)) : nullptr;
+        if (!source) {
+            stats_->lost += 1;
+            return;
+        }
+        RECTL dest = item.dest;
+        RECTL from{0, 0, item.width, item.height};
+        using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                            POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
+        BOOL ok = entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, nullptr, clip, nullptr, nullptr,
+                                                 nullptr, &dest, &from, nullptr, COLORONCOLOR);
+        EngDeleteSurface(reinterpret_cast<HSURF>(b));
+        if (ok)
+            stats_->drawn += 1;
+        else
+            stats_->lost += 1;
+    }
+
+    qorv::EngineDevice* device_;
+    const DlPage& page_;
+    DlStats* stats_;
+    SURFOBJ* surface_;
+    std::vector<CLIPOBJ*> clips_;
+};
+
+} // namespace
+
+void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats) {
+    Replay replay(device, page, stats);
+    for (const DlItem& item : page.items)
+        replay.Item(item);
+}

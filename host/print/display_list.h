@@ -1,0 +1,75 @@
+// A page as the print system replays it through a printer's graphics driver: filled and
+// stroked paths, images and their clips, in device pixels. Items the driver refuses are drawn
+// as the engine falls back: curves flattened and the path offered again, then the covered
+// pixels filled as a region.
+#pragma once
+
+#include "qorv/engine.h"
+#include "win/winddi.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DlPath {
+    enum Op : uint8_t { kMove, kLine, kCurve, kClose };
+    std::vector<Op> ops;
+    std::vector<POINTFIX> points; // one for a move or line, three for a curve
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void Close();
+    bool Empty() const { return ops.empty(); }
+};
+
+// A clip region: rectangles of whole pixels that do not overlap. `all` is no clip at all.
+struct DlRegion {
+    bool all = true;
+    std::vector<RECTL> rects;
+};
+
+struct DlStroke {
+    double width = 0; // device pixels; 0 for a one-pixel line
+    int cap = 0;      // 0 butt, 1 round, 2 square
+    int join = 0;     // 0 miter, 1 round, 2 bevel
+    double miterLimit = 10;
+    std::vector<double> dashes;
+};
+
+struct DlItem {
+    enum Kind { kFill, kStroke, kImage } kind = kFill;
+    int clip = -1;       // index into the page's clips; -1 none
+    uint32_t colour = 0; // 0x00RRGGBB
+    DlPath path;
+    bool evenOdd = false;
+    DlStroke stroke;
+    // An image: rows top first, three bytes a pixel (blue, green, red), placed on `dest`
+    // (mirrored where its corners are reversed).
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+    RECTL dest{};
+};
+
+struct DlPage {
+    std::vector<DlRegion> clips;
+    std::vector<DlItem> items;
+};
+
+struct DlStats {
+    size_t drawn = 0;     // by the driver's own calls
+    size_t fallbacks = 0; // drawn by the engine's fall-backs
+    size_t lost = 0;      // refused every way
+};
+
+// The pixels a path covers (filled, or stroked when `stroke` is given), within `bounds`, as a
+// region.
+DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke,
+                        const RECTL& bounds);
+// The pixels of both regions.
+DlRegion DlIntersect(const DlRegion& a, const DlRegion& b);
+// A region from a run of covered pixels per row (rows from `top`), bands of equal rows
+// merged.
+DlRegion DlRegionFromRows(LONG top, const std::vector<std::vector<std::pair<LONG, LONG>>>& rows);
+
+// Draws the page's items through the device's driver (its page already started).
+void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats);

@@ -1,0 +1,20 @@
+// Documents into display lists: PDF and the image formats MuPDF reads through its device
+// interface, PostScript through Ghostscript to PDF first. Host only: no deliverable links
+// MuPDF.
+#pragma once
+
+#include "host/print/display_list.h"
+
+#include <functional>
+#include <string>
+
+struct DocPlacement {
+    double dpi = 600; // device pixels per inch
+    POINTL offset{};  // of the printable area from the paper's corner, in device pixels
+    SIZEL size{};     // of the printable area
+};
+
+// Calls `page` with each page of the document in turn, as a display list in device pixels;
+// false with the reason when the document cannot be read or `page` answers false.
+bool DocForEachPage(const std::string& path, const DocPlacement& placement,
+                    const std::function<bool(const DlPage&)>& page, std::string* error);

@@ -1,0 +1,245 @@
+// Documents printed through the driver and its job drawn back from the records, compared pixel
+// by pixel with a reference render of the same document (MuPDF's own, without
+// anti-aliasing); drawing with raster operations compared with the engine's own drawing.
+#include "tests/graphics/graphics_world.h"
+
+#include "gr64/gr_pdev.h"
+#include "host/decode/page_render.h"
+#include "host/print/document_input.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+class PrintCompare : public GraphicsWorld {
+  protected:
+    void SetUp() override {
+        GraphicsWorld::SetUp();
+        if (!HasFatalFailure())
+            Open();
+    }
+
+    // A one-page A4 PDF drawn by `draw` (in points).
+    std::string Pdf(const char* name, const std::function<void(cairo_t*)>& draw) {
+        std::string path = root + "/" + name + ".pdf";
+        cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
+        cairo_t* cr = cairo_create(s);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+        return path;
+    }
+
+    // Prints the document and draws its job's pages back.
+    std::vector<PageImage> PrintAndDraw(const std::string& path, DlStats* stats) {
+        uint32_t job = 0;
+        std::string error;
+        EXPECT_TRUE(qorv::EngineStartDoc(device, u"Compare", &job, &error)) << error;
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        DocPlacement placement;
+        placement.dpi = gdi.ulLogPixelsX;
+        placement.offset = gdi.ptlPhysOffset;
+        placement.size = qorv::EngineSurface(device)->sizlBitmap;
+        EXPECT_TRUE(DocForEachPage(
+            path, placement,
+            [&](const DlPage& page) {
+                bool ok = qorv::EngineStartPage(device, &error);
+                DlReplayPage(device, page, stats);
+                return ok && qorv::EngineSendPage(device, &error);
+            },
+            &error))
+            << error;
+        EXPECT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+        std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
+        std::vector<PageImage> pages;
+        EXPECT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+        return pages;
+    }
+
+    // A one-page document printed, drawn back and compared: at most 0.3 % of the pixels
+    // differ, and at least `ink` of ours are not white (a blank page matches nothing).
+    void ExpectMatch(const std::string& pdf, double ink) {
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        double inked = 0;
+        EXPECT_LT(Difference(pdf, pages[0], &inked), 0.003);
+        EXPECT_GT(inked, ink);
+    }
+
+    // The share of pixels whose colour differs by more than 48 in a channel from MuPDF's
+    // render of the document at the device's resolution (the printable area's offset
+    // applied); the share of non-white pixels of ours in *ink.
+    double Difference(const std::string& pdf, const PageImage& ours, double* ink) {
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        std::string png = pdf + ".png";
+        std::string command = "mutool draw -q -A 0 -r " + std::to_string(gdi.ulLogPixelsX) +
+                              " -o '" + png + "' '" + pdf + "' 1 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        cairo_surface_t* ref = cairo_image_surface_create_from_png(png.c_str());
+        EXPECT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS);
+        cairo_surface_flush(ref);
+        const uint8_t* data = cairo_image_surface_get_data(ref);
+        int stride = cairo_image_surface_get_stride(ref);
+        int rw = cairo_image_surface_get_width(ref), rh = cairo_image_surface_get_height(ref);
+        LONG ox = gdi.ptlPhysOffset.x, oy = gdi.ptlPhysOffset.y;
+        size_t differ = 0, inked = 0, total = 0;
+        for (int y = 0; y < ours.height; ++y)
+            for (int x = 0; x < ours.width; ++x) {
+                int rx = x + ox, ry = y + oy;
+                if (rx >= rw || ry >= rh)
+                    continue;
+                uint32_t r = reinterpret_cast<const uint32_t*>(data + size_t(ry) * stride)[rx];
+                const uint8_t* o = ours.rgb.data() + (size_t(y) * ours.width + x) * 3;
+                int dr = std::abs(int(o[0]) - int(r >> 16 & 0xFF));
+                int dg = std::abs(int(o[1]) - int(r >> 8 & 0xFF));
+                int db = std::abs(int(o[2]) - int(r & 0xFF));
+                differ += std::max({dr, dg, db}) > 48;
+                inked += o[0] != 0xFF || o[1] != 0xFF || o[2] != 0xFF;
+                total += 1;
+            }
+        cairo_surface_destroy(ref);
+        *ink = double(inked) / double(total);
+        return double(differ) / double(total);
+    }
+};
+
+TEST_F(PrintCompare, AVectorPageMatchesTheReferenceRender) {
+    std::string pdf = Pdf("vector", [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
+        cairo_rectangle(cr, 72, 72, 200, 120);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+        cairo_arc(cr, 400, 200, 80, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0.5, 0);
+        cairo_set_line_width(cr, 12);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, 80, 400);
+        cairo_curve_to(cr, 200, 300, 300, 500, 500, 400);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 2);
+        double dash[] = {10, 6};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_move_to(cr, 80, 500);
+        cairo_line_to(cr, 520, 500);
+        cairo_stroke(cr);
+    });
+    ExpectMatch(pdf, 0.03);
+}
+
+TEST_F(PrintCompare, AnImagePageMatchesTheReferenceRender) {
+    std::string pdf = Pdf("image", [](cairo_t* cr) {
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
+        cairo_surface_flush(img);
+        auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
+        int stride = cairo_image_surface_get_stride(img) / 4;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                px[y * stride + x] = uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x80;
+        cairo_surface_mark_dirty(img);
+        for (int mirror = 0; mirror < 2; ++mirror) {
+            cairo_save(cr);
+            cairo_translate(cr, mirror ? 520 : 72, 100 + 300 * mirror);
+            cairo_scale(cr, mirror ? -4 : 4, 4);
+            cairo_set_source_surface(cr, img, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_surface_destroy(img);
+    });
+    ExpectMatch(pdf, 0.1);
+}
+
+TEST_F(PrintCompare, AClippedPageMatchesTheReferenceRender) {
+    std::string pdf = Pdf("clip", [](cairo_t* cr) {
+        cairo_save(cr);
+        cairo_arc(cr, 300, 300, 150, 0, 2 * M_PI);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
+        cairo_rectangle(cr, 100, 100, 400, 400);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 100, 550, 300, 200);
+        cairo_rectangle(cr, 150, 600, 100, 100);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 0.8, 0.4, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    });
+    ExpectMatch(pdf, 0.05);
+}
+
+// Fills with raster operations through a clip, on the device in vector mode and drawn back
+// from the job, against the engine drawing the same calls on a bitmap.
+TEST_F(PrintCompare, RasterOperationsThroughAClipMatchTheEnginesOwnDrawing) {
+    SURFOBJ* device_surface = qorv::EngineSurface(device);
+    LONG w = device_surface->sizlBitmap.cx, h = device_surface->sizlBitmap.cy;
+    HBITMAP b = EngCreateBitmap({w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* bitmap = EngLockSurface(reinterpret_cast<HSURF>(b));
+    RECTL all{0, 0, w, h};
+    EngEraseSurface(bitmap, &all, 0xFFFFFFFF);
+    BRUSHOBJ* red = qorv::EngineCreateSolidBrush(0xFF0000);
+    BRUSHOBJ* blue = qorv::EngineCreateSolidBrush(0x0000FF);
+    CLIPOBJ* clip = qorv::EngineCreateClip({{100, 100, 300, 200}, {150, 200, 250, 400}});
+    struct Call {
+        RECTL rect;
+        BRUSHOBJ* brush;
+        CLIPOBJ* clip;
+        ULONG rop4;
+    } calls[] = {
+        {{50, 50, 400, 450}, red, nullptr, 0xF0F0},     // red
+        {{80, 80, 320, 420}, blue, clip, 0x5A5A},       // blue xor red, through the clip
+        {{0, 300, 500, 350}, nullptr, nullptr, 0x5555}, // inverted
+        {{400, 400, 600, 600}, blue, nullptr, 0x0000},  // blackness
+    };
+    uint32_t job = 0;
+    std::string error;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Rops", &job, &error)) << error;
+    ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+    using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+                        BRUSHOBJ*, POINTL*, ULONG);
+    for (Call& c : calls) {
+        EXPECT_TRUE(Entry<Fn>(INDEX_DrvBitBlt)(device_surface, nullptr, nullptr, c.clip, nullptr,
+                                               &c.rect, nullptr, nullptr, c.brush, nullptr,
+                                               c.rop4));
+        EXPECT_TRUE(EngBitBlt(bitmap, nullptr, nullptr, c.clip, nullptr, &c.rect, nullptr, nullptr,
+                              c.brush, nullptr, c.rop4));
+    }
+    ASSERT_TRUE(qorv::EngineSendPage(device, &error)) << error;
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+    std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
+    std::vector<PageImage> pages;
+    ASSERT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    size_t differ = 0;
+    for (LONG y = 0; y < 700; ++y)
+        for (LONG x = 0; x < 700; ++x) {
+            const uint8_t* e =
+                static_cast<const uint8_t*>(bitmap->pvScan0) + y * bitmap->lDelta + 3 * x;
+            const uint8_t* o = pages[0].rgb.data() + (size_t(y) * pages[0].width + x) * 3;
+            differ += o[0] != e[2] || o[1] != e[1] || o[2] != e[0];
+        }
+    EXPECT_EQ(differ, 0u);
+    // Blue over red through the clip: magenta.
+    const uint8_t* xored = pages[0].rgb.data() + (size_t(150) * pages[0].width + 200) * 3;
+    EXPECT_EQ(xored[0], 0xFF);
+    EXPECT_EQ(xored[2], 0xFF);
+    qorv::EngineDeleteClip(clip);
+    for (BRUSHOBJ* brush : {red, blue})
+        qorv::EngineDeleteBrush(brush);
+    EngDeleteSurface(reinterpret_cast<HSURF>(b));
+}
+
+} // namespace
