@@ -53,6 +53,18 @@ void appendPath(fz_context* ctx, const fz_path* path, fz_matrix ctm, DlPath* out
     fz_walk_path(ctx, path, &kWalker, &sink);
 }
 
+// A glyph's outline in device space, or null (a bitmap glyph has none).
+fz_path* outlineOf(fz_context* ctx, fz_font* font, int gid, fz_matrix m) {
+    fz_path* volatile glyph = nullptr;
+    fz_try(ctx) {
+        glyph = fz_outline_glyph(ctx, font, gid, m);
+    }
+    fz_catch(ctx) {
+        glyph = nullptr;
+    }
+    return glyph;
+}
+
 // The glyph outlines of a text object.
 void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out) {
     for (fz_text_span* span = text->head; span; span = span->next)
@@ -63,14 +75,7 @@ void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out
             fz_matrix trm = span->trm;
             trm.e = item.x;
             trm.f = item.y;
-            fz_path* glyph = nullptr;
-            fz_try(ctx) {
-                glyph = fz_outline_glyph(ctx, span->font, item.gid, fz_concat(trm, ctm));
-            }
-            fz_catch(ctx) {
-                glyph = nullptr;
-            }
-            if (glyph) {
+            if (fz_path* glyph = outlineOf(ctx, span->font, item.gid, fz_concat(trm, ctm))) {
                 appendPath(ctx, glyph, fz_identity, out);
                 fz_drop_path(ctx, glyph);
             }
@@ -421,6 +426,75 @@ bool isPostscript(const std::string& path) {
     return n >= 2 && head[0] == '%' && head[1] == '!';
 }
 
+// Opens the document and counts its pages; null with the reason.
+fz_document* openDocument(fz_context* ctx, const char* path, int* count, std::string* error) {
+    fz_document* volatile doc = nullptr;
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, path);
+        *count = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) {
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
+    }
+    return doc;
+}
+
+// Runs page `index` through a page device into `page`; false with the reason.
+bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
+             DlPage* page, std::string* error) {
+    PageDevice* volatile d = nullptr;
+    fz_page* volatile p = nullptr;
+    volatile bool ok = true;
+    fz_try(ctx) {
+        p = fz_load_page(ctx, doc, index);
+        fz_rect bounds = fz_bound_page(ctx, p);
+        double scale = placement.dpi / 72.0;
+        fz_matrix ctm =
+            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                      fz_concat(fz_scale(scale, scale),
+                                fz_translate(-placement.offset.x, -placement.offset.y)));
+        PageDevice* made = fz_new_derived_device(ctx, PageDevice);
+        made->page = page;
+        new (&made->clips) std::vector<int>();
+        d = made;
+        made->area = {0, 0, placement.size.cx, placement.size.cy};
+        made->masking = 0;
+        fz_device& f = made->super;
+        f.fill_path = fillPath;
+        f.stroke_path = strokePath;
+        f.clip_path = clipPath;
+        f.clip_stroke_path = clipStrokePath;
+        f.fill_text = fillText;
+        f.stroke_text = strokeText;
+        f.clip_text = clipText;
+        f.clip_stroke_text = clipStrokeText;
+        f.pop_clip = popClip;
+        f.fill_image = fillImage;
+        f.fill_image_mask = fillImageMask;
+        f.clip_image_mask = clipImageMask;
+        f.fill_shade = fillShade;
+        f.begin_mask = beginMask;
+        f.end_mask = endMask;
+        fz_run_page(ctx, p, &f, ctm, nullptr);
+        fz_close_device(ctx, &f);
+    }
+    fz_always(ctx) {
+        if (PageDevice* made = d) {
+            made->clips.~vector();
+            fz_drop_device(ctx, &made->super);
+        }
+        fz_drop_page(ctx, p);
+    }
+    fz_catch(ctx) {
+        *error = "page " + std::to_string(index + 1) + ": " + fz_caught_message(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool DocForEachPage(const std::string& path, const DocPlacement& placement,
@@ -437,67 +511,12 @@ bool DocForEachPage(const std::string& path, const DocPlacement& placement,
         *error = "no memory for the document reader";
         return false;
     }
-    bool ok = true;
-    fz_document* doc = nullptr;
-    fz_var(doc);
     int count = 0;
-    fz_try(ctx) {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, input.c_str());
-        count = fz_count_pages(ctx, doc);
-    }
-    fz_catch(ctx) {
-        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
-        ok = false;
-    }
+    fz_document* doc = openDocument(ctx, input.c_str(), &count, error);
+    bool ok = doc != nullptr;
     for (int i = 0; ok && i < count; ++i) {
         DlPage page;
-        PageDevice* d = nullptr;
-        fz_page* p = nullptr;
-        fz_var(d);
-        fz_var(p);
-        fz_try(ctx) {
-            p = fz_load_page(ctx, doc, i);
-            fz_rect bounds = fz_bound_page(ctx, p);
-            double scale = placement.dpi / 72.0;
-            fz_matrix ctm =
-                fz_concat(fz_translate(-bounds.x0, -bounds.y0),
-                          fz_concat(fz_scale(scale, scale),
-                                    fz_translate(-placement.offset.x, -placement.offset.y)));
-            d = fz_new_derived_device(ctx, PageDevice);
-            new (&d->page) DlPage*(&page);
-            new (&d->clips) std::vector<int>();
-            d->area = {0, 0, placement.size.cx, placement.size.cy};
-            d->masking = 0;
-            d->super.fill_path = fillPath;
-            d->super.stroke_path = strokePath;
-            d->super.clip_path = clipPath;
-            d->super.clip_stroke_path = clipStrokePath;
-            d->super.fill_text = fillText;
-            d->super.stroke_text = strokeText;
-            d->super.clip_text = clipText;
-            d->super.clip_stroke_text = clipStrokeText;
-            d->super.pop_clip = popClip;
-            d->super.fill_image = fillImage;
-            d->super.fill_image_mask = fillImageMask;
-            d->super.clip_image_mask = clipImageMask;
-            d->super.fill_shade = fillShade;
-            d->super.begin_mask = beginMask;
-            d->super.end_mask = endMask;
-            fz_run_page(ctx, p, &d->super, ctm, nullptr);
-            fz_close_device(ctx, &d->super);
-        }
-        fz_always(ctx) {
-            if (d) {
-                d->clips.~vector();
-                fz_drop_device(ctx, &d->super);
-            }
-            fz_drop_page(ctx, p);
-        }
-        fz_catch(ctx) {
-            *error = "page " + std::to_string(i + 1) + ": " + fz_caught_message(ctx);
-            ok = false;
-        }
+        ok = runPage(ctx, doc, i, placement, &page, error);
         if (ok && !onPage(page))
             ok = false;
     }
