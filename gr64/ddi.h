@@ -4,6 +4,8 @@
 #include "win/winddi.h"
 #include "win/winspool.h"
 
+struct LOGCOLORSPACEW;
+
 DHPDEV WINAPI DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount,
                             HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,
                             DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName, HANDLE printer);
@@ -41,3 +43,8 @@ BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
                                  XFORMOBJ* transform, BRUSHOBJ* strokeBrush, LINEATTRS* lineAttrs,
                                  BRUSHOBJ* fillBrush, POINTL* brushOrigin, ULONG mix,
                                  FLONG options);
+HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV pdev, LOGCOLORSPACEW* colourSpace,
+                                         PVOID sourceProfile, ULONG sourceSize, PVOID destProfile,
+                                         ULONG destSize, PVOID targetProfile, ULONG targetSize,
+                                         DWORD reserved);
+BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV pdev, HANDLE transform);

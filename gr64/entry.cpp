@@ -8,7 +8,7 @@
 
 namespace {
 
-// Text, font and colour-transform calls: each checks its device record and refuses the call.
+// Text and font calls: each checks its device record and refuses the call.
 BOOL refuseSurface(SURFOBJ* surface) {
     SetLastError(GrIsValidPdev(GrPdevOfSurface(surface)) ? ERROR_NOT_SUPPORTED
                                                          : ERROR_INVALID_PARAMETER);
@@ -42,15 +42,6 @@ PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) 
 BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ*, ULONG, ULONG*, PVOID, ULONG) {
     return refusePdev(pdev) ? TRUE : FALSE;
 }
-HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV pdev, void*, PVOID, ULONG, PVOID, ULONG, PVOID,
-                                         ULONG, DWORD) {
-    refusePdev(pdev);
-    return nullptr;
-}
-BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV pdev, HANDLE) {
-    return refusePdev(pdev) ? TRUE : FALSE;
-}
-
 template <class Fn> PFN entry(Fn fn) {
     return reinterpret_cast<PFN>(reinterpret_cast<void*>(fn));
 }

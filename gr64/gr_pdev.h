@@ -159,7 +159,8 @@ struct Pdev {
     int32_t bandIndex;
     int32_t pageWidth, pageHeight;
     const WCHAR* outputLibraryName;
-    HANDLE colorTransform, colorProfile;
+    HANDLE colorTransform, colorProfile; // the last transform made and its profile
+    void* colorTransforms;               // every live transform with its profile
     uint8_t colorMatching;
     uint8_t icmType;
     uint32_t textAsBitmap;

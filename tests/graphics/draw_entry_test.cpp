@@ -3,9 +3,11 @@
 // written out by hand; brushes realised through the driver.
 #include "tests/graphics/graphics_world.h"
 
+#include "gr64/ddi.h"
 #include "gr64/draw.h"
 #include "gr64/gr_pdev.h"
 #include "tests/graphics/record_bytes.h"
+#include "win/icm.h"
 
 #include <cstring>
 
@@ -351,6 +353,41 @@ TEST_F(DrawWorld, SixteenBitPatternsScaleFullIntensityToFull) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, 3);
     EXPECT_EQ(Bytes(r->pattern, r->pattern + 9), (Bytes{255, 255, 255, 255, 0, 0, 0, 255, 0}));
+}
+
+TEST_F(DrawWorld, EachColourTransformIsDeletedWithItsOwnProfile) {
+    std::vector<uint8_t> profile(128, 0);
+    std::memcpy(profile.data() + 36, "acsp", 4);
+    auto create = [&](std::vector<uint8_t>& bytes) {
+        using Fn =
+            HANDLE (*)(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD);
+        return Entry<Fn>(INDEX_DrvIcmCreateColorTransform)(
+            qorv::EnginePdev(device), nullptr, nullptr, 0, bytes.data(),
+            static_cast<ULONG>(bytes.size()), nullptr, 0, 0);
+    };
+    auto remove = [&](HANDLE t) {
+        using Fn = BOOL (*)(DHPDEV, HANDLE);
+        return Entry<Fn>(INDEX_DrvIcmDeleteColorTransform)(qorv::EnginePdev(device), t);
+    };
+    HANDLE first = create(profile);
+    ASSERT_NE(first, nullptr);
+    HANDLE firstProfile = pdev->colorProfile;
+    HANDLE second = create(profile);
+    ASSERT_NE(second, nullptr);
+    HANDLE secondProfile = pdev->colorProfile;
+    EXPECT_EQ(pdev->colorTransform, second);
+    // The first goes with its own profile; the second stays whole.
+    EXPECT_TRUE(remove(first));
+    EXPECT_FALSE(CloseColorProfile(firstProfile));
+    EXPECT_EQ(pdev->colorTransform, second);
+    EXPECT_TRUE(remove(second));
+    EXPECT_FALSE(CloseColorProfile(secondProfile));
+    EXPECT_EQ(pdev->colorTransform, nullptr);
+    EXPECT_EQ(pdev->colorProfile, nullptr);
+    // A profile that is not one gives no transform and leaves nothing open.
+    std::vector<uint8_t> junk(64, 0);
+    EXPECT_EQ(create(junk), nullptr);
+    EXPECT_EQ(pdev->colorTransform, nullptr);
 }
 
 TEST(DrawDither, EveryColourIsHalftoned) {

@@ -1,0 +1,145 @@
+// The whole print road against a peer, measured side by side in one run: a vector document
+// read, replayed through the graphics library's drawing entry points and written as a job
+// (vector mode, the output library into the spooler's job), against Ghostscript's PCL XL
+// colour device printing the same PDF at the same resolution into /dev/null. Reported as pages
+// a second of each and their ratio.
+#include "host/print/document_input.h"
+#include "qorv/engine.h"
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "tests/support/paths.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPages = 4;
+
+// A document of vector pages: filled and stroked shapes, curves, dashes and clips.
+std::string VectorDocument(const std::string& dir) {
+    std::string path = dir + "/vector.pdf";
+    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
+    cairo_t* cr = cairo_create(s);
+    for (int page = 0; page < kPages; ++page) {
+        for (int i = 0; i < 200; ++i) {
+            double x = 40 + (i % 10) * 52, y = 40 + (i / 10) * 38;
+            cairo_set_source_rgb(cr, (i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0);
+            if (i % 3 == 0) {
+                cairo_rectangle(cr, x, y, 40, 28);
+                cairo_fill(cr);
+            } else if (i % 3 == 1) {
+                cairo_arc(cr, x + 20, y + 14, 13, 0, 2 * M_PI);
+                cairo_fill(cr);
+            } else {
+                double dash[] = {4, 2};
+                cairo_set_dash(cr, dash, i % 2 ? 2 : 0, 0);
+                cairo_set_line_width(cr, 1 + i % 4);
+                cairo_move_to(cr, x, y);
+                cairo_curve_to(cr, x + 10, y + 30, x + 30, y - 10, x + 40, y + 28);
+                cairo_stroke(cr);
+            }
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    return path;
+}
+
+bool RunPeer(const std::string& pdf) {
+    std::string in = pdf;
+    const char* argv[] = {"gs",        "-q",
+                          "-dSAFER",   "-dBATCH",
+                          "-dNOPAUSE", "-sDEVICE=pxlcolor",
+                          "-r600",     "-sOutputFile=/dev/null",
+                          in.c_str(),  nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunOurs(const std::u16string& printer, const std::string& pdf) {
+    std::string error;
+    qorv::EngineDevice* device = qorv::EngineOpen(printer, {}, &error);
+    if (!device)
+        return false;
+    uint32_t job = 0;
+    bool ok = qorv::EngineStartDoc(device, u"Benchmark", &job, &error);
+    const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+    DocPlacement placement;
+    placement.dpi = gdi.ulLogPixelsX;
+    placement.offset = gdi.ptlPhysOffset;
+    placement.size = qorv::EngineSurface(device)->sizlBitmap;
+    DlStats stats;
+    ok = ok && DocForEachPage(
+                   pdf, placement,
+                   [&](const DlPage& page) {
+                       bool started = qorv::EngineStartPage(device, &error);
+                       DlReplayPage(device, page, &stats);
+                       return started && qorv::EngineSendPage(device, &error);
+                   },
+                   &error);
+    if (job)
+        ok = qorv::EngineEndDoc(device, !ok, &error) && ok;
+    qorv::EngineClose(device);
+    return ok;
+}
+
+void BM_PrintRoadAgainstPeer(benchmark::State& state) {
+    std::string error;
+    std::string root = qorv::MachineMakeTempRoot(&error);
+    if (root.empty() || !qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
+                                                   "QK7700", u"", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::string pdf = VectorDocument(root);
+    const std::u16string printer = u"ZOPRA QK7700 QORV";
+    double oursNs = 0, peerNs = 0;
+    bool peer = RunPeer(pdf);
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        if (!RunOurs(printer, pdf)) {
+            state.SkipWithError("the document could not be printed");
+            break;
+        }
+        Clock::time_point t1 = Clock::now();
+        if (peer)
+            peer = RunPeer(pdf);
+        Clock::time_point t2 = Clock::now();
+        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    double pages = double(kPages) * double(state.iterations());
+    if (pages > 0 && oursNs > 0) {
+        state.counters["ours_pages_per_s"] = pages / (oursNs / 1e9);
+        if (peer && peerNs > 0) {
+            state.counters["peer_pages_per_s"] = pages / (peerNs / 1e9);
+            state.counters["ours_per_peer_speed"] = peerNs / oursNs;
+        }
+    }
+    qorv::env::Reset();
+    qorv::MachineResetRoot();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_PrintRoadAgainstPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
