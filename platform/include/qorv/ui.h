@@ -123,7 +123,6 @@ class ScriptUser : public User {
     std::function<std::u16string(UINT)> strings_;
     std::string error_;
     std::string output_;
-    int idleWithoutProgress_ = 0;
 };
 
 } // namespace qorv::ui
