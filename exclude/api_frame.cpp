@@ -1,6 +1,8 @@
 // The frame of the single-function interface: version check and negotiation, sessions and
 // their last error.
+#include "exclude/api_items.h"
 #include "exclude/api_session.h"
+#include "exclude/api_support.h"
 #include "exclude/qorvdrv.h"
 
 #include "common/catalogue/item_def.h"
@@ -127,6 +129,9 @@ ApiSession* MakeSession(HANDLE printer, WCHAR* name, int32_t iniVersion) {
     SetOsKind(context);
     RegisterOwnQuality(context);
     RegisterOwnStamp(context);
+    ApiBindModelKeyControl(Key::rdmPresetNo, context);
+    ApiRefreshLoadShareTable(*session);
+    ApiBuildSupportBitmaps(*session);
     return session;
 }
 

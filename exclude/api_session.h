@@ -15,12 +15,25 @@ constexpr int32_t kApiHighestVersion = 16;
 constexpr int32_t kApiDefaultVersion = 3;
 constexpr int32_t kApiLastErrorVersion = 9;
 
+constexpr int kApiBitmapBytes = 64;
+constexpr int kApiListSlots = 160; // capability ids 1..127 and 257..282 (see ApiListSlot)
+constexpr int kApiLoadShareRows = 6;
+
 struct ApiSession {
     SettingsContext* context;
     ApiBlock* block; // null for a context made only to read its device mode
     BYTE* backup;    // copy of the settings buffer: taken at enable, replaced on request
     int32_t iniVersion;
     int32_t version; // the version in force for this session
+    // The commands this session serves, built at enable for the version of its INI.
+    uint8_t supportedCaps[kApiBitmapBytes];
+    uint8_t supportedStatus[kApiBitmapBytes];
+    // The entry count each list capability answered to its last count call: a fill writes no
+    // more than that, so the caller's buffer is never overrun.
+    int32_t listCounts[kApiListSlots];
+    // Which rows of the load-share table the printer offers (learned at enable).
+    uint8_t loadShareOffered[kApiLoadShareRows];
+    int32_t chapterCursor;
 };
 
 // Process-wide: what the last version check read, and the version it leaves for sessions

@@ -29,11 +29,20 @@ typedef struct QORVDrvInitRecord {
 #define QORVDRV_DM_JOB_NOTIFICATION 0x20u
 #define QORVDRV_DM_PRESET_SYNC 0x40u
 
-/* Last-error codes of the frame and the device-mode calls. */
+/* Last-error codes. */
 #define QORVDRV_ERROR_NONE 0
 #define QORVDRV_ERROR_NO_OPERATION 1
+#define QORVDRV_ERROR_NO_VALUE_LIST 3
 #define QORVDRV_ERROR_NULL_POINTER 5
 #define QORVDRV_ERROR_FAILED 100
+
+/* Capability ids beside the numbered ones: the supported-command bitmap (32 bytes below
+ * version 6, else 64; a null buffer asks its size), building a bundle (the result is its
+ * address, which fits 32 bits) and releasing it (data: the bundle). */
+#define QORVDRV_CAPS_BITMAP 0u
+#define QORVDRV_CAPS_BUILD_BUNDLE 0x80000001u
+#define QORVDRV_CAPS_FREE_BUNDLE 0x80000002u
+#define QORVDRV_BUNDLE_SIZE 1144
 
 int QORVDrvCheckAPIVer(const char* printerName);
 unsigned QORVDrvEnable(const char* printerName);
@@ -45,6 +54,18 @@ int QORVDrvGetDevmode(unsigned handle, unsigned flags, void* out);
 int QORVDrvGetDevmodeEx(unsigned handle, unsigned flags, void* out, const void* in);
 int QORVDrvSaveQualityData(unsigned handle);
 int QORVDrvRestoreQualityData(unsigned handle);
+/* A capability: a flag, a value, or a list asked first with a null `data` for its count and
+ * then with room for that many entries (a list that grew in between fails with -1 and error
+ * 100 instead of writing past that room). -1 for no session. */
+int QORVDrvGetCaps(unsigned handle, unsigned id, void* data);
+
+/* Pointer types of the exports, for callers that bind them by name. */
+typedef int (*QORVDrvCheckAPIVerFn)(const char*);
+typedef unsigned (*QORVDrvEnableFn)(const char*);
+typedef int (*QORVDrvInitFn)(unsigned, const QORVDrvInitRecord*);
+typedef int (*QORVDrvHandleFn)(unsigned);
+typedef int (*QORVDrvGetDevmodeFn)(unsigned, unsigned, void*);
+typedef int (*QORVDrvGetCapsFn)(unsigned, unsigned, void*);
 
 #ifdef __cplusplus
 }

@@ -37,6 +37,11 @@ QORVEXC_STATIC_ASSERT(sizeof(int) == 4, "int is 32 bits");
 QORVEXC_STATIC_ASSERT(sizeof(ExcHandle*) == 8, "a handle is a 64-bit pointer");
 
 int ExcGetIniFileName(const char* printerName, int bufferSize, char* buffer, int* size);
+/* The driver's device mode of the printer in its ANSI form (dmSize 156, the printer name in
+ * dmDeviceName cut to 31 characters): *size gets the bytes needed; QORVEXC_MORE while the
+ * buffer is smaller; flags must be 1 (reload from the driver's defaults and stored values). */
+int ExcGetDriverDevmode(const char* printerName, int flags, int bufferSize, void* buffer,
+                        int* size);
 ExcHandle* ExcGetExclusive(const char* printerName);
 void ExcFreeExclusive(ExcHandle* handle);
 int ExcGetPrinterOption(ExcHandle* handle, const char* name, int bufferSize, char* buffer,
@@ -53,6 +58,7 @@ int ExcGetCommandValue(ExcHandle* handle, const char* name, int freeOnly, int bu
 
 /* Pointer types of the exports, for callers that bind them by name. */
 typedef int (*ExcGetIniFileNameFn)(const char*, int, char*, int*);
+typedef int (*ExcGetDriverDevmodeFn)(const char*, int, int, void*, int*);
 typedef ExcHandle* (*ExcGetExclusiveFn)(const char*);
 typedef void (*ExcFreeExclusiveFn)(ExcHandle*);
 typedef int (*ExcGetPrinterTextFn)(ExcHandle*, const char*, int, char*, int*);

@@ -3,6 +3,10 @@
 #include "win/winmem.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -188,5 +192,68 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
 SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) {
     BlockHeader* h = HeaderOf(mem);
     return h == nullptr ? static_cast<SIZE_T>(-1) : h->size;
+}
+}
+
+namespace {
+
+std::mutex& VirtualLock() {
+    static std::mutex lock;
+    return lock;
+}
+// Base -> size of every live virtual allocation.
+std::map<uintptr_t, size_t>& VirtualBlocks() {
+    static std::map<uintptr_t, size_t> blocks;
+    return blocks;
+}
+constexpr uintptr_t kAllocationGranularity = 0x10000;
+
+} // namespace
+
+extern "C" {
+
+LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD allocationType, DWORD protect) {
+    if (bytes == 0 || bytes > (size_t{1} << 40) ||
+        (allocationType & ~(MEM_RESERVE | MEM_COMMIT)) != 0 ||
+        (allocationType & MEM_RESERVE) == 0 || protect != PAGE_READWRITE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = (bytes + page - 1) / page * page;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(address) & ~(kAllocationGranularity - 1);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (base != 0)
+        flags |= MAP_FIXED_NOREPLACE;
+    void* p = mmap(reinterpret_cast<void*>(base), size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (p == MAP_FAILED || (base != 0 && reinterpret_cast<uintptr_t>(p) != base)) {
+        if (p != MAP_FAILED)
+            munmap(p, size);
+        SetLastError(base != 0 ? ERROR_INVALID_ADDRESS : ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(VirtualLock());
+    VirtualBlocks()[reinterpret_cast<uintptr_t>(p)] = size;
+    return p;
+}
+
+BOOL WINAPI VirtualFree(LPVOID address, SIZE_T bytes, DWORD freeType) {
+    if (freeType != MEM_RELEASE || bytes != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> guard(VirtualLock());
+        auto it = VirtualBlocks().find(reinterpret_cast<uintptr_t>(address));
+        if (it == VirtualBlocks().end()) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        size = it->second;
+        VirtualBlocks().erase(it);
+    }
+    munmap(address, size);
+    return TRUE;
 }
 }

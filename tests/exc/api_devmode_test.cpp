@@ -2,13 +2,16 @@
 // the size protocol, the operations the flags select, their errors and the bytes handed out.
 #include "exclude/api_session.h"
 #include "exclude/qorvdrv.h"
+#include "exclude/qorvexc.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
 #include "tests/support/test_world.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +135,39 @@ TEST_F(ApiDevmode, RestoreBringsBackTheQualityKeysAndLeavesTheOthers) {
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmPrintMacro, nullptr), macro + 1);
     EXPECT_EQ(QORVDrvSaveQualityData(0), 0);
     EXPECT_EQ(QORVDrvRestoreQualityData(0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiDevmode, TheDriversDeviceModeInItsAnsiForm) {
+    int size = 0;
+    EXPECT_EQ(ExcGetDriverDevmode(kPrinter, 1, 0, nullptr, &size), 1);
+    EXPECT_EQ(size, 1172);
+    std::vector<unsigned char> ansi(1172, 0xEE);
+    size = 0;
+    EXPECT_EQ(ExcGetDriverDevmode(kPrinter, 2, 1172, ansi.data(), &size), -1);
+    EXPECT_EQ(size, 1172);
+    EXPECT_EQ(ExcGetDriverDevmode(kPrinter, 1, 1171, ansi.data(), nullptr), 1);
+    EXPECT_EQ(ExcGetDriverDevmode("No such printer", 1, 1172, ansi.data(), nullptr), -1);
+    ASSERT_EQ(ExcGetDriverDevmode(kPrinter, 1, 1172, ansi.data(), &size), 0);
+
+    std::vector<unsigned char> wide(kDevmodeSize);
+    ASSERT_EQ(QORVDrvGetDevmode(handle, QORVDRV_DM_RELOAD, wide.data()), kDevmodeSize);
+    // The name as given, NUL-padded over 32 bytes.
+    const std::string name(reinterpret_cast<const char*>(ansi.data()));
+    EXPECT_EQ(name, kPrinter);
+    for (size_t i = name.size(); i < 32; ++i)
+        EXPECT_EQ(ansi[i], 0) << i;
+    EXPECT_EQ(Word(ansi, 36), 156);            // dmSize
+    EXPECT_EQ(Word(ansi, 38), Word(wide, 70)); // dmDriverExtra
+    EXPECT_EQ(Word(ansi, 38), 1016);
+    // The fixed fields and everything after the form name come across byte for byte.
+    EXPECT_TRUE(std::equal(ansi.begin() + 40, ansi.begin() + 70, wide.begin() + 72));
+    EXPECT_TRUE(std::equal(ansi.begin() + 102, ansi.end(), wide.begin() + 166));
+    for (size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(ansi[70 + i], wide[102 + 2 * i]) << i; // an ASCII form name
 }
 
 } // namespace

@@ -19,6 +19,11 @@
 
 #define HEAP_ZERO_MEMORY 0x00000008
 
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_RELEASE 0x00008000
+#define PAGE_READWRITE 0x04u // as in winfile.h
+
 #define ZeroMemory(p, n) std::memset((p), 0, (n))
 #define FillMemory(p, n, v) std::memset((p), (v), (n))
 #define CopyMemory(d, s, n) std::memcpy((d), (s), (n))
@@ -51,4 +56,11 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
 SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem);
+
+// Pages reserved and committed together (MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE only),
+// zero-filled. A given address is rounded down to the 64 KiB granularity and refused with
+// ERROR_INVALID_ADDRESS when any page there is in use. VirtualFree releases a whole
+// allocation by its base (MEM_RELEASE, size 0).
+LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD allocationType, DWORD protect);
+BOOL WINAPI VirtualFree(LPVOID address, SIZE_T bytes, DWORD freeType);
 }

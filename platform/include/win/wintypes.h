@@ -114,8 +114,10 @@ using PROC = FARPROC;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 #define MAX_PATH 260
 
-#define MAKEWORD(a, b) static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8))
-#define MAKELONG(a, b) static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16))
+#define MAKEWORD(a, b)                                                                             \
+    static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8))
+#define MAKELONG(a, b)                                                                             \
+    static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16))
 #define LOWORD(l) static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff)
 #define HIWORD(l) static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff)
 #define LOBYTE(w) static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff)
@@ -185,6 +187,7 @@ enum : DWORD {
     ERROR_PROC_NOT_FOUND = 127,
     ERROR_ALREADY_EXISTS = 183,
     ERROR_MORE_DATA = 234,
+    ERROR_INVALID_ADDRESS = 487,
     ERROR_NO_MORE_ITEMS = 259,
     ERROR_NOT_OWNER = 288,
     ERROR_RESOURCE_DATA_NOT_FOUND = 1812,

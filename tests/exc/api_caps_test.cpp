@@ -1,0 +1,303 @@
+// Capabilities of the single-function interface on a QK7700: the supported-command bitmap per
+// version, the dispatch's refusals and errors, count-then-fill lists, queries that leave the
+// settings alone, answers that follow the installed options, and the bundle's layout.
+#include "exclude/api_items.h"
+#include "exclude/api_session.h"
+#include "exclude/qorvdrv.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/rules/api_services.h"
+#include "common/settings/item_values.h"
+#include "common/storage/device_caps.h"
+#include "common/storage/settings_file.h"
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "tests/support/test_world.h"
+#include "win/winini.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPrinter = "ZOPRA QK7700 QORV";
+
+class ApiCaps : public TestWorld {
+  protected:
+    void TearDown() override {
+        for (unsigned h : handles)
+            QORVDrvDisable(h);
+        TestWorld::TearDown();
+    }
+    // A session of a printer whose interface INI says `ini`, negotiated at `version`.
+    unsigned Session(const char16_t* ini, int version) {
+        const std::u16string path = qorv::MachineDriverFolder() + u"\\qorvapi.ini";
+        qorv::env::SetAdministrator(true);
+        EXPECT_TRUE(WritePrivateProfileStringW(u"QORVAPI", u"QORVAPIVer", ini, path.c_str()));
+        qorv::env::SetAdministrator(false);
+        const unsigned h = QORVDrvEnable(kPrinter);
+        EXPECT_NE(h, 0u);
+        const QORVDrvInitRecord init{0, version};
+        EXPECT_EQ(QORVDrvInit(h, &init), 1);
+        handles.push_back(h);
+        return h;
+    }
+    static SettingsContext* Context(unsigned h) { return ApiLookupSession(h)->context; }
+    static std::vector<uint32_t> List(unsigned h, unsigned id) {
+        const int n = QORVDrvGetCaps(h, id, nullptr);
+        std::vector<uint32_t> values(n > 0 ? static_cast<size_t>(n) : 0);
+        if (n > 0) {
+            EXPECT_EQ(QORVDrvGetCaps(h, id, values.data()), n);
+        }
+        return values;
+    }
+    std::vector<unsigned> handles;
+};
+
+std::vector<uint8_t> Bitmap(unsigned h) {
+    std::vector<uint8_t> bitmap(64, 0xEE);
+    const int size = QORVDrvGetCaps(h, 0, nullptr);
+    EXPECT_EQ(QORVDrvGetCaps(h, 0, bitmap.data()), size);
+    bitmap.resize(static_cast<size_t>(size));
+    return bitmap;
+}
+
+TEST_F(ApiCaps, TheSupportedCommandBitmapFollowsTheVersion) {
+    // Version 5: status ids 1..36 in 32 bytes.
+    std::vector<uint8_t> v5(32, 0);
+    v5[0] = v5[1] = v5[2] = v5[3] = 0xFF;
+    v5[4] = 0xF0;
+    // Version 16: 1..79 without 37 and 44, 257..269 without 263, in 64 bytes.
+    std::vector<uint8_t> v16(64, 0);
+    for (int i : {0, 1, 2, 3, 6, 7, 8})
+        v16[static_cast<size_t>(i)] = 0xFF;
+    v16[4] = 0xF7;
+    v16[5] = 0xEF;
+    v16[9] = 0xFE;
+    v16[32] = 0xFD;
+    v16[33] = 0xF8;
+    const unsigned old = Session(u"5", 5);
+    EXPECT_EQ(Bitmap(old), v5);
+    const unsigned h = Session(u"16", 16);
+    EXPECT_EQ(Bitmap(h), v16);
+    // A later session whose INI says 5 narrows neither this session's ids nor its size.
+    const unsigned narrow = Session(u"5", 16);
+    EXPECT_EQ(Bitmap(narrow), v5);
+    EXPECT_EQ(Bitmap(h), v16);
+    EXPECT_EQ(QORVDrvGetCaps(h, 127, nullptr) >= 0, true);
+    EXPECT_EQ(QORVDrvGetCaps(narrow, 60, nullptr), 0); // beyond version 5's bound
+}
+
+TEST_F(ApiCaps, TheDispatchRefusesWhatTheSessionDoesNotServe) {
+    const unsigned h = Session(u"16", 16);
+    const int colour =
+        static_cast<int>(ItemGetValue(Context(h), Key::rdmMachineTypeColor, nullptr));
+    struct Case {
+        unsigned id;
+        int result;
+    } const cases[] = {
+        {1, 1},   {24, 1},  {58, 0},      {59, 0},           {68, 0}, {273, 0},
+        {128, 0}, {283, 0}, {0x30001, 0}, {0x30000, colour}, {74, 1}, {95, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(QORVDrvGetCaps(h, c.id, nullptr), c.result);
+    }
+    EXPECT_EQ(QORVDrvGetCaps(0, 1, nullptr), -1);
+    QORVDrvDisable(h);
+    EXPECT_EQ(QORVDrvGetCaps(h, 1, nullptr), -1);
+    EXPECT_EQ(QORVDrvGetCaps(h, 0, nullptr), -1);
+}
+
+TEST_F(ApiCaps, AnAnswerKeepsTheCallersLastErrorAndAFailureLeaves100) {
+    const unsigned h = Session(u"16", 16);
+    ApiLookupSession(h)->block->lastError = 77;
+    EXPECT_EQ(QORVDrvGetCaps(h, 17, nullptr), CapsGetMaxCopies(Context(h)));
+    EXPECT_EQ(QORVDrvGetLastError(h), 77);
+    EXPECT_EQ(QORVDrvGetCaps(h, 58, nullptr), 0); // refused before any handler runs
+    EXPECT_EQ(QORVDrvGetLastError(h), 77);
+    // A fill without the count call that sizes the caller's buffer writes nothing.
+    std::vector<uint32_t> papers(64, 0xAAAAAAAAu);
+    EXPECT_EQ(QORVDrvGetCaps(h, 10, papers.data()), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 100);
+    EXPECT_EQ(papers, std::vector<uint32_t>(64, 0xAAAAAAAAu));
+}
+
+TEST_F(ApiCaps, ListsAreCountThenFillWithinTheCountedRoom) {
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    // The paper numbers are the core's papers of dmPaperSize, widened.
+    const int n = CapsGetPapers(ctx, nullptr, Key::dmPaperSize);
+    ASSERT_GT(n, 0);
+    std::vector<WORD> words(static_cast<size_t>(n));
+    CapsGetPapers(ctx, words.data(), Key::dmPaperSize);
+    ASSERT_EQ(QORVDrvGetCaps(h, 10, nullptr), n);
+    std::vector<uint32_t> papers(static_cast<size_t>(n) + 1, 0xAAAAAAAAu);
+    ASSERT_EQ(QORVDrvGetCaps(h, 10, papers.data()), n);
+    EXPECT_EQ(papers.back(), 0xAAAAAAAAu);
+    papers.pop_back();
+    EXPECT_EQ(papers, std::vector<uint32_t>(words.begin(), words.end()));
+
+    // Stamps: the session's own (256) and 1..n; a list that grows between the two calls
+    // fails the fill instead of writing past the counted room.
+    const int stamps = ListGetStampCount(ctx);
+    std::vector<uint32_t> expected{256};
+    for (int i = 1; i <= stamps; ++i)
+        expected.push_back(static_cast<uint32_t>(i));
+    EXPECT_EQ(List(h, 32), expected);
+    ASSERT_EQ(QORVDrvGetCaps(h, 32, nullptr), stamps + 1);
+    ListSetStampCount(ctx, stamps + 2);
+    std::vector<uint32_t> room(static_cast<size_t>(stamps) + 4, 0);
+    EXPECT_EQ(QORVDrvGetCaps(h, 32, room.data()), -1);
+    EXPECT_EQ(room, std::vector<uint32_t>(room.size(), 0));
+    EXPECT_EQ(QORVDrvGetLastError(h), 100);
+    EXPECT_EQ(List(h, 32).size(), static_cast<size_t>(stamps) + 3);
+
+    // Output trays are led by 0 ("none") with no other 0.
+    const std::vector<uint32_t> trays = List(h, 6);
+    ASSERT_FALSE(trays.empty());
+    EXPECT_EQ(trays[0], 0u);
+    for (size_t i = 1; i < trays.size(); ++i)
+        EXPECT_NE(trays[i], 0u);
+    // The session's own user quality always leads the user macros.
+    const std::vector<uint32_t> macros = List(h, 271);
+    ASSERT_FALSE(macros.empty());
+    EXPECT_EQ(macros[0], 160u);
+}
+
+TEST_F(ApiCaps, QueriesThatChangeSettingsPutThemBack) {
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    ItemSetValue(ctx, Key::rdmFuncSelectDuplex, 0);
+    ItemSetValue(ctx, Key::rdmAdjustMode, 1);
+    const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(ctx->devmode),
+                                      reinterpret_cast<uint8_t*>(ctx->devmode) + 1236);
+    for (unsigned id : {103u, 105u, 106u, 61u, 281u}) {
+        SCOPED_TRACE(id);
+        EXPECT_GT(List(h, id).size(), 0u);
+        const std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(ctx->devmode),
+                                         reinterpret_cast<uint8_t*>(ctx->devmode) + 1236);
+        EXPECT_EQ(after, before);
+    }
+    // Duplex types with duplex on: "off" first, then the model's types.
+    const std::vector<uint32_t> duplex = List(h, 103);
+    ASSERT_GE(duplex.size(), 2u);
+    EXPECT_EQ(duplex[0], 0u);
+}
+
+TEST_F(ApiCaps, AnswersFollowTheInstalledOptions) {
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    struct Case {
+        unsigned key;
+        uint64_t value;
+        unsigned id;
+        std::vector<uint32_t> list; // for a flag: its single result
+    } const cases[] = {
+        {Key::rdmOutputOptionTypeHDD, 0, 50, {0}},   {Key::rdmOutputOptionTypeHDD, 1, 50, {1}},
+        {Key::rdmOutputOptionTypeHDD, 1, 51, {1}},   {Key::rdmMachineTypeColor, 0, 8, {0}},
+        {Key::rdmMachineTypeColor, 0, 107, {}},      {Key::rdmMachineTypeColor, 1, 8, {1}},
+        {Key::rdmMachineTypeColor, 1, 0x30000, {1}}, {Key::rdmMachineTypeColor, 1, 107, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ItemSetValue(ctx, c.key, c.value);
+        if (c.id == 107)
+            EXPECT_EQ(List(h, c.id), c.list);
+        else
+            EXPECT_EQ(QORVDrvGetCaps(h, c.id, nullptr), static_cast<int>(c.list[0]));
+    }
+}
+
+// The bundle's fields, read as the caller reads them.
+struct Bundle {
+    const uint8_t* bytes;
+    int32_t I32(size_t at) const {
+        int32_t v;
+        std::memcpy(&v, bytes + at, 4);
+        return v;
+    }
+    const uint8_t* Pointer(size_t at) const {
+        const uint8_t* p;
+        std::memcpy(&p, bytes + at, 8);
+        return p;
+    }
+};
+
+TEST_F(ApiCaps, TheBundleHoldsEachAnswerAtItsPlace) {
+    const unsigned h = Session(u"16", 16);
+    const int32_t reference = QORVDrvGetCaps(h, 0x80000001u, nullptr);
+    ASSERT_NE(reference, 0) << QORVDrvGetLastError(h);
+    const Bundle b{
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(reference)))};
+    const std::vector<uint8_t> bitmap = Bitmap(h);
+    ASSERT_EQ(bitmap.size(), 64u);
+    EXPECT_EQ(std::memcmp(b.Pointer(0), bitmap.data(), 64), 0);
+    // Results.
+    struct ResultField {
+        unsigned id;
+        size_t at;
+    } const results[] = {{1, 8},    {8, 104},  {9, 108},  {17, 200}, {25, 240}, {26, 244},
+                         {34, 304}, {35, 308}, {74, 704}, {83, 756}, {95, 932}, {113, 1068}};
+    for (const ResultField& f : results) {
+        SCOPED_TRACE(f.id);
+        EXPECT_EQ(b.I32(f.at), QORVDrvGetCaps(h, f.id, nullptr));
+    }
+    // Lists: count, then the pointer at the next multiple of 8.
+    struct ListField {
+        unsigned id;
+        size_t at;
+        size_t entry;
+    } const lists[] = {{2, 12, 4},   {3, 24, 24},  {5, 56, 64},   {10, 112, 4},
+                       {12, 144, 8}, {30, 260, 4}, {103, 964, 4}, {127, 1132, 260}};
+    for (const ListField& f : lists) {
+        SCOPED_TRACE(f.id);
+        const int n = QORVDrvGetCaps(h, f.id, nullptr);
+        ASSERT_GT(n, 0);
+        std::vector<uint8_t> direct(static_cast<size_t>(n) * f.entry);
+        ASSERT_EQ(QORVDrvGetCaps(h, f.id, direct.data()), n);
+        EXPECT_EQ(b.I32(f.at), n);
+        const size_t pointerAt = (f.at + 4 + 7) / 8 * 8;
+        for (size_t gap = f.at + 4; gap < pointerAt; ++gap)
+            EXPECT_EQ(b.bytes[gap], 0) << gap;
+        ASSERT_NE(b.Pointer(pointerAt), nullptr);
+        EXPECT_EQ(std::memcmp(b.Pointer(pointerAt), direct.data(), direct.size()), 0);
+    }
+    // Pairs as the capability writes them.
+    for (auto [id, at, size] : {std::tuple{13u, 160u, 4u},
+                                {14u, 164u, 4u},
+                                {20u, 220u, 4u},
+                                {124u, 1112u, 8u},
+                                {125u, 1120u, 8u}}) {
+        SCOPED_TRACE(id);
+        uint8_t pair[8] = {};
+        QORVDrvGetCaps(h, id, pair);
+        EXPECT_EQ(std::memcmp(b.bytes + at, pair, size), 0);
+    }
+    // Status 263 is never served: capability 273's field stays 0.
+    EXPECT_EQ(b.I32(668), 0);
+    EXPECT_EQ(QORVDrvGetCaps(h, 0x80000002u, const_cast<uint8_t*>(b.bytes)), 1);
+    // A second release, a null one and a foreign address are left alone.
+    EXPECT_EQ(QORVDrvGetCaps(h, 0x80000002u, const_cast<uint8_t*>(b.bytes)), 1);
+    EXPECT_EQ(QORVDrvGetCaps(h, 0x80000002u, nullptr), 1);
+    int local = 0;
+    EXPECT_EQ(QORVDrvGetCaps(h, 0x80000002u, &local), 1);
+}
+
+TEST_F(ApiCaps, ABundleOfVersionFiveLeavesTheNewerFieldsEmpty) {
+    const unsigned h = Session(u"5", 5);
+    const int32_t reference = QORVDrvGetCaps(h, 0x80000001u, nullptr);
+    ASSERT_NE(reference, 0);
+    const Bundle b{
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(reference)))};
+    EXPECT_EQ(std::memcmp(b.Pointer(0), Bitmap(h).data(), 32), 0);
+    EXPECT_EQ(b.I32(8), 1);
+    // Everything from capability 66 on in the order, and 101-107, 124, 125, 127.
+    for (size_t at = 468; at < 1144; at += 4)
+        EXPECT_EQ(b.I32(at), 0) << at;
+    EXPECT_EQ(QORVDrvGetCaps(h, 0x80000002u, const_cast<uint8_t*>(b.bytes)), 1);
+}
+
+} // namespace
