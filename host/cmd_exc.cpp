@@ -7,6 +7,7 @@
 //   watermarks           lists the text and image watermarks
 // After a base or an update it prints the result, the lines the rules changed and the base.
 #include "host/host_files.h"
+#include "host/host_interface.h"
 #include "host/host_machine.h"
 
 #include "exclude/qorvexc.h"
@@ -38,47 +39,6 @@ struct Exports {
     ExcGetWaterMarkListFn getWatermarks;
 };
 
-template <typename Fn> bool Bind(HMODULE module, const char* name, Fn* fn) {
-    *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return *fn != nullptr;
-}
-
-// The settings interface beside the printer's configuration module.
-HMODULE LoadInterface(const std::u16string& printerName) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(printerName.c_str(), &printer, nullptr))
-        return nullptr;
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    HMODULE module = nullptr;
-    if (needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) {
-        std::u16string path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
-        path = path.substr(0, path.find_last_of(u'\\') + 1) + u"qorvexc.dll";
-        module = LoadLibraryW(path.c_str());
-    }
-    ClosePrinter(printer);
-    return module;
-}
-
-// Text between the program and the interface: UTF-8 on the command line, ANSI inside.
-std::string ToAnsi(const std::string& utf8) {
-    const std::u16string wide = qorv::MachineUtf16(utf8);
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string ansi(n > 0 ? n : 1, '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), n, nullptr, nullptr);
-    ansi.resize(std::strlen(ansi.c_str()));
-    return ansi;
-}
-
-std::string ToUtf8(const std::string& ansi) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::u16string wide(n > 0 ? n : 1, u'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), n);
-    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-    return qorv::MachineUtf8(wide);
-}
-
 // A text fetched with the size protocol; empty when there is none.
 template <typename Call> std::string Fetch(Call call, int* result) {
     int size = 0;
@@ -98,7 +58,7 @@ void PrintLines(const char* title, const std::string& text) {
         size_t end = text.find_first_of(std::string("\r\n\0", 3), start);
         if (end == std::string::npos)
             end = text.size();
-        std::printf("  %s\n", ToUtf8(text.substr(start, end - start)).c_str());
+        std::printf("  %s\n", HostAnsiToUtf8(text.substr(start, end - start)).c_str());
         start = end;
         if (start < text.size() && text[start] == '\r')
             ++start;
@@ -158,13 +118,13 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
                              change.c_str());
                 return 2;
             }
-            const std::string line = "@PJL SET " + ToAnsi(change.substr(0, eq)) + " = " +
-                                     ToAnsi(change.substr(eq + 1)) + " \r\n";
+            const std::string line = "@PJL SET " + HostToAnsi(change.substr(0, eq)) + " = " +
+                                     HostToAnsi(change.substr(eq + 1)) + " \r\n";
             int size = 0;
             std::printf("update %s\n", change.c_str());
             ok = ShowChangesAndBase(e, h, e.update(h, line.c_str(), &size)) && ok;
         } else if (step == "values" && hasArg) {
-            const std::string name = ToAnsi(args[++i]);
+            const std::string name = HostToAnsi(args[++i]);
             const bool freeOnly = i + 1 < args.size() && args[i + 1] == "--free";
             i += freeOnly ? 1 : 0;
             int r = 0;
@@ -197,23 +157,23 @@ int run(HostContext& host) {
         return usage();
     if (!HostUseRoot(host, true))
         return 1;
-    HMODULE module = LoadInterface(qorv::MachineUtf16(host.args[0]));
+    HMODULE module = HostLoadInterface(qorv::MachineUtf16(host.args[0]));
     Exports e{};
-    if (module == nullptr || !Bind(module, "ExcGetExclusive", &e.getExclusive) ||
-        !Bind(module, "ExcFreeExclusive", &e.freeExclusive) ||
-        !Bind(module, "ExcSetCommandBase", &e.setBase) ||
-        !Bind(module, "ExcGetCommandBase", &e.getBase) ||
-        !Bind(module, "ExcUpdateCommand", &e.update) ||
-        !Bind(module, "ExcGetCommandChange", &e.getChange) ||
-        !Bind(module, "ExcGetCommandValue", &e.getValue) ||
-        !Bind(module, "ExcGetWaterMarkList", &e.getWatermarks)) {
+    if (module == nullptr || !HostBind(module, "ExcGetExclusive", &e.getExclusive) ||
+        !HostBind(module, "ExcFreeExclusive", &e.freeExclusive) ||
+        !HostBind(module, "ExcSetCommandBase", &e.setBase) ||
+        !HostBind(module, "ExcGetCommandBase", &e.getBase) ||
+        !HostBind(module, "ExcUpdateCommand", &e.update) ||
+        !HostBind(module, "ExcGetCommandChange", &e.getChange) ||
+        !HostBind(module, "ExcGetCommandValue", &e.getValue) ||
+        !HostBind(module, "ExcGetWaterMarkList", &e.getWatermarks)) {
         std::fprintf(stderr, "qorvhost: the settings interface of '%s' cannot be loaded\n",
                      host.args[0].c_str());
         if (module)
             FreeLibrary(module);
         return 1;
     }
-    ExcHandle* h = e.getExclusive(ToAnsi(host.args[0]).c_str());
+    ExcHandle* h = e.getExclusive(HostToAnsi(host.args[0]).c_str());
     int code = 1;
     if (h == nullptr)
         std::fprintf(stderr, "qorvhost: no handle for printer '%s'\n", host.args[0].c_str());

@@ -1,0 +1,230 @@
+// qorvhost api PRINTER STEP...: loads the printer's settings interface for other programs
+// (qorvexc.dll of its driver folder) as such a program would, opens one session at the
+// highest version the printer's interface INI allows and runs the steps on it:
+//   caps [ID]       the supported status commands and every capability, or one capability
+//   devmode [FLAGS] the session's device mode after reload (1), driver defaults (2) or
+//                   validation (4), with the modifiers of qorvdrv.h
+#include "host/host_interface.h"
+#include "host/host_machine.h"
+
+#include "exclude/qorvdrv.h"
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: qorvhost api PRINTER STEP...\n"
+                         "  steps: caps [ID] | devmode [FLAGS]\n");
+    return 2;
+}
+
+struct Exports {
+    QORVDrvEnableFn enable;
+    QORVDrvInitFn init;
+    QORVDrvHandleFn disable;
+    QORVDrvHandleFn lastError;
+    QORVDrvGetDevmodeFn getDevmode;
+    QORVDrvGetCapsFn getCaps;
+};
+
+// How a capability hands out more than its result.
+enum class Form { Result, Numbers, Sizes, Names, ShortPair, LongPair };
+struct CapsForm {
+    unsigned id;
+    Form form;
+    int width; // bytes of one entry
+};
+constexpr CapsForm kForms[] = {
+    {3, Form::Names, 24},     {5, Form::Names, 64},     {7, Form::Names, 64},
+    {11, Form::Names, 64},    {12, Form::Sizes, 8},     {13, Form::ShortPair, 4},
+    {14, Form::ShortPair, 4}, {16, Form::Names, 64},    {20, Form::ShortPair, 4},
+    {21, Form::ShortPair, 4}, {33, Form::Names, 64},    {86, Form::Names, 64},
+    {124, Form::LongPair, 8}, {125, Form::LongPair, 8}, {127, Form::Names, 260},
+    {267, Form::Names, 64},   {269, Form::Names, 64},   {272, Form::Names, 64},
+    {279, Form::Names, 64},   {282, Form::Names, 64},
+};
+// Capabilities that answer a list of numbers.
+constexpr unsigned kNumberLists[] = {2,   4,   6,   10,  15,  18,  30,  32,  39,  40,  41,  45,
+                                     47,  54,  56,  61,  66,  67,  75,  77,  85,  92,  93,  103,
+                                     104, 105, 106, 107, 109, 266, 268, 271, 275, 277, 278, 281};
+
+CapsForm FormOf(unsigned id) {
+    for (const CapsForm& f : kForms)
+        if (f.id == id)
+            return f;
+    for (unsigned n : kNumberLists)
+        if (n == id)
+            return {id, Form::Numbers, 4};
+    return {id, Form::Result, 0};
+}
+
+int32_t I32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+int16_t I16(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One capability on one line: its result and what it hands out.
+bool PrintCap(const Exports& e, unsigned h, unsigned id) {
+    const CapsForm f = FormOf(id);
+    std::vector<uint8_t> data(8, 0);
+    const bool isList = f.form == Form::Numbers || f.form == Form::Sizes || f.form == Form::Names;
+    int result = e.getCaps(h, id, isList ? nullptr : data.data());
+    std::printf("cap %u: %d", id, result);
+    if (result == -1)
+        std::printf(" (error %d)", e.lastError(h));
+    if (isList && result > 0) {
+        data.assign(static_cast<size_t>(result) * static_cast<size_t>(f.width), 0);
+        const int filled = e.getCaps(h, id, data.data());
+        if (filled != result) {
+            std::printf(" (fill %d, error %d)\n", filled, e.lastError(h));
+            return false;
+        }
+        for (int i = 0; i < result; ++i) {
+            const uint8_t* entry = data.data() + static_cast<size_t>(i) * f.width;
+            if (f.form == Form::Numbers)
+                std::printf("%s%u", i ? " " : " [", static_cast<unsigned>(I32(entry)));
+            else if (f.form == Form::Sizes)
+                std::printf("%s%dx%d", i ? " " : " [", I32(entry), I32(entry + 4));
+            else
+                std::printf("%s\"%s\"", i ? ", " : " [",
+                            HostAnsiToUtf8(std::string(reinterpret_cast<const char*>(entry),
+                                                       strnlen(reinterpret_cast<const char*>(entry),
+                                                               static_cast<size_t>(f.width))))
+                                .c_str());
+        }
+        std::printf("]");
+    } else if (f.form == Form::ShortPair && result != -1) {
+        std::printf(" (%d, %d)", I16(data.data()), I16(data.data() + 2));
+    } else if (f.form == Form::LongPair && result != -1) {
+        std::printf(" (%d, %d)", I32(data.data()), I32(data.data() + 4));
+    }
+    std::printf("\n");
+    return result != -1;
+}
+
+bool Caps(const Exports& e, unsigned h, const std::string* idText) {
+    if (idText != nullptr) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(idText->c_str(), &end, 0);
+        if (idText->empty() || *end != 0 || id > 0xFFFFFFFFul) {
+            std::fprintf(stderr, "qorvhost: '%s' is no capability id\n", idText->c_str());
+            return false;
+        }
+        return PrintCap(e, h, static_cast<unsigned>(id));
+    }
+    const int size = e.getCaps(h, QORVDRV_CAPS_BITMAP, nullptr);
+    std::vector<uint8_t> bitmap(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size <= 0 || e.getCaps(h, QORVDRV_CAPS_BITMAP, bitmap.data()) != size)
+        return false;
+    std::printf("supported status commands (%d bytes):", size);
+    for (unsigned id = 1; id <= static_cast<unsigned>(size) * 8; ++id)
+        if (bitmap[(id - 1) >> 3] & (0x80 >> ((id - 1) & 7)))
+            std::printf(" %u", id);
+    std::printf("\n");
+    bool ok = true;
+    for (unsigned id = 1; id <= 282; id = id == 127 ? 257 : id + 1)
+        ok = PrintCap(e, h, id) && ok;
+    return PrintCap(e, h, 0x30000) && ok;
+}
+
+bool Devmode(const Exports& e, unsigned h, const std::string* flagsText) {
+    unsigned long flags = QORVDRV_DM_RELOAD;
+    if (flagsText != nullptr) {
+        char* end = nullptr;
+        flags = std::strtoul(flagsText->c_str(), &end, 0);
+        if (flagsText->empty() || *end != 0 || flags > 0xFFFFFFFFul) {
+            std::fprintf(stderr, "qorvhost: '%s' is no flag word\n", flagsText->c_str());
+            return false;
+        }
+    }
+    const int size = e.getDevmode(h, static_cast<unsigned>(flags), nullptr);
+    if (size <= 0) {
+        std::printf("devmode 0x%lx: %d (error %d)\n", flags, size, e.lastError(h));
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const int result = e.getDevmode(h, static_cast<unsigned>(flags), bytes.data());
+    std::printf("devmode 0x%lx: %d", flags, result);
+    if (result != size) {
+        std::printf(" (error %d)\n", e.lastError(h));
+        return false;
+    }
+    DEVMODEW dm;
+    std::memcpy(&dm, bytes.data(), sizeof dm);
+    std::printf(" bytes\n  dmSize %u, dmDriverExtra %u, dmFields 0x%08x\n"
+                "  orientation %d, paper %d, copies %d, source %d, colour %d, duplex %d\n",
+                dm.dmSize, dm.dmDriverExtra, static_cast<unsigned>(dm.dmFields), dm.dmOrientation,
+                dm.dmPaperSize, dm.dmCopies, dm.dmDefaultSource, dm.dmColor, dm.dmDuplex);
+    return true;
+}
+
+int RunSteps(const Exports& e, unsigned h, const std::vector<std::string>& args) {
+    bool ok = true;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& step = args[i];
+        const std::string* arg = nullptr;
+        if (i + 1 < args.size() && args[i + 1] != "caps" && args[i + 1] != "devmode")
+            arg = &args[++i];
+        if (step == "caps")
+            ok = Caps(e, h, arg) && ok;
+        else if (step == "devmode")
+            ok = Devmode(e, h, arg) && ok;
+        else
+            return usage();
+    }
+    return ok ? 0 : 1;
+}
+
+int run(HostContext& host) {
+    if (host.args.size() < 2)
+        return usage();
+    if (!HostUseRoot(host, true))
+        return 1;
+    HMODULE module = HostLoadInterface(qorv::MachineUtf16(host.args[0]));
+    Exports e{};
+    if (module == nullptr || !HostBind(module, "QORVDrvEnable", &e.enable) ||
+        !HostBind(module, "QORVDrvInit", &e.init) ||
+        !HostBind(module, "QORVDrvDisable", &e.disable) ||
+        !HostBind(module, "QORVDrvGetLastError", &e.lastError) ||
+        !HostBind(module, "QORVDrvGetDevmode", &e.getDevmode) ||
+        !HostBind(module, "QORVDrvGetCaps", &e.getCaps)) {
+        std::fprintf(stderr, "qorvhost: the settings interface of '%s' cannot be loaded\n",
+                     host.args[0].c_str());
+        if (module)
+            FreeLibrary(module);
+        return 1;
+    }
+    const unsigned h = e.enable(HostToAnsi(host.args[0]).c_str());
+    int code = 1;
+    if (h == 0) {
+        std::fprintf(stderr, "qorvhost: no session for printer '%s'\n", host.args[0].c_str());
+    } else {
+        const QORVDrvInitRecord init{0, 16};
+        e.init(h, &init);
+        code = RunSteps(e, h, host.args);
+        e.disable(h);
+    }
+    FreeLibrary(module);
+    return code;
+}
+
+const HostCommandRegistrar reg{{"api", "PRINTER STEP...",
+                                "runs single-function interface steps on a session of the "
+                                "printer (caps [ID], devmode [FLAGS])",
+                                &run}};
+
+} // namespace

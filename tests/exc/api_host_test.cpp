@@ -1,0 +1,41 @@
+// qorvhost api: capabilities and the device mode of one session of the printer's interface.
+#include "tests/support/host_fixture.h"
+
+#include <string>
+
+namespace {
+
+class ApiHost : public HostWorld {};
+
+TEST_F(ApiHost, PrintsCapabilitiesAndTheDeviceMode) {
+    std::string out;
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps 2 caps 13 caps 58 caps 0x30000 devmode", &out), 0)
+        << out;
+    // The automatic bin and two trays; the largest custom paper as two 16-bit halves.
+    EXPECT_NE(out.find("cap 2: 3 [7 1 3]\ncap 13: 825756650 (3050, 12600)\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("cap 58: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cap 196608: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("devmode 0x1: 1236 bytes\n  dmSize 220, dmDriverExtra 1016"),
+              std::string::npos)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps", &out), 0) << out;
+    EXPECT_NE(out.find("supported status commands (64 bytes): 1 2 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("cap 282: "), std::string::npos) << out;
+}
+
+TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
+    std::string out;
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
+    out.clear();
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' caps twelve", &out), 1);
+    out.clear();
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' devmode 0x10", &out), 1);
+    EXPECT_NE(out.find("devmode 0x10: -1 (error 1)"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Host("api 'No such printer' caps", &out), 1);
+    EXPECT_NE(out.find("cannot be loaded"), std::string::npos) << out;
+}
+
+} // namespace
