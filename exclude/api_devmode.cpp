@@ -13,6 +13,7 @@
 #include "common/device/bidi_state.h"
 #include "common/device/job_control.h"
 #include "common/rules/api_services.h"
+#include "common/rules/cond_computed.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
@@ -97,16 +98,24 @@ void CheckShiftMargin(SettingsContext* context) {
     }
 }
 
-void ResetMargins(SettingsContext* context) {
+} // namespace
+
+void ApiResetMargins(SettingsContext* context) {
     ResetToDefault(context, Key::rdmShiftDir);
     static const unsigned kCleared[] = {96, 97, 98, 99, 100, 101, 102, 537, 81, 82, 691, 692};
     for (unsigned id : kCleared)
         ItemSetValue(context, id, 0);
 }
 
+void ApiDeriveSizeKeys(SettingsContext* context) {
+    ItemDeriveSizeKeys(context, 1);
+}
+
+namespace {
+
 void ResetMarginsIfOff(SettingsContext* context) {
     if (Get(context, Key::rdmFuncSelectMargin) == 0)
-        ResetMargins(context);
+        ApiResetMargins(context);
 }
 
 void RunResolutionRules(SettingsContext* context) {
@@ -124,7 +133,8 @@ bool ResolutionIsNumeric(SettingsContext* context) {
            Get(context, Key::rdmDstResolutionW) != 0;
 }
 
-bool PaperFitsResolution(SettingsContext* context) {
+// Brings the device mode's resolution and source and destination papers in line.
+void SyncPaper(SettingsContext* context) {
     SettingsBuffer* buffer = context->devmode;
     DWORD fields = 0;
     std::memcpy(&fields, reinterpret_cast<BYTE*>(buffer) + kDmFieldsOffset, sizeof fields);
@@ -137,6 +147,10 @@ bool PaperFitsResolution(SettingsContext* context) {
                       buffer);
     DmSetDstPaper(static_cast<LONG>(Get(context, Key::rdmOutPaperSize)), Key::rdmOutPaperSize,
                   context, buffer);
+}
+
+bool PaperFitsResolution(SettingsContext* context) {
+    SyncPaper(context);
     if (Get(context, Key::dmPrintQuality) == 600)
         return true;
     return CondDstPaperFitsDots(context) && CondScaledPaperFitsDots(context);
@@ -154,7 +168,9 @@ bool NeedsResolution600(SettingsContext* context) {
            Get(context, Key::rdmDstResolutionBoth) == 4;
 }
 
-void MergeDevmode(SettingsContext* context, const void* incoming) {
+} // namespace
+
+void ApiMergeDevmode(SettingsContext* context, const void* incoming) {
     const size_t size = ModelDevmodeSize();
     BYTE* own = nullptr;
     if (incoming == nullptr) {
@@ -190,9 +206,7 @@ void MergeDevmode(SettingsContext* context, const void* incoming) {
         GlobalFree(own);
 }
 
-// Merges a device mode (or the context's own) and keeps the kind of every finishing
-// function whose selector stays disabled.
-void ApplyDevmode(SettingsContext* context, const void* incoming) {
+void ApiApplyDevmode(SettingsContext* context, const void* incoming) {
     struct Finishing {
         unsigned selector, kind;
         bool disabled;
@@ -211,7 +225,7 @@ void ApplyDevmode(SettingsContext* context, const void* incoming) {
     const bool adjust = Get(context, Key::rdmAdjustMode) == 1;
     if (adjust)
         ItemSetValue(context, Key::rdmAdjustMode, 0);
-    MergeDevmode(context, incoming);
+    ApiMergeDevmode(context, incoming);
     if (adjust)
         ItemSetValue(context, Key::rdmAdjustMode, 1);
     for (const Finishing& f : finishing)
@@ -219,6 +233,8 @@ void ApplyDevmode(SettingsContext* context, const void* incoming) {
             ItemSetValue(context, f.kind, f.value);
     ItemSetValue(context, Key::dmCollate, Get(context, Key::rdmFuncSelectSort) != 0 ? 1 : 0);
 }
+
+namespace {
 
 void RunModifiers(const ApiSession& session, DWORD flags, bool acquire) {
     SettingsContext* context = session.context;
@@ -258,7 +274,7 @@ void Reload(ApiSession& session, HANDLE printer, DWORD flags) {
         if (ModelSlotNumber(context->model, kModelDriverType) == 1)
             ItemSetValue(context, Key::dmPaperSize,
                          static_cast<uint64_t>(context->work->localePaper));
-        ApplyDevmode(context, nullptr);
+        ApiApplyDevmode(context, nullptr);
     }
 }
 
@@ -280,7 +296,7 @@ bool DriverDefaults(ApiSession& session, HANDLE printer, DWORD flags) {
     PluginJcPullValuesIfEnabled(context, kJobValueMask);
     StateStoreTSE(context, static_cast<DWORD>(EnvIsTerminalServer(printer)));
     StateStoreAdmin(context, static_cast<DWORD>(EnvIsCallerAdmin()));
-    ApplyDevmode(context, nullptr);
+    ApiApplyDevmode(context, nullptr);
     return true;
 }
 
@@ -296,7 +312,7 @@ void Validate(ApiSession& session, DWORD flags) {
         ItemSetValue(context, Key::rdmDstResolutionBoth, 3);
         DmStoreToPublicFields(context->devmode, context, 3);
     }
-    ApplyDevmode(context, nullptr);
+    ApiApplyDevmode(context, nullptr);
     if (Get(context, Key::rdmUseUserMacro) == 1 &&
         Get(context, Key::rdmUserPrintMacro) == kUserMacroOwn)
         ListSaveQuality(context, kOwnQualityEntry);
@@ -342,13 +358,13 @@ int MergeOpen(ApiSession& session, DWORD flags, void* out, const void* in) {
         ApiSetLastError(&session, QORVDRV_ERROR_NULL_POINTER);
         return -1;
     }
-    ApplyDevmode(context, in);
+    ApiApplyDevmode(context, in);
     const uint64_t uiMode = Get(context, Key::rdmUIModeChange);
     ResetDevmodeFlags(session, QORVDRV_DM_MERGE);
     CheckShiftMargin(context);
     ResetMarginsIfOff(context);
     PluginJcPullValuesIfEnabled(context, kJobValueMask);
-    ApplyDevmode(context, nullptr);
+    ApiApplyDevmode(context, nullptr);
     ItemSetValue(context, Key::rdmUIModeChange, uiMode);
     return HandOut(session, out);
 }
@@ -369,6 +385,11 @@ template <typename Call> int WithPrinter(ApiSession* session, Call call) {
 }
 
 } // namespace
+
+int ApiSyncPaperAndResolution(SettingsContext* context) {
+    SyncPaper(context);
+    return CondEvalComputedKey(context, 863) != 0 ? 1 : 0;
+}
 
 int ApiGetDevmode(ApiSession* session, unsigned flags, void* out) {
     return WithPrinter(session, [&](ApiSession& s, HANDLE printer) {

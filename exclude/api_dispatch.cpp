@@ -5,6 +5,7 @@
 #include "exclude/api_support.h"
 #include "exclude/qorvdrv.h"
 
+#include "common/catalogue/settings_context.h"
 #include "common/rules/api_services.h"
 #include "common/settings/process_services.h"
 
@@ -58,6 +59,8 @@ int32_t ApiCallCapsHandler(ApiSession& session, uint32_t id, void* data) {
     if (row == nullptr || row->enabled == 0 || row->capsHandler == nullptr)
         return 0;
     SettingsContext* context = session.context;
+    // A capability asked inside another call gives the caller's printer back afterwards.
+    HANDLE const outer = context->printer, outerInfo = context->infoPrinter;
     HANDLE printer = nullptr;
     if (!ApiOpenPrinter(context, &printer)) {
         ApiSetLastError(&session, QORVDRV_ERROR_FAILED);
@@ -80,6 +83,10 @@ int32_t ApiCallCapsHandler(ApiSession& session, uint32_t id, void* data) {
             ApiSetLastError(&session, noted);
     }
     ApiClosePrinter(context, printer);
+    if (outer != nullptr) {
+        context->printer = outer;
+        context->infoPrinter = outerInfo;
+    }
     return result;
 }
 

@@ -18,6 +18,7 @@ constexpr int32_t kApiLastErrorVersion = 9;
 constexpr int kApiBitmapBytes = 64;
 constexpr int kApiListSlots = 160; // capability ids 1..127 and 257..282 (see ApiListSlot)
 constexpr int kApiLoadShareRows = 6;
+constexpr int kApiStatusCommandSlots = 269;
 
 struct ApiSession {
     SettingsContext* context;
@@ -34,6 +35,9 @@ struct ApiSession {
     // Which rows of the load-share table the printer offers (learned at enable).
     uint8_t loadShareOffered[kApiLoadShareRows];
     int32_t chapterCursor;
+    // Whether each member key of each status command was excluded or disabled before a SET:
+    // entry (id - 1) * 8 + member, sized for the highest version whatever the INI says.
+    uint8_t availability[kApiStatusCommandSlots * 8][2];
 };
 
 // Process-wide: what the last version check read, and the version it leaves for sessions
@@ -69,3 +73,17 @@ WCHAR* ApiGetPrinterIniPath(HANDLE printer, WCHAR* path);
 // The device-mode call on a session (also one made only for it): the device mode's size, or
 // -1 with the session's last error.
 int ApiGetDevmode(ApiSession* session, unsigned flags, void* out);
+
+// Device-mode services the status commands share with the device-mode calls.
+// Merges a device mode (or, with null, the context's own) keeping the finishing kinds whose
+// selectors stay disabled.
+void ApiApplyDevmode(SettingsContext* context, const void* incoming);
+void ApiMergeDevmode(SettingsContext* context, const void* incoming);
+void ApiResetMargins(SettingsContext* context);
+// Re-derives the size keys from the paper settings.
+void ApiDeriveSizeKeys(SettingsContext* context);
+// Brings the device mode's resolution and papers in line with the settings; 1 on a conflict
+// (the model's computed condition defines none: 0).
+int ApiSyncPaperAndResolution(SettingsContext* context);
+// The form of the resolution setting: 0 a list, 1 a number with a value, -1 neither.
+int ApiResolutionKind(SettingsContext* context);

@@ -1,6 +1,7 @@
 // The status commands: one descriptor per command id, with the version of its request
 // record, the setting it stands for, the keys whose changes report it and its handlers.
 #include "exclude/api_items.h"
+#include "exclude/api_status.h"
 
 #include "common/catalogue/key_ids.h"
 
@@ -18,7 +19,12 @@ constexpr ApiItemDescriptor Status(uint32_t id, uint32_t enabled, uint32_t maxVe
     row.enabled = enabled;
     row.maxVersion = maxVersion;
     row.mainKey = static_cast<int16_t>(mainKey);
-    static_cast<void>(handlers);
+    if (handlers == kAll && ApiStatusBuilt(id)) {
+        row.setHandler = ApiStatusSetHandler;
+        row.verifyHandler = ApiStatusVerifyHandler;
+    }
+    if (handlers != kNone && ApiStatusBuilt(id))
+        row.getHandler = ApiStatusGetHandler;
     int i = 0;
     for (unsigned key : members)
         row.memberKeys[i++] = static_cast<int16_t>(key);

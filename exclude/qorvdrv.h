@@ -33,8 +33,36 @@ typedef struct QORVDrvInitRecord {
 #define QORVDRV_ERROR_NONE 0
 #define QORVDRV_ERROR_NO_OPERATION 1
 #define QORVDRV_ERROR_NO_VALUE_LIST 3
+#define QORVDRV_ERROR_UNSUPPORTED 2
 #define QORVDRV_ERROR_NULL_POINTER 5
+#define QORVDRV_ERROR_RECORD_VERSION 6
+#define QORVDRV_ERROR_REFUSED 7
+#define QORVDRV_ERROR_CONFLICT 15
 #define QORVDRV_ERROR_FAILED 100
+#define QORVDRV_ERROR_USER_QUALITY 1000
+#define QORVDRV_ERROR_TERMINAL_SESSION 1002
+
+/* The request record of most status commands (32 bytes, little-endian): the record's version,
+ * up to four values and, for a switchable function, whether it is on. */
+typedef struct QORVDrvStatusValue {
+    unsigned version;
+    unsigned value;
+    unsigned value2;
+    unsigned value3;
+    unsigned value4;
+    unsigned char reserved[8];
+    unsigned onOff;
+} QORVDrvStatusValue;
+
+/* Status command ids of the record above (among others). */
+#define QORVDRV_STATUS_PAPER 7
+#define QORVDRV_STATUS_NUP 14
+#define QORVDRV_STATUS_DUPLEX 15
+#define QORVDRV_STATUS_STAPLE 20
+
+/* A changed-command mask: command id i is bit 0x80 >> ((i - 1) & 7) of byte (i - 1) >> 3;
+ * 32 bytes below version 6, else 64. */
+#define QORVDRV_MASK_BYTES 64
 
 /* Capability ids beside the numbered ones: the supported-command bitmap (32 bytes below
  * version 6, else 64; a null buffer asks its size), building a bundle (the result is its
@@ -58,6 +86,15 @@ int QORVDrvRestoreQualityData(unsigned handle);
  * then with room for that many entries (a list that grew in between fails with -1 and error
  * 100 instead of writing past that room). -1 for no session. */
 int QORVDrvGetCaps(unsigned handle, unsigned id, void* data);
+/* Changes one status command from its request record: 0 applied (or the command's highest
+ * record version when the record is newer than it knows); -1 refused, with the settings as
+ * they were and the reason in the last error. The mask (may be null) gets the other commands
+ * whose values moved. Mode 2 applies nothing for a record newer than the command knows. */
+int QORVDrvSetStatus(unsigned handle, unsigned id, const void* request, unsigned char* mask,
+                     int mode);
+/* Reads one status command into its record: the record's size (a null record asks only the
+ * size; version 0 is read as version 1), -1 on failure. */
+int QORVDrvGetStatus(unsigned handle, unsigned id, void* record, int version);
 
 /* Pointer types of the exports, for callers that bind them by name. */
 typedef int (*QORVDrvCheckAPIVerFn)(const char*);
@@ -66,6 +103,8 @@ typedef int (*QORVDrvInitFn)(unsigned, const QORVDrvInitRecord*);
 typedef int (*QORVDrvHandleFn)(unsigned);
 typedef int (*QORVDrvGetDevmodeFn)(unsigned, unsigned, void*);
 typedef int (*QORVDrvGetCapsFn)(unsigned, unsigned, void*);
+typedef int (*QORVDrvSetStatusFn)(unsigned, unsigned, const void*, unsigned char*, int);
+typedef int (*QORVDrvGetStatusFn)(unsigned, unsigned, void*, int);
 
 #ifdef __cplusplus
 }

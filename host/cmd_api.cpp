@@ -4,6 +4,9 @@
 //   caps [ID]       the supported status commands and every capability, or one capability
 //   devmode [FLAGS] the session's device mode after reload (1), driver defaults (2) or
 //                   validation (4), with the modifiers of qorvdrv.h
+//   get ID [VERSION]          a status command's record (32-byte records)
+//   set ID KEY=VALUE...       changes a status command; keys version, value, value2, value3,
+//                             value4, on; prints the result and the changed-command mask
 #include "host/host_interface.h"
 #include "host/host_machine.h"
 
@@ -21,7 +24,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: qorvhost api PRINTER STEP...\n"
-                         "  steps: caps [ID] | devmode [FLAGS]\n");
+                         "  steps: caps [ID] | devmode [FLAGS] | get ID [VERSION] | "
+                         "set ID KEY=VALUE...\n");
     return 2;
 }
 
@@ -32,6 +36,8 @@ struct Exports {
     QORVDrvHandleFn lastError;
     QORVDrvGetDevmodeFn getDevmode;
     QORVDrvGetCapsFn getCaps;
+    QORVDrvSetStatusFn setStatus;
+    QORVDrvGetStatusFn getStatus;
 };
 
 // How a capability hands out more than its result.
@@ -172,17 +178,93 @@ bool Devmode(const Exports& e, unsigned h, const std::string* flagsText) {
     return true;
 }
 
+// A number of the command line (decimal or 0x hex) within 32 bits.
+bool Number(const std::string& text, unsigned* value) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != 0 || v > 0xFFFFFFFFul || text[0] == '-')
+        return false;
+    *value = static_cast<unsigned>(v);
+    return true;
+}
+
+void PrintRecord(const QORVDrvStatusValue& r) {
+    std::printf("  version %u, value %u, value2 %u, value3 %u, value4 %u, on %u\n", r.version,
+                r.value, r.value2, r.value3, r.value4, r.onOff);
+}
+
+bool Get(const Exports& e, unsigned h, unsigned id, unsigned version) {
+    QORVDrvStatusValue record{};
+    const int size = e.getStatus(h, id, nullptr, static_cast<int>(version));
+    if (size != static_cast<int>(sizeof record)) {
+        std::printf("get %u: %d (error %d)\n", id, size, e.lastError(h));
+        return false;
+    }
+    const int result = e.getStatus(h, id, &record, static_cast<int>(version));
+    std::printf("get %u: %d\n", id, result);
+    PrintRecord(record);
+    return result == size;
+}
+
+bool Set(const Exports& e, unsigned h, unsigned id, const std::vector<std::string>& fields) {
+    QORVDrvStatusValue record{};
+    record.version = 1;
+    for (const std::string& field : fields) {
+        const size_t eq = field.find('=');
+        unsigned value = 0;
+        const std::string key = field.substr(0, eq);
+        unsigned* slot = key == "version"  ? &record.version
+                         : key == "value"  ? &record.value
+                         : key == "value2" ? &record.value2
+                         : key == "value3" ? &record.value3
+                         : key == "value4" ? &record.value4
+                         : key == "on"     ? &record.onOff
+                                           : nullptr;
+        if (eq == std::string::npos || slot == nullptr || !Number(field.substr(eq + 1), &value)) {
+            std::fprintf(stderr,
+                         "qorvhost: a field is KEY=NUMBER with KEY one of version, value, "
+                         "value2, value3, value4, on; not '%s'\n",
+                         field.c_str());
+            return false;
+        }
+        *slot = value;
+    }
+    unsigned char mask[QORVDRV_MASK_BYTES] = {};
+    const int result = e.setStatus(h, id, &record, mask, 0);
+    std::printf("set %u: %d", id, result);
+    if (result == -1)
+        std::printf(" (error %d)", e.lastError(h));
+    std::printf("\n  changed:");
+    for (unsigned c = 1; c <= QORVDRV_MASK_BYTES * 8; ++c)
+        if (mask[(c - 1) >> 3] & (0x80 >> ((c - 1) & 7)))
+            std::printf(" %u", c);
+    std::printf("\n");
+    return result != -1;
+}
+
+bool IsStep(const std::string& word) {
+    return word == "caps" || word == "devmode" || word == "get" || word == "set";
+}
+
 int RunSteps(const Exports& e, unsigned h, const std::vector<std::string>& args) {
     bool ok = true;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& step = args[i];
-        const std::string* arg = nullptr;
-        if (i + 1 < args.size() && args[i + 1] != "caps" && args[i + 1] != "devmode")
-            arg = &args[++i];
-        if (step == "caps")
-            ok = Caps(e, h, arg) && ok;
-        else if (step == "devmode")
-            ok = Devmode(e, h, arg) && ok;
+        std::vector<std::string> rest;
+        while (i + 1 < args.size() && !IsStep(args[i + 1]))
+            rest.push_back(args[++i]);
+        if ((step == "caps" || step == "devmode") && rest.size() <= 1) {
+            const std::string* arg = rest.empty() ? nullptr : &rest[0];
+            ok = (step == "caps" ? Caps(e, h, arg) : Devmode(e, h, arg)) && ok;
+            continue;
+        }
+        unsigned id = 0, version = 1;
+        if (rest.empty() || !Number(rest[0], &id))
+            return usage();
+        if (step == "get" && rest.size() <= 2 && (rest.size() < 2 || Number(rest[1], &version)))
+            ok = Get(e, h, id, version) && ok;
+        else if (step == "set" && rest.size() >= 2)
+            ok = Set(e, h, id, std::vector<std::string>(rest.begin() + 1, rest.end())) && ok;
         else
             return usage();
     }
@@ -201,7 +283,9 @@ int run(HostContext& host) {
         !HostBind(module, "QORVDrvDisable", &e.disable) ||
         !HostBind(module, "QORVDrvGetLastError", &e.lastError) ||
         !HostBind(module, "QORVDrvGetDevmode", &e.getDevmode) ||
-        !HostBind(module, "QORVDrvGetCaps", &e.getCaps)) {
+        !HostBind(module, "QORVDrvGetCaps", &e.getCaps) ||
+        !HostBind(module, "QORVDrvSetStatus", &e.setStatus) ||
+        !HostBind(module, "QORVDrvGetStatus", &e.getStatus)) {
         std::fprintf(stderr, "qorvhost: the settings interface of '%s' cannot be loaded\n",
                      host.args[0].c_str());
         if (module)
@@ -224,7 +308,8 @@ int run(HostContext& host) {
 
 const HostCommandRegistrar reg{{"api", "PRINTER STEP...",
                                 "runs single-function interface steps on a session of the "
-                                "printer (caps [ID], devmode [FLAGS])",
+                                "printer (caps [ID], devmode [FLAGS], get ID [VERSION], "
+                                "set ID KEY=VALUE...)",
                                 &run}};
 
 } // namespace

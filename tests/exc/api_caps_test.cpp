@@ -11,10 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/device_caps.h"
 #include "common/storage/settings_file.h"
-#include "qorv/environment.h"
-#include "qorv/machine.h"
-#include "tests/support/test_world.h"
-#include "win/winini.h"
+#include "tests/exc/api_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -22,29 +19,8 @@
 
 namespace {
 
-const char* const kPrinter = "ZOPRA QK7700 QORV";
-
-class ApiCaps : public TestWorld {
+class ApiCaps : public ApiWorld {
   protected:
-    void TearDown() override {
-        for (unsigned h : handles)
-            QORVDrvDisable(h);
-        TestWorld::TearDown();
-    }
-    // A session of a printer whose interface INI says `ini`, negotiated at `version`.
-    unsigned Session(const char16_t* ini, int version) {
-        const std::u16string path = qorv::MachineDriverFolder() + u"\\qorvapi.ini";
-        qorv::env::SetAdministrator(true);
-        EXPECT_TRUE(WritePrivateProfileStringW(u"QORVAPI", u"QORVAPIVer", ini, path.c_str()));
-        qorv::env::SetAdministrator(false);
-        const unsigned h = QORVDrvEnable(kPrinter);
-        EXPECT_NE(h, 0u);
-        const QORVDrvInitRecord init{0, version};
-        EXPECT_EQ(QORVDrvInit(h, &init), 1);
-        handles.push_back(h);
-        return h;
-    }
-    static SettingsContext* Context(unsigned h) { return ApiLookupSession(h)->context; }
     static std::vector<uint32_t> List(unsigned h, unsigned id) {
         const int n = QORVDrvGetCaps(h, id, nullptr);
         std::vector<uint32_t> values(n > 0 ? static_cast<size_t>(n) : 0);
@@ -53,7 +29,6 @@ class ApiCaps : public TestWorld {
         }
         return values;
     }
-    std::vector<unsigned> handles;
 };
 
 std::vector<uint8_t> Bitmap(unsigned h) {

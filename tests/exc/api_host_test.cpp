@@ -25,6 +25,25 @@ TEST_F(ApiHost, PrintsCapabilitiesAndTheDeviceMode) {
     EXPECT_NE(out.find("cap 282: "), std::string::npos) << out;
 }
 
+TEST_F(ApiHost, SetsAndGetsStatusCommands) {
+    std::string out;
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' set 15 value=1 value2=50 value3=70 on=1 get 15 "
+                   "set 6 value=99 get 6 0",
+                   &out),
+              1)
+        << out;
+    EXPECT_NE(out.find("set 15: 0\n  changed:"), std::string::npos) << out;
+    EXPECT_NE(out.find("get 15: 32\n  version 1, value 1, value2 50, value3 70, value4 0, on 1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("set 6: -1 (error 7)\n  changed:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("get 6: 32\n  version 1, value 1,"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' set 6 colour=2", &out), 1);
+    out.clear();
+    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' get", &out), 2);
+}
+
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     std::string out;
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);

@@ -13,9 +13,9 @@ namespace {
 class ExcClient : public TestWorld {
   protected:
     // Runs the client on this machine root; its exit code and what it printed.
-    int Run(const std::string& args, std::string* output) {
-        const std::string command =
-            "QORV_MACHINE_ROOT='" + root + "' '" + TestBinDir() + "/exc_client' " + args + " 2>&1";
+    int Run(const std::string& args, std::string* output, const char* program = "exc_client") {
+        const std::string command = "QORV_MACHINE_ROOT='" + root + "' '" + TestBinDir() + "/" +
+                                    program + "' " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
             return -1;
@@ -71,6 +71,22 @@ TEST_F(ExcClient, RefusesWhatIsNotThere) {
     out.clear();
     EXPECT_EQ(Run("'" + LibraryPath() + "' 'No such printer' '" + root + "/none' X=1 C", &out), 1);
     EXPECT_NE(out.find("no handle"), std::string::npos) << out;
+}
+
+TEST_F(ExcClient, RunsSingleFunctionSessionsThroughTheLoadedLibrary) {
+    std::string out;
+    const int code = Run("'" + LibraryPath() + "' 'ZOPRA QK7700 QORV'", &out, "api_client");
+    EXPECT_EQ(code, 0) << out;
+    for (const char* line :
+         {"version 5: bitmap 32 bytes, first byte 0xff, byte 32 0xee\n",
+          "refused orientation: -1, mask of 32 bytes zeroed 1\n",
+          "version 16: bitmap 64 bytes, first byte 0xff, byte 32 0xfd\n",
+          "refused orientation: -1, mask of 64 bytes zeroed 1\n", "bundle: capability 1 1, ",
+          "devmode: 1236 bytes, filled 1236\n", "status 15: set 0 get 32 -> 1 50 70 on 1\n",
+          "status 14: set 0 get 32 -> 3 0 0 on 1\n",
+          "status 7: set 0 get 32 -> 256 2000 2800 on 0\n",
+          "stale handle: caps -1, set -1, last error -1\n", "ok\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
 } // namespace

@@ -1,0 +1,593 @@
+// The SET and GET cores of the status commands: refusals, the rollback copy, the handler, the
+// dependent rules, the changed-command mask and the check that the request still holds.
+#include "exclude/api_items.h"
+#include "exclude/api_session.h"
+#include "exclude/api_status.h"
+#include "exclude/api_support.h"
+#include "exclude/qorvdrv.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/description/desc_image.h"
+#include "common/modules/modules.h"
+#include "common/rules/api_services.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/context_state.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
+#include "win/winmem.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kFailed = -1;
+constexpr uint32_t kSwitchFieldAt = 28;
+constexpr uint32_t kPresetNone = 255;
+
+struct SwitchRow {
+    uint32_t id;
+    unsigned key;
+    uint32_t flags;
+};
+constexpr SwitchRow kSwitches[] = {
+    {11, Key::rdmFuncSelectScale, 0},
+    {12, Key::rdmFuncSelectCover, 3},
+    {13, Key::rdmFuncSelectMark, 2},
+    {14, Key::rdmFuncSelectNup, 0},
+    {15, Key::rdmFuncSelectDuplex, 0},
+    {17, Key::rdmFuncSelectWaterMark, 0},
+    {18, Key::rdmFuncSelectMargin, 0},
+    {19, Key::rdmFuncSelectSort, 0},
+    {20, Key::rdmFuncSelectStaple, 0},
+    {21, Key::rdmFuncSelectPunch, 0},
+    {262, Key::rdmUseUserMacro, 0},
+    {264, Key::rdmFuncSelectTonerSave, 0},
+    {51, Key::rdmFuncSelectFold, 0},
+    {55, Key::rdmFuncSelectCopyProtect, 0},
+    {58, Key::rdmExtOutput2OrientationManualTray, 0},
+    {79, Key::rdmFunc2SelectFolding, 0},
+};
+
+// {key, text alias, line alias, image alias}: the first row of a key wins.
+constexpr unsigned kQualityAliases[][4] = {
+    {137, 967, 968, 969},    {133, 961, 962, 963}, {134, 964, 965, 966}, {132, 958, 959, 960},
+    {163, 1043, 1059, 1075}, {138, 970, 971, 972}, {139, 973, 974, 975}, {140, 976, 977, 978},
+    {141, 979, 980, 981},    {142, 982, 983, 984}, {143, 985, 986, 987},
+};
+
+unsigned MapQualityKey(unsigned key, unsigned column) {
+    if (column > 2)
+        return key;
+    for (const auto& row : kQualityAliases)
+        if (row[0] == key)
+            return row[column + 1];
+    return key;
+}
+
+uint32_t U32(const uint8_t* record, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, record + at, sizeof v);
+    return v;
+}
+
+uint64_t Get(SettingsContext* c, unsigned key) {
+    return ItemGetValue(c, key, nullptr);
+}
+
+int MaskBytes(const ApiSession& s) {
+    return s.version < 6 ? 32 : 64;
+}
+
+// Runs the Transact lists of every description node of a key.
+void RunTransacts(SettingsContext* c, unsigned key) {
+    if (c->descImage == nullptr || key == 0)
+        return;
+    for (const DescItemNode* node = c->descImage->items; node != nullptr; node = node->next)
+        if (node->keyId == key)
+            CondRunItemTransact(node, c);
+}
+
+// The chapter entries as they stand.
+std::vector<ChapterEntry> Chapters(SettingsContext* c) {
+    std::vector<ChapterEntry> entries;
+    for (int i = 0; i <= static_cast<int>(Get(c, Key::wdmChapterMax)); ++i) {
+        const ChapterEntry* entry = ExtGetChapterEntry(c, i);
+        if (entry == nullptr)
+            break;
+        entries.push_back(*entry);
+    }
+    return entries;
+}
+
+// The ids the session's version visits, in order, with an enabled descriptor.
+template <typename Visit> void ForEachCommand(const ApiSession& s, Visit visit) {
+    const ApiBounds bounds = ApiStatusBounds(s.version);
+    for (uint32_t i = 1; i <= kApiStatusLastId;
+         i = i == bounds.first ? kApiSecondTableFirstId : i + 1) {
+        if (i > bounds.first && i < kApiSecondTableFirstId)
+            break;
+        if (i >= kApiSecondTableFirstId && i > bounds.second)
+            break;
+        const ApiItemDescriptor* row = ApiFindStatusCommand(s.version, i);
+        if (row != nullptr && row->enabled != 0)
+            visit(*row);
+    }
+}
+
+int AvailabilityIndex(uint32_t id, int slot) {
+    return static_cast<int>((id - 1) * 8) + slot;
+}
+
+// Records, for every member key, whether it is excluded or disabled now.
+void RefreshAvailability(ApiSession& s) {
+    std::memset(s.availability, 0, sizeof s.availability);
+    ForEachCommand(s, [&](const ApiItemDescriptor& row) {
+        for (int j = 0; j < 8 && row.memberKeys[j] != 0; ++j) {
+            const DescItemNode* node =
+                ApiGetEffectiveItemNode(static_cast<unsigned>(row.memberKeys[j]), s.context);
+            if (node == nullptr)
+                continue;
+            uint8_t* entry = s.availability[AvailabilityIndex(row.id, j)];
+            entry[0] = CondIsOptionExcluded(node, 0, s.context) == 1;
+            entry[1] = CondIsOptionDisabled(node, 0, s.context) == 1;
+        }
+    });
+}
+
+bool IsTextKey(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == 7 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15;
+}
+
+// Whether a key moved between the before-picture and now; texts by their bytes.
+bool Changed(SettingsContext* c, unsigned key, bool* isText) {
+    SettingItem* item = ItemFind(c, key);
+    *isText = false;
+    if (item == nullptr)
+        return false;
+    if (IsTextKey(item)) {
+        *isText = true;
+        const BYTE* now = ItemCurrentAddress(c, item);
+        const BYTE* before = ItemSnapshotAddress(c, item);
+        return now != nullptr && before != nullptr &&
+               std::memcmp(now, before, ItemTypeSize(item->typeWord)) != 0;
+    }
+    return ItemGetValue(c, key, nullptr) != ItemGetSnapshotValue(c, key, nullptr);
+}
+
+bool ChangedValue(SettingsContext* c, unsigned key) {
+    bool text = false;
+    return Changed(c, key, &text);
+}
+
+bool InPairs(uint64_t now, uint32_t requested,
+             std::initializer_list<std::pair<uint32_t, uint32_t>> pairs) {
+    for (const auto& p : pairs)
+        if (now == p.first && requested == p.second)
+            return true;
+    return false;
+}
+
+// The generic rule for one member key of another command.
+bool MemberReports(ApiSession& s, const ApiItemDescriptor& row, int slot, unsigned key) {
+    SettingsContext* c = s.context;
+    bool isText = false;
+    if (!Changed(c, key, &isText))
+        return false;
+    if (isText) {
+        for (unsigned k :
+             {Key::rdmUserID, Key::rdmJOBPassword, Key::rdmStoredPassword, Key::rdmOwnerName,
+              Key::rdmDocumentName, Key::rdmMergeFileName, Key::wdmOvlPath})
+            if (k == key)
+                return true;
+    }
+    uint32_t flags = 0;
+    const unsigned switchKey = ApiFindSwitchKey(row.id, &flags);
+    if (switchKey != 0 && switchKey != key) {
+        if (flags & 1) {
+            const DescItemNode* node = ApiGetEffectiveItemNode(switchKey, c);
+            if (node != nullptr &&
+                (CondIsOptionExcluded(node, 0, c) != 0 || CondIsOptionDisabled(node, 0, c) != 0))
+                return false;
+        }
+        if ((flags & 2) && Get(c, switchKey) == 0 &&
+            (key == Key::rdmCoverType || key == Key::rdmMarkPaperType))
+            return false;
+    }
+    const DescItemNode* node = ApiGetEffectiveItemNode(key, c);
+    if (node != nullptr) {
+        if (CondIsOptionExcluded(node, 0, c) != 0)
+            return false;
+        if (CondIsOptionDisabled(node, 0, c) != 0 &&
+            s.availability[AvailabilityIndex(row.id, slot)][1] != 0)
+            return false;
+    }
+    return true;
+}
+
+bool OtherCommandReports(ApiSession& s, const ApiItemDescriptor& row) {
+    SettingsContext* c = s.context;
+    const bool quality = row.id == 39 || row.id == 40 || row.id == 41 || row.id == 42 ||
+                         row.id == 43 || row.id == 46 || row.id == 267 || row.id == 269;
+    const int kind = ApiResolutionKind(c);
+    bool reported = false;
+    for (int j = 0; j < 8 && row.memberKeys[j] != 0; ++j) {
+        const auto key = static_cast<unsigned>(row.memberKeys[j]);
+        if ((key == Key::rdmExtOutput2SeparationSheet || key == Key::rdmSeparationSheetCycle) &&
+            s.version < 10)
+            continue;
+        if (row.id == 7 && (key == Key::dmPaperLength || key == Key::dmPaperWidth)) {
+            const BYTE* dm = reinterpret_cast<const BYTE*>(c->devmode);
+            DEVMODEW pub;
+            std::memcpy(&pub, dm, sizeof pub);
+            if (pub.dmPaperLength != 0 && pub.dmPaperWidth != 0 && (pub.dmFields & 0xC) == 0xC &&
+                ChangedValue(c, key))
+                reported = true;
+            continue;
+        }
+        if (row.id == 11) {
+            const uint64_t type = Get(c, Key::rdmScaleType);
+            if (key == Key::rdmScaleV && type <= 2)
+                continue;
+            if (key == Key::rdmScaleH && type == 2) {
+                reported = reported || ChangedValue(c, key);
+                continue;
+            }
+        }
+        if (row.id == 34 && (kind == -1 || (kind == 1 && key == Key::rdmDstResolutionW) ||
+                             (kind == 0 && key == Key::rdmDstResolutionBoth)))
+            continue;
+        if (row.id == 18 && key == Key::rdmFuncSelectMargin) {
+            if (!ChangedValue(c, key))
+                break;
+            continue;
+        }
+        if (row.id == 265 || row.id == 268) {
+            reported = reported || ChangedValue(c, key);
+            continue;
+        }
+        for (unsigned column = 0; column < (quality ? 4u : 1u); ++column) {
+            const unsigned examined = column == 0 ? key : MapQualityKey(key, column - 1);
+            if (MemberReports(s, row, j, examined))
+                reported = true;
+        }
+    }
+    return reported;
+}
+
+bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request) {
+    SettingsContext* c = s.context;
+    const uint32_t requested = U32(request, 4);
+    switch (row.id) {
+    case 14:
+        return InPairs(
+            Get(c, Key::rdmNUPType), requested,
+            {{1, 3}, {3, 1}, {3, 2}, {129, 130}, {130, 129}, {161, 163}, {163, 161}, {163, 162}});
+    case 15:
+        return InPairs(Get(c, Key::rdmDuplexType), requested,
+                       {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
+    case 28:
+        return s.version >= 14 && ChangedValue(c, Key::rdmRotationMode) &&
+               (ChangedValue(c, Key::rdmNupLayout) || ChangedValue(c, Key::rdmBookLayout));
+    case 67:
+        return Get(c, Key::rdmFuncSelectChapter) != requested;
+    default:
+        return false;
+    }
+}
+
+void FillMask(ApiSession& s, const ApiItemDescriptor& set, const uint8_t* request, uint8_t* mask) {
+    std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
+    const uint32_t limit = static_cast<uint32_t>(MaskBytes(s)) * 8;
+    ForEachCommand(s, [&](const ApiItemDescriptor& row) {
+        if (row.id > limit)
+            return;
+        const bool reports =
+            row.id == set.id ? OwnCommandReports(s, row, request) : OtherCommandReports(s, row);
+        if (reports)
+            ApiBitmapSet(mask, row.id);
+    });
+    if (set.id == 66 && ChangedValue(s.context, Key::rdmExtOutput2ReverseCoverOutside)) {
+        if (ApiIsOptionAvailable(s.context, Key::rdmFuncSelectBack, 0, kApiOffered | kApiEnabled))
+            ApiBitmapSet(mask, 64);
+        else if (ApiIsOptionAvailable(s.context, Key::rdmFuncSelectReverseCover, 0,
+                                      kApiOffered | kApiEnabled))
+            ApiBitmapSet(mask, 65);
+    }
+}
+
+// The dependent rules after a SET handler applied the request, and the mask.
+void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request,
+                  uint8_t* mask) {
+    SettingsContext* c = s.context;
+    const bool uiMode = Get(c, Key::rdmUIModeChange) == 1;
+    if (uiMode)
+        ItemSetValue(c, Key::rdmUIModeChange, 0);
+    RunTransacts(c, static_cast<unsigned>(row.mainKey));
+    switch (row.id) {
+    case 3:
+        ItemSetValue(c, Key::wdmUIStart, 1);
+        RunTransacts(c, Key::rdmMediaType);
+        ItemSetValue(c, Key::wdmUIStart, 0);
+        break;
+    case 11:
+        RunTransacts(c, Key::rdmScaleType);
+        if (Get(c, Key::rdmScaleType) == 3)
+            RunTransacts(c, Key::rdmScaleV);
+        if (Get(c, Key::rdmScaleType) == 1 || Get(c, Key::rdmScaleType) == 3)
+            RunTransacts(c, Key::rdmScaleH);
+        break;
+    case 14:
+        RunTransacts(c, Key::rdmNUPPOSTKind);
+        RunTransacts(c, Key::rdmNUPType);
+        break;
+    case 15:
+        RunTransacts(c, Key::rdmDuplexType);
+        break;
+    case 19:
+        RunTransacts(c, Key::rdmSortType);
+        break;
+    case 20:
+        RunTransacts(c, Key::rdmStapleType);
+        break;
+    case 21:
+        RunTransacts(c, Key::rdmPunchType);
+        break;
+    case 35:
+        for (unsigned k :
+             {Key::rdmPlaneUseCMYKMagenta, Key::rdmPlaneUseCMYKYellow, Key::rdmPlaneUseCMYKBlack})
+            RunTransacts(c, k);
+        break;
+    case 51:
+        RunTransacts(c, Key::rdmFoldType);
+        break;
+    default:
+        break;
+    }
+    // The public fields, keeping a custom size the request or the settings hold.
+    DEVMODEW pub;
+    std::memcpy(&pub, c->devmode, sizeof pub);
+    const short width = pub.dmPaperWidth, length = pub.dmPaperLength;
+    const bool userSize = Get(c, Key::dmPaperSize) == 256;
+    DmStoreToPublicFields(c->devmode, c, 3);
+    std::memcpy(&pub, c->devmode, sizeof pub);
+    if (row.id == 7 && U32(request, 4) == 256) {
+        pub.dmPaperWidth = static_cast<short>(U32(request, 8));
+        pub.dmPaperLength = static_cast<short>(U32(request, 12));
+    } else if (userSize) {
+        pub.dmPaperWidth = width;
+        pub.dmPaperLength = length;
+    }
+    if ((row.id == 7 && U32(request, 4) == 256) || userSize)
+        pub.dmFields = (pub.dmFields | 0xC) & ~0x2u;
+    std::memcpy(c->devmode, &pub, sizeof pub);
+    ApiApplyDevmode(c, nullptr);
+    DmRevalidateExtData(c);
+    if (mask != nullptr)
+        FillMask(s, row, request, mask);
+    if (uiMode)
+        ItemSetValue(c, Key::rdmUIModeChange, 1);
+}
+
+// A refusal before the handler runs: the code, or 0 when the command may go on.
+int32_t Refusal(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request) {
+    SettingsContext* c = s.context;
+    const uint32_t id = row.id;
+    const auto main = static_cast<unsigned>(row.mainKey);
+    for (uint32_t k : {5u, 35u, 39u, 42u, 43u, 46u, 48u, 51u, 79u})
+        if (id == k && !ApiIsItemOffered(c, main))
+            return 2;
+    if (((id >= 29 && id <= 33) || (id >= 76 && id <= 78)) && ApiIsTerminalSession(c))
+        return 1002;
+    const bool quality = id == 34 || id == 35 || (id >= 38 && id <= 43) || id == 46 || id == 49 ||
+                         id == 257 || (id >= 265 && id <= 269);
+    if (quality) {
+        const int32_t userQuality = ApiGetCapsCore(&s, 270, nullptr);
+        if (userQuality != -1 && userQuality != 0 &&
+            !(Get(c, Key::rdmUseUserMacro) != 0 && Get(c, Key::rdmUserPrintMacro) == 160))
+            return 1000;
+    }
+    if ((id == 70 || id == 71) && s.version < 15)
+        return 2;
+    const DescItemNode* node = main != 0 ? ApiGetEffectiveItemNode(main, c) : nullptr;
+    if (node == nullptr || (id >= 265 && id <= 269))
+        return 0;
+    const bool excluded = CondIsOptionExcluded(node, 0, c) != 0;
+    const bool disabled = CondIsOptionDisabled(node, 0, c) != 0;
+    if (!excluded && !disabled)
+        return 0;
+    if (!excluded) {
+        if (id == 28)
+            return 0;
+        if (id == 19 && U32(request, kSwitchFieldAt) != 0 &&
+            ApiIsOptionAvailable(c, Key::rdmSortType, 0, kApiOffered | kApiEnabled))
+            return 0;
+        if (id == 15 && ModelTestFeature(c, 2) && StoreIsDuplexLocked(c))
+            return 0;
+        if (id == 14 && ModelTestFeature(c, 2) && StoreIsNupKindLocked(c))
+            return 0;
+    }
+    return 7;
+}
+
+// Runs a call with the session's printer open, closing it on every path.
+template <typename Call> int32_t WithPrinter(ApiSession& s, Call call) {
+    HANDLE printer = nullptr;
+    if (!ApiOpenPrinter(s.context, &printer)) {
+        ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
+        return kFailed;
+    }
+    const int32_t result = call(printer);
+    ApiClosePrinter(s.context, printer);
+    return result;
+}
+
+int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, const uint8_t* request,
+                uint8_t* mask, int32_t mode) {
+    SettingsContext* c = s.context;
+    const uint32_t version = U32(request, 0);
+    const bool newer = version > row.maxVersion;
+    if (newer && mode == 2)
+        return static_cast<int32_t>(row.maxVersion);
+    // All or nothing: the whole settings buffer and the chapter list come back on a refusal.
+    const DWORD bufferSize = ModelSettingsBufferSize();
+    auto* before = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bufferSize));
+    if (before == nullptr) {
+        ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
+        return kFailed;
+    }
+    std::memcpy(before, c->devmode, bufferSize);
+    const std::vector<ChapterEntry> chapters = Chapters(c);
+    const bool marginCase = (row.id == 14 || row.id == 15) && Get(c, Key::rdmFuncSelectMargin) != 0;
+    StoreLoadSettings(printer, 1, c);
+    CtxFreeFontTables(c);
+    CtxSaveDevmodeCopy(c);
+    RefreshAvailability(s);
+    // The handler may change the request's copy (a custom size's sides are put in order).
+    uint8_t copy[32];
+    std::memcpy(copy, request, sizeof copy);
+    ApiStatusCall call{s, c, row, copy, version};
+    int32_t result = kFailed;
+    if (const int32_t code = Refusal(s, row, request); code != 0) {
+        ApiSetLastError(&s, code);
+    } else {
+        const int32_t noted = s.block != nullptr ? s.block->lastError : 0;
+        ApiSetLastError(&s, 7);
+        if (row.setHandler(call) == 1) {
+            ApiSetLastError(&s, noted);
+            ApplyAndDiff(s, row, copy, mask);
+            if (mask != nullptr && ApiGetCapsCore(&s, 34, nullptr) == 0)
+                mask[2] &= static_cast<uint8_t>(~0x40);
+            if (row.verifyHandler != nullptr && row.verifyHandler(call) != 1) {
+                ApiSetLastError(&s, 7);
+            } else {
+                if (marginCase && Get(c, Key::rdmFuncSelectMargin) == 0)
+                    ApiResetMargins(c);
+                result = newer ? static_cast<int32_t>(row.maxVersion) : 0;
+                if (row.id != 56 && row.id != 50)
+                    ItemSetOptionById(c, Key::rdmPresetNo, kPresetNone);
+            }
+        }
+    }
+    if (result == kFailed) {
+        std::memcpy(c->devmode, before, bufferSize);
+        for (size_t i = 0; i < chapters.size(); ++i)
+            if (ChapterEntry* entry = ExtGetChapterEntry(c, static_cast<int>(i)))
+                *entry = chapters[i];
+        if (mask != nullptr)
+            std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
+    } else if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod)) {
+        // Stored only once the request holds.
+        StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
+    }
+    GlobalFree(before);
+    return result;
+}
+
+int32_t CompareVersion(uint32_t highest, int32_t version) {
+    if (version == 0 || static_cast<uint32_t>(version) == highest)
+        return 0;
+    return static_cast<uint32_t>(version) < highest ? 1 : 2;
+}
+
+} // namespace
+
+unsigned ApiFindSwitchKey(uint32_t id, uint32_t* flags) {
+    for (const SwitchRow& row : kSwitches)
+        if (row.id == id) {
+            if (flags != nullptr)
+                *flags = row.flags;
+            return row.key;
+        }
+    if (flags != nullptr)
+        *flags = 0;
+    return 0;
+}
+
+int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, const void* request, uint8_t* mask,
+                         int32_t mode) {
+    const ApiItemDescriptor* row = ApiFindStatusCommand(s.version, id);
+    int32_t code = 0;
+    if (row == nullptr)
+        code = QORVDRV_ERROR_FAILED;
+    else if (row->enabled == 0)
+        code = 2;
+    else if (request == nullptr)
+        code = QORVDRV_ERROR_NULL_POINTER;
+    else if (row->setHandler == nullptr)
+        code = QORVDRV_ERROR_FAILED;
+    if (code != 0) {
+        ApiSetLastError(&s, code);
+        return kFailed;
+    }
+    return WithPrinter(s, [&](HANDLE printer) {
+        return SetOpen(s, *row, printer, static_cast<const uint8_t*>(request), mask, mode);
+    });
+}
+
+int32_t ApiGetStatusCore(ApiSession& s, uint32_t id, void* record, int32_t version) {
+    const ApiItemDescriptor* row = ApiFindStatusCommand(s.version, id);
+    if (row == nullptr) {
+        ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
+        return kFailed;
+    }
+    if (row->enabled == 0) {
+        ApiSetLastError(&s, 2);
+        return kFailed;
+    }
+    if (row->getHandler == nullptr)
+        return kFailed;
+    return WithPrinter(s, [&](HANDLE) {
+        const int32_t saved = s.block != nullptr ? s.block->lastError : 0;
+        ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
+        const int32_t c = CompareVersion(row->maxVersion, version);
+        if (c == 2) {
+            ApiSetLastError(&s, 6);
+            return kFailed;
+        }
+        auto* bytes = static_cast<uint8_t*>(record);
+        ApiStatusCall call{s, s.context, *row, bytes, static_cast<uint32_t>(version)};
+        const int32_t result = row->getHandler(call);
+        if (bytes != nullptr) {
+            const uint32_t stamp = c == 1 ? static_cast<uint32_t>(version) : row->maxVersion;
+            std::memcpy(bytes, &stamp, sizeof stamp);
+        }
+        if (result != kFailed)
+            ApiSetLastError(&s, saved);
+        return result;
+    });
+}
+
+QORV_EXPORT int QORVDrvSetStatus(unsigned handle, unsigned id, const void* request,
+                                 unsigned char* mask, int mode) {
+    ApiSession* session = ApiLookupSession(handle);
+    if (session == nullptr)
+        return -1;
+    if (!ApiIsCommandSupported(*session, 1, id)) {
+        ApiSetLastError(session, 2);
+        return -1;
+    }
+    return ApiSetStatusCore(*session, id, request, mask, mode);
+}
+
+QORV_EXPORT int QORVDrvGetStatus(unsigned handle, unsigned id, void* record, int version) {
+    ApiSession* session = ApiLookupSession(handle);
+    if (session == nullptr)
+        return -1;
+    if (!ApiIsCommandSupported(*session, 1, id)) {
+        ApiSetLastError(session, 2);
+        return -1;
+    }
+    return ApiGetStatusCore(*session, id, record, version);
+}

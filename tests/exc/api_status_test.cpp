@@ -1,0 +1,193 @@
+// Status commands of the single-function interface on a QK7700: SET, VERIFY and GET over the
+// value and switch families and the paper size, the changed-command mask, refusals that leave
+// the settings byte for byte as they were, and the record versions.
+#include "exclude/api_session.h"
+#include "exclude/qorvdrv.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/rules/api_services.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
+#include "tests/exc/api_fixture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ApiStatus : public ApiWorld {
+  protected:
+    static std::vector<uint8_t> Settings(unsigned h) {
+        const auto* p = reinterpret_cast<const uint8_t*>(Context(h)->devmode);
+        return std::vector<uint8_t>(p, p + ModelSettingsBufferSize());
+    }
+    static QORVDrvStatusValue Get(unsigned h, unsigned id, int version = 1) {
+        QORVDrvStatusValue record{};
+        EXPECT_EQ(QORVDrvGetStatus(h, id, &record, version), 32) << QORVDrvGetLastError(h);
+        return record;
+    }
+};
+
+QORVDrvStatusValue Request(unsigned value, unsigned value2 = 0, unsigned value3 = 0,
+                           unsigned onOff = 0, unsigned version = 1) {
+    QORVDrvStatusValue r{};
+    r.version = version;
+    r.value = value;
+    r.value2 = value2;
+    r.value3 = value3;
+    r.onOff = onOff;
+    return r;
+}
+
+bool Bit(const uint8_t* mask, unsigned id) {
+    return (mask[(id - 1) >> 3] & (0x80 >> ((id - 1) & 7))) != 0;
+}
+
+TEST_F(ApiStatus, ASetIsReadBackByItsGet) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        QORVDrvStatusValue request;
+        unsigned value, value2, value3, onOff; // what the GET answers
+    } const cases[] = {
+        {6, Request(2), 2, 0, 0, 0},               // landscape
+        {9, Request(3), 3, 0, 0, 0},               // copies
+        {5, Request(1), 1, 0, 0, 0},               // monochrome
+        {15, Request(1, 50, 70, 1), 1, 50, 70, 1}, // duplex with binding margins
+        {15, Request(0, 0, 0, 0), 1, 50, 70, 0},   // switched off: the type stays
+        {14, Request(3, 0, 0, 1), 3, 0, 0, 1},     // 4-up
+        {14, Request(1, 0, 0, 0), 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        uint8_t mask[64];
+        std::memset(mask, 0xEE, sizeof mask);
+        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), 0) << QORVDrvGetLastError(h);
+        EXPECT_FALSE(Bit(mask, c.id) && c.id != 14 && c.id != 15);
+        const QORVDrvStatusValue got = Get(h, c.id);
+        EXPECT_EQ(got.version, 1u);
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_EQ(got.value2, c.value2);
+        EXPECT_EQ(got.value3, c.value3);
+        EXPECT_EQ(got.onOff, c.onOff);
+    }
+    // Every successful SET leaves no favourite setting selected.
+    EXPECT_EQ(static_cast<uint8_t>(ItemGetValue(Context(h), Key::rdmPresetNo, nullptr)), 255u);
+}
+
+TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
+    const unsigned h = Session(u"16", 16);
+    const QORVDrvStatusValue good = Request(2);
+    ASSERT_EQ(QORVDrvSetStatus(h, 6, &good, nullptr, 0), 0);
+    struct Case {
+        unsigned id;
+        QORVDrvStatusValue request;
+        int error;
+    } const cases[] = {
+        {6, Request(99), 7},                 // no such orientation
+        {9, Request(100000), 7},             // beyond the copy count
+        {15, Request(77, 0, 0, 1), 7},       // no such duplex type
+        {7, Request(256, 1, 1), 7},          // a custom size below the smallest
+        {7, Request(256, 0x12000, 3000), 7}, // wider than the largest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::vector<uint8_t> before = Settings(h);
+        uint8_t mask[64];
+        std::memset(mask, 0xEE, sizeof mask);
+        EXPECT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), -1);
+        EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+        EXPECT_EQ(Settings(h), before);
+        EXPECT_EQ(std::vector<uint8_t>(mask, mask + 64), std::vector<uint8_t>(64, 0));
+    }
+}
+
+TEST_F(ApiStatus, RefusalsBeforeTheCommandRuns) {
+    const unsigned h = Session(u"16", 16);
+    const QORVDrvStatusValue r = Request(1);
+    uint8_t mask[64];
+    std::memset(mask, 0xEE, sizeof mask);
+    struct Case {
+        unsigned id;
+        const void* request;
+        int error;
+    } const cases[] = {
+        {37, &r, 2},                                  // never served
+        {263, &r, 2},                                 // not in the model
+        {300, &r, 2}, {6, nullptr, 5}, {10, &r, 100}, // a command this build has no handler for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(QORVDrvSetStatus(h, c.id, c.request, mask, 0), -1);
+        EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+    }
+    // Refused before the rollback copy: the caller's mask stays as it was.
+    EXPECT_EQ(std::vector<uint8_t>(mask, mask + 64), std::vector<uint8_t>(64, 0xEE));
+    EXPECT_EQ(QORVDrvSetStatus(0, 6, &r, nullptr, 0), -1);
+    EXPECT_EQ(QORVDrvGetStatus(0, 6, nullptr, 1), -1);
+}
+
+TEST_F(ApiStatus, ARecordNewerThanTheCommandIsAppliedUnlessMode2) {
+    const unsigned h = Session(u"16", 16);
+    const QORVDrvStatusValue newer = Request(2, 0, 0, 0, 5); // orientation knows version 1
+    ASSERT_EQ(Get(h, 6).value, 1u);
+    EXPECT_EQ(QORVDrvSetStatus(h, 6, &newer, nullptr, 2), 1);
+    EXPECT_EQ(Get(h, 6).value, 1u);
+    EXPECT_EQ(QORVDrvSetStatus(h, 6, &newer, nullptr, 0), 1);
+    EXPECT_EQ(Get(h, 6).value, 2u);
+}
+
+TEST_F(ApiStatus, TheMaskIs32BytesBelowVersion6) {
+    const unsigned h = Session(u"5", 5);
+    const QORVDrvStatusValue landscape = Request(2);
+    uint8_t mask[64];
+    std::memset(mask, 0xEE, sizeof mask);
+    ASSERT_EQ(QORVDrvSetStatus(h, 6, &landscape, mask, 0), 0) << QORVDrvGetLastError(h);
+    for (int i = 32; i < 64; ++i)
+        EXPECT_EQ(mask[i], 0xEE) << i;
+    EXPECT_FALSE(Bit(mask, 6));
+    for (unsigned id = 37; id <= 256; ++id)
+        EXPECT_FALSE(Bit(mask, id)) << id;
+}
+
+TEST_F(ApiStatus, TheGetRecordSizeAndVersions) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        int version;
+        int result;
+        unsigned stamped; // the version written at byte 0
+        int error;
+    } const cases[] = {
+        {6, 1, 32, 1, 0},  {6, 0, 32, 1, 0},  {6, 2, -1, 1, 6}, {14, 1, 32, 1, 0},
+        {14, 2, 32, 2, 0}, {14, 3, -1, 2, 6}, {7, 2, 32, 2, 0}, {10, 1, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 10 + c.version);
+        ApiLookupSession(h)->block->lastError = 0;
+        EXPECT_EQ(QORVDrvGetStatus(h, c.id, nullptr, c.version), c.result);
+        QORVDrvStatusValue record{};
+        EXPECT_EQ(QORVDrvGetStatus(h, c.id, &record, c.version), c.result);
+        EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+        if (c.result > 0) {
+            EXPECT_EQ(record.version, c.stamped);
+        }
+    }
+}
+
+TEST_F(ApiStatus, ACustomPaperSizeRoundTrips) {
+    const unsigned h = Session(u"16", 16);
+    const QORVDrvStatusValue custom = Request(256, 2800, 2000, 0, 1); // sides put in order
+    uint8_t mask[64] = {};
+    ASSERT_EQ(QORVDrvSetStatus(h, 7, &custom, mask, 0), 0) << QORVDrvGetLastError(h);
+    const QORVDrvStatusValue got = Get(h, 7);
+    EXPECT_EQ(got.value, 256u);
+    EXPECT_EQ(got.value2, 2000u);
+    EXPECT_EQ(got.value3, 2800u);
+    const QORVDrvStatusValue a4 = Request(9);
+    ASSERT_EQ(QORVDrvSetStatus(h, 7, &a4, mask, 0), 0);
+    EXPECT_EQ(Get(h, 7).value, 9u);
+}
+
+} // namespace
