@@ -58,12 +58,14 @@ constexpr ModelRecord MakeTemplateRecord() {
     r.slots[kModelQpjlVersion] = Ptr("01.00");
     r.slots[kModelDefaultName] = Ptr(W("ZOPRA QK7700 QORV"));
     r.slots[kModelApiIni] = Ptr(W("qorvapi.ini"));
+    r.slots[kModelStatusLibrary] = Ptr(W("QK770d64.dll"));
     r.slots[kModelDriverVersionText] = Ptr(W("9.00"));
     r.slots[kModelRstVersion] = Num(322);
     r.slots[kModelFreeWidthMin] = Num(4250);
     r.slots[kModelFreeWidthMax] = Num(14412);
     r.slots[kModelFreeLengthMin] = Num(6992);
     r.slots[kModelFreeLengthMax] = Num(59526);
+    r.slots[kModelInstallerIni] = Ptr(W("qorvinst.ini"));
     r.slots[kModelList] = Ptr(&kServedModels);
     return r;
 }

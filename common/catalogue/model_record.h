@@ -55,13 +55,15 @@ enum ModelSlotId : int {
     kModelQpjlVersion = 48,       // ANSI header version text ("01.00")
     kModelDefaultName = 49,       // model name used when the spooler gives no driver name
     kModelApiIni = 51,            // file name of the model INI
+    kModelStatusLibrary = 55,     // file name of the status data library
     kModelDriverVersionText = 57, // "9.00", also the description version the image cache expects
     kModelRstVersion = 58,        // settings-file version (322)
     kModelFreeWidthMin = 59,      // custom-size limits in 1,200-dpi dots
     kModelFreeWidthMax = 60,
     kModelFreeLengthMin = 61,
     kModelFreeLengthMax = 62,
-    kModelList = 64, // the ModelList of the models served
+    kModelInstallerIni = 63, // file name of the installer INI
+    kModelList = 64,         // the ModelList of the models served
 };
 
 inline uint64_t ModelSlotNumber(const ModelRecord* model, int slot) {

@@ -43,6 +43,10 @@ struct LibraryBuilds {
     // The dimensions of a custom output size are turned when its row was entered for
     // landscape feed.
     bool customOutputTurnsWithRow = false;
+    // The library's load of a settings file into a context: the core's loads (presets, lists,
+    // copies) go through it. Its own reads of the file's sections use the core's transfers.
+    int (*loadSettingsFile)(HANDLE printer, const WCHAR* path, DWORD flags,
+                            SettingsContext* ctx) = nullptr;
 };
 
 void CtxSetLibraryBuilds(const LibraryBuilds* builds);

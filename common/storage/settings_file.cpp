@@ -2,6 +2,8 @@
 // the choice of items, the extended keys, the printer-level section and the administrator
 // lock check.
 #include "common/storage/settings_file.h"
+
+#include "common/settings/library_builds.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
@@ -874,6 +876,8 @@ int refreshQualityFile(const WCHAR* path, SettingsContext* ctx) {
 int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
     if (!ctx || !ctx->devmode || !ctx->itemTable)
         return 0;
+    if (const LibraryBuilds* builds = CtxLibraryBuilds(); builds && builds->loadSettingsFile)
+        return builds->loadSettingsFile(printer, path, flags, ctx);
     // A missing file is reported as not found and nothing changes; only a missing quality
     // file is refreshed from the shared data folder, as one whose header is refused.
     if (!WideIsDrivePath(path) || !PathFileExists(path)) {

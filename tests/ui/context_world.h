@@ -8,6 +8,8 @@
 #include "ui64/framework/library.h"
 
 #include "common/context/context.h"
+#include "common/settings/work_area.h"
+#include "common/storage/paths.h"
 #include "qorv/environment.h"
 
 #include <functional>
@@ -36,6 +38,13 @@ class UiContextWorld : public UiWorld {
             edit(info);
         ctx_ = UiCtxCreate(printer_, kClientUi, nullptr, &info);
         return ctx_;
+    }
+    // The printer's data folder, made when missing.
+    std::u16string DataDir() {
+        WCHAR dir[kPathChars] = {};
+        EXPECT_GT(PathGetDataDir(dir, kPathChars, ctx_), 0);
+        CreateDirectoryW(dir, nullptr);
+        return dir;
     }
     void Drop() {
         if (ctx_)

@@ -2,6 +2,7 @@
 
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
+#include "ui64/framework/settings_load.h"
 
 #include "common/context/core_module.h"
 #include "common/rules/api_services.h"
@@ -27,6 +28,7 @@ LibraryBuilds makeBuilds() {
     LibraryBuilds b;
     b.prepareIncoming = &PrepareIncoming;
     b.shortOverSizeUnturned = true;
+    b.loadSettingsFile = &PresetLoadRstFile;
     return b;
 }
 

@@ -152,6 +152,11 @@ UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size);
 UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
 DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+// The absolute form of a path ("." and ".." resolved, separators made single and
+// backslashes), as the files see it: its length, or the size needed with the terminator when
+// the buffer is too small; 0 with ERROR_INVALID_NAME for a malformed path or one that leaves
+// its drive. `filePart` points at the last name (null when the path ends in a separator).
+DWORD WINAPI GetFullPathNameW(LPCWSTR fileName, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName);
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 UINT WINAPI GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefix, UINT unique, LPWSTR tempFileName);

@@ -1,0 +1,437 @@
+#include "ui64/framework/bundle.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr WCHAR kHeaderSection[] = u"ScenarioInstallData";
+constexpr WCHAR kBundleFolder[] = u"qorv";
+constexpr WCHAR kSysDir[] = u"%sysdir%";
+constexpr DWORD kSectionChars = 32767;
+constexpr int kMaxListed = 65534;
+constexpr DWORD kKeyRangeWrite = 10; // write, the user-code keys 10001-10003 left out
+constexpr unsigned kEventBundlePresets = 63;
+constexpr unsigned kEventBundleQualities = 64;
+constexpr int kStampChars = 14; // "yyyymmddhhmmss"
+constexpr WCHAR kDigits[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int DigitValue(WCHAR c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'Z')
+        return c - u'A' + 10;
+    return 0;
+}
+
+WCHAR IndexChar(int i) {
+    return i < 10 ? static_cast<WCHAR>(u'0' + i) : static_cast<WCHAR>(u'A' + (i - 10) % 26);
+}
+
+bool WriteHeader(const WCHAR* file, SettingsContext* ctx) {
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    return SetFileWriteString(kHeaderSection, u"DriverType", u"QORV", file) &&
+           SetFileWriteString(kHeaderSection, u"RstFileOSVersion", u"1", file) &&
+           SetFileWriteString(kHeaderSection, u"DriverVersion",
+                              ModelSlotText(model, kModelDriverVersionText), file) &&
+           SetFileWriteString(kHeaderSection, u"DrvInst", EnvGetDriverName(ctx), file);
+}
+
+bool WriteInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file) {
+    WCHAR text[16];
+    wsprintfW(text, u"%d", value);
+    return SetFileWriteString(section, key, text, file) != 0;
+}
+
+// A whole section moved from one file to another (under `toSection`); false when the source
+// has none or the write fails.
+bool CopySection(const WCHAR* fromSection, const WCHAR* from, const WCHAR* toSection,
+                 const WCHAR* to, std::vector<WCHAR>& body) {
+    body[0] = body[1] = 0;
+    const DWORD n = GetPrivateProfileSectionW(fromSection, body.data(), kSectionChars, from);
+    return n > 0 && body[0] && WritePrivateProfileSectionW(toSection, body.data(), to);
+}
+
+// The member file of entry i: the bundle file's name with the character before the extension
+// set to the index and the given extension (and, for quality files, the code raised by one).
+std::u16string MemberPath(const WCHAR* bundle, int i, const WCHAR* ext) {
+    std::u16string path(bundle);
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || dot == 0)
+        return {};
+    path[dot - 1] = IndexChar(i);
+    return path.substr(0, dot + 1) + ext;
+}
+
+std::u16string FileName(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u'\\');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string ListValue(SettingsContext* ctx, const WCHAR* key) {
+    WCHAR value[kTextBufferChars] = {};
+    SetFileReadString(ListGetSection(ctx), key, u"", value, kTextBufferChars,
+                      PathGetSettingsIni(ctx));
+    return value;
+}
+
+bool NotifyLocks(SettingsContext* ctx) {
+    return ModelTestFeature(ctx, 2) && StoreIsAnyLockSet(ctx);
+}
+
+// The bundle folder of a path: its folder, when that is "<shared>\qorv\<14 digits>..." .
+bool BundleFolderOf(const WCHAR* path, std::u16string* folder, SettingsContext* ctx) {
+    WCHAR full[kPathChars] = {};
+    if (!path || !GetFullPathNameW(path, kPathChars, full, nullptr))
+        return false;
+    std::u16string dir(full);
+    const size_t slash = dir.find_last_of(u'\\');
+    if (slash == std::u16string::npos)
+        return false;
+    dir.resize(slash);
+    WCHAR shared[kPathChars] = {};
+    WCHAR root[kPathChars] = {};
+    if (!PathGetSharedDir(shared, kPathChars, ctx) ||
+        !GetFullPathNameW(shared, kPathChars, root, nullptr))
+        return false;
+    const std::u16string parent = std::u16string(root) + u"\\" + kBundleFolder + u"\\";
+    if (dir.size() <= parent.size() + kStampChars ||
+        lstrcmpiW(dir.substr(0, parent.size()).c_str(), parent.c_str()) != 0)
+        return false;
+    const std::u16string name = dir.substr(parent.size());
+    if (name.find(u'\\') != std::u16string::npos)
+        return false;
+    for (int i = 0; i < kStampChars; ++i)
+        if (name[static_cast<size_t>(i)] < u'0' || name[static_cast<size_t>(i)] > u'9')
+            return false;
+    *folder = dir;
+    return true;
+}
+
+// A file the export writes: "R" + six code characters + an index character + ".rsb", ".rsd"
+// or ".rsq".
+bool IsBundleFileName(const WCHAR* name) {
+    const size_t n = WideLength(name);
+    if (n != 12 || (name[0] != u'R' && name[0] != u'r') || name[8] != u'.')
+        return false;
+    const std::u16string ext(name + 9);
+    return lstrcmpiW(ext.c_str(), u"rsb") == 0 || lstrcmpiW(ext.c_str(), u"rsd") == 0 ||
+           lstrcmpiW(ext.c_str(), u"rsq") == 0;
+}
+
+bool CanonicalEqual(const WCHAR* a, const WCHAR* b) {
+    WCHAR fa[kPathChars] = {}, fb[kPathChars] = {};
+    return a && b && *a && *b && GetFullPathNameW(a, kPathChars, fa, nullptr) &&
+           GetFullPathNameW(b, kPathChars, fb, nullptr) && lstrcmpiW(fa, fb) == 0;
+}
+
+} // namespace
+
+void SetupFormatBundleCode(const SYSTEMTIME& t, WCHAR* code) {
+    int64_t value = (static_cast<int64_t>(t.wYear) - 1970) * 12 + (t.wMonth - 1);
+    value = ((value * 31 + (t.wDay - 1)) * 24 + t.wHour) * 60 + t.wMinute;
+    value = value * 60 + t.wSecond;
+    constexpr int64_t kRange = 36LL * 36 * 36 * 36 * 36 * 36;
+    value %= kRange;
+    if (value < 0)
+        value += kRange;
+    for (int i = 5; i >= 0; --i) {
+        code[i] = kDigits[value % 36];
+        value /= 36;
+    }
+    code[6] = 0;
+}
+
+void SetupIncrementBundleCode(WCHAR* code) {
+    for (int i = 5; i >= 0; --i) {
+        const int d = DigitValue(code[i]) + 1;
+        code[i] = kDigits[d % 36];
+        if (d < 36)
+            return;
+    }
+}
+
+void SetupDecrementBundleCode(WCHAR* code) {
+    for (int i = 5; i >= 0; --i) {
+        const int d = DigitValue(code[i]) - 1;
+        code[i] = kDigits[(d + 36) % 36];
+        if (d >= 0)
+            return;
+    }
+}
+
+int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
+    if (!savedFile || !bundlePath || !ctx)
+        return 0;
+    std::u16string name = FileName(savedFile);
+    if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos)
+        name.resize(dot);
+    WCHAR shared[kPathChars] = {};
+    const int sharedLength = PathGetSharedDir(shared, kPathChars, ctx);
+    if (!sharedLength)
+        return 0;
+    const size_t room = 260 - 34 - static_cast<size_t>(sharedLength);
+    if (name.size() > room)
+        name.resize(room);
+    int result = CreateDirectoryW(shared, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    std::u16string folder = std::u16string(shared) + u"\\" + kBundleFolder;
+    if (result)
+        result =
+            CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    WCHAR stamp[32];
+    wsprintfW(stamp, u"%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+              now.wMinute, now.wSecond);
+    WCHAR code[8];
+    SetupFormatBundleCode(now, code);
+    folder += u"\\" + std::u16string(stamp) + name;
+    if (result)
+        result =
+            CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    const std::u16string path = folder + u"\\R" + code + u"1.rsb";
+    if (path.size() >= kPathChars)
+        return 0;
+    WideCopy(bundlePath, kPathChars, path.c_str());
+    return result ? 1 : 0;
+}
+
+int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
+    if (!savedFile || !bundlePath || !ctx || !WriteHeader(savedFile, ctx))
+        return 0;
+    const std::u16string bundle(bundlePath);
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    const WCHAR* section = SetFileGetDefaultSection(ctx);
+    std::vector<WCHAR> body(kSectionChars);
+    std::vector<std::u16string> members;
+    const int presets = std::min(ListGetPresetCount(ctx), kMaxListed);
+    const int qualities = std::min(ListGetQualityCount(ctx), kMaxListed);
+
+    // The quality files' names carry the code raised by one.
+    std::u16string qualityBase = bundle;
+    {
+        const size_t r = qualityBase.find_last_of(u'\\') + 1;
+        WCHAR code[8] = {};
+        qualityBase.copy(code, 6, r + 1);
+        SetupIncrementBundleCode(code);
+        qualityBase.replace(r + 1, 6, code);
+    }
+
+    // The bundle file.
+    const WCHAR* b = bundle.c_str();
+    if (!WriteInt(section, u"NumDeficonfiles", presets, b))
+        return 0;
+    for (int i = 0; i < presets; ++i) {
+        WCHAR key[32];
+        wsprintfW(key, u"Deficonfiles%u", static_cast<unsigned>(i + 1));
+        const std::u16string value = kSysDir + FileName(MemberPath(b, i, u"rsd"));
+        if (!SetFileWriteString(section, key, value.c_str(), b))
+            return 0;
+    }
+    if (!WriteInt(section, u"NumDefqualityfiles", qualities, b))
+        return 0;
+    for (int i = 0; i < qualities; ++i) {
+        WCHAR key[32];
+        wsprintfW(key, u"Defqualityfiles%u", static_cast<unsigned>(i + 1));
+        const std::u16string value = kSysDir + FileName(MemberPath(qualityBase.c_str(), i, u"rsq"));
+        if (!SetFileWriteString(section, key, value.c_str(), b))
+            return 0;
+    }
+    if (!PresetWriteRstHeader(b, nullptr, 0, ctx, section, nullptr, 0) ||
+        !PresetTransferKeyRange(b, kKeyRangeWrite, ctx, section, 10001, 10434) ||
+        !PresetTransferKeyRange(b, kKeyRangeWrite, ctx, section, 1453, 1543))
+        return 0;
+    const int sizes = ListGetFreeSizeSlotCount(ctx);
+    if (!WriteInt(section, u"FreeSizeCount", sizes, b))
+        return 0;
+    for (int n = 0; n < sizes; ++n) {
+        WCHAR name[64];
+        ListFormatFreeSizeSection(name, n, ctx);
+        if (!CopySection(name, ini, name, b, body))
+            return 0;
+    }
+    const int stamps = ListGetStampCount(ctx);
+    if (!WriteInt(section, u"StampCount", stamps, b))
+        return 0;
+    for (int n = 0; n < stamps; ++n) {
+        WCHAR name[64];
+        ListFormatStampSection(name, n, ctx);
+        if (!CopySection(name, ini, name, b, body))
+            return 0;
+    }
+    if (!WriteHeader(b, ctx) ||
+        !SetFileWriteString(kHeaderSection, u"DefaultRstName", savedFile, b))
+        return 0;
+
+    // One default-settings file per favourite-settings entry.
+    for (int i = 0; i < presets; ++i) {
+        WCHAR key[32];
+        ListFormatPresetKey(key, i, 0);
+        const std::u16string source = ListValue(ctx, key);
+        const std::u16string member = MemberPath(b, i, u"rsd");
+        const WCHAR* m = member.c_str();
+        if (source.empty() || member.empty() ||
+            !CopySection(ListGetSection(ctx), source.c_str(), section, m, body))
+            return 0;
+        ListFormatPresetKey(key, i, 1);
+        if (!SetFileWriteString(section, u"setname", ListValue(ctx, key).c_str(), m))
+            return 0;
+        ListFormatPresetKey(key, i, 2);
+        if (!SetFileWriteString(section, u"setcomment", ListValue(ctx, key).c_str(), m))
+            return 0;
+        for (const WCHAR* rules : {u"condition", u"disable"}) {
+            body[0] = 0;
+            if (GetPrivateProfileSectionW(rules, body.data(), kSectionChars, source.c_str()) > 0 &&
+                !WritePrivateProfileSectionW(rules, body.data(), m))
+                return 0;
+        }
+        if (!WriteHeader(m, ctx))
+            return 0;
+        members.push_back(member);
+    }
+    if (NotifyLocks(ctx))
+        CtxNotifyModules(ctx, kEventBundlePresets, bundlePath);
+
+    // One quality file per quality entry.
+    for (int i = 0; i < qualities; ++i) {
+        WCHAR key[32];
+        ListFormatQualityKey(key, i);
+        const std::u16string source = ListValue(ctx, key);
+        const std::u16string member = MemberPath(qualityBase.c_str(), i, u"rsq");
+        const WCHAR* m = member.c_str();
+        if (source.empty() || member.empty() ||
+            !CopySection(ListGetSection(ctx), source.c_str(), section, m, body))
+            return 0;
+        const std::u16string nameKey = std::u16string(key) + u"Name";
+        if (!SetFileWriteString(section, u"qualityname", ListValue(ctx, nameKey.c_str()).c_str(),
+                                m) ||
+            !WriteHeader(m, ctx))
+            return 0;
+        members.push_back(member);
+    }
+    if (NotifyLocks(ctx))
+        CtxNotifyModules(ctx, kEventBundleQualities, bundlePath);
+
+    // The list file beside the saved file.
+    WCHAR list[kPathChars] = {};
+    if (!PathSetExt(list, savedFile, u"lst", kPathChars) ||
+        !SetFileWriteString(kHeaderSection, u"TOLVAQORVDriverFileList", u"1", list) ||
+        !SetFileWriteString(kHeaderSection, u"DefaultRst", b, list))
+        return 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        WCHAR key[32];
+        wsprintfW(key, u"OtherFiles%d", static_cast<int>(i + 1));
+        if (!SetFileWriteString(kHeaderSection, key, members[i].c_str(), list))
+            return 0;
+    }
+    if (!WriteHeader(list, ctx))
+        return 0;
+    WideCopy(bundlePath, kPathChars, list);
+    return 1;
+}
+
+int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx) {
+    std::u16string folder;
+    if (!ctx || !BundleFolderOf(path, &folder, ctx))
+        return 0;
+    WIN32_FIND_DATAW found{};
+    const std::u16string pattern = folder + u"\\*";
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    int deleted = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                !IsBundleFileName(found.cFileName))
+                continue;
+            const std::u16string file = folder + u"\\" + found.cFileName;
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (DeleteFileW(file.c_str()))
+                ++deleted;
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    return deleted > 0 && RemoveDirectoryW(folder.c_str()) ? 1 : 0;
+}
+
+int SetupDeleteBundleList(const WCHAR* deletedFile, SettingsContext* ctx) {
+    WCHAR list[kPathChars] = {};
+    if (!deletedFile || !PathSetExt(list, deletedFile, u"lst", kPathChars) || !PathFileExists(list))
+        return 1;
+    WCHAR bundle[kPathChars] = {};
+    GetPrivateProfileStringW(kHeaderSection, u"DefaultRst", u"", bundle, kPathChars, list);
+    if (bundle[0])
+        SetupRemoveBundleFolder(bundle, ctx);
+    DeleteFileW(list);
+    return 1;
+}
+
+int ListIsFileReferenced(SettingsContext* ctx, const WCHAR* path) {
+    if (!ctx || !path)
+        return 0;
+    const int presets = ListGetPresetCount(ctx);
+    for (int i = 0; i < presets; ++i) {
+        WCHAR key[32];
+        ListFormatPresetKey(key, i, 0);
+        if (CanonicalEqual(ListValue(ctx, key).c_str(), path))
+            return 1;
+    }
+    const int qualities = ListGetQualityCount(ctx);
+    for (int i = 0; i < qualities; ++i) {
+        WCHAR key[32];
+        ListFormatQualityKey(key, i);
+        if (CanonicalEqual(ListValue(ctx, key).c_str(), path))
+            return 1;
+    }
+    return 0;
+}
+
+int PageFileOpens(const WCHAR* path) {
+    return path && PathFileExists(path) ? 1 : 0;
+}
+
+int ListResetQualityCount(SettingsContext* ctx) {
+    return ctx ? SetFileWriteString(ListGetSection(ctx), u"QualityCount", u"0",
+                                    PathGetSettingsIni(ctx))
+               : 0;
+}
+
+int ListAppendQualityEntry(SettingsContext* ctx, const WCHAR* file, const WCHAR* name) {
+    if (!ctx)
+        return 0;
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    const WCHAR* section = ListGetSection(ctx);
+    const int n = SetFileReadInt(section, u"QualityCount", 0, ini);
+    WCHAR key[32];
+    ListFormatQualityNameKey(key, n, 0);
+    SetFileWriteString(section, key, file, ini);
+    ListFormatQualityNameKey(key, n, 1);
+    SetFileWriteString(section, key, name, ini);
+    return WriteInt(section, u"QualityCount", n + 1, ini) ? 1 : 0;
+}
+
+int ListAddQualityEntry(const void*, const WCHAR* file, const WCHAR* name, int,
+                        SettingsContext* ctx) {
+    ListAppendQualityEntry(ctx, file, name ? name : u"NoName");
+    return 1;
+}
+
+int ListReadQualityName(const WCHAR* qualityFile, const WCHAR* section, WCHAR* name) {
+    PresetReadIniString(qualityFile, section, u"qualityname", name);
+    return 0;
+}
+
+void ListFormatQualityNameKey(WCHAR* buffer, int n, int part) {
+    wsprintfW(buffer, part == 1 ? u"QualityList%dName" : u"QualityList%d", n);
+}

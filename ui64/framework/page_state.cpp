@@ -1,0 +1,195 @@
+#include "ui64/framework/page_state.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/description/desc_image.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+
+namespace {
+
+constexpr uint16_t kUiPickOne = 1, kUiPickMany = 2, kUiString = 16;
+constexpr unsigned kAlwaysExcludedControl = 2478;
+constexpr uint16_t kExcludedBits = 0x3, kDisabledBits = 0xC;
+constexpr uint16_t kCellKey = 1, kCellOperator = 3, kOperatorEnd = 10;
+constexpr uint64_t kItemWritten = 1;
+constexpr int kAdminLockFeature = 2;
+
+uint16_t UiType(const DescItemNode* node) {
+    return static_cast<uint16_t>(node->uiType & 0xFF);
+}
+
+bool IsPick(const DescItemNode* node) {
+    return UiType(node) == kUiPickOne || UiType(node) == kUiPickMany;
+}
+
+const DescItemNode* NodeOf(const GroupMember* member) {
+    return member ? static_cast<const DescItemNode*>(member->node) : nullptr;
+}
+
+bool UsesChangedKey(SettingsContext* ctx, const CondCell* code) {
+    return CondCodeUsesChangedKey(ctx, code) != 0;
+}
+
+} // namespace
+
+OptionGroup* ItemFindGroupByWindow(SettingsContext* ctx, HWND window) {
+    if (!ctx || !ctx->groupTable)
+        return nullptr;
+    for (int i = 0; i < ctx->groupTable->count; ++i)
+        if (ctx->groupTable->items[i].window == window)
+            return &ctx->groupTable->items[i];
+    return nullptr;
+}
+
+GroupMember* ItemFindMemberByWindow(SettingsContext* ctx, OptionGroup* group, HWND window) {
+    auto inGroup = [window](OptionGroup* g) -> GroupMember* {
+        for (int i = 0; g && i < g->memberCount; ++i)
+            if (g->members[i].window == window)
+                return &g->members[i];
+        return nullptr;
+    };
+    if (group)
+        return inGroup(group);
+    if (!ctx || !ctx->groupTable)
+        return nullptr;
+    for (int i = 0; i < ctx->groupTable->count; ++i)
+        if (GroupMember* m = inGroup(&ctx->groupTable->items[i]))
+            return m;
+    return nullptr;
+}
+
+uint64_t ItemGetValueAndItem(SettingsContext* ctx, unsigned symbol, SettingItem** outItem) {
+    SettingItem* item = ctx ? ItemFindBySymbol(ctx, symbol) : nullptr;
+    if (outItem)
+        *outItem = item;
+    return item ? ItemGetOption(ctx, item) : 0;
+}
+
+uint64_t ItemMemberValue(SettingsContext* ctx, const GroupMember* member) {
+    return member && member->item ? ItemGetOption(ctx, member->item) : 0;
+}
+
+int ItemMemberSetValue(SettingsContext* ctx, const GroupMember* member, uint64_t value) {
+    return member && member->item ? ItemSetOption(ctx, member->item, value) : 0;
+}
+
+const BYTE* ItemMemberGetString(SettingsContext* ctx, unsigned controlId, WCHAR* text) {
+    GroupMember* member = ctx ? ItemFindMemberByControlId(ctx, nullptr, controlId) : nullptr;
+    return member && member->item ? ItemGetString(ctx, member->item, text) : nullptr;
+}
+
+const BYTE* ItemMemberSetString(SettingsContext* ctx, unsigned controlId, const WCHAR* text) {
+    GroupMember* member = ctx ? ItemFindMemberByControlId(ctx, nullptr, controlId) : nullptr;
+    return member && member->item ? ItemSetString(ctx, member->item, text) : nullptr;
+}
+
+uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
+                         const OptionConstraint** outRows) {
+    uint16_t value = 0;
+    if (node && entry) {
+        if (IsPick(node))
+            value = static_cast<uint16_t>(static_cast<const DescOptionNode*>(entry)->value);
+        else if (UiType(node) == kUiString)
+            value = static_cast<uint16_t>(static_cast<const StringItemValue*>(entry)->defaultValue);
+    }
+    if (outRows)
+        *outRows = value != 0 && node->constraint ? node->constraint->items : nullptr;
+    return value;
+}
+
+int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId) {
+    if (!node)
+        return 0;
+    if (controlId == kAlwaysExcludedControl)
+        return 1;
+    if (CondIsOptionExcluded(node, 0, ctx))
+        return 1;
+    return IsPick(node) && CondIsOptionExcluded(node, controlId, ctx) ? 1 : 0;
+}
+
+int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* page, GroupMember* member) {
+    if (!member)
+        return 0;
+    ModControlStateEvent event{member, page, 0};
+    CtxNotifyModules(ctx, kModEventControlState, &event);
+    const DescItemNode* node = NodeOf(member);
+    if (event.flag || !node)
+        return (member->state & kDisabledBits) >> 2;
+    if (CondIsOptionDisabled(node, 0, ctx))
+        return 1;
+    return IsPick(node) && CondIsOptionDisabled(node, member->controlId, ctx) ? 1 : 0;
+}
+
+int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
+    for (const CondCell* cell = code; cell; ++cell) {
+        if (cell->kind == kCellOperator && cell->value == kOperatorEnd)
+            return 0;
+        if (cell->kind == kCellKey) {
+            SettingItem* item = ItemFind(ctx, cell->value);
+            if (item && (item->state & 0x3) == kItemWritten)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* page, GroupMember* member) {
+    const DescItemNode* node = NodeOf(member);
+    if (!node || !node->constraint)
+        return 0;
+    if (PageEvalDisabledState(ctx, page, member) != ((member->state & kDisabledBits) >> 2))
+        return 1;
+    if (UsesChangedKey(ctx, node->constraint->disable))
+        return 1;
+    for (const OptionConstraint* row = node->constraint->items; row; row = row->next)
+        if (UsesChangedKey(ctx, row->disable))
+            return 1;
+    return 0;
+}
+
+int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* member) {
+    const DescItemNode* node = NodeOf(member);
+    if (!node || !node->constraint)
+        return 0;
+    if (CondIsControlExcluded(ctx, node, member->controlId) != (member->state & kExcludedBits))
+        return 1;
+    if (UsesChangedKey(ctx, node->constraint->exclude))
+        return 1;
+    for (const OptionConstraint* row = node->constraint->items; row; row = row->next)
+        if (UsesChangedKey(ctx, row->exclude))
+            return 1;
+    return 0;
+}
+
+uint64_t ItemGetLockInfo(SettingsContext* ctx) {
+    return ctx ? ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) : 0;
+}
+
+int CondIsOptionLocked(const DescItemNode* node, unsigned option, SettingsContext* ctx) {
+    const ConstraintRecord* record = node ? node->constraint : nullptr;
+    if (!record)
+        return 0;
+    const CondCell* judge = record->third;
+    if (option != 0) {
+        const OptionConstraint* row = DescFindOptionConstraint(record, option);
+        judge = row ? row->third : nullptr;
+    }
+    return judge && CondEvaluate(judge, ctx) != 0 ? 1 : 0;
+}
+
+int PageIsControlLocked(SettingsContext* ctx, const GroupMember* member) {
+    if (!ctx || !member || !ModelTestFeature(ctx, kAdminLockFeature) || member->lockable == 0)
+        return 0;
+    if (const DescItemNode* node = NodeOf(member); node && node->constraint) {
+        const OptionConstraint* row = DescFindOptionConstraint(node->constraint, member->controlId);
+        if (row && row->third)
+            return CondIsOptionLocked(node, member->controlId, ctx);
+        if (node->constraint->third)
+            return CondIsOptionLocked(node, 0, ctx);
+    }
+    return member->lockKeyId != 0 && ItemGetValue(ctx, member->lockKeyId, nullptr) != 0 ? 1 : 0;
+}

@@ -1,0 +1,297 @@
+#include "ui64/framework/preset_list.h"
+
+#include "ui64/framework/settings_load.h"
+
+#include "common/base/str_convert.h"
+#include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/settings_file.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kKeyPresetName = 925;
+constexpr unsigned kKeyPresetComment = 926;
+constexpr int kNameBytes = 37;
+constexpr int kCommentBytes = 513;
+constexpr DWORD kPresetLoad = kSfPreset | kSfQuiet;
+constexpr unsigned kMsgPresetUnusable = 10023;
+constexpr DWORD kClientSharedSettings = 0x40000;
+constexpr int kMaxUserFiles = 10000;
+constexpr int kCacheRestore = 1, kCacheStore = 2, kCacheFree = 3;
+
+bool ValidEntry(int n) {
+    return n >= 0 && n < kPresetEntries;
+}
+
+char* StringOf(SettingsContext* ctx, unsigned key) {
+    SettingItem* item = ctx ? ItemFind(ctx, key) : nullptr;
+    return item ? reinterpret_cast<char*>(ItemCurrentAddress(ctx, item)) : nullptr;
+}
+
+void StoreAnsi(SettingsContext* ctx, unsigned key, const WCHAR* text, int bytes) {
+    char* dst = StringOf(ctx, key);
+    if (!dst)
+        return;
+    StrWideToAnsi(dst, text, bytes);
+}
+
+void PartKey(WCHAR* key, const WCHAR* entryKey, const WCHAR* part) {
+    WideCopy(key, 48, entryKey);
+    WideAppend(key, 48, part);
+}
+
+void ReadEntryText(SettingsContext* ctx, const WCHAR* entryKey, const WCHAR* part, WCHAR* text) {
+    WCHAR key[48];
+    PartKey(key, entryKey, part);
+    SetFileReadString(ListGetSection(ctx), key, u"", text, kTextBufferChars,
+                      PathGetSettingsIni(ctx));
+}
+
+// Steps after a load: the name and comment, the selected stamp, the value cache.
+void FinishEntryLoad(SettingsContext* ctx, const WCHAR* entryKey) {
+    WCHAR text[kTextBufferChars] = {};
+    ReadEntryText(ctx, entryKey, u"Name", text);
+    StoreAnsi(ctx, kKeyPresetName, text, kNameBytes);
+    text[0] = 0;
+    ReadEntryText(ctx, entryKey, u"Comment", text);
+    StoreAnsi(ctx, kKeyPresetComment, text, kCommentBytes);
+    const auto id = ItemGetOptionById(ctx, Key::rdmWmID, nullptr);
+    const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
+    if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) != 0 &&
+        id < static_cast<uint64_t>(ListGetStampCount(ctx)) && kind >= 1 && kind <= 3) {
+        ListLoadStamp(ctx, static_cast<int>(id));
+        ItemSetOptionById(ctx, Key::rdmWmID, id);
+    } else {
+        ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
+        ItemSetValue(ctx, Key::rdmWmID, 0);
+    }
+    ListCachePresetValues(ctx, entryKey, kCacheStore);
+}
+
+void WarnUnusablePreset(SettingsContext* ctx) {
+    WCHAR text[kTextBufferChars] = {};
+    ResLoadString(ctx, kMsgPresetUnusable, text, kTextBufferChars, 1);
+    MessageBoxW(nullptr, text, EnvGetPrinterName(ctx), MB_OK | MB_ICONWARNING);
+}
+
+void EntryKey(WCHAR* key, int n) {
+    ListFormatPresetKey(key, n, 0);
+}
+
+// The key and readable file of entry n (0..15); false without one.
+bool EntryFile(SettingsContext* ctx, int n, WCHAR* key, WCHAR* path) {
+    if (!ctx || !ValidEntry(n))
+        return false;
+    EntryKey(key, n);
+    return ListReadEntryPath(ctx, key, path, 0) != 0;
+}
+
+} // namespace
+
+int ListPresetFileWritable(SettingsContext* ctx, const WCHAR* path) {
+    if (!ctx || !path)
+        return 1;
+    return SetFileReadInt(SetFileGetPrinterSection(ctx), u"Readonly", 0, path) == 1 ? 0 : 1;
+}
+
+int ListPresetWritable(SettingsContext* ctx, int n) {
+    if (!ctx || !ValidEntry(n))
+        return 0;
+    WCHAR key[32];
+    WCHAR path[kPathChars] = {};
+    return EntryFile(ctx, n, key, path) ? ListPresetFileWritable(ctx, path) : 1;
+}
+
+int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer) {
+    if (!ctx || !buffer)
+        return 0;
+    buffer[0] = 0;
+    WCHAR folder[kPathChars] = {};
+    const bool perUser =
+        EnvIsTsMode(ctx->printer) && !(ctx->work->clientKind & kClientSharedSettings);
+    if (!(perUser ? PathGetUserDir(folder, kPathChars, ctx)
+                  : PathGetDataDir(folder, kPathChars, ctx)))
+        return 0;
+    const WCHAR* section = SetFileGetPrinterSection(ctx);
+    for (int i = 0; i < kMaxUserFiles; ++i) {
+        WCHAR candidate[kTextBufferChars];
+        wsprintfW(candidate, u"%s\\user%04d.rst", folder, i);
+        if (SetFileReadInt(section, u"RstMachine", 0, candidate) == 0)
+            return WideCopy(buffer, kTextBufferChars, candidate) ? 1 : 0;
+    }
+    return 0;
+}
+
+char* ListPresetNameBuffer(SettingsContext* ctx) {
+    return StringOf(ctx, kKeyPresetName);
+}
+
+char* ListPresetCommentBuffer(SettingsContext* ctx) {
+    return StringOf(ctx, kKeyPresetComment);
+}
+
+int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
+    if (!ctx || !entryKey)
+        return 0;
+    if (const int cached = ListCachePresetValues(ctx, entryKey, kCacheRestore))
+        return cached;
+    WCHAR first[32];
+    EntryKey(first, 0);
+    WCHAR path[kPathChars] = {};
+    ItemSetLoadResult(ctx, kLoadOk);
+    if (!ListReadEntryPath(ctx, entryKey, path, 0))
+        ListReadEntryPath(ctx, first, path, 0);
+    if (path[0])
+        PresetLoadRstFile(ctx->printer, path, kPresetLoad, ctx);
+    const bool unusable = !path[0] || ItemGetLoadResult(ctx) != kLoadOk;
+    if (unusable) {
+        SetFileWriteString(ListGetSection(ctx), entryKey, u"", PathGetSettingsIni(ctx));
+        ItemSetLoadResult(ctx, kLoadOk);
+        if (ListReadEntryPath(ctx, first, path, 0))
+            PresetLoadRstFile(ctx->printer, path, kSfPreset, ctx);
+    }
+    FinishEntryLoad(ctx, entryKey);
+    if (unusable)
+        WarnUnusablePreset(ctx);
+    DmRevalidateExtData(ctx);
+    return 1;
+}
+
+int ListSelectPreset(SettingsContext* ctx, int n) {
+    if (!ctx)
+        return 0;
+    if (!ValidEntry(n)) {
+        StoreAnsi(ctx, kKeyPresetName, u"", kNameBytes);
+        StoreAnsi(ctx, kKeyPresetComment, u"", kCommentBytes);
+        return 0;
+    }
+    WCHAR key[32];
+    EntryKey(key, n);
+    return ListLoadPresetEntry(ctx, key);
+}
+
+int ListLoadPresetRegionDefaults(SettingsContext* ctx, int n) {
+    WCHAR key[32];
+    WCHAR path[kPathChars] = {};
+    if (!EntryFile(ctx, n, key, path))
+        return 0;
+    WCHAR name[kPathChars] = {};
+    WCHAR file[kTextBufferChars] = {};
+    if (!PathSetExt(name, PathFindFileName(path), u"rsd", kPathChars))
+        return 0;
+    PathMakeDataFile(file, kTextBufferChars, name, ctx);
+    if (!file[0] || !PathFileExists(file) || ListCachePresetValues(ctx, key, kCacheRestore))
+        return 0;
+    WCHAR saved[kPrinterNameChars] = {};
+    WideCopy(saved, kPrinterNameChars, EnvGetPrinterName(ctx));
+    WideCopy(ctx->work->printerName, kPrinterNameChars, EnvCopyRegionCode(ctx));
+    PresetLoadRstFile(ctx->printer, file, kPresetLoad, ctx);
+    WideCopy(ctx->work->printerName, kPrinterNameChars, saved);
+    FinishEntryLoad(ctx, key);
+    DmRevalidateExtData(ctx);
+    return 1;
+}
+
+int ListSavePresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
+    WCHAR path[kPathChars] = {};
+    if (!ctx || !ListReadEntryPath(ctx, entryKey, path, 1))
+        return 0;
+    const int result = PresetSaveSettingsFile(ctx->printer, path, kSfPreset, ctx);
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    const struct {
+        unsigned key;
+        const WCHAR* part;
+        int bytes;
+    } kParts[] = {{kKeyPresetName, u"Name", kNameBytes},
+                  {kKeyPresetComment, u"Comment", kCommentBytes}};
+    for (const auto& p : kParts) {
+        char ansi[kCommentBytes + 1] = {};
+        if (const char* text = StringOf(ctx, p.key))
+            std::memcpy(ansi, text, static_cast<size_t>(p.bytes));
+        WCHAR wide[kCommentBytes + 1] = {};
+        StrAnsiToWide(wide, ansi, kCommentBytes + 1);
+        WCHAR key[48];
+        PartKey(key, entryKey, p.part);
+        SetFileWriteString(ListGetSection(ctx), key, wide, ini);
+    }
+    ListCachePresetValues(ctx, nullptr, kCacheFree);
+    return result;
+}
+
+int ListStorePresetText(SettingsContext* ctx, int n) {
+    WCHAR key[32];
+    EntryKey(key, n);
+    return ListSavePresetEntry(ctx, key);
+}
+
+int ListSavePresetFile(SettingsContext* ctx, const WCHAR* entryKey) {
+    if (!ctx)
+        return 0;
+    WCHAR path[kPathChars] = {};
+    int result = 0;
+    if (ListReadEntryPath(ctx, entryKey, path, 1))
+        result = PresetSaveSettingsFile(ctx->printer, path, kSfPreset, ctx);
+    ListCachePresetValues(ctx, nullptr, kCacheFree);
+    return result;
+}
+
+int ListStorePresetFile(SettingsContext* ctx, int n) {
+    WCHAR key[32];
+    EntryKey(key, n);
+    return ListSavePresetFile(ctx, key);
+}
+
+int ListEnsurePresetFile(SettingsContext* ctx, int n) {
+    if (!ctx || !ctx->work)
+        return 0;
+    WCHAR key[32];
+    EntryKey(key, n);
+    const WCHAR* ini = PathGetSettingsIni(ctx);
+    WCHAR* path = ctx->work->textBuffer;
+    path[0] = 0;
+    SetFileReadString(ListGetSection(ctx), key, u"", path, kTextBufferChars, ini);
+    if (!path[0]) {
+        if (!ListNewPresetFileName(ctx, path))
+            return 0;
+        SetFileWriteString(ListGetSection(ctx), key, path, ini);
+    }
+    const size_t length = WideLength(path);
+    if (length >= 3 && (path[length - 1] == u'R' || path[length - 1] == u'r')) {
+        if (!ListNewPresetFileName(ctx, path))
+            return 0;
+        SetFileWriteString(ListGetSection(ctx), key, path, ini);
+    }
+    return 1;
+}
+
+void ListRefreshPresets(SettingsContext* ctx) {
+    if (!ctx)
+        return;
+    CtxPushUndo(ctx);
+    const int count = ListGetPresetCount(ctx);
+    for (int n = 0; n < count && n < kPresetEntries; ++n) {
+        WCHAR key[32];
+        EntryKey(key, n);
+        WCHAR path[kPathChars] = {};
+        WCHAR readOnly[16] = {};
+        if (ListReadEntryPath(ctx, key, path, 0))
+            SetFileReadString(SetFileGetPrinterSection(ctx), u"Readonly", u"", readOnly, 16, path);
+        ListLoadPresetRegionDefaults(ctx, n);
+        ListSelectPreset(ctx, n);
+        ListStorePresetText(ctx, n);
+        if (readOnly[0] && ListReadEntryPath(ctx, key, path, 1))
+            SetFileWriteString(SetFileGetPrinterSection(ctx), u"Readonly", readOnly, path);
+    }
+    CtxPopUndo(ctx, 1);
+}

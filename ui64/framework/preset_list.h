@@ -1,0 +1,39 @@
+// The interface library's side of the preset list (favourite settings): selecting an entry
+// (its file, name and comment), storing the current settings under an entry, a free user file
+// name for a new entry, the write-protection test and the refresh after a driver update.
+#pragma once
+
+#include "win/windows.h"
+
+struct SettingsContext;
+
+constexpr int kPresetEntries = 16;
+
+// 1 unless the file's "Readonly" value (printer's section) is 1.
+int ListPresetFileWritable(SettingsContext* ctx, const WCHAR* path);
+// 0 for n outside 0..15, else whether the entry's file may be written.
+int ListPresetWritable(SettingsContext* ctx, int n);
+// The first user file (user0000.rst .. user9999.rst) of the settings folder that holds no
+// settings of this printer, into `buffer` (1,025 characters); 0 and empty when all are used.
+int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer);
+// The ANSI strings of keys 925 (name, 37 bytes) and 926 (comment, 513 bytes) in the current
+// settings.
+char* ListPresetNameBuffer(SettingsContext* ctx);
+char* ListPresetCommentBuffer(SettingsContext* ctx);
+// Loads entry "PresetList<n>": its file (or entry 0's, with a warning, when that one cannot
+// be loaded), name, comment and stamp. Answers the cache's nonzero result or 1.
+int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey);
+// n in 0..15 loads the entry; any other n empties the name and comment and loads nothing.
+int ListSelectPreset(SettingsContext* ctx, int n);
+// Loads the region-default file (".rsd" in the data folder) of entry n.
+int ListLoadPresetRegionDefaults(SettingsContext* ctx, int n);
+int ListSavePresetEntry(SettingsContext* ctx, const WCHAR* entryKey);
+int ListStorePresetText(SettingsContext* ctx, int n);
+int ListSavePresetFile(SettingsContext* ctx, const WCHAR* entryKey);
+int ListStorePresetFile(SettingsContext* ctx, int n);
+// Makes the entry name a writable user file (a new one for an empty entry or a default ".rsr"
+// file); 1 when the entry names one.
+int ListEnsurePresetFile(SettingsContext* ctx, int n);
+// Rewrites every entry in the current format (region defaults first, its own values over
+// them), keeping "Readonly"; the settings are left as they were.
+void ListRefreshPresets(SettingsContext* ctx);
