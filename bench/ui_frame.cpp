@@ -1,15 +1,19 @@
 // The interface library's answers against the core work inside them, measured side by side in
 // one run: a capability query on a warm context cache against a cold one, a capability query
 // through the export frame against the core's query on a context at hand, and the CDM_CONVERT
-// entry against the core's version conversion of the same bytes.
+// entry against the core's version conversion of the same bytes, and a settings-file load
+// against the core's section transfer of the same file.
 #include "ui64/framework/capabilities.h"
 #include "ui64/framework/convert.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/library.h"
+#include "ui64/framework/settings_load.h"
 
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/storage/device_caps.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
@@ -159,6 +163,42 @@ void BM_ConvertVersusCoreConversion(benchmark::State& state) {
     Report(state, "convert_entry", entryNs, "core", coreNs);
 }
 BENCHMARK(BM_ConvertVersusCoreConversion)->Unit(benchmark::kMicrosecond);
+
+// A settings file loaded as the library loads one (section choice, kept keys, repairs, merge)
+// against the core's section transfer of the same file alone.
+void BM_SettingsLoadVersusSectionTransfer(benchmark::State& state) {
+    Machine machine;
+    if (!machine.error().empty()) {
+        state.SkipWithError(machine.error().c_str());
+        return;
+    }
+    SettingsContext* ctx = UiCtxCreate(machine.printer, kClientUi, nullptr, nullptr);
+    WCHAR dir[MAX_PATH] = {};
+    if (!ctx || !PathGetDataDir(dir, MAX_PATH, ctx)) {
+        state.SkipWithError("no context could be created");
+        return;
+    }
+    CreateDirectoryW(dir, nullptr);
+    const std::u16string file = std::u16string(dir) + u"\\bench.rst";
+    if (!PresetSaveSettingsFile(machine.printer, file.c_str(), 0, ctx)) {
+        state.SkipWithError("no settings file could be written");
+        return;
+    }
+    double loadNs = 0, transferNs = 0;
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(PresetLoadRstFile(machine.printer, file.c_str(), 0, ctx));
+        Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(
+            PresetTransferSettingsSection(machine.printer, file.c_str(), kSfRead, ctx));
+        Clock::time_point t2 = Clock::now();
+        loadNs += Nanoseconds(t0, t1);
+        transferNs += Nanoseconds(t1, t2);
+    }
+    CtxRelease(ctx, kReleaseFree);
+    Report(state, "load", loadNs, "transfer", transferNs);
+}
+BENCHMARK(BM_SettingsLoadVersusSectionTransfer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // own behaviour.
 #pragma once
 
+#include "common/settings/devmode_sync.h"
 #include "win/wintypes.h"
 
 struct SettingsContext;
@@ -47,6 +48,13 @@ struct LibraryBuilds {
     // copies) go through it. Its own reads of the file's sections use the core's transfers.
     int (*loadSettingsFile)(HANDLE printer, const WCHAR* path, DWORD flags,
                             SettingsContext* ctx) = nullptr;
+    // The item defaults of a new device mode, in place of the core's.
+    void (*initItemDefaults)(SettingsContext* ctx) = nullptr;
+    // The library's default handler of a private key, in place of the core's row (null: the
+    // row's).
+    KeyDefaultHandlerFn (*keyDefaultHandler)(unsigned key) = nullptr;
+    // The printer's user code read into the settings, in place of the core's.
+    int (*userCodeLoad)(SettingsContext* ctx) = nullptr;
 };
 
 void CtxSetLibraryBuilds(const LibraryBuilds* builds);

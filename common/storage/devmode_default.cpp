@@ -164,6 +164,10 @@ void DmInitItemDefaults(SettingsContext* context) {
     if (context == nullptr || context->devmode == nullptr || context->itemTable == nullptr) {
         return;
     }
+    if (CtxBuilds().initItemDefaults) {
+        CtxBuilds().initItemDefaults(context);
+        return;
+    }
     DmInitPrivateHeader(context->devmode, context);
     for (int i = 0; i < context->itemTable->count; ++i) {
         const auto key = static_cast<unsigned>(context->itemTable->items[i].id);
@@ -278,8 +282,13 @@ void DmValidateAllKeys(SettingsBuffer*, SettingsContext* context, int mode) {
         }
         // Rows are found by their own key: a key without a row has no handler.
         const KeyDefaultHandler* row = DmFindKeyDefault(key);
-        if (row != nullptr && row->handler != nullptr) {
-            row->handler(key, value, item, row->defaultValue, mode, context);
+        KeyDefaultHandlerFn handler = row != nullptr ? row->handler : nullptr;
+        if (row != nullptr && CtxBuilds().keyDefaultHandler) {
+            if (KeyDefaultHandlerFn own = CtxBuilds().keyDefaultHandler(key))
+                handler = own;
+        }
+        if (handler != nullptr) {
+            handler(key, value, item, row->defaultValue, mode, context);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/rules/api_services.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
@@ -27,6 +28,8 @@ int UserCodeLoadIfEnabled(SettingsContext* ctx) {
 }
 
 int UserCodeLoad(SettingsContext* ctx) {
+    if (CtxBuilds().userCodeLoad)
+        return CtxBuilds().userCodeLoad(ctx);
     if (EnvIsConnection(ctx) && ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) != 0)
         return 1;
     return UserCodeReadFromUserIni(ctx);

@@ -1,5 +1,6 @@
 #include "ui64/framework/library.h"
 
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
@@ -29,6 +30,9 @@ LibraryBuilds makeBuilds() {
     b.prepareIncoming = &PrepareIncoming;
     b.shortOverSizeUnturned = true;
     b.loadSettingsFile = &PresetLoadRstFile;
+    b.initItemDefaults = &UiInitItemDefaults;
+    b.keyDefaultHandler = &UiFindKeyDefaultHandler;
+    b.userCodeLoad = &UiUserCodeLoad;
     return b;
 }
 

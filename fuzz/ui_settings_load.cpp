@@ -1,0 +1,41 @@
+// Settings files loaded as the interface library loads them (the driver-named section, the
+// kept keys, the repairs of a full load, the quality repair and the lists it writes): the
+// first byte picks the load flags, the rest is the file.
+#include "fuzz/fuzz_printer.h"
+
+#include "ui64/framework/library.h"
+#include "ui64/framework/settings_load.h"
+
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FuzzPrinterWorld world("ui_settings_load", 1);
+    static std::u16string file, ini;
+    if (!world.ctx || size == 0)
+        return 0;
+    if (file.empty()) {
+        UiInstallCoreBuilds();
+        WCHAR dir[MAX_PATH] = {};
+        PathGetDataDir(dir, MAX_PATH, world.ctx);
+        CreateDirectoryW(dir, nullptr);
+        file = std::u16string(dir) + u"\\fuzz.rst";
+        ini = PathGetSettingsIni(world.ctx);
+    }
+    // Full, full under the driver's name, preset, quality, stamp and custom-size loads.
+    static constexpr DWORD kFlags[] = {0x0u, 0x8001u, 0x8004u, 0x4u, 0x10u, 0x20u, 0x80u, 0x20004u};
+    const DWORD flags = kFlags[data[0] % std::size(kFlags)];
+    world.Restart();
+    DeleteFileW(ini.c_str());
+    if (std::FILE* f = std::fopen(qorv::MachineHostPath(file).c_str(), "wb")) {
+        std::fwrite(data + 1, 1, size - 1, f);
+        std::fclose(f);
+    }
+    PresetLoadRstFile(world.printer, file.c_str(), flags, world.ctx);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// qorvhost bundle PRINTER export FOLDER | import FILE: the printer's settings saved into
+// FOLDER\settings.rst with their bundle (the favourite settings, quality sets, custom sizes and
+// stamps beside it), or a settings file loaded as the interface library loads one.
+#include "host/ui_session.h"
+
+#include "ui64/framework/bundle.h"
+#include "ui64/framework/ini_seeding.h"
+#include "ui64/framework/settings_load.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/item_values.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsDrivePath(const std::string& path) {
+    return path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+}
+
+int Export(UiSession& s, const std::string& folder) {
+    // The sections the printer's set-up seeds and repairs, as it would have.
+    SetupSeedSettingsIni(PathGetSettingsIni(s.ctx), PathGetModelIni(s.ctx), s.ctx);
+    SetupRepairSizeAndStampSections(s.ctx);
+    const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
+    CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
+    WCHAR bundle[kPathChars] = {};
+    if (!SetupMakeBundlePath(saved.c_str(), bundle, s.ctx) ||
+        !PresetSaveSettingsFile(s.printer, bundle, kSfRegion, s.ctx)) {
+        std::fprintf(stderr, "qorvhost bundle: the bundle folder cannot be made\n");
+        if (bundle[0])
+            SetupRemoveBundleFolder(bundle, s.ctx);
+        return 1;
+    }
+    const std::u16string bundleFile = bundle;
+    if (!SetupExportBundle(saved.c_str(), bundle, s.ctx)) {
+        SetupRemoveBundleFolder(bundleFile.c_str(), s.ctx);
+        std::fprintf(stderr, "qorvhost bundle: the bundle could not be written\n");
+        return 1;
+    }
+    if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {
+        std::fprintf(stderr, "qorvhost bundle: %s cannot be written\n",
+                     qorv::MachineUtf8(saved).c_str());
+        return 1;
+    }
+    std::printf("settings: %s\nbundle: %s\nlist: %s\n", qorv::MachineUtf8(saved).c_str(),
+                qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
+    return 0;
+}
+
+int Import(UiSession& s, const std::string& file) {
+    const std::u16string path = qorv::MachineUtf16(file);
+    if (!PresetLoadRstFile(s.printer, path.c_str(), 0, s.ctx) ||
+        ItemGetLoadResult(s.ctx) != kLoadOk) {
+        std::fprintf(stderr, "qorvhost bundle: %s was not loaded (result %d); nothing changed\n",
+                     file.c_str(), static_cast<int>(ItemGetLoadResult(s.ctx)));
+        return 1;
+    }
+    if (!UiSessionStore(&s))
+        return 1;
+    std::printf("settings loaded from %s\n", file.c_str());
+    return 0;
+}
+
+int run(HostContext& host) {
+    const auto& a = host.args;
+    if (a.size() != 3 || (a[1] != "export" && a[1] != "import") || !IsDrivePath(a[2])) {
+        std::fprintf(stderr, "usage: qorvhost bundle PRINTER export FOLDER | import FILE "
+                             "(drive paths of the machine root)\n");
+        return 2;
+    }
+    UiSession s;
+    int status = 1;
+    if (UiSessionOpen(host, "bundle", &s))
+        status = a[1] == "export" ? Export(s, a[2]) : Import(s, a[2]);
+    SettingsFileClose(&s);
+    return status;
+}
+
+const HostCommandRegistrar reg{{"bundle", "PRINTER export FOLDER | import FILE",
+                                "save a printer's settings with their bundle, or load a settings "
+                                "file",
+                                &run}};
+
+} // namespace

@@ -1,0 +1,147 @@
+// qorvhost presets PRINTER [list|save NAME|load N|delete N]: the printer's favourite settings
+// as the interface library keeps them.
+#include "host/ui_session.h"
+
+#include "ui64/framework/preset_list.h"
+
+#include "common/base/str_convert.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/settings_file.h"
+#include "qorv/machine.h"
+#include "qorv/message_box.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::u16string ListValue(SettingsContext* ctx, const std::u16string& key) {
+    WCHAR text[kTextBufferChars] = {};
+    SetFileReadString(ListGetSection(ctx), key.c_str(), u"", text, kTextBufferChars,
+                      PathGetSettingsIni(ctx));
+    return text;
+}
+
+std::u16string Key(int n, int part) {
+    WCHAR key[48];
+    ListFormatPresetKey(key, n, part);
+    return key;
+}
+
+void WriteList(SettingsContext* ctx, const std::u16string& key, const WCHAR* value) {
+    SetFileWriteString(ListGetSection(ctx), key.c_str(), value, PathGetSettingsIni(ctx));
+}
+
+bool ParseIndex(const std::string& text, int count, int* n) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < 0 || v >= count)
+        return false;
+    *n = static_cast<int>(v);
+    return true;
+}
+
+void ShowBoxes() {
+    for (const qorv::msgbox::Shown& box : qorv::msgbox::Log())
+        std::printf("message: %s\n", qorv::MachineUtf8(box.text).c_str());
+}
+
+int List(UiSession& s) {
+    const int count = ListGetPresetCount(s.ctx);
+    if (count == 0)
+        std::printf("no favourite settings\n");
+    for (int n = 0; n < count; ++n)
+        std::printf("%d %s%s (%s)\n", n, qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1))).c_str(),
+                    ListPresetWritable(s.ctx, n) ? "" : " [read-only]",
+                    qorv::MachineUtf8(ListValue(s.ctx, Key(n, 0))).c_str());
+    return 0;
+}
+
+int Save(UiSession& s, const std::string& name) {
+    const int n = ListGetPresetCount(s.ctx);
+    if (n >= kPresetEntries) {
+        std::fprintf(stderr, "qorvhost presets: the list holds %d entries already\n", n);
+        return 1;
+    }
+    char* ansi = ListPresetNameBuffer(s.ctx);
+    char* comment = ListPresetCommentBuffer(s.ctx);
+    if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n)) {
+        std::fprintf(stderr, "qorvhost presets: no file for a new entry\n");
+        return 1;
+    }
+    const std::u16string wide = qorv::MachineUtf16(name);
+    StrWideToAnsi(ansi, wide.c_str(), 37);
+    comment[0] = 0;
+    WCHAR count[16];
+    wsprintfW(count, u"%d", n + 1);
+    if (!ListStorePresetText(s.ctx, n)) {
+        WriteList(s.ctx, Key(n, 0), nullptr);
+        std::fprintf(stderr, "qorvhost presets: the settings could not be saved\n");
+        return 1;
+    }
+    WriteList(s.ctx, u"Count", count);
+    std::printf("%d %s saved\n", n, name.c_str());
+    return 0;
+}
+
+int Load(UiSession& s, int n) {
+    ListSelectPreset(s.ctx, n);
+    ShowBoxes();
+    if (!UiSessionStore(&s))
+        return 1;
+    std::printf("%d %s loaded\n", n, qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1))).c_str());
+    return 0;
+}
+
+int Delete(UiSession& s, int n) {
+    if (!ListPresetWritable(s.ctx, n)) {
+        std::fprintf(stderr, "qorvhost presets: entry %d is read-only\n", n);
+        return 1;
+    }
+    const int count = ListGetPresetCount(s.ctx);
+    for (int i = n; i + 1 < count; ++i)
+        for (int part = 0; part < 3; ++part)
+            WriteList(s.ctx, Key(i, part), ListValue(s.ctx, Key(i + 1, part)).c_str());
+    for (int part = 0; part < 3; ++part)
+        WriteList(s.ctx, Key(count - 1, part), nullptr);
+    WCHAR text[16];
+    wsprintfW(text, u"%d", count - 1);
+    WriteList(s.ctx, u"Count", text);
+    ListCachePresetValues(s.ctx, nullptr, 3);
+    std::printf("%d deleted\n", n);
+    return 0;
+}
+
+int run(HostContext& host) {
+    const auto& a = host.args;
+    const bool ok = (a.size() == 1) || (a.size() == 2 && a[1] == "list") ||
+                    (a.size() == 3 && (a[1] == "save" || a[1] == "load" || a[1] == "delete"));
+    if (!ok) {
+        std::fprintf(stderr, "usage: qorvhost presets PRINTER [list|save NAME|load N|delete N]\n");
+        return 2;
+    }
+    UiSession s;
+    int status = 1;
+    if (UiSessionOpen(host, "presets", &s)) {
+        int n = 0;
+        if (a.size() < 3)
+            status = List(s);
+        else if (a[1] == "save")
+            status = Save(s, a[2]);
+        else if (!ParseIndex(a[2], ListGetPresetCount(s.ctx), &n))
+            std::fprintf(stderr, "qorvhost presets: no entry %s\n", a[2].c_str());
+        else
+            status = a[1] == "load" ? Load(s, n) : Delete(s, n);
+    }
+    SettingsFileClose(&s);
+    return status;
+}
+
+const HostCommandRegistrar reg{{"presets", "PRINTER [list|save NAME|load N|delete N]",
+                                "list, save, load or delete a printer's favourite settings", &run}};
+
+} // namespace

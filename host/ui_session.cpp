@@ -1,0 +1,46 @@
+#include "host/ui_session.h"
+
+#include "host/host_machine.h"
+#include "host/settings_store.h"
+
+#include "ui64/framework/library.h"
+
+#include "common/context/context.h"
+#include "common/settings/process_services.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+
+bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s) {
+    s->command = command;
+    if (!HostUseRoot(host, true))
+        return false;
+    const std::string& printerName = host.args[0];
+    const std::u16string name = qorv::MachineUtf16(printerName);
+    if (!OpenPrinterW(name.c_str(), &s->printer, nullptr)) {
+        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+        return false;
+    }
+    EnvInitLocks();
+    UiInstallCoreBuilds();
+    if (!HostLockSettings(command))
+        return false;
+    s->locked = true;
+    HostReportInterruptedChange(s->printer, command, printerName);
+    HostCheckStoredDevmodes(s->printer, command, printerName, false);
+    s->ctx = CtxCreateEx(s->printer, s->printer, nullptr, 0, kClientUi, 0, nullptr);
+    if (!s->ctx || !s->ctx->devmode) {
+        std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s (error %u)\n", command,
+                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        return false;
+    }
+    return true;
+}
+
+bool UiSessionStore(UiSession* s) {
+    if (HostStoreSettings(s->printer, s->ctx))
+        return true;
+    std::fprintf(stderr, "qorvhost %s: the settings could not be stored (error %u)\n", s->command,
+                 static_cast<unsigned>(GetLastError()));
+    return false;
+}

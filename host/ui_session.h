@@ -1,0 +1,14 @@
+// The printer sessions of the commands that work as the interface library does (presets,
+// bundles): the machine root, the printer under the session lock and a context with its
+// stored settings and this library's builds of the core.
+#pragma once
+
+#include "host/settings_file_command.h"
+
+// A session of the printer alone (no settings file); closed with SettingsFileClose.
+using UiSession = SettingsFileSession;
+
+// Prints the error and answers false when the root, the printer or its settings cannot be had.
+bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s);
+// Stores the context's settings as the printer's; prints the error on failure.
+bool UiSessionStore(UiSession* s);

@@ -1,0 +1,171 @@
+// What the pages ask of a control: lookups by window, option values, exclusion, disabled and
+// lock states and whether they may have changed; and the display text of a setting.
+#include "tests/ui/context_world.h"
+
+#include "ui64/framework/core_builds.h"
+#include "ui64/framework/page_state.h"
+
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
+#include "common/settings/item_values.h"
+#include "common/storage/store_helpers.h"
+
+#include <string>
+
+namespace {
+
+class PageStateTest : public UiContextWorld {
+  protected:
+    void SetUp() override {
+        UiContextWorld::SetUp();
+        ASSERT_TRUE(Context());
+    }
+    // The key symbol of the item that offers an option value; 0 when none.
+    static unsigned SymbolOfItemOffering(unsigned optionValue, unsigned* itemId) {
+        const SymbolTable* values = ItemValueSymbolTable();
+        const auto* rows = static_cast<const ValueSymbol*>(values->rows);
+        for (int i = 0; i < values->count; ++i)
+            if (rows[i].value == optionValue && rows[i].itemId) {
+                *itemId = rows[i].itemId;
+                const SymbolTable* keys = ItemKeySymbolTable();
+                const auto* k = static_cast<const KeySymbol*>(keys->rows);
+                for (int j = 0; j < keys->count; ++j)
+                    if (k[j].itemId == *itemId)
+                        return k[j].symbolId;
+            }
+        return 0;
+    }
+};
+
+TEST_F(PageStateTest, WindowLookups) {
+    ASSERT_TRUE(ctx_->groupTable && ctx_->groupTable->count > 1);
+    OptionGroup* second = &ctx_->groupTable->items[1];
+    ASSERT_GT(second->memberCount, 0);
+    auto* page = reinterpret_cast<HWND>(0x1234);
+    auto* control = reinterpret_cast<HWND>(0x5678);
+    second->window = page;
+    second->members[second->memberCount - 1].window = control;
+    EXPECT_EQ(ItemFindGroupByWindow(ctx_, page), second);
+    EXPECT_EQ(ItemFindGroupByWindow(ctx_, control), nullptr);
+    EXPECT_EQ(ItemFindMemberByWindow(ctx_, nullptr, control),
+              &second->members[second->memberCount - 1]);
+    EXPECT_EQ(ItemFindMemberByWindow(ctx_, &ctx_->groupTable->items[0], control), nullptr);
+    EXPECT_EQ(ItemFindMemberByWindow(nullptr, nullptr, control), nullptr);
+}
+
+TEST_F(PageStateTest, OptionValuesAndExclusion) {
+    StringItemValue text{1234, 8, 0, 0};
+    DescItemNode stringNode{};
+    stringNode.uiType = DESC_UI_STRING;
+    DescItemNode numericNode{};
+    numericNode.uiType = DESC_UI_NUMERIC;
+    const OptionConstraint* rows = reinterpret_cast<const OptionConstraint*>(1);
+    EXPECT_EQ(CondOptionValue(&stringNode, &text, &rows), 1234);
+    EXPECT_EQ(rows, nullptr); // the node has no option rows
+    EXPECT_EQ(CondOptionValue(&numericNode, &text, nullptr), 0);
+    DescOptionNode option{nullptr, 2747, nullptr};
+    DescItemNode pick{};
+    pick.uiType = DESC_UI_PICKONE;
+    EXPECT_EQ(CondOptionValue(&pick, &option, nullptr), 2747);
+
+    EXPECT_EQ(CondIsControlExcluded(ctx_, nullptr, 2478), 0);
+    EXPECT_EQ(CondIsControlExcluded(ctx_, &numericNode, 2478), 1); // always, with a node
+    EXPECT_EQ(CondIsControlExcluded(ctx_, &numericNode, 2479), 0);
+}
+
+TEST_F(PageStateTest, ChangedKeysInConditions) {
+    const CondCell code[] = {{1, Key::dmCopies}, {3, 10}, {1, Key::dmColor}};
+    SettingItem* copies = ItemFind(ctx_, Key::dmCopies);
+    SettingItem* color = ItemFind(ctx_, Key::dmColor);
+    ASSERT_TRUE(copies && color);
+    copies->state &= ~uint64_t{3};
+    color->state &= ~uint64_t{3};
+    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 0);
+    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, nullptr), 0);
+    ItemSetValue(ctx_, Key::dmColor, 1); // after the end operator: not read
+    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 0);
+    ItemSetValue(ctx_, Key::dmCopies, 3);
+    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 1);
+}
+
+TEST_F(PageStateTest, LocksOfControls) {
+    GroupMember member{};
+    member.lockable = 1;
+    member.lockKeyId = static_cast<uint16_t>(Key::rdmLockInfoLockInfo);
+    EXPECT_EQ(PageIsControlLocked(ctx_, &member), 0);
+    ItemSetValue(ctx_, Key::rdmLockInfoLockInfo, 1);
+    EXPECT_EQ(ItemGetLockInfo(ctx_), 1u);
+    EXPECT_EQ(PageIsControlLocked(ctx_, &member), 1);
+    member.lockable = 0;
+    EXPECT_EQ(PageIsControlLocked(ctx_, &member), 0);
+    EXPECT_EQ(CondIsOptionLocked(nullptr, 0, ctx_), 0);
+}
+
+TEST_F(PageStateTest, DisplayTextOfSettings) {
+    unsigned item = 0;
+    const unsigned symbol = SymbolOfItemOffering(2026, &item); // portrait
+    ASSERT_NE(symbol, 0u);
+    ASSERT_EQ(item, Key::dmOrientation);
+    ItemSetOptionById(ctx_, item, 2026);
+    WCHAR text[64];
+    ResFormatKeyValue(ctx_, symbol, text, 64);
+    EXPECT_EQ(std::u16string(text), u"Portrait"); // string 13479 in place of the value's
+    WCHAR small[5];
+    ResFormatKeyValue(ctx_, symbol, small, 5);
+    EXPECT_EQ(std::u16string(small), u"Port"); // cut to the room
+    ItemSetOptionById(ctx_, item, 2027);       // string 13480 has no text
+    ResFormatKeyValue(ctx_, symbol, text, 64);
+    EXPECT_EQ(std::u16string(text), u"13480 is not string-ID");
+}
+
+TEST_F(PageStateTest, AuthenticationState) {
+    ItemSetString(ctx_, ItemFind(ctx_, 1112), u"alice");
+    EXPECT_EQ(UserCodeState(ctx_, 7), 0u); // authentication off
+    ItemSetValue(ctx_, 10354, 1);
+    EXPECT_EQ(UserCodeState(ctx_, 7), 1u);
+    EXPECT_EQ(UserCodeState(ctx_, 6), 0u);
+    ItemSetString(ctx_, ItemFind(ctx_, 1114), u"k");
+    EXPECT_EQ(UserCodeState(ctx_, 7), 1u); // the network key counts in secure mode only
+    ItemSetValue(ctx_, 10355, 1);
+    EXPECT_EQ(UserCodeState(ctx_, 7), 5u);
+}
+
+TEST_F(PageStateTest, SwitchesAndTables) {
+    for (int step = 0; step <= 9; ++step)
+        EXPECT_EQ(SetupStepEnabled(step), step == 1 ? 1 : 0) << step;
+    EXPECT_EQ(UiAltTrayNoteSwitch(), 0);
+    ASSERT_EQ(CmdLockedValueTableCount(), 8);
+    const LockedValueRow* rows = CmdGetLockedValueTable();
+    EXPECT_EQ(rows[0].commandKey, 13);
+    EXPECT_EQ(rows[3].commandKey, 0);
+    EXPECT_EQ(rows[7].lockBitKey, 10426);
+    EXPECT_EQ(rows[7].lockedValueKey, 1209);
+}
+
+TEST_F(PageStateTest, UserCodeFromTheServer) {
+    auto bytes = [](const char* s, size_t n) {
+        return std::vector<BYTE>(reinterpret_cast<const BYTE*>(s),
+                                 reinterpret_cast<const BYTE*>(s) + n);
+    };
+    SetData(u"ServerUse", REG_BINARY, {1});
+    SetData(u"UserCodeUse", REG_BINARY, {1});
+    SetData(u"UserCode", REG_BINARY, bytes("12345678", 9));
+    EXPECT_EQ(UiUserCodeLoad(ctx_), 1);
+    WCHAR code[kTextBufferChars] = {};
+    ItemGetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), code);
+    EXPECT_EQ(std::u16string(code), u"12345678");
+    EXPECT_EQ(ItemGetValue(ctx_, Key::rdmLogCodeUse, nullptr), 1u);
+    // A longer code is refused, never cut.
+    SetData(u"UserCode", REG_BINARY, bytes("123456789", 10));
+    ItemSetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), u"");
+    EXPECT_EQ(UiUserCodeLoad(ctx_), 0);
+    ItemGetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), code);
+    EXPECT_EQ(std::u16string(code), u"");
+    EXPECT_EQ(UserCodeSaveIfEnabled(ctx_), 1);
+    EXPECT_EQ(UserCodeProviderApply(ctx_), 0);
+    EXPECT_EQ(UserCodeSaveWithProvider(ctx_), 0);
+}
+
+} // namespace

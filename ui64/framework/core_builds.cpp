@@ -1,0 +1,337 @@
+#include "ui64/framework/core_builds.h"
+
+#include "ui64/framework/environment_checks.h"
+#include "ui64/framework/page_state.h"
+
+#include "common/base/str_convert.h"
+#include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
+#include "common/description/desc_image.h"
+#include "common/rules/api_services.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/settings/devmode.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/status_block.h"
+#include "common/settings/units.h"
+#include "common/settings/work_area.h"
+#include "common/storage/device_caps.h"
+#include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
+#include "common/storage/user_code.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Option values shown with another string than their own.
+struct SummaryTextRow {
+    uint16_t value;
+    uint16_t stringId;
+};
+constexpr SummaryTextRow kSummaryTextIdTable[] = {
+    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},
+    {2447, 1018},  {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},
+    {2857, 1144},  {2122, 60401}, {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},
+    {2565, 60405}, {2883, 13014}, {2131, 60407}, {2132, 60405}, {2026, 13479}, {2027, 13480},
+    {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468}, {3087, 13469}, {3088, 13470},
+    {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471}, {2674, 13473},
+    {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
+    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376},
+    {3217, 13644}, {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649},
+    {3224, 13650}, {3226, 13651}, {3228, 13652}, {0, 0},
+};
+static_assert(sizeof(kSummaryTextIdTable) / sizeof(kSummaryTextIdTable[0]) == 58);
+
+constexpr LockedValueRow kLockedValueTable[] = {
+    {13, 10419, 1202, 0}, {54, 10420, 1203, 0},  {91, 10421, 1204, 0},    {0, 10422, 1205, 0},
+    {58, 10423, 1206, 0}, {689, 10424, 1207, 0}, {10434, 10425, 1208, 0}, {15, 10426, 1209, 0},
+};
+
+// Install steps 1-8; only the first is on.
+constexpr bool kInstallSteps[8] = {true, false, false, false, false, false, false, false};
+
+constexpr unsigned kStringTrue = 370, kStringFalse = 371, kStringNone = 96;
+constexpr unsigned kKeyWmKind = 117, kKeyWmId = 118;
+constexpr unsigned kStampNameControls[3] = {2310, 2339, 2584};
+constexpr uint64_t kLengthInDots = 0x80000000u;
+constexpr unsigned kKeyAuthMode = 10354, kKeyAuthSecure = 10355;
+constexpr unsigned kKeyAuthUser = 1112, kKeyAuthPassword = 1113, kKeyAuthNetworkKey = 1114;
+constexpr unsigned kKeyPrintArea = 173;
+constexpr unsigned kKeyHfFont = 115, kKeyCopyProtectFont = 525;
+// Slot of the model record with the default of rdmExtPrintArea.
+constexpr int kModelPrintAreaDefault = 29;
+
+// Copies what fits `size` characters with the terminator.
+void CopyCut(WCHAR* dst, int size, const WCHAR* src) {
+    const size_t n = std::min(WideLength(src), static_cast<size_t>(size - 1));
+    std::memcpy(dst, src, n * sizeof(WCHAR));
+    dst[n] = 0;
+}
+
+void Print(WCHAR* text, int size, const WCHAR* format, long value) {
+    WCHAR buffer[64];
+    wsprintfW(buffer, format, value);
+    CopyCut(text, size, buffer);
+}
+
+void LoadString(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
+    text[0] = 0;
+    ResLoadString(ctx, id, text, size, 1);
+}
+
+bool HasText(SettingsContext* ctx, unsigned key) {
+    SettingItem* item = ItemFind(ctx, key);
+    if (!item)
+        return false;
+    WCHAR text[kTextBufferChars] = {};
+    ItemGetString(ctx, item, text);
+    return text[0] != 0;
+}
+
+int WriteKeyDefault(unsigned key, uint64_t value, SettingItem* item, DWORD def, int mode,
+                    SettingsContext* ctx) {
+    if (mode == 2 && ModelKeyAllowsValue(static_cast<WORD>(key),
+                                         static_cast<LONG>(static_cast<uint32_t>(value))))
+        return 1;
+    if (key == kKeyPrintArea) {
+        const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+        def = static_cast<DWORD>(ModelSlotNumber(model, kModelPrintAreaDefault));
+    }
+    ItemWrite(ctx, item, def);
+    return 0;
+}
+
+void SetText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
+    if (SettingItem* item = ItemFind(ctx, key))
+        ItemSetString(ctx, item, text);
+}
+
+} // namespace
+
+void UiInitItemDefaults(SettingsContext* ctx) {
+    if (!ctx || !ctx->devmode || !ctx->itemTable)
+        return;
+    DmInitPrivateHeader(ctx->devmode, ctx);
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        SettingItem* item = &ctx->itemTable->items[i];
+        const auto key = static_cast<unsigned>(item->id);
+        const int64_t option = DescGetItemDefault(key, ctx);
+        if (key == kDmKeyPresetNo) {
+            ItemSetOption(ctx, item, static_cast<uint64_t>(option - 119));
+            continue;
+        }
+        if (ModelFixedSetHas(2, static_cast<LONG>(key)))
+            continue;
+        ItemSetValueOrText(ctx, key, static_cast<uint64_t>(option));
+    }
+    const WORD region = ItemRegionIdFromDriverHelp(ctx->work ? ctx->work->driverInfo : nullptr);
+    ItemSetValue(ctx, kDmKeyLanguageId, region);
+    ItemSetValue(ctx, kDmKeyDspLanguageId, region);
+    WCHAR font[32] = {};
+    ListGetDefaultStampFont(ctx, font);
+    SetText(ctx, kKeyHfFont, font);
+    SetText(ctx, kKeyCopyProtectFont, font);
+    ItemSetCharsetKeys(ctx, 3);
+    ItemLoadDriverId(ctx);
+    ItemSetCharsetKey(ctx, kDmKeyCharSet);
+}
+
+KeyDefaultHandlerFn UiFindKeyDefaultHandler(unsigned key) {
+    return (key >= 173 && key <= 182) || (key >= 199 && key <= 201) ? &WriteKeyDefault : nullptr;
+}
+
+void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int size) {
+    if (!text || size <= 0)
+        return;
+    text[0] = 0;
+    SettingItem* item = nullptr;
+    const uint64_t value = ItemGetValueAndItem(ctx, symbol, &item);
+    const DescItemNode* node =
+        item ? DescFindItemBySymbol(static_cast<unsigned>(item->symbolId), ctx) : nullptr;
+    const auto key = item ? static_cast<unsigned>(item->id) : 0u;
+    switch (node ? node->uiType & 0xFF : 0) {
+    case DESC_UI_PICKONE:
+    case DESC_UI_PICKMANY: {
+        auto id = static_cast<unsigned>(value);
+        for (const SummaryTextRow* row = kSummaryTextIdTable; row->value; ++row)
+            if (row->value == id) {
+                id = row->stringId;
+                break;
+            }
+        LoadString(ctx, id, text, size);
+        if (!text[0])
+            Print(text, size, u"%d is not string-ID", static_cast<long>(id));
+        return;
+    }
+    case DESC_UI_BOOLEAN:
+        LoadString(ctx, value ? kStringTrue : kStringFalse, text, size);
+        return;
+    case DESC_UI_NUMERIC: {
+        const auto number = static_cast<LONG>(static_cast<uint32_t>(value));
+        if (item && (item->changeClasses & kLengthInDots)) {
+            const auto shown = static_cast<long>(ItemDotsToDisplayUnit(ctx, 0, number));
+            WCHAR buffer[64];
+            if (ItemIsMetricUnit(ctx))
+                wsprintfW(buffer, u"%ld.%01d", shown / 10, static_cast<int>(shown % 10));
+            else
+                wsprintfW(buffer, u"%ld.%02d", shown / 100, static_cast<int>(shown % 100));
+            CopyCut(text, size, buffer);
+            if (ItemIsEuropeanRegion(ctx))
+                ResUseDecimalComma(text);
+        } else {
+            Print(text, size, u"%d", number);
+        }
+        if (const auto* numeric = static_cast<const NumericItemValue*>(node->valueData)) {
+            WCHAR unit[kTextBufferChars];
+            LoadString(ctx, static_cast<unsigned>(numeric->first), unit, kTextBufferChars);
+            const auto used = static_cast<int>(WideLength(text));
+            CopyCut(text + used, size - used, unit);
+        }
+        return;
+    }
+    case DESC_UI_STRING: {
+        WCHAR buffer[kTextBufferChars] = {};
+        if (item)
+            ItemGetString(ctx, item, buffer);
+        CopyCut(text, size, buffer);
+        return;
+    }
+    default:
+        break;
+    }
+    const uint64_t kind = ctx ? ItemGetValue(ctx, kKeyWmKind, nullptr) : 0;
+    if (key == kKeyWmKind) {
+        static const WCHAR* const kKinds[] = {u"文字ｽﾀﾝﾌﾟ", u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ", u"合成"};
+        if (value >= 1 && value <= 3)
+            CopyCut(text, size, kKinds[value - 1]);
+        else
+            LoadString(ctx, kStringNone, text, size);
+    } else if (key == kKeyWmId) {
+        WCHAR buffer[kTextBufferChars] = {};
+        if (kind >= 1 && kind <= 3 &&
+            ItemMemberGetString(ctx, kStampNameControls[kind - 1], buffer))
+            CopyCut(text, size, buffer);
+        else
+            LoadString(ctx, kStringNone, text, size);
+    } else {
+        Print(text, size, u"%d", static_cast<long>(static_cast<int32_t>(value)));
+    }
+}
+
+DWORD UserCodeState(SettingsContext* ctx, DWORD flags) {
+    if (!ctx || ItemGetValue(ctx, kKeyAuthMode, nullptr) == 0)
+        return 0;
+    DWORD state = 0;
+    if ((flags & 1) && HasText(ctx, kKeyAuthUser))
+        state |= 1;
+    if ((flags & 2) && HasText(ctx, kKeyAuthPassword))
+        state |= 2;
+    if ((flags & 4) && ItemGetValue(ctx, kKeyAuthSecure, nullptr) != 0 &&
+        HasText(ctx, kKeyAuthNetworkKey))
+        state |= 4;
+    return state;
+}
+
+DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode) {
+    if (!ctx || !ctx->work || !DmIsUserPaperId(paperId))
+        return 0;
+    const int row = ListPaperIdToRow(static_cast<unsigned>(paperId), ctx);
+    if (row < 0 || row >= kFreeSizeRows)
+        return 0;
+    ListStoreUserSizeRow(ctx, static_cast<unsigned>(paperId), row);
+    const auto tray = static_cast<DWORD>(static_cast<uint16_t>(ctx->work->freeSizes[row].tray));
+    if (mode == 0)
+        return tray;
+    if (mode == 1) {
+        ItemSetValue(ctx, kDmKeyDefaultSource, tray);
+        return 1;
+    }
+    return 0;
+}
+
+int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs) {
+    return CapsCollectResolutions(ctx, pairs, 0);
+}
+
+void StateClearCallSrc(SettingsContext* ctx) {
+    StateStoreCallSrc(ctx, 0);
+}
+void StateClearBatchInst(SettingsContext* ctx) {
+    StateStoreBatchInst(ctx, 0);
+}
+void StateSetPrintLog(SettingsContext* ctx) {
+    StateStorePrintLog(ctx, 1);
+}
+void StateSetNoPermission(SettingsContext* ctx) {
+    StateStoreNoPermission(ctx, 1);
+}
+void StateSetUserCodeGet(SettingsContext* ctx) {
+    StateStoreUserCodeGet(ctx, 1);
+}
+void StateSetPropertyType(SettingsContext* ctx) {
+    StateStorePropertyType(ctx, 1);
+}
+void StateSetUserCodeDll(SettingsContext* ctx) {
+    StateStoreUserCodeDLL(ctx, 1);
+}
+void DmMergeHookStub(DeviceMode*, SettingsContext*) {}
+void ItemNotifyStub(uint64_t, SettingsContext*) {}
+
+int UiAltTrayNoteSwitch() {
+    return 0;
+}
+
+int SetupStepEnabled(int step) {
+    return step >= 1 && step <= 8 && kInstallSteps[step - 1] ? 1 : 0;
+}
+
+const LockedValueRow* CmdGetLockedValueTable() {
+    return kLockedValueTable;
+}
+
+int CmdLockedValueTableCount() {
+    return static_cast<int>(sizeof(kLockedValueTable) / sizeof(kLockedValueTable[0]));
+}
+
+// ---- User code.
+
+int UiUserCodeLoad(SettingsContext* ctx) {
+    if (!ctx || EnvIsConnection(ctx))
+        return 0;
+    BYTE serverUse = 0;
+    if (!StoreGetPrinterData(ctx->printer, &serverUse, 1, u"ServerUse") || serverUse == 0)
+        return UserCodeReadFromUserIni(ctx);
+    // Room beyond the nine bytes of a code: a longer one is seen and refused, never cut.
+    char code[64] = {};
+    BYTE use = 0;
+    if (!StoreGetPrinterData(ctx->printer, code, sizeof(code) - 1, u"UserCode") ||
+        std::strlen(code) > 8)
+        return 0;
+    StoreGetPrinterData(ctx->printer, &use, 1, u"UserCodeUse");
+    ItemSetValue(ctx, Key::rdmLogCodeUse, use);
+    WCHAR wide[16] = {};
+    StrAnsiToWide(wide, code, 16);
+    SetText(ctx, Key::rdmLogCode, wide);
+    return 1;
+}
+
+int UserCodeSaveIfEnabled(SettingsContext*) {
+    return 1;
+}
+
+int UserCodeProviderApply(SettingsContext*) {
+    return 0;
+}
+
+int UserCodeSaveWithProvider(SettingsContext*) {
+    return 0;
+}

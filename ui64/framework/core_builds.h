@@ -1,0 +1,65 @@
+// This library's builds of core operations and the small services only the interface side
+// needs: the item defaults with the help file's language, the per-key default handlers,
+// the display text of a setting, the authentication state, custom-size trays, status-byte
+// setters, the locked-value table and two process switches.
+#pragma once
+
+#include "common/settings/devmode_sync.h"
+#include "win/windows.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+struct SettingItem;
+struct DeviceMode;
+
+// Every key to its description default, the languages from the driver's help file, the
+// default watermark font, the character sets and the driver id. No key is spared for a lock.
+void UiInitItemDefaults(SettingsContext* ctx);
+// This library's default handler of a key (173-182, 199-201), or null.
+KeyDefaultHandlerFn UiFindKeyDefaultHandler(unsigned key);
+
+// The value text of the setting a control symbol names, in `text` of `size` characters.
+void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int size);
+// Bits of the authentication data present (1 user name, 2 password, 4 network key in secure
+// mode) among the asked `flags`; 0 while authentication is off.
+DWORD UserCodeState(SettingsContext* ctx, DWORD flags);
+// The tray of a user paper's custom-size row: mode 0 answers it, mode 1 writes it into
+// dmDefaultSource and answers 1; 0 for another paper or mode.
+DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode);
+// The offered resolutions as {horizontal, vertical} pairs; their count.
+int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs);
+
+void StateClearCallSrc(SettingsContext* ctx);
+void StateClearBatchInst(SettingsContext* ctx);
+void StateSetPrintLog(SettingsContext* ctx);
+void StateSetNoPermission(SettingsContext* ctx);
+void StateSetUserCodeGet(SettingsContext* ctx);
+void StateSetPropertyType(SettingsContext* ctx);
+void StateSetUserCodeDll(SettingsContext* ctx);
+void DmMergeHookStub(DeviceMode* devmode, SettingsContext* ctx);
+void ItemNotifyStub(uint64_t value, SettingsContext* ctx);
+
+// 0: the process flag it reads is never set.
+int UiAltTrayNoteSwitch();
+// 1 for an install step 1-8 that is switched on (step 1 only).
+int SetupStepEnabled(int step);
+
+struct LockedValueRow {
+    uint16_t commandKey;
+    uint16_t lockBitKey;
+    uint16_t lockedValueKey;
+    uint16_t zero;
+};
+const LockedValueRow* CmdGetLockedValueTable();
+int CmdLockedValueTableCount();
+
+// ---- User code.
+// The printer's user code: from printer data when the server provides it (a code longer than
+// eight characters is refused), else from the per-user INI; 0 for a connection.
+int UiUserCodeLoad(SettingsContext* ctx);
+// With the user-code feature off: 1, and nothing saved.
+int UserCodeSaveIfEnabled(SettingsContext* ctx);
+// With the feature off: 0, nothing asked of a provider and nothing changed.
+int UserCodeProviderApply(SettingsContext* ctx);
+int UserCodeSaveWithProvider(SettingsContext* ctx);
