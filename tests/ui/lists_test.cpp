@@ -145,6 +145,9 @@ TEST_F(ListsTest, DeletingStamps) {
 TEST_F(ListsTest, DefaultSizesOfTheModelIni) {
     const std::u16string model = PathGetModelIni(ctx_);
     const WCHAR* region = SetFileGetRegionSection(ctx_);
+    for (int n = 0; n < 10; ++n) // a model INI without the size sections
+        WritePrivateProfileStringW((u"FreeSize" + Num(n) + region).c_str(), nullptr, nullptr,
+                                   model.c_str());
     ListLoadFreeSizes(ctx_);
     for (int n = 0; n < 10; ++n) {
         const FreeSizeRow& row = ctx_->work->freeSizes[n];
