@@ -69,10 +69,6 @@ TEST_F(PageStateTest, OptionValuesAndExclusion) {
     DescItemNode pick{};
     pick.uiType = DESC_UI_PICKONE;
     EXPECT_EQ(CondOptionValue(&pick, &option, nullptr), 2747);
-
-    EXPECT_EQ(CondIsControlExcluded(ctx_, nullptr, 2478), 0);
-    EXPECT_EQ(CondIsControlExcluded(ctx_, &numericNode, 2478), 1); // always, with a node
-    EXPECT_EQ(CondIsControlExcluded(ctx_, &numericNode, 2479), 0);
 }
 
 TEST_F(PageStateTest, ChangedKeysInConditions) {

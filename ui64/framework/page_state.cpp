@@ -12,8 +12,6 @@
 namespace {
 
 constexpr uint16_t kUiPickOne = 1, kUiPickMany = 2, kUiString = 16;
-constexpr unsigned kAlwaysExcludedControl = 2478;
-constexpr uint16_t kExcludedBits = 0x3, kDisabledBits = 0xC;
 constexpr uint16_t kCellKey = 1, kCellOperator = 3, kOperatorEnd = 10;
 constexpr uint64_t kItemWritten = 1;
 constexpr int kAdminLockFeature = 2;
@@ -28,10 +26,6 @@ bool IsPick(const DescItemNode* node) {
 
 const DescItemNode* NodeOf(const GroupMember* member) {
     return member ? static_cast<const DescItemNode*>(member->node) : nullptr;
-}
-
-bool UsesChangedKey(SettingsContext* ctx, const CondCell* code) {
-    return CondCodeUsesChangedKey(ctx, code) != 0;
 }
 
 } // namespace
@@ -101,29 +95,6 @@ uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
     return value;
 }
 
-int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId) {
-    if (!node)
-        return 0;
-    if (controlId == kAlwaysExcludedControl)
-        return 1;
-    if (CondIsOptionExcluded(node, 0, ctx))
-        return 1;
-    return IsPick(node) && CondIsOptionExcluded(node, controlId, ctx) ? 1 : 0;
-}
-
-int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* page, GroupMember* member) {
-    if (!member)
-        return 0;
-    ModControlStateEvent event{member, page, 0};
-    CtxNotifyModules(ctx, kModEventControlState, &event);
-    const DescItemNode* node = NodeOf(member);
-    if (event.flag || !node)
-        return (member->state & kDisabledBits) >> 2;
-    if (CondIsOptionDisabled(node, 0, ctx))
-        return 1;
-    return IsPick(node) && CondIsOptionDisabled(node, member->controlId, ctx) ? 1 : 0;
-}
-
 int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
     for (const CondCell* cell = code; cell; ++cell) {
         if (cell->kind == kCellOperator && cell->value == kOperatorEnd)
@@ -134,34 +105,6 @@ int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
                 return 1;
         }
     }
-    return 0;
-}
-
-int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* page, GroupMember* member) {
-    const DescItemNode* node = NodeOf(member);
-    if (!node || !node->constraint)
-        return 0;
-    if (PageEvalDisabledState(ctx, page, member) != ((member->state & kDisabledBits) >> 2))
-        return 1;
-    if (UsesChangedKey(ctx, node->constraint->disable))
-        return 1;
-    for (const OptionConstraint* row = node->constraint->items; row; row = row->next)
-        if (UsesChangedKey(ctx, row->disable))
-            return 1;
-    return 0;
-}
-
-int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* member) {
-    const DescItemNode* node = NodeOf(member);
-    if (!node || !node->constraint)
-        return 0;
-    if (CondIsControlExcluded(ctx, node, member->controlId) != (member->state & kExcludedBits))
-        return 1;
-    if (UsesChangedKey(ctx, node->constraint->exclude))
-        return 1;
-    for (const OptionConstraint* row = node->constraint->items; row; row = row->next)
-        if (UsesChangedKey(ctx, row->exclude))
-            return 1;
     return 0;
 }
 

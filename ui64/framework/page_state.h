@@ -35,13 +35,8 @@ const BYTE* ItemMemberSetString(SettingsContext* ctx, unsigned controlId, const 
 // when the value is 0 or there are none).
 uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
                          const OptionConstraint** outRows);
-int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId);
-// The member's disabled state as it should be now (0 or 1); the stored state is left alone.
-int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* page, GroupMember* member);
 // 1 at the first settings-key cell of the code whose item was written since the last clear.
 int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code);
-int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* page, GroupMember* member);
-int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* member);
 // Key 10386: the administrator's lock is in force.
 uint64_t ItemGetLockInfo(SettingsContext* ctx);
 int CondIsOptionLocked(const DescItemNode* node, unsigned option, SettingsContext* ctx);
