@@ -36,8 +36,11 @@ struct World {
         HANDLE printer = nullptr;
         WCHAR driverDir[MAX_PATH] = {};
         if (OpenPrinterW(u"Office", &printer, nullptr)) {
-            if (PathGetDriverDirForPrinter(printer, driverDir))
+            if (PathGetDriverDirForPrinter(printer, driverDir)) {
                 FuzzPinDriverModules(driverDir);
+                // The capability calls load and free the interface library on every input.
+                LoadLibraryW((std::u16string(driverDir) + u"qorvui.dll").c_str());
+            }
             ClosePrinter(printer);
         }
         handle = QORVDrvEnable("Office");
