@@ -223,7 +223,7 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         return -1;
     ExportFrame frame(ctx->printer);
     UiSheetState* sheet = UiSheet(ctx);
-    const bool applied = sheet->sheetApplied == 1;
+    const bool applied = ctx->work->uiApplied == 1;
     if (applied && !sheet->sheetCommitted) {
         if (kind == 2)
             PageCommitDeviceSettings(ctx);

@@ -13,7 +13,6 @@ struct UiSheetState {
     HANDLE sheetHandle;
     int16_t sheetKind; // 1 document sheet, 2 device sheet
     int32_t sheetCommitted;
-    int32_t sheetApplied;
     int32_t sheetPermission;
     DEVMODEW* sheetDevmodeIn;
     DEVMODEW* sheetDevmodeOut;

@@ -329,9 +329,8 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
     const int16_t previous = ctx->currentPage;
     ctx->currentPage = static_cast<int16_t>(pageId);
     group->modalOpen = 1;
-    UiSheetState* sheet = UiSheet(ctx);
-    const int32_t applied = sheet->sheetApplied;
-    sheet->sheetApplied = 0;
+    const int32_t applied = ctx->work->uiApplied;
+    ctx->work->uiApplied = 0;
     const INT_PTR result = DialogBoxParamW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(pageId), owner,
                                            PageDialogProc, reinterpret_cast<LPARAM>(ctx));
     group->modalOpen = 0;
@@ -343,8 +342,8 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
     if (UiPages(ctx)->firstPageId == pageId)
         UiPages(ctx)->firstPageId = 0;
     // OK, Yes and Close keep the dialog's changes; anything else restores them.
-    CtxPopUndo(ctx, sheet->sheetApplied ? 0 : 1);
-    sheet->sheetApplied = applied;
+    CtxPopUndo(ctx, ctx->work->uiApplied ? 0 : 1);
+    ctx->work->uiApplied = applied;
     ctx->currentPage = previous;
     return result;
 }

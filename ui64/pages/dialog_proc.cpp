@@ -39,10 +39,9 @@ GroupMember* MemberOfWindow(OptionGroup* group, HWND control) {
 int RunPageRules(SettingsContext* ctx, OptionGroup* group) {
     GroupMember pageMember{};
     pageMember.node = group->symbolId ? ItemFindNode(ctx, group->symbolId) : nullptr;
-    UiSheetState* sheet = UiSheet(ctx);
-    sheet->sheetApplied = 1;
+    ctx->work->uiApplied = 1;
     const int refused = PageApplyControlValue(ctx, group, &pageMember, 0, 0);
-    return refused || sheet->sheetApplied == 0 ? 1 : 0;
+    return refused || ctx->work->uiApplied == 0 ? 1 : 0;
 }
 
 INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
@@ -94,7 +93,7 @@ INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD
         PageRefresh(ctx, group, 0);
         return 0;
     }
-    UiSheet(ctx)->sheetApplied = (id == IDCANCEL || id == IDNO) ? 0 : 1;
+    ctx->work->uiApplied = (id == IDCANCEL || id == IDNO) ? 0 : 1;
     struct {
         OptionGroup* group;
         GroupMember* member;
@@ -111,7 +110,6 @@ INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD
 
 INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     PageUiState* ui = UiPages(ctx);
-    UiSheetState* sheet = UiSheet(ctx);
     ui->applying = 1;
     HWND sheetWindow = GetParent(window);
     if (ctx->work->changeWords[kUndoLevels] & kChangeRegistrationSheet) {
@@ -130,7 +128,7 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         return 1;
     }
     SetResult(window, PSNRET_NOERROR);
-    sheet->sheetApplied = 1;
+    ctx->work->uiApplied = 1;
     const bool document = group->flags & kPageDocument;
     const bool device = group->flags & kPageDevice;
     const bool commits = document || device ||
@@ -304,7 +302,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             WinHelpW(window, u"", HELP_CONTEXT, group->helpContext);
             break;
         case PSN_RESET:
-            UiSheet(ctx)->sheetApplied = 0;
+            ctx->work->uiApplied = 0;
             break;
         case PSN_APPLY:
             Apply(window, ctx, group);

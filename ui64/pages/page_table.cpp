@@ -163,7 +163,7 @@ int PageAddPropertyPages(SettingsContext* ctx, uint16_t mask) {
     UiSheetState* sheet = UiSheet(ctx);
     if (!sheet->sheetCallback || !sheet->sheetHandle)
         return 0;
-    sheet->sheetApplied = 0;
+    ctx->work->uiApplied = 0;
     HMODULE resources = ResLoadUiDll(ctx);
     int added = 0;
     for (int i = 0; i < ctx->groupTable->count; ++i) {
