@@ -1,13 +1,16 @@
 // The interface library's answers against the core work inside them, measured side by side in
 // one run: a capability query on a warm context cache against a cold one, a capability query
-// through the export frame against the core's query on a context at hand, and the CDM_CONVERT
-// entry against the core's version conversion of the same bytes, and a settings-file load
-// against the core's section transfer of the same file.
+// through the export frame against the core's query on a context at hand, the CDM_CONVERT
+// entry against the core's version conversion of the same bytes, a settings-file load
+// against the core's section transfer of the same file, and the readiness step on a ready
+// printer against the bare level-2 printer query it needs (it runs on every export and
+// every page start).
 #include "ui64/framework/capabilities.h"
 #include "ui64/framework/convert.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/library.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/framework/readiness.h"
 
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
@@ -199,6 +202,30 @@ void BM_SettingsLoadVersusSectionTransfer(benchmark::State& state) {
     Report(state, "load", loadNs, "transfer", transferNs);
 }
 BENCHMARK(BM_SettingsLoadVersusSectionTransfer)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadinessVersusPrinterQuery(benchmark::State& state) {
+    Machine machine;
+    if (!machine.error().empty()) {
+        state.SkipWithError(machine.error().c_str());
+        return;
+    }
+    SetupEnsurePrinterReady(machine.printer, 1, nullptr, nullptr); // ready from here on
+    std::vector<BYTE> info(8192);
+    double readyNs = 0, queryNs = 0;
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(SetupEnsurePrinterReady(machine.printer, 1, nullptr, nullptr));
+        Clock::time_point t1 = Clock::now();
+        DWORD needed = 0;
+        benchmark::DoNotOptimize(
+            GetPrinterW(machine.printer, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
+        Clock::time_point t2 = Clock::now();
+        readyNs += Nanoseconds(t0, t1);
+        queryNs += Nanoseconds(t1, t2);
+    }
+    Report(state, "ready", readyNs, "query", queryNs);
+}
+BENCHMARK(BM_ReadinessVersusPrinterQuery)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

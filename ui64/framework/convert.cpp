@@ -1,15 +1,20 @@
 #include "ui64/framework/convert.h"
 
+#include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/document_properties.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
+#include "ui64/framework/job_values.h"
 #include "ui64/framework/readiness.h"
+#include "ui64/framework/setup_files.h"
+#include "ui64/framework/setup_folders.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
+#include "common/device/bidi_state.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/devmode.h"
@@ -81,11 +86,6 @@ void ResetToDescriptionDefault(SettingsContext* ctx, unsigned key) {
     ItemSetValue(ctx, key, static_cast<uint64_t>(DescGetItemDefault(key, ctx)));
 }
 
-int BatchInstallDone(HANDLE printer) {
-    DWORD done = 0;
-    return StoreGetPrinterData(printer, &done, sizeof(done), u"BatchInstallDone") && done != 0;
-}
-
 bool NameHasClient(const WCHAR* name) {
     return name && std::u16string_view(name).find(u"\\Client") != std::u16string_view::npos;
 }
@@ -99,7 +99,8 @@ BOOL DriverDefault(const WCHAR* printerName, DEVMODEW* out) {
         return FALSE;
     open.driverInfo = static_cast<DRIVER_INFO_3W*>(EnvGetPrinterDriverInfo(open.printer, 3));
     InstallInProgressGuard installing;
-    if (connection || (BatchInstallDone(open.printer) && PageHasPrinterDevMode(open.printer))) {
+    if (connection ||
+        (SetupIsBatchInstallDoneData(open.printer) && PageHasPrinterDevMode(open.printer))) {
         SettingsContext* ctx =
             UiCtxCreateWithFlags(open.printer, 0x1B00, kClientUi, open.info, open.driverInfo);
         if (!ctx || !ctx->devmode) {
@@ -150,17 +151,31 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         CtxRelease(ctx, kReleaseFree);
         return FALSE;
     }
+    PluginJcResyncValues(ctx);
     StoreWritePrinterName(open.printer, open.info);
+    WCHAR section[kPrinterNameChars] = {};
+    WideCopy(section, kPrinterNameChars, SetFileGetPrinterSection(ctx));
     int type = 2;
     BOOL ok = TRUE;
-    if (check == 1) {
+    if (SetupBatchIniHasInstructions(section) ||
+        SetupModelIniHasInstructions(section, open.printer)) {
+        // A batch installation waits for the printer: it is set up again with it.
+        if (!SetupInitPrinterSettings(open.printer, out, kInstallBatch, open.info, open.driverInfo))
+            ok = FALSE;
+        type = 3;
+    } else if (check == 1) {
         DmConvertVersion(out, &ctx->devmode->devmode);
+        SetupInstallModelFiles(ctx, 0x1000);
         ItemLoadExtData(ctx);
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
         StoreSaveArea(open.printer, ctx, 2, 0x80000004);
         SetFileUpgradeDevmode(in, ctx);
+        if (ModelTestFeature(ctx, 1))
+            BidiQueryJobNotification(ctx, 1);
         DmMergeDevmode(ctx, nullptr, kMergeStoreBack);
         DmConvertVersion(&ctx->devmode->devmode, out);
+        SetupCopyModelIniInfo(open.printer, 0, 1, ctx, open.info, open.driverInfo);
+        SetupSecureFolders(ctx);
         if (ModelTestFeature(ctx, 2) && ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) &&
             StoreIsDefaultLocked(ctx))
             SetFileSyncDefaultSection(ctx);
@@ -170,12 +185,17 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
             ok = FALSE;
         } else if (out) {
             DmInitDefaults(ctx);
+            if (ModelTestFeature(ctx, 1))
+                BidiQueryJobNotification(ctx, 0);
             DmConvertVersion(&ctx->devmode->devmode, out);
         }
         type = 1;
     } else {
+        SetupInstallModelFiles(ctx, 0x1000);
+        SetupCopyModelIniInfo(open.printer, 0, 1, ctx, open.info, open.driverInfo);
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
         StoreSaveArea(open.printer, ctx, 2, 0x80000004);
+        SetupSecureFolders(ctx);
     }
     installing.Leave();
     if (ok)

@@ -64,7 +64,10 @@ struct Paths {
 };
 
 bool SectionOf(HANDLE printer, const PRINTER_INFO_2W* info, Paths* p) {
-    EnvGetPrinterNameFromInfo(printer, p->section, kPrinterNameChars, info);
+    if (info)
+        EnvGetPrinterNameFromInfo(printer, p->section, kPrinterNameChars, info);
+    else
+        EnvGetPrinterNameForPrinter(printer, p->section, kPrinterNameChars);
     StoreIniSectionName(p->section);
     return p->section[0] != 0;
 }
@@ -150,7 +153,10 @@ int SetupNeedsTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W* info) {
         return kCorrectNothing;
     if (!ReadText(p.user, p.section, u"Count").empty())
         return kCorrectRun;
-    return kCorrectImpossible;
+    // A user copy made by this driver (it carries its own install record) has no older layout
+    // to correct; only one without a record needs the full copy.
+    return ReadText(p.user, p.section, u"DrvInstTime").empty() ? kCorrectImpossible
+                                                               : kCorrectNothing;
 }
 
 int SetupCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info) {

@@ -125,7 +125,10 @@ struct SectionAndIni {
     WCHAR section[kPrinterNameChars] = {};
     WCHAR ini[kPathChars] = {};
     bool Make(HANDLE printer, const PRINTER_INFO_2W* info, int mode) {
-        EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+        if (info)
+            EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+        else
+            EnvGetPrinterNameForPrinter(printer, section, kPrinterNameChars);
         StoreIniSectionName(section);
         return section[0] && PathGetSettingsIniForPrinterEx(ini, mode, printer, info) && ini[0];
     }
@@ -557,7 +560,10 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
     if (!lock.held())
         return 0;
     WCHAR section[kPrinterNameChars] = {};
-    EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+    if (info)
+        EnvGetPrinterNameFromInfo(printer, section, kPrinterNameChars, info);
+    else
+        EnvGetPrinterNameForPrinter(printer, section, kPrinterNameChars);
     WCHAR ini[kPathChars] = {};
     if (!section[0] || !PathGetSettingsIniForPrinterEx(ini, mode == 1 ? 1 : 0, printer, info))
         return 0;
