@@ -7,12 +7,15 @@
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
+#include "common/device/plugin_registry.h"
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/storage/paper_queries.h"
 #include "gr64/caps.h"
 #include "gr64/ddi.h"
+#include "gr64/filter_chain.h"
+#include "gr64/header.h"
 #include "gr64/job_settings.h"
 #include "gr64/stream.h"
 #include "win/winfile.h"
@@ -231,10 +234,15 @@ int GrInitPdevFromSettings(Pdev* pdev) {
                    pdev->printMethod == 5;
     pdev->hostImageReduction = reduced ? 0 : 1;
     WCHAR dir[MAX_PATH];
-    GrAddDriverDirToPath(pdev, pdev->printer, dir, MAX_PATH, 0);
-    // No filter plug-in is registered by this system: the output goes to the output library.
-    pdev->filters = nullptr;
-    pdev->filterChainActive = 0;
+    char ansiDir[MAX_PATH * 2] = {};
+    if (GrAddDriverDirToPath(pdev, pdev->printer, dir, MAX_PATH, 0))
+        GrUnicodeToAnsiName(dir, ansiDir, sizeof ansiDir);
+    auto* filters = PluginLoadCategory(kFilterCategory, ansiDir);
+    pdev->filters = filters;
+    pdev->filterChainActive = filters ? 1 : 0;
+    for (uint32_t i = 0; filters && i < filters->count; ++i)
+        if (filters->entries[i] && filters->entries[i]->forceRaw)
+            pdev->filterForcesRaw = 1;
     pdev->outputLibraryName =
         pdev->settings->model ? ModelSlotText(pdev->settings->model, kModelOutputLibrary) : nullptr;
     if (runsInPrintHelper(pdev)) {
@@ -317,6 +325,7 @@ void WINAPI DrvDisablePDEV(DHPDEV handle) {
         pdev->palette = nullptr;
     }
     GrForgetFitSnapshots(pdev->settings);
+    GrDropFilters(pdev);
     GrFreePdev(pdev);
 }
 
@@ -346,6 +355,14 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     pdev->filter = old->filter;
     pdev->filterGetInterface = old->filterGetInterface;
     pdev->filterDisposeInterface = old->filterDisposeInterface;
+    // The running filter was opened with the old record's chain and may hold on to it: the
+    // chain goes with the filter, so disabling the old record cannot free it under the filter.
+    GrFreeFilterChain(static_cast<PluginIdList*>(pdev->filterChain));
+    pdev->filterChain = old->filterChain;
+    old->filterChain = nullptr;
+    old->filter = nullptr;
+    old->filterGetInterface = nullptr;
+    old->filterDisposeInterface = nullptr;
     if (old->jobName && old->jobNameLength > 0) {
         auto* name =
             static_cast<char*>(GrPoolAlloc(pdev->pool, static_cast<size_t>(old->jobNameLength)));

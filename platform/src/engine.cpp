@@ -348,6 +348,55 @@ std::vector<uint8_t> printerDevmode(HANDLE printer) {
     return std::vector<uint8_t>(dm, dm + size);
 }
 
+// Disables the device's surface and the device.
+void disableDevice(EngineDevice* d) {
+    if (!d->pdev)
+        return;
+    if (d->surface)
+        if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisableSurface))
+            disable(d->pdev);
+    if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisablePDEV))
+        disable(d->pdev);
+    d->pdev = nullptr;
+    d->surface = nullptr;
+}
+
+void mapDevice(EngineDevice* d) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    devices[reinterpret_cast<uintptr_t>(d->hdev)] = d;
+}
+
+// Enables the driver's device with `devmode` (empty: the printer's) and its surface, as the
+// engine does for a device context.
+bool enableDevice(EngineDevice* d, const std::vector<uint8_t>& devmode, std::string* error) {
+    std::vector<uint8_t> dm = devmode.empty() ? printerDevmode(d->printer) : devmode;
+    HSURF patterns[6] = {};
+    // Called through exactly the entry point's own type.
+    using EnablePdev = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*,
+                                  HDEV, LPWSTR, HANDLE);
+    auto enablePdev = function<EnablePdev>(d, INDEX_DrvEnablePDEV);
+    std::u16string name = d->printerName;
+    d->pdev = enablePdev ? enablePdev(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()),
+                                      nullptr, 6, patterns, sizeof d->gdi,
+                                      reinterpret_cast<ULONG*>(&d->gdi), sizeof d->dev, &d->dev,
+                                      d->hdev, name.data(), d->printer)
+                         : nullptr;
+    if (!d->pdev)
+        return fail(error, "the driver refused the device");
+    if (auto complete = function<void (*)(DHPDEV, HDEV)>(d, INDEX_DrvCompletePDEV))
+        complete(d->pdev, d->hdev);
+    // The engine finds the device of a surface through its handle: a new device takes the
+    // handle over while its surface is made.
+    mapDevice(d);
+    auto enableSurface = function<HSURF (*)(DHPDEV)>(d, INDEX_DrvEnableSurface);
+    d->surface = enableSurface ? enableSurface(d->pdev) : nullptr;
+    if (!d->surface) {
+        disableDevice(d);
+        return fail(error, "the driver made no surface");
+    }
+    return true;
+}
+
 } // namespace
 
 EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_t>& devmode,
@@ -390,33 +439,36 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
         devices[reinterpret_cast<uintptr_t>(d->hdev)] = d.get();
         dcs[reinterpret_cast<uintptr_t>(d->dc)] = d.get();
     }
-    std::vector<uint8_t> dm = devmode.empty() ? printerDevmode(d->printer) : devmode;
-    HSURF patterns[6] = {};
-    // Called through exactly the entry point's own type.
-    using EnablePdev = DHPDEV (*)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*,
-                                  HDEV, LPWSTR, HANDLE);
-    auto enablePdev = function<EnablePdev>(d.get(), INDEX_DrvEnablePDEV);
-    std::u16string name = printer;
-    d->pdev = enablePdev ? enablePdev(dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()),
-                                      nullptr, 6, patterns, sizeof d->gdi,
-                                      reinterpret_cast<ULONG*>(&d->gdi), sizeof d->dev, &d->dev,
-                                      d->hdev, name.data(), d->printer)
-                         : nullptr;
-    if (!d->pdev) {
+    if (!enableDevice(d.get(), devmode, error)) {
         EngineClose(d.release());
-        fail(error, "the driver refused the device");
-        return nullptr;
-    }
-    if (auto complete = function<void (*)(DHPDEV, HDEV)>(d.get(), INDEX_DrvCompletePDEV))
-        complete(d->pdev, d->hdev);
-    auto enableSurface = function<HSURF (*)(DHPDEV)>(d.get(), INDEX_DrvEnableSurface);
-    d->surface = enableSurface ? enableSurface(d->pdev) : nullptr;
-    if (!d->surface) {
-        EngineClose(d.release());
-        fail(error, "the driver made no surface");
         return nullptr;
     }
     return d.release();
+}
+
+bool EngineReset(EngineDevice* d, const std::vector<uint8_t>& devmode, std::string* error) {
+    EngineDevice next;
+    next.printer = d->printer;
+    next.printerName = d->printerName;
+    next.functions = d->functions;
+    next.hdev = d->hdev;
+    std::string why;
+    bool enabled = enableDevice(&next, devmode, &why);
+    mapDevice(d);
+    if (!enabled)
+        return fail(error, why);
+    auto reset = function<BOOL (*)(DHPDEV, DHPDEV)>(d, INDEX_DrvResetPDEV);
+    if (!reset || !reset(d->pdev, next.pdev)) {
+        disableDevice(&next);
+        return fail(error, "the driver refused to carry the job over to the new device");
+    }
+    // The old device goes; the device context goes on with the new one.
+    disableDevice(d);
+    d->pdev = next.pdev;
+    d->surface = next.surface;
+    d->gdi = next.gdi;
+    d->dev = next.dev;
+    return true;
 }
 
 void EngineClose(EngineDevice* d) {
@@ -425,13 +477,7 @@ void EngineClose(EngineDevice* d) {
     // A document still open is abandoned first, as the print system ends it.
     if (d->inDoc)
         EngineEndDoc(d, true, nullptr);
-    if (d->pdev) {
-        if (d->surface)
-            if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisableSurface))
-                disable(d->pdev);
-        if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisablePDEV))
-            disable(d->pdev);
-    }
+    disableDevice(d);
     if (d->driver) {
         if (auto disable = reinterpret_cast<void (*)()>(
                 reinterpret_cast<void*>(GetProcAddress(d->driver, "DrvDisableDriver"))))

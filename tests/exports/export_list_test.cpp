@@ -140,6 +140,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"qorvout.so",
          {"DrvSplStartDocEx", "DrvSplStartDoc", "DrvSplWritePrinter", "DrvSplStartPage",
           "DrvSplEndPage", "DrvSplEndDoc", "DrvSplClose"}},
+        {"qorvfilt.so", {"IQORVGetInterface", "IQORVDisposeInterface"}},
         {"qorvtse.so", {"_IsTSE_WMICOM_QORV_Printer_Driver"}},
         {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
         {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},

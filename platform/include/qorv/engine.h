@@ -20,6 +20,11 @@ struct EngineDevice;
 // empty: the printer's device mode as the spooler gives it) and surface.
 EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_t>& devmode,
                          std::string* error);
+// Resets the device context to a new device mode (empty: the printer's) in the middle of a
+// document, as an application's reset does: a new device of the driver and its surface, the
+// driver's carry-over of the job from the old device, then the old device disabled. On
+// failure the old device stays.
+bool EngineReset(EngineDevice* device, const std::vector<uint8_t>& devmode, std::string* error);
 // Disables surface, device and driver, unloads the driver and closes the printer.
 void EngineClose(EngineDevice* device);
 
