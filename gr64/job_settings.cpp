@@ -3,6 +3,7 @@
 // escapes kept across the reload.
 #include "gr64/job_settings.h"
 
+#include "gr64/credentials.h"
 #include "gr64/gr_builds.h"
 
 #include "common/catalogue/item_def.h"
@@ -228,8 +229,8 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
         ItemWrite(ctx, item, reinterpret_cast<uint64_t>(value.data()));
     }
     ItemSetValue(ctx, Key::rdmTelLine, telLine);
+    GrPullJobCredentials(ctx, printer, jobId);
     ItemSetValue(ctx, Key::rdmFunc2SelectPreviewFlag, 1);
-    (void)jobId;
     return 1;
 }
 

@@ -8,7 +8,13 @@
 //   Unavailable=3,5     these values are not offered (availability bit 0 clear)
 //   ReadError=CODE      reading a value's text breaks off half-way with CODE
 //   AuthFlags=N         the 4-byte value 9 of getTypedValue
+//   RefuseTransform=1   the transform interface (version 642) is refused
+//   TransformSize=N     a transform's size query answers N bytes, whatever it needs
+//   TransformProduced=N a transform reports N bytes produced (it writes no more than it may)
 // notifyValue forgets a value, sendLanguage records the language.
+// The transform interface decodes (modes 2 and 4) by passing the bytes on (mode 2 only with
+// parameter 256 given: the authentication user name and network key) and encodes (mode 1) as
+// "E1:" and the bytes in hexadecimal.
 // Every call is recorded in C:\QorvStandIn\calls.log ("jc open NAME", "jc setValue 7");
 // secret values never appear there.
 #include "common/device/job_control.h"
@@ -217,12 +223,102 @@ JobControlInterface table = {&Open,     &Close,         &GetValue,
                              &SetValue, &NotifyValue,   &SendLanguage,
                              &SetState, &GetTypedValue, &QueryAvailability};
 
+// ---- The transform interface.
+
+struct Transform {
+    uint32_t mode;
+    bool userAndKey = false;
+};
+std::map<uint64_t, Transform> transforms;
+uint64_t nextTransform = 0x9001;
+
+struct CredentialParams {
+    const char16_t* userName;
+    const char16_t* networkKey;
+};
+
+uint32_t TransformOpen(uint32_t mode, uint64_t* handle) {
+    standin::Record("jc transform open " + std::to_string(mode));
+    if ((mode != 1 && mode != 2 && mode != 4) || !handle)
+        return ERROR_INVALID_PARAMETER;
+    *handle = nextTransform++;
+    transforms[*handle] = {mode};
+    return 0;
+}
+
+uint32_t TransformClose(uint64_t handle) {
+    standin::Record("jc transform close");
+    return transforms.erase(handle) ? 0u : static_cast<uint32_t>(ERROR_INVALID_HANDLE);
+}
+
+uint32_t TransformSetParameter(uint64_t handle, uint32_t id, const void* data, uint32_t bytes) {
+    auto it = transforms.find(handle);
+    if (it == transforms.end() || id != 256 || !data || bytes != sizeof(CredentialParams))
+        return ERROR_INVALID_PARAMETER;
+    CredentialParams params{};
+    std::memcpy(&params, data, sizeof params);
+    if (!params.userName || !params.networkKey || !params.userName[0] || !params.networkKey[0])
+        return ERROR_INVALID_PARAMETER;
+    standin::Record("jc transform setParameter 256 " + standin::Ansi(params.userName));
+    it->second.userAndKey = true;
+    return 0;
+}
+
+uint32_t TransformRun(uint64_t handle, const void* input, uint32_t inputBytes, void* output,
+                      uint32_t outputBytes, uint32_t* produced) {
+    auto it = transforms.find(handle);
+    if (it == transforms.end() || !input || !produced)
+        return ERROR_INVALID_PARAMETER;
+    const Transform& t = it->second;
+    if (t.mode == 2 && !t.userAndKey)
+        return ERROR_ACCESS_DENIED;
+    const auto* in = static_cast<const BYTE*>(input);
+    std::string result;
+    if (t.mode == 1) {
+        static const char digits[] = "0123456789ABCDEF";
+        result = "E1:";
+        for (uint32_t i = 0; i < inputBytes; ++i) {
+            result += digits[in[i] >> 4];
+            result += digits[in[i] & 15];
+        }
+    } else {
+        result.assign(reinterpret_cast<const char*>(in), inputBytes);
+    }
+    const DWORD scriptedSize = Scripted(u"TransformSize");
+    const DWORD scriptedProduced = Scripted(u"TransformProduced");
+    if (!output) {
+        standin::Record("jc transform size " + std::to_string(t.mode));
+        *produced = scriptedSize ? scriptedSize : static_cast<uint32_t>(result.size());
+        return 0;
+    }
+    standin::Record("jc transform " + std::to_string(t.mode) + " " + std::to_string(inputBytes) +
+                    " -> " + std::to_string(result.size()));
+    std::memcpy(output, result.data(), std::min<size_t>(result.size(), outputBytes));
+    *produced = scriptedProduced ? scriptedProduced : static_cast<uint32_t>(result.size());
+    return result.size() <= outputBytes ? 0u : static_cast<uint32_t>(ERROR_INSUFFICIENT_BUFFER);
+}
+
+struct TransformTable {
+    uint32_t (*open)(uint32_t, uint64_t*);
+    uint32_t (*close)(uint64_t);
+    uint32_t (*setParameter)(uint64_t, uint32_t, const void*, uint32_t);
+    uint32_t (*transform)(uint64_t, const void*, uint32_t, void*, uint32_t, uint32_t*);
+};
+TransformTable transformTable = {&TransformOpen, &TransformClose, &TransformSetParameter,
+                                 &TransformRun};
+
 } // namespace
 
 QORV_EXPORT uint32_t JCGetInterface(uint16_t version, JobControlInterface** iface) {
     standin::Record("jc getInterface " + std::to_string(version));
     if (const DWORD refused = Scripted(u"RefuseVersion"))
         return refused;
+    if (version == 642 && iface) {
+        if (Scripted(u"RefuseTransform"))
+            return ERROR_NOT_SUPPORTED;
+        *iface = reinterpret_cast<JobControlInterface*>(&transformTable);
+        return 0;
+    }
     if (version != kJcVersion || !iface)
         return ERROR_NOT_SUPPORTED;
     *iface = &table;
