@@ -2,6 +2,8 @@
 #include "gr64/ddi.h"
 #include "gr64/stream.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr FLONG kBandingHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT;
@@ -14,17 +16,22 @@ void fillWhite(SURFOBJ* band) {
     EngEraseSurface(band, &all, 0xFFFFFFFF);
 }
 
-// The band bitmap as an image record of its rectangle.
+// The band bitmap as an image record of its rectangle, cut at the page's bottom: the last
+// band sends only the rows that are on the page, and a band that starts at the page's bottom
+// sends nothing.
 void sendBand(Pdev* pdev, SURFOBJ* band) {
     static const BYTE blackWhite[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
+    LONG rows = std::min<LONG>(band->sizlBitmap.cy, pdev->pageHeight - pdev->bandY);
+    if (rows <= 0)
+        return;
     bool mono = band->iBitmapFormat == BMF_1BPP;
     GrImageInput image{};
     image.x = pdev->bandX;
     image.y = pdev->bandY;
     image.width = band->sizlBitmap.cx;
-    image.height = band->sizlBitmap.cy;
+    image.height = rows;
     image.sourceWidth = static_cast<uint32_t>(band->sizlBitmap.cx);
-    image.rows = static_cast<uint32_t>(band->sizlBitmap.cy);
+    image.rows = static_cast<uint32_t>(rows);
     image.format = mono ? 0 : 4;
     image.bits = static_cast<const BYTE*>(band->pvScan0);
     image.rowStep = band->lDelta;

@@ -4,8 +4,8 @@
 //
 // C:\QorvStandIn\qorvout.ini, section [Output], scripts failures: FailAt=N makes a write that
 // would pass byte N of the document fail (nothing written), ShortAt=N makes it report one byte
-// fewer written. Every call is recorded in C:\QorvStandIn\calls.log ("out StartDocEx 1",
-// "out WritePrinter 4096", "out StartPage", ...).
+// fewer written; the script is read when a document starts. Every call but a write is recorded
+// in C:\QorvStandIn\calls.log ("out StartDocEx 1", "out StartPage", ...).
 #include "companions/standin.h"
 #include "win/winfile.h"
 #include "win/winspool.h"
@@ -17,6 +17,7 @@ namespace {
 struct Channel {
     HANDLE printer;
     DWORD jobId;
+    long long failAt, shortAt; // scripted offsets, or -1
     uint64_t written = 0;
 };
 
@@ -33,7 +34,7 @@ long long scripted(const char16_t* key) {
 
 HANDLE startDoc(const char* name, HANDLE printer, DWORD jobId) {
     logCall(std::string(name) + " " + std::to_string(jobId));
-    return new Channel{printer, jobId};
+    return new Channel{printer, jobId, scripted(u"FailAt"), scripted(u"ShortAt")};
 }
 
 } // namespace
@@ -49,14 +50,12 @@ QORV_EXPORT HANDLE DrvSplStartDoc(HANDLE printer, DWORD jobId) {
 QORV_EXPORT BOOL DrvSplWritePrinter(HANDLE channel, const void* bytes, DWORD count,
                                     DWORD* written) {
     auto* c = static_cast<Channel*>(channel);
-    logCall("WritePrinter " + std::to_string(count));
     if (!c || !written) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     *written = 0;
-    long long failAt = scripted(u"FailAt");
-    long long shortAt = scripted(u"ShortAt");
+    const long long failAt = c->failAt, shortAt = c->shortAt;
     uint64_t end = c->written + count;
     if (failAt >= 0 && end > static_cast<uint64_t>(failAt)) {
         SetLastError(ERROR_WRITE_FAULT);

@@ -219,12 +219,27 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
 
 namespace {
 
+// A rectangle moved by (-dx, -dy).
+RECTL moved(const RECTL& r, LONG dx, LONG dy) {
+    return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+}
+
+// The page's items replayed onto the device's surface, or onto one band of it: in a band the
+// page's pixel (x, y) is the band's (x - origin.x, y - origin.y), items that miss the band are
+// left out, and paths are drawn by the engine (a banding driver takes only the bitmap calls).
 class Replay {
   public:
-    Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats)
-        : device_(device), page_(page), stats_(stats), surface_(qorv::EngineSurface(device)) {
-        for (const DlRegion& r : page.clips)
-            clips_.push_back(r.all ? qorv::EngineCreateClip({}) : region(r.rects));
+    Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats, SURFOBJ* band = nullptr,
+           POINTL origin = {0, 0})
+        : device_(device), page_(page), stats_(stats),
+          surface_(band ? band : qorv::EngineSurface(device)), band_(band != nullptr),
+          origin_(origin) {
+        for (const DlRegion& r : page.clips) {
+            std::vector<RECTL> rects;
+            for (const RECTL& q : r.rects)
+                rects.push_back(moved(q, origin_.x, origin_.y));
+            clips_.push_back(r.all ? qorv::EngineCreateClip({}) : region(rects));
+        }
     }
     ~Replay() {
         for (CLIPOBJ* c : clips_)
@@ -232,6 +247,8 @@ class Replay {
     }
 
     void Item(const DlItem& item) {
+        if (band_ && !touchesBand(item))
+            return;
         CLIPOBJ* clip = item.clip >= 0 ? clips_[item.clip] : nullptr;
         if (clip && clip->iDComplexity == DC_TRIVIAL && !page_.clips[item.clip].all)
             return; // clipped away whole
@@ -247,6 +264,46 @@ class Replay {
     }
 
   private:
+    // Whether the item's bounds (a wide pen's reach included) meet the band.
+    bool touchesBand(const DlItem& item) const {
+        RECTL b;
+        if (item.kind == DlItem::kImage) {
+            b = {std::min(item.dest.left, item.dest.right),
+                 std::min(item.dest.top, item.dest.bottom),
+                 std::max(item.dest.left, item.dest.right),
+                 std::max(item.dest.top, item.dest.bottom)};
+        } else {
+            if (item.path.points.empty())
+                return false;
+            FIX l = item.path.points[0].x, r = l, t = item.path.points[0].y, d = t;
+            for (const POINTFIX& p : item.path.points) {
+                l = std::min(l, p.x);
+                r = std::max(r, p.x);
+                t = std::min(t, p.y);
+                d = std::max(d, p.y);
+            }
+            LONG reach = 2 + (item.kind == DlItem::kStroke
+                                  ? static_cast<LONG>(std::ceil(
+                                        item.stroke.width * std::max(1.0, item.stroke.miterLimit)))
+                                  : 0);
+            b = {(l >> 4) - reach, (t >> 4) - reach, (r >> 4) + reach + 1, (d >> 4) + reach + 1};
+        }
+        return b.right > origin_.x && b.left < origin_.x + surface_->sizlBitmap.cx &&
+               b.bottom > origin_.y && b.top < origin_.y + surface_->sizlBitmap.cy;
+    }
+
+    // The path in the surface's pixels.
+    DlPath local(const DlPath& path) const {
+        if (!band_)
+            return path;
+        DlPath out = path;
+        for (POINTFIX& p : out.points) {
+            p.x -= origin_.x * 16;
+            p.y -= origin_.y * 16;
+        }
+        return out;
+    }
+
     // A clip of rectangles; an empty region clips everything (a rectangle off the page).
     static CLIPOBJ* region(const std::vector<RECTL>& rects) {
         if (rects.empty())
@@ -261,8 +318,9 @@ class Replay {
     BOOL callPath(const DlItem& item, PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
         if (item.kind == DlItem::kFill) {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
-            return entry<Fn>(INDEX_DrvFillPath)(surface_, p, clip, brush, nullptr, 0x0D0D,
-                                                item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE);
+            Fn fill = band_ ? &EngFillPath : entry<Fn>(INDEX_DrvFillPath);
+            return fill(surface_, p, clip, brush, nullptr, 0x0D0D,
+                        item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE);
         }
         LINEATTRS la{};
         std::vector<FLOAT_LONG> style;
@@ -292,20 +350,21 @@ class Replay {
         }
         using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
                             ULONG);
-        return entry<Fn>(INDEX_DrvStrokePath)(surface_, p, clip, nullptr, brush, nullptr, &la,
-                                              0x0D0D);
+        Fn stroke = band_ ? &EngStrokePath : entry<Fn>(INDEX_DrvStrokePath);
+        return stroke(surface_, p, clip, nullptr, brush, nullptr, &la, 0x0D0D);
     }
 
     void path(const DlItem& item, CLIPOBJ* clip) {
         if (item.path.Empty())
             return;
         BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
-        PATHOBJ* p = pathObject(item.path, false);
+        const DlPath path = local(item.path);
+        PATHOBJ* p = pathObject(path, false);
         BOOL ok = callPath(item, p, clip, brush);
         EngDeletePath(p);
-        if (ok == FALSE && hasCurves(item.path)) {
+        if (ok == FALSE && hasCurves(path)) {
             // The engine flattens the curves and offers the path again.
-            p = pathObject(item.path, true);
+            p = pathObject(path, true);
             ok = callPath(item, p, clip, brush);
             EngDeletePath(p);
         }
@@ -313,12 +372,15 @@ class Replay {
             stats_->drawn += 1;
         } else {
             // The covered pixels (a wide pen widened) as a region filled with the colour.
-            RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+            RECTL area{origin_.x, origin_.y, origin_.x + surface_->sizlBitmap.cx,
+                       origin_.y + surface_->sizlBitmap.cy};
             DlRegion covered =
                 DlRasterRegion(item.path, item.evenOdd,
-                               item.kind == DlItem::kStroke ? &item.stroke : nullptr, page);
+                               item.kind == DlItem::kStroke ? &item.stroke : nullptr, area);
             if (item.clip >= 0)
                 covered = DlIntersect(covered, page_.clips[item.clip]);
+            for (RECTL& r : covered.rects)
+                r = moved(r, origin_.x, origin_.y);
             fillRegion(covered, brush);
         }
         qorv::EngineDeleteBrush(brush);
@@ -356,7 +418,7 @@ class Replay {
             stats_->lost += 1;
             return;
         }
-        RECTL dest = item.dest;
+        RECTL dest = moved(item.dest, origin_.x, origin_.y);
         RECTL from{0, 0, item.width, item.height};
         using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
                             POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
@@ -373,6 +435,8 @@ class Replay {
     const DlPage& page_;
     DlStats* stats_;
     SURFOBJ* surface_;
+    bool band_;
+    POINTL origin_;
     std::vector<CLIPOBJ*> clips_;
 };
 
@@ -382,4 +446,28 @@ void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats
     Replay replay(device, page, stats);
     for (const DlItem& item : page.items)
         replay.Item(item);
+}
+
+void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
+                  DlStats* stats) {
+    Replay replay(device, page, stats, band, origin);
+    for (const DlItem& item : page.items)
+        replay.Item(item);
+}
+
+bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
+                 const std::function<void()>& started) {
+    if (!qorv::EngineStartPage(device, error))
+        return false;
+    if (started)
+        started();
+    if (!qorv::EngineIsBanding(device)) {
+        if (page)
+            DlReplayPage(device, *page, stats);
+        return qorv::EngineSendPage(device, error);
+    }
+    return qorv::EngineSendPage(device, error, [&](SURFOBJ* band, POINTL origin) {
+        if (page)
+            DlReplayBand(device, *page, band, origin, stats);
+    });
 }

@@ -8,6 +8,7 @@
 #include "win/winddi.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,12 @@ DlRegion DlRegionFromRows(LONG top, const std::vector<std::vector<std::pair<LONG
 
 // Draws the page's items through the device's driver (its page already started).
 void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats);
+// Draws the page's items that meet one band of a banding device into the band, whose top left
+// pixel is the page's `origin`.
+void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
+                  DlStats* stats);
+// Prints one page (null: an empty one) as the print system does: the page started (then
+// `started` called), its items drawn through the driver, or on a banding device into every
+// band of the band loop, and the page sent.
+bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
+                 const std::function<void()>& started = {});

@@ -187,6 +187,31 @@ BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
     LONG right = std::min(rect->right, s->obj.sizlBitmap.cx);
     LONG bottom = std::min(rect->bottom, s->obj.sizlBitmap.cy);
     auto* scan0 = static_cast<uint8_t*>(s->obj.pvScan0);
+    // Whole bytes of one value (white or black on any depth, any grey of 8 bits a channel)
+    // are set a row at a time.
+    const uint8_t low = static_cast<uint8_t>(color);
+    const bool sameBytes =
+        bpp >= 8
+            ? (bpp == 8 || ((color >> 8 & 0xFF) == low && (color >> 16 & 0xFF) == low &&
+                            (bpp < 32 || (color >> 24 & 0xFF) == low)))
+            : (color & ((1u << bpp) - 1)) == 0 || (color & ((1u << bpp) - 1)) == (1u << bpp) - 1;
+    if (sameBytes && (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32) && left < right) {
+        const uint8_t fill = bpp >= 8 ? low : ((color & 1) ? 0xFF : 0x00);
+        const uint64_t from = uint64_t(left) * bpp, to = uint64_t(right) * bpp;
+        for (LONG y = top; y < bottom; ++y) {
+            uint8_t* row = scan0 + static_cast<ptrdiff_t>(y) * s->obj.lDelta;
+            uint64_t bit = from;
+            for (; bit < to && bit % 8; bit += bpp) // the leading part of a byte
+                row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~(0x80 >> (bit % 8))) |
+                                                    (fill & (0x80 >> (bit % 8))));
+            uint64_t whole = (to - bit) / 8;
+            std::memset(row + bit / 8, fill, whole);
+            for (bit += whole * 8; bit < to; bit += bpp) // the trailing part
+                row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~(0x80 >> (bit % 8))) |
+                                                    (fill & (0x80 >> (bit % 8))));
+        }
+        return TRUE;
+    }
     for (LONG y = top; y < bottom; ++y) {
         uint8_t* row = scan0 + static_cast<ptrdiff_t>(y) * s->obj.lDelta;
         for (LONG x = left; x < right; ++x) {
@@ -471,6 +496,15 @@ bool EngineReset(EngineDevice* d, const std::vector<uint8_t>& devmode, std::stri
     return true;
 }
 
+bool EngineRenewSurface(EngineDevice* d, std::string* error) {
+    if (d->surface)
+        if (auto disable = function<void (*)(DHPDEV)>(d, INDEX_DrvDisableSurface))
+            disable(d->pdev);
+    auto enableSurface = function<HSURF (*)(DHPDEV)>(d, INDEX_DrvEnableSurface);
+    d->surface = enableSurface ? enableSurface(d->pdev) : nullptr;
+    return d->surface ? true : fail(error, "the driver made no surface");
+}
+
 void EngineClose(EngineDevice* d) {
     if (!d)
         return;
@@ -496,7 +530,8 @@ void EngineClose(EngineDevice* d) {
 bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* jobId,
                     std::string* error) {
     std::u16string name = document;
-    std::u16string datatype = u"RAW";
+    d->metafile = !(d->dev.flGraphicsCaps & 0x2000);
+    std::u16string datatype = d->metafile ? u"NT EMF 1.008" : u"RAW";
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
     DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0)
@@ -510,14 +545,24 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     return true;
 }
 
+bool EngineIsMetafile(EngineDevice* d) {
+    return d->metafile;
+}
+
+bool EngineIsBanding(EngineDevice* d) {
+    return isBanding(d);
+}
+
 bool EngineStartPage(EngineDevice* d, std::string* error) {
+    if (d->metafile && isBanding(d))
+        return true;
     auto start = function<BOOL (*)(SURFOBJ*)>(d, INDEX_DrvStartPage);
     if (!start || !start(surfaceObject(d)))
         return fail(error, "the driver refused to start the page");
     return true;
 }
 
-bool EngineSendPage(EngineDevice* d, std::string* error) {
+bool EngineSendPage(EngineDevice* d, std::string* error, const EngineBandDraw& draw) {
     SURFOBJ* so = surfaceObject(d);
     if (isBanding(d)) {
         auto startBanding = function<BOOL (*)(SURFOBJ*, POINTL*)>(d, INDEX_DrvStartBanding);
@@ -525,11 +570,16 @@ bool EngineSendPage(EngineDevice* d, std::string* error) {
         POINTL origin{};
         if (!startBanding || !nextBand || !startBanding(so, &origin))
             return fail(error, "the driver refused the band loop");
-        // One band at a time until the driver answers (-1, -1); a page is never taller than
-        // its surface in bands, so the loop is bounded.
+        // One band at a time until the driver answers (-1, -1); the origins must go down the
+        // page, so the loop is bounded.
         for (int guard = 0; origin.x != -1 || origin.y != -1; ++guard) {
+            if (draw)
+                draw(so, origin);
+            POINTL last = origin;
             if (guard > 0x10000 || !nextBand(so, &origin))
                 return fail(error, "the driver failed a band");
+            if ((origin.x != -1 || origin.y != -1) && origin.y <= last.y)
+                return fail(error, "the driver's bands do not go down the page");
         }
         return true;
     }

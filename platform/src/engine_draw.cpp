@@ -48,14 +48,47 @@ uint32_t luminanceBit(uint32_t rgb) {
     return (306 * r + 601 * g + 117 * b) >> 10 >= 128 ? 1 : 0;
 }
 
+// The thresholds of an 8 x 8 ordered dither, 0-63.
+const uint8_t kDither[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+// How a colour becomes a pixel of the target: on a 1-bit band the engine halftones, so grey
+// and colour come out as a pattern of black and white dots, fixed to the band's pixels (band
+// origins are multiples of 32 lines, so the pattern runs on across bands).
+struct Target {
+    const SURFOBJ* s;
+    bool halftone;
+    explicit Target(const SURFOBJ* surface) : s(surface), halftone(false) {
+        if (surface->iBitmapFormat != BMF_1BPP)
+            return;
+        std::lock_guard<std::mutex> lock(engineMutex);
+        Surface* owner = surfaceOf(surface->hsurf);
+        halftone = owner && owner->banding;
+    }
+};
+
 // A colour for a target surface: RGB for a colour surface, 0 or 1 (white) for a 1-bit one.
 uint32_t forTarget(const SURFOBJ* target, uint32_t rgb) {
     return target->iBitmapFormat == BMF_1BPP ? luminanceBit(rgb) : rgb & 0xFFFFFF;
 }
 
+// The same at the target's pixel (x, y), halftoned where the target is.
+uint32_t forTargetAt(const Target& target, uint32_t rgb, LONG x, LONG y) {
+    if (!target.halftone)
+        return forTarget(target.s, rgb);
+    uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    uint32_t level = (306 * r + 601 * g + 117 * b) >> 10;
+    return level > kDither[y & 7][x & 7] * 4u + 2u ? 1 : 0;
+}
+
 // A source pixel in the target's terms, through the translation where the source has one.
-uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const SURFOBJ* target, LONG x,
-                     LONG y) {
+uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const Target& to, LONG x, LONG y,
+                     LONG tx, LONG ty) {
+    const SURFOBJ* target = to.s;
     uint32_t v = rawPixel(source, x, y);
     bool mono = target->iBitmapFormat == BMF_1BPP;
     if (indexed(source)) {
@@ -73,7 +106,7 @@ uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const SURFOBJ* ta
             v = level * 0x010101;
         }
     }
-    return forTarget(target, v);
+    return forTargetAt(to, v, tx, ty);
 }
 
 void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
@@ -130,6 +163,19 @@ bool readsSource(uint8_t code) {
 bool readsPattern(uint8_t code) {
     return ((code >> 4) & 0x0F) != (code & 0x0F);
 }
+bool readsDestination(uint8_t code) {
+    return ((code >> 1) & 0x55) != (code & 0x55);
+}
+
+// The raster operation on one pixel; the plain copies of the pattern or the source without the
+// bit loop, and the destination read only when the operation needs it.
+uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, const SURFOBJ* target, LONG x, LONG y) {
+    if (code == 0xF0)
+        return p;
+    if (code == 0xCC)
+        return s;
+    return rop3(code, p, s, readsDestination(code) ? rawPixel(target, x, y) : 0);
+}
 
 // A binary raster operation (1-16) as a ROP3 of pattern and destination.
 uint8_t rop2To3(uint32_t rop2) {
@@ -152,7 +198,7 @@ const uint8_t kHatchRows[HS_DDI_MAX][8] = {
 
 // The brush's colour at a target pixel.
 struct BrushReader {
-    const SURFOBJ* target;
+    Target target;
     BRUSHOBJ* brush;
     EngBrush* engine = nullptr;
     SURFOBJ* pattern = nullptr;
@@ -172,22 +218,22 @@ struct BrushReader {
         if (!brush)
             return 0;
         if (brush->iSolidColor != 0xFFFFFFFF)
-            return target->iBitmapFormat == BMF_1BPP && brush->iSolidColor <= 1
+            return target.s->iBitmapFormat == BMF_1BPP && brush->iSolidColor <= 1
                        ? brush->iSolidColor
-                       : forTarget(target, brush->iSolidColor);
+                       : forTargetAt(target, brush->iSolidColor, x, y);
         if (!engine)
-            return forTarget(target, 0);
+            return forTargetAt(target, 0, x, y);
         auto mod = [](LONG v, LONG n) { return ((v % n) + n) % n; };
         if (engine->hatch < HS_DDI_MAX) {
             LONG px = mod(x - origin.x, 8), py = mod(y - origin.y, 8);
             bool on = (kHatchRows[engine->hatch][py] >> (7 - px)) & 1;
-            return forTarget(target, on ? engine->foreground : engine->background);
+            return forTargetAt(target, on ? engine->foreground : engine->background, x, y);
         }
         if (!pattern)
-            return forTarget(target, 0);
+            return forTargetAt(target, 0, x, y);
         LONG px = mod(x - origin.x, pattern->sizlBitmap.cx);
         LONG py = mod(y - origin.y, pattern->sizlBitmap.cy);
-        return sourcePixel(pattern, engine->translation, target, px, py);
+        return sourcePixel(pattern, engine->translation, target, px, py, x, y);
     }
 };
 
@@ -242,6 +288,7 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
         return FALSE;
     bool useMask = fore != back && mask && mask->pvScan0 && mask->iBitmapFormat == BMF_1BPP;
     BrushReader pattern(target, brush, brushOrigin);
+    const Target dots(target);
     RECTL dest = ordered(to);
     RECTL src = from ? *from : RECTL{0, 0, dest.right - dest.left, dest.bottom - dest.top};
     bool mirrorX = (to.right < to.left) != (src.right < src.left);
@@ -277,11 +324,10 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                     if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx ||
                         sy >= source->sizlBitmap.cy)
                         continue;
-                    S = sourcePixel(source, translation, target, sx, sy);
+                    S = sourcePixel(source, translation, dots, sx, sy, x, y);
                 }
                 uint32_t P = readsPattern(code) ? pattern.At(x, y) : 0;
-                uint32_t D = rawPixel(target, x, y);
-                uint32_t r = rop3(code, P, S, D);
+                uint32_t r = applyRop(code, P, S, target, x, y);
                 putPixel(target, x, y,
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }
@@ -369,7 +415,7 @@ BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
             for (LONG x = a.left; x < a.right; ++x) {
                 if (!cov.At(x, y))
                     continue;
-                uint32_t r = rop3(code, pattern.At(x, y), 0, rawPixel(target, x, y));
+                uint32_t r = applyRop(code, pattern.At(x, y), 0, target, x, y);
                 putPixel(target, x, y,
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }

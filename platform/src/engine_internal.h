@@ -36,6 +36,7 @@ struct EngineDevice {
     GDIINFO gdi{};
     DEVINFO dev{};
     bool inDoc = false;
+    bool metafile = false; // the document is spooled as a metafile
 };
 } // namespace qorv
 

@@ -4,6 +4,10 @@
 
 #include "tests/support/test_world.h"
 
+#include "common/catalogue/settings_context.h"
+#include "common/context/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
 #include "qorv/engine.h"
 #include "win/winfile.h"
 #include "win/winini.h"
@@ -12,9 +16,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The printer's device mode with settings changed, as an application's copy of it.
+inline std::vector<uint8_t>
+PrinterDevmodeWith(const std::u16string& printer,
+                   const std::vector<std::pair<unsigned, uint64_t>>& set) {
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(printer.c_str(), &h, nullptr));
+    SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
+    std::vector<uint8_t> dm;
+    if (c && c->devmode) {
+        for (auto [key, value] : set)
+            EXPECT_EQ(ItemSetValue(c, key, value), 1) << key;
+        dm.resize(ModelDevmodeSize());
+        std::memcpy(dm.data(), &c->devmode->devmode, dm.size());
+    }
+    if (c)
+        CtxRelease(c, kReleaseFree);
+    ClosePrinter(h);
+    return dm;
+}
 
 class GraphicsWorld : public TestWorld {
   protected:
@@ -70,6 +95,11 @@ class GraphicsWorld : public TestWorld {
             if (line.rfind("out ", 0) == 0 && line.rfind("out WritePrinter", 0) != 0)
                 lines.push_back(line.substr(4));
         return lines;
+    }
+
+    std::vector<uint8_t>
+    DevmodeWithSettings(const std::vector<std::pair<unsigned, uint64_t>>& set) {
+        return PrinterDevmodeWith(printerName, set);
     }
 
     template <class Fn> Fn Entry(ULONG index) {

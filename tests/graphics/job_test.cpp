@@ -192,19 +192,7 @@ std::string Bytes(const std::vector<uint8_t>& v) {
 
 // The printer's device mode with one setting changed, as an application's copy of it.
 std::vector<uint8_t> DevmodeWith(const std::u16string& printer, unsigned key, uint64_t value) {
-    HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinterW(printer.c_str(), &h, nullptr));
-    SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
-    std::vector<uint8_t> dm;
-    if (c && c->devmode) {
-        EXPECT_EQ(ItemSetValue(c, key, value), 1);
-        dm.resize(ModelDevmodeSize());
-        std::memcpy(dm.data(), &c->devmode->devmode, dm.size());
-    }
-    if (c)
-        CtxRelease(c, kReleaseFree);
-    ClosePrinter(h);
-    return dm;
+    return PrinterDevmodeWith(printer, {{key, value}});
 }
 
 TEST_F(GraphicsWorld, InRawModeTheFirstPageIsWhatTheApplicationPassesThrough) {

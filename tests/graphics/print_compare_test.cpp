@@ -3,6 +3,7 @@
 // anti-aliasing); drawing with raster operations compared with the engine's own drawing.
 #include "tests/graphics/graphics_world.h"
 
+#include "common/catalogue/key_ids.h"
 #include "gr64/gr_pdev.h"
 #include "host/decode/page_render.h"
 #include "host/print/document_input.h"
@@ -45,15 +46,10 @@ class PrintCompare : public GraphicsWorld {
         DocPlacement placement;
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
-        placement.size = qorv::EngineSurface(device)->sizlBitmap;
+        placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
         EXPECT_TRUE(DocForEachPage(
             path, placement,
-            [&](const DlPage& page) {
-                bool ok = qorv::EngineStartPage(device, &error);
-                DlReplayPage(device, page, stats);
-                return ok && qorv::EngineSendPage(device, &error);
-            },
-            &error))
+            [&](const DlPage& page) { return DlPrintPage(device, &page, stats, &error); }, &error))
             << error;
         EXPECT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
         std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
@@ -111,74 +107,93 @@ class PrintCompare : public GraphicsWorld {
     }
 };
 
+void DrawVector(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
+    cairo_rectangle(cr, 72, 72, 200, 120);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+    cairo_arc(cr, 400, 200, 80, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0.5, 0);
+    cairo_set_line_width(cr, 12);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 80, 400);
+    cairo_curve_to(cr, 200, 300, 300, 500, 500, 400);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 2);
+    double dash[] = {10, 6};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_move_to(cr, 80, 500);
+    cairo_line_to(cr, 520, 500);
+    cairo_stroke(cr);
+}
+
+void DrawImage(cairo_t* cr) {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
+    cairo_surface_flush(img);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
+    int stride = cairo_image_surface_get_stride(img) / 4;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            px[y * stride + x] = uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x80;
+    cairo_surface_mark_dirty(img);
+    for (int mirror = 0; mirror < 2; ++mirror) {
+        cairo_save(cr);
+        cairo_translate(cr, mirror ? 520 : 72, 100 + 300 * mirror);
+        cairo_scale(cr, mirror ? -4 : 4, 4);
+        cairo_set_source_surface(cr, img, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(img);
+}
+
+void DrawClipped(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_arc(cr, 300, 300, 150, 0, 2 * M_PI);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
+    cairo_rectangle(cr, 100, 100, 400, 400);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 100, 550, 300, 200);
+    cairo_rectangle(cr, 150, 600, 100, 100);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.8, 0.4, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 TEST_F(PrintCompare, AVectorPageMatchesTheReferenceRender) {
-    std::string pdf = Pdf("vector", [](cairo_t* cr) {
-        cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
-        cairo_rectangle(cr, 72, 72, 200, 120);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
-        cairo_arc(cr, 400, 200, 80, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0.5, 0);
-        cairo_set_line_width(cr, 12);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_move_to(cr, 80, 400);
-        cairo_curve_to(cr, 200, 300, 300, 500, 500, 400);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 2);
-        double dash[] = {10, 6};
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_move_to(cr, 80, 500);
-        cairo_line_to(cr, 520, 500);
-        cairo_stroke(cr);
-    });
-    ExpectMatch(pdf, 0.03);
+    ExpectMatch(Pdf("vector", DrawVector), 0.03);
 }
 
 TEST_F(PrintCompare, AnImagePageMatchesTheReferenceRender) {
-    std::string pdf = Pdf("image", [](cairo_t* cr) {
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
-        cairo_surface_flush(img);
-        auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
-        int stride = cairo_image_surface_get_stride(img) / 4;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                px[y * stride + x] = uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x80;
-        cairo_surface_mark_dirty(img);
-        for (int mirror = 0; mirror < 2; ++mirror) {
-            cairo_save(cr);
-            cairo_translate(cr, mirror ? 520 : 72, 100 + 300 * mirror);
-            cairo_scale(cr, mirror ? -4 : 4, 4);
-            cairo_set_source_surface(cr, img, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
-        cairo_surface_destroy(img);
-    });
-    ExpectMatch(pdf, 0.1);
+    ExpectMatch(Pdf("image", DrawImage), 0.1);
 }
 
 TEST_F(PrintCompare, AClippedPageMatchesTheReferenceRender) {
-    std::string pdf = Pdf("clip", [](cairo_t* cr) {
-        cairo_save(cr);
-        cairo_arc(cr, 300, 300, 150, 0, 2 * M_PI);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0.2, 0.6, 0.9);
-        cairo_rectangle(cr, 100, 100, 400, 400);
-        cairo_fill(cr);
-        cairo_restore(cr);
-        cairo_save(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_rectangle(cr, 100, 550, 300, 200);
-        cairo_rectangle(cr, 150, 600, 100, 100);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0.8, 0.4, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    });
-    ExpectMatch(pdf, 0.05);
+    ExpectMatch(Pdf("clip", DrawClipped), 0.05);
+}
+
+// The same drawings on one page, drawn by the engine into colour bands (paths by the engine
+// itself, images through the driver's hooked transfer) and sent band by band.
+TEST_F(PrintCompare, ABandedColourPageMatchesTheReferenceRender) {
+    qorv::EngineClose(device);
+    device = nullptr;
+    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ASSERT_TRUE(qorv::EngineIsBanding(device));
+    ExpectMatch(Pdf("banded",
+                    [](cairo_t* cr) {
+                        DrawClipped(cr);
+                        DrawImage(cr);
+                        DrawVector(cr);
+                    }),
+                0.2);
 }
 
 // Fills with raster operations through a clip, on the device in vector mode and drawn back

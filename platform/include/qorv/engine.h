@@ -9,6 +9,7 @@
 #include "win/winddi.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,29 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
 // driver's carry-over of the job from the old device, then the old device disabled. On
 // failure the old device stays.
 bool EngineReset(EngineDevice* device, const std::vector<uint8_t>& devmode, std::string* error);
+// Disables the device's surface and enables it again, as the engine does when the device's
+// page changed.
+bool EngineRenewSurface(EngineDevice* device, std::string* error);
 // Disables surface, device and driver, unloads the driver and closes the printer.
 void EngineClose(EngineDevice* device);
 
-// A document: a new job of the printer (its id in *jobId), then the driver's start.
+// A document: a new job of the printer (its id in *jobId), then the driver's start. The job
+// is spooled as a metafile when the driver lets the engine (its DEVINFO leaves bit 0x2000 of
+// the graphics capabilities clear), else as raw data.
 bool EngineStartDoc(EngineDevice* device, const std::u16string& document, uint32_t* jobId,
                     std::string* error);
+// Whether the document is spooled as a metafile, and whether the device draws into bands.
+bool EngineIsMetafile(EngineDevice* device);
+bool EngineIsBanding(EngineDevice* device);
+// Starts a page. A metafile's banded page is played back without the driver's page start: the
+// driver starts it when its band loop starts.
 bool EngineStartPage(EngineDevice* device, std::string* error);
-// Sends the page: the band loop on a banding surface, else the driver's send-page call.
-bool EngineSendPage(EngineDevice* device, std::string* error);
+// What the engine draws into each band of a banding surface: the band, and where it lies on
+// the page (the page's pixel (x, y) is the band's (x - origin.x, y - origin.y)).
+using EngineBandDraw = std::function<void(SURFOBJ* band, POINTL origin)>;
+// Sends the page: on a banding surface the band loop, `draw` replaying the page into every
+// band before the driver takes it; else the driver's send-page call.
+bool EngineSendPage(EngineDevice* device, std::string* error, const EngineBandDraw& draw = {});
 // Ends the document; with `abort` the job's data are dropped.
 bool EngineEndDoc(EngineDevice* device, bool abort, std::string* error);
 

@@ -1,0 +1,194 @@
+// Banding: the band bitmap's size from the page's width, the band loop down the page with its
+// last band cut at the page's bottom (and the empty band after a page of whole bands), the
+// page started by the band loop for a job spooled as a metafile, and halftoned 1-bit bands.
+#include "tests/graphics/graphics_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "gr64/gr_pdev.h"
+#include "host/decode/job_decode.h"
+#include "host/decode/page_render.h"
+#include "host/print/display_list.h"
+
+#include <fstream>
+#include <regex>
+
+namespace {
+
+class Banding : public GraphicsWorld {
+  protected:
+    // A banding device, mono or colour, spooled as a metafile or (with a filter plug-in that
+    // forces raw data) as raw data.
+    void OpenBanding(bool mono, bool metafile = true) {
+        std::ofstream(HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QORVPLUG.ini"),
+                      std::ios::binary)
+            << "[iQORVFilter]\r\nCount=" << (metafile ? 0 : 1)
+            << "\r\nPluginID0=com.example.pass\r\n[com.example.pass]\r\n"
+               "InstallPath=qorvfilt.dll\r\nForceRAW=1\r\n";
+        std::vector<std::pair<unsigned, uint64_t>> set = {{Key::rdmImagePrint, 1}};
+        if (mono) {
+            set.push_back({Key::dmColor, 1});
+            set.push_back({Key::rdmColorProcess, 1});
+        }
+        Open(DevmodeWithSettings(set));
+    }
+    Pdev* Record() { return reinterpret_cast<Pdev*>(qorv::EnginePdev(device)); }
+    // The page of the device made `width` x `height` dots, and its band bitmap made again.
+    void Page(LONG width, LONG height) {
+        Record()->pageWidth = width;
+        Record()->pageHeight = height;
+        std::string error;
+        ASSERT_TRUE(qorv::EngineRenewSurface(device, &error)) << error;
+    }
+    // The image records of a job: "x, y - right, bottom from W x H pixels, B bits".
+    std::vector<std::string> Images(const std::vector<uint8_t>& job) {
+        std::string listing;
+        JobDamage damage;
+        EXPECT_TRUE(DecodeJob(job.data(), job.size(), &listing, &damage)) << damage.reason;
+        std::vector<std::string> out;
+        std::regex image(R"(32 image: ([^,]+, [^ ]+ - [^,]+, \d+) from [^,]+, (\d+) bits)");
+        for (std::sregex_iterator it(listing.begin(), listing.end(), image), end; it != end; ++it)
+            out.push_back((*it)[1].str() + " " + (*it)[2].str());
+        return out;
+    }
+};
+
+TEST_F(Banding, TheBandHoldsAbout300KBOfOneBitLinesInWholeThirtyTwos) {
+    struct Case {
+        bool mono;
+        LONG width, height;
+        LONG bandHeight;
+        ULONG format;
+    };
+    const Case cases[] = {
+        {false, 4800, 7000, 544, BMF_24BPP}, // 600 line bytes: 512 lines fit, plus 32
+        {true, 4800, 7000, 544, BMF_1BPP},   // the same lines whatever the depth
+        {false, 9600, 14000, 288, BMF_24BPP},
+        {true, 4761, 6816, 544, BMF_1BPP}, // A4 at 600 dpi: 596 line bytes
+        {true, 4800, 300, 300, BMF_1BPP},  // a page lower than a band: the page's height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        OpenBanding(c.mono);
+        Page(c.width, c.height);
+        SURFOBJ* band = qorv::EngineSurface(device);
+        EXPECT_EQ(band->sizlBitmap.cx, c.width);
+        EXPECT_EQ(band->sizlBitmap.cy, c.bandHeight);
+        EXPECT_EQ(band->iBitmapFormat, c.format);
+        EXPECT_EQ(band->fjBitmap & BMF_TOPDOWN, ULONG{BMF_TOPDOWN});
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}
+
+TEST_F(Banding, BandsGoDownThePageAndTheLastIsCutAtItsBottom) {
+    struct Case {
+        const char* what;
+        LONG height;
+        std::vector<LONG> origins; // every band's top as the engine is told it
+        std::vector<std::string> images;
+    };
+    const Case cases[] = {
+        {"a cut last band", 1000, {0, 544}, {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1000 1"}},
+        {"whole bands: one more, empty band sends the page",
+         1088,
+         {0, 544, 1088},
+         {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1088 1"}},
+        {"one band", 544, {0, 544}, {"0, 0 - 4800, 544 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenBanding(true);
+        Page(4800, c.height);
+        uint32_t job = 0;
+        std::string error;
+        ASSERT_TRUE(qorv::EngineStartDoc(device, u"Bands", &job, &error)) << error;
+        std::vector<LONG> origins;
+        ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+        ASSERT_TRUE(qorv::EngineSendPage(device, &error, [&](SURFOBJ*, POINTL origin) {
+            origins.push_back(origin.y);
+        })) << error;
+        ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+        EXPECT_EQ(origins, c.origins);
+        EXPECT_EQ(Images(qorv::EngineJobData(printerName, job)), c.images);
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}
+
+TEST_F(Banding, AMetafileJobsPageIsStartedByTheBandLoopAndComesOutAsARawJobsDoes) {
+    std::vector<uint8_t> jobs[2];
+    for (int metafile = 0; metafile < 2; ++metafile) {
+        SCOPED_TRACE(metafile ? "metafile" : "raw data");
+        OpenBanding(true, metafile != 0);
+        EXPECT_EQ(qorv::EngineIsBanding(device), true);
+        uint32_t job = 0;
+        std::string error;
+        ASSERT_TRUE(qorv::EngineStartDoc(device, u"Bands", &job, &error)) << error;
+        EXPECT_EQ(qorv::EngineIsMetafile(device), metafile != 0);
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_TRUE(qorv::EngineStartPage(device, &error)) << error;
+            // Before the band loop only a raw job's page has been started.
+            EXPECT_EQ(Record()->pageNumber, page + (metafile ? 0 : 1));
+            ASSERT_TRUE(qorv::EngineSendPage(device, &error)) << error;
+            EXPECT_EQ(Record()->pageNumber, page + 1);
+            EXPECT_EQ(Record()->pageStartSeen, metafile ? 0u : 1u);
+        }
+        ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+        jobs[metafile] = qorv::EngineJobData(printerName, job);
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+    EXPECT_FALSE(jobs[0].empty());
+    EXPECT_EQ(jobs[0], jobs[1]);
+}
+
+// A mono band is halftoned: grey comes out as a share of black dots, black and white as they
+// are, and the pattern runs on across a band's edge.
+TEST_F(Banding, MonoBandsHalftoneGreyIntoDots) {
+    OpenBanding(true);
+    const LONG edge = qorv::EngineSurface(device)->sizlBitmap.cy; // where the first band ends
+    struct Patch {
+        uint32_t colour;
+        double black; // share of black dots
+    };
+    const Patch patches[] = {{0x000000, 1.0}, {0x808080, 0.5}, {0xC0C0C0, 0.25}, {0xFFFFFF, 0.0}};
+    DlPage page;
+    for (size_t i = 0; i < std::size(patches); ++i) {
+        DlItem fill;
+        fill.colour = patches[i].colour;
+        double left = 200 + 400 * double(i), top = edge - 160;
+        fill.path.MoveTo(left, top);
+        fill.path.LineTo(left + 320, top);
+        fill.path.LineTo(left + 320, top + 320);
+        fill.path.LineTo(left, top + 320);
+        fill.path.Close();
+        page.items.push_back(fill);
+    }
+    uint32_t job = 0;
+    std::string error;
+    DlStats stats;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Grey", &job, &error)) << error;
+    ASSERT_TRUE(DlPrintPage(device, &page, &stats, &error)) << error;
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+    EXPECT_EQ(stats.lost, 0u);
+    std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
+    std::vector<PageImage> pages;
+    ASSERT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    const PageImage& p = pages[0];
+    for (size_t i = 0; i < std::size(patches); ++i) {
+        SCOPED_TRACE(testing::Message() << std::hex << patches[i].colour);
+        // Inside the patch (a margin off its edges), across the band's edge.
+        size_t black = 0, all = 0;
+        for (LONG y = edge - 150; y < edge + 150; ++y)
+            for (LONG x = 210 + 400 * LONG(i); x < 510 + 400 * LONG(i); ++x) {
+                const uint8_t* px = p.rgb.data() + (size_t(y) * p.width + x) * 3;
+                EXPECT_TRUE((px[0] == 0 || px[0] == 255) && px[0] == px[1] && px[1] == px[2]);
+                black += px[0] == 0;
+                all += 1;
+            }
+        EXPECT_NEAR(double(black) / double(all), patches[i].black, 0.02);
+    }
+}
+
+} // namespace
