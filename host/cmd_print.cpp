@@ -3,7 +3,13 @@
 // the print system drives it (device, surface, document, pages, each page's paths, clips and
 // images replayed through the drawing entry points), and writes the job's bytes to OUT
 // (INPUT.qorv without -o). --set changes settings of this job only. --blank N prints N empty
-// pages instead of a document. A job that fails is abandoned and OUT is not written.
+// pages instead of a document. The device draws as its settings choose: vector records, or
+// banding, where the engine replays each page into the driver's bands (and, for a job spooled
+// as a metafile, the driver starts the page itself). --escape N=DATA sends an escape to the
+// device context (pass-through data, 19, into the first page, the others before it) and prints
+// its answer; --reset-at PAGE resets the device context before that page, as an application's
+// reset does, and the driver carries the job over. A job that fails is abandoned and OUT is
+// not written.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
@@ -17,6 +23,7 @@
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +39,21 @@ struct Options {
     std::string input;
     std::string output;
     long blank = -1;
+    long resetAt = 0; // the page before which the device context is reset; 0 none
     std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<int, std::string>> escapes; // number, data text
 };
+
+// A whole number of at most `max` from the text; false for anything else.
+bool ParseNumber(const std::string& text, long min, long max, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end || errno || v < min || v > max)
+        return false;
+    *value = v;
+    return true;
+}
 
 bool ParseArgs(const std::vector<std::string>& args, Options* o) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -41,10 +61,19 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
         if (a == "-o" && i + 1 < args.size()) {
             o->output = args[++i];
         } else if (a == "--blank" && i + 1 < args.size()) {
-            char* end = nullptr;
-            o->blank = std::strtol(args[++i].c_str(), &end, 10);
-            if (!end || *end || o->blank < 1 || o->blank > kMaxBlankPages)
+            if (!ParseNumber(args[++i], 1, kMaxBlankPages, &o->blank))
                 return false;
+        } else if (a == "--reset-at" && i + 1 < args.size()) {
+            if (!ParseNumber(args[++i], 2, kMaxBlankPages, &o->resetAt))
+                return false;
+        } else if (a == "--escape" && i + 1 < args.size()) {
+            const std::string& spec = args[++i];
+            size_t eq = spec.find('=');
+            long number = 0;
+            if (!ParseNumber(spec.substr(0, eq), 1, 0xFFFF, &number))
+                return false;
+            o->escapes.emplace_back(static_cast<int>(number),
+                                    eq == std::string::npos ? std::string() : spec.substr(eq + 1));
         } else if (a == "--set" && i + 1 < args.size()) {
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
@@ -107,6 +136,69 @@ bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode) {
     return ok;
 }
 
+// An escape's input as the driver reads it: numbers for the count escapes, the pass-through
+// count and bytes, a UTF-16 path for 121, else the text in the ANSI code page. The driver
+// reads fixed sizes without looking at the input's size, so the input is padded with zeros
+// well past the largest of them.
+std::vector<uint8_t> EscapeInput(int escape, const std::string& text) {
+    std::vector<uint8_t> in;
+    auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            in.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const std::u16string wide = qorv::MachineUtf16(text);
+    if (escape == 8 || escape == 17) {
+        long v = 0;
+        ParseNumber(text, 0, 0x7FFFFFFF, &v);
+        put(static_cast<uint64_t>(v), escape == 8 ? 2 : 4);
+    } else if (escape == 121) {
+        for (char16_t c : wide)
+            put(c, 2);
+    } else {
+        std::string ansi(wide.size() * 2 + 1, '\0');
+        int n = wide.empty() ? 0
+                             : WideCharToMultiByte(CP_ACP, 0, wide.c_str(),
+                                                   static_cast<int>(wide.size()), ansi.data(),
+                                                   static_cast<int>(ansi.size()), nullptr, nullptr);
+        ansi.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (escape == 19)
+            put(std::min<size_t>(ansi.size(), 0xFFFF), 2);
+        in.insert(in.end(), ansi.begin(), ansi.end());
+    }
+    in.resize(std::max<size_t>(in.size() + 2, 4096), 0);
+    return in;
+}
+
+// Sends one escape to the device context and prints its answer.
+void SendEscape(qorv::EngineDevice* device, int escape, const std::string& text) {
+    std::vector<uint8_t> in = EscapeInput(escape, text);
+    std::vector<char> out(1024, 0);
+    int r = ExtEscape(qorv::EngineDc(device), escape, static_cast<int>(in.size()),
+                      reinterpret_cast<const char*>(in.data()), static_cast<int>(out.size()),
+                      out.data());
+    std::printf("escape %d: %d", escape, r);
+    auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<uint8_t>(out[at]) |
+                                     static_cast<uint8_t>(out[at + 1]) << 8);
+    };
+    if (r > 0 && (escape == 20 || escape == 140 || escape == 141)) {
+        std::u16string wide(out.size(), u'\0');
+        int n = MultiByteToWideChar(CP_ACP, 0, out.data(), -1, wide.data(),
+                                    static_cast<int>(wide.size()));
+        wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+        std::printf(" \"%s\"", qorv::MachineUtf8(wide).c_str());
+    } else if (r > 0 && escape == 42) {
+        float v[4];
+        std::memcpy(v, out.data(), sizeof v);
+        std::printf(" printable %g x %g, offset %g, %g", v[0], v[1], v[2], v[3]);
+    } else if (r > 0 && escape == 17) {
+        std::printf(" (%u copies)", u16(0));
+    } else if (r > 0 && (escape == 119 || escape == 120 || escape == 126)) {
+        std::printf(" (value %u)", u16(0));
+    }
+    std::printf("\n");
+}
+
 std::u16string DocumentName(const Options& o) {
     if (o.input.empty())
         return u"Blank pages";
@@ -119,6 +211,7 @@ int run(HostContext& ctx) {
     if (!ParseArgs(ctx.args, &o)) {
         std::fprintf(stderr,
                      "usage: qorvhost print PRINTER INPUT [-o OUT] [--set KEY=VALUE...]\n"
+                     "                      [--escape N[=DATA]...] [--reset-at PAGE]\n"
                      "       qorvhost print PRINTER --blank N -o OUT (N from 1 to %ld)\n",
                      kMaxBlankPages);
         return 2;
@@ -139,11 +232,25 @@ int run(HostContext& ctx) {
     long pages = 0;
     DlStats stats;
     bool ok = qorv::EngineStartDoc(device, DocumentName(o), &jobId, &error);
+    if (ok)
+        std::printf("printing on %s: %s, %s\n", o.printer.c_str(),
+                    qorv::EngineIsBanding(device) ? "banding" : "vector",
+                    qorv::EngineIsMetafile(device) ? "metafile" : "raw data");
+    // Job values and queries go before the first page; pass-through data into the first page.
+    for (const auto& [escape, text] : o.escapes)
+        if (ok && escape != 19)
+            SendEscape(device, escape, text);
     auto printPage = [&](const DlPage* page) {
-        ok = ok && qorv::EngineStartPage(device, &error);
-        if (ok && page)
-            DlReplayPage(device, *page, &stats);
-        ok = ok && qorv::EngineSendPage(device, &error);
+        if (ok && pages + 1 == o.resetAt) {
+            ok = qorv::EngineReset(device, devmode, &error);
+            if (ok)
+                std::printf("device reset before page %ld\n", o.resetAt);
+        }
+        ok = ok && DlPrintPage(device, page, &stats, &error, [&] {
+                 for (const auto& [escape, text] : o.escapes)
+                     if (pages == 0 && escape == 19)
+                         SendEscape(device, escape, text);
+             });
         pages += 1;
         if (!ok)
             error += " (page " + std::to_string(pages) + ")";
@@ -157,7 +264,7 @@ int run(HostContext& ctx) {
         DocPlacement placement;
         placement.dpi = gdi.ulLogPixelsX ? gdi.ulLogPixelsX : 600;
         placement.offset = gdi.ptlPhysOffset;
-        placement.size = qorv::EngineSurface(device)->sizlBitmap;
+        placement.size = {static_cast<LONG>(gdi.ulHorzRes), static_cast<LONG>(gdi.ulVertRes)};
         std::string why;
         if (!DocForEachPage(
                 o.input, placement, [&](const DlPage& page) { return printPage(&page); }, &why) &&
@@ -193,7 +300,9 @@ int run(HostContext& ctx) {
 }
 
 const HostCommandRegistrar reg{
-    {"print", "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] | PRINTER --blank N -o OUT",
+    {"print",
+     "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] | "
+     "PRINTER --blank N -o OUT",
      "print a document (PDF, image, PostScript) or N empty pages and write the job's bytes", &run}};
 
 } // namespace

@@ -21,3 +21,19 @@ step devmode "$printer"
 step export "$printer" "$export_file"
 step import "$printer" "$export_file"
 step status examples/status-reply.txt
+
+# A page comes out: the test page printed through the graphics library, as vector records and
+# as halftoned mono bands, each job drawn back from its records as a PNG in build/demo.
+demo=build/demo
+mkdir -p "$demo"
+step print "$printer" examples/test-page.pdf -o "$demo/test-page.qorv"
+step print "$printer" examples/test-page.pdf -o "$demo/test-page-mono.qorv" --set rdmImagePrint=1 \
+    --set dmColor=DMCOLOR_MONOCHROME --set rdmColorProcess=1
+for job in test-page test-page-mono; do
+    mkdir -p "$demo/$job"
+    echo
+    echo "== qorvhost decode $demo/$job.qorv --png $demo/$job > $demo/$job.txt"
+    "$host" decode "$demo/$job.qorv" --png "$demo/$job" >"$demo/$job.txt"
+    echo "$(wc -l <"$demo/$job.txt") lines of records in $demo/$job.txt; pages drawn:" \
+        "$(ls "$demo/$job"/*.png)"
+done

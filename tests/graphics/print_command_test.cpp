@@ -78,3 +78,58 @@ TEST_F(PrintCommand, PrintsADocumentWithJobSettingsAndDrawsItsPages) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrintCommand, EscapesGoToTheJobAndAResetCarriesItOver) {
+    std::string out;
+    std::string job = root + "/reset.qorv";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 3 -o '" + job +
+                       "' --escape 20 --escape 17=5 --escape 42 --reset-at 2",
+                   &out),
+              0)
+        << out;
+    EXPECT_EQ(Line(out, "escape 20:"), "escape 20: 1 \"QORV\"");
+    EXPECT_EQ(Line(out, "escape 17:"), "escape 17: 1 (5 copies)");
+    EXPECT_EQ(Line(out, "escape 42:"), "escape 42: 1 printable 4761 x 6816, offset 0, 0");
+    EXPECT_EQ(Line(out, "device reset"), "device reset before page 2");
+    EXPECT_EQ(Line(out, "printed"), "printed 3 pages on ZOPRA QK7700 QORV (job 1): " +
+                                        std::to_string(std::filesystem::file_size(job)) +
+                                        " bytes to " + job);
+    // The job starts again on the new device (its page count goes on): two job starts, three
+    // pages.
+    ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+    size_t starts = 0, pages = 0;
+    for (size_t at = out.find("job start (243), 1"); at != std::string::npos;
+         at = out.find("job start (243), 1", at + 1))
+        ++starts;
+    for (size_t at = out.find("page begin"); at != std::string::npos;
+         at = out.find("page begin", at + 1))
+        ++pages;
+    EXPECT_EQ(starts, 2u);
+    EXPECT_EQ(pages, 3u);
+}
+
+TEST_F(PrintCommand, BandingAsTheSettingsChooseAndBadOptionsAreRefused) {
+    std::string out;
+    std::string job = root + "/bands.qorv";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job +
+                       "' --set rdmImagePrint=1 --set dmColor=DMCOLOR_MONOCHROME "
+                       "--set rdmColorProcess=1",
+                   &out),
+              0)
+        << out;
+    EXPECT_EQ(Line(out, "printing on"), "printing on ZOPRA QK7700 QORV: banding, metafile");
+    ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+    EXPECT_NE(out.find("32 image: 0, 0 - 4761, 544 from 4761 x 544 pixels, 1 bits, palette"),
+              std::string::npos);
+    for (const char* bad : {"--reset-at 1", "--reset-at x", "--escape", "--escape 0",
+                            "--escape 70000=1", "--escape x=1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(
+            Host(std::string("print 'ZOPRA QK7700 QORV' --blank 1 -o '") + job + "' " + bad, &out),
+            2);
+    }
+}
+
+} // namespace
