@@ -16,6 +16,7 @@
 #include "gr64/ddi.h"
 #include "gr64/filter_chain.h"
 #include "gr64/header.h"
+#include "gr64/icm.h"
 #include "gr64/job_settings.h"
 #include "gr64/stream.h"
 #include "win/winfile.h"
@@ -326,6 +327,7 @@ void WINAPI DrvDisablePDEV(DHPDEV handle) {
     }
     GrForgetFitSnapshots(pdev->settings);
     GrDropFilters(pdev);
+    GrIcmReleaseAll(pdev);
     GrFreePdev(pdev);
 }
 
@@ -372,10 +374,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
             pdev->jobNameLength = old->jobNameLength;
         }
     }
-    pdev->colorTransform = old->colorTransform;
-    pdev->colorProfile = old->colorProfile;
-    old->colorTransform = nullptr;
-    old->colorProfile = nullptr;
+    GrIcmCarryOver(old, pdev);
     if (pdev->banding)
         GrCopyJobCredentials(pdev->settings, old->settings);
     pdev->glyphGeneration = old->glyphGeneration;

@@ -2,6 +2,7 @@
 // transform to it, each transform deleted with the profile it was made with.
 #include "gr64/ddi.h"
 #include "gr64/gr_pdev.h"
+#include "gr64/icm.h"
 #include "win/icm.h"
 #include "win/winfile.h"
 
@@ -67,4 +68,45 @@ BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV handle, HANDLE transform) {
         break;
     }
     return TRUE;
+}
+
+void GrIcmCarryOver(Pdev* from, Pdev* to) {
+    // The list lives in the record's pool, which goes with the old record: each entry is made
+    // again in the successor's pool, in the same order.
+    IcmPair** tail = reinterpret_cast<IcmPair**>(&to->colorTransforms);
+    while (*tail)
+        tail = &(*tail)->next;
+    for (auto* pair = static_cast<IcmPair*>(from->colorTransforms); pair;) {
+        IcmPair* next = pair->next;
+        auto* moved = static_cast<IcmPair*>(GrPoolAlloc(to->pool, sizeof(IcmPair)));
+        if (moved) {
+            *moved = {nullptr, pair->transform, pair->profile};
+            *tail = moved;
+            tail = &moved->next;
+        } else {
+            // No room in the successor: the transform cannot be found there, so it ends now.
+            DeleteColorTransform(pair->transform);
+            CloseColorProfile(pair->profile);
+        }
+        GrPoolFree(from->pool, pair);
+        pair = next;
+    }
+    from->colorTransforms = nullptr;
+    to->colorTransform = from->colorTransform;
+    to->colorProfile = from->colorProfile;
+    from->colorTransform = nullptr;
+    from->colorProfile = nullptr;
+}
+
+void GrIcmReleaseAll(Pdev* pdev) {
+    for (auto* pair = static_cast<IcmPair*>(pdev->colorTransforms); pair;) {
+        IcmPair* next = pair->next;
+        DeleteColorTransform(pair->transform);
+        CloseColorProfile(pair->profile);
+        GrPoolFree(pdev->pool, pair);
+        pair = next;
+    }
+    pdev->colorTransforms = nullptr;
+    pdev->colorTransform = nullptr;
+    pdev->colorProfile = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "gr64/enable.h"
 #include "gr64/gr_pdev.h"
 #include "qorv/machine.h"
+#include "win/icm.h"
 
 #include <cstring>
 
@@ -327,6 +328,46 @@ TEST_F(GraphicsWorld, ATakeOverKeepsTheOldJobWithTheNewJobFieldsOnlyForTheSameCo
     EXPECT_EQ(d.Now().dmCopies, 7);  // the new job's fields
     EXPECT_EQ(d.Now().dmOrientation, 2);
     EXPECT_EQ(GrTakeOverDevmode(nullptr, d.now.data()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Colour transforms made on the old record are the new record's after a reset: each can be
+// deleted there with its own profile, and a record disabled with transforms left releases
+// them.
+TEST_F(GraphicsWorld, ColourTransformsGoOverWithTheJobAndEndWithTheRecord) {
+    Open();
+    std::vector<uint8_t> profile(128, 0);
+    std::memcpy(profile.data() + 36, "acsp", 4);
+    auto create = [&] {
+        using Fn =
+            HANDLE (*)(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD);
+        return Entry<Fn>(INDEX_DrvIcmCreateColorTransform)(
+            qorv::EnginePdev(device), nullptr, nullptr, 0, profile.data(), 128, nullptr, 0, 0);
+    };
+    auto record = [&] { return reinterpret_cast<Pdev*>(qorv::EnginePdev(device)); };
+    HANDLE first = create();
+    HANDLE firstProfile = record()->colorProfile;
+    HANDLE second = create();
+    HANDLE secondProfile = record()->colorProfile;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    uint32_t job = 0;
+    std::string error;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Colour", &job, &error)) << error;
+    ASSERT_TRUE(qorv::EngineReset(device, {}, &error)) << error;
+    EXPECT_EQ(record()->colorTransform, second);
+    EXPECT_EQ(record()->colorProfile, secondProfile);
+    using Delete = BOOL (*)(DHPDEV, HANDLE);
+    EXPECT_TRUE(Entry<Delete>(INDEX_DrvIcmDeleteColorTransform)(qorv::EnginePdev(device), first));
+    EXPECT_FALSE(CloseColorProfile(firstProfile)); // closed with its transform
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+    qorv::EngineClose(device);
+    device = nullptr;
+    EXPECT_FALSE(DeleteColorTransform(second)); // released with the record
+    EXPECT_FALSE(CloseColorProfile(secondProfile));
 }
 
 } // namespace
