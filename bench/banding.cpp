@@ -3,7 +3,9 @@
 // into the driver's bands, 24-bit colour or halftoned 1-bit mono, and the driver sends every
 // band as an image into the spooler's job), against MuPDF's PCL raster output of the same PDF
 // at the same resolution and colour (`mutool draw -F pcl`) into /dev/null. Reported as pages a
-// second of each, their ratio, and the peak memory of each side.
+// second of each, their ratio, and the peak memory of each side. The machine root is made in
+// /dev/shm when there is one.
+#include "bench/heap.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
@@ -148,6 +150,10 @@ void BM_BandingAgainstRasterPeer(benchmark::State& state) {
     const bool colour = state.range(0) != 0;
     const int dpi = static_cast<int>(state.range(1));
     std::string error;
+    // The machine root (and so the spooled job) in memory where the system has it, as the
+    // peer writes to /dev/null: neither side waits for a disk.
+    if (std::filesystem::is_directory("/dev/shm"))
+        setenv("TMPDIR", "/dev/shm", 1);
     std::string root = qorv::MachineMakeTempRoot(&error);
     if (root.empty() || !qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
                                                    "QK7700", u"", &error)) {
