@@ -247,4 +247,23 @@ TEST_F(FilterWorld, AJobCarriedOverKeepsTheChainItsFilterWasOpenedWith) {
     EXPECT_FALSE(qorv::EngineJobData(printerName, job).empty());
 }
 
+TEST_F(FilterWorld, ASecondDocumentStartEndsTheFirstFilterChannelBeforeItsChainGoes) {
+    ListFilter("qorvfilt.dll");
+    Open();
+    std::string error;
+    uint32_t job = 0;
+    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Twice", &job, &error)) << error;
+    ClearCalls();
+    std::u16string name = u"Twice";
+    auto startDoc = Entry<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(INDEX_DrvStartDoc);
+    ASSERT_TRUE(startDoc(qorv::EngineSurface(device), name.data(), job));
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(
+        std::vector<std::string>(calls.begin(), calls.begin() + 6),
+        (std::vector<std::string>{"filt endDoc", "out EndDoc", "filt close qorvfilt.dll 0 bytes",
+                                  "out Close", "filt disposeInterface", "filt getInterface 256"}));
+    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
+}
+
 } // namespace
