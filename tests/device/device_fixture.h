@@ -10,6 +10,7 @@
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
+#include "tests/support/standin_calls.h"
 #include "tests/support/storage_fixture.h"
 #include "win/windows.h"
 
@@ -64,15 +65,7 @@ class DeviceTest : public StorageTest {
     }
 
     // The calls the bidi manager recorded since the last look.
-    std::vector<std::string> Calls() {
-        const std::string path = Host(u"C:\\QorvStandIn\\calls.log");
-        std::vector<std::string> lines;
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        std::filesystem::remove(path);
-        return lines;
-    }
+    std::vector<std::string> Calls() { return TakeStandInCalls(); }
 
     // A full context of the printer, as the interface library makes one.
     SettingsContext* Context(HANDLE printer = nullptr) {

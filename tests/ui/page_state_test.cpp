@@ -4,6 +4,7 @@
 
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/framework/user_code.h"
 
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"

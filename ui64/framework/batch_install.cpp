@@ -342,6 +342,10 @@ void SetupApplySpoolDirectory(const WCHAR* ini, const WCHAR* section, SettingsCo
     DeleteEntry(ini, section, u"SpoolDirectoryAll", mode);
 }
 
+int SetupBatchSetUserCode() {
+    return batchState.userCodeSet ? 1 : 0;
+}
+
 int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed,
                             SettingsContext* ctx) {
     *changed = 0;

@@ -52,8 +52,10 @@ void SetupApplyDirectorySettings(HANDLE printer, const WCHAR* section, const WCH
 void SetupApplySpoolDirectory(const WCHAR* ini, const WCHAR* section, SettingsContext* ctx,
                               int mode);
 // "SetUserCode": on with its digits, off when empty; absent: the print log is off. 1.
+// SetupBatchSetUserCode answers 1 when the last one on this thread changed the user code.
 int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed,
                             SettingsContext* ctx);
+int SetupBatchSetUserCode();
 // "SetUserID", "SetOwnerID" and the authentication values; 1 when any was present.
 int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsContext* ctx);
 // A settings file is usable: a base name, a short extension, and it exists.

@@ -323,15 +323,3 @@ int UiUserCodeLoad(SettingsContext* ctx) {
     SetText(ctx, Key::rdmLogCode, wide);
     return 1;
 }
-
-int UserCodeSaveIfEnabled(SettingsContext*) {
-    return 1;
-}
-
-int UserCodeProviderApply(SettingsContext*) {
-    return 0;
-}
-
-int UserCodeSaveWithProvider(SettingsContext*) {
-    return 0;
-}

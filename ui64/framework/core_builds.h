@@ -58,8 +58,3 @@ int CmdLockedValueTableCount();
 // The printer's user code: from printer data when the server provides it (a code longer than
 // eight characters is refused), else from the per-user INI; 0 for a connection.
 int UiUserCodeLoad(SettingsContext* ctx);
-// With the user-code feature off: 1, and nothing saved.
-int UserCodeSaveIfEnabled(SettingsContext* ctx);
-// With the feature off: 0, nothing asked of a provider and nothing changed.
-int UserCodeProviderApply(SettingsContext* ctx);
-int UserCodeSaveWithProvider(SettingsContext* ctx);

@@ -4,6 +4,7 @@
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/frame.h"
+#include "ui64/framework/job_values.h"
 #include "ui64/framework/readiness.h"
 #include "ui64/framework/sheet_state.h"
 #include "ui64/pages/pages.h"
@@ -33,6 +34,7 @@ constexpr DWORD kNoUiMergeFlags = 0x22000008;
 constexpr DWORD kDeviceMergeFlags = 0x400000A;
 constexpr DWORD kDocumentMergeFlags = 0x2000000;
 constexpr DWORD kMaskNetworkKey = 8192;
+constexpr DWORD kJobValuesCommitted = 14495; // values 1-5, 8 and the authentication values
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr LONG kOk = 1;     // the sheet ended with OK
@@ -287,20 +289,41 @@ int PageHasPrinterDevMode(HANDLE printer) {
 
 int PageCommitDevMode(SettingsContext* ctx) {
     UiSheetState* sheet = UiSheet(ctx);
-    if (!(sheet->sheetMode & (DM_UPDATE | DM_COPY)) || !sheet->sheetDevmodeOut || !ctx->devmode)
+    const DWORD mode = sheet->sheetMode;
+    if (!(mode & (DM_UPDATE | DM_COPY)) || !ctx->devmode)
         return 1;
-    if (sheet->sheetMode & DM_COPY)
+    if (mode & DM_COPY)
         DmBuildExtensionBlock(ctx);
-    DmCopyForCaller(&ctx->devmode->devmode.pub, sheet->sheetDevmodeIn, sheet->sheetDevmodeOut, ctx);
+    // The job values live in the job-control plug-in, never in a device mode handed back.
+    PluginClearKeyGroupsGated(ctx, kJobValuesCommitted);
     DEVMODEW* out = sheet->sheetDevmodeOut;
-    if (ItemIsCollateAvailable(ctx)) {
-        out->dmFields |= DM_COLLATE;
-        out->dmCollate =
-            ItemGetValue(ctx, Key::rdmFuncSelectSort, nullptr) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
-    } else {
-        out->dmFields &= ~DM_COLLATE;
-        out->dmCollate = DMCOLLATE_FALSE;
+    const DEVMODEW* in = sheet->sheetDevmodeIn;
+    const bool collate = ItemIsCollateAvailable(ctx) != 0;
+    const short sorted =
+        ItemGetValue(ctx, Key::rdmFuncSelectSort, nullptr) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    auto setCollate = [&](DEVMODEW* dm) {
+        if (collate) {
+            dm->dmFields |= DM_COLLATE;
+            dm->dmCollate = sorted;
+        } else {
+            dm->dmFields &= ~DM_COLLATE;
+            dm->dmCollate = DMCOLLATE_FALSE;
+        }
+    };
+    if ((mode & DM_COPY) || ctx->work->clientKind == kClientConvert) {
+        if (!out)
+            return 1;
+        DmCopyForCaller(&ctx->devmode->devmode.pub, in, out, ctx);
+        // An application's own collation stays as it came where the system leaves it to it.
+        const bool keepCallers = collate && in && (in->dmFields & DM_COLLATE) &&
+                                 (EnvIsWin2000PreSp4() || StateGetCallSrc(ctx) != 1);
+        if (!keepCallers)
+            setCollate(out);
+        return 1;
     }
+    if (out)
+        DmCopyForCaller(&ctx->devmode->devmode.pub, in, out, ctx);
+    setCollate(&ctx->devmode->devmode.pub);
     return 1;
 }
 

@@ -4,12 +4,14 @@
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/pages/pages.h"
 
 #include "common/context/core_module.h"
 #include "common/rules/api_services.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/devmode.h"
 #include "common/settings/library_builds.h"
+#include "common/storage/settings_rules.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ LONG PrepareIncoming(SettingsContext* ctx, DeviceMode* incoming) {
     if (!DmApplyExtensionBlock(ctx, &incoming->pub, &requested))
         return -1;
     return requested ? kMergeRequested : 0;
+}
+
+// A settings file the transfers refused or could not take whole is named to the user.
+void WarnSettingsFile(SettingsContext* ctx, unsigned messageId, const WCHAR* path) {
+    MsgWarnWithText(ctx, nullptr, static_cast<uint16_t>(messageId), path);
 }
 
 LibraryBuilds makeBuilds() {
@@ -41,6 +48,8 @@ LibraryBuilds makeBuilds() {
 void UiInstallCoreBuilds() {
     static const LibraryBuilds builds = makeBuilds();
     CtxSetLibraryBuilds(&builds);
+    static const SetFileServices files{&WarnSettingsFile, 1};
+    SetFileSetServices(&files);
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
 }
 
