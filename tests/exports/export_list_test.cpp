@@ -145,7 +145,12 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
         {"bidiman64.so", {"TolvaInitializeBidiApiV2W"}},
         {"tolvajc64.so", {"JCGetInterface", "JCDisposeInterface"}},
         {"CMPNInf.so", {"CMGetPrintNotificationCapability", "CMGetPrintNotificationValue"}},
-        {"CMBIDISS.so", {"CMGetPrinterDataSize", "CMGetPrinterData"}},
+        {"CMBIDISS.so",
+         {"CMRegFileGetSize", "CMRegFileGetData", "CMGetPrinterData", "CMGetPrinterDataSize",
+          "CMDevmode", "CMDevmodeSize", "CMSetDevmode", "CMSaveDevmodeClear", "CMGetDataFile",
+          "CMPrintConfigDisConnect", "CMPrintConfigConnect", "CMPrintConfigConnectEx",
+          "CMSaveInformationClear", "CMClientOSType", "CMGetServerType"}},
+        {"tolvaucode.so", {"VUCOpenUCDataA", "VUCCloseUCDataA", "VUCGetClientUserCodeA"}},
         {"qorvuictl.so", {"DllMain", "UICTRLGetInterface", "UICTRLDisposeInterface"}},
         {"QK7RESus.so", {}}, // resources only
     };
