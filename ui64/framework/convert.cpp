@@ -7,6 +7,7 @@
 #include "ui64/framework/frame.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/readiness.h"
+#include "ui64/framework/server_sync.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
 
@@ -18,6 +19,7 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/devmode.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
@@ -31,6 +33,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,7 @@ constexpr DWORD kAccessUse = 0x20008; // PRINTER_ACCESS_USE | READ_CONTROL
 constexpr DWORD kAccessAll = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr WORD kDriverVersion351 = 0x350;
 constexpr DWORD kMergeStoreBack = 0x4000008;
+constexpr DWORD kFeatureServerSync = 7;
 
 HANDLE OpenByName(const WCHAR* name, DWORD access) {
     HANDLE printer = nullptr;
@@ -90,6 +94,35 @@ bool NameHasClient(const WCHAR* name) {
     return name && std::u16string_view(name).find(u"\\Client") != std::u16string_view::npos;
 }
 
+// A print server's device mode for the printer takes the place of the new default: an older
+// one of this major version is converted first. Answers the server's kind (0 for none).
+BYTE TakeServerDevmode(OpenPrinter& open, DEVMODEW* out) {
+    if (!CtxTestFeatureBit(kFeatureServerSync))
+        return 0;
+    std::vector<BYTE> received(ModelDevmodeSize());
+    SettingsContext* ctx =
+        UiCtxCreateWithFlags(open.printer, 0x300, kClientUi, open.info, open.driverInfo);
+    if (!ctx)
+        return 0;
+    BYTE serverType = 0;
+    if (ctx->devmode && SetupFetchServerDevmode(ctx, received.data(), &serverType)) {
+        const int check = SetFileCheckDevmodeVersion(received.data());
+        if (check == 1) {
+            LONG size = ModelDevmodeSize();
+            if (DmConvertDevModeCore(nullptr, reinterpret_cast<const DEVMODEW*>(received.data()),
+                                     &ctx->devmode->devmode.pub, &size, CDM_CONVERT) == 1) {
+                SetFileUpgradeDevmode(received.data(), ctx);
+                DmMergeDevmode(ctx, nullptr, kMergeStoreBack);
+                std::memcpy(out, &ctx->devmode->devmode, ModelDevmodeSize());
+            }
+        } else if (check == 0) {
+            std::memcpy(out, received.data(), ModelDevmodeSize());
+        }
+    }
+    CtxDestroy(ctx);
+    return serverType;
+}
+
 BOOL DriverDefault(const WCHAR* printerName, DEVMODEW* out) {
     OpenPrinter open;
     if (!open.Open(printerName, kAccessUse))
@@ -121,7 +154,8 @@ BOOL DriverDefault(const WCHAR* printerName, DEVMODEW* out) {
     installing.Leave();
     if (!initialised)
         return FALSE;
-    const int kind = NameHasClient(printerName) ? 0 : 2;
+    const BYTE serverType = TakeServerDevmode(open, out);
+    const int kind = NameHasClient(printerName) || serverType == 17 ? 0 : 2;
     return SetupWriteInstallRecord(open.printer, 1, kind, open.info, open.driverInfo) ? TRUE
                                                                                       : FALSE;
 }

@@ -1,5 +1,7 @@
 #include "ui64/framework/readiness.h"
 
+#include "ui64/framework/server_sync.h"
+
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/driver_facts.h"
@@ -406,6 +408,7 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
                              const DRIVER_INFO_3W* driverInfo) {
     const WORD flags = CreationFlags(type);
     const bool userVariant = type == kInstallUser;
+    const bool firstUseVariant = type == kInstallFirstUse;
     if (type == kInstallUser || type == kInstallFirstUse)
         type = kInstallConnection;
     SettingsContext* ctx = UiCtxCreateWithFlags(printer, flags, kClientUi, info, driverInfo);
@@ -520,6 +523,14 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         std::memcpy(devmode, &ctx->devmode->devmode, ModelDevmodeSize());
     }
     SetupSecureFolders(ctx);
+    // 27. A print server's stored settings: copied once, or the server told of the set-up.
+    if (!userVariant && CtxTestFeatureBit(kFeatureServerSync)) {
+        if (type == kInstallInitialise)
+            SetupServerSyncByFeature(kFeatureServerSync, ctx);
+        else if (type == kInstallConnection && !firstUseVariant &&
+                 BidiGetRemoteStatusState(ctx) == 1)
+            SetupProbeServer(ctx);
+    }
     // 28. A connection takes its server's administrator locks.
     if (proper2 && EnvIsConnection(ctx) && ModelTestFeature(ctx, kBuildSwitchAdminLock)) {
         if (SettingItem* first = ItemFind(ctx, Key::rdmLock000InfoBitDefault))

@@ -13,7 +13,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
-#include "common/context/core_module.h"
 #include "common/device/bidi_state.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
@@ -290,7 +289,8 @@ bool MergeListEntry(const WCHAR* synced, const WCHAR* client, const WCHAR* serve
     if (value.find(u'\\') == Wide::npos || !PathIsPlainFileName(name.c_str()))
         return false;
     SetFileWriteString(clientSection, key.c_str(), (shared + u"\\" + name).c_str(), client);
-    for (int part : presets ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1}) {
+    // Presets carry a name and a comment, quality sets a name.
+    for (int part = 1; part <= (presets ? 2 : 1); ++part) {
         const Wide extra = ListKey(presets, n, part);
         SetFileWriteString(clientSection, extra.c_str(),
                            ReadIni(serverSection, extra, synced).c_str(), client);
@@ -570,9 +570,15 @@ int SetupServerSyncRun(SettingsContext* ctx) {
     if (disconnected != 0)
         result = 0;
     if (result) {
-        WCHAR own[kPathChars] = {}, library[kPathChars] = {};
-        GetModuleFileNameW(CoreModuleHandle(), own, kPathChars);
-        PathMakeDriverFile(library, kPathChars, PathFindFileName(own), ctx->printer);
+        // The interface library's own file in the driver folder: the driver's configuration
+        // module.
+        WCHAR library[kPathChars] = {};
+        void* driver = EnvGetPrinterDriverInfo(ctx->printer, 2);
+        if (const auto* info = static_cast<const DRIVER_INFO_2W*>(driver);
+            info && info->pConfigFile)
+            PathMakeDriverFile(library, kPathChars, PathFindFileName(info->pConfigFile),
+                               ctx->printer);
+        EnvFree(driver);
         if (bind.fn<RemoteSetDevmodeFn>(kRemoteSetDevmode)(type, EnvGetPrinterName(ctx), library,
                                                            "DrvConvertDevMode", 0, 0) != 0)
             result = 0;
