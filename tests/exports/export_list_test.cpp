@@ -151,6 +151,7 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
           "CMPrintConfigDisConnect", "CMPrintConfigConnect", "CMPrintConfigConnectEx",
           "CMSaveInformationClear", "CMClientOSType", "CMGetServerType"}},
         {"tolvaucode.so", {"VUCOpenUCDataA", "VUCCloseUCDataA", "VUCGetClientUserCodeA"}},
+        {"pindleui.so", {"TBUIGetInterface", "TBUIDisposeInterface"}},
         {"qorvuictl.so", {"DllMain", "UICTRLGetInterface", "UICTRLDisposeInterface"}},
         {"QK7RESus.so", {}}, // resources only
     };

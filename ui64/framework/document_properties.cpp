@@ -1,11 +1,14 @@
 #include "ui64/framework/document_properties.h"
 
 #include "ui64/framework/convert.h"
+#include "ui64/framework/device_query.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/readiness.h"
+#include "ui64/framework/server_sync.h"
+#include "ui64/framework/toolbar.h"
 #include "ui64/framework/sheet_state.h"
 #include "ui64/pages/pages.h"
 
@@ -14,6 +17,7 @@
 #include "common/context/context.h"
 #include "common/context/core_module.h"
 #include "common/settings/devmode.h"
+#include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
@@ -28,12 +32,16 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr DWORD kNoUiMergeFlags = 0x22000008;
 constexpr DWORD kDeviceMergeFlags = 0x400000A;
 constexpr DWORD kDocumentMergeFlags = 0x2000000;
 constexpr DWORD kMaskNetworkKey = 8192;
+constexpr DWORD kFeatureServerSync = 7;
+constexpr DWORD kFeatureToolbar = 8;
 constexpr DWORD kJobValuesCommitted = 14495; // values 1-5, 8 and the authentication values
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
@@ -131,6 +139,20 @@ void PublishPrinter(HANDLE printer) {
     SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
 }
 
+// The acquired device data are not current while the device was asked before: the default
+// trays then apply.
+bool DeviceDataPending(SettingsContext* ctx) {
+    const bool enabled = !EnvIsConnection(ctx) && BidiHasIniSection(ctx)
+                             ? BidiIsIniFlagSet(ctx) != 0
+                             : BidiIsPrinterFlagSet(ctx->printer, ctx) != 0;
+    return enabled && !BidiIsDeviceDataCurrent(ctx);
+}
+
+// The toolbar plug-in's page belongs to the printer-properties sheet of models that have one.
+bool ToolbarPageWanted(SettingsContext* ctx) {
+    return CtxTestFeatureBit(kFeatureToolbar) && ModelTestFeature(nullptr, 3);
+}
+
 // Opening a sheet (the INIT reason): the context, the device mode it starts from, the state
 // bytes, the merge, the sheet fields and the pages.
 LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
@@ -169,22 +191,40 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         return -1;
     }
     CheckCreatedDevmode(ctx);
-    if (changed) {
+    if (changed)
         SetupHandleClientNameChange(printer, frame.info(), frame.driverInfo());
-        if (!SetupEnsurePrinterReady(printer, 1, frame.info(), frame.driverInfo())) {
-            CtxDestroy(ctx);
-            return -1;
-        }
+    if (kind == 1 && CtxTestFeatureBit(kFeatureServerSync))
+        SetupApplyServerSync(ctx, frame.info(), frame.driverInfo());
+    if (changed && !SetupEnsurePrinterReady(printer, 1, frame.info(), frame.driverInfo())) {
+        CtxDestroy(ctx);
+        return -1;
     }
     ApplyUserDefaults(ctx);
     if (!EnvIsConnection(ctx) && BidiIsIniFlagSet(ctx))
         BidiLoadIniSettings(ctx);
+    if (kind == 1)
+        BidiQueryOnSheetOpen(ctx, nullptr);
+    else
+        BidiNotifyQueryEvent(ctx, nullptr);
+    // While the acquired device data are not current, the default trays apply and the settings
+    // they give are kept to be stored even when the sheet is cancelled.
+    SettingsBuffer* saved = nullptr;
+    if (kind == 1 && DeviceDataPending(ctx)) {
+        BidiApplyDefaultTrays(ctx);
+        saved = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, ModelSettingsBufferSize()));
+        if (!saved) {
+            CtxDestroy(ctx);
+            return -1;
+        }
+    }
     StoreSheetStateFlags(ctx, printer, frame.driverInfo(), kind, mode, noPermission);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
     if (kind == 2 && ModelTestFeature(ctx, 0))
         PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
     const DWORD flags = kind == 2 ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
     if (!DmMergeDevmode(ctx, kind == 2 ? nullptr : in, flags)) {
+        if (saved)
+            GlobalFree(saved);
         CtxDestroy(ctx);
         return -1;
     }
@@ -196,6 +236,10 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         StateStoreUserCodeDLL(ctx, userCodeGet);
     }
     EnvApplyLocaleDefaults(ctx);
+    if (saved) {
+        BidiApplyDefaultTrays(ctx);
+        std::memcpy(saved, ctx->devmode, ModelSettingsBufferSize());
+    }
     if (kind == 2) {
         StateStoreCallSrc(ctx, 1);
         StateStorePropertyType(ctx, 1);
@@ -212,8 +256,11 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     sheet->sheetHandle = info->hComPropSheet;
     sheet->sheetCommitted = 0;
     sheet->sheetKind = static_cast<int16_t>(kind);
+    sheet->sheetSavedBuffer = saved;
     ResetPageState(ctx);
     PageAddPropertyPages(ctx, static_cast<uint16_t>(kind));
+    if (kind == 2 && ToolbarPageWanted(ctx))
+        PluginTbuiAttach(ctx);
     return 1;
 }
 
@@ -225,7 +272,10 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         return -1;
     ExportFrame frame(ctx->printer);
     UiSheetState* sheet = UiSheet(ctx);
+    if (kind == 2 && ToolbarPageWanted(ctx))
+        PluginTbuiDetach(ctx);
     const bool applied = ctx->work->uiApplied == 1;
+    const bool pending = kind == 1 && DeviceDataPending(ctx);
     if (applied && !sheet->sheetCommitted) {
         if (kind == 2)
             PageCommitDeviceSettings(ctx);
@@ -234,7 +284,22 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
     }
     if (kind == 2 && applied && BidiCanUsePrinterData(ctx))
         BidiDeleteIniSection(ctx);
-    const bool ok = applied || (kind == 1 && sheet->sheetCommitted && EnvIsNt5OrLater());
+    bool ok = applied || (kind == 1 && sheet->sheetCommitted && EnvIsNt5OrLater());
+    if (ok && pending) {
+        BidiSetExFlag(ctx);
+    } else if (!ok && pending) {
+        // A cancelled sheet still stores the settings the device's default trays gave.
+        if (SettingsBuffer* saved = sheet->sheetSavedBuffer) {
+            std::memcpy(ctx->devmode, saved, ModelSettingsBufferSize());
+            PageCommitDocumentSettings(ctx);
+        }
+        BidiSetExFlag(ctx);
+        ok = true;
+    }
+    if (sheet->sheetSavedBuffer) {
+        GlobalFree(sheet->sheetSavedBuffer);
+        sheet->sheetSavedBuffer = nullptr;
+    }
     info->Result = ok ? 1 : 0;
     if (ok && sheet->sheetCallback)
         sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, 1);
@@ -357,12 +422,13 @@ LONG UiConvertDevmodeNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*
     sheet->sheetDevmodeIn = header->pdmIn;
     sheet->sheetDevmodeOut = header->pdmOut;
     sheet->sheetMode = header->fMode;
-    if (nameChanged) {
+    if (nameChanged)
         SetupHandleClientNameChange(header->hPrinter, info, driverInfo);
-        if (info && !SetupEnsurePrinterReady(header->hPrinter, 1, info, driverInfo)) {
-            CtxDestroy(ctx);
-            return -1;
-        }
+    if (CtxTestFeatureBit(kFeatureServerSync))
+        SetupApplyServerSync(ctx, info, driverInfo);
+    if (nameChanged && info && !SetupEnsurePrinterReady(header->hPrinter, 1, info, driverInfo)) {
+        CtxDestroy(ctx);
+        return -1;
     }
     StoreNoUiStateFlags(ctx, header->fMode);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
