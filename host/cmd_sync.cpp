@@ -1,0 +1,70 @@
+// qorvhost sync PRINTER: a terminal-server user's printer (usually a connection) brought in
+// step with the settings its print server keeps, as the interface library does at the
+// printer's initialisation and when the user's first document sheet opens.
+#include "host/ui_session.h"
+
+#include "ui64/framework/server_sync.h"
+
+#include "common/device/bidi_state.h"
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+int run(HostContext& host) {
+    if (host.args.size() != 1) {
+        std::fprintf(stderr, "usage: qorvhost sync PRINTER\n");
+        return 2;
+    }
+    // The synchronisation exists only in a terminal-server session.
+    qorv::env::SetTerminalServer(true);
+    setenv("QORV_TSE_ANSWER", "1", 1);
+    UiSession s;
+    int status = 1;
+    const char* printer = host.args[0].c_str();
+    if (UiSessionOpen(host, "sync", &s)) {
+        const int state = BidiGetRemoteStatusState(s.ctx);
+        if (state == 0) {
+            std::fprintf(stderr,
+                         "qorvhost sync: %s: no remote-configuration service is installed for "
+                         "this machine\n",
+                         printer);
+        } else if (state == 1) {
+            std::printf("%s: already synchronised with its server\n", printer);
+            status = 0;
+        } else if (SetupServerSync(s.ctx)) {
+            std::printf("%s: the server's settings were copied\n", printer);
+            status = 0;
+        } else {
+            std::fprintf(stderr, "qorvhost sync: %s: the server could not be synchronised with\n",
+                         printer);
+        }
+        if (status == 0) {
+            DWORD needed = 0;
+            GetPrinterW(s.printer, 2, nullptr, 0, &needed);
+            std::vector<BYTE> info(needed);
+            const bool have = needed && GetPrinterW(s.printer, 2, info.data(), needed, &needed);
+            const auto* info2 =
+                have ? reinterpret_cast<const PRINTER_INFO_2W*>(info.data()) : nullptr;
+            if (SetupApplyServerSync(s.ctx, info2, nullptr))
+                std::printf("%s: the copied lists were merged into this user's settings\n",
+                            printer);
+            else
+                std::printf("%s: nothing new to merge\n", printer);
+        }
+    }
+    SettingsFileClose(&s);
+    return status;
+}
+
+const HostCommandRegistrar reg{
+    {"sync", "PRINTER",
+     "brings the printer in step with the settings its print server keeps (on a terminal "
+     "server with the remote-configuration service)",
+     &run}};
+
+} // namespace

@@ -1,0 +1,54 @@
+// qorvhost sync: a printer brought in step with its scripted print server, once.
+#include "tests/support/host_fixture.h"
+
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class HostSyncTest : public HostWorld {
+  protected:
+    void Script(const std::u16string& file, const std::string& text) {
+        std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+        std::ofstream(HostPath(u"C:\\QorvStandIn\\" + file), std::ios::binary) << text;
+    }
+    void InstallService() {
+        qorv::env::SetAdministrator(true);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD one = 1;
+        RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+        RegCloseKey(key);
+        qorv::env::SetAdministrator(false);
+    }
+};
+
+TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    EXPECT_EQ(Host("sync " + printer, &out), 1);
+    EXPECT_NE(out.find("no remote-configuration service is installed"), std::string::npos) << out;
+
+    InstallService();
+    Script(u"server.ini", "[Server]\r\nPrinter=Hall 2\r\n[Files]\r\n"
+                          "%SystemDrive%\\_qorv\\qorvbidi.ini=\r\n"
+                          "%SystemDrive%\\_qorv\\qorvdrv.ini=settings.ini\r\n");
+    Script(u"settings.ini", "[Hall 2]\r\nCount=0\r\n");
+    out.clear();
+    EXPECT_EQ(Host("sync " + printer, &out), 0) << out;
+    EXPECT_NE(out.find("the server's settings were copied"), std::string::npos) << out;
+    EXPECT_NE(out.find("the copied lists were merged"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Host("sync " + printer, &out), 0) << out;
+    EXPECT_NE(out.find("already synchronised with its server"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing new to merge"), std::string::npos) << out;
+    EXPECT_EQ(Host("sync", &out), 2);
+}
+
+} // namespace
