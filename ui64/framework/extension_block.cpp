@@ -1,5 +1,7 @@
 #include "ui64/framework/extension_block.h"
 
+#include "ui64/framework/device_query.h"
+
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
@@ -234,7 +236,7 @@ int DmApplyExtensionBlock(SettingsContext* ctx, DEVMODEW* devmode, bool* request
         DmConvertVersion(own, devmode);
         return 1;
     case 3:
-        if (!BidiAcquireSettings(ctx))
+        if (!BidiAcquireFull(ctx))
             return 0;
         DmConvertVersion(own, devmode);
         return 1;
@@ -242,7 +244,7 @@ int DmApplyExtensionBlock(SettingsContext* ctx, DEVMODEW* devmode, bool* request
         DmInitDefaults(ctx);
         StoreLoadSettings(ctx->printer, 2, ctx);
         DmConvertVersion(own, devmode);
-        if (!BidiAcquireSettings(ctx))
+        if (!BidiAcquireFull(ctx))
             return 0;
         DmConvertVersion(own, devmode);
         return 1;
