@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -274,6 +275,52 @@ TEST_F(ServerSyncTest, InitialisationAndTheDriverDefaultAskTheServer) {
     ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
                         CDM_DRIVER_DEFAULT));
     EXPECT_EQ(out, served);
+}
+
+TEST_F(ServerSyncTest, TheBasicVariantTheProbeAndTheKindWithoutAContext) {
+    const std::string printer = qorv::MachineUtf8(EnvGetPrinterName(ctx_));
+    // The basic run: the file table into the shared "qorv" folder, no device mode handed
+    // over, only the connection mark.
+    Server("", kSettings);
+    Calls();
+    ASSERT_EQ(SetupServerSyncBasic(ctx_), 1);
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+              (std::vector<std::string>{"remote type " + printer, "remote clear " + printer + " 18",
+                                        "remote connect 18", "remote os"}));
+    EXPECT_FALSE(Mentions(calls, "setdevmode"));
+    EXPECT_FALSE(Mentions(calls, "fast.rst"));
+    EXPECT_EQ(calls.back(), "remote disconnect");
+    EXPECT_TRUE(std::filesystem::exists(HostPath(u"C:\\_qorv\\qorv\\qorvbidi.ini")));
+    EXPECT_EQ(Flag(u"SyncomConnection"), 1u);
+    EXPECT_EQ(Flag(u"SyncomIni"), 0xFFFFFFFFu);
+    // Only the feature bit of this build selects a variant.
+    EXPECT_EQ(SetupServerSyncByFeature(0, ctx_), 0);
+    EXPECT_EQ(SetupServerSyncByFeature(3, ctx_), 0);
+    EXPECT_EQ(SetupServerSyncByFeature(7, ctx_), 1);
+
+    // The probe of a synchronised printer: kind 19 is cleared as 17 and answers 0.
+    for (const auto& [type, answer, cleared] :
+         {std::tuple{"18", 1, " 18"}, std::tuple{"19", 0, " 17"}, std::tuple{"5", 0, ""}}) {
+        SCOPED_TRACE(type);
+        Script(u"server.ini", std::string("[Server]\r\nType=") + type + "\r\n");
+        EXPECT_EQ(SetupProbeServer(ctx_), answer);
+        const std::vector<std::string> probe = Calls();
+        EXPECT_EQ(Mentions(probe, "remote clear"), *cleared != 0);
+        if (*cleared) {
+            EXPECT_TRUE(Mentions(probe, "remote clear " + printer + cleared));
+        }
+    }
+
+    // The kind without a context, only on a terminal server.
+    Script(u"server.ini", "[Server]\r\nType=17\r\n");
+    BYTE kind = 0;
+    EXPECT_EQ(SetupQueryServerType(printer_, EnvGetPrinterName(ctx_), &kind), 1);
+    EXPECT_EQ(kind, 17);
+    EXPECT_EQ(SetupQueryServerType(printer_, EnvGetPrinterName(ctx_), nullptr), 0);
+    unsetenv("QORV_TSE_ANSWER");
+    qorv::env::SetTerminalServer(false);
+    EXPECT_EQ(SetupQueryServerType(printer_, EnvGetPrinterName(ctx_), &kind), 0);
 }
 
 TEST_F(ServerSyncTest, PrinterFolderNames) {
