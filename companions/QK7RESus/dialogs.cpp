@@ -155,6 +155,7 @@ struct ControlClass {
         atom; // 0x80 Button, 0x81 Edit, 0x82 Static, 0x83 ListBox, 0x84 ScrollBar, 0x85 ComboBox
     uint32_t style;
     short height;
+    const char* className = nullptr; // a class by name instead of the atom
 };
 
 ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadioGroup) {
@@ -178,13 +179,15 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
             static_cast<uint32_t>(BS_AUTORADIOBUTTON | (firstOfRadioGroup ? WS_GROUP | tab : 0)),
             10};
     case 42:
+        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | tab, 40};
     case 47:
     case 49:
     case 50:
-        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | tab, 40};
+        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab, 40};
     case 43:
-    case 48:
         return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | tab, 12};
+    case 48:
+        return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | CBS_OWNERDRAWFIXED | tab, 12};
     case 61:
     case 62:
     case 63: {
@@ -197,7 +200,21 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
     }
     case 23:
     case 81:
-        return {0x84, 0, 10};
+        return {0x84, SBS_VERT, 10};
+    case 82:
+    case 84:
+        return {0x84, SBS_HORZ | tab, 10};
+    case 85:
+        return {0, tab, 12, "msctls_trackbar32"};
+    case 104:
+        return {0, tab, 12, "SysTabControl32"};
+    case 105:
+        // The tray list of the options page is a list view its page module fills; other
+        // settings trees are tree views.
+        if (m.controlId == 2166)
+            return {0, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED | WS_BORDER | tab, 40,
+                    "SysListView32"};
+        return {0, WS_BORDER | tab, 40, "SysTreeView32"};
     default:
         return {0x82, SS_LEFT, 10};
     }
@@ -233,8 +250,12 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
         body.U16(kColumnWidth);
         body.U16(static_cast<unsigned>(cc.height));
         body.U16(m.controlId);
-        body.U16(0xFFFF);
-        body.U16(cc.atom);
+        if (cc.className) {
+            body.Text(cc.className);
+        } else {
+            body.U16(0xFFFF);
+            body.U16(cc.atom);
+        }
         std::string text;
         if (m.controlId == 1)
             text = "OK";
@@ -274,6 +295,23 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
 // The cursor and icon groups the pages load: their contents are not read by the stand-in.
 const uint8_t kImageGroup[6] = {0, 0, 1, 0, 1, 0};
 
+// Menu 20001, the context menu of the favourites' icon list: one popup whose items are the
+// maintenance (20003) and change (20002) commands.
+std::vector<uint8_t> FavouritesMenu() {
+    Writer w;
+    w.U16(0);           // version
+    w.U16(0);           // header size
+    w.U16(0x10 | 0x80); // MF_POPUP, the last item of its level
+    w.Text("Favourites");
+    w.U16(0);
+    w.U16(20003);
+    w.Text("Maintenance...");
+    w.U16(0x80);
+    w.U16(20002);
+    w.Text("Change...");
+    return w.bytes;
+}
+
 std::vector<std::vector<uint8_t>>& Templates() {
     static std::vector<std::vector<uint8_t>> templates;
     return templates;
@@ -306,9 +344,13 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
         if (n < room)
             out[n++] = {MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(id), language, kImageGroup,
                         sizeof(kImageGroup)};
+    static const std::vector<uint8_t> menu = FavouritesMenu();
+    if (n < room)
+        out[n++] = {MAKEINTRESOURCEW(4), MAKEINTRESOURCEW(20001), language, menu.data(),
+                    static_cast<DWORD>(menu.size())};
     return n;
 }
 
 size_t DialogResourceCount() {
-    return Pages().size() + 2 + 12;
+    return Pages().size() + 2 + 12 + 1;
 }

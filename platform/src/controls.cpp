@@ -4,6 +4,8 @@
 #include "plat_util.h"
 #include "window_internal.h"
 
+#include "win/winmem.h"
+
 #include <algorithm>
 
 namespace {
@@ -45,9 +47,9 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
                            (!list && w->pressed ? ODS_SELECTED : 0);
             di.hwndItem = window;
             di.hDC = dc;
-            di.rcItem = list && ctlType == ODT_LISTBOX
-                            ? RECT{0, i * kListItemHeight, client.right, (i + 1) * kListItemHeight}
-                            : client;
+            di.rcItem = list && ctlType == ODT_LISTBOX ? RECT{0, i * WinItemHeight(w), client.right,
+                                                              (i + 1) * WinItemHeight(w)}
+                                                       : client;
             di.itemData = list ? static_cast<ULONG_PTR>(w->entries[item].data) : 0;
             SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),
                          reinterpret_cast<LPARAM>(&di));
@@ -58,6 +60,22 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
         TextOutW(dc, 0, 0, w->text.c_str(), static_cast<int>(w->text.size()));
     }
     EndPaint(window, &ps);
+}
+
+// A fixed owner-drawn list asks its parent once, when it is made, how high its items are.
+void MeasureItems(Wnd* w, UINT ctlType) {
+    if (!w->parent)
+        return;
+    MEASUREITEMSTRUCT mi{};
+    mi.CtlType = ctlType;
+    mi.CtlID = static_cast<UINT>(w->id);
+    mi.itemHeight = kListItemHeight;
+    mi.itemWidth = static_cast<UINT>(w->rect.right - w->rect.left);
+    const HWND self = w->self;
+    SendMessageW(w->parent, WM_MEASUREITEM, static_cast<WPARAM>(w->id),
+                 reinterpret_cast<LPARAM>(&mi));
+    if (Wnd* again = WinFind(self, false))
+        again->itemHeight = mi.itemHeight > 0 ? static_cast<int>(mi.itemHeight) : kListItemHeight;
 }
 
 // Common text and paint handling of the controls.
@@ -327,6 +345,42 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
         w->limit = static_cast<int>(wParam);
         return 0;
+    case EM_GETLIMITTEXT:
+        return w->limit > 0 ? w->limit : 0x7FFFFFFE;
+    case EM_SETPASSWORDCHAR:
+        w->passwordChar = static_cast<WCHAR>(wParam);
+        if (w->passwordChar)
+            w->style |= ES_PASSWORD;
+        else
+            w->style &= ~static_cast<DWORD>(ES_PASSWORD);
+        w->needsPaint = true;
+        return 0;
+    case EM_GETPASSWORDCHAR:
+        return (w->style & ES_PASSWORD) ? (w->passwordChar ? w->passwordChar : u'*') : 0;
+    case WM_PASTE: {
+        if (w->style & WS_DISABLED)
+            return 0;
+        std::u16string text;
+        if (OpenClipboard(window)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT))
+                if (const auto* p = static_cast<const char16_t*>(GlobalLock(data))) {
+                    text = p;
+                    GlobalUnlock(data);
+                }
+            CloseClipboard();
+        }
+        if (!(w->style & ES_MULTILINE)) {
+            const size_t cut = text.find_first_of(u"\r\n");
+            if (cut != std::u16string::npos)
+                text.resize(cut);
+        }
+        if (text.empty() || !EditInsert(w, text))
+            return 0;
+        WinNotifyParent(w, EN_UPDATE);
+        if (WinFind(window, false))
+            WinNotifyParent(w, EN_CHANGE);
+        return 0;
+    }
     case EM_SETSEL: {
         const int len = static_cast<int>(w->text.size());
         int a = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -358,6 +412,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             EditInsert(w, u"");
             if (w->text.size() == before)
                 return 0; // nothing was deleted: no change to report
+        } else if (c == VK_RETURN && (w->style & ES_MULTILINE)) {
+            if (!EditInsert(w, u"\r\n"))
+                return 0;
         } else if (c >= 0x20) {
             if ((w->style & ES_NUMBER) && (c < u'0' || c > u'9'))
                 return 0;
@@ -366,6 +423,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         } else {
             return 0;
         }
+        WinNotifyParent(w, EN_UPDATE);
+        if (!WinFind(window, false))
+            return 0;
         WinNotifyParent(w, EN_CHANGE);
         return 0;
     }
@@ -379,7 +439,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(window, &ps);
         const std::u16string shown =
-            (w->style & ES_PASSWORD) ? std::u16string(w->text.size(), u'*') : w->text;
+            (w->style & ES_PASSWORD)
+                ? std::u16string(w->text.size(), w->passwordChar ? w->passwordChar : u'*')
+                : w->text;
         if (dc && !shown.empty())
             TextOutW(dc, 0, 0, shown.c_str(), static_cast<int>(shown.size()));
         EndPaint(window, &ps);
@@ -396,6 +458,8 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Wnd* w = WinFind(window);
     if (!w)
         return 0;
+    if (message == WM_CREATE && IsOwnerDrawList(w))
+        MeasureItems(w, ODT_LISTBOX);
     if (message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT)
         return ListMessage(w, message, wParam, lParam, false);
     switch (message) {
@@ -403,7 +467,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (w->style & WS_DISABLED)
             return 0;
         SetFocus(window);
-        const int row = static_cast<int16_t>(HIWORD(lParam)) / kListItemHeight;
+        const int row = static_cast<int16_t>(HIWORD(lParam)) / WinItemHeight(w);
         if (row >= 0 && row < static_cast<int>(w->entries.size()) && row != w->cursel) {
             w->cursel = row;
             w->needsPaint = true;
@@ -426,6 +490,8 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Wnd* w = WinFind(window);
     if (!w)
         return 0;
+    if (message == WM_CREATE && (w->style & CBS_OWNERDRAWFIXED))
+        MeasureItems(w, ODT_COMBOBOX);
     if (message >= CB_ADDSTRING && message <= CB_FINDSTRINGEXACT && message != CB_SHOWDROPDOWN &&
         message != CB_GETDROPPEDSTATE)
         return ListMessage(w, message, wParam, lParam, true);

@@ -11,6 +11,11 @@
 
 namespace {
 
+std::vector<qorv::ui::HelpCall>& HelpLog() {
+    static auto* log = new std::vector<qorv::ui::HelpCall>;
+    return *log;
+}
+
 std::vector<HWND>& ModalStack() {
     static auto* stack = new std::vector<HWND>;
     return *stack;
@@ -161,6 +166,8 @@ bool FindTemplate(HINSTANCE instance, LPCWSTR name, DialogSpec* spec) {
     return true;
 }
 
+INT_PTR RunModal(HINSTANCE instance, DialogSpec& spec, HWND parent, DLGPROC proc, LPARAM param);
+
 bool DialogEnded(HWND dialog) {
     Wnd* w = WinFind(dialog, false);
     return !w || w->ended;
@@ -245,6 +252,26 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND pa
     DialogSpec spec;
     if (!FindTemplate(instance, templateName, &spec))
         return -1;
+    return RunModal(instance, spec, parent, proc, param);
+}
+
+INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent,
+                                       DLGPROC proc, LPARAM param) {
+    if (parent && !WinFind(parent))
+        return -1;
+    DialogSpec spec;
+    if (!dialog || !ParseTemplate(reinterpret_cast<const BYTE*>(dialog), 1 << 20, &spec)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    return RunModal(instance, spec, parent, proc, param);
+}
+
+} // extern "C"
+
+namespace {
+
+INT_PTR RunModal(HINSTANCE instance, DialogSpec& spec, HWND parent, DLGPROC proc, LPARAM param) {
     spec.head.style |= WS_VISIBLE;
     // The owner is disabled while the dialog runs, as the platform does.
     const bool ownerWasEnabled = parent && IsWindowEnabled(parent);
@@ -263,6 +290,10 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND pa
         EnableWindow(parent, TRUE);
     return result;
 }
+
+} // namespace
+
+extern "C" {
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     Wnd* w = WinFind(dialog);
@@ -319,9 +350,29 @@ BOOL WINAPI MessageBeep(UINT) {
 }
 
 BOOL WINAPI WinHelpW(HWND window, LPCWSTR helpFile, UINT command, ULONG_PTR data) {
-    // No help viewer exists on the simulated machine; the request is accepted as the
-    // platform accepts it when the viewer starts.
-    return window && WinFind(window) && helpFile ? TRUE : FALSE;
+    // No help viewer exists on the simulated machine; the request is recorded and accepted as
+    // the platform accepts it when the viewer starts.
+    if (!window || !WinFind(window) || !helpFile)
+        return FALSE;
+    qorv::ui::HelpCall call{window, PlatWide(helpFile), command, data, {}};
+    if ((command == HELP_WM_HELP || command == HELP_CONTEXTMENU) && data)
+        for (const auto* pair = reinterpret_cast<const DWORD*>(data);
+             pair[0] != 0 && call.ids.size() < 64; pair += 2)
+            call.ids.insert(call.ids.end(), {pair[0], pair[1]});
+    HelpLog().push_back(std::move(call));
+    return TRUE;
 }
 
 } // extern "C"
+
+namespace qorv::ui {
+
+const std::vector<HelpCall>& HelpCalls() {
+    return HelpLog();
+}
+
+void ClearHelpCalls() {
+    HelpLog().clear();
+}
+
+} // namespace qorv::ui

@@ -1,6 +1,7 @@
 // GDI objects of the stand-in: bitmaps (loaded from a module's bitmap resources) and
 // palettes, kept in a table of live handles so a stale or foreign handle is refused.
 #include "win/windows.h"
+#include "window_internal.h"
 
 #include <cstring>
 #include <mutex>
@@ -148,6 +149,8 @@ int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+    if (PaintDeleteObject(handle))
+        return TRUE;
     GdiObject* object = nullptr;
     {
         GdiTable& t = Table();

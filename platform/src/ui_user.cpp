@@ -4,6 +4,8 @@
 #include "window_internal.h"
 
 #include "qorv/environment.h"
+#include "win/winmem.h"
+#include "win/wintime.h"
 
 #include <algorithm>
 #include <sstream>
@@ -12,6 +14,24 @@ namespace qorv::ui {
 namespace {
 
 User* currentUser = nullptr;
+
+// The button the user holds down, and when it is let go.
+struct HoldState {
+    HWND control = nullptr;
+    ULONGLONG releaseAt = 0;
+};
+HoldState hold;
+
+POINT CentreOnScreen(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+LPARAM ClientPoint(HWND control, POINT screen) {
+    ScreenToClient(control, &screen);
+    return MAKELONG(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+}
 
 bool Refuse(std::string* error, const std::string& why) {
     if (error)
@@ -80,8 +100,18 @@ int CancellingAnswer(UINT type) {
 
 void RunIdleUser(HWND modal) {
     UserActed();
+    if (Holding()) {
+        HoldIdle();
+        return;
+    }
     if (currentUser && currentUser->Idle(modal))
         return;
+    // Nobody has anything more to do: a held button is let go first.
+    if (HWND captured = GetCapture()) {
+        ReleaseCapture();
+        PostMessageW(captured, WM_LBUTTONUP, 0, 0);
+        return;
+    }
     // Nobody has anything more to do: the innermost modal window is closed as cancelled.
     if (!modal)
         return;
@@ -125,9 +155,9 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
                       "control " + IdOf(control) + " offers no \"" + PlatToUtf8(text) + "\"");
     if (!combo) {
         PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON,
-                     MAKELONG(2, static_cast<WORD>(index * kListItemHeight + 1)));
+                     MAKELONG(2, static_cast<WORD>(index * WinItemHeight(w) + 1)));
         PostMessageW(control, WM_LBUTTONUP, 0,
-                     MAKELONG(2, static_cast<WORD>(index * kListItemHeight + 1)));
+                     MAKELONG(2, static_cast<WORD>(index * WinItemHeight(w) + 1)));
         return true;
     }
     // A combo box: its list drops down, the entry is picked, the list closes.
@@ -153,6 +183,148 @@ bool TypeText(HWND control, const std::u16string& text, std::string* error) {
     for (char16_t c : text)
         PostMessageW(control, WM_CHAR, c, 0);
     return true;
+}
+
+bool Scroll(HWND bar, int code, int position, std::string* error) {
+    Wnd* w = Usable(bar, u"ScrollBar", error);
+    if (!w)
+        return false;
+    if (w->arrowsDisabled == ESB_DISABLE_BOTH)
+        return Refuse(error, "control " + IdOf(bar) + " has its arrows disabled");
+    const UINT message = (w->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    if (w->parent)
+        PostMessageW(w->parent, message,
+                     MAKELONG(static_cast<WORD>(code), static_cast<WORD>(position)),
+                     reinterpret_cast<LPARAM>(bar));
+    return true;
+}
+
+bool SlideTo(HWND trackbar, int position, std::string* error) {
+    Wnd* w = Usable(trackbar, u"msctls_trackbar32", error);
+    if (!w)
+        return false;
+    SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
+    if ((w = WinFind(trackbar, false)) && w->parent)
+        PostMessageW(w->parent, WM_HSCROLL,
+                     MAKELONG(static_cast<WORD>(TB_THUMBPOSITION), static_cast<WORD>(w->pos)),
+                     reinterpret_cast<LPARAM>(trackbar));
+    return true;
+}
+
+bool SelectTab(HWND tab, int index, std::string* error) {
+    Wnd* w = Usable(tab, u"SysTabControl32", error);
+    if (!w)
+        return false;
+    if (index < 0 || index >= static_cast<int>(w->entries.size()))
+        return Refuse(error, "control " + IdOf(tab) + " has no tab " + std::to_string(index));
+    if (index == w->cursel)
+        return true;
+    if (WinNotifyCode(w, TCN_SELCHANGING))
+        return true; // the parent keeps the current tab
+    if (!(w = WinFind(tab, false)))
+        return true;
+    w->cursel = index;
+    w->needsPaint = true;
+    WinNotifyCode(w, TCN_SELCHANGE);
+    return true;
+}
+
+bool SelectRow(HWND listView, int row, std::string* error) {
+    Wnd* w = Usable(listView, u"SysListView32", error);
+    if (!w)
+        return false;
+    if (row < 0 || row >= static_cast<int>(w->entries.size()))
+        return Refuse(error, "control " + IdOf(listView) + " has no row " + std::to_string(row));
+    SetFocus(listView);
+    LVITEMW off{};
+    off.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    for (int i = 0; i < static_cast<int>(w->entries.size()); ++i)
+        if (i != row && WinFind(listView, false))
+            SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&off));
+    LVITEMW on = off;
+    on.state = LVIS_SELECTED | LVIS_FOCUSED;
+    if (WinFind(listView, false))
+        SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&on));
+    return true;
+}
+
+bool PressKey(HWND control, WPARAM key, std::string* error) {
+    if (!Usable(control, nullptr, error))
+        return false;
+    SetFocus(control);
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    if (key == VK_SPACE || key == VK_RETURN)
+        PostMessageW(control, WM_CHAR, key == VK_SPACE ? u' ' : u'\r', 1);
+    PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    return true;
+}
+
+bool PointAt(HWND control, std::string* error) {
+    if (!Usable(control, nullptr, error))
+        return false;
+    const POINT p = CentreOnScreen(control);
+    SetCursorPos(p.x, p.y);
+    SendMessageW(control, WM_NCHITTEST, 0,
+                 MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    if (WinFind(control, false))
+        PostMessageW(control, WM_MOUSEMOVE, 0, ClientPoint(control, p));
+    return true;
+}
+
+bool Paste(HWND control, const std::u16string& text, std::string* error) {
+    if (!Usable(control, u"Edit", error))
+        return false;
+    if (!OpenClipboard(nullptr))
+        return Refuse(error, "the clipboard is open");
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    if (block) {
+        auto* p = static_cast<char16_t*>(GlobalLock(block));
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = 0;
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
+    SetFocus(control);
+    PostMessageW(control, WM_PASTE, 0, 0);
+    return true;
+}
+
+bool Hold(HWND control, unsigned milliseconds, std::string* error) {
+    if (!Usable(control, nullptr, error))
+        return false;
+    const POINT p = CentreOnScreen(control);
+    SetCursorPos(p.x, p.y);
+    hold = HoldState{control, GetTickCount64() + milliseconds};
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(control, p));
+    return true;
+}
+
+bool Holding() {
+    return hold.control != nullptr;
+}
+
+void HoldIdle() {
+    if (!hold.control)
+        return;
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG due = WinNextTimerDue();
+    const ULONGLONG until = due && due < hold.releaseAt ? due : hold.releaseAt;
+    if (until > now)
+        Wait(static_cast<unsigned>(until - now));
+    else
+        PostDueTimers();
+    if (GetTickCount64() < hold.releaseAt && WinFind(hold.control, false))
+        return;
+    const HWND control = hold.control;
+    hold = HoldState{};
+    if (WinFind(control, false)) {
+        const POINT p = CentreOnScreen(control);
+        PostMessageW(control, WM_LBUTTONUP, 0, ClientPoint(control, p));
+    }
 }
 
 bool IsSheet(HWND window) {
@@ -334,6 +506,34 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
     return CancellingAnswer(box.type);
 }
 
+int ScriptUser::Menu(const MenuSeen& menu) {
+    std::string items;
+    for (const MenuItemSeen& i : menu.items)
+        if (i.id)
+            items +=
+                (items.empty() ? "" : ", ") + std::to_string(i.id) + (i.enabled ? "" : " (grey)");
+    output_ += "menu: " + items + "\n";
+    std::istringstream step(next_ < lines_.size() ? lines_[next_] : std::string());
+    std::string verb, what;
+    step >> verb >> what;
+    if (verb != "choose") {
+        Fail("unexpected popup menu");
+        return 0;
+    }
+    ++next_;
+    if (what == "none")
+        return 0;
+    const int id = std::atoi(what.c_str());
+    for (const MenuItemSeen& i : menu.items)
+        if (i.id && static_cast<int>(i.id) == id) {
+            if (!i.enabled)
+                Fail("menu item " + what + " is grey");
+            return i.enabled ? id : 0;
+        }
+    Fail("the menu has no item " + what);
+    return 0;
+}
+
 bool ScriptUser::Step(HWND modal, const std::string& line) {
     std::istringstream in(line);
     std::string verb;
@@ -398,9 +598,12 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         return SelectSheetPage(modal, static_cast<WORD>(std::stoul(rest)), &why) ||
                Fail("\"" + line + "\": " + why);
     }
+    if (verb == "choose")
+        return Fail("the popup menu of \"" + line + "\" was not shown");
     HWND c = nullptr;
     if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
-        verb == "assert") {
+        verb == "assert" || verb == "scroll" || verb == "slide" || verb == "tab" || verb == "row" ||
+        verb == "key" || verb == "point" || verb == "paste" || verb == "hold") {
         if (!(c = control(rest, &tail)))
             return false;
     } else {
@@ -415,7 +618,33 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         done = SelectEntry(c, PlatFromUtf8(tail), &why);
     else if (verb == "type")
         done = TypeText(c, PlatFromUtf8(tail), &why);
-    else {
+    else if (verb == "paste")
+        done = Paste(c, PlatFromUtf8(tail), &why);
+    else if (verb == "point")
+        done = PointAt(c, &why);
+    else if (verb == "slide")
+        done = SlideTo(c, std::atoi(tail.c_str()), &why);
+    else if (verb == "tab")
+        done = SelectTab(c, std::atoi(tail.c_str()), &why);
+    else if (verb == "row")
+        done = SelectRow(c, std::atoi(tail.c_str()), &why);
+    else if (verb == "hold")
+        done = Hold(c, static_cast<unsigned>(std::atoi(tail.c_str())), &why);
+    else if (verb == "scroll") {
+        const int code = tail == "up"         ? SB_LINEUP
+                         : tail == "down"     ? SB_LINEDOWN
+                         : tail == "pageup"   ? SB_PAGEUP
+                         : tail == "pagedown" ? SB_PAGEDOWN
+                                              : SB_THUMBPOSITION;
+        done = Scroll(c, code, code == SB_THUMBPOSITION ? std::atoi(tail.c_str()) : 0, &why);
+    } else if (verb == "key") {
+        const WPARAM key = tail == "space"   ? VK_SPACE
+                           : tail == "up"    ? VK_UP
+                           : tail == "down"  ? VK_DOWN
+                           : tail == "enter" ? VK_RETURN
+                                             : 0;
+        done = key ? PressKey(c, key, &why) : (why = "unknown key \"" + tail + "\"", false);
+    } else {
         const std::string shown = DescribeControl(c);
         Wnd* w = WinFind(c, false);
         bool holds = false;
@@ -436,6 +665,11 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
 }
 
 } // namespace qorv::ui
+
+int WinUserChoosesMenu(const qorv::ui::MenuSeen& menu) {
+    qorv::ui::UserActed();
+    return qorv::ui::currentUser ? qorv::ui::currentUser->Menu(menu) : 0;
+}
 
 bool WinUserAnswersBox(const qorv::ui::MessageBoxSeen& box, int* answer) {
     if (!qorv::ui::currentUser)

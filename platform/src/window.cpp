@@ -35,6 +35,7 @@ struct WinState {
     HWND focus = nullptr;
     HWND capture = nullptr;
     HCURSOR cursor = nullptr;
+    POINT pointer{};
     int quitCode = 0;
     bool quit = false;
     int paintsSinceIdle = 0;
@@ -201,10 +202,18 @@ void WinRegisterStandardClasses() {
         const char16_t* name;
         WNDPROC proc;
     };
-    const Std standard[] = {{u"Button", ButtonProc},     {u"Static", StaticProc},
-                            {u"Edit", EditProc},         {u"ListBox", ListBoxProc},
-                            {u"ComboBox", ComboBoxProc}, {u"ScrollBar", StaticProc},
-                            {u"#32770", DefDlgProcW},    {u"QorvPropertySheet", SheetProc}};
+    const Std standard[] = {{u"Button", ButtonProc},
+                            {u"Static", StaticProc},
+                            {u"Edit", EditProc},
+                            {u"ListBox", ListBoxProc},
+                            {u"ComboBox", ComboBoxProc},
+                            {u"ScrollBar", ScrollBarProc},
+                            {u"#32770", DefDlgProcW},
+                            {u"QorvPropertySheet", SheetProc},
+                            {u"msctls_trackbar32", TrackbarProc},
+                            {u"SysTabControl32", TabProc},
+                            {u"SysTreeView32", TreeViewProc},
+                            {u"SysListView32", ListViewProc}};
     for (const Std& c : standard) {
         ClassRec r;
         r.name = c.name;
@@ -921,7 +930,95 @@ HCURSOR WINAPI GetCursor() {
     return State().cursor;
 }
 
+BOOL WINAPI GetCursorPos(POINT* point) {
+    if (!point) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *point = State().pointer;
+    return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) {
+    State().pointer = POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1),
+                            std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+    return TRUE;
+}
+
+HWND WINAPI WindowFromPoint(POINT point) {
+    // The deepest visible window under the point, the top child first.
+    auto inside = [&](HWND h) {
+        RECT r{};
+        Wnd* w = WinFind(h, false);
+        return w && Shown(w) && GetWindowRect(h, &r) && point.x >= r.left && point.x < r.right &&
+               point.y >= r.top && point.y < r.bottom;
+    };
+    HWND found = nullptr;
+    for (HWND top : qorv::ui::TopLevelWindows())
+        if (inside(top))
+            found = top;
+    for (bool deeper = found != nullptr; deeper;) {
+        deeper = false;
+        for (HWND c : WinFind(found, false)->children)
+            if (inside(c)) {
+                found = c;
+                deeper = true;
+                break;
+            }
+    }
+    return found;
+}
+
+BOOL WINAPI WaitMessage() {
+    // A message that is there, or the user's next act; FALSE when the user has nothing more
+    // to do and nothing came.
+    WinState& s = State();
+    qorv::ui::PostDueTimers();
+    MSG msg;
+    if (s.quit || PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        return TRUE;
+    qorv::ui::RunIdleUser(WinTopModal());
+    qorv::ui::PostDueTimers();
+    return s.quit || PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) ? TRUE : FALSE;
+}
+
+BOOL WINAPI ValidateRect(HWND window, const RECT*) {
+    Wnd* w = WinFind(window);
+    if (!w)
+        return FALSE;
+    w->needsPaint = false;
+    return TRUE;
+}
+
+BOOL WINAPI OffsetRect(RECT* rect, int dx, int dy) {
+    if (!rect)
+        return FALSE;
+    rect->left += dx, rect->right += dx, rect->top += dy, rect->bottom += dy;
+    return TRUE;
+}
+
+BOOL WINAPI InflateRect(RECT* rect, int dx, int dy) {
+    if (!rect)
+        return FALSE;
+    rect->left -= dx, rect->right += dx, rect->top -= dy, rect->bottom += dy;
+    return TRUE;
+}
+
+BOOL WINAPI PtInRect(const RECT* rect, POINT p) {
+    return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom
+               ? TRUE
+               : FALSE;
+}
+
 } // extern "C"
+
+ULONGLONG WinNextTimerDue() {
+    ULONGLONG due = 0;
+    for (const Timer& t : State().timers)
+        if (!due || t.due < due)
+            due = t.due;
+    return due;
+}
 
 namespace qorv::ui {
 
@@ -962,6 +1059,7 @@ void ResetWindows() {
     s.timers.clear();
     s.focus = nullptr;
     s.capture = nullptr;
+    s.pointer = POINT{};
     s.quit = false;
     s.paintsSinceIdle = 0;
 }

@@ -65,6 +65,29 @@ struct Wnd {
     int selStart = 0;
     int selEnd = 0;
     bool dropped = false;
+    int itemHeight = 0;     // owner-drawn lists: what WM_MEASUREITEM gave (0: the default)
+    WCHAR passwordChar = 0; // edits
+    // Scroll bars and trackbars.
+    int rangeMin = 0;
+    int rangeMax = 100;
+    int pos = 0;
+    UINT pageSize = 0;
+    UINT arrowsDisabled = 0; // ESB_DISABLE_* bits
+    // Tree views: items in order, each with its parent (0: a root item).
+    struct TreeItem {
+        uintptr_t handle;
+        uintptr_t parent;
+        std::u16string text;
+        LPARAM data;
+    };
+    std::vector<TreeItem> tree;
+    uintptr_t nextTreeItem = 0x7E0010;
+    // List views: column widths and titles, and per row its cells (entries hold the rows'
+    // first cells and data) and state bits.
+    std::vector<int> columnWidths;
+    std::vector<std::u16string> columnTitles;
+    std::vector<std::vector<std::u16string>> cells;
+    std::vector<UINT> rowState;
     // Property sheets.
     std::shared_ptr<SheetState> sheet;
 };
@@ -73,6 +96,8 @@ struct Wnd {
 Wnd* WinFind(HWND window, bool setError = true);
 // The answer of the user of the window system to a message box; false without a user.
 bool WinUserAnswersBox(const qorv::ui::MessageBoxSeen& box, int* answer);
+// The item the user of the window system chooses from a popup menu (0: none, or no user).
+int WinUserChoosesMenu(const qorv::ui::MenuSeen& menu);
 // Registers the standard controls' classes once.
 void WinRegisterStandardClasses();
 // The window procedures of the standard classes.
@@ -82,6 +107,19 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT SheetProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
+// The item height of a list box or the drop-down list of a combo box.
+int WinItemHeight(const Wnd* w);
+// Sends WM_NOTIFY with a header of the control to its parent.
+LRESULT WinNotifyCode(Wnd* control, UINT code);
+// Deletes a brush, pen or compatible bitmap of the recording contexts; false for another.
+bool PaintDeleteObject(HGDIOBJ object);
+// The earliest due time of a timer, or 0 without timers.
+ULONGLONG WinNextTimerDue();
 // Sends WM_COMMAND with a notification code to the control's parent.
 void WinNotifyParent(Wnd* control, WORD code);
 // Runs a modal loop until `done` says so; the scripted user acts whenever the queue is empty.

@@ -7,7 +7,9 @@
 
 #include "win/winmod.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,20 @@ struct Dc {
     COLORREF text = 0x000000;
     COLORREF background = 0xFFFFFF;
     int bkMode = OPAQUE;
+    bool memory = false;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ font = nullptr;
+    HGDIOBJ bitmap = nullptr;
+    POINT at{};
+    RECT clip{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
+};
+
+// Brushes and pens: a solid colour each (stock and system-colour ones never deleted).
+struct Tool {
+    bool pen;
+    COLORREF color;
+    bool null;
 };
 
 struct PaintState {
@@ -24,6 +40,10 @@ struct PaintState {
     std::vector<qorv::ui::PaintOp> log;
     std::map<uintptr_t, int> icons; // loaded icons and cursors: their resource ids
     uintptr_t nextIcon = 0x1C00010;
+    std::map<uintptr_t, Tool> tools;
+    uintptr_t nextTool = 0x1D00010;
+    std::map<uintptr_t, std::pair<int, int>> bitmaps; // compatible bitmaps: their sizes
+    uintptr_t nextBitmap = 0x1E00010;
 };
 
 PaintState& Paint() {
@@ -56,6 +76,40 @@ void Record(HDC dc, qorv::ui::PaintOp::Kind kind, RECT rect, std::u16string text
         qorv::ui::PaintOp{kind, d->window, rect, std::move(text), d->text, d->background});
 }
 
+COLORREF SysColor(int index);
+
+// The colour of a brush or pen handle: stock objects, system-colour brushes and made ones.
+bool ToolColor(HGDIOBJ object, COLORREF* color) {
+    const auto h = reinterpret_cast<uintptr_t>(object);
+    if (h >= 0x5B00000 && h < 0x5B00000 + 31 * 4 && (h - 0x5B00000) % 4 == 0) {
+        *color = SysColor(static_cast<int>((h - 0x5B00000) / 4));
+        return true;
+    }
+    if (h >= 0x5C00000 && h < 0x5C00000 + 20 * 4) {
+        const int index = static_cast<int>((h - 0x5C00000) / 4);
+        if (index == NULL_BRUSH || index == NULL_PEN)
+            return false;
+        *color = index == WHITE_BRUSH || index == WHITE_PEN ? 0xFFFFFF : 0x000000;
+        return true;
+    }
+    auto it = Paint().tools.find(h);
+    if (it == Paint().tools.end() || it->second.null)
+        return false;
+    *color = it->second.color;
+    return true;
+}
+
+void RecordColored(HDC dc, qorv::ui::PaintOp::Kind kind, RECT rect, std::u16string text,
+                   COLORREF color) {
+    Record(dc, kind, rect, std::move(text));
+    if (!Paint().log.empty())
+        Paint().log.back().color = color;
+}
+
+int CharWidth(char16_t c) {
+    return c >= 0x3000 ? 14 : 7;
+}
+
 // The system's colours of the classic scheme.
 COLORREF SysColor(int index) {
     switch (index) {
@@ -72,6 +126,12 @@ COLORREF SysColor(int index) {
         return 0xF0F0F0;
     case COLOR_GRAYTEXT:
         return 0x6D6D6D;
+    case COLOR_BTNSHADOW:
+        return 0xA0A0A0;
+    case COLOR_BTNHIGHLIGHT:
+        return 0xFFFFFF;
+    case COLOR_3DDKSHADOW:
+        return 0x696969;
     default:
         return 0xC0C0C0;
     }
@@ -169,10 +229,16 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     return 16;
 }
 
-int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH) {
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!FindDc(dc) || !rect)
         return 0;
-    Record(dc, qorv::ui::PaintOp::Fill, *rect, u"");
+    COLORREF color = 0;
+    if (!ToolColor(brush, &color)) {
+        // A null brush paints nothing; a handle that is no brush is refused.
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    RecordColored(dc, qorv::ui::PaintOp::Fill, *rect, u"", color);
     return 1;
 }
 
@@ -188,6 +254,241 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
     if (!FindDc(dc) || it == Paint().icons.end())
         return FALSE;
     Record(dc, qorv::ui::PaintOp::Icon, RECT{x, y, x + 32, y + 32},
+           PlatFromUtf8(std::to_string(it->second)));
+    return TRUE;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+    if (dc && !FindDc(dc))
+        return nullptr;
+    HDC made = NewDc(nullptr);
+    FindDc(made)->memory = true;
+    return made;
+}
+
+BOOL WINAPI DeleteDC(HDC dc) {
+    auto it = Paint().dcs.find(reinterpret_cast<uintptr_t>(dc));
+    if (it == Paint().dcs.end() || !it->second.memory) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Paint().dcs.erase(it);
+    return TRUE;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+    if (!FindDc(dc) || width < 0 || height < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    PaintState& p = Paint();
+    const uintptr_t h = p.nextBitmap;
+    p.nextBitmap += 4;
+    p.bitmaps[h] = {width, height};
+    return reinterpret_cast<HBITMAP>(h);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+    Dc* d = FindDc(dc);
+    if (!d || !object)
+        return nullptr;
+    const auto h = reinterpret_cast<uintptr_t>(object);
+    HGDIOBJ* slot = nullptr;
+    if (auto t = Paint().tools.find(h); t != Paint().tools.end())
+        slot = t->second.pen ? &d->pen : &d->brush;
+    else if (h >= 0x5C00000 && h < 0x5C00000 + 20 * 4)
+        slot = ((h - 0x5C00000) / 4 >= WHITE_PEN && (h - 0x5C00000) / 4 <= NULL_PEN)
+                   ? &d->pen
+                   : ((h - 0x5C00000) / 4 == DEFAULT_GUI_FONT ? &d->font : &d->brush);
+    else if (h >= 0x5B00000 && h < 0x5B00000 + 31 * 4)
+        slot = &d->brush;
+    else if (Paint().bitmaps.count(h) || d->memory)
+        slot = &d->bitmap; // a compatible bitmap, or one of GDI's loaded bitmaps
+    else
+        slot = &d->font; // fonts are opaque here
+    HGDIOBJ old = *slot;
+    *slot = object;
+    // What was selected before: the stock object when nothing was.
+    if (!old)
+        old = slot == &d->pen     ? GetStockObject(BLACK_PEN)
+              : slot == &d->brush ? GetStockObject(WHITE_BRUSH)
+              : slot == &d->font  ? GetStockObject(DEFAULT_GUI_FONT)
+                                  : reinterpret_cast<HGDIOBJ>(0x1E00000);
+    return old;
+}
+
+HGDIOBJ WINAPI GetStockObject(int index) {
+    if (index < 0 || index >= 20)
+        return nullptr;
+    return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0x5C00000 + index * 4));
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+    PaintState& p = Paint();
+    const uintptr_t h = p.nextTool;
+    p.nextTool += 4;
+    p.tools[h] = Tool{false, color, false};
+    return reinterpret_cast<HBRUSH>(h);
+}
+
+HPEN WINAPI CreatePen(int style, int, COLORREF color) {
+    PaintState& p = Paint();
+    const uintptr_t h = p.nextTool;
+    p.nextTool += 4;
+    p.tools[h] = Tool{true, color, style == 5}; // PS_NULL
+    return reinterpret_cast<HPEN>(h);
+}
+
+COLORREF WINAPI GetTextColor(HDC dc) {
+    Dc* d = FindDc(dc);
+    return d ? d->text : 0xFFFFFFFFu;
+}
+
+COLORREF WINAPI GetBkColor(HDC dc) {
+    Dc* d = FindDc(dc);
+    return d ? d->background : 0xFFFFFFFFu;
+}
+
+int WINAPI GetBkMode(HDC dc) {
+    Dc* d = FindDc(dc);
+    return d ? d->bkMode : 0;
+}
+
+BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    Dc* d = FindDc(dc);
+    if (!d)
+        return FALSE;
+    COLORREF fill = 0xFFFFFF;
+    const bool filled = ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &fill);
+    COLORREF outline = 0;
+    const bool outlined = ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &outline);
+    RecordColored(dc, qorv::ui::PaintOp::Rect, RECT{left, top, right, bottom},
+                  filled ? u"filled" : u"", outlined ? outline : fill);
+    if (filled)
+        Paint().log.back().background = fill;
+    return TRUE;
+}
+
+BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT* old) {
+    Dc* d = FindDc(dc);
+    if (!d)
+        return FALSE;
+    if (old)
+        *old = d->at;
+    d->at = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC dc, int x, int y) {
+    Dc* d = FindDc(dc);
+    if (!d)
+        return FALSE;
+    COLORREF color = 0;
+    if (ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &color))
+        RecordColored(dc, qorv::ui::PaintOp::Line, RECT{d->at.x, d->at.y, x, y}, u"", color);
+    if ((d = FindDc(dc)))
+        d->at = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC dc, const POINT* points, int count) {
+    Dc* d = FindDc(dc);
+    if (!d || !points || count < 2)
+        return FALSE;
+    std::string text;
+    RECT bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (int i = 0; i < count; ++i) {
+        text += (i ? " " : "") + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
+        bounds.left = std::min(bounds.left, points[i].x);
+        bounds.top = std::min(bounds.top, points[i].y);
+        bounds.right = std::max(bounds.right, points[i].x);
+        bounds.bottom = std::max(bounds.bottom, points[i].y);
+    }
+    COLORREF fill = 0, outline = 0;
+    ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &fill);
+    ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &outline);
+    RecordColored(dc, qorv::ui::PaintOp::Polygon, bounds, PlatFromUtf8(text), outline);
+    Paint().log.back().background = fill;
+    return TRUE;
+}
+
+BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
+                        UINT count, const INT*) {
+    Dc* d = FindDc(dc);
+    if (!d || (count && !text))
+        return FALSE;
+    if ((options & ETO_OPAQUE) && rect)
+        RecordColored(dc, qorv::ui::PaintOp::Fill, *rect, u"", d->background);
+    if (count)
+        Record(dc, qorv::ui::PaintOp::Text,
+               (options & ETO_CLIPPED) && rect ? *rect : RECT{x, y, x, y},
+               std::u16string(text, count));
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+    if (!FindDc(dc) || !size || count < 0 || (count && !text))
+        return FALSE;
+    LONG width = 0;
+    for (int i = 0; i < count; ++i)
+        width += CharWidth(text[i]);
+    *size = SIZE{width, 16};
+    return TRUE;
+}
+
+BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+    if (!FindDc(dc) || !metrics)
+        return FALSE;
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = 16;
+    metrics->tmAscent = 13;
+    metrics->tmDescent = 3;
+    metrics->tmAveCharWidth = 7;
+    metrics->tmMaxCharWidth = 14;
+    metrics->tmWeight = 400;
+    metrics->tmLastChar = 0xFFFF;
+    metrics->tmDefaultChar = u'?';
+    metrics->tmBreakChar = u' ';
+    return TRUE;
+}
+
+int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    Dc* d = FindDc(dc);
+    if (!d)
+        return 0; // ERROR
+    d->clip = RECT{std::max(d->clip.left, static_cast<LONG>(left)),
+                   std::max(d->clip.top, static_cast<LONG>(top)),
+                   std::min(d->clip.right, static_cast<LONG>(right)),
+                   std::min(d->clip.bottom, static_cast<LONG>(bottom))};
+    return d->clip.left < d->clip.right && d->clip.top < d->clip.bottom ? SIMPLEREGION : NULLREGION;
+}
+
+int WINAPI ExcludeClipRect(HDC dc, int, int, int, int) {
+    return FindDc(dc) ? SIMPLEREGION : 0;
+}
+
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int, int, DWORD) {
+    if (!FindDc(dest) || (source && !FindDc(source)))
+        return FALSE;
+    Record(dest, qorv::ui::PaintOp::Bitmap, RECT{x, y, x + width, y + height}, u"copy");
+    return TRUE;
+}
+
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int, int, int,
+                       int, DWORD) {
+    if (!FindDc(dest) || (source && !FindDc(source)))
+        return FALSE;
+    Record(dest, qorv::ui::PaintOp::Bitmap, RECT{x, y, x + width, y + height}, u"stretch");
+    return TRUE;
+}
+
+BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH,
+                       UINT) {
+    auto it = Paint().icons.find(reinterpret_cast<uintptr_t>(icon));
+    if (!FindDc(dc) || it == Paint().icons.end())
+        return FALSE;
+    Record(dc, qorv::ui::PaintOp::Icon,
+           RECT{x, y, x + (width ? width : 32), y + (height ? height : 32)},
            PlatFromUtf8(std::to_string(it->second)));
     return TRUE;
 }
@@ -231,6 +532,11 @@ int WINAPI GetSystemMetrics(int index) {
 }
 
 } // extern "C"
+
+bool PaintDeleteObject(HGDIOBJ object) {
+    const auto h = reinterpret_cast<uintptr_t>(object);
+    return Paint().tools.erase(h) + Paint().bitmaps.erase(h) > 0;
+}
 
 namespace qorv::ui {
 

@@ -145,8 +145,10 @@ TEST_F(WindowTest, ControlsKeepTheirStateAndNotify) {
     GetWindowTextW(edit, text, 16);
     EXPECT_EQ(std::u16string(text), u"sec"); // the limit holds
     EXPECT_EQ(qorv::ui::DescribeControl(edit), "[14] Edit: \"***\"");
-    const std::vector<std::string> expected = {"10:0",   "12:0",   "11:0",   "13:1",
-                                               "14:256", "14:768", "14:768", "14:768"};
+    // Each typed character: EN_UPDATE (1024), then EN_CHANGE (768).
+    const std::vector<std::string> expected = {"10:0",   "12:0",    "11:0",   "13:1",
+                                               "14:256", "14:1024", "14:768", "14:1024",
+                                               "14:768", "14:1024", "14:768"};
     EXPECT_EQ(commands, expected);
     // Out of range selections and disabled controls.
     EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 5, 0), LB_ERR);

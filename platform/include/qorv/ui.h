@@ -23,6 +23,18 @@ struct MessageBoxSeen {
     UINT type;
 };
 
+struct MenuItemSeen {
+    UINT id; // 0 for a separator or a submenu
+    std::u16string text;
+    bool enabled;
+};
+
+struct MenuSeen {
+    HWND owner;
+    POINT at;
+    std::vector<MenuItemSeen> items;
+};
+
 class User {
   public:
     virtual ~User() = default;
@@ -31,6 +43,8 @@ class User {
     virtual bool Idle(HWND modal) = 0;
     // A message box is shown: the button the user presses.
     virtual int MessageBox(const MessageBoxSeen& box) = 0;
+    // A popup menu is shown: the id of the item the user chooses, 0 for none.
+    virtual int Menu(const MenuSeen&) { return 0; }
 };
 
 // The user of the process (null: nobody; waits end as cancelled). The caller keeps the object
@@ -47,6 +61,26 @@ bool Click(HWND control, std::string* error);
 bool SetCheck(HWND control, bool on, std::string* error);
 bool SelectEntry(HWND control, const std::u16string& text, std::string* error);
 bool TypeText(HWND control, const std::u16string& text, std::string* error);
+// Scroll bars: the arrows and pages (SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN) or a drag
+// of the thumb to a position (SB_THUMBPOSITION); the bar tells its parent.
+bool Scroll(HWND bar, int code, int position, std::string* error);
+// A trackbar's thumb dragged to a position; a tab of a tab control chosen; a row of a list
+// view selected.
+bool SlideTo(HWND trackbar, int position, std::string* error);
+bool SelectTab(HWND tab, int index, std::string* error);
+bool SelectRow(HWND listView, int row, std::string* error);
+// A key pressed and released on the focused control (VK_SPACE, VK_UP, VK_DOWN, ...).
+bool PressKey(HWND control, WPARAM key, std::string* error);
+// The pointer moved onto the control (at its centre): hit testing and a mouse move.
+bool PointAt(HWND control, std::string* error);
+// The text put on the clipboard and pasted into an edit.
+bool Paste(HWND control, const std::u16string& text, std::string* error);
+// The left button pressed on a control and held: each wait of the program while it is held
+// lets the stand-in's clock run to the next timer; after `milliseconds` it is released.
+bool Hold(HWND control, unsigned milliseconds, std::string* error);
+bool Holding();
+// While held: lets the clock run to the next timer or the release, whichever comes first.
+void HoldIdle();
 // The sheet's buttons (PSBTN_OK, PSBTN_CANCEL, PSBTN_APPLYNOW) and page tabs (by template id).
 bool PressSheetButton(HWND sheet, int button, std::string* error);
 bool SelectSheetPage(HWND sheet, WORD templateId, std::string* error);
@@ -63,9 +97,11 @@ std::string DescribeControl(HWND control);
 // Every control of a dialog or page, one line each.
 std::string DescribeDialog(HWND dialog);
 
-// Painting recorded by the device contexts of windows.
+// Painting recorded by the device contexts of windows. Lines run from (left, top) to
+// (right, bottom); a polygon's points are its text as "x,y x,y ..."; a bitmap or icon names
+// its resource id in the text; Rect is an outlined and filled rectangle.
 struct PaintOp {
-    enum Kind { Text, Fill, FocusRect, Icon } kind;
+    enum Kind { Text, Fill, FocusRect, Icon, Rect, Line, Polygon, Bitmap } kind;
     HWND window;
     RECT rect;
     std::u16string text;
@@ -74,6 +110,18 @@ struct PaintOp {
 };
 const std::vector<PaintOp>& PaintLog();
 void ClearPaintLog();
+
+// Help requests (WinHelpW) in order: the window, the help file, the command and its data
+// (for HELP_WM_HELP and HELP_CONTEXTMENU the control and help id pairs read from it).
+struct HelpCall {
+    HWND window;
+    std::u16string file;
+    UINT command;
+    ULONG_PTR data;
+    std::vector<DWORD> ids;
+};
+const std::vector<HelpCall>& HelpCalls();
+void ClearHelpCalls();
 
 // Moves the stand-in's clock on and delivers the timers that fall due.
 void Wait(unsigned milliseconds);
@@ -96,6 +144,15 @@ void ResetWindows();
 //   assert CTRL TEXT         the control shows TEXT (or checked, unchecked, enabled,
 //                            disabled, hidden, visible)
 //   wait MS                  time passes (timers run)
+//   scroll CTRL up|down|pageup|pagedown|N   a scroll bar's arrow, page or thumb (to N)
+//   slide CTRL N             a trackbar's thumb to N
+//   tab CTRL N               the tab N (from 0) of a tab control
+//   row CTRL N               the row N of a list view
+//   key CTRL space|up|down|enter   a key pressed and released on the control
+//   point CTRL               the pointer onto the control
+//   paste CTRL TEXT          TEXT on the clipboard, pasted into an edit
+//   hold CTRL MS             the left button held on the control for MS milliseconds
+//   choose ID                the next popup menu: the item ID ("choose none" dismisses it)
 //   dump [all]               what every control of the page or dialog (or of every page of
 //                            the sheet that was opened) shows
 // Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
@@ -105,6 +162,7 @@ class ScriptUser : public User {
     ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings);
     bool Idle(HWND modal) override;
     int MessageBox(const MessageBoxSeen& box) override;
+    int Menu(const MenuSeen& menu) override;
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     // What `dump` and `assert` steps wrote, and the boxes that were shown.

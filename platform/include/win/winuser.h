@@ -475,6 +475,8 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
 // ---- Dialogs. ----
 INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
                                LPARAM param);
+INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent,
+                                       DLGPROC proc, LPARAM param);
 HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
                                LPARAM param);
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog, HWND parent,
@@ -513,3 +515,8 @@ BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page);
 INT_PTR WINAPI PropertySheetW(const PROPSHEETHEADERW* header);
 
 } // extern "C"
+
+#include "win/winctrl.h"
+#include "win/windraw.h"
+#include "win/winmenu.h"
+#include "win/wincommdlg.h"

@@ -1,0 +1,395 @@
+// The further controls of the stand-in's window system (scroll bars, trackbars, tabs, trees,
+// list views, owner-drawn lists that measure their items), menus chosen by the user, the
+// clipboard, the classic file dialogs, a button held on the stand-in's clock, help requests
+// and drawing into the recording contexts.
+#include "qorv/environment.h"
+#include "qorv/ui.h"
+#include "tests/support/test_world.h"
+#include "win/windows.h"
+#include "win/winuser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ControlsTest : public TestMachineRoot {
+  protected:
+    void TearDown() override {
+        TestMachineRoot::TearDown();
+        qorv::ui::SetUser(nullptr);
+        qorv::ui::ResetWindows();
+        qorv::ui::ClearPaintLog();
+        qorv::ui::ClearHelpCalls();
+    }
+    HWND Top(WNDPROC proc = nullptr) {
+        HWND top = CreateWindowExW(0, u"#32770", u"top", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
+        if (proc)
+            SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+        return top;
+    }
+    HWND Child(HWND parent, const char16_t* cls, DWORD style, int id) {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 100, 40, parent,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr,
+                               nullptr);
+    }
+    void Pump() {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+    }
+};
+
+// What a parent is told: "scroll:code:pos", "notify:code", "measure", "draw:item".
+std::vector<std::string> told;
+LRESULT Parent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        told.push_back(std::string(msg == WM_VSCROLL ? "v" : "h") +
+                       "scroll:" + std::to_string(LOWORD(wp)) + ":" +
+                       std::to_string(static_cast<int16_t>(HIWORD(wp))));
+        return 0;
+    case WM_NOTIFY: {
+        const auto* h = reinterpret_cast<const NMHDR*>(lp);
+        told.push_back("notify:" + std::to_string(static_cast<int>(h->code)));
+        return 0;
+    }
+    case WM_MEASUREITEM:
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 30;
+        told.push_back("measure");
+        return TRUE;
+    case WM_DRAWITEM: {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        told.push_back("draw:" + std::to_string(d->itemID) + "@" + std::to_string(d->rcItem.top));
+        return TRUE;
+    }
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(ControlsTest, ScrollBarsAndTrackbarsKeepRangeAndTellTheParent) {
+    told.clear();
+    HWND top = Top(Parent);
+    HWND bar = Child(top, u"ScrollBar", SBS_VERT, 100);
+    SendMessageW(bar, SBM_SETRANGE, static_cast<WPARAM>(-5), 5);
+    EXPECT_EQ(SendMessageW(bar, SBM_SETPOS, 9, TRUE), 0);
+    EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 5) << "clamped to the range";
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 200, 0, 250, 0};
+    SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 200);
+    std::string why;
+    ASSERT_TRUE(qorv::ui::Scroll(bar, SB_LINEUP, 0, &why)) << why;
+    ASSERT_TRUE(qorv::ui::Scroll(bar, SB_THUMBPOSITION, -3, &why)) << why;
+    Pump();
+    EXPECT_EQ(told, (std::vector<std::string>{"vscroll:0:0", "vscroll:4:-3"}));
+    EXPECT_TRUE(EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH));
+    EXPECT_FALSE(qorv::ui::Scroll(bar, SB_LINEUP, 0, &why));
+    EXPECT_FALSE(EnableScrollBar(top, SB_CTL, ESB_ENABLE_BOTH)) << "not a scroll bar";
+
+    told.clear();
+    HWND track = Child(top, u"msctls_trackbar32", 0, 101);
+    SendMessageW(track, TBM_SETRANGE, FALSE, MAKELONG(10, 20));
+    ASSERT_TRUE(qorv::ui::SlideTo(track, 99, &why)) << why;
+    Pump();
+    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 20);
+    EXPECT_EQ(told, (std::vector<std::string>{"hscroll:4:20"}));
+    // A message the class does not know is ignored.
+    EXPECT_EQ(SendMessageW(track, LB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(ControlsTest, TabsTreesAndListViews) {
+    told.clear();
+    HWND top = Top(Parent);
+    HWND tab = Child(top, u"SysTabControl32", 0, 200);
+    for (const char16_t* t : {u"One", u"Two"}) {
+        TCITEMW item{TCIF_TEXT | TCIF_PARAM, 0, 0, const_cast<LPWSTR>(t), 0, 0, 7};
+        SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+    std::string why;
+    ASSERT_TRUE(qorv::ui::SelectTab(tab, 1, &why)) << why;
+    EXPECT_FALSE(qorv::ui::SelectTab(tab, 2, &why));
+    EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(told, (std::vector<std::string>{"notify:" + std::to_string(int(TCN_SELCHANGING)),
+                                              "notify:" + std::to_string(int(TCN_SELCHANGE))}));
+
+    HWND tree = Child(top, u"SysTreeView32", 0, 201);
+    auto insert = [&](HTREEITEM parent, const char16_t* text) {
+        TVINSERTSTRUCTW ins{parent, TVI_LAST, {}};
+        ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+        ins.item.pszText = const_cast<LPWSTR>(text);
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    };
+    HTREEITEM page = insert(TVI_ROOT, u"page");
+    insert(page, u"a");
+    insert(page, u"b");
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3);
+    auto child = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(page)));
+    WCHAR text[2] = {};
+    TVITEMW got{TVIF_TEXT, child, 0, 0, text, 2, 0, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got)));
+    EXPECT_EQ(std::u16string(text), u"a");
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(page));
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0) << "a page goes with its children";
+
+    told.clear();
+    HWND list = Child(top, u"SysListView32", LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, 202);
+    LVCOLUMNW col{LVCF_WIDTH, 0, 25, nullptr, 0, 0};
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+    for (int i = 0; i < 2; ++i) {
+        LVITEMW row{LVIF_TEXT | LVIF_PARAM,     i, 0, 0,      0,
+                    const_cast<LPWSTR>(u"row"), 0, 0, 40 + i, 0};
+        EXPECT_EQ(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)), i);
+    }
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 25);
+    ASSERT_TRUE(qorv::ui::SelectRow(list, 1, &why)) << why;
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+    LVITEMW data{LVIF_PARAM, 1, 0, 0, 0, nullptr, 0, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    EXPECT_EQ(data.lParam, 41);
+    told.clear();
+    UpdateWindow(list);
+    EXPECT_EQ(told, (std::vector<std::string>{"draw:0@0", "draw:1@16"}));
+}
+
+TEST_F(ControlsTest, OwnerDrawnListsMeasureOnceAndDrawAtThatHeight) {
+    told.clear();
+    HWND top = Top(Parent);
+    HWND list = Child(top, u"ListBox", LBS_OWNERDRAWFIXED | LBS_NOTIFY, 300);
+    EXPECT_EQ(told, (std::vector<std::string>{"measure"}));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    told.clear();
+    UpdateWindow(list);
+    EXPECT_EQ(told, (std::vector<std::string>{"draw:0@0", "draw:1@30"}));
+    // A press on the second item (30 pixels high each) selects it.
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 45));
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+}
+
+class MenuUser : public qorv::ui::User {
+  public:
+    int pick = 0;
+    std::vector<qorv::ui::MenuItemSeen> seen;
+    bool Idle(HWND) override { return false; }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        return qorv::ui::CancellingAnswer(box.type);
+    }
+    int Menu(const qorv::ui::MenuSeen& menu) override {
+        seen = menu.items;
+        return pick;
+    }
+};
+
+TEST_F(ControlsTest, PopupMenusOfferEnabledItemsOnly) {
+    HWND top = Top();
+    MenuUser user;
+    qorv::ui::SetUser(&user);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 11, u"first");
+    AppendMenuW(menu, MF_STRING, 12, u"second");
+    EXPECT_EQ(EnableMenuItem(menu, 1, MF_BYPOSITION | MF_GRAYED), MF_ENABLED);
+    EXPECT_EQ(EnableMenuItem(menu, 9, MF_BYPOSITION | MF_GRAYED), -1);
+    struct Case {
+        int pick;
+        int returned;
+    };
+    for (const Case& c : {Case{11, 11}, Case{12, 0}, Case{99, 0}}) {
+        user.pick = c.pick;
+        EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 5, 0, top, nullptr), c.returned) << c.pick;
+    }
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_FALSE(user.seen[1].enabled);
+    // Without TPM_RETURNCMD the choice arrives as a command.
+    user.pick = 11;
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTBUTTON, 5, 5, 0, top, nullptr));
+    MSG m{};
+    ASSERT_TRUE(PeekMessageW(&m, top, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(m.wParam), 11);
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_FALSE(DestroyMenu(menu));
+    EXPECT_FALSE(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, top, nullptr));
+}
+
+TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(OpenClipboard(nullptr)) << "open already";
+    EXPECT_TRUE(EmptyClipboard());
+    std::memcpy(GlobalLock(block), "ab\xE9", 4);
+    GlobalUnlock(block);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(wide))), u"ab\u00E9");
+    GlobalUnlock(wide);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+
+    // An edit pastes the clipboard's text within its limit.
+    HWND top = Top();
+    HWND edit = Child(top, u"Edit", 0, 400);
+    SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+    std::string why;
+    ASSERT_TRUE(qorv::ui::Paste(edit, u"xy", &why)) << why;
+    Pump();
+    ASSERT_TRUE(qorv::ui::Paste(edit, u"zz", &why)) << why;
+    Pump();
+    WCHAR text[8] = {};
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), u"xy") << "the second paste would pass the limit";
+}
+
+// Hooks of the file dialog test: the messages seen, and what the hook does with OK.
+std::vector<UINT> hookSaw;
+bool hookRefusesOk = false;
+UINT_PTR Hook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+    hookSaw.push_back(msg);
+    if (msg == WM_INITDIALOG)
+        SetWindowLongPtrW(dialog, DWLP_USER, lp);
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK && hookRefusesOk) {
+        hookRefusesOk = false;
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
+    CreateDirectoryW(u"C:\\Data", nullptr);
+    WCHAR file[32] = u"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = u"Settings\0*.rst\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 32;
+    ofn.lpstrInitialDir = u"C:\\Data";
+    ofn.lpstrDefExt = u"rst";
+    ofn.Flags = OFN_ENABLEHOOK;
+    ofn.lpfnHook = Hook;
+    hookSaw.clear();
+    hookRefusesOk = true;
+    qorv::ui::ScriptUser script("assert 1121 Data\ntype 1152 first\nok\nok\n", nullptr);
+    qorv::ui::SetUser(&script);
+    ASSERT_TRUE(GetSaveFileNameW(&ofn)) << script.error();
+    EXPECT_FALSE(script.failed()) << script.error();
+    EXPECT_EQ(std::u16string(file), u"C:\\Data\\first.rst");
+    EXPECT_EQ(ofn.nFileOffset, 8);
+    EXPECT_EQ(hookSaw.front(), static_cast<UINT>(WM_INITDIALOG));
+    EXPECT_EQ(std::count(hookSaw.begin(), hookSaw.end(), static_cast<UINT>(WM_COMMAND)) >= 2, true);
+
+    // A path that does not fit the caller's buffer: the size needed, and the extended error.
+    qorv::ui::ScriptUser longName("type 1152 a-name-longer-than-the-buffer-of-the-caller\nok\n",
+                                  nullptr);
+    qorv::ui::SetUser(&longName);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+    // Cancel: no error. A wrong record size: refused.
+    qorv::ui::ScriptUser cancel("cancel\n", nullptr);
+    qorv::ui::SetUser(&cancel);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    ofn.lStructSize = 76;
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+    ofn.lStructSize = sizeof ofn;
+    ofn.Flags |= OFN_ENABLETEMPLATE;
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHINSTANCE));
+}
+
+// A button whose window procedure counts timer ticks while it is held, in a loop of its own
+// that waits for messages as the pages' auto-repeat does.
+std::vector<ULONGLONG> ticks;
+LRESULT Repeater(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_LBUTTONDOWN) {
+        SetCapture(w);
+        SetTimer(w, 2, 100, nullptr);
+        for (bool held = true; held;) {
+            MSG m;
+            if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (!WaitMessage())
+                    break;
+                continue;
+            }
+            if (m.message == WM_TIMER && m.hwnd == w)
+                ticks.push_back(GetTickCount64());
+            else if (m.message == WM_LBUTTONUP && m.hwnd == w)
+                held = false;
+            else
+                DispatchMessageW(&m);
+        }
+        KillTimer(w, 2);
+        ReleaseCapture();
+        return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(ControlsTest, AHeldButtonLetsTheClockRunToItsTimersAndIsReleased) {
+    HWND top = Top();
+    HWND button = Child(top, u"Button", BS_PUSHBUTTON, 500);
+    SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Repeater));
+    ticks.clear();
+    qorv::ui::ScriptUser script("hold 500 450\n", nullptr);
+    qorv::ui::SetUser(&script);
+    const ULONGLONG start = GetTickCount64();
+    std::string why;
+    MSG m;
+    // The script acts on the innermost modal window; this test drives the loop itself.
+    ASSERT_TRUE(qorv::ui::Hold(button, 450, &why)) << why;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&m);
+    ASSERT_EQ(ticks.size(), 4u);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i] - start, 100 * (i + 1));
+    EXPECT_EQ(GetTickCount64() - start, 450u);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(qorv::ui::Holding());
+}
+
+TEST_F(ControlsTest, HelpRequestsAndDrawingAreRecorded) {
+    HWND top = Top();
+    DWORD pairs[] = {2001, 77, 0, 0};
+    EXPECT_TRUE(WinHelpW(top, u"C:\\help.hlp", HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(pairs)));
+    EXPECT_FALSE(WinHelpW(nullptr, u"x", HELP_CONTEXT, 1));
+    ASSERT_EQ(qorv::ui::HelpCalls().size(), 1u);
+    EXPECT_EQ(qorv::ui::HelpCalls()[0].ids, (std::vector<DWORD>{2001, 77}));
+
+    HDC dc = GetDC(top);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 1, 2, nullptr);
+    LineTo(dc, 5, 2);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, u"ab\u3042", 3, &size);
+    EXPECT_EQ(size.cx, 28);
+    EXPECT_EQ(size.cy, 16);
+    RECT r{0, 0, 4, 4};
+    EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 0);
+    EXPECT_EQ(FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE)), 1);
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(pen));
+    ReleaseDC(top, dc);
+    const auto& log = qorv::ui::PaintLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, qorv::ui::PaintOp::Line);
+    EXPECT_EQ(log[0].color, RGB(255, 0, 0));
+    EXPECT_EQ(log[0].rect.right, 5);
+    EXPECT_EQ(log[1].kind, qorv::ui::PaintOp::Fill);
+    EXPECT_EQ(log[1].color, GetSysColor(COLOR_BTNFACE));
+}
+
+} // namespace
