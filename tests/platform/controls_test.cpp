@@ -22,6 +22,7 @@ class ControlsTest : public TestMachineRoot {
   protected:
     void TearDown() override {
         TestMachineRoot::TearDown();
+        qorv::env::FreezeTime(false);
         qorv::ui::SetUser(nullptr);
         qorv::ui::ResetWindows();
         qorv::ui::ClearPaintLog();
@@ -343,6 +344,7 @@ TEST_F(ControlsTest, AHeldButtonLetsTheClockRunToItsTimersAndIsReleased) {
     HWND button = Child(top, u"Button", BS_PUSHBUTTON, 500);
     SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Repeater));
     ticks.clear();
+    qorv::env::FreezeTime(true); // only the held button moves the clock
     qorv::ui::ScriptUser script("hold 500 450\n", nullptr);
     qorv::ui::SetUser(&script);
     const ULONGLONG start = GetTickCount64();

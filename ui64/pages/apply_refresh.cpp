@@ -2,6 +2,7 @@
 // dependent changes, post-change actions) and the page refresh that re-shows every control by
 // its setting and its conditions.
 #include "ui64/pages/pages.h"
+#include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/rules/cond_eval.h"
@@ -12,7 +13,10 @@
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
+#include "ui64/framework/page_state.h"
 #include "ui64/framework/rule_runners.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +59,44 @@ bool LocksApply(SettingsContext* ctx) {
 
 } // namespace
 
+// The lock indicator of a member: a 20 x 20 STATIC child of the page left of the control,
+// carrying the member; made when wanted and missing, destroyed when not wanted.
+static void PlaceLockIndicator(SettingsContext*, OptionGroup* group, GroupMember* m, bool wanted) {
+    HWND page = group ? group->window : nullptr;
+    if (!page || !m->window)
+        return;
+    HWND existing = nullptr;
+    for (HWND c = GetWindow(page, GW_CHILD); c && !existing; c = GetWindow(c, GW_HWNDNEXT))
+        if (c != m->window &&
+            reinterpret_cast<GroupMember*>(GetWindowLongPtrW(c, GWLP_USERDATA)) == m)
+            existing = c;
+    if (!wanted) {
+        if (existing)
+            DestroyWindow(existing);
+        return;
+    }
+    if (existing)
+        return;
+    constexpr int kSide = 20;
+    RECT r{};
+    GetWindowRect(m->window, &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    RECT client{};
+    GetClientRect(page, &client);
+    int x = r.left - kSide;
+    int y = r.bottom - r.top <= kSide ? r.bottom - kSide : r.top;
+    x = std::clamp(x, 0, std::max<int>(0, client.right - kSide));
+    y = std::clamp(y, 0, std::max<int>(0, client.bottom - kSide));
+    HWND indicator = CreateWindowExW(0, u"STATIC", u"",
+                                     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, x,
+                                     y, kSide, kSide, page, nullptr, nullptr, nullptr);
+    if (!indicator)
+        return;
+    SetWindowPos(indicator, m->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongPtrW(indicator, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m));
+    PageLockIconSubclass(indicator);
+}
+
 int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                            uint64_t value) {
     return PageApplyControlValue(ctx, group, member, value, 1);
@@ -64,6 +106,7 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
                           uint64_t value, int store) {
     if (!ctx || !member)
         return 0;
+    PageHidePopup(ctx, nullptr, group ? group->window : nullptr, 0, 0);
     uint64_t old = 0;
     if (store && member->item) {
         old = ItemGetOption(ctx, member->item);
@@ -246,12 +289,28 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             excluded ? 1 : static_cast<uint16_t>(PageEvalDisabledState(ctx, group, m) & 3);
         m->state = static_cast<uint16_t>((m->state & ~0xCu) | (disabled << 2));
         const bool enabled = IsWindowEnabled(m->window) != FALSE;
-        if (enabled == (disabled != 0) && !(m->controlId == 2164 && disabled))
-            EnableWindow(m->window, disabled ? FALSE : TRUE);
-        if ((m->lockStringId || m->lockable) && !Excluded(m) && !LocksApply(ctx)) {
-            m->lockStringId = 0;
-            m->lockable = 0;
-            m->lockKeyId = 0;
+        if (enabled == (disabled != 0)) {
+            if (!(m->controlId == 2164 && disabled))
+                EnableWindow(m->window, disabled ? FALSE : TRUE);
+            if (m->kind == 23)
+                EnableScrollBar(m->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+            if (m->kind == 50 || m->kind == 47)
+                InvalidateRect(m->window, nullptr, TRUE);
+            if ((m->lockStringId || m->lockable) && !Excluded(m)) {
+                if (!LocksApply(ctx)) {
+                    m->lockStringId = 0;
+                    m->lockable = 0;
+                    m->lockKeyId = 0;
+                } else {
+                    const bool wanted = (disabled && (m->lockStringId || (m->lockFlags & 1))) ||
+                                        PageIsControlLocked(ctx, m);
+                    PlaceLockIndicator(ctx, group, m, wanted);
+                }
+            }
+        } else if (PageIsControlLocked(ctx, m)) {
+            PlaceLockIndicator(ctx, group, m, true);
+        } else if (!disabled || (!m->lockStringId && !(m->lockFlags & 1))) {
+            PlaceLockIndicator(ctx, group, m, false);
         }
         const bool visible = (GetWindowLongPtrW(m->window, GWL_STYLE) & WS_VISIBLE) != 0;
         if (visible == (excluded != 0))
@@ -261,6 +320,12 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
                 PageUpdateControl(ctx, group, m);
     }
     PageClearItemChanges(ctx);
+    for (HWND c = group->window ? GetWindow(group->window, GW_CHILD) : nullptr; c;
+         c = GetWindow(c, GW_HWNDNEXT))
+        if (auto* owner = reinterpret_cast<GroupMember*>(GetWindowLongPtrW(c, GWLP_USERDATA));
+            owner && owner >= group->members && owner < group->members + group->memberCount &&
+            owner->window != c)
+            InvalidateRect(c, nullptr, TRUE);
     if (focus && IsWindow(focus) && !IsWindowEnabled(focus)) {
         HWND next = GetWindow(focus, GW_HWNDNEXT);
         while (next && !IsWindowEnabled(next))
@@ -319,31 +384,4 @@ int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* m) {
         if (CodeUsesChangedKey(ctx, o->exclude))
             return 1;
     return 0;
-}
-
-INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND owner) {
-    OptionGroup* group = ctx ? ItemFindGroup(ctx, pageId) : nullptr;
-    if (!group || mode != 4)
-        return -1;
-    CtxPushUndo(ctx);
-    const int16_t previous = ctx->currentPage;
-    ctx->currentPage = static_cast<int16_t>(pageId);
-    group->modalOpen = 1;
-    const int32_t applied = ctx->work->uiApplied;
-    ctx->work->uiApplied = 0;
-    const INT_PTR result = DialogBoxParamW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(pageId), owner,
-                                           PageDialogProc, reinterpret_cast<LPARAM>(ctx));
-    group->modalOpen = 0;
-    group->window = nullptr;
-    for (int i = 0; i < group->memberCount; ++i) {
-        group->members[i].window = nullptr;
-        group->members[i].oldWindowProc = nullptr;
-    }
-    if (UiPages(ctx)->firstPageId == pageId)
-        UiPages(ctx)->firstPageId = 0;
-    // OK, Yes and Close keep the dialog's changes; anything else restores them.
-    CtxPopUndo(ctx, ctx->work->uiApplied ? 0 : 1);
-    ctx->work->uiApplied = applied;
-    ctx->currentPage = previous;
-    return result;
 }

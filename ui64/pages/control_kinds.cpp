@@ -1,29 +1,31 @@
 // The control-kind registry, binding a member to its window and kind, routing commands and
 // messages to the kinds, and the common subclass procedure of the controls.
 #include "ui64/pages/pages.h"
+#include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
+#include "common/description/desc_image.h"
+#include "common/settings/module_seam.h"
 
 #include <iterator>
 
 namespace {
 
-// Kinds whose handlers are built here; the others have no handlers yet and keep only the
-// common subclass procedure.
+// The 34 kinds in the order they are searched.
 constexpr ControlKind kKinds[] = {
     {1, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {2, CtlPictureCycle, nullptr, CtlPictureInvalidate, nullptr, nullptr, CtlCommonWindowProc},
-    {3, CtlPictureCycle, nullptr, CtlPictureInvalidate, nullptr, nullptr, CtlCommonWindowProc},
+    {3, CtlPictureCycle, nullptr, CtlIconPictureUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {4, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {5, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {6, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {21, nullptr, CtlButtonInit, CtlStaticTextUpdate, CtlButtonCommand, nullptr,
+    {21, nullptr, CtlButtonInit, CtlStaticTextUpdate, CtlButtonCommand, CtlButtonDrawItem,
      CtlButtonWindowProc},
-    {24, nullptr, CtlTwoPartButtonInit, CtlStaticTextUpdate, CtlButtonCommand, nullptr,
+    {24, nullptr, CtlTwoPartButtonInit, CtlStaticTextUpdate, CtlButtonCommand, CtlButtonDrawItem,
      CtlButtonWindowProc},
     {22, CtlCheckToggle, nullptr, CtlCheckUpdate, CtlCheckCommand, nullptr, CtlCommonWindowProc},
     {41, CtlRadioSelect, nullptr, CtlRadioUpdate, CtlRadioCommand, nullptr, CtlCommonWindowProc},
@@ -34,25 +36,35 @@ constexpr ControlKind kKinds[] = {
     {44, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {45, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {46, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {47, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, nullptr, CtlCommonWindowProc},
-    {48, nullptr, CtlComboInit, CtlDrawnComboUpdate, CtlComboCommand, nullptr, CtlCommonWindowProc},
-    {49, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, nullptr, CtlCommonWindowProc},
-    {50, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {61, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {62, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {63, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {23, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
+    {47, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, CtlOwnerListMessage,
+     CtlCommonWindowProc},
+    {48, nullptr, CtlComboInit, CtlDrawnComboUpdate, CtlComboCommand, CtlDrawnComboDrawItem,
+     CtlCommonWindowProc},
+    {49, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, CtlCheckListMessage,
+     CtlCommonWindowProc},
+    {50, nullptr, CtlFavouriteListInit, nullptr, CtlFavouriteListCommand, nullptr,
+     CtlCommonWindowProc},
+    {61, nullptr, CtlEditInit, CtlEditUpdate, CtlEditCommand, nullptr, CtlCommonWindowProc},
+    {62, nullptr, CtlEditInit, CtlEditUpdate, CtlEditCommand, nullptr, CtlCommonWindowProc},
+    {63, nullptr, CtlNumericEditInit, CtlNumericEditUpdate, CtlNumericEditCommand,
+     CtlNumericEditKillFocus, CtlCommonWindowProc},
+    {23, nullptr, CtlScrollBarInit, CtlScrollBarUpdate, nullptr, CtlScrollBarMessage,
+     CtlCommonWindowProc},
     {64, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {65, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {81, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {82, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
+    {81, nullptr, CtlScrollBarInit, CtlScrollBarUpdate, nullptr, CtlScrollBarMessage,
+     CtlCommonWindowProc},
+    {82, nullptr, CtlSliderInit, CtlSliderUpdate, nullptr, CtlSliderMessage, CtlCommonWindowProc},
     {83, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {84, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {85, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
+    {84, nullptr, CtlSliderInit, CtlCustomSliderUpdate, nullptr, CtlSliderMessage,
+     CtlCommonWindowProc},
+    {85, nullptr, CtlTrackbarInit, CtlTrackbarUpdate, nullptr, CtlTrackbarMessage,
+     CtlCommonWindowProc},
     {101, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {102, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {104, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
-    {105, nullptr, nullptr, nullptr, nullptr, nullptr, CtlCommonWindowProc},
+    {104, nullptr, CtlTabInit, nullptr, nullptr, CtlTabMessage, CtlCommonWindowProc},
+    {105, nullptr, CtlSettingsTreeInit, nullptr, nullptr, CtlSettingsTreeMessage,
+     CtlCommonWindowProc},
 };
 static_assert(std::size(kKinds) == 34);
 
@@ -99,6 +111,108 @@ GroupMember* ClickTarget(SettingsContext* ctx, OptionGroup* group, GroupMember* 
         return nullptr;
     }
     return nullptr;
+}
+
+constexpr unsigned kEventKeyStep = 55;
+constexpr int kRepeatTimer = 2;
+constexpr UINT kRepeatTick = 100;
+constexpr int kRepeatDelayTicks = 3;
+
+bool IsStepButton(const GroupMember* m) {
+    return m->kind == 21 && CtlOptionListOfType(m, 5) != nullptr;
+}
+
+// The auto-repeat of a held step button: one step at once, then, after the delay, one a tick
+// while the pointer stays on the button; a nested loop that waits for messages and ends with
+// the release, when the button goes, or on quit.
+void RepeatSteps(SettingsContext* ctx, OptionGroup* group, GroupMember* m, HWND window, HWND page,
+                 bool keyboard) {
+    PageControlState* state = UiControls(ctx);
+    if (state->repeating)
+        return;
+    state->repeating = 1;
+    CtlStepLinkedValues(ctx, group, m);
+    PostMessageW(page, WM_PAINT, 0, 0);
+    SetTimer(window, kRepeatTimer, kRepeatTick, nullptr);
+    SetCapture(window);
+    int delay = kRepeatDelayTicks;
+    bool over = true;
+    while (IsWindow(window)) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!WaitMessage())
+                break;
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.message == kMsgEndRepeat && msg.hwnd == window && msg.wParam == 0)
+            break;
+        if (msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kRepeatTimer) {
+            if (delay > 0 && --delay > 0)
+                continue;
+            if (over) {
+                CtlStepLinkedValues(ctx, group, m);
+                PostMessageW(page, WM_PAINT, 0, 0);
+            }
+            continue;
+        }
+        if (msg.message == WM_MOUSEMOVE && !keyboard) {
+            POINT p{};
+            GetCursorPos(&p);
+            over = PageMemberAtPoint(group, p.x, p.y) == m;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (IsWindow(window))
+        KillTimer(window, kRepeatTimer);
+    if (GetCapture() == window)
+        ReleaseCapture();
+    state->repeating = 0;
+}
+
+// Up and down arrows on a numeric edit step its value by one (a length: one display unit).
+void KeyStep(SettingsContext* ctx, GroupMember* m, HWND window, HWND page, bool up) {
+    if (!m->item)
+        return;
+    const NumericItemValue* r = CtlNumericRecord(m);
+    int64_t low = r ? r->minimum : 0, high = r ? r->maximum : 0;
+    int64_t step = 1;
+    if (m->flags & 0x80000000u) {
+        step = ItemDisplayUnitToDots(ctx, 0, 1);
+        DWORD mx = 0, mn = 0;
+        if (ExtGetFreeSizeControlLimits(ctx, m, &mx, &mn))
+            low = mn, high = mx;
+    }
+    if (!r && !(m->flags & 0x80000000u))
+        return;
+    const auto value = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    int64_t next = up ? value + step : value - step;
+    if (up && next > high)
+        next = high;
+    if (!up && next < low)
+        next = low;
+    if (next == value)
+        return;
+    int64_t slot[1] = {next};
+    CtlNotify(ctx, kEventKeyStep, m, slot, 1);
+    ItemSetOption(ctx, m->item, static_cast<uint64_t>(next));
+    PostMessageW(window, WM_PAINT, 0, 0);
+    PostMessageW(page, WM_PAINT, 0, 0);
+}
+
+bool AtEnd(SettingsContext* ctx, const GroupMember* m, int x) {
+    RECT client{};
+    GetClientRect(m->window, &client);
+    const int w = GfxScrollArrowWidth();
+    const NumericItemValue* r = CtlNumericRecord(m);
+    if (!r || !m->item)
+        return false;
+    const auto v = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    return (x <= w && v <= r->minimum) || (x >= client.right - w && v >= r->maximum);
 }
 
 } // namespace
@@ -202,10 +316,53 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     switch (message) {
     case WM_CHAR:
+        if (m->kind == 49)
+            PageControlMessage(ctx, group, m, message, wParam, lParam);
         if (m->kind == 63 && !CtlDecimalCharOk(ctx, static_cast<WCHAR>(wParam)))
             return 0;
         break;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && IsStepButton(m))
+            PostMessageW(window, kMsgEndRepeat, WM_KEYDOWN, 0);
+        if ((wParam == VK_UP || wParam == VK_DOWN) && m->kind == 63 && !(m->flags & 0x200000)) {
+            KeyStep(ctx, m, window, page, wParam == VK_UP);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (IsStepButton(m))
+            PostMessageW(window, kMsgEndRepeat, message, 0);
+        if (m->kind == 84 && message == WM_LBUTTONDOWN) {
+            if (CtlExcluded(m) || CtlDisabled(m) ||
+                AtEnd(ctx, m, static_cast<int16_t>(LOWORD(lParam))))
+                return 0;
+            PageHidePopup(ctx, nullptr, page, 0, 0);
+            PageControlState* state = UiControls(ctx);
+            state->sliderPopup = nullptr;
+            CtlSliderMessage(ctx, group, m, WM_LBUTTONDOWN, wParam, lParam);
+            const LRESULT r = CallWindowProcW(OldProc(m), window, message, wParam, lParam);
+            if (state->sliderPopup && IsWindow(state->sliderPopup))
+                DestroyWindow(state->sliderPopup);
+            state->sliderPopup = nullptr;
+            return r;
+        }
+        break;
+    case kMsgEndRepeat:
+        if (IsStepButton(m) && wParam) {
+            RepeatSteps(ctx, group, m, window, page, wParam == WM_KEYDOWN);
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && IsStepButton(m))
+            PostMessageW(window, kMsgEndRepeat, 0, 0);
+        break;
     case WM_LBUTTONUP:
+        if (IsStepButton(m))
+            PostMessageW(window, kMsgEndRepeat, 0, 0);
+        if (m->kind == 49)
+            PageControlMessage(ctx, group, m, message, wParam, lParam);
         if (m->kind == 2 || m->kind == 3) {
             GroupMember* target = ClickTarget(ctx, group, m);
             if (!target || Excluded(target) || Disabled(target))
@@ -224,13 +381,43 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam & MK_LBUTTON)
             PostMessageW(window, WM_LBUTTONUP, 0, lParam);
         break;
-    case WM_NCHITTEST:
+    case WM_NCHITTEST: {
+        // The hover popup is armed at the control's bottom-left corner.
+        RECT r{};
+        GetWindowRect(window, &r);
+        POINT at{r.left, r.bottom + 4};
+        ScreenToClient(page, &at);
+        if (!CtlExcluded(m))
+            PageShowPopup(ctx, m, page, at.x, at.y, -1);
         if (m->kind >= 1 && m->kind <= 4)
             return HTCLIENT;
+        if (m->kind == 84) {
+            POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+            ScreenToClient(window, &p);
+            if (AtEnd(ctx, m, p.x))
+                return HTTRANSPARENT;
+        }
+        break;
+    }
+    case WM_PAINT:
+        if (m->kind == 84) {
+            PAINTSTRUCT ps{};
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+            int64_t answer[1] = {0};
+            CtlNotify(ctx, 58, m, answer, 1);
+            if (answer[0])
+                CtlPaintSliderMirrored(ctx, group, m);
+            else
+                CtlPaintSliderNormal(ctx, group, m);
+            return 0;
+        }
         break;
     case WM_KILLFOCUS:
         if (m->kind == 63)
             PageControlMessage(ctx, group, m, message, wParam, lParam);
+        if (m->kind == 84)
+            InvalidateRect(window, nullptr, FALSE);
         break;
     }
     return CallWindowProcW(OldProc(m), window, message, wParam, lParam);

@@ -253,6 +253,18 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     if (message == WM_COMMAND)
         UiPages(ctx)->lastCommandId = LOWORD(wParam);
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_ERASEBKGND:
+    case WM_MOUSEMOVE:
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        PageHidePopup(ctx, nullptr, window, 0, 0);
+        break;
+    default:
+        break;
+    }
     PageResetCommandState(ctx, message, wParam, lParam, 0);
     if (PageDispatchMessage(ctx, group, nullptr, message, wParam, lParam) == 1) {
         PageRefresh(ctx, group, 0);
@@ -318,6 +330,8 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_RBUTTONDBLCLK:
         return Pointer(window, ctx, group, message, wParam, lParam);
     case WM_TIMER:
+        if (wParam == 1)
+            PagePopupTimer(ctx, window);
         return 0;
     case WM_HELP: {
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);

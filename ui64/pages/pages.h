@@ -151,6 +151,65 @@ void CtlSelectComboByValue(SettingsContext*, OptionGroup*, GroupMember*);
 void CtlDrawnComboUpdate(SettingsContext*, OptionGroup*, GroupMember*);
 int CtlComboCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
 
+int CtlOwnerListMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlCheckListMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlDrawnComboDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlFavouriteListInit(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlFavouriteListCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlButtonDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+void CtlIconPictureUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlStepLinkedValues(SettingsContext*, OptionGroup*, GroupMember*);
+// Handlers of the edit, numeric-edit, scroll-bar, slider, trackbar, tab and tree kinds.
+// Parses a decimal text at a scale (10: one decimal, 100: two); the decimal separator is the
+// region's. The magnitude saturates at the largest 32-bit value.
+int32_t CtlParseFixedPoint(const WCHAR* text, int scale, SettingsContext* ctx);
+int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlEditUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlEditCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlNumericEditInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlNumericEditUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlNumericEditCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlNumericEditKillFocus(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlScrollBarInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlScrollBarUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlScrollBarMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlSliderInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlSliderUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlCustomSliderUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlSliderMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlSliderPress(SettingsContext*, OptionGroup*, GroupMember*, LPARAM);
+void CtlPaintSliderNormal(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlPaintSliderMirrored(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlTrackbarInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlTrackbarUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlTrackbarMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlTabInit(SettingsContext*, OptionGroup*, GroupMember*);
+void CtlTabShowPage(OptionGroup* group, GroupMember* member, int tab);
+int CtlTabMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+int CtlSettingsTreeInit(SettingsContext*, OptionGroup*, GroupMember*);
+int CtlSettingsTreeMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+
+// ---- The hover popup.
+
+void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, int y, int value);
+void PageHidePopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, int y);
+void PagePaintPopup(SettingsContext* ctx);
+// The page's timer 1: shows the armed popup when the pointer still rests on its control.
+void PagePopupTimer(SettingsContext* ctx, HWND page);
+
+// ---- Lock indicators and painting helpers.
+
+LRESULT PageLockIconWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Subclasses a STATIC window as a lock indicator.
+void PageLockIconSubclass(HWND indicator);
+void GfxTextExtent(HDC dc, const WCHAR* text, SIZE* size);
+HDC GfxGetClippedDC(SettingsContext* ctx, HWND window);
+void GfxReleaseDC(SettingsContext* ctx, HWND window, HDC dc);
+void GfxFillSolidRect(HDC dc, const RECT& rect, COLORREF colour);
+int GfxScrollArrowWidth();
+int GfxDrawButtonFrame(SettingsContext* ctx, OptionGroup* group, GroupMember* member, HWND window,
+                       HDC dc, const RECT& rect, int style, bool pressed, bool focused);
+
 // ---- Apply and refresh.
 
 int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember* member,

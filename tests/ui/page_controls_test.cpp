@@ -1,0 +1,264 @@
+// The control kinds and dialogs of the pages as a user meets them: decimal texts read in the
+// region's manner, sub-dialogs that keep or undo their changes, a held step button repeating
+// on the clock, the file dialog's refusals and the lock indicator beside a greyed control.
+#include "tests/ui/context_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/settings/item_values.h"
+#include "common/settings/units.h"
+#include "common/storage/resource_strings.h"
+#include "qorv/ui.h"
+#include "ui64/pages/controls_state.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class PageControlsTest : public UiContextWorld {
+  protected:
+    void TearDown() override {
+        qorv::ui::SetUser(nullptr);
+        qorv::ui::ResetWindows();
+        UiContextWorld::TearDown();
+    }
+    std::u16string String(SettingsContext* ctx, UINT id) {
+        WCHAR text[kTextBufferChars] = {};
+        ResLoadString(ctx, id, text, kTextBufferChars, 0);
+        return text;
+    }
+    // Opens a page of the table as a modal sub-dialog with a script; the dialog's result.
+    INT_PTR RunDialog(SettingsContext* ctx, uint16_t page, const std::string& script,
+                      std::string* error) {
+        qorv::ui::ScriptUser user(script, [&](UINT id) { return String(ctx, id); });
+        qorv::ui::SetUser(&user);
+        const INT_PTR result = PageOpenDialog(ctx, 4, page, nullptr);
+        qorv::ui::SetUser(nullptr);
+        *error = user.error();
+        if (user.remaining() && error->empty())
+            *error = "steps left over";
+        return result;
+    }
+    GroupMember* Member(SettingsContext* ctx, uint16_t page, uint16_t control) {
+        return ItemFindMemberByControlId(ctx, ItemFindGroup(ctx, page), control);
+    }
+    std::u16string Text(SettingsContext* ctx, unsigned key) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, key, &item);
+        WCHAR text[kTextBufferChars] = {};
+        if (item)
+            ItemGetString(ctx, item, text);
+        return text;
+    }
+};
+
+TEST_F(PageControlsTest, DecimalTextsFollowTheRegion) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    // A European region and another one, from the region table.
+    unsigned european = 0, other = 0;
+    for (unsigned id = 1; id < 256; ++id) {
+        if (!ItemIsKnownRegion(id))
+            continue;
+        unsigned& slot = ItemIsEuropeanRegionId(id) ? european : other;
+        if (!slot)
+            slot = id;
+    }
+    ASSERT_NE(european, 0u);
+    ASSERT_NE(other, 0u);
+    struct Case {
+        bool europe;
+        const char16_t* text;
+        int scale;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {true, u"12,5", 10, 125},
+        {false, u"12.5", 10, 125},
+        {true, u"12", 10, 120},
+        {false, u"1.234", 100, 123},
+        {false, u"-3", 0, -3},
+        {false, u"mm", 10, 0},
+        {true, u"12.5", 10, 120},               // the other separator ends the number
+        {false, u"x-7.5y", 1, -7},              // scale 1 has no decimals
+        {false, u"99999999999", 10, INT32_MAX}, // the magnitude saturates
+        {false, u"-99999999999", 0, -INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        ItemSetValue(ctx, Key::rdmLanguageID, c.europe ? european : other);
+        ASSERT_EQ(ItemIsEuropeanRegion(ctx) != 0, c.europe);
+        EXPECT_EQ(CtlParseFixedPoint(c.text, c.scale, ctx), c.value)
+            << std::string(c.text, c.text + std::u16string(c.text).size());
+    }
+}
+
+TEST_F(PageControlsTest, ASubDialogKeepsItsChangesOnlyOnOk) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string before = Text(ctx, Key::rdmCopyProtectChar);
+    std::string error;
+    EXPECT_EQ(RunDialog(ctx, 4017, "type 2946 SECRET\ncancel\n", &error), IDCANCEL);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Text(ctx, Key::rdmCopyProtectChar), before) << "the undo level is restored";
+    EXPECT_EQ(RunDialog(ctx, 4017, "type 2946 KEPT\nassert 2946 KEPT\nok\n", &error), IDOK);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Text(ctx, Key::rdmCopyProtectChar), u"KEPT");
+}
+
+TEST_F(PageControlsTest, AHeldStepButtonRepeatsAfterItsDelay) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    // The default button of the copy-protect dialog made a step button of its density.
+    struct StepRow {
+        uint16_t controlId;
+        int16_t step;
+    };
+    static const StepRow rows[] = {{2935, 1}};
+    static const struct {
+        uint16_t type;
+        uint16_t count;
+        const StepRow* rows;
+    } steps{5, 1, rows};
+    qorv::env::FreezeTime(true); // only the held button moves the clock
+    PageInitContext(ctx, nullptr);
+    GroupMember* button = Member(ctx, 4017, 2973);
+    GroupMember* density = Member(ctx, 4017, 2935);
+    ASSERT_TRUE(button && density && density->item);
+    button->optionList = &steps;
+    button->node = nullptr;
+    // The density's range: that of the copies (1 to 999).
+    const KeySymbol* copies = ItemFindSymbolByName("KMD_dmCopies");
+    ASSERT_NE(copies, nullptr);
+    density->node = ItemFindNode(ctx, copies->symbolId);
+    ASSERT_NE(CtlNumericRecord(density), nullptr);
+    const auto start = static_cast<int64_t>(ItemGetValue(ctx, Key::rdmCopyProtectDensity, nullptr));
+    struct Case {
+        unsigned held;
+        int64_t steps; // one at once, then one at 300 ms and every 100 ms after
+    };
+    int64_t total = 0;
+    for (const Case& c : {Case{250, 1}, Case{450, 3}, Case{650, 5}}) {
+        std::string error;
+        const std::string script = "hold 2973 " + std::to_string(c.held) + "\nok\n";
+        EXPECT_EQ(RunDialog(ctx, 4017, script, &error), IDOK);
+        EXPECT_EQ(error, "");
+        total += c.steps;
+        EXPECT_EQ(static_cast<int64_t>(ItemGetValue(ctx, Key::rdmCopyProtectDensity, nullptr)),
+                  start + total)
+            << "held " << c.held << " ms";
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
+TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string folder = DataDir();
+    // The dialog starts in the folder it remembers.
+    PageRememberFolder(ctx, ItemFindGroup(ctx, 4009), (folder + u"\\old.rst").c_str());
+    std::string error;
+    const std::string longName(300, 'n');
+    const std::string script = "type 1152 ..\\outside\nok\nexpect box 10024 -> ok\n"
+                               "type 1152 sub/name\nok\nexpect box 10024 -> ok\n"
+                               "type 1152 " +
+                               longName +
+                               "\nok\nexpect box 10024 -> ok\n"
+                               "type 1152 kept\nok\n";
+    EXPECT_EQ(RunDialog(ctx, 4009, script, &error), 1);
+    EXPECT_EQ(error, "");
+    const std::u16string saved = folder + u"\\kept.rst";
+    EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a name without extension gets the pattern's";
+}
+
+TEST_F(PageControlsTest, CheckListRowsBeyondTheirCountSwitchNothing) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    HWND top = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 100,
+                                100, top, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+    // One row counted: it switches key 519; the list's other rows have no key.
+    const uint16_t rows[] = {1, Key::rdmCopyProtectFuncSelectRepeat};
+    GroupMember m{};
+    m.kind = 49;
+    m.window = list;
+    m.optionList = rows;
+    const uint64_t before = ItemGetOptionById(ctx, Key::rdmCopyProtectFuncSelectRepeat, nullptr);
+    struct Case {
+        int row;
+        uint64_t expected;
+    };
+    for (const Case& c : {Case{0, before ? 0u : 1u}, Case{2, before ? 0u : 1u}, Case{0, before}}) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
+        EXPECT_EQ(CtlCheckListMessage(ctx, nullptr, &m, WM_CHAR, u' ', 0), 0);
+        EXPECT_EQ(ItemGetOptionById(ctx, Key::rdmCopyProtectFuncSelectRepeat, nullptr), c.expected)
+            << "row " << c.row;
+    }
+    // A disabled list switches nothing.
+    m.state = 0x4;
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    CtlCheckListMessage(ctx, nullptr, &m, WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(ItemGetOptionById(ctx, Key::rdmCopyProtectFuncSelectRepeat, nullptr), before);
+}
+
+// A user who, once the dialog waits, clicks the lock indicator beside a control and then
+// gives up.
+class IndicatorUser : public qorv::ui::User {
+  public:
+    uint16_t control = 0;
+    RECT indicator{};
+    RECT beside{};
+    bool found = false;
+    std::vector<qorv::ui::MessageBoxSeen> boxes;
+    bool Idle(HWND modal) override {
+        if (done_ || !modal)
+            return false;
+        done_ = true;
+        HWND target = GetDlgItem(modal, control);
+        for (HWND c = GetWindow(modal, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (c != target &&
+                GetWindowLongPtrW(c, GWLP_USERDATA) == GetWindowLongPtrW(target, GWLP_USERDATA)) {
+                found = true;
+                GetWindowRect(c, &indicator);
+                GetWindowRect(target, &beside);
+                SendMessageW(c, WM_LBUTTONUP, 0, MAKELONG(5, 5));
+            }
+        return false;
+    }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        boxes.push_back(box);
+        return IDOK;
+    }
+
+  private:
+    bool done_ = false;
+};
+
+TEST_F(PageControlsTest, AGreyedControlGetsItsLockIndicatorAndItsMessage) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    PageInitContext(ctx, nullptr);
+    GroupMember* edit = Member(ctx, 4017, 2946);
+    ASSERT_NE(edit, nullptr);
+    edit->node = nullptr; // no rule decides: it stays greyed
+    edit->state = 0x4;
+    edit->lockStringId = 10024;
+    IndicatorUser user;
+    user.control = 2946;
+    qorv::ui::SetUser(&user);
+    PageOpenDialog(ctx, 4, 4017, nullptr);
+    qorv::ui::SetUser(nullptr);
+    ASSERT_TRUE(user.found);
+    EXPECT_EQ(user.indicator.right, user.beside.left);
+    EXPECT_EQ(user.indicator.right - user.indicator.left, 20);
+    EXPECT_EQ(user.indicator.bottom - user.indicator.top, 20);
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].text, String(ctx, 10024));
+    EXPECT_EQ(user.boxes[0].type & 0xF0, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+// The edit kinds: text edits (with a password mode and multiple lines) and the numeric edit,
+// which shows a value with its decimals and unit, converts lengths between 1200-dpi dots and
+// the user's display unit, and commits what was typed when it loses the focus.
+#include "ui64/pages/controls_state.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/units.h"
+#include "common/storage/resource_strings.h"
+#include "win/wintext.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kEventNumericShown = 38;
+constexpr unsigned kEventNumericTyped = 39;
+constexpr unsigned kEventNumericCommit = 40;
+constexpr unsigned kEventNumericStore = 41;
+constexpr unsigned kEventInchText = 51;
+constexpr uint32_t kFlagLength = 0x80000000u;
+constexpr uint32_t kFlagLongText = 0x400000u;
+constexpr uint32_t kFlagKeepSpaces = 0x800000u;
+constexpr int kPasswordDisplay = 0x100;
+// The largest integer parts a length may have in the display unit (more would pass the dot
+// range).
+constexpr int64_t kMaxMillimetres = 45454814;
+constexpr int64_t kMaxInches = 1789569;
+
+const StringItemValue* StringRecord(const GroupMember* m) {
+    const auto* node = static_cast<const DescItemNode*>(m->node);
+    if (!node || (node->uiType & 0xFF) != DESC_UI_STRING)
+        return nullptr;
+    return static_cast<const StringItemValue*>(node->valueData);
+}
+
+bool Stored(const GroupMember* m) {
+    return m->item && ItemTypeArea(m->item->typeWord) != 0;
+}
+
+bool WideText(const GroupMember* m) {
+    const uint32_t code = ItemTypeCode(m->item->typeWord);
+    return code == 8 || code == 11;
+}
+
+bool Multiline(const GroupMember* m) {
+    return (GetWindowLongPtrW(m->window, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+std::u16string WindowText(HWND window, int room) {
+    std::u16string text(static_cast<size_t>(room) + 1, u'\0');
+    const int n = GetWindowTextW(window, text.data(), room + 1);
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return text;
+}
+
+void Replace(std::u16string* text, const std::u16string& from, const std::u16string& to) {
+    for (size_t at = text->find(from); at != std::u16string::npos;
+         at = text->find(from, at + to.size()))
+        text->replace(at, from.size(), to);
+}
+
+// The text as the item can keep it: through the ANSI code page within the item's size.
+std::u16string AsStored(const GroupMember* m, const std::u16string& text) {
+    const int room = static_cast<int>(ItemTypeSize(m->item->typeWord)) - 1;
+    if (room <= 0)
+        return u"";
+    if (WideText(m))
+        return text.substr(0, std::min(text.size(), static_cast<size_t>(room / 2)));
+    std::string ansi(static_cast<size_t>(room) + 2, '\0');
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                    ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
+    bytes = std::clamp(bytes, 0, room);
+    // Never split a double-byte character.
+    int keep = 0;
+    for (int i = 0; i < bytes;) {
+        const int size = IsDBCSLeadByte(static_cast<BYTE>(ansi[static_cast<size_t>(i)])) ? 2 : 1;
+        if (i + size > bytes)
+            break;
+        i += size;
+        keep = i;
+    }
+    std::u16string back(static_cast<size_t>(keep) + 1, u'\0');
+    const int chars = MultiByteToWideChar(CP_ACP, 0, ansi.data(), keep, back.data(),
+                                          static_cast<int>(back.size()));
+    back.resize(static_cast<size_t>(std::max(chars, 0)));
+    return back;
+}
+
+std::u16string ItemText(SettingsContext* ctx, const GroupMember* m) {
+    WCHAR text[kTextBufferChars] = {};
+    ItemGetString(ctx, m->item, text);
+    return text;
+}
+
+int ScaleOf(const NumericItemValue* r) {
+    return r ? r->more[0] : 0;
+}
+
+int Digits(int64_t v) {
+    int n = 1;
+    for (v = v < 0 ? -v : v; v >= 10; v /= 10)
+        ++n;
+    return n;
+}
+
+std::u16string SuffixOf(SettingsContext* ctx, const NumericItemValue* r) {
+    if (!r || r->leading <= 0)
+        return u"";
+    WCHAR text[17] = {};
+    ResLoadString(ctx, static_cast<unsigned>(r->leading), text, 17, 1);
+    return text;
+}
+
+bool IsLength(const GroupMember* m) {
+    return (m->flags & kFlagLength) != 0;
+}
+
+int LengthScale(SettingsContext* ctx) {
+    return ItemDisplayUnit(ctx) ? 100 : 10;
+}
+
+std::u16string Format(SettingsContext* ctx, int scale, LONG value, const std::u16string& suffix) {
+    WCHAR text[64] = {};
+    ResFormatFixedPoint(text, static_cast<DWORD>(scale), value, ctx);
+    return std::u16string(text) + suffix;
+}
+
+} // namespace
+
+int32_t CtlParseFixedPoint(const WCHAR* text, int scale, SettingsContext* ctx) {
+    int decimals = 0;
+    for (int s = scale; s > 1; s /= 10)
+        ++decimals;
+    const WCHAR separator = ctx && ItemIsEuropeanRegion(ctx) ? u',' : u'.';
+    if (!text)
+        return 0;
+    bool negative = false;
+    const WCHAR* p = text;
+    for (; *p && !(*p >= u'0' && *p <= u'9'); ++p)
+        if (*p == u'-')
+            negative = true;
+    if (!*p)
+        return 0;
+    // The magnitude grows in 64 bits and stops at the largest 32-bit value.
+    int64_t magnitude = 0;
+    auto add = [&](WCHAR digit) {
+        magnitude = std::min<int64_t>(magnitude * 10 + (digit - u'0'), INT32_MAX);
+    };
+    for (; *p >= u'0' && *p <= u'9'; ++p)
+        add(*p);
+    int read = 0;
+    if (*p == separator)
+        for (++p; read < decimals && *p >= u'0' && *p <= u'9'; ++p, ++read)
+            add(*p);
+    for (; read < decimals; ++read)
+        magnitude = std::min<int64_t>(magnitude * 10, INT32_MAX);
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+const NumericItemValue* CtlNumericRecord(const GroupMember* member) {
+    const auto* node = member ? static_cast<const DescItemNode*>(member->node) : nullptr;
+    if (!node || (node->uiType & 0xFF) != DESC_UI_NUMERIC)
+        return nullptr;
+    return static_cast<const NumericItemValue*>(node->valueData);
+}
+
+void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_t* slots,
+               size_t count) {
+    int64_t record[8] = {};
+    std::memcpy(&record[0], &member, sizeof member);
+    for (size_t i = 0; i < count && i < 7; ++i)
+        record[i + 1] = slots[i];
+    CtxNotifyModules(ctx, event, record);
+    for (size_t i = 0; i < count && i < 7; ++i)
+        slots[i] = record[i + 1];
+}
+
+int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember* m) {
+    if (!m->item || !m->window)
+        return 0;
+    int limit = 0;
+    if (const StringItemValue* r = StringRecord(m)) {
+        limit = r->length;
+        if (limit > 260 && (m->flags & kFlagLongText))
+            limit = 260;
+        if ((r->displayFlags & kPasswordDisplay) &&
+            SendMessageW(m->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+            SendMessageW(m->window, EM_SETPASSWORDCHAR, u'*', 0);
+    } else {
+        const int size = static_cast<int>(ItemTypeSize(m->item->typeWord));
+        limit = WideText(m) ? size / 2 - 1 : size - 1;
+    }
+    SendMessageW(m->window, EM_LIMITTEXT, static_cast<WPARAM>(std::max(limit, 0)), 0);
+    return 0;
+}
+
+void CtlEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
+    if (!m->window || CtlOptionListOfType(m, 4))
+        return;
+    std::u16string text =
+        Stored(m) ? ItemText(ctx, m) : WindowText(m->window, kTextBufferChars - 1);
+    if (Multiline(m))
+        Replace(&text, u"\\n", u"\r\n");
+    if (WindowText(m->window, kTextBufferChars - 1) != text)
+        SetWindowTextW(m->window, text.c_str());
+}
+
+int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wParam, LPARAM) {
+    if (!Stored(m) || !m->window)
+        return 0;
+    const WORD code = HIWORD(wParam);
+    if (code == EN_CHANGE || code == EN_UPDATE) {
+        std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+        if (Multiline(m))
+            Replace(&text, u"\r\n", u"\\n");
+        text = AsStored(m, text);
+        if (text != ItemText(ctx, m))
+            ItemSetString(ctx, m->item, text.c_str());
+        return 1;
+    }
+    if (code == EN_KILLFOCUS) {
+        const int room = static_cast<int>(ItemTypeSize(m->item->typeWord)) + 1;
+        std::u16string text = WindowText(m->window, std::min(room, kTextBufferChars - 1));
+        if (Multiline(m))
+            Replace(&text, u"\r\n", u"\\n");
+        const size_t before = text.size();
+        if (!(m->flags & kFlagKeepSpaces)) {
+            const size_t a = text.find_first_not_of(u' ');
+            text = a == std::u16string::npos ? u""
+                                             : text.substr(a, text.find_last_not_of(u' ') - a + 1);
+        }
+        if (text.size() != before) {
+            ItemSetString(ctx, m->item, AsStored(m, text).c_str());
+            SetWindowTextW(m->window, text.c_str());
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int CtlNumericEditInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
+    if (!m->window)
+        return 0;
+    const NumericItemValue* r = CtlNumericRecord(m);
+    int limit = 6;
+    if (r) {
+        // Room for every value of the range (sign and decimals included), however short
+        // the record's own length is.
+        const int scale = IsLength(m) ? LengthScale(ctx) : ScaleOf(r);
+        int decimals = 0;
+        for (int s = scale; s > 1; s /= 10)
+            ++decimals;
+        const int widest = std::max(Digits(r->minimum) + (r->minimum < 0 ? 1 : 0),
+                                    Digits(r->maximum) + (r->maximum < 0 ? 1 : 0));
+        limit = std::max<int>(r->first, widest + (decimals ? decimals + 1 : 0)) +
+                static_cast<int>(std::min<size_t>(SuffixOf(ctx, r).size(), 16));
+    }
+    SendMessageW(m->window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+    return 0;
+}
+
+namespace {
+
+// The value a numeric edit's text stands for: dots for a length, else the record's scale.
+int64_t ParsedValue(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
+                    const std::u16string& text) {
+    if (IsLength(m)) {
+        const int32_t shown = CtlParseFixedPoint(text.c_str(), LengthScale(ctx), ctx);
+        return static_cast<int64_t>(ItemDisplayUnitToDots(ctx, 0, shown));
+    }
+    return CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
+}
+
+std::u16string CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
+                             int64_t dots) {
+    const std::u16string suffix = SuffixOf(ctx, r);
+    if (IsLength(m))
+        return Format(ctx, LengthScale(ctx),
+                      static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(dots))),
+                      suffix);
+    return Format(ctx, r ? ScaleOf(r) : 0, static_cast<LONG>(dots), suffix);
+}
+
+} // namespace
+
+void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
+    if (!m->item || !m->window)
+        return;
+    const NumericItemValue* r = CtlNumericRecord(m);
+    const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+    bool empty = text.empty();
+    SettingItem* unit = nullptr;
+    ItemGetValue(ctx, Key::rdmDspUnit, &unit);
+    if (IsLength(m) && unit && (unit->state & 3) == 1)
+        empty = true;
+    const int64_t parsed = empty ? 0 : ParsedValue(ctx, m, r, text);
+    int64_t shown = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    int64_t answer[1] = {0};
+    CtlNotify(ctx, kEventNumericShown, m, answer, 1);
+    if (answer[0])
+        shown =
+            IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
+    bool keep = false;
+    if (IsLength(m) && ItemDisplayUnit(ctx) && !empty) {
+        int64_t inch[1] = {0};
+        CtlNotify(ctx, kEventInchText, m, inch, 1);
+        keep = inch[0] &&
+               CtlParseFixedPoint(text.c_str(), 100, ctx) ==
+                   static_cast<int64_t>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(shown)));
+    }
+    const bool focused = GetFocus() == m->window;
+    if ((!empty || focused) && ((m->item->state & 3) != 1 || focused) && (parsed == shown || keep))
+        return;
+    if (IsLength(m) && r) {
+        if (empty && !CtlExcluded(m)) {
+            const int64_t clamped =
+                std::max<int64_t>(std::min<int64_t>(shown, r->maximum), r->minimum);
+            if (clamped != shown) {
+                shown = clamped;
+                ItemSetOption(ctx, m->item, static_cast<uint64_t>(shown));
+            }
+        }
+        LONG display = static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(shown)));
+        DWORD low = 0, high = 0;
+        if (ItemGetNodeRangeInDisplayUnit(ctx, m, &low, &high)) {
+            if (shown <= r->maximum)
+                display = std::min(display, static_cast<LONG>(high));
+            if (shown >= r->minimum)
+                display = std::max(display, static_cast<LONG>(low));
+        }
+        const std::u16string out = Format(ctx, LengthScale(ctx), display, SuffixOf(ctx, r));
+        if (out != text)
+            SetWindowTextW(m->window, out.c_str());
+        return;
+    }
+    const std::u16string out = CanonicalText(ctx, m, r, shown);
+    if (out != text)
+        SetWindowTextW(m->window, out.c_str());
+}
+
+int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wParam,
+                          LPARAM) {
+    if (!m->item || !m->window || CtlExcluded(m))
+        return 0;
+    const NumericItemValue* r = CtlNumericRecord(m);
+    const WORD code = HIWORD(wParam);
+    if (code == EN_UPDATE) {
+        if (r && r->leading > 0) {
+            const std::u16string suffix = SuffixOf(ctx, r);
+            const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+            const bool ends = text.size() >= suffix.size() &&
+                              text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+            int limit = 0;
+            CtlNumericEditInit(ctx, nullptr, m);
+            limit = static_cast<int>(SendMessageW(m->window, EM_GETLIMITTEXT, 0, 0)) -
+                    static_cast<int>(suffix.size());
+            SendMessageW(m->window, EM_LIMITTEXT,
+                         static_cast<WPARAM>(limit + (ends ? static_cast<int>(suffix.size()) : 0)),
+                         0);
+        }
+        return 1;
+    }
+    if (code != EN_CHANGE)
+        return 1;
+    const uint32_t type = ItemTypeCode(m->item->typeWord);
+    if (type < 1 || type > 6)
+        return 1;
+    const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+    const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    int64_t value = 0;
+    if (IsLength(m)) {
+        const int scale = LengthScale(ctx);
+        const int32_t shown = CtlParseFixedPoint(text.c_str(), scale, ctx);
+        const int64_t whole = shown / scale;
+        value = ItemDisplayUnitToDots(ctx, 0, shown);
+        const bool tooLong = whole > (scale == 10 ? kMaxMillimetres : kMaxInches);
+        if (shown < 0 || tooLong || (type == 2 && value > 0x7FFF) ||
+            (type == 5 && value > 0xFFFF)) {
+            // The last typed character goes again.
+            PostMessageW(m->window, WM_CHAR, VK_BACK, 0);
+            return 0;
+        }
+        if (shown == static_cast<int64_t>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(stored))))
+            return 0;
+    } else {
+        value = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
+    }
+    if (value == stored)
+        return 0;
+    int64_t typed[1] = {value};
+    CtlNotify(ctx, kEventNumericTyped, m, typed, 1);
+    ItemSetOption(ctx, m->item, static_cast<uint64_t>(value));
+    return 1;
+}
+
+int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMember* m, UINT message,
+                            WPARAM, LPARAM) {
+    if (message != WM_KILLFOCUS || !m->item || !m->window)
+        return 0;
+    const NumericItemValue* r = CtlNumericRecord(m);
+    if (r) {
+        const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+        const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+        int64_t parsed = stored;
+        if (IsLength(m)) {
+            std::u16string canonical = CanonicalText(ctx, m, r, stored);
+            if (canonical.size() > 32)
+                canonical.resize(32);
+            if (text != canonical)
+                parsed = ParsedValue(ctx, m, r, text);
+        } else {
+            parsed = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
+        }
+        int64_t answer[1] = {0};
+        CtlNotify(ctx, kEventNumericCommit, m, answer, 1);
+        const int64_t current =
+            answer[0] ? (IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0]))
+                                     : answer[0])
+                      : stored;
+        if (current != parsed) {
+            if (answer[0]) {
+                int64_t value[1] = {parsed};
+                CtlNotify(ctx, kEventNumericStore, m, value, 1);
+            }
+            ItemSetOption(ctx, m->item, static_cast<uint64_t>(parsed));
+        }
+    }
+    PageApplyControlValue(ctx, group, m, 0, 0);
+    if (r && IsLength(m) && group && (group->groupId == 1017 || group->groupId == 1041)) {
+        const LONG display = static_cast<LONG>(
+            ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(ItemGetOption(ctx, m->item))));
+        DWORD low = 0, high = 0;
+        if (ItemGetNodeRangeInDisplayUnit(ctx, m, &low, &high) &&
+            (display < static_cast<LONG>(low) || display > static_cast<LONG>(high))) {
+            const LONG bound =
+                display < static_cast<LONG>(low) ? static_cast<LONG>(low) : static_cast<LONG>(high);
+            int64_t value[1] = {static_cast<int64_t>(ItemDisplayUnitToDots(ctx, 0, bound))};
+            CtlNotify(ctx, kEventNumericStore, m, value, 1);
+            ItemSetOption(ctx, m->item, static_cast<uint64_t>(value[0]));
+        }
+    }
+    m->item->state = (m->item->state & ~uint64_t{3}) | 1;
+    InvalidateRect(m->window, nullptr, TRUE);
+    return 1;
+}

@@ -1,0 +1,234 @@
+// Page helpers: re-binding the combos and lists that show one setting on several pages, and
+// the tray captions that draw a tray's name, paper size, feed icon and media type.
+#include "ui64/pages/controls_state.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/user_lists.h"
+#include "ui64/framework/page_state.h"
+
+#include <string>
+
+namespace {
+
+constexpr RebindRow kSourceCombos[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
+constexpr RebindRow kPaperSizeCombos[] = {
+    {1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}, {0, 0}};
+constexpr RebindRow kOutputTrayCombos[] = {{1001, 2011}, {1002, 2066}, {0, 0}};
+constexpr RebindRow kEditPictureLists[] = {{1003, 2085}, {1003, 2087}, {0, 0}};
+constexpr RebindRow kPresetCombos[] = {
+    {1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078}, {1003, 2389},
+    {1004, 2095}, {1004, 2390}, {4016, 2921}, {4016, 2924}, {4030, 3112}, {4030, 3113},
+    {1005, 2109}, {1005, 2391}, {1042, 2713}, {1042, 2733}, {0, 0}};
+constexpr uint16_t kFirstFavourite = 119;
+
+// Tray caption controls and their trays, in the order they are searched.
+struct TrayRow {
+    int16_t controlId;
+    int16_t tray;
+};
+constexpr TrayRow kTrayCaptions[] = {
+    {2410, 0},  {2412, 1},  {2413, 2},  {2411, 28}, {2458, 0},  {2459, 1},  {2460, 2},  {2461, 28},
+    {2462, 0},  {2463, 1},  {2464, 2},  {2465, 28}, {2518, 0},  {2519, 1},  {2520, 2},  {2521, 28},
+    {2538, 3},  {2539, 25}, {2540, 27}, {2541, 3},  {2542, 25}, {2543, 27}, {2544, 3},  {2545, 25},
+    {2546, 27}, {2547, 3},  {2548, 25}, {2549, 27}, {2566, 25}, {2567, 25}, {2568, 25}, {2569, 25},
+    {2770, 4},  {2768, 4},  {2717, 4},  {2809, 29}, {2718, 4},  {2810, 29}, {2772, 0},  {2782, 1},
+    {2783, 2},  {2786, 3},  {2787, 25}, {2784, 25}, {2788, 27}, {2785, 28}, {2720, 4},  {2812, 29},
+    {2754, 0},  {2760, 1},  {2761, 2},  {2764, 3},  {2765, 25}, {2762, 25}, {2766, 27}, {2763, 28},
+    {2719, 4},  {2811, 29}, {0, 0}};
+constexpr unsigned kTrayOrientKey = 10143, kTrayPaperKey = 10175, kTrayMediaKey = 10207;
+constexpr int kNoIconTray = 29;
+constexpr uint16_t kFeedIcon = 6193;
+constexpr uint16_t kAfterNameString = 854;
+
+std::u16string Text(SettingsContext* ctx, unsigned id) {
+    WCHAR text[kTextBufferChars] = {};
+    ResLoadString(ctx, id, text, kTextBufferChars, 1);
+    return text;
+}
+
+// The display text of a key's value mapped through the item of a control anywhere in the
+// context.
+std::u16string MappedText(SettingsContext* ctx, unsigned key, unsigned controlId) {
+    const GroupMember* control = ItemFindMemberByControlId(ctx, nullptr, controlId);
+    SettingItem* item = nullptr;
+    const uint64_t stored = ItemGetValue(ctx, key, &item);
+    const uint64_t option =
+        control && control->item ? ItemMapToOption(ctx, control->item, stored) : stored;
+    return Text(ctx, static_cast<unsigned>(option));
+}
+
+SIZE Extent(HDC dc, const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+void DrawClipped(HDC dc, const RECT& r, const std::u16string& text, UINT extra) {
+    RECT box = r;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | extra);
+}
+
+} // namespace
+
+void PageRebindControls(SettingsContext* ctx, const RebindRow* rows) {
+    for (const RebindRow* r = rows; ctx && r->pageId; ++r) {
+        OptionGroup* page = ItemFindGroup(ctx, r->pageId);
+        if (!page || !page->window)
+            continue;
+        GroupMember* m = ItemFindMemberByControlId(ctx, page, r->controlId);
+        if (!m)
+            continue;
+        if (r < rows + 2 && rows == kPresetCombos && m->item) {
+            const int count = ListGetPresetCount(ctx);
+            if (static_cast<int64_t>(ItemMemberValue(ctx, m)) - kFirstFavourite >= count)
+                ItemMemberSetValue(ctx, m, kFirstFavourite);
+        }
+        PageBindControl(ctx, page, m);
+    }
+}
+
+void PageRebindSourceCombos(SettingsContext* ctx) {
+    PageRebindControls(ctx, kSourceCombos);
+}
+void PageRebindPaperSizeCombos(SettingsContext* ctx) {
+    PageRebindControls(ctx, kPaperSizeCombos);
+}
+void PageRebindOutputTrayCombos(SettingsContext* ctx) {
+    PageRebindControls(ctx, kOutputTrayCombos);
+}
+void PageRebindEditPictureLists(SettingsContext* ctx) {
+    PageRebindControls(ctx, kEditPictureLists);
+}
+void PageRebindPresetCombos(SettingsContext* ctx) {
+    PageRebindControls(ctx, kPresetCombos);
+}
+
+void PageRebindWatermarkCombo(SettingsContext* ctx) {
+    if (!ctx || DmGetWatermarkId(ctx) == -1)
+        return;
+    OptionGroup* page = ItemFindGroup(ctx, 1003);
+    GroupMember* combo = page ? ItemFindMemberByControlId(ctx, page, 2089) : nullptr;
+    if (!combo || !combo->window || !page->window)
+        return;
+    SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
+    PageBindControl(ctx, page, combo);
+}
+
+int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m, UINT message,
+                        int tray, int style) {
+    if (!m || !m->window)
+        return 0;
+    if (message == WM_ERASEBKGND) {
+        PostMessageW(m->window, WM_PAINT, 0, 0);
+        return 1;
+    }
+    if (message != WM_PAINT)
+        return 0;
+    PAINTSTRUCT ps{};
+    BeginPaint(m->window, &ps);
+    HDC dc = GfxGetClippedDC(ctx, m->window);
+    if (!dc) {
+        EndPaint(m->window, &ps);
+        return 1;
+    }
+    const COLORREF oldText =
+        SetTextColor(dc, GetSysColor(CtlDisabled(m) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    HGDIOBJ oldFont = nullptr;
+    if (group && group->window)
+        if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(group->window, WM_GETFONT, 0, 0)))
+            oldFont = SelectObject(dc, font);
+    RECT client{};
+    GetClientRect(m->window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    const COLORREF oldBack = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    // The tray's name.
+    std::u16string name;
+    if (group && group->groupId == 1010) {
+        WCHAR own[kTextBufferChars] = {};
+        GetWindowTextW(m->window, own, kTextBufferChars);
+        name = own;
+    } else {
+        name = Text(ctx, static_cast<unsigned>(ItemMemberValue(ctx, m)));
+        if (style != 2)
+            name += Text(ctx, kAfterNameString);
+    }
+    DrawClipped(dc, client, name, 0);
+    RECT rest = client;
+    rest.left += Extent(dc, name).cx;
+    const int iconWidth = Extent(dc, u"X").cy;
+    if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
+        const std::u16string media =
+            u"/" + MappedText(ctx, kTrayMediaKey + static_cast<unsigned>(tray), 2170);
+        int reserve = tray != kNoIconTray ? iconWidth : 0;
+        if (style == 0 && tray != kNoIconTray)
+            reserve += Extent(dc, media).cx;
+        const std::u16string paper =
+            MappedText(ctx, kTrayPaperKey + static_cast<unsigned>(tray), 2168);
+        const LONG free = rest.right - rest.left - reserve;
+        const LONG paperWidth = std::min<LONG>(Extent(dc, paper).cx, std::max<LONG>(free, 0));
+        RECT paperBox{rest.left, rest.top, rest.left + paperWidth, rest.bottom};
+        DrawClipped(dc, paperBox, paper, DT_END_ELLIPSIS | DT_NOPREFIX);
+        rest.left = paperBox.right;
+        if (tray != kNoIconTray) {
+            const bool feed = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 1;
+            const bool turned =
+                ItemGetValue(ctx, kTrayOrientKey + static_cast<unsigned>(tray), nullptr) != 0;
+            const uint16_t icon = kFeedIcon + ((turned == feed) ? 1 : 0);
+            if (HICON h = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(icon))) {
+                DrawIconEx(dc, rest.left, rest.top, h, iconWidth, iconWidth, 0, nullptr, 0);
+                DestroyIcon(h);
+            }
+            rest.left += iconWidth;
+            if (style == 0)
+                DrawClipped(dc, rest, media, 0);
+        }
+    }
+    SetBkColor(dc, oldBack);
+    SetTextColor(dc, oldText);
+    if (oldFont)
+        SelectObject(dc, oldFont);
+    GfxReleaseDC(ctx, m->window, dc);
+    EndPaint(m->window, &ps);
+    return 1;
+}
+
+int PageDrawTrayCaptionFull(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                            UINT message, int tray) {
+    return PageDrawTrayCaption(ctx, group, member, message, tray, 0);
+}
+int PageDrawTrayCaptionSize(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                            UINT message, int tray) {
+    return PageDrawTrayCaption(ctx, group, member, message, tray, 1);
+}
+int PageDrawTrayCaptionName(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                            UINT message, int tray) {
+    return PageDrawTrayCaption(ctx, group, member, message, tray, 2);
+}
+
+int PageDrawTrayCaptionOfControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                                 UINT message) {
+    if (!member) {
+        if (message != WM_ERASEBKGND)
+            return 0;
+        for (const TrayRow* r = kTrayCaptions; r->controlId; ++r) {
+            GroupMember* m =
+                ItemFindMemberByControlId(ctx, group, static_cast<unsigned>(r->controlId));
+            if (m) {
+                if (CtlExcluded(m))
+                    return 0;
+                return PageDrawTrayCaption(ctx, group, m, WM_PAINT, r->tray, 0);
+            }
+        }
+        return 0;
+    }
+    if (CtlExcluded(member))
+        return 0;
+    for (const TrayRow* r = kTrayCaptions; r->controlId; ++r)
+        if (r->controlId == static_cast<int16_t>(member->controlId))
+            return PageDrawTrayCaption(ctx, group, member, message, r->tray, 0);
+    return 0;
+}

@@ -1,0 +1,775 @@
+// Sub-dialogs and file dialogs opened by page id: modal dialogs run by the shared page
+// procedure, sub-sheets of several pages, and the classic file dialogs for settings files,
+// bitmaps, overlay and colour profiles and the spool folder. Every one runs between an undo
+// push and a pop: an accepted dialog keeps its changes, any other outcome restores them.
+#include "ui64/pages/controls_state.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/context_state.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/settings/process_services.h"
+#include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/store_helpers.h"
+#include "ui64/framework/bundle.h"
+#include "ui64/framework/driver_facts.h"
+#include "ui64/framework/preset_list.h"
+#include "ui64/framework/settings_load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kActionSave = 5001, kActionLoad = 5002, kActionDelete = 5003;
+constexpr size_t kBlockBytes = 8352;
+constexpr int kScratch = 1025;
+constexpr unsigned kKeySpoolInRegistry = 1106;
+constexpr unsigned kKeyOverlayFile = 953;
+// Messages of the hook.
+constexpr uint16_t kMsgNameWrong = 10024, kMsgNoSuchFile = 10023, kMsgAskExtension = 10025,
+                   kMsgOverwrite = 10026, kMsgNothingToDelete = 10027, kMsgAskDelete = 10028,
+                   kMsgNotABitmap = 10043, kMsgTooManyNames = 10049,
+                   kMsgAskReplaceExtension = 10060, kMsgReadOnly = 374, kMsgInUse = 375;
+
+struct FileKind {
+    uint16_t flag;
+    uint16_t page; // 0: any page so flagged
+    bool save;
+    uint16_t filter[2];
+    const char16_t* pattern[2];
+    uint16_t title;
+    uint16_t initialControl;    // the control whose text is the initial name (0 none)
+    const char16_t* remembered; // the settings INI value of the remembered folder
+};
+
+constexpr FileKind kKinds[] = {
+    {0x100, 4001, false, {376, 0}, {u"*.rst", nullptr}, 5002, 0, u"OpenFilePath"},
+    {0x200, 4002, true, {376, 0}, {u"*.rst", nullptr}, 5003, 0, u"SaveFilePath"},
+    {0x4000, 0, false, {918, 920}, {u"*.qcm", u"*.*"}, 917, 2825, u"RefFile2Path"},
+    {0x400, 4003, false, {377, 0}, {u"*.bmp", nullptr}, 5004, 2341, u"RefFilePath"},
+    {0x800, 4007, false, {433, 0}, {u"*.rpo", nullptr}, 5008, 0, nullptr},
+    {0x1000, 4008, false, {433, 0}, {u"*.rpo", nullptr}, 5009, 2586, u"RporefPath"},
+    {0x2000, 4009, true, {376, 0}, {u"*.rst", nullptr}, 5010, 0, u"RstSavePath"},
+    {0x8000, 4015, false, {0, 0}, {nullptr, nullptr}, 0, 0, nullptr},
+};
+
+const FileKind* KindOf(const OptionGroup* group) {
+    if (!group)
+        return nullptr;
+    for (const FileKind& k : kKinds)
+        if (group->flags & k.flag)
+            if (k.flag != 0x4000 || !(group->flags & 0xBF00))
+                return &k;
+    return nullptr;
+}
+
+// The parts of the 8,352-byte block: the record, then four scratch texts.
+struct DialogBlock {
+    OPENFILENAMEW ofn;
+    WCHAR file[kScratch];
+    WCHAR folder[kScratch];
+    WCHAR title[kScratch];
+    WCHAR filter[kScratch];
+};
+static_assert(sizeof(DialogBlock) <= kBlockBytes);
+
+std::u16string WindowsDir() {
+    WCHAR dir[MAX_PATH] = {};
+    GetWindowsDirectoryW(dir, MAX_PATH);
+    return dir;
+}
+
+bool IsFolder(const std::u16string& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The folder of a path: what comes before its last backslash; a drive root keeps its slash.
+std::u16string FolderOf(const std::u16string& path) {
+    const size_t cut = path.find_last_of(u'\\');
+    if (cut == std::u16string::npos)
+        return u"";
+    if (cut == 2 && path[1] == u':')
+        return path.substr(0, 3);
+    return path.substr(0, cut);
+}
+
+void Copy(WCHAR* out, size_t room, const std::u16string& text) {
+    const size_t n = std::min(text.size(), room - 1);
+    std::copy_n(text.begin(), n, out);
+    out[n] = 0;
+}
+
+// A text value of the printer's data; `write` stores it (an empty text included).
+bool PrinterDataText(SettingsContext* ctx, const WCHAR* name, WCHAR* text, DWORD chars,
+                     bool write) {
+    HANDLE printer = nullptr;
+    const WCHAR* printerName = EnvGetPrinterName(ctx);
+    if (!printerName || !OpenPrinterW(printerName, &printer, nullptr))
+        return false;
+    bool done = false;
+    if (write)
+        done = StoreSetPrinterData(printer, text,
+                                   static_cast<DWORD>((std::u16string(text).size() + 1) * 2),
+                                   REG_SZ, name) != 0;
+    else
+        done = StoreGetPrinterData(printer, text, chars * 2, name) != 0;
+    ClosePrinter(printer);
+    if (!write)
+        text[chars - 1] = 0;
+    return done;
+}
+
+SettingsContext* ContextOf(HWND dialog) {
+    return reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+OptionGroup* CurrentGroup(SettingsContext* ctx) {
+    return ctx ? ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage)) : nullptr;
+}
+
+int Warn(SettingsContext* ctx, HWND owner, uint16_t id, UINT buttons = MB_OK) {
+    WCHAR text[kTextBufferChars] = {};
+    ResLoadString(ctx, id, text, kTextBufferChars, 1);
+    const WCHAR* caption = EnvGetPrinterName(ctx);
+    return MessageBoxW(owner, text, caption ? caption : u"", MB_ICONWARNING | buttons);
+}
+
+// The extension of a pattern ("*.rst" -> "rst"), empty for "*.*".
+std::u16string ExtensionOf(const std::u16string& pattern) {
+    return pattern.size() > 2 && pattern != u"*.*" ? pattern.substr(2) : u"";
+}
+
+bool HasExtension(const std::u16string& name) {
+    const size_t slash = name.find_last_of(u'\\');
+    return name.find(u'.', slash == std::u16string::npos ? 0 : slash + 1) != std::u16string::npos;
+}
+
+// The folder of the dialog's folder list: entries 0 to the selected one, each with "\".
+std::u16string ListFolder(HWND dialog) {
+    HWND list = GetDlgItem(dialog, lst2);
+    const LRESULT selected = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : -1;
+    std::u16string folder;
+    for (LRESULT i = 0; i <= selected; ++i) {
+        WCHAR part[MAX_PATH] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= MAX_PATH)
+            return u"";
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(part));
+        folder += std::u16string(part) + u"\\";
+        if (folder.size() >= MAX_PATH)
+            return u"";
+    }
+    return folder;
+}
+
+bool Absolute(const std::u16string& name) {
+    return (name.size() > 1 && name[1] == u':') || (!name.empty() && name[0] == u'\\');
+}
+
+// A typed name made a full path: joined to the folder list's folder when relative. A relative
+// name with folders of its own (it could leave the folder) and a path of MAX_PATH characters
+// or more are refused (empty).
+std::u16string Join(HWND dialog, const std::u16string& name) {
+    if (name.find(u'/') != std::u16string::npos)
+        return u"";
+    if (!Absolute(name) && name.find(u'\\') != std::u16string::npos)
+        return u"";
+    const std::u16string path = Absolute(name) ? name : ListFolder(dialog) + name;
+    if (path.size() >= MAX_PATH - 1 || path.find(u"\\..") != std::u16string::npos)
+        return u"";
+    return path;
+}
+
+std::u16string TypedName(HWND dialog) {
+    WCHAR text[kScratch] = {};
+    GetDlgItemTextW(dialog, edt1, text, kScratch);
+    return text;
+}
+
+void PressOk(HWND dialog) {
+    PostMessageW(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), 0);
+}
+
+// Test-loads a settings file inside an undo level; the load result (0: it loads).
+int TestLoad(SettingsContext* ctx, const std::u16string& path) {
+    CtxPushUndo(ctx);
+    ItemSetLoadResult(ctx, 0);
+    PresetLoadRstFile(nullptr, path.c_str(), 4, ctx);
+    const int result = ItemGetLoadResult(ctx);
+    CtxPopUndo(ctx, 1);
+    return result;
+}
+
+// OK on the page of several names (4001): each name loads, or the dialog stays.
+UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
+                        const std::u16string& typed) {
+    const int spaces = static_cast<int>(std::count(typed.begin(), typed.end(), u' '));
+    if (ListGetPresetCount(ctx) + spaces > 15) {
+        Warn(ctx, dialog, kMsgTooManyNames);
+        return 1;
+    }
+    size_t start = 0;
+    while (start < typed.size()) {
+        size_t cut = typed.find(u' ', start);
+        std::u16string name = typed.substr(start, cut == std::u16string::npos ? cut : cut - start);
+        start = cut == std::u16string::npos ? typed.size() : cut + 1;
+        if (name.empty())
+            continue;
+        if (name.find_first_of(u"*?") != std::u16string::npos)
+            return 0;
+        if (!HasExtension(name))
+            name += u"." + ExtensionOf(kind.pattern[0]);
+        const std::u16string path = Join(dialog, name);
+        if (path.empty()) {
+            Warn(ctx, dialog, kMsgNameWrong);
+            return 1;
+        }
+        if (TestLoad(ctx, path) != 0)
+            return 1;
+    }
+    ctx->work->uiApplied = 1;
+    EndDialog(dialog, 1);
+    return 1;
+}
+
+UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
+    std::u16string typed = TypedName(dialog);
+    if (typed == u"*.*")
+        typed.clear();
+    if (!typed.empty())
+        return 0;
+    std::u16string folder = ListFolder(dialog);
+    if (!folder.empty())
+        folder.pop_back();
+    if (folder == WindowsDir() + u"\\temp")
+        folder.clear();
+    if (ItemGetOptionById(ctx, kKeySpoolInRegistry, nullptr) == 1)
+        EnvWriteDriverRegValue(u"SpoolDirectory", folder.c_str(),
+                               static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
+    else
+        PrinterDataText(ctx, u"SpoolDirectory", folder.data(),
+                        static_cast<DWORD>(folder.size() + 1), true);
+    PostMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+    return 1;
+}
+
+UINT_PTR OkOtherPages(SettingsContext* ctx, HWND dialog, OptionGroup* group, const FileKind& kind) {
+    std::u16string name = TypedName(dialog);
+    if (name.find_first_of(u"*?") != std::u16string::npos)
+        return 0;
+    PageControlState* state = UiControls(ctx);
+    const std::u16string extension = ExtensionOf(PageFileDialogFilter(group));
+    if (!name.empty() && !HasExtension(name) && !extension.empty()) {
+        name += u"." + extension;
+        SetDlgItemTextW(dialog, edt1, name.c_str());
+    }
+    const std::u16string path = name.empty() ? u"" : Join(dialog, name);
+    auto refuse = [&](uint16_t id) {
+        Warn(ctx, dialog, id);
+        return static_cast<UINT_PTR>(1);
+    };
+    switch (kind.flag) {
+    case 0x400: {
+        HFILE file = 0;
+        if (path.empty() || !ResOpenBitmapFile(path.c_str(), &file))
+            return refuse(kMsgNotABitmap);
+        break;
+    }
+    case 0x800: {
+        if (path.empty())
+            return refuse(kMsgNameWrong);
+        if (!PageFileNameHasExtension(group, path.c_str() + std::max<size_t>(path.size(), 4) - 4)) {
+            if (Warn(ctx, dialog, kMsgAskReplaceExtension, MB_OKCANCEL) != IDOK)
+                return 1;
+        }
+        if (Exists(path) && Warn(ctx, dialog, kMsgOverwrite, MB_OKCANCEL) != IDOK)
+            return 1;
+        break;
+    }
+    case 0x1000:
+        if (path.empty() || !PageFileOpens(path.c_str()))
+            return refuse(kMsgNotABitmap);
+        if (!PageFileNameHasExtension(group, path.c_str() + std::max<size_t>(path.size(), 4) - 4))
+            return refuse(kMsgNameWrong);
+        break;
+    case 0x200:
+        if (state->fileDialogAction == 0) {
+            state->fileDialogAction = kActionSave;
+            PostMessageW(dialog, WM_COMMAND, MAKELONG(kActionSave, BN_CLICKED), 0);
+            return 1;
+        }
+        break;
+    case 0x2000: {
+        if (path.empty())
+            return refuse(kMsgNameWrong);
+        if (Exists(path) && Warn(ctx, dialog, kMsgOverwrite, MB_OKCANCEL) != IDOK)
+            return 1;
+        state->fileDialogAction = kActionSave;
+        ctx->work->uiApplied = 1;
+        return 0;
+    }
+    default:
+        if (state->fileDialogAction != kActionSave) {
+            if (path.empty())
+                return refuse(kMsgNameWrong);
+            if (TestLoad(ctx, path) != 0)
+                return 1;
+        }
+        break;
+    }
+    if (path.empty())
+        return refuse(kMsgNameWrong);
+    ctx->work->uiApplied = 1;
+    return 0;
+}
+
+// The save, load and delete buttons of the settings-file dialogs.
+UINT_PTR FileButton(SettingsContext* ctx, HWND dialog, OptionGroup* group, int command) {
+    std::u16string name = TypedName(dialog);
+    if (name.find_first_of(u"*?") != std::u16string::npos) {
+        PressOk(dialog);
+        return 1;
+    }
+    const size_t lastMark = name.find_last_of(u".\\");
+    const bool badName =
+        name.empty() || lastMark == 0 || name.back() == u'\\' ||
+        (lastMark != std::u16string::npos && lastMark > 0 && name[lastMark - 1] == u'\\');
+    if (badName) {
+        if (command == kActionSave)
+            Warn(ctx, dialog, kMsgNameWrong);
+        return 1;
+    }
+    const std::u16string extension = ExtensionOf(PageFileDialogFilter(group));
+    bool rightExtension = true;
+    if (!HasExtension(name) && !extension.empty())
+        name += u"." + extension;
+    else if (!extension.empty())
+        rightExtension = PageFileNameHasExtension(
+                             group, name.c_str() + std::max<size_t>(name.size(), 4) - 4) != 0;
+    const std::u16string path = Join(dialog, name);
+    if (path.empty() || path.size() > 258) {
+        Warn(ctx, dialog, kMsgNameWrong);
+        return 1;
+    }
+    if (!Exists(path)) {
+        if (command == kActionDelete) {
+            Warn(ctx, dialog, kMsgNothingToDelete);
+            return 1;
+        }
+        if (command == kActionLoad) {
+            Warn(ctx, dialog, kMsgNoSuchFile);
+            return 1;
+        }
+        if (!rightExtension && Warn(ctx, dialog, kMsgAskExtension, MB_OKCANCEL) != IDOK)
+            return 1;
+    } else {
+        if (!rightExtension && Warn(ctx, dialog, kMsgAskExtension, MB_OKCANCEL) != IDOK)
+            return 1;
+        if (!(group->flags & 0x800) && !ListPresetFileWritable(ctx, path.c_str())) {
+            Warn(ctx, dialog, kMsgReadOnly);
+            return 1;
+        }
+        if (command == kActionSave && Warn(ctx, dialog, kMsgOverwrite, MB_OKCANCEL) != IDOK)
+            return 1;
+        if (command == kActionDelete && ListIsFileReferenced(ctx, path.c_str())) {
+            Warn(ctx, dialog, kMsgInUse);
+            return 1;
+        }
+    }
+    if (command == kActionDelete) {
+        if (Warn(ctx, dialog, kMsgAskDelete, MB_OKCANCEL) != IDOK)
+            return 1;
+        if (group->flags & 0x800) {
+            DeleteFileW(path.c_str());
+            return 1;
+        }
+    }
+    SetDlgItemTextW(dialog, edt1, path.c_str());
+    UiControls(ctx)->fileDialogAction = command;
+    PressOk(dialog);
+    return 1;
+}
+
+} // namespace
+
+int PageIsFileDialog(const OptionGroup* group) {
+    return group && (group->flags & 0xBF00) ? 1 : 0;
+}
+
+int PageIsNotFileDialog(const OptionGroup* group) {
+    return PageIsFileDialog(group) ? 0 : 1;
+}
+
+const WCHAR* PageFileDialogFilter(const OptionGroup* group) {
+    if (!group)
+        return u"*.rst";
+    if ((group->flags & 0x4000) && group->window) {
+        HWND types = GetDlgItem(group->window, cmb1);
+        const LRESULT at = types ? SendMessageW(types, CB_GETCURSEL, 0, 0) : 0;
+        return at > 0 ? u"*.*" : u"*.qcm";
+    }
+    if (group->flags & 0x4000)
+        return u"*.qcm";
+    if (group->flags & 0x400)
+        return u"*.bmp";
+    if ((group->flags & (0x800 | 0x1000)) || group->groupId == 1037)
+        return u"*.rpo";
+    return u"*.rst";
+}
+
+int PageFileNameHasExtension(const OptionGroup* group, const WCHAR* lastFour) {
+    const std::u16string pattern = PageFileDialogFilter(group);
+    if (pattern == u"*.*")
+        return 1;
+    if (!lastFour)
+        return 0;
+    const std::u16string tail = lastFour;
+    const std::u16string want = pattern.substr(1); // ".rst"
+    if (tail.size() != want.size())
+        return 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        char16_t a = tail[i], b = want[i];
+        if (a >= u'A' && a <= u'Z')
+            a = static_cast<char16_t>(a - u'A' + u'a');
+        if (a != b)
+            return 0;
+    }
+    return 1;
+}
+
+void PageRememberFolder(SettingsContext* ctx, const OptionGroup* group, const WCHAR* path) {
+    const FileKind* kind = KindOf(group);
+    if (!kind || !kind->remembered || !path)
+        return;
+    const std::u16string folder = FolderOf(path);
+    const WCHAR* printer = EnvGetPrinterName(ctx);
+    SetFileWriteString(printer ? printer : u"", kind->remembered, folder.c_str(),
+                       ctx->work->settingsIniPath);
+}
+
+int PageRecallFolder(SettingsContext* ctx, const OptionGroup* group, WCHAR* buffer) {
+    const FileKind* kind = KindOf(group);
+    buffer[0] = 0;
+    if (!kind || !kind->remembered)
+        return 0;
+    const WCHAR* printer = EnvGetPrinterName(ctx);
+    SetFileReadString(printer ? printer : u"", kind->remembered, u"", buffer, kPathChars,
+                      ctx->work->settingsIniPath);
+    return buffer[0] ? 1 : 0;
+}
+
+void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFILENAMEW* ofn) {
+    const FileKind* kind = KindOf(group);
+    auto* block = reinterpret_cast<DialogBlock*>(ofn);
+    ofn->lStructSize = sizeof(OPENFILENAMEW);
+    ofn->hInstance = ResLoadUiDll(ctx);
+    ofn->lpTemplateName = MAKEINTRESOURCEW(group->groupId);
+    ofn->lpfnHook = PageFileDialogHook;
+    ofn->lCustData = reinterpret_cast<LPARAM>(ctx);
+    ofn->nFilterIndex = 1;
+    ofn->nMaxFile = kScratch;
+    ofn->lpstrFile = block->file;
+    ofn->lpstrInitialDir = block->folder;
+    ofn->lpstrTitle = block->title;
+    ofn->lpstrFilter = block->filter;
+    ofn->Flags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY;
+    if (group->groupId == 4001)
+        ofn->Flags |= OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES;
+    if (!kind)
+        return;
+    if (kind->flag == 0x8000) {
+        ItemSetOptionById(ctx, kKeySpoolInRegistry, 0);
+        WCHAR folder[MAX_PATH] = {};
+        EnvReadDriverRegValue(u"SpoolDirectory", folder, sizeof(folder));
+        if (folder[0])
+            ItemSetOptionById(ctx, kKeySpoolInRegistry, 1);
+        else if (!PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, false))
+            PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, true);
+        std::u16string chosen = folder[0] ? folder : WindowsDir() + u"\\temp";
+        if (!IsFolder(chosen))
+            chosen = WindowsDir();
+        Copy(block->folder, kScratch, chosen);
+        ofn->nFilterIndex = 0;
+        return;
+    }
+    // Filter: description and pattern pairs, ending with an empty text.
+    std::u16string filter;
+    for (int i = 0; i < 2 && kind->pattern[i]; ++i) {
+        WCHAR description[kScratch] = {};
+        ResLoadString(ctx, kind->filter[i], description, kScratch, 0);
+        filter += std::u16string(description) + u'\0' + kind->pattern[i] + u'\0';
+    }
+    if (filter.size() + 1 < kScratch)
+        std::copy(filter.begin(), filter.end(), block->filter);
+    ResLoadString(ctx, kind->title, block->title, kScratch, 0);
+    // The initial name: a control's text, the overlay key, or the pattern.
+    std::u16string name;
+    if (kind->initialControl && group->window)
+        for (HWND owner = GetParent(group->window); owner; owner = nullptr) {
+            WCHAR text[kScratch] = {};
+            GetDlgItemTextW(owner, kind->initialControl, text, kScratch);
+            name = text;
+        }
+    if (kind->flag == 0x800) {
+        WCHAR text[kScratch] = {};
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, kKeyOverlayFile, &item);
+        if (item)
+            ItemGetString(ctx, item, text);
+        name = text;
+    }
+    WCHAR remembered[kPathChars] = {};
+    const bool recalled = PageRecallFolder(ctx, group, remembered) != 0;
+    std::u16string folder;
+    if (name.empty()) {
+        name = kind->pattern[0];
+        if (recalled)
+            folder = remembered;
+    } else if (PageFileOpens(name.c_str()) || kind->flag == 0x800) {
+        folder = FolderOf(name);
+    }
+    if (folder.empty() || !IsFolder(folder)) {
+        WCHAR fallback[MAX_PATH] = {};
+        if (EnvIsVistaOrLater())
+            SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, fallback);
+        if (!fallback[0])
+            GetSystemDirectoryW(fallback, MAX_PATH);
+        folder = fallback;
+    }
+    Copy(block->file, kScratch, name);
+    Copy(block->folder, kScratch, folder);
+}
+
+int PageRunFileDialog(SettingsContext* ctx, const OptionGroup* group, OPENFILENAMEW* ofn,
+                      WCHAR* file) {
+    const FileKind* kind = KindOf(group);
+    const bool save = kind && kind->save;
+    const BOOL chosen = save ? GetSaveFileNameW(ofn) : GetOpenFileNameW(ofn);
+    if (!chosen) {
+        if (CommDlgExtendedError())
+            PageResetCommandState(ctx, 0, 0, 0, 1);
+        return 0;
+    }
+    const uint16_t target = kind && kind->flag == 0x4000  ? 2825
+                            : kind && kind->flag == 0x400 ? 2341
+                            : kind && kind->flag == 0x800 ? 0
+                                                          : 2586;
+    HWND owner = ofn->hwndOwner;
+    if (target && owner)
+        SetDlgItemTextW(owner, target, file + ofn->nFileOffset);
+    if (kind && kind->flag == 0x800) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, kKeyOverlayFile, &item);
+        if (item)
+            ItemSetString(ctx, item, file);
+    }
+    PageRememberFolder(ctx, group, file);
+    PageControlState* state = UiControls(ctx);
+    Copy(state->lastDialogPath, kPathChars, file);
+    state->lastDialogNameOffset = ofn->nFileOffset;
+    return 1;
+}
+
+UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+        auto* ctx = reinterpret_cast<SettingsContext*>(ofn ? ofn->lCustData : 0);
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+        if (EnvIsVistaOrLater())
+            SetWindowLongPtrW(dialog, GWL_EXSTYLE,
+                              GetWindowLongPtrW(dialog, GWL_EXSTYLE) &
+                                  ~LONG_PTR{WS_EX_CONTEXTHELP});
+        if (ctx) {
+            UiRestoreChildWindowProcs(ctx, dialog);
+            if (ctx->currentPage == 4015)
+                CheckDlgButton(dialog, 2897,
+                               ItemGetOptionById(ctx, kKeySpoolInRegistry, nullptr)
+                                   ? BST_CHECKED
+                                   : BST_UNCHECKED);
+        }
+        return 0;
+    }
+    if (message == WM_HELP || message == WM_CONTEXTMENU)
+        return 1;
+    SettingsContext* ctx = ContextOf(dialog);
+    OptionGroup* group = CurrentGroup(ctx);
+    if (!ctx || !group || message != WM_COMMAND)
+        return 0;
+    const FileKind* kind = KindOf(group);
+    switch (LOWORD(wParam)) {
+    case IDCANCEL:
+        PageResetCommandState(ctx, 0, 0, 0, 1);
+        ctx->work->uiApplied = 0;
+        return 0;
+    case cmb1:
+        if (HIWORD(wParam) == CBN_SELCHANGE) {
+            group->window = dialog;
+            SetDlgItemTextW(dialog, edt1, PageFileDialogFilter(group));
+            PressOk(dialog);
+        }
+        return 0;
+    case 2887: {
+        std::u16string temp = WindowsDir() + u"\\temp";
+        if (!IsFolder(temp))
+            temp = WindowsDir();
+        SetDlgItemTextW(dialog, edt1, temp.c_str());
+        ctx->work->uiApplied = 0;
+        PressOk(dialog);
+        return 1;
+    }
+    case 2897:
+        ItemSetOptionById(ctx, kKeySpoolInRegistry, IsDlgButtonChecked(dialog, 2897) ? 1 : 0);
+        return 1;
+    case IDOK: {
+        const std::u16string typed = TypedName(dialog);
+        if (group->groupId == 4001 && typed.find(u' ') != std::u16string::npos && kind)
+            return OkSeveralNames(ctx, dialog, *kind, typed);
+        if (group->groupId == 4015)
+            return OkSpoolFolder(ctx, dialog);
+        return kind ? OkOtherPages(ctx, dialog, group, *kind) : 0;
+    }
+    case kActionSave:
+    case kActionLoad:
+    case kActionDelete:
+        return FileButton(ctx, dialog, group, LOWORD(wParam));
+    default:
+        return 0;
+    }
+}
+
+INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND owner) {
+    HMODULE library = ctx ? ResLoadUiDll(ctx) : nullptr;
+    if (!library)
+        return -1;
+    const int16_t previous = ctx->currentPage;
+    ctx->currentPage = static_cast<int16_t>(pageId);
+    CtxPushUndo(ctx);
+    OptionGroup* group = ItemFindGroup(ctx, pageId);
+    if (!group) {
+        CtxPopUndo(ctx, 1);
+        ctx->currentPage = previous;
+        return 0;
+    }
+    const int32_t applied = ctx->work->uiApplied;
+    ctx->work->uiApplied = 0;
+    INT_PTR result = -1;
+    if (PageIsFileDialog(group)) {
+        auto* block = static_cast<DialogBlock*>(GlobalAlloc(GPTR, kBlockBytes));
+        if (block) {
+            block->ofn.hwndOwner = owner;
+            PageFileDialogSetup(ctx, group, &block->ofn);
+            PageControlState* state = UiControls(ctx);
+            state->fileDialogAction = 0;
+            result = PageRunFileDialog(ctx, group, &block->ofn, block->file);
+            const std::u16string file = block->file;
+            if (result == 1 && state->fileDialogAction == kActionSave) {
+                WCHAR bundle[kPathChars] = {};
+                const bool made = SetupMakeBundlePath(file.c_str(), bundle, ctx) &&
+                                  PresetSaveSettingsFile(nullptr, bundle, 0x10000, ctx);
+                const std::u16string bundleFile = bundle;
+                if (!made || !SetupExportBundle(file.c_str(), bundle, ctx)) {
+                    if (!bundleFile.empty())
+                        SetupRemoveBundleFolder(bundleFile.c_str(), ctx);
+                }
+                const int saved = PresetSaveSettingsFile(nullptr, file.c_str(), 0, ctx);
+                PageClearItemChanges(ctx);
+                if (!saved && pageId == 4009)
+                    MsgShowSystemError(ctx, static_cast<DWORD>(ItemGetLoadResult(ctx)), nullptr);
+            } else if (result == 1 && state->fileDialogAction == kActionLoad) {
+                PresetLoadRstFile(nullptr, file.c_str(), 0, ctx);
+                PageRebindWatermarkCombo(ctx);
+                PageRebindEditPictureLists(ctx);
+                PageRebindSourceCombos(ctx);
+                PageRebindPresetCombos(ctx);
+                PageRebindOutputTrayCombos(ctx);
+                PageRebindPaperSizeCombos(ctx);
+            } else if (result == 1 && state->fileDialogAction == kActionDelete) {
+                if (DeleteFileW(file.c_str()))
+                    SetupDeleteBundleList(file.c_str(), ctx);
+            }
+            GlobalFree(block);
+        }
+    } else if ((mode & 0xF0) || (group->flags & 0x20)) {
+        const uint16_t mask = (group->flags & 0x20) ? 0x20 : static_cast<uint16_t>(mode);
+        std::vector<HPROPSHEETPAGE> pages;
+        UINT start = 0;
+        for (int g = 0; ctx->groupTable && g < ctx->groupTable->count; ++g) {
+            OptionGroup& page = ctx->groupTable->items[g];
+            if (!(page.flags & mask))
+                continue;
+            // A 0x20 page whose symbol the rules disable is left out.
+            if (page.flags & 0x20) {
+                const auto* node = page.symbolId ? ItemFindNode(ctx, page.symbolId) : nullptr;
+                if (node && CondIsOptionDisabled(node, 0, ctx))
+                    continue;
+            }
+            page.window = nullptr;
+            PROPSHEETPAGEW psp{};
+            psp.dwSize = sizeof psp;
+            psp.dwFlags = PSP_HASHELP;
+            psp.hInstance = library;
+            psp.pszTemplate = MAKEINTRESOURCEW(page.groupId);
+            psp.pfnDlgProc = PagePropertyPageProc;
+            psp.lParam = reinterpret_cast<LPARAM>(ctx);
+            if (page.groupId == pageId)
+                start = static_cast<UINT>(pages.size());
+            if (HPROPSHEETPAGE h = CreatePropertySheetPageW(&psp))
+                pages.push_back(h);
+        }
+        WCHAR caption[kPrinterNameChars] = {};
+        if (group->flags & 0x20)
+            ResLoadString(ctx, 5001, caption, kPrinterNameChars, 0);
+        else if (const WCHAR* name = EnvGetPrinterName(ctx))
+            Copy(caption, kPrinterNameChars, name);
+        PROPSHEETHEADERW header{};
+        header.dwSize = sizeof header;
+        header.dwFlags = PSH_NOAPPLYNOW | 0x8000 /* PSH_HASHELP */;
+        header.hwndParent = owner;
+        header.hInstance = library;
+        header.pszCaption = caption;
+        header.nPages = static_cast<UINT>(pages.size());
+        header.nStartPage = start;
+        header.phpage = pages.data();
+        result = pages.empty() ? -1 : PropertySheetW(&header);
+    } else {
+        group->modalOpen = 1;
+        result = DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), owner, PageDialogProc,
+                                 reinterpret_cast<LPARAM>(ctx));
+        group->modalOpen = 0;
+        group->window = nullptr;
+        for (int i = 0; i < group->memberCount; ++i) {
+            group->members[i].window = nullptr;
+            group->members[i].oldWindowProc = nullptr;
+        }
+        if (UiPages(ctx)->firstPageId == pageId)
+            UiPages(ctx)->firstPageId = 0;
+    }
+    ctx->currentPage = previous;
+    OptionGroup* restored = CurrentGroup(ctx);
+    if (ctx->work->uiApplied) {
+        CtxPopUndo(ctx, 0);
+        ModGroupEvent kept{group};
+        CtxNotifyModules(ctx, kModEventSubDialogApplied, &kept);
+        if (owner && pageId != 1020 && pageId != 1025 && restored) {
+            SendMessageW(GetParent(owner), PSM_CHANGED, reinterpret_cast<WPARAM>(owner), 0);
+            PageRefresh(ctx, restored, 1);
+        }
+    } else {
+        CtxPopUndo(ctx, 1);
+        ModGroupEvent restoredEvent{group};
+        CtxNotifyModules(ctx, kModEventSubDialogCancelled, &restoredEvent);
+    }
+    ctx->work->uiApplied = applied;
+    return result;
+}
