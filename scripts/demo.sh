@@ -23,12 +23,14 @@ step import "$printer" "$export_file"
 step status examples/status-reply.txt
 
 # A page comes out: the test page printed through the graphics library, as vector records and
-# as halftoned mono bands, each job drawn back from its records as a PNG in build/demo.
+# as halftoned mono bands, each job drawn back from its records as a PNG in build/demo. The
+# jobs are portrait and one page a sheet, whatever the settings changed above say.
 demo=build/demo
 mkdir -p "$demo"
-step print "$printer" examples/test-page.pdf -o "$demo/test-page.qorv"
-step print "$printer" examples/test-page.pdf -o "$demo/test-page-mono.qorv" --set rdmImagePrint=1 \
-    --set dmColor=DMCOLOR_MONOCHROME --set rdmColorProcess=1
+page=(--set dmOrientation=DMORIENT_PORTRAIT --set rdmNUPType=RDMNUP_OFF)
+step print "$printer" examples/test-page.pdf -o "$demo/test-page.qorv" "${page[@]}"
+step print "$printer" examples/test-page.pdf -o "$demo/test-page-mono.qorv" "${page[@]}" \
+    --set rdmImagePrint=1 --set dmColor=DMCOLOR_MONOCHROME --set rdmColorProcess=1
 for job in test-page test-page-mono; do
     mkdir -p "$demo/$job"
     echo
