@@ -3,7 +3,11 @@
 // reported in a changed-command mask.
 #pragma once
 
+#include "win/wintypes.h"
+
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 struct ApiItemDescriptor;
 struct ApiSession;
@@ -16,45 +20,16 @@ struct ApiStatusCall {
     const ApiItemDescriptor& row;
     uint8_t* record;  // the request; null for a GET that asks the record's size
     uint32_t version; // the record's version (a GET's as the caller gives it)
+    HANDLE printer;   // the printer opened for the call
+    // What a SET stores outside the settings buffer (settings INI, printer data, the
+    // job-control plug-in): run only once the request is verified, in order; a step that
+    // fails (answers false) refuses the request.
+    std::vector<std::function<bool()>> commits;
 };
 
-// The commands that have handlers in this build.
-constexpr bool ApiStatusBuilt(uint32_t id) {
-    switch (id) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 14:
-    case 15:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 27:
-    case 38:
-    case 45:
-    case 48:
-    case 49:
-    case 51:
-    case 72:
-    case 74:
-    case 257:
-    case 263:
-    case 264:
-    case 265:
-    case 266:
-    case 268:
-        return true;
-    default:
-        return false;
-    }
-}
+// The size of a command's request record of a version (0 read as 1, a newer one as the
+// highest the command knows).
+int32_t ApiStatusRecordSize(uint32_t id, uint32_t version);
 
 // The handlers, dispatched by command id: SET and VERIFY answer 1 (applied, holds) or -1;
 // GET answers the record's size or -1.

@@ -3,6 +3,7 @@
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
 #include "exclude/api_status.h"
+#include "exclude/api_status_util.h"
 #include "exclude/api_support.h"
 #include "exclude/qorvdrv.h"
 
@@ -58,22 +59,6 @@ constexpr SwitchRow kSwitches[] = {
     {58, Key::rdmExtOutput2OrientationManualTray, 0},
     {79, Key::rdmFunc2SelectFolding, 0},
 };
-
-// {key, text alias, line alias, image alias}: the first row of a key wins.
-constexpr unsigned kQualityAliases[][4] = {
-    {137, 967, 968, 969},    {133, 961, 962, 963}, {134, 964, 965, 966}, {132, 958, 959, 960},
-    {163, 1043, 1059, 1075}, {138, 970, 971, 972}, {139, 973, 974, 975}, {140, 976, 977, 978},
-    {141, 979, 980, 981},    {142, 982, 983, 984}, {143, 985, 986, 987},
-};
-
-unsigned MapQualityKey(unsigned key, unsigned column) {
-    if (column > 2)
-        return key;
-    for (const auto& row : kQualityAliases)
-        if (row[0] == key)
-            return row[column + 1];
-    return key;
-}
 
 uint32_t U32(const uint8_t* record, size_t at) {
     uint32_t v;
@@ -258,12 +243,18 @@ bool OtherCommandReports(ApiSession& s, const ApiItemDescriptor& row) {
             continue;
         }
         for (unsigned column = 0; column < (quality ? 4u : 1u); ++column) {
-            const unsigned examined = column == 0 ? key : MapQualityKey(key, column - 1);
+            const unsigned examined =
+                column == 0 ? key : api_status::MapQualityKey(key, column - 1);
             if (MemberReports(s, row, j, examined))
                 reported = true;
         }
     }
     return reported;
+}
+
+bool CapOn(ApiSession& s, uint32_t id) {
+    const int32_t answer = ApiGetCapsCore(&s, id, nullptr);
+    return answer != -1 && answer != 0;
 }
 
 bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request) {
@@ -277,6 +268,9 @@ bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_
     case 15:
         return InPairs(Get(c, Key::rdmDuplexType), requested,
                        {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
+    case 19:
+        return CapOn(s, 76) && Get(c, Key::rdmExtOutput2SeparationSheet) != 0 &&
+               Get(c, Key::rdmSeparationSheetCycle) != U32(request, 12);
     case 28:
         return s.version >= 14 && ChangedValue(c, Key::rdmRotationMode) &&
                (ChangedValue(c, Key::rdmNupLayout) || ChangedValue(c, Key::rdmBookLayout));
@@ -287,7 +281,8 @@ bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_
     }
 }
 
-void FillMask(ApiSession& s, const ApiItemDescriptor& set, const uint8_t* request, uint8_t* mask) {
+void FillMask(ApiSession& s, const ApiItemDescriptor& set, const uint8_t* request, uint8_t* mask,
+              const std::vector<ChapterEntry>& chaptersBefore) {
     std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
     const uint32_t limit = static_cast<uint32_t>(MaskBytes(s)) * 8;
     ForEachCommand(s, [&](const ApiItemDescriptor& row) {
@@ -305,6 +300,59 @@ void FillMask(ApiSession& s, const ApiItemDescriptor& set, const uint8_t* reques
                                       kApiOffered | kApiEnabled))
             ApiBitmapSet(mask, 65);
     }
+    std::vector<ChapterEntry> now = Chapters(s.context);
+    std::vector<ChapterEntry> before = chaptersBefore;
+    now.push_back(ChapterEntry{});
+    before.resize(now.size() > before.size() ? now.size() : before.size() + 1);
+    now.resize(before.size());
+    const bool differ = ExtChapterListsDiffer(s.context, before.data(), now.data()) != 0;
+    if (differ)
+        ApiBitmapSet(mask, 67);
+    if (differ || set.id == 67)
+        ItemSaveWdmItems(s.context);
+}
+
+// The print method's flags as a record of its version carries them.
+uint32_t MethodFlags(const ApiItemDescriptor& row, const uint8_t* request) {
+    const uint32_t version = U32(request, 0), flags = U32(request, 8);
+    if (row.id != 10)
+        return flags;
+    return version <= 1 ? flags & ~0x7F80u : version == 2 ? flags & ~0x7E00u : flags;
+}
+
+// The keys whose rules run after a print method was set, by method and given fields.
+std::vector<unsigned> PrintMethodTransacts(uint32_t method, uint32_t flags) {
+    struct Row {
+        uint32_t method, flags;
+        unsigned key;
+    };
+    static constexpr Row kRows[] = {
+        {0, 0x1, Key::rdmUserID},
+        {2, 0x1, Key::rdmUserID},
+        {1, 0x1, Key::rdmUserID},
+        {1, 0x82, Key::rdmJOBPassword},
+        {3, 0x1, Key::rdmUserID},
+        {3, 0x104, Key::rdmStoredPassword},
+        {3, 0x8, Key::rdmOwnerName},
+        {3, 0x10, Key::rdmDocumentName},
+        {5, 0x20, Key::rdmMergeFileName},
+        {7, 0x40, Key::wdmOvlPath},
+        {8, 0x1, Key::rdmUserID},
+        {8, 0x200, Key::rdmDocumentName},
+        {9, 0x1, Key::rdmUserID},
+        {9, 0x400, Key::rdmDocumentName},
+        {9, 0x800, Key::rdmStoredPassword},
+        {9, 0x4000, Key::rdmSharedPrnData},
+        {10, 0x1, Key::rdmUserID},
+        {10, 0x1000, Key::rdmDocumentName},
+        {10, 0x2000, Key::rdmStoredPassword},
+        {10, 0x4000, Key::rdmSharedPrnData},
+    };
+    std::vector<unsigned> keys;
+    for (const Row& r : kRows)
+        if (r.method == method && (flags & r.flags) != 0)
+            keys.push_back(r.key);
+    return keys;
 }
 
 // The dependent rules after a SET handler applied the request, and the mask.
@@ -352,9 +400,28 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* re
     case 51:
         RunTransacts(c, Key::rdmFoldType);
         break;
+    case 10:
+        for (unsigned key : PrintMethodTransacts(U32(request, 4), MethodFlags(row, request)))
+            RunTransacts(c, key);
+        break;
+    case 79:
+        if (c->descImage != nullptr)
+            for (const DescItemNode* node = c->descImage->items; node != nullptr; node = node->next)
+                for (int j = 1; j < 7; ++j)
+                    if (node->keyId == static_cast<unsigned>(row.memberKeys[j]))
+                        CondRunItemTransact(node, c);
+        break;
+    case 262:
+        ItemSetValue(c, Key::wdmCtrlWorkPrompt, 1);
+        for (unsigned key : {Key::rdmUseUserMacro, Key::rdmPrintMacro, Key::rdmBalanceMacro,
+                             Key::rdmUserPrintMacro})
+            RunTransacts(c, key);
+        ItemSetValue(c, Key::wdmCtrlWorkPrompt, 0);
+        break;
     default:
         break;
     }
+    const std::vector<ChapterEntry> chaptersBefore = Chapters(c);
     // The public fields, keeping a custom size the request or the settings hold.
     DEVMODEW pub;
     std::memcpy(&pub, c->devmode, sizeof pub);
@@ -372,10 +439,12 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* re
     if ((row.id == 7 && U32(request, 4) == 256) || userSize)
         pub.dmFields = (pub.dmFields | 0xC) & ~0x2u;
     std::memcpy(c->devmode, &pub, sizeof pub);
+    if (row.id == 35 && s.version < 6)
+        ItemSetValue(c, Key::rdmUseUserMacro, 1);
     ApiApplyDevmode(c, nullptr);
     DmRevalidateExtData(c);
     if (mask != nullptr)
-        FillMask(s, row, request, mask);
+        FillMask(s, row, request, mask, chaptersBefore);
     if (uiMode)
         ItemSetValue(c, Key::rdmUIModeChange, 1);
 }
@@ -433,6 +502,14 @@ template <typename Call> int32_t WithPrinter(ApiSession& s, Call call) {
     return result;
 }
 
+// The stores a verified request makes outside the settings buffer, in order.
+bool RunCommits(ApiStatusCall& call) {
+    for (const auto& commit : call.commits)
+        if (!commit())
+            return false;
+    return true;
+}
+
 int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, const uint8_t* request,
                 uint8_t* mask, int32_t mode) {
     SettingsContext* c = s.context;
@@ -455,9 +532,11 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
     CtxSaveDevmodeCopy(c);
     RefreshAvailability(s);
     // The handler may change the request's copy (a custom size's sides are put in order).
-    uint8_t copy[32];
-    std::memcpy(copy, request, sizeof copy);
-    ApiStatusCall call{s, c, row, copy, version};
+    // The handler reads the record's own size for its version; it works on a copy (a custom
+    // size's sides are put in order there), as the caller's record is read-only.
+    const auto recordSize = static_cast<size_t>(ApiStatusRecordSize(row.id, version));
+    std::vector<uint8_t> copy(request, request + recordSize);
+    ApiStatusCall call{s, c, row, copy.data(), version, printer, {}};
     int32_t result = kFailed;
     if (const int32_t code = Refusal(s, row, request); code != 0) {
         ApiSetLastError(&s, code);
@@ -466,11 +545,13 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
         ApiSetLastError(&s, 7);
         if (row.setHandler(call) == 1) {
             ApiSetLastError(&s, noted);
-            ApplyAndDiff(s, row, copy, mask);
+            ApplyAndDiff(s, row, copy.data(), mask);
             if (mask != nullptr && ApiGetCapsCore(&s, 34, nullptr) == 0)
                 mask[2] &= static_cast<uint8_t>(~0x40);
             if (row.verifyHandler != nullptr && row.verifyHandler(call) != 1) {
                 ApiSetLastError(&s, 7);
+            } else if (!RunCommits(call)) {
+                ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
             } else {
                 if (marginCase && Get(c, Key::rdmFuncSelectMargin) == 0)
                     ApiResetMargins(c);
@@ -548,7 +629,7 @@ int32_t ApiGetStatusCore(ApiSession& s, uint32_t id, void* record, int32_t versi
     }
     if (row->getHandler == nullptr)
         return kFailed;
-    return WithPrinter(s, [&](HANDLE) {
+    return WithPrinter(s, [&](HANDLE printer) {
         const int32_t saved = s.block != nullptr ? s.block->lastError : 0;
         ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
         const int32_t c = CompareVersion(row->maxVersion, version);
@@ -557,7 +638,7 @@ int32_t ApiGetStatusCore(ApiSession& s, uint32_t id, void* record, int32_t versi
             return kFailed;
         }
         auto* bytes = static_cast<uint8_t*>(record);
-        ApiStatusCall call{s, s.context, *row, bytes, static_cast<uint32_t>(version)};
+        ApiStatusCall call{s, s.context, *row, bytes, static_cast<uint32_t>(version), printer, {}};
         const int32_t result = row->getHandler(call);
         if (bytes != nullptr) {
             const uint32_t stamp = c == 1 ? static_cast<uint32_t>(version) : row->maxVersion;

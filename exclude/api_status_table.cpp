@@ -19,11 +19,11 @@ constexpr ApiItemDescriptor Status(uint32_t id, uint32_t enabled, uint32_t maxVe
     row.enabled = enabled;
     row.maxVersion = maxVersion;
     row.mainKey = static_cast<int16_t>(mainKey);
-    if (handlers == kAll && ApiStatusBuilt(id)) {
+    if (handlers == kAll) {
         row.setHandler = ApiStatusSetHandler;
         row.verifyHandler = ApiStatusVerifyHandler;
     }
-    if (handlers != kNone && ApiStatusBuilt(id))
+    if (handlers != kNone)
         row.getHandler = ApiStatusGetHandler;
     int i = 0;
     for (unsigned key : members)

@@ -115,7 +115,7 @@ TEST_F(ApiStatus, RefusalsBeforeTheCommandRuns) {
     } const cases[] = {
         {37, &r, 2},                                  // never served
         {263, &r, 2},                                 // not in the model
-        {300, &r, 2}, {6, nullptr, 5}, {10, &r, 100}, // a command this build has no handler for
+        {300, &r, 2}, {6, nullptr, 5}, {36, &r, 100}, // a reserved command without handlers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -161,7 +161,7 @@ TEST_F(ApiStatus, TheGetRecordSizeAndVersions) {
         int error;
     } const cases[] = {
         {6, 1, 32, 1, 0},  {6, 0, 32, 1, 0},  {6, 2, -1, 1, 6}, {14, 1, 32, 1, 0},
-        {14, 2, 32, 2, 0}, {14, 3, -1, 2, 6}, {7, 2, 32, 2, 0}, {10, 1, -1, 0, 0},
+        {14, 2, 32, 2, 0}, {14, 3, -1, 2, 6}, {7, 2, 32, 2, 0}, {36, 1, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id * 10 + c.version);
@@ -188,6 +188,125 @@ TEST_F(ApiStatus, ACustomPaperSizeRoundTrips) {
     const QORVDrvStatusValue a4 = Request(9);
     ASSERT_EQ(QORVDrvSetStatus(h, 7, &a4, mask, 0), 0);
     EXPECT_EQ(Get(h, 7).value, 9u);
+}
+
+} // namespace
+namespace {
+
+// A record of the given size with its version and u32 fields at their offsets.
+std::vector<uint8_t> Record(size_t size, unsigned version,
+                            std::initializer_list<std::pair<size_t, uint32_t>> fields = {}) {
+    std::vector<uint8_t> r(size, 0);
+    std::memcpy(r.data(), &version, 4);
+    for (const auto& [at, value] : fields)
+        std::memcpy(r.data() + at, &value, 4);
+    return r;
+}
+
+TEST_F(ApiStatus, ValueCommandsRoundTrip) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        QORVDrvStatusValue request;
+        unsigned value, value2, value3, onOff; // what the GET answers
+    } const cases[] = {
+        {3, Request(258), 258, 0, 0, 0},             // paper type
+        {11, Request(1, 150, 0, 1), 1, 150, 150, 1}, // zoom 150 % both ways
+        {12, Request(2, 4, 0, 1), 2, 4, 0, 1},       // front cover from a tray
+        {18, Request(1, 50, 50), 1, 50, 50, 0},      // image shift in tenths of a mm
+        {19, Request(1, 0, 0, 1), 1, 0, 0, 1},       // collation on
+        {27, Request(1), 1, 0, 0, 0},                // print area
+        {34, Request(4), 4, 0, 0, 0},                // resolution code
+        {64, Request(2, 1), 2, 1, 0, 0},             // back cover printed
+        {71, Request(50, 50), 50, 50, 0, 0},         // creep margins
+        {12, Request(2, 4, 0, 0), 2, 4, 0, 0},       // switched off: the values stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        uint8_t mask[64];
+        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), 0) << QORVDrvGetLastError(h);
+        const QORVDrvStatusValue got = Get(h, c.id);
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_EQ(got.value2, c.value2);
+        EXPECT_EQ(got.value3, c.value3);
+        EXPECT_EQ(got.onOff, c.onOff);
+    }
+}
+
+TEST_F(ApiStatus, QualityRecordsCarry16BitValues) {
+    const unsigned h = Session(u"16", 16);
+    auto request = Record(32, 1);
+    const int16_t two = 2;
+    std::memcpy(request.data() + 8, &two, 2);
+    ASSERT_EQ(QORVDrvSetStatus(h, 269, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    auto got = Record(32, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 269, got.data(), 1), 32);
+    int16_t value = 0;
+    std::memcpy(&value, got.data() + 8, 2);
+    EXPECT_EQ(value, 2);
+}
+
+TEST_F(ApiStatus, RecordCommandsRefuseWithoutAChange) {
+    const unsigned h = Session(u"16", 16);
+    // A user id of nine characters has no terminator in its nine-byte field.
+    auto unterminated = Record(392, 1);
+    std::memcpy(unterminated.data() + 12, "abcdefghi", 9);
+    std::memset(unterminated.data() + 21, 'x', 392 - 21);
+    auto underscore = Record(392, 1);
+    std::memcpy(underscore.data() + 12, "ab_c", 4);
+    struct Case {
+        const char* name;
+        unsigned id;
+        std::vector<uint8_t> request;
+        int error;
+    } const cases[] = {
+        {"user id without terminator", 26, unterminated, 7},
+        {"user id with an underscore", 26, underscore, 7},
+        {"print method 4", 10, Record(408, 2, {{4, 4}}), 7},
+        {"chapters of record version 2 with switch 2", 67, Record(40, 2, {{4, 2}}), 7},
+        {"chapters with switch 2", 67, Record(36, 1, {{4, 2}}), 7},
+        {"favourite with record version 1", 56, Record(824, 1, {{816, 1}}), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> before = Settings(h);
+        uint8_t mask[64];
+        std::memset(mask, 0xEE, sizeof mask);
+        std::vector<uint8_t> request = c.request;
+        EXPECT_EQ(QORVDrvSetStatus(h, c.id, request.data(), mask, 0), -1);
+        EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+        EXPECT_EQ(Settings(h), before);
+        EXPECT_EQ(std::vector<uint8_t>(mask, mask + 64), std::vector<uint8_t>(64, 0));
+    }
+}
+
+TEST_F(ApiStatus, UserIdRoundTripsWithinItsField) {
+    const unsigned h = Session(u"16", 16);
+    auto request = Record(392, 1);
+    std::memcpy(request.data() + 12, "Abc123", 6);
+    ASSERT_EQ(QORVDrvSetStatus(h, 26, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    std::vector<uint8_t> got(400, 0xAB);
+    ASSERT_EQ(QORVDrvGetStatus(h, 26, got.data(), 1), 392);
+    EXPECT_EQ(got[8], 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 12), "Abc123");
+    // Nothing past the record.
+    EXPECT_EQ(got[392], 0xAB);
+}
+
+TEST_F(ApiStatus, RecordSizesByCommandAndVersion) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        int version;
+        int size;
+    } const cases[] = {
+        {10, 2, 408}, {10, 3, 484}, {26, 1, 392}, {59, 1, 524},
+        {60, 1, 44},  {63, 1, 56},  {67, 1, 36},  {67, 2, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 10 + c.version);
+        EXPECT_EQ(QORVDrvGetStatus(h, c.id, nullptr, c.version), c.size);
+    }
 }
 
 } // namespace
