@@ -310,3 +310,89 @@ TEST_F(ApiStatus, RecordSizesByCommandAndVersion) {
 }
 
 } // namespace
+namespace {
+
+TEST_F(ApiStatus, HeaderFooterKeepsOnlyItsThreeParts) {
+    const unsigned h = Session(u"16", 16);
+    // Parts 0x09: only the date exists of these bits.
+    auto request = Record(108, 2, {{4, 0x09}, {40, 10}, {44, 2}, {48, 1}});
+    std::memcpy(request.data() + 8, "Arial", 5);
+    ASSERT_EQ(QORVDrvSetStatus(h, 47, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    auto got = Record(108, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 47, got.data(), 2), 108);
+    uint32_t v[27];
+    std::memcpy(v, got.data(), sizeof v);
+    EXPECT_EQ(v[1], 1u);   // parts
+    EXPECT_EQ(v[10], 10u); // font size
+    EXPECT_EQ(v[11], 2u);  // date position
+    EXPECT_EQ(v[12], 1u);  // date form
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 8), "Arial");
+    // A face name that fills its field without a terminator is refused.
+    auto unterminated = request;
+    std::memset(unterminated.data() + 8, 'F', 32);
+    const std::vector<uint8_t> before = Settings(h);
+    EXPECT_EQ(QORVDrvSetStatus(h, 47, unterminated.data(), nullptr, 0), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 11);
+    EXPECT_EQ(Settings(h), before);
+}
+
+TEST_F(ApiStatus, DriverOperationsBySubCodeAndVersion) {
+    struct Case {
+        int version;
+        uint32_t sub;
+        int result, error;
+    } const cases[] = {
+        {16, 250, -1, 12}, // reserved sub-codes are refused from version 12
+        {11, 250, 0, 0},   // and change nothing before it
+        {16, 999, 0, 0},   // an unknown sub-code does nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version * 1000 + static_cast<int>(c.sub));
+        const unsigned h = Session(u"16", c.version);
+        ApiLookupSession(h)->block->lastError = 0;
+        auto request = Record(300, 1, {{4, c.sub}});
+        const std::vector<uint8_t> before = Settings(h);
+        EXPECT_EQ(QORVDrvSetStatus(h, 50, request.data(), nullptr, 0), c.result);
+        EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+        if (c.result != 0) {
+            EXPECT_EQ(Settings(h), before);
+        }
+    }
+    // The tracking identifier keeps its first 20 characters.
+    const unsigned h = Session(u"16", 16);
+    auto track = Record(300, 1, {{4, 256}});
+    std::memcpy(track.data() + 40, "track-0123456789ABCDEFGH", 24);
+    ASSERT_EQ(QORVDrvSetStatus(h, 50, track.data(), nullptr, 0), 0);
+    auto got = Record(300, 1, {{4, 256}});
+    ASSERT_EQ(QORVDrvGetStatus(h, 50, got.data(), 1), 300);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 40), "track-0123456789ABCD");
+    auto stamp = Record(300, 1, {{4, 247}});
+    EXPECT_EQ(QORVDrvGetStatus(h, 50, stamp.data(), 1), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 13);
+}
+
+TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
+    const unsigned h = Session(u"16", 16);
+    auto stamp = Record(420, 3, {{4, 1}, {36, 72}, {32, 50}});
+    std::memcpy(stamp.data() + 44, "DRAFT", 5);
+    std::memcpy(stamp.data() + 77, "Arial", 5);
+    ASSERT_EQ(QORVDrvSetStatus(h, 16, stamp.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    std::vector<uint8_t> got(420, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 16, got.data(), 3), 420);
+    uint32_t v[10];
+    std::memcpy(v, got.data(), sizeof v);
+    EXPECT_EQ(v[1], 1u);  // kind
+    EXPECT_EQ(v[8], 50u); // density
+    EXPECT_EQ(v[9], 72u); // size
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 44), "DRAFT");
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 77), "Arial");
+    // Selected with stamp number 256.
+    const QORVDrvStatusValue select = Request(256, 0, 0, 1);
+    EXPECT_EQ(QORVDrvSetStatus(h, 17, &select, nullptr, 0), 0) << QORVDrvGetLastError(h);
+    // A text stamp without text is refused.
+    auto empty = stamp;
+    std::memset(empty.data() + 44, 0, 33);
+    EXPECT_EQ(QORVDrvSetStatus(h, 16, empty.data(), nullptr, 0), -1);
+}
+
+} // namespace
