@@ -85,6 +85,7 @@ TEST_F(ExcClient, RunsSingleFunctionSessionsThroughTheLoadedLibrary) {
           "devmode: 1236 bytes, filled 1236\n", "status 15: set 0 get 32 -> 1 50 70 on 1\n",
           "status 14: set 0 get 32 -> 3 0 0 on 1\n",
           "status 7: set 0 get 32 -> 256 2000 2800 on 0\n",
+          "user id: set 0 get 392 'Abc123', print method record 408 'Abc123'\n",
           "stale handle: caps -1, set -1, last error -1\n", "ok\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }

@@ -54,8 +54,7 @@ static unsigned Session(const Exports* e, const char* printer, int version) {
     return h;
 }
 
-static QORVDrvStatusValue Value(unsigned value, unsigned value2, unsigned value3,
-                                unsigned onOff) {
+static QORVDrvStatusValue Value(unsigned value, unsigned value2, unsigned value3, unsigned onOff) {
     QORVDrvStatusValue r;
     memset(&r, 0, sizeof r);
     r.version = 1;
@@ -76,6 +75,27 @@ static void RoundTrip(const Exports* e, unsigned h, unsigned id, QORVDrvStatusVa
     printf("status %u: set %d get %d -> %u %u %u on %u\n", id, set, size, got.value, got.value2,
            got.value3, got.onOff);
     Expect(set == 0 && size == 32 && got.value == request.value, "round trip");
+}
+
+/* The job values: the user id set through its 392-byte record and read back, and the same
+ * text in the print-method record of version 2 (408 bytes). */
+static void JobValues(const Exports* e, unsigned h) {
+    unsigned char request[392], user[392], method[408];
+    const unsigned one = 1, two = 2;
+    memset(request, 0, sizeof request);
+    memcpy(request, &one, 4);
+    memcpy(request + 12, "Abc123", 6);
+    const int set = e->setStatus(h, 26, request, NULL, 0);
+    memset(user, 0, sizeof user);
+    const int size = e->getStatus(h, 26, user, 1);
+    memset(method, 0, sizeof method);
+    memcpy(method, &two, 4);
+    const int methodSize = e->getStatus(h, 10, method, 2);
+    printf("user id: set %d get %d '%s', print method record %d '%s'\n", set, size,
+           (const char*)user + 12, methodSize, (const char*)method + 12);
+    Expect(set == 0 && size == 392 && strcmp((const char*)user + 12, "Abc123") == 0 &&
+               methodSize == 408 && strcmp((const char*)method + 12, "Abc123") == 0,
+           "job values");
 }
 
 static void Bitmaps(const Exports* e, const char* printer) {
@@ -174,12 +194,13 @@ int main(int argc, char** argv) {
     RoundTrip(&e, h, QORVDRV_STATUS_DUPLEX, Value(1, 50, 70, 1));
     RoundTrip(&e, h, QORVDRV_STATUS_NUP, Value(3, 0, 0, 1));
     RoundTrip(&e, h, QORVDRV_STATUS_PAPER, Value(256, 2000, 2800, 0));
+    JobValues(&e, h);
 
     e.disable(h);
     const int stale = e.getCaps(h, 1, NULL);
     QORVDrvStatusValue r = Value(2, 0, 0, 0);
-    printf("stale handle: caps %d, set %d, last error %d\n", stale,
-           e.setStatus(h, 6, &r, NULL, 0), e.lastError(h));
+    printf("stale handle: caps %d, set %d, last error %d\n", stale, e.setStatus(h, 6, &r, NULL, 0),
+           e.lastError(h));
     Expect(stale == -1, "stale handle");
     FreeLibrary(module);
     printf(failures == 0 ? "ok\n" : "%d failures\n", failures);
