@@ -229,8 +229,12 @@ bool Set(const Exports& e, unsigned h, unsigned id, const std::vector<std::strin
         }
         *slot = value;
     }
+    // The library reads the command's whole record (up to 824 bytes): the fields beyond
+    // the first 32 bytes are zero.
+    unsigned char bytes[1024] = {};
+    std::memcpy(bytes, &record, sizeof record);
     unsigned char mask[QORVDRV_MASK_BYTES] = {};
-    const int result = e.setStatus(h, id, &record, mask, 0);
+    const int result = e.setStatus(h, id, bytes, mask, 0);
     std::printf("set %u: %d", id, result);
     if (result == -1)
         std::printf(" (error %d)", e.lastError(h));

@@ -28,7 +28,7 @@ TEST_F(ApiHost, PrintsCapabilitiesAndTheDeviceMode) {
 TEST_F(ApiHost, SetsAndGetsStatusCommands) {
     std::string out;
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' set 15 value=1 value2=50 value3=70 on=1 get 15 "
-                   "set 6 value=99 get 6 0",
+                   "set 6 value=99 get 6 0 set 26 version=1",
                    &out),
               1)
         << out;
@@ -38,6 +38,8 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
         << out;
     EXPECT_NE(out.find("set 6: -1 (error 7)\n  changed:\n"), std::string::npos) << out;
     EXPECT_NE(out.find("get 6: 32\n  version 1, value 1,"), std::string::npos) << out;
+    // A command of a longer record is set from the first 32 bytes, the rest zero.
+    EXPECT_NE(out.find("set 26: 0\n"), std::string::npos) << out;
     out.clear();
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' set 6 colour=2", &out), 1);
     out.clear();
