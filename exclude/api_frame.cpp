@@ -25,6 +25,7 @@
 #include "win/winspool.h"
 #include "win/wintext.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,7 +55,27 @@ void RegisterOwnQuality(SettingsContext* context) {
             dot = p;
     if (dot == nullptr || dot == file)
         return;
-    dot[-1] = u'y';
+    // The session's file must not be one the list already names (entry 0's own file ends in
+    // 'y' there, or another entry has that name): the next letter is taken instead.
+    const int listed = std::max(ListGetQualityCount(context), 8);
+    auto taken = [&] {
+        for (int n = 0; n < listed; ++n) {
+            WCHAR other[32] = {}, path[kPathChars] = {};
+            ListFormatQualityKey(other, n);
+            SetFileReadString(section, other, u"", path, kPathChars, ini);
+            if (path[0] != 0 && lstrcmpiW(path, file) == 0)
+                return true;
+        }
+        return false;
+    };
+    static constexpr char16_t kLetters[] = u"yzxwvutsrqponmlkjihgfedcba";
+    for (const char16_t* letter = kLetters; *letter != 0; ++letter) {
+        dot[-1] = *letter;
+        if (!taken())
+            break;
+    }
+    if (taken())
+        return;
     ListFormatQualityKey(key, kQualityOwnEntry);
     SetFileWriteString(section, key, file, ini);
     WCHAR name[kPathChars] = {};

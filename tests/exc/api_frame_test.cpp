@@ -137,18 +137,23 @@ TEST_F(ApiFrame, EnableRegistersTheSessionsOwnQualityFile) {
     };
     struct Case {
         const char16_t* entry0;
+        const char16_t* entry1;   // null: none
         const char16_t* entry128; // empty: not written
     } const cases[] = {
-        {u"C:\\Q\\qual0.qdt", u"C:\\Q\\qualy.qdt"},
-        {u"C:\\Q.d\\a.bc.qdt", u"C:\\Q.d\\a.by.qdt"},
-        {u"C:\\Q\\qual", u""},
-        {u".qdt", u""},
+        {u"C:\\Q\\qual0.qdt", nullptr, u"C:\\Q\\qualy.qdt"},
+        {u"C:\\Q.d\\a.bc.qdt", nullptr, u"C:\\Q.d\\a.by.qdt"},
+        {u"C:\\Q\\qual", nullptr, u""},
+        {u".qdt", nullptr, u""},
+        // A name the list already holds is never the session's own file.
+        {u"C:\\Q\\qualy.qdt", nullptr, u"C:\\Q\\qualz.qdt"},
+        {u"C:\\Q\\qual0.qdt", u"C:\\Q\\QUALY.qdt", u"C:\\Q\\qualz.qdt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry128[0] ? "named" : "unnamed"));
         WritePrivateProfileStringW(section.c_str(), u"QualityList128", nullptr, ini.c_str());
         ASSERT_TRUE(
             WritePrivateProfileStringW(section.c_str(), u"QualityList0", c.entry0, ini.c_str()));
+        WritePrivateProfileStringW(section.c_str(), u"QualityList1", c.entry1, ini.c_str());
         QORVDrvDisable(h);
         h = Enable();
         ASSERT_NE(ApiLookupSession(h), nullptr);
