@@ -154,7 +154,8 @@ const Layout& LayoutOf(const Call& c) {
     const Layout* rows = LayoutsOf(c.row.id, &n);
     if (rows == nullptr)
         return kNone;
-    return rows[std::min<size_t>(c.version, n - 1)];
+    // Version 0 answers as version 1.
+    return rows[std::clamp<size_t>(c.version, 1, n - 1)];
 }
 
 bool LayoutAllowed(const Call& c) {

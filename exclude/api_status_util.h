@@ -81,7 +81,7 @@ struct Layout {
 };
 // The layout rows of a command, or null for a one-layout command.
 const Layout* LayoutsOf(uint32_t id, size_t* count);
-// The layout of the call's record version (beyond the table: the highest).
+// The layout of the call's record version (0 as 1, beyond the table: the highest).
 const Layout& LayoutOf(const Call& c);
 // Whether the session's version allows the call's record version.
 bool LayoutAllowed(const Call& c);

@@ -300,8 +300,8 @@ TEST_F(ApiStatus, RecordSizesByCommandAndVersion) {
         int version;
         int size;
     } const cases[] = {
-        {10, 2, 408}, {10, 3, 484}, {26, 1, 392}, {59, 1, 524},
-        {60, 1, 44},  {63, 1, 56},  {67, 1, 36},  {67, 2, 40},
+        {10, 2, 408}, {10, 3, 484}, {26, 1, 392}, {59, 1, 524}, {60, 1, 44},
+        {63, 1, 56},  {67, 1, 36},  {67, 2, 40},  {67, 0, 36},  {47, 0, 104},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id * 10 + c.version);
