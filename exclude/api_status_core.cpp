@@ -21,6 +21,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
+#include "common/settings/process_services.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
@@ -530,8 +531,9 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
     StoreLoadSettings(printer, 1, c);
     CtxFreeFontTables(c);
     CtxSaveDevmodeCopy(c);
-    RefreshAvailability(s);
-    // The handler may change the request's copy (a custom size's sides are put in order).
+    // Only the mask reads what was unavailable before the change.
+    if (mask != nullptr)
+        RefreshAvailability(s);
     // The handler reads the record's own size for its version; it works on a copy (a custom
     // size's sides are put in order there), as the caller's record is read-only.
     const auto recordSize = static_cast<size_t>(ApiStatusRecordSize(row.id, version));
@@ -568,8 +570,11 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
                 *entry = chapters[i];
         if (mask != nullptr)
             std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
-    } else if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod)) {
-        // Stored only once the request holds.
+    } else if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod);
+               method != nullptr && ItemGetValue(c, Key::rdmPrnMethod, nullptr) !=
+                                        ItemGetSnapshotValue(c, Key::rdmPrnMethod, nullptr)) {
+        // Stored only once the request holds, and only when it moved from the value the
+        // reload just read.
         StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
     }
     GlobalFree(before);
@@ -613,7 +618,14 @@ int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, const void* request, uint8_
         return kFailed;
     }
     return WithPrinter(s, [&](HANDLE printer) {
-        return SetOpen(s, *row, printer, static_cast<const uint8_t*>(request), mask, mode);
+        // The session lock is held for the whole change: other processes' settings changes
+        // wait for it, and the reload, merge and stores inside take it again at no cost.
+        const bool locked = EnvLockSessionMutex(s.context) != 0;
+        const int32_t result =
+            SetOpen(s, *row, printer, static_cast<const uint8_t*>(request), mask, mode);
+        if (locked)
+            EnvUnlockSessionMutex(s.context);
+        return result;
     });
 }
 
