@@ -40,7 +40,6 @@ namespace {
 
 constexpr int32_t kBadText = 11;
 constexpr int32_t kBadPath = 10;
-constexpr int32_t kNoFont = 8;
 constexpr size_t kPathField = 260;
 
 bool IsDigits(const std::string& t) {
