@@ -15,6 +15,7 @@
 #include "common/storage/paths.h"
 #include "common/base/wide_path.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -242,7 +243,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
     return result;
 }
 
-int PresetSyncDefaultPresets(SettingsContext* ctx) {
+int PresetSyncDefaultPresets(SettingsContext* ctx, int (*confirmDrop)(SettingsContext*)) {
     const WCHAR* ini = settingsIni(ctx);
     if (!WideIsDrivePath(ini))
         return 0;
@@ -298,6 +299,10 @@ int PresetSyncDefaultPresets(SettingsContext* ctx) {
             e.drop = !confined || !PresetTestPresetFile(file, ctx);
         }
     }
+    const bool dropping =
+        std::any_of(entries.begin(), entries.end(), [](const PresetEntry& e) { return e.drop; });
+    if (dropping && confirmDrop && !confirmDrop(ctx))
+        return 0;
     ExtClearPresetList(ctx);
     for (const PresetEntry& e : entries)
         if (!e.drop)

@@ -36,8 +36,9 @@ enum : DWORD {
 // empty otherwise.
 int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx);
 // Rebuilds the favourite-settings list: entries whose files no longer pass are dropped, the
-// default files are installed again.
-int PresetSyncDefaultPresets(SettingsContext* ctx);
+// default files are installed again. When entries would be dropped, `confirmDrop` (when given)
+// may refuse: then nothing changes and the result is 0.
+int PresetSyncDefaultPresets(SettingsContext* ctx, int (*confirmDrop)(SettingsContext*) = nullptr);
 // Installs the default files of the list file's section as favourite settings.
 int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD flags,
                           SettingsContext* ctx, int entryCount, const PresetEntry* entries);

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,24 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
     qorv::ui::SetUser(nullptr);
     EXPECT_EQ(result, IDCANCEL); // the failed script gives up: the sheet is cancelled
     EXPECT_EQ(scripted.error(), "unexpected message box 10019");
+}
+
+TEST_F(SheetTest, AnAppliedDeviceSheetRefreshesTheFavouritesOnce) {
+    for (const char* script : {"cancel\n", "ok\n"}) {
+        qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+        qorv::ui::SetUser(&scripted);
+        HANDLE printer = OpenTestPrinter();
+        PrinterProperties(nullptr, printer);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(scripted.failed()) << scripted.error();
+        // Only the applied sheet marks the printer's favourites as refreshed.
+        const std::vector<BYTE> marker = Data(u"PresetRefresh");
+        if (std::string(script) == "ok\n")
+            EXPECT_EQ(marker, (std::vector<BYTE>{1, 0, 0, 0}));
+        else
+            EXPECT_TRUE(marker.empty());
+    }
 }
 
 } // namespace

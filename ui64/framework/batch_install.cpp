@@ -6,6 +6,7 @@
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
+#include "ui64/framework/user_lists.h"
 #include "ui64/framework/user_defaults.h"
 
 #include "common/base/wide_path.h"
@@ -23,6 +24,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,6 +133,9 @@ struct BatchState {
 };
 thread_local BatchState batchState;
 
+// Stamp numbers of a batch file: 256 is the current watermark's own slot.
+constexpr int kMaxBatchStamps = 256;
+
 enum : BYTE {
     kCredMode = 0x01,
     kCredSecureMode = 0x02,
@@ -232,7 +237,25 @@ std::u16string CompleteDriverFile(const std::u16string& name, SettingsContext* c
     return dir && dir[0] ? std::u16string(dir) + name : std::u16string();
 }
 
-int LoadSettingsFile(const WCHAR* file, SettingsContext* ctx) {
+int InstallSettingsLists(const WCHAR* file, const WCHAR* region, DWORD flags,
+                         SettingsContext* ctx) {
+    PresetTransferPrinterKeys(file, 8 | 1, ctx);
+    const int presets = PresetInstallDefaults(file, region, flags | 1, ctx, 0, nullptr);
+    const int qualities = SetupInstallDefaultQualityFiles(file, region, flags | 1, ctx);
+    return presets && qualities ? 1 : 0;
+}
+
+// Whether the file holds the section (with its version): loading one it does not hold would
+// store the cleared or current values under that number.
+bool HoldsSection(const WCHAR* file, const WCHAR* section) {
+    WCHAR probe[8] = {};
+    SetFileReadString(section, u"RstVersion", u"*", probe, 8, file);
+    return lstrcmpW(probe, u"*") != 0;
+}
+
+} // namespace
+
+int SetupLoadSettingsFile(const WCHAR* file, SettingsContext* ctx) {
     PresetLoadSettingsFile(ctx->printer, file, 8, ctx);
     PresetTransferPrinterKeys(file, 8 | 1, ctx);
     if (ItemGetValue(ctx, Key::rdmUIModeChange, nullptr))
@@ -242,15 +265,36 @@ int LoadSettingsFile(const WCHAR* file, SettingsContext* ctx) {
     return 1;
 }
 
-int InstallSettingsLists(const WCHAR* file, const WCHAR* region, DWORD flags,
-                         SettingsContext* ctx) {
-    PresetTransferPrinterKeys(file, 8 | 1, ctx);
-    const int presets = PresetInstallDefaults(file, region, flags | 1, ctx, 0, nullptr);
-    const int qualities = SetupInstallDefaultQualityFiles(file, region, flags | 1, ctx);
-    return presets && qualities ? 1 : 0;
+int SetupInstallFreeSizes(const WCHAR* file, const WCHAR* region, SettingsContext* ctx) {
+    if (!file || !region || !ctx)
+        return 0;
+    const int count =
+        std::min(SetFileReadInt(region, u"FreeSizeCount", 0, file), ListGetFreeSizeSlotCount(ctx));
+    for (int n = 0; n < count; ++n) {
+        WCHAR section[64] = {};
+        ListFormatFreeSizeSection(section, n, ctx);
+        if (HoldsSection(file, section) && ListLoadFreeSizeOf(ctx, file, n))
+            ListSaveFreeSize(ctx, n);
+    }
+    return 1;
 }
 
-} // namespace
+int SetupInstallStamps(const WCHAR* file, const WCHAR* region, SettingsContext* ctx) {
+    if (!file || !region || !ctx)
+        return 0;
+    const int count = std::min(ListGetStampCountOf(ctx, file, region), kMaxBatchStamps);
+    if (count > ListGetStampCount(ctx))
+        ListSetStampCount(ctx, count);
+    const uint64_t current = ItemGetValue(ctx, Key::rdmWmID, nullptr);
+    for (int n = 0; n < count; ++n) {
+        WCHAR section[64] = {};
+        ListFormatStampSection(section, n, ctx);
+        if (HoldsSection(file, section) && ListLoadStampOf(ctx, file, n))
+            ListSaveStamp(ctx, n);
+    }
+    ItemSetValue(ctx, Key::rdmWmID, current);
+    return 1;
+}
 
 int SetupIsUsableSettingsFile(const WCHAR* path) {
     if (!path || !path[0])
@@ -579,7 +623,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
         keep(Key::wdmAuthenticationUserName, userName);
         const uint64_t mode = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationMode, nullptr);
         const uint64_t secure = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, nullptr);
-        LoadSettingsFile(name.c_str(), ctx);
+        SetupLoadSettingsFile(name.c_str(), ctx);
         if (userId[0])
             SetText(ctx, Key::rdmUserID, userId);
         if (owner[0])
@@ -597,6 +641,8 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
             ItemSetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, secure);
         SetupWriteInstallKeys(ctx, kInstallKeysBatchRst, name.c_str());
         if (result) {
+            SetupInstallFreeSizes(name.c_str(), region, ctx);
+            SetupInstallStamps(name.c_str(), region, ctx);
             DWORD mask = 0x389E;
             if (!batchState.userCodeSet) {
                 const std::u16string raw = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);

@@ -39,6 +39,14 @@ int SetupApplyBatchInstall(SettingsContext* ctx);
 // The settings file of the batch section loaded into the context and its lists installed; 1
 // when a file was applied.
 int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant);
+// A settings file loaded into the context with its printer-level keys (region section); the
+// UI-mode state follows the file. 1.
+int SetupLoadSettingsFile(const WCHAR* file, SettingsContext* ctx);
+// The file's custom sizes ("FreeSizeCount", at most the ten slots) and stamps ("StampCount",
+// at most 256) stored as the printer's own; a size or stamp the file does not hold is left as
+// it was, and the current stamp stays. 1, or 0 without a file or context.
+int SetupInstallFreeSizes(const WCHAR* file, const WCHAR* region, SettingsContext* ctx);
+int SetupInstallStamps(const WCHAR* file, const WCHAR* region, SettingsContext* ctx);
 // The model INI's default settings bundle (".rsb") installed in place of a batch file. 1.
 int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx);
 

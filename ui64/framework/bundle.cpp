@@ -1,5 +1,7 @@
 #include "ui64/framework/bundle.h"
 
+#include "ui64/framework/default_keys.h"
+
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -22,7 +24,6 @@ constexpr WCHAR kBundleFolder[] = u"qorv";
 constexpr WCHAR kSysDir[] = u"%sysdir%";
 constexpr DWORD kSectionChars = 32767;
 constexpr int kMaxListed = 65534;
-constexpr DWORD kKeyRangeWrite = 10; // write, the user-code keys 10001-10003 left out
 constexpr unsigned kEventBundlePresets = 63;
 constexpr unsigned kEventBundleQualities = 64;
 constexpr int kStampChars = 14; // "yyyymmddhhmmss"
@@ -249,9 +250,7 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
         if (!SetFileWriteString(section, key, value.c_str(), b))
             return 0;
     }
-    if (!PresetWriteRstHeader(b, nullptr, 0, ctx, section, nullptr, 0) ||
-        !PresetTransferKeyRange(b, kKeyRangeWrite, ctx, section, 10001, 10434) ||
-        !PresetTransferKeyRange(b, kKeyRangeWrite, ctx, section, 1453, 1543))
+    if (!SetupWriteDeviceKeys(b, section, ctx))
         return 0;
     const int sizes = ListGetFreeSizeSlotCount(ctx);
     if (!WriteInt(section, u"FreeSizeCount", sizes, b))

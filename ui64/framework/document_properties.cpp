@@ -1,11 +1,14 @@
 #include "ui64/framework/document_properties.h"
 
 #include "ui64/framework/convert.h"
+#include "ui64/framework/default_keys.h"
 #include "ui64/framework/device_query.h"
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/job_values.h"
+#include "ui64/framework/preset_refresh.h"
 #include "ui64/framework/readiness.h"
 #include "ui64/framework/server_sync.h"
 #include "ui64/framework/toolbar.h"
@@ -192,7 +195,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     }
     CheckCreatedDevmode(ctx);
     if (changed)
-        SetupHandleClientNameChange(printer, frame.info(), frame.driverInfo());
+        SetupHandleClientNameChange(ctx, frame.info(), frame.driverInfo());
     if (kind == 1 && CtxTestFeatureBit(kFeatureServerSync))
         SetupApplyServerSync(ctx, frame.info(), frame.driverInfo());
     if (changed && !SetupEnsurePrinterReady(printer, 1, frame.info(), frame.driverInfo())) {
@@ -281,6 +284,15 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
             PageCommitDeviceSettings(ctx);
         else if (sheet->sheetMode & (DM_UPDATE | DM_COPY))
             PageCommitDocumentSettings(ctx);
+    }
+    if (applied) {
+        // The printer-level keys follow into the default files when the set-up asks for it.
+        if (SetupIsSaveDeviceSetupOn(ctx)) {
+            SetupSaveDefaultKeys(ctx);
+            PresetSavePrinterSection(nullptr, kSfDefault, ctx);
+        }
+        if (kind == 2)
+            SetupRefreshPresetsOnce(ctx, 1);
     }
     if (kind == 2 && applied && BidiCanUsePrinterData(ctx))
         BidiDeleteIniSection(ctx);
@@ -423,7 +435,7 @@ LONG UiConvertDevmodeNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*
     sheet->sheetDevmodeOut = header->pdmOut;
     sheet->sheetMode = header->fMode;
     if (nameChanged)
-        SetupHandleClientNameChange(header->hPrinter, info, driverInfo);
+        SetupHandleClientNameChange(ctx, info, driverInfo);
     if (CtxTestFeatureBit(kFeatureServerSync))
         SetupApplyServerSync(ctx, info, driverInfo);
     if (nameChanged && info && !SetupEnsurePrinterReady(header->hPrinter, 1, info, driverInfo)) {

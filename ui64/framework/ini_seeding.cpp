@@ -2,6 +2,7 @@
 
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/preset_list.h"
+#include "ui64/framework/setup_files.h"
 #include "ui64/framework/user_defaults.h"
 #include "ui64/framework/user_lists.h"
 
@@ -66,32 +67,12 @@ void NotifySeed(SettingsContext* ctx, const WCHAR* from, const WCHAR* to, int mo
     CtxNotifyModules(ctx, kModEventCopyIniDefaults, &record);
 }
 
-// Whether the file's version mark is missing or of another major version than the driver's.
-bool VersionMarkDiffers(const WCHAR* file, SettingsContext* ctx) {
-    const int stored = SetFileReadInt(SetFileGetRegionSection(ctx), u"RstVersion", 0xFFFF, file);
-    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
-    return stored == 0xFFFF ||
-           !PresetSameMajorVersion(static_cast<DWORD>(stored),
-                                   static_cast<DWORD>(ModelSlotNumber(model, kModelRstVersion)));
-}
-
 // A name without a drive is taken in the driver folder.
 bool CompleteInDriverDir(SettingsContext* ctx, const WCHAR* name, WCHAR* path) {
     if (WideIsDrivePath(name))
         return WideCopy(path, kPathChars, name) != FALSE;
     const WCHAR* full = PathGetDriverDirFile(ctx, name);
     return full && *full && WideCopy(path, kPathChars, full);
-}
-
-// The model INI's default settings file, completed against the driver folder.
-bool ModelDefaultRst(SettingsContext* ctx, WCHAR* path) {
-    path[0] = 0;
-    const WCHAR* modelIni = PathGetModelIni(ctx);
-    if (!modelIni || !WideIsDrivePath(modelIni))
-        return false;
-    WCHAR name[kPathChars] = {};
-    SetFileReadString(SetFileGetRegionSection(ctx), u"DefaultRst", u"", name, kPathChars, modelIni);
-    return name[0] && CompleteInDriverDir(ctx, name, path);
 }
 
 std::u16string KeyName(SettingsContext* ctx, unsigned key) {
@@ -139,6 +120,16 @@ bool StampSectionIncomplete(SettingsContext* ctx, int n, const WCHAR* ini) {
 
 } // namespace
 
+int SetupModelDefaultRstPath(SettingsContext* ctx, WCHAR* path) {
+    path[0] = 0;
+    const WCHAR* modelIni = PathGetModelIni(ctx);
+    if (!modelIni || !WideIsDrivePath(modelIni))
+        return 0;
+    WCHAR name[kPathChars] = {};
+    SetFileReadString(SetFileGetRegionSection(ctx), u"DefaultRst", u"", name, kPathChars, modelIni);
+    return name[0] && CompleteInDriverDir(ctx, name, path) ? 1 : 0;
+}
+
 int SetupCopyRstVersion(const WCHAR* settingsIni, const WCHAR* modelIni, SettingsContext* ctx) {
     const WCHAR* region = ctx ? SetFileGetRegionSection(ctx) : nullptr;
     if (!region || !*region)
@@ -154,7 +145,7 @@ int SetupSeedSettingsIni(const WCHAR* settingsIni, const WCHAR* modelIni, Settin
     const WCHAR* region = SetFileGetRegionSection(ctx);
     if (!printer || !*printer || !region || !*region)
         return 0;
-    if (PathFileExists(settingsIni) && !VersionMarkDiffers(settingsIni, ctx)) {
+    if (PathFileExists(settingsIni) && !SetupCheckRstVersion(settingsIni, 0, nullptr, ctx)) {
         NotifySeed(ctx, modelIni, settingsIni, 1);
         return 1;
     }
@@ -203,7 +194,7 @@ int SetupWriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* v
 int SetupApplyDefaultRstSizes(const WCHAR* settingsIni, const WCHAR* modelIni, SettingsContext* ctx,
                               const DRIVER_INFO_3W*, int mode) {
     WCHAR defaults[kPathChars];
-    if (!ctx || !settingsIni || !modelIni || !ModelDefaultRst(ctx, defaults))
+    if (!ctx || !settingsIni || !modelIni || !SetupModelDefaultRstPath(ctx, defaults))
         return 0;
     const WCHAR* region = SetFileGetRegionSection(ctx);
     const int count = SetFileReadInt(region, u"FreeSizeCount", 0, modelIni);
@@ -260,7 +251,7 @@ int SetupRepairSizeAndStampSections(SettingsContext* ctx) {
 
 int SetupSplitDefaultFileSections(SettingsContext* ctx) {
     WCHAR defaults[kPathChars];
-    if (!ctx || !ModelDefaultRst(ctx, defaults))
+    if (!ctx || !SetupModelDefaultRstPath(ctx, defaults))
         return 1;
     const WCHAR* region = SetFileGetRegionSection(ctx);
     std::vector<WCHAR> body(kSectionChars);

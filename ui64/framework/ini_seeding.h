@@ -19,6 +19,8 @@ int SetupCopyPrinterInformation(const WCHAR* targetIni, const WCHAR* sourceIni);
 // when the model INI cannot be opened.
 int SetupApplyDefaultRstSizes(const WCHAR* settingsIni, const WCHAR* modelIni, SettingsContext* ctx,
                               const DRIVER_INFO_3W* driverInfo, int mode);
+// The model INI's "DefaultRst" completed against the driver folder (kPathChars); 0 without one.
+int SetupModelDefaultRstPath(SettingsContext* ctx, WCHAR* path);
 // Writes one INI value and puts the file's last-write time back. Mode 1 writes only into a
 // file that opens (0 otherwise); mode 0 creates a missing one.
 int SetupWriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value,

@@ -12,6 +12,7 @@
 #include "ui64/framework/user_defaults.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
+#include "ui64/framework/ini_seeding.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_tables.h"
@@ -41,6 +42,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -242,6 +244,25 @@ int EnsureUserReady(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_IN
     return result;
 }
 
+// The shared settings INI even for a terminal-server user.
+constexpr DWORD kClientSharedSettings = 0x40000;
+constexpr DWORD kBidiSectionChars = 30720;
+
+// The bidi INI's section of the old name copied to the new name; a section longer than the
+// buffer is left where it is rather than copied in part.
+void CopyBidiSection(SettingsContext* ctx, const WCHAR* from, const WCHAR* to) {
+    if (!from[0] || !to[0] || lstrcmpiW(from, to) == 0)
+        return;
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, kBidiIniName, ctx);
+    if (!path[0])
+        return;
+    std::vector<WCHAR> body(kBidiSectionChars);
+    const DWORD length = GetPrivateProfileSectionW(from, body.data(), kBidiSectionChars, path);
+    if (length > 0 && length < kBidiSectionChars - 2)
+        WritePrivateProfileSectionW(to, body.data(), path);
+}
+
 } // namespace
 
 int SetupCheckConnectionSettings(HANDLE printer, const PRINTER_INFO_2W* info,
@@ -396,9 +417,22 @@ int SetupCopyModelIniInfoEx(HANDLE printer, WORD createFlags, int versionOnly, S
             return 0;
         ctx = created;
     }
-    // The model INI's version, default settings and printer information go into the target
-    // through the settings-INI seeding services.
-    (void)perUser;
+    // Into the context's settings INI for one user, else the printer's shared one.
+    WCHAR target[kPathChars] = {};
+    WCHAR modelIni[kPathChars] = {};
+    const WCHAR* userIni = perUser ? PathGetSettingsIni(ctx) : nullptr;
+    const bool haveTarget = perUser ? userIni && WideCopy(target, kPathChars, userIni)
+                                    : PathGetSettingsIniForPrinterEx(target, 0, printer, info) != 0;
+    const WCHAR* model = PathGetModelIni(ctx);
+    if (haveTarget && target[0] && model && WideCopy(modelIni, kPathChars, model) && modelIni[0]) {
+        if (versionOnly)
+            SetupCopyRstVersion(target, modelIni, ctx);
+        else
+            SetupSeedSettingsIni(target, modelIni, ctx);
+        SetupCopyPrinterInformation(target, modelIni);
+        // Mode 1: a model INI that cannot be opened is not created for the mark.
+        SetupApplyDefaultRstSizes(target, modelIni, ctx, driverInfo, 1);
+    }
     if (created)
         CtxDestroy(created);
     return 1;
@@ -588,10 +622,30 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
     return 1;
 }
 
-int SetupHandleClientNameChange(HANDLE printer, const PRINTER_INFO_2W* info,
+int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* info,
                                 const DRIVER_INFO_3W* driverInfo) {
-    if (!UiHasPrinterNameChanged(printer, info))
+    if (!ctx)
         return 0;
+    HANDLE printer = ctx->printer;
+    SessionLock lock;
+    if (!lock.held() || !UiHasPrinterNameChanged(printer, info))
+        return 0;
+    WCHAR oldName[kPrinterNameChars] = {};
+    StoreGetPrinterData(printer, oldName, sizeof(oldName) - sizeof(WCHAR), u"QORVPrinterName");
+    WCHAR newName[kPrinterNameChars] = {};
+    WideCopy(newName, kPrinterNameChars, EnvGetPrinterName(ctx));
+    WCHAR section[kPrinterNameChars] = {};
+    WideCopy(section, kPrinterNameChars, SetFileGetPrinterSection(ctx));
+    // The printer's shared settings INI is set up under the new name.
+    WorkArea* work = ctx->work;
+    const DWORD clientKind = work->clientKind;
+    work->clientKind |= kClientSharedSettings;
+    SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
+    CopyBidiSection(ctx, oldName, newName);
+    SetupInstallDefaultBundle(16, -1, ctx);
+    SetupRepairSizeAndStampSections(ctx);
+    SetupRecordUserDefaults(section, ctx);
+    work->clientKind = clientKind;
     if (!SetupWriteInstallRecord(printer, kInstallInitialise, 2, info, driverInfo))
         return 0;
     StoreWritePrinterName(printer, info);

@@ -53,10 +53,13 @@ int SetupCopyModelIniInfoEx(HANDLE printer, WORD createFlags, int versionOnly, S
 int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_INFO_2W* info,
                             const DRIVER_INFO_3W* driverInfo);
 
-// A local printer found under a new name (its recorded "QORVPrinterName" differs): the
-// shared settings INI is stamped as a first installation and the new names are recorded. 1
-// when it did so; 0 for a connection, a printer with a "ClientName", or an unchanged name.
-int SetupHandleClientNameChange(HANDLE printer, const PRINTER_INFO_2W* info,
+// A local printer found under a new name (its recorded "QORVPrinterName" differs): the shared
+// settings INI takes the install keys, the default bundle, repaired size and stamp sections and
+// the user defaults under the new name, the bidi INI's section of the old name is copied to
+// the new one, the settings INI is stamped as a first installation and the new names are
+// recorded. 1 when it did so; 0 for a connection, a printer with a "ClientName", or an
+// unchanged name.
+int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* info,
                                 const DRIVER_INFO_3W* driverInfo);
 
 // Printer-data values naming the printer and its driver as set up ("QORVPrinterName",

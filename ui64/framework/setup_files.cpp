@@ -310,7 +310,10 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
         WritePrivateProfileStringW(files.section, u"BatchInstRst", batchRst.c_str(), files.user);
         ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
         if (ctx) {
-            PresetLoadSettingsFile(printer, batchRst.c_str(), 8, ctx);
+            const WCHAR* region = SetFileGetRegionSection(ctx);
+            SetupLoadSettingsFile(batchRst.c_str(), ctx);
+            SetupInstallFreeSizes(batchRst.c_str(), region, ctx);
+            SetupInstallStamps(batchRst.c_str(), region, ctx);
             StoreSaveArea(printer, ctx, 3, 0);
         }
     }
@@ -319,4 +322,18 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
     if (ctx)
         CtxRelease(ctx, kReleaseNoCache);
     return 0;
+}
+
+int SetupCheckRstVersion(const WCHAR* file, DWORD, int* missing, SettingsContext* ctx) {
+    const int stored = SetFileReadInt(SetFileGetRegionSection(ctx), u"RstVersion", 0xFFFF, file);
+    if (stored == 0xFFFF) {
+        if (missing)
+            *missing = 1;
+        return 1;
+    }
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    return PresetSameMajorVersion(static_cast<DWORD>(stored),
+                                  static_cast<DWORD>(ModelSlotNumber(model, kModelRstVersion)))
+               ? 0
+               : 1;
 }

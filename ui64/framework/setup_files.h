@@ -20,6 +20,10 @@ int SetupInstallListedFiles(const WCHAR* listFile, const WCHAR* section, Setting
 int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section, DWORD flags,
                                     SettingsContext* ctx);
 
+// 1 when the file's "RstVersion" (region section) is missing (then *missing := 1) or of another
+// major version than the driver's settings version; 0 when the major versions agree.
+int SetupCheckRstVersion(const WCHAR* file, DWORD reserved, int* missing, SettingsContext* ctx);
+
 // The companion files of the printer's presets (".rsd") and qualities (".rsq") from the shared
 // folder into the user's settings folder, copied as the user. 1 when the user's folder and the
 // shared settings INI's path could be made.

@@ -274,6 +274,17 @@ int ListLoadDefaultFreeSize(SettingsContext* ctx, int n) {
     return LoadSection(ctx, ini, section, kSfFreeSize);
 }
 
+int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n) {
+    if (!ctx || !file)
+        return 0;
+    for (unsigned key : {915u, 916u, 917u, 918u, 919u})
+        if (SettingItem* item = ItemFind(ctx, key))
+            ItemWrite(ctx, item, 0);
+    WCHAR section[64] = {};
+    ListFormatFreeSizeSection(section, n, ctx);
+    return LoadSection(ctx, file, section, kSfFreeSize);
+}
+
 int ItemIsMetricCustomPaper(SettingsContext* ctx) {
     return ctx && ItemIsMetricUnit(ctx) && ItemGetValue(ctx, kDmKeyPaperSize, nullptr) == 256 ? 1
                                                                                               : 0;

@@ -34,6 +34,8 @@ void ListLoadFreeSizes(SettingsContext* ctx);
 int ListGetDefaultFreeSizeCount(SettingsContext* ctx);
 int ListSetFreeSizeCount(SettingsContext* ctx, int count);
 int ListLoadDefaultFreeSize(SettingsContext* ctx, int n);
+// Custom size n of a settings file into keys 915-919 (cleared first); 1 when it loaded.
+int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n);
 int ItemIsMetricCustomPaper(SettingsContext* ctx);
 
 // ---- Font substitution.

@@ -1,0 +1,81 @@
+#include "ui64/framework/preset_refresh.h"
+
+#include "ui64/pages/pages.h"
+
+#include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/status_block.h"
+#include "common/settings/work_area.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "common/storage/presets.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/store_helpers.h"
+
+namespace {
+
+constexpr uint16_t kStringDropPresets = 10017; // entries would leave the favourites
+constexpr uint16_t kStringFirstRefresh = 7004; // the lists are brought up to date
+constexpr uint16_t kPageOptions = 1011;
+constexpr int kOpenModal = 4;
+constexpr uint16_t kIconInformation = 0x40;
+constexpr uint16_t kButtonsOk = 0;
+constexpr int kAreaDevice = 2;
+
+int ConfirmDrop(SettingsContext* ctx) {
+    return MsgWarnOkCancel(ctx, nullptr, kStringDropPresets) != IDCANCEL ? 1 : 0;
+}
+
+void CollectAndMark(SettingsContext* ctx, const WCHAR* section, const WCHAR* ini) {
+    ListCollectPresetEntries(ctx, 0);
+    SetFileWriteString(section, u"PresetRefresh", u"1", ini);
+    const DWORD one = 1;
+    StoreSetPrinterDataBinary(ctx->printer, &one, sizeof one, u"PresetRefresh");
+}
+
+} // namespace
+
+int ListCollectPresetEntries(SettingsContext* ctx, int ask) {
+    return ctx ? PresetSyncDefaultPresets(ctx, ask ? ConfirmDrop : nullptr) : 0;
+}
+
+int SetupRefreshPresetsOnce(SettingsContext* ctx, int mode) {
+    if (!ctx)
+        return 1;
+    WCHAR section[kPrinterNameChars] = {};
+    WCHAR ini[kPathChars] = {};
+    WideCopy(section, kPrinterNameChars, SetFileGetPrinterSection(ctx));
+    WideCopy(ini, kPathChars, PathGetSettingsIni(ctx));
+    if (!section[0] || !ini[0])
+        return 1;
+    const int pack = SetFileReadInt(section, u"PackInstallDone", 0, ini) & 0xFF;
+    if (mode == 2 && pack == 1)
+        return 1;
+    // Settings read from the device, or a batch installation, need no question.
+    if (mode == 0 && (StateGetByte(ctx, Key::rdmBiDirect) == 1 || pack == 1))
+        mode = 1;
+    if (SetFileReadInt(section, u"PresetRefresh", 0, ini) != 0)
+        return 1;
+    const bool terminalServer = EnvIsTerminalServer(ctx->printer) != 0;
+    if (mode == 0) {
+        if (terminalServer)
+            return 1;
+        PageUiState* ui = UiPages(ctx);
+        ui->firstUseDialog = 1;
+        MsgBox(ctx, nullptr, kStringFirstRefresh, kIconInformation, kButtonsOk);
+        PageOpenDialog(ctx, kOpenModal, kPageOptions, nullptr);
+        ui->firstUseDialog = 0;
+        if (ctx->work->uiApplied == 1) {
+            StoreSaveArea(ctx->printer, ctx, kAreaDevice, 0);
+            CollectAndMark(ctx, section, ini);
+        }
+    } else if (mode == 1) {
+        CollectAndMark(ctx, section, ini);
+    } else if (mode == 2 && !terminalServer) {
+        MsgBox(ctx, nullptr, kStringFirstRefresh, kIconInformation, kButtonsOk);
+        CollectAndMark(ctx, section, ini);
+    }
+    return 1;
+}
