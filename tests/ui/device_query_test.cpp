@@ -17,6 +17,9 @@
 #include "qorv/ui.h"
 #include "win/winmsgbox.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 class DeviceQueryTest : public CompanionWorld {
@@ -164,6 +167,36 @@ TEST_F(DeviceQueryTest, SheetOpeningUsesAcquiredDataOrAsksTheModules) {
     StateStoreBidiFunc(ctx_, 0);
     EXPECT_EQ(BidiQueryOnSheetOpen(ctx_, nullptr), 1);
     EXPECT_EQ(StateGetBidiFunc(ctx_), 0);
+}
+
+// Before Windows 2000 the bidi INI is made with the shared folder's rights, never Everyone's.
+TEST_F(DeviceQueryTest, TheBidiIniOfOldSystems) {
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, u"qorvbidi.ini", ctx_);
+    DataDir();
+    for (const char* text : {"", "[kept]\r\n"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(HostPath(path));
+        if (*text)
+            std::ofstream(HostPath(path), std::ios::binary) << text;
+        EXPECT_EQ(BidiCreateIniFile(ctx_), 1);
+        EXPECT_EQ(ReadHostFile(path), *text ? text : "\r\n");
+        DWORD needed = 0;
+        GetFileSecurityW(path, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+        std::vector<BYTE> sd(needed);
+        ASSERT_GT(needed, 20u);
+        ASSERT_TRUE(GetFileSecurityW(path, DACL_SECURITY_INFORMATION, sd.data(), needed, &needed));
+        DWORD daclAt = 0;
+        WORD count = 0;
+        std::memcpy(&daclAt, &sd[16], 4);
+        ASSERT_NE(daclAt, 0u);
+        std::memcpy(&count, &sd[daclAt + 4], 2);
+        EXPECT_EQ(count, 3);
+        // No ACE names Everyone (S-1-1-0).
+        const BYTE everyone[] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+        EXPECT_EQ(std::search(sd.begin(), sd.end(), std::begin(everyone), std::end(everyone)),
+                  sd.end());
+    }
 }
 
 } // namespace

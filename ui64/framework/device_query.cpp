@@ -1,5 +1,6 @@
 #include "ui64/framework/device_query.h"
 
+#include "ui64/framework/setup_folders.h"
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/item_def.h"
@@ -186,6 +187,27 @@ int BidiWritePrinterExFlag(HANDLE printer, DWORD value, SettingsContext*) {
 int BidiIsPrinterExFlagSet(SettingsContext* ctx) {
     DWORD value = 0;
     return BidiReadPrinterExFlag(ctx->printer, &value, ctx) && (value & 1) ? 1 : 0;
+}
+
+int BidiCreateIniFile(SettingsContext* ctx) {
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, kBidiIniName, ctx);
+    if (!path[0])
+        return 0;
+    if (!PathFileExists(path)) {
+        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 0;
+        DWORD written = 0;
+        const bool ok = WriteFile(file, "\r\n", 2, &written, nullptr) && written == 2;
+        CloseHandle(file);
+        if (!ok) {
+            PathDeleteFile(path);
+            return 0;
+        }
+    }
+    return PathGrantSharedAccess(path);
 }
 
 int BidiHasIniExFlag(SettingsContext* ctx) {

@@ -50,6 +50,10 @@ int BidiStoreFuncFlag(HANDLE printer, BYTE value, SettingsContext* ctx);
 int BidiReadPrinterExFlag(HANDLE printer, DWORD* value, SettingsContext* ctx);
 int BidiWritePrinterExFlag(HANDLE printer, DWORD value, SettingsContext* ctx);
 int BidiIsPrinterExFlagSet(SettingsContext* ctx);
+// Before Windows 2000: the bidi INI made (holding one line break) or kept, with the rights of
+// the shared settings folder (System and Administrators full, authenticated users modify).
+// 1 when the file exists with them.
+int BidiCreateIniFile(SettingsContext* ctx);
 // The bidi INI's "BidiExFlag" of the printer's section: present, and set.
 int BidiHasIniExFlag(SettingsContext* ctx);
 int BidiIsIniExFlagSet(SettingsContext* ctx);

@@ -1,5 +1,7 @@
 #include "ui64/framework/setup_folders.h"
 
+#include "ui64/framework/device_query.h"
+
 #include "ui64/framework/identity.h"
 
 #include "common/base/wide_path.h"
@@ -261,8 +263,10 @@ int SetupCreateSharedFolder(HANDLE printer) {
 }
 
 int SetupSecureFolders(SettingsContext* ctx) {
-    if (!ctx || !EnvIsNt5OrLater())
+    if (!ctx)
         return 0;
+    if (!EnvIsNt5OrLater())
+        return BidiCreateIniFile(ctx);
     WCHAR folder[kPathChars] = {};
     if (!PathGetSharedDir(folder, kPathChars, ctx) || !folder[0])
         return 0;
