@@ -205,6 +205,60 @@ TEST_F(PageControlsTest, CheckListRowsBeyondTheirCountSwitchNothing) {
     EXPECT_EQ(ItemGetOptionById(ctx, Key::rdmCopyProtectFuncSelectRepeat, nullptr), before);
 }
 
+LRESULT Plain(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(PageControlsTest, TheHoverPopupKeepsClearOfTheTaskbarAndShowsAfterASecond) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    qorv::env::FreezeTime(true);
+    // A taskbar along the right edge of the 1920-pixel screen.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Shell_TrayWnd";
+    RegisterClassExW(&wc);
+    CreateWindowExW(0, u"Shell_TrayWnd", u"", WS_POPUP | WS_VISIBLE, 1800, 0, 120, 1080, nullptr,
+                    nullptr, nullptr, nullptr);
+    HWND page = CreateWindowExW(0, u"#32770", u"", WS_POPUP | WS_VISIBLE, 1500, 100, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND control = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, 250, 10, 100, 20, page,
+                                   nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+    GroupMember m{};
+    m.controlId = 77;
+    m.kind = 1;
+    m.tipStringId = 10024;
+    m.window = control;
+    const std::u16string tip = String(ctx, 10024);
+    ASSERT_FALSE(tip.empty());
+    PageShowPopup(ctx, &m, page, 250, 34, -1);
+    HWND popup = UiControls(ctx)->popupWindow;
+    ASSERT_NE(popup, nullptr);
+    RECT r{};
+    GetWindowRect(popup, &r);
+    const LONG width = static_cast<LONG>(tip.size()) * 7;
+    EXPECT_EQ(r.left, 1800 - width - 16);
+    EXPECT_EQ(r.right - r.left, width + 8);
+    EXPECT_EQ(r.bottom - r.top, 16 + 6);
+    EXPECT_FALSE(IsWindowVisible(popup)) << "armed, not shown yet";
+    // Arming the same control at the same place keeps the popup.
+    PageShowPopup(ctx, &m, page, 250, 34, -1);
+    EXPECT_EQ(UiControls(ctx)->popupWindow, popup);
+    // A second later, with the pointer still on the control, it shows.
+    RECT c{};
+    GetWindowRect(control, &c);
+    SetCursorPos(c.left + 5, c.top + 5);
+    SetFocus(control);
+    PagePopupTimer(ctx, page);
+    EXPECT_TRUE(IsWindowVisible(popup));
+    // Removing it destroys the window.
+    PageHidePopup(ctx, nullptr, page, 0, 0);
+    EXPECT_EQ(UiControls(ctx)->popupWindow, nullptr);
+    EXPECT_FALSE(IsWindow(popup));
+}
+
 // A user who, once the dialog waits, clicks the lock indicator beside a control and then
 // gives up.
 class IndicatorUser : public qorv::ui::User {

@@ -78,7 +78,6 @@ void PageRebindOutputTrayCombos(SettingsContext* ctx);
 void PageRebindEditPictureLists(SettingsContext* ctx);
 void PageRebindPresetCombos(SettingsContext* ctx);
 void PageRebindWatermarkCombo(SettingsContext* ctx);
-void PageApplyTableFixups(SettingsContext* ctx);
 int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                         int tray, int style);
 int PageDrawTrayCaptionFull(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
