@@ -19,6 +19,7 @@
 #include "gr64/icm.h"
 #include "gr64/job_settings.h"
 #include "gr64/stream.h"
+#include "gr64/text.h"
 #include "win/winfile.h"
 #include "win/winmem.h"
 #include "win/winmod.h"
@@ -325,6 +326,8 @@ void WINAPI DrvDisablePDEV(DHPDEV handle) {
         EngDeletePalette(pdev->palette);
         pdev->palette = nullptr;
     }
+    GrFreeDeviceFonts(pdev, pdev->deviceFonts);
+    pdev->deviceFonts = nullptr;
     GrForgetFitSnapshots(pdev->settings);
     GrDropFilters(pdev);
     GrIcmReleaseAll(pdev);
@@ -377,6 +380,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     GrIcmCarryOver(old, pdev);
     if (pdev->banding)
         GrCopyJobCredentials(pdev->settings, old->settings);
+    GrGlyphCacheFlush(old);
     pdev->glyphGeneration = old->glyphGeneration;
     pdev->takeOver = old->takeOver;
     if (pdev->takeOver && GrTakeOverDevmode(old->savedDevmode, pdev->savedDevmode)) {

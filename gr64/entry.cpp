@@ -5,43 +5,10 @@
 #include "gr64/draw.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_builds.h"
+#include "gr64/text.h"
 
 namespace {
 
-// Text and font calls: each checks its device record and refuses the call.
-BOOL refuseSurface(SURFOBJ* surface) {
-    SetLastError(GrIsValidPdev(GrPdevOfSurface(surface)) ? ERROR_NOT_SUPPORTED
-                                                         : ERROR_INVALID_PARAMETER);
-    return FALSE;
-}
-bool refusePdev(DHPDEV pdev) {
-    SetLastError(GrIsValidPdev(reinterpret_cast<Pdev*>(pdev)) ? ERROR_NOT_SUPPORTED
-                                                              : ERROR_INVALID_PARAMETER);
-    return false;
-}
-
-BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
-                       BRUSHOBJ*, POINTL*, ULONG) {
-    return refuseSurface(surface);
-}
-ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
-    return 1; // glyph bitmaps
-}
-IFIMETRICS* WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR, ULONG, ULONG_PTR*) {
-    refusePdev(pdev);
-    return nullptr;
-}
-LONG WINAPI DrvQueryFontData(DHPDEV pdev, FONTOBJ*, ULONG, ULONG, void*, PVOID, ULONG) {
-    refusePdev(pdev);
-    return static_cast<LONG>(DDI_ERROR);
-}
-PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-    refusePdev(pdev);
-    return nullptr;
-}
-BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ*, ULONG, ULONG*, PVOID, ULONG) {
-    return refusePdev(pdev) ? TRUE : FALSE;
-}
 template <class Fn> PFN entry(Fn fn) {
     return reinterpret_cast<PFN>(reinterpret_cast<void*>(fn));
 }

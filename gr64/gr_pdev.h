@@ -97,6 +97,12 @@ struct RealizedBrush {
 };
 
 // The one-entry caches of the brush and colour records.
+// The font selected last on the page.
+struct FontCache {
+    int16_t valid;
+    uint32_t fontId;
+    uint8_t codeKind;
+};
 struct BrushCache {
     int16_t valid;
     uint16_t kind;
@@ -152,7 +158,8 @@ struct Pdev {
     RealizedBrush solidBrush;
     PageStream stream;
     PenCache penCache;
-    AttributeCache ropCache, backModeCache, fontCache;
+    AttributeCache ropCache, backModeCache;
+    FontCache fontCache;
     BrushCache brushCache;
     ColorCache colorCache;
     int32_t bandX, bandY;

@@ -17,6 +17,7 @@
 #include "gr64/header.h"
 #include "gr64/job_settings.h"
 #include "gr64/stream.h"
+#include "gr64/text.h"
 #include "win/winspool.h"
 #include "win/wintext.h"
 
@@ -258,6 +259,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
     Pdev* pdev = GrCheckedPdev(surface);
     if (!pdev)
         return FALSE;
+    GrGlyphCacheFlush(pdev);
     if (!GrChannelEndPage(pdev))
         return FALSE;
     if (!rawFirstPage(pdev) && !GrRecPageEnd(&pdev->stream))
