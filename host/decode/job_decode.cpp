@@ -1,6 +1,7 @@
 // The job-stream decoder: blocks {u8 type, 3 bytes, u32 length, data} and, inside the
 // stream-data blocks, little-endian records that start on 4-byte boundaries.
 #include "host/decode/job_decode.h"
+#include "host/decode/text_decode.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,15 +14,7 @@ constexpr auto* u16 = &JobLe16;
 constexpr auto* u32 = &JobLe32;
 constexpr auto* i32 = &JobLe32s;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
+constexpr auto* format = &JobFormat;
 
 std::string at(size_t offset) {
     return format("0x%08zx  ", offset);
@@ -78,7 +71,7 @@ Record bad(const std::string& why) {
 }
 
 // The size and fields of the record at p (avail bytes there, at least 4).
-Record record(const uint8_t* p, size_t avail) {
+Record record(const uint8_t* p, size_t avail, TextPageState* text) {
     uint8_t type = p[0];
     auto need = [&](uint32_t n) { return n <= avail; };
     auto lengthAt4 = [&](uint32_t min) -> Record {
@@ -93,11 +86,13 @@ Record record(const uint8_t* p, size_t avail) {
     case 96:
         if (!need(16))
             return {16, {}, {}};
+        text->Clear();
         return {16,
                 format("page begin: %u x %u dots, %u x %u dpi", u32(p + 4), u32(p + 8), u16(p + 12),
                        u16(p + 14)),
                 {}};
     case 97:
+        text->Clear();
         return {4, "page end", {}};
     case 49:
         return {4, format("raster operation 0x%02X", p[1]), {}};
@@ -246,31 +241,31 @@ Record record(const uint8_t* p, size_t avail) {
         return r;
     }
     case 80:
-    case 86: {
-        if (!need(16))
-            return {16, {}, {}};
-        uint32_t n = u16(p + 14);
-        uint32_t min = type == 80 ? 28 : 36;
-        if (n < min || n % 4)
-            return bad(format("font select: length %u", n));
-        return {n, format("font select%s, %u bytes", type == 86 ? " (bitmap font)" : "", n), {}};
-    }
+    case 86:
     case 81:
     case 82:
     case 83:
     case 84:
     case 85:
     case 87: {
-        uint32_t min = type == 83 || type == 87 ? 64 : type == 84 ? 28 : 36;
-        Record r = lengthAt4(min);
-        if (r.length > 8) {
-            const char* name = type == 81   ? "glyph"
-                               : type == 82 ? "glyph run"
-                               : type == 84 ? "glyph bitmap"
-                               : type == 85 ? "glyph placement"
-                                            : "glyph definition";
-            r.text = format("%s, %u bytes", name, r.length);
+        Record r;
+        if (type == 80 || type == 86) {
+            if (!need(16))
+                return {16, {}, {}};
+            uint32_t n = u16(p + 14);
+            if (n < (type == 80 ? 28u : 36u) || n % 4)
+                return bad(format("font select: length %u", n));
+            r.length = n;
+        } else {
+            r = lengthAt4(type == 83 || type == 87 ? 64 : type == 84 ? 28 : 36);
+            if (r.length == 0 || r.length == 8)
+                return r;
         }
+        if (!need(r.length))
+            return r;
+        r.text = DescribeTextRecord(p, r.length, text, &r.why);
+        if (r.text.empty())
+            return bad(r.why);
         return r;
     }
     default:
@@ -280,15 +275,28 @@ Record record(const uint8_t* p, size_t avail) {
 
 } // namespace
 
+std::string JobFormat(const char* fmt, ...) {
+    char text[320];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
 std::string ReadPath(const uint8_t* p, uint32_t length, PathSummary* out) {
     *out = {};
     if (length < 28 || length % 4)
         return format("path: length %u", length);
-    uint8_t type = p[0];
     if ((p[2] & 7) > 5 || (p[2] & 0xE0))
         return format("path: operation byte 0x%02X", p[2]);
-    // Every part is a multiple of 4 bytes, so the subpaths fill the record exactly.
-    uint32_t at = 28;
+    return ReadSubpaths(p, 28, length, p[0] == 17, u32(p + 24), out);
+}
+
+std::string ReadSubpaths(const uint8_t* p, uint32_t at, uint32_t length, bool curves,
+                         uint32_t sizeFigure, PathSummary* out) {
+    *out = {};
+    // Every part is a multiple of 4 bytes, so the subpaths fill the data exactly.
     while (at < length) {
         if (length - at < 12)
             return format("path: %u bytes after its subpaths", length - at);
@@ -304,7 +312,7 @@ std::string ReadPath(const uint8_t* p, uint32_t length, PathSummary* out) {
                 sub.segments.push_back({false, {{i32(p + at + 4), i32(p + at + 8)}, {}, {}}});
                 at += 12;
                 out->lines += 1;
-            } else if (kind == 1 && type == 17) {
+            } else if (kind == 1 && curves) {
                 if (length - at < 28)
                     return format("path: curve cut off in subpath %zu", out->subpaths.size());
                 PathSummary::Segment c{true, {}};
@@ -315,7 +323,7 @@ std::string ReadPath(const uint8_t* p, uint32_t length, PathSummary* out) {
                 out->curves += 1;
             } else {
                 return format("path: segment kind %u in a path of %s", kind,
-                              type == 17 ? "curves" : "lines");
+                              curves ? "curves" : "lines");
             }
         }
         out->subpaths.push_back(std::move(sub));
@@ -324,8 +332,8 @@ std::string ReadPath(const uint8_t* p, uint32_t length, PathSummary* out) {
         return "path without subpaths";
     uint64_t figure = 3 * uint64_t{out->lines} + 7 * uint64_t{out->curves} +
                       3 * uint64_t{out->subpaths.size()} + (out->subpaths.size() > 1 ? 1 : 0);
-    if (figure != u32(p + 24))
-        return format("path: size figure %u, counted %llu", u32(p + 24),
+    if (figure != sizeFigure)
+        return format("path: size figure %u, counted %llu", sizeFigure,
                       static_cast<unsigned long long>(figure));
     return {};
 }
@@ -357,6 +365,7 @@ bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage
         damage->reason = why;
         return false;
     };
+    TextPageState text;
     std::vector<uint8_t> pending; // a record continued in the next stream-data block
     size_t pendingAt = 0;
     size_t i = 0;
@@ -404,7 +413,7 @@ bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage
                     k = n;
                     break;
                 }
-                Record rec = record(r, avail);
+                Record rec = record(r, avail, &text);
                 if (rec.length == 0)
                     return fail(recordAt, rec.why);
                 if (rec.length > avail) {
@@ -416,7 +425,7 @@ bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage
                     break;
                 }
                 if (rec.text.empty())
-                    rec = record(r, rec.length); // now whole
+                    rec = record(r, rec.length, &text); // now whole
                 *listing += at(recordAt) + format("  %3u ", r[0]) + rec.text + "\n";
                 if (!pending.empty()) {
                     size_t used = rec.length - (pending.size() - (n - k));

@@ -20,6 +20,9 @@ inline int32_t JobLe32s(const uint8_t* p) {
     return static_cast<int32_t>(JobLe32(p));
 }
 
+// printf-style text of a listing line.
+std::string JobFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 struct JobDamage {
     size_t offset = 0;  // where in the stream the damage starts
     std::string reason; // what is wrong there
@@ -48,6 +51,10 @@ struct PathSummary {
 };
 // Reads a whole path record of `length` bytes; an empty text, or what is wrong with it.
 std::string ReadPath(const uint8_t* record, uint32_t length, PathSummary* out);
+// The subpaths of path data from byte `at` to `length` (curves only where `curves`), checked
+// against the data's size figure.
+std::string ReadSubpaths(const uint8_t* data, uint32_t at, uint32_t length, bool curves,
+                         uint32_t sizeFigure, PathSummary* out);
 
 // The spans of a span-list record (type 19): {y, x-left, x-right}, both ends included.
 struct SpanList {

@@ -1,9 +1,10 @@
 // Page images of a job stream: the records of each page replayed on a 24-bit engine bitmap.
 // Fills and strokes take the brush and pen the attribute records set, under their raster
-// operation; clips, span lists and images as their records give them.
+// operation; clips, span lists, images and text as their records give them.
 #include "host/decode/page_render.h"
 
 #include "host/decode/job_decode.h"
+#include "host/decode/text_render.h"
 #include "qorv/engine.h"
 #include "win/winddi.h"
 
@@ -148,6 +149,16 @@ class Page {
         case 32:
             image(p);
             break;
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+            text_.Record(p, n, canvas_, clip_, fg_);
+            break;
         default:
             break;
         }
@@ -251,21 +262,7 @@ class Page {
     }
 
     PATHOBJ* pathOf(const PathSummary& s, LONG dx, LONG dy) {
-        PATHOBJ* path = EngCreatePath();
-        auto fix = [&](PathSummary::Point q) { return POINTFIX{q.x - dx * 16, q.y - dy * 16}; };
-        for (const auto& sub : s.subpaths) {
-            PATHOBJ_bMoveTo(path, fix(sub.start));
-            for (const auto& seg : sub.segments) {
-                POINTFIX pts[3] = {fix(seg.points[0]), fix(seg.points[1]), fix(seg.points[2])};
-                if (seg.curve)
-                    PATHOBJ_bPolyBezierTo(path, pts, 3);
-                else
-                    PATHOBJ_bPolyLineTo(path, pts, 1);
-            }
-            // A subpath that ends where it starts, or any of a fill, is closed.
-            PATHOBJ_bCloseFigure(path);
-        }
-        return path;
+        return EnginePathOfSummary(s, -dx * 16, -dy * 16);
     }
 
     void path(const uint8_t* p, uint32_t n) {
@@ -462,9 +459,28 @@ class Page {
     BRUSHOBJ* patternBrush_ = nullptr;
     CLIPOBJ* clip_ = nullptr;
     std::vector<RECTL> spanRects_;
+    TextPainter text_;
 };
 
 } // namespace
+
+PATHOBJ* EnginePathOfSummary(const PathSummary& s, FIX dx, FIX dy) {
+    PATHOBJ* path = EngCreatePath();
+    auto fix = [&](PathSummary::Point q) { return POINTFIX{q.x + dx, q.y + dy}; };
+    for (const auto& sub : s.subpaths) {
+        PATHOBJ_bMoveTo(path, fix(sub.start));
+        for (const auto& seg : sub.segments) {
+            POINTFIX pts[3] = {fix(seg.points[0]), fix(seg.points[1]), fix(seg.points[2])};
+            if (seg.curve)
+                PATHOBJ_bPolyBezierTo(path, pts, 3);
+            else
+                PATHOBJ_bPolyLineTo(path, pts, 1);
+        }
+        // A subpath that ends where it starts, or any of a fill, is closed.
+        PATHOBJ_bCloseFigure(path);
+    }
+    return path;
+}
 
 bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pages,
                     std::string* error) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -108,7 +109,13 @@ void buildMetrics(EngFont* f) {
             family = asciiName(ft->family_name);
         if (face.empty()) {
             face = family;
-            if (ft->style_name && std::strcmp(ft->style_name, "Regular") != 0)
+            // The plain style adds nothing to the face's name.
+            static const char* const kPlain[] = {"Regular", "Book", "Normal", "Roman"};
+            bool plain = !ft->style_name ||
+                         std::any_of(std::begin(kPlain), std::end(kPlain), [&](const char* p) {
+                             return std::strcmp(ft->style_name, p) == 0;
+                         });
+            if (!plain)
                 face += u" " + asciiName(ft->style_name);
         }
         unitsPerEm = clampFword(ft->units_per_EM);

@@ -10,15 +10,6 @@
 
 namespace {
 
-Bytes Block(uint8_t type, const Bytes& data) {
-    Bytes b(8 + data.size(), 0);
-    b[0] = type;
-    b[4] = static_cast<uint8_t>(data.size());
-    b[5] = static_cast<uint8_t>(data.size() >> 8);
-    std::copy(data.begin(), data.end(), b.begin() + 8);
-    return b;
-}
-
 const Bytes kPageBegin = {96, 0, 0, 0, 0x99, 0x12, 0, 0, 0xA0, 0x1A, 0, 0, 0x58, 2, 0x58, 2};
 const Bytes kPageEnd = {97, 0, 0, 0};
 

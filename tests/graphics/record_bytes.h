@@ -4,6 +4,7 @@
 
 #include "gr64/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -24,6 +25,16 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
     for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+// A block record of the job: its type, its length and the data.
+inline Bytes Block(uint8_t type, const Bytes& data) {
+    Bytes b(8 + data.size(), 0);
+    b[0] = type;
+    for (int k = 0; k < 4; ++k)
+        b[4 + k] = static_cast<uint8_t>(data.size() >> (8 * k));
+    std::copy(data.begin(), data.end(), b.begin() + 8);
+    return b;
 }
 
 // A zeroed device record from `pool` with valid magic words, a colour machine and job, and an
