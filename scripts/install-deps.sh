@@ -12,6 +12,9 @@ packages+=(libcairo2-dev libpixman-1-dev libmupdf-dev mupdf-tools ghostscript po
 # MuPDF's static library needs the libraries it was built with.
 packages+=(libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev libbrotli-dev
           libharfbuzz-dev)
+# The decoder finds installed fonts with fontconfig; the text tests print with DejaVu and the
+# double-byte faces of Droid Sans Fallback.
+packages+=(libfontconfig-dev fonts-dejavu-core fonts-droid-fallback)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
