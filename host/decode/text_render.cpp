@@ -31,8 +31,9 @@ struct FontDirectory {
 };
 FontDirectory fontDirectory;
 
-// The file of the installed font that best matches a face name; empty when there is none.
-std::string matchFontFile(const std::string& face) {
+} // namespace
+
+std::string MatchInstalledFont(const std::string& face, std::string* matched) {
     std::lock_guard<std::mutex> guard(fontDirectory.lock);
     if (!fontDirectory.loaded) {
         fontDirectory.loaded = true;
@@ -51,11 +52,17 @@ std::string matchFontFile(const std::string& face) {
     FcChar8* path = nullptr;
     if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
         file = reinterpret_cast<const char*>(path);
+    FcChar8* family = nullptr;
+    if (matched && match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        family)
+        *matched = reinterpret_cast<const char*>(family);
     if (match)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     return file;
 }
+
+namespace {
 
 // The set pixels of a glyph bitmap with its top-left pixel at (left, top).
 void paintBits(SURFOBJ* canvas, CLIPOBJ* clip, uint32_t colour, LONG left, LONG top,
@@ -111,7 +118,7 @@ FONTOBJ* TextPainter::systemFont(int32_t* ascent) {
         font = it->second;
     } else {
         qorv::EngineFontSpec spec;
-        spec.file = matchFontFile(s.face);
+        spec.file = MatchInstalledFont(s.face);
         double e = s.escapement * kPi / 180;
         spec.emXx = s.emWidth * std::cos(e);
         spec.emXy = -s.emWidth * std::sin(e);

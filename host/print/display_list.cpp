@@ -1,10 +1,14 @@
 // The display list of a page and its replay through the driver's drawing entry points.
 #include "host/print/display_list.h"
 
+#include "qorv/engine_text.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -244,6 +248,8 @@ class Replay {
     ~Replay() {
         for (CLIPOBJ* c : clips_)
             qorv::EngineDeleteClip(c);
+        for (auto& [key, font] : fonts_)
+            qorv::EngineDeleteFont(font);
     }
 
     void Item(const DlItem& item) {
@@ -259,6 +265,9 @@ class Replay {
             break;
         case DlItem::kImage:
             image(item, clip);
+            break;
+        case DlItem::kText:
+            text(item, clip);
             break;
         }
     }
@@ -431,6 +440,62 @@ class Replay {
             stats_->lost += 1;
     }
 
+    // The engine's font object of a text item's font at its size and direction.
+    FONTOBJ* fontOf(const DlItem& item) {
+        auto key = std::make_tuple(item.font.get(), item.em[0], item.em[1], item.em[2], item.em[3]);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end())
+            return it->second;
+        qorv::EngineFontSpec spec;
+        spec.data = item.font->data;
+        spec.family = spec.face = item.font->family;
+        spec.fsType = item.font->embedded ? FM_READONLY_EMBED : 0;
+        spec.emXx = item.em[0];
+        spec.emXy = item.em[1];
+        spec.emYx = item.em[2];
+        spec.emYy = item.em[3];
+        FONTOBJ* font = qorv::EngineCreateFont(spec, nullptr);
+        fonts_[key] = font;
+        return font;
+    }
+
+    void text(const DlItem& item, CLIPOBJ* clip) {
+        FONTOBJ* font = item.font && !item.glyphs.empty() ? fontOf(item) : nullptr;
+        if (!font) {
+            stats_->lost += 1;
+            return;
+        }
+        qorv::EngineStringSpec s;
+        // Characters where every glyph has one, else glyph indices.
+        bool codes = std::all_of(item.glyphs.begin(), item.glyphs.end(),
+                                 [](const DlGlyph& g) { return g.code > 0 && g.code <= 0xFFFF; });
+        for (const DlGlyph& g : item.glyphs) {
+            s.codes.push_back(static_cast<char16_t>(codes ? g.code : g.index));
+            if (item.placed) {
+                s.glyphs.push_back(g.index);
+                s.positions.push_back(
+                    {static_cast<LONG>(std::lround(g.x)), static_cast<LONG>(std::lround(g.y))});
+            }
+        }
+        if (!codes)
+            s.flags |= SO_GLYPHINDEX_TEXTOUT;
+        s.origin = {static_cast<LONG>(std::lround(item.glyphs[0].x)),
+                    static_cast<LONG>(std::lround(item.glyphs[0].y))};
+        STROBJ* string = qorv::EngineCreateString(font, s);
+        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
+        using Fn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                            BRUSHOBJ*, POINTL*, ULONG);
+        BOOL ok = string ? entry<Fn>(INDEX_DrvTextOut)(surface_, string, font, clip, nullptr,
+                                                       nullptr, brush, nullptr, nullptr, 0x0D0D)
+                         : FALSE;
+        qorv::EngineDeleteBrush(brush);
+        qorv::EngineDeleteString(string);
+        if (ok)
+            stats_->drawn += 1;
+        else
+            stats_->lost += 1;
+    }
+
     qorv::EngineDevice* device_;
     const DlPage& page_;
     DlStats* stats_;
@@ -438,6 +503,7 @@ class Replay {
     bool band_;
     POINTL origin_;
     std::vector<CLIPOBJ*> clips_;
+    std::map<std::tuple<const DlFont*, double, double, double, double>, FONTOBJ*> fonts_;
 };
 
 } // namespace

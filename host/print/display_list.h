@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,24 @@ struct DlStroke {
     std::vector<double> dashes;
 };
 
+// A font of a page's text: the bytes of its file, its family name as the document gives it,
+// and whether the document carried the font.
+struct DlFont {
+    std::vector<uint8_t> data;
+    std::u16string family;
+    bool embedded = false;
+};
+
+// A glyph of a text item: its index in the font, its character (0 when unknown) and the start
+// of its baseline in device pixels.
+struct DlGlyph {
+    uint32_t index = 0;
+    uint32_t code = 0;
+    double x = 0, y = 0;
+};
+
 struct DlItem {
-    enum Kind { kFill, kStroke, kImage } kind = kFill;
+    enum Kind { kFill, kStroke, kImage, kText } kind = kFill;
     int clip = -1;       // index into the page's clips; -1 none
     uint32_t colour = 0; // 0x00RRGGBB
     DlPath path;
@@ -49,6 +66,13 @@ struct DlItem {
     int width = 0, height = 0;
     std::vector<uint8_t> bgr;
     RECTL dest{};
+    // Text: its font, one em's transform to device pixels (the em's x axis, then its y axis,
+    // y down), and its glyphs; without `placed` the engine lays the characters out from the
+    // first glyph's position.
+    std::shared_ptr<const DlFont> font;
+    double em[4] = {};
+    std::vector<DlGlyph> glyphs;
+    bool placed = true;
 };
 
 struct DlPage {

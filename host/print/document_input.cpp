@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 extern char** environ;
 
@@ -65,21 +68,26 @@ fz_path* outlineOf(fz_context* ctx, fz_font* font, int gid, fz_matrix m) {
     return glyph;
 }
 
+// The glyph outlines of a span of text.
+void appendSpan(fz_context* ctx, const fz_text_span* span, fz_matrix ctm, DlPath* out) {
+    for (int i = 0; i < span->len; ++i) {
+        const fz_text_item& item = span->items[i];
+        if (item.gid < 0)
+            continue;
+        fz_matrix trm = span->trm;
+        trm.e = item.x;
+        trm.f = item.y;
+        if (fz_path* glyph = outlineOf(ctx, span->font, item.gid, fz_concat(trm, ctm))) {
+            appendPath(ctx, glyph, fz_identity, out);
+            fz_drop_path(ctx, glyph);
+        }
+    }
+}
+
 // The glyph outlines of a text object.
 void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out) {
     for (fz_text_span* span = text->head; span; span = span->next)
-        for (int i = 0; i < span->len; ++i) {
-            const fz_text_item& item = span->items[i];
-            if (item.gid < 0)
-                continue;
-            fz_matrix trm = span->trm;
-            trm.e = item.x;
-            trm.f = item.y;
-            if (fz_path* glyph = outlineOf(ctx, span->font, item.gid, fz_concat(trm, ctm))) {
-                appendPath(ctx, glyph, fz_identity, out);
-                fz_drop_path(ctx, glyph);
-            }
-        }
+        appendSpan(ctx, span, ctm, out);
 }
 
 uint32_t rgbOf(fz_context* ctx, fz_colorspace* cs, const float* colour, fz_color_params params) {
@@ -110,6 +118,8 @@ struct PageDevice {
     RECTL area;             // the printable area in device pixels
     std::vector<int> clips; // the clip stack: indexes into page->clips, -1 none
     int masking = 0;        // inside a soft mask's definition: nothing is drawn
+    // The document's fonts as the page's text items carry them, each kept by the reader.
+    std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts;
 
     int Clip() const { return clips.empty() ? -1 : clips.back(); }
     const DlRegion& Region(int index) const {
@@ -176,10 +186,83 @@ void clipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
     dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area));
 }
 
+// Whether font data are one of the reader's own standard faces, which it loads for a font the
+// document names without embedding it.
+bool builtinData(fz_context* ctx, const unsigned char* data) {
+    static const char* const kStandard[] = {
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+        "Symbol",      "ZapfDingbats"};
+    for (const char* name : kStandard) {
+        int size = 0;
+        if (fz_lookup_base14_font(ctx, name, &size) == data)
+            return true;
+    }
+    return false;
+}
+
+// The font of a span as the print system would hand it to the driver: its file's bytes, its
+// name without a subset prefix, and whether the document embeds it (MuPDF loads a substitute
+// for a font the document only names). Null for a font without data (type 3).
+std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* font) {
+    auto it = d->fonts->find(font);
+    if (it != d->fonts->end())
+        return it->second;
+    std::shared_ptr<const DlFont> out;
+    if (font->buffer && font->ft_face) {
+        auto made = std::make_shared<DlFont>();
+        unsigned char* bytes = nullptr;
+        size_t n = fz_buffer_storage(ctx, font->buffer, &bytes);
+        made->data.assign(bytes, bytes + n);
+        std::string name = fz_font_name(ctx, font);
+        size_t plus = name.find('+');
+        if (plus == 6)
+            name = name.substr(plus + 1);
+        made->family.assign(name.begin(), name.end());
+        made->embedded = !fz_font_flags(font)->ft_substitute && !builtinData(ctx, bytes);
+        out = made;
+    }
+    (*d->fonts)[fz_keep_font(ctx, font)] = out;
+    return out;
+}
+
 void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
               const float* colour, float, fz_color_params params) {
-    addItem(ctx, d, nullptr, false, ctm, cs, colour, params,
-            [&](DlPath* out) { appendText(ctx, text, ctm, out); });
+    uint32_t rgb = rgbOf(ctx, cs, colour, params);
+    for (fz_text_span* span = text->head; span; span = span->next) {
+        std::shared_ptr<const DlFont> font =
+            span->wmode ? nullptr : fontOf(ctx, dev(d), span->font);
+        if (!font) {
+            // Glyphs without a font file to hand over: their outlines.
+            addItem(ctx, d, nullptr, false, ctm, cs, colour, params,
+                    [&](DlPath* out) { appendSpan(ctx, span, ctm, out); });
+            continue;
+        }
+        DlItem item;
+        item.kind = DlItem::kText;
+        item.colour = rgb;
+        item.font = font;
+        fz_matrix m = span->trm;
+        m.e = m.f = 0;
+        m = fz_concat(m, ctm);
+        // MuPDF's glyph space has y up; the em's y axis points down.
+        item.em[0] = m.a;
+        item.em[1] = m.b;
+        item.em[2] = -m.c;
+        item.em[3] = -m.d;
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& g = span->items[i];
+            if (g.gid < 0)
+                continue;
+            fz_point p = fz_transform_point_xy(g.x, g.y, ctm);
+            item.glyphs.push_back({static_cast<uint32_t>(g.gid),
+                                   g.ucs > 0 && g.ucs <= 0xFFFF ? static_cast<uint32_t>(g.ucs) : 0,
+                                   p.x, p.y});
+        }
+        if (!item.glyphs.empty())
+            dev(d)->Add(std::move(item));
+    }
 }
 
 void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
@@ -444,7 +527,8 @@ fz_document* openDocument(fz_context* ctx, const char* path, int* count, std::st
 
 // Runs page `index` through a page device into `page`; false with the reason.
 bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
-             DlPage* page, std::string* error) {
+             std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, DlPage* page,
+             std::string* error) {
     PageDevice* volatile d = nullptr;
     fz_page* volatile p = nullptr;
     volatile bool ok = true;
@@ -462,6 +546,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
         d = made;
         made->area = {0, 0, placement.size.cx, placement.size.cy};
         made->masking = 0;
+        made->fonts = fonts;
         fz_device& f = made->super;
         f.fill_path = fillPath;
         f.stroke_path = strokePath;
@@ -499,6 +584,8 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
 
 bool DocForEachPage(const std::string& path, const DocPlacement& placement,
                     const std::function<bool(const DlPage&)>& onPage, std::string* error) {
+    if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".txt") == 0)
+        return TextFilePages(path, placement, onPage, error);
     std::string input = path;
     std::string temporary;
     if (isPostscript(path)) {
@@ -514,12 +601,15 @@ bool DocForEachPage(const std::string& path, const DocPlacement& placement,
     int count = 0;
     fz_document* doc = openDocument(ctx, input.c_str(), &count, error);
     bool ok = doc != nullptr;
+    std::map<fz_font*, std::shared_ptr<const DlFont>> fonts;
     for (int i = 0; ok && i < count; ++i) {
         DlPage page;
-        ok = runPage(ctx, doc, i, placement, &page, error);
+        ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
         if (ok && !onPage(page))
             ok = false;
     }
+    for (auto& [font, data] : fonts)
+        fz_drop_font(ctx, font);
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (!temporary.empty())

@@ -1,6 +1,6 @@
 // Documents into display lists: PDF and the image formats MuPDF reads through its device
-// interface, PostScript through Ghostscript to PDF first. Host only: no deliverable links
-// MuPDF.
+// interface, PostScript through Ghostscript to PDF first, plain text (a file named .txt). Host
+// only: no deliverable links MuPDF.
 #pragma once
 
 #include "host/print/display_list.h"
@@ -16,5 +16,8 @@ struct DocPlacement {
 
 // Calls `page` with each page of the document in turn, as a display list in device pixels;
 // false with the reason when the document cannot be read or `page` answers false.
+// The pages of a plain text file (UTF-8), in the installed monospaced font.
+bool TextFilePages(const std::string& path, const DocPlacement& placement,
+                   const std::function<bool(const DlPage&)>& page, std::string* error);
 bool DocForEachPage(const std::string& path, const DocPlacement& placement,
                     const std::function<bool(const DlPage&)>& page, std::string* error);

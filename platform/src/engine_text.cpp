@@ -415,7 +415,9 @@ STROBJ* EngineCreateString(FONTOBJ* font, const EngineStringSpec& spec) {
     RECTL box{};
     bool sameY = true, sameX = true;
     for (size_t i = 0; i < spec.codes.size(); ++i) {
-        HGLYPH hg = indices ? spec.codes[i] : EngineGlyphOf(font, spec.codes[i]);
+        HGLYPH hg = i < spec.glyphs.size() ? spec.glyphs[i]
+                    : indices              ? spec.codes[i]
+                                           : EngineGlyphOf(font, spec.codes[i]);
         POINTL p = given ? spec.positions[i] : at;
         POINTL adv = advanceOf(f, hg);
         if (spec.charInc)

@@ -1,11 +1,14 @@
 // Documents printed through the driver and its job drawn back from the records, compared pixel
 // by pixel with a reference render of the same document (MuPDF's own, without
-// anti-aliasing); drawing with raster operations compared with the engine's own drawing.
+// anti-aliasing); drawing with raster operations compared with the engine's own drawing; text
+// in the forms the driver chooses for embedded, named and plain-text fonts.
 #include "tests/graphics/graphics_world.h"
 
 #include "common/catalogue/key_ids.h"
 #include "gr64/gr_pdev.h"
+#include "host/decode/job_decode.h"
 #include "host/decode/page_render.h"
+#include "host/decode/text_render.h"
 #include "host/print/document_input.h"
 
 #include <cairo-pdf.h>
@@ -13,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -38,7 +42,9 @@ class PrintCompare : public GraphicsWorld {
     }
 
     // Prints the document and draws its job's pages back.
-    std::vector<PageImage> PrintAndDraw(const std::string& path, DlStats* stats) {
+    // The job's listing goes to *listing when given.
+    std::vector<PageImage> PrintAndDraw(const std::string& path, DlStats* stats,
+                                        std::string* listing = nullptr) {
         uint32_t job = 0;
         std::string error;
         EXPECT_TRUE(qorv::EngineStartDoc(device, u"Compare", &job, &error)) << error;
@@ -55,6 +61,10 @@ class PrintCompare : public GraphicsWorld {
         std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
         std::vector<PageImage> pages;
         EXPECT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+        JobDamage damage;
+        if (listing) {
+            EXPECT_TRUE(DecodeJob(bytes.data(), bytes.size(), listing, &damage)) << damage.reason;
+        }
         return pages;
     }
 
@@ -255,6 +265,81 @@ TEST_F(PrintCompare, RasterOperationsThroughAClipMatchTheEnginesOwnDrawing) {
     for (BRUSHOBJ* brush : {red, blue})
         qorv::EngineDeleteBrush(brush);
     EngDeleteSurface(reinterpret_cast<HSURF>(b));
+}
+
+// A one-page A4 PDF of a content stream, with its fonts (a standard name, or a file that is
+// embedded), made by MuPDF's own tool.
+std::string MadePdf(const std::string& root, const char* name, const std::string& fonts,
+                    const std::string& content) {
+    std::string script = root + "/" + name + ".txt", pdf = root + "/" + name + ".pdf";
+    std::ofstream(script) << "%%MediaBox 0 0 595 842\n" << fonts << content;
+    EXPECT_EQ(std::system(("mutool create -o '" + pdf + "' '" + script + "' 2>/dev/null").c_str()),
+              0);
+    return pdf;
+}
+
+TEST_F(PrintCompare, TextOfAnEmbeddedFontMatchesTheReferenceRenderAsOutlinesAndAsBitmaps) {
+    // 14 and 40 points, upright and turned, in DejaVu Sans embedded in the document.
+    std::string pdf =
+        MadePdf(root, "embedded", "%%Font F1 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n",
+                "BT /F1 14 Tf 72 740 Td (Printed text: glyphs of a font the document carries.) "
+                "Tj ET\nBT /F1 40 Tf 72 640 Td (Banana bandana) Tj ET\n"
+                "0.1 0.3 0.8 rg BT /F1 40 Tf 0 1 -1 0 300 242 Tm (Upwards) Tj ET\n");
+    for (uint32_t bitmaps : {0u, 1u}) {
+        SCOPED_TRACE(bitmaps ? "bitmaps" : "outlines");
+        reinterpret_cast<Pdev*>(qorv::EnginePdev(device))->textAsBitmap = bitmaps;
+        std::string listing;
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats, &listing);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        EXPECT_NE(listing.find(bitmaps ? "(bitmap font)" : ", outlines, "), std::string::npos);
+        EXPECT_EQ(listing.find("device font"), std::string::npos);
+        double inked = 0;
+        EXPECT_LT(Difference(pdf, pages[0], &inked), 0.002);
+        EXPECT_GT(inked, 0.002);
+    }
+}
+
+TEST_F(PrintCompare, AFontTheDocumentOnlyNamesIsThePrintersOwn) {
+    // A standard face the document names without embedding it.
+    std::string pdf = MadePdf(root, "named", "%%Font F1 Helvetica\n",
+                              "BT /F1 24 Tf 72 700 Td (A named font, never embedded) Tj ET\n");
+    std::string listing;
+    DlStats stats;
+    std::vector<PageImage> pages = PrintAndDraw(pdf, &stats, &listing);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(stats.lost, 0u);
+    EXPECT_NE(listing.find("font select: \"Helvetica\", device font"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("glyph run of 28"), std::string::npos) << listing;
+    double inked = 0;
+    EXPECT_LT(Difference(pdf, pages[0], &inked), 0.003);
+    EXPECT_GT(inked, 0.001);
+}
+
+TEST_F(PrintCompare, ATextFilePrintsInThePrintersMonospacedFace) {
+    std::string path = root + "/notes.txt";
+    {
+        std::ofstream out(path);
+        out << "First line\n\tindented\n" << std::string(300, 'x') << "\nGrüße\n";
+    }
+    std::string listing;
+    DlStats stats;
+    std::vector<PageImage> pages = PrintAndDraw(path, &stats, &listing);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(stats.lost, 0u);
+    std::string family;
+    MatchInstalledFont("monospace", &family);
+    EXPECT_NE(listing.find("font select: \"" + family + "\", device font"), std::string::npos)
+        << listing;
+    // Seven runs: the 300 characters of the long line wrap into four lines.
+    size_t runs = 0;
+    for (size_t at = listing.find("glyph run of"); at != std::string::npos;
+         at = listing.find("glyph run of", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 7u);
+    EXPECT_NE(listing.find("U+00FC"), std::string::npos);
 }
 
 } // namespace

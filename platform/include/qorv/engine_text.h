@@ -60,6 +60,9 @@ struct EngineStringSpec {
     // (default placement) unless `positions` gives every glyph's.
     POINTL origin{};
     std::vector<POINTL> positions;
+    // The glyph handle of every code, when the caller knows them (else the font's character
+    // map gives them).
+    std::vector<HGLYPH> glyphs;
     // A fixed increment of default placement (monospaced text), 0 for none.
     ULONG charInc = 0;
     // Batches of STROBJ_bEnum; 0 hands out all positions at once.
