@@ -1,8 +1,9 @@
 // The whole print road against a peer, measured side by side in one run: a vector document
 // read, replayed through the graphics library's drawing entry points and written as a job
 // (vector mode, the output library into the spooler's job), against Ghostscript's PCL XL
-// colour device printing the same PDF at the same resolution into /dev/null. Reported as pages
-// a second of each and their ratio.
+// colour device printing the same PDF at the same resolution into /dev/null; the same for a
+// text-heavy document whose font it embeds. Reported as pages a second of each and their
+// ratio.
 #include "host/print/document_input.h"
 #include "qorv/engine.h"
 #include "qorv/environment.h"
@@ -18,7 +19,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 extern char** environ;
@@ -58,6 +61,26 @@ std::string VectorDocument(const std::string& dir) {
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
     return path;
+}
+
+// A document of text pages: 64 lines of 11-point DejaVu Sans a page, embedded.
+std::string TextDocument(const std::string& dir) {
+    std::string path = dir + "/text.pdf";
+    std::string command = "mutool create -o '" + path + "'";
+    for (int page = 0; page < kPages; ++page) {
+        std::string script = dir + "/text-" + std::to_string(page) + ".txt";
+        std::ofstream out(script);
+        out << "%%MediaBox 0 0 595 842\n"
+               "%%Font F1 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n"
+               "BT /F1 11 Tf 13 TL 50 800 Td\n";
+        for (int line = 0; line < 64; ++line)
+            out << "(Line " << line << " of page " << page
+                << ": the quick brown fox jumps over the lazy dog, 0123456789.) '\n";
+        out << "ET\n";
+        command += " '" + script + "'";
+    }
+    command += " 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
 bool RunPeer(const std::string& pdf) {
@@ -100,7 +123,7 @@ bool RunOurs(const std::u16string& printer, const std::string& pdf) {
     return ok;
 }
 
-void BM_PrintRoadAgainstPeer(benchmark::State& state) {
+template <class Document> void RoadAgainstPeer(benchmark::State& state, Document document) {
     std::string error;
     std::string root = qorv::MachineMakeTempRoot(&error);
     if (root.empty() || !qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
@@ -108,7 +131,11 @@ void BM_PrintRoadAgainstPeer(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::string pdf = VectorDocument(root);
+    std::string pdf = document(root);
+    if (pdf.empty()) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
     const std::u16string printer = u"ZOPRA QK7700 QORV";
     double oursNs = 0, peerNs = 0;
     bool peer = RunPeer(pdf);
@@ -138,7 +165,14 @@ void BM_PrintRoadAgainstPeer(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }
+void BM_PrintRoadAgainstPeer(benchmark::State& state) {
+    RoadAgainstPeer(state, VectorDocument);
+}
+void BM_TextRoadAgainstPeer(benchmark::State& state) {
+    RoadAgainstPeer(state, TextDocument);
+}
 BENCHMARK(BM_PrintRoadAgainstPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextRoadAgainstPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -421,4 +421,26 @@ TEST_F(TextRecords, DeviceFontQueriesOfferNothing) {
     GrFreeDeviceFonts(pdev, nullptr);
 }
 
+TEST_F(TextRecords, InBandingModeTheEngineDrawsTheTextIntoTheBand) {
+    pdev->banding = 1;
+    HBITMAP b = EngCreateBitmap({32, 32}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* band = EngLockSurface(reinterpret_cast<HSURF>(b));
+    ASSERT_NE(band, nullptr);
+    RECTL all{0, 0, 32, 32};
+    EngEraseSurface(band, &all, 0xFFFFFFFF);
+    band->dhpdev = reinterpret_cast<DHPDEV>(pdev);
+    FONTOBJ* font = Font(SansSpec());
+    // A's middle row of eight set pixels lies one row above its baseline at y 20.
+    ASSERT_TRUE(DrvTextOut(band, String(font, u"A", {10, 20}), font, nullptr, nullptr, nullptr,
+                           black, nullptr, nullptr, 0x0D0D));
+    auto dark = [&](LONG x, LONG y) {
+        return static_cast<const uint8_t*>(band->pvScan0)[y * band->lDelta + 3 * x] == 0;
+    };
+    for (LONG x = 8; x < 20; ++x)
+        for (LONG y = 16; y < 21; ++y)
+            EXPECT_EQ(dark(x, y), y == 18 && x >= 10 && x < 18) << x << ", " << y;
+    EXPECT_EQ(pdev->stream.bufferedBytes, 0u);
+    EngDeleteSurface(reinterpret_cast<HSURF>(b));
+}
+
 } // namespace
