@@ -32,6 +32,12 @@
 
 namespace {
 
+bool isText(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_ANSI_ALT || code == ITEM_TYPE_WIDE ||
+           code == ITEM_TYPE_WIDE_ALT;
+}
+
 // Option values shown with another string than their own.
 struct SummaryTextRow {
     uint16_t value;
@@ -222,6 +228,11 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
             CopyCut(text, size, buffer);
         else
             LoadString(ctx, kStringNone, text, size);
+    } else if (item && isText(item)) {
+        // A text kept without a description item: its text, never the address of its value.
+        WCHAR buffer[kTextBufferChars] = {};
+        ItemGetString(ctx, item, buffer);
+        CopyCut(text, size, buffer);
     } else {
         Print(text, size, u"%d", static_cast<long>(static_cast<int32_t>(value)));
     }
