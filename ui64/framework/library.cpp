@@ -4,6 +4,7 @@
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/pages/page_modules.h"
 #include "ui64/pages/pages.h"
 
 #include "common/context/core_module.h"
@@ -51,6 +52,7 @@ void UiInstallCoreBuilds() {
     static const SetFileServices files{&WarnSettingsFile, 1};
     SetFileSetServices(&files);
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
+    UiInstallPageModules();
 }
 
 BOOL UiDllMain(HINSTANCE module, DWORD reason) {

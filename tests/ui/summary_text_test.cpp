@@ -1,0 +1,96 @@
+// The settings summary of the status and version dialogs: rows hidden by their conditions,
+// values formatted, the text set only when it changed, the end mark of a full text.
+#include "tests/ui/page_modules_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
+#include "ui64/pages/mod_summary.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+class SummaryTextTest : public PageModulesWorld {};
+
+// Counts the text changes of a control by its window procedure's WM_SETTEXT.
+int setTexts = 0;
+WNDPROC editProc = nullptr;
+LRESULT CountingProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETTEXT)
+        ++setTexts;
+    return CallWindowProcW(editProc, w, msg, wp, lp);
+}
+
+TEST_F(SummaryTextTest, AChangedSettingChangesItsRowOnTheNextPaint) {
+    ASSERT_NE(Context(), nullptr);
+    ItemSetValue(ctx_, Key::rdmColorMatching, 0);
+    std::u16string before, after, again;
+    WithPage(1020, [&](HWND dialog) {
+        GroupMember* m = Member(1020, 2248);
+        ASSERT_NE(m, nullptr);
+        ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), m);
+        before = Text(dialog, 2248);
+        ItemSetValue(ctx_, Key::rdmColorMatching, 1);
+        HWND control = GetDlgItem(dialog, 2248);
+        editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc));
+        setTexts = 0;
+        SendMessageW(control, WM_PAINT, 0, 0);
+        after = Text(dialog, 2248);
+        SendMessageW(control, WM_PAINT, 0, 0); // unchanged settings: no second text
+        again = Text(dialog, 2248);
+        EXPECT_EQ(setTexts, 1);
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc));
+    });
+    // The rows of the general colour block: 243 (matching mode) while colour matching is off,
+    // 1113 (matching type) while it is on; neither leaves an empty line behind.
+    EXPECT_NE(before.find(u"Matching mode: "), std::u16string::npos);
+    EXPECT_EQ(before.find(u"Matching type: "), std::u16string::npos);
+    EXPECT_EQ(after.find(u"Matching mode: "), std::u16string::npos);
+    EXPECT_NE(after.find(u"Matching type: "), std::u16string::npos);
+    // Every shown row is one line; a hidden row leaves none.
+    auto lines = [](const std::u16string& t) { return std::count(t.begin(), t.end(), u'\n'); };
+    EXPECT_EQ(lines(before), lines(after)) << std::string(after.begin(), after.end());
+    EXPECT_EQ(after, again);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SummaryTextTest, AFullTextEndsWithItsMarkAndAnEmptyVersionKeepsItsLine) {
+    ASSERT_NE(Context(), nullptr);
+    // 300 rows of a 67-character title: the text stops once fewer than 256 characters remain.
+    std::vector<SummaryRow> rows(300, SummaryRow{12046, 0, 0});
+    const SummaryRowList list{4, static_cast<uint16_t>(rows.size()), rows.data()};
+    std::u16string full, version;
+    WithPage(1020, [&](HWND dialog) {
+        GroupMember* m = Member(1020, 2248);
+        const void* own = m->optionList;
+        m->optionList = &list;
+        ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), m);
+        m->optionList = own;
+        full = Text(dialog, 2248);
+    });
+    const std::u16string mark = u"\u30FB\u30FB\u30FB\u30FB\u30FBetc";
+    ASSERT_GE(full.size(), mark.size());
+    EXPECT_EQ(full.substr(full.size() - mark.size()), mark);
+    EXPECT_GT(full.size(), 10240u - 256u);
+    EXPECT_LT(full.size(), 10240u);
+    // The version rows: a system version row with an empty text is an empty line, with a text
+    // its title and the text.
+    for (const char16_t* system : {u"", u"V1.20"}) {
+        ItemSetString(ctx_, ItemFind(ctx_, Key::rdmSystemVersion), system);
+        WithPage(4027, [&](HWND dialog) {
+            ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 4027), Member(4027, 3086));
+            version = Text(dialog, 3086);
+        });
+        const std::u16string expected =
+            system[0] ? u"\r\nSystem version: " + std::u16string(system) + u"\r\n" : u"\r\n\r\n";
+        EXPECT_NE(version.find(expected), std::u16string::npos)
+            << std::string(version.begin(), version.end());
+    }
+}
+
+} // namespace

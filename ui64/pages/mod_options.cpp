@@ -1,0 +1,267 @@
+// The options dialog: the installed options as a check list whose rows switch settings and
+// related options, and the controls that set each tray's paper, media, feed and lock.
+#include "ui64/pages/mod_options.h"
+
+#include "ui64/framework/page_state.h"
+#include "ui64/pages/mod_summary.h"
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
+#include "common/storage/resource_strings.h"
+
+namespace {
+
+using namespace Key;
+
+constexpr uint16_t kOptionPage = 1011;
+constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMediaCombo = 2170;
+constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
+constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
+
+constexpr OptionKeyValue kMailboxOn[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
+                                         {10077, 0}, {10063, 0}, {10064, 0}, {0, 0}};
+constexpr OptionKeyValue kDuplexOff[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
+                                         {10077, 0}, {10064, 0}, {0, 0}};
+constexpr OptionKeyValue kOneStepOn[] = {{10020, 0}, {10018, 0}, {0, 0}};
+constexpr OptionKeyValue kBankOn[] = {{10018, 0}, {10023, 0}, {10110, 0}, {0, 0}};
+constexpr OptionKeyValue kLctOn[] = {{10020, 0}, {10023, 0}, {10110, 0}, {0, 0}};
+constexpr OptionKeyValue kFinisherOn[] = {{10057, 0}, {10014, 1}, {10064, 0}, {0, 0}};
+
+#define MEMORY(size)                                                                               \
+    { size, rdmPrinterMemory, size, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 1 }
+constexpr OptionRow kRows[] = {
+    {272, rdmSourceOptionTypeManual, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 1, 1},
+    {148, rdmOutputOptionTypeMailbox2, 1, 0, 0, nullptr, nullptr, kMailboxOn, nullptr, 0, 1},
+    {146, rdmSourceOptionTypeDuplex, 1, 0, 0, nullptr, nullptr, nullptr, kDuplexOff, 0, 1},
+    {145, rdmOutputOptionTypeHDD, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 1},
+    {365, rdmSourceOptionType1Step, 1, rdm1StepOptionNum, 1, nullptr, nullptr, kOneStepOn, nullptr,
+     1, 1},
+    {273, rdmSourceOptionTypeBank, 1, 0, 0, nullptr, nullptr, kBankOn, nullptr, 1, 1},
+    {274, rdmSourceOptionTypeLCT1, 1, 0, 0, nullptr, nullptr, kLctOn, nullptr, 1, 1},
+    {364, rdmOutputOptionTypeFin2000, 1, 0, 0, nullptr, nullptr, kFinisherOn, nullptr, 0, 1},
+    MEMORY(609),
+    MEMORY(611),
+    MEMORY(613),
+    MEMORY(617),
+    {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0},
+};
+#undef MEMORY
+
+int64_t optionOf(SettingsContext* ctx, int32_t key) {
+    return static_cast<int64_t>(ItemGetOptionById(ctx, static_cast<unsigned>(key), nullptr));
+}
+
+void setOption(SettingsContext* ctx, int32_t key, int64_t value) {
+    ItemSetOptionById(ctx, static_cast<unsigned>(key), static_cast<uint64_t>(value));
+}
+
+void applyList(SettingsContext* ctx, const OptionKeyValue* list) {
+    for (; list && list->key != 0; ++list)
+        setOption(ctx, list->key, list->value);
+}
+
+void switchOn(SettingsContext* ctx, const OptionRow* row) {
+    setOption(ctx, row->key1, row->value1);
+    if (row->key2)
+        setOption(ctx, row->key2, row->value2);
+}
+
+bool dependencyHolds(SettingsContext* ctx, const OptionRow* row) {
+    return row->dependency && row->dependency->key != 0 &&
+           optionOf(ctx, row->dependency->key) == row->dependency->value;
+}
+
+bool disabled(const GroupMember* m) {
+    return (m->state & 0xC) != 0;
+}
+
+// The tray index of the tray list's current value.
+unsigned selectedTray(SettingsContext* ctx, OptionGroup* page) {
+    GroupMember* list = ItemFindMemberByControlId(ctx, page, kTrayList);
+    const uint64_t option = list ? ItemMemberValue(ctx, list) : 0;
+    return ModSummaryTrayRow(static_cast<uint16_t>(option))->index;
+}
+
+void invalidate(OptionGroup* page, int controlId) {
+    if (HWND w = GetDlgItem(page->window, controlId))
+        InvalidateRect(w, nullptr, TRUE);
+}
+
+void changed(OptionGroup* page) {
+    SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+}
+
+// Rebinds the tray list to the trays the description offers now.
+void rebuildTrays(SettingsContext* ctx, OptionGroup* page) {
+    if (GroupMember* list = ItemFindMemberByControlId(ctx, page, kTrayList))
+        PageBindControl(ctx, page, list);
+}
+
+int drawOption(SettingsContext* ctx, GroupMember* list, const DRAWITEMSTRUCT* di) {
+    if (!(di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) || di->itemData == 0)
+        return 0;
+    const auto id = static_cast<uint16_t>(di->itemData);
+    const OptionRow* row = ModOptionFindRow(id, 0);
+    bool grey = disabled(list);
+    bool on = false;
+    if (row) {
+        grey = grey || dependencyHolds(ctx, row);
+        on = ModOptionRowIsOn(ctx, row);
+    } else if (id >= 285 && id <= 288) {
+        grey = grey || ItemGetValue(ctx, rdmOutputOptionTypeRemote, nullptr) == 0;
+    }
+    RECT r = di->rcItem;
+    FillRect(di->hDC, &r, GetSysColorBrush(grey ? COLOR_BTNFACE : COLOR_WINDOW));
+    const COLORREF oldText =
+        SetTextColor(di->hDC, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    const COLORREF oldBack = SetBkColor(di->hDC, GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
+    WCHAR text[kTextBufferChars] = {};
+    ResLoadString(ctx, id, text, kTextBufferChars, 1);
+    RECT textRect = r;
+    textRect.left += 2 * (r.bottom - r.top);
+    DrawTextW(di->hDC, text, -1, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const uint16_t icon = grey ? (on ? kIconGreyOn : kIconGreyOff) : (on ? kIconOn : kIconOff);
+    if (HICON h = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(icon)))
+        DrawIcon(di->hDC, r.left, r.top, h);
+    SetTextColor(di->hDC, oldText);
+    SetBkColor(di->hDC, oldBack);
+    if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS))
+        DrawFocusRect(di->hDC, &r);
+    return 1;
+}
+
+// A click or a space on the option list: the selected option is toggled when it may be.
+int toggleOption(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
+    const LRESULT sel = SendMessageW(list->window, LB_GETCURSEL, 0, 0);
+    const auto id = static_cast<uint16_t>(
+        sel < 0 ? 0 : SendMessageW(list->window, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+    const OptionRow* row = ModOptionFindRow(id, 0);
+    if (row && !disabled(list) && !dependencyHolds(ctx, row)) {
+        if (ModOptionRowIsOn(ctx, row)) {
+            setOption(ctx, row->key1, 1 - row->value1);
+            applyList(ctx, row->offList);
+        } else {
+            switchOn(ctx, row);
+            applyList(ctx, row->onList);
+        }
+        const int flags = ModOptionResolvePartners(ctx, row);
+        if (row->repaintList || (flags & 2))
+            InvalidateRect(list->window, nullptr, TRUE);
+        if (row->rebuildTrays || (flags & 1))
+            rebuildTrays(ctx, page);
+    }
+    ItemMemberSetValue(ctx, list, 0);
+    PageControlCommand(ctx, page, list, MAKELONG(kOptionList, LBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(list->window));
+    changed(page);
+    PageRefresh(ctx, page, 0);
+    return 0;
+}
+
+// The paper and media combos, the feed radios and the lock box set the selected tray's key.
+int trayControl(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                WPARAM wParam, LPARAM lParam) {
+    const unsigned i = selectedTray(ctx, page);
+    const uint16_t id = control->controlId;
+    const bool command = message == WM_COMMAND;
+    if ((id == kPaperCombo || id == kMediaCombo) && command && HIWORD(wParam) == CBN_SELCHANGE) {
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        ItemSetValue(ctx, (id == kPaperCombo ? rdmTray1Paper : rdmTray1Media) + i,
+                     ItemMemberValue(ctx, control));
+        invalidate(page, kTrayList);
+        return 1;
+    }
+    if ((id == kFeedFirst || id == kFeedSecond) && (command || message == WM_PAINT)) {
+        if (command)
+            PageControlCommand(ctx, page, control, wParam, lParam);
+        const uint64_t v = ItemMemberValue(ctx, control) == kFeedFirst ? 0 : 1;
+        if (ItemGetValue(ctx, rdmTrayOrient0 + i, nullptr) != v || command) {
+            ItemSetValue(ctx, rdmTrayOrient0 + i, v);
+            invalidate(page, kTrayList);
+        }
+        if (!command)
+            return 0;
+        changed(page);
+        PageRefresh(ctx, page, 1);
+        return 1;
+    }
+    if (id == kTrayLock && command) {
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        ItemSetValue(ctx, rdmTrayLock0 + i, ItemMemberValue(ctx, control));
+        invalidate(page, kTrayList);
+        return 1;
+    }
+    if (id == kDefaults && command) {
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        changed(page);
+        invalidate(page, kOptionList);
+        rebuildTrays(ctx, page);
+        PageRefresh(ctx, page, 1);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+const OptionRow* ModOptionRows() {
+    return kRows;
+}
+
+const OptionRow* ModOptionFindRow(uint16_t itemId, int) {
+    for (const OptionRow* r = kRows; itemId != 0 && r->itemId != 0; ++r)
+        if (r->itemId == itemId)
+            return r;
+    return nullptr;
+}
+
+bool ModOptionRowIsOn(SettingsContext* ctx, const OptionRow* row) {
+    return row && optionOf(ctx, row->key1) == row->value1 &&
+           (row->key2 == 0 || optionOf(ctx, row->key2) == row->value2);
+}
+
+int ModOptionResolvePartners(SettingsContext* ctx, const OptionRow* toggled) {
+    int flags = 0;
+    for (const OptionRow* r = kRows; r->itemId != 0; ++r) {
+        if (!r->partners || !ModOptionRowIsOn(ctx, r))
+            continue;
+        bool anyOn = false;
+        for (const OptionPartner* p = r->partners; p->marker != 0; ++p)
+            anyOn = anyOn ||
+                    ModOptionRowIsOn(ctx, ModOptionFindRow(static_cast<uint16_t>(p->itemId), 0));
+        if (anyOn || r->partners[0].marker == 0)
+            continue;
+        const OptionRow* pick = ModOptionFindRow(static_cast<uint16_t>(r->partners[0].itemId), 0);
+        if ((!pick || pick == toggled) && r->partners[1].marker != 0)
+            pick = ModOptionFindRow(static_cast<uint16_t>(r->partners[1].itemId), 0);
+        if (!pick)
+            continue;
+        switchOn(ctx, pick);
+        flags |= (pick->rebuildTrays ? 1 : 0) | (pick->repaintList ? 2 : 0);
+    }
+    return flags;
+}
+
+int ModOptionPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                         UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!control || !page || !page->window)
+        return 0;
+    if ((message == WM_COMMAND || message == WM_NOTIFY) && LOWORD(wParam) != control->controlId)
+        return 0;
+    if (control->controlId == kOptionList) {
+        if (message == WM_DRAWITEM)
+            return drawOption(ctx, control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        if (message == WM_LBUTTONUP || (message == WM_CHAR && wParam == u' '))
+            return toggleOption(ctx, page, control);
+        return 0;
+    }
+    return trayControl(ctx, page, control, message, wParam, lParam);
+}
+
+int ModOptionOnDialogMessage(SettingsContext* ctx, void* message, void*) {
+    const auto* m = static_cast<const PageDialogMessage*>(message);
+    if (!m || !m->group || m->group->groupId != kOptionPage)
+        return 0;
+    return ModOptionPageMessage(ctx, m->group, m->member, m->message, m->wParam, m->lParam);
+}

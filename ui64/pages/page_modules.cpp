@@ -1,0 +1,40 @@
+// The ten page modules of this library, in calling order: each row starts from the core's
+// engine half and takes this library's handlers where a module has them.
+#include "ui64/pages/page_modules.h"
+
+#include "common/modules/modules.h"
+#include "ui64/pages/mod_options.h"
+#include "ui64/pages/mod_summary.h"
+
+namespace {
+
+enum : int {
+    kFavouritesRow = 0,
+    kWatermarkRow = 1,
+    kCmmRow = 2,
+    kCustomSizeRow = 3,
+    kChapterRow = 4,
+    kOptionRow = 5,
+    kFontRow = 6,
+    kSummaryRow = 7,
+    kLockRow = 8,
+    kJobRow = 9,
+};
+
+struct PageModuleTable {
+    ExtensionModule rows[kModuleCount];
+    PageModuleTable() {
+        const ExtensionModule* engine = ExtGetEngineModuleTable();
+        for (int i = 0; i < kModuleCount; ++i)
+            rows[i] = engine[i];
+        rows[kOptionRow].onDialogMessage = ModOptionOnDialogMessage;
+        rows[kSummaryRow].onDialogMessage = ModSummaryOnDialogMessage;
+    }
+};
+
+} // namespace
+
+void UiInstallPageModules() {
+    static const PageModuleTable table;
+    ExtSetModuleTable(table.rows);
+}
