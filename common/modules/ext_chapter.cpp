@@ -171,8 +171,9 @@ void copyRange(WCHAR* dst, const WCHAR* src) {
             dst[i] = src[i];
 }
 
-// The kind-0 trays and the print modes of the table; false when they do not fit the printer.
-bool traysFit(SettingsContext* ctx, const ChapterEntry* t, int max) {
+} // namespace
+
+int ExtChapterTraysFit(SettingsContext* ctx, const ChapterEntry* t, int max) {
     const int64_t trayMax = option(ctx, Key::wdmChapterTrayMax);
     uint32_t mask = 0;
     int used = 0;
@@ -188,18 +189,23 @@ bool traysFit(SettingsContext* ctx, const ChapterEntry* t, int max) {
                 if (used <= kUsedTrayKeys)
                     ItemSetValue(ctx, kUsedTrays[used - 1], static_cast<uint64_t>(t[n].tray));
                 if (used > trayMax)
-                    return false;
+                    return kChapterTooManyTrays;
             }
         }
         if (t[n].print == 2)
             for (int m = 0; m < max && t[m].page != 0; ++m)
                 if (t[m].print == 1 && t[m].tray == t[n].tray)
-                    return false;
+                    return kChapterPrintSidesClash;
     }
-    return true;
+    return kChapterTraysFit;
 }
 
-} // namespace
+ChapterEntry* ExtChapterTable(SettingsContext* ctx, int* max, bool make) {
+    ChapterTable* t = !ctx || !ctx->work ? nullptr : make ? ensureTable(ctx) : tableOf(ctx);
+    if (max)
+        *max = t ? maxOf(ctx, t) : 0;
+    return t ? t->entries : nullptr;
+}
 
 ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n) {
     if (!ctx || !ctx->work || n < 0 || n >= countOf(ctx))
@@ -263,11 +269,10 @@ int ExtSaveChapterList(SettingsContext* ctx, const WCHAR* file) {
     return 0;
 }
 
-int ExtStoreChapterEntry(SettingsContext* ctx, int, const int32_t* pages,
-                         const WCHAR (*ranges)[16]) {
+int ExtMergeChapterEntries(SettingsContext* ctx, const int32_t* pages, const WCHAR (*ranges)[16]) {
     ChapterTable* table = ensureTable(ctx);
     if (!table || !pages)
-        return 1;
+        return kChapterTableFull;
     const int max = maxOf(ctx, table);
     ChapterEntry* t = table->entries;
     std::vector<ChapterEntry> s(t, t + max + 1);
@@ -279,27 +284,31 @@ int ExtStoreChapterEntry(SettingsContext* ctx, int, const int32_t* pages,
                          ItemGetValue(ctx, Key::rdmCoverType, nullptr) != 1;
     size_t i = 0, k = 0;
     int j = 0;
-    bool refused = false;
+    int refused = kChapterMerged;
     for (;;) {
         const int page = pages[i];
         if (s[k].page == 0 && page == 0)
             break;
         if (j == max) {
-            refused = true;
+            refused = kChapterTableFull;
             break;
         }
         if (page != 0 && ranges) {
             const int first = page;
             const int last = kind == 3 ? lastPageOf(ranges[i]) : page;
             const bool newRange = kind == 3;
+            bool overlap = false;
             if (t[j].kind == 3) {
                 const int tFirst = t[j].page, tLast = lastPageOf(t[j].range);
-                refused = (first >= tFirst && first <= tLast) ||
+                overlap = (first >= tFirst && first <= tLast) ||
                           (last >= tFirst && last <= tLast) || (first <= tFirst && last >= tLast);
             } else {
-                refused = newRange && t[j].page >= first && t[j].page <= last;
+                overlap = newRange && t[j].page >= first && t[j].page <= last;
             }
-            refused = refused || (newRange && first == 1 && coverOn);
+            if (overlap)
+                refused = kChapterRangeOverlap;
+            else if (newRange && first == 1 && coverOn)
+                refused = kChapterRangeFromCover;
             if (refused)
                 break;
         }
@@ -326,16 +335,21 @@ int ExtStoreChapterEntry(SettingsContext* ctx, int, const int32_t* pages,
             ++j;
         }
     }
-    if (!refused && !traysFit(ctx, t, max))
-        refused = true;
+    if (!refused)
+        refused = ExtChapterTraysFit(ctx, t, max);
     if (refused) {
         std::copy(s.begin(), s.end(), t);
-        return 1;
+        return refused;
     }
     for (int n = j; n <= max; ++n)
         t[n] = ChapterEntry{};
     setCount(ctx, j);
-    return 0;
+    return kChapterMerged;
+}
+
+int ExtStoreChapterEntry(SettingsContext* ctx, int, const int32_t* pages,
+                         const WCHAR (*ranges)[16]) {
+    return ExtMergeChapterEntries(ctx, pages, ranges) == kChapterMerged ? 0 : 1;
 }
 
 int ExtDeleteChapterEntry(SettingsContext* ctx, int n) {

@@ -98,6 +98,26 @@ struct ChapterEntry {
 static_assert(sizeof(ChapterEntry) == 38);
 
 ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n);
+// The whole table: wdmChapterMax + 1 entries (the last always empty), that count in *max; made
+// on first use unless `make` is false (its size is fixed then); null when there is none.
+ChapterEntry* ExtChapterTable(SettingsContext* ctx, int* max, bool make = true);
+// Why a merge of chapter entries was refused (0: merged, or the trays fit).
+enum : int {
+    kChapterMerged = 0,
+    kChapterTraysFit = 0,
+    kChapterTooManyTrays = 1,    // more distinct kind-0 trays than wdmChapterTrayMax
+    kChapterPrintSidesClash = 2, // print side 2 on the tray of a print side 1 entry
+    kChapterTableFull = 3,
+    kChapterRangeOverlap = 4,
+    kChapterRangeFromCover = 5, // a range from page 1 while a front cover is printed
+};
+// Counts the distinct trays of the kind-0 entries into the used-tray keys and checks them
+// against wdmChapterTrayMax and the print sides of the entries.
+int ExtChapterTraysFit(SettingsContext* ctx, const ChapterEntry* table, int max);
+// Merges the sorted `pages` (ended by 0; `ranges` their range texts or null) into the table
+// with the kind, tray and print side of the work keys; the reason of a refusal, which leaves
+// the table as it was.
+int ExtMergeChapterEntries(SettingsContext* ctx, const int32_t* pages, const WCHAR (*ranges)[16]);
 int ExtLoadChapterList(SettingsContext* ctx, const WCHAR* file, DWORD flags);
 int ExtSaveChapterList(SettingsContext* ctx, const WCHAR* file);
 // Inserts entries for `pages` (ended by 0) with `ranges` (16 characters each, or null); 0 done,
