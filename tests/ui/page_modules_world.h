@@ -10,21 +10,22 @@
 #include "ui64/pages/pages.h"
 
 #include <functional>
+#include <vector>
 
 class PageModulesWorld : public UiContextWorld {
   protected:
-    // Runs `act` once on the dialog of page `pageId` while it is open, then closes it with
-    // `close` (IDOK or IDCANCEL); the dialog's result.
-    INT_PTR WithPage(uint16_t pageId, const std::function<void(HWND)>& act, WORD close = IDCANCEL) {
-        class Once : public qorv::ui::User {
+    // Opens page `pageId` as a sub-dialog and runs one step at each wait of the program, on
+    // the innermost dialog; once the steps are done, waits end as cancelled. The result of the
+    // dialog.
+    using Step = std::function<void(HWND)>;
+    INT_PTR WithSteps(uint16_t pageId, std::vector<Step> steps) {
+        class Stepper : public qorv::ui::User {
           public:
-            Once(const std::function<void(HWND)>& act, WORD close) : act_(act), close_(close) {}
+            explicit Stepper(std::vector<Step> steps) : steps_(std::move(steps)) {}
             bool Idle(HWND modal) override {
-                if (done_ || !modal)
+                if (next_ >= steps_.size() || !modal)
                     return false;
-                done_ = true;
-                act_(modal);
-                PostMessageW(modal, WM_COMMAND, close_, 0);
+                steps_[next_++](modal);
                 return true;
             }
             int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
@@ -32,14 +33,20 @@ class PageModulesWorld : public UiContextWorld {
             }
 
           private:
-            std::function<void(HWND)> act_;
-            WORD close_;
-            bool done_ = false;
-        } user(act, close);
+            std::vector<Step> steps_;
+            size_t next_ = 0;
+        } user(std::move(steps));
         qorv::ui::SetUser(&user);
         const INT_PTR result = PageOpenDialog(ctx_, 4, pageId, nullptr);
         qorv::ui::SetUser(nullptr);
         return result;
+    }
+    // Runs `act` on the dialog of page `pageId`, then closes it with `close`.
+    INT_PTR WithPage(uint16_t pageId, const Step& act, WORD close = IDCANCEL) {
+        return WithSteps(pageId, {[&](HWND d) {
+                             act(d);
+                             PostMessageW(d, WM_COMMAND, close, 0);
+                         }});
     }
     GroupMember* Member(uint16_t pageId, uint16_t controlId) {
         return ItemFindMemberByControlId(ctx_, ItemFindGroup(ctx_, pageId), controlId);

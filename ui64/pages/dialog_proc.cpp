@@ -4,6 +4,8 @@
 // commit on the first page) and decides when a sub-dialog may close.
 #include "ui64/pages/pages.h"
 
+#include "ui64/pages/mod_lock.h"
+
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
@@ -135,8 +137,11 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
                          ((group->flags & kPageRegistration) &&
                           ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
     if (commits && group->groupId == ui->firstPageId) {
+        const bool lockPending = device && ModLockApplyPending(ctx);
         if (document && ModelTestFeature(ctx, 2))
             CtxBroadcastModules(ctx, kBroadcastApply);
+        if (lockPending)
+            ModLockApplyBeforeCommit(ctx);
         if (EnvIsNt5OrLater()) {
             SendMessageW(sheetWindow, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
             ItemSetValue(ctx, Key::wdmUIStart, 0);
@@ -149,6 +154,8 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         PageRefresh(ctx, group, 1);
         if (document)
             CtxNotifyModules(ctx, kEventApplied, group);
+        if (lockPending)
+            ModLockApplyAfterCommit(ctx);
     }
     ui->applying = 0;
     return 1;

@@ -3,6 +3,9 @@
 #include "ui64/pages/page_modules.h"
 
 #include "common/modules/modules.h"
+#include "ui64/pages/mod_chapter.h"
+#include "ui64/pages/mod_job.h"
+#include "ui64/pages/mod_lock.h"
 #include "ui64/pages/mod_options.h"
 #include "ui64/pages/mod_summary.h"
 
@@ -27,8 +30,12 @@ struct PageModuleTable {
         const ExtensionModule* engine = ExtGetEngineModuleTable();
         for (int i = 0; i < kModuleCount; ++i)
             rows[i] = engine[i];
+        rows[kChapterRow] = {rows[kChapterRow].privateSize, nullptr, ModChapterOnBroadcast,
+                             ModChapterOnDialogMessage, ModChapterOnNotify};
         rows[kOptionRow].onDialogMessage = ModOptionOnDialogMessage;
         rows[kSummaryRow].onDialogMessage = ModSummaryOnDialogMessage;
+        rows[kLockRow] = {0, nullptr, ModLockOnBroadcast, ModLockOnDialogMessage, ModLockOnNotify};
+        rows[kJobRow] = {0, nullptr, ModJobOnBroadcast, ModJobOnDialogMessage, ModJobOnNotify};
     }
 };
 

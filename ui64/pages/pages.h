@@ -36,7 +36,8 @@ struct PageUiState {
     HBRUSH faceBrush;
     HBRUSH whiteBrush;
     COLORREF faceColour;
-    uint16_t buttonCaptionId; // caption of the action button being drawn (0 none)
+    uint16_t buttonCaptionId;   // caption of the action button being drawn (0 none)
+    char savedDriverVersion[9]; // the driver version a version dialog's dummy stands over
 };
 
 inline PageUiState* UiPages(SettingsContext* ctx) {

@@ -1,0 +1,147 @@
+// The chapter dialog: page texts typed and added, refused with their messages while the table
+// stays as it was, deleted again, and a cancelled dialog that gives the table back.
+#include "tests/ui/page_modules_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/modules/modules.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/environment.h"
+#include "common/storage/settings_rules.h"
+#include "ui64/pages/mod_chapter.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ChapterPagesTest : public PageModulesWorld {
+  protected:
+    // A context of a printer whose chapter settings allow `max` (1-9) designated pages on two
+    // trays; the pages load them when they first open.
+    SettingsContext* ChapterContext(int max) {
+        SettingsContext* ctx = Context();
+        const std::u16string number(1, static_cast<char16_t>(u'0' + max));
+        SetFileWriteString(SetFileGetPrinterSection(ctx), u"wdmChapterMax", number.c_str(),
+                           PathGetSettingsIni(ctx));
+        SetFileWriteString(SetFileGetPrinterSection(ctx), u"wdmChapterTrayMax", u"2",
+                           PathGetSettingsIni(ctx));
+        return Context();
+    }
+    // The entries as "page:kind:range" items.
+    std::vector<std::string> Entries() {
+        std::vector<std::string> out;
+        for (int n = 0; const ChapterEntry* e = ExtGetChapterEntry(ctx_, n); ++n)
+            out.push_back(std::to_string(e->page) + ":" + std::to_string(e->kind) + ":" +
+                          std::string(e->range, std::find(e->range, e->range + 16, u'\0')));
+        return out;
+    }
+    // Types the text into the page field and presses Add; the message box shown, if any.
+    std::u16string Add(HWND dialog, const char16_t* text, int kind) {
+        ItemSetOptionById(ctx_, Key::wdmChapterKind, static_cast<uint64_t>(kind));
+        SetDlgItemTextW(dialog, 2776, text);
+        const size_t before = qorv::msgbox::Log().size();
+        CtxBroadcastModules(ctx_, 300);
+        const auto log = qorv::msgbox::Log();
+        return log.size() > before ? log.back().text : u"";
+    }
+};
+
+TEST_F(ChapterPagesTest, TypedPagesAndRangesBecomeSortedEntries) {
+    ASSERT_NE(ChapterContext(8), nullptr);
+    struct Case {
+        const char16_t* text;
+        int kind;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {u"3,1,2", 0, {"1:0:", "2:0:", "3:0:"}},
+        {u"5-3", 0, {"3:0:", "4:0:", "5:0:"}},
+        {u"2,2", 0, {"2:0:"}},
+        {u"10-12,20", 3, {"10:3:10-12", "20:3:20"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        std::u16string box;
+        WithPage(
+            1044,
+            [&](HWND d) {
+                box = Add(d, c.text, c.kind);
+                seen = Entries();
+            },
+            IDOK);
+        EXPECT_EQ(box, u"");
+        EXPECT_EQ(seen, c.entries);
+        EXPECT_EQ(Entries(), c.entries); // OK keeps them
+        qorv::msgbox::ScriptAnswers({IDOK});
+        WithPage(
+            1044, [&](HWND) { CtxBroadcastModules(ctx_, 302); }, IDOK);
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
+TEST_F(ChapterPagesTest, RefusedTextsLeaveTheTableAsItWas) {
+    ASSERT_NE(ChapterContext(5), nullptr);
+    const std::u16string badPage = u"Enter pages from 1 to 30000, ranges as first-last.";
+    struct Case {
+        const char16_t* text;
+        int kind;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {u"1--3", 0, badPage},
+        {u"-3", 0, badPage},
+        {u"3-", 0, badPage},
+        {u",3-4", 0, badPage},
+        {u"0", 0, badPage},
+        {u"30001", 0, badPage},
+        {u"99999999999999999999", 0, badPage},
+        {u"1;2", 0, u"Enter page numbers with digits, commas and hyphens only."},
+        {u"1-6", 0, u"No more pages can be designated."},
+        {u"11", 0, u"The pages overlap a page range already designated."},
+        {u"9-13", 3, u"The pages overlap a page range already designated."},
+    };
+    std::vector<std::string> before;
+    WithPage(
+        1044,
+        [&](HWND d) {
+            EXPECT_EQ(Add(d, u"10-12", 3), u"");
+            before = Entries();
+            for (const Case& c : cases) {
+                EXPECT_EQ(Add(d, c.text, c.kind), c.message);
+                EXPECT_EQ(Entries(), before);
+            }
+            // A range from page 1 while a front cover other than type 1 is printed.
+            ItemSetValue(ctx_, Key::rdmFuncSelectCover, 1);
+            ItemSetValue(ctx_, Key::rdmCoverType, 2);
+            EXPECT_EQ(Add(d, u"1-2", 3),
+                      u"A page range cannot start at page 1 while a front cover is printed.");
+            EXPECT_EQ(Entries(), before);
+        },
+        IDOK);
+    EXPECT_EQ(before, std::vector<std::string>{"10:3:10-12"});
+}
+
+TEST_F(ChapterPagesTest, DeletingMovesTheSelectionAndCancelGivesTheTableBack) {
+    ASSERT_NE(ChapterContext(8), nullptr);
+    WithPage(
+        1044, [&](HWND d) { Add(d, u"1,2,3", 0); }, IDOK);
+    ASSERT_EQ(Entries().size(), 3u);
+    int selection = -1;
+    std::vector<std::string> inside;
+    WithPage(1044, [&](HWND d) {
+        HWND list = GetDlgItem(d, 2800);
+        SendMessageW(list, LB_SETCURSEL, 2, 0);
+        qorv::msgbox::ScriptAnswers({IDOK});
+        CtxBroadcastModules(ctx_, 301);
+        selection = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+        inside = Entries();
+    });
+    EXPECT_EQ(selection, 1); // the last row went: the selection moved up
+    EXPECT_EQ(inside, (std::vector<std::string>{"1:0:", "2:0:"}));
+    // The dialog was cancelled: the table and its count are as before the delete.
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"1:0:", "2:0:", "3:0:"}));
+    EXPECT_EQ(ModChapterGetCount(ctx_), 3);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The lock and job modules of the pages: the limitation dialog's confirmation and the apply
+// that carries a confirmed lock into printer data and the stamps; the job password asked
+// twice; pasted text checked whole before it goes in and again once it is in.
+#include "tests/ui/page_modules_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
+#include "common/storage/environment.h"
+#include "common/storage/user_lists.h"
+#include "ui64/framework/page_state.h"
+#include "ui64/pages/mod_job.h"
+#include "ui64/pages/mod_lock.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class LockJobPagesTest : public PageModulesWorld {
+  protected:
+    std::u16string Bound(uint16_t controlId) {
+        WCHAR text[kTextBufferChars] = {};
+        ItemMemberGetString(ctx_, controlId, text);
+        return text;
+    }
+    std::u16string SettingsSection(const std::u16string& section) {
+        std::vector<WCHAR> text(4096);
+        GetPrivateProfileSectionW(section.c_str(), text.data(), 4096, PathGetSettingsIni(ctx_));
+        return text.data();
+    }
+    void PutClipboard(const std::u16string& text) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        std::memcpy(GlobalLock(h), text.c_str(), bytes);
+        GlobalUnlock(h);
+        SetClipboardData(CF_UNICODETEXT, h);
+        CloseClipboard();
+    }
+};
+
+TEST_F(LockJobPagesTest, TheLimitationOkAsksAndMarksTheLockForTheNextApply) {
+    ASSERT_NE(Context(), nullptr);
+    ItemSetValue(ctx_, Key::rdmLockDstResolutionBoth, 2);
+    // Cancel in the confirmation keeps the dialog open with nothing marked.
+    qorv::msgbox::ScriptAnswers({IDCANCEL});
+    EXPECT_EQ(WithPage(
+                  4031, [](HWND) {}, IDOK),
+              IDCANCEL);
+    EXPECT_EQ(UiPages(ctx_)->lockDataDirty, 0);
+    qorv::msgbox::ScriptAnswers({IDOK});
+    EXPECT_EQ(WithPage(
+                  4031, [](HWND) {}, IDOK),
+              IDOK);
+    EXPECT_EQ(UiPages(ctx_)->lockDataDirty, 1);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::wdmLock007Info, nullptr), 2u);
+    const auto log = qorv::msgbox::Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, u"The chosen settings are locked for every user of this printer.");
+    EXPECT_EQ(log[0].caption, printerName);
+    EXPECT_EQ(log[0].type, static_cast<UINT>(MB_ICONWARNING | MB_OKCANCEL));
+}
+
+TEST_F(LockJobPagesTest, ATrayLockApplyWritesItsValueAndTheStampLocks) {
+    ASSERT_NE(Context(), nullptr);
+    // One stamp of the printer, kept as the default lock saves it.
+    ItemSetValue(ctx_, Key::rdmWmKind, 1);
+    ListSaveStamp(ctx_, 0);
+    WCHAR section[64] = {};
+    ListFormatStampSection(section, 0, ctx_);
+    const std::u16string lockSection = std::u16string(section) + u"Lock";
+    struct Case {
+        bool trayLock, defaultLock;
+        bool lockSectionAfter;
+    };
+    const Case cases[] = {{true, true, true}, {true, false, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        ItemSetValue(ctx_, Key::rdmLock000InfoBitTray, c.trayLock);
+        ItemSetValue(ctx_, Key::rdmLock000InfoBitDefault, c.defaultLock);
+        ItemSetValue(ctx_, Key::rdmLockInfoLockSmallPaperTray, 1);
+        ItemSetValue(ctx_, Key::dmDefaultSource, 3);
+        // Nothing is pending until the limitation dialog was confirmed.
+        UiPages(ctx_)->lockDataDirty = 0;
+        EXPECT_FALSE(ModLockApplyPending(ctx_));
+        UiPages(ctx_)->lockDataDirty = 1;
+        ASSERT_TRUE(ModLockApplyPending(ctx_));
+        ModLockApplyBeforeCommit(ctx_);
+        ModLockApplyAfterCommit(ctx_);
+        EXPECT_EQ(UiPages(ctx_)->lockDataDirty, 0);
+        if (!c.trayLock) {
+            EXPECT_EQ(ItemGetValue(ctx_, Key::rdmLockInfoLockSmallPaperTray, nullptr), 0u);
+        }
+        // The locked tray's value in printer data, written only under the tray lock.
+        const std::vector<BYTE> tray = Data(u"LockTrayData");
+        if (c.trayLock) {
+            ASSERT_EQ(tray.size(), 4u);
+            EXPECT_EQ(tray, (std::vector<BYTE>{3, 0, 0, 0}));
+        }
+        // The stamps' lock sections exist while the default settings are locked.
+        EXPECT_EQ(!SettingsSection(lockSection).empty(), c.lockSectionAfter)
+            << c.trayLock << c.defaultLock;
+    }
+    // A lock already in force takes no second apply.
+    ItemSetValue(ctx_, Key::rdmLockInfoLockInfo, 1);
+    UiPages(ctx_)->lockDataDirty = 1;
+    EXPECT_FALSE(ModLockApplyPending(ctx_));
+}
+
+TEST_F(LockJobPagesTest, AnAppliedDocumentPageKeepsThePrintMethodButNotATemporaryOne) {
+    ASSERT_NE(Context(), nullptr);
+    const struct { uint64_t method, kept; } cases[] = {{1, 1}, {5, 1}, {2, 1}, {3, 3}, {7, 3}};
+    for (const auto& c : cases) {
+        ItemSetValue(ctx_, Key::rdmPrnMethod, c.method);
+        EXPECT_EQ(CtxBroadcastModules(ctx_, 326), 1);
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmLockPrnMethod, nullptr), c.kept) << c.method;
+    }
+    // Without the default lock the stamp broadcasts are not answered.
+    ItemSetValue(ctx_, Key::rdmLock000InfoBitDefault, 0);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 319), 0);
+}
+
+// The job password is asked again; a different or cancelled confirmation empties it and keeps
+// the job dialog open, an equal one lets it close. The confirmation's copy never stays.
+TEST_F(LockJobPagesTest, TheJobPasswordIsConfirmedBeforeTheDialogCloses) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        const char16_t* confirmation; // null: Cancel in the confirmation dialog
+        INT_PTR result;
+        const char16_t* passwordAfter;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {u"1234", IDOK, u"1234", 0}, {u"9999", IDCANCEL, u"", 1}, {nullptr, IDCANCEL, u"", 0}};
+    for (const Case& c : cases) {
+        qorv::msgbox::Clear();
+        std::u16string after = u"unread";
+        const INT_PTR result = WithSteps(
+            1019, {[&](HWND d) {
+                       ItemSetValue(ctx_, Key::rdmPrnMethod, 1);
+                       ItemMemberSetString(ctx_, 2245, u"1234");
+                       ItemRaiseChangeFlags(ctx_, 0x8000000);
+                       PostMessageW(d, WM_COMMAND, IDOK, 0);
+                   },
+                   [&](HWND confirm) {
+                       if (c.confirmation)
+                           ItemMemberSetString(ctx_, 2527, c.confirmation);
+                       PostMessageW(confirm, WM_COMMAND, c.confirmation ? IDOK : IDCANCEL, 0);
+                   },
+                   [&](HWND d) {
+                       after = Bound(2245);
+                       PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+                   }});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(c.result == IDCANCEL ? after : Bound(2245), c.passwordAfter);
+        EXPECT_EQ(Bound(2527), u"");
+        const auto log = qorv::msgbox::Log();
+        ASSERT_EQ(log.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(log[0].text, u"The password and its confirmation differ.");
+        }
+    }
+}
+
+// Pastes into the job dialog's fields: the text that would go in is checked whole, cut to the
+// room the field leaves; a password never takes a paste.
+TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        uint16_t control;
+        int limit;
+        const char16_t* before;
+        const char16_t* clipboard;
+        const char16_t* after;
+    };
+    const Case cases[] = {
+        {2241, 8, u"", u"AB12cd", u"AB12cd"},
+        {2241, 8, u"", u"AB-12", u""},
+        {2241, 8, u"", u"AB\u30A212", u""},
+        {2241, 8, u"ABCD", u"EFGH-", u"ABCDEFGH"}, // the hyphen lies beyond the room
+        {2245, 8, u"", u"1234", u""},
+        {2423, 16, u"", u"a\"b", u""},
+        {2423, 16, u"", u"owner", u"owner"},
+        {3058, 16, u"", u"0123456789abcdef\"", u"0123456789abcdef"},
+        {2243, 64, u"", u"forms\"x", u""},
+    };
+    WithPage(1019, [&](HWND d) {
+        for (const Case& c : cases) {
+            HWND field = GetDlgItem(d, c.control);
+            ASSERT_NE(field, nullptr) << c.control;
+            SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+            SetWindowTextW(field, c.before);
+            const int end = lstrlenW(c.before);
+            SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
+            PutClipboard(c.clipboard);
+            SendMessageW(field, WM_PASTE, 0, 0);
+            WCHAR text[80] = {};
+            GetWindowTextW(field, text, 80);
+            EXPECT_EQ(std::u16string(text), c.after) << c.control;
+        }
+    });
+    // The rule alone, on what a paste would insert.
+    EXPECT_TRUE(ModJobPasteRefused(1010, 2241, u"a b"));
+    EXPECT_FALSE(ModJobPasteRefused(1010, 2241, u"ab"));
+    EXPECT_FALSE(ModJobPasteRefused(1019, 2999, u"\"")); // not a filtered field
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// A pasted text that gets past the paste (the clipboard changed in between) is checked again
+// once it is in the field: the field gets its setting's text back.
+TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
+    ASSERT_NE(Context(), nullptr);
+    std::u16string after;
+    WithPage(1019, [&](HWND d) {
+        ItemMemberSetString(ctx_, 2423, u"kept");
+        HWND owner = GetDlgItem(d, 2423);
+        SetWindowTextW(owner, u"kept");
+        SendMessageW(owner, EM_SETSEL, 4, 4);
+        SendMessageW(owner, WM_CHAR, u'x', 0); // a typed letter goes in
+        SendMessageW(owner, WM_CHAR, u'"', 0); // a typed double quote does not
+        WCHAR text[40] = {};
+        GetWindowTextW(owner, text, 40);
+        EXPECT_EQ(std::u16string(text), u"keptx");
+        // The edit itself takes a quote (as a paste that changed after its check would).
+        SetWindowTextW(owner, u"ke\"pt");
+        SendMessageW(d, WM_COMMAND, MAKELONG(2423, EN_CHANGE), reinterpret_cast<LPARAM>(owner));
+        GetWindowTextW(owner, text, 40);
+        after = text;
+    });
+    EXPECT_EQ(after, u"kept");
+}
+
+TEST_F(LockJobPagesTest, TheMergeFolderStandsForTheWindowsDirectory) {
+    WCHAR windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::u16string w(windows);
+    EXPECT_EQ(ModJobMergeFolder(u"<OS>\\Temp\\Rmp"), w + u"\\Temp\\Rmp");
+    EXPECT_EQ(ModJobMergeFolder(u"<OSDRIVE>\\Forms"), w.substr(0, 2) + u"\\Forms");
+    EXPECT_EQ(ModJobMergeFolder(u"D:\\Forms"), u"D:\\Forms");
+    const struct {
+        uint64_t method;
+        uint16_t control;
+    } passwords[] = {{0, 3108}, {1, 2245}, {3, 2533}, {9, 3060}, {10, 3108}};
+    for (const auto& p : passwords)
+        EXPECT_EQ(ModJobPasswordControl(p.method), p.control);
+}
+
+} // namespace
