@@ -699,7 +699,7 @@ int ModJobOnNotify(SettingsContext* ctx, unsigned event, void* data, void* priva
         const auto* e = static_cast<const ModHideEvent*>(data);
         if (get(ctx, rdmCallSrc) == 1 && e && e->group) {
             PageOpenDialog(ctx, 4, kHiddenPage, e->group->window);
-            if (UiSheet(ctx)->sheetApplied == 1 && e->group->window) {
+            if (ctx->work->uiApplied == 1 && e->group->window) {
                 HWND sheet = GetParent(e->group->window);
                 SendMessageW(sheet, PSM_CHANGED, SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0),
                              0);
