@@ -233,6 +233,13 @@ TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
     EXPECT_EQ(after, u"kept");
 }
 
+TEST_F(LockJobPagesTest, TheVersionButtonsAreAnswered) {
+    ASSERT_NE(Context(), nullptr);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 250), 1);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 324), 1);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 4321), 0);
+}
+
 TEST_F(LockJobPagesTest, TheMergeFolderStandsForTheWindowsDirectory) {
     WCHAR windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);

@@ -5,6 +5,7 @@
 
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/core_builds.h"
+#include "ui64/framework/device_query.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/page_state.h"
 #include "ui64/pages/mod_summary.h"
@@ -12,6 +13,7 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
+#include "common/device/job_control.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/admin_locks.h"
@@ -29,7 +31,7 @@ namespace {
 
 using namespace Key;
 
-constexpr unsigned kBroadcastAlertsOfLastCommand = 324;
+constexpr unsigned kBroadcastVersionQuery = 250, kBroadcastAlertsOfLastCommand = 324;
 constexpr unsigned kEventHiddenFunction = 14;
 constexpr DWORD kJobPasswordEdited = 0x8000000, kNetworkKeyEdited = 0x400000;
 constexpr uint16_t kPresetPage = 1001, kBasicPage = 1002, kFinishPage = 1004, kInitPage = 1010;
@@ -43,7 +45,8 @@ constexpr uint16_t kDocuments[] = {2532, 3058, 3059, 3107};
 constexpr uint16_t kPasswords[] = {2245, 2533, 3060, 3108};
 constexpr uint16_t kNetworkKey = 2988, kAtPassword = 2996, kNetworkKeyConfirm = 2999;
 constexpr uint16_t kAuthUser = 3003, kAuthPassword = 3006, kDiskLimit = 3110;
-constexpr uint16_t kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152, kUserCodeButton = 2570;
+constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152,
+                   kUserCodeButton = 2570;
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056;
@@ -341,6 +344,11 @@ int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT
             MsgWarn(ctx, page->window, kMsgPrintArea);
         return 0;
     }
+    if (message == WM_COMMAND && LOWORD(wParam) == id && id == kVersionButton) {
+        BidiQueryDeviceInteractive(ctx, page->window);
+        PluginJcPullValuesIfEnabled(ctx, 1);
+        return 0;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == id && id == kUserCodeButton) {
         PluginJcOpenGated(ctx);
         PluginJcSendLanguageGated(ctx);
@@ -591,6 +599,12 @@ bool ModJobPasteRefused(uint16_t pageId, uint16_t controlId, const std::u16strin
 }
 
 int ModJobOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData) {
+    if (code == kBroadcastVersionQuery) {
+        OptionGroup* page = ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage));
+        BidiQueryDeviceInteractive(ctx, page ? page->window : nullptr);
+        PluginJcPullValuesIfEnabled(ctx, 1);
+        return 1;
+    }
     if (code == kBroadcastAlertsOfLastCommand) {
         OptionGroup* page = ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage));
         GroupMember* control =
