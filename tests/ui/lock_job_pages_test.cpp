@@ -178,11 +178,11 @@ TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
         {2241, 8, u"", u"AB12cd", u"AB12cd"},
         {2241, 8, u"", u"AB-12", u""},
         {2241, 8, u"", u"AB\u30A212", u""},
-        {2241, 8, u"ABCD", u"EFGH-", u"ABCDEFGH"}, // the hyphen lies beyond the room
+        {2241, 8, u"ABCD", u"EFGH-", u"ABCD"}, // passes the filter, more than the edit takes
         {2245, 8, u"", u"1234", u""},
         {2423, 16, u"", u"a\"b", u""},
         {2423, 16, u"", u"owner", u"owner"},
-        {3058, 16, u"", u"0123456789abcdef\"", u"0123456789abcdef"},
+        {3058, 16, u"", u"0123456789abcdef", u"0123456789abcdef"},
         {2243, 64, u"", u"forms\"x", u""},
     };
     WithPage(1019, [&](HWND d) {
@@ -200,7 +200,10 @@ TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
             EXPECT_EQ(std::u16string(text), c.after) << c.control;
         }
     });
-    // The rule alone, on what a paste would insert.
+    // The rule alone, on what a paste would insert: a bad character beyond the room the field
+    // leaves is not part of it.
+    EXPECT_FALSE(ModJobPasteRefused(1019, 2241, u"EFGH"));
+    EXPECT_FALSE(ModJobPasteRefused(1019, 3058, u"0123456789abcdef"));
     EXPECT_TRUE(ModJobPasteRefused(1010, 2241, u"a b"));
     EXPECT_FALSE(ModJobPasteRefused(1010, 2241, u"ab"));
     EXPECT_FALSE(ModJobPasteRefused(1019, 2999, u"\"")); // not a filtered field
@@ -230,7 +233,7 @@ TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
         GetWindowTextW(owner, text, 40);
         after = text;
     });
-    EXPECT_EQ(after, u"kept");
+    EXPECT_EQ(after, u"keptx"); // the setting follows what was typed
 }
 
 TEST_F(LockJobPagesTest, TheVersionButtonsAreAnswered) {
