@@ -1,0 +1,620 @@
+// The document front-end: MuPDF's device interface turns each page into the display list's
+// paths, clips and images (text as glyph outlines; shadings, rotated images and image masks
+// drawn by MuPDF into a small image with its coverage as a clip). A module of its own, loaded by
+// the host at its first document.
+#include "host/print/document_input.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+extern char** environ;
+
+namespace {
+
+struct PathSink {
+    DlPath* path;
+    fz_matrix ctm;
+};
+
+void walkMove(fz_context*, void* arg, float x, float y) {
+    auto* s = static_cast<PathSink*>(arg);
+    fz_point p = fz_transform_point_xy(x, y, s->ctm);
+    s->path->MoveTo(p.x, p.y);
+}
+void walkLine(fz_context*, void* arg, float x, float y) {
+    auto* s = static_cast<PathSink*>(arg);
+    fz_point p = fz_transform_point_xy(x, y, s->ctm);
+    s->path->LineTo(p.x, p.y);
+}
+void walkCurve(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    auto* s = static_cast<PathSink*>(arg);
+    fz_point a = fz_transform_point_xy(x1, y1, s->ctm);
+    fz_point b = fz_transform_point_xy(x2, y2, s->ctm);
+    fz_point c = fz_transform_point_xy(x3, y3, s->ctm);
+    s->path->CurveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+void walkClose(fz_context*, void* arg) {
+    static_cast<PathSink*>(arg)->path->Close();
+}
+const fz_path_walker kWalker = {walkMove, walkLine, walkCurve, walkClose,
+                                nullptr,  nullptr,  nullptr,   nullptr};
+
+void appendPath(fz_context* ctx, const fz_path* path, fz_matrix ctm, DlPath* out) {
+    PathSink sink{out, ctm};
+    fz_walk_path(ctx, path, &kWalker, &sink);
+}
+
+// A glyph's outline in device space, or null (a bitmap glyph has none).
+fz_path* outlineOf(fz_context* ctx, fz_font* font, int gid, fz_matrix m) {
+    fz_path* volatile glyph = nullptr;
+    fz_try(ctx) {
+        glyph = fz_outline_glyph(ctx, font, gid, m);
+    }
+    fz_catch(ctx) {
+        glyph = nullptr;
+    }
+    return glyph;
+}
+
+// The glyph outlines of a span of text.
+void appendSpan(fz_context* ctx, const fz_text_span* span, fz_matrix ctm, DlPath* out) {
+    for (int i = 0; i < span->len; ++i) {
+        const fz_text_item& item = span->items[i];
+        if (item.gid < 0)
+            continue;
+        fz_matrix trm = span->trm;
+        trm.e = item.x;
+        trm.f = item.y;
+        if (fz_path* glyph = outlineOf(ctx, span->font, item.gid, fz_concat(trm, ctm))) {
+            appendPath(ctx, glyph, fz_identity, out);
+            fz_drop_path(ctx, glyph);
+        }
+    }
+}
+
+// The glyph outlines of a text object.
+void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out) {
+    for (fz_text_span* span = text->head; span; span = span->next)
+        appendSpan(ctx, span, ctm, out);
+}
+
+uint32_t rgbOf(fz_context* ctx, fz_colorspace* cs, const float* colour, fz_color_params params) {
+    float rgb[3] = {0, 0, 0};
+    if (cs && colour)
+        fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), rgb, nullptr, params);
+    auto byte = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return byte(rgb[0]) << 16 | byte(rgb[1]) << 8 | byte(rgb[2]);
+}
+
+DlStroke strokeOf(const fz_stroke_state* s, fz_matrix ctm) {
+    DlStroke out;
+    float expansion = fz_matrix_expansion(ctm);
+    out.width = s->linewidth * expansion;
+    out.cap = s->start_cap == FZ_LINECAP_ROUND ? 1 : s->start_cap == FZ_LINECAP_SQUARE ? 2 : 0;
+    out.join = s->linejoin == FZ_LINEJOIN_ROUND ? 1 : s->linejoin == FZ_LINEJOIN_BEVEL ? 2 : 0;
+    out.miterLimit = s->miterlimit;
+    for (int i = 0; i < s->dash_len && i < 32; ++i)
+        out.dashes.push_back(std::max(0.0f, s->dash_list[i] * expansion));
+    return out;
+}
+
+struct PageDevice {
+    fz_device super;
+    DlPage* page;
+    RECTL area;             // the printable area in device pixels
+    std::vector<int> clips; // the clip stack: indexes into page->clips, -1 none
+    int masking = 0;        // inside a soft mask's definition: nothing is drawn
+    // The document's fonts as the page's text items carry them, each kept by the reader.
+    std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts;
+
+    int Clip() const { return clips.empty() ? -1 : clips.back(); }
+    const DlRegion& Region(int index) const {
+        static const DlRegion all;
+        return index < 0 ? all : page->clips[index];
+    }
+    void PushClip(const DlRegion& region) {
+        page->clips.push_back(DlIntersect(Region(Clip()), region));
+        clips.push_back(static_cast<int>(page->clips.size()) - 1);
+    }
+    void Add(DlItem item) {
+        if (masking)
+            return;
+        item.clip = Clip();
+        page->items.push_back(std::move(item));
+    }
+};
+
+PageDevice* dev(fz_device* d) {
+    return reinterpret_cast<PageDevice*>(d);
+}
+
+// A fill (no stroke) or stroke item of a path or a text's glyph outlines.
+template <class Append>
+void addItem(fz_context* ctx, fz_device* d, const fz_stroke_state* stroke, bool evenOdd,
+             fz_matrix ctm, fz_colorspace* cs, const float* colour, fz_color_params params,
+             Append append) {
+    DlItem item;
+    item.kind = stroke ? DlItem::kStroke : DlItem::kFill;
+    item.evenOdd = evenOdd;
+    if (stroke)
+        item.stroke = strokeOf(stroke, ctm);
+    item.colour = rgbOf(ctx, cs, colour, params);
+    append(&item.path);
+    if (!item.path.Empty())
+        dev(d)->Add(std::move(item));
+}
+
+void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+              fz_colorspace* cs, const float* colour, float, fz_color_params params) {
+    addItem(ctx, d, nullptr, evenOdd != 0, ctm, cs, colour, params,
+            [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
+}
+
+void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                fz_matrix ctm, fz_colorspace* cs, const float* colour, float,
+                fz_color_params params) {
+    addItem(ctx, d, stroke, false, ctm, cs, colour, params,
+            [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
+}
+
+void clipPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+              fz_rect) {
+    DlPath p;
+    appendPath(ctx, path, ctm, &p);
+    dev(d)->PushClip(DlRasterRegion(p, evenOdd != 0, nullptr, dev(d)->area));
+}
+
+void clipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
+                    const fz_stroke_state* stroke, fz_matrix ctm, fz_rect) {
+    DlPath p;
+    appendPath(ctx, path, ctm, &p);
+    DlStroke s = strokeOf(stroke, ctm);
+    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area));
+}
+
+// Whether font data are one of the reader's own standard faces, which it loads for a font the
+// document names without embedding it.
+bool builtinData(fz_context* ctx, const unsigned char* data) {
+    static const char* const kStandard[] = {
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+        "Symbol",      "ZapfDingbats"};
+    for (const char* name : kStandard) {
+        int size = 0;
+        if (fz_lookup_base14_font(ctx, name, &size) == data)
+            return true;
+    }
+    return false;
+}
+
+// The font of a span as the print system would hand it to the driver: its file's bytes, its
+// name without a subset prefix, and whether the document embeds it (MuPDF loads a substitute
+// for a font the document only names). Null for a font without data (type 3).
+std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* font) {
+    auto it = d->fonts->find(font);
+    if (it != d->fonts->end())
+        return it->second;
+    std::shared_ptr<const DlFont> out;
+    if (font->buffer && font->ft_face) {
+        auto made = std::make_shared<DlFont>();
+        unsigned char* bytes = nullptr;
+        size_t n = fz_buffer_storage(ctx, font->buffer, &bytes);
+        made->data.assign(bytes, bytes + n);
+        std::string name = fz_font_name(ctx, font);
+        size_t plus = name.find('+');
+        if (plus == 6)
+            name = name.substr(plus + 1);
+        made->family.assign(name.begin(), name.end());
+        made->embedded = !fz_font_flags(font)->ft_substitute && !builtinData(ctx, bytes);
+        out = made;
+    }
+    (*d->fonts)[fz_keep_font(ctx, font)] = out;
+    return out;
+}
+
+void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+              const float* colour, float, fz_color_params params) {
+    uint32_t rgb = rgbOf(ctx, cs, colour, params);
+    for (fz_text_span* span = text->head; span; span = span->next) {
+        std::shared_ptr<const DlFont> font =
+            span->wmode ? nullptr : fontOf(ctx, dev(d), span->font);
+        if (!font) {
+            // Glyphs without a font file to hand over: their outlines.
+            addItem(ctx, d, nullptr, false, ctm, cs, colour, params,
+                    [&](DlPath* out) { appendSpan(ctx, span, ctm, out); });
+            continue;
+        }
+        DlItem item;
+        item.kind = DlItem::kText;
+        item.colour = rgb;
+        item.font = font;
+        fz_matrix m = span->trm;
+        m.e = m.f = 0;
+        m = fz_concat(m, ctm);
+        // MuPDF's glyph space has y up; the em's y axis points down.
+        item.em[0] = m.a;
+        item.em[1] = m.b;
+        item.em[2] = -m.c;
+        item.em[3] = -m.d;
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& g = span->items[i];
+            if (g.gid < 0)
+                continue;
+            fz_point p = fz_transform_point_xy(g.x, g.y, ctm);
+            item.glyphs.push_back({static_cast<uint32_t>(g.gid),
+                                   g.ucs > 0 && g.ucs <= 0xFFFF ? static_cast<uint32_t>(g.ucs) : 0,
+                                   p.x, p.y});
+        }
+        if (!item.glyphs.empty())
+            dev(d)->Add(std::move(item));
+    }
+}
+
+void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                fz_matrix ctm, fz_colorspace* cs, const float* colour, float,
+                fz_color_params params) {
+    addItem(ctx, d, stroke, false, ctm, cs, colour, params,
+            [&](DlPath* out) { appendText(ctx, text, ctm, out); });
+}
+
+void clipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
+    DlPath p;
+    appendText(ctx, text, ctm, &p);
+    dev(d)->PushClip(DlRasterRegion(p, false, nullptr, dev(d)->area));
+}
+
+void clipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
+                    const fz_stroke_state* stroke, fz_matrix ctm, fz_rect) {
+    DlPath p;
+    appendText(ctx, text, ctm, &p);
+    DlStroke s = strokeOf(stroke, ctm);
+    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area));
+}
+
+void popClip(fz_context*, fz_device* d) {
+    if (!dev(d)->clips.empty())
+        dev(d)->clips.pop_back();
+}
+
+// Something MuPDF draws into a small image: the image item with its coverage (alpha at
+// least one half) as its clip. `draw` draws on a device whose coordinates are the page's.
+template <class Draw>
+void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip) {
+    PageDevice* pd = dev(d);
+    fz_irect box = fz_round_rect(bounds);
+    box.x0 = std::max(box.x0, static_cast<int>(pd->area.left));
+    box.y0 = std::max(box.y0, static_cast<int>(pd->area.top));
+    box.x1 = std::min(box.x1, static_cast<int>(pd->area.right));
+    box.y1 = std::min(box.y1, static_cast<int>(pd->area.bottom));
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) {
+        if (asClip)
+            pd->PushClip(DlRegion{false, {}});
+        return;
+    }
+    fz_pixmap* pix = nullptr;
+    fz_device* draw_dev = nullptr;
+    fz_var(pix);
+    fz_var(draw_dev);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
+        fz_clear_pixmap(ctx, pix);
+        draw_dev = fz_new_draw_device(ctx, fz_identity, pix);
+        draw(draw_dev);
+        fz_close_device(ctx, draw_dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, draw_dev);
+    }
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        pix = nullptr;
+    }
+    if (!pix) {
+        if (asClip)
+            pd->PushClip(DlRegion{false, {}});
+        return;
+    }
+    int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
+    int n = pix->n;
+    const unsigned char* samples = fz_pixmap_samples(ctx, pix);
+    ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
+    DlItem item;
+    item.kind = DlItem::kImage;
+    item.width = w;
+    item.height = h;
+    size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    item.bgr.assign(rowBytes * h, 0xFF);
+    item.dest = {box.x0, box.y0, box.x0 + w, box.y0 + h};
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* s = samples + y * stride;
+        int x = 0;
+        while (x < w) {
+            while (x < w && s[x * n + n - 1] < 128)
+                ++x;
+            int start = x;
+            while (x < w && s[x * n + n - 1] >= 128) {
+                unsigned a = s[x * n + n - 1];
+                uint8_t* o = item.bgr.data() + y * rowBytes + 3 * x;
+                for (int c = 0; c < 3; ++c)
+                    o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
+                ++x;
+            }
+            if (x > start)
+                rows[y].push_back({box.x0 + start, box.x0 + x});
+        }
+    }
+    fz_drop_pixmap(ctx, pix);
+    DlRegion covered = DlRegionFromRows(box.y0, rows);
+    if (asClip) {
+        pd->PushClip(covered);
+        return;
+    }
+    pd->PushClip(covered);
+    pd->Add(std::move(item));
+    pd->clips.pop_back();
+}
+
+void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+               fz_color_params params) {
+    PageDevice* pd = dev(d);
+    if (pd->masking)
+        return;
+    bool axisAligned = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
+    if (axisAligned && !image->mask && image->n >= 1) {
+        fz_pixmap* pix = nullptr;
+        fz_pixmap* rgb = nullptr;
+        fz_var(pix);
+        fz_var(rgb);
+        fz_try(ctx) {
+            pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+            if (pix->colorspace != fz_device_rgb(ctx) || pix->alpha)
+                rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
+        }
+        fz_catch(ctx) {
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+        }
+        if (pix) {
+            fz_pixmap* use = rgb ? rgb : pix;
+            DlItem item;
+            item.kind = DlItem::kImage;
+            item.width = fz_pixmap_width(ctx, use);
+            item.height = fz_pixmap_height(ctx, use);
+            size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+            item.bgr.assign(rowBytes * item.height, 0);
+            const unsigned char* s = fz_pixmap_samples(ctx, use);
+            ptrdiff_t stride = fz_pixmap_stride(ctx, use);
+            int n = use->n;
+            for (int y = 0; y < item.height; ++y)
+                for (int x = 0; x < item.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        item.bgr[y * rowBytes + 3 * x + 2 - c] = s[y * stride + x * n + c];
+            fz_point p0 = fz_transform_point_xy(0, 0, ctm);
+            fz_point p1 = fz_transform_point_xy(1, 1, ctm);
+            item.dest = {static_cast<LONG>(std::lround(p0.x)), static_cast<LONG>(std::lround(p0.y)),
+                         static_cast<LONG>(std::lround(p1.x)),
+                         static_cast<LONG>(std::lround(p1.y))};
+            fz_drop_pixmap(ctx, rgb);
+            fz_drop_pixmap(ctx, pix);
+            if (item.dest.left != item.dest.right && item.dest.top != item.dest.bottom)
+                pd->Add(std::move(item));
+            return;
+        }
+    }
+    raster(
+        ctx, d, fz_transform_rect(fz_unit_rect, ctm),
+        [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);
+}
+
+void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                   const float* colour, float alpha, fz_color_params params) {
+    if (dev(d)->masking)
+        return;
+    raster(
+        ctx, d, fz_transform_rect(fz_unit_rect, ctm),
+        [&](fz_device* draw) {
+            fz_fill_image_mask(ctx, draw, image, ctm, cs, colour, alpha, params);
+        },
+        false);
+}
+
+void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
+    float black = 0;
+    raster(
+        ctx, d, fz_transform_rect(fz_unit_rect, ctm),
+        [&](fz_device* draw) {
+            fz_fill_image_mask(ctx, draw, image, ctm, fz_device_gray(ctx), &black, 1,
+                               fz_default_color_params);
+        },
+        true);
+}
+
+void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+               fz_color_params params) {
+    if (dev(d)->masking)
+        return;
+    fz_rect area = fz_bound_shade(ctx, shade, ctm);
+    RECTL a = dev(d)->area;
+    area = fz_intersect_rect(area, fz_make_rect(a.left, a.top, a.right, a.bottom));
+    raster(
+        ctx, d, area, [&](fz_device* draw) { fz_fill_shade(ctx, draw, shade, ctm, alpha, params); },
+        false);
+}
+
+void beginMask(fz_context*, fz_device* d, fz_rect, int, fz_colorspace*, const float*,
+               fz_color_params) {
+    dev(d)->masking += 1;
+}
+
+void endMask(fz_context*, fz_device* d) {
+    PageDevice* pd = dev(d);
+    pd->masking = std::max(0, pd->masking - 1);
+    // The soft mask is not applied: the content it masks is drawn whole.
+    pd->clips.push_back(pd->Clip());
+}
+
+} // namespace
+
+namespace {
+
+// PostScript becomes PDF through Ghostscript, run without a shell.
+bool postscriptToPdf(const std::string& input, std::string* pdf, std::string* error) {
+    char name[] = "/tmp/qorvhost-ps-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) {
+        *error = "cannot make a temporary file";
+        return false;
+    }
+    close(fd);
+    std::string out = std::string("-sOutputFile=") + name;
+    std::string in = input;
+    const char* argv[] = {
+        "gs",        "-q", "-dSAFER",  "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+        out.c_str(), "--", in.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        unlink(name);
+        *error = "Ghostscript could not read the PostScript document";
+        return false;
+    }
+    *pdf = name;
+    return true;
+}
+
+bool isPostscript(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char head[4] = {};
+    size_t n = std::fread(head, 1, 4, f);
+    std::fclose(f);
+    return n >= 2 && head[0] == '%' && head[1] == '!';
+}
+
+// Opens the document and counts its pages; null with the reason.
+fz_document* openDocument(fz_context* ctx, const char* path, int* count, std::string* error) {
+    fz_document* volatile doc = nullptr;
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, path);
+        *count = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) {
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
+    }
+    return doc;
+}
+
+// Runs page `index` through a page device into `page`; false with the reason.
+bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
+             std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, DlPage* page,
+             std::string* error) {
+    PageDevice* volatile d = nullptr;
+    fz_page* volatile p = nullptr;
+    volatile bool ok = true;
+    fz_try(ctx) {
+        p = fz_load_page(ctx, doc, index);
+        fz_rect bounds = fz_bound_page(ctx, p);
+        double scale = placement.dpi / 72.0;
+        fz_matrix ctm =
+            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                      fz_concat(fz_scale(scale, scale),
+                                fz_translate(-placement.offset.x, -placement.offset.y)));
+        PageDevice* made = fz_new_derived_device(ctx, PageDevice);
+        made->page = page;
+        new (&made->clips) std::vector<int>();
+        d = made;
+        made->area = {0, 0, placement.size.cx, placement.size.cy};
+        made->masking = 0;
+        made->fonts = fonts;
+        fz_device& f = made->super;
+        f.fill_path = fillPath;
+        f.stroke_path = strokePath;
+        f.clip_path = clipPath;
+        f.clip_stroke_path = clipStrokePath;
+        f.fill_text = fillText;
+        f.stroke_text = strokeText;
+        f.clip_text = clipText;
+        f.clip_stroke_text = clipStrokeText;
+        f.pop_clip = popClip;
+        f.fill_image = fillImage;
+        f.fill_image_mask = fillImageMask;
+        f.clip_image_mask = clipImageMask;
+        f.fill_shade = fillShade;
+        f.begin_mask = beginMask;
+        f.end_mask = endMask;
+        fz_run_page(ctx, p, &f, ctm, nullptr);
+        fz_close_device(ctx, &f);
+    }
+    fz_always(ctx) {
+        if (PageDevice* made = d) {
+            made->clips.~vector();
+            fz_drop_device(ctx, &made->super);
+        }
+        fz_drop_page(ctx, p);
+    }
+    fz_catch(ctx) {
+        *error = "page " + std::to_string(index + 1) + ": " + fz_caught_message(ctx);
+        ok = false;
+    }
+    return ok;
+}
+
+bool forEachPage(const std::string& path, const DocPlacement& placement,
+                 const std::function<bool(const DlPage&)>& onPage, std::string* error) {
+    std::string input = path;
+    std::string temporary;
+    if (isPostscript(path)) {
+        if (!postscriptToPdf(path, &temporary, error))
+            return false;
+        input = temporary;
+    }
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) {
+        *error = "no memory for the document reader";
+        return false;
+    }
+    int count = 0;
+    fz_document* doc = openDocument(ctx, input.c_str(), &count, error);
+    bool ok = doc != nullptr;
+    std::map<fz_font*, std::shared_ptr<const DlFont>> fonts;
+    for (int i = 0; ok && i < count; ++i) {
+        DlPage page;
+        ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
+        if (ok && !onPage(page))
+            ok = false;
+    }
+    for (auto& [font, data] : fonts)
+        fz_drop_font(ctx, font);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (!temporary.empty())
+        unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) DocPageLoop QorvDocumentPageLoop() {
+    return &forEachPage;
+}
