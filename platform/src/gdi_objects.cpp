@@ -1,5 +1,7 @@
 // GDI objects of the stand-in: bitmaps (loaded from a module's bitmap resources) and
 // palettes, kept in a table of live handles so a stale or foreign handle is refused.
+#include "fonts_internal.h"
+
 #include "win/windows.h"
 #include "window_internal.h"
 
@@ -116,6 +118,8 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
 }
 
 int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID out) {
+    if (int written = 0; PlatFontGetObject(handle, size, out, &written))
+        return written;
     GdiTable& t = Table();
     std::lock_guard<std::mutex> hold(t.lock);
     auto found = t.live.find(handle);
@@ -149,7 +153,7 @@ int WINAPI GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ handle) {
-    if (PaintDeleteObject(handle))
+    if (PlatFontDelete(handle) || PaintDeleteObject(handle))
         return TRUE;
     GdiObject* object = nullptr;
     {

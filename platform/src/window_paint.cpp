@@ -2,6 +2,7 @@
 // (texts with their position and colours, filled rectangles, focus rectangles, icons) that the
 // host and tests read. Also the user-interface resources the painting code asks for: cursors,
 // icons, system colours and metrics.
+#include "fonts_internal.h"
 #include "plat_util.h"
 #include "window_internal.h"
 
@@ -427,8 +428,11 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
-    if (!FindDc(dc) || !size || count < 0 || (count && !text))
+    Dc* d = FindDc(dc);
+    if (!d || !size || count < 0 || (count && !text))
         return FALSE;
+    if (PlatFontTextExtent(d->font, text, count, size))
+        return TRUE;
     LONG width = 0;
     for (int i = 0; i < count; ++i)
         width += CharWidth(text[i]);
@@ -437,8 +441,11 @@ BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 }
 
 BOOL WINAPI GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
-    if (!FindDc(dc) || !metrics)
+    Dc* d = FindDc(dc);
+    if (!d || !metrics)
         return FALSE;
+    if (PlatFontTextMetrics(d->font, metrics))
+        return TRUE;
     *metrics = TEXTMETRICW{};
     metrics->tmHeight = 16;
     metrics->tmAscent = 13;

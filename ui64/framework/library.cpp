@@ -6,6 +6,7 @@
 #include "ui64/framework/settings_load.h"
 #include "ui64/pages/page_modules.h"
 #include "ui64/pages/pages.h"
+#include "ui64/modules/ui_modules.h"
 
 #include "common/context/core_module.h"
 #include "common/rules/api_services.h"
@@ -51,6 +52,7 @@ void UiInstallCoreBuilds() {
     CtxSetLibraryBuilds(&builds);
     static const SetFileServices files{&WarnSettingsFile, 1};
     SetFileSetServices(&files);
+    ExtSetModuleTable(UiModuleTable());
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
     UiInstallPageModules();
 }

@@ -14,4 +14,5 @@
 #include "win/winreg.h"
 #include "win/winspool.h"
 #include "win/wingdi.h"
+#include "win/winfont.h"
 #include "win/winmsgbox.h"

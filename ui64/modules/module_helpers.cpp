@@ -1,0 +1,44 @@
+// Helpers the page modules share: controls of a page, the sheet's changed mark and the owner
+// drawing of a list item.
+#include "ui64/modules/ui_modules.h"
+
+GroupMember* ModControl(SettingsContext* ctx, OptionGroup* page, unsigned controlId) {
+    return ctx ? ItemFindMemberByControlId(ctx, page, controlId) : nullptr;
+}
+
+HWND ModControlWindow(OptionGroup* page, unsigned controlId) {
+    return page && page->window ? GetDlgItem(page->window, static_cast<int>(controlId)) : nullptr;
+}
+
+void ModMarkSheetChanged(OptionGroup* page) {
+    if (page && page->window)
+        SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window),
+                     0);
+}
+
+void ModDrawListItem(const DRAWITEMSTRUCT* item, bool greyed, bool highlighted, const WCHAR* text,
+                     int left) {
+    if (!item)
+        return;
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        const int back = greyed ? COLOR_BTNFACE : highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+        const int fore = greyed        ? COLOR_GRAYTEXT
+                         : highlighted ? COLOR_HIGHLIGHTTEXT
+                                       : COLOR_MENUTEXT;
+        FillRect(dc, &r, GetSysColorBrush(back));
+        const COLORREF oldText = SetTextColor(dc, GetSysColor(fore));
+        const COLORREF oldBack = SetBkColor(dc, GetSysColor(back));
+        SIZE extent{};
+        const int length = text ? lstrlenW(text) : 0;
+        GetTextExtentPoint32W(dc, text, length, &extent);
+        const int y = r.top + ((r.bottom - r.top) - extent.cy) / 2;
+        if (length)
+            TextOutW(dc, left, y, text, length);
+        SetTextColor(dc, oldText);
+        SetBkColor(dc, oldBack);
+    }
+    if ((item->itemAction & ODA_FOCUS) || (item->itemState & ODS_FOCUS))
+        DrawFocusRect(dc, &r);
+}
