@@ -661,7 +661,6 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
         ctx->currentPage = previous;
         return 0;
     }
-    const int32_t applied = ctx->work->uiApplied;
     ctx->work->uiApplied = 0;
     INT_PTR result = -1;
     if (PageIsFileDialog(group)) {
@@ -770,6 +769,6 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
         ModGroupEvent restoredEvent{group};
         CtxNotifyModules(ctx, kModEventSubDialogCancelled, &restoredEvent);
     }
-    ctx->work->uiApplied = applied;
+    // The applied flag stays as the dialog left it: the caller reads whether it was accepted.
     return result;
 }
