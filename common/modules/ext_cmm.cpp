@@ -11,6 +11,7 @@
 #include "common/settings/context_state.h"
 #include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
@@ -230,9 +231,10 @@ void ExtCmmForgetSelection(SettingsContext* ctx, OptionGroup* group) {
         ctx->work->cmmSelectionMask = 0;
 }
 
-int ExtCmmCheckProfileFile(const WCHAR*) {
+int ExtCmmCheckProfileFile(const WCHAR* path) {
     // The engine build takes every path; the interface library opens and checks the file.
-    return 1;
+    const auto check = CtxBuilds().checkProfileFile;
+    return check ? check(path) : 1;
 }
 
 int32_t ExtCmmCondition(SettingsContext* ctx, unsigned key) {

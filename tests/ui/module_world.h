@@ -6,6 +6,7 @@
 
 #include "ui64/modules/ui_modules.h"
 
+#include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
 
 #include "qorv/message_box.h"
@@ -79,6 +80,26 @@ class ModuleWorld : public UiContextWorld {
         WCHAR text[1025] = {};
         GetWindowTextW(window, text, 1025);
         return text;
+    }
+    // The text of a settings key, and a new text for it.
+    std::u16string KeyText(unsigned key) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx_, key, &item);
+        WCHAR text[1025] = {};
+        if (item)
+            ItemGetString(ctx_, item, text);
+        return text;
+    }
+    void SetKeyText(unsigned key, const std::u16string& text) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx_, key, &item);
+        ASSERT_NE(item, nullptr);
+        ItemSetString(ctx_, item, text.c_str());
+    }
+    // A button of a dialog pressed (its command sent, whether the button is enabled or not).
+    static void Press(HWND dialog, int id) {
+        SendMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     }
     // The string of the resource library.
     std::u16string String(UINT id) {

@@ -4,9 +4,9 @@
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/modules/ui_modules.h"
 #include "ui64/pages/page_modules.h"
 #include "ui64/pages/pages.h"
-#include "ui64/modules/ui_modules.h"
 
 #include "common/context/core_module.h"
 #include "common/rules/api_services.h"
@@ -42,6 +42,7 @@ LibraryBuilds makeBuilds() {
     b.initItemDefaults = &UiInitItemDefaults;
     b.keyDefaultHandler = &UiFindKeyDefaultHandler;
     b.userCodeLoad = &UiUserCodeLoad;
+    b.checkProfileFile = &ModColorCheckProfileFile;
     return b;
 }
 
@@ -52,7 +53,6 @@ void UiInstallCoreBuilds() {
     CtxSetLibraryBuilds(&builds);
     static const SetFileServices files{&WarnSettingsFile, 1};
     SetFileSetServices(&files);
-    ExtSetModuleTable(UiModuleTable());
     CondSetBuiltInFuncHandler(&PageRunPostChangeAction);
     UiInstallPageModules();
 }

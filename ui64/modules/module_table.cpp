@@ -14,7 +14,7 @@ int Unpacked(SettingsContext* ctx, void* message, void* privateData) {
     return Handler(ctx, m->group, m->member, m->message, m->wParam, m->lParam, privateData);
 }
 
-enum Row { kFont = 6 };
+enum Row { kFavourites = 0, kWatermark = 1, kColour = 2, kCustomSize = 3, kFont = 6 };
 
 struct Table {
     ExtensionModule rows[kModuleCount];
@@ -22,6 +22,14 @@ struct Table {
         const ExtensionModule* engine = ExtGetEngineModuleTable();
         for (int i = 0; i < kModuleCount; ++i)
             rows[i] = engine[i];
+        rows[kFavourites].onDialogMessage = Unpacked<ModPresetOnDialogMessage>;
+        rows[kFavourites].onNotify = ModPresetOnNotify;
+        rows[kWatermark].onDialogMessage = Unpacked<ModWmOnDialogMessage>;
+        rows[kWatermark].onNotify = ModWmOnNotify;
+        rows[kColour].onBroadcast = ModCmmOnBroadcast;
+        rows[kColour].onDialogMessage = Unpacked<ModCmmOnDialogMessage>;
+        rows[kCustomSize].onBroadcast = ModFreeSizeOnBroadcast;
+        rows[kCustomSize].onDialogMessage = Unpacked<ModFreeSizeOnDialogMessage>;
         rows[kFont].onDialogMessage = Unpacked<ModFontOnDialogMessage>;
         rows[kFont].onNotify = ModFontOnNotify;
     }

@@ -7,7 +7,8 @@
 #include "ui64/framework/page_state.h"
 #include "ui64/pages/pages.h"
 
-// The table UiInstallCoreBuilds plugs into the core.
+// The rows of the favourites, watermark, colour-matching, custom-size and font modules over the
+// core's engine halves; the library's table of page modules (page_modules.cpp) starts from it.
 const ExtensionModule* UiModuleTable();
 
 // ---- Shared helpers of the modules.
@@ -23,6 +24,11 @@ GroupMember* ModControl(SettingsContext* ctx, OptionGroup* page, unsigned contro
 HWND ModControlWindow(OptionGroup* page, unsigned controlId);
 // PSM_CHANGED for the page to its property sheet.
 void ModMarkSheetChanged(OptionGroup* page);
+// A message a page module leaves alone: none of a page, or a WM_COMMAND of another control
+// than the one it is offered with.
+inline bool ModNotMine(OptionGroup* page, GroupMember* control, UINT message, WPARAM wParam) {
+    return !page || (control && message == WM_COMMAND && LOWORD(wParam) != control->controlId);
+}
 // A member's state bits 2-3 are set (greyed).
 inline bool ModIsGreyed(const GroupMember* m) {
     return m && (m->state & 0xC) != 0;
@@ -56,3 +62,92 @@ constexpr int kModFontLineChars = kModFontDeviceColumn + 32;
 // The substitution line of a face and its printer font, in `line` (kModFontLineChars).
 void ModFontFormatLine(const WCHAR* face, const WCHAR* deviceFont, WCHAR* line);
 
+// ---- Module 2: colour matching.
+// 1 when the file opens and its header is a maker colour profile's.
+int ModColorCheckProfileFile(const WCHAR* path);
+void ModCmmSelectProfile(SettingsContext* ctx, int n);
+int ModCmmOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                          UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
+int ModCmmQualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                             UINT message, WPARAM wParam, LPARAM lParam);
+// The hook of the open-file dialog that picks a profile (the context is its custom data).
+INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Module 0: favourite settings and the maintenance dialog.
+constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite
+constexpr int kPresetFirstValue = 119; // rdmPresetNo of entry 0
+int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                             UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
+int ModPresetOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+// The entry whose name equals `name` (case-sensitive): `preferred` when it matches, else the
+// first; -1 when none.
+int ModPresetFindByName(SettingsContext* ctx, const WCHAR* name, int preferred);
+void ModPresetProposeName(SettingsContext* ctx);
+WCHAR* ModPresetGetDialogPath(SettingsContext* ctx);
+void ModPresetSetDialogNameOffset(int offset);
+int ModPresetGetDialogNameOffset();
+void ModPresetCopyToJobFields(SettingsContext* ctx);
+// The favourites' text values: the entry's file (part 0), "Name" (1) or "Comment" (2), read
+// into `buffer` of `size` characters.
+void ModPresetReadValue(SettingsContext* ctx, int n, int part, WCHAR* buffer, int size);
+void ModPresetWriteValue(SettingsContext* ctx, int n, int part, const WCHAR* text);
+// The favourite controls of every page bound again; the favourite lists' keys back to entry
+// 0 when they name an entry beyond the list.
+void ModPresetRebindControls(SettingsContext* ctx);
+
+int ModPresetMaintenanceMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                                UINT message, WPARAM wParam, LPARAM lParam);
+void ModPresetSwapValues(SettingsContext* ctx, const WCHAR* section, const WCHAR* a,
+                         const WCHAR* b);
+void ModPresetSwapEntries(SettingsContext* ctx, GroupMember* list, int i, int j);
+void ModPresetSetTexts(SettingsContext* ctx, GroupMember* list, int position, const WCHAR* name,
+                       const WCHAR* comment);
+void ModPresetRemoveLast(SettingsContext* ctx, GroupMember* list, int position);
+void ModPresetReadField(SettingsContext* ctx, GroupMember* list, int position, int part,
+                        WCHAR* buffer);
+int ModPresetFindDuplicate(SettingsContext* ctx, HWND page, int index);
+int ModPresetWarnDuplicate(SettingsContext* ctx, HWND page, int index);
+int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
+                            int position);
+void ModPresetLoadFileList(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
+                           const WCHAR* text, int offset);
+
+// ---- Module 1: watermark editor.
+int ModWmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                         UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
+int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
+                       unsigned faceKey);
+void ModWmTakeFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
+                         unsigned faceKey);
+void ModWmResetFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                          WPARAM wParam, LPARAM lParam, unsigned faceKey, unsigned comboId);
+int ModWmMarginMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                       WPARAM wParam, LPARAM lParam);
+int ModWmCopyProtectMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                            UINT message, WPARAM wParam, LPARAM lParam);
+int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                          UINT message, WPARAM wParam, LPARAM lParam);
+void ModWmRectToClient(HWND window, RECT* rect);
+// A face name into a 32-byte ANSI key: converted within 31 bytes, a double-byte character
+// never split.
+void ModWmSetFaceKey(SettingsContext* ctx, unsigned faceKey, const WCHAR* face);
+// Whether a dialog closed by this result was accepted (OK, Yes or Close).
+inline bool ModDialogAccepted(SettingsContext* ctx) {
+    return ctx->work->uiApplied != 0;
+}
+
+// ---- Module 3: custom paper sizes.
+int ModFreeSizeOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
+int ModFreeSizeOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                               UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
+int ModFreeSizeIsDefaultValue(SettingsContext* ctx, LONG value, int length);
+int ModFreeSizeControlLimits(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                             DWORD* outMax, DWORD* outMin);
+void ModFreeSizeDisplayLimits(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                              DWORD* outMin, DWORD* outMax);
+int ModFreeSizeListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                           UINT message, WPARAM wParam, LPARAM lParam);
+int ModFreeSizeInputMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                            UINT message, WPARAM wParam, LPARAM lParam);

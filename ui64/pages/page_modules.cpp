@@ -1,8 +1,10 @@
-// The ten page modules of this library, in calling order: each row starts from the core's
-// engine half and takes this library's handlers where a module has them.
+// The ten page modules of this library, in calling order: each row starts from the table of
+// ui64/modules (the core's engine halves with the favourites, watermark, colour-matching,
+// custom-size and font pages) and takes this library's handlers where a module has them.
 #include "ui64/pages/page_modules.h"
 
 #include "common/modules/modules.h"
+#include "ui64/modules/ui_modules.h"
 #include "ui64/pages/mod_chapter.h"
 #include "ui64/pages/mod_job.h"
 #include "ui64/pages/mod_lock.h"
@@ -27,7 +29,7 @@ enum : int {
 struct PageModuleTable {
     ExtensionModule rows[kModuleCount];
     PageModuleTable() {
-        const ExtensionModule* engine = ExtGetEngineModuleTable();
+        const ExtensionModule* engine = UiModuleTable();
         for (int i = 0; i < kModuleCount; ++i)
             rows[i] = engine[i];
         rows[kChapterRow] = {rows[kChapterRow].privateSize, nullptr, ModChapterOnBroadcast,

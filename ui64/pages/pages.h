@@ -36,8 +36,11 @@ struct PageUiState {
     HBRUSH faceBrush;
     HBRUSH whiteBrush;
     COLORREF faceColour;
-    uint16_t buttonCaptionId;   // caption of the action button being drawn (0 none)
-    char savedDriverVersion[9]; // the driver version a version dialog's dummy stands over
+    uint16_t buttonCaptionId;           // caption of the action button being drawn (0 none)
+    char savedDriverVersion[9];         // the driver version a version dialog's dummy stands over
+    void* presetSnapshot;               // device options kept by the favourites' refresh, or null
+    int32_t freeSizeSlot;               // the custom size the dialog of ten edits (0-9)
+    WCHAR dialogPath[kTextBufferChars]; // what the last open or save file dialog returned
 };
 
 inline PageUiState* UiPages(SettingsContext* ctx) {

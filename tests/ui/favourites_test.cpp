@@ -1,0 +1,204 @@
+// Favourite settings: the save dialog's check (a new name, an overwrite, a taken name, a full
+// list), the maintenance dialog's moves and removal, its button states and the job fields.
+#include "tests/ui/module_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
+#include "common/storage/environment.h"
+#include "common/storage/user_lists.h"
+#include "win/winini.h"
+
+namespace {
+
+class FavouritesTest : public ModuleWorld {
+  protected:
+    // A list of favourites with these names (entry n's file "C:\fav<n>.rst", comment "c<n>").
+    void MakeList(const std::vector<std::u16string>& names) {
+        ini = PathGetSettingsIni(ctx_);
+        section = ListGetSection(ctx_);
+        for (size_t n = 0; n < names.size(); ++n) {
+            const std::u16string key = u"PresetList" + Number(n);
+            Write(key, u"C:\\fav" + Number(n) + u".rst");
+            Write(key + u"Name", names[n]);
+            Write(key + u"Comment", u"c" + Number(n));
+        }
+        Write(u"Count", Number(names.size()));
+    }
+    static std::u16string Number(size_t n) {
+        std::string s = std::to_string(n);
+        return std::u16string(s.begin(), s.end());
+    }
+    void Write(const std::u16string& key, const std::u16string& value) {
+        WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), ini.c_str());
+    }
+    std::u16string Read(const std::u16string& key) {
+        WCHAR text[1025] = {};
+        GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", text, 1025, ini.c_str());
+        return text;
+    }
+    std::u16string ini, section;
+};
+
+TEST_F(FavouritesTest, TheSaveDialogChecksTheNameBeforeItCloses) {
+    struct Case {
+        const char* what;
+        int count;       // entries in the list
+        int64_t current; // rdmPresetNo when the dialog opens
+        std::u16string name;
+        std::vector<int> answers;
+        uint16_t box; // the string of the box shown, 0 none
+        bool closes;
+        int64_t selected; // rdmPresetNo afterwards
+    };
+    const Case cases[] = {
+        {"a new name adds an entry", 3, 118, u"Gamma", {}, 0, true, 118},
+        {"an existing name asks, no keeps the dialog", 3, 118, u"Beta", {IDNO}, 10032, false, 118},
+        {"an existing name asks, yes overwrites it", 3, 118, u"Beta", {IDYES}, 10032, true, 121},
+        {"the default entry's name is taken as new", 3, 118, u"Default", {}, 0, true, 119},
+        {"a name of another entry", 3, 120, u"Beta", {}, 10052, false, 120},
+        {"a new name keeps the selected entry", 3, 120, u"Renamed", {}, 0, true, 120},
+        {"a full list takes no new name", 16, 118, u"Gamma", {}, 10049, false, 118},
+    };
+    for (const Case& c : cases) {
+        Context();
+        std::vector<std::u16string> names = {u"Default", u"Alpha", u"Beta"};
+        for (int n = 3; n < c.count; ++n)
+            names.push_back(u"Extra" + Number(static_cast<size_t>(n)));
+        MakeList(names);
+        ItemSetValue(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.current));
+        user.boxes.clear();
+        user.answers.assign(c.answers.begin(), c.answers.end());
+        bool stayed = false;
+        user.steps.push_back([&](HWND dialog) {
+            SetKeyText(Key::wdmPresetName, c.name);
+            std::string error;
+            EXPECT_TRUE(qorv::ui::Click(GetDlgItem(dialog, IDOK), &error)) << error;
+        });
+        user.steps.push_back([&](HWND dialog) {
+            stayed = true;
+            EndDialog(dialog, IDCANCEL);
+        });
+        const INT_PTR result = OpenDialog(1032);
+        user.steps.clear();
+        EXPECT_EQ(result == IDOK, c.closes) << c.what;
+        EXPECT_EQ(stayed, !c.closes) << c.what;
+        if (c.box) {
+            ASSERT_EQ(user.boxes.size(), 1u) << c.what;
+            EXPECT_EQ(user.boxes[0].text, String(c.box)) << c.what;
+            EXPECT_EQ(user.boxes[0].caption, printerName) << c.what;
+            EXPECT_TRUE(user.boxes[0].type & MB_ICONWARNING) << c.what;
+        } else {
+            EXPECT_TRUE(user.boxes.empty()) << c.what;
+        }
+        if (c.closes) {
+            EXPECT_EQ(static_cast<int64_t>(ItemGetValue(ctx_, Key::rdmPresetNo, nullptr)),
+                      c.selected)
+                << c.what;
+        }
+    }
+}
+
+TEST_F(FavouritesTest, MovingSwapsTwoEntriesAndEntryZeroStays) {
+    Context();
+    MakeList({u"Default", u"A", u"B", u"C"});
+    struct Step {
+        int selected;
+        unsigned button;
+    };
+    // Back from 2 swaps 1 and 2; next from 1 swaps them again; back from 1 and next from 0
+    // would move entry 0 and do nothing.
+    const Step steps[] = {{2, 2143}, {1, 2144}, {1, 2143}, {0, 2144}};
+    std::vector<std::vector<std::u16string>> seen;
+    for (const Step& s : steps)
+        user.steps.push_back([&, s](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 2139);
+            SendMessageW(list, LB_RESETCONTENT, 0, 0);
+            for (int i = 0; i < 4; ++i)
+                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+            SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(s.selected), 0);
+            SendMessageW(dialog, WM_COMMAND, s.button,
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, static_cast<int>(s.button))));
+            std::vector<std::u16string> row;
+            for (int n = 0; n < 4; ++n)
+                row.push_back(Read(u"PresetList" + Number(static_cast<size_t>(n)) + u"Name"));
+            seen.push_back(row);
+        });
+    OpenDialog(1007);
+    ASSERT_EQ(seen.size(), 4u);
+    using Names = std::vector<std::u16string>;
+    EXPECT_EQ(seen[0], (Names{u"Default", u"B", u"A", u"C"}));
+    EXPECT_EQ(seen[1], (Names{u"Default", u"A", u"B", u"C"}));
+    EXPECT_EQ(seen[2], seen[1]);
+    EXPECT_EQ(seen[3], seen[1]);
+    // The file and the comment move with the name.
+    EXPECT_EQ(Read(u"PresetList1"), u"C:\\fav1.rst");
+    EXPECT_EQ(Read(u"PresetList1Comment"), u"c1");
+}
+
+TEST_F(FavouritesTest, RemovingTheLastEntryKeepsItsValueEmpty) {
+    Context();
+    MakeList({u"Default", u"A", u"B"});
+    // Deleting entry 1: it goes to the end by swaps, then the last one is removed.
+    ModPresetSwapEntries(ctx_, nullptr, 1, 2);
+    ModPresetRemoveLast(ctx_, nullptr, 2);
+    EXPECT_EQ(Read(u"Count"), u"2");
+    EXPECT_EQ(Read(u"PresetList1Name"), u"B");
+    EXPECT_EQ(Read(u"PresetList1"), u"C:\\fav2.rst");
+    EXPECT_EQ(Read(u"PresetList2"), u"");
+    EXPECT_EQ(Read(u"PresetList2Name"), u"");
+    EXPECT_EQ(Read(u"PresetList2Comment"), u"");
+    EXPECT_EQ(ModPresetFindByName(ctx_, u"A", -1), -1);
+    EXPECT_EQ(ModPresetFindByName(ctx_, u"B", 0), 1);
+    EXPECT_EQ(ModPresetFindByName(ctx_, u"b", -1), -1); // names compare case-sensitively
+}
+
+TEST_F(FavouritesTest, MaintenanceButtonsFollowTheSelectionAndTheCount) {
+    Context();
+    MakeList({u"Default", u"A", u"B", u"C"});
+    OptionGroup* page = ItemFindGroup(ctx_, 1007);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        int16_t selected;
+        bool back, next, remove, save; // greyed
+    };
+    const Case cases[] = {{0, true, true, true, false},
+                          {1, true, false, false, false},
+                          {2, false, false, false, false},
+                          {3, false, true, false, false},
+                          {-1, true, true, true, true}};
+    for (const Case& c : cases) {
+        ItemSetValue(ctx_, 1545, static_cast<uint64_t>(static_cast<uint16_t>(c.selected)));
+        const struct {
+            unsigned id;
+            bool greyed;
+        } buttons[] = {{2143, c.back}, {2144, c.next}, {2140, c.remove}, {2705, c.save}};
+        for (const auto& b : buttons) {
+            GroupMember* m = ItemFindMemberByControlId(ctx_, page, b.id);
+            ASSERT_NE(m, nullptr);
+            ModDisabledQuestion q{m, page, 0};
+            EXPECT_EQ(ModPresetOnNotify(ctx_, 3, &q, nullptr), 1);
+            EXPECT_EQ(q.handled, 1);
+            EXPECT_EQ((m->state & 0xC) != 0, b.greyed) << c.selected << " " << b.id;
+        }
+    }
+    GroupMember* other = ItemFindMemberByControlId(ctx_, page, 2141);
+    ModDisabledQuestion q{other, page, 0};
+    EXPECT_EQ(ModPresetOnNotify(ctx_, 3, &q, nullptr), 0);
+}
+
+TEST_F(FavouritesTest, JobFieldsTakeTheSelectedEntryCutToTheirSizes) {
+    Context();
+    const std::u16string longName(40, u'n'), longComment(600, u'c');
+    MakeList({u"Default", longName});
+    Write(u"PresetList1Comment", longComment);
+    ItemSetValue(ctx_, Key::rdmPresetNo, 120);
+    ModPresetCopyToJobFields(ctx_);
+    EXPECT_EQ(KeyText(Key::wdmPresetName), longName.substr(0, 36));
+    EXPECT_EQ(KeyText(Key::wdmPresetComment), longComment.substr(0, 512));
+    ItemSetValue(ctx_, Key::rdmPresetNo, 118);
+    ModPresetCopyToJobFields(ctx_);
+    EXPECT_EQ(KeyText(Key::wdmPresetName), u"");
+    EXPECT_EQ(KeyText(Key::wdmPresetComment), u"");
+}
+
+} // namespace

@@ -1,0 +1,649 @@
+// Colour matching (module 2): the user's colour-matching profiles with their add and modify
+// dialogs and the checked profile file, the colour-adjustment controls bound to the keys of
+// the adjusted object, the matching intent, and the user quality sets of the print-quality
+// page with their owner-drawn list.
+#include "ui64/modules/ui_modules.h"
+
+#include "ui64/framework/rule_runners.h"
+#include "ui64/framework/user_lists.h"
+
+#include "common/base/str_convert.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/context_state.h"
+#include "common/settings/devmode_sync.h"
+#include "common/settings/item_values.h"
+#include "common/settings/process_services.h"
+#include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/user_lists.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr unsigned kPageQualityDialog = 1021, kPageBalance = 1038, kPageSelector = 4010;
+constexpr unsigned kPageAddProfile = 4011, kPageModifyProfile = 4012, kPageDensity = 4024;
+constexpr unsigned kPageQuality = 1006, kPageSaveUser = 1033, kPageFileReference = 4003;
+constexpr unsigned kSelector = 2256, kIntent = 2574, kSample = 2249, kNameField = 2823,
+                   kPathField = 2825, kReferenceButton = 2826;
+constexpr unsigned kModeChoice = 2632, kDensityChoice = 3029;
+constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136, kUserTypeChoice = 2457;
+constexpr int kFirstProfileOption = 565;
+constexpr uint64_t kFirstProfileValue = 200;
+constexpr DWORD kChangeNewEntry = 0x10000000;
+constexpr uint16_t kMsgNotAProfile = 10077, kMsgProfilesFull = 10079;
+
+// The per-object keys of a control: all objects, text, line art, images.
+struct ObjectKeys {
+    unsigned page, control;
+    unsigned keys[4];
+};
+constexpr ObjectKeys kObjectKeys[] = {
+    {kPageQualityDialog,
+     2258,
+     {Key::rdmDitherType, Key::wdmDitherTypeText, Key::wdmDitherTypeLine, Key::wdmDitherTypeImage}},
+    {kPageQualityDialog,
+     kSelector,
+     {Key::rdmColorMatchingMode, Key::wdmColorMatchingText, Key::wdmColorMatchingLine,
+      Key::wdmColorMatchingImage}},
+    {kPageQualityDialog,
+     2260,
+     {Key::rdmColorMode, Key::wdmColorModeText, Key::wdmColorModeLine, Key::wdmColorModeImage}},
+    {kPageQualityDialog,
+     kIntent,
+     {Key::rdmICMIntent, Key::wdmICMIntentText, Key::wdmICMIntentLine, Key::wdmICMIntentImage}},
+    {kPageQualityDialog,
+     2820,
+     {Key::rdmQualityFuncColorRevision, Key::wdmQualityFuncTextColorRevision,
+      Key::wdmQualityFuncLineColorRevision, Key::wdmQualityFuncImageColorRevision}},
+#define QORV_SCALE_ROW(bar, edit, name)                                                            \
+    {kPageBalance,                                                                                 \
+     bar,                                                                                          \
+     {Key::rdm##name, Key::wdm##name##Text, Key::wdm##name##Line, Key::wdm##name##Image}},         \
+        {kPageBalance,                                                                             \
+         edit,                                                                                     \
+         {Key::rdm##name, Key::wdm##name##Text, Key::wdm##name##Line, Key::wdm##name##Image}},
+    QORV_SCALE_ROW(2264, 2263, Brightness) QORV_SCALE_ROW(2267, 2266, Contrast)
+        QORV_SCALE_ROW(2270, 2269, Saturation) QORV_SCALE_ROW(2273, 2272, ColorBalanceR)
+            QORV_SCALE_ROW(2275, 2274, ColorBalanceG) QORV_SCALE_ROW(2277, 2276, ColorBalanceB)
+#undef QORV_SCALE_ROW
+                {kPageSelector,
+                 kSelector,
+                 {Key::rdmColorMatchingMode, Key::wdmColorMatchingText, Key::wdmColorMatchingLine,
+                  Key::wdmColorMatchingImage}},
+    {kPageSelector,
+     kIntent,
+     {Key::rdmICMIntent, Key::wdmICMIntentText, Key::wdmICMIntentLine, Key::wdmICMIntentImage}},
+};
+
+// The six keys of the colour-balance sample, per object.
+constexpr unsigned kSampleKeys[4][6] = {
+    {Key::rdmBrightness, Key::rdmContrast, Key::rdmSaturation, Key::rdmColorBalanceR,
+     Key::rdmColorBalanceG, Key::rdmColorBalanceB},
+    {Key::wdmBrightnessText, Key::wdmContrastText, Key::wdmSaturationText,
+     Key::wdmColorBalanceRText, Key::wdmColorBalanceGText, Key::wdmColorBalanceBText},
+    {Key::wdmBrightnessLine, Key::wdmContrastLine, Key::wdmSaturationLine,
+     Key::wdmColorBalanceRLine, Key::wdmColorBalanceGLine, Key::wdmColorBalanceBLine},
+    {Key::wdmBrightnessImage, Key::wdmContrastImage, Key::wdmSaturationImage,
+     Key::wdmColorBalanceRImage, Key::wdmColorBalanceGImage, Key::wdmColorBalanceBImage},
+};
+
+// The sample's type-1 key lists, one per object set (all, text, line, image): 18 bytes each,
+// the type word then the six key words. One set for the process, as the sheets share them.
+constexpr size_t kKeyListBytes = 18;
+uint8_t sampleLists[4][kKeyListBytes];
+
+uint64_t Get(SettingsContext* ctx, unsigned key) {
+    return ItemGetValue(ctx, key, nullptr);
+}
+
+OptionGroup* CurrentPage(SettingsContext* ctx) {
+    return ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage));
+}
+
+GroupMember* ControlOnPage(SettingsContext* ctx, unsigned page, unsigned control) {
+    OptionGroup* group = ItemFindGroup(ctx, page);
+    return group ? ItemFindMemberByControlId(ctx, group, control) : nullptr;
+}
+
+// Binds a control to a key; the newly bound item is marked changed.
+void Bind(SettingsContext* ctx, GroupMember* member, unsigned key) {
+    SettingItem* item = nullptr;
+    ItemGetValue(ctx, key, &item);
+    if (!member || !item)
+        return;
+    member->item = item;
+    item->state = static_cast<decltype(item->state)>((item->state & ~ITEM_FLAG_CHANGED_MASK) | 1);
+}
+
+// Actions 101-103 and 107: every control of the table bound to the object's keys (0 all,
+// 1 text, 2 line art, 3 images), the sample pointed at that object's key list.
+void BindObject(SettingsContext* ctx, int object) {
+    for (const ObjectKeys& row : kObjectKeys)
+        Bind(ctx, ControlOnPage(ctx, row.page, row.control), row.keys[object]);
+    GroupMember* sample = ControlOnPage(ctx, kPageBalance, kSample);
+    const void* list = sample ? CtlOptionListOfType(sample, 1) : nullptr;
+    if (!list)
+        return;
+    uint8_t* own = sampleLists[object];
+    if (list != own)
+        std::memcpy(own, list, kKeyListBytes);
+    for (int i = 0; i < 6; ++i) {
+        const auto key = static_cast<uint16_t>(kSampleKeys[object][i]);
+        std::memcpy(own + 2 + 2 * i, &key, sizeof key);
+    }
+    sample->optionList = own;
+}
+
+void ClearChoice(SettingsContext* ctx, unsigned control) {
+    GroupMember* m = ItemFindMemberByControlId(ctx, nullptr, control);
+    if (!m)
+        return;
+    if (m->item)
+        ItemSetOption(ctx, m->item, static_cast<uint64_t>(-1));
+    if (m->window)
+        SendMessageW(m->window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void Run(SettingsContext* ctx, uint16_t code) {
+    PageRunPostChangeAction(ctx, code);
+}
+
+void BindIntent(SettingsContext* ctx) {
+    Run(ctx, 100);
+    GroupMember* intent = ItemFindMemberByControlId(ctx, nullptr, kIntent);
+    if (!intent || !Get(ctx, Key::rdmAdjustMode))
+        return;
+    const uint64_t type = Get(ctx, Key::rdmICMType);
+    if (type == 0) {
+        Bind(ctx, intent, Key::rdmICMIntent);
+    } else if (type == 1 || type == 2) {
+        const uint64_t object = Get(ctx, Key::rdmAdjustObject);
+        if (object <= 2)
+            Bind(ctx, intent,
+                 object == 0   ? Key::wdmICMIntentText
+                 : object == 1 ? Key::wdmICMIntentLine
+                               : Key::wdmICMIntentImage);
+    }
+}
+
+void ShowPage(SettingsContext* ctx) {
+    PageRefresh(ctx, CurrentPage(ctx), 1);
+}
+
+// The key that chooses the profile for the adjust settings: action 124.
+unsigned ProfileKeyOfAdjust(SettingsContext* ctx) {
+    if (Get(ctx, Key::rdmAdjustMode) == 0)
+        return Key::rdmColorMatchingMode;
+    const uint64_t object = Get(ctx, Key::rdmAdjustObject);
+    return object == 0   ? Key::wdmColorMatchingText
+           : object == 1 ? Key::wdmColorMatchingLine
+                         : Key::wdmColorMatchingImage;
+}
+
+void LoadQualitySet(SettingsContext* ctx, int n) {
+    ListLoadQuality(ctx, n);
+}
+
+// The name of quality set d's file (resource string d names its list value).
+void QualitySetName(SettingsContext* ctx, uint16_t stringId, WCHAR* name, int size) {
+    WCHAR key[64] = {};
+    ResLoadString(ctx, stringId, key, 64, 0);
+    name[0] = 0;
+    CtxPushUndo(ctx);
+    if (ListLoadQualityFile(ctx, key)) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, Key::wdmUserSetName, &item);
+        WCHAR text[kTextBufferChars] = {};
+        if (item)
+            ItemGetString(ctx, item, text);
+        lstrcpynW(name, text, size);
+    }
+    CtxPopUndo(ctx, 1);
+}
+
+int QualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                       WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) != control->controlId)
+        return 0;
+    HWND list = ModControlWindow(page, kUserList);
+    switch (control->controlId) {
+    case kUserSwitch: {
+        if (message != WM_COMMAND || !control->window)
+            return 0;
+        const bool checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (checked == (Get(ctx, Key::rdmUseUserMacro) != 0))
+            return 0;
+        if (checked) {
+            const LRESULT p = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+            if (p != LB_ERR)
+                LoadQualitySet(ctx, static_cast<int>(p));
+        } else if (GroupMember* radio = ItemFindMemberByControlId(
+                       ctx, page, static_cast<unsigned>(Get(ctx, Key::rdmPrintMacro)))) {
+            PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(radio->node),
+                                      static_cast<uint16_t>(radio->postAction));
+        }
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        CtxNotifyModules(ctx, kModEventCmmRevalidate, nullptr);
+        return 1;
+    }
+    case kUserList:
+        if (message == WM_DRAWITEM) {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!item || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS)))
+                return 0;
+            WCHAR name[kTextBufferChars] = {};
+            if (item->itemData)
+                QualitySetName(ctx, static_cast<uint16_t>(item->itemData), name, kTextBufferChars);
+            const int height = item->rcItem.bottom - item->rcItem.top;
+            ModDrawListItem(item, ModIsGreyed(control), (item->itemState & ODS_SELECTED) != 0,
+                            item->itemData ? name : nullptr, item->rcItem.left + height + 10);
+            return 1;
+        }
+        if (message == WM_COMMAND) {
+            if (HIWORD(wParam) != LBN_SELCHANGE)
+                return 0;
+            const LRESULT p = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+            if (p == LB_ERR)
+                return 1;
+            LoadQualitySet(ctx, static_cast<int>(p));
+            const auto data = static_cast<uint64_t>(
+                SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(p), 0));
+            PageApplyControlValue(ctx, page, control, data, 1);
+            PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(control->node),
+                                      static_cast<uint16_t>(control->postAction));
+            CtxNotifyModules(ctx, kModEventCmmRevalidate, nullptr);
+            return 1;
+        }
+        return 0;
+    case kUserButton: {
+        if (message != WM_COMMAND)
+            return 0;
+        const LRESULT p = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+        if (p == LB_ERR)
+            return 1;
+        LoadQualitySet(ctx, static_cast<int>(p));
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        if (ctx->work->uiApplied) {
+            Run(ctx, 1);
+            const auto t =
+                static_cast<int64_t>(ItemGetValue(ctx, Key::wdmUserSetType, nullptr) & 0xFFFF);
+            if (GroupMember* l = ModControl(ctx, page, kUserList))
+                ItemMemberSetValue(ctx, l, static_cast<uint64_t>(t - 6002));
+            ListStoreQualityText(ctx, static_cast<int>(t - 6137));
+            if (list)
+                InvalidateRect(list, nullptr, TRUE);
+        }
+        return 1;
+    }
+    }
+    return 0;
+}
+
+// Fills the profile selector of dialog 4010 from the control's options.
+void FillSelector(SettingsContext* ctx, GroupMember* control) {
+    HWND combo = control->window;
+    if (combo)
+        SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    const int count = ExtCmmGetCount(ctx), most = ExtCmmGetMax(ctx);
+    const auto* node = static_cast<const DescItemNode*>(control->node);
+    WCHAR text[kTextBufferChars] = {};
+    for (const OptionOffer& o : CtlOfferedOptions(ctx, control)) {
+        const int v = o.value;
+        if (v >= kFirstProfileOption && v < kFirstProfileOption + most) {
+            if (v - kFirstProfileOption >= count)
+                break;
+            ExtCmmLoadProfile(ctx, v - kFirstProfileOption);
+            text[0] = 0;
+            ItemMemberGetString(ctx, kNameField, text);
+        } else {
+            if (node && CondIsOptionExcluded(node, static_cast<unsigned>(v), ctx))
+                continue;
+            ResLoadString(ctx, static_cast<unsigned>(v), text, kTextBufferChars, 1);
+        }
+        if (!combo)
+            continue;
+        const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (at >= 0)
+            SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), v);
+    }
+    CtxNotifyModules(ctx, kModEventCmmRevalidate, nullptr);
+    if (control->item)
+        control->item->state =
+            static_cast<decltype(control->item->state)>((control->item->state & ~3u) | 1u);
+}
+
+void FocusControl(OptionGroup* page, unsigned control) {
+    if (HWND w = ModControlWindow(page, control))
+        SetFocus(w);
+}
+
+// The full path of the file dialog's name field: as typed with a drive, else joined from the
+// folder list (the drive for a name from the root). False when it does not fit.
+bool DialogPath(HWND dialog, const WCHAR* name, WCHAR* path, int size) {
+    path[0] = 0;
+    if (name[0] && name[1] == u':')
+        return lstrlenW(name) < size && lstrcpynW(path, name, size);
+    HWND folders = GetDlgItem(dialog, 1121);
+    const LRESULT selected = folders ? SendMessageW(folders, LB_GETCURSEL, 0, 0) : LB_ERR;
+    std::u16string joined;
+    WCHAR part[kPathChars] = {};
+    const LRESULT last = name[0] == u'\\' ? 0 : selected;
+    for (LRESULT i = 0; folders && i <= last; ++i) {
+        const LRESULT length = SendMessageW(folders, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0 || length >= kPathChars)
+            return false;
+        SendMessageW(folders, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(part));
+        joined += part;
+        if (i > 0 && name[0] != u'\\')
+            joined += u'\\';
+    }
+    if (name[0] != u'\\' && last == 0 && !joined.empty() && joined.back() != u'\\')
+        joined += u'\\';
+    // A drive listed as "C:\" takes a name from the root without a second separator.
+    joined += name[0] == u'\\' && !joined.empty() && joined.back() == u'\\' ? name + 1 : name;
+    if (static_cast<int>(joined.size()) >= size)
+        return false;
+    lstrcpynW(path, joined.c_str(), size);
+    return true;
+}
+
+} // namespace
+
+int ModColorCheckProfileFile(const WCHAR* path) {
+    if (!path)
+        return 0;
+    char ansi[kPathChars] = {};
+    StrWideToAnsi(ansi, path, kPathChars);
+    WCHAR opened[kPathChars] = {};
+    StrAnsiToWide(opened, ansi, kPathChars);
+    HANDLE file = CreateFileW(opened, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    struct Expected {
+        LONG offset;
+        const char* text;
+    };
+    constexpr Expected kHeader[] = {
+        {4, "QCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "TOLV"}};
+    int ok = 1;
+    for (const Expected& e : kHeader) {
+        for (int i = 0; ok && i < 4; ++i) {
+            char byte = 0;
+            DWORD read = 0;
+            if (SetFilePointer(file, e.offset + i, nullptr, FILE_BEGIN) ==
+                    INVALID_SET_FILE_POINTER ||
+                !ReadFile(file, &byte, 1, &read, nullptr) || read != 1 || byte != e.text[i])
+                ok = 0;
+        }
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+void ModCmmSelectProfile(SettingsContext* ctx, int n) {
+    GroupMember* selector = ExtCmmSelectorControl(ctx);
+    if (!selector || !selector->item)
+        return;
+    if (n >= 0 && n < ExtCmmGetCount(ctx)) {
+        ItemSetOption(ctx, selector->item, kFirstProfileValue + static_cast<uint64_t>(n));
+        return;
+    }
+    if (selector->window) {
+        const LRESULT data = SendMessageW(selector->window, CB_GETITEMDATA, 0, 0);
+        if (data != CB_ERR)
+            ItemSetOption(ctx, selector->item, static_cast<uint64_t>(data));
+    }
+}
+
+int ModCmmOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData) {
+    switch (code) {
+    case 100:
+        ClearChoice(ctx, kModeChoice);
+        return 1;
+    case 101:
+    case 102:
+    case 103:
+        BindObject(ctx, static_cast<int>(code) - 100);
+        return 1;
+    case 104:
+    case 105:
+    case 106:
+        Run(ctx, static_cast<uint16_t>(code - 3));
+        Run(ctx, 100);
+        Run(ctx, 110);
+        return 1;
+    case 107:
+        BindObject(ctx, 0);
+        return 1;
+    case 108:
+        Run(ctx, 107);
+        Run(ctx, 100);
+        Run(ctx, 110);
+        return 1;
+    case 109: {
+        const uint64_t object = Get(ctx, Key::rdmAdjustObject);
+        if (object <= 2)
+            Run(ctx, static_cast<uint16_t>(104 + object));
+        Run(ctx, 110);
+        return 1;
+    }
+    case 110:
+        BindIntent(ctx);
+        return 1;
+    case 111: {
+        const int count = ExtCmmGetCount(ctx);
+        if (count < ExtCmmGetMax(ctx)) {
+            ExtCmmSetCount(ctx, count + 1);
+            ExtCmmStoreProfile(ctx, count);
+        } else {
+            MsgWarn(ctx, GetActiveWindow(), kMsgProfilesFull);
+        }
+        return 1;
+    }
+    case 112: {
+        const int c = ExtCmmSelectedProfile(ctx);
+        ExtCmmDeleteProfile(ctx, c);
+        if (c >= ExtCmmGetCount(ctx))
+            ModCmmSelectProfile(ctx, -1);
+        ExtCmmRememberSelection(ctx);
+        CtxNotifyModules(ctx, kModEventCmmRevalidate, nullptr);
+        ShowPage(ctx);
+        return 1;
+    }
+    case 122:
+        CtxBroadcastModules(ctx, 113);
+        ShowPage(ctx);
+        return 1;
+    case 123:
+        CtxBroadcastModules(ctx, 111);
+        ModCmmSelectProfile(ctx, ExtCmmGetCount(ctx) - 1);
+        ShowPage(ctx);
+        return 1;
+    case 124: {
+        const auto adjust = static_cast<LONG>(Get(ctx, Key::rdmAdjustMode));
+        if (ModelKeyAllowsValue(static_cast<WORD>(Key::rdmAdjustMode), adjust)) {
+            const int n = ExtCmmProfileOfKey(ctx, ProfileKeyOfAdjust(ctx));
+            if (n >= 0)
+                ExtCmmApplyProfile(ctx, n);
+        }
+        return 1;
+    }
+    case 308:
+        ClearChoice(ctx, kDensityChoice);
+        return 1;
+    case 310: {
+        OptionGroup* quality = ItemFindGroup(ctx, kPageQuality);
+        HWND list = ModControlWindow(quality, kUserList);
+        const uint64_t value = Get(ctx, Key::rdmUserPrintMacro);
+        if (!list || value < 32 || value > 39)
+            return 1;
+        const auto p = static_cast<LRESULT>(value - 32);
+        if (SendMessageW(list, LB_GETCURSEL, 0, 0) != p) {
+            SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(p), 0);
+            if (Get(ctx, Key::rdmUseUserMacro) == 1)
+                LoadQualitySet(ctx, static_cast<int>(p));
+            PageRefresh(ctx, quality, 1);
+        }
+        return 1;
+    }
+    case 311: {
+        const LONG n = DmGetUserMacroIndex(ctx);
+        if (n != -1)
+            ListLoadQualityEntry(ctx, static_cast<int>(n));
+        return 1;
+    }
+    case 325: {
+        const uint64_t value = Get(ctx, Key::rdmUserPrintMacro);
+        if (Get(ctx, Key::rdmUseUserMacro) == 1 && value >= 32 && value <= 39)
+            ListStoreQualityText(ctx, static_cast<int>(value - 32));
+        return 1;
+    }
+    default:
+        // The profile list's own stores and loads (113-121) are the engine half's.
+        return ExtCmmBroadcast(ctx, code, privateData);
+    }
+}
+
+int ModCmmQualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                             UINT message, WPARAM wParam, LPARAM lParam) {
+    return control ? QualityPageMessage(ctx, page, control, message, wParam, lParam) : 0;
+}
+
+int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                          UINT message, WPARAM wParam, LPARAM lParam, void*) {
+    const unsigned pageId = page ? static_cast<unsigned>(page->groupId) : 0;
+    if (message == kMsgRefocus) {
+        if (pageId == kPageQualityDialog)
+            FocusControl(page, 2281);
+        else if (pageId == kPageSaveUser)
+            FocusControl(page, 2455);
+        else
+            return 0;
+        return 1;
+    }
+    if (!page) {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (message == WM_MEASUREITEM && measure && measure->CtlID == kUserList) {
+            measure->itemHeight *= 2;
+            return 1;
+        }
+        return 0;
+    }
+    if (message == WM_COMMAND && control && LOWORD(wParam) != control->controlId)
+        return 0;
+    switch (pageId) {
+    case kPageSelector:
+        if (!control || control->controlId != kSelector)
+            return 0;
+        if (message == WM_INITDIALOG) {
+            if (control->item) {
+                FillSelector(ctx, control);
+                PageUpdateControl(ctx, page, control);
+            }
+            return 1;
+        }
+        if (message == WM_COMMAND) {
+            PageControlCommand(ctx, page, control, wParam, lParam);
+            ExtCmmLoadProfile(ctx, ExtCmmSelectedProfile(ctx));
+            return 1;
+        }
+        return 0;
+    case kPageQuality:
+        return ModCmmQualityPageMessage(ctx, page, control, message, wParam, lParam);
+    case kPageQualityDialog:
+        if (control || message != WM_INITDIALOG)
+            return 0;
+        if (Get(ctx, Key::rdmAdjustMode) == 0) {
+            Run(ctx, 108);
+        } else if (Get(ctx, Key::rdmAdjustMode) == 1) {
+            const uint64_t object = Get(ctx, Key::rdmAdjustObject);
+            if (object <= 2)
+                Run(ctx, static_cast<uint16_t>(104 + object));
+        }
+        return 0;
+    case kPageAddProfile:
+    case kPageModifyProfile:
+        if (control) {
+            if (control->controlId != kReferenceButton || message != WM_COMMAND)
+                return 0;
+            OptionGroup* reference = ItemFindGroup(ctx, kPageFileReference);
+            if (reference)
+                reference->flags = 0x4400;
+            PageControlCommand(ctx, page, control, wParam, lParam);
+            if (reference)
+                reference->flags = 0x400;
+            return 1;
+        }
+        if (ItemGetChangeFlags(ctx) & kChangeNewEntry) {
+            ItemMemberSetString(ctx, kNameField, u"");
+            ItemMemberSetString(ctx, kPathField, u"");
+            ItemClearChangeFlags(ctx, kChangeNewEntry);
+        }
+        return 0;
+    case kPageDensity:
+        if (!control && message == WM_INITDIALOG)
+            Run(ctx, 308);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* ctx = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    switch (message) {
+    case WM_INITDIALOG: {
+        // The context comes as the dialog's custom data.
+        SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
+        if (EnvIsVistaOrLater())
+            SetWindowLongPtrW(dialog, GWL_EXSTYLE,
+                              GetWindowLongPtrW(dialog, GWL_EXSTYLE) &
+                                  ~LONG_PTR{WS_EX_CONTEXTHELP});
+        UiRestoreChildWindowProcs(reinterpret_cast<SettingsContext*>(lParam), dialog);
+        return 1;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return 1;
+    case WM_COMMAND:
+        break;
+    default:
+        return 0;
+    }
+    if (!ctx)
+        return 0;
+    const WORD id = LOWORD(wParam);
+    if (id == IDOK) {
+        PageResetCommandState(ctx, 0, 0, 0, 1);
+        WCHAR name[kTextBufferChars] = {};
+        GetDlgItemTextW(dialog, 1152, name, kTextBufferChars);
+        for (const WCHAR* c = name; *c; ++c)
+            if (*c == u'*' || *c == u'?')
+                return 0; // the dialog filters by the pattern
+        WCHAR path[kPathChars] = {};
+        if (!DialogPath(dialog, name, path, kPathChars) || !ModColorCheckProfileFile(path)) {
+            MsgWarn(ctx, dialog, kMsgNotAProfile);
+            return 1;
+        }
+        ctx->work->uiApplied = 1;
+        return 0;
+    }
+    if (id == IDCANCEL) {
+        PageResetCommandState(ctx, 0, 0, 0, 1);
+        ctx->work->uiApplied = 0;
+        return 0;
+    }
+    if (id == 1136) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) {
+            SetDlgItemTextW(dialog, 1152, u"*.qcm");
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return 1;
+    }
+    return 0;
+}

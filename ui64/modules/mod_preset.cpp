@@ -1,0 +1,455 @@
+// Favourite settings (module 0): the favourite combos, name fields and maintenance buttons of
+// the printing-preferences pages, the favourite icon list of the first page, and the check of
+// the save dialog. The favourites are a numbered list in the settings INI; entry 0 is the fixed
+// default entry.
+#include "ui64/modules/ui_modules.h"
+
+#include "ui64/framework/preset_list.h"
+
+#include "common/base/str_convert.h"
+#include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/device/bidi_state.h"
+#include "common/settings/context_state.h"
+#include "common/settings/item_values.h"
+#include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/user_lists.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kPagePreset = 1001, kPageMaintenance = 1007, kPageSave = 1032;
+constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 2003,
+                   kButtonDefault = 2034, kButtonUtility = 3010, kMaintenanceList = 2139;
+constexpr unsigned kSaveName = 2452, kSaveComment = 2453;
+constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u,
+                kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
+constexpr uint16_t kMsgNotWritable = 10024, kMsgAskOverwrite = 10032, kMsgListFull = 10049,
+                   kMsgNameTaken = 10052, kStrProposedPrefix = 564;
+constexpr int kNameBytes = 37, kCommentBytes = 513;
+
+struct PageName {
+    unsigned page, nameField;
+};
+constexpr PageName kNameFields[] = {{kPageSave, kSaveName}, {1002, 2388}, {1003, 2389},
+                                    {1004, 2390},           {1005, 2391}, {1042, 2733},
+                                    {4016, 2924},           {4030, 3113}};
+constexpr unsigned kCombos[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
+constexpr unsigned kNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
+constexpr unsigned kMaintenanceButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
+
+struct Row {
+    unsigned page, control;
+};
+constexpr Row kPresetControls[] = {{1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388},
+                                   {1003, 2078}, {1003, 2389}, {1004, 2095}, {1004, 2390},
+                                   {4016, 2921}, {4016, 2924}, {4030, 3112}, {4030, 3113},
+                                   {1005, 2109}, {1005, 2391}, {1042, 2713}, {1042, 2733}};
+constexpr Row kSourceControls[] = {{1001, 2007}, {1002, 2007}};
+constexpr Row kOutputControls[] = {{1001, 2011}, {1002, 2066}};
+constexpr Row kPaperControls[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}};
+
+// The file-name offset of the last open or save file dialog, one for the process.
+std::atomic<int> dialogNameOffset{0};
+
+template <class Rows> void Rebind(SettingsContext* ctx, const Rows& rows) {
+    for (const Row& r : rows) {
+        OptionGroup* page = ItemFindGroup(ctx, r.page);
+        if (!page || !page->window)
+            continue;
+        if (GroupMember* m = ItemFindMemberByControlId(ctx, page, r.control))
+            PageBindControl(ctx, page, m);
+    }
+}
+
+bool In(unsigned id, const unsigned* first, const unsigned* last) {
+    return std::find(first, last, id) != last;
+}
+template <size_t N> bool In(unsigned id, const unsigned (&list)[N]) {
+    return In(id, list, list + N);
+}
+
+int64_t Selected(SettingsContext* ctx) {
+    return static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr));
+}
+void SetSelected(SettingsContext* ctx, int64_t value) {
+    ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(value));
+}
+
+// The value change of the favourite icon list (on whatever page holds it).
+void ApplyIconList(SettingsContext* ctx) {
+    OptionGroup* page = ItemFindGroup(ctx, kPagePreset);
+    if (GroupMember* list = page ? ItemFindMemberByControlId(ctx, page, kIconList) : nullptr)
+        PageApplyControlValue(ctx, page, list, 0, 0);
+}
+
+// Selects entry n everywhere: loads it, sets rdmPresetNo and runs the icon list's change.
+void SelectEntry(SettingsContext* ctx, int n) {
+    ListSelectPreset(ctx, n);
+    SetSelected(ctx, n + kPresetFirstValue);
+    ApplyIconList(ctx);
+}
+
+void Focus(OptionGroup* page, unsigned control) {
+    if (HWND w = ModControlWindow(page, control))
+        SetFocus(w);
+}
+
+// A warning of the save dialog: the box, then the focus back on the name field.
+int Stop(SettingsContext* ctx, OptionGroup* page, uint16_t stringId) {
+    MsgWarn(ctx, page ? page->window : nullptr, stringId);
+    Focus(page, kSaveName);
+    return 1;
+}
+
+int SaveCheck(SettingsContext* ctx, OptionGroup* page) {
+    WCHAR name[kTextBufferChars] = {};
+    SettingItem* item = nullptr;
+    ItemGetValue(ctx, Key::wdmPresetName, &item);
+    if (item)
+        ItemGetString(ctx, item, name);
+    const int64_t cur = Selected(ctx);
+    int i = ModPresetFindByName(ctx, name, static_cast<int>(cur - kPresetFirstValue));
+    if (cur > kPresetNone) {
+        if (i < 0)
+            i = static_cast<int>(cur - kPresetFirstValue);
+        else if (i + kPresetFirstValue != cur)
+            return Stop(ctx, page, kMsgNameTaken);
+    }
+    if (ListGetPresetCount(ctx) > 15 && i < 0)
+        return Stop(ctx, page, kMsgListFull);
+    if (i >= 0 && !ListPresetWritable(ctx, i))
+        return Stop(ctx, page, kMsgNotWritable);
+    if (i > 0 && cur == kPresetNone &&
+        MsgBox(ctx, page ? page->window : nullptr, kMsgAskOverwrite, MB_ICONWARNING, MB_YESNO) !=
+            IDYES) {
+        Focus(page, kSaveName);
+        return 1;
+    }
+    SetSelected(ctx, i < 0 ? kPresetNone : i + kPresetFirstValue);
+    return 0;
+}
+
+int ComboMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                 WPARAM wParam) {
+    HWND combo = control->window;
+    if (message == WM_INITDIALOG) {
+        if (!control->item)
+            return 0;
+        if (combo)
+            SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+        const int count = ListGetPresetCount(ctx);
+        int added = 0;
+        WCHAR name[kTextBufferChars] = {};
+        for (const OptionOffer& o : CtlOfferedOptions(ctx, control)) {
+            if (added >= count)
+                break;
+            if (o.value < kPresetFirstValue)
+                continue;
+            ModPresetReadValue(ctx, o.value - kPresetFirstValue, 1, name, kTextBufferChars);
+            if (combo) {
+                const LRESULT at =
+                    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+                SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), o.value);
+            }
+            ++added;
+        }
+        const int64_t position = Selected(ctx) - kPresetFirstValue;
+        if (combo && position >= 0)
+            SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+        return 1;
+    }
+    if (message != WM_COMMAND)
+        return 0;
+    const LRESULT p = combo ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (p < 0 || p >= kPresetEntries || !control->item)
+        return 1;
+    const auto v = static_cast<uint64_t>(SendMessageW(combo, CB_GETITEMDATA, p, 0));
+    if (v == ItemGetOption(ctx, control->item))
+        return 1;
+    ListCachePresetValues(ctx, nullptr, 3);
+    ListSelectPreset(ctx, static_cast<int>(p));
+    ItemSetOption(ctx, control->item, v);
+    ApplyIconList(ctx);
+    ModPresetRebindControls(ctx);
+    PageRefresh(ctx, page, 1);
+    ModMarkSheetChanged(page);
+    (void)wParam;
+    return 1;
+}
+
+// The maintenance button: the dialog, then the device options it kept, then the selection.
+int MaintenanceButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control, WPARAM wParam,
+                      LPARAM lParam) {
+    const int64_t v = Selected(ctx);
+    if (GroupMember* list = ModControl(ctx, nullptr, kMaintenanceList))
+        ItemMemberSetValue(ctx, list, static_cast<uint64_t>(v));
+    ListSelectPreset(ctx, static_cast<int>(v - kPresetFirstValue));
+    ApplyIconList(ctx);
+    PageControlCommand(ctx, page, control, wParam, lParam);
+    PageUiState* ui = UiPages(ctx);
+    if (auto* pairs = static_cast<uint32_t*>(ui->presetSnapshot)) {
+        ItemTable* table = ctx->itemTable;
+        for (uint32_t* p = pairs; p[0] || p[1]; p += 2)
+            if (table && p[0] < static_cast<uint32_t>(table->count))
+                ItemSetOption(ctx, &table->items[p[0]], p[1]);
+        GlobalFree(pairs);
+        ui->presetSnapshot = nullptr;
+        Rebind(ctx, kSourceControls);
+        Rebind(ctx, kOutputControls);
+        Rebind(ctx, kPaperControls);
+    }
+    GroupMember* list = ModControl(ctx, nullptr, kMaintenanceList);
+    int64_t s = list ? static_cast<int64_t>(ItemMemberValue(ctx, list)) - kPresetFirstValue : 0;
+    if (s >= ListGetPresetCount(ctx) || s < 0) {
+        s = 0;
+        SetSelected(ctx, kPresetFirstValue);
+    }
+    SelectEntry(ctx, static_cast<int>(s));
+    ModPresetRebindControls(ctx);
+    PageRefresh(ctx, page, 1);
+    return 1;
+}
+
+int IconListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                    WPARAM wParam, LPARAM lParam) {
+    HWND window = page ? page->window : nullptr;
+    GroupMember* change = ModControl(ctx, page, kButtonChange);
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == 20002)
+            PostMessageW(window, WM_COMMAND, kButtonChange, 0);
+        else if (LOWORD(wParam) == 20003)
+            PostMessageW(window, WM_COMMAND, kButtonMaintenance, 0);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (change && !ModIsGreyed(change))
+            PostMessageW(window, WM_COMMAND, kButtonChange, 0);
+        return 0;
+    case WM_RBUTTONDOWN: {
+        if (((control->state >> 2) & 3) == 1 || !control->window)
+            return 0;
+        SendMessageW(control->window, WM_LBUTTONDOWN, wParam, lParam);
+        SendMessageW(control->window, WM_LBUTTONUP, wParam, lParam);
+        return 0;
+    }
+    }
+    return 0;
+}
+
+// The change button of the first page: the detailed-settings sheet with save and overwrite.
+int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) {
+    const int c0 = ListGetPresetCount(ctx);
+    const int64_t selected = Selected(ctx);
+    if (ListPresetWritable(ctx, static_cast<int>(selected - kPresetFirstValue)))
+        ItemRaiseChangeFlags(ctx, kChangeOverwrite | (c0 != kPresetEntries ? kChangeRegister : 0));
+    else
+        ItemRaiseChangeFlags(ctx, kChangeRegister);
+    if (selected == kPresetNone)
+        if (GroupMember* list = ModControl(ctx, page, kIconList))
+            PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(list->node),
+                                      static_cast<uint16_t>(list->postAction));
+    PageOpenDialog(ctx, 4, 1003, page ? page->window : nullptr);
+    if (!ctx->work->uiApplied) {
+        const uint64_t id = ItemGetValue(ctx, Key::rdmWmID, nullptr);
+        const uint64_t kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
+        if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) &&
+            id < static_cast<uint64_t>(ListGetStampCount(ctx))) {
+            if (kind >= 1 && kind <= 3) {
+                ListLoadStamp(ctx, static_cast<int>(id));
+                ItemSetValue(ctx, Key::rdmWmID, id);
+            }
+        } else {
+            ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
+            ItemSetValue(ctx, Key::rdmWmID, 0);
+        }
+    }
+    const int count = ListGetPresetCount(ctx);
+    if (count == c0 + 1)
+        SelectEntry(ctx, count - 1);
+    if (control->window)
+        InvalidateRect(control->window, nullptr, TRUE);
+    return 1;
+}
+
+int PresetPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                      WPARAM wParam, LPARAM lParam) {
+    if (!control) {
+        const DWORD change = ItemGetChangeFlags(ctx);
+        if (change & kChangeDependent) {
+            if (GroupMember* m = ModControl(ctx, nullptr, change & 0xFFFF))
+                PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(m->node),
+                                          static_cast<uint16_t>(m->postAction));
+            ItemClearChangeFlags(ctx, kChangeDependent);
+        }
+        return 0;
+    }
+    if (message != WM_COMMAND || LOWORD(wParam) != control->controlId)
+        return 0;
+    switch (control->controlId) {
+    case kButtonDefault:
+        SelectEntry(ctx, 0);
+        ModPresetRebindControls(ctx);
+        PageRefresh(ctx, page, 1);
+        return 0;
+    case kButtonUtility:
+        if (!ModelTestFeature(ctx, 1))
+            return 0;
+        BidiQueryJobNotification(ctx, 1);
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        return 1;
+    case kButtonChange:
+        return ChangeButton(ctx, page, control);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ModPresetReadValue(SettingsContext* ctx, int n, int part, WCHAR* buffer, int size) {
+    WCHAR key[32] = {};
+    ListFormatPresetKey(key, n, part);
+    buffer[0] = 0;
+    SetFileReadString(ListGetSection(ctx), key, u"", buffer, size, PathGetSettingsIni(ctx));
+}
+
+void ModPresetWriteValue(SettingsContext* ctx, int n, int part, const WCHAR* text) {
+    WCHAR key[32] = {};
+    ListFormatPresetKey(key, n, part);
+    SetFileWriteString(ListGetSection(ctx), key, text, PathGetSettingsIni(ctx));
+}
+
+void ModPresetRebindControls(SettingsContext* ctx) {
+    const int count = ListGetPresetCount(ctx);
+    for (size_t i = 0; i < 2; ++i) {
+        GroupMember* m = ModControl(ctx, ItemFindGroup(ctx, kPresetControls[i].page),
+                                    kPresetControls[i].control);
+        if (m && m->item &&
+            static_cast<int64_t>(ItemMemberValue(ctx, m)) - kPresetFirstValue >= count)
+            ItemMemberSetValue(ctx, m, kPresetFirstValue);
+    }
+    Rebind(ctx, kPresetControls);
+}
+
+int ModPresetFindByName(SettingsContext* ctx, const WCHAR* name, int preferred) {
+    if (!ctx || !name)
+        return -1;
+    const int count = std::min(ListGetPresetCount(ctx), kPresetEntries);
+    WCHAR entry[kPathChars] = {};
+    if (preferred >= 0 && preferred < count) {
+        ModPresetReadValue(ctx, preferred, 1, entry, kPathChars);
+        if (lstrcmpW(entry, name) == 0)
+            return preferred;
+    }
+    for (int n = 0; n < count; ++n) {
+        ModPresetReadValue(ctx, n, 1, entry, kPathChars);
+        if (lstrcmpW(entry, name) == 0)
+            return n;
+    }
+    return -1;
+}
+
+void ModPresetProposeName(SettingsContext* ctx) {
+    WCHAR* text = ctx->work->textBuffer;
+    ResLoadString(ctx, kStrProposedPrefix, text, kTextBufferChars, 1);
+    WCHAR name[kTextBufferChars] = {};
+    ItemMemberGetString(ctx, 2389, name);
+    const size_t used = WideLength(text);
+    lstrcpynW(text + used, name, static_cast<int>(kTextBufferChars - used));
+    if (ModPresetFindByName(ctx, name, static_cast<int>(Selected(ctx) - kPresetFirstValue)) >= 0)
+        ItemMemberSetString(ctx, kSaveName, text);
+    text[0] = 0;
+}
+
+WCHAR* ModPresetGetDialogPath(SettingsContext* ctx) {
+    return ctx && ctx->work ? UiPages(ctx)->dialogPath : nullptr;
+}
+
+void ModPresetSetDialogNameOffset(int offset) {
+    dialogNameOffset = offset;
+}
+
+int ModPresetGetDialogNameOffset() {
+    return dialogNameOffset;
+}
+
+void ModPresetCopyToJobFields(SettingsContext* ctx) {
+    const int64_t n = Selected(ctx) - kPresetFirstValue;
+    WCHAR name[kTextBufferChars] = {}, comment[kTextBufferChars] = {};
+    if (n >= 0 && n < kPresetEntries) {
+        ModPresetReadValue(ctx, static_cast<int>(n), 1, name, kTextBufferChars);
+        ModPresetReadValue(ctx, static_cast<int>(n), 2, comment, kTextBufferChars);
+    }
+    // Both keys hold ANSI text: cut without splitting a double-byte character.
+    const struct {
+        unsigned key;
+        const WCHAR* text;
+        int bytes;
+    } fields[] = {{Key::wdmPresetName, name, kNameBytes},
+                  {Key::wdmPresetComment, comment, kCommentBytes}};
+    for (const auto& f : fields) {
+        char ansi[kCommentBytes] = {};
+        StrWideToAnsi(ansi, f.text, f.bytes);
+        WCHAR back[kCommentBytes] = {};
+        StrAnsiToWide(back, ansi, kCommentBytes);
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, f.key, &item);
+        if (item)
+            ItemSetString(ctx, item, back);
+    }
+}
+
+int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
+                             UINT message, WPARAM wParam, LPARAM lParam, void*) {
+    const unsigned pageId = page ? static_cast<unsigned>(page->groupId) : 0;
+    if (message == kMsgRefocus) {
+        for (const PageName& p : kNameFields)
+            if (p.page == pageId) {
+                if (!ModControlWindow(page, p.nameField))
+                    return 0;
+                Focus(page, p.nameField);
+                return 1;
+            }
+    }
+    if (!page)
+        return 0;
+    const unsigned id = control ? control->controlId : 0;
+    if (control && message == WM_COMMAND && LOWORD(wParam) != id)
+        return 0;
+    if (control && In(id, kCombos))
+        return ComboMessage(ctx, page, control, message, wParam);
+    if (control && In(id, kNameEdits)) {
+        if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS)
+            return 0;
+        PageControlCommand(ctx, page, control, wParam, lParam);
+        ModPresetRebindControls(ctx);
+        return 1;
+    }
+    if (control && In(id, kMaintenanceButtons))
+        return message == WM_COMMAND ? MaintenanceButton(ctx, page, control, wParam, lParam) : 0;
+    if (control && id == kIconList && pageId == kPagePreset)
+        return IconListMessage(ctx, page, control, message, wParam, lParam);
+    if (pageId == kPageMaintenance)
+        return ModPresetMaintenanceMessage(ctx, page, control, message, wParam, lParam);
+    if (pageId == kPagePreset)
+        return PresetPageMessage(ctx, page, control, message, wParam, lParam);
+    if (pageId == kPageSave && !control) {
+        if (ItemGetChangeFlags(ctx) & kChangeNewEntry) {
+            SetSelected(ctx, kPresetNone);
+            ItemClearChangeFlags(ctx, kChangeNewEntry);
+        }
+        if (message == WM_INITDIALOG) {
+            ModPresetProposeName(ctx);
+            return 0;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+            return SaveCheck(ctx, page);
+    }
+    return 0;
+}
