@@ -8,14 +8,12 @@ packages+=(libcups2-dev openprinting-ppds)
 # The engine stand-in rasterises with cairo and pixman; the host's document front-end reads
 # PDF and images with MuPDF (and PostScript through Ghostscript); mupdf-tools and
 # poppler-utils give the reference renders the print tests compare against.
-# The screen's fonts of the window system: fontconfig over the machine's fonts (DejaVu at least).
-packages+=(libfontconfig-dev fonts-dejavu-core)
 packages+=(libcairo2-dev libpixman-1-dev libmupdf-dev mupdf-tools ghostscript poppler-utils)
 # MuPDF's static library needs the libraries it was built with.
 packages+=(libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev libbrotli-dev
           libharfbuzz-dev)
-# The decoder finds installed fonts with fontconfig; the text tests print with DejaVu and the
-# double-byte faces of Droid Sans Fallback.
+# The window system's screen fonts and the decoder's installed fonts come through fontconfig;
+# the text tests print with DejaVu and the double-byte faces of Droid Sans Fallback.
 packages+=(libfontconfig-dev fonts-dejavu-core fonts-droid-fallback)
 missing=()
 for p in "${packages[@]}"; do
