@@ -30,7 +30,7 @@ constexpr unsigned kPageQuality = 1006, kPageSaveUser = 1033, kPageFileReference
 constexpr unsigned kSelector = 2256, kIntent = 2574, kSample = 2249, kNameField = 2823,
                    kPathField = 2825, kReferenceButton = 2826;
 constexpr unsigned kModeChoice = 2632, kDensityChoice = 3029;
-constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136, kUserTypeChoice = 2457;
+constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136;
 constexpr int kFirstProfileOption = 565;
 constexpr uint64_t kFirstProfileValue = 200;
 constexpr DWORD kChangeNewEntry = 0x10000000;

@@ -27,7 +27,7 @@ namespace {
 constexpr unsigned kPagePreset = 1001, kPageMaintenance = 1007, kPageSave = 1032;
 constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 2003,
                    kButtonDefault = 2034, kButtonUtility = 3010, kMaintenanceList = 2139;
-constexpr unsigned kSaveName = 2452, kSaveComment = 2453;
+constexpr unsigned kSaveName = 2452;
 constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u,
                 kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgAskOverwrite = 10032, kMsgListFull = 10049,

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kPageMaintenance = 1007;
 constexpr unsigned kList = 2139, kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
                    kMoveNext = 2144, kNameField = 2145, kCommentField = 2146, kSave = 2705;
 constexpr uint16_t kMsgNameTaken = 10052, kMsgEmptyName = 10031;

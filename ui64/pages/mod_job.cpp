@@ -40,7 +40,7 @@ constexpr uint16_t kTrayNamePage = 1015, kJobPage = 1019, kVersionPage = 1025, k
 constexpr uint16_t kAdvancedPage = 4019, kAtPasswordPage = 4020, kNetworkKeyPage = 4021,
                    kAuthenticationPage = 4022, kDiskLimitPage = 4029;
 constexpr uint16_t kUserCodeConfirmPage = 1028, kPasswordInputPage = 4005;
-constexpr uint16_t kUserId = 2241, kOwner = 2423, kMergeName = 2243, kConfirmField = 2527;
+constexpr uint16_t kUserId = 2241, kOwner = 2423, kMergeName = 2243;
 constexpr uint16_t kDocuments[] = {2532, 3058, 3059, 3107};
 constexpr uint16_t kPasswords[] = {2245, 2533, 3060, 3108};
 constexpr uint16_t kNetworkKey = 2988, kAtPassword = 2996, kNetworkKeyConfirm = 2999;
