@@ -38,7 +38,7 @@ int32_t ApiStatusVerifyHandler(ApiStatusCall& call);
 int32_t ApiStatusGetHandler(ApiStatusCall& call);
 
 // The cores behind QORVDrvSetStatus and QORVDrvGetStatus.
-int32_t ApiSetStatusCore(ApiSession& session, uint32_t id, const void* request, uint8_t* mask,
+int32_t ApiSetStatusCore(ApiSession& session, uint32_t id, void* request, uint8_t* mask,
                          int32_t mode);
 int32_t ApiGetStatusCore(ApiSession& session, uint32_t id, void* record, int32_t version);
 

@@ -511,7 +511,7 @@ bool RunCommits(ApiStatusCall& call) {
     return true;
 }
 
-int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, const uint8_t* request,
+int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uint8_t* request,
                 uint8_t* mask, int32_t mode) {
     SettingsContext* c = s.context;
     const uint32_t version = U32(request, 0);
@@ -534,8 +534,9 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
     // Only the mask reads what was unavailable before the change.
     if (mask != nullptr)
         RefreshAvailability(s);
-    // The handler reads the record's own size for its version; it works on a copy (a custom
-    // size's sides are put in order there), as the caller's record is read-only.
+    // The handler reads the record's own size for its version. It works on a copy (a custom
+    // size's sides are put in order there, a header's parts cut to the three it knows) that
+    // goes back into the caller's record only when the request was applied.
     const auto recordSize = static_cast<size_t>(ApiStatusRecordSize(row.id, version));
     std::vector<uint8_t> copy(request, request + recordSize);
     ApiStatusCall call{s, c, row, copy.data(), version, printer, {}};
@@ -577,6 +578,10 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, con
         // reload just read.
         StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
     }
+    // The caller's record is written only where the handler adjusted it, so a record in
+    // read-only memory is never written when nothing was adjusted.
+    if (result != kFailed && std::memcmp(copy.data(), request, recordSize) != 0)
+        std::memcpy(request, copy.data(), recordSize);
     GlobalFree(before);
     return result;
 }
@@ -601,8 +606,7 @@ unsigned ApiFindSwitchKey(uint32_t id, uint32_t* flags) {
     return 0;
 }
 
-int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, const void* request, uint8_t* mask,
-                         int32_t mode) {
+int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, void* request, uint8_t* mask, int32_t mode) {
     const ApiItemDescriptor* row = ApiFindStatusCommand(s.version, id);
     int32_t code = 0;
     if (row == nullptr)
@@ -622,7 +626,7 @@ int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, const void* request, uint8_
         // wait for it, and the reload, merge and stores inside take it again at no cost.
         const bool locked = EnvLockSessionMutex(s.context) != 0;
         const int32_t result =
-            SetOpen(s, *row, printer, static_cast<const uint8_t*>(request), mask, mode);
+            SetOpen(s, *row, printer, static_cast<uint8_t*>(request), mask, mode);
         if (locked)
             EnvUnlockSessionMutex(s.context);
         return result;
@@ -662,8 +666,8 @@ int32_t ApiGetStatusCore(ApiSession& s, uint32_t id, void* record, int32_t versi
     });
 }
 
-QORV_EXPORT int QORVDrvSetStatus(unsigned handle, unsigned id, const void* request,
-                                 unsigned char* mask, int mode) {
+QORV_EXPORT int QORVDrvSetStatus(unsigned handle, unsigned id, void* request, unsigned char* mask,
+                                 int mode) {
     ApiSession* session = ApiLookupSession(handle);
     if (session == nullptr)
         return -1;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace api_status;
@@ -843,6 +844,22 @@ int32_t SetFolding(Call& c) {
     return 1;
 }
 
+// Quality entry 128 (the interface's own user quality) keeps the settings as they stand now,
+// written to its file only once the request holds. A session without that entry's file
+// stores nothing and the request still holds.
+void SaveOwnQualityLater(Call& c) {
+    const BYTE* settings = reinterpret_cast<const BYTE*>(c.context->devmode);
+    auto now = std::make_shared<std::vector<BYTE>>(settings, settings + ModelSettingsBufferSize());
+    c.commits.emplace_back([&c, now] {
+        BYTE* current = reinterpret_cast<BYTE*>(c.context->devmode);
+        std::vector<BYTE> applied(current, current + now->size());
+        std::memcpy(current, now->data(), now->size());
+        ListSaveQuality(c.context, 128);
+        std::memcpy(current, applied.data(), applied.size());
+        return true;
+    });
+}
+
 int32_t SetMacros(Call& c) {
     SettingsContext* ctx = c.context;
     const unsigned switchKey = ApiFindSwitchKey(262, nullptr);
@@ -875,7 +892,7 @@ int32_t SetMacros(Call& c) {
     if (!Valid(c, Key::rdmUserPrintMacro, user))
         return kRefused;
     if (user == 160) {
-        ListSaveQuality(ctx, 128);
+        SaveOwnQualityLater(c);
     } else {
         if (!ApiIsItemOffered(ctx, Key::rdmUserPrintMacro))
             return kRefused;

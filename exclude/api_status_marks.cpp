@@ -31,9 +31,8 @@ constexpr int32_t kNoFont = 8;
 constexpr int32_t kBadPath = 10;
 constexpr int32_t kBadText = 11;
 
-// The face name must be given; the stand-in has no font list, so any named face is taken.
-bool FontInstalled(const std::string& face) {
-    return !face.empty();
+bool FontInstalled(const Call& c, const std::string& face) {
+    return !face.empty() && ApiIsFontInstalled(c.context, face.c_str()) != 0;
 }
 bool Legal(unsigned key, uint32_t value) {
     return ModelKeyAllowsValue(static_cast<WORD>(key), static_cast<LONG>(value)) != 0;
@@ -141,7 +140,7 @@ int32_t SetStamp(Call& c) {
             (kind == 128 && colour != 0 && colour != 4 && colour != 5) || density > 100 ||
             size < 6 || size > 999 || angle > 359 || (kind == 1 && text.empty()))
             return kRefused;
-        if (!FontInstalled(face)) {
+        if (!FontInstalled(c, face)) {
             Fail(c, kNoFont);
             return kRefused;
         }
@@ -326,7 +325,7 @@ int32_t SetHeaderFooter(Call& c) {
         return kRefused;
     const bool order = c.version >= 2 && CapOn(c, 79);
     if (parts != 0) {
-        if (!FontInstalled(face)) {
+        if (!FontInstalled(c, face)) {
             Fail(c, kNoFont);
             return kRefused;
         }
@@ -562,7 +561,7 @@ int32_t SetCopyProtect(Call& c) {
     std::string text, face;
     if (!Text(c, 24, 65, &text) || !Text(c, 89, 32, &face))
         return kRefused;
-    if (face.empty() || !FontInstalled(face)) {
+    if (face.empty() || !FontInstalled(c, face)) {
         Fail(c, kNoFont);
         return kRefused;
     }

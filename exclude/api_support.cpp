@@ -4,6 +4,7 @@
 
 #include "exclude/api_session.h"
 
+#include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -17,9 +18,11 @@
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
+#include "win/winfont.h"
 #include "win/winini.h"
 #include "win/winmem.h"
 #include "win/wintext.h"
+#include "win/winuser.h"
 
 #include <cstring>
 
@@ -283,4 +286,42 @@ bool ApiWideToAnsi(const WCHAR* text, char* out, int size) {
     }
     out[size - 1] = 0;
     return true;
+}
+
+namespace {
+
+constexpr int kFaceChars = 32;
+
+struct FaceSearch {
+    WCHAR face[kFaceChars];
+    bool found;
+};
+
+int CALLBACK MatchTrueTypeFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
+    auto* search = reinterpret_cast<FaceSearch*>(data);
+    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@')
+        return 1;
+    for (int i = 0; i < kFaceChars; ++i) {
+        if (font->lfFaceName[i] != search->face[i])
+            return 1;
+        if (font->lfFaceName[i] == 0)
+            break;
+    }
+    search->found = true;
+    return 0;
+}
+
+} // namespace
+
+int ApiIsFontInstalled(SettingsContext*, const char* face) {
+    if (face == nullptr)
+        return 0;
+    FaceSearch search{};
+    StrAnsiToWide(search.face, face, kFaceChars);
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return 0;
+    EnumFontFamiliesW(screen, nullptr, MatchTrueTypeFace, reinterpret_cast<LPARAM>(&search));
+    ReleaseDC(nullptr, screen);
+    return search.found ? 1 : 0;
 }

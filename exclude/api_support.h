@@ -67,5 +67,9 @@ void ApiRefreshLoadShareTable(ApiSession& session);
 // Binds the control the model's key table names for a key to the key's description node.
 void ApiBindModelKeyControl(unsigned key, SettingsContext* context);
 
+// 1 when the screen lists a TrueType face of exactly this name (ANSI, compared in its wide
+// form within a face name's 32 characters); vertical faces ("@...") do not count.
+int ApiIsFontInstalled(SettingsContext* context, const char* face);
+
 // ANSI text of a wide text into `out` of `size` bytes; false when nothing converts.
 bool ApiWideToAnsi(const WCHAR* text, char* out, int size);

@@ -87,11 +87,12 @@ int QORVDrvRestoreQualityData(unsigned handle);
  * 100 instead of writing past that room). -1 for no session. */
 int QORVDrvGetCaps(unsigned handle, unsigned id, void* data);
 /* Changes one status command from its request record: 0 applied (or the command's highest
- * record version when the record is newer than it knows); -1 refused, with the settings as
- * they were and the reason in the last error. The mask (may be null) gets the other commands
- * whose values moved. Mode 2 applies nothing for a record newer than the command knows. */
-int QORVDrvSetStatus(unsigned handle, unsigned id, const void* request, unsigned char* mask,
-                     int mode);
+ * record version when the record is newer than it knows); -1 refused, with the settings and
+ * the record as they were and the reason in the last error. An applied request comes back as
+ * applied (a custom size with its shorter side first, a header's parts cut to the three it
+ * knows). The mask (may be null) gets the other commands whose values moved. Mode 2 applies
+ * nothing for a record newer than the command knows. */
+int QORVDrvSetStatus(unsigned handle, unsigned id, void* request, unsigned char* mask, int mode);
 /* Reads one status command into its record: the record's size (a null record asks only the
  * size; version 0 is read as version 1), -1 on failure. */
 int QORVDrvGetStatus(unsigned handle, unsigned id, void* record, int version);
@@ -103,7 +104,7 @@ typedef int (*QORVDrvInitFn)(unsigned, const QORVDrvInitRecord*);
 typedef int (*QORVDrvHandleFn)(unsigned);
 typedef int (*QORVDrvGetDevmodeFn)(unsigned, unsigned, void*);
 typedef int (*QORVDrvGetCapsFn)(unsigned, unsigned, void*);
-typedef int (*QORVDrvSetStatusFn)(unsigned, unsigned, const void*, unsigned char*, int);
+typedef int (*QORVDrvSetStatusFn)(unsigned, unsigned, void*, unsigned char*, int);
 typedef int (*QORVDrvGetStatusFn)(unsigned, unsigned, void*, int);
 
 #ifdef __cplusplus

@@ -12,6 +12,7 @@
 #include "tests/exc/api_fixture.h"
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -63,7 +64,8 @@ TEST_F(ApiStatus, ASetIsReadBackByItsGet) {
         SCOPED_TRACE(c.id);
         uint8_t mask[64];
         std::memset(mask, 0xEE, sizeof mask);
-        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), 0) << QORVDrvGetLastError(h);
+        QORVDrvStatusValue request = c.request;
+        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &request, mask, 0), 0) << QORVDrvGetLastError(h);
         EXPECT_FALSE(Bit(mask, c.id) && c.id != 14 && c.id != 15);
         const QORVDrvStatusValue got = Get(h, c.id);
         EXPECT_EQ(got.version, 1u);
@@ -78,7 +80,7 @@ TEST_F(ApiStatus, ASetIsReadBackByItsGet) {
 
 TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
     const unsigned h = Session(u"16", 16);
-    const QORVDrvStatusValue good = Request(2);
+    QORVDrvStatusValue good = Request(2);
     ASSERT_EQ(QORVDrvSetStatus(h, 6, &good, nullptr, 0), 0);
     struct Case {
         unsigned id;
@@ -96,7 +98,8 @@ TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
         const std::vector<uint8_t> before = Settings(h);
         uint8_t mask[64];
         std::memset(mask, 0xEE, sizeof mask);
-        EXPECT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), -1);
+        QORVDrvStatusValue request = c.request;
+        EXPECT_EQ(QORVDrvSetStatus(h, c.id, &request, mask, 0), -1);
         EXPECT_EQ(QORVDrvGetLastError(h), c.error);
         EXPECT_EQ(Settings(h), before);
         EXPECT_EQ(std::vector<uint8_t>(mask, mask + 64), std::vector<uint8_t>(64, 0));
@@ -105,12 +108,12 @@ TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
 
 TEST_F(ApiStatus, RefusalsBeforeTheCommandRuns) {
     const unsigned h = Session(u"16", 16);
-    const QORVDrvStatusValue r = Request(1);
+    QORVDrvStatusValue r = Request(1);
     uint8_t mask[64];
     std::memset(mask, 0xEE, sizeof mask);
     struct Case {
         unsigned id;
-        const void* request;
+        void* request;
         int error;
     } const cases[] = {
         {37, &r, 2},                                  // never served
@@ -130,7 +133,7 @@ TEST_F(ApiStatus, RefusalsBeforeTheCommandRuns) {
 
 TEST_F(ApiStatus, ARecordNewerThanTheCommandIsAppliedUnlessMode2) {
     const unsigned h = Session(u"16", 16);
-    const QORVDrvStatusValue newer = Request(2, 0, 0, 0, 5); // orientation knows version 1
+    QORVDrvStatusValue newer = Request(2, 0, 0, 0, 5); // orientation knows version 1
     ASSERT_EQ(Get(h, 6).value, 1u);
     EXPECT_EQ(QORVDrvSetStatus(h, 6, &newer, nullptr, 2), 1);
     EXPECT_EQ(Get(h, 6).value, 1u);
@@ -140,7 +143,7 @@ TEST_F(ApiStatus, ARecordNewerThanTheCommandIsAppliedUnlessMode2) {
 
 TEST_F(ApiStatus, TheMaskIs32BytesBelowVersion6) {
     const unsigned h = Session(u"5", 5);
-    const QORVDrvStatusValue landscape = Request(2);
+    QORVDrvStatusValue landscape = Request(2);
     uint8_t mask[64];
     std::memset(mask, 0xEE, sizeof mask);
     ASSERT_EQ(QORVDrvSetStatus(h, 6, &landscape, mask, 0), 0) << QORVDrvGetLastError(h);
@@ -178,14 +181,17 @@ TEST_F(ApiStatus, TheGetRecordSizeAndVersions) {
 
 TEST_F(ApiStatus, ACustomPaperSizeRoundTrips) {
     const unsigned h = Session(u"16", 16);
-    const QORVDrvStatusValue custom = Request(256, 2800, 2000, 0, 1); // sides put in order
+    QORVDrvStatusValue custom = Request(256, 2800, 2000, 0, 1); // sides put in order
     uint8_t mask[64] = {};
     ASSERT_EQ(QORVDrvSetStatus(h, 7, &custom, mask, 0), 0) << QORVDrvGetLastError(h);
+    // The request comes back with its sides in the order they were applied.
+    EXPECT_EQ(custom.value2, 2000u);
+    EXPECT_EQ(custom.value3, 2800u);
     const QORVDrvStatusValue got = Get(h, 7);
     EXPECT_EQ(got.value, 256u);
     EXPECT_EQ(got.value2, 2000u);
     EXPECT_EQ(got.value3, 2800u);
-    const QORVDrvStatusValue a4 = Request(9);
+    QORVDrvStatusValue a4 = Request(9);
     ASSERT_EQ(QORVDrvSetStatus(h, 7, &a4, mask, 0), 0);
     EXPECT_EQ(Get(h, 7).value, 9u);
 }
@@ -224,7 +230,8 @@ TEST_F(ApiStatus, ValueCommandsRoundTrip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         uint8_t mask[64];
-        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &c.request, mask, 0), 0) << QORVDrvGetLastError(h);
+        QORVDrvStatusValue request = c.request;
+        ASSERT_EQ(QORVDrvSetStatus(h, c.id, &request, mask, 0), 0) << QORVDrvGetLastError(h);
         const QORVDrvStatusValue got = Get(h, c.id);
         EXPECT_EQ(got.value, c.value);
         EXPECT_EQ(got.value2, c.value2);
@@ -316,7 +323,7 @@ TEST_F(ApiStatus, HeaderFooterKeepsOnlyItsThreeParts) {
     const unsigned h = Session(u"16", 16);
     // Parts 0x09: only the date exists of these bits.
     auto request = Record(108, 2, {{4, 0x09}, {40, 10}, {44, 2}, {48, 1}});
-    std::memcpy(request.data() + 8, "Arial", 5);
+    std::memcpy(request.data() + 8, "DejaVu Sans", 11);
     ASSERT_EQ(QORVDrvSetStatus(h, 47, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
     auto got = Record(108, 0);
     ASSERT_EQ(QORVDrvGetStatus(h, 47, got.data(), 2), 108);
@@ -326,14 +333,55 @@ TEST_F(ApiStatus, HeaderFooterKeepsOnlyItsThreeParts) {
     EXPECT_EQ(v[10], 10u); // font size
     EXPECT_EQ(v[11], 2u);  // date position
     EXPECT_EQ(v[12], 1u);  // date form
-    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 8), "Arial");
-    // A face name that fills its field without a terminator is refused.
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 8), "DejaVu Sans");
+    // The applied request comes back as applied: the parts cut to the three it knows.
+    uint32_t parts = 0;
+    std::memcpy(&parts, request.data() + 4, 4);
+    EXPECT_EQ(parts, 1u);
+    // A face name that fills its field without a terminator is refused, and the refused
+    // record stays as the caller gave it.
     auto unterminated = request;
     std::memset(unterminated.data() + 8, 'F', 32);
+    unterminated[4] = 0x09;
+    const std::vector<uint8_t> sent = unterminated;
     const std::vector<uint8_t> before = Settings(h);
     EXPECT_EQ(QORVDrvSetStatus(h, 47, unterminated.data(), nullptr, 0), -1);
     EXPECT_EQ(QORVDrvGetLastError(h), 11);
     EXPECT_EQ(Settings(h), before);
+    EXPECT_EQ(unterminated, sent);
+}
+
+TEST_F(ApiStatus, FaceNamesMustBeInstalledTrueTypeFaces) {
+    const unsigned h = Session(u"16", 16);
+    // A text stamp and a header with its date: the face at 77 and at 8.
+    auto stamp = Record(420, 3, {{4, 1}, {36, 72}, {32, 50}});
+    std::memcpy(stamp.data() + 44, "DRAFT", 5);
+    auto header = Record(108, 2, {{4, 0x01}, {40, 10}, {44, 2}, {48, 1}});
+    struct Case {
+        const char* face;
+        int result, error;
+    } const cases[] = {
+        {"DejaVu Sans", 0, 0},   {"dejavu sans", -1, 8}, // compared exactly
+        {"@DejaVu Sans", -1, 8},                         // a vertical face does not count
+        {"DejaVu", -1, 8},                               // nor the start of a name
+        {"No Such Face", -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        for (auto [id, record, at] :
+             {std::tuple{16u, &stamp, size_t{77}}, std::tuple{47u, &header, size_t{8}}}) {
+            SCOPED_TRACE(id);
+            std::memset(record->data() + at, 0, 32);
+            std::memcpy(record->data() + at, c.face, std::strlen(c.face));
+            ApiLookupSession(h)->block->lastError = 0;
+            const std::vector<uint8_t> before = Settings(h);
+            EXPECT_EQ(QORVDrvSetStatus(h, id, record->data(), nullptr, 0), c.result);
+            EXPECT_EQ(QORVDrvGetLastError(h), c.error);
+            if (c.result != 0) {
+                EXPECT_EQ(Settings(h), before);
+            }
+        }
+    }
 }
 
 TEST_F(ApiStatus, DriverOperationsBySubCodeAndVersion) {
@@ -375,7 +423,7 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
     const unsigned h = Session(u"16", 16);
     auto stamp = Record(420, 3, {{4, 1}, {36, 72}, {32, 50}});
     std::memcpy(stamp.data() + 44, "DRAFT", 5);
-    std::memcpy(stamp.data() + 77, "Arial", 5);
+    std::memcpy(stamp.data() + 77, "DejaVu Sans", 11);
     ASSERT_EQ(QORVDrvSetStatus(h, 16, stamp.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
     std::vector<uint8_t> got(420, 0);
     ASSERT_EQ(QORVDrvGetStatus(h, 16, got.data(), 3), 420);
@@ -385,9 +433,9 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
     EXPECT_EQ(v[8], 50u); // density
     EXPECT_EQ(v[9], 72u); // size
     EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 44), "DRAFT");
-    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 77), "Arial");
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 77), "DejaVu Sans");
     // Selected with stamp number 256.
-    const QORVDrvStatusValue select = Request(256, 0, 0, 1);
+    QORVDrvStatusValue select = Request(256, 0, 0, 1);
     EXPECT_EQ(QORVDrvSetStatus(h, 17, &select, nullptr, 0), 0) << QORVDrvGetLastError(h);
     // A text stamp without text is refused.
     auto empty = stamp;
