@@ -1,6 +1,7 @@
 // A small module for the loader and resource tests: it counts its attach and detach calls in
 // the process environment (so the counts outlive the module), exports one function, and
-// carries strings in three languages, a bitmap, a named resource and a version.
+// carries strings in three languages, a bitmap, a named resource and a version; and two
+// pictures and three texts of the drawing and localized-strings tests.
 #include "win/resource_table.h"
 #include "win/windows.h"
 
@@ -27,6 +28,27 @@ const BYTE kBitmapUs[] = {'B', 'M', 'u', 's'};
 const BYTE kBitmapNeutral[] = {'B', 'M', 'n', 'e', 'u'};
 const BYTE kCustom[] = {1, 2, 3};
 
+// Pictures of the drawing tests, packed bitmaps (header, colour table, bottom-up rows).
+// 6010: 4 x 2 pixels, 4 bits, three colours: green (its first pixel, the key), red, white.
+const BYTE kPicture4[] = {
+    40,   0,    0,    0, 4,    0,    0,    0, 2,    0,    0,    0,
+    1,    0,    4,    0, // size, width, height, planes, bits
+    0,    0,    0,    0, 0,    0,    0,    0, 0,    0,    0,    0,
+    0,    0,    0,    0,                      // uncompressed, sizes, resolution
+    3,    0,    0,    0, 0,    0,    0,    0, // three colours
+    0x00, 0xFF, 0x00, 0, 0x00, 0x00, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, // blue, green, red order
+    0x01, 0x10, 0,    0,                                           // bottom row: key red red key
+    0x02, 0x20, 0,    0,                                           // top row: key white white key
+};
+// 6011: 2 x 2 pixels, 24 bits: the default key colour (red 0xCC, blue 0x33) and others.
+const BYTE kPicture24[] = {
+    40,   0,    0,    0,    2,    0,    0, 0, 2, 0, 0, 0, 1, 0, 24, 0, //
+    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,  0, //
+    0,    0,    0,    0,    0,    0,    0, 0,                          //
+    0x33, 0x00, 0xCC, 0xFF, 0x00, 0x00, 0, 0,                          // bottom row: key, blue
+    0xFF, 0xFF, 0xFF, 0x33, 0x00, 0xCC, 0, 0,                          // top row: white, key
+};
+
 const QorvVersionString kVersionStrings[] = {
     {W("FileVersion"), W("3.22.0.7")},
     {W("ProductName"), W("Test module")},
@@ -50,6 +72,11 @@ const QorvResource kResources[] = {
     STR(2, kEnglish, W("Second")),
     STR(17, kNeutral, W("Seventeen")),
     STR(20, kJapanese, W("日本語のみ")),
+    STR(15000, kEnglish, W("Page")),
+    STR(15001, kEnglish, W("of")),
+    STR(15002, kEnglish, W("Printed")),
+    {RT_BITMAP, MAKEINTRESOURCEW(6010), kEnglish, kPicture4, sizeof(kPicture4)},
+    {RT_BITMAP, MAKEINTRESOURCEW(6011), kEnglish, kPicture24, sizeof(kPicture24)},
     {RT_BITMAP, MAKEINTRESOURCEW(100), kEnglish, kBitmapUs, sizeof(kBitmapUs)},
     {RT_BITMAP, MAKEINTRESOURCEW(100), kNeutral, kBitmapNeutral, sizeof(kBitmapNeutral)},
     {RT_BITMAP, MAKEINTRESOURCEW(101), kEnglishUk, kBitmapUs, sizeof(kBitmapUs)},

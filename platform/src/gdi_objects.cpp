@@ -1,6 +1,7 @@
 // GDI objects of the stand-in: bitmaps (loaded from a module's bitmap resources) and
 // palettes, kept in a table of live handles so a stale or foreign handle is refused.
 #include "fonts_internal.h"
+#include "gdi_internal.h"
 
 #include "win/windows.h"
 #include "window_internal.h"
@@ -41,14 +42,16 @@ void* Register(GdiObject* object) {
     return object;
 }
 
+} // namespace
+
 // Size of a packed DIB's colour table and bits, or 0 when the header is not one we read.
-size_t DibBytes(const BITMAPINFOHEADER& h) {
+size_t GdiDibBytes(const BITMAPINFOHEADER& h) {
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
         h.biPlanes != 1 || h.biCompression != BI_RGB || h.biWidth > 0x8000 || h.biHeight > 0x8000 ||
         h.biHeight < -0x8000)
         return 0;
     WORD bits = h.biBitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return 0;
     size_t colours = h.biClrUsed ? h.biClrUsed : (bits <= 8 ? (1u << bits) : 0);
     if (colours > 256)
@@ -57,6 +60,74 @@ size_t DibBytes(const BITMAPINFOHEADER& h) {
     size_t rows = static_cast<size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
     return h.biSize + colours * sizeof(RGBQUAD) + stride * rows;
 }
+
+HBITMAP GdiNewDibBitmap(const BYTE* packed, size_t size) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, packed, sizeof header);
+    auto* object = new GdiObject(GdiObject::Kind::Bitmap);
+    object->width = header.biWidth;
+    object->height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    object->bitsPerPixel = header.biBitCount;
+    object->dib.assign(packed, packed + size);
+    auto bitmap = static_cast<HBITMAP>(Register(object));
+    // The new surface with its pixels, for whoever replays the paint log.
+    qorv::ui::PaintOp op;
+    op.kind = qorv::ui::PaintOp::Surface;
+    op.rect = RECT{0, 0, object->width, object->height};
+    op.color = header.biBitCount;
+    op.surface = bitmap;
+    op.dib = std::make_shared<const std::vector<BYTE>>(object->dib);
+    PaintRecordOp(nullptr, std::move(op));
+    return bitmap;
+}
+
+bool GdiIsBitmap(HGDIOBJ handle) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(handle);
+    return found != t.live.end() && found->second->kind == GdiObject::Kind::Bitmap;
+}
+
+bool GdiBitmapSize(HGDIOBJ handle, LONG* width, LONG* height, WORD* bits) {
+    if (PaintCompatibleBitmapSize(handle, width, height)) {
+        *bits = 32;
+        return true;
+    }
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(handle);
+    if (found == t.live.end() || found->second->kind != GdiObject::Kind::Bitmap)
+        return false;
+    *width = found->second->width;
+    *height = found->second->height;
+    *bits = found->second->bitsPerPixel;
+    return true;
+}
+
+bool GdiPaletteEntries(HGDIOBJ palette, std::vector<PALETTEENTRY>* entries) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(palette);
+    if (found == t.live.end() || found->second->kind != GdiObject::Kind::Palette)
+        return false;
+    *entries = found->second->entries;
+    return true;
+}
+
+bool GdiSetPaletteEntries(HGDIOBJ palette, UINT start, UINT count, const PALETTEENTRY* entries) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(palette);
+    if (found == t.live.end() || found->second->kind != GdiObject::Kind::Palette || !entries)
+        return false;
+    std::vector<PALETTEENTRY>& own = found->second->entries;
+    if (start >= own.size() || count > own.size() - start)
+        return false;
+    std::copy(entries, entries + count, own.begin() + start);
+    return true;
+}
+
+namespace {
 
 HBITMAP BitmapFromResource(HINSTANCE module, HRSRC resource) {
     if (!resource)
@@ -72,18 +143,12 @@ HBITMAP BitmapFromResource(HINSTANCE module, HRSRC resource) {
         return nullptr;
     }
     std::memcpy(&header, data, sizeof header);
-    size_t need = DibBytes(header);
+    size_t need = GdiDibBytes(header);
     if (need == 0 || need > size) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    auto* object = new GdiObject(GdiObject::Kind::Bitmap);
-    object->width = header.biWidth;
-    object->height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-    object->bitsPerPixel = header.biBitCount;
-    const BYTE* bytes = static_cast<const BYTE*>(data);
-    object->dib.assign(bytes, bytes + need);
-    return static_cast<HBITMAP>(Register(object));
+    return GdiNewDibBitmap(static_cast<const BYTE*>(data), need);
 }
 
 } // namespace
@@ -120,6 +185,15 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
 int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID out) {
     if (int written = 0; PlatFontGetObject(handle, size, out, &written))
         return written;
+    if (LONG w = 0, h = 0; PaintCompatibleBitmapSize(handle, &w, &h)) {
+        if (!out)
+            return sizeof(BITMAP);
+        if (size < static_cast<int>(sizeof(BITMAP)))
+            return 0;
+        const BITMAP info{0, w, h, w * 4, 1, 32, nullptr};
+        std::memcpy(out, &info, sizeof info);
+        return sizeof(BITMAP);
+    }
     GdiTable& t = Table();
     std::lock_guard<std::mutex> hold(t.lock);
     auto found = t.live.find(handle);

@@ -118,6 +118,19 @@ int WinItemHeight(const Wnd* w);
 LRESULT WinNotifyCode(Wnd* control, UINT code);
 // Deletes a brush, pen or compatible bitmap of the recording contexts; false for another.
 bool PaintDeleteObject(HGDIOBJ object);
+// The recording contexts as the bitmap and palette calls (gdi_bitmaps.cpp) use them.
+bool PaintIsDc(HDC dc);
+HDC PaintNewDisplayDc();
+// Whether a raster operation reads its source.
+bool PaintRopUsesSource(DWORD rop);
+// Appends an operation drawn on the context (its window, surface and background filled in);
+// without a context the operation stands as given. False for a context that is none.
+bool PaintRecordOp(HDC dc, qorv::ui::PaintOp op);
+bool PaintBrushColor(HDC dc, COLORREF* color);
+// The palette selected into a context (null: the default one); selecting answers the old one.
+HGDIOBJ PaintSelectPalette(HDC dc, HGDIOBJ palette);
+HGDIOBJ PaintSelectedPalette(HDC dc);
+bool PaintCompatibleBitmapSize(HGDIOBJ bitmap, LONG* width, LONG* height);
 // The earliest due time of a timer, or 0 without timers.
 ULONGLONG WinNextTimerDue();
 // Sends WM_COMMAND with a notification code to the control's parent.

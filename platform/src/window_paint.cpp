@@ -3,9 +3,11 @@
 // host and tests read. Also the user-interface resources the painting code asks for: cursors,
 // icons, system colours and metrics.
 #include "fonts_internal.h"
+#include "gdi_internal.h"
 #include "plat_util.h"
 #include "window_internal.h"
 
+#include "win/windib.h"
 #include "win/winmod.h"
 
 #include <algorithm>
@@ -20,10 +22,12 @@ struct Dc {
     COLORREF background = 0xFFFFFF;
     int bkMode = OPAQUE;
     bool memory = false;
+    bool display = false; // a context of the screen (CreateDCW "DISPLAY")
     HGDIOBJ brush = nullptr;
     HGDIOBJ pen = nullptr;
     HGDIOBJ font = nullptr;
     HGDIOBJ bitmap = nullptr;
+    HGDIOBJ palette = nullptr;
     POINT at{};
     RECT clip{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
 };
@@ -69,12 +73,24 @@ HDC NewDc(HWND window) {
     return reinterpret_cast<HDC>(h);
 }
 
+// What a memory context draws on: the bitmap selected into it (none before one is).
+HGDIOBJ SurfaceOf(const Dc& d) {
+    return d.memory ? d.bitmap : nullptr;
+}
+
 void Record(HDC dc, qorv::ui::PaintOp::Kind kind, RECT rect, std::u16string text) {
     Dc* d = FindDc(dc);
     if (!d)
         return;
-    Paint().log.push_back(
-        qorv::ui::PaintOp{kind, d->window, rect, std::move(text), d->text, d->background});
+    qorv::ui::PaintOp op;
+    op.kind = kind;
+    op.window = d->window;
+    op.rect = rect;
+    op.text = std::move(text);
+    op.color = d->text;
+    op.background = d->background;
+    op.surface = SurfaceOf(*d);
+    Paint().log.push_back(std::move(op));
 }
 
 COLORREF SysColor(int index);
@@ -149,6 +165,31 @@ HICON LoadImageOf(HINSTANCE instance, LPCWSTR name, WORD groupType) {
     p.icons.emplace(h,
                     IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0);
     return reinterpret_cast<HICON>(h);
+}
+
+// A block transfer: the source's surface and part with the raster operation.
+BOOL Blit(HDC dest, RECT to, HDC source, RECT part, DWORD rop, const char16_t* how) {
+    const Dc* from = source ? FindDc(source) : nullptr;
+    if (!FindDc(dest) || (source && !from))
+        return FALSE;
+    // A raster operation that reads the source needs one.
+    if (!from && PaintRopUsesSource(rop)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Record(dest, qorv::ui::PaintOp::Bitmap, to, how);
+    qorv::ui::PaintOp& op = Paint().log.back();
+    op.rop = rop;
+    if (from) {
+        op.source = SurfaceOf(*from);
+        op.sourceWindow = from->memory ? nullptr : from->window;
+        op.sourceRect = part;
+    } else {
+        COLORREF brush = 0;
+        if (PaintBrushColor(dest, &brush))
+            op.color = brush;
+    }
+    return TRUE;
 }
 
 } // namespace
@@ -269,7 +310,7 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
 
 BOOL WINAPI DeleteDC(HDC dc) {
     auto it = Paint().dcs.find(reinterpret_cast<uintptr_t>(dc));
-    if (it == Paint().dcs.end() || !it->second.memory) {
+    if (it == Paint().dcs.end() || (!it->second.memory && !it->second.display)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -286,6 +327,12 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
     const uintptr_t h = p.nextBitmap;
     p.nextBitmap += 4;
     p.bitmaps[h] = {width, height};
+    qorv::ui::PaintOp op;
+    op.kind = qorv::ui::PaintOp::Surface;
+    op.rect = RECT{0, 0, width, height};
+    op.color = 32;
+    op.surface = reinterpret_cast<HGDIOBJ>(h);
+    p.log.push_back(std::move(op));
     return reinterpret_cast<HBITMAP>(h);
 }
 
@@ -303,7 +350,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
                    : ((h - 0x5C00000) / 4 == DEFAULT_GUI_FONT ? &d->font : &d->brush);
     else if (h >= 0x5B00000 && h < 0x5B00000 + 31 * 4)
         slot = &d->brush;
-    else if (Paint().bitmaps.count(h) || d->memory)
+    else if (Paint().bitmaps.count(h) || GdiIsBitmap(object))
         slot = &d->bitmap; // a compatible bitmap, or one of GDI's loaded bitmaps
     else
         slot = &d->font; // fonts are opaque here
@@ -474,19 +521,16 @@ int WINAPI ExcludeClipRect(HDC dc, int, int, int, int) {
     return FindDc(dc) ? SIMPLEREGION : 0;
 }
 
-BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int, int, DWORD) {
-    if (!FindDc(dest) || (source && !FindDc(source)))
-        return FALSE;
-    Record(dest, qorv::ui::PaintOp::Bitmap, RECT{x, y, x + width, y + height}, u"copy");
-    return TRUE;
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                   DWORD rop) {
+    return Blit(dest, RECT{x, y, x + width, y + height}, source,
+                RECT{sx, sy, sx + width, sy + height}, rop, u"copy");
 }
 
-BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int, int, int,
-                       int, DWORD) {
-    if (!FindDc(dest) || (source && !FindDc(source)))
-        return FALSE;
-    Record(dest, qorv::ui::PaintOp::Bitmap, RECT{x, y, x + width, y + height}, u"stretch");
-    return TRUE;
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                       int sw, int sh, DWORD rop) {
+    return Blit(dest, RECT{x, y, x + width, y + height}, source, RECT{sx, sy, sx + sw, sy + sh},
+                rop, u"stretch");
 }
 
 BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH,
@@ -539,6 +583,63 @@ int WINAPI GetSystemMetrics(int index) {
 }
 
 } // extern "C"
+
+bool PaintRopUsesSource(DWORD rop) {
+    // The ternary operation's result (bit P S D of its code) differs between source 0 and 1.
+    const unsigned code = (rop >> 16) & 0xFF;
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+bool PaintIsDc(HDC dc) {
+    return Paint().dcs.count(reinterpret_cast<uintptr_t>(dc)) != 0;
+}
+
+HDC PaintNewDisplayDc() {
+    HDC made = NewDc(nullptr);
+    FindDc(made)->display = true;
+    return made;
+}
+
+bool PaintRecordOp(HDC dc, qorv::ui::PaintOp op) {
+    const Dc* d = dc ? FindDc(dc) : nullptr;
+    if (dc && !d)
+        return false;
+    if (d) {
+        op.window = d->window;
+        op.surface = SurfaceOf(*d);
+        op.background = d->background;
+    }
+    Paint().log.push_back(std::move(op));
+    return true;
+}
+
+bool PaintBrushColor(HDC dc, COLORREF* color) {
+    const Dc* d = FindDc(dc);
+    return d && ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), color);
+}
+
+HGDIOBJ PaintSelectPalette(HDC dc, HGDIOBJ palette) {
+    Dc* d = FindDc(dc);
+    if (!d)
+        return nullptr;
+    HGDIOBJ old = d->palette ? d->palette : GetStockObject(DEFAULT_PALETTE);
+    d->palette = palette;
+    return old;
+}
+
+HGDIOBJ PaintSelectedPalette(HDC dc) {
+    const Dc* d = FindDc(dc);
+    return d ? d->palette : nullptr;
+}
+
+bool PaintCompatibleBitmapSize(HGDIOBJ bitmap, LONG* width, LONG* height) {
+    auto it = Paint().bitmaps.find(reinterpret_cast<uintptr_t>(bitmap));
+    if (it == Paint().bitmaps.end())
+        return false;
+    *width = it->second.first;
+    *height = it->second.second;
+    return true;
+}
 
 bool PaintDeleteObject(HGDIOBJ object) {
     const auto h = reinterpret_cast<uintptr_t>(object);

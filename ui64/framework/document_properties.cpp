@@ -14,6 +14,7 @@
 #include "ui64/framework/toolbar.h"
 #include "ui64/framework/sheet_state.h"
 #include "ui64/pages/pages.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -406,7 +407,7 @@ int PageCommitDevMode(SettingsContext* ctx) {
 
 LONG PageCallCommonPropertySheetUI(HWND owner, DrvDocumentPropertySheetsFn callback, LPARAM param,
                                    DWORD* result) {
-    HMODULE module = LoadLibraryW(u"compstui.dll");
+    HMODULE module = GfxLoadSystemLibrary(u"compstui.dll");
     if (!module)
         return -1;
     auto fn = reinterpret_cast<CommonPropertySheetUIFn>(

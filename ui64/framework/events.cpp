@@ -23,6 +23,7 @@
 #include "win/windrvui.h"
 #include "win/winddi.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -88,7 +89,17 @@ void RunDocumentFrame(HANDLE printer, HDC dc, bool sendStrings) {
 } // namespace
 
 int GfxSendLocalizedStrings(HANDLE printer, HDC dc) {
-    LocalizedStringRow table[4] = {{731, 15000, {}}, {733, 15001, {}}, {735, 15002, {}}, {}};
+    LocalizedStringRow table[4];
+    GfxLoadLocalizedStrings(printer, table);
+    return ExtEscape(dc, kEscapeLocalizedStrings, static_cast<int>(sizeof(table)),
+                     reinterpret_cast<const char*>(table), 0, nullptr) > 0
+               ? 1
+               : 0;
+}
+
+void GfxLoadLocalizedStrings(HANDLE printer, LocalizedStringRow (&table)[4]) {
+    const LocalizedStringRow rows[4] = {{731, 15000, {}}, {733, 15001, {}}, {735, 15002, {}}, {}};
+    std::copy(rows, rows + 4, table);
     WCHAR help[kPathChars] = {};
     WCHAR library[kPathChars] = {};
     if (StoreGetPrinterData(printer, help, sizeof(help) - sizeof(WCHAR), u"HelpFileName") &&
@@ -100,17 +111,15 @@ int GfxSendLocalizedStrings(HANDLE printer, HDC dc) {
         else
             library[0] = 0;
     }
-    HMODULE module = library[0] ? LoadLibraryW(library) : nullptr;
+    // Named by printer data: its texts are read, its code never runs.
+    HMODULE module =
+        library[0] ? LoadLibraryExW(library, nullptr, LOAD_LIBRARY_AS_DATAFILE) : nullptr;
     if (module) {
         for (LocalizedStringRow& row : table)
             if (row.key)
                 LoadStringW(module, row.stringId, row.text, 261);
         FreeLibrary(module);
     }
-    return ExtEscape(dc, kEscapeLocalizedStrings, static_cast<int>(sizeof(table)),
-                     reinterpret_cast<const char*>(table), 0, nullptr) > 0
-               ? 1
-               : 0;
 }
 
 INT UiDocumentEvent(HANDLE printer, HDC dc, INT event) {

@@ -27,3 +27,7 @@ struct LocalizedStringRow {
     WCHAR text[261];
 };
 static_assert(sizeof(LocalizedStringRow) == 526);
+
+// The escape's table, made afresh for each call: the three texts loaded from the help-named
+// library of the printer's driver folder (empty without it), then the zero row.
+void GfxLoadLocalizedStrings(HANDLE printer, LocalizedStringRow (&table)[4]);

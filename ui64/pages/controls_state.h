@@ -31,11 +31,12 @@ struct PageControlState {
     HWND sliderPopup;
 };
 
+constexpr size_t kPageControlStateOffset =
+    (kPageUiStateOffset + sizeof(PageUiState) + 15) & ~size_t{15};
+static_assert(kPageControlStateOffset + sizeof(PageControlState) <= sizeof(WorkArea::uiState));
+
 inline PageControlState* UiControls(SettingsContext* ctx) {
-    constexpr size_t pages = (sizeof(UiSheetState) + 15) & ~size_t{15};
-    constexpr size_t offset = (pages + sizeof(PageUiState) + 15) & ~size_t{15};
-    static_assert(offset + sizeof(PageControlState) <= sizeof(WorkArea::uiState));
-    return reinterpret_cast<PageControlState*>(ctx->work->uiState + offset);
+    return reinterpret_cast<PageControlState*>(ctx->work->uiState + kPageControlStateOffset);
 }
 
 // The numeric record of a member's node, or null.

@@ -3,6 +3,7 @@
 // trackbar, the tab control that shows one group of controls at a time, and the tree of every
 // page and control with its value.
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "common/base/proc_address.h"
 #include "common/catalogue/item_def.h"
@@ -158,7 +159,7 @@ int CtlSliderInit(SettingsContext*, OptionGroup*, GroupMember* m) {
     SendMessageW(m->window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
     if (m->kind == 84) {
         // Visual styles off for the framework-painted slider, when the library offers it.
-        if (HMODULE theme = LoadLibraryW(u"UxTheme.DLL")) {
+        if (HMODULE theme = GfxLoadSystemLibrary(u"UxTheme.DLL")) {
             using SetTheme = HRESULT (*)(HWND, LPCWSTR, LPCWSTR);
             if (auto fn = GetProcAs<SetTheme>(theme, "SetWindowTheme"))
                 fn(m->window, u" ", u" ");

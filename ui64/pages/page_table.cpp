@@ -1,6 +1,7 @@
 // The page table's pages: the property pages a sheet receives, their procedure at creation,
 // the once-per-context preparation of the table and the layout step that fits a page's
 // children into its client area.
+#include "ui64/pages/ui_drawing.h"
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/key_ids.h"
@@ -216,6 +217,7 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
     if (!ui->prepared) {
         ui->prepared = 1;
         ItemLoadExtData(ctx);
+        GfxInitDrawing(ctx);
     }
     OptionGroup* g = group ? group : &ctx->groupTable->items[0];
     for (int i = 0; i < g->memberCount; ++i)

@@ -6,6 +6,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/settings_context.h"
+#include "ui64/framework/binding_state.h"
 #include "ui64/framework/sheet_state.h"
 #include "win/windows.h"
 #include "win/winuser.h"
@@ -43,10 +44,13 @@ struct PageUiState {
     WCHAR dialogPath[kTextBufferChars]; // what the last open or save file dialog returned
 };
 
+// After the sheet, list and binding states of the framework, never over them.
+constexpr size_t kPageUiStateOffset =
+    (kUiBindingStateOffset + sizeof(UiBindingState) + 15) & ~size_t{15};
+static_assert(kPageUiStateOffset + sizeof(PageUiState) <= sizeof(WorkArea::uiState));
+
 inline PageUiState* UiPages(SettingsContext* ctx) {
-    constexpr size_t offset = (sizeof(UiSheetState) + 15) & ~size_t{15};
-    static_assert(offset + sizeof(PageUiState) <= sizeof(WorkArea::uiState));
-    return reinterpret_cast<PageUiState*>(ctx->work->uiState + offset);
+    return reinterpret_cast<PageUiState*>(ctx->work->uiState + kPageUiStateOffset);
 }
 
 // The record a page module's dialog hook receives.

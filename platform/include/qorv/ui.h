@@ -11,6 +11,7 @@
 #include "win/winuser.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,19 +98,43 @@ std::string DescribeControl(HWND control);
 // Every control of a dialog or page, one line each.
 std::string DescribeDialog(HWND dialog);
 
-// Painting recorded by the device contexts of windows. Lines run from (left, top) to
-// (right, bottom); a polygon's points are its text as "x,y x,y ..."; a bitmap or icon names
-// its resource id in the text; Rect is an outlined and filled rectangle.
+// Painting recorded by the device contexts of windows and memory. Lines run from (left, top)
+// to (right, bottom); a polygon's points are its text as "x,y x,y ..."; an icon names its
+// resource id in the text; Rect is an outlined and filled rectangle.
+//
+// Every operation draws on a surface: the window, or, for a memory context, the bitmap
+// selected into it (`surface`; a window's operations have none). Replayed in order, the log
+// gives each bitmap's pixels:
+//   Surface  a bitmap is made: `surface`, its size in `rect` (from 0, 0), its first pixels
+//            in `dib` (none: black), its bits a pixel in `color`.
+//   Bits     a packed device-independent bitmap (`dib`: header, colour table, bits) set at
+//            `rect`, its part `sourceRect` (top-down pixel rows) taken. Bits are uncompressed,
+//            of 1, 4, 8, 16 (5-5-5), 24 or 32 bits a pixel.
+//   Bitmap   a block transfer to `rect` with the raster operation `rop` ("copy" or "stretch"
+//            in the text): the source is the bitmap `source` or the window `sourceWindow`
+//            (neither for an operation without a source), its part `sourceRect`; `color` is
+//            the brush's colour for operations with a pattern.
 struct PaintOp {
-    enum Kind { Text, Fill, FocusRect, Icon, Rect, Line, Polygon, Bitmap } kind;
-    HWND window;
-    RECT rect;
+    enum Kind { Text, Fill, FocusRect, Icon, Rect, Line, Polygon, Bitmap, Bits, Surface } kind;
+    HWND window = nullptr;
+    RECT rect{};
     std::u16string text;
-    COLORREF color;
-    COLORREF background;
+    COLORREF color = 0;
+    COLORREF background = 0;
+    HGDIOBJ surface = nullptr;
+    DWORD rop = 0;
+    HGDIOBJ source = nullptr;
+    HWND sourceWindow = nullptr;
+    RECT sourceRect{};
+    std::shared_ptr<const std::vector<BYTE>> dib;
 };
 const std::vector<PaintOp>& PaintLog();
 void ClearPaintLog();
+// The screen: true colour (the default) or 256 colours through a palette.
+void SetPaletteScreen(bool palette);
+bool PaletteScreen();
+// Whether visual styles are on (the default).
+void SetThemeActive(bool active);
 
 // Help requests (WinHelpW) in order: the window, the help file, the command and its data
 // (for HELP_WM_HELP and HELP_CONTEXTMENU the control and help id pairs read from it).

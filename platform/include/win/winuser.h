@@ -524,5 +524,7 @@ INT_PTR WINAPI PropertySheetW(const PROPSHEETHEADERW* header);
 
 #include "win/winctrl.h"
 #include "win/windraw.h"
+#include "win/windib.h"
+#include "win/wintheme.h"
 #include "win/winmenu.h"
 #include "win/wincommdlg.h"

@@ -1,0 +1,27 @@
+// Visual styles (UxTheme) and the common controls' version, as the libraries bind them by
+// name from the system's libraries.
+#pragma once
+
+#include "win/wintypes.h"
+
+using HTHEME = void*;
+
+// The version record of DllGetVersion: its size (20) is set by the caller.
+struct DLLVERSIONINFO {
+    DWORD cbSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformID;
+};
+static_assert(sizeof(DLLVERSIONINFO) == 20);
+
+// The tab control's pane (part 9) of the "Tab" class.
+#define TABP_PANE 9
+
+using OpenThemeDataProc = HTHEME(WINAPI*)(HWND window, LPCWSTR classes);
+using IsThemeActiveProc = BOOL(WINAPI*)();
+using DrawThemeBackgroundProc = HRESULT(WINAPI*)(HTHEME theme, HDC dc, int part, int state,
+                                                 const RECT* rect, const RECT* clip);
+using CloseThemeDataProc = HRESULT(WINAPI*)(HTHEME theme);
+using DllGetVersionProc = HRESULT(WINAPI*)(DLLVERSIONINFO* info);
