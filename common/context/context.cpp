@@ -177,14 +177,18 @@ bool CopyItemTable(SettingsContext* ctx, const ItemTable* from) {
         return false;
     }
     std::memcpy(items, from->items, sizeof(SettingItem) * static_cast<size_t>(count));
+    // Every item gets a side record of its own, all of them in one block (the first item's
+    // pointer owns it): thousands of allocations a context would cost more than the copy.
+    ItemExtra* extras = count > 0 ? AllocZeroed<ItemExtra>(static_cast<size_t>(count)) : nullptr;
     for (int i = 0; i < count; ++i) {
-        ItemExtra* extra = AllocZeroed<ItemExtra>();
-        items[i].extra = extra;
-        if (!extra) {
-            return false;
-        }
-        *extra = *from->items[i].extra;
+        items[i].extra = extras ? &extras[i] : nullptr;
         items[i].changeClasses = 0;
+    }
+    if (count > 0 && !extras) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        extras[i] = *from->items[i].extra;
     }
     return true;
 }
@@ -237,8 +241,8 @@ void FreeItemTable(ItemTable* table) {
         return;
     }
     if (table->items) {
-        for (int i = 0; i < table->count; ++i) {
-            Free(table->items[i].extra);
+        if (table->count > 0) {
+            Free(table->items[0].extra); // the block of every item's side record
         }
         Free(table->items);
     }

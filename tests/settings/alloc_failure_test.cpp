@@ -55,17 +55,12 @@ TEST_F(ContextTest, ARefusedAllocationFailsCreationAndFreesWhatWasMade) {
     ASSERT_NE(whole, nullptr);
     long needed = allocationsSeen;
     CtxRelease(whole, kReleaseFree);
-    ASSERT_GT(needed, 2000);
-
-    // The first few, every side record being pointless to try one by one, and the last ones.
+    // The item table's side records take one block, not one each: a creation needs tens of
+    // blocks, and every one of them is refused in turn.
+    ASSERT_GT(needed, 10);
+    ASSERT_LT(needed, 200);
     std::vector<long> refused;
-    for (long n = 0; n < 12; ++n) {
-        refused.push_back(n);
-    }
-    for (long n = 12; n < needed - 12; n += 97) {
-        refused.push_back(n);
-    }
-    for (long n = needed - 12; n < needed; ++n) {
+    for (long n = 0; n < needed; ++n) {
         refused.push_back(n);
     }
     for (long n : refused) {
