@@ -165,21 +165,47 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
     EXPECT_EQ(scripted.error(), "unexpected message box 10019");
 }
 
-TEST_F(SheetTest, AnAppliedDeviceSheetRefreshesTheFavouritesOnce) {
-    for (const char* script : {"cancel\n", "ok\n"}) {
+// A printer's favourites are brought up to date once after its set-up: the device sheet says so
+// when it opens, whether it is then applied or not; later sheets say nothing.
+TEST_F(SheetTest, TheFirstDeviceSheetRefreshesTheFavouritesOnce) {
+    for (const char* script : {"expect box 7004 -> ok\ncancel\n", "cancel\n", "ok\n"}) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
         qorv::ui::SetUser(&scripted);
         HANDLE printer = OpenTestPrinter();
         PrinterProperties(nullptr, printer);
         ClosePrinter(printer);
         qorv::ui::SetUser(nullptr);
-        EXPECT_FALSE(scripted.failed()) << scripted.error();
-        // Only the applied sheet marks the printer's favourites as refreshed.
-        const std::vector<BYTE> marker = Data(u"PresetRefresh");
-        if (std::string(script) == "ok\n")
-            EXPECT_EQ(marker, (std::vector<BYTE>{1, 0, 0, 0}));
-        else
-            EXPECT_TRUE(marker.empty());
+        EXPECT_FALSE(scripted.failed()) << script << scripted.error();
+        EXPECT_EQ(scripted.remaining(), 0u) << script;
+        EXPECT_EQ(Data(u"PresetRefresh"), (std::vector<BYTE>{1, 0, 0, 0})) << script;
+    }
+}
+
+// The document sheet of the user's defaults offers the refresh through the options dialog,
+// which can then only be accepted; a document's own sheet never asks.
+TEST_F(SheetTest, TheUsersDefaultsSheetOffersTheRefreshThroughTheOptionsDialog) {
+    const struct {
+        DWORD mode;
+        const char* script;
+        bool refreshed;
+    } cases[] = {
+        {DM_PROMPT | DM_COPY, "cancel\n", false},
+        {DM_PROMPT | DM_COPY | DM_USER_DEFAULT,
+         "expect box 7004 -> ok\nassert 2 hidden\nok\ncancel\n", true},
+        {DM_PROMPT | DM_COPY | DM_USER_DEFAULT, "cancel\n", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> out(1236);
+        qorv::ui::ScriptUser scripted(c.script, [this](UINT id) { return String(id); });
+        qorv::ui::SetUser(&scripted);
+        HANDLE printer = OpenTestPrinter();
+        DocumentPropertiesW(nullptr, printer, printerName.data(),
+                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr, c.mode);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(scripted.failed()) << c.script << scripted.error();
+        EXPECT_EQ(scripted.remaining(), 0u) << c.script;
+        EXPECT_EQ(Data(u"PresetRefresh").empty(), !c.refreshed) << c.script;
     }
 }
 

@@ -172,6 +172,41 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
         << "a name without extension gets the pattern's";
 }
 
+TEST_F(PageControlsTest, ASavedOrLoadedSettingsFileBecomesTheDefaultKeys) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string folder = DataDir();
+    PageRememberFolder(ctx, ItemFindGroup(ctx, 4002), (folder + u"\\old.rst").c_str());
+    const std::u16string defaults = folder + u"\\qorvdefs.txt";
+    const std::u16string copies = ItemGetKeyName(ctx, Key::dmCopies);
+    auto keptCopies = [&] {
+        WCHAR text[32] = {};
+        GetPrivateProfileStringW(u"QORVRsdSection", copies.c_str(), u"<none>", text, 32,
+                                 defaults.c_str());
+        return std::u16string(text);
+    };
+    std::string error;
+    // Saved through the save button: the saved settings are the default keys.
+    ItemSetValue(ctx, Key::dmCopies, 7);
+    EXPECT_EQ(RunDialog(ctx, 4002, "type 1152 seven\nclick 5001\n", &error), 1);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(keptCopies(), u"7");
+    ItemSetValue(ctx, Key::dmCopies, 4);
+    EXPECT_EQ(RunDialog(ctx, 4002, "type 1152 four\nclick 5001\n", &error), 1);
+    EXPECT_EQ(keptCopies(), u"4");
+    // A file read through the load button gives its settings to the default keys; one that
+    // cannot be read leaves them.
+    EXPECT_EQ(RunDialog(ctx, 4002, "type 1152 seven\nclick 5002\n", &error), 1);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 7u);
+    EXPECT_EQ(keptCopies(), u"7");
+    const std::u16string junk = folder + u"\\junk.rst";
+    WritePrivateProfileStringW(u"Other", u"Key", u"1", junk.c_str());
+    ItemSetValue(ctx, Key::dmCopies, 4);
+    RunDialog(ctx, 4002, "type 1152 junk\nclick 5002\n", &error);
+    EXPECT_EQ(keptCopies(), u"7");
+}
+
 TEST_F(PageControlsTest, CheckListRowsBeyondTheirCountSwitchNothing) {
     SettingsContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);

@@ -157,6 +157,31 @@ bool ToolbarPageWanted(SettingsContext* ctx) {
     return CtxTestFeatureBit(kFeatureToolbar) && ModelTestFeature(nullptr, 3);
 }
 
+// The favourites' one-time refresh after a set-up, offered by a sheet opened by a caller who may
+// change the settings: the device sheet while no device data were acquired (with its
+// information box), the document sheet of the user's defaults (the options dialog may run
+// first). Before Windows 2000 service pack 4 the document sheet asks whether the printer's data
+// can be written instead.
+void RefreshPresetsAtOpen(SettingsContext* ctx, int kind) {
+    if (StateGetByte(ctx, Key::rdmNoPermission) != 0)
+        return;
+    if (kind == 2) {
+        if (StateGetByte(ctx, Key::rdmBiDirect) == 0)
+            SetupRefreshPresetsOnce(ctx, 2);
+        return;
+    }
+    bool offered = false;
+    if (EnvIsWin2000PreSp4()) {
+        SettingItem* item = nullptr;
+        ItemGetValue(ctx, Key::rdmSourceOptionTypeDuplex, &item);
+        offered = item && StoreSavePrinterDataItem(ctx->printer, ctx, item);
+    } else {
+        offered = StateGetCallSrc(ctx) == 1;
+    }
+    if (offered)
+        SetupRefreshPresetsOnce(ctx, 0);
+}
+
 // Opening a sheet (the INIT reason): the context, the device mode it starts from, the state
 // bytes, the merge, the sheet fields and the pages.
 LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
@@ -225,6 +250,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
     if (kind == 2 && ModelTestFeature(ctx, 0))
         PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
+    RefreshPresetsAtOpen(ctx, kind);
     const DWORD flags = kind == 2 ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
     if (!DmMergeDevmode(ctx, kind == 2 ? nullptr : in, flags)) {
         if (saved)

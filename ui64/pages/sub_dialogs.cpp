@@ -17,6 +17,7 @@
 #include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
 #include "ui64/framework/bundle.h"
+#include "ui64/framework/default_keys.h"
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/preset_list.h"
 #include "ui64/framework/settings_load.h"
@@ -683,10 +684,17 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
                 }
                 const int saved = PresetSaveSettingsFile(nullptr, file.c_str(), 0, ctx);
                 PageClearItemChanges(ctx);
-                if (!saved && pageId == 4009)
+                if (saved) {
+                    // The printer's default keys follow the settings just saved.
+                    SetupReloadDefaultKeys(ctx->printer, file.c_str(), 0, ctx);
+                    PageClearItemChanges(ctx);
+                } else if (pageId == 4009)
                     MsgShowSystemError(ctx, static_cast<DWORD>(ItemGetLoadResult(ctx)), nullptr);
             } else if (result == 1 && state->fileDialogAction == kActionLoad) {
-                PresetLoadRstFile(nullptr, file.c_str(), 0, ctx);
+                // A settings file taken in whole becomes the printer's default keys too.
+                if (PresetLoadRstFile(nullptr, file.c_str(), 0, ctx) &&
+                    ItemGetLoadResult(ctx) == kLoadOk)
+                    SetupReloadDefaultKeys(ctx->printer, file.c_str(), 0, ctx);
                 PageRebindWatermarkCombo(ctx);
                 PageRebindEditPictureLists(ctx);
                 PageRebindSourceCombos(ctx);
