@@ -3,6 +3,7 @@
 #include "ui64/pages/pages.h"
 #include "ui64/pages/controls_state.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
@@ -215,6 +216,166 @@ bool AtEnd(SettingsContext* ctx, const GroupMember* m, int x) {
     return (x <= w && v <= r->minimum) || (x >= client.right - w && v >= r->maximum);
 }
 
+constexpr uint16_t kInputCombo = 2007, kOutputCombo = 2066;
+constexpr uint16_t kPaperPreview = 2039, kOptionList = 2164;
+
+bool IsPrinterPicture(const GroupMember* m) {
+    return (m->kind == 2 || m->kind == 3) && (m->controlId == 2067 || m->controlId == 3203);
+}
+
+bool DragCursorShown(const PageUiState* ui) {
+    const HCURSOR shown = GetCursor();
+    return shown && (shown == ui->dragCursor || shown == ui->pressedCursor);
+}
+
+POINT MessagePoint(LPARAM lParam) {
+    return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+}
+
+// A client point of a printer picture as its tray regions measure it: picture 3203 from its
+// right edge.
+POINT PicturePoint(HWND window, const GroupMember* m, POINT client) {
+    if (m->controlId == 3203) {
+        RECT r{};
+        GetClientRect(window, &r);
+        client.x -= r.right;
+    }
+    return client;
+}
+
+// The tray region of a printer picture under a client point: an input tray of an enabled combo
+// 2007, else an output tray of an enabled combo 2066. `combo` receives the combo's control id.
+const HitRegion* TrayUnder(SettingsContext* ctx, OptionGroup* group, GroupMember* m, HWND window,
+                           POINT client, RECT* rect, uint16_t* combo) {
+    const POINT p = PicturePoint(window, m, client);
+    for (uint16_t id : {kInputCombo, kOutputCombo}) {
+        const GroupMember* list = ItemFindMemberByControlId(ctx, group, id);
+        if (!list || Disabled(list))
+            continue;
+        const HitRegion* table = id == kInputCombo ? CtlInputTrayRegions() : CtlOutputTrayRegions();
+        if (const HitRegion* hit = CtlHitRegion(ctx, rect, p, table)) {
+            *combo = id;
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+// While the administrator locks the trays, only the locked input tray can be chosen.
+bool TrayAllowed(SettingsContext* ctx, uint16_t combo, uint16_t tray) {
+    if (combo != kInputCombo || !ModelTestFeature(ctx, 2) ||
+        ItemGetValue(ctx, Key::rdmLock000InfoBitTray, nullptr) == 0)
+        return true;
+    const SettingItem* source = ItemFind(ctx, Key::dmDefaultSource);
+    return ItemMapToOption(ctx, source, ItemGetValue(ctx, Key::wdmLock001Info, nullptr)) == tray;
+}
+
+// A click on a printer picture chooses the tray it hit in that tray's combo. False when the
+// release goes on to the control's own procedure.
+bool ChooseTray(SettingsContext* ctx, OptionGroup* group, GroupMember* m, HWND window, HWND page,
+                POINT client) {
+    uint16_t combo = 0;
+    const HitRegion* hit = TrayUnder(ctx, group, m, window, client, nullptr, &combo);
+    if (!hit || !TrayAllowed(ctx, combo, hit->trayValue))
+        return false;
+    CtlSelectComboItemData(ctx, group, combo, hit->trayValue);
+    PostMessageW(page, WM_PAINT, 0, 0);
+    SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    return true;
+}
+
+bool Covers(HWND window, POINT screen) {
+    RECT r{};
+    return window && IsWindowVisible(window) && GetWindowRect(window, &r) && screen.x >= r.left &&
+           screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
+}
+
+// The pointer is over another window of the page that lies above this control: a child that is
+// no member, or a later member (neither excluded nor a tab).
+bool CoveredByAnother(HWND page, OptionGroup* group, const GroupMember* m, POINT screen) {
+    bool later = false;
+    for (int i = 0; i < group->memberCount; ++i) {
+        const GroupMember& other = group->members[i];
+        if (&other == m) {
+            later = true;
+            continue;
+        }
+        if (later && !Excluded(&other) && other.kind != 104 && Covers(other.window, screen))
+            return true;
+    }
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (c == m->window || !Covers(c, screen))
+            continue;
+        bool member = false;
+        for (int i = 0; i < group->memberCount && !member; ++i)
+            member = group->members[i].window == c;
+        if (!member)
+            return true;
+    }
+    return false;
+}
+
+// A picture standing for another control offers a drag while that control takes input and the
+// picture's setting has an option the user may choose.
+bool PictureOffersChoice(SettingsContext* ctx, GroupMember* m) {
+    if (!m->node || !m->buddyId || m->controlId == kPaperPreview)
+        return false;
+    if (const GroupMember* buddy =
+            ItemFindMemberByControlId(ctx, nullptr, static_cast<unsigned>(m->buddyId)))
+        if ((buddy->state & 3) == 1 || (buddy->state & 0xC) == 0x4)
+            return false;
+    for (const OptionOffer& o : CtlOfferedOptions(ctx, m))
+        if (!o.disabled)
+            return true;
+    return false;
+}
+
+// The drag cursor over the controls a click or a drag can change; the cursor before it comes
+// back elsewhere.
+void ShowDragCursor(SettingsContext* ctx, GroupMember* m, const HitRegion* tray) {
+    PageUiState* ui = UiPages(ctx);
+    bool wanted = false;
+    if (!Excluded(m) && !Disabled(m)) {
+        if (IsPrinterPicture(m))
+            wanted = tray != nullptr;
+        else if (m->kind == 2 || m->kind == 3)
+            wanted = PictureOffersChoice(ctx, m);
+        else
+            wanted = (m->kind == 47 && m->controlId != kOptionList) || m->kind == 50;
+    }
+    if (wanted && ui->dragCursor) {
+        if (!DragCursorShown(ui))
+            ui->savedCursor = SetCursor(ui->dragCursor);
+    } else if (DragCursorShown(ui)) {
+        SetCursor(ui->savedCursor);
+    }
+}
+
+// Where the hover popup of a control appears, in page coordinates: below an icon list's cell
+// under the pointer, at a printer picture's tray, else below the control's left edge.
+POINT PopupPoint(HWND window, HWND page, const GroupMember* m, POINT screen, const HitRegion* tray,
+                 const RECT& trayRect) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    POINT at{r.left, r.bottom + 4};
+    if (m->kind == 50) {
+        at = screen;
+        const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
+        POINT client = screen;
+        ScreenToClient(window, &client);
+        if (cell && cell->width > 0 && client.y < cell->height && client.x >= 0)
+            at.x = r.left + client.x / cell->width * cell->width + cell->width / 2;
+    } else if (tray) {
+        RECT client{};
+        GetClientRect(window, &client);
+        const int x = m->controlId == 3203 ? client.right - trayRect.right : trayRect.left;
+        at = POINT{x, trayRect.top};
+        ClientToScreen(window, &at);
+    }
+    ScreenToClient(page, &at);
+    return at;
+}
+
 } // namespace
 
 const ControlKind* CtlFindKind(int kindId) {
@@ -322,6 +483,9 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         break;
     case WM_KEYDOWN:
+        if (wParam == VK_SPACE && UiPages(ctx)->dragCursor &&
+            GetCursor() == UiPages(ctx)->dragCursor)
+            SetCursor(UiPages(ctx)->pressedCursor);
         if (wParam == VK_SPACE && IsStepButton(m))
             PostMessageW(window, kMsgEndRepeat, WM_KEYDOWN, 0);
         if ((wParam == VK_UP || wParam == VK_DOWN) && m->kind == 63 && !(m->flags & 0x200000)) {
@@ -331,6 +495,8 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        if (UiPages(ctx)->dragCursor && GetCursor() == UiPages(ctx)->dragCursor)
+            SetCursor(UiPages(ctx)->pressedCursor);
         if (IsStepButton(m))
             PostMessageW(window, kMsgEndRepeat, message, 0);
         if (m->kind == 84 && message == WM_LBUTTONDOWN) {
@@ -355,15 +521,32 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         break;
     case WM_KEYUP:
-        if (wParam == VK_SPACE && IsStepButton(m))
-            PostMessageW(window, kMsgEndRepeat, 0, 0);
-        break;
-    case WM_LBUTTONUP:
+        if (wParam != VK_SPACE)
+            break;
+        [[fallthrough]];
+    case WM_LBUTTONUP: {
         if (IsStepButton(m))
             PostMessageW(window, kMsgEndRepeat, 0, 0);
+        PageUiState* ui = UiPages(ctx);
+        if (ui->pressedCursor && GetCursor() == ui->pressedCursor)
+            SetCursor(ui->dragCursor);
         if (m->kind == 49)
             PageControlMessage(ctx, group, m, message, wParam, lParam);
-        if (m->kind == 2 || m->kind == 3) {
+        if (m->kind != 2 && m->kind != 3 && !DragCursorShown(ui))
+            break;
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT p = MessagePoint(lParam);
+        if (message == WM_KEYUP)
+            p = POINT{0, 0};
+        if (p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom)
+            break;
+        if (IsPrinterPicture(m)) {
+            if (ChooseTray(ctx, group, m, window, page, p))
+                return 0;
+            break;
+        }
+        {
             GroupMember* target = ClickTarget(ctx, group, m);
             if (!target || Excluded(target) || Disabled(target))
                 break;
@@ -377,16 +560,35 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             }
         }
         break;
+    }
+    case WM_MOUSEMOVE:
+        if ((wParam & MK_LBUTTON) && UiPages(ctx)->dragCursor &&
+            GetCursor() == UiPages(ctx)->dragCursor)
+            SetCursor(UiPages(ctx)->pressedCursor);
+        break;
+    case WM_SETCURSOR:
+        if (DragCursorShown(UiPages(ctx)))
+            return 1;
+        break;
     case WM_RBUTTONDOWN:
         if (wParam & MK_LBUTTON)
             PostMessageW(window, WM_LBUTTONUP, 0, lParam);
         break;
     case WM_NCHITTEST: {
-        // The hover popup is armed at the control's bottom-left corner.
-        RECT r{};
-        GetWindowRect(window, &r);
-        POINT at{r.left, r.bottom + 4};
-        ScreenToClient(page, &at);
+        const POINT screen = MessagePoint(lParam);
+        if (CoveredByAnother(page, group, m, screen))
+            break;
+        const HitRegion* tray = nullptr;
+        RECT trayRect{};
+        if (IsPrinterPicture(m)) {
+            POINT client = screen;
+            ScreenToClient(window, &client);
+            uint16_t combo = 0;
+            tray = TrayUnder(ctx, group, m, window, client, &trayRect, &combo);
+            m->tipStringId = tray ? tray->trayValue : 0;
+        }
+        ShowDragCursor(ctx, m, tray);
+        const POINT at = PopupPoint(window, page, m, screen, tray, trayRect);
         if (!CtlExcluded(m))
             PageShowPopup(ctx, m, page, at.x, at.y, -1);
         if (m->kind >= 1 && m->kind <= 4)
@@ -399,6 +601,19 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         break;
     }
+    case WM_ERASEBKGND:
+        if (m->kind == 50 || m->kind == 47 ||
+            (m->kind == 2 && (m->controlId == kPaperPreview || m->controlId == 0))) {
+            RECT r{};
+            GetClientRect(window, &r);
+            const HBRUSH white = m->kind == 47
+                                     ? reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))
+                                     : UiPages(ctx)->whiteBrush;
+            FillRect(reinterpret_cast<HDC>(wParam), &r,
+                     Disabled(m) ? UiPages(ctx)->faceBrush : white);
+            return 1;
+        }
+        break;
     case WM_PAINT:
         if (m->kind == 84) {
             PAINTSTRUCT ps{};

@@ -223,6 +223,7 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
     for (int i = 0; i < g->memberCount; ++i)
         if (g->members[i].node)
             return g->memberCount;
+    PageApplyTableFixups(ctx);
     for (int gi = 0; gi < ctx->groupTable->count; ++gi) {
         OptionGroup& each = ctx->groupTable->items[gi];
         for (int i = 0; i < each.memberCount; ++i) {

@@ -85,6 +85,9 @@ struct MeasureItemRow {
     int16_t height;
 };
 const MeasureItemRow* PageMeasureItemOf(int controlId);
+// Once per context, before its members are bound: change classes, member flags, the favourite
+// value map, shared keys, the two pictures' key lists and work keys that alias settings.
+void PageApplyTableFixups(SettingsContext* ctx);
 GroupMember* PageMemberAtPoint(OptionGroup* group, int x, int y);
 int PageAnyItemChanged(SettingsContext* ctx);
 void PageClearItemChanges(SettingsContext* ctx);
@@ -123,6 +126,28 @@ int PageMemberMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* mem
                       WPARAM wParam, LPARAM lParam);
 void CtlSelectComboItemData(SettingsContext* ctx, OptionGroup* group, int controlId, LPARAM value);
 LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A tray region of a printer picture (rectangle in picture pixels) that applies while its
+// condition key's option is 1 (0: always) and its second key has its value (0: any); each
+// offset moves the rectangle while the offset's key is 1. A zero tray value ends a table.
+struct HitRegionOffset {
+    int16_t key;
+    int32_t dx;
+    int32_t dy;
+};
+struct HitRegion {
+    int32_t tag;
+    RECT rect;
+    uint16_t conditionKey;
+    uint16_t trayValue;
+    uint16_t secondKey;
+    int32_t secondValue;
+    const HitRegionOffset* offsets;
+};
+// The first applying region of the table that holds the point (a negative x is measured from
+// the picture's right edge); `out` (may be null) receives its moved rectangle.
+const HitRegion* CtlHitRegion(SettingsContext* ctx, RECT* out, POINT point, const HitRegion* table);
+const HitRegion* CtlInputTrayRegions();  // the input trays of combo 2007
+const HitRegion* CtlOutputTrayRegions(); // the output trays of combo 2066
 int CtlDecimalCharOk(SettingsContext* ctx, WCHAR character);
 
 // The option walk of a member: the offered options of its node, in order, up to the first of

@@ -1,0 +1,105 @@
+// Pointing at what a click or a drag can change: the tray regions of the printer pictures and
+// the drag cursor over the lists and pictures of a page, pressed while the button is down.
+#include "tests/ui/module_world.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
+#include "qorv/ui.h"
+#include "ui64/pages/pages.h"
+
+namespace {
+
+class DragCursorTest : public UiContextWorld {
+  protected:
+    void TearDown() override {
+        qorv::ui::SetUser(nullptr);
+        qorv::ui::ResetWindows();
+        UiContextWorld::TearDown();
+    }
+};
+
+TEST_F(DragCursorTest, TrayRegionsOfThePrinterPictures) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    struct Case {
+        const char* what;
+        bool input;
+        POINT at;
+        std::vector<unsigned> options; // installed options (value 1)
+        uint16_t tray;                 // 0: no region
+        RECT rect;
+    };
+    const Case cases[] = {
+        {"tray 2, top-left corner inside", true, {95, 73}, {}, 2, {95, 73, 142, 80}},
+        {"right edge outside", true, {142, 75}, {}, 0, {}},
+        {"tray 3", true, {120, 87}, {}, 3, {95, 81, 142, 88}},
+        {"a bank tray only while it is installed", true, {100, 90}, {}, 0, {}},
+        {"one-step tray", true, {100, 90}, {10023}, 5, {95, 89, 142, 96}},
+        {"bank: second drawer", true, {100, 100}, {10020}, 6, {95, 97, 142, 104}},
+        {"large-capacity tray", true, {100, 100}, {10018}, 169, {95, 89, 142, 104}},
+        {"bypass", true, {150, 65}, {}, 4, {147, 63, 165, 72}},
+        {"measured from the right edge", true, {-100, 75}, {}, 2, {95, 73, 142, 80}},
+        {"from the right edge, its left end outside", true, {-95, 75}, {}, 0, {}},
+        {"face-down tray", false, {110, 40}, {}, 339, {106, 36, 147, 45}},
+        {"duplex unit moves the face-up tray", false, {75, 27}, {10014}, 340, {74, 27, 88, 41}},
+        {"face-up tray where it stands without it", false, {93, 26}, {}, 340, {80, 26, 94, 40}},
+        {"mailbox bin", false, {110, 16}, {10057}, 31, {106, 14, 131, 21}},
+        {"mailbox bins only with the mailbox", false, {110, 16}, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        for (unsigned key : {10014u, 10018u, 10020u, 10023u, 10057u, 10058u})
+            ItemSetValue(ctx, key, 0);
+        for (unsigned key : c.options)
+            ItemSetValue(ctx, key, 1);
+        RECT rect{};
+        const HitRegion* hit = CtlHitRegion(
+            ctx, &rect, c.at, c.input ? CtlInputTrayRegions() : CtlOutputTrayRegions());
+        EXPECT_EQ(hit ? hit->trayValue : 0, c.tray) << c.what;
+        if (hit && c.tray) {
+            EXPECT_EQ(rect.left, c.rect.left) << c.what;
+            EXPECT_EQ(rect.top, c.rect.top) << c.what;
+            EXPECT_EQ(rect.right, c.rect.right) << c.what;
+            EXPECT_EQ(rect.bottom, c.rect.bottom) << c.what;
+        }
+    }
+}
+
+TEST_F(DragCursorTest, TheDragCursorShowsOverAListAndIsPressedWhileTheButtonIsDown) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const HCURSOR arrow = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    struct Seen {
+        HCURSOR overList, pressed, released, overLabel, keptBySetCursor;
+    } seen{};
+    StepUser user;
+    user.steps.push_back([&](HWND dialog) {
+        PageUiState* ui = UiPages(ctx);
+        HWND list = GetDlgItem(dialog, 2139);
+        HWND label = GetDlgItem(dialog, 2149);
+        std::string error;
+        SetCursor(arrow);
+        qorv::ui::PointAt(list, &error);
+        seen.overList = GetCursor();
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 5));
+        seen.pressed = GetCursor();
+        SendMessageW(list, WM_SETCURSOR, reinterpret_cast<WPARAM>(list), HTCLIENT);
+        seen.keptBySetCursor = GetCursor();
+        SendMessageW(list, WM_LBUTTONUP, 0, MAKELONG(5, 5));
+        seen.released = GetCursor();
+        qorv::ui::PointAt(label, &error);
+        seen.overLabel = GetCursor();
+        EXPECT_NE(ui->dragCursor, nullptr);
+    });
+    qorv::ui::SetUser(&user);
+    PageOpenDialog(ctx, 4, 1007, nullptr);
+    qorv::ui::SetUser(nullptr);
+    PageUiState* ui = UiPages(ctx);
+    ASSERT_NE(ui->dragCursor, nullptr);
+    EXPECT_EQ(seen.overList, ui->dragCursor);
+    EXPECT_EQ(seen.pressed, ui->pressedCursor);
+    EXPECT_EQ(seen.keptBySetCursor, ui->pressedCursor);
+    EXPECT_EQ(seen.released, ui->dragCursor);
+    EXPECT_EQ(seen.overLabel, arrow); // the cursor from before comes back
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The one-time adjustment of a new context's page table: the change classes of the settings,
+// the members' flags, the favourite value map, controls that share a key or its storage, the
+// key lists of the colour-balance sample and the paper preview, and work keys that alias
+// settings.
+#include "ui64/pages/pages.h"
+
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/settings/context_state.h"
+#include "common/settings/status_block.h"
+#include "common/settings/item_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+namespace {
+
+constexpr uint64_t kClassPaperAndTrays = 0x1030000;
+constexpr uint64_t kClassLengthInDots = 0x80000000u;
+constexpr uint64_t kClassProfiles = 0x100000;
+
+struct KeyRange {
+    unsigned first;
+    unsigned last;
+};
+// Settings whose change re-binds the lists that depend on paper, trays and print method.
+constexpr KeyRange kPaperAndTrayKeys[] = {
+    {7, 8},         {13, 13},       {46, 46},       {54, 56},       {58, 58},
+    {78, 78},       {91, 91},       {94, 94},       {209, 209},     {511, 511},
+    {10013, 10014}, {10018, 10018}, {10020, 10021}, {10023, 10023}, {10047, 10049},
+    {10056, 10059}, {10062, 10062}, {10066, 10070}, {10143, 10206}, {10290, 10290},
+};
+constexpr unsigned kLengthKeys[] = {96, 97, 98, 99, 691, 692};
+constexpr unsigned kProfileKeys[] = {10062, 10070};
+
+// Member flags by control id: `set` replaces the flags, otherwise they are added.
+struct FlagRow {
+    uint16_t controlId;
+    uint32_t flags;
+    bool set;
+};
+constexpr FlagRow kFlagRows[] = {
+    {2032, 0x100000, true},   {2041, 0x100000, true},   {2100, 0x10000, true},
+    {2102, 0x20000, true},    {2895, 0x1000000, true},  {2038, 0x2000000, false},
+    {2080, 0x2000000, false}, {2097, 0x2000000, false}, {2115, 0x2000000, false},
+    {2715, 0x2000000, false}, {2923, 0x2000000, false}, {3115, 0x2000000, false},
+    {2263, 0x200000, false},  {2266, 0x200000, false},  {2269, 0x200000, false},
+    {2272, 0x200000, false},  {2274, 0x200000, false},  {2276, 0x200000, false},
+    {2322, 0x200000, false},  {2325, 0x200000, false},  {2328, 0x200000, false},
+    {2344, 0x200000, false},  {2419, 0x200000, false},  {2421, 0x200000, false},
+    {2470, 0x200000, false},  {2602, 0x200000, false},  {2649, 0x200000, false},
+    {2935, 0x200000, false},  {2953, 0x200000, false},  {2956, 0x200000, false},
+    {2965, 0x200000, false},  {3031, 0x200000, false},  {3034, 0x200000, false},
+    {3037, 0x200000, false},  {2341, 0x400000, false},  {2586, 0x400000, false},
+    {2243, 0x800000, false},  {2423, 0x800000, false},  {2532, 0x800000, false},
+    {2988, 0x800000, false},  {2996, 0x800000, false},  {2999, 0x800000, false},
+    {3003, 0x800000, false},  {3006, 0x800000, false},  {3058, 0x800000, false},
+    {3059, 0x800000, false},  {3107, 0x800000, false},
+};
+constexpr uint32_t kFlagKeepsSpaces = 0x800000;
+constexpr uint32_t kFlagHiddenGesture = 0x20000000;
+constexpr uint32_t kFlagPictureEntries = 0x8000000;
+constexpr uint32_t kFlagNeverRebound = 0x4000000;
+constexpr uint16_t kPictureLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
+constexpr uint16_t kSteadyLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+
+// Stored -1 is no favourite (option 118), 0-15 the stored favourites (119-134).
+constexpr ValueMap kFavouriteValueMap[] = {
+    {0xFFFFFFFFu, 118, 0}, {0, 119, 0},  {1, 120, 0},  {2, 121, 0},  {3, 122, 0},  {4, 123, 0},
+    {5, 124, 0},           {6, 125, 0},  {7, 126, 0},  {8, 127, 0},  {9, 128, 0},  {10, 129, 0},
+    {11, 130, 0},          {12, 131, 0}, {13, 132, 0}, {14, 133, 0}, {15, 134, 0}, {0, 0, 0},
+};
+
+struct PageControl {
+    uint16_t page;
+    uint16_t control;
+};
+// The favourite combos that show the favourite of page 1002's combo.
+constexpr PageControl kFavouriteCombos[] = {{1003, 2078}, {1004, 2095}, {4016, 2921},
+                                            {4030, 3112}, {1005, 2109}, {1042, 2713}};
+// The favourite name fields that keep their text where the maintenance dialog's name field does.
+constexpr PageControl kNameFields[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391},
+                                       {4016, 2924}, {4030, 3113}, {1042, 2733}};
+// Members that take the control symbol of another.
+struct SymbolCopy {
+    PageControl to;
+    PageControl from;
+};
+constexpr SymbolCopy kSymbolCopies[] = {
+    {{1001, 2408}, {1007, 2145}}, {{1032, 2452}, {1007, 2145}}, {{1032, 2453}, {1007, 2146}},
+    {{1033, 2455}, {1021, 2281}}, {{4004, 2385}, {4004, 2289}}, {{1009, 2385}, {1009, 2380}},
+    {{4004, 2384}, {4004, 2290}}, {{1009, 2384}, {1009, 2382}},
+};
+// The custom-size dialog's second set of fields stores where the first one does.
+constexpr uint16_t kFreeSizeCopies[][2] = {{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}};
+
+// Work keys that read and write the storage of a setting.
+constexpr uint16_t kAliases[][2] = {
+    {954, 92},   {955, 94},   {956, 120},  {957, 121},  {1097, 511}, {1110, 522},
+    {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347}, {1167, 919}, {1168, 919},
+};
+
+// The key lists of the two pictures, shared by every context of the process.
+constexpr size_t kBalanceWords = 6;
+constexpr size_t kBalanceFirstKey = 3; // after the type and two words of the painter's own
+constexpr size_t kPreviewWords = 14;
+uint16_t balanceKeys[kBalanceFirstKey + kBalanceWords];
+uint16_t previewKeys[1 + kPreviewWords];
+
+GroupMember* MemberAt(SettingsContext* ctx, PageControl at) {
+    OptionGroup* group = ItemFindGroup(ctx, at.page);
+    return group ? ItemFindMemberByControlId(ctx, group, at.control) : nullptr;
+}
+
+SettingItem* ItemOf(SettingsContext* ctx, const GroupMember* m) {
+    return m && m->symbolId > 0 ? ItemFindBySymbol(ctx, static_cast<unsigned>(m->symbolId))
+                                : nullptr;
+}
+
+SettingItem* ItemAt(SettingsContext* ctx, PageControl at) {
+    return ItemOf(ctx, MemberAt(ctx, at));
+}
+
+template <typename Fn> void EachMember(SettingsContext* ctx, Fn fn) {
+    for (int g = 0; g < ctx->groupTable->count; ++g) {
+        OptionGroup& group = ctx->groupTable->items[g];
+        for (int i = 0; i < group.memberCount; ++i)
+            fn(group, group.members[i]);
+    }
+}
+
+template <typename T> bool Has(const T& list, uint16_t value) {
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+void AssignChangeClasses(SettingsContext* ctx) {
+    ItemTable* table = ctx->itemTable;
+    for (int i = 0; table && i < table->count; ++i)
+        table->items[i].changeClasses = 0;
+    for (const KeyRange& r : kPaperAndTrayKeys)
+        for (unsigned id = r.first; id <= r.last; ++id)
+            if (SettingItem* item = ItemFind(ctx, id))
+                item->changeClasses = kClassPaperAndTrays;
+    for (unsigned id : kLengthKeys)
+        if (SettingItem* item = ItemFind(ctx, id))
+            item->changeClasses |= kClassLengthInDots;
+    for (unsigned id : kProfileKeys)
+        if (SettingItem* item = ItemFind(ctx, id))
+            item->changeClasses |= kClassProfiles;
+}
+
+void AssignMemberFlags(SettingsContext* ctx) {
+    const bool noSheetProperty = StateGetByte(ctx, Key::rdmPropertyType) == 0;
+    const bool adminLock = ModelTestFeature(ctx, 2) != 0;
+    EachMember(ctx, [&](OptionGroup& group, GroupMember& m) {
+        for (const FlagRow& r : kFlagRows)
+            if (r.controlId == m.controlId)
+                m.flags = r.set ? r.flags : m.flags | r.flags;
+        if (m.controlId == 2667 && group.groupId == 1039)
+            m.flags |= kFlagKeepsSpaces;
+        if (noSheetProperty && ((m.controlId == 2361 && group.groupId == 1025) ||
+                                (m.controlId == 3085 && group.groupId == 4027)))
+            m.flags |= kFlagHiddenGesture;
+        if (m.kind == 47 && Has(kPictureLists, m.controlId))
+            m.flags |= kFlagPictureEntries;
+        if (m.kind >= 42 && m.kind <= 49 && Has(kSteadyLists, m.controlId))
+            m.flags |= kFlagNeverRebound;
+        if (adminLock && group.groupId == 4031 && m.lockable != 0)
+            m.lockFlags |= 1;
+    });
+}
+
+void GiveFavouriteValueMap(SettingsContext* ctx, SettingItem* item) {
+    if (item && item->extra)
+        item->extra->valueMap = kFavouriteValueMap;
+}
+
+void ShareKeys(SettingsContext* ctx) {
+    if (const GroupMember* source = MemberAt(ctx, {1002, 2036}))
+        for (PageControl at : kFavouriteCombos)
+            if (GroupMember* m = MemberAt(ctx, at))
+                m->symbolId = source->symbolId;
+    for (PageControl at : {PageControl{1007, 2145}, PageControl{1007, 2146}})
+        if (SettingItem* item = ItemAt(ctx, at))
+            item->state = (item->state & ~uint64_t{0xC}) | 0x4;
+    if (const SettingItem* name = ItemAt(ctx, {1007, 2145}))
+        for (PageControl at : kNameFields)
+            if (SettingItem* item = ItemAt(ctx, at))
+                item->offset = name->offset;
+    for (const SymbolCopy& c : kSymbolCopies) {
+        GroupMember* to = MemberAt(ctx, c.to);
+        const GroupMember* from = MemberAt(ctx, c.from);
+        if (to && from)
+            to->symbolId = from->symbolId;
+    }
+    for (const auto& pair : kFreeSizeCopies) {
+        SettingItem* to = ItemAt(ctx, {1017, pair[0]});
+        const SettingItem* from = ItemAt(ctx, {1017, pair[1]});
+        if (to && from) {
+            to->typeWord = from->typeWord;
+            to->offset = from->offset;
+        }
+    }
+}
+
+// The key id a control's item has, or 0.
+uint16_t KeyOfControl(SettingsContext* ctx, unsigned controlId) {
+    const SettingItem* item = ItemOf(ctx, ItemFindMemberByControlId(ctx, nullptr, controlId));
+    return item ? static_cast<uint16_t>(item->id) : 0;
+}
+
+// The colour-balance sample's six key words name controls; they become the keys those controls
+// edit (the default key of the place where a word is 0).
+void BalanceKeyList(SettingsContext* ctx) {
+    GroupMember* sample = MemberAt(ctx, {1038, 2249});
+    const void* record = sample ? CtlOptionListOfType(sample, 1) : nullptr;
+    if (!record || record == balanceKeys)
+        return;
+    std::memcpy(balanceKeys, record, sizeof balanceKeys);
+    for (size_t i = 0; i < kBalanceWords; ++i) {
+        uint16_t& word = balanceKeys[kBalanceFirstKey + i];
+        word = word ? KeyOfControl(ctx, word) : static_cast<uint16_t>(Key::rdmBrightness + i);
+    }
+    sample->optionList = balanceKeys;
+}
+
+// The paper preview's fourteen words name control symbols; they become the keys of those
+// symbols, the second always the watermark's font name. The favourite lists and every preview
+// picture share the list.
+void PreviewKeyList(SettingsContext* ctx) {
+    GroupMember* preview = MemberAt(ctx, {1002, 2039});
+    const void* record = preview ? CtlOptionListOfType(preview, 8) : nullptr;
+    if (!record)
+        return;
+    if (record != previewKeys) {
+        std::memcpy(previewKeys, record, sizeof previewKeys);
+        for (size_t i = 0; i < kPreviewWords; ++i) {
+            uint16_t& word = previewKeys[1 + i];
+            if (word == 0)
+                continue;
+            const SettingItem* item = ItemFindBySymbol(ctx, word);
+            word = item ? static_cast<uint16_t>(item->id) : 0;
+        }
+        previewKeys[2] = static_cast<uint16_t>(Key::wdmWmFontName);
+    }
+    for (PageControl at : {PageControl{1001, 2001}, PageControl{1007, 2139}})
+        if (GroupMember* list = MemberAt(ctx, at))
+            list->optionList = previewKeys;
+    EachMember(ctx, [](OptionGroup&, GroupMember& m) {
+        if (m.controlId == 2039)
+            m.optionList = previewKeys;
+    });
+}
+
+void AliasWorkKeys(SettingsContext* ctx) {
+    for (const auto& pair : kAliases) {
+        SettingItem* work = ItemFind(ctx, pair[0]);
+        const SettingItem* setting = ItemFind(ctx, pair[1]);
+        if (work && setting) {
+            work->typeWord = setting->typeWord;
+            work->offset = setting->offset;
+        }
+    }
+}
+
+} // namespace
+
+void PageApplyTableFixups(SettingsContext* ctx) {
+    if (!ctx || !ctx->groupTable || !ctx->itemTable)
+        return;
+    AssignChangeClasses(ctx);
+    AssignMemberFlags(ctx);
+    GiveFavouriteValueMap(ctx, ItemFind(ctx, Key::rdmPresetNo));
+    GiveFavouriteValueMap(ctx, ItemAt(ctx, {1007, 2139}));
+    ShareKeys(ctx);
+    BalanceKeyList(ctx);
+    PreviewKeyList(ctx);
+    AliasWorkKeys(ctx);
+}
