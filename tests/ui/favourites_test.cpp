@@ -5,7 +5,9 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
+#include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "ui64/pages/pages.h"
 #include "win/winini.h"
 
 namespace {
@@ -199,6 +201,74 @@ TEST_F(FavouritesTest, JobFieldsTakeTheSelectedEntryCutToTheirSizes) {
     ModPresetCopyToJobFields(ctx_);
     EXPECT_EQ(KeyText(Key::wdmPresetName), u"");
     EXPECT_EQ(KeyText(Key::wdmPresetComment), u"");
+}
+
+// Each entry of the favourites list shows its favourite's name in a band along its bottom;
+// drawing loads the favourite and puts the settings back.
+TEST_F(FavouritesTest, EntriesShowTheirNamesAndLeaveTheSettingsAlone) {
+    Context();
+    MakeList({u"Default", u"Holiday"});
+    ItemSetValue(ctx_, Key::dmCopies, 9);
+    ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav1.rst", 0, ctx_));
+    ItemSetValue(ctx_, Key::dmCopies, 1);
+    ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav0.rst", 0, ctx_));
+    ItemSetValue(ctx_, Key::dmCopies, 3);
+    OptionGroup* page = ItemFindGroup(ctx_, 1001);
+    GroupMember* list = ItemFindMemberByControlId(ctx_, page, 2001);
+    ASSERT_NE(list, nullptr);
+    HWND window = CreateWindowExW(0, u"ListBox", u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                  216, 107, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (const char16_t* entry : {u"PresetList0", u"PresetList1"}) {
+        const auto at = SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+        SendMessageW(window, LB_SETITEMDATA, static_cast<WPARAM>(at), 119 + at);
+    }
+    HDC dc = GetDC(window);
+    const struct {
+        UINT item;
+        UINT state;
+        const char16_t* name;
+        COLORREF back, text;
+    } cases[] = {
+        {1, ODS_SELECTED, u"Holiday", GetSysColor(COLOR_HIGHLIGHT),
+         GetSysColor(COLOR_HIGHLIGHTTEXT)},
+        {0, 0, u"Default", RGB(255, 255, 255), RGB(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        DRAWITEMSTRUCT di{};
+        di.CtlType = ODT_LISTBOX;
+        di.CtlID = 2001;
+        di.itemID = c.item;
+        di.itemAction = ODA_DRAWENTIRE;
+        di.itemState = c.state;
+        di.hwndItem = window;
+        di.hDC = dc;
+        di.rcItem =
+            RECT{static_cast<LONG>(108 * c.item), 0, static_cast<LONG>(108 * c.item + 108), 107};
+        di.itemData = 119 + c.item;
+        qorv::ui::ClearPaintLog();
+        EXPECT_EQ(
+            PageControlMessage(ctx_, page, list, WM_DRAWITEM, 2001, reinterpret_cast<LPARAM>(&di)),
+            1);
+        EXPECT_EQ(ItemGetValue(ctx_, Key::dmCopies, nullptr), 3u) << c.item;
+        bool band = false, name = false;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog()) {
+            if (op.kind == qorv::ui::PaintOp::Fill && op.color == c.back && op.rect.bottom == 107 &&
+                op.rect.top > 60 && op.rect.left == di.rcItem.left)
+                band = true;
+            if (op.kind == qorv::ui::PaintOp::Text && op.text == c.name) {
+                name = true;
+                EXPECT_EQ(op.color, c.text) << c.item;
+                EXPECT_GE(op.rect.left, di.rcItem.left) << c.item;
+                EXPECT_LE(op.rect.right, di.rcItem.right) << c.item;
+            }
+        }
+        EXPECT_TRUE(band) << c.item;
+        EXPECT_TRUE(name) << c.item;
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    EXPECT_TRUE(qorv::msgbox::Log().empty());
 }
 
 } // namespace

@@ -43,7 +43,7 @@ constexpr ControlKind kKinds[] = {
      CtlCommonWindowProc},
     {49, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, CtlCheckListMessage,
      CtlCommonWindowProc},
-    {50, nullptr, CtlFavouriteListInit, nullptr, CtlFavouriteListCommand, nullptr,
+    {50, nullptr, CtlFavouriteListInit, nullptr, CtlFavouriteListCommand, CtlFavouriteListDrawItem,
      CtlCommonWindowProc},
     {61, nullptr, CtlEditInit, CtlEditUpdate, CtlEditCommand, nullptr, CtlCommonWindowProc},
     {62, nullptr, CtlEditInit, CtlEditUpdate, CtlEditCommand, nullptr, CtlCommonWindowProc},

@@ -13,8 +13,10 @@
 #include "common/storage/user_lists.h"
 #include "ui64/framework/page_state.h"
 #include "ui64/framework/preset_list.h"
+#include "ui64/modules/ui_modules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -429,5 +431,66 @@ int CtlFavouriteListCommand(SettingsContext* ctx, OptionGroup* group, GroupMembe
         CtxPopUndo(ctx, 0);
     }
     PageRefresh(ctx, group, 1);
+    return 1;
+}
+
+int CtlFavouriteListDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMember* m, UINT message,
+                             WPARAM, LPARAM lParam) {
+    if (message != WM_DRAWITEM)
+        return 0;
+    const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (!di || di->CtlID != m->controlId || !DrawsEntry(di))
+        return 0;
+    HDC dc = di->hDC;
+    // The entry's favourite is loaded to be drawn, and the settings are put back afterwards.
+    CtxPushUndo(ctx);
+    const std::u16string entry =
+        static_cast<int>(di->itemID) >= 0
+            ? EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID)
+            : u"";
+    const unsigned kept[] = {Key::dmDefaultSource, Key::rdmMediaType, Key::rdmOutputTrayID,
+                             Key::dmColor};
+    uint64_t values[std::size(kept)] = {};
+    for (size_t i = 0; i < std::size(kept); ++i)
+        values[i] = ItemGetValue(ctx, kept[i], nullptr);
+    ListLoadPresetEntry(ctx, entry.c_str());
+    // The selected entry keeps the trays and colour the page shows while it is redrawn.
+    if (!(di->itemAction & ODA_SELECT) && (di->itemState & ODS_SELECTED))
+        for (size_t i = 0; i < std::size(kept); ++i)
+            ItemSetValue(ctx, kept[i], values[i]);
+    PageApplyDependentChanges(ctx, group, static_cast<const DescItemNode*>(m->node),
+                              static_cast<uint16_t>(m->postAction));
+    if (di->itemData != 0) {
+        const COLORREF back = CtlDisabled(m)                   ? GetSysColor(COLOR_BTNFACE)
+                              : (di->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHT)
+                                                               : RGB(255, 255, 255);
+        WCHAR name[kTextBufferChars] = {};
+        ModPresetReadField(ctx, m, static_cast<int>(di->itemID), 1, name);
+        const COLORREF text = back == GetSysColor(COLOR_HIGHLIGHT)
+                                  ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                              : back == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_GRAYTEXT)
+                                                                   : RGB(0, 0, 0);
+        HGDIOBJ oldFont = nullptr;
+        if (group && group->window)
+            if (auto font =
+                    reinterpret_cast<HGDIOBJ>(SendMessageW(group->window, WM_GETFONT, 0, 0)))
+                oldFont = SelectObject(dc, font);
+        SIZE size{};
+        GfxTextExtent(dc, nullptr, &size);
+        // The name in a band along the bottom of the entry.
+        RECT band = di->rcItem;
+        band.top = std::max(band.top, band.bottom - (size.cy + 4));
+        Fill(dc, band, back);
+        const COLORREF oldText = SetTextColor(dc, text);
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, name, -1, &band,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SetBkMode(dc, oldMode);
+        SetTextColor(dc, oldText);
+        if (oldFont)
+            SelectObject(dc, oldFont);
+    }
+    CtxPopUndo(ctx, 1);
+    FocusIfAsked(dc, di);
     return 1;
 }

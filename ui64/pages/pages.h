@@ -189,6 +189,7 @@ int CtlCheckListMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPAR
 int CtlDrawnComboDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
 int CtlFavouriteListInit(SettingsContext*, OptionGroup*, GroupMember*);
 int CtlFavouriteListCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
+int CtlFavouriteListDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
 int CtlButtonDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
 void CtlIconPictureUpdate(SettingsContext*, OptionGroup*, GroupMember*);
 int CtlStepLinkedValues(SettingsContext*, OptionGroup*, GroupMember*);
