@@ -132,8 +132,8 @@ int ExtMiscNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         return 1;
     }
     case kModEventPageShown:
-        if (data && static_cast<ModGroupEvent*>(data)->group)
-            static_cast<ModGroupEvent*>(data)->group->flags |= 0x2;
+        // The record names the combo whose value changed; nothing of it is this module's to
+        // change (read as a page, its control kind would be rewritten).
         return 1;
     default:
         return 0;

@@ -68,7 +68,7 @@ enum : unsigned {
     kModEventApplyLockedValues = 59,     // the locked values go into the listed settings files
     kModEventApplyLockedResolution = 60, // the locked resolution goes into the quality files
     kModEventHideControl = 66,           // ModHideEvent
-    kModEventPageShown = 67,             // ModGroupEvent
+    kModEventPageShown = 67,             // {GroupMember*}: a combo's value changed
 };
 
 // Post-change action codes the core itself broadcasts.

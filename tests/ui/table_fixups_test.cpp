@@ -6,6 +6,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/status_block.h"
 #include "ui64/pages/pages.h"
 
@@ -171,6 +172,25 @@ TEST_F(TableFixupsTest, PictureKeyListsNameTheKeysOfTheirControls) {
     EXPECT_EQ(std::memcmp(CtlOptionListOfType(sample, 1), expected, sizeof expected), 0);
     EXPECT_EQ(static_cast<const uint16_t*>(CtlOptionListOfType(Member(1002, 2039), 8))[1],
               Key::rdmPresetNo);
+}
+
+// A combo's change is told to the page modules with the combo's member; the page table stays as
+// it is (an owner-drawn combo stays one and never becomes the favourites list).
+TEST_F(TableFixupsTest, AComboChangeToldToTheModulesLeavesTheControlAlone) {
+    ASSERT_NE(Context(), nullptr);
+    GroupMember* combo = Member(1001, 2017);
+    ASSERT_NE(combo, nullptr);
+    const GroupMember before = *combo;
+    OptionGroup* page = ItemFindGroup(ctx_, 1001);
+    const uint16_t pageFlags = page->flags;
+    struct {
+        GroupMember* member;
+    } event{combo};
+    CtxNotifyModules(ctx_, 67, &event);
+    EXPECT_EQ(combo->kind, before.kind);
+    EXPECT_EQ(combo->controlId, before.controlId);
+    EXPECT_EQ(combo->symbolId, before.symbolId);
+    EXPECT_EQ(page->flags, pageFlags);
 }
 
 } // namespace

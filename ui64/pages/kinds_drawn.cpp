@@ -442,12 +442,14 @@ int CtlFavouriteListDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMemb
     if (!di || di->CtlID != m->controlId || !DrawsEntry(di))
         return 0;
     HDC dc = di->hDC;
+    // An empty list draws no entry (only its focus).
+    if (static_cast<int>(di->itemID) < 0) {
+        FocusIfAsked(dc, di);
+        return 1;
+    }
     // The entry's favourite is loaded to be drawn, and the settings are put back afterwards.
     CtxPushUndo(ctx);
-    const std::u16string entry =
-        static_cast<int>(di->itemID) >= 0
-            ? EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID)
-            : u"";
+    const std::u16string entry = EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
     const unsigned kept[] = {Key::dmDefaultSource, Key::rdmMediaType, Key::rdmOutputTrayID,
                              Key::dmColor};
     uint64_t values[std::size(kept)] = {};
