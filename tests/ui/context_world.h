@@ -8,6 +8,7 @@
 #include "ui64/framework/library.h"
 
 #include "common/context/context.h"
+#include "common/settings/process_services.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paths.h"
 #include "qorv/environment.h"
@@ -25,6 +26,9 @@ class UiContextWorld : public UiWorld {
         Drop();
         ClosePrinter(printer_);
         CtxCachePurge(1);
+        // The library's once-per-process answers (terminal server, OS) are asked again by the
+        // next test, which may set up another environment.
+        EnvResetProcessAnswers();
         qorv::env::Reset();
         UiWorld::TearDown();
     }
