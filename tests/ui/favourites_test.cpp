@@ -93,7 +93,7 @@ TEST_F(FavouritesTest, TheSaveDialogChecksTheNameBeforeItCloses) {
             EXPECT_TRUE(user.boxes.empty()) << c.what;
         }
         if (c.closes) {
-            EXPECT_EQ(static_cast<int64_t>(ItemGetValue(ctx_, Key::rdmPresetNo, nullptr)),
+            EXPECT_EQ(static_cast<int64_t>(ItemGetOptionById(ctx_, Key::rdmPresetNo, nullptr)),
                       c.selected)
                 << c.what;
         }
@@ -269,6 +269,40 @@ TEST_F(FavouritesTest, EntriesShowTheirNamesAndLeaveTheSettingsAlone) {
     ReleaseDC(window, dc);
     DestroyWindow(window);
     EXPECT_TRUE(qorv::msgbox::Log().empty());
+}
+
+// A favourite chosen in the favourites list is the one the other pages and the job fields take,
+// the tenth as well as the second.
+TEST_F(FavouritesTest, AFavouriteChosenInTheListIsTheSelectedOne) {
+    Context();
+    std::vector<std::u16string> names;
+    for (int n = 0; n < 10; ++n)
+        names.push_back(u"Fav" + Number(static_cast<size_t>(n)));
+    MakeList(names);
+    OptionGroup* page = ItemFindGroup(ctx_, 1001);
+    GroupMember* list = ItemFindMemberByControlId(ctx_, page, 2001);
+    ASSERT_NE(list, nullptr);
+    list->item = ItemFind(ctx_, Key::rdmPresetNo);
+    list->window = CreateWindowExW(0, u"ListBox", u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                   216, 107, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    for (size_t n = 0; n < names.size(); ++n) {
+        const std::u16string entry = u"PresetList" + Number(n);
+        ASSERT_TRUE(
+            PresetSaveSettingsFile(nullptr, (u"C:\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
+        const auto at =
+            SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        SendMessageW(list->window, LB_SETITEMDATA, static_cast<WPARAM>(at), 119 + at);
+    }
+    for (int n : {1, 9}) {
+        SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+        EXPECT_EQ(CtlFavouriteListCommand(ctx_, page, list, MAKELONG(2001, LBN_SELCHANGE), 0), 1);
+        EXPECT_EQ(ItemGetOptionById(ctx_, Key::rdmPresetNo, nullptr), 119u + n);
+        ModPresetCopyToJobFields(ctx_);
+        EXPECT_EQ(KeyText(Key::wdmPresetName), names[static_cast<size_t>(n)]) << n;
+    }
+    DestroyWindow(list->window);
+    list->window = nullptr;
 }
 
 } // namespace

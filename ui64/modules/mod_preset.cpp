@@ -75,11 +75,13 @@ template <size_t N> bool In(unsigned id, const unsigned (&list)[N]) {
     return In(id, list, list + N);
 }
 
+// The favourite chosen, as its option value (118 none, 119-134 the entries); the setting
+// stores the entry number.
 int64_t Selected(SettingsContext* ctx) {
-    return static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr));
+    return static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr));
 }
 void SetSelected(SettingsContext* ctx, int64_t value) {
-    ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(value));
+    ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(value));
 }
 
 // The value change of the favourite icon list (on whatever page holds it).

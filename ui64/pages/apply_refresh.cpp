@@ -30,18 +30,18 @@ bool Excluded(const GroupMember* m) {
 }
 
 int PresetIndex(SettingsContext* ctx) {
-    return static_cast<int>(static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr)) -
-                            kPresetKeyBase);
+    return static_cast<int>(
+        static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr)) - kPresetKeyBase);
 }
 
 // When the favourite selection changed during a change, the favourite is selected anew.
 void ReselectPreset(SettingsContext* ctx, OptionGroup* group, uint64_t before) {
-    const uint64_t now = ItemGetValue(ctx, Key::rdmPresetNo, nullptr);
+    const uint64_t now = ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr);
     if (now == before)
         return;
     const int n = PresetIndex(ctx);
     ListApplyPresetByIndex(ctx, n);
-    ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetKeyBase));
+    ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetKeyBase));
     if (group && group->window)
         SendDlgItemMessageW(group->window, 2001, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
     PageRefresh(ctx, group, 1);
@@ -115,7 +115,7 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
     const auto* node = static_cast<const DescItemNode*>(member->node);
     if (!node)
         return 0;
-    const uint64_t preset = ItemGetValue(ctx, Key::rdmPresetNo, nullptr);
+    const uint64_t preset = ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr);
     const AlertEntry* alert = nullptr;
     if (node->constraint) {
         // While the sheet applies, the search may not change any item.
@@ -243,7 +243,7 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             if (id == Key::wdmPresetName || id == Key::rdmUIModeChange || id == 10003 ||
                 id == 996 || group->groupId == 1032)
                 continue;
-            ItemSetValue(ctx, Key::rdmPresetNo, kNoPreset);
+            ItemSetOptionById(ctx, Key::rdmPresetNo, kNoPreset);
             SettingItem* name = nullptr;
             ItemGetValue(ctx, Key::wdmPresetName, &name);
             if (name)

@@ -250,7 +250,7 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
     ui->faceBrush = GetSysColorBrush(COLOR_BTNFACE);
     ui->whiteBrush = GetSysColorBrush(COLOR_WINDOW);
     const auto preset =
-        static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr)) - kPresetKeyBase;
+        static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr)) - kPresetKeyBase;
     if (preset >= 0 && preset <= 15)
         LoadPresetTexts(ctx, static_cast<int>(preset));
     const auto stamp = static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr));
