@@ -1,9 +1,10 @@
 // qorvhost properties PRINTER [--device] [--page ID] [--script FILE|-] [--dump]
-//                            [--devmode-in F] [--devmode-out F]
+//                            [--shot OUT.png] [--devmode-in F] [--devmode-out F]
 // Opens the printer's document sheet (printing preferences) or device sheet (printer
 // properties) through the spooler's entries, as an application or the printers folder would,
 // and plays the user with a small script (qorv/ui.h lists its steps). What the script asserts
-// and dumps, and every message box, is printed; the sheet's answer ends the output. The
+// and dumps, and every message box, is printed; the sheet's answer ends the output. --shot
+// writes a picture of the sheet (its current page) or the open dialog when the script is done. The
 // document sheet works on the device mode of --devmode-in (else the printer's), and an OK
 // writes the result to --devmode-out.
 #include "host/host_files.h"
@@ -24,14 +25,15 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: qorvhost properties PRINTER [--device] [--page ID] "
-                         "[--script FILE|-] [--dump] [--devmode-in F] [--devmode-out F]\n");
+                         "[--script FILE|-] [--dump] [--shot OUT.png] [--devmode-in F] "
+                         "[--devmode-out F]\n");
     return 2;
 }
 
 struct Options {
     bool device = false;
     bool dump = false;
-    std::string page, script, in, out;
+    std::string page, script, in, out, shot;
 };
 
 bool Parse(const std::vector<std::string>& args, Options* o) {
@@ -48,7 +50,7 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
         else if (a == "--dump" && !o->dump)
             o->dump = true;
         else if (!((a == "--page" && value(&o->page)) || (a == "--script" && value(&o->script)) ||
-                   (a == "--devmode-in" && value(&o->in)) ||
+                   (a == "--devmode-in" && value(&o->in)) || (a == "--shot" && value(&o->shot)) ||
                    (a == "--devmode-out" && value(&o->out))))
             return false;
     }
@@ -57,7 +59,7 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
 }
 
 // The script: the page to start on, the user's steps, then (with --dump) what every opened
-// page shows before the closing button.
+// page shows and (with --shot) the picture, before the closing button.
 std::string BuildScript(const Options& o, const std::string& steps) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -70,11 +72,12 @@ std::string BuildScript(const Options& o, const std::string& steps) {
     }
     while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
         lines.pop_back();
-    if (o.dump) {
-        const std::string last = lines.empty() ? "" : lines.back();
-        const bool closing = last == "ok" || last == "cancel" || last == "apply";
+    const std::string last = lines.empty() ? "" : lines.back();
+    const bool closing = last == "ok" || last == "cancel" || last == "apply";
+    if (o.dump)
         lines.insert(closing ? lines.end() - 1 : lines.end(), "dump all");
-    }
+    if (!o.shot.empty())
+        lines.insert(closing ? lines.end() - 1 : lines.end(), "shot " + o.shot);
     std::string script = o.page.empty() ? "" : "page " + o.page + "\n";
     for (const std::string& l : lines)
         script += l + "\n";
@@ -177,9 +180,9 @@ int run(HostContext& host) {
 
 const HostCommandRegistrar reg{{"properties",
                                 "PRINTER [--device] [--page ID] [--script FILE|-] [--dump] "
-                                "[--devmode-in F] [--devmode-out F]",
-                                "opens the printer's document (or device) sheet and plays the "
-                                "user with a script of steps",
+                                "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
+                                "opens the printer's document (or device) sheet, plays the "
+                                "user with a script of steps and can take a picture of it",
                                 &run}};
 
 } // namespace

@@ -30,6 +30,7 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
     }
     RECT client{};
     GetClientRect(window, &client);
+    const bool classic = WinPaintClassic(w, dc, false);
     if (ownerDraw && w->parent) {
         const bool list = ctlType != ODT_BUTTON;
         const int count = list ? static_cast<int>(w->entries.size()) : 1;
@@ -41,22 +42,31 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
             di.CtlID = static_cast<UINT>(w->id);
             di.itemID = list ? static_cast<UINT>(item) : 0;
             di.itemAction = ODA_DRAWENTIRE;
-            di.itemState = (list && item == w->cursel ? ODS_SELECTED : 0) |
-                           (w->style & WS_DISABLED ? ODS_DISABLED : 0) |
-                           (GetFocus() == window ? ODS_FOCUS : 0) |
+            // A combo box's field shows its entry selected only while it has the focus.
+            const bool focused = GetFocus() == window;
+            di.itemState = (ctlType == ODT_LISTBOX && item == w->cursel ? ODS_SELECTED : 0) |
+                           (ctlType == ODT_COMBOBOX ? ODS_COMBOBOXEDIT : 0) |
+                           (ctlType == ODT_COMBOBOX && focused ? ODS_SELECTED : 0) |
+                           (w->style & WS_DISABLED ? ODS_DISABLED : 0) | (focused ? ODS_FOCUS : 0) |
                            (!list && w->pressed ? ODS_SELECTED : 0);
             di.hwndItem = window;
             di.hDC = dc;
-            di.rcItem = list && ctlType == ODT_LISTBOX ? RECT{0, i * WinItemHeight(w), client.right,
-                                                              (i + 1) * WinItemHeight(w)}
-                                                       : client;
+            // A list's row, a combo box's selection field, a button's face.
+            di.rcItem = ctlType == ODT_LISTBOX ? RECT{0, i * WinItemHeight(w), client.right,
+                                                      (i + 1) * WinItemHeight(w)}
+                        : ctlType == ODT_COMBOBOX
+                            ? RECT{3, 3, std::max<LONG>(3, client.right - 3 - kComboButton),
+                                   std::max(3, WinComboFieldHeight(w) - 3)}
+                            : client;
             di.itemData = list ? static_cast<ULONG_PTR>(w->entries[item].data) : 0;
             SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),
                          reinterpret_cast<LPARAM>(&di));
             if (!(w = WinFind(window, false)))
                 break;
         }
-    } else if (!w->text.empty()) {
+        if (classic && w)
+            WinPaintClassic(w, dc, true);
+    } else if (!classic && !w->text.empty()) {
         TextOutW(dc, 0, 0, w->text.c_str(), static_cast<int>(w->text.size()));
     }
     EndPaint(window, &ps);
@@ -442,7 +452,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             (w->style & ES_PASSWORD)
                 ? std::u16string(w->text.size(), w->passwordChar ? w->passwordChar : u'*')
                 : w->text;
-        if (dc && !shown.empty())
+        if (dc && !WinPaintClassic(w, dc, false) && !shown.empty())
             TextOutW(dc, 0, 0, shown.c_str(), static_cast<int>(shown.size()));
         EndPaint(window, &ps);
         return 0;

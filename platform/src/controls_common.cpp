@@ -26,7 +26,7 @@ int Clamp(const Wnd* w, int pos) {
     return std::clamp(pos, lo, hi);
 }
 
-bool TextAndState(const Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+bool TextAndState(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (message) {
     case WM_SETTEXT:
     case WM_GETTEXT:
@@ -38,8 +38,11 @@ bool TextAndState(const Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRES
         return true;
     case WM_PAINT: {
         PAINTSTRUCT ps{};
-        BeginPaint(w->self, &ps);
-        EndPaint(w->self, &ps);
+        const HWND self = w->self;
+        HDC dc = BeginPaint(self, &ps);
+        if ((w = WinFind(self, false)) && WinPaintClassic(w, dc, false))
+            WinPaintClassic(w, dc, true);
+        EndPaint(self, &ps);
         *result = 0;
         return true;
     }
@@ -372,7 +375,8 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(window, &ps);
         RECT client{};
         GetClientRect(window, &client);
-        for (size_t i = 0; dc && i < w->entries.size(); ++i) {
+        const bool classic = (w = WinFind(window, false)) && WinPaintClassic(w, dc, false);
+        for (size_t i = 0; w && dc && i < w->entries.size(); ++i) {
             DRAWITEMSTRUCT di{};
             di.CtlType = ODT_LISTVIEW;
             di.CtlID = static_cast<UINT>(w->id);
@@ -390,6 +394,8 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!(w = WinFind(window, false)))
                 break;
         }
+        if (classic && w)
+            WinPaintClassic(w, dc, true);
         EndPaint(window, &ps);
         return 0;
     }

@@ -187,6 +187,21 @@ void GiveUp(HWND window) {
 
 } // namespace
 
+std::u16string WinPageTitle(const PROPSHEETPAGEW& page) {
+    if ((page.dwFlags & PSP_USETITLE) && page.pszTitle && !IS_INTRESOURCE(page.pszTitle))
+        return PlatWide(page.pszTitle);
+    DialogSpec spec;
+    const DWORD error = GetLastError();
+    bool found = false;
+    if (page.dwFlags & PSP_DLGINDIRECT)
+        found = page.pszTemplate &&
+                ParseTemplate(reinterpret_cast<const BYTE*>(page.pszTemplate), 1 << 20, &spec);
+    else
+        found = FindTemplate(page.hInstance, page.pszTemplate, &spec);
+    SetLastError(error);
+    return found ? spec.title : u"";
+}
+
 HWND WinTopModal() {
     auto& stack = ModalStack();
     while (!stack.empty() && !WinFind(stack.back(), false))

@@ -4,6 +4,7 @@
 // engine draws.
 #include "engine_internal.h"
 #include "engine_objects.h"
+#include "raster_ops.h"
 
 #include <cairo.h>
 
@@ -147,26 +148,6 @@ void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
     }
 }
 
-// A ROP3 on whole words: bit i of the code is the result for pattern, source and destination
-// bits (i >> 2, i >> 1, i) & 1.
-uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
-    uint32_t r = 0;
-    for (int i = 0; i < 8; ++i)
-        if (code >> i & 1)
-            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-    return r;
-}
-
-bool readsSource(uint8_t code) {
-    return ((code >> 2) & 0x33) != (code & 0x33);
-}
-bool readsPattern(uint8_t code) {
-    return ((code >> 4) & 0x0F) != (code & 0x0F);
-}
-bool readsDestination(uint8_t code) {
-    return ((code >> 1) & 0x55) != (code & 0x55);
-}
-
 // The raster operation on one pixel; the plain copies of the pattern or the source without the
 // bit loop, and the destination read only when the operation needs it.
 uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, const SURFOBJ* target, LONG x, LONG y) {
@@ -174,7 +155,7 @@ uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, const SURFOBJ* target, L
         return p;
     if (code == 0xCC)
         return s;
-    return rop3(code, p, s, readsDestination(code) ? rawPixel(target, x, y) : 0);
+    return RasterRop3(code, p, s, RasterRopReadsDestination(code) ? rawPixel(target, x, y) : 0);
 }
 
 // A binary raster operation (1-16) as a ROP3 of pattern and destination.
@@ -283,7 +264,7 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     if (!drawable(target))
         return FALSE;
     uint8_t fore = static_cast<uint8_t>(rop4), back = static_cast<uint8_t>(rop4 >> 8);
-    bool needSource = readsSource(fore) || readsSource(back);
+    bool needSource = RasterRopReadsSource(fore) || RasterRopReadsSource(back);
     if (needSource && !readableSource(source))
         return FALSE;
     bool useMask = fore != back && mask && mask->pvScan0 && mask->iBitmapFormat == BMF_1BPP;
@@ -326,7 +307,7 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                         continue;
                     S = sourcePixel(source, translation, dots, sx, sy, x, y);
                 }
-                uint32_t P = readsPattern(code) ? pattern.At(x, y) : 0;
+                uint32_t P = RasterRopReadsPattern(code) ? pattern.At(x, y) : 0;
                 uint32_t r = applyRop(code, P, S, target, x, y);
                 putPixel(target, x, y,
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));

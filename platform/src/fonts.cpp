@@ -39,6 +39,8 @@ struct FontState {
     FT_Library library = nullptr;
     std::map<uintptr_t, LOGFONTW> fonts; // live logical fonts
     uintptr_t nextFont = 0x6F00010;
+    // Faces the screen's raster drew with, by the logical font's bytes; kept for the process.
+    std::map<std::string, FT_Face> rasterFaces;
 };
 
 FontState& State() {
@@ -228,7 +230,68 @@ template <class Use> bool WithFace(HGDIOBJ handle, Use use) {
     return true;
 }
 
+// The face the screen draws a logical font with, opened once.
+FT_Face RasterFace(FontState& s, HGDIOBJ handle) {
+    LOGFONTW font{};
+    font.lfHeight = kDefaultHeight;
+    font.lfWeight = FW_NORMAL;
+    if (auto found = s.fonts.find(reinterpret_cast<uintptr_t>(handle)); found != s.fonts.end())
+        font = found->second;
+    const std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    if (auto known = s.rasterFaces.find(key); known != s.rasterFaces.end())
+        return known->second;
+    std::string file;
+    int index = 0;
+    FT_Face face =
+        MatchFile(font, &file, &index) ? OpenFace(s, file, index, font.lfHeight) : nullptr;
+    s.rasterFaces.emplace(key, face);
+    return face;
+}
+
 } // namespace
+
+bool PlatFontRasterText(HGDIOBJ font, const char16_t* text, int count, SIZE* size,
+                        void (*put)(void* data, int x, int y, uint8_t coverage), void* data) {
+    FontState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    FT_Face face = RasterFace(s, font);
+    if (!face)
+        return false;
+    const FT_Size_Metrics& m = face->size->metrics;
+    const int ascent = static_cast<int>((m.ascender + 63) >> 6);
+    long pen = 0; // 26.6
+    for (int i = 0; i < count; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (FT_Load_Char(face, c, put ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0)
+            continue;
+        const FT_GlyphSlot g = face->glyph;
+        if (put && g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            const int x0 = static_cast<int>((pen + 32) >> 6) + g->bitmap_left;
+            const int y0 = ascent - g->bitmap_top;
+            for (unsigned row = 0; row < g->bitmap.rows; ++row)
+                for (unsigned col = 0; col < g->bitmap.width; ++col)
+                    if (const uint8_t a =
+                            g->bitmap.buffer[static_cast<long>(row) * g->bitmap.pitch +
+                                             static_cast<long>(col)])
+                        put(data, x0 + static_cast<int>(col), y0 + static_cast<int>(row), a);
+        }
+        pen += g->advance.x;
+    }
+    if (size)
+        *size = SIZE{static_cast<LONG>((pen + 32) >> 6),
+                     ascent + static_cast<LONG>((-m.descender + 63) >> 6)};
+    return true;
+}
+
+int PlatFontRasterAscent(HGDIOBJ font) {
+    FontState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    FT_Face face = RasterFace(s, font);
+    return face ? static_cast<int>((face->size->metrics.ascender + 63) >> 6) : 0;
+}
 
 bool PlatFontGetObject(HGDIOBJ handle, int size, void* out, int* written) {
     FontState& s = State();
@@ -247,9 +310,8 @@ bool PlatFontGetObject(HGDIOBJ handle, int size, void* out, int* written) {
 }
 
 bool PlatFontTextMetrics(HGDIOBJ font, TEXTMETRICW* metrics) {
-    return WithFace(font, [&](FT_Face face, const LOGFONTW& logical) {
-        *metrics = MetricsOf(face, logical);
-    });
+    return WithFace(
+        font, [&](FT_Face face, const LOGFONTW& logical) { *metrics = MetricsOf(face, logical); });
 }
 
 bool PlatFontTextExtent(HGDIOBJ font, LPCWSTR text, int count, SIZE* size) {

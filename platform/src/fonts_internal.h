@@ -13,3 +13,11 @@ bool PlatFontTextMetrics(HGDIOBJ font, TEXTMETRICW* metrics);
 bool PlatFontTextExtent(HGDIOBJ font, LPCWSTR text, int count, SIZE* size);
 // True when the handle was a font (now deleted).
 bool PlatFontDelete(HGDIOBJ handle);
+
+// Text of a logical font on the screen's raster (a null, stock or deleted handle: the window
+// system's own font, 8 points): its size as drawn, and with `put` the coverage (1-255) of each
+// pixel of its glyphs, relative to the top-left of its cell. False when no face opens.
+bool PlatFontRasterText(HGDIOBJ font, const char16_t* text, int count, SIZE* size,
+                        void (*put)(void* data, int x, int y, uint8_t coverage), void* data);
+// The ascent of that font in pixels (0 when no face opens).
+int PlatFontRasterAscent(HGDIOBJ font);

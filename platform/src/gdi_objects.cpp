@@ -2,6 +2,7 @@
 // palettes, kept in a table of live handles so a stale or foreign handle is refused.
 #include "fonts_internal.h"
 #include "gdi_internal.h"
+#include "raster.h"
 
 #include "win/windows.h"
 #include "window_internal.h"
@@ -22,6 +23,8 @@ struct GdiObject {
     LONG height = 0;
     WORD bitsPerPixel = 0;
     std::vector<BYTE> dib;
+    RasterImage image; // its pixels once decoded
+    bool decoded = false;
     // Palette.
     std::vector<PALETTEENTRY> entries;
 };
@@ -152,6 +155,61 @@ HBITMAP BitmapFromResource(HINSTANCE module, HRSRC resource) {
 }
 
 } // namespace
+
+RasterImage RasterDecodeDib(const BYTE* packed, size_t size) {
+    BITMAPINFOHEADER h{};
+    if (!packed || size < sizeof h)
+        return RasterImage();
+    std::memcpy(&h, packed, sizeof h);
+    const size_t need = GdiDibBytes(h);
+    if (need == 0 || need > size)
+        return RasterImage();
+    const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    RasterImage image(width, height, 0);
+    const WORD bits = h.biBitCount;
+    const size_t colours = h.biClrUsed ? h.biClrUsed : (bits <= 8 ? (1u << bits) : 0);
+    const BYTE* table = packed + h.biSize;
+    const BYTE* rows = table + colours * sizeof(RGBQUAD);
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    for (int y = 0; y < height; ++y) {
+        // Rows are stored from the bottom unless the height is negative.
+        const BYTE* row = rows + stride * static_cast<size_t>(h.biHeight > 0 ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x) {
+            uint32_t rgb = 0;
+            if (bits <= 8) {
+                const size_t bit = static_cast<size_t>(x) * bits;
+                const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                if (index < colours) {
+                    const BYTE* q = table + index * sizeof(RGBQUAD);
+                    rgb = uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0];
+                }
+            } else if (bits == 16) {
+                const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
+                auto c = [&](int shift) { return ((v >> shift) & 0x1F) * 255 / 31; };
+                rgb = c(10) << 16 | c(5) << 8 | c(0);
+            } else {
+                const BYTE* p = row + static_cast<size_t>(x) * (bits / 8);
+                rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            }
+            image.pixels[static_cast<size_t>(y) * width + x] = rgb;
+        }
+    }
+    return image;
+}
+
+RasterImage* PlatBitmapImage(HGDIOBJ bitmap) {
+    GdiTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto found = t.live.find(bitmap);
+    if (found == t.live.end() || found->second->kind != GdiObject::Kind::Bitmap)
+        return nullptr;
+    GdiObject& object = *found->second;
+    if (!object.decoded) {
+        object.image = RasterDecodeDib(object.dib.data(), object.dib.size());
+        object.decoded = true;
+    }
+    return &object.image;
+}
 
 extern "C" {
 

@@ -575,6 +575,12 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         output_ += DescribeDialog(target);
         return true;
     }
+    if (verb == "shot") {
+        if (!modal || rest.empty())
+            return Fail("\"" + line + "\": " + (modal ? "no file named" : "no dialog is open"));
+        std::string error;
+        return WriteScreenshot(modal, rest, &error) || Fail("\"" + line + "\": " + error);
+    }
     if (verb == "ok" || verb == "cancel" || verb == "apply") {
         if (!modal)
             return Fail("\"" + line + "\": no dialog is open");

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "qorv/ui.h"
+#include "raster.h"
 #include "win/winuser.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -116,6 +118,19 @@ LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 int WinItemHeight(const Wnd* w);
 // Sends WM_NOTIFY with a header of the control to its parent.
 LRESULT WinNotifyCode(Wnd* control, UINT code);
+// Screenshots (screenshot.cpp): the one being taken (0: none), and where a device context of
+// `window` draws on it (no image when the window is not part of it or not shown).
+unsigned WinShotId();
+RasterTarget WinShotTarget(HWND window);
+// The pixels a device context draws into now (no image: none), and its selected font.
+RasterTarget PaintRasterOf(HDC dc);
+HGDIOBJ PaintFontOf(HDC dc);
+// The classic look of a standard control (classic_paint.cpp), drawn into the pixels of its
+// paint context: `after` false before its owner draws its items (background, frame, text),
+// true after (the parts that lie over them). False when the context has no pixels.
+bool WinPaintClassic(Wnd* w, HDC dc, bool after);
+// The caption of a page of a sheet: its title, else its template's caption.
+std::u16string WinPageTitle(const PROPSHEETPAGEW& page);
 // Deletes a brush, pen or compatible bitmap of the recording contexts; false for another.
 bool PaintDeleteObject(HGDIOBJ object);
 // The recording contexts as the bitmap and palette calls (gdi_bitmaps.cpp) use them.
@@ -142,6 +157,12 @@ void WinModalLoop(HWND window, bool (*done)(HWND));
 HWND WinTopModal();
 // The item height of list boxes and the drop-down lists of combo boxes, in pixels.
 constexpr int kListItemHeight = 16;
+// A combo box shows its selection field only (its list drops when the user opens it): the
+// field's height, and the width of its arrow button.
+inline int WinComboFieldHeight(const Wnd* w) {
+    return std::min<int>(w->rect.bottom - w->rect.top, WinItemHeight(w) + 6);
+}
+constexpr int kComboButton = 17;
 // Dialog units to pixels.
 inline int DluX(int x) {
     return x * 3 / 2;

@@ -1,10 +1,13 @@
 // The recording device context of windows: what a window paints becomes a list of operations
 // (texts with their position and colours, filled rectangles, focus rectangles, icons) that the
-// host and tests read. Also the user-interface resources the painting code asks for: cursors,
-// icons, system colours and metrics.
+// host and tests read. Each operation is also drawn into the pixels of the context, when it has
+// some: a memory context those of its selected bitmap, a window's context those of a
+// screenshot being taken (raster.h). Also the user-interface resources the painting code asks
+// for: cursors, icons, system colours and metrics.
 #include "fonts_internal.h"
 #include "gdi_internal.h"
 #include "plat_util.h"
+#include "raster.h"
 #include "window_internal.h"
 
 #include "win/windib.h"
@@ -30,6 +33,7 @@ struct Dc {
     HGDIOBJ palette = nullptr;
     POINT at{};
     RECT clip{-0x7FFFFFF, -0x7FFFFFF, 0x7FFFFFF, 0x7FFFFFF};
+    unsigned shot = 0; // the screenshot a window's context draws into (0: none)
 };
 
 // Brushes and pens: a solid colour each (stock and system-colour ones never deleted).
@@ -47,7 +51,7 @@ struct PaintState {
     uintptr_t nextIcon = 0x1C00010;
     std::map<uintptr_t, Tool> tools;
     uintptr_t nextTool = 0x1D00010;
-    std::map<uintptr_t, std::pair<int, int>> bitmaps; // compatible bitmaps: their sizes
+    std::map<uintptr_t, RasterImage> bitmaps; // compatible bitmaps: their pixels
     uintptr_t nextBitmap = 0x1E00010;
 };
 
@@ -69,13 +73,38 @@ HDC NewDc(HWND window) {
     PaintState& p = Paint();
     const uintptr_t h = p.next;
     p.next += 4;
-    p.dcs.emplace(h, Dc{window});
+    Dc dc{window};
+    if (window && WinShotTarget(window))
+        dc.shot = WinShotId();
+    p.dcs.emplace(h, dc);
     return reinterpret_cast<HDC>(h);
 }
 
 // What a memory context draws on: the bitmap selected into it (none before one is).
 HGDIOBJ SurfaceOf(const Dc& d) {
     return d.memory ? d.bitmap : nullptr;
+}
+
+// The pixels a context draws into now, within its clip: the selected bitmap's of a memory
+// context, the screenshot's of a window's context while that screenshot is taken.
+RasterTarget TargetOf(const Dc& d) {
+    RasterTarget t;
+    if (d.memory) {
+        const auto h = reinterpret_cast<uintptr_t>(d.bitmap);
+        auto found = Paint().bitmaps.find(h);
+        RasterImage* image =
+            found != Paint().bitmaps.end() ? &found->second : PlatBitmapImage(d.bitmap);
+        if (image)
+            t = RasterWhole(image);
+    } else if (d.shot && d.shot == WinShotId()) {
+        t = WinShotTarget(d.window);
+    }
+    return t ? RasterNarrow(t, d.clip) : t;
+}
+
+RasterTarget TargetOf(HDC dc) {
+    auto it = Paint().dcs.find(reinterpret_cast<uintptr_t>(dc));
+    return it == Paint().dcs.end() ? RasterTarget{} : TargetOf(it->second);
 }
 
 void Record(HDC dc, qorv::ui::PaintOp::Kind kind, RECT rect, std::u16string text) {
@@ -167,6 +196,21 @@ HICON LoadImageOf(HINSTANCE instance, LPCWSTR name, WORD groupType) {
     return reinterpret_cast<HICON>(h);
 }
 
+// A transfer between contexts drawn with its raster operation: the source's pixels (a
+// context without any gives black), the pattern the destination's brush.
+void Transfer(HDC dest, const RECT& to, HDC source, const RECT& from, DWORD rop) {
+    const RasterTarget t = TargetOf(dest);
+    if (!t)
+        return;
+    const uint8_t code = static_cast<uint8_t>(rop >> 16);
+    COLORREF brush = 0;
+    if (const Dc* d = FindDc(dest))
+        ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &brush);
+    const RasterTarget s = source ? TargetOf(source) : RasterTarget{};
+    static const RasterImage none(1, 1, 0);
+    RasterBlit(t, to, s ? *s.image : none, s ? from : RECT{0, 0, 1, 1}, code, brush);
+}
+
 // A block transfer: the source's surface and part with the raster operation.
 BOOL Blit(HDC dest, RECT to, HDC source, RECT part, DWORD rop, const char16_t* how) {
     const Dc* from = source ? FindDc(source) : nullptr;
@@ -189,6 +233,7 @@ BOOL Blit(HDC dest, RECT to, HDC source, RECT part, DWORD rop, const char16_t* h
         if (PaintBrushColor(dest, &brush))
             op.color = brush;
     }
+    Transfer(dest, to, source, part, rop);
     return TRUE;
 }
 
@@ -254,11 +299,24 @@ int WINAPI SetBkMode(HDC dc, int mode) {
     return old;
 }
 
+// Text of a context at (x, y), on its background when the mode is opaque.
+void DrawTextAt(const Dc& d, int x, int y, const std::u16string& text) {
+    const RasterTarget t = TargetOf(d);
+    if (!t)
+        return;
+    if (d.bkMode == OPAQUE) {
+        const SIZE size = RasterTextSize(d.font, text);
+        RasterFill(t, RECT{x, y, x + size.cx, y + size.cy}, d.background);
+    }
+    RasterTextLine(t, d.font, x, y, text, d.text);
+}
+
 BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
     if (!FindDc(dc) || (count > 0 && !text) || count < 0)
         return FALSE;
-    Record(dc, qorv::ui::PaintOp::Text, RECT{x, y, x, y},
-           std::u16string(text ? text : u"", static_cast<size_t>(count)));
+    const std::u16string t(text ? text : u"", static_cast<size_t>(count));
+    Record(dc, qorv::ui::PaintOp::Text, RECT{x, y, x, y}, t);
+    DrawTextAt(*FindDc(dc), x, y, t);
     return TRUE;
 }
 
@@ -267,7 +325,15 @@ int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         return 0;
     std::u16string t =
         count < 0 ? PlatWide(text) : std::u16string(text, static_cast<size_t>(count));
+    const Dc& d = *FindDc(dc);
+    if (format & DT_CALCRECT) {
+        // Measures only: the rectangle the text needs, nothing drawn.
+        RasterDrawText(RasterTarget{}, d.font, t, rect, format, d.text);
+        return rect->bottom - rect->top;
+    }
     Record(dc, qorv::ui::PaintOp::Text, *rect, t);
+    RECT area = *rect;
+    RasterDrawText(TargetOf(d), d.font, t, &area, format, d.text);
     return 16;
 }
 
@@ -281,6 +347,7 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         return 0;
     }
     RecordColored(dc, qorv::ui::PaintOp::Fill, *rect, u"", color);
+    RasterFill(TargetOf(dc), *rect, color);
     return 1;
 }
 
@@ -288,6 +355,7 @@ BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect) {
     if (!FindDc(dc) || !rect)
         return FALSE;
     Record(dc, qorv::ui::PaintOp::FocusRect, *rect, u"");
+    RasterFocusRect(TargetOf(dc), *rect);
     return TRUE;
 }
 
@@ -297,6 +365,7 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
         return FALSE;
     Record(dc, qorv::ui::PaintOp::Icon, RECT{x, y, x + 32, y + 32},
            PlatFromUtf8(std::to_string(it->second)));
+    RasterIconMark(TargetOf(dc), RECT{x, y, x + 32, y + 32}, it->second);
     return TRUE;
 }
 
@@ -326,7 +395,8 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
     PaintState& p = Paint();
     const uintptr_t h = p.nextBitmap;
     p.nextBitmap += 4;
-    p.bitmaps[h] = {width, height};
+    // A new bitmap's pixels are black, as the platform's are.
+    p.bitmaps[h] = RasterImage(std::min(width, 0x4000), std::min(height, 0x4000), 0);
     qorv::ui::PaintOp op;
     op.kind = qorv::ui::PaintOp::Surface;
     op.rect = RECT{0, 0, width, height};
@@ -350,6 +420,8 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
                    : ((h - 0x5C00000) / 4 == DEFAULT_GUI_FONT ? &d->font : &d->brush);
     else if (h >= 0x5B00000 && h < 0x5B00000 + 31 * 4)
         slot = &d->brush;
+    else if (int size = 0; PlatFontGetObject(object, 0, nullptr, &size))
+        slot = &d->font;
     else if (Paint().bitmaps.count(h) || GdiIsBitmap(object))
         slot = &d->bitmap; // a compatible bitmap, or one of GDI's loaded bitmaps
     else
@@ -414,6 +486,11 @@ BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
                   filled ? u"filled" : u"", outlined ? outline : fill);
     if (filled)
         Paint().log.back().background = fill;
+    const RasterTarget t = TargetOf(*d);
+    if (filled)
+        RasterFill(t, RECT{left, top, right, bottom}, fill);
+    if (outlined)
+        RasterFrame(t, RECT{left, top, right, bottom}, outline);
     return TRUE;
 }
 
@@ -432,8 +509,10 @@ BOOL WINAPI LineTo(HDC dc, int x, int y) {
     if (!d)
         return FALSE;
     COLORREF color = 0;
-    if (ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &color))
+    if (ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &color)) {
         RecordColored(dc, qorv::ui::PaintOp::Line, RECT{d->at.x, d->at.y, x, y}, u"", color);
+        RasterLine(TargetOf(dc), d->at, POINT{x, y}, color);
+    }
     if ((d = FindDc(dc)))
         d->at = POINT{x, y};
     return TRUE;
@@ -453,10 +532,12 @@ BOOL WINAPI Polygon(HDC dc, const POINT* points, int count) {
         bounds.bottom = std::max(bounds.bottom, points[i].y);
     }
     COLORREF fill = 0, outline = 0;
-    ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &fill);
-    ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &outline);
+    const bool filled = ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &fill);
+    const bool outlined = ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), &outline);
     RecordColored(dc, qorv::ui::PaintOp::Polygon, bounds, PlatFromUtf8(text), outline);
     Paint().log.back().background = fill;
+    RasterPolygon(TargetOf(dc), points, count, filled ? &fill : nullptr,
+                  outlined ? &outline : nullptr);
     return TRUE;
 }
 
@@ -465,12 +546,18 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
     Dc* d = FindDc(dc);
     if (!d || (count && !text))
         return FALSE;
-    if ((options & ETO_OPAQUE) && rect)
+    const RasterTarget t = TargetOf(*d);
+    if ((options & ETO_OPAQUE) && rect) {
         RecordColored(dc, qorv::ui::PaintOp::Fill, *rect, u"", d->background);
-    if (count)
+        RasterFill(t, *rect, d->background);
+    }
+    if (count) {
         Record(dc, qorv::ui::PaintOp::Text,
                (options & ETO_CLIPPED) && rect ? *rect : RECT{x, y, x, y},
                std::u16string(text, count));
+        RasterTextLine((options & ETO_CLIPPED) && rect ? RasterNarrow(t, *rect) : t, d->font, x, y,
+                       std::u16string(text, count), d->text);
+    }
     return TRUE;
 }
 
@@ -538,9 +625,9 @@ BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, 
     auto it = Paint().icons.find(reinterpret_cast<uintptr_t>(icon));
     if (!FindDc(dc) || it == Paint().icons.end())
         return FALSE;
-    Record(dc, qorv::ui::PaintOp::Icon,
-           RECT{x, y, x + (width ? width : 32), y + (height ? height : 32)},
-           PlatFromUtf8(std::to_string(it->second)));
+    const RECT box{x, y, x + (width ? width : 32), y + (height ? height : 32)};
+    Record(dc, qorv::ui::PaintOp::Icon, box, PlatFromUtf8(std::to_string(it->second)));
+    RasterIconMark(TargetOf(dc), box, it->second);
     return TRUE;
 }
 
@@ -608,6 +695,16 @@ bool PaintRecordOp(HDC dc, qorv::ui::PaintOp op) {
         op.window = d->window;
         op.surface = SurfaceOf(*d);
         op.background = d->background;
+        // Drawn into the context's pixels: device-independent bits, a pattern's transfer.
+        const RasterTarget t = TargetOf(*d);
+        if (t && op.kind == qorv::ui::PaintOp::Bits && op.dib) {
+            const RasterImage bits = RasterDecodeDib(op.dib->data(), op.dib->size());
+            RasterBlit(t, op.rect, bits, op.sourceRect, 0xCC, 0);
+        } else if (t && op.kind == qorv::ui::PaintOp::Bitmap && !op.source && !op.sourceWindow) {
+            static const RasterImage none(1, 1, 0);
+            RasterBlit(t, op.rect, none, RECT{0, 0, 1, 1}, static_cast<uint8_t>(op.rop >> 16),
+                       op.color);
+        }
     }
     Paint().log.push_back(std::move(op));
     return true;
@@ -636,9 +733,18 @@ bool PaintCompatibleBitmapSize(HGDIOBJ bitmap, LONG* width, LONG* height) {
     auto it = Paint().bitmaps.find(reinterpret_cast<uintptr_t>(bitmap));
     if (it == Paint().bitmaps.end())
         return false;
-    *width = it->second.first;
-    *height = it->second.second;
+    *width = it->second.width;
+    *height = it->second.height;
     return true;
+}
+
+RasterTarget PaintRasterOf(HDC dc) {
+    return TargetOf(dc);
+}
+
+HGDIOBJ PaintFontOf(HDC dc) {
+    Dc* d = FindDc(dc);
+    return d ? d->font : nullptr;
 }
 
 bool PaintDeleteObject(HGDIOBJ object) {

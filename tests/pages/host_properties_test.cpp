@@ -37,6 +37,27 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmPaperSize, DMPAPER_LETTER);
 }
 
+TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
+    const std::string png = root + "/sheet.png";
+    std::string out;
+    ASSERT_EQ(Host("page 1002\ncancel\n", "--shot '" + png + "'", &out), 0) << out;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    // The sheet's size with its frame and caption bar, big-endian.
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+               static_cast<uint8_t>(bytes[at + 3]);
+    };
+    EXPECT_EQ(u32(16), 426u);
+    EXPECT_EQ(u32(20), 486u);
+    EXPECT_EQ(Host("cancel\n", "--shot '" + root + "/no/such/folder/x.png'", &out), 1);
+    EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+}
+
 TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
     struct Case {
         std::string script, args, error;

@@ -10,6 +10,7 @@
 
 #include "win/winuser.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +137,20 @@ bool PaletteScreen();
 // Whether visual styles are on (the default).
 void SetThemeActive(bool active);
 
+// A screenshot of a top-level window (a sheet showing its current page, a dialog) in the
+// classic look: its frame and caption bar, then every shown window from the back to the front,
+// each in its standard look and with what the program paints into it. Pixels 0x00RRGGBB, rows
+// top first; `client` is where the window's (0, 0) lies in the picture.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    POINT client{};
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+bool TakeScreenshot(HWND window, Screenshot* shot);
+// The same written as a PNG file; false with the reason.
+bool WriteScreenshot(HWND window, const std::string& path, std::string* error);
+
 // Help requests (WinHelpW) in order: the window, the help file, the command and its data
 // (for HELP_WM_HELP and HELP_CONTEXTMENU the control and help id pairs read from it).
 struct HelpCall {
@@ -180,6 +195,8 @@ void ResetWindows();
 //   choose ID                the next popup menu: the item ID ("choose none" dismisses it)
 //   dump [all]               what every control of the page or dialog (or of every page of
 //                            the sheet that was opened) shows
+//   shot FILE                a screenshot of the sheet (its current page) or the innermost
+//                            dialog written as a PNG file
 // Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
 // page or the innermost dialog. Strings of message boxes are looked up by `strings`.
 class ScriptUser : public User {

@@ -1,0 +1,637 @@
+// The classic look of the standard controls, drawn from their state into the pixels of their
+// paint context (a screenshot): buttons, check and radio boxes, group boxes, static texts,
+// pictures and frames, edits, list and combo boxes, scroll bars, trackbars, tabs, tree and list
+// views, dialogs and property sheets. Only the pixels see it: the recorded operations stay
+// what the controls paint without pixels.
+#include "plat_util.h"
+#include "window_internal.h"
+
+#include "win/windraw.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kSsTypeMask = 0x1F;
+constexpr DWORD kSsCenter = 0x1, kSsRight = 0x2, kSsBlackRect = 0x4, kSsGrayRect = 0x5,
+                kSsWhiteRect = 0x6, kSsBlackFrame = 0x7, kSsGrayFrame = 0x8, kSsWhiteFrame = 0x9,
+                kSsSimple = 0xB, kSsLeftNoWrap = 0xC, kSsOwnerDraw = 0xD, kSsEtchedHorz = 0x10,
+                kSsEtchedVert = 0x11, kSsEtchedFrame = 0x12, kSsNoPrefix = 0x80,
+                kSsCenterImage = 0x200, kSsSunken = 0x1000;
+constexpr DWORD kBsLeftText = 0x20, kBsMultiLine = 0x2000;
+constexpr DWORD kEsCenter = 0x1, kEsRight = 0x2, kEsReadOnly = 0x800;
+constexpr DWORD kWsExClientEdge = 0x200, kWsExStaticEdge = 0x20000;
+constexpr DWORD kTbsVert = 0x2, kTbsNoTicks = 0x10;
+constexpr DWORD kLvsTypeMask = 0x3, kLvsNoColumnHeader = 0x4000;
+constexpr DWORD kTvsHasButtons = 0x1, kTvsHasLines = 0x2, kTvsLinesAtRoot = 0x4;
+constexpr DWORD kCbsSimple = 0x1;
+constexpr int kBox = 13;          // check and radio boxes
+constexpr int kScrollArrow = 17;  // a scroll bar's arrows
+constexpr int kHeaderHeight = 20; // a list view's column titles
+
+COLORREF Sys(int index) {
+    return GetSysColor(index);
+}
+
+bool Disabled(const Wnd* w) {
+    for (const Wnd* p = w; p; p = p->parent ? WinFind(p->parent, false) : nullptr)
+        if (p->style & WS_DISABLED)
+            return true;
+    return false;
+}
+
+// A text of the control's font: greyed with a white shadow when the control is disabled.
+void Label(const RasterTarget& t, const Wnd* w, const std::u16string& text, RECT r, UINT format) {
+    if (Disabled(w)) {
+        RECT shadow{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+        RasterDrawText(t, w->font, text, &shadow, format, Sys(COLOR_BTNHIGHLIGHT));
+        RasterDrawText(t, w->font, text, &r, format, Sys(COLOR_GRAYTEXT));
+    } else {
+        RasterDrawText(t, w->font, text, &r, format, Sys(COLOR_WINDOWTEXT));
+    }
+}
+
+RECT Client(const Wnd* w) {
+    return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+}
+
+int LineHeight(const Wnd* w) {
+    return RasterTextSize(w->font, u"Ag").cy;
+}
+
+bool Focused(const Wnd* w) {
+    return GetFocus() == w->self;
+}
+
+// A small filled triangle: an arrow pointing down, up, left or right inside a box.
+void Arrow(const RasterTarget& t, const RECT& box, char direction, COLORREF color) {
+    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const int k = std::max<int>(2, std::min(box.right - box.left, box.bottom - box.top) / 4);
+    POINT p[3];
+    switch (direction) {
+    case 'u':
+        p[0] = {cx - k, cy + k / 2}, p[1] = {cx + k, cy + k / 2}, p[2] = {cx, cy - k / 2 - 1};
+        break;
+    case 'l':
+        p[0] = {cx + k / 2, cy - k}, p[1] = {cx + k / 2, cy + k}, p[2] = {cx - k / 2 - 1, cy};
+        break;
+    case 'r':
+        p[0] = {cx - k / 2, cy - k}, p[1] = {cx - k / 2, cy + k}, p[2] = {cx + k / 2 + 1, cy};
+        break;
+    default:
+        p[0] = {cx - k, cy - k / 2}, p[1] = {cx + k, cy - k / 2}, p[2] = {cx, cy + k / 2 + 1};
+        break;
+    }
+    RasterPolygon(t, p, 3, &color, &color);
+}
+
+void ArrowButton(const RasterTarget& t, const RECT& r, char direction, bool enabled) {
+    RasterFill(t, r, Sys(COLOR_BTNFACE));
+    RasterEdge(t, r, true);
+    Arrow(t, r, direction, enabled ? Sys(COLOR_WINDOWTEXT) : Sys(COLOR_GRAYTEXT));
+}
+
+void Etched(const RasterTarget& t, const RECT& r) {
+    RasterFrame(t, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, Sys(COLOR_BTNSHADOW));
+    RasterFrame(t, RECT{r.left + 1, r.top + 1, r.right, r.bottom}, Sys(COLOR_BTNHIGHLIGHT));
+    RasterFrame(t, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, Sys(COLOR_BTNSHADOW));
+    RasterFill(t, RECT{r.left + 1, r.bottom - 1, r.right, r.bottom}, Sys(COLOR_BTNHIGHLIGHT));
+    RasterFill(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom}, Sys(COLOR_BTNHIGHLIGHT));
+}
+
+// A field: white (a face colour when disabled or read-only), with a sunken edge.
+RECT Field(const RasterTarget& t, const RECT& r, bool grey) {
+    RasterFill(t, r, grey ? Sys(COLOR_BTNFACE) : Sys(COLOR_WINDOW));
+    RasterEdge(t, r, false);
+    return RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+}
+
+void PaintButton(const RasterTarget& t, Wnd* w) {
+    const RECT c = Client(w);
+    const DWORD type = w->style & BS_TYPEMASK;
+    switch (type) {
+    case BS_GROUPBOX: {
+        const SIZE text = RasterTextSize(w->font, w->text);
+        const int mid = text.cy / 2;
+        Etched(t, RECT{c.left, c.top + mid, c.right, c.bottom});
+        if (!w->text.empty()) {
+            RECT caption{c.left + 8, c.top, c.left + 8 + text.cx + 4, c.top + text.cy};
+            RasterFill(t, caption, Sys(COLOR_BTNFACE));
+            caption.left += 2;
+            Label(t, w, w->text, caption, DT_SINGLELINE);
+        }
+        return;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        RasterFill(t, c, Sys(COLOR_BTNFACE));
+        const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        const bool leftText = (w->style & kBsLeftText) != 0;
+        const int top = (c.bottom - kBox) / 2;
+        const int left = leftText ? c.right - kBox : 0;
+        const RECT box{left, top, left + kBox, top + kBox};
+        const bool grey = Disabled(w) || w->pressed;
+        const COLORREF mark = Disabled(w) || w->check == BST_INDETERMINATE ? Sys(COLOR_GRAYTEXT)
+                                                                           : Sys(COLOR_WINDOWTEXT);
+        if (radio) {
+            const COLORREF inside = grey ? Sys(COLOR_BTNFACE) : Sys(COLOR_WINDOW);
+            const COLORREF shadow = Sys(COLOR_BTNSHADOW);
+            RasterEllipse(t, RECT{box.left, box.top, box.right - 1, box.bottom - 1}, &inside,
+                          &shadow);
+            if (w->check) {
+                RasterEllipse(t, RECT{box.left + 3, box.top + 3, box.right - 4, box.bottom - 4},
+                              &mark, &mark);
+            }
+        } else {
+            Field(t, box, grey);
+            if (w->check) {
+                // The tick: two strokes three pixels thick.
+                for (int d = 0; d < 3; ++d) {
+                    RasterLine(t, POINT{box.left + 3, box.top + 5 + d},
+                               POINT{box.left + 5, box.top + 7 + d}, mark);
+                    RasterLine(t, POINT{box.left + 5, box.top + 7 + d},
+                               POINT{box.left + 10, box.top + 2 + d}, mark);
+                }
+            }
+        }
+        RECT text = leftText ? RECT{0, 0, c.right - kBox - 4, c.bottom}
+                             : RECT{kBox + 4, 0, c.right, c.bottom};
+        const UINT format = (w->style & kBsMultiLine) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+        if (w->style & kBsMultiLine) {
+            RECT need = text;
+            RasterDrawText(RasterTarget{}, w->font, w->text, &need, DT_WORDBREAK | DT_CALCRECT, 0);
+            text.top = std::max<LONG>(0, (c.bottom - (need.bottom - need.top)) / 2);
+        }
+        Label(t, w, w->text, text, format);
+        if (Focused(w) && !w->text.empty()) {
+            const SIZE size = RasterTextSize(w->font, w->text);
+            const int y = (c.bottom - size.cy) / 2;
+            RasterFocusRect(t,
+                            RECT{text.left - 1, y - 1, text.left + size.cx + 2, y + size.cy + 1});
+        }
+        return;
+    }
+    case BS_OWNERDRAW:
+        return;
+    default: {
+        RasterFill(t, c, Sys(COLOR_BTNFACE));
+        RECT face = c;
+        if (type == BS_DEFPUSHBUTTON || Focused(w)) {
+            RasterFrame(t, c, Sys(COLOR_WINDOWTEXT));
+            face = RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
+        }
+        if (w->pressed) {
+            RasterFrame(t, face, Sys(COLOR_BTNSHADOW));
+        } else {
+            RasterEdge(t, face, true);
+        }
+        RECT text{face.left + 2, face.top + 2, face.right - 2, face.bottom - 2};
+        if (w->pressed)
+            OffsetRect(&text, 1, 1);
+        Label(t, w, w->text, text,
+              DT_CENTER | ((w->style & kBsMultiLine) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
+        if (Focused(w))
+            RasterFocusRect(t, RECT{face.left + 3, face.top + 3, face.right - 3, face.bottom - 3});
+        return;
+    }
+    }
+}
+
+void PaintStatic(const RasterTarget& t, Wnd* w) {
+    const RECT c = Client(w);
+    const DWORD type = w->style & kSsTypeMask;
+    // Plain rectangles and frames in one of three colours.
+    struct Plain {
+        DWORD type;
+        bool frame;
+        int color;
+    };
+    static const Plain kPlain[] = {
+        {kSsBlackRect, false, COLOR_3DDKSHADOW},   {kSsGrayRect, false, COLOR_BTNSHADOW},
+        {kSsWhiteRect, false, COLOR_BTNHIGHLIGHT}, {kSsBlackFrame, true, COLOR_3DDKSHADOW},
+        {kSsGrayFrame, true, COLOR_BTNSHADOW},     {kSsWhiteFrame, true, COLOR_BTNHIGHLIGHT},
+    };
+    for (const Plain& p : kPlain)
+        if (p.type == type) {
+            (p.frame ? RasterFrame : RasterFill)(t, c, Sys(p.color));
+            return;
+        }
+    switch (type) {
+    case kSsEtchedHorz:
+        RasterFill(t, RECT{0, 0, c.right, 1}, Sys(COLOR_BTNSHADOW));
+        RasterFill(t, RECT{0, 1, c.right, 2}, Sys(COLOR_BTNHIGHLIGHT));
+        return;
+    case kSsEtchedVert:
+        RasterFill(t, RECT{0, 0, 1, c.bottom}, Sys(COLOR_BTNSHADOW));
+        RasterFill(t, RECT{1, 0, 2, c.bottom}, Sys(COLOR_BTNHIGHLIGHT));
+        return;
+    case kSsEtchedFrame:
+        Etched(t, c);
+        return;
+    case kSsOwnerDraw:
+        return;
+    case SS_ICON:
+    case SS_BITMAP: {
+        // The picture's own pixels are the program's to draw; the place it takes is marked.
+        RasterFill(t, c, Sys(COLOR_BTNFACE));
+        if (type == SS_ICON || (w->style & kSsCenterImage)) {
+            const int side = std::min<int>({32, c.right, c.bottom});
+            const int x = (w->style & kSsCenterImage) ? (c.right - side) / 2 : 0;
+            const int y = (w->style & kSsCenterImage) ? (c.bottom - side) / 2 : 0;
+            RasterIconMark(t, RECT{x, y, x + side, y + side}, w->id);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    RasterFill(t, c, Sys(COLOR_BTNFACE));
+    RECT text = c;
+    if (w->style & kSsSunken) {
+        RasterEdge(t, c, false);
+        text = RECT{2, 2, c.right - 2, c.bottom - 2};
+    }
+    UINT format = (w->style & kSsNoPrefix) ? DT_NOPREFIX : 0;
+    format |= DT_EXPANDTABS;
+    if (type == kSsCenter)
+        format |= DT_CENTER | DT_WORDBREAK;
+    else if (type == kSsRight)
+        format |= 0x2 | DT_WORDBREAK; // DT_RIGHT
+    else if (type == kSsSimple || type == kSsLeftNoWrap)
+        format |= DT_SINGLELINE;
+    else
+        format |= DT_WORDBREAK;
+    if (w->style & kSsCenterImage)
+        format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
+    Label(t, w, w->text, text, format);
+}
+
+void PaintEdit(const RasterTarget& t, Wnd* w) {
+    RECT c = Client(w);
+    const bool grey = Disabled(w) || (w->style & kEsReadOnly);
+    RECT inner = c;
+    if ((w->exStyle & (kWsExClientEdge | kWsExStaticEdge)) || (w->style & WS_BORDER))
+        inner = Field(t, c, grey);
+    else
+        RasterFill(t, c, grey ? Sys(COLOR_BTNFACE) : Sys(COLOR_WINDOW));
+    const std::u16string shown =
+        (w->style & ES_PASSWORD)
+            ? std::u16string(w->text.size(), w->passwordChar ? w->passwordChar : u'\u25CF')
+            : w->text;
+    RECT text{inner.left + 2, inner.top + 1, inner.right - 2, inner.bottom - 1};
+    UINT format = DT_NOPREFIX;
+    if (w->style & ES_MULTILINE)
+        format |= DT_WORDBREAK;
+    else
+        format |= DT_SINGLELINE | DT_VCENTER;
+    if (w->style & kEsCenter)
+        format |= DT_CENTER;
+    else if (w->style & kEsRight)
+        format |= 0x2;
+    RasterDrawText(t, w->font, shown, &text, format,
+                   Disabled(w) ? Sys(COLOR_GRAYTEXT) : Sys(COLOR_WINDOWTEXT));
+}
+
+// The rows of a list box from its first, the selected one highlighted.
+void PaintListRows(const RasterTarget& t, Wnd* w, const RECT& inner) {
+    const int h = WinItemHeight(w);
+    const RasterTarget rows = RasterNarrow(t, inner);
+    for (size_t i = 0; i < w->entries.size(); ++i) {
+        const int top = inner.top + static_cast<int>(i) * h;
+        if (top >= inner.bottom)
+            break;
+        RECT row{inner.left, top, inner.right, top + h};
+        const bool selected = static_cast<int>(i) == w->cursel;
+        if (selected)
+            RasterFill(rows, row, Sys(COLOR_HIGHLIGHT));
+        RECT text{row.left + 2, row.top, row.right - 2, row.bottom};
+        RasterDrawText(rows, w->font, w->entries[i].text, &text,
+                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                       selected      ? Sys(COLOR_HIGHLIGHTTEXT)
+                       : Disabled(w) ? Sys(COLOR_GRAYTEXT)
+                                     : Sys(COLOR_WINDOWTEXT));
+    }
+}
+
+void PaintCombo(const RasterTarget& t, Wnd* w, bool after) {
+    const RECT c = Client(w);
+    const bool ownerDraw = (w->style & CBS_OWNERDRAWFIXED) != 0;
+    if ((w->style & 0x3) == kCbsSimple) {
+        if (after)
+            return;
+        const int field = WinComboFieldHeight(w);
+        RECT top = Field(t, RECT{0, 0, c.right, field}, Disabled(w));
+        RECT text{top.left + 2, top.top, top.right - 2, top.bottom};
+        RasterDrawText(t, w->font, w->text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                       Sys(COLOR_WINDOWTEXT));
+        const RECT list = Field(t, RECT{0, field, c.right, c.bottom}, Disabled(w));
+        if (!ownerDraw)
+            PaintListRows(t, w, list);
+        return;
+    }
+    const int field = WinComboFieldHeight(w);
+    const RECT box{0, 0, c.right, field};
+    const RECT button{c.right - 2 - kComboButton, 2, c.right - 2, field - 2};
+    if (!after) {
+        const RECT inner = Field(t, box, Disabled(w));
+        if (!ownerDraw) {
+            RECT text{inner.left + 2, inner.top, button.left - 1, inner.bottom};
+            const bool focused = Focused(w) && (w->style & 0x3) == CBS_DROPDOWNLIST;
+            if (focused) {
+                RasterFill(t, RECT{text.left - 1, text.top + 1, text.right, text.bottom - 1},
+                           Sys(COLOR_HIGHLIGHT));
+            }
+            RasterDrawText(t, w->font, w->text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                           focused       ? Sys(COLOR_HIGHLIGHTTEXT)
+                           : Disabled(w) ? Sys(COLOR_GRAYTEXT)
+                                         : Sys(COLOR_WINDOWTEXT));
+        }
+        return;
+    }
+    // Over what the owner drew: the frame and the arrow button.
+    RasterEdge(t, box, false);
+    ArrowButton(t, button, 'd', !Disabled(w));
+}
+
+void PaintScrollBar(const RasterTarget& t, Wnd* w) {
+    const RECT c = Client(w);
+    const bool vertical = (w->style & SBS_VERT) != 0;
+    const int length = vertical ? c.bottom : c.right;
+    const int thick = vertical ? c.right : c.bottom;
+    const int arrow = std::min(kScrollArrow, length / 2);
+    RasterFill(t, c, 0xE0E0E0);
+    const bool enabled = !Disabled(w);
+    if (vertical) {
+        ArrowButton(t, RECT{0, 0, thick, arrow}, 'u', enabled && !(w->arrowsDisabled & 1));
+        ArrowButton(t, RECT{0, length - arrow, thick, length}, 'd',
+                    enabled && !(w->arrowsDisabled & 2));
+    } else {
+        ArrowButton(t, RECT{0, 0, arrow, thick}, 'l', enabled && !(w->arrowsDisabled & 1));
+        ArrowButton(t, RECT{length - arrow, 0, length, thick}, 'r',
+                    enabled && !(w->arrowsDisabled & 2));
+    }
+    const int track = length - 2 * arrow;
+    const int span = std::max(1, w->rangeMax - w->rangeMin + 1);
+    const int thumb =
+        std::max(8, w->pageSize ? static_cast<int>(track * static_cast<int64_t>(w->pageSize) / span)
+                                : std::min(track, kScrollArrow));
+    if (!enabled || track <= thumb)
+        return;
+    const int room = std::max(1, span - std::max<int>(1, static_cast<int>(w->pageSize)));
+    const int at = arrow + static_cast<int>(static_cast<int64_t>(track - thumb) *
+                                            std::clamp(w->pos - w->rangeMin, 0, room) / room);
+    const RECT r = vertical ? RECT{0, at, thick, at + thumb} : RECT{at, 0, at + thumb, thick};
+    RasterFill(t, r, Sys(COLOR_BTNFACE));
+    RasterEdge(t, r, true);
+}
+
+void PaintTrackbar(const RasterTarget& t, Wnd* w) {
+    const RECT c = Client(w);
+    RasterFill(t, c, Sys(COLOR_BTNFACE));
+    const bool vertical = (w->style & kTbsVert) != 0;
+    const int length = vertical ? c.bottom : c.right;
+    const int thick = vertical ? c.right : c.bottom;
+    const int margin = 10, thumbLong = 11, thumbShort = std::min(21, thick - 4);
+    const int mid = thick / 2;
+    const RECT channel = vertical ? RECT{mid - 2, margin, mid + 2, length - margin}
+                                  : RECT{margin, mid - 2, length - margin, mid + 2};
+    RasterEdge(t, channel, false);
+    const int span = std::max(1, w->rangeMax - w->rangeMin);
+    const int travel = length - 2 * margin;
+    const int at = margin + static_cast<int>(static_cast<int64_t>(travel) *
+                                             std::clamp(w->pos - w->rangeMin, 0, span) / span);
+    if (!(w->style & kTbsNoTicks))
+        for (int v = 0; v <= span && span <= 100; ++v) {
+            const int p = margin + static_cast<int>(static_cast<int64_t>(travel) * v / span);
+            const RECT tick = vertical ? RECT{thick - 4, p, thick - 1, p + 1}
+                                       : RECT{p, thick - 4, p + 1, thick - 1};
+            RasterFill(t, tick, Sys(COLOR_WINDOWTEXT));
+        }
+    const RECT thumb = vertical ? RECT{mid - thumbShort / 2, at - thumbLong / 2,
+                                       mid + thumbShort / 2 + 1, at + thumbLong / 2 + 1}
+                                : RECT{at - thumbLong / 2, mid - thumbShort / 2,
+                                       at + thumbLong / 2 + 1, mid + thumbShort / 2 + 1};
+    RasterFill(t, thumb, Sys(COLOR_BTNFACE));
+    RasterEdge(t, thumb, true);
+    if (Focused(w))
+        RasterFocusRect(t, c);
+}
+
+// One tab: raised on its left, top and right, its title centred.
+void Tab(const RasterTarget& t, HGDIOBJ font, const RECT& tab, const std::u16string& title) {
+    RasterFill(t, tab, Sys(COLOR_BTNFACE));
+    RasterFill(t, RECT{tab.left, tab.top + 2, tab.left + 1, tab.bottom}, Sys(COLOR_BTNHIGHLIGHT));
+    RasterFill(t, RECT{tab.left + 2, tab.top, tab.right - 2, tab.top + 1}, Sys(COLOR_BTNHIGHLIGHT));
+    RasterFill(t, RECT{tab.left + 1, tab.top + 1, tab.left + 2, tab.top + 2},
+               Sys(COLOR_BTNHIGHLIGHT));
+    RasterFill(t, RECT{tab.right - 2, tab.top + 1, tab.right - 1, tab.bottom},
+               Sys(COLOR_BTNSHADOW));
+    RasterFill(t, RECT{tab.right - 1, tab.top + 2, tab.right, tab.bottom}, Sys(COLOR_3DDKSHADOW));
+    RECT text = tab;
+    RasterDrawText(t, font, title, &text, DT_CENTER | DT_SINGLELINE | DT_VCENTER,
+                   Sys(COLOR_WINDOWTEXT));
+}
+
+// Tabs along the top of a rectangle, the chosen one raised above the others, and the pane's
+// raised frame below them. Returns the pane.
+RECT Tabs(const RasterTarget& t, HGDIOBJ font, const std::vector<std::u16string>& titles,
+          int chosen, const RECT& area) {
+    const int height = RasterTextSize(font, u"Ag").cy + 6;
+    const RECT pane{area.left, area.top + height, area.right, area.bottom};
+    RasterFill(t, area, Sys(COLOR_BTNFACE));
+    RasterEdge(t, pane, true);
+    // The chosen tab is drawn last, two pixels wider, over the pane's top edge.
+    int x = area.left + 2;
+    RECT chosenRect{};
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int width = RasterTextSize(font, titles[i]).cx + 12;
+        if (static_cast<int>(i) == chosen)
+            chosenRect = RECT{x - 2, area.top, x + width + 2, pane.top + 1};
+        else
+            Tab(t, font, RECT{x, area.top + 2, x + width, pane.top}, titles[i]);
+        x += width;
+    }
+    if (chosen >= 0 && chosen < static_cast<int>(titles.size()))
+        Tab(t, font, chosenRect, titles[chosen]);
+    return pane;
+}
+
+void PaintTab(const RasterTarget& t, Wnd* w) {
+    std::vector<std::u16string> titles;
+    for (const ListEntry& e : w->entries)
+        titles.push_back(e.text);
+    Tabs(t, w->font, titles, w->cursel, Client(w));
+}
+
+void PaintTree(const RasterTarget& t, Wnd* w) {
+    const RECT inner = Field(t, Client(w), Disabled(w));
+    const RasterTarget rows = RasterNarrow(t, inner);
+    const int h = std::max(16, LineHeight(w) + 2), indent = 19;
+    const bool lines = (w->style & kTvsHasLines) != 0;
+    const bool atRoot = (w->style & kTvsLinesAtRoot) != 0;
+    // Parents first, each followed by its children in order.
+    std::vector<std::pair<const Wnd::TreeItem*, int>> order;
+    auto walk = [&](auto& self, uintptr_t parent, int depth) -> void {
+        for (const Wnd::TreeItem& item : w->tree)
+            if (item.parent == parent) {
+                order.push_back({&item, depth});
+                self(self, item.handle, depth + 1);
+            }
+    };
+    walk(walk, 0, 0);
+    int y = inner.top + 1;
+    for (const auto& [item, depth] : order) {
+        const int x = inner.left + 3 + (depth + (atRoot ? 1 : 0)) * indent;
+        const bool hasChildren =
+            std::any_of(w->tree.begin(), w->tree.end(),
+                        [&](const Wnd::TreeItem& c) { return c.parent == item->handle; });
+        if (lines && (depth > 0 || atRoot)) {
+            const int cx = x - indent / 2 - 1, cy = y + h / 2;
+            for (int d = cx; d < x - 2; d += 2)
+                RasterFill(rows, RECT{d, cy, d + 1, cy + 1}, Sys(COLOR_BTNSHADOW));
+            for (int d = y; d < y + h; d += 2)
+                RasterFill(rows, RECT{cx, d, cx + 1, d + 1}, Sys(COLOR_BTNSHADOW));
+        }
+        if ((w->style & kTvsHasButtons) && hasChildren) {
+            const int cx = x - indent / 2 - 1, cy = y + h / 2;
+            const RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
+            RasterFill(rows, box, Sys(COLOR_WINDOW));
+            RasterFrame(rows, box, Sys(COLOR_BTNSHADOW));
+            RasterFill(rows, RECT{cx - 2, cy, cx + 3, cy + 1}, Sys(COLOR_WINDOWTEXT));
+        }
+        RECT text{x, y, inner.right, y + h};
+        RasterDrawText(rows, w->font, item->text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                       Disabled(w) ? Sys(COLOR_GRAYTEXT) : Sys(COLOR_WINDOWTEXT));
+        y += h;
+    }
+}
+
+void PaintListView(const RasterTarget& t, Wnd* w, bool after) {
+    const RECT c = Client(w);
+    if (after) {
+        RasterEdge(t, c, false);
+        return;
+    }
+    const RECT inner = Field(t, c, Disabled(w));
+    const RasterTarget view = RasterNarrow(t, inner);
+    const bool report = (w->style & kLvsTypeMask) == LVS_REPORT;
+    int top = inner.top;
+    if (report && !(w->style & kLvsNoColumnHeader) && !w->columnWidths.empty()) {
+        int x = inner.left;
+        for (size_t i = 0; i < w->columnWidths.size(); ++i) {
+            const RECT head{x, top, x + w->columnWidths[i], top + kHeaderHeight};
+            RasterFill(view, head, Sys(COLOR_BTNFACE));
+            RasterEdge(view, head, true);
+            RECT text{head.left + 6, head.top, head.right - 4, head.bottom};
+            RasterDrawText(view, w->font, i < w->columnTitles.size() ? w->columnTitles[i] : u"",
+                           &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, Sys(COLOR_WINDOWTEXT));
+            x = head.right;
+        }
+        top += kHeaderHeight;
+    }
+    if (w->style & LVS_OWNERDRAWFIXED)
+        return;
+    const int h = WinItemHeight(w);
+    for (size_t row = 0; row < w->entries.size(); ++row) {
+        const int y = top + static_cast<int>(row) * h;
+        if (y >= inner.bottom)
+            break;
+        const bool selected = row < w->rowState.size() && (w->rowState[row] & LVIS_SELECTED);
+        int x = inner.left;
+        const size_t columns = std::max<size_t>(1, w->columnWidths.size());
+        for (size_t col = 0; col < columns; ++col) {
+            const int width = col < w->columnWidths.size() ? w->columnWidths[col] : inner.right - x;
+            const std::u16string text =
+                col == 0 ? w->entries[row].text
+                         : (row < w->cells.size() && col < w->cells[row].size() ? w->cells[row][col]
+                                                                                : u"");
+            RECT cell{x, y, x + width, y + h};
+            if (selected && col == 0)
+                RasterFill(view,
+                           RECT{cell.left, cell.top,
+                                cell.left + 4 + RasterTextSize(w->font, text).cx + 4, cell.bottom},
+                           Sys(COLOR_HIGHLIGHT));
+            RECT area{cell.left + 4, cell.top, cell.right - 2, cell.bottom};
+            RasterDrawText(view, w->font, text, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                           selected && col == 0 ? Sys(COLOR_HIGHLIGHTTEXT) : Sys(COLOR_WINDOWTEXT));
+            x += width;
+        }
+    }
+}
+
+// The face of a dialog, and for a property sheet its tabs and the frame of its page area.
+void PaintDialog(const RasterTarget& t, Wnd* w) {
+    RasterFill(t, Client(w), Sys(COLOR_BTNFACE));
+    if (!w->sheet)
+        return;
+    // A page without a title of its own shows its template's id.
+    std::vector<std::u16string> titles;
+    for (const SheetPage& page : w->sheet->pages) {
+        std::u16string title = WinPageTitle(page.psp);
+        if (title.empty() && IS_INTRESOURCE(page.psp.pszTemplate))
+            title = PlatFromUtf8(std::to_string(reinterpret_cast<uintptr_t>(page.psp.pszTemplate)));
+        titles.push_back(title);
+    }
+    RECT pages{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
+    for (const SheetPage& page : w->sheet->pages)
+        if (Wnd* p = page.window ? WinFind(page.window, false) : nullptr) {
+            pages = p->rect;
+            break;
+        }
+    if (pages.left == -0x7FFF)
+        return;
+    const int height = RasterTextSize(w->font, u"Ag").cy + 6;
+    Tabs(t, w->font, titles, w->sheet->current,
+         RECT{pages.left - 2, pages.top - height - 2, pages.right + 2, pages.bottom + 2});
+}
+
+} // namespace
+
+bool WinPaintClassic(Wnd* w, HDC dc, bool after) {
+    const RasterTarget t = PaintRasterOf(dc);
+    if (!t || !w)
+        return false;
+    const std::u16string& c = w->className;
+    if (PlatEqualNoCase(c, u"Button")) {
+        if (!after)
+            PaintButton(t, w);
+    } else if (PlatEqualNoCase(c, u"Static")) {
+        if (!after)
+            PaintStatic(t, w);
+    } else if (PlatEqualNoCase(c, u"Edit")) {
+        if (!after)
+            PaintEdit(t, w);
+    } else if (PlatEqualNoCase(c, u"ListBox")) {
+        if (!after) {
+            const RECT inner = Field(t, Client(w), Disabled(w));
+            if (!(w->style & LBS_OWNERDRAWFIXED))
+                PaintListRows(t, w, inner);
+        } else {
+            RasterEdge(t, Client(w), false);
+        }
+    } else if (PlatEqualNoCase(c, u"ComboBox")) {
+        PaintCombo(t, w, after);
+    } else if (PlatEqualNoCase(c, u"ScrollBar")) {
+        if (!after)
+            PaintScrollBar(t, w);
+    } else if (PlatEqualNoCase(c, u"msctls_trackbar32")) {
+        if (!after)
+            PaintTrackbar(t, w);
+    } else if (PlatEqualNoCase(c, u"SysTabControl32")) {
+        if (!after)
+            PaintTab(t, w);
+    } else if (PlatEqualNoCase(c, u"SysTreeView32")) {
+        if (!after)
+            PaintTree(t, w);
+    } else if (PlatEqualNoCase(c, u"SysListView32")) {
+        PaintListView(t, w, after);
+    } else if (w->dialog || w->sheet || PlatEqualNoCase(c, u"#32770")) {
+        if (!after)
+            PaintDialog(t, w);
+    }
+    return true;
+}
