@@ -318,16 +318,13 @@ void DmInitPublicFields(SettingsBuffer*, int kind, SettingsContext* context) {
 
 // ---- Merge of a caller's public fields.
 
-void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
-                         SettingsContext* context) {
-    if (current == nullptr || incoming == nullptr || context == nullptr) {
-        return;
-    }
-    DEVMODEW& c = current->pub;
-    const DEVMODEW& w = incoming->pub;
-    DWORD f = w.dmFields;
+namespace {
 
-    // 1. Every field the caller marks is taken as it stands; the steps below validate it.
+// The steps of a merge of a caller's public fields into the current ones: `c` the current
+// fields, `w` the caller's, `f` the fields the caller marks.
+
+// Every field the caller marks is taken as it stands; the steps after it validate it.
+void TakeMarkedFields(DEVMODEW& c, const DEVMODEW& w, DWORD f) {
     if (f & DM_ORIENTATION)
         c.dmOrientation = w.dmOrientation;
     if (f & DM_PAPERSIZE)
@@ -362,154 +359,195 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
         c.dmMediaType = w.dmMediaType;
     if (f & DM_DITHERTYPE)
         c.dmDitherType = w.dmDitherType;
+}
 
-    // 2-3. Source and orientation.
+// The source and the orientation, each the caller's when valid, else its fallback.
+void MergeSourceAndOrientation(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
     if (f & DM_DEFAULTSOURCE) {
-        if (DmIsSourceValid(w.dmDefaultSource, context)) {
+        if (DmIsSourceValid(w.dmDefaultSource, ctx)) {
             c.dmDefaultSource = w.dmDefaultSource;
         } else {
-            FallBack(context, kDmKeyDefaultSource, &c.dmDefaultSource);
+            FallBack(ctx, kDmKeyDefaultSource, &c.dmDefaultSource);
         }
         c.dmFields |= DM_DEFAULTSOURCE;
     }
     if (f & DM_ORIENTATION) {
-        if (DmIsOrientationValid(w.dmOrientation, context)) {
+        if (DmIsOrientationValid(w.dmOrientation, ctx)) {
             c.dmOrientation = w.dmOrientation;
         } else {
-            FallBack(context, kDmKeyOrientation, &c.dmOrientation);
+            FallBack(ctx, kDmKeyOrientation, &c.dmOrientation);
         }
         c.dmFields |= DM_ORIENTATION;
     }
+}
 
-    // 4. A user size is given by its length and width.
+// The marked fields with the paper fields as the merge reads them: a user size is given by its
+// length and width, unless the short-edge-over custom size keeps the paper size.
+DWORD PaperFieldsAsked(const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
     if (w.dmPaperSize == 256) {
         f = (f & ~DM_PAPERSIZE) | DM_PAPERLENGTH | DM_PAPERWIDTH;
-        if (Get(context, kDmKeyFreeShortOver) == 1) {
+        if (Get(ctx, kDmKeyFreeShortOver) == 1) {
             f = (f & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
         }
     }
+    return f;
+}
 
-    // 5. Paper, the first case that matches. A library whose custom sizes follow the
-    // orientation also takes both sides that come with a user paper id.
-    const bool turn = CtxBuilds().customSizeFollowsOrientation;
-    const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
-    if ((f & sides) == sides && (!(f & DM_PAPERSIZE) || (turn && DmIsUserPaperId(w.dmPaperSize))) &&
-        w.dmPaperLength >= 1 && w.dmPaperWidth >= 1) {
-        c.dmPaperSize = (turn && !DmIsUserPaperId(w.dmPaperSize)) ? 256 : w.dmPaperSize;
-        c.dmPaperLength = w.dmPaperLength;
-        c.dmPaperWidth = w.dmPaperWidth;
-        c.dmFields |= sides;
-        if (Get(context, Key::rdmHidden2Func24) != 0) {
-            c.dmFields |= DM_PAPERSIZE;
-        } else {
-            c.dmFields &= ~DM_PAPERSIZE;
-        }
-        CtxNotifyModules(context, kModEventPaperTaken, &c);
-        TakeCustomSize(context, c, turn);
-    } else if (f & DM_PAPERSIZE) {
-        if (DmIsCustomPaperId(w.dmPaperSize)) {
-            if (Get(context, kDmKeyFreeShortOver) != 0) {
-                c.dmPaperSize = w.dmPaperSize;
-                c.dmFields &= ~sides;
-            } else {
-                ListLoadAllFreeSizes(context);
-                const int row = ListPaperIdToRow(static_cast<unsigned>(w.dmPaperSize), context);
-                ListStoreUserSizeRow(context, static_cast<unsigned>(w.dmPaperSize), row);
-                const FreeSizeRow& r = context->work->freeSizes[row];
-                c.dmPaperLength = static_cast<SHORT>(
-                    ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.length), kSettingsDpi));
-                c.dmPaperWidth = static_cast<SHORT>(
-                    ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.width), kSettingsDpi));
-                c.dmPaperSize = w.dmPaperSize;
-                c.dmFields |= sides;
-                if (turn) {
-                    TakeCustomSize(context, c, true);
-                }
-            }
-        } else if (DmIsPaperSizeValid(w.dmPaperSize, context)) {
-            c.dmPaperSize = w.dmPaperSize;
-            c.dmFields &= ~sides;
-            if (Get(context, kDmKeyFreeShortOver) == 0) {
-                UseDescPaperSize(context, c);
-            }
-        } else {
-            FallBack(context, kDmKeyPaperSize, &c.dmPaperSize);
-            c.dmFields &= ~sides;
-        }
+constexpr DWORD kPaperSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+// Both sides of the caller's paper are taken as a custom size.
+void TakeCallerSize(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx, bool turn) {
+    c.dmPaperSize = (turn && !DmIsUserPaperId(w.dmPaperSize)) ? 256 : w.dmPaperSize;
+    c.dmPaperLength = w.dmPaperLength;
+    c.dmPaperWidth = w.dmPaperWidth;
+    c.dmFields |= kPaperSides;
+    if (Get(ctx, Key::rdmHidden2Func24) != 0) {
         c.dmFields |= DM_PAPERSIZE;
-    } else if (f & DM_ORIENTATION) {
-        const bool userSize =
-            (c.dmFields & sides) == sides && c.dmPaperLength > 0 && c.dmPaperWidth > 0;
-        if (turn) {
-            if (userSize && (!(c.dmFields & DM_PAPERSIZE) || c.dmPaperSize == 0 ||
-                             DmIsUserPaperId(c.dmPaperSize))) {
-                TakeCustomSize(context, c, true);
-            } else if ((c.dmFields & DM_PAPERSIZE) && DmIsCustomPaperId(c.dmPaperSize)) {
-                if (c.dmOrientation == 2) {
-                    std::swap(c.dmPaperLength, c.dmPaperWidth);
-                }
-            } else if (c.dmFields & DM_PAPERSIZE) {
-                UseDescPaperSize(context, c);
-            }
-        } else if (!userSize && (c.dmFields & DM_PAPERSIZE) && !DmIsCustomPaperId(c.dmPaperSize)) {
-            UseDescPaperSize(context, c);
-        }
-    } else if (f & DM_FORMNAME) {
-        if (w.dmFormName[0] == 0) {
-            c.dmFormName[0] = 0;
-            c.dmFields &= ~DM_FORMNAME;
-        } else if (c.dmFormName[0] == 0) {
-            c.dmFields &= ~DM_FORMNAME;
-        } else {
-            CopyText(c.dmFormName, w.dmFormName, CCHFORMNAME);
-            c.dmFields |= DM_FORMNAME;
-        }
+    } else {
+        c.dmFields &= ~DM_PAPERSIZE;
     }
+    CtxNotifyModules(ctx, kModEventPaperTaken, &c);
+    TakeCustomSize(ctx, c, turn);
+}
 
-    // 6-7. Scale and copies within their ranges.
+// The caller's paper size: a custom-size slot with the sides of its row, a described paper
+// with its described sides, else the fallback.
+void TakeCallerPaperSize(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx, bool turn) {
+    if (DmIsCustomPaperId(w.dmPaperSize)) {
+        if (Get(ctx, kDmKeyFreeShortOver) != 0) {
+            c.dmPaperSize = w.dmPaperSize;
+            c.dmFields &= ~kPaperSides;
+        } else {
+            ListLoadAllFreeSizes(ctx);
+            const int row = ListPaperIdToRow(static_cast<unsigned>(w.dmPaperSize), ctx);
+            ListStoreUserSizeRow(ctx, static_cast<unsigned>(w.dmPaperSize), row);
+            const FreeSizeRow& r = ctx->work->freeSizes[row];
+            c.dmPaperLength = static_cast<SHORT>(
+                ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.length), kSettingsDpi));
+            c.dmPaperWidth = static_cast<SHORT>(
+                ItemDotsToUser(kUnitMetric, static_cast<DWORD>(r.width), kSettingsDpi));
+            c.dmPaperSize = w.dmPaperSize;
+            c.dmFields |= kPaperSides;
+            if (turn) {
+                TakeCustomSize(ctx, c, true);
+            }
+        }
+    } else if (DmIsPaperSizeValid(w.dmPaperSize, ctx)) {
+        c.dmPaperSize = w.dmPaperSize;
+        c.dmFields &= ~kPaperSides;
+        if (Get(ctx, kDmKeyFreeShortOver) == 0) {
+            UseDescPaperSize(ctx, c);
+        }
+    } else {
+        FallBack(ctx, kDmKeyPaperSize, &c.dmPaperSize);
+        c.dmFields &= ~kPaperSides;
+    }
+    c.dmFields |= DM_PAPERSIZE;
+}
+
+// Only the orientation changed: the current paper's sides follow it.
+void TurnCurrentPaper(DEVMODEW& c, SettingsContext* ctx, bool turn) {
+    const bool userSize =
+        (c.dmFields & kPaperSides) == kPaperSides && c.dmPaperLength > 0 && c.dmPaperWidth > 0;
+    if (turn) {
+        if (userSize && (!(c.dmFields & DM_PAPERSIZE) || c.dmPaperSize == 0 ||
+                         DmIsUserPaperId(c.dmPaperSize))) {
+            TakeCustomSize(ctx, c, true);
+        } else if ((c.dmFields & DM_PAPERSIZE) && DmIsCustomPaperId(c.dmPaperSize)) {
+            if (c.dmOrientation == 2) {
+                std::swap(c.dmPaperLength, c.dmPaperWidth);
+            }
+        } else if (c.dmFields & DM_PAPERSIZE) {
+            UseDescPaperSize(ctx, c);
+        }
+    } else if (!userSize && (c.dmFields & DM_PAPERSIZE) && !DmIsCustomPaperId(c.dmPaperSize)) {
+        UseDescPaperSize(ctx, c);
+    }
+}
+
+// The caller's form name, or none.
+void TakeCallerFormName(DEVMODEW& c, const DEVMODEW& w) {
+    if (w.dmFormName[0] == 0) {
+        c.dmFormName[0] = 0;
+        c.dmFields &= ~DM_FORMNAME;
+    } else if (c.dmFormName[0] == 0) {
+        c.dmFields &= ~DM_FORMNAME;
+    } else {
+        CopyText(c.dmFormName, w.dmFormName, CCHFORMNAME);
+        c.dmFields |= DM_FORMNAME;
+    }
+}
+
+// The paper, by the first case that matches: both sides, the paper size, the orientation
+// alone, the form name. A library whose custom sizes follow the orientation also takes both
+// sides that come with a user paper id.
+void MergePaper(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
+    const bool turn = CtxBuilds().customSizeFollowsOrientation;
+    if ((f & kPaperSides) == kPaperSides &&
+        (!(f & DM_PAPERSIZE) || (turn && DmIsUserPaperId(w.dmPaperSize))) && w.dmPaperLength >= 1 &&
+        w.dmPaperWidth >= 1) {
+        TakeCallerSize(c, w, ctx, turn);
+    } else if (f & DM_PAPERSIZE) {
+        TakeCallerPaperSize(c, w, ctx, turn);
+    } else if (f & DM_ORIENTATION) {
+        TurnCurrentPaper(c, ctx, turn);
+    } else if (f & DM_FORMNAME) {
+        TakeCallerFormName(c, w);
+    }
+}
+
+// The scale and the copies within their ranges, else their model defaults.
+void MergeScaleAndCopies(DEVMODEW& c, DWORD f, SettingsContext* ctx) {
     if (f & DM_SCALE) {
         LONG low = kScaleMin;
         LONG high = kScaleMax;
-        NumericRange(context, kDmKeyScale, &low, &high);
+        NumericRange(ctx, kDmKeyScale, &low, &high);
         if (c.dmScale < low || c.dmScale > high) {
-            c.dmScale = static_cast<SHORT>(ModelDefault(context, kDmKeyScale));
+            c.dmScale = static_cast<SHORT>(ModelDefault(ctx, kDmKeyScale));
         }
         c.dmFields &= ~DM_SCALE;
     }
     if (f & DM_COPIES) {
         LONG low = kCopiesMin;
-        LONG high = static_cast<LONG>(ModelSlotNumber(Model(context), kModelMaxCopies));
-        NumericRange(context, kDmKeyCopies, &low, &high);
+        LONG high = static_cast<LONG>(ModelSlotNumber(Model(ctx), kModelMaxCopies));
+        NumericRange(ctx, kDmKeyCopies, &low, &high);
         if (c.dmCopies < low || c.dmCopies > high) {
-            c.dmCopies = static_cast<SHORT>(ModelDefault(context, kDmKeyCopies));
+            c.dmCopies = static_cast<SHORT>(ModelDefault(ctx, kDmKeyCopies));
         }
         c.dmFields |= DM_COPIES;
     }
+}
 
-    // 8-10. Media type, print quality and the y resolution that follows it.
+// The media type, the print quality and the y resolution that follows it.
+void MergeMediaAndQuality(DeviceMode* current, const DeviceMode* incoming, DWORD f,
+                          SettingsContext* ctx) {
+    DEVMODEW& c = current->pub;
+    const DEVMODEW& w = incoming->pub;
     if (f & DM_MEDIATYPE) {
-        c.dmMediaType = DmIsMediaTypeValid(w.dmMediaType, context)
+        c.dmMediaType = DmIsMediaTypeValid(w.dmMediaType, ctx)
                             ? w.dmMediaType
-                            : static_cast<DWORD>(ModelDefault(context, kDmKeyMediaType));
+                            : static_cast<DWORD>(ModelDefault(ctx, kDmKeyMediaType));
     }
     if (f & DM_PRINTQUALITY) {
-        DmApplyPrintQuality(current, incoming, context);
+        DmApplyPrintQuality(current, incoming, ctx);
     }
     c.dmYResolution = c.dmPrintQuality;
     c.dmFields |= DM_YRESOLUTION;
+}
 
-    // 11. The other fields: the bit is set for duplex and colour in any case, for the others
-    // only when the caller's value stands.
+// The other fields, each the caller's when valid, else its model default: the bit is set for
+// duplex and colour in any case, for the others only when the caller's value stands.
+void MergeOtherFields(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
     if (f & DM_DUPLEX) {
-        c.dmDuplex = DmIsDuplexValid(w.dmDuplex, context)
+        c.dmDuplex = DmIsDuplexValid(w.dmDuplex, ctx)
                          ? w.dmDuplex
-                         : static_cast<SHORT>(ModelDefault(context, kDmKeyDuplex));
+                         : static_cast<SHORT>(ModelDefault(ctx, kDmKeyDuplex));
         c.dmFields |= DM_DUPLEX;
     }
     if (f & DM_COLOR) {
-        c.dmColor = DmIsColorValid(w.dmColor, context)
+        c.dmColor = DmIsColorValid(w.dmColor, ctx)
                         ? w.dmColor
-                        : static_cast<SHORT>(ModelDefault(context, kDmKeyColor));
+                        : static_cast<SHORT>(ModelDefault(ctx, kDmKeyColor));
         c.dmFields |= DM_COLOR;
     }
     auto takeOrDefault = [&](DWORD bit, bool valid, auto* field, auto value, unsigned key) {
@@ -521,27 +559,49 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
             *field = value;
             c.dmFields |= bit;
         } else {
-            *field = static_cast<T>(ModelDefault(context, key));
+            *field = static_cast<T>(ModelDefault(ctx, key));
             c.dmFields &= ~bit;
         }
     };
-    takeOrDefault(DM_TTOPTION, DmIsTTOptionValid(w.dmTTOption, context), &c.dmTTOption,
-                  w.dmTTOption, kDmKeyTTOption);
-    takeOrDefault(DM_ICMMETHOD, DmIsIcmMethodValid(w.dmICMMethod, context), &c.dmICMMethod,
+    takeOrDefault(DM_TTOPTION, DmIsTTOptionValid(w.dmTTOption, ctx), &c.dmTTOption, w.dmTTOption,
+                  kDmKeyTTOption);
+    takeOrDefault(DM_ICMMETHOD, DmIsIcmMethodValid(w.dmICMMethod, ctx), &c.dmICMMethod,
                   w.dmICMMethod, kDmKeyICMMethod);
-    takeOrDefault(DM_ICMINTENT, DmIsIcmIntentValid(w.dmICMIntent, context), &c.dmICMIntent,
+    takeOrDefault(DM_ICMINTENT, DmIsIcmIntentValid(w.dmICMIntent, ctx), &c.dmICMIntent,
                   w.dmICMIntent, kDmKeyICMIntent);
-    takeOrDefault(DM_DITHERTYPE, DmIsDitherTypeValid(w.dmDitherType, context), &c.dmDitherType,
+    takeOrDefault(DM_DITHERTYPE, DmIsDitherTypeValid(w.dmDitherType, ctx), &c.dmDitherType,
                   w.dmDitherType, kDmKeyDitherType);
+}
 
-    // 12. Collation only where the model can collate.
+// Collation only where the model can collate: the caller's when it marks it, else the sort
+// setting's.
+void MergeCollation(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx) {
     c.dmFields &= ~DM_COLLATE;
     c.dmCollate = 0;
-    if (DmIsCollateAvailable(context)) {
+    if (DmIsCollateAvailable(ctx)) {
         c.dmFields |= DM_COLLATE;
         c.dmCollate = (w.dmFields & DM_COLLATE) ? (w.dmCollate == 1 ? 1 : 0)
-                                                : (Get(context, kDmKeyFuncSelectSort) != 0 ? 1 : 0);
+                                                : (Get(ctx, kDmKeyFuncSelectSort) != 0 ? 1 : 0);
     }
+}
+
+} // namespace
+
+void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
+                         SettingsContext* context) {
+    if (current == nullptr || incoming == nullptr || context == nullptr) {
+        return;
+    }
+    DEVMODEW& c = current->pub;
+    const DEVMODEW& w = incoming->pub;
+    const DWORD f = w.dmFields;
+    TakeMarkedFields(c, w, f);
+    MergeSourceAndOrientation(c, w, f, context);
+    MergePaper(c, w, PaperFieldsAsked(w, f, context), context);
+    MergeScaleAndCopies(c, f, context);
+    MergeMediaAndQuality(current, incoming, f, context);
+    MergeOtherFields(c, w, f, context);
+    MergeCollation(c, w, context);
 }
 
 namespace {
