@@ -6,7 +6,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
 #include "common/rules/desc_cache.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/process_services.h"
 #include "exclude/exc_handle.h"
 #include "exclude/qorvexc.h"

@@ -14,7 +14,8 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
@@ -449,7 +450,7 @@ int32_t ScaleBound(ApiSession& s, uint32_t id, Out& out) {
 }
 int32_t CoverCollate(ApiSession& s, uint32_t, Out&) {
     SettingsContext* c = Ctx(s);
-    return Offered(c, Key::rdmFuncSelectCover) ? (ItemIsCollateAvailable(c) ? 1 : 0) : 0;
+    return Offered(c, Key::rdmFuncSelectCover) ? (DmIsCollateAvailable(c) ? 1 : 0) : 0;
 }
 int32_t Separators(ApiSession& s, uint32_t, Out&) {
     SettingsContext* c = Ctx(s);

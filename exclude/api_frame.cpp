@@ -12,7 +12,7 @@
 #include "common/rules/api_services.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"

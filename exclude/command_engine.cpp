@@ -11,7 +11,8 @@
 #include "common/rules/cond_computed.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "exclude/exc_handle.h"
 #include "win/winmem.h"
@@ -252,7 +253,7 @@ int CmdCaptureValues(ExcHandle* handle) {
 }
 
 int CmdRefreshDerived(SettingsContext* context) {
-    const uint16_t limit = CondGetResolutionLimit(context, 0);
+    const uint16_t limit = CondCheckResolutionFit(context, 0, 0);
     if (limit != 0)
         ItemSetValue(context, Key::dmPrintQuality,
                      static_cast<uint64_t>(static_cast<int16_t>(limit)));

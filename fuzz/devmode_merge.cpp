@@ -5,7 +5,7 @@
 #include "common/rules/desc_query.h"
 #include "common/description/desc_sys.h"
 #include "common/context/context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "qorv/environment.h"

@@ -4,7 +4,7 @@
 // device mode as the default, the printer-data items and font lists, the folders it names.
 #include "fuzz/fuzz_printer.h"
 
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/storage/store_helpers.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "common/context/context.h"
 #include "common/device/plugin_registry.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/storage/paper_queries.h"
 #include "gr64/caps.h"

@@ -7,7 +7,7 @@
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_file.h"

@@ -8,7 +8,7 @@
 #include "common/context/core_module.h"
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "qorv/machine.h"

@@ -17,7 +17,7 @@
 
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_public.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"
 #include "qorv/engine.h"

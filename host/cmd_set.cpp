@@ -14,7 +14,7 @@
 #include "common/rules/desc_query.h"
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
@@ -269,7 +269,7 @@ bool ValueFits(SettingsContext* ctx, const Change& c, const DescItemNode* node, 
     const auto stored = static_cast<uint64_t>(value);
     const uint16_t type = BaseType(node);
     if (node && !(node->uiType & DESC_UI_TYPEUNKNOWN)) {
-        if (DmCheckOptionOffered(c.item, id, stored, ctx) == 1)
+        if (DmIsItemValueOffered(c.item, id, stored, ctx) == 1)
             return true;
         if (type & DESC_UI_OPTION_LIST) {
             const auto option = static_cast<unsigned>(ItemMapToOption(ctx, c.item, stored));

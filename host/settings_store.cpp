@@ -3,7 +3,7 @@
 #include "common/context/context.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_public.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"

@@ -144,5 +144,3 @@ BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
 // Keys 994 wdmChapterMax and 995 wdmChapterTrayMax from the printer's section of the
 // settings INI, under each item's current value name (0 when missing).
 void ItemLoadChapterLimits(SettingsContext* context);
-// 1 when the available values of key 119 rdmSortType are more than one or one non-zero value.
-BOOL ItemIsCollateAvailable(SettingsContext* context);

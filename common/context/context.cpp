@@ -4,7 +4,8 @@
 #include "common/rules/desc_cache.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -384,7 +385,8 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         return nullptr;
     }
     // Every context carries the engine modules, whichever deliverable or tool made it.
-    static const bool modulesPlugged = (ExtPlugModules(), BidiPlugStorage(), true);
+    static const bool modulesPlugged =
+        (ExtPlugModules(), BidiPlugStorage(), StorePlugRules(), true);
     (void)modulesPlugged;
     CtxInitModules(ctx);
 

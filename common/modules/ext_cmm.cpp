@@ -9,7 +9,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
 #include "common/settings/work_area.h"

@@ -4,15 +4,17 @@
 #include "common/rules/cond_computed.h"
 
 #include <array>
+#include <atomic>
 #include <initializer_list>
 
 #include "common/settings/cond_getters.h"
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_sync.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 
 namespace {
+
+std::atomic<const CondStorageServices*> storageServices{nullptr};
 
 enum : unsigned {
     kKeyOrientation = 7,
@@ -748,10 +750,11 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
         // The check re-derives the paper fields, which asks the rules about their options: a
         // rule that reads this key again meanwhile gets 0 instead of starting another check.
         WorkArea* w = ctx->work;
-        if (!w || w->condResolutionCheck)
+        const CondStorageServices* storage = storageServices.load();
+        if (!w || w->condResolutionCheck || !storage || !storage->resolutionFit)
             return 0;
         w->condResolutionCheck = 1;
-        const int fits = CondCheckResolutionFit(ctx, 1, 1) == 0;
+        const int fits = storage->resolutionFit(ctx, 1, 1) == 0;
         w->condResolutionCheck = 0;
         return fits;
     }
@@ -807,4 +810,8 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
         break;
     }
     return 0;
+}
+
+void CondSetStorageServices(const CondStorageServices* services) {
+    storageServices.store(services);
 }

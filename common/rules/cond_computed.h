@@ -12,6 +12,14 @@ struct SettingsContext;
 // The value of a computed key; 0 for every key of the range without a rule and any other id.
 int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key);
 
+// What the computed keys need of the storage layer above: whether the page fits the print
+// resolution (key 835), which re-derives the paper keys. Storage plugs it in with
+// CondSetStorageServices; without it key 835 reads 0.
+struct CondStorageServices {
+    uint16_t (*resolutionFit)(SettingsContext* ctx, int useKey, int atLeast);
+};
+void CondSetStorageServices(const CondStorageServices* services);
+
 // Finishing direction of the first installed finisher: 1 portrait feed (key 827), 2 landscape
 // feed (key 828), 3 either, 0 none or not possible.
 int CondClassifyFinishing(SettingsContext* ctx);

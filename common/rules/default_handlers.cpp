@@ -1,7 +1,10 @@
 // The per-key default handlers: what the validation pass does with a private key that the
 // description language does not name.
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/default_handlers.h"
+#include "common/rules/devmode_fields.h"
+#include "common/settings/devmode_keys.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"

@@ -1,7 +1,9 @@
 // The checks of public device-mode field values: what the description offers now, else the
 // fixed ranges and the model's added values.
 #include "common/catalogue/model_tables.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_fields.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 
 namespace {

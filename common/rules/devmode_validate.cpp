@@ -3,7 +3,8 @@
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -282,12 +283,11 @@ void CorrectPreset(SettingsContext* ctx, uint64_t value) {
 
 } // namespace
 
-DWORD DmGetMergeFlags(const SettingsContext* context) {
-    return context && context->work ? context->work->mergeFlags : 0;
-}
+namespace {
 
-int DmCheckOptionNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
-                      const DescItemNode* node) {
+// The grade of a value against a description node.
+int Grade(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
+          const DescItemNode* node) {
     if (context == nullptr) {
         return 0;
     }
@@ -298,11 +298,13 @@ int DmCheckOptionNode(SettingItem* item, unsigned key, uint64_t value, SettingsC
     return CheckNode(item, key, value, context, node);
 }
 
+} // namespace
+
 int DmCheckValue(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context) {
-    return DmCheckOptionNode(item, key, value, context, DescGetItem(key, context));
+    return Grade(item, key, value, context, DescGetItem(key, context));
 }
 
-int DmCheckOptionOffered(SettingItem* item, unsigned key, uint64_t value,
+int DmIsItemValueOffered(SettingItem* item, unsigned key, uint64_t value,
                          SettingsContext* context) {
     const DescItemNode* node = context ? DescGetItem(key, context) : nullptr;
     if (node == nullptr) {
@@ -326,7 +328,7 @@ int DmIsKeyValueValid(unsigned key, uint64_t value, SettingsContext* context) {
     if (int r = Locate(key, context, &item, &node)) {
         return r;
     }
-    const int r = DmCheckOptionNode(item, key, value, context, node);
+    const int r = Grade(item, key, value, context, node);
     return r == 1 || r == 5 ? 1 : 0;
 }
 
@@ -336,7 +338,7 @@ int DmIsKeyValueOffered(unsigned key, uint64_t value, SettingsContext* context) 
     if (int r = Locate(key, context, &item, &node)) {
         return r;
     }
-    return DmCheckOptionOffered(item, key, value, context);
+    return DmIsItemValueOffered(item, key, value, context);
 }
 
 int DmSetItemDefault(SettingsContext* context, SettingItem* item) {
@@ -362,7 +364,7 @@ int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
     if (int r = Locate(key, context, &item, &node)) {
         return r;
     }
-    const int r = DmCheckOptionNode(item, key, value, context, node);
+    const int r = Grade(item, key, value, context, node);
     if (r == 1 || r == 5) {
         return 1;
     }
@@ -388,7 +390,7 @@ int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context)
     if (int r = Locate(key, context, &item, &node)) {
         return r;
     }
-    if (DmCheckOptionOffered(item, key, value, context) == 1) {
+    if (DmIsItemValueOffered(item, key, value, context) == 1) {
         return 1;
     }
     if (HasValueMap(item) && (node->uiType & DESC_UI_OPTION_LIST)) {

@@ -3,6 +3,8 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_record.h"
+#include "common/settings/devmode_keys.h"
+#include "common/settings/work_area.h"
 
 DmIdentity DmIdentityOf(const ModelRecord* model) {
     return DmIdentity{static_cast<DWORD>(ModelSlotNumber(model, kModelPrivateMagic)),
@@ -63,4 +65,8 @@ BYTE* ModelGetExtendedArea(const SettingsContext* context) {
 }
 BYTE* ModelGetWorkValueArea(const SettingsContext* context) {
     return DmAreaBase(ModelGetSettingsBuffer(context), 3);
+}
+
+DWORD DmGetMergeFlags(const SettingsContext* context) {
+    return context && context->work ? context->work->mergeFlags : 0;
 }

@@ -3,11 +3,18 @@
 // own behaviour.
 #pragma once
 
-#include "common/settings/devmode_sync.h"
 #include "win/wintypes.h"
 
+#include <cstdint>
+
 struct SettingsContext;
+struct SettingItem;
 struct DeviceMode;
+
+// What the validation pass does with a private key the description does not name (the
+// default handler of the key's row, or the library's own): mode 1 a new device mode, 2 a merge.
+using KeyDefaultHandlerFn = int (*)(unsigned key, uint64_t value, SettingItem* item,
+                                    DWORD defaultValue, int mode, SettingsContext* context);
 
 struct LibraryBuilds {
     // A merge's incoming device mode, already in the driver's layout (a working copy), before

@@ -9,7 +9,12 @@
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/default_handlers.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -140,7 +145,7 @@ SettingsBuffer* DmBuildDefault(SettingsContext* context, int creationMode) {
         }
     } else {
         DmInitDefaults(context);
-        DmLoadPrinterDefault(context);
+        DmCopyPrinterDefault(context);
     }
     context->devmode = previous;
     return buffer;
@@ -242,10 +247,6 @@ void DmInitStateFlags(SettingsContext* context) {
     StateStoreBidiFunc(context, 0);
 }
 
-void DmLoadPrinterDefault(SettingsContext* context) {
-    DmCopyPrinterDefault(context);
-}
-
 void DmCopyPrinterDefault(SettingsContext* context) {
     if (context == nullptr || context->devmode == nullptr) {
         return;
@@ -291,10 +292,6 @@ void DmValidateAllKeys(SettingsBuffer*, SettingsContext* context, int mode) {
             handler(key, value, item, row->defaultValue, mode, context);
         }
     }
-}
-
-void DmValidateKeysPass(SettingsBuffer* buffer, SettingsContext* context, int mode) {
-    DmValidateAllKeys(buffer, context, mode);
 }
 
 // ---- The merge.

@@ -6,7 +6,12 @@
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_fields.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -307,7 +312,7 @@ void DmInitPublicFields(SettingsBuffer*, int kind, SettingsContext* context) {
         break;
     case 2:
         DmInitItemDefaults(context);
-        DmLoadPrinterDefault(context);
+        DmCopyPrinterDefault(context);
         DmDefaultPublicFieldSequence(context);
         break;
     default:
@@ -616,7 +621,7 @@ int32_t QualityEventAnswer(SettingsContext* ctx, DeviceMode* devmode, SettingIte
 }
 
 bool Offered(SettingsContext* ctx, SettingItem* item, unsigned key, int64_t value) {
-    const int r = DmCheckOptionOffered(item, key, static_cast<uint64_t>(value), ctx);
+    const int r = DmIsItemValueOffered(item, key, static_cast<uint64_t>(value), ctx);
     return r == 1 || r == 5;
 }
 
@@ -700,7 +705,7 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     // 6. The page must fit the resolution: the rules' limit replaces a resolution too fine for
     // the paper (not while a settings file is loaded).
     if (!(flags & kDmMergeSettingsFile)) {
-        if (const uint16_t limit = CondGetResolutionLimit(context, 0)) {
+        if (const uint16_t limit = CondCheckResolutionFit(context, 0, 0)) {
             c.dmPrintQuality = static_cast<SHORT>(limit);
         }
     }
@@ -812,7 +817,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     }
     Set(context, kDmKeyUiStart, 0);
     // 9. Every private key again.
-    DmValidateKeysPass(current, context, 2);
+    DmValidateAllKeys(current, context, 2);
 }
 
 // ---- Back into the public fields.
@@ -846,7 +851,7 @@ void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int
 }
 
 void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context) {
-    DmValidateKeysPass(buffer, context, 1);
+    DmValidateAllKeys(buffer, context, 1);
     DmStoreCoreFields(buffer, context, 1);
     DmInitHeaderTexts(context);
 }

@@ -5,7 +5,11 @@
 #include "common/catalogue/key_ids.h"
 #include "common/rules/api_services.h"
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/cond_computed.h"
+#include "common/rules/devmode_fields.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -485,9 +489,7 @@ uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeas
     return r;
 }
 
-uint16_t CondGetResolutionLimit(SettingsContext* context, int useKey) {
-    return CondCheckResolutionFit(context, useKey, 0);
-}
-uint16_t CondGetResolutionLimitByKey(SettingsContext* context, int useKey) {
-    return CondCheckResolutionFit(context, useKey, 1);
+void StorePlugRules() {
+    static const CondStorageServices kServices{&CondCheckResolutionFit};
+    CondSetStorageServices(&kServices);
 }

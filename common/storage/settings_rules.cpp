@@ -10,7 +10,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"

@@ -4,7 +4,7 @@
 #include "common/settings/context_state.h"
 #include "common/catalogue/item_def.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
@@ -324,8 +324,4 @@ void ItemDeriveSizeKeys(SettingsContext* context, int mode) {
     default:
         break;
     }
-}
-
-BOOL ItemIsCollateAvailable(SettingsContext* context) {
-    return DmIsCollateAvailable(context);
 }

@@ -4,7 +4,7 @@
 
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/settings/process_services.h"

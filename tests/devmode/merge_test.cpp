@@ -4,6 +4,8 @@
 #include "tests/devmode/devmode_world.h"
 
 #include "common/settings/status_block.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/devmode_default.h"
 
 #include <optional>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The model's constant tables and their lookups.
 #include "common/catalogue/model_tables.h"
 
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/catalogue/item_def.h"
 
 #include <gtest/gtest.h>

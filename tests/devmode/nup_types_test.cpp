@@ -1,6 +1,8 @@
 // N-up types of the QK7700's description: the stored values its options stand for are those
 // the settings code reads as kinds, in both orientations.
 #include "tests/devmode/devmode_world.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
 
 #include <gtest/gtest.h>
 

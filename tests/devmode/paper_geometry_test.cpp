@@ -6,6 +6,8 @@
 #include "common/rules/desc_query.h"
 #include "common/catalogue/model_record.h"
 #include "common/storage/paper_queries.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/paper_geometry.h"
 
 namespace {
 
@@ -115,17 +117,17 @@ TEST_F(PaperGeometry, ResolutionFitsThePageOrFallsBackTo600) {
     Put(kDmKeyPaperSize, 9);
     Pub().dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     Put(kDmKeyPrintQuality, 1200);
-    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 0); // A4 at 1200 dpi fits
+    EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0); // A4 at 1200 dpi fits
     EXPECT_EQ(Value(38), 1200u);
     // 700 mm at 1,200 dpi is 33,070 dots: more than the page memory holds.
     Pub().dmPaperLength = 7000;
     Pub().dmPaperWidth = 2100;
     Pub().dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 600);
+    EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 600);
     // The administrator's locked 600 dpi replaces the quality and then fits.
     Put(10425, 1);
     Put(10434, DescFindResolutionCode(600, 600));
-    EXPECT_EQ(CondGetResolutionLimit(ctx, 0), 0);
+    EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0);
     EXPECT_EQ(Value(kDmKeyPrintQuality), 600u);
 }
 

@@ -4,7 +4,11 @@
 #include "tests/support/eval_fixture.h"
 
 #include "common/catalogue/key_ids.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/default_handlers.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode_keys.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/units.h"
 
 #include <string>
@@ -139,9 +143,9 @@ TEST_F(Validate, ResultsWithoutItemNameOrNode) {
     EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);              // no node in this description
     EXPECT_EQ(DmValidateKey(54, 1, ctx), 3);
     // Values that always stand, with or without a node.
-    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 179), 179, 160, ctx, nullptr), 1);
-    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 134), 134, 255, ctx, nullptr), 1);
-    EXPECT_EQ(DmCheckOptionNode(ItemFind(ctx, 134), 134, 254, ctx, nullptr), 0);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 179), 179, 160, ctx), 1);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 134), 134, 255, ctx), 1);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 134), 134, 254, ctx), 0);
 }
 
 TEST_F(Validate, HandlerRowsAreFoundByTheirOwnKey) {
@@ -375,8 +379,8 @@ TEST_F(Validate, CollateFollowsTheAvailableSortTypes) {
         int memory;
         bool available;
     };
-    for (const Case& c : {Case{0, 1024, false}, Case{1, 1024, true}, Case{0, 384, true},
-                          Case{0, 256, false}}) {
+    for (const Case& c :
+         {Case{0, 1024, false}, Case{1, 1024, true}, Case{0, 384, true}, Case{0, 256, false}}) {
         SCOPED_TRACE(testing::Message() << "disk " << c.disk << " memory " << c.memory);
         Put(Key::rdmOutputOptionTypeHDD, c.disk);
         Put(Key::rdmPrinterMemory, c.memory);

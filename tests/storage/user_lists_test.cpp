@@ -2,7 +2,7 @@
 // presets with their value cache.
 #include "tests/storage/settings_file_fixture.h"
 
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/work_area.h"
 

@@ -10,6 +10,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
+#include "common/storage/paper_geometry.h"
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ TEST_F(CommitDevmodeTest, ModesCollationAndJobValues) {
         {"update without a window is a copy", DM_UPDATE, kClientConvert, false, 1, true, 1, -1},
     };
     ASSERT_NE(Context(), nullptr);
-    ASSERT_TRUE(ItemIsCollateAvailable(ctx_));
+    ASSERT_TRUE(DmIsCollateAvailable(ctx_));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_NE(Context(), nullptr);

@@ -6,7 +6,6 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
-#include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"

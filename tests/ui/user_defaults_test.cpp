@@ -10,7 +10,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/environment.h"

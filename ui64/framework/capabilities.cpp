@@ -12,7 +12,8 @@
 #include "common/context/context.h"
 #include "common/rules/api_services.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/device_caps.h"
@@ -92,7 +93,7 @@ LONG ContextAnswer(SettingsContext* ctx, WORD capability, void* output) {
         return CapsGetPaperNames(ctx, static_cast<WCHAR*>(output), kCapsPaperNameChars,
                                  Key::dmPaperSize);
     case DC_COLLATE:
-        return ItemIsCollateAvailable(ctx) ? 1 : 0;
+        return DmIsCollateAvailable(ctx) ? 1 : 0;
     case DC_MEDIAREADY:
         return CapsMediaReady(ctx, static_cast<WCHAR*>(output));
     case DC_STAPLE:

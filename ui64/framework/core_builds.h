@@ -4,7 +4,7 @@
 // setters, the locked-value table and two process switches.
 #pragma once
 
-#include "common/settings/devmode_sync.h"
+#include "common/settings/library_builds.h"
 #include "win/windows.h"
 
 #include <cstdint>

@@ -22,7 +22,8 @@
 #include "common/context/core_module.h"
 #include "common/settings/devmode.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"
@@ -402,7 +403,7 @@ int PageCommitDevMode(SettingsContext* ctx) {
     PluginClearKeyGroupsGated(ctx, kJobValuesCommitted);
     DEVMODEW* out = sheet->sheetDevmodeOut;
     const DEVMODEW* in = sheet->sheetDevmodeIn;
-    const bool collate = ItemIsCollateAvailable(ctx) != 0;
+    const bool collate = DmIsCollateAvailable(ctx) != 0;
     const short sorted =
         ItemGetValue(ctx, Key::rdmFuncSelectSort, nullptr) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
     auto setCollate = [&](DEVMODEW* dm) {

@@ -3,7 +3,7 @@
 #include "ui64/framework/frame.h"
 
 #include "common/context/context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 
 #include <algorithm>
 #include <cstddef>

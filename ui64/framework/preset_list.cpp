@@ -8,7 +8,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"

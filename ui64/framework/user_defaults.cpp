@@ -8,7 +8,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_sync.h"
+#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"

@@ -11,7 +11,7 @@
 #include "common/rules/desc_fonts.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"

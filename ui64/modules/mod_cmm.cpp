@@ -12,7 +12,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"

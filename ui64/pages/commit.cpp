@@ -7,7 +7,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/device/job_control.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_public.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"

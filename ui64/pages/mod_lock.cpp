@@ -18,7 +18,7 @@
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/work_area.h"
 #include "common/storage/persistence.h"
 #include "common/settings/item_values.h"

@@ -3,7 +3,7 @@
 #include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/key_ids.h"
-#include "common/settings/devmode_sync.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/user_lists.h"

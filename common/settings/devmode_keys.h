@@ -1,0 +1,105 @@
+// The settings keys the device-mode code reads or writes by name, and the merge flags a caller
+// of a device-mode merge passes.
+#pragma once
+
+#include "common/settings/devmode.h"
+#include "win/wintypes.h"
+
+struct SettingsContext;
+
+// Settings keys the device-mode code reads or writes.
+enum : unsigned {
+    kDmKeyFields = 6,
+    kDmKeyOrientation = 7,
+    kDmKeyPaperSize = 8,
+    kDmKeyPaperLength = 9,
+    kDmKeyPaperWidth = 10,
+    kDmKeyScale = 11,
+    kDmKeyCopies = 12,
+    kDmKeyDefaultSource = 13,
+    kDmKeyPrintQuality = 14,
+    kDmKeyColor = 15,
+    kDmKeyDuplex = 16,
+    kDmKeyYResolution = 17,
+    kDmKeyTTOption = 18,
+    kDmKeyCollate = 19,
+    kDmKeyFormName = 20,
+    kDmKeyICMMethod = 27,
+    kDmKeyICMIntent = 28,
+    kDmKeyMediaType = 29,
+    kDmKeyDitherType = 30,
+    kDmKeyMachineId = 35,
+    kDmKeyUiModeChange = 36,
+    kDmKeyPresetNo = 37,
+    kDmKeyResolutionW = 38,
+    kDmKeyResolutionH = 39,
+    kDmKeySrcPaperLengthDot = 40, // 40-45 source paper, 47-52 output paper
+    kDmKeyOutPaperSize = 46,
+    kDmKeyDstPaperLengthDot = 47,
+    kDmKeyMediaTypePrivate = 54,
+    kDmKeyFuncSelectScale = 55,
+    kDmKeyFuncSelectNup = 56,
+    kDmKeyFuncSelectDuplex = 58,
+    kDmKeyFuncSelectWaterMark = 60,
+    kDmKeyFuncSelectSort = 61,
+    kDmKeyFuncSelectTonerSave = 68,
+    kDmKeyFuncSelectCopyProtect = 79,
+    kDmKeyFreeShortOver = 85,
+    kDmKeyNupPostKind = 91,
+    kDmKeyWatermarkId = 118,
+    kDmKeySortType = 119,
+    kDmKeyResolutionBoth = 152,
+    kDmKeyQualityTextBitmap = 166,
+    kDmKeyLanguageId = 169,
+    kDmKeyDspLanguageId = 170,
+    kDmKeyExtPrintArea = 173,
+    kDmKeyUseUserMacro = 176,
+    kDmKeyUserPrintMacro = 179,
+    kDmKeyExtOutputEmfSpool = 193,
+    kDmKeyDriverType = 242,
+    kDmKeyPaperFreeSizeWidth = 340,
+    kDmKeyPaperFreeSizeLength = 341,
+    kDmKeyExtOutput2A4Fit = 383,
+    kDmKeyHidden2Func7 = 454,
+    kDmKeyTintBlockUi = 540,
+    kDmKeyPreviewFlag = 561,
+    kDmKeyDstPaperLengthMm = 596,
+    kDmKeyDstPaperWidthMm = 597,
+    kDmKeyAuthUserNameCharSet = 613,
+    kDmKeyAuthPasswordCharSet = 614,
+    kDmKeyDriverId = 684,
+    kDmKeyCharSet = 686,
+    kDmKeyLockPrnMethod = 689,
+    kDmKeyFreeSizeWidth = 916,
+    kDmKeyFreeSizeLength = 917,
+    kDmKeyUiStart = 989,
+    kDmKeyCtrlWorkPrompt = 1010,
+    kDmKeyImageFormJob = 1159,
+    kDmKeyDriverVersionText = 1250,
+    kDmKeyCustomFunc0 = 1462,
+    kDmKeyCustomFunc1 = 1463,
+    kDmKeyLogCodeUse = 10002,
+    kDmKeyOther = 10274,
+};
+
+// Merge flags (the caller's fMode bits in the low byte, who calls in the high bits).
+enum : DWORD {
+    kDmMergeUpdate = 0x1,
+    kDmMergeCopy = 0x2,
+    kDmMergePrompt = 0x4,
+    kDmMergeModify = 0x8,
+    kDmMergeNoLockRestore = 0x10000,
+    kDmMergeJobStart = 0x20000,
+    kDmMergeKeepJobNotices = 0x400000,
+    kDmMergePropertySheet = 0x2000000,
+    kDmMergeSettingsFile = 0x10000000,
+    kDmMergeStoreBack = 0x40000000,
+    kDmMergeKeepExcluded = 0x80000,
+    kDmMergeActiveMask = 0x2000008,
+    kDmMergeLockMask = 0xC220004,
+    kDmMergeUiPluginMask = 0x1023000C,
+    kDmMergeRefreshMask = 0x1D220004,
+};
+
+// The work area keeps the merge flags in its caller-mode word while the context is in use.
+DWORD DmGetMergeFlags(const SettingsContext* context);

@@ -1,0 +1,40 @@
+// The public DEVMODEW fields of the context's device mode: the defaults of a new device mode,
+// the merge of a caller's fields, their application to the private settings and the way back
+// into the public fields.
+#pragma once
+
+#include "common/settings/devmode.h"
+#include "win/wintypes.h"
+
+struct SettingsContext;
+
+// A custom-size paper value (one of the free-size slots).
+BOOL DmIsCustomPaperId(LONG value);
+
+// The public fields of a new device mode: kind 1 from the defaults, kind 2 the item defaults
+// and the printer's default first, any other kind only the header fields.
+void DmInitPublicFields(SettingsBuffer* buffer, int kind, SettingsContext* context);
+// The public fields from the description's and the model's defaults.
+void DmDefaultPublicFieldSequence(SettingsContext* context);
+// Every public field back to the model's defaults, the description not consulted.
+void DmResetPublicFieldSequence(SettingsContext* context);
+// A caller's public fields merged into the current ones, each checked and else defaulted.
+void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);
+// The caller's print quality, a preset or a resolution, checked against the rules and the
+// paper's resolution limit.
+void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);
+// The merged public fields carried into the private settings, then every private key
+// validated again.
+void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
+                         SettingsContext* context);
+// Loads the quality list's settings file that the user print macro names.
+void DmApplyUserPrintMacro(SettingsContext* context);
+// The resolution and paper fields and the status bytes back from the private settings.
+void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
+// DmStoreCoreFields, then dmDuplex and dmMediaType.
+void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
+// The end of a default build: the validation pass, the core fields and the header texts.
+void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context);
+// The ANSI texts of the private header (settings INI name, version texts, plug-in mark) and
+// its extension areas cleared.
+void DmInitHeaderTexts(SettingsContext* context);
