@@ -3,7 +3,8 @@
 // (vector mode, the output library into the spooler's job), against Ghostscript's PCL XL
 // colour device printing the same PDF at the same resolution into /dev/null; the same for a
 // text-heavy document whose font it embeds. Reported as pages a second of each and their
-// ratio.
+// ratio, in elapsed time and in processor time (user and system) of each side: on a loaded
+// machine the elapsed times also measure the waits for a processor, the processor times not.
 #include "host/print/document_input.h"
 #include "qorv/engine.h"
 #include "qorv/environment.h"
@@ -15,6 +16,7 @@
 #include <cairo.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -83,7 +85,19 @@ std::string TextDocument(const std::string& dir) {
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
-bool RunPeer(const std::string& pdf) {
+double Seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// The processor time of this process so far, in seconds.
+double OwnCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return Seconds(u.ru_utime) + Seconds(u.ru_stime);
+}
+
+// Runs the peer on the document; adds its processor time to `cpu`.
+bool RunPeer(const std::string& pdf, double* cpu) {
     std::string in = pdf;
     const char* argv[] = {"gs",        "-q",
                           "-dSAFER",   "-dBATCH",
@@ -92,8 +106,11 @@ bool RunPeer(const std::string& pdf) {
                           in.c_str(),  nullptr};
     pid_t pid = 0;
     int status = 0;
-    return posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
-           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage u{};
+    bool ok = posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
+              wait4(pid, &status, 0, &u) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    *cpu += Seconds(u.ru_utime) + Seconds(u.ru_stime);
+    return ok;
 }
 
 bool RunOurs(const std::u16string& printer, const std::string& pdf) {
@@ -137,17 +154,19 @@ template <class Document> void RoadAgainstPeer(benchmark::State& state, Document
         return;
     }
     const std::u16string printer = u"ZOPRA QK7700 QORV";
-    double oursNs = 0, peerNs = 0;
-    bool peer = RunPeer(pdf);
+    double oursNs = 0, peerNs = 0, oursCpu = 0, peerCpu = 0, warmUp = 0;
+    bool peer = RunPeer(pdf, &warmUp);
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
+        double c0 = OwnCpu();
         if (!RunOurs(printer, pdf)) {
             state.SkipWithError("the document could not be printed");
             break;
         }
+        oursCpu += OwnCpu() - c0;
         Clock::time_point t1 = Clock::now();
         if (peer)
-            peer = RunPeer(pdf);
+            peer = RunPeer(pdf, &peerCpu);
         Clock::time_point t2 = Clock::now();
         oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
@@ -159,6 +178,8 @@ template <class Document> void RoadAgainstPeer(benchmark::State& state, Document
             state.counters["peer_pages_per_s"] = pages / (peerNs / 1e9);
             state.counters["ours_per_peer_speed"] = peerNs / oursNs;
         }
+        if (peer && oursCpu > 0 && peerCpu > 0)
+            state.counters["ours_per_peer_cpu"] = peerCpu / oursCpu;
     }
     qorv::env::Reset();
     qorv::MachineResetRoot();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -142,19 +143,67 @@ void DlPath::Close() {
     ops.push_back(kClose);
 }
 
-DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
+namespace {
+
+// Rows of runs merged into rectangles: a band of equal rows becomes one rectangle a run.
+// `row(y)` gives row y's runs as a pointer and a count.
+template <class RowAt> DlRegion mergeRows(LONG top, size_t count, RowAt row) {
     DlRegion out;
     out.all = false;
     size_t y = 0;
-    while (y < rows.size()) {
+    while (y < count) {
+        auto [runs, n] = row(y);
         size_t end = y + 1;
-        while (end < rows.size() && rows[end] == rows[y])
-            ++end;
-        for (const auto& [l, r] : rows[y])
-            out.rects.push_back({l, top + static_cast<LONG>(y), r, top + static_cast<LONG>(end)});
+        for (; end < count; ++end) {
+            auto [next, m] = row(end);
+            if (m != n || !std::equal(runs, runs + n, next))
+                break;
+        }
+        for (size_t i = 0; i < n; ++i)
+            out.rects.push_back({runs[i].first, top + static_cast<LONG>(y), runs[i].second,
+                                 top + static_cast<LONG>(end)});
         y = end;
     }
     return out;
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t word(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Appends the runs of a row's covered pixels (coverage of at least one half) to `out`, eight
+// pixels at a time where they are all covered or all not.
+void scanRow(const uint8_t* row, int w, LONG left, std::vector<std::pair<LONG, LONG>>* out) {
+    int x = 0;
+    while (x < w) {
+        while (x + 8 <= w && (word(row + x) & kHighBits) == 0)
+            x += 8;
+        while (x < w && row[x] < 128)
+            ++x;
+        if (x >= w)
+            break;
+        int start = x;
+        while (x + 8 <= w && (word(row + x) & kHighBits) == kHighBits)
+            x += 8;
+        while (x < w && row[x] >= 128)
+            ++x;
+        out->push_back({left + start, left + x});
+    }
+}
+
+// The coverage mask a path is drawn into. A mask up to this size is kept for the next path, so
+// that each path does not map, fault in and unmap fresh memory.
+constexpr size_t kKeptMask = size_t{4} << 20;
+
+} // namespace
+
+DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
+    return mergeRows(top, rows.size(),
+                     [&](size_t y) { return std::make_pair(rows[y].data(), rows[y].size()); });
 }
 
 DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke,
@@ -167,7 +216,18 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     if (b.right <= b.left || b.bottom <= b.top)
         return none;
     int w = b.right - b.left, h = b.bottom - b.top;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    if (stride <= 0)
+        return none;
+    size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
+    static thread_local std::vector<uint8_t> kept;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& mask = bytes <= kKeptMask ? kept : own;
+    if (mask.size() < bytes)
+        mask.resize(bytes);
+    std::memset(mask.data(), 0, bytes);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, w, h, stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return none;
@@ -184,24 +244,18 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     }
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    const uint8_t* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    Rows rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = data + size_t(y) * stride;
-        int x = 0;
-        while (x < w) {
-            while (x < w && row[x] < 128)
-                ++x;
-            int start = x;
-            while (x < w && row[x] >= 128)
-                ++x;
-            if (x > start)
-                rows[y].push_back({b.left + start, b.left + x});
-        }
-    }
     cairo_surface_destroy(s);
-    return DlRegionFromRows(b.top, rows);
+    // Row y's runs are runs[starts[y]] up to runs[starts[y + 1]].
+    std::vector<std::pair<LONG, LONG>> runs;
+    std::vector<size_t> starts(static_cast<size_t>(h) + 1);
+    for (int y = 0; y < h; ++y) {
+        starts[y] = runs.size();
+        scanRow(mask.data() + static_cast<size_t>(y) * stride, w, b.left, &runs);
+    }
+    starts[h] = runs.size();
+    return mergeRows(b.top, static_cast<size_t>(h), [&](size_t y) {
+        return std::make_pair(runs.data() + starts[y], starts[y + 1] - starts[y]);
+    });
 }
 
 DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
