@@ -102,3 +102,10 @@ int GrBitBltImage(Pdev* pdev, XLATEOBJ* translation, SURFOBJ* source, POINTL* br
                   ULONG rop4);
 int GrCopyBitsImage(Pdev* pdev, XLATEOBJ* translation, SURFOBJ* source, POINTL* sourceOrigin,
                     RECTL* destRect);
+// A window (`sourceRect`) of an 8, 24 or 32-bit source written as one image record row by row,
+// without a copy of its full size: 32-bit rows converted one at a time (and every second row and
+// pixel kept when the window is large or the destination smaller both ways). The record, or
+// null for another format or a failure.
+BYTE* GrRecImageDirect(Pdev* pdev, SURFOBJ* source, const RECTL* sourceRect, const RECTL* destRect,
+                       XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust, POINTL* halftoneOrigin,
+                       bool grayPalette);

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kFormatBlock = 0x80;
 constexpr uint32_t kFormatHostIcm = 0x800;
 constexpr uint32_t kFormatReduced = 0x20000;
+// A 32-bit window written row by row is halved above this many bytes of 24-bit rows.
+constexpr uint64_t kDirectHalveAbove = 0xA00000;
 
 struct Target {
     uint32_t flags; // the record's format code
@@ -53,6 +55,18 @@ bool isGrayRamp(const XLATEOBJ* t, ULONG sourceFormat) {
     return true;
 }
 
+// The palette bytes of a translation: three bytes an entry, lowest first; entries it does not
+// supply are zero.
+void fillPalette(const XLATEOBJ* translation, uint32_t entries, BYTE* palette) {
+    std::memset(palette, 0, 3 * entries);
+    for (uint32_t i = 0; i < entries && i < translation->cEntries && translation->pulXlate; ++i) {
+        uint32_t c = translation->pulXlate[i];
+        palette[3 * i] = static_cast<BYTE>(c);
+        palette[3 * i + 1] = static_cast<BYTE>(c >> 8);
+        palette[3 * i + 2] = static_cast<BYTE>(c >> 16);
+    }
+}
+
 // The palette of the record and its format flags; a pool block the caller frees.
 struct Prepared {
     explicit Prepared(GrPool* pool) : pool(pool) {}
@@ -65,28 +79,22 @@ struct Prepared {
     Target target{};
     BYTE* palette = nullptr;
     uint32_t flags = 0;
+    bool gray = false; // the translation is the gray ramp of the source
     bool ok = true;
 };
 
 void prepare(Pdev* pdev, const SURFOBJ* source, const XLATEOBJ* translation, Prepared& p) {
     p.target = targetOf(source->iBitmapFormat);
     p.flags = p.target.flags;
-    bool gray = isGrayRamp(translation, source->iBitmapFormat);
-    if (p.target.format != BMF_24BPP && translation && !gray) {
+    p.gray = isGrayRamp(translation, source->iBitmapFormat);
+    if (p.target.format != BMF_24BPP && translation && !p.gray) {
         uint32_t entries = p.target.format == BMF_1BPP ? 2 : p.target.format == BMF_4BPP ? 16 : 256;
         p.palette = static_cast<BYTE*>(GrPoolAlloc(pdev->pool, 3 * entries));
         if (!p.palette) {
             p.ok = false;
             return;
         }
-        std::memset(p.palette, 0, 3 * entries);
-        for (uint32_t i = 0; i < entries && i < translation->cEntries && translation->pulXlate;
-             ++i) {
-            uint32_t c = translation->pulXlate[i];
-            p.palette[3 * i] = static_cast<BYTE>(c);
-            p.palette[3 * i + 1] = static_cast<BYTE>(c >> 8);
-            p.palette[3 * i + 2] = static_cast<BYTE>(c >> 16);
-        }
+        fillPalette(translation, entries, p.palette);
     }
     if (translation && (translation->flXlate & XO_HOST_ICM))
         p.flags |= kFormatHostIcm;
@@ -228,11 +236,20 @@ int GrStretchBltImage(Pdev* pdev, XLATEOBJ* translation, SURFOBJ* source,
         HSURF handle = nullptr;
         SURFOBJ* temp = nullptr;
         uint32_t flags = p.flags;
+        // A deep source that cannot be copied at full size goes row by row, unless a mask
+        // must be applied to it (only a copy can); others are reduced.
+        ULONG f = source->iBitmapFormat;
+        bool direct = !masked && (f == BMF_8BPP || f == BMF_24BPP || f == BMF_32BPP);
         for (LONG i = 1; i <= 5 && !temp; ++i) {
             LONG tw = cw / i, th = ch / i;
             if (tw <= 0 || th <= 0)
                 break;
             temp = GrCreateTempSurface(pdev, &handle, tw, th, p.target.format);
+            if (!temp && i == 1 && direct)
+                return GrRecImageDirect(pdev, source, &src, destRect, translation, colourAdjust,
+                                        halftoneOrigin, p.gray)
+                           ? 1
+                           : 0;
             if (temp) {
                 cw = tw;
                 ch = th;
@@ -371,4 +388,100 @@ int GrCopyBitsImage(Pdev* pdev, XLATEOBJ* translation, SURFOBJ* source, POINTL* 
         }
     }
     return result;
+}
+
+BYTE* GrRecImageDirect(Pdev* pdev, SURFOBJ* source, const RECTL* sourceRect, const RECTL* destRect,
+                       XLATEOBJ* translation, COLORADJUSTMENT* colourAdjust, POINTL* halftoneOrigin,
+                       bool grayPalette) {
+    int32_t x, y;
+    LONG dw, dh;
+    if (!source || !sourceRect || !destinationOf(destRect, &x, &y, &dw, &dh))
+        return nullptr;
+    ULONG format = source->iBitmapFormat;
+    if (format != BMF_8BPP && format != BMF_24BPP && format != BMF_32BPP)
+        return nullptr;
+    RECTL win{std::min(sourceRect->left, sourceRect->right),
+              std::min(sourceRect->top, sourceRect->bottom),
+              std::max(sourceRect->left, sourceRect->right),
+              std::max(sourceRect->top, sourceRect->bottom)};
+    if (win.left < 0 || win.top < 0 || win.right > source->sizlBitmap.cx ||
+        win.bottom > source->sizlBitmap.cy || win.right <= win.left || win.bottom <= win.top)
+        return nullptr;
+    LONG ww = win.right - win.left, wh = win.bottom - win.top;
+    // A 32-bit window is halved when the device shrinks it anyway or it is large.
+    bool halve =
+        format == BMF_32BPP &&
+        ((dw < ww && dh < wh) ||
+         uint64_t{static_cast<ULONG>(ww)} * 3 * static_cast<ULONG>(wh) > kDirectHalveAbove);
+    LONG pw = halve ? ww / 2 : ww, ph = halve ? wh / 2 : wh;
+    if (pw == 0 || ph == 0)
+        return nullptr;
+    bool indexed = format == BMF_8BPP;
+    uint32_t paletteBytes = indexed && translation && !grayPalette ? 768 : 0;
+    uint64_t rowBytes = (uint64_t{static_cast<ULONG>(pw)} * (indexed ? 8 : 24) + 31) / 32 * 4;
+    if (56 + paletteBytes + rowBytes * static_cast<ULONG>(ph) > 0x7FFFFFFF)
+        return nullptr;
+    // A mirrored destination takes the window's rows and pixels from its other end.
+    bool mirrorX = destRect->right < destRect->left, mirrorY = destRect->bottom < destRect->top;
+
+    HSURF rowHandle = nullptr;
+    SURFOBJ* rowBits = nullptr;
+    if (format == BMF_32BPP) {
+        rowBits = GrCreateTempSurface(pdev, &rowHandle, ww, 1, BMF_24BPP);
+        if (!rowBits)
+            return nullptr;
+    }
+    BYTE* record = GrStreamReserve(&pdev->stream, 56 + paletteBytes);
+    if (record) {
+        std::memset(record, 0, 56);
+        record[0] = kRecImage;
+        record[1] = halve ? 0x02 : 0;
+        record[2] = static_cast<BYTE>((indexed ? 0x02 : 0x04) | (paletteBytes ? 0 : 0x20));
+        record[3] =
+            static_cast<BYTE>((pdev->banding ? 0x04 : 0) |
+                              (translation && (translation->flXlate & XO_HOST_ICM) ? 0x08 : 0));
+        StoreLe32(record + 4,
+                  static_cast<uint32_t>(56 + paletteBytes + rowBytes * static_cast<ULONG>(ph)));
+        const int32_t fields[] = {x, y, x + dw, y + dh, 0, 0, pw, ph, x, y, dw, dh};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            StoreLe32(record + 8 + 4 * i, static_cast<uint32_t>(fields[i]));
+        if (paletteBytes)
+            fillPalette(translation, 256, record + 56);
+    }
+    uint32_t pixelBytes = indexed ? 1 : 3;
+    uint32_t step = halve ? 2 : 1;
+    for (LONG r = 0; record && r < ph; ++r) {
+        LONG sy = win.top + static_cast<LONG>(step) * (mirrorY ? ph - 1 - r : r);
+        const BYTE* from;
+        if (rowBits) {
+            RECTL to{0, 0, ww, 1}, one{win.left, sy, win.right, sy + 1};
+            if (!EngStretchBlt(rowBits, source, nullptr, nullptr, translation, colourAdjust,
+                               halftoneOrigin, &to, &one, nullptr, COLORONCOLOR)) {
+                record = nullptr;
+                break;
+            }
+            from = static_cast<const BYTE*>(rowBits->pvScan0);
+        } else {
+            from = static_cast<const BYTE*>(source->pvScan0) +
+                   static_cast<ptrdiff_t>(sy) * source->lDelta +
+                   static_cast<ptrdiff_t>(pixelBytes) * win.left;
+        }
+        BYTE* piece = GrStreamReserve(&pdev->stream, static_cast<uint32_t>(rowBytes));
+        if (!piece) {
+            record = nullptr;
+            break;
+        }
+        std::memset(piece + rowBytes - 4, 0, 4);
+        if (step == 1 && !mirrorX) {
+            std::memcpy(piece, from, pixelBytes * static_cast<size_t>(pw));
+        } else {
+            for (LONG i = 0; i < pw; ++i) {
+                size_t s = step * static_cast<size_t>(mirrorX ? pw - 1 - i : i);
+                std::memcpy(piece + pixelBytes * static_cast<size_t>(i), from + pixelBytes * s,
+                            pixelBytes);
+            }
+        }
+    }
+    GrDeleteTempSurface(rowBits, rowHandle);
+    return record;
 }

@@ -11,6 +11,7 @@
 #include "win/wintext.h"
 #include "win/wintime.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ std::map<uintptr_t, std::unique_ptr<Palette>> palettes;
 std::map<uintptr_t, qorv::EngineDevice*> devices; // by HDEV
 std::map<uintptr_t, qorv::EngineDevice*> dcs;     // by HDC
 uintptr_t nextHandle = 0x5000;
+// Bytes of bits above which an engine-allocated bitmap is refused; 0 none.
+std::atomic<uint64_t> bitmapMemoryLimit{0};
 
 uintptr_t newHandle() {
     nextHandle += 4;
@@ -93,6 +96,11 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags
     uint64_t row = width > 0 ? static_cast<uint64_t>(width) : (minRow + 3) & ~uint64_t{3};
     if (row < minRow || row * static_cast<uint64_t>(size.cy) > 0x40000000u) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    uint64_t limit = bitmapMemoryLimit.load();
+    if (!bits && limit && row * static_cast<uint64_t>(size.cy) > limit) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto s = std::make_unique<Surface>();
@@ -623,6 +631,10 @@ const GDIINFO& EngineGdiInfo(EngineDevice* d) {
 
 const DEVINFO& EngineDevInfo(EngineDevice* d) {
     return d->dev;
+}
+
+void EngineSetBitmapMemoryLimit(uint64_t bytes) {
+    bitmapMemoryLimit = bytes;
 }
 
 std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId) {

@@ -355,6 +355,94 @@ TEST_F(DrawWorld, SixteenBitPatternsScaleFullIntensityToFull) {
     EXPECT_EQ(Bytes(r->pattern, r->pattern + 9), (Bytes{255, 255, 255, 255, 0, 0, 0, 255, 0}));
 }
 
+// The engine refuses large bitmaps while a test runs, as on a machine short of memory.
+struct BitmapMemoryLimit {
+    explicit BitmapMemoryLimit(uint64_t bytes) { qorv::EngineSetBitmapMemoryLimit(bytes); }
+    ~BitmapMemoryLimit() { qorv::EngineSetBitmapMemoryLimit(0); }
+};
+
+TEST_F(DrawWorld, WindowsThatCannotBeCopiedWholeAreWrittenRowByRow) {
+    // Pixel (x, y) of the colour sources is blue x, green y, red 0x80 + x.
+    SURFOBJ* colour = Bitmap(8, 4, BMF_24BPP);
+    SURFOBJ* deep = Bitmap(8, 4, BMF_32BPP);
+    for (LONG y = 0; y < 4; ++y)
+        for (LONG x = 0; x < 8; ++x) {
+            BYTE px[] = {static_cast<BYTE>(x), static_cast<BYTE>(y), static_cast<BYTE>(0x80 + x)};
+            std::memcpy(Row(colour, y) + 3 * x, px, 3);
+            std::memcpy(Row(deep, y) + 4 * x, px, 3);
+        }
+    SURFOBJ* indexed = Bitmap(4, 2, BMF_8BPP);
+    for (LONG y = 0; y < 2; ++y)
+        for (LONG x = 0; x < 4; ++x)
+            Row(indexed, y)[x] = static_cast<BYTE>(16 * y + x);
+    SURFOBJ* wide = Bitmap(8, 4, BMF_16BPP);
+    std::vector<ULONG> entries;
+    for (ULONG i = 0; i < 256; ++i)
+        entries.push_back(0x030201 * (i % 8));
+    XLATEOBJ* palette = qorv::EngineCreateXlate(entries, 0);
+    auto pixels = [](std::initializer_list<int> xs, int y) {
+        Bytes out;
+        for (int x : xs)
+            out.insert(out.end(),
+                       {static_cast<BYTE>(x), static_cast<BYTE>(y), static_cast<BYTE>(0x80 + x)});
+        return out;
+    };
+    {
+        // Every copy of a window's full size above 32 bytes fails; one row of 8 pixels fits.
+        BitmapMemoryLimit limit(32);
+        ASSERT_TRUE(StretchBlt(colour, nullptr, {100, 200, 112, 204}, {1, 1, 7, 3}));
+        ASSERT_TRUE(StretchBlt(colour, nullptr, {112, 204, 100, 200}, {1, 1, 7, 3}));
+        ASSERT_TRUE(StretchBlt(deep, nullptr, {0, 0, 6, 3}, {0, 0, 8, 4}));
+        ASSERT_TRUE(StretchBlt(wide, nullptr, {0, 0, 8, 4}, {0, 0, 8, 4}));
+    }
+    {
+        BitmapMemoryLimit limit(4);
+        ASSERT_TRUE(StretchBlt(indexed, nullptr, {10, 20, 13, 22}, {1, 0, 4, 2}, palette));
+    }
+    qorv::EngineDeleteXlate(palette);
+    Bytes palettes;
+    for (ULONG i = 0; i < 256; ++i)
+        palettes.insert(palettes.end(), {static_cast<BYTE>(i % 8), static_cast<BYTE>(2 * (i % 8)),
+                                         static_cast<BYTE>(3 * (i % 8))});
+    // The header of both 24-bit windows: 6 x 2 pixels on 12 x 4 dots.
+    Bytes window = Cat(
+        {{32, 0, 0x24, 0}, Le32({56 + 2 * 20, 100, 200, 112, 204, 0, 0, 6, 2, 100, 200, 12, 4})});
+    Bytes expected = Cat({
+        {49, 0xCC, 0, 0},
+        // 24 bits: the window's rows as they are, each padded to four bytes.
+        window,
+        pixels({1, 2, 3, 4, 5, 6}, 1),
+        {0, 0},
+        pixels({1, 2, 3, 4, 5, 6}, 2),
+        {0, 0},
+        // Mirrored both ways: the last row first, each from its right end.
+        window,
+        pixels({6, 5, 4, 3, 2, 1}, 2),
+        {0, 0},
+        pixels({6, 5, 4, 3, 2, 1}, 1),
+        {0, 0},
+        // 32 bits onto a smaller destination: halved, every second row and pixel.
+        {32, 0x02, 0x24, 0},
+        Le32({56 + 2 * 12, 0, 0, 6, 3, 0, 0, 4, 2, 0, 0, 6, 3}),
+        pixels({0, 2, 4, 6}, 0),
+        pixels({0, 2, 4, 6}, 2),
+    });
+    Bytes page = Page();
+    ASSERT_GE(page.size(), expected.size() + 56 + 2 * 12 + 56 + 768 + 2 * 4);
+    EXPECT_EQ(Bytes(page.begin(), page.begin() + expected.size()), expected);
+    // 16 bits cannot go row by row: the copy is reduced by two instead.
+    size_t at = expected.size();
+    EXPECT_EQ(Bytes(page.begin() + at, page.begin() + at + 4), (Bytes{32, 0x02, 0x24, 0}));
+    EXPECT_EQ(Bytes(page.begin() + at + 32, page.begin() + at + 40), Le32({4, 2}));
+    at += 56 + 2 * 12;
+    // 8 bits with a palette.
+    EXPECT_EQ(Bytes(page.begin() + at, page.end()),
+              Cat({{32, 0, 0x02, 0},
+                   Le32({56 + 768 + 2 * 4, 10, 20, 13, 22, 0, 0, 3, 2, 10, 20, 3, 2}),
+                   palettes,
+                   {1, 2, 3, 0, 17, 18, 19, 0}}));
+}
+
 TEST_F(DrawWorld, EachColourTransformIsDeletedWithItsOwnProfile) {
     std::vector<uint8_t> profile(128, 0);
     std::memcpy(profile.data() + 36, "acsp", 4);

@@ -86,6 +86,10 @@ void EngineDeleteXlate(XLATEOBJ* translation);
 XFORMOBJ* EngineCreateXform(const XFORML& matrix);
 void EngineDeleteXform(XFORMOBJ* transform);
 
+// A machine short of memory: bitmaps whose bits the engine would allocate above `bytes` are
+// refused with ERROR_NOT_ENOUGH_MEMORY; 0 lifts the limit.
+void EngineSetBitmapMemoryLimit(uint64_t bytes);
+
 // The bytes a job of the printer received.
 std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId);
 
