@@ -1,7 +1,9 @@
 // The document front-end: MuPDF's device interface turns each page into the display list's
 // paths, clips and images (text as glyph outlines; shadings, rotated images and image masks
-// drawn by MuPDF into a small image with its coverage as a clip). A module of its own, loaded by
-// the host at its first document.
+// drawn by MuPDF into a small image with its coverage as a clip). Transparency (objects drawn
+// with an alpha, groups with an alpha or a blend mode, soft masks) is flattened: the areas it
+// covers become pictures of the page drawn by MuPDF. A module of its own, loaded by the host at
+// its first document.
 #include "host/print/document_input.h"
 
 extern "C" {
@@ -112,29 +114,96 @@ DlStroke strokeOf(const fz_stroke_state* s, fz_matrix ctm) {
     return out;
 }
 
+// The transparent parts of a page, in the order they are drawn: an object drawn with an alpha,
+// or a group with an alpha or a blend mode, or a soft mask with what it masks, whatever they
+// hold. A page is read once; when it has such parts, the areas they cover (parts that overlap
+// share one) are drawn by MuPDF whole, and the page is read again with each area's picture in
+// place of the last part in it: what lies beneath is in the picture, what comes later is drawn
+// over it as it would be anyway.
+struct Transparency {
+    std::vector<fz_rect> parts; // the bounds of each part of the first reading
+    fz_rect collecting = fz_empty_rect;
+    // Known for the second reading: each part's area (-1 none), each area's last part and its
+    // picture.
+    std::vector<int> areaOf;
+    std::vector<size_t> lastPart;
+    std::vector<DlItem> pictures;
+    size_t seen = 0; // parts met so far in this reading
+};
+
 struct PageDevice {
     fz_device super;
     DlPage* page;
-    RECTL area;             // the printable area in device pixels
-    std::vector<int> clips; // the clip stack: indexes into page->clips, -1 none
-    int masking = 0;        // inside a soft mask's definition: nothing is drawn
+    RECTL area; // the printable area in device pixels
+    // The clip stack: indexes into page->clips (-1 none), the bounds each clip leaves and
+    // whether it ends a soft mask's content.
+    struct ClipEntry {
+        int index;
+        fz_rect scissor;
+        bool mask;
+    };
+    std::vector<ClipEntry> clips;
+    std::vector<bool> groups; // per open group: whether it is transparent
+    int hidden = 0;           // open transparent scopes: nothing in them is drawn as it is
+    Transparency* transparency;
     // The document's fonts as the page's text items carry them, each kept by the reader.
     std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts;
 
-    int Clip() const { return clips.empty() ? -1 : clips.back(); }
+    int Clip() const { return clips.empty() ? -1 : clips.back().index; }
+    fz_rect Scissor() const {
+        return clips.empty() ? fz_make_rect(area.left, area.top, area.right, area.bottom)
+                             : clips.back().scissor;
+    }
     const DlRegion& Region(int index) const {
         static const DlRegion all;
         return index < 0 ? all : page->clips[index];
     }
-    void PushClip(const DlRegion& region) {
+    void PushClip(const DlRegion& region, fz_rect bounds) {
         page->clips.push_back(DlIntersect(Region(Clip()), region));
-        clips.push_back(static_cast<int>(page->clips.size()) - 1);
+        clips.push_back({static_cast<int>(page->clips.size()) - 1,
+                         fz_intersect_rect(bounds, Scissor()), false});
     }
     void Add(DlItem item) {
-        if (masking)
-            return;
         item.clip = Clip();
         page->items.push_back(std::move(item));
+    }
+
+    // Whether an object with these bounds and alpha is drawn as it is; else it belongs to a
+    // transparent part.
+    bool Opaque(fz_rect bounds, float alpha) {
+        if (hidden == 0 && alpha >= 1)
+            return true;
+        if (hidden == 0)
+            BeginPart();
+        Collect(bounds);
+        if (hidden == 0)
+            EndPart();
+        return false;
+    }
+    void Collect(fz_rect bounds) {
+        Transparency& t = *transparency;
+        t.collecting = fz_union_rect(t.collecting, fz_intersect_rect(bounds, Scissor()));
+    }
+    void BeginPart() { transparency->collecting = fz_empty_rect; }
+    // Opens a transparent scope (a new part when none is open).
+    void BeginScope() {
+        if (hidden++ == 0)
+            BeginPart();
+    }
+    void EndScope() {
+        if (hidden > 0 && --hidden == 0)
+            EndPart();
+    }
+    void EndPart() {
+        Transparency& t = *transparency;
+        size_t part = t.seen++;
+        if (t.areaOf.empty()) {
+            t.parts.push_back(t.collecting);
+            return;
+        }
+        int a = part < t.areaOf.size() ? t.areaOf[part] : -1;
+        if (a >= 0 && t.lastPart[a] == part)
+            page->items.push_back(std::move(t.pictures[a])); // unclipped: the page as drawn
     }
 };
 
@@ -159,14 +228,18 @@ void addItem(fz_context* ctx, fz_device* d, const fz_stroke_state* stroke, bool 
 }
 
 void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
-              fz_colorspace* cs, const float* colour, float, fz_color_params params) {
+              fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    if (!dev(d)->Opaque(fz_bound_path(ctx, path, nullptr, ctm), alpha))
+        return;
     addItem(ctx, d, nullptr, evenOdd != 0, ctm, cs, colour, params,
             [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
 }
 
 void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
-                fz_matrix ctm, fz_colorspace* cs, const float* colour, float,
+                fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
+    if (!dev(d)->Opaque(fz_bound_path(ctx, path, stroke, ctm), alpha))
+        return;
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
             [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
 }
@@ -175,7 +248,8 @@ void clipPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, f
               fz_rect) {
     DlPath p;
     appendPath(ctx, path, ctm, &p);
-    dev(d)->PushClip(DlRasterRegion(p, evenOdd != 0, nullptr, dev(d)->area));
+    dev(d)->PushClip(DlRasterRegion(p, evenOdd != 0, nullptr, dev(d)->area),
+                     fz_bound_path(ctx, path, nullptr, ctm));
 }
 
 void clipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
@@ -183,7 +257,8 @@ void clipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
     DlPath p;
     appendPath(ctx, path, ctm, &p);
     DlStroke s = strokeOf(stroke, ctm);
-    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area));
+    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area),
+                     fz_bound_path(ctx, path, stroke, ctm));
 }
 
 // Whether font data are one of the reader's own standard faces, which it loads for a font the
@@ -228,7 +303,9 @@ std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* fo
 }
 
 void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
-              const float* colour, float, fz_color_params params) {
+              const float* colour, float alpha, fz_color_params params) {
+    if (!dev(d)->Opaque(fz_bound_text(ctx, text, nullptr, ctm), alpha))
+        return;
     uint32_t rgb = rgbOf(ctx, cs, colour, params);
     for (fz_text_span* span = text->head; span; span = span->next) {
         std::shared_ptr<const DlFont> font =
@@ -266,8 +343,10 @@ void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
 }
 
 void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
-                fz_matrix ctm, fz_colorspace* cs, const float* colour, float,
+                fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
+    if (!dev(d)->Opaque(fz_bound_text(ctx, text, stroke, ctm), alpha))
+        return;
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
             [&](DlPath* out) { appendText(ctx, text, ctm, out); });
 }
@@ -275,7 +354,8 @@ void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_str
 void clipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
     DlPath p;
     appendText(ctx, text, ctm, &p);
-    dev(d)->PushClip(DlRasterRegion(p, false, nullptr, dev(d)->area));
+    dev(d)->PushClip(DlRasterRegion(p, false, nullptr, dev(d)->area),
+                     fz_bound_text(ctx, text, nullptr, ctm));
 }
 
 void clipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
@@ -283,12 +363,36 @@ void clipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
     DlPath p;
     appendText(ctx, text, ctm, &p);
     DlStroke s = strokeOf(stroke, ctm);
-    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area));
+    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area),
+                     fz_bound_text(ctx, text, stroke, ctm));
 }
 
 void popClip(fz_context*, fz_device* d) {
-    if (!dev(d)->clips.empty())
-        dev(d)->clips.pop_back();
+    PageDevice* pd = dev(d);
+    if (pd->clips.empty())
+        return;
+    bool mask = pd->clips.back().mask;
+    pd->clips.pop_back();
+    if (mask)
+        pd->EndScope();
+}
+
+// An image item of an RGB pixmap's pixels (rows of blue, green, red), placed nowhere yet.
+DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
+    DlItem item;
+    item.kind = DlItem::kImage;
+    item.width = fz_pixmap_width(ctx, pix);
+    item.height = fz_pixmap_height(ctx, pix);
+    size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+    item.bgr.assign(rowBytes * item.height, 0);
+    const unsigned char* s = fz_pixmap_samples(ctx, pix);
+    ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+    int n = pix->n;
+    for (int y = 0; y < item.height; ++y)
+        for (int x = 0; x < item.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                item.bgr[y * rowBytes + 3 * x + 2 - c] = s[y * stride + x * n + c];
+    return item;
 }
 
 // Something MuPDF draws into a small image: the image item with its coverage (alpha at
@@ -303,7 +407,7 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     box.y1 = std::min(box.y1, static_cast<int>(pd->area.bottom));
     if (box.x1 <= box.x0 || box.y1 <= box.y0) {
         if (asClip)
-            pd->PushClip(DlRegion{false, {}});
+            pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
     fz_pixmap* pix = nullptr;
@@ -326,7 +430,7 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     }
     if (!pix) {
         if (asClip)
-            pd->PushClip(DlRegion{false, {}});
+            pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
     int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
@@ -361,11 +465,9 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     }
     fz_drop_pixmap(ctx, pix);
     DlRegion covered = DlRegionFromRows(box.y0, rows);
-    if (asClip) {
-        pd->PushClip(covered);
+    pd->PushClip(covered, bounds);
+    if (asClip)
         return;
-    }
-    pd->PushClip(covered);
     pd->Add(std::move(item));
     pd->clips.pop_back();
 }
@@ -373,7 +475,7 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
 void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
-    if (pd->masking)
+    if (!pd->Opaque(fz_transform_rect(fz_unit_rect, ctm), alpha))
         return;
     bool axisAligned = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
     if (axisAligned && !image->mask && image->n >= 1) {
@@ -391,20 +493,7 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
             pix = nullptr;
         }
         if (pix) {
-            fz_pixmap* use = rgb ? rgb : pix;
-            DlItem item;
-            item.kind = DlItem::kImage;
-            item.width = fz_pixmap_width(ctx, use);
-            item.height = fz_pixmap_height(ctx, use);
-            size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-            item.bgr.assign(rowBytes * item.height, 0);
-            const unsigned char* s = fz_pixmap_samples(ctx, use);
-            ptrdiff_t stride = fz_pixmap_stride(ctx, use);
-            int n = use->n;
-            for (int y = 0; y < item.height; ++y)
-                for (int x = 0; x < item.width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        item.bgr[y * rowBytes + 3 * x + 2 - c] = s[y * stride + x * n + c];
+            DlItem item = imageItem(ctx, rgb ? rgb : pix);
             fz_point p0 = fz_transform_point_xy(0, 0, ctm);
             fz_point p1 = fz_transform_point_xy(1, 1, ctm);
             item.dest = {static_cast<LONG>(std::lround(p0.x)), static_cast<LONG>(std::lround(p0.y)),
@@ -424,7 +513,7 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
 
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
-    if (dev(d)->masking)
+    if (!dev(d)->Opaque(fz_transform_rect(fz_unit_rect, ctm), alpha))
         return;
     raster(
         ctx, d, fz_transform_rect(fz_unit_rect, ctm),
@@ -447,9 +536,9 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
-    if (dev(d)->masking)
-        return;
     fz_rect area = fz_bound_shade(ctx, shade, ctm);
+    if (!dev(d)->Opaque(area, alpha))
+        return;
     RECTL a = dev(d)->area;
     area = fz_intersect_rect(area, fz_make_rect(a.left, a.top, a.right, a.bottom));
     raster(
@@ -457,16 +546,36 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
         false);
 }
 
+// A soft mask: its definition and the content it masks are one transparent part.
 void beginMask(fz_context*, fz_device* d, fz_rect, int, fz_colorspace*, const float*,
                fz_color_params) {
-    dev(d)->masking += 1;
+    dev(d)->BeginScope();
 }
 
+// The masked content follows, up to the clip's end.
 void endMask(fz_context*, fz_device* d) {
     PageDevice* pd = dev(d);
-    pd->masking = std::max(0, pd->masking - 1);
-    // The soft mask is not applied: the content it masks is drawn whole.
-    pd->clips.push_back(pd->Clip());
+    pd->clips.push_back({pd->Clip(), pd->Scissor(), true});
+}
+
+// A group is transparent with an alpha or a blend mode, or inside a transparent part.
+void beginGroup(fz_context*, fz_device* d, fz_rect, fz_colorspace*, int, int, int blendmode,
+                float alpha) {
+    PageDevice* pd = dev(d);
+    bool transparent = pd->hidden > 0 || alpha < 1 || blendmode != FZ_BLEND_NORMAL;
+    pd->groups.push_back(transparent);
+    if (transparent)
+        pd->BeginScope();
+}
+
+void endGroup(fz_context*, fz_device* d) {
+    PageDevice* pd = dev(d);
+    if (pd->groups.empty())
+        return;
+    bool transparent = pd->groups.back();
+    pd->groups.pop_back();
+    if (transparent)
+        pd->EndScope();
 }
 
 } // namespace
@@ -525,27 +634,20 @@ fz_document* openDocument(fz_context* ctx, const char* path, int* count, std::st
     return doc;
 }
 
-// Runs page `index` through a page device into `page`; false with the reason.
-bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
-             std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, DlPage* page,
-             std::string* error) {
+// Reads a page through a page device into `page`, with what `transparency` knows.
+void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& placement,
+              std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, Transparency* transparency,
+              DlPage* page) {
     PageDevice* volatile d = nullptr;
-    fz_page* volatile p = nullptr;
-    volatile bool ok = true;
     fz_try(ctx) {
-        p = fz_load_page(ctx, doc, index);
-        fz_rect bounds = fz_bound_page(ctx, p);
-        double scale = placement.dpi / 72.0;
-        fz_matrix ctm =
-            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
-                      fz_concat(fz_scale(scale, scale),
-                                fz_translate(-placement.offset.x, -placement.offset.y)));
         PageDevice* made = fz_new_derived_device(ctx, PageDevice);
         made->page = page;
-        new (&made->clips) std::vector<int>();
+        new (&made->clips) std::vector<PageDevice::ClipEntry>();
+        new (&made->groups) std::vector<bool>();
         d = made;
         made->area = {0, 0, placement.size.cx, placement.size.cy};
-        made->masking = 0;
+        made->hidden = 0;
+        made->transparency = transparency;
         made->fonts = fonts;
         fz_device& f = made->super;
         f.fill_path = fillPath;
@@ -563,14 +665,134 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
         f.fill_shade = fillShade;
         f.begin_mask = beginMask;
         f.end_mask = endMask;
+        f.begin_group = beginGroup;
+        f.end_group = endGroup;
         fz_run_page(ctx, p, &f, ctm, nullptr);
         fz_close_device(ctx, &f);
     }
     fz_always(ctx) {
         if (PageDevice* made = d) {
             made->clips.~vector();
+            made->groups.~vector();
             fz_drop_device(ctx, &made->super);
         }
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+// The areas of the page that the transparent parts cover, whole pixels inside the printable
+// area: parts that overlap share one area. Each part's area (-1 for a part that covers
+// nothing) and each area's last part.
+std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) {
+    std::vector<fz_irect> areas;
+    std::vector<bool> merged; // an area taken into a later one
+    t->areaOf.assign(t->parts.size(), -1);
+    for (size_t i = 0; i < t->parts.size(); ++i) {
+        fz_irect box = fz_round_rect(t->parts[i]);
+        box = fz_intersect_irect(
+            box, fz_make_irect(printable.left, printable.top, printable.right, printable.bottom));
+        if (fz_is_empty_irect(box))
+            continue;
+        // The box takes in every area it meets, again as it grows.
+        std::vector<int> into;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t a = 0; a < areas.size(); ++a)
+                if (!merged[a] && !fz_is_empty_irect(fz_intersect_irect(box, areas[a]))) {
+                    box =
+                        fz_make_irect(std::min(box.x0, areas[a].x0), std::min(box.y0, areas[a].y0),
+                                      std::max(box.x1, areas[a].x1), std::max(box.y1, areas[a].y1));
+                    merged[a] = true;
+                    into.push_back(static_cast<int>(a));
+                    grew = true;
+                }
+        }
+        int index = static_cast<int>(areas.size());
+        areas.push_back(box);
+        merged.push_back(false);
+        for (int& a : t->areaOf)
+            if (std::find(into.begin(), into.end(), a) != into.end())
+                a = index;
+        t->areaOf[i] = index;
+    }
+    // Areas renumbered without the merged ones.
+    std::vector<int> number(areas.size(), -1);
+    std::vector<fz_irect> kept;
+    for (size_t a = 0; a < areas.size(); ++a)
+        if (!merged[a]) {
+            number[a] = static_cast<int>(kept.size());
+            kept.push_back(areas[a]);
+        }
+    t->lastPart.assign(kept.size(), 0);
+    for (size_t i = 0; i < t->areaOf.size(); ++i)
+        if (t->areaOf[i] >= 0) {
+            t->areaOf[i] = number[t->areaOf[i]];
+            t->lastPart[t->areaOf[i]] = i;
+        }
+    return kept;
+}
+
+// The page as MuPDF draws it inside an area, on white and without anti-aliasing, as an image
+// item placed there; false when it could not be drawn.
+bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem* out) {
+    fz_pixmap* pix = nullptr;
+    fz_device* draw = nullptr;
+    int aa = fz_aa_level(ctx);
+    volatile bool ok = true;
+    fz_var(pix);
+    fz_var(draw);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        fz_set_aa_level(ctx, 0);
+        draw = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_page(ctx, p, draw, ctm, nullptr);
+        fz_close_device(ctx, draw);
+        *out = imageItem(ctx, pix);
+        out->dest = {area.x0, area.y0, area.x1, area.y1};
+    }
+    fz_always(ctx) {
+        fz_set_aa_level(ctx, aa);
+        fz_drop_device(ctx, draw);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+// Runs page `index` into `page`, its transparency flattened; false with the reason.
+bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
+             std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, DlPage* page,
+             std::string* error) {
+    fz_page* volatile p = nullptr;
+    volatile bool ok = true;
+    Transparency transparency;
+    std::vector<fz_irect> areas;
+    fz_try(ctx) {
+        p = fz_load_page(ctx, doc, index);
+        fz_rect bounds = fz_bound_page(ctx, p);
+        double scale = placement.dpi / 72.0;
+        fz_matrix ctm =
+            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                      fz_concat(fz_scale(scale, scale),
+                                fz_translate(-placement.offset.x, -placement.offset.y)));
+        readPage(ctx, p, ctm, placement, fonts, &transparency, page);
+        if (!transparency.parts.empty()) {
+            areas = transparentAreas(&transparency, {0, 0, placement.size.cx, placement.size.cy});
+            transparency.pictures.resize(areas.size());
+            for (size_t i = 0; i < areas.size(); ++i)
+                if (!pictureOf(ctx, p, ctm, areas[i], &transparency.pictures[i]))
+                    fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
+            *page = DlPage{};
+            transparency.seen = 0;
+            readPage(ctx, p, ctm, placement, fonts, &transparency, page);
+        }
+    }
+    fz_always(ctx) {
         fz_drop_page(ctx, p);
     }
     fz_catch(ctx) {

@@ -69,10 +69,11 @@ class PrintCompare : public GraphicsWorld {
     }
 
     // A one-page document printed, drawn back and compared: at most 0.3 % of the pixels
-    // differ, and at least `ink` of ours are not white (a blank page matches nothing).
-    void ExpectMatch(const std::string& pdf, double ink) {
+    // differ, and at least `ink` of ours are not white (a blank page matches nothing). The
+    // job's listing goes to *listing when given.
+    void ExpectMatch(const std::string& pdf, double ink, std::string* listing = nullptr) {
         DlStats stats;
-        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats, listing);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(stats.lost, 0u);
         double inked = 0;
@@ -178,6 +179,41 @@ void DrawClipped(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+// Transparency: a half-transparent fill over a fill and the paper, a group multiplied onto a
+// fill beneath it, a gradient soft mask, and an opaque fill over the transparent one.
+void DrawTransparent(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.1, 0.3, 0.9);
+    cairo_rectangle(cr, 72, 72, 300, 200);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0.9, 0.1, 0.1, 0.5);
+    cairo_rectangle(cr, 200, 150, 300, 200);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.8, 0.3);
+    cairo_rectangle(cr, 100, 420, 200, 150);
+    cairo_fill(cr);
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 1, 0.7, 0.1);
+    cairo_arc(cr, 300, 500, 110, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(72, 0, 372, 0);
+    cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0);
+    cairo_save(cr);
+    cairo_rectangle(cr, 72, 650, 300, 120);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.5, 0, 0.5);
+    cairo_mask(cr, fade);
+    cairo_restore(cr);
+    cairo_pattern_destroy(fade);
+    cairo_set_source_rgb(cr, 0, 0.4, 0);
+    cairo_rectangle(cr, 420, 300, 60, 60);
+    cairo_fill(cr);
+}
+
 TEST_F(PrintCompare, AVectorPageMatchesTheReferenceRender) {
     ExpectMatch(Pdf("vector", DrawVector), 0.03);
 }
@@ -188,6 +224,18 @@ TEST_F(PrintCompare, AnImagePageMatchesTheReferenceRender) {
 
 TEST_F(PrintCompare, AClippedPageMatchesTheReferenceRender) {
     ExpectMatch(Pdf("clip", DrawClipped), 0.05);
+}
+
+TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
+    std::string listing;
+    ExpectMatch(Pdf("transparent", DrawTransparent), 0.08, &listing);
+    // Three areas, each one picture; the opaque fill drawn over the first stays a path after it.
+    size_t pictures = 0, last = 0;
+    for (size_t at = listing.find(" 32 image: "); at != std::string::npos;
+         at = listing.find(" 32 image: ", at + 1), ++pictures)
+        last = at;
+    EXPECT_EQ(pictures, 3u);
+    EXPECT_GT(listing.find("colour 0x006600"), last);
 }
 
 // The same drawings on one page, drawn by the engine into colour bands (paths by the engine
