@@ -43,6 +43,14 @@ struct Tool {
     bool null;
 };
 
+// A compatible bitmap: its size and its pixels (none kept for one too big for the screen's
+// memory; drawing into it then draws nothing).
+struct Compatible {
+    LONG width, height;
+    RasterImage pixels;
+};
+constexpr int64_t kKeptPixels = 16 << 20;
+
 struct PaintState {
     std::map<uintptr_t, Dc> dcs;
     uintptr_t next = 0x5DC0010;
@@ -51,7 +59,7 @@ struct PaintState {
     uintptr_t nextIcon = 0x1C00010;
     std::map<uintptr_t, Tool> tools;
     uintptr_t nextTool = 0x1D00010;
-    std::map<uintptr_t, RasterImage> bitmaps; // compatible bitmaps: their pixels
+    std::map<uintptr_t, Compatible> bitmaps;
     uintptr_t nextBitmap = 0x1E00010;
 };
 
@@ -93,7 +101,7 @@ RasterTarget TargetOf(const Dc& d) {
         const auto h = reinterpret_cast<uintptr_t>(d.bitmap);
         auto found = Paint().bitmaps.find(h);
         RasterImage* image =
-            found != Paint().bitmaps.end() ? &found->second : PlatBitmapImage(d.bitmap);
+            found != Paint().bitmaps.end() ? &found->second.pixels : PlatBitmapImage(d.bitmap);
         if (image)
             t = RasterWhole(image);
     } else if (d.shot && d.shot == WinShotId()) {
@@ -396,7 +404,9 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
     const uintptr_t h = p.nextBitmap;
     p.nextBitmap += 4;
     // A new bitmap's pixels are black, as the platform's are.
-    p.bitmaps[h] = RasterImage(std::min(width, 0x4000), std::min(height, 0x4000), 0);
+    p.bitmaps[h] = Compatible{width, height,
+                              int64_t{width} * height <= kKeptPixels ? RasterImage(width, height, 0)
+                                                                     : RasterImage()};
     qorv::ui::PaintOp op;
     op.kind = qorv::ui::PaintOp::Surface;
     op.rect = RECT{0, 0, width, height};

@@ -169,6 +169,26 @@ TEST_F(RasterTest, MemoryBitmapsKeepTheirPixelsAndBlitsApplyTheirRasterOperation
     EXPECT_EQ(At(shot, 9, 9), 0x0000FFu) << "nothing drawn beyond the stretched copy";
 }
 
+TEST_F(RasterTest, AHugeCompatibleBitmapKeepsItsSizeButNoPixels) {
+    HWND top = Top();
+    HDC dc = GetDC(top);
+    HBITMAP huge = CreateCompatibleBitmap(dc, 100000, 100000);
+    ASSERT_NE(huge, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(huge, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 100000);
+    EXPECT_EQ(info.bmHeight, 100000);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, huge);
+    RECT r{0, 0, 50000, 50000};
+    EXPECT_EQ(FillRect(memory, &r, GetSysColorBrush(COLOR_WINDOW)), 1);
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 10, 10, memory, 0, 0, SRCCOPY));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    EXPECT_TRUE(DeleteObject(huge));
+    ReleaseDC(top, dc);
+}
+
 TEST_F(RasterTest, TextIsMeasuredWithoutDrawingAndWordsWrapInTheirRectangle) {
     HWND top = Top();
     HDC dc = GetDC(top);
