@@ -214,9 +214,12 @@ void Transfer(HDC dest, const RECT& to, HDC source, const RECT& from, DWORD rop)
     COLORREF brush = 0;
     if (const Dc* d = FindDc(dest))
         ToolColor(d->brush ? d->brush : GetStockObject(WHITE_BRUSH), &brush);
+    // The source's part in its pixels: a window's context lies somewhere in a screenshot.
     const RasterTarget s = source ? TargetOf(source) : RasterTarget{};
+    RECT part = from;
+    OffsetRect(&part, s.origin.x, s.origin.y);
     static const RasterImage none(1, 1, 0);
-    RasterBlit(t, to, s ? *s.image : none, s ? from : RECT{0, 0, 1, 1}, code, brush);
+    RasterBlit(t, to, s ? *s.image : none, s ? part : RECT{0, 0, 1, 1}, code, brush);
 }
 
 // A block transfer: the source's surface and part with the raster operation.

@@ -146,6 +146,8 @@ TEST_F(RasterTest, MemoryBitmapsKeepTheirPixelsAndBlitsApplyTheirRasterOperation
         // A plain copy, and one stretched to twice the size.
         BitBlt(dc, 0, 4, 4, 1, picture, 0, 0, SRCCOPY);
         StretchBlt(dc, 0, 8, 8, 2, picture, 0, 0, 4, 1, SRCCOPY);
+        // The window's own pixels copied within it.
+        BitBlt(dc, 20, 0, 4, 1, dc, 0, 0, SRCCOPY);
         SelectObject(picture, oldPicture);
         SelectObject(mask, oldMask);
         DeleteDC(picture);
@@ -160,6 +162,9 @@ TEST_F(RasterTest, MemoryBitmapsKeepTheirPixelsAndBlitsApplyTheirRasterOperation
     const std::vector<uint32_t> keyed{At(shot, 0, 0), At(shot, 1, 0), At(shot, 2, 0),
                                       At(shot, 3, 0)};
     EXPECT_EQ(keyed, (std::vector<uint32_t>{0xFF0000, 0x0000FF, 0x00FF00, 0x0000FF}));
+    const std::vector<uint32_t> again{At(shot, 20, 0), At(shot, 21, 0), At(shot, 22, 0),
+                                      At(shot, 23, 0)};
+    EXPECT_EQ(again, keyed);
     const std::vector<uint32_t> copied{At(shot, 0, 4), At(shot, 1, 4), At(shot, 2, 4),
                                        At(shot, 3, 4)};
     EXPECT_EQ(copied, (std::vector<uint32_t>{0xFF0000, 0x000000, 0x00FF00, 0x000000}));
