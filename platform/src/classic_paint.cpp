@@ -484,7 +484,9 @@ void PaintTree(const RasterTarget& t, Wnd* w) {
     };
     walk(walk, 0, 0);
     int y = inner.top + 1;
-    for (const auto& [item, depth] : order) {
+    for (const auto& entry : order) {
+        const Wnd::TreeItem* item = entry.first;
+        const int depth = entry.second;
         const int x = inner.left + 3 + (depth + (atRoot ? 1 : 0)) * indent;
         const bool hasChildren =
             std::any_of(w->tree.begin(), w->tree.end(),
