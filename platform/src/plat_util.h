@@ -47,13 +47,17 @@ bool PlatStateLockHeld();
 
 // Parses a host file, keeping the result while the file stays the same version (every
 // rewrite is a rename, so another process's write shows as a new file). A missing file gives
-// an empty document; the salt separates results that depend on more than the bytes.
+// an empty document (and `exists`, when asked, false); the salt separates results that
+// depend on more than the bytes.
 template <class Doc>
 std::shared_ptr<const Doc> PlatLoadCached(const std::string& hostPath,
-                                          Doc (*parse)(const std::string&), uint64_t salt = 0) {
+                                          Doc (*parse)(const std::string&), uint64_t salt = 0,
+                                          bool* exists = nullptr) {
     static std::mutex cacheMutex;
     static std::map<std::string, std::pair<PlatFileStamp, std::shared_ptr<const Doc>>> cache;
     PlatFileStamp stamp = PlatStamp(hostPath);
+    if (exists)
+        *exists = stamp.inode != 0;
     if (stamp.inode == 0)
         return std::make_shared<const Doc>();
     stamp.device ^= salt << 48;

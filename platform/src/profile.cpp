@@ -14,17 +14,15 @@
 namespace {
 
 // Mapped paths of the profile files in use: each call would otherwise match every folder of
-// the path again. An entry counts while its file exists under the same root; anything else
-// is mapped anew.
+// the path again. An entry is taken as it is under the same root; the caller looks at the
+// file anyway (a read stats it to find its current version) and maps the path anew when the
+// file is not there, so a file made again under another case of its name is still found.
 class ProfilePathCache {
   public:
     bool Find(const std::u16string& name, std::string* host) {
         std::lock_guard<std::mutex> guard(lock_);
         auto it = paths_.find(name);
         if (it == paths_.end() || it->second.root != PlatRoot())
-            return false;
-        struct stat st {};
-        if (::stat(it->second.host.c_str(), &st) != 0)
             return false;
         *host = it->second.host;
         return true;
@@ -44,21 +42,40 @@ class ProfilePathCache {
     std::unordered_map<std::u16string, Entry> paths_;
 };
 
-// A profile name without a folder lies in the Windows folder.
-bool profilePath(LPCWSTR fileName, std::string* host) {
+// A profile name without a folder lies in the Windows folder. With `unchecked` the mapping may
+// come from the cache (and *unchecked says so); without it the path is always mapped anew.
+bool profilePath(LPCWSTR fileName, std::string* host, bool* unchecked) {
     static ProfilePathCache cache;
     std::u16string name = fileName ? PlatWide(fileName) : u"win.ini";
     if (name.find_first_of(u"\\/:") == std::u16string::npos)
         name = std::u16string(QORV_WINDOWS_DIR) + u"\\" + name;
     // Only drive paths: a relative one depends on the current folder.
     const bool drivePath = name.size() > 2 && name[1] == u':' && name[2] == u'\\';
-    if (drivePath && cache.Find(name, host))
-        return true;
+    if (unchecked) {
+        *unchecked = drivePath && cache.Find(name, host);
+        if (*unchecked)
+            return true;
+    }
     if (!PlatMapPath(name.c_str(), host))
         return false;
     if (drivePath)
         cache.Keep(name, *host);
     return true;
+}
+
+// The profile file as it is now, for reading; an empty document when it cannot be named.
+std::shared_ptr<const PlatIniDoc> viewProfile(LPCWSTR fileName) {
+    std::string host;
+    bool unchecked = false;
+    if (!profilePath(fileName, &host, &unchecked))
+        return std::make_shared<const PlatIniDoc>();
+    bool exists = false;
+    auto doc = PlatIniView(host, &exists);
+    if (exists || !unchecked)
+        return doc;
+    if (!profilePath(fileName, &host, nullptr))
+        return std::make_shared<const PlatIniDoc>();
+    return PlatIniView(host);
 }
 
 std::u16string withoutTrailingBlanks(LPCWSTR text) {
@@ -116,13 +133,21 @@ DWORD copyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
 // Runs a change on the profile file and writes it back atomically when it changed anything.
 template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     std::string host;
-    if (!profilePath(fileName, &host)) {
+    bool unchecked = false;
+    if (!profilePath(fileName, &host, &unchecked)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     PlatStateLock lock;
     struct stat st {};
     bool exists = ::stat(host.c_str(), &st) == 0;
+    if (!exists && unchecked) {
+        if (!profilePath(fileName, &host, nullptr)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return FALSE;
+        }
+        exists = ::stat(host.c_str(), &st) == 0;
+    }
     if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -152,9 +177,7 @@ extern "C" {
 
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                                       LPWSTR returned, DWORD size, LPCWSTR fileName) {
-    std::string host;
-    auto doc =
-        profilePath(fileName, &host) ? PlatIniView(host) : std::make_shared<const PlatIniDoc>();
+    auto doc = viewProfile(fileName);
     if (!section)
         return copyList(doc->SectionNames(), returned, size);
     if (!key) {
@@ -172,10 +195,7 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue
                                   LPCWSTR fileName) {
     if (!section || !key)
         return static_cast<UINT>(defaultValue);
-    std::string host;
-    if (!profilePath(fileName, &host))
-        return static_cast<UINT>(defaultValue);
-    auto value = PlatIniView(host)->Value(PlatWide(section), PlatWide(key));
+    auto value = viewProfile(fileName)->Value(PlatWide(section), PlatWide(key));
     if (!value || value->empty())
         return static_cast<UINT>(defaultValue);
     size_t i = 0;
@@ -208,9 +228,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size,
                                        LPCWSTR fileName) {
-    std::string host;
-    auto doc = section && profilePath(fileName, &host) ? PlatIniView(host)
-                                                       : std::make_shared<const PlatIniDoc>();
+    auto doc = section ? viewProfile(fileName) : std::make_shared<const PlatIniDoc>();
     auto lines = section ? doc->Lines(PlatWide(section)) : std::nullopt;
     return copyList(lines ? *lines : std::vector<std::u16string>{}, returned, size);
 }

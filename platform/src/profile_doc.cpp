@@ -232,7 +232,7 @@ PlatIniDoc PlatIniLoad(const std::string& hostPath) {
     return *PlatIniView(hostPath);
 }
 
-std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath) {
+std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath, bool* exists) {
     // ANSI files decode by the current code page, so the cache keeps one result per page.
-    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP());
+    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP(), exists);
 }

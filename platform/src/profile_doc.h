@@ -31,5 +31,5 @@ struct PlatIniDoc {
 
 // Reads a host INI file (empty document when it is missing): a shared read-only view, or a
 // copy to change.
-std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath);
+std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath, bool* exists = nullptr);
 PlatIniDoc PlatIniLoad(const std::string& hostPath);

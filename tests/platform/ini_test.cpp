@@ -232,6 +232,17 @@ TEST_F(IniTest, AFileIsFoundAfterItsFolderChangesCase) {
     std::ofstream(root + "/c/DATA/cached.ini", std::ios::binary) << "[S]\r\nk=second\r\n";
     EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", value, 16, file), 6u);
     EXPECT_EQ(std::u16string(value), u"second");
+    // The file made again under another case of its name: numbers, sections and writes find
+    // it too, and a write goes into it rather than making the old name again.
+    std::filesystem::remove(root + "/c/DATA/cached.ini");
+    std::ofstream(root + "/c/DATA/CACHED.INI", std::ios::binary) << "[S]\r\nk=3\r\n";
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 0, file), 3u);
+    EXPECT_EQ(GetPrivateProfileSectionW(u"S", value, 16, file), 4u);
+    std::filesystem::rename(root + "/c/DATA", root + "/c/data");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"4", file));
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 0, file), 4u);
+    EXPECT_FALSE(std::filesystem::exists(root + "/c/data/cached.ini"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/c/data/CACHED.INI"));
 }
 
 } // namespace
