@@ -14,7 +14,9 @@ struct ApiBlock {
     int32_t lastError; // 0, 200, 201 or 202 after a failed bidi call
 };
 
-// The user-code feature is switched off in this system: 0.
+// The user-code feature is switched off in this system: 0. Tests turn it on to run the
+// feature's paths; no library does.
 int UserCodeFeatureEnabled();
+void UserCodeFeatureForce(int on);
 // The job-control plug-in calls are enabled in this system: 1.
 int PluginCallsEnabled();

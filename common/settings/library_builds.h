@@ -62,6 +62,8 @@ struct LibraryBuilds {
     KeyDefaultHandlerFn (*keyDefaultHandler)(unsigned key) = nullptr;
     // The printer's user code read into the settings, in place of the core's.
     int (*userCodeLoad)(SettingsContext* ctx) = nullptr;
+    // After a merge read the user code (the feature switched on): the library's own step.
+    int (*userCodeMerged)(SettingsContext* ctx) = nullptr;
     // Whether a file is a colour-matching profile (1) or not; null takes every path.
     int (*checkProfileFile)(const WCHAR* path) = nullptr;
 };

@@ -24,7 +24,12 @@ void setText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
 } // namespace
 
 int UserCodeLoadIfEnabled(SettingsContext* ctx) {
-    return UserCodeFeatureEnabled() ? UserCodeLoad(ctx) : 1;
+    if (!UserCodeFeatureEnabled())
+        return 1;
+    const int loaded = UserCodeLoad(ctx);
+    if (CtxBuilds().userCodeMerged)
+        CtxBuilds().userCodeMerged(ctx);
+    return loaded;
 }
 
 int UserCodeLoad(SettingsContext* ctx) {

@@ -4,7 +4,8 @@
 
 struct SettingsContext;
 
-// 1 at once while the user-code feature is switched off; else UserCodeLoad.
+// The merge's user-code step: 1 at once while the user-code feature is switched off; else
+// UserCodeLoad, followed by the library's own step (its user-code provider asked).
 int UserCodeLoadIfEnabled(SettingsContext* ctx);
 // 1 without reading for a connection that uses its server's code; else UserCodeReadFromUserIni.
 int UserCodeLoad(SettingsContext* ctx);

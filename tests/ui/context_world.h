@@ -6,6 +6,7 @@
 
 #include "ui64/framework/frame.h"
 #include "ui64/framework/library.h"
+#include "ui64/framework/readiness.h"
 
 #include "common/context/context.h"
 #include "common/settings/process_services.h"
@@ -42,6 +43,14 @@ class UiContextWorld : public UiWorld {
             edit(info);
         ctx_ = UiCtxCreate(printer_, kClientUi, nullptr, &info);
         return ctx_;
+    }
+    // The printer's settings initialised as the initialise event does; 1 on success.
+    int InitialisePrinter() {
+        const std::vector<BYTE> info = PrinterInfo(printer_, 2);
+        const std::vector<BYTE> driver = DriverInfo(printer_, 3);
+        return SetupInitPrinterSettings(printer_, nullptr, kInstallInitialise,
+                                        reinterpret_cast<const PRINTER_INFO_2W*>(info.data()),
+                                        reinterpret_cast<const DRIVER_INFO_3W*>(driver.data()));
     }
     // The printer's data folder, made when missing.
     std::u16string DataDir() {

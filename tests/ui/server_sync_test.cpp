@@ -254,12 +254,7 @@ TEST_F(ServerSyncTest, TheServersDeviceModeComesWholeOrNotAtAll) {
 TEST_F(ServerSyncTest, InitialisationAndTheDriverDefaultAskTheServer) {
     Script(u"fast.rst", "[Hall 2]\r\n");
     Server("", kSettings);
-    const std::vector<BYTE> info = PrinterInfo(printer_, 2);
-    const std::vector<BYTE> driver = DriverInfo(printer_, 3);
-    ASSERT_EQ(SetupInitPrinterSettings(printer_, nullptr, kInstallInitialise,
-                                       reinterpret_cast<const PRINTER_INFO_2W*>(info.data()),
-                                       reinterpret_cast<const DRIVER_INFO_3W*>(driver.data())),
-              1);
+    ASSERT_EQ(InitialisePrinter(), 1);
     EXPECT_EQ(Flag(u"SyncomConnection"), 1u);
     EXPECT_TRUE(Mentions(Calls(), "remote setdevmode 18"));
 

@@ -3,9 +3,12 @@
 #include "tests/ui/companion_world.h"
 
 #include "ui64/framework/user_code.h"
+#include "ui64/pages/pages.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/rules/api_services.h"
+#include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/environment.h"
@@ -156,6 +159,75 @@ TEST_F(UserCodeTest, TheUsersIniKeptInStep) {
         EXPECT_EQ(Ini(Section(), u"UserCodeFIX"), k.fixed);
         EXPECT_EQ(Ini(u"TOLVA UserCode", u"MRUUserCode"), k.recent);
     }
+}
+
+} // namespace
+namespace {
+
+// The build's switch turned on for one test: the library's calls of the feature then run.
+class UserCodeOnTest : public UserCodeTest {
+  protected:
+    void SetUp() override {
+        UserCodeTest::SetUp();
+        InstallModule("tolvaucode.so", kProvider);
+        Register(kProvider);
+        DataDir();
+        Script(u"usercode.ini", "[Script]\r\nCode=4711\r\n");
+        UserCodeFeatureForce(1);
+    }
+    void TearDown() override {
+        UserCodeFeatureForce(0);
+        UserCodeTest::TearDown();
+    }
+    // The provider's calls since the last look.
+    std::vector<std::string> ProviderCalls() {
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls())
+            if (call.rfind("usercode ", 0) == 0)
+                calls.push_back(call);
+        return calls;
+    }
+    const std::vector<std::string> asked_ = {"usercode open 1", "usercode get", "usercode close"};
+};
+
+TEST_F(UserCodeOnTest, AMergeAsksTheProviderOnlyWithTheSwitchOn) {
+    SetText(Key::rdmLogCode, u"0815");
+    UserCodeFeatureForce(0);
+    ProviderCalls();
+    ASSERT_EQ(DmMergeDevmode(ctx_, nullptr, 0x2000000), 1);
+    EXPECT_TRUE(ProviderCalls().empty());
+    EXPECT_EQ(StateGetByte(ctx_, Key::rdmUserCodeGet), 0);
+    UserCodeFeatureForce(1);
+    ASSERT_EQ(DmMergeDevmode(ctx_, nullptr, 0x2000000), 1);
+    EXPECT_EQ(ProviderCalls(), asked_);
+    EXPECT_EQ(Text(Key::rdmLogCode), u"4711");
+    EXPECT_EQ(StateGetByte(ctx_, Key::rdmUserCodeGet), 1);
+    EXPECT_EQ(StateGetByte(ctx_, Key::rdmUserCodeDLL), 1);
+}
+
+TEST_F(UserCodeOnTest, TheDeviceCommitSavesTheProvidersCode) {
+    ASSERT_EQ(UserCodeProviderApply(ctx_), 1);
+    // The user typed another code on the page: the provider's code is what the INI keeps,
+    // and the settings keep what was typed.
+    SetText(Key::rdmLogCode, u"0815");
+    std::filesystem::remove(HostPath(UserIni()));
+    ASSERT_EQ(PageCommitDeviceSettings(ctx_), 1);
+    EXPECT_EQ(Ini(Section(), u"UserCodeString"), u"4711");
+    EXPECT_EQ(Ini(u"TOLVA UserCode", u"MRUUserCode"), u"4711");
+    EXPECT_EQ(Text(Key::rdmLogCode), u"0815");
+}
+
+TEST_F(UserCodeOnTest, InitialisationKeepsTheIniInStepAndAsksTheProvider) {
+    std::filesystem::remove(HostPath(UserIni()));
+    ProviderCalls();
+    ASSERT_EQ(InitialisePrinter(), 1);
+    // The provider was asked (at least by the initialisation itself) and its code is the
+    // user's code of the INI and of the printer data.
+    const std::vector<std::string> calls = ProviderCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()), asked_);
+    EXPECT_EQ(Ini(Section(), u"UserCodeString"), u"4711");
+    EXPECT_EQ(Data(u"DllUserCodeUse"), std::vector<BYTE>{1});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui64/framework/server_sync.h"
 #include "ui64/framework/toolbar.h"
 #include "ui64/framework/sheet_state.h"
+#include "ui64/framework/user_code.h"
 #include "ui64/pages/pages.h"
 #include "ui64/pages/ui_drawing.h"
 
@@ -248,6 +249,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         }
     }
     StoreSheetStateFlags(ctx, printer, frame.driverInfo(), kind, mode, noPermission);
+    UserCodeProviderApply(ctx);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
     if (kind == 2 && ModelTestFeature(ctx, 0))
         PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
@@ -471,6 +473,7 @@ LONG UiConvertDevmodeNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*
         return -1;
     }
     StoreNoUiStateFlags(ctx, header->fMode);
+    UserCodeProviderApply(ctx);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
     if ((header->fMode & DM_MODIFY) && header->pdmIn) {
         if (!DmMergeDevmode(ctx, header->pdmIn, header->fMode | kNoUiMergeFlags)) {

@@ -4,6 +4,7 @@
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/framework/user_code.h"
 #include "ui64/modules/ui_modules.h"
 #include "ui64/pages/page_modules.h"
 #include "ui64/pages/pages.h"
@@ -42,6 +43,7 @@ LibraryBuilds makeBuilds() {
     b.initItemDefaults = &UiInitItemDefaults;
     b.keyDefaultHandler = &UiFindKeyDefaultHandler;
     b.userCodeLoad = &UiUserCodeLoad;
+    b.userCodeMerged = &UserCodeProviderApply;
     b.checkProfileFile = &ModColorCheckProfileFile;
     return b;
 }

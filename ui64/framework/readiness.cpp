@@ -9,6 +9,7 @@
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
+#include "ui64/framework/user_code.h"
 #include "ui64/framework/user_defaults.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
@@ -512,6 +513,10 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
             SetupInstallDefaultBundle(0, type, ctx);
             batchMark = 0;
         }
+        // The user code, once the batch installation decided it: the user's INI kept in step
+        // and the provider asked (both only with the feature switched on).
+        UserCodeSaveIfEnabled(ctx);
+        UserCodeProviderApply(ctx);
         SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         if (batchMark)

@@ -12,6 +12,7 @@
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
 #include "ui64/framework/document_properties.h"
+#include "ui64/framework/user_code.h"
 #include "ui64/framework/driver_facts.h"
 #include "win/windrvui.h"
 
@@ -107,6 +108,7 @@ int PageCommitDeviceSettings(SettingsContext* ctx) {
 }
 
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
+    UserCodeSaveWithProvider(ctx);
     if (ctx->devmode)
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
     StoreSaveDeviceSettings(ctx->printer, ctx);
