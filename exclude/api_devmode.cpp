@@ -31,6 +31,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/unit_settings.h"
 #include "win/winmem.h"
 
 #include <cstddef>

@@ -18,6 +18,7 @@
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
+#include "common/rules/model_lookups.h"
 #include "win/winfont.h"
 #include "win/winini.h"
 #include "win/winmem.h"

@@ -8,8 +8,6 @@ struct SettingsContext;
 
 // Build features 0-5 are built in; the context is not consulted.
 BOOL ModelTestFeature(const SettingsContext* context, int feature);
-// Bit 15 of the static feature set.
-BOOL ItemTestFeature15();
 
 // Custom media: entry n (1-16) with option value 13707 + n and its keys.
 struct CustomMediaRow {
@@ -40,8 +38,6 @@ const OptionCodeRow* ModelOptionCodeTable();
 BOOL ModelIsHookedOptionCode(DWORD code);
 // Hook after the installed options were read with the last hooked code; does nothing.
 void ModelOnOptionCode(DWORD code, SettingsContext* context);
-// Key 10023 reported with code 101 sets key 10110 to 1 and the flag to 1.
-void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context);
 // The empty steps of the public-field check sequence.
 void ModelEmptyFieldCheck(LONG value, SettingsContext* context);
 
@@ -94,7 +90,6 @@ const LONG* ModelOutPaperList();
 // 1 when the paper is in the part of the output-paper list that the default paper selects
 // (the first part for Letter or A4, the part after 1027 otherwise).
 BOOL ModelIsOutPaperListedFor(const LONG* list, LONG defaultPaper, LONG paper);
-BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper);
 
 // Model key table: the page and control that stand for a key.
 struct ModelKeyRow {
@@ -124,23 +119,3 @@ struct KeyValueRow {
 };
 const KeyValueRow* ModelKeyValueTable();
 BOOL ModelKeyAllowsValue(WORD key, LONG value);
-
-// Over a context's items.
-void ModelSetOtherText(SettingsContext* context);
-int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context);
-uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);
-
-// Description item nodes.
-struct DescItemNode;
-struct DescOptionNode;
-// The first item node of the context's description whose key symbol is `symbol`; null when
-// none or without a description.
-DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol);
-// The option after `option` for a single- or multiple-choice item (UI type 1 or 2); null
-// otherwise.
-DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option);
-// 1 when a non-zero symbol has a node whose exclude condition holds for the item itself.
-BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
-// Keys 994 wdmChapterMax and 995 wdmChapterTrayMax from the printer's section of the
-// settings INI, under each item's current value name (0 when missing).
-void ItemLoadChapterLimits(SettingsContext* context);

@@ -19,6 +19,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_rules.h"
 #include "common/storage/presets.h"
+#include "common/rules/model_lookups.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,6 +11,7 @@
 #include "common/storage/user_lists.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
+#include "common/storage/unit_settings.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/settings/module_seam.h"
+#include "common/rules/model_lookups.h"
 #include "win/winmem.h"
 
 namespace {

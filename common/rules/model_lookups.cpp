@@ -5,6 +5,7 @@
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
+#include "common/rules/model_lookups.h"
 
 #include <cstring>
 
@@ -23,10 +24,6 @@ constexpr DWORD kOption1StepCode = 101;
 constexpr size_t kOtherTextSize = 33;
 
 } // namespace
-
-BOOL ItemTestFeature15() {
-    return CtxTestFeatureBit(15) != 0;
-}
 
 void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context) {
     if (key == kKeySourceOption1Step && code == kOption1StepCode) {

@@ -201,3 +201,7 @@ int CtxTestFeatureBit(DWORD bit) {
 int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask) {
     return ctx && ctx->work && (ctx->work->modelFeatureBits & mask) ? 1 : 0;
 }
+
+BOOL ItemTestFeature15() {
+    return CtxTestFeatureBit(15) != 0;
+}

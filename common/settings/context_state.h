@@ -17,5 +17,7 @@ void CtxPopUndo(SettingsContext* ctx, int restore);
 ItemTable* CtxSnapshotItems(SettingsContext* ctx);
 void CtxRestoreItems(SettingsContext* ctx, ItemTable* snapshot);
 int CtxTestFeatureBit(DWORD bit);
+// Bit 15 of the static feature set.
+BOOL ItemTestFeature15();
 int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask);
 void* CtxAllocZeroed(SIZE_T bytes);

@@ -9,6 +9,7 @@
 #include "common/settings/work_area.h"
 #include "common/settings/units.h"
 #include "common/settings/process_services.h"
+#include "common/settings/context_state.h"
 
 #include <algorithm>
 #include <iterator>

@@ -90,6 +90,8 @@ BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD
 BOOL ItemIsLetterRegion(const SettingsContext* context);
 BOOL ItemUseDefaultPaperFit(const SettingsContext* context);
 LONG ItemGetOutputPaperSize(const SettingsContext* context);
+// Whether a paper is in the part of the model's output-paper list that the default paper selects.
+BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper);
 LONG ItemGetDefaultPaper(const SettingsContext* context);
 
 void ItemSetCharsetKey(SettingsContext* context, unsigned key);
@@ -97,18 +99,6 @@ void ItemSetCharsetKeys(SettingsContext* context, DWORD flags);
 
 const WCHAR* ItemGetRegionCode(const SettingsContext* context);
 BOOL ItemIsEuropeanRegion(const SettingsContext* context);
-
-// Region of the printer's "HelpFileName" (1 / "us" when it is missing).
-WORD ItemGetHelpFileRegionId(SettingsContext* context);
-const WCHAR* ItemGetHelpFileRegionCode(SettingsContext* context);
-
-// Key 684 rdmDriverID := "DriverID" of the driver's section in the model INI (0 without a
-// drive path).
-void ItemLoadDriverId(SettingsContext* context);
-
-// Re-derives the paper-size dependent keys: mode 1 the source and output paper keys and the
-// automatic scale; mode 3 the stored size of a custom-size slot in key 8, mode 4 in key 46.
-void ItemDeriveSizeKeys(SettingsContext* context, int mode);
 
 struct GroupMember;
 struct OptionGroup;
@@ -119,10 +109,6 @@ const FreeSizeLimitRow* ExtFindModelSizeLimits(SettingsContext* context);
 // The first of the three length (2682-2684) or width (2689-2691) controls of the group that
 // exists and is neither hidden nor disabled; null when none.
 GroupMember* ExtFindSizeControl(SettingsContext* context, const OptionGroup* group, int length);
-// The inch keys 594 and 595 := the custom size (keys 341 and 340) in display units, moved into
-// the ranges of the custom-size input page's controls where the stored size lies within the
-// controls' own ranges; nothing without the page or either control.
-void ExtClampInchPaperSize(SettingsContext* context);
 // Custom-size limits in 1,200-dpi dots for a tray and feed orientation (length 1: the length
 // axis, 0: the width), rounded inwards to whole display units; 0 when no row matches.
 int ExtGetFreeSizeLimits(SettingsContext* context, LONG tray, LONG orientation, DWORD* outMax,
@@ -135,7 +121,3 @@ unsigned ExtFreeSizeTrayKey(const SettingsContext* context);
 // pages or controls.
 int ExtGetFreeSizeControlLimits(SettingsContext* context, const GroupMember* member, DWORD* outMax,
                                 DWORD* outMin);
-// A control's range in display units: the custom-size limits of the current page when they
-// apply, else the numeric range of the control's description item; FALSE when it has neither.
-BOOL ItemGetNodeRangeInDisplayUnit(SettingsContext* context, const GroupMember* member,
-                                   DWORD* outMin, DWORD* outMax);

@@ -29,6 +29,8 @@
 #include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/help_region.h"
+#include "common/storage/model_ini_values.h"
 #include "win/windows.h"
 
 #include <cstring>

@@ -25,6 +25,7 @@
 #include "common/storage/paper_queries.h"
 #include "common/storage/settings_file.h"
 #include "common/settings/module_seam.h"
+#include "common/rules/model_lookups.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -10,6 +10,7 @@
 #include "common/settings/process_services.h"
 #include "common/base/proc_address.h"
 #include "common/base/wide_path.h"
+#include "common/storage/help_region.h"
 
 #include <iterator>
 

@@ -3,6 +3,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/help_region.h"
 
 namespace {
 

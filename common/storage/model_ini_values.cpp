@@ -6,6 +6,7 @@
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
+#include "common/storage/model_ini_values.h"
 
 #include <initializer_list>
 

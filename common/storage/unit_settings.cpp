@@ -1,18 +1,14 @@
-// Units, derived paper values and size keys, character-set keys and region codes over a
-// context's settings.
+// Display-unit ranges of the size controls, the inch size clamped into them, and the paper keys
+// derived from the paper size.
 #include "common/catalogue/settings_context.h"
-#include "common/settings/context_state.h"
 #include "common/catalogue/item_def.h"
 #include "common/rules/desc_query.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
-#include "common/settings/module_seam.h"
 #include "common/catalogue/key_ids.h"
-#include "common/catalogue/model_record.h"
-#include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/user_lists.h"
-#include "win/wintext.h"
+#include "common/storage/unit_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,25 +26,8 @@ enum : unsigned {
     kKeyScaleTypeSel = 87,
     kKeyScaleHorizontal = 89,
     kKeyScaleVertical = 90,
-    kKeyLanguageId = 169,
-    kKeyDspUnit = 171,
-    kKeyLocaleId = 172,
-    kKeyPrnMethod = 209,
-    kKeyDriverType = 242,
-    kKeyFrontFunc = 348,
-    kKeyHiddenFunc16 = 365,
-    kKeyA4Fit = 383,
-    kKeyAuthUserNameCharSet = 613,
-    kKeyAuthPasswordCharSet = 614,
-    kKeyFreeSizeWidth = 916,
-    kKeyFreeSizeLength = 917,
 };
 
-constexpr LONG kPaperCustom = 256;
-constexpr LONG kPaperLetter = 1;
-constexpr LONG kPaperTabloid = 3;
-constexpr LONG kPaperA3 = 8;
-constexpr LONG kPaperA4 = 9;
 constexpr LONG kOutPaperSame = 1024;     // output paper = the document's paper
 constexpr LONG kOutPaperAutoLast = 1028; // 1025-1028: automatic output sizes
 constexpr LONG kFirstFreeSizeSlot = 384; // 384-393: the custom-size slots
@@ -74,56 +53,6 @@ void LoadFreeSizeSlotOf(SettingsContext* context, unsigned key) {
 }
 
 } // namespace
-
-BOOL ItemIsMetricUnit(const SettingsContext* context) {
-    return Value(context, kKeyDspUnit) == 0;
-}
-
-BOOL ItemIsInchCustomPaper(const SettingsContext* context) {
-    return Value(context, kKeyDspUnit) != 0 && Value(context, kKeyPaperSize) == kPaperCustom;
-}
-
-int ItemDisplayUnit(const SettingsContext* context) {
-    return ItemIsMetricUnit(context) ? kUnitMetric : kUnitInch;
-}
-
-DWORD ItemDotsToDisplayUnit(const SettingsContext* context, unsigned key, LONG dots) {
-    if (key != 0) {
-        dots = static_cast<LONG>(ItemGetOptionById(context, key, nullptr));
-    }
-    if (dots < 0) {
-        return 0;
-    }
-    return ItemDotsToUser(ItemDisplayUnit(context), static_cast<DWORD>(dots), kSettingsDpi);
-}
-
-DWORD ItemDisplayUnitToDots(SettingsContext* context, unsigned key, LONG length) {
-    if (length < 0) {
-        return 0;
-    }
-    const DWORD dots =
-        ItemUserToDots(ItemDisplayUnit(context), static_cast<DWORD>(length), kSettingsDpi);
-    if (key != 0) {
-        ItemSetOptionById(context, key, dots);
-    }
-    return dots;
-}
-
-BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD* outMin,
-                             DWORD* outMax) {
-    int minSlot = 0;
-    if (key == kKeyFreeSizeWidth) {
-        minSlot = kModelFreeWidthMin;
-    } else if (key == kKeyFreeSizeLength) {
-        minSlot = kModelFreeLengthMin;
-    } else {
-        return FALSE;
-    }
-    const ModelRecord* model = context->model != nullptr ? context->model : ModelTemplateRecord();
-    ItemLimitsToUser(ItemDisplayUnit(context), static_cast<DWORD>(ModelSlotNumber(model, minSlot)),
-                     static_cast<DWORD>(ModelSlotNumber(model, minSlot + 1)), outMin, outMax);
-    return TRUE;
-}
 
 namespace {
 
@@ -197,96 +126,6 @@ void ExtClampInchPaperSize(SettingsContext* context) {
     if (w != oldWidth) {
         ItemSetValue(context, Key::rdmPaperINCHWidth, w);
     }
-}
-
-BOOL ItemIsLetterRegion(const SettingsContext* context) {
-    const bool letter = Value(context, kKeyDriverType) != 0 && Value(context, kKeyLocaleId) != 0;
-    const bool inverted = Value(context, kKeyHiddenFunc16) == 1;
-    return letter != inverted;
-}
-
-LONG ItemGetDefaultPaper(const SettingsContext* context) {
-    // The modules choose the size class (event 54); when none answers, the small size.
-    ModValueEvent small{0};
-    const bool answered =
-        CtxNotifyModules(const_cast<SettingsContext*>(context), kModEventSmallPaper, &small) != 0;
-    const bool smallSize = !answered || small.value != 0;
-    if (ItemIsLetterRegion(context)) {
-        return smallSize ? kPaperLetter : kPaperTabloid;
-    }
-    return smallSize ? kPaperA4 : kPaperA3;
-}
-
-BOOL ItemUseDefaultPaperFit(const SettingsContext* context) {
-    if ((Value(context, kKeyFrontFunc) & 0x8) == 0 || Value(context, kKeyA4Fit) == 0) {
-        return FALSE;
-    }
-    const LONG out = Value(context, kKeyOutPaperSize);
-    if (out < kOutPaperSame || out > kOutPaperAutoLast) {
-        return FALSE;
-    }
-    const LONG method = Value(context, kKeyPrnMethod);
-    if (method == 5 || method == 7) {
-        return FALSE;
-    }
-    if (Value(context, kKeyFuncSelectScale) != 0 && Value(context, kKeyScaleTypeSel) != 2) {
-        return FALSE;
-    }
-    const LONG paper = Value(context, kKeyPaperSize);
-    if (ItemGetDefaultPaper(context) != paper) {
-        return ModelIsOutPaperListed(context, paper);
-    }
-    return FALSE;
-}
-
-BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper) {
-    return ModelIsOutPaperListedFor(ModelOutPaperList(), ItemGetDefaultPaper(context), paper);
-}
-
-LONG ItemGetOutputPaperSize(const SettingsContext* context) {
-    const LONG out = Value(context, kKeyOutPaperSize);
-    if (out == kOutPaperSame && !ItemUseDefaultPaperFit(context)) {
-        return Value(context, kKeyPaperSize);
-    }
-    if (out == kOutPaperSame || IsAutoOutPaper(out)) {
-        return ItemGetDefaultPaper(context);
-    }
-    return out;
-}
-
-int ItemGetCharsetCode() {
-    CHARSETINFO info{};
-    // The source is the code page itself, passed in place of a pointer as the call expects.
-    const uintptr_t codePage = GetACP();
-    if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(codePage), &info, TCI_SRCCODEPAGE)) {
-        return 0;
-    }
-    return ItemCharsetCodeOf(static_cast<int>(info.ciCharset));
-}
-
-void ItemSetCharsetKey(SettingsContext* context, unsigned key) {
-    ItemSetValue(context, key, static_cast<uint64_t>(ItemGetCharsetCode()));
-}
-
-void ItemSetCharsetKeys(SettingsContext* context, DWORD flags) {
-    if ((flags & 1) != 0) {
-        ItemSetCharsetKey(context, kKeyAuthUserNameCharSet);
-    }
-    if ((flags & 2) != 0) {
-        ItemSetCharsetKey(context, kKeyAuthPasswordCharSet);
-    }
-}
-
-BOOL ItemIsValidTextChar(WCHAR ch, int type) {
-    return ItemIsValidTextCharIn(ch, type, CtxTestFeatureBit(2) != 0);
-}
-
-const WCHAR* ItemGetRegionCode(const SettingsContext* context) {
-    return ItemRegionCodeOfId(static_cast<unsigned>(Value(context, kKeyLanguageId)));
-}
-
-BOOL ItemIsEuropeanRegion(const SettingsContext* context) {
-    return ItemIsEuropeanRegionId(static_cast<unsigned>(Value(context, kKeyLanguageId)));
 }
 
 void ItemDeriveSizeKeys(SettingsContext* context, int mode) {

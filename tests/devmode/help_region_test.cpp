@@ -1,5 +1,6 @@
 // Region of the printer's help file.
 #include "common/settings/units.h"
+#include "common/storage/help_region.h"
 #include "tests/support/storage_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
+#include "common/storage/model_ini_values.h"
 #include "tests/support/storage_fixture.h"
 
 namespace {

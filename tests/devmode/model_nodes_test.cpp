@@ -1,5 +1,6 @@
 // Item-node lookups of the model data over a compiled description.
 #include "common/catalogue/model_tables.h"
+#include "common/rules/model_lookups.h"
 #include "tests/support/eval_fixture.h"
 
 namespace {

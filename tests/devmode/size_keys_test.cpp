@@ -3,6 +3,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
+#include "common/storage/unit_settings.h"
 #include "tests/support/test_world.h"
 
 namespace {

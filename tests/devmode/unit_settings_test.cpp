@@ -4,6 +4,7 @@
 #include "common/settings/units.h"
 #include "common/modules/modules.h"
 #include "common/settings/module_seam.h"
+#include "common/rules/model_lookups.h"
 #include "tests/support/context_fixture.h"
 
 #include <cstring>

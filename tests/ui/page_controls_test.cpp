@@ -8,6 +8,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
+#include "common/rules/model_lookups.h"
 #include "qorv/ui.h"
 #include "ui64/pages/controls_state.h"
 

@@ -28,6 +28,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
+#include "common/storage/model_ini_values.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
+#include "common/storage/unit_settings.h"
 #include "win/winuser.h"
 
 namespace {

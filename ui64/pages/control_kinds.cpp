@@ -11,6 +11,7 @@
 #include "common/storage/resource_strings.h"
 #include "common/description/desc_image.h"
 #include "common/settings/module_seam.h"
+#include "common/rules/model_lookups.h"
 
 #include <iterator>
 

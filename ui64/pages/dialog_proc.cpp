@@ -12,6 +12,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"
+#include "common/rules/model_lookups.h"
 
 namespace {
 

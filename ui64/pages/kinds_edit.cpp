@@ -9,6 +9,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/unit_settings.h"
 #include "win/wintext.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/unit_settings.h"
 #include "ui64/framework/page_state.h"
 
 #include <algorithm>

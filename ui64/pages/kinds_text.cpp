@@ -7,6 +7,7 @@
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
+#include "common/rules/model_lookups.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_rules.h"
+#include "common/rules/model_lookups.h"
 
 #include <algorithm>
 #include <cstring>

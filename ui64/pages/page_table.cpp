@@ -11,6 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
+#include "common/rules/model_lookups.h"
 #include "win/winini.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
+#include "common/rules/model_lookups.h"
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/default_keys.h"
 #include "ui64/framework/driver_facts.h"

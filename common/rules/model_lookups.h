@@ -1,0 +1,30 @@
+// Lookups of the model data that read or write a context's items.
+#pragma once
+
+#include "win/wintypes.h"
+
+#include <cstdint>
+
+struct SettingsContext;
+
+// Key 10023 reported with code 101 sets key 10110 to 1 and the flag to 1.
+void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context);
+
+// The text of key 10274 rdmOther from the driver type and the printer memory.
+void ModelSetOtherText(SettingsContext* context);
+// A value the device reported for a key, stored as the key's value (the kind not consulted).
+int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context);
+// The value of a custom-function key (1462-1493); 0 for any other key.
+uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);
+
+// Description item nodes.
+struct DescItemNode;
+struct DescOptionNode;
+// The first item node of the context's description whose key symbol is `symbol`; null when
+// none or without a description.
+DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol);
+// The option after `option` for a single- or multiple-choice item (UI type 1 or 2); null
+// otherwise.
+DescOptionNode* ItemNextChoice(const DescItemNode* node, const DescOptionNode* option);
+// 1 when a non-zero symbol has a node whose exclude condition holds for the item itself.
+BOOL ItemIsDisabled(SettingsContext* context, unsigned symbol);
