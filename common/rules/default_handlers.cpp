@@ -1,9 +1,9 @@
 // The per-key default handlers: what the validation pass does with a private key that the
 // description language does not name.
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/rules/default_handlers.h"
 #include "common/rules/devmode_fields.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/library_builds.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -61,12 +61,12 @@ int Preset(unsigned, uint64_t value, SettingItem* item, DWORD def, int mode, Set
     return KeepOr(value <= 127 || (value & 0xFF) == 0xFF, mode, ctx, item, def);
 }
 int Resolution(unsigned, uint64_t value, SettingItem* item, DWORD, int mode, SettingsContext* ctx) {
-    const auto quality = static_cast<SHORT>(ItemGetValue(ctx, kDmKeyPrintQuality, nullptr));
+    const auto quality = static_cast<SHORT>(ItemGetValue(ctx, Key::dmPrintQuality, nullptr));
     const DWORD fallback =
         DmIsQualityValid(quality, ctx)
             ? static_cast<DWORD>(static_cast<LONG>(quality))
             : static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelDefaultResolution));
-    return KeepOr(ModelKeyAllowsValue(kDmKeyResolutionW, Signed(value)) != 0, mode, ctx, item,
+    return KeepOr(ModelKeyAllowsValue(Key::rdmDstResolutionW, Signed(value)) != 0, mode, ctx, item,
                   fallback);
 }
 int OutputPaper(unsigned, uint64_t value, SettingItem* item, DWORD def, int mode,
@@ -85,7 +85,7 @@ int InRange(unsigned, uint64_t value, SettingItem* item, DWORD def, int mode,
     return KeepOr(v >= Low && v <= High, mode, ctx, item, def);
 }
 int Margin(unsigned, uint64_t value, SettingItem* item, DWORD def, int mode, SettingsContext* ctx) {
-    const auto dpi = static_cast<DWORD>(ItemGetValue(ctx, kDmKeyResolutionW, nullptr));
+    const auto dpi = static_cast<DWORD>(ItemGetValue(ctx, Key::rdmDstResolutionW, nullptr));
     const DWORD limit = ItemUserToDots(kUnitMetric, 500, dpi);
     return KeepOr(static_cast<uint32_t>(value) <= limit, mode, ctx, item, def);
 }
@@ -98,7 +98,7 @@ int Language(unsigned, uint64_t value, SettingItem* item, DWORD, int mode, Setti
 int DisplayLanguage(unsigned, uint64_t value, SettingItem* item, DWORD, int mode,
                     SettingsContext* ctx) {
     const DWORD fallback =
-        mode == 2 ? 0 : static_cast<DWORD>(ItemGetOptionById(ctx, kDmKeyLanguageId, nullptr));
+        mode == 2 ? 0 : static_cast<DWORD>(ItemGetOptionById(ctx, Key::rdmLanguageID, nullptr));
     return KeepOr(ItemIsKnownRegion(static_cast<unsigned>(value)) != 0, mode, ctx, item, fallback);
 }
 int ModelRecordDefault(unsigned key, uint64_t value, SettingItem* item, DWORD, int mode,

@@ -1,9 +1,9 @@
 // The checks of public device-mode field values: what the description offers now, else the
 // fixed ranges and the model's added values.
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/devmode_fields.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 
 namespace {
@@ -28,58 +28,58 @@ uint64_t Arg(LONG value) {
 } // namespace
 
 BOOL DmIsOrientationValid(SHORT value, SettingsContext* context) {
-    return Check(DmValidateKeyOffered(kDmKeyOrientation, Arg(value), context),
+    return Check(DmValidateKeyOffered(Key::dmOrientation, Arg(value), context),
                  value == 1 || value == 2);
 }
 BOOL DmIsPaperSizeValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyPaperSize, Arg(value), context), false);
+    return Check(DmIsKeyValueOffered(Key::dmPaperSize, Arg(value), context), false);
 }
 BOOL DmIsSourceValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDefaultSource, Arg(value), context),
+    return Check(DmIsKeyValueOffered(Key::dmDefaultSource, Arg(value), context),
                  DmIsSourceInRange(value) != 0);
 }
 BOOL DmIsQualityValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyPrintQuality, Arg(value), context),
-                 ModelKeyAllowsValue(kDmKeyPrintQuality, value) != 0);
+    return Check(DmIsKeyValueOffered(Key::dmPrintQuality, Arg(value), context),
+                 ModelKeyAllowsValue(Key::dmPrintQuality, value) != 0);
 }
 BOOL DmIsColorValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyColor, Arg(value), context), value == 1 || value == 2);
+    return Check(DmIsKeyValueOffered(Key::dmColor, Arg(value), context), value == 1 || value == 2);
 }
 BOOL DmIsDuplexValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDuplex, Arg(value), context), value >= 1 && value <= 3);
+    return Check(DmIsKeyValueOffered(Key::dmDuplex, Arg(value), context), value >= 1 && value <= 3);
 }
 BOOL DmIsTTOptionValid(SHORT value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyTTOption, Arg(value), context),
+    return Check(DmIsKeyValueOffered(Key::dmTTOption, Arg(value), context),
                  value >= 1 && value <= 4);
 }
 BOOL DmIsIcmMethodValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyICMMethod, value, context),
+    return Check(DmIsKeyValueOffered(Key::dmICMMethod, value, context),
                  (value >= 1 && value <= 4) ||
-                     ModelKeyAllowsValue(kDmKeyICMMethod, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(Key::dmICMMethod, static_cast<LONG>(value)));
 }
 BOOL DmIsIcmIntentValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyICMIntent, value, context),
+    return Check(DmIsKeyValueOffered(Key::dmICMIntent, value, context),
                  value == 1 || value == 2 ||
-                     ModelKeyAllowsValue(kDmKeyICMIntent, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(Key::dmICMIntent, static_cast<LONG>(value)));
 }
 BOOL DmIsMediaTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyMediaType, value, context),
+    return Check(DmIsKeyValueOffered(Key::dmMediaType, value, context),
                  (value >= 1 && value <= 3) ||
-                     ModelKeyAllowsValue(kDmKeyMediaType, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(Key::dmMediaType, static_cast<LONG>(value)));
 }
 BOOL DmIsDitherTypeValid(DWORD value, SettingsContext* context) {
-    return Check(DmIsKeyValueOffered(kDmKeyDitherType, value, context),
+    return Check(DmIsKeyValueOffered(Key::dmDitherType, value, context),
                  (value >= 1 && value <= 4) || value == 10 ||
-                     ModelKeyAllowsValue(kDmKeyDitherType, static_cast<LONG>(value)));
+                     ModelKeyAllowsValue(Key::dmDitherType, static_cast<LONG>(value)));
 }
 BOOL DmIsSourceInRange(LONG value) {
-    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(kDmKeyDefaultSource, value);
+    return (value >= 1 && value <= 15) || ModelKeyAllowsValue(Key::dmDefaultSource, value);
 }
 BOOL DmIsQualityPreset(LONG value) {
     return value >= -4 && value <= -1;
 }
 BOOL DmIsPaperInRange(LONG value) {
-    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(kDmKeyPaperSize, value);
+    return (value >= 1 && value <= 118) || ModelKeyAllowsValue(Key::dmPaperSize, value);
 }
 BOOL DmIsUserPaperId(LONG value) {
     return (value >= 384 && value <= 393) || value == 448 || value == 256;
@@ -88,10 +88,10 @@ BOOL DmIsSameSizeOutput(LONG value) {
     return value == 1024;
 }
 LONG DmGetPaperSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
+    const auto paper = static_cast<SHORT>(Get(context, Key::dmPaperSize));
     return paper >= 384 && paper <= 393 ? paper - 384 : -1;
 }
 LONG DmGetOutputSlot(SettingsContext* context) {
-    const auto paper = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
+    const auto paper = static_cast<SHORT>(Get(context, Key::rdmOutPaperSize));
     return paper >= 384 && paper <= 393 ? paper - 384 : -1;
 }

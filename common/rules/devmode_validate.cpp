@@ -1,10 +1,11 @@
 // Whether a value of a key is legal in the model description, and the correction of an
 // illegal one.
+#include "common/catalogue/key_ids.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/catalogue/settings_context.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -139,18 +140,18 @@ bool SwitchActive(SettingsContext* ctx, unsigned switchKey) {
 }
 
 int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, uint64_t option) {
-    if (!SwitchActive(ctx, kDmKeyFuncSelectNup)) {
+    if (!SwitchActive(ctx, Key::rdmFuncSelectNup)) {
         return 1;
     }
-    const int m = static_cast<int>(Value(ctx, kDmKeyNupPostKind));
+    const int m = static_cast<int>(Value(ctx, Key::rdmNUPPOSTKind));
     const int o = DmNupTypeKind(static_cast<unsigned>(value));
-    const bool landscape = static_cast<SHORT>(Value(ctx, kDmKeyOrientation)) != 1;
+    const bool landscape = static_cast<SHORT>(Value(ctx, Key::dmOrientation)) != 1;
     const unsigned l = landscape ? 3 : 1;
     const bool excluded = CondIsOptionExcluded(node, static_cast<unsigned>(option), ctx) != 0;
     auto followKind = [&] {
         if (o != m) {
             if (o != 0) {
-                ItemSetValue(ctx, kDmKeyNupPostKind, static_cast<uint64_t>(o));
+                ItemSetValue(ctx, Key::rdmNUPPOSTKind, static_cast<uint64_t>(o));
             }
             if (o == 1) {
                 ItemSetValue(ctx, kKeyNupType, l);
@@ -161,7 +162,7 @@ int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, 
     case 1:
         if (o != 1) {
             if (o != 0) {
-                ItemSetValue(ctx, kDmKeyNupPostKind, static_cast<uint64_t>(o));
+                ItemSetValue(ctx, Key::rdmNUPPOSTKind, static_cast<uint64_t>(o));
             }
         } else if (excluded) {
             ItemSetValue(ctx, kKeyNupType, l);
@@ -278,7 +279,7 @@ void CorrectPreset(SettingsContext* ctx, uint64_t value) {
     if (v <= 127 || (v & 0xFF) == 0xFF) {
         return;
     }
-    ItemSetOptionById(ctx, kDmKeyPresetNo, 0);
+    ItemSetOptionById(ctx, Key::rdmPresetNo, 0);
 }
 
 } // namespace
@@ -292,7 +293,7 @@ int Grade(SettingItem* item, unsigned key, uint64_t value, SettingsContext* cont
         return 0;
     }
     // Values that always stand: the user print macro 160 and the colour mode 255.
-    if ((key == kDmKeyUserPrintMacro && value == 160) || (key == 134 && value == 255)) {
+    if ((key == Key::rdmUserPrintMacro && value == 160) || (key == 134 && value == 255)) {
         return 1;
     }
     return CheckNode(item, key, value, context, node);
@@ -368,7 +369,7 @@ int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
     if (r == 1 || r == 5) {
         return 1;
     }
-    if (key == kDmKeyPresetNo) {
+    if (key == Key::rdmPresetNo) {
         CorrectPreset(context, value);
         return 1;
     }
@@ -396,7 +397,7 @@ int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context)
     if (HasValueMap(item) && (node->uiType & DESC_UI_OPTION_LIST)) {
         return ItemIsStoredValueMapped(context, item, value) ? 1 : 0;
     }
-    if (key == kDmKeyPresetNo) {
+    if (key == Key::rdmPresetNo) {
         CorrectPreset(context, value);
     } else {
         DmSetItemDefault(context, item);
@@ -486,15 +487,15 @@ int DmNupTypeKind(unsigned value) {
 }
 
 LONG DmGetWatermarkId(SettingsContext* context) {
-    if (context == nullptr || ItemGetValue(context, kDmKeyFuncSelectWaterMark, nullptr) == 0) {
+    if (context == nullptr || ItemGetValue(context, Key::rdmFuncSelectWaterMark, nullptr) == 0) {
         return -1;
     }
-    return static_cast<LONG>(ItemGetValue(context, kDmKeyWatermarkId, nullptr));
+    return static_cast<LONG>(ItemGetValue(context, Key::rdmWmID, nullptr));
 }
 
 LONG DmGetUserMacroIndex(SettingsContext* context) {
-    if (context == nullptr || ItemGetValue(context, kDmKeyUseUserMacro, nullptr) != 1) {
+    if (context == nullptr || ItemGetValue(context, Key::rdmUseUserMacro, nullptr) != 1) {
         return -1;
     }
-    return static_cast<LONG>(ItemGetOptionById(context, kDmKeyUserPrintMacro, nullptr)) - 135;
+    return static_cast<LONG>(ItemGetOptionById(context, Key::rdmUserPrintMacro, nullptr)) - 135;
 }

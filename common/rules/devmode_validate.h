@@ -2,7 +2,6 @@
 // value that fails, and the small lookups of the device-mode code over the items.
 #pragma once
 
-#include "common/settings/devmode_keys.h"
 #include "win/wintypes.h"
 
 #include <cstdint>

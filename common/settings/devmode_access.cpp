@@ -3,7 +3,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_record.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/settings/work_area.h"
 
 DmIdentity DmIdentityOf(const ModelRecord* model) {

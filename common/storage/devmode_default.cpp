@@ -11,7 +11,7 @@
 #include "common/settings/context_state.h"
 #include "common/rules/default_handlers.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
@@ -56,19 +56,19 @@ bool LockedKey(SettingsContext* ctx, unsigned key) {
         return false;
     }
     switch (key) {
-    case kDmKeyDefaultSource:
+    case Key::dmDefaultSource:
         return StoreIsTrayLocked(ctx) != 0;
-    case kDmKeyMediaTypePrivate:
+    case Key::rdmMediaType:
         return StoreIsMediaLocked(ctx) != 0;
-    case kDmKeyNupPostKind:
+    case Key::rdmNUPPOSTKind:
         return StoreIsNupKindLocked(ctx) != 0;
-    case kDmKeyFuncSelectDuplex:
+    case Key::rdmFuncSelectDuplex:
         return StoreIsDuplexLocked(ctx) != 0;
-    case kDmKeyLockPrnMethod:
+    case Key::rdmLockPrnMethod:
         return StoreIsPrintTypeLocked(ctx) != 0;
     case 10434:
         return StoreIsResolutionLocked(ctx) != 0;
-    case kDmKeyColor:
+    case Key::dmColor:
         return StoreIsColorLocked(ctx) != 0;
     default:
         return false;
@@ -163,8 +163,8 @@ void DmInitDefaults(SettingsContext* context) {
     DmFinishDefaults(context->devmode, context);
     DmInitStateFlags(context);
     const WORD region = ItemGetHelpFileRegionId(context);
-    Set(context, kDmKeyLanguageId, region);
-    Set(context, kDmKeyDspLanguageId, region);
+    Set(context, Key::rdmLanguageID, region);
+    Set(context, Key::rdmDspLanguageID, region);
 }
 
 void DmInitItemDefaults(SettingsContext* context) {
@@ -179,7 +179,7 @@ void DmInitItemDefaults(SettingsContext* context) {
     for (int i = 0; i < context->itemTable->count; ++i) {
         const auto key = static_cast<unsigned>(context->itemTable->items[i].id);
         const int64_t option = DescGetItemDefault(key, context);
-        if (key == kDmKeyPresetNo) {
+        if (key == Key::rdmPresetNo) {
             ItemSetOption(context, &context->itemTable->items[i],
                           static_cast<uint64_t>(option - 119));
             continue;
@@ -191,15 +191,15 @@ void DmInitItemDefaults(SettingsContext* context) {
         ItemSetValueOrText(context, key, static_cast<uint64_t>(option));
     }
     const WORD region = ItemGetHelpFileRegionId(context);
-    Set(context, kDmKeyLanguageId, region);
-    Set(context, kDmKeyDspLanguageId, region);
+    Set(context, Key::rdmLanguageID, region);
+    Set(context, Key::rdmDspLanguageID, region);
     WCHAR font[32] = {};
     ListGetDefaultStampFont(context, font);
     SetText(context, Key::rdmHFFontName, font);
     SetText(context, Key::rdmCopyProtectFontName, font);
     ItemSetCharsetKeys(context, 3);
     ItemLoadDriverId(context);
-    ItemSetCharsetKey(context, kDmKeyCharSet);
+    ItemSetCharsetKey(context, Key::rdmCharSet);
 }
 
 void DmInitWorkDefaults(SettingsContext* context) {
@@ -222,7 +222,7 @@ void DmSetDriverVersionText(SettingsContext* context) {
         return;
     }
     const ModelRecord* model = context->model ? context->model : ModelTemplateRecord();
-    SetText(context, kDmKeyDriverVersionText, ModelSlotText(model, kModelDriverVersionText));
+    SetText(context, Key::wdmDriverVersion, ModelSlotText(model, kModelDriverVersionText));
 }
 
 void DmInitStateFlags(SettingsContext* context) {
@@ -237,10 +237,10 @@ void DmInitStateFlags(SettingsContext* context) {
     StateClearPrintLog(context);
     StateClearBidiDataValid(context);
     StateClearNoPermission(context);
-    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
+    StateStorePresentUIMode(context, Get(context, Key::rdmUIModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
-    StateStoreUserCodeFIX(context, Get(context, kDmKeyLogCodeUse) != 0 ? 1 : 0);
+    StateStoreUserCodeFIX(context, Get(context, Key::rdmLogCodeUse) != 0 ? 1 : 0);
     StateClearUserCodeGet(context);
     StateClearBindingAppInstalled(context);
     StateClearPreviewAppInstalled(context);
@@ -317,7 +317,7 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     }
     context->work->mergeFlags = flags;
     if (!(flags & kDmMergeSettingsFile)) {
-        Set(context, kDmKeyCtrlWorkPrompt, (flags & kDmMergePrompt) ? 1 : 0);
+        Set(context, Key::wdmCtrlWorkPrompt, (flags & kDmMergePrompt) ? 1 : 0);
     }
     SettingsBuffer* c = context->devmode;
     auto* w = static_cast<DeviceMode*>(GlobalAlloc(GMEM_ZEROINIT, ModelDevmodeSize()));
@@ -374,8 +374,8 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     for (size_t i = 0; i < sizeof kKeptKeys / sizeof kKeptKeys[0]; ++i) {
         StateWriteByte(c, kKeptKeys[i], kept.bytes[i]);
     }
-    if (lockFeature && Get(context, kDmKeyPreviewFlag) == 0 && StoreIsPrintTypeLocked(context) &&
-        !(flags & kDmMergeNoLockRestore)) {
+    if (lockFeature && Get(context, Key::rdmFunc2SelectPreviewFlag) == 0 &&
+        StoreIsPrintTypeLocked(context) && !(flags & kDmMergeNoLockRestore)) {
         StateWriteLockPrnMethod(c, kept.lockPrnMethod);
     }
     StateWriteFrontFunc(c, kept.frontFunc);
@@ -385,20 +385,20 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     }
 
     // 8. Bits that the description decides.
-    Set(context, kDmKeyQualityTextBitmap,
-        DescGetItemDefault(kDmKeyQualityTextBitmap, context) != 0);
-    if (DescGetItemDefault(kDmKeyCustomFunc1, context) != 0) {
-        Set(context, kDmKeyHidden2Func7, 1);
+    Set(context, Key::rdmQualityFuncTextBitmapSupport,
+        DescGetItemDefault(Key::rdmQualityFuncTextBitmapSupport, context) != 0);
+    if (DescGetItemDefault(Key::wdmCustomFunc1, context) != 0) {
+        Set(context, Key::rdmHidden2Func7, 1);
     }
     // 9. A job that prints an image form keeps its size.
-    if ((flags & kDmMergeJobStart) && Get(context, kDmKeyImageFormJob) != 0) {
-        Set(context, kDmKeyFuncSelectScale, 0);
-        Set(context, kDmKeyOutPaperSize, 1024);
-        Set(context, kDmKeyExtOutput2A4Fit, 0);
+    if ((flags & kDmMergeJobStart) && Get(context, Key::wdmImageFormJob) != 0) {
+        Set(context, Key::rdmFuncSelectScale, 0);
+        Set(context, Key::rdmOutPaperSize, 1024);
+        Set(context, Key::rdmExtOutput2A4Fit, 0);
     }
     // 10. The maker's interface plug-in is not bound in the core: its functions stay off.
     if (CtxTestFeatureBit(8) && ModelTestFeature(context, 3) && (flags & kDmMergeUiPluginMask)) {
-        Set(context, kDmKeyTintBlockUi, 0);
+        Set(context, Key::rdmFunc2SelectTintBlockUI, 0);
     }
     // 11. The administrator's locked values from printer data; a connection's listed settings
     // files take them too.
@@ -431,8 +431,8 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
         StoreApplyLockedValues(context->printer, context);
     DWORD mergeFlags = flags;
     CtxNotifyModules(context, kModEventMerged, &mergeFlags);
-    Set(context, kDmKeyExtOutputEmfSpool, 1);
-    Set(context, kDmKeyUiStart, 0);
+    Set(context, Key::rdmExtOutputEMFSpool, 1);
+    Set(context, Key::wdmUIStart, 0);
 
     // 20. The rules' transacts of every item.
     if (flags & kDmMergeRefreshMask) {
@@ -444,14 +444,14 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     if ((merged & kDmMergeStoreBack) || (merged & kDmMergePrompt)) {
         DmStoreToPublicFields(c, context, 2);
     } else {
-        const auto paper = static_cast<SHORT>(Get(context, kDmKeyPaperSize));
+        const auto paper = static_cast<SHORT>(Get(context, Key::dmPaperSize));
         if (DmIsCustomPaperId(paper)) {
             ListLoadAllFreeSizes(context);
             const int row = ListPaperIdToRow(static_cast<unsigned>(paper), context);
             ListStoreUserSizeRow(context, static_cast<unsigned>(paper), row);
             ListRowToFreeSizeSrcKeys(context, row);
         }
-        DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize,
+        DmSetDstPaper(static_cast<SHORT>(Get(context, Key::rdmOutPaperSize)), Key::rdmOutPaperSize,
                       context, c);
     }
     GlobalFree(w);

@@ -8,7 +8,7 @@
 #include "common/settings/context_state.h"
 #include "common/rules/devmode_fields.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
@@ -111,15 +111,15 @@ void TakeCustomSize(SettingsContext* ctx, DEVMODEW& c, bool turn) {
     if (turn && c.dmOrientation == 2) {
         std::swap(c.dmPaperLength, c.dmPaperWidth);
     }
-    Set(ctx, kDmKeyPaperFreeSizeLength,
+    Set(ctx, Key::rdmPaperFreeSizeLength,
         ItemUserToDots(kUnitMetric, static_cast<DWORD>(c.dmPaperLength), kSettingsDpi));
-    Set(ctx, kDmKeyPaperFreeSizeWidth,
+    Set(ctx, Key::rdmPaperFreeSizeWidth,
         ItemUserToDots(kUnitMetric, static_cast<DWORD>(c.dmPaperWidth), kSettingsDpi));
 }
 
 void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
     DescPaperDims size{};
-    if (DescGetPaperSize(ctx, &size, kDmKeyPaperSize)) {
+    if (DescGetPaperSize(ctx, &size, Key::dmPaperSize)) {
         c.dmPaperWidth = static_cast<SHORT>(size.width);
         c.dmPaperLength = static_cast<SHORT>(size.height);
     }
@@ -156,7 +156,7 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
     if (!Defined(context, 5)) {
         d.dmDriverExtra = ModelPrivateDevmodeSize();
     }
-    if (!Defined(context, kDmKeyFields)) {
+    if (!Defined(context, Key::dmFields)) {
         d.dmFields = static_cast<DWORD>(ModelSlotNumber(Model(context), kModelFieldsDefault));
     }
 
@@ -250,7 +250,7 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
         d.dmCollate = 0;
         d.dmFields &= ~DM_COLLATE;
     } else if (!(d.dmFields & DM_COLLATE)) {
-        d.dmCollate = Get(context, kDmKeyFuncSelectSort) != 0 ? 1 : 0;
+        d.dmCollate = Get(context, Key::rdmFuncSelectSort) != 0 ? 1 : 0;
         d.dmFields |= DM_COLLATE;
     }
 
@@ -373,7 +373,7 @@ void MergeSourceAndOrientation(DEVMODEW& c, const DEVMODEW& w, DWORD f, Settings
         if (DmIsSourceValid(w.dmDefaultSource, ctx)) {
             c.dmDefaultSource = w.dmDefaultSource;
         } else {
-            FallBack(ctx, kDmKeyDefaultSource, &c.dmDefaultSource);
+            FallBack(ctx, Key::dmDefaultSource, &c.dmDefaultSource);
         }
         c.dmFields |= DM_DEFAULTSOURCE;
     }
@@ -381,7 +381,7 @@ void MergeSourceAndOrientation(DEVMODEW& c, const DEVMODEW& w, DWORD f, Settings
         if (DmIsOrientationValid(w.dmOrientation, ctx)) {
             c.dmOrientation = w.dmOrientation;
         } else {
-            FallBack(ctx, kDmKeyOrientation, &c.dmOrientation);
+            FallBack(ctx, Key::dmOrientation, &c.dmOrientation);
         }
         c.dmFields |= DM_ORIENTATION;
     }
@@ -392,7 +392,7 @@ void MergeSourceAndOrientation(DEVMODEW& c, const DEVMODEW& w, DWORD f, Settings
 DWORD PaperFieldsAsked(const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
     if (w.dmPaperSize == 256) {
         f = (f & ~DM_PAPERSIZE) | DM_PAPERLENGTH | DM_PAPERWIDTH;
-        if (Get(ctx, kDmKeyFreeShortOver) == 1) {
+        if (Get(ctx, Key::rdmFuncSelectFreeShortOver) == 1) {
             f = (f & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
         }
     }
@@ -420,7 +420,7 @@ void TakeCallerSize(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx, bool t
 // with its described sides, else the fallback.
 void TakeCallerPaperSize(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx, bool turn) {
     if (DmIsCustomPaperId(w.dmPaperSize)) {
-        if (Get(ctx, kDmKeyFreeShortOver) != 0) {
+        if (Get(ctx, Key::rdmFuncSelectFreeShortOver) != 0) {
             c.dmPaperSize = w.dmPaperSize;
             c.dmFields &= ~kPaperSides;
         } else {
@@ -441,11 +441,11 @@ void TakeCallerPaperSize(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx, b
     } else if (DmIsPaperSizeValid(w.dmPaperSize, ctx)) {
         c.dmPaperSize = w.dmPaperSize;
         c.dmFields &= ~kPaperSides;
-        if (Get(ctx, kDmKeyFreeShortOver) == 0) {
+        if (Get(ctx, Key::rdmFuncSelectFreeShortOver) == 0) {
             UseDescPaperSize(ctx, c);
         }
     } else {
-        FallBack(ctx, kDmKeyPaperSize, &c.dmPaperSize);
+        FallBack(ctx, Key::dmPaperSize, &c.dmPaperSize);
         c.dmFields &= ~kPaperSides;
     }
     c.dmFields |= DM_PAPERSIZE;
@@ -507,18 +507,18 @@ void MergeScaleAndCopies(DEVMODEW& c, DWORD f, SettingsContext* ctx) {
     if (f & DM_SCALE) {
         LONG low = kScaleMin;
         LONG high = kScaleMax;
-        NumericRange(ctx, kDmKeyScale, &low, &high);
+        NumericRange(ctx, Key::dmScale, &low, &high);
         if (c.dmScale < low || c.dmScale > high) {
-            c.dmScale = static_cast<SHORT>(ModelDefault(ctx, kDmKeyScale));
+            c.dmScale = static_cast<SHORT>(ModelDefault(ctx, Key::dmScale));
         }
         c.dmFields &= ~DM_SCALE;
     }
     if (f & DM_COPIES) {
         LONG low = kCopiesMin;
         LONG high = static_cast<LONG>(ModelSlotNumber(Model(ctx), kModelMaxCopies));
-        NumericRange(ctx, kDmKeyCopies, &low, &high);
+        NumericRange(ctx, Key::dmCopies, &low, &high);
         if (c.dmCopies < low || c.dmCopies > high) {
-            c.dmCopies = static_cast<SHORT>(ModelDefault(ctx, kDmKeyCopies));
+            c.dmCopies = static_cast<SHORT>(ModelDefault(ctx, Key::dmCopies));
         }
         c.dmFields |= DM_COPIES;
     }
@@ -532,7 +532,7 @@ void MergeMediaAndQuality(DeviceMode* current, const DeviceMode* incoming, DWORD
     if (f & DM_MEDIATYPE) {
         c.dmMediaType = DmIsMediaTypeValid(w.dmMediaType, ctx)
                             ? w.dmMediaType
-                            : static_cast<DWORD>(ModelDefault(ctx, kDmKeyMediaType));
+                            : static_cast<DWORD>(ModelDefault(ctx, Key::dmMediaType));
     }
     if (f & DM_PRINTQUALITY) {
         DmApplyPrintQuality(current, incoming, ctx);
@@ -547,13 +547,13 @@ void MergeOtherFields(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* 
     if (f & DM_DUPLEX) {
         c.dmDuplex = DmIsDuplexValid(w.dmDuplex, ctx)
                          ? w.dmDuplex
-                         : static_cast<SHORT>(ModelDefault(ctx, kDmKeyDuplex));
+                         : static_cast<SHORT>(ModelDefault(ctx, Key::dmDuplex));
         c.dmFields |= DM_DUPLEX;
     }
     if (f & DM_COLOR) {
         c.dmColor = DmIsColorValid(w.dmColor, ctx)
                         ? w.dmColor
-                        : static_cast<SHORT>(ModelDefault(ctx, kDmKeyColor));
+                        : static_cast<SHORT>(ModelDefault(ctx, Key::dmColor));
         c.dmFields |= DM_COLOR;
     }
     auto takeOrDefault = [&](DWORD bit, bool valid, auto* field, auto value, unsigned key) {
@@ -570,13 +570,13 @@ void MergeOtherFields(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* 
         }
     };
     takeOrDefault(DM_TTOPTION, DmIsTTOptionValid(w.dmTTOption, ctx), &c.dmTTOption, w.dmTTOption,
-                  kDmKeyTTOption);
+                  Key::dmTTOption);
     takeOrDefault(DM_ICMMETHOD, DmIsIcmMethodValid(w.dmICMMethod, ctx), &c.dmICMMethod,
-                  w.dmICMMethod, kDmKeyICMMethod);
+                  w.dmICMMethod, Key::dmICMMethod);
     takeOrDefault(DM_ICMINTENT, DmIsIcmIntentValid(w.dmICMIntent, ctx), &c.dmICMIntent,
-                  w.dmICMIntent, kDmKeyICMIntent);
+                  w.dmICMIntent, Key::dmICMIntent);
     takeOrDefault(DM_DITHERTYPE, DmIsDitherTypeValid(w.dmDitherType, ctx), &c.dmDitherType,
-                  w.dmDitherType, kDmKeyDitherType);
+                  w.dmDitherType, Key::dmDitherType);
 }
 
 // Collation only where the model can collate: the caller's when it marks it, else the sort
@@ -587,7 +587,7 @@ void MergeCollation(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx) {
     if (DmIsCollateAvailable(ctx)) {
         c.dmFields |= DM_COLLATE;
         c.dmCollate = (w.dmFields & DM_COLLATE) ? (w.dmCollate == 1 ? 1 : 0)
-                                                : (Get(ctx, kDmKeyFuncSelectSort) != 0 ? 1 : 0);
+                                                : (Get(ctx, Key::rdmFuncSelectSort) != 0 ? 1 : 0);
     }
 }
 
@@ -637,31 +637,32 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
     const SHORT value = incoming->pub.dmPrintQuality;
     // 1. A quality preset gives the description default of key 14, else the model default; a
     // value the model does not offer is answered by the modules for the resolution key.
-    SettingItem* resolutionW =
-        Defined(context, kDmKeyResolutionW) ? ItemFind(context, kDmKeyResolutionW) : nullptr;
+    SettingItem* resolutionW = Defined(context, Key::rdmDstResolutionW)
+                                   ? ItemFind(context, Key::rdmDstResolutionW)
+                                   : nullptr;
     if (DmIsQualityPreset(value)) {
-        FallBack(context, kDmKeyPrintQuality, &c.dmPrintQuality);
+        FallBack(context, Key::dmPrintQuality, &c.dmPrintQuality);
     } else if (DmIsQualityValid(value, context)) {
         c.dmPrintQuality = value;
     } else if (resolutionW != nullptr) {
         c.dmPrintQuality =
             static_cast<SHORT>(QualityEventAnswer(context, current, resolutionW, value));
     } else {
-        c.dmPrintQuality = static_cast<SHORT>(ModelDefault(context, kDmKeyPrintQuality));
+        c.dmPrintQuality = static_cast<SHORT>(ModelDefault(context, Key::dmPrintQuality));
     }
 
     // 2-3. The resolution key and its candidate: with a numeric key 38, a code of key 152 with
     // the quality's x dpi that the description offers (the current code when the user print
     // macro is in use and it already has that dpi); else key 38 with the dpi itself.
-    const bool byCode = TypeOf(context, kDmKeyResolutionW) == DESC_UI_NUMERIC;
-    const unsigned key = byCode ? kDmKeyResolutionBoth : kDmKeyResolutionW;
+    const bool byCode = TypeOf(context, Key::rdmDstResolutionW) == DESC_UI_NUMERIC;
+    const unsigned key = byCode ? Key::rdmDstResolutionBoth : Key::rdmDstResolutionW;
     SettingItem* item = Defined(context, key) ? ItemFind(context, key) : nullptr;
     const LONG q = c.dmPrintQuality;
     int64_t candidate = q;
     if (byCode && item != nullptr) {
-        const auto currentCode = static_cast<int>(Get(context, kDmKeyResolutionBoth));
+        const auto currentCode = static_cast<int>(Get(context, Key::rdmDstResolutionBoth));
         const ResolutionEntry* currentRow = DescFindResolution(currentCode);
-        if (Get(context, kDmKeyUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) {
+        if (Get(context, Key::rdmUseUserMacro) == 1 && currentRow && currentRow->xDpi == q) {
             candidate = currentCode;
         } else if (q > 0) {
             for (int code = DescFindResolutionByDpi(static_cast<unsigned>(q)); code != 0;
@@ -688,15 +689,15 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
 
     // 5. The property sheet's user print macro: the resolution of its quality set wins.
     const DWORD flags = DmGetMergeFlags(context);
-    const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
-    if (Get(context, kDmKeyUseUserMacro) == 1 && (flags & kDmMergePropertySheet) &&
+    const auto macro = static_cast<LONG>(Get(context, Key::rdmUserPrintMacro));
+    if (Get(context, Key::rdmUseUserMacro) == 1 && (flags & kDmMergePropertySheet) &&
         (flags & kDmMergePrompt) && ((macro >= 32 && macro <= 39) || macro == 160)) {
         const SHORT saved = c.dmPrintQuality;
         CtxPushUndo(context);
         // Only a quality set that loaded says which resolution it wants.
         const bool loaded =
             ListLoadQuality(context, macro - 32) == 1 && ItemGetLoadResult(context) == kLoadOk;
-        const auto resolution = static_cast<SHORT>(Get(context, kDmKeyResolutionW));
+        const auto resolution = static_cast<SHORT>(Get(context, Key::rdmDstResolutionW));
         CtxPopUndo(context, 1);
         if (loaded && resolution != saved) {
             c.dmPrintQuality = resolution;
@@ -718,10 +719,10 @@ void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming,
 // The quality list entry that the user print macro names: its settings file (a stored file
 // reference: a canonical local path) is loaded with the quality flags.
 void DmApplyUserPrintMacro(SettingsContext* context) {
-    if (context == nullptr || Get(context, kDmKeyUseUserMacro) != 1) {
+    if (context == nullptr || Get(context, Key::rdmUseUserMacro) != 1) {
         return;
     }
-    const auto macro = static_cast<LONG>(Get(context, kDmKeyUserPrintMacro));
+    const auto macro = static_cast<LONG>(Get(context, Key::rdmUserPrintMacro));
     if (!((macro >= 32 && macro <= 39) || macro == 160)) {
         return;
     }
@@ -756,7 +757,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
         const bool landscape = c.dmOrientation == DMORIENT_LANDSCAPE;
         const SHORT d = c.dmDuplex;
         if ((d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) &&
-            Get(context, kDmKeyFuncSelectDuplex) != 0) {
+            Get(context, Key::rdmFuncSelectDuplex) != 0) {
             auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
             const bool set0 = (d == DMDUP_VERTICAL) == landscape;
             if (set0 && !ModelFixedSetHas(0, binding)) {
@@ -768,15 +769,15 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
             }
             Set(context, kKeyDuplexType, binding);
         } else if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
-            Set(context, kDmKeyFuncSelectDuplex, 1);
+            Set(context, Key::rdmFuncSelectDuplex, 1);
             Set(context, kKeyDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
-        } else if (Get(context, kDmKeyCustomFunc0) == 0) {
-            Set(context, kDmKeyFuncSelectDuplex, 0);
+        } else if (Get(context, Key::wdmCustomFunc0) == 0) {
+            Set(context, Key::rdmFuncSelectDuplex, 0);
         }
     }
     // 2. Media.
     if (b & DM_MEDIATYPE) {
-        Set(context, kDmKeyMediaTypePrivate, c.dmMediaType & 0xFFFF);
+        Set(context, Key::rdmMediaType, c.dmMediaType & 0xFFFF);
     }
     // 3. The current stamp; the user print macro; the modules hear of the merge.
     ListReloadCurrentStamp(context);
@@ -797,7 +798,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
             return true;
         }
         if (bits & DM_PAPERSIZE) {
-            DmSetSrcPaper(c.dmPaperSize, kDmKeyPaperSize, context, current);
+            DmSetSrcPaper(c.dmPaperSize, Key::dmPaperSize, context, current);
             return true;
         }
         return false;
@@ -806,17 +807,17 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
     if (!source(b, bothPaper) && (b & DM_ORIENTATION)) {
         source(c.dmFields, (c.dmFields & DM_PAPERSIZE) != 0);
     }
-    DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize, context,
-                  current);
+    DmSetDstPaper(static_cast<SHORT>(Get(context, Key::rdmOutPaperSize)), Key::rdmOutPaperSize,
+                  context, current);
     // 7-8. Status bytes, the device text and the interface start flag.
-    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
+    StateStorePresentUIMode(context, Get(context, Key::rdmUIModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
-    const auto* other = reinterpret_cast<const char*>(Get(context, kDmKeyOther));
+    const auto* other = reinterpret_cast<const char*>(Get(context, Key::rdmOther));
     if (other == nullptr || other[0] == 0) {
         ModelSetOtherText(context);
     }
-    Set(context, kDmKeyUiStart, 0);
+    Set(context, Key::wdmUIStart, 0);
     // 9. Every private key again.
     DmValidateAllKeys(current, context, 2);
 }
@@ -828,21 +829,21 @@ void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kin
         return;
     }
     DmSyncResolutionFromKey(buffer, context);
-    DmSetSrcPaper(buffer->devmode.pub.dmPaperSize, kDmKeyPaperSize, context, buffer);
-    DmSetDstPaper(static_cast<SHORT>(Get(context, kDmKeyOutPaperSize)), kDmKeyOutPaperSize, context,
-                  buffer);
-    StateStorePresentUIMode(context, Get(context, kDmKeyUiModeChange) != 0 ? 1 : 0);
+    DmSetSrcPaper(buffer->devmode.pub.dmPaperSize, Key::dmPaperSize, context, buffer);
+    DmSetDstPaper(static_cast<SHORT>(Get(context, Key::rdmOutPaperSize)), Key::rdmOutPaperSize,
+                  context, buffer);
+    StateStorePresentUIMode(context, Get(context, Key::rdmUIModeChange) != 0 ? 1 : 0);
     StateStoreBidiSupport(context, EnvIsBidiEnabled(context) ? 1 : 0);
     StateStoreServerClientMode(context, EnvIsConnection(context) ? 1 : 0);
     if (kind == 1 || kind == 3 || kind == 4) {
-        const auto* other = reinterpret_cast<const char*>(Get(context, kDmKeyOther));
+        const auto* other = reinterpret_cast<const char*>(Get(context, Key::rdmOther));
         if (other == nullptr || other[0] == 0) {
             ModelSetOtherText(context);
         }
     }
-    Set(context, kDmKeyUiStart, 0);
+    Set(context, Key::wdmUIStart, 0);
     CtxNotifyModules(context, kModEventPublicStored, nullptr);
-    Set(context, kDmKeyExtOutputEmfSpool, 1);
+    Set(context, Key::rdmExtOutputEMFSpool, 1);
 }
 
 void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind) {

@@ -7,7 +7,6 @@
 #include "common/catalogue/settings_context.h"
 #include "common/rules/cond_computed.h"
 #include "common/rules/devmode_fields.h"
-#include "common/settings/devmode_keys.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
@@ -36,7 +35,7 @@ void Set(SettingsContext* ctx, unsigned key, int64_t value) {
     ItemSetValue(ctx, key, static_cast<uint64_t>(value));
 }
 bool Landscape(SettingsContext* ctx) {
-    return static_cast<SHORT>(Get(ctx, kDmKeyOrientation)) == 2;
+    return static_cast<SHORT>(Get(ctx, Key::dmOrientation)) == 2;
 }
 
 // The printable area of a paper option and the paper's size, in dots.
@@ -56,7 +55,7 @@ bool FindArea(SettingsContext* ctx, unsigned option, DmPaperArea* area) {
 
 // The paper item of the description and the option node of a paper option value.
 const DescPaperOption* FindPaperOption(SettingsContext* ctx, uint64_t option) {
-    const DescItemNode* node = DescGetItem(kDmKeyPaperSize, ctx);
+    const DescItemNode* node = DescGetItem(Key::dmPaperSize, ctx);
     if (node == nullptr || (node->uiType & 0x0FFF) != DESC_UI_PICKPAGE) {
         return nullptr;
     }
@@ -154,24 +153,24 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
                                  : static_cast<uint64_t>(paper);
     DmPaperArea area{};
     const bool found = FindArea(ctx, static_cast<unsigned>(option), &area);
-    Set(ctx, kDmKeyFreeShortOver, 0);
+    Set(ctx, Key::rdmFuncSelectFreeShortOver, 0);
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
-        const LONG r = static_cast<LONG>(static_cast<SHORT>(Get(ctx, kDmKeyResolutionW)));
+        const LONG r = static_cast<LONG>(static_cast<SHORT>(Get(ctx, Key::rdmDstResolutionW)));
         LONG l = row >= 0 ? ctx->work->freeSizes[row].length : 0;
         LONG w = row >= 0 ? ctx->work->freeSizes[row].width : 0;
         if (row >= 0) {
             ListRowToFreeSizeSrcKeys(ctx, row);
         }
-        w = ClampToLimits(ctx, kDmKeyFreeSizeWidth, w);
-        l = ClampToLimits(ctx, kDmKeyFreeSizeLength, l);
+        w = ClampToLimits(ctx, Key::wdmFreeSizeWidth, w);
+        l = ClampToLimits(ctx, Key::wdmFreeSizeLength, l);
         const bool alwaysTurned = CtxBuilds().sourcePaperAlwaysTurned;
         const bool turned = (swap || alwaysTurned) && Landscape(ctx);
         if (turned) {
             std::swap(l, w);
         }
         const bool oversize = l > kOversizeDots || w > kOversizeDots;
-        Set(ctx, kDmKeyFreeShortOver, oversize ? 1 : 0);
+        Set(ctx, Key::rdmFuncSelectFreeShortOver, oversize ? 1 : 0);
         WriteSrcKeys(ctx, DotsAt(l, r), DotsAt(w, r), found ? area : DmPaperArea{});
         if (turned && !alwaysTurned) {
             std::swap(l, w);
@@ -213,15 +212,15 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     }
     DescPaperDims out{};
     if (DescGetOutputPaperSize(ctx, &out)) {
-        Set(ctx, kDmKeyDstPaperLengthMm, out.height);
-        Set(ctx, kDmKeyDstPaperWidthMm, out.width);
+        Set(ctx, Key::rdmDstPaperLengthMM, out.height);
+        Set(ctx, Key::rdmDstPaperWidthMM, out.width);
     }
-    const LONG source = static_cast<SHORT>(Get(ctx, kDmKeyPaperSize));
+    const LONG source = static_cast<SHORT>(Get(ctx, Key::dmPaperSize));
     const bool fromSource = CtxBuilds().outputPaperFromSource;
     if (DmIsSameSizeOutput(paper) && fromSource) {
         // The output paper is the source paper as computed, whatever kind of paper it is.
         for (unsigned i = 0; i < 6; ++i) {
-            Set(ctx, kDmKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+            Set(ctx, Key::rdmDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
         }
         const int row = CustomRow(ctx, source);
         if (row >= 0) {
@@ -232,14 +231,14 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     if (DmIsSameSizeOutput(paper)) {
         if (DmIsCustomPaperId(source)) {
             for (unsigned i = 0; i < 6; ++i) {
-                Set(ctx, kDmKeyDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+                Set(ctx, Key::rdmDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
             }
             return;
         }
         paper = source;
     }
     SettingItem* item = ItemFind(ctx, key);
-    SettingItem* paperItem = ItemFind(ctx, kDmKeyPaperSize);
+    SettingItem* paperItem = ItemFind(ctx, Key::dmPaperSize);
     SettingItem* mapper =
         item && ItemIsStoredValueMapped(ctx, item, static_cast<uint64_t>(paper)) ? item : paperItem;
     const uint64_t option = mapper ? ItemMapToOption(ctx, mapper, static_cast<uint64_t>(paper))
@@ -248,8 +247,8 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     const bool found = FindArea(ctx, static_cast<unsigned>(option), &area);
     if (DmIsCustomPaperId(paper)) {
         const int row = CustomRow(ctx, paper);
-        const LONG rw = static_cast<SHORT>(Get(ctx, kDmKeyResolutionW));
-        const LONG rh = static_cast<SHORT>(Get(ctx, kDmKeyResolutionH));
+        const LONG rw = static_cast<SHORT>(Get(ctx, Key::rdmDstResolutionW));
+        const LONG rh = static_cast<SHORT>(Get(ctx, Key::rdmDstResolutionH));
         if (row >= 0) {
             ListRowToFreeSizeKeys(ctx, row);
         }
@@ -282,28 +281,28 @@ void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
     }
-    const auto q = static_cast<int64_t>(static_cast<SHORT>(Get(context, kDmKeyPrintQuality)));
-    Set(context, kDmKeyYResolution, q);
-    Set(context, kDmKeyResolutionW, q);
-    Set(context, kDmKeyResolutionH, q);
+    const auto q = static_cast<int64_t>(static_cast<SHORT>(Get(context, Key::dmPrintQuality)));
+    Set(context, Key::dmYResolution, q);
+    Set(context, Key::rdmDstResolutionW, q);
+    Set(context, Key::rdmDstResolutionH, q);
 }
 
 void DmSyncResolutionFromKey(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
     }
-    const auto r = static_cast<int64_t>(static_cast<SHORT>(Get(context, kDmKeyResolutionW)));
-    Set(context, kDmKeyResolutionH, r);
-    Set(context, kDmKeyPrintQuality, r);
-    Set(context, kDmKeyYResolution, r);
+    const auto r = static_cast<int64_t>(static_cast<SHORT>(Get(context, Key::rdmDstResolutionW)));
+    Set(context, Key::rdmDstResolutionH, r);
+    Set(context, Key::dmPrintQuality, r);
+    Set(context, Key::dmYResolution, r);
 }
 
 void DmSetSrcPaperFromDimensions(SettingsBuffer* buffer, SettingsContext* context) {
     if (context == nullptr || buffer == nullptr) {
         return;
     }
-    const LONG r = static_cast<SHORT>(Get(context, kDmKeyPrintQuality));
-    SettingItem* item = ItemFind(context, kDmKeyPaperSize);
+    const LONG r = static_cast<SHORT>(Get(context, Key::dmPrintQuality));
+    SettingItem* item = ItemFind(context, Key::dmPaperSize);
     DmPaperArea area{};
     if (item &&
         !FindArea(context, static_cast<unsigned>(ItemMapToOption(context, item, 256)), &area)) {
@@ -339,11 +338,11 @@ void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
         return;
     }
     DEVMODEW& pub = buffer->devmode.pub;
-    if (Get(context, kDmKeyFuncSelectDuplex) == 0) {
+    if (Get(context, Key::rdmFuncSelectDuplex) == 0) {
         pub.dmDuplex = DMDUP_SIMPLEX;
         return;
     }
-    if (Get(context, kDmKeyCustomFunc0) != 0 && pub.dmDuplex != DMDUP_VERTICAL &&
+    if (Get(context, Key::wdmCustomFunc0) != 0 && pub.dmDuplex != DMDUP_VERTICAL &&
         pub.dmDuplex != DMDUP_HORIZONTAL) {
         return;
     }
@@ -360,7 +359,7 @@ void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
 
 void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context) {
     if (context != nullptr && buffer != nullptr) {
-        buffer->devmode.pub.dmMediaType = static_cast<DWORD>(Get(context, kDmKeyMediaTypePrivate));
+        buffer->devmode.pub.dmMediaType = static_cast<DWORD>(Get(context, Key::rdmMediaType));
     }
 }
 
@@ -368,7 +367,7 @@ void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context) {
 // not 0.
 BOOL DmIsCollateAvailable(SettingsContext* context) {
     DWORD count = 0;
-    if (CmdListSupportedValues(context, kDmKeySortType, 0, nullptr, &count) != 1 || count == 0) {
+    if (CmdListSupportedValues(context, Key::rdmSortType, 0, nullptr, &count) != 1 || count == 0) {
         return 0;
     }
     auto* values = static_cast<uint32_t*>(GlobalAlloc(GMEM_ZEROINIT, count * sizeof(uint32_t)));
@@ -377,7 +376,7 @@ BOOL DmIsCollateAvailable(SettingsContext* context) {
     }
     DWORD listed = 0;
     BOOL available = 0;
-    if (CmdListSupportedValues(context, kDmKeySortType, count, values, &listed) == 0) {
+    if (CmdListSupportedValues(context, Key::rdmSortType, count, values, &listed) == 0) {
         available = listed > 1 || (listed == 1 && values[0] != 0);
     }
     GlobalFree(values);
@@ -403,24 +402,24 @@ bool BothWithin(SettingsContext* ctx, unsigned lengthKey, uint64_t limit) {
 } // namespace
 
 int CondDstPaperFitsDots(SettingsContext* context) {
-    return BothWithin(context, kDmKeyDstPaperLengthDot, kFitDots) ? 1 : 0;
+    return BothWithin(context, Key::rdmDstPaperLengthDot, kFitDots) ? 1 : 0;
 }
 int CondDstPaperFitsLarge(SettingsContext* context) {
-    return BothWithin(context, kDmKeyDstPaperLengthDot, kFitDotsLarge) ? 1 : 0;
+    return BothWithin(context, Key::rdmDstPaperLengthDot, kFitDotsLarge) ? 1 : 0;
 }
 int CondSrcPaperFitsLarge(SettingsContext* context) {
-    return BothWithin(context, kDmKeySrcPaperLengthDot, kFitDotsLarge) ? 1 : 0;
+    return BothWithin(context, Key::rdmSrcPaperLengthDot, kFitDotsLarge) ? 1 : 0;
 }
 
 int CondScaledPaperFitsDots(SettingsContext* context) {
-    uint64_t w = Get(context, kDmKeySrcPaperLengthDot + 1);
-    uint64_t l = Get(context, kDmKeySrcPaperLengthDot);
+    uint64_t w = Get(context, Key::rdmSrcPaperLengthDot + 1);
+    uint64_t l = Get(context, Key::rdmSrcPaperLengthDot);
     const uint64_t scaleType = Get(context, kKeyScaleType);
-    if (Get(context, kDmKeyFuncSelectScale) != 0 && scaleType != 2) {
+    if (Get(context, Key::rdmFuncSelectScale) != 0 && scaleType != 2) {
         const uint64_t h = Get(context, kKeyScaleH);
         w = w * h / 100;
         l = l * (scaleType == 1 ? h : Get(context, kKeyScaleV)) / 100;
-    } else if (Get(context, kDmKeyFuncSelectNup) != 0 && Get(context, kDmKeyNupPostKind) == 9 &&
+    } else if (Get(context, Key::rdmFuncSelectNup) != 0 && Get(context, Key::rdmNUPPOSTKind) == 9 &&
                Get(context, kKeyNupType) > 0x8000) {
         const uint64_t v = Get(context, kKeyNupType);
         if (v == 0x8001) {
@@ -437,7 +436,7 @@ uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeas
     if (context == nullptr || context->devmode == nullptr) {
         return 0;
     }
-    const unsigned key = useKey ? kDmKeyResolutionW : kDmKeyPrintQuality;
+    const unsigned key = useKey ? Key::rdmDstResolutionW : Key::dmPrintQuality;
     // The administrator's locked resolution replaces the one asked.
     bool locked = false;
     uint16_t lockedDpi = 0;
@@ -462,11 +461,11 @@ uint16_t CondCheckResolutionFit(SettingsContext* context, int useKey, int atLeas
         (pub.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH)) {
         DmSetSrcPaperFromDimensions(buffer, context);
     } else {
-        DmSetSrcPaper(static_cast<SHORT>(Get(context, kDmKeyPaperSize)), kDmKeyPaperSize, context,
+        DmSetSrcPaper(static_cast<SHORT>(Get(context, Key::dmPaperSize)), Key::dmPaperSize, context,
                       buffer);
     }
-    const LONG out = static_cast<SHORT>(Get(context, kDmKeyOutPaperSize));
-    DmSetDstPaper(out, kDmKeyOutPaperSize, context, buffer);
+    const LONG out = static_cast<SHORT>(Get(context, Key::rdmOutPaperSize));
+    DmSetDstPaper(out, Key::rdmOutPaperSize, context, buffer);
 
     bool fits = static_cast<uint16_t>(pub.dmPrintQuality) <= kFallbackResolution;
     if (!fits) {

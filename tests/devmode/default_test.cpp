@@ -2,8 +2,8 @@
 // from the model description, the status bytes, and the printer's stored default device mode.
 #include "tests/devmode/devmode_world.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/settings/status_block.h"
-#include "common/settings/devmode_keys.h"
 #include "common/storage/devmode_default.h"
 
 #include <array>
@@ -70,9 +70,9 @@ TEST_F(DefaultDevmode, PublicFieldsFromTheDescriptionAndTheModel) {
     EXPECT_EQ(Value(41), 4961u);
     EXPECT_EQ(Value(42), 6816u);
     EXPECT_EQ(Value(43), 4761u);
-    EXPECT_EQ(Value(kDmKeyExtOutputEmfSpool), 1u);
+    EXPECT_EQ(Value(Key::rdmExtOutputEMFSpool), 1u);
     WCHAR text[64] = {};
-    ItemGetString(ctx, ItemFind(ctx, kDmKeyDriverVersionText), text);
+    ItemGetString(ctx, ItemFind(ctx, Key::wdmDriverVersion), text);
     EXPECT_EQ(std::u16string(text), u"9.00");
 }
 
@@ -121,7 +121,7 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         const BYTE* b = reinterpret_cast<const BYTE*>(other->devmode);
         EXPECT_EQ(LoadLe16(b + kDmoArea2Offset), 1236);
         EXPECT_EQ(LoadLe16(b + kDmoArea3Offset), 6500);
-        EXPECT_EQ(ItemGetValue(other, kDmKeyMachineId, nullptr), 172u);
+        EXPECT_EQ(ItemGetValue(other, Key::rdmMachineID, nullptr), 172u);
         // An extended setting never stored is its description default: the duplex unit.
         EXPECT_EQ(ItemGetValue(other, 10014, nullptr), 1u);
         CtxRelease(other, kReleaseFree);

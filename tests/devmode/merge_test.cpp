@@ -3,8 +3,8 @@
 // duplex settings follow.
 #include "tests/devmode/devmode_world.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/settings/status_block.h"
-#include "common/settings/devmode_keys.h"
 #include "common/storage/devmode_default.h"
 
 #include <optional>
@@ -359,7 +359,7 @@ TEST_F(MergeWorld, ForeignPrivatePartIsDroppedAndStatusBytesStay) {
     dm->priv[DmStatusOffset(721) - kDmPublicSize] = 7; // another rdmAdmin
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
     EXPECT_EQ(Pub().dmCopies, 4);
-    EXPECT_EQ(Value(kDmKeyMachineId), 172u);
+    EXPECT_EQ(Value(Key::rdmMachineID), 172u);
     EXPECT_EQ(Value(61), 0u);
     EXPECT_EQ(ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize], tse);
     EXPECT_NE(ctx->devmode->devmode.priv[DmStatusOffset(721) - kDmPublicSize], 7);
@@ -395,7 +395,7 @@ TEST_F(MergeWorld, TooShortDeviceModeIsTreatedAsAbsent) {
         EXPECT_EQ(Pub().dmSize, 220);
         EXPECT_EQ(Pub().dmDriverExtra, 1016);
         EXPECT_EQ(Pub().dmCopies, 1);
-        EXPECT_EQ(Value(kDmKeyMachineId), 172u);
+        EXPECT_EQ(Value(Key::rdmMachineID), 172u);
     }
 }
 
@@ -442,7 +442,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
 TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
     for (SHORT orientation : {1, 2}) {
         SCOPED_TRACE(orientation);
-        ASSERT_TRUE(ItemSetValue(ctx, kDmKeyFuncSelectDuplex, 1));
+        ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectDuplex, 1));
         ASSERT_TRUE(ItemSetValue(ctx, 94, 19));
         std::vector<BYTE> incoming = Incoming();
         auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
@@ -454,14 +454,14 @@ TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
 }
 
 TEST_F(MergeWorld, ImageFormJobKeepsItsSizeAtJobStart) {
-    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyImageFormJob, 1));
-    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyFuncSelectScale, 1));
-    ASSERT_TRUE(ItemSetValue(ctx, kDmKeyOutPaperSize, 9));
+    ASSERT_TRUE(ItemSetValue(ctx, Key::wdmImageFormJob, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectScale, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, Key::rdmOutPaperSize, 9));
     std::vector<BYTE> incoming = Incoming();
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x20008), 1);
-    EXPECT_EQ(Value(kDmKeyFuncSelectScale), 0u);
-    EXPECT_EQ(Value(kDmKeyOutPaperSize), 1024u);
-    EXPECT_EQ(Value(kDmKeyExtOutput2A4Fit), 0u);
+    EXPECT_EQ(Value(Key::rdmFuncSelectScale), 0u);
+    EXPECT_EQ(Value(Key::rdmOutPaperSize), 1024u);
+    EXPECT_EQ(Value(Key::rdmExtOutput2A4Fit), 0u);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // N-up types of the QK7700's description: the stored values its options stand for are those
 // the settings code reads as kinds, in both orientations.
 #include "tests/devmode/devmode_world.h"
+#include "common/catalogue/key_ids.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ TEST_F(NupTypes, TheModelOffersItsTypesInBothOrientations) {
         {0, 1},  {1, 1},  {2, 1},   {3, 1},  {33, 1}, {34, 1},    {65, 1},
         {97, 1}, {37, 0}, {161, 0}, {21, 0}, {41, 0}, {32769, 0},
     };
-    ItemSetValue(ctx, kDmKeyFuncSelectNup, 0);
+    ItemSetValue(ctx, Key::rdmFuncSelectNup, 0);
     for (SHORT orientation : {1, 2}) {
-        ItemSetValue(ctx, kDmKeyOrientation, static_cast<uint64_t>(orientation));
+        ItemSetValue(ctx, Key::dmOrientation, static_cast<uint64_t>(orientation));
         for (const Case& c : cases) {
             EXPECT_EQ(DmIsKeyValueValid(92, c.stored, ctx), c.valid)
                 << orientation << " " << c.stored;
@@ -39,12 +39,12 @@ TEST_F(NupTypes, TwoUpTakesItsKindAndTheOrientationsType) {
     };
     for (const Case& c : {Case{1, 1}, Case{2, 3}}) {
         SCOPED_TRACE(c.orientation);
-        ItemSetValue(ctx, kDmKeyOrientation, static_cast<uint64_t>(c.orientation));
-        ItemSetValue(ctx, kDmKeyFuncSelectNup, 1);
-        ItemSetValue(ctx, kDmKeyNupPostKind, 2); // 4-up
+        ItemSetValue(ctx, Key::dmOrientation, static_cast<uint64_t>(c.orientation));
+        ItemSetValue(ctx, Key::rdmFuncSelectNup, 1);
+        ItemSetValue(ctx, Key::rdmNUPPOSTKind, 2); // 4-up
         ItemSetValue(ctx, 92, 1);
         EXPECT_EQ(DmCheckValue(ItemFind(ctx, 92), 92, 1, ctx), 1);
-        EXPECT_EQ(Value(kDmKeyNupPostKind), 1u);
+        EXPECT_EQ(Value(Key::rdmNUPPOSTKind), 1u);
         EXPECT_EQ(Value(92), c.after);
         EXPECT_EQ(DmIsKeyValueValid(92, Value(92), ctx), 1);
         EXPECT_EQ(Value(92), c.after);

@@ -3,10 +3,10 @@
 // paper found by its size.
 #include "tests/devmode/devmode_world.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/rules/desc_query.h"
 #include "common/catalogue/model_record.h"
 #include "common/storage/paper_queries.h"
-#include "common/settings/devmode_keys.h"
 #include "common/storage/paper_geometry.h"
 
 namespace {
@@ -33,18 +33,18 @@ class PaperGeometry : public DevmodeWorld {
 TEST_F(PaperGeometry, CustomSlotPaperInDotsAtTheResolution) {
     Row(0, 5000, 7000); // paper 384, 1,200-dpi dots
     Put(38, 600);
-    DmSetSrcPaper(384, kDmKeyPaperSize, ctx, ctx->devmode);
+    DmSetSrcPaper(384, Key::dmPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(40), 3500u);
     EXPECT_EQ(Value(41), 2500u);
-    EXPECT_EQ(Value(kDmKeyFreeShortOver), 0u);
+    EXPECT_EQ(Value(Key::rdmFuncSelectFreeShortOver), 0u);
     // 7000 and 5000 dots are 148.17 mm and 105.83 mm: the tenths that cover them.
     EXPECT_EQ(Pub().dmPaperLength, 1482);
     EXPECT_EQ(Pub().dmPaperWidth, 1059);
     EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE),
               DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE);
 
-    Put(kDmKeyOrientation, 2);
-    DmSetSrcPaperOriented(384, kDmKeyPaperSize, ctx, ctx->devmode);
+    Put(Key::dmOrientation, 2);
+    DmSetSrcPaperOriented(384, Key::dmPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(40), 2500u);
     EXPECT_EQ(Value(41), 3500u);
     EXPECT_EQ(Pub().dmPaperLength, 1482); // the row's own length again
@@ -61,9 +61,9 @@ TEST_F(PaperGeometry, OversizeCustomSideLeavesThePublicSizeEmpty) {
     for (int32_t length : {154771, 154772}) {
         SCOPED_TRACE(length);
         Row(0, 5000, length);
-        DmSetSrcPaper(384, kDmKeyPaperSize, ctx, ctx->devmode);
+        DmSetSrcPaper(384, Key::dmPaperSize, ctx, ctx->devmode);
         const bool over = length > 154771;
-        EXPECT_EQ(Value(kDmKeyFreeShortOver), over ? 1u : 0u);
+        EXPECT_EQ(Value(Key::rdmFuncSelectFreeShortOver), over ? 1u : 0u);
         EXPECT_EQ(Value(40), static_cast<uint64_t>(length / 2));
         EXPECT_EQ(Pub().dmPaperLength == 0, over);
         EXPECT_EQ(Pub().dmPaperWidth == 0, over);
@@ -76,7 +76,7 @@ TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
     Row(0, 2000000, 3000000);
     Put(38, 2400);
     Put(39, 2400);
-    DmSetDstPaper(384, kDmKeyOutPaperSize, ctx, ctx->devmode);
+    DmSetDstPaper(384, Key::rdmOutPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Value(47), 6000000u);
     EXPECT_EQ(Value(48), 4000000u);
     EXPECT_EQ(Value(49), 6000000u);
@@ -86,8 +86,8 @@ TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
 TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
     Put(38, 600);
     Put(39, 600);
-    Put(kDmKeyPaperSize, 9);
-    DmSetDstPaper(1024, kDmKeyOutPaperSize, ctx, ctx->devmode);
+    Put(Key::dmPaperSize, 9);
+    DmSetDstPaper(1024, Key::rdmOutPaperSize, ctx, ctx->devmode);
     // A4 at 600 dpi: "100 100 4761 6816 4961 7016".
     EXPECT_EQ(Value(47), 7016u);
     EXPECT_EQ(Value(48), 4961u);
@@ -95,17 +95,17 @@ TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
     EXPECT_EQ(Value(50), 4761u);
     EXPECT_EQ(Value(51), 100u);
     EXPECT_EQ(Value(52), 100u);
-    EXPECT_EQ(Value(kDmKeyDstPaperLengthMm), 2970u);
-    EXPECT_EQ(Value(kDmKeyDstPaperWidthMm), 2100u);
+    EXPECT_EQ(Value(Key::rdmDstPaperLengthMM), 2970u);
+    EXPECT_EQ(Value(Key::rdmDstPaperWidthMM), 2100u);
 }
 
 TEST_F(PaperGeometry, SourcePaperSizeIsThePaperPassedIn) {
     // dmPaperSize still holds A4; the sync is asked for A5 and gives A5's size in both places.
     Put(38, 600);
-    Put(kDmKeyPaperSize, 9);
+    Put(Key::dmPaperSize, 9);
     Pub().dmPaperLength = 0;
     Pub().dmPaperWidth = 0;
-    DmSetSrcPaper(11, kDmKeyPaperSize, ctx, ctx->devmode);
+    DmSetSrcPaper(11, Key::dmPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Pub().dmPaperLength, 2100);
     EXPECT_EQ(Pub().dmPaperWidth, 1480);
     EXPECT_LT(Value(40), 7016u); // not A4's length in dots
@@ -113,10 +113,10 @@ TEST_F(PaperGeometry, SourcePaperSizeIsThePaperPassedIn) {
 }
 
 TEST_F(PaperGeometry, ResolutionFitsThePageOrFallsBackTo600) {
-    Put(kDmKeyOutPaperSize, 1024);
-    Put(kDmKeyPaperSize, 9);
+    Put(Key::rdmOutPaperSize, 1024);
+    Put(Key::dmPaperSize, 9);
     Pub().dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
-    Put(kDmKeyPrintQuality, 1200);
+    Put(Key::dmPrintQuality, 1200);
     EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0); // A4 at 1200 dpi fits
     EXPECT_EQ(Value(38), 1200u);
     // 700 mm at 1,200 dpi is 33,070 dots: more than the page memory holds.
@@ -128,7 +128,7 @@ TEST_F(PaperGeometry, ResolutionFitsThePageOrFallsBackTo600) {
     Put(10425, 1);
     Put(10434, DescFindResolutionCode(600, 600));
     EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0);
-    EXPECT_EQ(Value(kDmKeyPrintQuality), 600u);
+    EXPECT_EQ(Value(Key::dmPrintQuality), 600u);
 }
 
 TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
@@ -144,9 +144,9 @@ TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.on << " " << c.binding << " " << c.orientation);
-        Put(kDmKeyFuncSelectDuplex, c.on);
+        Put(Key::rdmFuncSelectDuplex, c.on);
         Put(kKeyDuplexType, c.binding);
-        Put(kDmKeyOrientation, c.orientation);
+        Put(Key::dmOrientation, c.orientation);
         DmSetDuplexField(ctx->devmode, ctx);
         EXPECT_EQ(Pub().dmDuplex, c.want);
     }

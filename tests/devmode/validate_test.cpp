@@ -6,7 +6,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/rules/default_handlers.h"
 #include "common/rules/devmode_validate.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/units.h"
@@ -138,9 +138,9 @@ TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
 }
 
 TEST_F(Validate, ResultsWithoutItemNameOrNode) {
-    EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);            // no item
-    EXPECT_EQ(DmIsKeyValueValid(kDmKeyMachineId, 1, ctx), 2); // not named by descriptions
-    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);              // no node in this description
+    EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);              // no item
+    EXPECT_EQ(DmIsKeyValueValid(Key::rdmMachineID, 1, ctx), 2); // not named by descriptions
+    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);                // no node in this description
     EXPECT_EQ(DmValidateKey(54, 1, ctx), 3);
     // Values that always stand, with or without a node.
     EXPECT_EQ(DmCheckValue(ItemFind(ctx, 179), 179, 160, ctx), 1);
@@ -214,11 +214,11 @@ TEST_F(Validate, MarginHandlerLimitFollowsTheResolution) {
 }
 
 TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
-    Put(kDmKeyMachineId, 0);
+    Put(Key::rdmMachineID, 0);
     Put(411, 0); // separation cycle, kept only at 1-99
     Put(445, 9); // always the row default 2
     DmValidateAllKeys(ctx->devmode, ctx, 2);
-    EXPECT_EQ(Get(kDmKeyMachineId), 172u);
+    EXPECT_EQ(Get(Key::rdmMachineID), 172u);
     EXPECT_EQ(Get(411), 1u);
     EXPECT_EQ(Get(445), 2u);
 }
@@ -260,9 +260,9 @@ TEST_F(Validate, MergeKeepsValidValuesCheckedAgainstTheModelLists) {
         DWORD field; // the public field's dmFields bit; 0 for a private key
     };
     const Case cases[] = {
-        {"media type of the driver's own", kDmKeyMediaType, 262, DM_MEDIATYPE},
-        {"tray beyond the standard bins", kDmKeyDefaultSource, 256, DM_DEFAULTSOURCE},
-        {"print quality", kDmKeyPrintQuality, 1200, DM_PRINTQUALITY},
+        {"media type of the driver's own", Key::dmMediaType, 262, DM_MEDIATYPE},
+        {"tray beyond the standard bins", Key::dmDefaultSource, 256, DM_DEFAULTSOURCE},
+        {"print quality", Key::dmPrintQuality, 1200, DM_PRINTQUALITY},
         {"smoothing", 182, 2, 0},
         {"pass mode", 398, 3, 0},
         {"chapter media type", 407, 262, 0},
@@ -295,16 +295,16 @@ TEST_F(Validate, MergeKeepsEveryListedMediaTypeAndTray) {
         DWORD field;
         bool kept;
     } cases[] = {
-        {kDmKeyMediaType, 261, DM_MEDIATYPE, true},
-        {kDmKeyMediaType, 301, DM_MEDIATYPE, true},
-        {kDmKeyMediaType, 518, DM_MEDIATYPE, true},
-        {kDmKeyMediaType, 1040, DM_MEDIATYPE, true},
-        {kDmKeyMediaType, 3, DM_MEDIATYPE, true},
-        {kDmKeyMediaType, 303, DM_MEDIATYPE, false},
-        {kDmKeyDefaultSource, 15, DM_DEFAULTSOURCE, true},
-        {kDmKeyDefaultSource, 280, DM_DEFAULTSOURCE, true},
-        {kDmKeyDefaultSource, 298, DM_DEFAULTSOURCE, true},
-        {kDmKeyDefaultSource, 291, DM_DEFAULTSOURCE, false},
+        {Key::dmMediaType, 261, DM_MEDIATYPE, true},
+        {Key::dmMediaType, 301, DM_MEDIATYPE, true},
+        {Key::dmMediaType, 518, DM_MEDIATYPE, true},
+        {Key::dmMediaType, 1040, DM_MEDIATYPE, true},
+        {Key::dmMediaType, 3, DM_MEDIATYPE, true},
+        {Key::dmMediaType, 303, DM_MEDIATYPE, false},
+        {Key::dmDefaultSource, 15, DM_DEFAULTSOURCE, true},
+        {Key::dmDefaultSource, 280, DM_DEFAULTSOURCE, true},
+        {Key::dmDefaultSource, 298, DM_DEFAULTSOURCE, true},
+        {Key::dmDefaultSource, 291, DM_DEFAULTSOURCE, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
@@ -355,7 +355,7 @@ TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
                           {1, 2, 1, 3},   {2, 3, 22, 22}, {2, 2, 17, 17}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.orientation << " " << c.duplex << " " << c.before);
-        Put(kDmKeyFuncSelectDuplex, 1);
+        Put(Key::rdmFuncSelectDuplex, 1);
         Put(94, c.before);
         std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
         std::memcpy(incoming.data(), &built->devmode, incoming.size());

@@ -4,7 +4,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/devmode_keys.h"
+#include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/store_helpers.h"

@@ -10,7 +10,6 @@
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/environment.h"
@@ -72,8 +71,8 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESus.chm"));
     const std::u16string section = EnvGetPrinterName(ctx_);
     SetupApplyUserDefaults(section.c_str(), ctx_);
-    EXPECT_EQ(Key(kDmKeyLanguageId), 1u);
-    EXPECT_EQ(Key(kDmKeyDspLanguageId), 1u);
+    EXPECT_EQ(Key(Key::rdmLanguageID), 1u);
+    EXPECT_EQ(Key(Key::rdmDspLanguageID), 1u);
     EXPECT_EQ(Key(171), 1u); // inches
     EXPECT_EQ(Key(172), 1u);
     EXPECT_EQ(Key(8), 9u); // this driver's paper is A4 whatever the locale
@@ -92,7 +91,7 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESgm.chm"));
     SetupApplyUserDefaults(section.c_str(), ctx_);
     EXPECT_EQ(Read(ini, section.c_str(), u"QorvInstDone"), u"1");
-    EXPECT_EQ(Key(kDmKeyLanguageId), 4u);
+    EXPECT_EQ(Key(Key::rdmLanguageID), 4u);
     EXPECT_EQ(Key(171), 0u);
     EXPECT_EQ(Key(Key::rdmLogCodeUse), 1u);
     WCHAR code[kPathChars] = {};
@@ -106,7 +105,7 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     WritePrivateProfileStringW(section.c_str(), u"DefUnit", u"1", ini.c_str());
     WritePrivateProfileStringW(section.c_str(), u"QorvInstDone", u"0", ini.c_str());
     SetupApplyUserDefaults(section.c_str(), ctx_);
-    EXPECT_EQ(Key(kDmKeyLanguageId), 0u);
+    EXPECT_EQ(Key(Key::rdmLanguageID), 0u);
     EXPECT_EQ(Key(171), 0u);
     EXPECT_EQ(Read(ini, section.c_str(), u"DispLang"), u"0");
     EXPECT_EQ(Read(ini, section.c_str(), u"DefUnit"), u"0");
@@ -115,7 +114,7 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
 TEST_F(UserDefaultsTest, RecordTakesOverAtOnce) {
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESus.chm"));
     const std::u16string section = EnvGetPrinterName(ctx_);
-    ItemSetValue(ctx_, kDmKeyLanguageId, 6);
+    ItemSetValue(ctx_, Key::rdmLanguageID, 6);
     ItemSetValue(ctx_, 172, 2);
     ItemSetValue(ctx_, 171, 1);
     ItemSetValue(ctx_, Key::rdmLogCodeUse, 1);

@@ -16,7 +16,6 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
 #include "common/rules/devmode_fields.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/library_builds.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
@@ -134,7 +133,7 @@ void UiInitItemDefaults(SettingsContext* ctx) {
         SettingItem* item = &ctx->itemTable->items[i];
         const auto key = static_cast<unsigned>(item->id);
         const int64_t option = DescGetItemDefault(key, ctx);
-        if (key == kDmKeyPresetNo) {
+        if (key == Key::rdmPresetNo) {
             ItemSetOption(ctx, item, static_cast<uint64_t>(option - 119));
             continue;
         }
@@ -143,15 +142,15 @@ void UiInitItemDefaults(SettingsContext* ctx) {
         ItemSetValueOrText(ctx, key, static_cast<uint64_t>(option));
     }
     const WORD region = ItemRegionIdFromDriverHelp(ctx->work ? ctx->work->driverInfo : nullptr);
-    ItemSetValue(ctx, kDmKeyLanguageId, region);
-    ItemSetValue(ctx, kDmKeyDspLanguageId, region);
+    ItemSetValue(ctx, Key::rdmLanguageID, region);
+    ItemSetValue(ctx, Key::rdmDspLanguageID, region);
     WCHAR font[32] = {};
     ListGetDefaultStampFont(ctx, font);
     SetText(ctx, kKeyHfFont, font);
     SetText(ctx, kKeyCopyProtectFont, font);
     ItemSetCharsetKeys(ctx, 3);
     ItemLoadDriverId(ctx);
-    ItemSetCharsetKey(ctx, kDmKeyCharSet);
+    ItemSetCharsetKey(ctx, Key::rdmCharSet);
 }
 
 KeyDefaultHandlerFn UiFindKeyDefaultHandler(unsigned key) {
@@ -266,7 +265,7 @@ DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode) {
     if (mode == 0)
         return tray;
     if (mode == 1) {
-        ItemSetValue(ctx, kDmKeyDefaultSource, tray);
+        ItemSetValue(ctx, Key::dmDefaultSource, tray);
         return 1;
     }
     return 0;

@@ -8,7 +8,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"
@@ -158,11 +157,11 @@ void SetupApplyUserDefaults(const WCHAR* section, SettingsContext* ctx) {
         w->localePaper = 9;
         WriteInt(section, u"DefPaper", 9, path);
     }
-    ItemSetValue(ctx, kDmKeyLanguageId, state->localeLanguage);
-    ItemSetValue(ctx, kDmKeyDspLanguageId, state->localeLanguage);
+    ItemSetValue(ctx, Key::rdmLanguageID, state->localeLanguage);
+    ItemSetValue(ctx, Key::rdmDspLanguageID, state->localeLanguage);
     ItemSetValue(ctx, kKeyLocaleId, static_cast<uint64_t>(w->localeGroup));
     ItemSetValue(ctx, kKeyDspUnit, static_cast<uint64_t>(w->localeUnit));
-    ItemSetValue(ctx, kDmKeyPaperSize, static_cast<uint64_t>(w->localePaper));
+    ItemSetValue(ctx, Key::dmPaperSize, static_cast<uint64_t>(w->localePaper));
 }
 
 int SetupWriteUserCodeIni(const WCHAR* section, int mode, SettingsContext* ctx) {
@@ -196,7 +195,7 @@ int SetupRecordUserDefaults(const WCHAR* section, SettingsContext* ctx) {
     WCHAR path[kPathChars];
     if (!ctx || !UserIniPath(path, ctx))
         return 0;
-    WriteInt(section, u"DispLang", static_cast<int>(ItemGetValue(ctx, kDmKeyLanguageId, nullptr)),
+    WriteInt(section, u"DispLang", static_cast<int>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr)),
              path);
     const auto group = ItemGetValue(ctx, kKeyLocaleId, nullptr);
     WriteInt(section, u"DefPaper", group == 1 || group == 2 || group == 5 ? 1 : 9, path);

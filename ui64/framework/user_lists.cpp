@@ -11,7 +11,6 @@
 #include "common/rules/desc_fonts.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/settings/devmode_keys.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
@@ -286,8 +285,8 @@ int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n) {
 }
 
 int ItemIsMetricCustomPaper(SettingsContext* ctx) {
-    return ctx && ItemIsMetricUnit(ctx) && ItemGetValue(ctx, kDmKeyPaperSize, nullptr) == 256 ? 1
-                                                                                              : 0;
+    return ctx && ItemIsMetricUnit(ctx) && ItemGetValue(ctx, Key::dmPaperSize, nullptr) == 256 ? 1
+                                                                                               : 0;
 }
 
 // ---- Font substitution.
