@@ -488,9 +488,10 @@ void PaintTree(const RasterTarget& t, Wnd* w) {
         const Wnd::TreeItem* item = entry.first;
         const int depth = entry.second;
         const int x = inner.left + 3 + (depth + (atRoot ? 1 : 0)) * indent;
+        const uintptr_t handle = item->handle;
         const bool hasChildren =
             std::any_of(w->tree.begin(), w->tree.end(),
-                        [&](const Wnd::TreeItem& c) { return c.parent == item->handle; });
+                        [handle](const Wnd::TreeItem& c) { return c.parent == handle; });
         if (lines && (depth > 0 || atRoot)) {
             const int cx = x - indent / 2 - 1, cy = y + h / 2;
             for (int d = cx; d < x - 2; d += 2)

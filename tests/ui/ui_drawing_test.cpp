@@ -97,8 +97,7 @@ class UiDrawingTest : public UiContextWorld {
     HDC dc = nullptr;
 };
 
-const Quad kGreen{0x00, 0xFF, 0x00}, kRed{0x00, 0x00, 0xFF}, kWhite{0xFF, 0xFF, 0xFF},
-    kBlack{0, 0, 0};
+const Quad kRed{0x00, 0x00, 0xFF}, kWhite{0xFF, 0xFF, 0xFF}, kBlack{0, 0, 0};
 
 TEST_F(UiDrawingTest, AdjustColourFollowsTheSixValues) {
     struct Case {
