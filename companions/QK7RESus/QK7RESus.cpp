@@ -174,6 +174,7 @@ const Fixed kFixed[] = {
     {10007, u"Enter the owner of the stored document."},
     {10018, u"Staple and punch cannot be used with this paper. Turn them off?"},
     {10019, u"Two-sided printing cannot be used with this paper or media. Turn it off?"},
+    {10016, u"Delete the selected favourite?"},
     {10024, u"This favourite cannot be overwritten."},
     {10031, u"Enter a name for the favourite."},
     {10032, u"A favourite of this name exists. Overwrite it?"},

@@ -332,10 +332,11 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
         out[n++] = {MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(page.pageId), language,
                     templates.back().data(), static_cast<DWORD>(templates.back().size())};
     }
-    // The drag cursors, and the icons of the check list and the value icons.
+    // The drag cursors, the feed pictures of the trays, and the icons of the check list and the
+    // value icons.
     const unsigned cursors[] = {8000, 8001};
-    const unsigned icons[] = {7001, 7002, 7003, 7004, 7445, 7446,
-                              7447, 7448, 7449, 7450, 7451, 7452};
+    const unsigned icons[] = {6193, 6194, 7001, 7002, 7003, 7004, 7445,
+                              7446, 7447, 7448, 7449, 7450, 7451, 7452};
     for (unsigned id : cursors)
         if (n < room)
             out[n++] = {MAKEINTRESOURCEW(12), MAKEINTRESOURCEW(id), language, kImageGroup,

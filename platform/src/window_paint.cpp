@@ -259,8 +259,12 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
     *paint = PAINTSTRUCT{};
     paint->hdc = NewDc(window);
     GetClientRect(window, &paint->rcPaint);
-    paint->fErase =
-        SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
+    // Only an invalid window has a background to erase: a WM_PAINT of a validated one (posted
+    // by its own erase handler, say) erases nothing.
+    if (w->needsPaint)
+        paint->fErase = SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)
+                            ? FALSE
+                            : TRUE;
     if ((w = WinFind(window, false)))
         w->needsPaint = false;
     return paint->hdc;

@@ -144,4 +144,43 @@ TEST_F(ChapterPagesTest, DeletingMovesTheSelectionAndCancelGivesTheTableBack) {
     EXPECT_EQ(ModChapterGetCount(ctx_), 3);
 }
 
+TEST_F(ChapterPagesTest, TrayCaptionsOfTheCoverDialogShowWhatTheirStyleHolds) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        int control;
+        bool icon;  // the feed picture
+        bool media; // "/" and the media text
+    };
+    const Case cases[] = {{2462, true, true}, {2459, true, false}, {2463, false, false}};
+    std::vector<std::vector<qorv::ui::PaintOp>> painted;
+    WithPage(1030, [&](HWND page) {
+        for (const Case& c : cases) {
+            HWND control = GetDlgItem(page, c.control);
+            ASSERT_NE(control, nullptr) << c.control;
+            qorv::ui::ClearPaintLog();
+            SendMessageW(control, WM_PAINT, 0, 0);
+            std::vector<qorv::ui::PaintOp> ops;
+            for (const auto& op : qorv::ui::PaintLog())
+                if (op.window == control)
+                    ops.push_back(op);
+            painted.push_back(ops);
+        }
+    });
+    ASSERT_EQ(painted.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        bool icon = false, media = false, name = false;
+        for (const auto& op : painted[i]) {
+            icon = icon || op.kind == qorv::ui::PaintOp::Icon;
+            if (op.kind == qorv::ui::PaintOp::Text) {
+                media = media || (!op.text.empty() && op.text[0] == u'/');
+                name = true;
+            }
+        }
+        EXPECT_TRUE(name) << c.control;
+        EXPECT_EQ(icon, c.icon) << c.control;
+        EXPECT_EQ(media, c.media) << c.control;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
+#include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
 #include "ui64/pages/pages.h"
@@ -186,6 +187,214 @@ TEST_F(FavouritesTest, MaintenanceButtonsFollowTheSelectionAndTheCount) {
     GroupMember* other = ItemFindMemberByControlId(ctx_, page, 2141);
     ModDisabledQuestion q{other, page, 0};
     EXPECT_EQ(ModPresetOnNotify(ctx_, 3, &q, nullptr), 0);
+}
+
+// Fills the maintenance list box with `count` items and selects `selected`.
+void FillMaintenanceList(HWND dialog, int count, int selected) {
+    HWND list = GetDlgItem(dialog, 2139);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+TEST_F(FavouritesTest, DeletingAsksAndMovesTheEntryOutAtTheEnd) {
+    struct Case {
+        const char* what;
+        int selected;
+        int answer; // to the delete question
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {
+        {"cancelled, nothing leaves", 2, IDCANCEL, {u"Default", u"A", u"B", u"C"}},
+        {"a middle entry, the position stays", 2, IDOK, {u"Default", u"A", u"C"}},
+        {"the last entry, the new last one", 3, IDOK, {u"Default", u"A", u"B"}},
+        {"entry 0 never leaves", 0, IDOK, {u"Default", u"A", u"B", u"C"}},
+    };
+    for (const Case& c : cases) {
+        Context();
+        MakeList({u"Default", u"A", u"B", u"C"});
+        user.boxes.clear();
+        user.steps.push_back([&](HWND dialog) {
+            FillMaintenanceList(dialog, 4, c.selected);
+            ItemSetValue(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected + 119));
+            user.answers = {c.answer};
+            Press(dialog, 2140);
+        });
+        OpenDialog(1007);
+        const std::u16string question = String(10016);
+        ASSERT_FALSE(question.empty());
+        int asked = 0;
+        for (const auto& box : user.boxes)
+            if (box.text == question) {
+                ++asked;
+                EXPECT_EQ(box.type & 0xF, static_cast<UINT>(MB_OKCANCEL)) << c.what;
+            }
+        if (c.selected > 0) {
+            EXPECT_EQ(asked, 1) << c.what;
+        }
+        std::vector<std::u16string> names;
+        const int count = ListGetPresetCount(ctx_);
+        for (int n = 0; n < count; ++n)
+            names.push_back(Read(u"PresetList" + Number(static_cast<size_t>(n)) + u"Name"));
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+TEST_F(FavouritesTest, TheIconListsMenuOpensTheMaintenanceOrTheChangeSheet) {
+    class MenuUser : public StepUser {
+      public:
+        std::vector<qorv::ui::MenuSeen> menus;
+        int choice = 0;
+        int Menu(const qorv::ui::MenuSeen& menu) override {
+            menus.push_back(menu);
+            return choice;
+        }
+    };
+    struct Case {
+        const char* what;
+        bool changeGreyed;
+        int choice;
+        uint16_t opened; // the dialog the choice opened, 0 none
+    };
+    const Case cases[] = {
+        {"maintenance chosen", false, 20003, 1007},
+        {"change chosen", false, 20002, 1003},
+        {"change greyed: nothing to choose", true, 20002, 0},
+    };
+    for (const Case& c : cases) {
+        Context();
+        MakeList({u"Default", u"A"});
+        MenuUser menuUser;
+        menuUser.choice = c.choice;
+        qorv::ui::SetUser(&menuUser);
+        uint16_t opened = 0;
+        menuUser.steps.push_back([&](HWND page) {
+            GroupMember* change = ItemFindMemberByControlId(ctx_, ItemFindGroup(ctx_, 1001), 2003);
+            ASSERT_NE(change, nullptr);
+            change->state = static_cast<uint16_t>(c.changeGreyed ? 0x4 : 0);
+            HWND list = GetDlgItem(page, 2001);
+            ASSERT_NE(list, nullptr);
+            SendMessageW(list, WM_RBUTTONDOWN, 0, MAKELONG(4, 5));
+        });
+        menuUser.steps.push_back([&](HWND modal) {
+            opened = static_cast<uint16_t>(ctx_->currentPage == 1001 ? 0 : ctx_->currentPage);
+            EndDialog(modal, IDCANCEL);
+        });
+        OpenDialog(1001);
+        qorv::ui::SetUser(&user);
+        ASSERT_EQ(menuUser.menus.size(), 1u) << c.what;
+        const auto& items = menuUser.menus[0].items;
+        ASSERT_EQ(items.size(), 2u) << c.what;
+        EXPECT_EQ(items[0].id, 20003u);
+        EXPECT_TRUE(items[0].enabled) << c.what;
+        EXPECT_EQ(items[1].id, 20002u);
+        EXPECT_EQ(items[1].enabled, !c.changeGreyed) << c.what;
+        EXPECT_EQ(opened, c.opened) << c.what;
+    }
+}
+
+TEST_F(FavouritesTest, RefreshAddsTheDriversDefaultFiles) {
+    Context();
+    MakeList({u"Default"});
+    Write(u"PresetList0", u"");
+    const std::u16string region = SetFileGetRegionSection(ctx_);
+    WCHAR dir[MAX_PATH] = {};
+    PathGetDataDir(dir, MAX_PATH, ctx_);
+    const std::u16string rsd = std::u16string(PathGetDriverDir(ctx_)) + u"fine.rsd";
+    WritePrivateProfileStringW(region.c_str(), u"setname", u"Fine", rsd.c_str());
+    WritePrivateProfileStringW(region.c_str(), u"setcomment", u"Fine lines", rsd.c_str());
+    const std::u16string listFile = std::u16string(dir) + u"\\defaults.ini";
+    // The first default file is the standard entry the list starts with; the others are added.
+    WritePrivateProfileStringW(region.c_str(), u"NumDeficonfiles", u"2", listFile.c_str());
+    WritePrivateProfileStringW(region.c_str(), u"Deficonfiles1", u"std.rsd", listFile.c_str());
+    WritePrivateProfileStringW(region.c_str(), u"Deficonfiles2", u"fine.rsd", listFile.c_str());
+    WritePrivateProfileStringW(SetFileGetPrinterSection(ctx_), u"DefaultRst", listFile.c_str(),
+                               ini.c_str());
+    user.steps.push_back([&](HWND dialog) {
+        FillMaintenanceList(dialog, 1, 0);
+        user.answers = {IDOK}; // the entry without a file may leave the list
+        Press(dialog, 2141);
+    });
+    OpenDialog(1007);
+    // Opened on its own, the dialog leaves the device options it kept to no maintenance button.
+    GlobalFree(UiPages(ctx_)->presetSnapshot);
+    UiPages(ctx_)->presetSnapshot = nullptr;
+    ASSERT_EQ(ListGetPresetCount(ctx_), 1);
+    EXPECT_EQ(Read(u"PresetList0Name"), u"Fine");
+    EXPECT_EQ(Read(u"PresetList0Comment"), u"Fine lines");
+}
+
+TEST_F(FavouritesTest, TheRegistrationSheetStoresTheFavouriteBeforeItCloses) {
+    struct Case {
+        const char* what;
+        WORD command;
+        int64_t selected; // rdmPresetNo when the command comes
+        std::u16string name;
+        std::vector<int> answers;
+        uint16_t box; // the string of the box shown, 0 none
+        bool stored;  // and the sheet closes
+        int64_t selectedAfter;
+        int count;
+    };
+    const Case cases[] = {
+        {"overwrite with an empty name", kCmdOverwrite, 120, u"", {}, 10031, false, 120, 3},
+        {"overwrite the selected entry", kCmdOverwrite, 120, u"Renamed", {}, 0, true, 120, 3},
+        {"overwrite the default entry", kCmdOverwrite, 120, u"Default", {}, 10024, false, 120, 3},
+        {"another entry's name, no", kCmdOverwrite, 120, u"Beta", {IDNO}, 10032, false, 120, 3},
+        {"another entry's name, yes", kCmdOverwrite, 120, u"Beta", {IDYES}, 10032, true, 121, 3},
+        {"register a new favourite", kCmdRegister, 120, u"Gamma", {}, 0, true, 122, 4},
+    };
+    for (const Case& c : cases) {
+        Context();
+        MakeList({u"Default", u"Alpha", u"Beta"});
+        // The entries' files lie in the printer's settings folder, where the driver writes.
+        WCHAR dir[MAX_PATH] = {};
+        PathGetDataDir(dir, MAX_PATH, ctx_);
+        Write(u"PresetList1", std::u16string(dir) + u"\\fav1.rst");
+        Write(u"PresetList2", std::u16string(dir) + u"\\fav2.rst");
+        user.boxes.clear();
+        user.answers.assign(c.answers.begin(), c.answers.end());
+        int64_t selectedAfter = -1;
+        DWORD change = 0;
+        user.steps.push_back([&](HWND page) {
+            ItemSetValue(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected));
+            SetKeyText(Key::wdmPresetName, c.name);
+            ItemRaiseChangeFlags(ctx_, 0x800000);
+            PostMessageW(page, WM_COMMAND, c.command, 0);
+        });
+        if (c.command == kCmdRegister)
+            user.steps.push_back([&](HWND save) {
+                SetKeyText(Key::wdmPresetName, c.name);
+                std::string error;
+                EXPECT_TRUE(qorv::ui::Click(GetDlgItem(save, IDOK), &error)) << error;
+            });
+        user.steps.push_back([&](HWND page) {
+            selectedAfter = static_cast<int64_t>(ItemGetValue(ctx_, Key::rdmPresetNo, nullptr));
+            change = ItemGetChangeFlags(ctx_);
+            EndDialog(page, IDCANCEL);
+        });
+        OpenDialog(1003);
+        user.steps.clear();
+        if (c.box) {
+            ASSERT_FALSE(user.boxes.empty()) << c.what;
+            EXPECT_EQ(user.boxes[0].text, String(c.box)) << c.what;
+        } else {
+            EXPECT_TRUE(user.boxes.empty()) << c.what;
+        }
+        EXPECT_EQ((change & 0x800000) == 0, c.stored) << c.what;
+        EXPECT_EQ(selectedAfter, c.selectedAfter) << c.what;
+        EXPECT_EQ(ListGetPresetCount(ctx_), c.count) << c.what;
+        const std::u16string entry =
+            u"PresetList" + Number(static_cast<size_t>(c.selectedAfter - kPresetFirstValue));
+        if (c.stored) {
+            EXPECT_EQ(Read(entry + u"Name"), c.name) << c.what;
+            // The entry's settings file is written.
+            const std::u16string file = Read(entry);
+            EXPECT_EQ(GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, true)
+                << c.what << " " << std::string(file.begin(), file.end());
+        }
+    }
 }
 
 TEST_F(FavouritesTest, JobFieldsTakeTheSelectedEntryCutToTheirSizes) {

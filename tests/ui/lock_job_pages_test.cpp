@@ -7,6 +7,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/storage/environment.h"
+#include "common/storage/resource_strings.h"
 #include "common/storage/user_lists.h"
 #include "ui64/framework/page_state.h"
 #include "ui64/pages/mod_job.h"
@@ -61,6 +62,41 @@ TEST_F(LockJobPagesTest, TheLimitationOkAsksAndMarksTheLockForTheNextApply) {
     EXPECT_EQ(log[0].text, u"The chosen settings are locked for every user of this printer.");
     EXPECT_EQ(log[0].caption, printerName);
     EXPECT_EQ(log[0].type, static_cast<UINT>(MB_ICONWARNING | MB_OKCANCEL));
+}
+
+TEST_F(LockJobPagesTest, TheLimitationDialogTakesTheSelectedFavouritesName) {
+    ASSERT_NE(Context(), nullptr);
+    const std::u16string ini = PathGetSettingsIni(ctx_);
+    const WCHAR* section = ListGetSection(ctx_);
+    WritePrivateProfileStringW(section, u"Count", u"2", ini.c_str());
+    WritePrivateProfileStringW(section, u"PresetList1Name", u"Office A4", ini.c_str());
+    WritePrivateProfileStringW(section, u"PresetList1Comment", u"Two-sided", ini.c_str());
+    ItemSetValue(ctx_, Key::rdmPresetNo, 120);
+    std::u16string name, comment;
+    WithPage(4031, [&](HWND) {
+        name = Bound(2145);
+        comment = Bound(2146);
+    });
+    EXPECT_EQ(name, u"Office A4");
+    EXPECT_EQ(comment, u"Two-sided");
+}
+
+TEST_F(LockJobPagesTest, TheAcquisitionButtonWarnsWhenTheDeviceDoesNotAnswer) {
+    ASSERT_NE(Context(), nullptr);
+    // No device answers in this world: the acquisition fails.
+    qorv::msgbox::Clear();
+    uint64_t bidiAfter = 9;
+    WithPage(1010, [&](HWND page) {
+        SendMessageW(page, WM_COMMAND, 2160, reinterpret_cast<LPARAM>(GetDlgItem(page, 2160)));
+        bidiAfter = ItemGetValue(ctx_, Key::rdmBiDirect, nullptr);
+    });
+    const auto log = qorv::msgbox::Log();
+    ASSERT_EQ(log.size(), 1u);
+    WCHAR notice[kTextBufferChars] = {};
+    ResLoadString(ctx_, 7002, notice, kTextBufferChars, 1);
+    EXPECT_NE(notice[0], 0);
+    EXPECT_EQ(log[0].text, std::u16string(notice));
+    EXPECT_EQ(bidiAfter, 1u);
 }
 
 TEST_F(LockJobPagesTest, ATrayLockApplyWritesItsValueAndTheStampLocks) {

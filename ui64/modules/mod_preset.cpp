@@ -27,6 +27,7 @@ namespace {
 constexpr unsigned kPagePreset = 1001, kPageMaintenance = 1007, kPageSave = 1032;
 constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 2003,
                    kButtonDefault = 2034, kButtonUtility = 3010, kMaintenanceList = 2139;
+constexpr unsigned kMenuIconList = 20001, kMenuChange = 20002, kMenuMaintenance = 20003;
 constexpr unsigned kSaveName = 2452;
 constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u,
                 kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
@@ -219,28 +220,49 @@ int MaintenanceButton(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
     return 1;
 }
 
+// The icon list's context menu: the item under the pointer selected first, the maintenance
+// (position 0) and change (position 1) items greyed as their buttons are.
+void ShowIconListMenu(SettingsContext* ctx, OptionGroup* page, GroupMember* list, WPARAM wParam,
+                      LPARAM lParam) {
+    SendMessageW(list->window, WM_LBUTTONDOWN, wParam, lParam);
+    SendMessageW(list->window, WM_LBUTTONUP, wParam, lParam);
+    HMENU menu = LoadMenuW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(kMenuIconList));
+    if (!menu)
+        return;
+    if (HMENU popup = GetSubMenu(menu, 0)) {
+        const struct {
+            unsigned button;
+            UINT position;
+        } items[] = {{kButtonMaintenance, 0}, {kButtonChange, 1}};
+        for (const auto& i : items)
+            if (ModIsGreyed(ModControl(ctx, page, i.button)))
+                EnableMenuItem(popup, i.position, MF_BYPOSITION | MF_GRAYED);
+        POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        ClientToScreen(list->window, &at);
+        TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, 0, page->window, nullptr);
+    }
+    DestroyMenu(menu);
+}
+
 int IconListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                     WPARAM wParam, LPARAM lParam) {
     HWND window = page ? page->window : nullptr;
     GroupMember* change = ModControl(ctx, page, kButtonChange);
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == 20002)
+        if (LOWORD(wParam) == kMenuChange)
             PostMessageW(window, WM_COMMAND, kButtonChange, 0);
-        else if (LOWORD(wParam) == 20003)
+        else if (LOWORD(wParam) == kMenuMaintenance)
             PostMessageW(window, WM_COMMAND, kButtonMaintenance, 0);
         return 0;
     case WM_LBUTTONDBLCLK:
         if (change && !ModIsGreyed(change))
             PostMessageW(window, WM_COMMAND, kButtonChange, 0);
         return 0;
-    case WM_RBUTTONDOWN: {
-        if (((control->state >> 2) & 3) == 1 || !control->window)
-            return 0;
-        SendMessageW(control->window, WM_LBUTTONDOWN, wParam, lParam);
-        SendMessageW(control->window, WM_LBUTTONUP, wParam, lParam);
+    case WM_RBUTTONDOWN:
+        if (((control->state >> 2) & 3) != 1 && control->window)
+            ShowIconListMenu(ctx, page, control, wParam, lParam);
         return 0;
-    }
     }
     return 0;
 }
@@ -422,6 +444,9 @@ int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
     if (!page)
         return 0;
     const unsigned id = control ? control->controlId : 0;
+    // The icon list also takes the commands of its context menu.
+    if (control && id == kIconList && pageId == kPagePreset)
+        return IconListMessage(ctx, page, control, message, wParam, lParam);
     if (control && message == WM_COMMAND && LOWORD(wParam) != id)
         return 0;
     if (control && In(id, kCombos))
@@ -435,8 +460,6 @@ int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
     }
     if (control && In(id, kMaintenanceButtons))
         return message == WM_COMMAND ? MaintenanceButton(ctx, page, control, wParam, lParam) : 0;
-    if (control && id == kIconList && pageId == kPagePreset)
-        return IconListMessage(ctx, page, control, message, wParam, lParam);
     if (pageId == kPageMaintenance)
         return ModPresetMaintenanceMessage(ctx, page, control, message, wParam, lParam);
     if (pageId == kPagePreset)

@@ -6,6 +6,7 @@
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/preset_list.h"
+#include "ui64/framework/preset_refresh.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
@@ -182,7 +183,7 @@ int Refresh(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
             ui->presetSnapshot = block;
         }
     }
-    ListRefreshPresets(ctx);
+    ListCollectPresetEntries(ctx, 1);
     int p = ModPresetWarnDuplicate(ctx, page->window, -1);
     if (p < 0)
         p = 0;

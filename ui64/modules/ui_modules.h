@@ -96,6 +96,9 @@ void ModPresetWriteValue(SettingsContext* ctx, int n, int part, const WCHAR* tex
 // 0 when they name an entry beyond the list.
 void ModPresetRebindControls(SettingsContext* ctx);
 
+// The registration sheet's commands 11111 (register) and 22222 (overwrite) on its page.
+INT_PTR ModPresetRegisterCommand(SettingsContext* ctx, OptionGroup* group, WORD id);
+
 int ModPresetMaintenanceMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                                 UINT message, WPARAM wParam, LPARAM lParam);
 void ModPresetSwapValues(SettingsContext* ctx, const WCHAR* section, const WCHAR* a,

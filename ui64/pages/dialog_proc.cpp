@@ -6,6 +6,8 @@
 
 #include "ui64/pages/mod_lock.h"
 
+#include "ui64/modules/ui_modules.h"
+
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
@@ -195,6 +197,9 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
     case IDNO:
     case 8:
         return CloseCommand(window, ctx, group, id);
+    case kCmdRegister:
+    case kCmdOverwrite:
+        return ModPresetRegisterCommand(ctx, group, id);
     case kCmdPressOk:
         PostMessageW(GetParent(window), PSM_PRESSBUTTON, PSBTN_OK, 0);
         return 0;

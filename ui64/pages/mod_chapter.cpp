@@ -5,6 +5,8 @@
 #include "ui64/pages/mod_chapter.h"
 
 #include "ui64/framework/page_state.h"
+#include "ui64/pages/controls_state.h"
+#include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/key_ids.h"
@@ -355,6 +357,28 @@ int fillTrayCombo(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
     return 1;
 }
 
+// Tray captions: a control and the caption it paints (0 full, 1 name and size, 2 name).
+struct Caption {
+    uint16_t control;
+    int style;
+};
+constexpr Caption kChapterCaptions[] = {{2772, 0}, {2462, 0}, {2782, 1}, {2463, 2}};
+constexpr Caption kSpecialCaptions[] = {{2458, 0}, {2462, 0}, {2518, 0}, {2754, 0}, {2847, 0},
+                                        {2459, 1}, {2519, 1}, {2760, 1}, {2848, 1}, {2463, 2}};
+
+// The caption of a listed control, for the tray of the control's current value; -1 unlisted.
+template <size_t N>
+int trayCaption(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
+                const Caption (&captions)[N]) {
+    for (const Caption& c : captions)
+        if (c.control == control->controlId) {
+            const auto value = static_cast<uint16_t>(ItemMemberValue(ctx, control));
+            const int tray = static_cast<int>(ModSummaryTrayRow(value)->index);
+            return PageDrawTrayCaption(ctx, page, control, message, tray, c.style);
+        }
+    return -1;
+}
+
 int chapterPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
     if (!control)
@@ -378,6 +402,9 @@ int chapterPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
     }
     if (id == kTrayCombo && message == WM_INITDIALOG)
         return fillTrayCombo(ctx, page, control, kChapterNotes, std::size(kChapterNotes));
+    if (const int painted = trayCaption(ctx, page, control, message, kChapterCaptions);
+        painted >= 0)
+        return painted;
     if (id == kChaptersBox && message == WM_COMMAND && page->groupId == kCoverMarkPage) {
         const bool turnsOn = IsDlgButtonChecked(page->window, id) == BST_CHECKED &&
                              ItemMemberValue(ctx, control) == 0;
@@ -395,7 +422,12 @@ int chapterPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
 
 int specialPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                        UINT message) {
-    if (!control || message != WM_INITDIALOG)
+    if (!control)
+        return 0;
+    if (const int painted = trayCaption(ctx, page, control, message, kSpecialCaptions);
+        painted >= 0)
+        return painted;
+    if (message != WM_INITDIALOG)
         return 0;
     for (const SpecialCombo& s : kSpecialCombos)
         if (s.control == control->controlId)

@@ -8,16 +8,20 @@
 #include "ui64/framework/device_query.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/pages/controls_state.h"
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
+#include "common/device/bidi_query.h"
 #include "common/device/job_control.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/item_values.h"
+#include "common/settings/status_block.h"
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
@@ -52,6 +56,10 @@ constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056;
 constexpr unsigned kConfirmationKey = 1555;
+constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160;
+constexpr uint16_t kFramedCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+constexpr uint16_t kTrayCaptionMoved = 2411, kTrayCaptionPlace = 2540;
+constexpr uint64_t kModelMovedCaption = 140;
 constexpr int kJobPasswordChars = 8, kAtPasswordChars = 192, kNetworkKeyChars = 32;
 constexpr int kDialogCancelled = 2, kDialogNo = 7;
 
@@ -325,11 +333,47 @@ int jobPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT 
     }
 }
 
+// The initial-settings page of a model whose second tray caption stands where the fourth
+// tray's would: control 2411 takes the place and size of 2540.
+void placeSecondTrayCaption(SettingsContext* ctx, OptionGroup* page) {
+    const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
+    if (ModelSlotNumber(model, kModelCode) != kModelMovedCaption)
+        return;
+    HWND moved = GetDlgItem(page->window, kTrayCaptionMoved);
+    HWND place = GetDlgItem(page->window, kTrayCaptionPlace);
+    if (!moved || !place)
+        return;
+    RECT r{};
+    GetWindowRect(place, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(page->window, &corners[0]);
+    ScreenToClient(page->window, &corners[1]);
+    MoveWindow(moved, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+               corners[1].y - corners[0].y, TRUE);
+}
+
 int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
              WPARAM wParam) {
-    if (!control)
+    if (!control) {
+        if (message == WM_INITDIALOG && page->window)
+            placeSecondTrayCaption(ctx, page);
         return 0;
+    }
     const uint16_t id = control->controlId;
+    if (id == kTrayFrame) {
+        // The frame's painting repaints the tray captions inside it.
+        for (const uint16_t caption : kFramedCaptions)
+            if (GroupMember* m = ItemFindMemberByControlId(ctx, page, caption))
+                PageDrawTrayCaptionOfControl(ctx, page, m, message);
+        return 0;
+    }
+    if (id == kAcquireButton && message == WM_COMMAND && LOWORD(wParam) == id) {
+        if (BidiAcquireWithState(ctx, page->window))
+            return 0;
+        StateSetBidiDataValid(ctx);
+        BidiShowNotice(ctx, page->window);
+        return 1;
+    }
     if (message == WM_PASTE && id == kUserId)
         return pasteFilter(page, control);
     if (message == WM_COMMAND && LOWORD(wParam) == id && HIWORD(wParam) == EN_CHANGE &&
@@ -362,7 +406,7 @@ int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT
         ResLoadString(ctx, ItemIsLetterRegion(ctx) ? 10101 : 10100, text, kTextBufferChars, 1);
         SetWindowTextW(control->window, text);
     }
-    return 0;
+    return PageDrawTrayCaptionOfControl(ctx, page, control, message);
 }
 
 int trayNamePage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,

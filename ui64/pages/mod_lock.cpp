@@ -7,6 +7,7 @@
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/lock_data.h"
+#include "ui64/modules/ui_modules.h"
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
@@ -151,6 +152,7 @@ int ModLockLimitationMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
     if (!control) {
         if (message == WM_INITDIALOG) {
             ModLockInitTexts(ctx, page);
+            ModPresetCopyToJobFields(ctx);
             return 0;
         }
         if (message != WM_COMMAND || LOWORD(wParam) != IDOK)
