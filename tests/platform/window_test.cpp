@@ -315,4 +315,50 @@ TEST_F(WindowTest, TimersRunOnTheStandInsClockAndPaintIsRecorded) {
     EXPECT_EQ(log[0].color, 0x000000u);
 }
 
+TEST_F(WindowTest, LinesArcsAndPathsOfAMemoryContext) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    qorv::ui::ClearPaintLog();
+    const POINT box[] = {{0, 0}, {0, 10}, {20, 10}, {20, 0}, {0, 0}};
+    EXPECT_TRUE(Polyline(dc, box, 5));
+    ASSERT_EQ(qorv::ui::PaintLog().size(), 4u);
+    EXPECT_EQ(qorv::ui::PaintLog()[1].rect.left, 0);
+    EXPECT_EQ(qorv::ui::PaintLog()[1].rect.top, 10);
+    EXPECT_EQ(qorv::ui::PaintLog()[1].rect.right, 20);
+    EXPECT_FALSE(Polyline(dc, box, 1));
+    EXPECT_FALSE(Polyline(nullptr, box, 5));
+    // Equal radials draw the whole ellipse, from and back to the start point.
+    qorv::ui::ClearPaintLog();
+    EXPECT_TRUE(Arc(dc, 0, 0, 40, 20, 40, 10, 40, 10));
+    const auto& arc = qorv::ui::PaintLog();
+    ASSERT_EQ(arc.size(), 36u);
+    EXPECT_EQ(arc.front().rect.left, 40);
+    EXPECT_EQ(arc.front().rect.top, 10);
+    EXPECT_EQ(arc.back().rect.right, 40);
+    EXPECT_EQ(arc.back().rect.bottom, 10);
+    // A quarter from the right to the top (counter-clockwise).
+    qorv::ui::ClearPaintLog();
+    EXPECT_TRUE(Arc(dc, 0, 0, 40, 20, 40, 10, 20, 0));
+    EXPECT_EQ(qorv::ui::PaintLog().size(), 9u);
+    EXPECT_EQ(qorv::ui::PaintLog().back().rect.right, 20);
+    EXPECT_EQ(qorv::ui::PaintLog().back().rect.bottom, 0);
+    // The path bracket: a stroke needs an ended path, and ends it.
+    EXPECT_FALSE(StrokePath(dc));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CAN_NOT_COMPLETE));
+    EXPECT_FALSE(EndPath(dc));
+    EXPECT_TRUE(BeginPath(dc));
+    EXPECT_FALSE(StrokePath(dc));
+    EXPECT_TRUE(EndPath(dc));
+    EXPECT_TRUE(StrokePath(dc));
+    EXPECT_FALSE(StrokePath(dc));
+    // Character widths follow the text's extent.
+    ABC widths[2] = {};
+    ASSERT_TRUE(GetCharABCWidthsW(dc, u'A', u'B', widths));
+    SIZE a{};
+    GetTextExtentPoint32W(dc, u"A", 1, &a);
+    EXPECT_EQ(widths[0].abcA + static_cast<int>(widths[0].abcB) + widths[0].abcC, a.cx);
+    EXPECT_FALSE(GetCharABCWidthsW(dc, u'B', u'A', widths));
+    DeleteDC(dc);
+}
+
 } // namespace

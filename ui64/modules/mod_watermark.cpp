@@ -3,6 +3,8 @@
 // and copy-protection dialogs. Stamps 0-4 are fixed; at most 32 are offered.
 #include "ui64/modules/ui_modules.h"
 
+#include "ui64/pages/stamp_preview.h"
+
 #include "ui64/framework/user_lists.h"
 
 #include "common/base/str_convert.h"
@@ -19,6 +21,7 @@
 
 namespace {
 
+constexpr unsigned kEventStampPreview = 7;
 constexpr unsigned kPageEdit = 1003, kPageTextStamp = 1022, kPageImageStamp = 1023,
                    kPageMargin = 1024, kPageOverlay = 1037, kPageCopyProtect = 4017;
 constexpr unsigned kStampSwitch = 2088, kStampList = 2089, kEditStamp = 2090, kAddText = 2091,
@@ -530,6 +533,14 @@ int ModWmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* c
 }
 
 int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
+    if (event == kEventStampPreview) {
+        // The stamp, then the copy-protection pattern, each where it applies.
+        if (const auto* e = static_cast<const StampPreviewEvent*>(data)) {
+            ModStampDrawPreview(ctx, e->control, e->width, e->height, e->dc, &e->rect);
+            ModCopyGuardDrawPreview(ctx, e->control, e->width, e->height, e->dc, &e->rect);
+        }
+        return 1;
+    }
     auto* q = static_cast<ModDisabledQuestion*>(data);
     if (event != kModEventControlState || !q || !q->control)
         return 0;

@@ -6,6 +6,9 @@
 
 #include "win/windows.h"
 
+struct GroupMember;
+struct SettingsContext;
+
 #include <cstdint>
 #include <vector>
 
@@ -53,3 +56,24 @@ std::vector<GuardText> StampGuardRows(int w, int h, int width, int height, POINT
 // The colour of a colour number over a grey level (1 red ... 6 red and green; other numbers
 // keep the grey).
 COLORREF StampColour(int number, int grey);
+
+// The argument of the preview painting's notification for a paper picture: the picture
+// control, the picture's proportions (50 x 69 or 68 x 50), the paint target or null, the
+// target rectangle and the row of the picture table drawn.
+struct StampPreviewEvent {
+    GroupMember* control;
+    int32_t width;
+    int32_t height;
+    HDC dc;
+    RECT rect;
+    int32_t pictureRow;
+};
+// The watermark stamp drawn into the paper picture the preview painting composes (the memory
+// context of its open batch, else `dc`), when the control carries a stamp descriptor and the
+// stamp is on: the result of the final DeleteDC, 0 when nothing is drawn.
+BOOL ModStampDrawPreview(SettingsContext* ctx, GroupMember* control, int pictureWidth,
+                         int pictureHeight, HDC dc, const RECT* rect);
+// The copy-protection pattern drawn into the pictures of the printed page and its copy while
+// copy protection is on.
+void ModCopyGuardDrawPreview(SettingsContext* ctx, GroupMember* control, int pictureWidth,
+                             int pictureHeight, HDC dc, const RECT* rect);

@@ -8,7 +8,6 @@
 #include "win/wingdi.h"
 #include "win/winuser.h"
 
-
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
 #define WHITE_PEN 6
@@ -34,6 +33,14 @@
     static_cast<COLORREF>((static_cast<BYTE>(r)) |                                                 \
                           (static_cast<WORD>(static_cast<BYTE>(g)) << 8) |                         \
                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16))
+
+#define ERROR_CAN_NOT_COMPLETE 1003L
+
+struct ABC {
+    int abcA;
+    UINT abcB;
+    int abcC;
+};
 
 extern "C" {
 HDC WINAPI CreateCompatibleDC(HDC dc);
@@ -72,4 +79,16 @@ BOOL WINAPI WaitMessage();
 BOOL WINAPI OffsetRect(RECT* rect, int dx, int dy);
 BOOL WINAPI InflateRect(RECT* rect, int dx, int dy);
 BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+
+// Lines through points and the arc of an ellipse (from the start radial counter-clockwise to the
+// end radial; equal radials: the whole ellipse), drawn with the selected pen.
+BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+BOOL WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                int yEnd);
+// A path bracket: StrokePath needs a path ended by EndPath (else ERROR_CAN_NOT_COMPLETE).
+BOOL WINAPI BeginPath(HDC dc);
+BOOL WINAPI EndPath(HDC dc);
+BOOL WINAPI StrokePath(HDC dc);
+// The A, B and C widths of the characters first..last in the selected font.
+BOOL WINAPI GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* widths);
 }
