@@ -4,8 +4,12 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
+#include "ui64/framework/page_state.h"
 #include "ui64/pages/mod_options.h"
+#include "ui64/pages/mod_summary.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +84,61 @@ TEST_F(OptionPagesTest, AGreyedListChangesNothing) {
         },
         IDOK);
     EXPECT_EQ(Option(Key::rdmOutputOptionTypeHDD), 0u);
+}
+
+TEST_F(OptionPagesTest, TheTrayListHoldsTheTraysThePrinterHas) {
+    ASSERT_NE(Context(), nullptr);
+    using namespace Key;
+    ItemSetOptionById(ctx_, rdmSourceOptionTypeBank, 0);
+    ItemSetOptionById(ctx_, rdmSourceOptionTypeLCT1, 0);
+    const unsigned tray3 = ModSummaryTrayRow(604)->index;
+    ItemSetValue(ctx_, rdmTrayField0 + tray3, 1); // tray 3 was there before the bank went
+    ItemSetValue(ctx_, rdmTrayOrient0 + ModSummaryTrayRow(603)->index, 1);
+    std::vector<std::u16string> rows;
+    std::vector<std::u16string> columns;
+    uint64_t listValue = 0, orientShown = 0, field3 = 9;
+    std::vector<std::u16string> drawn;
+    bool feedPicture = false;
+    WithPage(1011, [&](HWND d) {
+        HWND list = GetDlgItem(d, 2166);
+        ASSERT_NE(list, nullptr);
+        const LRESULT n = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            WCHAR text[256] = {};
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(i);
+            item.pszText = text;
+            item.cchTextMax = 256;
+            SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            rows.push_back(text);
+        }
+        field3 = ItemGetValue(ctx_, rdmTrayField0 + tray3, nullptr);
+        // Choosing the second tray shows its settings in the tray controls.
+        std::string error;
+        EXPECT_TRUE(qorv::ui::SelectRow(list, 1, &error)) << error;
+        listValue = ItemMemberValue(ctx_, Member(1011, 2166));
+        orientShown = ItemMemberValue(ctx_, Member(1011, 2173));
+        qorv::ui::ClearPaintLog();
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+        for (const auto& op : qorv::ui::PaintLog()) {
+            if (op.kind == qorv::ui::PaintOp::Text && !op.text.empty())
+                drawn.push_back(op.text);
+            feedPicture = feedPicture || op.kind == qorv::ui::PaintOp::Icon;
+        }
+    });
+    // The bank and the large-capacity tray are not installed: trays 3, 4 and the LCT are left
+    // out, and tray 3 is marked absent.
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(field3, 0u);
+    EXPECT_EQ(listValue, 603u); // DMBIN_TRAY2
+    EXPECT_EQ(orientShown, 2175u);
+    // Each row draws its name, the paper (and media) of its tray, and the feed picture.
+    for (const std::u16string& name : rows)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), name), drawn.end());
+    EXPECT_GE(drawn.size(), rows.size() * 2);
+    EXPECT_TRUE(feedPicture);
 }
 
 } // namespace

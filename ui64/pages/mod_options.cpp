@@ -7,8 +7,13 @@
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/rules/cond_eval.h"
+#include "common/settings/devmode_sync.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
+
+#include <string>
 
 namespace {
 
@@ -18,6 +23,7 @@ constexpr uint16_t kOptionPage = 1011;
 constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMediaCombo = 2170;
 constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
 constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
+constexpr uint16_t kColumnTitles = 6001, kFeedPicture = 6193;
 
 constexpr OptionKeyValue kMailboxOn[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
                                          {10077, 0}, {10063, 0}, {10064, 0}, {0, 0}};
@@ -94,8 +100,176 @@ void changed(OptionGroup* page) {
 
 // Rebinds the tray list to the trays the description offers now.
 void rebuildTrays(SettingsContext* ctx, OptionGroup* page) {
-    if (GroupMember* list = ItemFindMemberByControlId(ctx, page, kTrayList))
+    if (GroupMember* list = ItemFindMemberByControlId(ctx, page, kTrayList)) {
+        if (list->window)
+            SendMessageW(list->window, LVM_DELETEALLITEMS, 0, 0);
         PageBindControl(ctx, page, list);
+    }
+}
+
+// The paper and media combos, the feed radios and the lock box show tray i's settings.
+void showTray(SettingsContext* ctx, OptionGroup* page, unsigned i) {
+    const struct {
+        uint16_t control;
+        uint64_t value;
+    } shown[] = {
+        {kPaperCombo, ItemGetValue(ctx, rdmTray1Paper + i, nullptr)},
+        {kMediaCombo, ItemGetValue(ctx, rdmTray1Media + i, nullptr)},
+        {kFeedFirst, ItemGetValue(ctx, rdmTrayOrient0 + i, nullptr) ? kFeedSecond : kFeedFirst},
+        {kTrayLock, ItemGetValue(ctx, rdmTrayLock0 + i, nullptr)},
+    };
+    for (const auto& s : shown)
+        if (GroupMember* m = ItemFindMemberByControlId(ctx, page, s.control))
+            ItemMemberSetValue(ctx, m, s.value);
+}
+
+// The trays the description offers, one row each; the first becomes the list's value. A tray
+// no longer offered is marked absent.
+int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
+    HWND w = list->window;
+    if (!w || SendMessageW(w, LVM_GETITEMCOUNT, 0, 0) > 0 || UiPages(ctx)->refreshGuard)
+        return 1;
+    if (SendMessageW(w, LVM_GETCOLUMNWIDTH, 0, 0) == 0) {
+        RECT client{};
+        GetClientRect(w, &client);
+        for (int c = 0; c < 4; ++c) {
+            WCHAR title[kTextBufferChars] = {};
+            ResLoadString(ctx, static_cast<uint16_t>(kColumnTitles + c), title, kTextBufferChars,
+                          1);
+            LVCOLUMNW column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.cx = client.right / 4;
+            column.pszText = title;
+            SendMessageW(w, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
+                         reinterpret_cast<LPARAM>(&column));
+        }
+    }
+    ItemMemberSetValue(ctx, list, 2);
+    const auto* node = static_cast<const DescItemNode*>(list->node);
+    bool first = true;
+    int row = 0;
+    for (auto* o = node ? static_cast<DescOptionNode*>(node->valueData) : nullptr; o;
+         o = ItemNextChoice(node, o)) {
+        const void* rows = nullptr;
+        const uint16_t value = CondOptionValue(node, o, &rows);
+        if (value == 0)
+            break;
+        const unsigned i = ModSummaryTrayRow(value)->index;
+        const unsigned field = rdmTrayField0 + i;
+        if (rows && CondIsOptionExcluded(node, value, ctx)) {
+            if (ItemGetValue(ctx, field, nullptr) == 1)
+                ItemSetValue(ctx, field, 0);
+            continue;
+        }
+        if (first)
+            ItemMemberSetValue(ctx, list, value);
+        first = false;
+        std::u16string text = CtlOptionText(ctx, value);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+        item.iItem = row++;
+        item.pszText = text.data();
+        item.lParam = value;
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = value == ItemMemberValue(ctx, list) ? LVIS_SELECTED | LVIS_FOCUSED : 0;
+        SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        if (ItemGetValue(ctx, field, nullptr) == 0)
+            ItemSetValue(ctx, field, 1);
+    }
+    showTray(ctx, page, selectedTray(ctx, page));
+    return 1;
+}
+
+// The display text of a tray's paper or media: the option its key holds. (The combos of the
+// dialog show the same option lists as the tray keys.)
+std::u16string trayText(SettingsContext* ctx, unsigned key) {
+    return CtlOptionText(ctx, static_cast<uint16_t>(ItemGetOptionById(ctx, key, nullptr)));
+}
+
+int drawTray(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const DRAWITEMSTRUCT* di) {
+    if (!di || !(di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+        return 0;
+    const bool grey = disabled(list);
+    const bool selected = di->itemState & ODS_SELECTED;
+    const int back = grey ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+    const int fore = grey ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
+    HDC dc = di->hDC;
+    const COLORREF oldText = SetTextColor(dc, GetSysColor(fore));
+    const COLORREF oldBack = SetBkColor(dc, GetSysColor(back));
+    WCHAR name[kTextBufferChars] = {};
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = static_cast<int>(di->itemID);
+    item.pszText = name;
+    item.cchTextMax = kTextBufferChars;
+    SendMessageW(di->hwndItem, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    const unsigned i = ModSummaryTrayRow(static_cast<uint16_t>(item.lParam))->index;
+    LONG x = di->rcItem.left;
+    for (int c = 0; c < 4; ++c) {
+        const LONG width = static_cast<LONG>(SendMessageW(di->hwndItem, LVM_GETCOLUMNWIDTH, c, 0));
+        RECT cell{x, di->rcItem.top, x + width, di->rcItem.bottom};
+        x += width;
+        std::u16string text;
+        if (c == 0)
+            text = name;
+        else if (c == 1)
+            text = trayText(ctx, rdmTray1Paper + i);
+        else if (c == 3)
+            text = trayText(ctx, rdmTray1Media + i);
+        if (c == 2) {
+            FillRect(dc, &cell, GetSysColorBrush(back));
+            const bool feed = ItemGetValue(ctx, rdmMachineTypeFeed, nullptr) == 1;
+            const bool turned = ItemGetValue(ctx, rdmTrayOrient0 + i, nullptr) != 0;
+            const int picture = kFeedPicture + ((turned ? feed : !feed) ? 1 : 0);
+            if (HICON icon = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(picture))) {
+                const int side = cell.bottom - cell.top;
+                DrawIconEx(dc, cell.left, cell.top, icon, side, side, 0, nullptr, 0);
+                DestroyIcon(icon);
+            }
+            continue;
+        }
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        const int y = cell.top + ((cell.bottom - cell.top) - extent.cy) / 2;
+        ExtTextOutW(dc, cell.left, y, ETO_CLIPPED | ETO_OPAQUE, &cell, text.c_str(),
+                    static_cast<UINT>(text.size()), nullptr);
+    }
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBack);
+    if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS))
+        DrawFocusRect(dc, &di->rcItem);
+    return 1;
+}
+
+// A row selected: its tray becomes the list's value and the tray controls show it.
+int trayChanged(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const NMHDR* header) {
+    if (!header || header->code != LVN_ITEMCHANGED)
+        return 0;
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+    DmRevalidateExtData(ctx);
+    if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) &&
+        static_cast<uint64_t>(change->lParam) != ItemMemberValue(ctx, list)) {
+        ItemMemberSetValue(ctx, list, static_cast<uint64_t>(change->lParam));
+        showTray(ctx, page, selectedTray(ctx, page));
+    }
+    PageRefresh(ctx, page, 0);
+    return 1;
+}
+
+int trayListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* list, UINT message,
+                    LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return fillTrayList(ctx, page, list);
+    case WM_DRAWITEM:
+        return drawTray(ctx, page, list, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_NOTIFY:
+        return trayChanged(ctx, page, list, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_COMMAND:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 int drawOption(SettingsContext* ctx, GroupMember* list, const DRAWITEMSTRUCT* di) {
@@ -256,6 +430,8 @@ int ModOptionPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* c
             return toggleOption(ctx, page, control);
         return 0;
     }
+    if (control->controlId == kTrayList)
+        return trayListMessage(ctx, page, control, message, lParam);
     return trayControl(ctx, page, control, message, wParam, lParam);
 }
 
