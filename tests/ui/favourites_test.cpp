@@ -217,7 +217,7 @@ TEST_F(FavouritesTest, DeletingAsksAndMovesTheEntryOutAtTheEnd) {
         user.boxes.clear();
         user.steps.push_back([&](HWND dialog) {
             FillMaintenanceList(dialog, 4, c.selected);
-            ItemSetValue(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected + 119));
+            ItemSetOptionById(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected + 119));
             user.answers = {c.answer};
             Press(dialog, 2140);
         });
@@ -358,7 +358,7 @@ TEST_F(FavouritesTest, TheRegistrationSheetStoresTheFavouriteBeforeItCloses) {
         int64_t selectedAfter = -1;
         DWORD change = 0;
         user.steps.push_back([&](HWND page) {
-            ItemSetValue(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected));
+            ItemSetOptionById(ctx_, Key::rdmPresetNo, static_cast<uint64_t>(c.selected));
             SetKeyText(Key::wdmPresetName, c.name);
             ItemRaiseChangeFlags(ctx_, 0x800000);
             PostMessageW(page, WM_COMMAND, c.command, 0);
@@ -370,7 +370,8 @@ TEST_F(FavouritesTest, TheRegistrationSheetStoresTheFavouriteBeforeItCloses) {
                 EXPECT_TRUE(qorv::ui::Click(GetDlgItem(save, IDOK), &error)) << error;
             });
         user.steps.push_back([&](HWND page) {
-            selectedAfter = static_cast<int64_t>(ItemGetValue(ctx_, Key::rdmPresetNo, nullptr));
+            selectedAfter =
+                static_cast<int64_t>(ItemGetOptionById(ctx_, Key::rdmPresetNo, nullptr));
             change = ItemGetChangeFlags(ctx_);
             EndDialog(page, IDCANCEL);
         });

@@ -71,7 +71,7 @@ TEST_F(LockJobPagesTest, TheLimitationDialogTakesTheSelectedFavouritesName) {
     WritePrivateProfileStringW(section, u"Count", u"2", ini.c_str());
     WritePrivateProfileStringW(section, u"PresetList1Name", u"Office A4", ini.c_str());
     WritePrivateProfileStringW(section, u"PresetList1Comment", u"Two-sided", ini.c_str());
-    ItemSetValue(ctx_, Key::rdmPresetNo, 120);
+    ItemSetOptionById(ctx_, Key::rdmPresetNo, 120);
     std::u16string name, comment;
     WithPage(4031, [&](HWND) {
         name = Bound(2145);

@@ -23,7 +23,7 @@ constexpr uint16_t kPageSave = 1032;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgEmptyName = 10031, kMsgAskOverwrite = 10032;
 
 int64_t Selected(SettingsContext* ctx) {
-    return static_cast<int64_t>(ItemGetValue(ctx, Key::rdmPresetNo, nullptr));
+    return static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr));
 }
 
 // The page's own rules, run as a member without window with the applied flag forced on: true
@@ -57,7 +57,7 @@ bool OverwriteNameAccepted(SettingsContext* ctx, OptionGroup* group) {
     if (i > 0 && i != selected) {
         if (MsgBox(ctx, owner, kMsgAskOverwrite, MB_ICONWARNING, MB_YESNO) != IDYES)
             return false;
-        ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(i + kPresetFirstValue));
+        ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(i + kPresetFirstValue));
     }
     return true;
 }
@@ -77,14 +77,14 @@ int StoreFavourite(SettingsContext* ctx) {
             !ExtAddPresetListEntry(ctx, path.data(), name.data(), comment.data()))
             return -1;
         n = ListGetPresetCount(ctx) - 1;
-        ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetFirstValue));
+        ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetFirstValue));
     } else if (!ListEnsurePresetFile(ctx, n)) {
         return -1;
     }
     if (n > 0 && n < kPresetEntries) {
         ListStorePresetText(ctx, n);
         PageRebindPresetCombos(ctx);
-        ItemSetValue(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetFirstValue));
+        ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetFirstValue));
     }
     return n;
 }

@@ -9,7 +9,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
-#include "common/settings/devmode_sync.h"
+#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
 
