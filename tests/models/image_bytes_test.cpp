@@ -4,7 +4,8 @@
 // hashes since follow the resolution options' values: RDMRES_600 is code 3, RDMRES_1200 code 4;
 // the descriptions' own edits: the resolution rule tests the check for 0, "does not fit"; the
 // control ids that AlertAction rows take from the page member lists; the trays' paper direction,
-// the bypass tray's paper and the rules of stapling the fed paper).
+// the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
+// buttons and delete question, the options dialog's trays, papers and media).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,11 +41,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 46136, 0x3ba6dce722a5292bull},
-    {"QK7600ZP.QDF", 1, 41064, 0xed45407ce365d40aull},
-    {"QK7700ZP.QDF", 7, 103568, 0xa37d3ff70bcd81e0ull},
-    {"QK7600ZP.QDF", 7, 85728, 0x12e7c9cebfff5091ull},
-    {"QK7700ZP.QDF", 100, 993764, 0x45b1575663ec5d39ull},
+    {"QK7700ZP.QDF", 1, 47736, 0xbfc6f1867db03b0eull},
+    {"QK7600ZP.QDF", 1, 42640, 0xe837b37bd12e2d6eull},
+    {"QK7700ZP.QDF", 7, 110448, 0x1bf0f4c73403a7dbull},
+    {"QK7600ZP.QDF", 7, 92584, 0x3bd16e5aeeb381a6ull},
+    {"QK7700ZP.QDF", 100, 1082484, 0x5c10ff0c99d7e8f1ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

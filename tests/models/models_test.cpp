@@ -259,7 +259,11 @@ TEST_P(ModelDescription, RuleNamesResolve) {
     }
     for (const DescRuleBlock* b = parse()->blocks[DESC_RULE_ALERTACTION]; b; b = b->next) {
         ASSERT_NE(b->rows, nullptr);
-        EXPECT_NE(b->rows->field[1], 0) << "AlertAction " << b->number; // its first answer acts
+        // Its first answer acts, except for the question whose answer a page module reads (the
+        // favourites' delete), the last block.
+        if (b->next) {
+            EXPECT_NE(b->rows->field[1], 0) << "AlertAction " << b->number;
+        }
         for (const DescRuleRow* r = b->rows; r; r = r->next)
             EXPECT_NE(r->field[0], 0) << "AlertAction " << b->number; // answer button
     }
