@@ -10,6 +10,7 @@
 #include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
 #include "common/storage/environment.h"
 #include "common/settings/item_values.h"
 #include "qorv/ui.h"
@@ -333,6 +334,71 @@ TEST_F(UiDrawingTest, LocalizedTextsComeFromABareLibraryNameReadAsData) {
         EXPECT_EQ(std::u16string(count), u"0") << std::u16string(c.help).size();
     }
     EXPECT_EQ(sizeof(LocalizedStringRow[4]), 2104u);
+}
+
+TEST_F(UiDrawingTest, PreviewPicturesLayerTheOfferedPicturesInOneBatch) {
+    // A picture control whose node offers two pictures: both are composed off-screen, the
+    // second kept transparent over the first, and the control gets one copy of the result.
+    DescOptionNode second{nullptr, 6011, nullptr}, first{&second, 6010, nullptr};
+    DescItemNode node{};
+    node.valueData = &first;
+    node.uiType = 2;
+    GroupMember m{};
+    m.kind = 2;
+    m.controlId = 2025;
+    m.node = &node;
+    m.window = window;
+    CtlPaintPreviewPicture(ctx, nullptr, &m, nullptr, nullptr);
+    std::vector<WORD> loaded;
+    for (const PaintOp& op : Ops(PaintOp::Surface))
+        if (op.dib)
+            loaded.push_back(BitsOf(op));
+    EXPECT_EQ(loaded, (std::vector<WORD>{4, 24}));
+    std::vector<PaintOp> onWindow;
+    for (const PaintOp& op : Ops(PaintOp::Bitmap))
+        if (op.window == window)
+            onWindow.push_back(op);
+    ASSERT_EQ(onWindow.size(), 1u);
+    EXPECT_EQ(onWindow[0].text, u"copy");
+    EXPECT_NE(onWindow[0].source, nullptr);
+    // The first layer on the plain background (mask, then the key in the background colour),
+    // the second one's mask letting the first show through where its key colour is.
+    const std::vector<PaintOp> bits = Ops(PaintOp::Bits);
+    ASSERT_EQ(bits.size(), 3u);
+    EXPECT_EQ(TableOf(bits[1]), (std::vector<Quad>{{0xF0, 0xF0, 0xF0}, kBlack, kBlack}));
+    EXPECT_EQ(BitsOf(bits[2]), 1);
+
+    // The colour-balance sample: a type-1 record names the six keys whose values shift the
+    // picture's colours; drawn at its size and stretched, the adjustments neutral afterwards.
+    qorv::ui::ClearPaintLog();
+    first.next = nullptr;
+    struct {
+        uint16_t type, unused[2], keys[6];
+    } record{1,
+             {0, 0},
+             {Key::rdmBrightness, Key::rdmContrast, Key::rdmSaturation, Key::rdmColorBalanceR,
+              Key::rdmColorBalanceG, Key::rdmColorBalanceB}};
+    m.optionList = &record;
+    ItemSetOption(ctx, ItemFind(ctx, Key::rdmColorBalanceR), 10);
+    CtlPaintPreviewPicture(ctx, nullptr, &m, nullptr, nullptr);
+    const std::vector<PaintOp> adjusted = Ops(PaintOp::Bits);
+    ASSERT_EQ(adjusted.size(), 1u);
+    EXPECT_EQ(TableOf(adjusted[0]), (std::vector<Quad>{{0x00, 0xFF, 0x0A}, kRed, kWhite}));
+    EXPECT_EQ(Ops(PaintOp::Bitmap).back().text, u"stretch");
+    EXPECT_EQ(UiControls(ctx)->colourValues[3], 50);
+}
+
+TEST_F(UiDrawingTest, TheLockIndicatorIsTheNeutralLibrarysPadlock) {
+    // The neutral library of the installed driver carries the padlock, drawn transparently.
+    FreeLibrary(ctx->resourceDll);
+    ctx->resourceDll = nullptr;
+    GfxDrawScaledBitmap(ctx, nullptr, nullptr, window, nullptr, 7006, kGfxKeepBackground, 0);
+    ASSERT_NE(ctx->neutralResourceDll, nullptr);
+    const std::vector<PaintOp> bits = Ops(PaintOp::Bits);
+    ASSERT_EQ(bits.size(), 1u);
+    EXPECT_EQ(TableOf(bits[0]), (std::vector<Quad>{kBlack, kWhite, kWhite, kWhite}));
+    EXPECT_EQ(bits[0].rect.left, 0);
+    EXPECT_EQ(bits[0].rect.right, 16);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ void BindObject(SettingsContext* ctx, int object) {
         std::memcpy(own, list, kKeyListBytes);
     for (int i = 0; i < 6; ++i) {
         const auto key = static_cast<uint16_t>(kSampleKeys[object][i]);
-        std::memcpy(own + 2 + 2 * i, &key, sizeof key);
+        std::memcpy(own + 6 + 2 * i, &key, sizeof key); // after the type and two words
     }
     sample->optionList = own;
 }

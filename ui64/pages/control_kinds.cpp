@@ -2,6 +2,7 @@
 // messages to the kinds, and the common subclass procedure of the controls.
 #include "ui64/pages/pages.h"
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -616,6 +617,13 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         break;
     case WM_PAINT:
+        if (m->kind == 2) {
+            PAINTSTRUCT ps{};
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+            CtlPaintPreviewPicture(ctx, group, m, nullptr, nullptr);
+            return 0;
+        }
         if (m->kind == 84) {
             PAINTSTRUCT ps{};
             BeginPaint(window, &ps);

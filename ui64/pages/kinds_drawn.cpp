@@ -3,6 +3,7 @@
 // favourites list, action buttons with framed captions, icon pictures, and the step buttons
 // that move linked numeric controls.
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
@@ -49,7 +50,7 @@ struct StepList {
     const StepRow* rows;
 };
 
-// Draws an icon or, failing that, a bitmap of the resource library at a place.
+// Draws an icon or, failing that, a bitmap of the resource libraries over what is there.
 void DrawPicture(SettingsContext* ctx, HDC dc, int id, const RECT& r) {
     HMODULE library = ResLoadUiDll(ctx);
     if (HICON icon = LoadIconW(library, MAKEINTRESOURCEW(id))) {
@@ -57,14 +58,8 @@ void DrawPicture(SettingsContext* ctx, HDC dc, int id, const RECT& r) {
         DestroyIcon(icon);
         return;
     }
-    if (HBITMAP bitmap = LoadBitmapW(library, MAKEINTRESOURCEW(id))) {
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(bitmap);
-    }
+    GfxDrawThemedPicture(ctx, nullptr, nullptr, dc, &r, 0, 0, MAKEINTRESOURCEW(id),
+                         kGfxKeepBackground, 1);
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {

@@ -4,6 +4,7 @@
 // work area's target context, custom button frames, solid rectangles, the framework-painted
 // slider).
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/model_tables.h"
 #include "common/storage/environment.h"
@@ -283,14 +284,7 @@ LRESULT PageLockIconWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         HDC dc = BeginPaint(window, &ps);
         RECT r{};
         GetClientRect(window, &r);
-        if (HBITMAP lock = LoadBitmapW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(kLockBitmap))) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, lock);
-            StretchBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, r.right, r.bottom, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
-            DeleteObject(lock);
-        }
+        GfxDrawScaledBitmap(ctx, page, member, window, nullptr, kLockBitmap, kGfxKeepBackground, 0);
         if (focusedIndicator == window && GetFocus() == window) {
             DrawFocusRect(dc, &r);
             focusedIndicator = nullptr;

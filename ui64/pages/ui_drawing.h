@@ -95,6 +95,10 @@ void GfxDrawThemedPicture(SettingsContext* ctx, OptionGroup* group, GroupMember*
                           int noTheme);
 void GfxDrawAdjustedBitmap(SettingsContext* ctx, HDC dc, const RECT* rect, int x, int y, int id,
                            DWORD flags);
+// Paints a preview picture (kind 2): into its own control, or, with a target context, into a
+// place of another control.
+void CtlPaintPreviewPicture(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
+                            HDC target, const RECT* rect);
 void GfxBeginBatch(SettingsContext* ctx);
 void GfxEndBatch(SettingsContext* ctx, HWND window, const RECT* rect);
 
