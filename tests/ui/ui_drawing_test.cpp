@@ -401,4 +401,27 @@ TEST_F(UiDrawingTest, TheLockIndicatorIsTheNeutralLibrarysPadlock) {
     EXPECT_EQ(bits[0].rect.right, 16);
 }
 
+TEST_F(UiDrawingTest, ASliderTrackBitmapIsStretchedOverTheTrack) {
+    HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr,
+                               nullptr, nullptr);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 200, 0, 100, 0};
+    SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+    const uint16_t record[4] = {3, 1, 10, 6010}; // type, line step, page step, track bitmap
+    GroupMember m{};
+    m.kind = 84;
+    m.window = bar;
+    m.optionList = record;
+    qorv::ui::ClearPaintLog();
+    CtlPaintSliderNormal(ctx, nullptr, &m);
+    std::vector<PaintOp> stretched;
+    for (const PaintOp& op : Ops(PaintOp::Bitmap))
+        if (op.window == bar && op.text == u"stretch")
+            stretched.push_back(op);
+    ASSERT_EQ(stretched.size(), 1u);
+    const int w = GetSystemMetrics(SM_CXHSCROLL);
+    EXPECT_EQ(stretched[0].rect.left, w);
+    EXPECT_EQ(stretched[0].rect.right, 100 - w);
+    EXPECT_EQ(stretched[0].sourceRect.right, 4); // the bitmap's own width
+}
+
 } // namespace

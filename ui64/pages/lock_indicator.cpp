@@ -12,6 +12,7 @@
 #include "ui64/framework/page_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -203,6 +204,19 @@ void PaintCustomSlider(SettingsContext* ctx, OptionGroup* group, GroupMember* m,
     const COLORREF sign = GetSysColor(COLOR_MENUTEXT);
     const RECT left{client.left, client.top, trackLeft, client.bottom};
     const RECT right{trackRight, client.top, client.right, client.bottom};
+    // The track's bitmap, composed at its size and stretched over the track; a palette screen
+    // shows none.
+    if (const auto* steps = static_cast<const uint8_t*>(CtlOptionListOfType(m, 3))) {
+        uint16_t bitmap = 0;
+        std::memcpy(&bitmap, steps + 6, sizeof bitmap);
+        const RECT track{trackLeft, client.top, trackRight, client.bottom};
+        if (bitmap && !GfxPaletteScreen()) {
+            GfxBeginBatch(ctx);
+            GfxDrawThemedPicture(ctx, group, m, dc, &track, 0, 0, MAKEINTRESOURCEW(bitmap),
+                                 kGfxNaturalSize, 0);
+            GfxEndBatch(ctx, m->window, &track);
+        }
+    }
     const uint16_t caption = UiPages(ctx)->buttonCaptionId;
     UiPages(ctx)->buttonCaptionId = 0xFFFF;
     GfxDrawButtonFrame(ctx, group, m, nullptr, dc, left, 2, false, false);
