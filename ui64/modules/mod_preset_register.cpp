@@ -9,6 +9,7 @@
 #include "common/base/str_convert.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
+#include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/user_lists.h"

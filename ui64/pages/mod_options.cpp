@@ -9,6 +9,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
+#include "common/rules/model_lookups.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"

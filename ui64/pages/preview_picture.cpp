@@ -5,6 +5,7 @@
 
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
+#include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
 
 #include <algorithm>
