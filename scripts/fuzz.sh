@@ -21,7 +21,9 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
       -DQORV_TESTS=OFF -DQORV_BENCH=OFF -DQORV_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build/fuzz -j "$(nproc)"
 # The targets work in a machine root of their own, never in the user's; in memory where the
-# system offers it, since several targets rewrite its files on every input.
+# system offers it, since several targets rewrite its files on every input. Targets that make
+# their own temporary root make it under TMPDIR, so that goes there too (on a disk, every
+# rename of a rewritten file waits for the file system: ten times slower on a busy machine).
 tmp=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
 machine=$(mktemp -d "$tmp/qorv-fuzz-XXXXXX")
@@ -41,7 +43,7 @@ for src in "${targets[@]}"; do
     *) max_len=4096 ;;
     esac
     echo "fuzz: $name for ${seconds}s"
-    QORV_MACHINE_ROOT=$machine ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" \
+    QORV_MACHINE_ROOT=$machine TMPDIR=$machine ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" \
         -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "${args[@]}" \
         >"build/fuzz/$name.log" 2>&1 ||
         { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
