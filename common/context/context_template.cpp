@@ -5,6 +5,7 @@
 #include "common/settings/devmode.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/work_area.h"
 
@@ -49,6 +50,18 @@ std::unique_ptr<TemplateData> Build() {
         FillItem(d->items[i], d->extras[i], defs[i]);
     }
     d->itemTable = ItemTable{static_cast<int16_t>(count), d->items.get()};
+    // The option dialog's paper and media combos show the chosen tray's paper and media: their
+    // description items mirror tray 1's, so their items read through tray 1's value maps.
+    const struct {
+        unsigned combo, tray;
+    } kMirrored[] = {{Key::IDC_OPTION_CHOICE_PAPERSIZE, Key::rdmTray1Paper},
+                     {Key::IDC_OPTION_CHOICE_PAPERMEDIA, Key::rdmTray1Media}};
+    for (const auto& m : kMirrored) {
+        SettingItem* combo = ItemTableFind(&d->itemTable, m.combo);
+        const SettingItem* tray = ItemTableFind(&d->itemTable, m.tray);
+        if (combo && tray)
+            combo->extra->valueMap = tray->extra->valueMap;
+    }
 
     d->buffer = std::make_unique<SettingsBuffer>();
     DmFixPrivateSizes(d->buffer.get());

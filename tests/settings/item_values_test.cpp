@@ -208,6 +208,10 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
         {"unknown passes unchanged", 8, 1, 9999, 9999, 0},
         {"colour", 15, 1, 2, 38, 1},
         {"no map", 12, 1, 77, 77, 0},
+        // The option dialog's paper and media combos read through tray 1's maps.
+        {"paper combo", 1548, 1, 9, 41, 1},
+        {"media combo", 1549, 1, 2, 251, 1},
+        {"media combo, custom media", 1549, 1, 1025, 13708, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
