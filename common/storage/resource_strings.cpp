@@ -222,9 +222,15 @@ void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int siz
         break;
     }
     case kModuleText: {
-        // The colour-matching module names its profiles.
-        ModStringEvent e{static_cast<uint16_t>(id), text};
+        // The colour-matching module names its profiles. It writes a setting's whole text,
+        // so it writes into a buffer of any text's size, which comes back cut to the caller's.
+        WCHAR own[kTextBufferChars] = {};
+        WideCopy(own, kTextBufferChars, text);
+        ModStringEvent e{static_cast<uint16_t>(id), own};
         CtxNotifyModules(ctx, kModEventStringText, &e);
+        own[kTextBufferChars - 1] = 0;
+        text[0] = 0;
+        Append(text, size, own);
         break;
     }
     case kRange:
