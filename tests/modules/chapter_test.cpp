@@ -2,7 +2,9 @@
 // deletes, the stored form in the settings INI, and revalidation against the trays.
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
+#include "common/storage/paper_geometry.h"
 #include "tests/storage/settings_file_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 #include <vector>
 
@@ -130,6 +132,86 @@ TEST_F(ChapterTest, RangeTextsFromTheIniAreBounded) {
     const ChapterEntry* e = ExtGetChapterEntry(ctx_, 0);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::u16string(e->range), u"4-9999999999999"); // 15 characters
+}
+
+// Revalidation against a description whose rules move a chapter off a tray the printer no
+// longer has (tray 3 needs its feeder) and off two-sided printing without a duplex unit.
+const char kTrayRules[] = "*OpenUI *KMD_wdmChapterTray: Numeric\n"
+                          "*CloseUI: *KMD_wdmChapterTray\n"
+                          "*OpenUI *KMD_wdmChapterPrint: Numeric\n"
+                          "*CloseUI: *KMD_wdmChapterPrint\n"
+                          "*Judge 1=NoFeeder: KMD_rdmSourceOptionType2Step == 0\n"
+                          "*Judge 2=OnTray3: KMD_wdmChapterTray == 5\n"
+                          "*Judge 3=Tray3Gone: NoFeeder && OnTray3\n"
+                          "*Judge 4=NoDuplexUnit: KMD_rdmSourceOptionTypeDuplex == 0\n"
+                          "*Judge 5=TwoSided: KMD_wdmChapterPrint == 2\n"
+                          "*Judge 6=TwoSidedAlone: NoDuplexUnit && TwoSided\n"
+                          "*Action 1=ToTray1: { {KMD_wdmChapterTray 2} }\n"
+                          "*Action 2=OneSided: { {KMD_wdmChapterPrint 1} }\n"
+                          "*Transact 1=OnChapterTray: { {Tray3Gone ToTray1} }\n"
+                          "*Transact 2=OnChapterPrint: { {TwoSidedAlone OneSided} }\n"
+                          "*Exclusive: {\n"
+                          "  {KMD_wdmChapterTray NULL NULL NULL NULL OnChapterTray NULL NULL}\n"
+                          "  {KMD_wdmChapterPrint NULL NULL NULL NULL OnChapterPrint NULL NULL}\n"
+                          "}\n";
+
+class ChapterRevalidation : public EvalWorld {
+  protected:
+    void SetUp() override {
+        EvalWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        Use(kTrayRules);
+        Set(Key::wdmChapterMax, 10);
+        Set(Key::wdmChapterTrayMax, 8);
+    }
+    void Set(unsigned key, uint64_t value) { ASSERT_EQ(ItemSetValue(ctx, key, value), 1) << key; }
+    uint64_t Get(unsigned key) { return ItemGetValue(ctx, key, nullptr); }
+    void Insert(int32_t page, int tray, int print) {
+        Set(Key::wdmChapterKind, 0);
+        Set(Key::wdmChapterTray, static_cast<uint64_t>(tray));
+        Set(Key::wdmChapterPrint, static_cast<uint64_t>(print));
+        const int32_t pages[] = {page, 0};
+        ASSERT_EQ(ExtStoreChapterEntry(ctx, 0, pages, nullptr), 0) << page;
+    }
+    struct Entry {
+        int page, tray, print;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> Entries() {
+        std::vector<Entry> entries;
+        for (int n = 0; const ChapterEntry* e = ExtGetChapterEntry(ctx, n); ++n)
+            entries.push_back({e->page, e->tray, e->print});
+        return entries;
+    }
+};
+
+TEST_F(ChapterRevalidation, EntriesLeaveATrayThePrinterNoLongerHas) {
+    Set(Key::rdmSourceOptionType2Step, 1);
+    Set(Key::rdmSourceOptionTypeDuplex, 1);
+    Insert(2, 5, 0); // tray 3
+    Insert(4, 3, 2); // tray 2, two-sided
+    Insert(6, 5, 0);
+    ASSERT_EQ(Get(Key::wdmChapterUseTray1), 5u);
+    ASSERT_EQ(Get(Key::wdmChapterUseTray2), 3u);
+    // The entry being edited stays as it was.
+    Set(Key::wdmChapterKind, 3);
+    Set(Key::wdmChapterTray, 7);
+    Set(Key::wdmChapterPrint, 1);
+
+    // With the printer as it was nothing changes.
+    DmRevalidateExtData(ctx);
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{2, 5, 0}, {4, 3, 2}, {6, 5, 0}}));
+
+    Set(Key::rdmSourceOptionType2Step, 0);
+    Set(Key::rdmSourceOptionTypeDuplex, 0);
+    DmRevalidateExtData(ctx);
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{2, 2, 0}, {4, 3, 1}, {6, 2, 0}}));
+    EXPECT_EQ(Get(Key::wdmChapterUseTray1), 2u); // the tray given up is replaced where it was
+    EXPECT_EQ(Get(Key::wdmChapterUseTray2), 3u);
+    EXPECT_EQ(Get(Key::wdmChapterKind), 3u);
+    EXPECT_EQ(Get(Key::wdmChapterTray), 7u);
+    EXPECT_EQ(Get(Key::wdmChapterPrint), 1u);
 }
 
 } // namespace
