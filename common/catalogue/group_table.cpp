@@ -130,8 +130,108 @@ std::array<OptionGroup, kGroupCount> kGroups = {{
 
 const GroupTable kTable = {kGroupCount, kGroups.data()};
 
+// The symbol id of a settings key's own KMD_ name.
+constexpr uint16_t SymbolOfKey(unsigned key) {
+#define QORV_KEY_SYMBOL(itemId, symbolId, name)                                                    \
+    if ((itemId) == key)                                                                           \
+        return symbolId;
+#include "common/catalogue/key_symbols.inc"
+#undef QORV_KEY_SYMBOL
+    return 0;
+}
+
+// The stamp the paper pictures show: type 8, then the symbols of the fourteen stamp keys (text,
+// face, style, frame, colour, density, angle, size, image, image scale, place, repeat, opaque,
+// pages). The page set-up binds them to their keys.
+constexpr uint16_t kStampKeys[15] = {
+    8,
+    SymbolOfKey(929), // wdmWmChar
+    SymbolOfKey(945), // wdmWmFontName
+    SymbolOfKey(951), // wdmWmFontStyle
+    SymbolOfKey(938), // wdmWmEffect
+    SymbolOfKey(947), // wdmWmColor
+    SymbolOfKey(937), // wdmWmDensity
+    SymbolOfKey(944), // wdmWmAngle
+    SymbolOfKey(946), // wdmWmFontPoint
+    SymbolOfKey(930), // wdmWmImage
+    SymbolOfKey(952), // wdmWmFontScale
+    SymbolOfKey(939), // wdmWmPosi
+    SymbolOfKey(940), // wdmWmPosiTile
+    SymbolOfKey(935), // wdmWmOpaque
+    SymbolOfKey(941), // wdmWmPage
+};
+static_assert(kStampKeys[1] != 0 && kStampKeys[14] != 0);
+
+// The page framework's fields of the template's members beyond control, kind and symbol: those
+// of the first page, and the paper picture's stamp.
+struct MemberFields {
+    int16_t pageId;
+    uint16_t controlId;
+    uint16_t helpId;
+    uint16_t tipStringId;
+    uint16_t lockStringId;
+    int16_t buddyId;
+    int16_t postAction;
+    const void* optionList;
+};
+constexpr MemberFields kMemberFields[] = {
+    {1001, 2001, 10101, 0, 0, 2039, 1, nullptr},
+    {1001, 2558, 10112, 0, 0, 0, 0, nullptr},
+    {1001, 2003, 10108, 2503, 0, 0, 0, nullptr},
+    {1001, 2008, 10103, 0, 0, 0, 0, nullptr},
+    {1001, 2009, 10103, 0, 0, 0, 0, nullptr},
+    {1001, 2006, 10102, 0, 2004, 0, 0, nullptr},
+    {1001, 2007, 10102, 0, 0, 0, 0, nullptr},
+    {1001, 2010, 10104, 0, 0, 0, 0, nullptr},
+    {1001, 2011, 10104, 0, 0, 0, 0, nullptr},
+    {1001, 2014, 10106, 2502, 0, 0, 0, nullptr},
+    {1001, 3010, 10115, 0, 0, 0, 0, nullptr},
+    {1001, 3016, 12812, 0, 0, 0, 250, nullptr},
+    {1001, 2016, 10110, 2504, 0, 0, 0, nullptr},
+    {1001, 2017, 10110, 0, 0, 0, 1, nullptr},
+    {1001, 2022, 10111, 0, 0, 0, 0, nullptr},
+    {1001, 2023, 10111, 0, 0, 0, 1, nullptr},
+    {1001, 2024, 10109, 2504, 0, 0, 0, nullptr},
+    {1001, 2026, 10109, 0, 0, 0, 0, nullptr},
+    {1001, 2027, 10109, 0, 0, 0, 0, nullptr},
+    {1001, 2025, 10109, 0, 0, 1020, 0, nullptr}, // buddy: the radio group KMD_RADIOLIST_1
+    {1001, 2028, 10112, 0, 0, 0, 0, nullptr},
+    {1001, 2029, 10112, 0, 0, 0, 0, nullptr},
+    {1001, 2030, 10112, 0, 0, 2029, 0, nullptr},
+    {1001, 2031, 10113, 0, 0, 0, 0, nullptr},
+    {1001, 2032, 10113, 0, 0, 0, 0, nullptr},
+    {1001, 2033, 10114, 0, 0, 0, 0, nullptr},
+    {1001, 2034, 104, 0, 0, 0, 1, nullptr},
+    {1001, 2012, 10105, 0, 0, 0, 0, nullptr},
+    {1001, 2013, 10105, 0, 0, 0, 0, nullptr},
+    {1001, 2002, 10107, 2501, 0, 0, 0, nullptr},
+    {1001, 2707, 10105, 0, 0, 0, 0, nullptr},
+    {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
+    {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
+    {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+};
+
+GroupTable* FilledTable() {
+    for (const MemberFields& f : kMemberFields)
+        for (OptionGroup& g : kGroups)
+            if (g.groupId == f.pageId)
+                for (int i = 0; i < g.memberCount; ++i) {
+                    GroupMember& m = g.members[i];
+                    if (m.controlId != f.controlId)
+                        continue;
+                    m.helpId = f.helpId;
+                    m.tipStringId = f.tipStringId;
+                    m.lockStringId = f.lockStringId;
+                    m.buddyId = f.buddyId;
+                    m.postAction = f.postAction;
+                    m.optionList = f.optionList;
+                }
+    return const_cast<GroupTable*>(&kTable);
+}
+
 } // namespace
 
 const GroupTable* GroupTemplateTable() {
-    return &kTable;
+    static const GroupTable* table = FilledTable();
+    return table;
 }

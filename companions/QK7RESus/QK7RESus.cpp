@@ -2,13 +2,14 @@
 // the strings the core loads: tray, custom-size, unit, range, profile and custom-media texts,
 // the settings-file warnings, the rule messages and captions of the pages, and the names of
 // every option of the model descriptions (an option's value is the id of its text); with the
-// dialog templates of the pages (dialogs.cpp).
+// dialog templates of the pages (dialogs.cpp) and the pages' two paper pictures.
 #include "companions/QK7RESus/dialogs.h"
 #include "win/resource_table.h"
 #include "win/windows.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -200,9 +201,31 @@ const Fixed kFixed[] = {
             u"value; it was not loaded."},
 };
 
-// The templates, cursors and icons of the pages.
+// The paper pictures of the pages: a white sheet with a grey edge, upright (6001, 50 x 69) and
+// turned (6002, 68 x 50); 4-bit bitmaps of two colours, rows bottom-up.
+template <int W, int H> struct Sheet {
+    static constexpr size_t kStride = ((W * 4 + 31) / 32) * 4;
+    BYTE bytes[40 + 2 * 4 + kStride * H] = {};
+    DWORD Fill() {
+        const BITMAPINFOHEADER header{40, W, H, 1, 4, BI_RGB, kStride * H, 0, 0, 2, 0};
+        std::memcpy(bytes, &header, sizeof header);
+        const BYTE colours[2][4] = {{0xFF, 0xFF, 0xFF, 0}, {0x80, 0x80, 0x80, 0}};
+        std::memcpy(bytes + 40, colours, sizeof colours);
+        BYTE* bits = bytes + 40 + sizeof colours;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (x == 0 || y == 0 || x == W - 1 || y == H - 1)
+                    bits[y * kStride + x / 2] |= static_cast<BYTE>(x % 2 ? 1 : 1 << 4);
+        return sizeof bytes;
+    }
+};
+Sheet<50, 69> upright;
+Sheet<68, 50> turned;
+
+// The templates, cursors and icons of the pages, and the paper pictures.
 constexpr size_t kDialogRoom = 128;
-constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom;
+constexpr size_t kPictures = 2;
+constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom + kPictures;
 QorvResource kResources[kMost];
 
 DWORD lengthOf(const char16_t* text) {
@@ -230,6 +253,8 @@ size_t fill() {
         if (o.value != 0 && o.text.length > 0 && !listed(n, o.value))
             kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                                o.text.length};
+    kResources[n++] = {RT_BITMAP, MAKEINTRESOURCEW(6001), kEnglish, upright.bytes, upright.Fill()};
+    kResources[n++] = {RT_BITMAP, MAKEINTRESOURCEW(6002), kEnglish, turned.bytes, turned.Fill()};
     return n + AddDialogResources(kResources + n, kDialogRoom, kEnglish);
 }
 

@@ -3,11 +3,13 @@
 #include "tests/ui/module_world.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/pages/pages.h"
 #include "win/winini.h"
 
@@ -38,6 +40,25 @@ class FavouritesTest : public ModuleWorld {
         WCHAR text[1025] = {};
         GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", text, 1025, ini.c_str());
         return text;
+    }
+    // The files of the first two favourites saved with `key` at `first` and `second`; the key
+    // is `now` afterwards.
+    void SaveTwo(unsigned key, uint64_t first, uint64_t second, uint64_t now) {
+        ItemSetValue(ctx_, key, first);
+        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav0.rst", 0, ctx_));
+        ItemSetValue(ctx_, key, second);
+        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav1.rst", 0, ctx_));
+        ItemSetValue(ctx_, key, now);
+    }
+    // A favourites list window holding the entries of the first two favourites.
+    static HWND TwoEntryList() {
+        HWND window = CreateWindowExW(0, u"ListBox", u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                      216, 107, nullptr, nullptr, nullptr, nullptr);
+        for (const char16_t* entry : {u"PresetList0", u"PresetList1"}) {
+            const auto at = SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+            SendMessageW(window, LB_SETITEMDATA, static_cast<WPARAM>(at), 119 + at);
+        }
+        return window;
     }
     std::u16string ini, section;
 };
@@ -418,21 +439,12 @@ TEST_F(FavouritesTest, JobFieldsTakeTheSelectedEntryCutToTheirSizes) {
 TEST_F(FavouritesTest, EntriesShowTheirNamesAndLeaveTheSettingsAlone) {
     Context();
     MakeList({u"Default", u"Holiday"});
-    ItemSetValue(ctx_, Key::dmCopies, 9);
-    ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav1.rst", 0, ctx_));
-    ItemSetValue(ctx_, Key::dmCopies, 1);
-    ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav0.rst", 0, ctx_));
-    ItemSetValue(ctx_, Key::dmCopies, 3);
+    SaveTwo(Key::dmCopies, 1, 9, 3);
     OptionGroup* page = ItemFindGroup(ctx_, 1001);
     GroupMember* list = ItemFindMemberByControlId(ctx_, page, 2001);
     ASSERT_NE(list, nullptr);
-    HWND window = CreateWindowExW(0, u"ListBox", u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
-                                  216, 107, nullptr, nullptr, nullptr, nullptr);
+    HWND window = TwoEntryList();
     ASSERT_NE(window, nullptr);
-    for (const char16_t* entry : {u"PresetList0", u"PresetList1"}) {
-        const auto at = SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
-        SendMessageW(window, LB_SETITEMDATA, static_cast<WPARAM>(at), 119 + at);
-    }
     HDC dc = GetDC(window);
     const struct {
         UINT item;
@@ -479,6 +491,58 @@ TEST_F(FavouritesTest, EntriesShowTheirNamesAndLeaveTheSettingsAlone) {
     ReleaseDC(window, dc);
     DestroyWindow(window);
     EXPECT_TRUE(qorv::msgbox::Log().empty());
+}
+
+// An entry shows its favourite's paper picture (the list's buddy) above the name, with the stamp
+// that favourite prints drawn into it; the settings are put back afterwards.
+TEST_F(FavouritesTest, AnEntryShowsItsFavouritesPaperPictureWithItsStamp) {
+    Context();
+    PageInitContext(ctx_, nullptr);
+    MakeList({u"Plain", u"Stamped"});
+    // The paper picture offers one portrait paper (the model descriptions bind no picture).
+    DescOptionNode paper{nullptr, 6001, nullptr};
+    DescItemNode node{};
+    node.valueData = &paper;
+    node.uiType = 1;
+    GroupMember* preview = ItemFindMemberByControlId(ctx_, ItemFindGroup(ctx_, 1002), 2039);
+    ASSERT_NE(preview, nullptr);
+    preview->node = &node;
+    SetKeyText(Key::wdmWmChar, u"TOP");
+    ItemSetValue(ctx_, Key::rdmWmKind, 1);
+    ItemSetValue(ctx_, Key::wdmWmFontPoint, 72);
+    ASSERT_EQ(ListSaveStamp(ctx_, 0), 1); // the printer's one stamp
+    ItemSetValue(ctx_, Key::rdmWmID, 0);
+    SaveTwo(Key::rdmFuncSelectWaterMark, 0, 1, 0);
+    OptionGroup* page = ItemFindGroup(ctx_, 1001);
+    GroupMember* list = ItemFindMemberByControlId(ctx_, page, 2001);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->buddyId, 2039);
+    HWND window = TwoEntryList();
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    for (UINT item : {0u, 1u}) {
+        DRAWITEMSTRUCT di{};
+        di.CtlType = ODT_LISTBOX;
+        di.CtlID = 2001;
+        di.itemID = item;
+        di.itemAction = ODA_DRAWENTIRE;
+        di.hwndItem = window;
+        di.hDC = dc;
+        di.rcItem = RECT{0, 0, 108, 107};
+        di.itemData = 119 + item;
+        qorv::ui::ClearPaintLog();
+        EXPECT_EQ(
+            PageControlMessage(ctx_, page, list, WM_DRAWITEM, 2001, reinterpret_cast<LPARAM>(&di)),
+            1);
+        bool stamp = false;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+            stamp = stamp || (op.kind == qorv::ui::PaintOp::Text && op.text == u"TOP");
+        EXPECT_EQ(stamp, item == 1) << item;
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmFuncSelectWaterMark, nullptr), 0u) << item;
+    }
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    preview->node = nullptr;
 }
 
 // A favourite chosen in the favourites list is the one the other pages and the job fields take,

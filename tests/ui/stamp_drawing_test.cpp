@@ -3,10 +3,12 @@
 // copy-protection pattern.
 #include "tests/ui/module_world.h"
 
+#include "ui64/pages/pages.h"
 #include "ui64/pages/stamp_preview.h"
 #include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
 
 #include <string>
 #include <vector>
@@ -56,7 +58,8 @@ class StampDrawingTest : public ModuleWorld {
         HGDIOBJ old = SelectObject(preview, bitmap);
         UiDrawing(ctx_)->batchDc = preview;
         qorv::ui::ClearPaintLog();
-        StampPreviewEvent event{control, width, height, nullptr, RECT{0, 0, width, height}, 0};
+        const RECT rect{0, 0, width, height};
+        StampPreviewEvent event{control, width, height, nullptr, &rect, 0};
         const int result = ModWmOnNotify(ctx_, 7, &event, nullptr);
         if (answer)
             *answer = result;
@@ -152,6 +155,33 @@ TEST_F(StampDrawingTest, TheTextFrameAndTilesOfATextStamp) {
     EXPECT_EQ(lines[0].rect.top, lines[3].rect.bottom);
     EXPECT_EQ(text.rect.left, lines[0].rect.left + 1);
     EXPECT_EQ(text.rect.top, lines[0].rect.top + 5);
+}
+
+// The paper pictures of the pages carry the stamp's key list from the page table: painting one
+// that shows a paper tells the modules, and the stamp text lands in the picture.
+TEST_F(StampDrawingTest, ThePaperPicturesOfThePagesShowTheStamp) {
+    PageInitContext(ctx_, nullptr);
+    ItemSetValue(ctx_, rdmFuncSelectWaterMark, 1); // the set-up turned off a stamp not listed
+    DescOptionNode paper{nullptr, 6001, nullptr};  // the upright paper
+    DescItemNode node{};
+    node.valueData = &paper;
+    node.uiType = 1;
+    for (int16_t pageId : {1002, 1003, 1004, 1005, 1022, 1023}) {
+        OptionGroup* page = ItemFindGroup(ctx_, pageId);
+        GroupMember* m = ItemFindMemberByControlId(ctx_, page, 2039);
+        ASSERT_NE(m, nullptr) << pageId;
+        m->node = &node;
+        m->window = CreateWindowExW(0, u"STATIC", u"", WS_VISIBLE, 0, 0, 50, 69, nullptr, nullptr,
+                                    nullptr, nullptr);
+        qorv::ui::ClearPaintLog();
+        CtlPaintPreviewPicture(ctx_, page, m, nullptr, nullptr);
+        const std::vector<PaintOp> texts = Of(qorv::ui::PaintLog(), PaintOp::Text);
+        ASSERT_EQ(texts.size(), 1u) << pageId;
+        EXPECT_EQ(texts[0].text, u"TOP") << pageId;
+        DestroyWindow(m->window);
+        m->window = nullptr;
+        m->node = nullptr;
+    }
 }
 
 TEST_F(StampDrawingTest, APaletteScreenGetsTheTextInBlackTurnedIntoTheColour) {

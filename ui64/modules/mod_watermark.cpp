@@ -536,8 +536,9 @@ int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     if (event == kEventStampPreview) {
         // The stamp, then the copy-protection pattern, each where it applies.
         if (const auto* e = static_cast<const StampPreviewEvent*>(data)) {
-            ModStampDrawPreview(ctx, e->control, e->width, e->height, e->dc, &e->rect);
-            ModCopyGuardDrawPreview(ctx, e->control, e->width, e->height, e->dc, &e->rect);
+            const int width = static_cast<int>(e->width), height = static_cast<int>(e->height);
+            ModStampDrawPreview(ctx, e->control, width, height, e->dc, e->rect);
+            ModCopyGuardDrawPreview(ctx, e->control, width, height, e->dc, e->rect);
         }
         return 1;
     }

@@ -458,6 +458,7 @@ int CtlFavouriteListDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMemb
     PageApplyDependentChanges(ctx, group, static_cast<const DescItemNode*>(m->node),
                               static_cast<uint16_t>(m->postAction));
     if (di->itemData != 0) {
+        const COLORREF background = UiControls(ctx)->pictureBackground;
         const COLORREF back = CtlDisabled(m)                   ? GetSysColor(COLOR_BTNFACE)
                               : (di->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHT)
                                                                : RGB(255, 255, 255);
@@ -486,6 +487,16 @@ int CtlFavouriteListDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMemb
         SetTextColor(dc, oldText);
         if (oldFont)
             SelectObject(dc, oldFont);
+        // The favourite's preview picture above the name, on the entry's colour.
+        UiControls(ctx)->pictureBackground = back;
+        if (m->buddyId)
+            if (GroupMember* preview = ItemFindMemberByControlId(
+                    ctx, nullptr, static_cast<unsigned>(static_cast<uint16_t>(m->buddyId)))) {
+                RECT rest = di->rcItem;
+                rest.bottom = band.top;
+                CtlPaintPreviewPicture(ctx, group, preview, dc, &rest);
+            }
+        UiControls(ctx)->pictureBackground = background;
     }
     CtxPopUndo(ctx, 1);
     FocusIfAsked(dc, di);

@@ -57,17 +57,19 @@ std::vector<GuardText> StampGuardRows(int w, int h, int width, int height, POINT
 // keep the grey).
 COLORREF StampColour(int number, int grey);
 
-// The argument of the preview painting's notification for a paper picture: the picture
-// control, the picture's proportions (50 x 69 or 68 x 50), the paint target or null, the
-// target rectangle and the row of the picture table drawn.
+// The argument of the preview painting's notification for a paper picture, in 8-byte slots as
+// every notification of the control kinds: the picture control, the picture's proportions
+// (50 x 69 or 68 x 50), the paint target or null, the target rectangle and the row of the
+// picture table drawn.
 struct StampPreviewEvent {
     GroupMember* control;
-    int32_t width;
-    int32_t height;
+    int64_t width;
+    int64_t height;
     HDC dc;
-    RECT rect;
-    int32_t pictureRow;
+    const RECT* rect;
+    int64_t pictureRow;
 };
+static_assert(sizeof(StampPreviewEvent) == 48);
 // The watermark stamp drawn into the paper picture the preview painting composes (the memory
 // context of its open batch, else `dc`), when the control carries a stamp descriptor and the
 // stamp is on: the result of the final DeleteDC, 0 when nothing is drawn.
