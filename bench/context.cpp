@@ -1,6 +1,9 @@
 // Creating a settings context against taking it back from the context cache, measured side by
 // side in one run; the counters give both times and their ratio. Level 4 needs no printer
 // data; level 0 (description, default device mode, stored values) runs on an installed QK7700.
+// A hit of level 0 still asks the spooler for the printer, whose answer must see a state file
+// written by another process, so one system call is its floor: the cheapest one (getppid) is
+// timed beside it.
 #include "common/context/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +35,7 @@ template <class Point> double Nanoseconds(Point from, Point to) {
 void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
                        const PRINTER_INFO_2W* info) {
     qorv::env::FreezeTime(true); // the cached context never expires during the run
-    double createdNs = 0, cachedNs = 0;
+    double createdNs = 0, cachedNs = 0, syscallNs = 0;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         SettingsContext* created =
@@ -50,14 +54,20 @@ void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
             state.SkipWithError("the cache did not hand the context back");
         }
         CtxRelease(cached, kReleaseFree);
+        HitClock::time_point t4 = HitClock::now();
+        benchmark::DoNotOptimize(::getppid());
+        HitClock::time_point t5 = HitClock::now();
         createdNs += Nanoseconds(t0, t1);
         cachedNs += Nanoseconds(t2, t3);
+        syscallNs += Nanoseconds(t4, t5);
     }
     double n = static_cast<double>(state.iterations());
     if (n > 0) {
         state.counters["create_us"] = createdNs / n / 1000.0;
         state.counters["cache_hit_us"] = cachedNs / n / 1000.0;
         state.counters["create_per_hit"] = cachedNs > 0 ? createdNs / cachedNs : 0;
+        state.counters["syscall_us"] = syscallNs / n / 1000.0;
+        state.counters["hit_per_syscall"] = syscallNs > 0 ? cachedNs / syscallNs : 0;
     }
     CtxCachePurge(1);
     qorv::env::Reset();

@@ -3,6 +3,8 @@
 # of them. Every benchmark reports its figures as ratios measured side by side in one run, so
 # the machine's load cancels out. `bash scripts/bench.sh FILTER` runs only the benchmarks whose
 # names match the regular expression FILTER.
+# With QORV_BENCH_OLD=COMMIT it also builds that commit the same way under build/bench-old and
+# times qorvhost's set, export and import of both builds side by side (bench/host_commands.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +15,20 @@ fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF \
       -DQORV_TESTS=OFF -DQORV_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build build/bench -j "$(nproc)"
+if [ -n "${QORV_BENCH_OLD:-}" ]; then
+    old=build/bench-old
+    if [ "$(cat "$old/commit" 2>/dev/null)" != "$(git rev-parse "$QORV_BENCH_OLD")" ]; then
+        rm -rf "$old"
+        mkdir -p "$old/src"
+        git archive "$QORV_BENCH_OLD" | tar -x -C "$old/src"
+        git rev-parse "$QORV_BENCH_OLD" >"$old/commit"
+    fi
+    cmake -S "$old/src" -B "$old/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DQORV_SANITIZE=OFF -DQORV_TESTS=OFF -DQORV_BENCH=OFF "${launcher[@]}" >/dev/null
+    cmake --build "$old/build" -j "$(nproc)"
+    echo "== host commands against $QORV_BENCH_OLD"
+    python3 bench/host_commands.py build/bench/bin/qorvhost "$old/build/bin/qorvhost"
+fi
 filter=()
 if (($#)); then
     filter=(--benchmark_filter="$1")

@@ -276,14 +276,25 @@ bool PlatMakeDirs(const std::string& hostPath) {
     return ::mkdir(hostPath.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-PlatFileStamp PlatStamp(const std::string& hostPath) {
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0)
+namespace {
+PlatFileStamp stampOf(int statResult, const struct stat& st) {
+    if (statResult != 0)
         return {};
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<uint64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+} // namespace
+
+PlatFileStamp PlatStamp(const std::string& hostPath) {
+    struct stat st {};
+    return stampOf(::stat(hostPath.c_str(), &st), st);
+}
+
+PlatFileStamp PlatStampAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    return stampOf(::fstatat(dirFd, name.c_str(), &st, 0), st);
 }
 
 namespace {

@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,10 +34,12 @@ struct PrinterObject : PlatObject {
     DWORD docJob = 0;
     std::string docPath;
     std::FILE* docFile = nullptr;
-    // The last level-2 answer with the state view and user it was made of: the same view (the
-    // state file unchanged) and user give the same bytes, copied with their pointers moved.
+    // The last level-2 answer with the version of the state file and the user it was made of:
+    // while the file (under the same root) and the user stay the same, so do the bytes, copied
+    // with their pointers moved. One stat of the file is then the whole cost of an answer.
     std::mutex answerMutex;
-    std::shared_ptr<const PlatStateDoc> answerDoc;
+    std::string answerRoot, answerFolder, answerName;
+    PlatFileStamp answerStamp;
     std::u16string answerUser;
     std::vector<uint8_t> answer;
     ~PrinterObject() override {
@@ -245,20 +249,73 @@ void fillPrinter(Packer& p, size_t index, DWORD level, const PlatStateDoc& doc) 
     }
 }
 
-// GetPrinterW level 2 (each context creation asks it): made again only when the state view
-// or the user changed since the handle's last answer.
-BOOL answerInfo2(PrinterObject& p, const std::shared_ptr<const PlatStateDoc>& doc, LPBYTE buffer,
-                 DWORD size, LPDWORD needed) {
+// The printers' folder of the current root, kept open: the stamp of a printer's state file is
+// then one lookup of its name instead of a walk of its whole path. A folder made again since it
+// was opened finds the file by its whole path and is opened anew.
+class PrintersFolder {
+  public:
+    ~PrintersFolder() { Close(); }
+    PlatFileStamp Stamp(const std::string& root, const std::string& folder,
+                        const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (root_ != root) {
+            Open(root, folder);
+        }
+        PlatFileStamp stamp = fd_ >= 0 ? PlatStampAt(fd_, name) : PlatFileStamp{};
+        if (stamp.inode == 0) {
+            stamp = PlatStamp(folder + "/" + name);
+            if (stamp.inode != 0)
+                Open(root, folder);
+        }
+        return stamp;
+    }
+
+  private:
+    void Open(const std::string& root, const std::string& folder) {
+        Close();
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        root_ = root;
+    }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        root_.clear();
+    }
+    std::mutex mutex_;
+    std::string root_;
+    int fd_ = -1;
+};
+
+PrintersFolder printersFolder;
+
+// GetPrinterW level 2 (each context creation asks it): made again only when the state file or
+// the user changed since the handle's last answer. The stamp is taken before the state is read,
+// so a change in between only makes the next answer again.
+BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     std::u16string user = PlatCurrentUser();
     std::lock_guard<std::mutex> lock(p.answerMutex);
-    if (p.answerDoc != doc || p.answerUser != user) {
+    const std::string& root = PlatRoot();
+    if (p.answerRoot != root) {
+        p.answer.clear();
+        const std::string file = SpoolPrinterFile(p.name);
+        const size_t slash = file.find_last_of('/');
+        p.answerFolder = file.substr(0, slash);
+        p.answerName = file.substr(slash + 1);
+        p.answerRoot = root;
+    }
+    const PlatFileStamp stamp = printersFolder.Stamp(root, p.answerFolder, p.answerName);
+    if (p.answer.empty() || stamp.inode == 0 || stamp != p.answerStamp || p.answerUser != user) {
+        auto doc = viewPrinter(p.name);
+        if (!doc)
+            return FALSE;
         auto fill = [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); };
         DWORD length = 0;
         packAnswer(nullptr, 0, &length, sizeof(PRINTER_INFO_2W), fill);
         std::vector<uint8_t> bytes(length);
         packAnswer(bytes.data(), length, &length, sizeof(PRINTER_INFO_2W), fill);
         p.answer = std::move(bytes);
-        p.answerDoc = doc;
+        p.answerStamp = stamp;
         p.answerUser = std::move(user);
     }
     *needed = static_cast<DWORD>(p.answer.size());
@@ -524,11 +581,11 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
+    if (level == 2)
+        return answerInfo2(*p, buffer, size, needed);
     auto doc = viewPrinter(p->name);
     if (!doc)
         return FALSE;
-    if (level == 2)
-        return answerInfo2(*p, doc, buffer, size, needed);
     return packAnswer(buffer, size, needed, fixed,
                       [&](Packer& pk) { fillPrinter(pk, 0, level, *doc); });
 }

@@ -7,6 +7,7 @@
 #include "win/windows.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -225,6 +226,19 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
     ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
     ASSERT_TRUE(answer(&first));
     EXPECT_EQ(std::u16string(answer(&first)->pComment), u"roof");
+    // Written over in place (the same file), then the whole folder removed and made again.
+    const std::string folder = root + "/state/spooler/printers";
+    for (const char* comment : {"cellar", "attic"}) {
+        std::string changed = text;
+        changed.replace(changed.find("roof"), 4, comment);
+        if (std::string(comment) == "attic") {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+        ASSERT_TRUE(answer(&first)) << comment;
+        EXPECT_EQ(qorv::MachineUtf8(answer(&first)->pComment), comment);
+    }
 
     std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
     auto* dm = reinterpret_cast<DEVMODEW*>(mode.data());
