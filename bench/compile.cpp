@@ -109,18 +109,19 @@ BENCHMARK(BM_CompileTimeLinearInSize)->Unit(benchmark::kMillisecond);
 
 // The BCS file's bytes copied into a new block through the same file services, nothing more:
 // the floor under a load of the file.
-void* CopyBcsBytes(const std::u16string& dataFile) {
+void* CopyBcsBytes(const std::u16string& dataFile, uint32_t* size) {
     WCHAR name[kDescBcsNameChars];
     uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    if (!DescMakeBcsName(name, dataFile.c_str()) || !DescReadWholeFile(name, &bytes, &size))
+    if (!DescMakeBcsName(name, dataFile.c_str()) || !DescReadWholeFile(name, &bytes, size))
         return nullptr;
     return bytes;
 }
 
 // What a context's first load costs in a new process when the BCS file is fresh (read, check,
 // relocate) against when it must compile the data file, and against only copying the BCS
-// file's bytes; counters give the times and the ratios.
+// file's bytes; counters give the times and the ratios. The check and relocation of the copied
+// bytes in memory is timed apart: the rest of a load is the file services' work (both files
+// opened, their times read, the image read).
 void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     const char* previous = std::getenv("QORV_MACHINE_ROOT");
     const std::string previousRoot = previous ? previous : "";
@@ -139,7 +140,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     if (!probe) {
         state.SkipWithError(root.empty() ? error.c_str() : "no usable BCS file was written");
     } else {
-        double compileNs = 0, loadNs = 0, copyNs = 0;
+        double compileNs = 0, loadNs = 0, copyNs = 0, checkNs = 0;
         for (auto _ : state) {
             Clock::time_point t0 = Clock::now();
             DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
@@ -148,11 +149,19 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
             if (loaded)
                 DescRelocateImage(loaded);
             Clock::time_point t2 = Clock::now();
-            void* copy = CopyBcsBytes(dataFile);
+            uint32_t copied = 0;
+            void* copy = CopyBcsBytes(dataFile, &copied);
             Clock::time_point t3 = Clock::now();
+            const int checked = copy && DescCheckImage(copy, copied);
+            if (checked)
+                DescRelocateImage(copy);
+            Clock::time_point t4 = Clock::now();
             benchmark::DoNotOptimize(copy);
+            if (!checked)
+                state.SkipWithError("the copied image was refused");
             DescFree(copy);
             copyNs += std::chrono::duration<double, std::nano>(t3 - t2).count();
+            checkNs += std::chrono::duration<double, std::nano>(t4 - t3).count();
             benchmark::DoNotOptimize(compiled);
             benchmark::DoNotOptimize(loaded);
             if (!compiled || !loaded)
@@ -168,6 +177,8 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
         state.counters["compile_per_load"] = loadNs > 0 ? compileNs / loadNs : 0;
         state.counters["copy_us"] = copyNs / n / 1000.0;
         state.counters["load_per_copy"] = copyNs > 0 ? loadNs / copyNs : 0;
+        state.counters["compile_per_copy"] = copyNs > 0 ? compileNs / copyNs : 0;
+        state.counters["check_relocate_us"] = checkNs / n / 1000.0;
     }
     DescFree(probe);
     DescFree(written);

@@ -133,9 +133,10 @@ void* EnvGetPrinterInfo(HANDLE printer, DWORD level, DWORD* size) {
     // does (each call of the spooler reads the printer's state); a larger answer takes the
     // size it asks for in a second call. Either way the block holds the same answer, whose
     // size the call reports.
+    // The block is not cleared: the answer fills what it uses, and nothing reads past it.
     constexpr DWORD kFirstTry = 8192;
     DWORD needed = 0;
-    if (void* first = GlobalAlloc(GPTR, kFirstTry)) {
+    if (void* first = GlobalAlloc(GMEM_FIXED, kFirstTry)) {
         if (GetPrinterW(printer, level, static_cast<BYTE*>(first), kFirstTry, &needed)) {
             if (size)
                 *size = needed;

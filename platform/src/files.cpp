@@ -315,7 +315,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     bool truncates = exists && (creationDisposition == CREATE_ALWAYS ||
                                 creationDisposition == TRUNCATE_EXISTING);
     // A module the install linked into the root is the built file outside it: read-only here.
-    if (exists && (isReadOnly(st) || isLink(host)) && (write || truncates)) {
+    if (exists && (write || truncates) && (isReadOnly(st) || isLink(host))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
