@@ -2,10 +2,13 @@
 // tables against each other, and the lookups over items, symbols, values and messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/context/context.h"
@@ -555,6 +558,51 @@ TEST(SymbolTables, KeySymbolsAreUniqueAndBindDefinedItems) {
     EXPECT_EQ(ItemFindSymbolByName("kmd_rdmKolator"), nullptr);
     EXPECT_EQ(ItemFindSymbolByName("KMD_rdmKolator "), nullptr);
     EXPECT_EQ(ItemFindSymbolByName(nullptr), nullptr);
+}
+
+// The symbol indexes are built on their first use. Threads that all ask at once in a fresh
+// copy of the program (no earlier test built them there) wait for one build each and find every
+// key by name and number and every value by name, as a walk of the tables does. Returns the
+// number of wrong answers.
+int AskEverySymbolFromThreadsAtOnce() {
+    const SymbolTable* keyTable = ItemKeySymbolTable();
+    const auto* keys = static_cast<const KeySymbol*>(keyTable->rows);
+    // The expected answers by walking the tables: the first row of each value name, the option
+    // table before the resource table.
+    std::map<std::string, const ValueSymbol*> values;
+    for (const SymbolTable* table : {ItemValueSymbolTable(), ItemResourceSymbolTable()}) {
+        const auto* rows = static_cast<const ValueSymbol*>(table->rows);
+        for (int i = 0; i < table->count; ++i)
+            if (rows[i].name)
+                values.emplace(rows[i].name, &rows[i]);
+    }
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{values.empty() ? 1 : 0};
+    auto ask = [&] {
+        ++ready;
+        while (ready.load() < kThreads) {
+        }
+        for (int i = 0; i < keyTable->count; ++i)
+            if (ItemFindSymbolByName(keys[i].name) != &keys[i] ||
+                ItemFindSymbol(keys[i].symbolId) != &keys[i])
+                ++wrong;
+        for (const auto& [name, row] : values)
+            if (ItemFindValueDescByName(name.c_str()) != row)
+                ++wrong;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(ask);
+    for (std::thread& t : threads)
+        t.join();
+    return wrong.load();
+}
+
+TEST(SymbolTablesDeathTest, ThreadsAskingFirstTogetherFindEverySymbol) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(AskEverySymbolFromThreadsAtOnce() == 0 ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // An alert's answer rows are matched against the message-box result, so each answer button's
