@@ -467,12 +467,14 @@ void ExtRevalidateChapterEntries(SettingsContext* ctx) {
 int ExtLoadChapterSettingsOnce(SettingsContext* ctx) {
     if (ctx->work->chapterLoaded)
         return 1;
-    const int result = StoreLoadArea(ctx->printer, ctx, AREA_WORK, kStoreModeKeyName);
+    // The table's sizes first: the load of the list makes the table with the stored capacity
+    // (made with the size the context had before, it could hold none of the stored entries).
     const WCHAR* ini = PathGetSettingsIni(ctx);
     const WCHAR* section = SetFileGetPrinterSection(ctx);
     for (unsigned key : {Key::wdmChapterMax, Key::wdmChapterTrayMax})
         if (const WCHAR* name = ItemGetKeyName(ctx, key))
             ItemSetValue(ctx, key, static_cast<uint64_t>(SetFileReadInt(section, name, 0, ini)));
+    const int result = StoreLoadArea(ctx->printer, ctx, AREA_WORK, kStoreModeKeyName);
     CtxNotifyModules(ctx, kModEventRevalidateExtData, nullptr);
     ctx->work->chapterLoaded = 1;
     return result;

@@ -3,9 +3,11 @@
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/storage/paper_geometry.h"
+#include "common/storage/persistence.h"
 #include "tests/storage/settings_file_fixture.h"
 #include "tests/support/eval_fixture.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -134,6 +136,42 @@ TEST_F(ChapterTest, RangeTextsFromTheIniAreBounded) {
     EXPECT_EQ(std::u16string(e->range), u"4-9999999999999"); // 15 characters
 }
 
+// Counts beyond the table's capacity read and write nothing outside it: the table keeps the
+// size it was made with, and a stored capacity is bounded.
+TEST_F(ChapterTest, CountsBeyondTheTableStayInsideIt) {
+    const std::u16string ini = PathGetSettingsIni(ctx_);
+    for (int n = 1; n <= 6; ++n)
+        SetFileWriteString(
+            SetFileGetPrinterSection(ctx_),
+            (u"wdmChapterPage" + std::u16string(1, static_cast<char16_t>(u'0' + n))).c_str(), u"4",
+            ini.c_str());
+    Set(Key::wdmChapterMax, 3);
+    Set(Key::wdmChapterNum, 50);
+    EXPECT_EQ(ExtLoadChapterList(ctx_, nullptr, 0), 50);
+    EXPECT_NE(ExtGetChapterEntry(ctx_, 2), nullptr);
+    EXPECT_EQ(ExtGetChapterEntry(ctx_, 3), nullptr);
+    ExtSaveChapterList(ctx_, nullptr);
+    EXPECT_EQ(SetFileReadInt(SetFileGetPrinterSection(ctx_), u"wdmChapterTray4", -1, ini.c_str()),
+              -1);
+
+    // A larger capacity later does not grow the table made before.
+    Set(Key::wdmChapterMax, 10);
+    Set(Key::wdmChapterNum, 0);
+    EXPECT_EQ(ExtClearChapterList(ctx_), 0);
+    EXPECT_EQ(Insert({1, 2, 3, 4, 5}), 1);
+    EXPECT_EQ(Insert({1, 2, 3}), 0);
+    EXPECT_EQ(Pages(), (std::vector<int>{1, 2, 3}));
+
+    // A capacity read from the file is bounded when the table is made.
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    Set(Key::wdmChapterMax, 60000, other);
+    Set(Key::wdmChapterNum, 1, other);
+    int max = 0;
+    ASSERT_NE(ExtChapterTable(other, &max), nullptr);
+    EXPECT_EQ(max, 999);
+}
+
 // Revalidation against a description whose rules move a chapter off a tray the printer no
 // longer has (tray 3 needs its feeder) and off two-sided printing without a duplex unit.
 const char kTrayRules[] = "*OpenUI *KMD_wdmChapterTray: Numeric\n"
@@ -212,6 +250,69 @@ TEST_F(ChapterRevalidation, EntriesLeaveATrayThePrinterNoLongerHas) {
     EXPECT_EQ(Get(Key::wdmChapterKind), 3u);
     EXPECT_EQ(Get(Key::wdmChapterTray), 7u);
     EXPECT_EQ(Get(Key::wdmChapterPrint), 1u);
+}
+
+// The chapter page's settings are saved into the settings INI under their key names and read
+// back once by a context that prints chapters; nothing else of the work area takes part.
+TEST_F(ChapterTest, TheChapterSettingsAreReadBackOnceByAContextThatPrintsChapters) {
+    ASSERT_EQ(Insert({2, 4}, 0, 3), 0);
+    ASSERT_EQ(Insert({7}, 3, 5, {u"7-9"}), 0);
+    Set(Key::wdmFreeSizeWidth, 5);
+    ASSERT_EQ(StoreSaveArea(printer_, ctx_, AREA_WORK, kStoreModeKeyName), 1);
+    const std::u16string ini = PathGetSettingsIni(ctx_);
+    const WCHAR* section = SetFileGetPrinterSection(ctx_);
+    EXPECT_EQ(SetFileReadInt(section, u"wdmChapterNum", 0, ini.c_str()), 3);
+    EXPECT_EQ(SetFileReadInt(section, u"wdmFreeSizeWidth", -1, ini.c_str()), -1);
+    // The table's sizes come from the settings INI the installer wrote.
+    SetFileWriteString(section, u"wdmChapterMax", u"10", ini.c_str());
+    SetFileWriteString(section, u"wdmChapterTrayMax", u"8", ini.c_str());
+
+    // A sheet's context (level 0; the level-1 contexts of conversions read no settings INI).
+    SettingsContext* other = CtxCreateEx(printer_, printer_, nullptr, 0, kClientUi, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    std::unique_ptr<SettingsContext, void (*)(SettingsContext*)> release(
+        other, [](SettingsContext* c) { CtxRelease(c, kReleaseFree); });
+    Set(Key::wdmFreeSizeWidth, 1, other);
+    CtxNotifyModules(other, kModEventChapterHook, nullptr); // chapters off: nothing is read
+    EXPECT_EQ(Value(Key::wdmChapterNum, other), 0u);
+    Set(Key::rdmFuncSelectChapter, 1, other);
+    CtxNotifyModules(other, kModEventChapterHook, nullptr);
+    EXPECT_EQ(Value(Key::wdmChapterMax, other), 10u);
+    EXPECT_EQ(Value(Key::wdmChapterNum, other), 3u);
+    EXPECT_EQ(Value(Key::wdmFreeSizeWidth, other), 1u);
+    const ChapterEntry* range = ExtGetChapterEntry(other, 2);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->page, 7);
+    EXPECT_EQ(std::u16string(range->range), u"7-9");
+
+    // Read once: a later change of the file is not taken.
+    SetFileWriteString(section, u"wdmChapterNum", u"1", ini.c_str());
+    CtxNotifyModules(other, kModEventChapterHook, nullptr);
+    EXPECT_EQ(Value(Key::wdmChapterNum, other), 3u);
+}
+
+// A settings file carries the chapter list; reading it gives another context the same list.
+TEST_F(ChapterTest, ASettingsFileCarriesTheChapterList) {
+    // The chapter settings of the settings INI are read before the list is edited.
+    ItemLoadExtData(ctx_);
+    Set(Key::wdmChapterMax, 10);
+    Set(Key::wdmChapterTrayMax, 8);
+    ASSERT_EQ(Insert({2, 4}, 0, 3), 0);
+    ASSERT_EQ(Insert({7}, 3, 5, {u"7-9"}), 0);
+    const std::u16string file = DataFile(u"chapters.rst");
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, file.c_str(), 0, ctx_), 1);
+    EXPECT_NE(ReadFile(file).find("wdmChapterPageRange3=7-9"), std::string::npos);
+
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    Set(Key::wdmChapterMax, 10, other);
+    ASSERT_EQ(PresetLoadSettingsFile(printer_, file.c_str(), 0, other), 1);
+    EXPECT_EQ(Value(Key::wdmChapterNum, other), 3u);
+    EXPECT_EQ(
+        ExtChapterListsDiffer(other, ExtGetChapterEntry(ctx_, 0), ExtGetChapterEntry(other, 0)), 0);
+    const ChapterEntry* range = ExtGetChapterEntry(other, 2);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(std::u16string(range->range), u"7-9");
 }
 
 } // namespace
