@@ -5,7 +5,14 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/work_area.h"
 #include "common/storage/persistence.h"
+#include "common/settings/status_block.h"
+#include "common/storage/user_lists.h"
 #include "tests/storage/settings_file_fixture.h"
+#include "tests/support/eval_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -108,6 +115,280 @@ TEST_F(ModuleTest, TrayClassesAndChapterDefaultTrays) {
     EXPECT_EQ(CtxNotifyModules(ctx_, kModEventTrayReset, nullptr), 1);
     for (unsigned key : {Key::rdmChapterDefTray1, Key::rdmChapterDefTray2, Key::rdmChapterDefTray3})
         EXPECT_EQ(Value(key), 1u) << key; // tray 1, device code 3
+}
+
+// The save-as-stamp code writes the current watermark into a stamp that exists, and only with
+// the watermark on.
+TEST_F(ModuleTest, SaveAsStampCodeWritesTheWatermarkIntoAnExistingStamp) {
+    const std::u16string ini = PathGetSettingsIni(ctx_);
+    struct Case {
+        uint64_t on;
+        int id;
+        bool saved;
+    };
+    for (const Case& c : {Case{1, 1, true}, Case{0, 1, false}, Case{1, 2, false}}) {
+        WCHAR section[64] = {};
+        ListFormatStampSection(section, c.id, ctx_);
+        WritePrivateProfileStringW(section, nullptr, nullptr, ini.c_str());
+        ListSetStampCount(ctx_, 2);
+        Set(Key::rdmFuncSelectWaterMark, c.on);
+        ItemSetOptionById(ctx_, Key::rdmWmID, static_cast<uint64_t>(c.id));
+        SetText(Key::wdmWmChar, u"DRAFT");
+        EXPECT_EQ(CtxBroadcastModules(ctx_, 327), 1);
+        WCHAR text[16] = {};
+        GetPrivateProfileStringW(section, u"wdmWmChar", u"", text, 16, ini.c_str());
+        EXPECT_EQ(std::u16string(text), c.saved ? u"DRAFT" : u"") << c.on << " " << c.id;
+        EXPECT_EQ(ListGetStampCount(ctx_), 2);
+    }
+}
+
+// Controls greyed or disabled by the font-substitution and job modules, and the answers of
+// the colour module for the toner-save picture and its three controls.
+TEST_F(ModuleTest, ModulesAnswerForTheirControls) {
+    struct StateCase {
+        uint16_t control;
+        BYTE callSource;
+        int32_t value;
+        int answered, greyed;
+    };
+    for (const StateCase& c : {StateCase{2384, 0, 5, 1, 1}, StateCase{2384, 1, 4004, 1, 1},
+                               StateCase{2384, 1, 5, 1, 0}, StateCase{2385, 0, 4004, 0, 0}}) {
+        GroupMember member{};
+        member.controlId = c.control;
+        member.state = 0x3;
+        StateStoreByte(ctx_, Key::rdmCallSrc, c.callSource);
+        ModControlStateEvent e{&member, &c.value, 0};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventControlState, &e), c.answered) << c.control;
+        EXPECT_EQ(e.flag, c.greyed) << c.control << " " << c.value;
+        EXPECT_EQ(member.state, c.greyed ? 0x7 : 0x3) << c.control << " " << c.value;
+    }
+
+    struct HideCase {
+        int16_t page;
+        uint16_t control;
+        uint64_t copyGuardOff, watermarkOff;
+        bool disabled;
+    };
+    for (const HideCase& c : {HideCase{1003, 2929, 1, 0, true}, HideCase{1003, 2929, 0, 1, false},
+                              HideCase{1003, 2407, 0, 1, true}, HideCase{1003, 2100, 1, 1, false},
+                              HideCase{1004, 2929, 1, 1, false}}) {
+        OptionGroup page{};
+        page.groupId = c.page;
+        GroupMember member{};
+        member.controlId = c.control;
+        member.state = 0x2;
+        Set(Key::rdmFunc2SelectUICtrlCopyGuard, c.copyGuardOff);
+        Set(Key::rdmFunc2SelectUICtrlWaterMark, c.watermarkOff);
+        ModHideEvent e{&page, &member};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventHideControl, &e), 1);
+        EXPECT_EQ(member.state, c.disabled ? 0x1 : 0x2) << c.page << " " << c.control;
+    }
+
+    GroupMember picture{};
+    picture.controlId = 3039;
+    struct TonerCase {
+        int16_t id;
+        unsigned key;
+        uint64_t option;
+        int32_t answer;
+    };
+    for (const TonerCase& c :
+         {TonerCase{6990, Key::rdmTonerSaveDensityImage, 0, 25},
+          TonerCase{6982, Key::rdmTonerSaveDensityText, 1, 13},
+          TonerCase{7668, Key::rdmTonerSaveDensityLine, 2, 0},
+          TonerCase{7668, Key::rdmTonerSaveDensityLine, 3, -1}, TonerCase{6991, 0, 0, -1}}) {
+        if (c.key)
+            ItemSetOptionById(ctx_, c.key, c.option);
+        ModTonerEvent e{&picture, c.id, -1};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventTonerDensity, &e), 1);
+        EXPECT_EQ(e.answer, c.answer) << c.id << " " << c.option;
+    }
+    for (uint16_t control : {3032, 3035, 3038, 3033}) {
+        GroupMember member{};
+        member.controlId = control;
+        ModMemberFlagEvent e{&member, 0};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventCmmControl, &e), 1);
+        EXPECT_EQ(e.flag, control == 3033 ? 0 : 1) << control;
+    }
+}
+
+// In inch mode (display unit inch, the custom size being edited) the inch keys follow the
+// size controls and the device mode; outside it they are left alone and the device mode keeps
+// the paper table's dimensions.
+TEST_F(ModuleTest, InchKeysFollowTheSizeControlsAndTheDeviceModeInInchMode) {
+    for (const bool inch : {false, true}) {
+        SCOPED_TRACE(inch);
+        Set(Key::rdmDspUnit, inch ? 1 : 0);
+        Set(Key::dmPaperSize, 256);
+        Set(Key::wdmInputFreeSizeType, 1);
+        Set(Key::rdmPaperINCHLength, 1100);
+        Set(Key::rdmPaperINCHWidth, 850);
+
+        GroupMember length{}, width{}, further{};
+        length.controlId = 2683;
+        width.controlId = 2690;
+        further.controlId = 2686;
+        ModMemberValueEvent shown{&width, -1};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventInchValue, &shown), 1);
+        EXPECT_EQ(shown.value, inch ? 850 : -1);
+        ModMemberValueEvent set{&length, 1169};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventInchSet, &set), 1);
+        EXPECT_EQ(Value(Key::rdmPaperINCHLength), inch ? 1169u : 1100u);
+        ModMemberValueEvent dots{&width, 10200}; // 8.50 in at 1200 dpi
+        Set(Key::rdmPaperINCHWidth, 1);
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventInchFromDots, &dots), 1);
+        EXPECT_EQ(Value(Key::rdmPaperINCHWidth), inch ? 850u : 1u);
+        ModMemberValueEvent other{&further, 1200};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventInchOther, &other), 1);
+        EXPECT_EQ(Value(Key::rdmPaperINCHLength), inch ? 1200u : 1100u);
+
+        DEVMODEW taken{};
+        taken.dmPaperLength = 2794; // 11 in
+        taken.dmPaperWidth = 2159;  // 8.5 in
+        Set(Key::rdmPaperINCHWidth, 1);
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventPaperTaken, &taken), 1);
+        EXPECT_EQ(Value(Key::rdmPaperINCHLength), 1100u);
+        EXPECT_EQ(Value(Key::rdmPaperINCHWidth), inch ? 850u : 1u);
+
+        DEVMODEW out{};
+        out.dmPaperLength = 7;
+        Set(Key::rdmPaperINCHLength, 1400); // 14 in
+        ModPaperEvent toPublic{&out, 0};
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventPaperToPublic, &toPublic), 1);
+        EXPECT_EQ(toPublic.handled, inch ? 1 : 0);
+        EXPECT_EQ(out.dmPaperLength, inch ? 3556 : 7);
+    }
+    GroupMember flagged{}, plain{};
+    flagged.controlId = 2398;
+    plain.controlId = 2399;
+    ModMemberFlagEvent a{&flagged, 0}, b{&plain, 0};
+    CtxNotifyModules(ctx_, kModEventSizeControl, &a);
+    CtxNotifyModules(ctx_, kModEventSizeControl, &b);
+    EXPECT_EQ(a.flag, 1);
+    EXPECT_EQ(b.flag, 0);
+}
+
+// A description's condition reads a hook key through the evaluator from its module: the job
+// module's "fewer copies than the separation-sheet cycle".
+const char kHookedRule[] = "*OpenUI *KMD_dmCollate: Numeric\n"
+                           "*CloseUI: *KMD_dmCollate\n"
+                           "*Judge 1=FewerCopiesThanCycle: KMD_wdmJudgeHookUcf90 == 1\n"
+                           "*Exclusive: {\n"
+                           "  {KMD_dmCollate FewerCopiesThanCycle NULL NULL NULL NULL NULL NULL}\n"
+                           "}\n";
+
+class ConditionHooks : public EvalWorld {};
+
+TEST_F(ConditionHooks, AConditionReadsAHookKeyFromItsModule) {
+    Use(kHookedRule);
+    const DescItemNode* node = DescFindItemById(Key::dmCollate, ctx);
+    ASSERT_NE(node, nullptr);
+    struct Case {
+        uint64_t copies, cycle;
+        int excluded;
+    };
+    for (const Case& c : {Case{3, 5, 1}, Case{5, 5, 0}, Case{7, 5, 0}}) {
+        ItemSetValue(ctx, Key::dmCopies, c.copies);
+        ItemSetValue(ctx, Key::rdmSeparationSheetCycle, c.cycle);
+        EXPECT_EQ(CondIsOptionExcluded(node, 0, ctx), c.excluded) << c.copies;
+    }
+}
+
+// A table of recording modules in place of the engine's: module 3 has no handlers, module 4
+// and module 7 ask for private blocks, and `consumer` is the module that consumes.
+struct Recorded {
+    std::vector<int> notified, broadcast;
+    std::vector<unsigned> events, codes;
+    std::vector<void*> blocks;
+    int consumer = -1;
+};
+Recorded* recorded = nullptr;
+
+template <int I> int RecordNotify(SettingsContext*, unsigned event, void*, void* block) {
+    recorded->notified.push_back(I);
+    recorded->events.push_back(event);
+    recorded->blocks.push_back(block);
+    return I == recorded->consumer;
+}
+template <int I> int RecordBroadcast(SettingsContext*, unsigned code, void*) {
+    recorded->broadcast.push_back(I);
+    recorded->codes.push_back(code);
+    return I == recorded->consumer;
+}
+template <int I> constexpr ExtensionModule Recording(int64_t privateSize) {
+    return {privateSize, nullptr, RecordBroadcast<I>, ExtDialogMessageIgnored, RecordNotify<I>};
+}
+const ExtensionModule kRecordingTable[kModuleCount] = {
+    Recording<0>(0), Recording<1>(0), Recording<2>(0), {0, nullptr, nullptr, nullptr, nullptr},
+    Recording<4>(8), Recording<5>(0), Recording<6>(0), Recording<7>(16),
+    Recording<8>(0), Recording<9>(0),
+};
+
+class ModuleOrderTest : public ModuleTest {
+  protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        recorded = &calls_;
+        CtxCachePurge(1);
+        ExtSetModuleTable(kRecordingTable);
+    }
+    void TearDown() override {
+        ExtSetModuleTable(nullptr);
+        recorded = nullptr;
+        ModuleTest::TearDown();
+    }
+    Recorded calls_;
+};
+
+// The first events a new context's modules see, and the last ones of a freed context.
+std::vector<int> Head(const std::vector<int>& v, size_t n) {
+    return std::vector<int>(v.begin(),
+                            v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+}
+std::vector<int> Tail(const std::vector<int>& v, size_t n) {
+    return std::vector<int>(v.end() - static_cast<std::ptrdiff_t>(std::min(n, v.size())), v.end());
+}
+
+TEST_F(ModuleOrderTest, EventsAndCodesGoInTableOrderUntilAModuleConsumesThem) {
+    const std::vector<int> all = {0, 1, 2, 4, 5, 6, 7, 8, 9}; // module 3 has no handler
+    SettingsContext* first = CtxCreateEx(printer_, printer_, nullptr, 4, kClientUi, 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_GE(calls_.events.size(), all.size());
+    EXPECT_EQ(Head(calls_.notified, all.size()), all); // event 1 reaches every module first
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(calls_.events[i], kModEventInit) << i;
+    // Module 4's and module 7's blocks, zeroed, their own for each context.
+    void* chapterBlock = calls_.blocks[3];
+    ASSERT_NE(chapterBlock, nullptr);
+    EXPECT_EQ(std::memcmp(chapterBlock, "\0\0\0\0\0\0\0\0", 8), 0);
+    EXPECT_EQ(calls_.blocks[0], nullptr);
+    EXPECT_NE(calls_.blocks[6], nullptr);
+    calls_ = {};
+    SettingsContext* second = CtxCreateEx(printer_, printer_, nullptr, 4, kClientUi, 0, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_GE(calls_.blocks.size(), 4u);
+    EXPECT_NE(calls_.blocks[3], nullptr);
+    EXPECT_NE(calls_.blocks[3], chapterBlock);
+
+    calls_ = {};
+    calls_.consumer = 5;
+    EXPECT_EQ(CtxNotifyModules(first, 40, nullptr), 1);
+    EXPECT_EQ(calls_.notified, (std::vector<int>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(calls_.blocks[3], chapterBlock);
+    EXPECT_EQ(CtxBroadcastModules(first, 0x10000 + 305), 1); // a 16-bit code
+    EXPECT_EQ(calls_.broadcast, (std::vector<int>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(calls_.codes, std::vector<unsigned>(5, 305));
+
+    calls_ = {};
+    EXPECT_EQ(CtxNotifyModules(first, 41, nullptr), 0); // nobody consumes
+    EXPECT_EQ(calls_.notified, all);
+
+    // Event 2 is the last a context's modules see.
+    calls_ = {};
+    CtxRelease(first, kReleaseFree);
+    EXPECT_EQ(Tail(calls_.notified, all.size()), all);
+    EXPECT_EQ(calls_.events.back(), kModEventFree);
+    CtxRelease(second, kReleaseFree);
 }
 
 } // namespace
