@@ -8,7 +8,10 @@
 #include "common/storage/devmode_default.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/store_helpers.h"
+#include "common/catalogue/model_tables.h"
+#include "common/storage/user_lists.h"
 #include "tests/storage/settings_file_fixture.h"
+#include "tests/support/eval_fixture.h"
 
 namespace {
 
@@ -147,6 +150,99 @@ TEST_F(SettingsLockTest, ADefaultLockSetsTheCodesPartnerBackToItsLockedValue) {
     Set(Key::rdmLock000InfoBitDefault, 1);
     EXPECT_EQ(CtxBroadcastModules(ctx_, 10500), 1);
     EXPECT_EQ(Value(535), 1u);
+}
+
+TEST_F(SettingsLockTest, ALockedResolutionCodeCarriesItsDpi) {
+    const ResolutionEntry* row = DescFindResolution(2);
+    ASSERT_NE(row, nullptr);
+    Set(Key::rdmLock000InfoBitResolution, 1);
+    Set(Key::rdmLockDstResolutionBoth, 2);
+    Set(Key::rdmDstResolutionBoth, 1);
+    // The model's horizontal resolution is a number: without one the lock cannot hold.
+    Set(Key::rdmDstResolutionW, 0);
+    EXPECT_EQ(StoreApplyLockedValues(printer_, ctx_), 0);
+    EXPECT_EQ(Value(Key::rdmDstResolutionBoth), 1u);
+    Set(Key::rdmDstResolutionW, 300);
+    EXPECT_EQ(StoreApplyLockedValues(printer_, ctx_), 1);
+    EXPECT_EQ(Value(Key::rdmDstResolutionBoth), 2u);
+    EXPECT_EQ(Value(Key::rdmDstResolutionW), static_cast<uint64_t>(row->xDpi));
+    EXPECT_EQ(Value(Key::rdmDstResolutionH), static_cast<uint64_t>(row->yDpi));
+    EXPECT_EQ(Value(Key::wdmLock007Info), 2u);
+}
+
+TEST_F(SettingsLockTest, TheCustomMediaListIsResetBeforeDeviceData) {
+    ItemSetOptionById(ctx_, Key::wdmCustomMediaMaxNum, 16);
+    Set(Key::wdmCustomMediaDataNum, 0);
+    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue; ++row) {
+        Set(row->baseMediaKey, 5);
+        SetText(row->nameKey, u"Card");
+        Set(row->nameCharsetKey, 2);
+    }
+    StoreResetCustomMedia(ctx_);
+    EXPECT_EQ(ItemGetOptionById(ctx_, Key::wdmCustomMediaDataNum, nullptr), 16u);
+    int rows = 0;
+    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue; ++row, ++rows) {
+        EXPECT_EQ(ItemGetOptionById(ctx_, row->baseMediaKey, nullptr), 1u) << row->baseMediaKey;
+        EXPECT_EQ(Text(row->nameKey), u"") << row->nameKey;
+        EXPECT_EQ(ItemGetOptionById(ctx_, row->nameCharsetKey, nullptr), 0u) << row->nameKey;
+    }
+    EXPECT_EQ(rows, 16);
+}
+
+// Whether the resolution can be locked, by the description's horizontal resolution item.
+const char kPickOneResolution[] = "*OpenUI *KMD_rdmDstResolutionW: PickOne\n"
+                                  "*DefaultKMD_rdmDstResolutionW: RDMRES_600\n"
+                                  "*KMD_rdmDstResolutionW RDMRES_600: \"600\"\n"
+                                  "*CloseUI: *KMD_rdmDstResolutionW\n";
+const char kNumericResolution[] = "*OpenUI *KMD_rdmDstResolutionW: Numeric\n"
+                                  "*NumericValue: \"1 600 600 1200 0 0 1 1\"\n"
+                                  "*CloseUI: *KMD_rdmDstResolutionW\n";
+const char kNoResolution[] = "*OpenUI *KMD_dmColor: PickOne\n"
+                             "*DefaultKMD_dmColor: DMCOLOR_COLOR\n"
+                             "*KMD_dmColor DMCOLOR_COLOR: \"\"\n"
+                             "*CloseUI: *KMD_dmColor\n";
+
+class ResolutionLock : public EvalWorld {};
+
+TEST_F(ResolutionLock, AChoiceANumberOrNothingToLock) {
+    struct Case {
+        const char* description;
+        uint64_t dpi;
+        int answer;
+    };
+    for (const Case& c : {Case{kPickOneResolution, 0, 0}, Case{kNumericResolution, 600, 1},
+                          Case{kNumericResolution, 0, -1}, Case{kNoResolution, 600, -1}}) {
+        desctest::Compiled compiled;
+        desctest::Compile(c.description, &compiled, DescDefaultSymbols());
+        ASSERT_TRUE(compiled.parsed);
+        ASSERT_EQ(compiled.rejected, 0u) << c.description;
+        ctx->descImage = compiled.Image();
+        ItemSetValue(ctx, Key::rdmDstResolutionW, c.dpi);
+        EXPECT_EQ(StoreCheckResolutionLock(ctx), c.answer) << c.description;
+        ctx->descImage = nullptr;
+    }
+}
+
+TEST_F(SettingsLockTest, FavouritesAreAppendedToTheListAndTheListCleared) {
+    const std::u16string ini = PathGetSettingsIni(ctx_);
+    auto listed = [&](const WCHAR* name) {
+        WCHAR text[64] = {};
+        SetFileReadString(ListGetSection(ctx_), name, u"<none>", text, 64, ini.c_str());
+        return std::u16string(text);
+    };
+    ExtClearPresetList(ctx_);
+    ASSERT_EQ(ExtAddPresetListEntry(ctx_, u"C:\\fav\\a.rst", u"A", u"first"), 1);
+    ASSERT_EQ(ExtAddPresetListEntry(ctx_, u"C:\\fav\\b.rst", u"B", nullptr), 1);
+    EXPECT_EQ(listed(u"Count"), u"2");
+    EXPECT_EQ(listed(u"PresetList0Comment"), u"first");
+    EXPECT_EQ(listed(u"PresetList1"), u"C:\\fav\\b.rst");
+    EXPECT_EQ(listed(u"PresetList1Name"), u"B");
+    EXPECT_EQ(listed(u"PresetList1Comment"), u"");
+    ExtClearPresetList(ctx_);
+    EXPECT_EQ(listed(u"Count"), u"0");
+    EXPECT_EQ(listed(u"PresetList0"), u"C:\\fav\\a.rst"); // the entries stay in the file
+    ASSERT_EQ(ExtAddPresetListEntry(ctx_, u"C:\\fav\\c.rst", u"C", u""), 1);
+    EXPECT_EQ(listed(u"PresetList0"), u"C:\\fav\\c.rst");
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // numbers with the region's separator; and the texts that ItemSetValueOrText writes.
 #include "tests/storage/settings_file_fixture.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/unit_settings.h"
 #include "tests/support/paths.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -215,6 +217,51 @@ TEST_F(ResourceStringsTest, InchSizeClampedIntoTheSizeControls) {
     ExtClampInchPaperSize(ctx_);
     EXPECT_EQ(ItemGetValue(ctx_, 594, nullptr), 7u);
     EXPECT_EQ(ExtFindModelSizeLimits(ctx_), nullptr); // the build has no model's own table
+}
+
+// A custom-size slot's string is the slot's name and its size within its tray's limits, with
+// the region's decimal separator after the name.
+TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
+    Set(kDspUnit, 0);
+    FreeSizeRow& slot = ctx_->work->freeSizes[2];
+    std::memcpy(slot.userName, "No.3", 5);
+    slot.tray = 4;
+    slot.orientation = 1;
+    struct Case {
+        uint64_t region;
+        int32_t width, length; // dots
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{1, 9921, 14031, u"No.3(210.0 x 297.0mm)"},
+                          Case{2, 9921, 14031, u"No.3(210,0 x 297,0mm)"},
+                          Case{1, 20000, 14031, u"No.3(305.0 x 297.0mm)"}}) {
+        Set(169, c.region);
+        slot.width = c.width;
+        slot.length = c.length;
+        EXPECT_EQ(Load(111), c.text);
+    }
+}
+
+// The allowed range of the size being edited: the limits of the page's tray and feed in whole
+// display units, metric ones without a trailing ".0"; on other pages zeros.
+TEST_F(ResourceStringsTest, RangeStringsGiveTheEditedSizesLimits) {
+    Set(169, 1);
+    Set(Key::wdmFreeSizeTray, 4);
+    Set(Key::wdmFreeSizeOrient, 1);
+    struct Case {
+        int16_t page;
+        uint64_t unit;
+        unsigned id;
+        const char16_t* text;
+    };
+    for (const Case& c :
+         {Case{1017, 0, 13275, u"Width 90 to 305"}, Case{1017, 1, 13275, u"Width 3.55 to 12.01"},
+          Case{1017, 0, 13273, u"Length 148 to 1260"}, Case{1001, 0, 13275, u"Width 0 to 0"},
+          Case{1001, 1, 13273, u"Length 0.00 to 0.00"}}) {
+        ctx_->currentPage = c.page;
+        Set(kDspUnit, c.unit);
+        EXPECT_EQ(Load(c.id), c.text) << c.page << " " << c.unit << " " << c.id;
+    }
 }
 
 } // namespace

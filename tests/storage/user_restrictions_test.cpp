@@ -22,6 +22,7 @@ class UserRestrictionsTest : public SettingsFileTest {
         Grant(u"alice", u"Function8", u"3");
         Grant(u"alice", u"Function12", u"5");
         Grant(EnvGetPrinterName(ctx_), u"Function9", u"4");
+        Grant(EnvGetDriverName(ctx_), u"Function12", u"6");
     }
     static void Grant(const WCHAR* section, const WCHAR* key, const WCHAR* value) {
         SetFileWriteString(section, key, value, u"C:\\info\\users.ini");
@@ -52,6 +53,7 @@ TEST_F(UserRestrictionsTest, GrantsComeFromTheSectionTheFileNames) {
     const Case cases[] = {
         {u"USER", Only({{8, 3}, {12, 5}})},
         {u"Printer", Only({{9, 4}})},
+        {u"driver", Only({{12, 6}})},
         {u"Everyone", Only({})},
         {nullptr, Only({})},
     };
