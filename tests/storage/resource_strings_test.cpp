@@ -264,4 +264,14 @@ TEST_F(ResourceStringsTest, RangeStringsGiveTheEditedSizesLimits) {
     }
 }
 
+// A resource library that is not there yet is looked for again at the next string.
+TEST_F(ResourceStringsTest, AMissingLibraryIsLookedForAgain) {
+    const std::u16string path = PathGetRegionResource(ctx_);
+    std::filesystem::remove(qorv::MachineHostPath(path));
+    EXPECT_EQ(Load(1, 0), u"");
+    EXPECT_EQ(ResLoadUiDll(ctx_), nullptr);
+    InstallResourceLibrary();
+    EXPECT_EQ(Load(1, 0), u"Hello");
+}
+
 } // namespace

@@ -119,4 +119,21 @@ TEST_F(UserCodeTest, AKnownPrinterReadsItsOwnCodeAndWhetherItIsFixed) {
     EXPECT_EQ(Value(Key::rdmLogCodeUse), 0u);
 }
 
+TEST_F(UserCodeTest, AConnectionUsingTheServersCodeReadsNothing) {
+    const std::string section = qorv::MachineUtf8(EnvGetPrinterName(ctx_));
+    WriteFile(UserIni(), "[" + section + "]\r\nUserCode=1\r\nUserCodeString=ACC7\r\n");
+    struct Case {
+        int connection;
+        uint64_t serverCode;
+        const char16_t* code;
+    };
+    for (const Case& c : {Case{1, 1, u"old"}, Case{1, 0, u"ACC7"}, Case{2, 1, u"ACC7"}}) {
+        ctx_->work->connectionState = c.connection; // 1 a connection, 2 a local printer
+        Set(Key::rdmServerLogCode, c.serverCode);
+        SetText(Key::rdmLogCode, u"old");
+        EXPECT_EQ(UserCodeLoad(ctx_), 1);
+        EXPECT_EQ(Code(Key::rdmLogCode), c.code) << c.connection << " " << c.serverCode;
+    }
+}
+
 } // namespace
