@@ -48,6 +48,24 @@ TEST_F(ModuleTest, ConditionHooksAnswerOnlyForTheirModules) {
         EXPECT_EQ(CtxModuleConditionKey(ctx_, key), 0) << key;
 }
 
+// A context whose module list could not be made: every event keeps the answer its raiser
+// set, no code is consumed, and the condition hooks still answer.
+TEST_F(ModuleTest, WithoutAModuleListEventsKeepTheirPresetAnswers) {
+    ExtensionModuleList* list = ctx_->work->modules;
+    ctx_->work->modules = nullptr;
+    ModValueEvent tray{0}, resolutions{1};
+    EXPECT_EQ(CtxNotifyModules(ctx_, kModEventTrayAcquire, &tray), 0);
+    EXPECT_EQ(CtxNotifyModules(ctx_, kModEventResolutions, &resolutions), 0);
+    EXPECT_EQ(tray.value, 0);
+    EXPECT_EQ(resolutions.value, 1);
+    Set(Key::dmCopies, 3);
+    Set(Key::rdmSeparationSheetCycle, 5);
+    EXPECT_EQ(CtxBroadcastModules(ctx_, 901), 0);
+    EXPECT_EQ(Value(Key::rdmSeparationSheetCycle), 5u);
+    EXPECT_EQ(CtxModuleConditionKey(ctx_, Key::wdmJudgeHookUcf90), 1);
+    ctx_->work->modules = list;
+}
+
 TEST_F(ModuleTest, AKeyNameItemEventStopsAtTheChapterModuleUnlessItIsAChapterKey) {
     ModItemEvent other{kStoreModeKeyName, ItemFind(ctx_, Key::dmCopies), 0};
     EXPECT_EQ(CtxNotifyModules(ctx_, kModEventLoadItem, &other), 1);
