@@ -11,7 +11,8 @@
 //   RefuseTransform=1   the transform interface (version 642) is refused
 //   TransformSize=N     a transform's size query answers N bytes, whatever it needs
 //   TransformProduced=N a transform reports N bytes produced (it writes no more than it may)
-// notifyValue forgets a value, sendLanguage records the language.
+// notifyValue forgets a value, sendLanguage records the language. A value set as it is kept
+// leaves the file as it is.
 // The transform interface decodes (modes 2 and 4) by passing the bytes on (mode 2 only with
 // parameter 256 given: the authentication user name and network key) and encodes (mode 1) as
 // "E1:" and the bytes in hexadecimal.
@@ -170,6 +171,12 @@ uint32_t SetValue(uint64_t handle, uint32_t id, uint32_t kind, const void* buffe
     }
     standin::Record("jc setValue " + std::to_string(id) +
                     (IsSecret(id) ? " (secret)" : " " + standin::Ansi(text)));
+    // A value kept already as it is leaves the store alone: no rewrite of an unchanged file.
+    bool found = false;
+    const std::u16string before = standin::Read(Store(), printer->c_str(), Key(id).c_str(), &found);
+    std::u16string now;
+    if (found && Unseal(id, before, &now) && now == text)
+        return 0;
     const std::u16string kept = Seal(id, text);
     if (IsSecret(id) && kept.empty())
         return ERROR_INVALID_DATA;

@@ -7,6 +7,7 @@
 #include "tests/device/device_fixture.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 
 namespace {
@@ -64,6 +65,28 @@ TEST_F(JobControlTest, PushedValuesComeBackIntoAnotherContext) {
     EXPECT_EQ(Get(other, Key::wdmAuthenticationPassword), u"s3cret");
     EXPECT_EQ(Get(other, Key::rdmDocumentName), u"kept");
     EXPECT_EQ(ItemGetValue(other, Key::rdmTelLine, nullptr), 3u);
+}
+
+// Pushing the values the plug-in keeps already leaves its store alone (not rewritten).
+TEST_F(JobControlTest, PushingTheKeptValuesAgainLeavesTheStoreAsItIs) {
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    Set(c, Key::rdmUserCode, u"1234");
+    Set(c, Key::rdmJOBPassword, u"9876");
+    ASSERT_EQ(PluginJcPushValuesIfEnabled(c, 0x1047 | 0x100 | 0x1000), 0u);
+    const std::string store = Host(u"C:\\QorvStandIn\\jobcontrol.ini");
+    struct stat before = {};
+    ASSERT_EQ(::stat(store.c_str(), &before), 0);
+    Calls();
+    ASSERT_EQ(PluginJcPushValuesIfEnabled(c, 0x1047 | 0x100 | 0x1000), 0u);
+    EXPECT_EQ(Calls().front(), "jc getInterface 517"); // the values were pushed
+    struct stat after = {};
+    ASSERT_EQ(::stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the store was rewritten";
+    // A changed value is stored.
+    Set(c, Key::rdmUserCode, u"5678");
+    ASSERT_EQ(PluginJcPushValuesIfEnabled(c, 0x1047 | 0x100 | 0x1000), 0u);
+    EXPECT_NE(StoreText().find("1=5678"), std::string::npos) << StoreText();
 }
 
 TEST_F(JobControlTest, ReadsAreCutAndFailedReadsReported) {
