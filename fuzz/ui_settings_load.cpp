@@ -6,6 +6,8 @@
 #include "ui64/framework/library.h"
 #include "ui64/framework/settings_load.h"
 
+#include "qorv/message_box.h"
+
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 
@@ -37,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     PresetLoadRstFile(world.printer, file.c_str(), flags, world.ctx);
+    // The message boxes the load showed are forgotten: a log that grows with every input makes
+    // libFuzzer run each input twice and look for a leak.
+    qorv::msgbox::Clear();
     return 0;
 }
