@@ -1,6 +1,7 @@
 // qorvhost bundle PRINTER export FOLDER | import FILE: the printer's settings saved into
 // FOLDER\settings.rst with their bundle (the favourite settings, quality sets, custom sizes and
 // stamps beside it), or a settings file loaded as the interface library loads one.
+#include "host/host_machine.h"
 #include "host/ui_session.h"
 
 #include "ui64/framework/bundle.h"
@@ -19,10 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-bool IsDrivePath(const std::string& path) {
-    return path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-}
 
 int Export(UiSession& s, const std::string& folder) {
     // The sections the printer's set-up seeds and repairs, as it would have.
@@ -70,7 +67,7 @@ int Import(UiSession& s, const std::string& file) {
 
 int run(HostContext& host) {
     const auto& a = host.args;
-    if (a.size() != 3 || (a[1] != "export" && a[1] != "import") || !IsDrivePath(a[2])) {
+    if (a.size() != 3 || (a[1] != "export" && a[1] != "import") || !HostIsMachinePath(a[2])) {
         std::fprintf(stderr, "usage: qorvhost bundle PRINTER export FOLDER | import FILE "
                              "(drive paths of the machine root)\n");
         return 2;

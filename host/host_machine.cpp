@@ -1,5 +1,6 @@
 #include "host/host_machine.h"
 
+#include "common/base/wide_path.h"
 #include "common/settings/devmode.h"
 #include "qorv/machine.h"
 
@@ -10,6 +11,10 @@
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
+
+bool HostIsMachinePath(const std::string& path) {
+    return WideIsFullDrivePath(qorv::MachineUtf16(path).c_str());
+}
 
 bool HostUseRoot(const HostContext& ctx, bool mustExist) {
     std::error_code ec;

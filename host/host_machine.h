@@ -16,6 +16,9 @@ bool HostUseRoot(const HostContext& ctx, bool mustExist);
 // `repair` the damaged one is also removed, so that the next store puts a whole one there.
 void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
                              bool repair);
+// Whether a command's path argument names a file of the machine root: a full drive path
+// ("C:\..."); anything else is a path of the host.
+bool HostIsMachinePath(const std::string& path);
 // The models folder ($QORV_MODELS_DIR, else the source tree's models/).
 std::string HostModelsDir();
 // The folder of the built modules: the folder of this program.

@@ -8,17 +8,11 @@
 #include "common/settings/process_services.h"
 #include "qorv/machine.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
-
-bool isDrivePath(const std::string& path) {
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-           path[1] == ':' && path[2] == '\\';
-}
 
 // Creates a scratch file of this run, named after the process so that runs at the same time
 // never share one.
@@ -49,7 +43,7 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
         return false;
     const std::string& printerName = host.args[0];
     const std::string& file = host.args[1];
-    if (isDrivePath(file)) {
+    if (HostIsMachinePath(file)) {
         s->file = qorv::MachineUtf16(file);
     } else {
         WCHAR temp[MAX_PATH] = {};

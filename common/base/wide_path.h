@@ -27,3 +27,11 @@ inline size_t WideLength(const WCHAR* text) {
 inline bool WideIsDrivePath(const WCHAR* path) {
     return path && path[0] && path[1] == u':';
 }
+// Whether a path is a full drive path: a letter, a colon and a backslash ("C:\...").
+inline bool WideIsFullDrivePath(const WCHAR* path) {
+    if (!path)
+        return false;
+    const WCHAR c = path[0];
+    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' &&
+           path[2] == u'\\';
+}

@@ -226,7 +226,7 @@ int PathGetUserDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer) {
 int PathGetUserDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRINTER_INFO_2W* info) {
     // A context keeps the folder its settings INI was found in.
     const WCHAR* ini = ctx->work->settingsIniPath;
-    if (ini[0] && ini[1] == u':') {
+    if (WideIsDrivePath(ini)) {
         std::u16string folder(ini);
         const size_t slash = folder.rfind(u'\\');
         if (slash != std::u16string::npos)
@@ -330,7 +330,7 @@ int PathMakeSharedQualityFile(WCHAR* buffer, const WCHAR* path, DWORD size, Sett
 }
 
 int PathExpandStored(WCHAR* path, DWORD size, int mode, SettingsContext* ctx) {
-    if (path[0] && path[1] == u':')
+    if (WideIsDrivePath(path))
         return 1;
     if (lstrlenW(path) >= MAX_PATH)
         return 0;
@@ -378,10 +378,6 @@ int PathExpandFileRef(WCHAR* path, DWORD size, SettingsContext* ctx) {
 
 namespace {
 
-bool isDriveLetter(WCHAR c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
 // The server part ("srv" of "\\srv\share") of a UNC path or server name, without its
 // backslashes; empty for anything else.
 std::u16string uncServer(const WCHAR* path) {
@@ -417,7 +413,7 @@ bool appendComponents(std::u16string& out, const WCHAR* p) {
 // Canonical form of a plain drive path ("X:\..."), or with `allowUnc` of a UNC path
 // ("\\server\share\..."); device forms ("\\?\", "\\.\") never qualify.
 bool canonicalPath(const WCHAR* path, bool allowUnc, std::u16string* out) {
-    if (isDriveLetter(path[0]) && path[1] == u':' && path[2] == u'\\') {
+    if (WideIsFullDrivePath(path)) {
         *out = std::u16string(path, 2);
         if (!appendComponents(*out, path + 2))
             return false;
@@ -508,7 +504,7 @@ int PathConfineRead(WCHAR* path, DWORD size, SettingsContext* ctx) {
 }
 
 int PathExpandSystemVars(WCHAR* path, DWORD size, SettingsContext*) {
-    if (path[0] && path[1] == u':')
+    if (WideIsDrivePath(path))
         return 1;
     const int len = lstrlenW(path);
     if (len >= MAX_PATH)
@@ -596,11 +592,7 @@ int PathIsSettingsFileName(const WCHAR* path) {
 int PathIsAbsolute(const WCHAR* path) {
     if (path[0] == u'\\' && path[1] == u'\\')
         return 1;
-    const WCHAR c = path[0];
-    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' &&
-                   path[2] == u'\\'
-               ? 1
-               : 0;
+    return WideIsFullDrivePath(path) ? 1 : 0;
 }
 
 int PathFileExists(const WCHAR* path) {
@@ -684,7 +676,7 @@ int PathCopyDriverFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, in
 
 int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsContext* ctx,
                        int timeMode) {
-    if (!(target[0] && target[1] == u':'))
+    if (!WideIsDrivePath(target))
         return PathCopyDriverFileToSystemDir(target, sourceName, mode, ctx);
     const std::u16string dir = driverFolder(ctx);
     if (dir.empty())

@@ -1,4 +1,5 @@
 #include "common/storage/paths.h"
+#include "common/base/wide_path.h"
 
 #include "tests/support/storage_fixture.h"
 
@@ -12,6 +13,27 @@ TEST(PathNames, SettingsFileNames) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathIsSettingsFileName(c.path), c.expected) << std::u16string(c.path).size();
+}
+
+TEST(PathNames, DrivePaths) {
+    struct Case {
+        const WCHAR* path;
+        bool drive;   // begins with a drive
+        bool full;    // a full drive path
+        int absolute; // a full drive path or a UNC path
+    } cases[] = {
+        {u"C:\\x\\a.rst", true, true, 1}, {u"z:\\", true, true, 1},      {u"C:x", true, false, 0},
+        {u"C:", true, false, 0},          {u"1:\\x", true, false, 0},    {u":\\x", false, false, 0},
+        {u"\\\\srv\\x", false, false, 1}, {u"x\\C:\\", false, false, 0}, {u"", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path, c.path + lstrlenW(c.path)));
+        EXPECT_EQ(WideIsDrivePath(c.path), c.drive);
+        EXPECT_EQ(WideIsFullDrivePath(c.path), c.full);
+        EXPECT_EQ(PathIsAbsolute(c.path), c.absolute);
+    }
+    EXPECT_FALSE(WideIsDrivePath(nullptr));
+    EXPECT_FALSE(WideIsFullDrivePath(nullptr));
 }
 
 TEST(PathNames, ExtensionReplacement) {

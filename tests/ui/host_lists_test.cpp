@@ -54,6 +54,12 @@ TEST_F(HostListsTest, BundleExportAndImport) {
     EXPECT_NE(out.find("dmCopies             4\n"), std::string::npos) << out;
     EXPECT_EQ(Host("bundle " + Printer() + " import 'C:\\exp\\none.rst'", &out), 1);
     EXPECT_EQ(Host("bundle " + Printer() + " export relative", &out), 2);
+    // Only a full drive path names a folder or file of the machine root.
+    for (const char* path : {"1:\\exp", "C:exp", "C:", ":\\exp", "\\\\srv\\exp"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Host("bundle " + Printer() + " export '" + path + "'", &out), 2) << out;
+        EXPECT_EQ(Host("bundle " + Printer() + " import '" + path + "'", &out), 2) << out;
+    }
 }
 
 } // namespace
