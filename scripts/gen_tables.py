@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Writes the generated tables of the settings catalogue from their data files.
 
     python3 scripts/gen_tables.py            rewrites the tables in common/catalogue
@@ -121,6 +121,21 @@ def value_maps(rows, head):
     return table_file('value_maps', head, lines)
 
 
+def group_members(rows, head):
+    lines = []
+    for r in rows:
+        if r[0] == 'page' and len(r) == 4:
+            lines.append('QORV_GROUP_MEMBERS(%s, %s) // %s' % tuple(r[1:]))
+        elif r[0] == 'member' and len(r) == 6:
+            note = '' if r[5] == '-' else ' // ' + r[5]
+            lines.append('QORV_MEMBER(%s)%s' % (', '.join(r[1:5]), note))
+        elif r[0] == 'end' and len(r) == 2:
+            lines.append('QORV_GROUP_END(%s)' % r[1])
+        else:
+            sys.exit('group_members: bad row %s' % r)
+    return table_file('group_members', head, lines)
+
+
 def generate():
     """File name -> contents of every generated table."""
     files = {}
@@ -136,6 +151,8 @@ def generate():
     files['value_symbols.inc'] = value_symbols(rows, head)
     head, rows = read('value_maps')
     files['value_maps.inc'] = value_maps(rows, head)
+    head, rows = read('group_members')
+    files['group_members.inc'] = group_members(rows, head)
     return files
 
 
