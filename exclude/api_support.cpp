@@ -79,7 +79,7 @@ const DescItemNode* ApiGetEffectiveItemNode(unsigned key, SettingsContext* conte
                 : nullptr;
         const DescItemNode* node =
             member != nullptr
-                ? DescGetItemBySymbol(static_cast<uint16_t>(member->symbolId), context)
+                ? DescFindItemBySymbol(static_cast<uint16_t>(member->symbolId), context)
                 : nullptr;
         if (node != nullptr && (group->flags & kGroupActiveFlags) != 0 &&
             !ItemIsDisabled(context, group->symbolId))
@@ -271,7 +271,7 @@ void ApiBindModelKeyControl(unsigned key, SettingsContext* context) {
             ? ItemFindMemberByControlId(context, group, static_cast<unsigned>(row->controlId))
             : nullptr;
     if (member != nullptr)
-        member->node = DescGetItemBySymbol(static_cast<uint16_t>(member->symbolId), context);
+        member->node = DescFindItemBySymbol(static_cast<uint16_t>(member->symbolId), context);
 }
 
 bool ApiWideToAnsi(const WCHAR* text, char* out, int size) {

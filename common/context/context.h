@@ -22,13 +22,21 @@ const SettingsContext* CtxGetTemplate();
 // new context.
 const WorkArea* CtxWorkAreaTemplate();
 
+// Creates a context for a printer and client kind (no flags, the printer's information fetched):
+// a cached one when one matches, else a copy of the template with the description, stored
+// values and default device mode loaded; null on failure.
 SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWORD clientKind);
+// The same with creation flags, a sub-kind and the printer's information when the caller has it.
 SettingsContext* CtxCreateEx(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
                              DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo);
+// The same with the driver's information when the caller has it.
 SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
                                DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo,
                                const DRIVER_INFO_3W* driverInfo);
+// Releases a context to the cache of general contexts (kReleaseCache).
 void CtxDestroy(SettingsContext* ctx);
+// Releases a context as `kind` says: offered to one of the caches (freed when not taken, or
+// freeing the context it evicts) or freed at once; null does nothing.
 void CtxRelease(SettingsContext* ctx, WORD kind);
 
 // ---- The context cache.
@@ -72,4 +80,6 @@ int CtxGetConversionFlag();
 // the template's constant one). Set once by the deliverable when it is loaded.
 void CtxSetCopyPageTable(int on);
 
+// A copy of the printer's name from the spooler (free it with GlobalFree); null when the
+// printer cannot be asked or memory runs out.
 LPWSTR CtxGetPrinterName(HANDLE printer);

@@ -6,6 +6,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/settings/process_services.h"
+#include "common/catalogue/key_ids.h"
 #include "win/windows.h"
 
 namespace {
@@ -124,7 +125,7 @@ SettingsContext* CtxCachePut(SettingsContext* ctx, int table, DWORD tick) {
 
 SettingsContext* CtxCacheOffer(SettingsContext* ctx, WORD kind) {
     // A context marked by the settings interface (rdmKolator bit 0) is never kept.
-    if (ItemGetValue(ctx, kKeyKolator, nullptr) & 1) {
+    if (ItemGetValue(ctx, Key::rdmKolator, nullptr) & 1) {
         return ctx;
     }
     return CtxCachePut(ctx, kind == kReleaseCacheCaps ? 0 : 1, GetTickCount());

@@ -11,25 +11,14 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
+#include "common/catalogue/key_ids.h"
 
 namespace {
 
 std::atomic<const CondStorageServices*> storageServices{nullptr};
 
 enum : unsigned {
-    kKeyOrientation = 7,
-    kKeyDefaultSource = 13,
-    kKeyFuncSelectPunch = 62,
-    kKeyFuncSelectStaple = 63,
-    kKeyPunchType = 120,
-    kKeyStapleType = 121,
-    kKeyMPInputTray = 123,
-    kKeyCoverInputTray = 125,
-    kKeyBackCoverInputTray = 127,
-    kKeyReverseCoverInputTray = 408,
-    kKeyChapterTray = 1003,
     kKeyFirst = 723,
-    kLctPaper = 10200,
     kKeyLast = 846,
 };
 
@@ -101,7 +90,8 @@ Trays TraysOf(const SettingsContext* ctx, unsigned source) {
         out.Add(k, true);
         break;
     case kSourceManual: {
-        const bool multi = !IsBypassModel(m) && m != 165 && CondGetCached(ctx, 10021) == 0;
+        const bool multi = !IsBypassModel(m) && m != 165 &&
+                           CondGetCached(ctx, Key::rdmSourceOptionTypeManual) == 0;
         CondTrayKeys(ctx, source, multi, &k);
         if (!multi || Installed(ctx, k.option))
             out.Add(k, m == 165, m == 165);
@@ -113,7 +103,7 @@ Trays TraysOf(const SettingsContext* ctx, unsigned source) {
             CondTrayKeys(ctx, s, false, &k);
             // Source 261 read through the large-capacity tray's keys is that tray, asked below
             // with its installed option.
-            if (!Locked(ctx, k) && !(s == 261 && k.paper == kLctPaper))
+            if (!Locked(ctx, k) && !(s == 261 && k.paper == Key::rdmTray26PaperLCT1))
                 out.Add(k);
         }
         CondTrayKeys(ctx, kSourceLct, false, &k);
@@ -342,7 +332,7 @@ bool BothCorners(const Env& e, Fam f, const Feed& feed) {
         return feed.p && !In(p, {5, 13});
     case Fam::G:
     case Fam::I:
-        return e.Set(10059) && feed.p &&
+        return e.Set(Key::rdmOutputOptionTypeFinBF) && feed.p &&
                !(m == 144 ? In(p, {7, 13, 93, 513, 514}) : In(p, {5, 13}));
     case Fam::K:
         return feed.p && !(m == 162 ? In(p, {5, 7, 14, 513, 514}) : In(p, {5, 13}));
@@ -354,7 +344,7 @@ bool BothCorners(const Env& e, Fam f, const Feed& feed) {
 bool StapleKey(Env& e, Fam f) {
     if (!e.Installed(f) || !Size(e, f, false) || e.Feed() == 0)
         return false;
-    const auto s = static_cast<unsigned>(CondGetCached(e.ctx, kKeyStapleType));
+    const auto s = static_cast<unsigned>(CondGetCached(e.ctx, Key::rdmStapleType));
     Feed feed = FeedOf(e);
     const bool lc = e.lc;
     switch (f) {
@@ -411,7 +401,7 @@ bool MiddleKeyC(Env& e) {
 
 // Key 792: family C's staple position from its own keys.
 bool StapleKeyC(Env& e) {
-    const auto s = static_cast<unsigned>(CondGetCached(e.ctx, kKeyStapleType));
+    const auto s = static_cast<unsigned>(CondGetCached(e.ctx, Key::rdmStapleType));
     const bool port = PortOrLand(e, Fam::C, false);
     const bool land = PortOrLand(e, Fam::C, true);
     const bool a4lt = A4LetterKeyC(e);
@@ -451,8 +441,11 @@ struct SubModel {
 // The punch types the first installed sub-model of the family allows; every type with none.
 unsigned AllowedPunchTypes(const Env& e, Fam f) {
     const bool fin4 = e.m == 158; // family G's keys
-    const uint16_t gNA = fin4 ? 10098 : 10090, gEU = fin4 ? 10099 : 10091,
-                   gNE = fin4 ? 10100 : 10092, gNoPunch = fin4 ? 10101 : 10093;
+    const uint16_t gNA = fin4 ? Key::rdmOutputOption2TypeFIN4NA2 : Key::rdmOutputOption2TypeFIN2NA,
+                   gEU = fin4 ? Key::rdmOutputOption2TypeFIN4EU : Key::rdmOutputOption2TypeFIN2EU,
+                   gNE = fin4 ? Key::rdmOutputOption2TypeFIN4NE : Key::rdmOutputOption2TypeFIN2NE,
+                   gNoPunch = fin4 ? Key::rdmOutputOption2TypeFIN4NoPunch
+                                   : Key::rdmOutputOption2TypeFIN2NoPunch;
     const unsigned fin100 = kPunch1 | (e.m == 144 ? kPunch17 : 0u) | (e.m == 165 ? kPunch66 : 0u);
     SubModel models[8] = {};
     int count = 0;
@@ -460,19 +453,22 @@ unsigned AllowedPunchTypes(const Env& e, Fam f) {
     const unsigned na = kPunch1 | kPunch17, eu = kPunch1 | kPunch33;
     switch (f) {
     case Fam::A:
-        for (uint16_t key : {10058, 10050, 10078, 10079})
+        for (uint16_t key :
+             {Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeFin3000,
+              Key::rdmOutputOption2TypeFin3000NA2, Key::rdmOutputOption2TypeFin3000EU2})
             add(key, kPunch1);
-        add(10074, na);
-        add(10075, eu);
-        add(10076, kPunch49);
-        add(10080, kPunch17);
+        add(Key::rdmOutputOptionTypeFin2000NA, na);
+        add(Key::rdmOutputOptionTypeFin2000EU, eu);
+        add(Key::rdmOutputOptionTypeFin2000NE, kPunch49);
+        add(Key::rdmOutputOption2TypeFin3000NA3, kPunch17);
         break;
     case Fam::F:
     case Fam::H:
-        add(f == Fam::F ? 10082 : 10083, kPunch1);
-        add(f == Fam::F ? 10086 : 10090, na);
-        add(f == Fam::F ? 10087 : 10091, eu);
-        add(f == Fam::F ? 10088 : 10092, kPunch49);
+        add(f == Fam::F ? Key::rdmOutputOption2TypeFinMF : Key::rdmOutputOption2TypeFin50, kPunch1);
+        add(f == Fam::F ? Key::rdmOutputOption2TypeFIN1NA : Key::rdmOutputOption2TypeFIN2NA, na);
+        add(f == Fam::F ? Key::rdmOutputOption2TypeFIN1EU : Key::rdmOutputOption2TypeFIN2EU, eu);
+        add(f == Fam::F ? Key::rdmOutputOption2TypeFIN1NE : Key::rdmOutputOption2TypeFIN2NE,
+            kPunch49);
         break;
     case Fam::G:
         add(gNA, kPunch1);
@@ -481,19 +477,19 @@ unsigned AllowedPunchTypes(const Env& e, Fam f) {
         add(gNoPunch, kPunch33);
         break;
     case Fam::I:
-        add(10084, fin100);
-        add(10094, na);
-        add(10095, eu);
-        add(10096, kPunch49);
+        add(Key::rdmOutputOption2TypeFin100, fin100);
+        add(Key::rdmOutputOption2TypeFIN3NA, na);
+        add(Key::rdmOutputOption2TypeFIN3EU, eu);
+        add(Key::rdmOutputOption2TypeFIN3NE, kPunch49);
         break;
     case Fam::J:
     case Fam::K:
-        add(10102, kPunch1);
-        add(10098, na);
-        add(10099, f == Fam::J ? kPunch1 : eu);
-        add(10100, kPunch49);
+        add(Key::rdmOutputOption2TypeFin1Dom, kPunch1);
+        add(Key::rdmOutputOption2TypeFIN4NA2, na);
+        add(Key::rdmOutputOption2TypeFIN4EU, f == Fam::J ? kPunch1 : eu);
+        add(Key::rdmOutputOption2TypeFIN4NE, kPunch49);
         if (f == Fam::J)
-            add(10103, kPunch33);
+            add(Key::rdmOutputOption2TypeFin2Dom, kPunch33);
         break;
     default:
         return 0;
@@ -509,16 +505,17 @@ unsigned AllowedPunchTypes(const Env& e, Fam f) {
 bool NoPunch(const Env& e, Fam f) {
     switch (f) {
     case Fam::A:
-        return e.Set(10077) || e.Set(10081);
+        return e.Set(Key::rdmOutputOptionTypeFin2000NoPunch) ||
+               e.Set(Key::rdmOutputOption2TypeFin3000NoPunch);
     case Fam::F:
-        return e.Set(10089);
+        return e.Set(Key::rdmOutputOption2TypeFIN1NoPunch);
     case Fam::H:
-        return e.Set(10093);
+        return e.Set(Key::rdmOutputOption2TypeFIN2NoPunch);
     case Fam::I:
-        return e.Set(10097);
+        return e.Set(Key::rdmOutputOption2TypeFIN3NoPunch);
     case Fam::J:
     case Fam::K:
-        return e.Set(10101);
+        return e.Set(Key::rdmOutputOption2TypeFIN4NoPunch);
     default:
         return false;
     }
@@ -549,7 +546,7 @@ bool PunchLikeG(const Env& e, unsigned c, const Feed& feed, bool n, bool sub17, 
 bool PunchKey(Env& e, Fam f) {
     if (!e.Installed(f) || !Size(e, f, true) || e.Feed() == 0 || NoPunch(e, f))
         return false;
-    const auto c = static_cast<unsigned>(CondGetCached(e.ctx, kKeyPunchType));
+    const auto c = static_cast<unsigned>(CondGetCached(e.ctx, Key::rdmPunchType));
     if ((AllowedPunchTypes(e, f) & PunchGroup(c)) == 0)
         return false;
     if (In(f, {Fam::F, Fam::H, Fam::I}) && e.m == 158 && In(e.p, {517, 93}))
@@ -561,18 +558,24 @@ bool PunchKey(Env& e, Fam f) {
     switch (f) {
     case Fam::G: {
         const bool fin4 = e.m == 158;
-        return PunchLikeG(e, c, feed, n, e.Set(fin4 ? 10099 : 10091), e.Set(fin4 ? 10101 : 10093));
+        return PunchLikeG(
+            e, c, feed, n,
+            e.Set(fin4 ? Key::rdmOutputOption2TypeFIN4EU : Key::rdmOutputOption2TypeFIN2EU),
+            e.Set(fin4 ? Key::rdmOutputOption2TypeFIN4NoPunch
+                       : Key::rdmOutputOption2TypeFIN2NoPunch));
     }
     case Fam::I:
         if (c == 49 || c == 50 || c == 51) {
-            const bool pp = feed.p && !(e.m == 144 && e.Set(10096) && p == 6);
+            const bool pp =
+                feed.p && !(e.m == 144 && e.Set(Key::rdmOutputOption2TypeFIN3NE) && p == 6);
             return c == 49 ? (feed.q && lc) || (pp && !lc) : (feed.q && !lc) || (pp && lc);
         }
         if (c == 66)
             return feed.p && !lc && (p == 9 || CondIsFreeSizePaper(p));
-        return PunchLikeG(e, c, feed, n, e.Set(10094), e.Set(10095));
+        return PunchLikeG(e, c, feed, n, e.Set(Key::rdmOutputOption2TypeFIN3NA),
+                          e.Set(Key::rdmOutputOption2TypeFIN3EU));
     case Fam::J: {
-        const bool na2 = e.Set(10098);
+        const bool na2 = e.Set(Key::rdmOutputOption2TypeFIN4NA2);
         const bool letterA4 = In(p, {1, 9});
         if (c == 1 || c == 2 || c == 3) {
             const bool pp = feed.p && !(na2 && p == 12);
@@ -596,7 +599,10 @@ bool PunchKey(Env& e, Fam f) {
             feed.q = false;
         bool q = feed.q;
         if ((f == Fam::F || f == Fam::K) && e.m == 144 && p == 6 &&
-            (f == Fam::F ? e.Set(10086) || e.Set(10087) : e.Set(10098) || e.Set(10099)))
+            (f == Fam::F
+                 ? e.Set(Key::rdmOutputOption2TypeFIN1NA) || e.Set(Key::rdmOutputOption2TypeFIN1EU)
+                 : e.Set(Key::rdmOutputOption2TypeFIN4NA2) ||
+                       e.Set(Key::rdmOutputOption2TypeFIN4EU)))
             q = false; // closes the opposite-feed branches of types 17-19 and 33-35
         if (In(c, {1, 49}))
             return G1(feed, lc);
@@ -639,19 +645,20 @@ int CondTrayHoldsPaperOriented(const SettingsContext* ctx, unsigned source, unsi
 }
 
 int CondSelectedTrayHolds(const SettingsContext* ctx, unsigned x, int32_t orientation) {
-    const auto source = static_cast<unsigned>(CondGetCached(ctx, kKeyDefaultSource));
+    const auto source = static_cast<unsigned>(CondGetCached(ctx, Key::dmDefaultSource));
     return CondTrayHoldsPaperOriented(ctx, source, x, orientation);
 }
 
 int CondMainTrayHolds(const SettingsContext* ctx, unsigned x, int32_t orientation) {
-    auto source = static_cast<unsigned>(CondGetCached(ctx, kKeyDefaultSource));
+    auto source = static_cast<unsigned>(CondGetCached(ctx, Key::dmDefaultSource));
     if (source == kSourceAuto && !CondModelHasAutoTray(ctx))
         source = kSourceTray1;
     return CondTrayHoldsPaperOriented(ctx, source, x, orientation);
 }
 
 unsigned CondTrayFeedFlags(const SettingsContext* ctx, unsigned x) {
-    const Trays trays = TraysOf(ctx, static_cast<unsigned>(CondGetCached(ctx, kKeyDefaultSource)));
+    const Trays trays =
+        TraysOf(ctx, static_cast<unsigned>(CondGetCached(ctx, Key::dmDefaultSource)));
     unsigned flags = 0;
     for (int i = 0; i < trays.count; ++i) {
         const Tray& t = trays.at[static_cast<size_t>(i)];
@@ -675,8 +682,9 @@ int CondClassifyFinishing(SettingsContext* ctx) {
     if (!Size(e, f, true))
         return 0;
     const bool lc = e.lc;
-    if (!In(f, {Fam::B, Fam::C, Fam::D, Fam::E}) && e.Set(kKeyFuncSelectPunch) && !NoPunch(e, f)) {
-        const auto c = static_cast<unsigned>(CondGetCached(ctx, kKeyPunchType));
+    if (!In(f, {Fam::B, Fam::C, Fam::D, Fam::E}) && e.Set(Key::rdmFuncSelectPunch) &&
+        !NoPunch(e, f)) {
+        const auto c = static_cast<unsigned>(CondGetCached(ctx, Key::rdmPunchType));
         const bool wide = f != Fam::G; // family G knows no types 49-51 here
         if (In(c, {1, 17, 33}) || (wide && c == 49))
             return Direction(lc, true);
@@ -685,9 +693,9 @@ int CondClassifyFinishing(SettingsContext* ctx) {
         if (f == Fam::I && c == 66)
             return 1;
     }
-    if (CondGetCached(ctx, kKeyFuncSelectStaple) != 1)
+    if (CondGetCached(ctx, Key::rdmFuncSelectStaple) != 1)
         return 3;
-    const auto s = static_cast<unsigned>(CondGetCached(ctx, kKeyStapleType));
+    const auto s = static_cast<unsigned>(CondGetCached(ctx, Key::rdmStapleType));
     const int first = Direction(lc, true), second = Direction(lc, false);
     switch (f) {
     case Fam::B:
@@ -713,14 +721,14 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
     if (!ctx || key < kKeyFirst || key > kKeyLast)
         return 0;
     switch (key) {
-    case 819:
+    case Key::PrintPaperOrient:
         return CondIsEffectiveLandscape(ctx);
-    case 820:
-    case 821:
-    case 822:
-    case 823:
-    case 824:
-    case 825:
+    case Key::SameSizeAuto:
+    case Key::SameSizeTray1:
+    case Key::SameSizeTray2:
+    case Key::SameSizeTray3:
+    case Key::SameSizeTray4:
+    case Key::SameSizeLCT:
     case 826:
     case 829:
     case 830:
@@ -734,19 +742,33 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
     case 752: {
         static constexpr struct {
             uint16_t key, source;
-        } kSameSize[] = {{820, 7},   {821, 1},   {822, 3},   {823, 2},   {824, 256}, {829, 256},
-                         {825, 11},  {826, 4},   {830, 261}, {832, 262}, {833, 263}, {747, 287},
-                         {748, 288}, {749, 289}, {750, 290}, {751, 295}, {752, 296}};
+        } kSameSize[] = {{Key::SameSizeAuto, 7},
+                         {Key::SameSizeTray1, 1},
+                         {Key::SameSizeTray2, 3},
+                         {Key::SameSizeTray3, 2},
+                         {Key::SameSizeTray4, 256},
+                         {829, 256},
+                         {Key::SameSizeLCT, 11},
+                         {826, 4},
+                         {830, 261},
+                         {832, 262},
+                         {833, 263},
+                         {747, 287},
+                         {748, 288},
+                         {749, 289},
+                         {750, 290},
+                         {751, 295},
+                         {752, 296}};
         const auto p = static_cast<uint16_t>(ItemGetOutputPaperSize(ctx));
         for (const auto& row : kSameSize)
             if (row.key == key)
                 return CondTrayHoldsPaper(ctx, row.source, p);
         return 0;
     }
-    case 827:
-    case 828:
-        return CondClassifyFinishing(ctx) == static_cast<int>(key - 826);
-    case 835: {
+    case Key::ForceFeedPort:
+    case Key::ForceFeedLand:
+        return CondClassifyFinishing(ctx) == static_cast<int>(key - Key::ForceFeedPort) + 1;
+    case Key::ResolutionOverCheck: {
         // The check re-derives the paper fields, which asks the rules about their options: a
         // rule that reads this key again meanwhile gets 0 instead of starting another check.
         WorkArea* w = ctx->work;
@@ -758,16 +780,16 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
         w->condResolutionCheck = 0;
         return fits;
     }
-    case 836:
-    case 837:
-    case 838:
+    case Key::SamePaperCoverSrcTray:
+    case Key::SamePaperMarkSrcTray:
+    case Key::SamePaperBackCoverSrcTray:
     case 839:
     case 840: {
-        static constexpr uint16_t kTrayKeys[] = {kKeyCoverInputTray, kKeyMPInputTray,
-                                                 kKeyBackCoverInputTray, kKeyChapterTray,
-                                                 kKeyReverseCoverInputTray};
-        const auto source =
-            static_cast<unsigned>(CondGetCached(ctx, kTrayKeys[key - 836]) & 0xFFFF);
+        static constexpr uint16_t kTrayKeys[] = {Key::rdmCoverInputTray, Key::rdmMPInputTray,
+                                                 Key::rdmBackCoverInputTray, Key::wdmChapterTray,
+                                                 Key::rdmReverseCoverInputTray};
+        const auto source = static_cast<unsigned>(
+            CondGetCached(ctx, kTrayKeys[key - Key::SamePaperCoverSrcTray]) & 0xFFFF);
         uint16_t paper = 0xFFFF;
         int32_t orientation = -1;
         if (!CondGetTrayPaper(ctx, source, &paper, &orientation))

@@ -15,25 +15,17 @@
 #include "common/settings/work_area.h"
 #include "common/settings/module_seam.h"
 #include "common/rules/model_lookups.h"
+#include "common/catalogue/key_ids.h"
 #include "win/winmem.h"
 
 namespace {
 
-enum : unsigned {
-    kKeyComputedFirst = 723,
-    kKeyComputedLast = 914,
-    kKeyModuleFirst = 1260,
-    kKeyModuleLast = 1419,
-    kKeyHookFirst = 1420,
-    kKeyHookLast = 1451,
-    kKeyAPIUseFlag = 243,
-    kKeyFrontFunc = 348,
-    kKeyPreviewPrint = 601,
-    kKeyVLInstalled = 705,
-    kKeyBuiltInFunc = 1018,
-    kKeyCustomMediaDataNum = 1495,
-    kKeyLockInfoBitMedia = 10420,
-};
+// Ranges of keys whose values are computed rather than stored: the internal and computed
+// condition keys (723-914), the modules' condition-hook keys and the judge-hook keys.
+constexpr unsigned kKeyComputedFirst = 723, kKeyComputedLast = 914;
+constexpr unsigned kKeyModuleFirst = Key::wdmJudgeHookUcf00,
+                   kKeyModuleLast = Key::wdmJudgeHookUcf915;
+constexpr unsigned kKeyHookFirst = Key::wdmJudgeHookCore00, kKeyHookLast = Key::wdmJudgeHookCore031;
 
 std::atomic<CondBuiltInFuncHandler> builtInFuncHandler{nullptr};
 
@@ -171,9 +163,9 @@ int GateExclude(const ConstraintRecord* record, unsigned option, bool ownConstra
     if (!row)
         return result;
     if (ownConstraint && ModelTestFeature(ctx, 2) &&
-        ItemGetValue(ctx, kKeyLockInfoBitMedia, nullptr))
+        ItemGetValue(ctx, Key::rdmLock000InfoBitMedia, nullptr))
         return result;
-    if (ItemGetValue(ctx, kKeyCustomMediaDataNum, nullptr) < row->entry)
+    if (ItemGetValue(ctx, Key::wdmCustomMediaDataNum, nullptr) < row->entry)
         return 1;
     const CondCell* judge = CondGetGateJudge(ctx, record, row->baseMediaKey);
     return judge ? Eval(judge, ctx) : result;
@@ -306,7 +298,7 @@ uint16_t CondRunTransactList(const TransactEntry* list, SettingsContext* ctx) {
             if (action->kind == 1)
                 return action->id;
             CondBuiltInFuncHandler handler = builtInFuncHandler.load();
-            if (action->id == kKeyBuiltInFunc && handler) {
+            if (action->id == Key::wdmBuiltInFunc && handler) {
                 handler(ctx, static_cast<uint16_t>(action->value & 0xFFFF));
                 continue;
             }
@@ -328,13 +320,13 @@ uint16_t CondRunTransactBySymbol(unsigned symbol, SettingsContext* ctx) {
 }
 
 int32_t CondEvalJudgeHook(SettingsContext* ctx, unsigned key) {
-    if (key != kKeyHookFirst)
+    if (key != Key::wdmJudgeHookCore00)
         return 0;
-    return (ItemGetValue(ctx, kKeyFrontFunc, nullptr) & 0x100) != 0 &&
-           ItemGetValue(ctx, kKeyAPIUseFlag, nullptr) == 0 &&
-           (ItemGetValue(ctx, kKeyKolator, nullptr) & 1) == 0 &&
-           (ItemGetValue(ctx, kKeyPreviewPrint, nullptr) & 0xFF) != 0 &&
-           (ItemGetValue(ctx, kKeyVLInstalled, nullptr) & 0xFF) != 0;
+    return (ItemGetValue(ctx, Key::rdmFrontFunc, nullptr) & 0x100) != 0 &&
+           ItemGetValue(ctx, Key::rdmAPIUseFlag, nullptr) == 0 &&
+           (ItemGetValue(ctx, Key::rdmKolator, nullptr) & 1) == 0 &&
+           (ItemGetValue(ctx, Key::rdmPreviewPrint, nullptr) & 0xFF) != 0 &&
+           (ItemGetValue(ctx, Key::rdmVLInstalled, nullptr) & 0xFF) != 0;
 }
 
 const CustomMediaRow* CondFindOptionGate(unsigned option) {
@@ -379,10 +371,6 @@ DescItemNode* DescFindItemBySymbol(unsigned symbol, const SettingsContext* ctx) 
             return node;
     }
     return nullptr;
-}
-
-DescItemNode* DescGetItemBySymbol(unsigned symbol, const SettingsContext* ctx) {
-    return DescFindItemBySymbol(symbol, ctx);
 }
 
 ConstraintRecord* DescFindConstraint(unsigned symbol, const SettingsContext* ctx) {

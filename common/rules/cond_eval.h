@@ -40,13 +40,18 @@ uint16_t CondRunTransactBySymbol(unsigned symbol, SettingsContext* ctx);
 
 // Value of a judge-hook key (1420-1451).
 int32_t CondEvalJudgeHook(SettingsContext* ctx, unsigned key);
+// The custom-media gate row of an option value; null when the option has none.
 const CustomMediaRow* CondFindOptionGate(unsigned option);
+// The exclude condition of the record's option that names the current value of the gate's
+// base media key (found through the page control bound to the record's key); null when none.
 const CondCell* CondGetGateJudge(SettingsContext* ctx, const ConstraintRecord* record,
                                  unsigned baseMediaKey);
 
+// The description's item node of a key symbol; null when none.
 DescItemNode* DescFindItemBySymbol(unsigned symbol, const SettingsContext* ctx);
-DescItemNode* DescGetItemBySymbol(unsigned symbol, const SettingsContext* ctx);
+// The description's constraint record of a key symbol; null when none.
 ConstraintRecord* DescFindConstraint(unsigned symbol, const SettingsContext* ctx);
+// The record's own constraint of an option value; null when none.
 OptionConstraint* DescFindOptionConstraint(const ConstraintRecord* record, unsigned option);
 
 // The interface library's handling of a transact action on the built-in function key (1018):

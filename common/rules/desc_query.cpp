@@ -8,19 +8,10 @@
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
+#include "common/catalogue/key_ids.h"
 #include "win/winmem.h"
 
 namespace {
-
-enum : unsigned {
-    kKeyShiftMarginX = 96,
-    kKeyShiftMarginY = 97,
-    kKeyPaperFreeSizeWidth = 340,
-    kKeyPaperFreeSizeLength = 341,
-    kKeyCreepMarginInside = 691,
-    kKeyCreepMarginOutside = 692,
-    kKeyInputFreeSizeType = 1019,
-};
 
 constexpr ResolutionEntry kResolutions[] = {
     {6, 200, 200},   {1, 300, 300},    {2, 400, 400},  {3, 600, 600},
@@ -74,12 +65,12 @@ DescItemNode* DescFindItemById(unsigned id, const SettingsContext* ctx) {
 }
 
 DescItemNode* DescGetItem(unsigned id, SettingsContext* ctx) {
-    if (id != kKeyPaperFreeSizeWidth && id != kKeyPaperFreeSizeLength)
+    if (id != Key::rdmPaperFreeSizeWidth && id != Key::rdmPaperFreeSizeLength)
         return DescFindItemById(id, ctx);
-    uint64_t saved = ItemGetValue(ctx, kKeyInputFreeSizeType, nullptr);
-    ItemSetValue(ctx, kKeyInputFreeSizeType, 1);
+    uint64_t saved = ItemGetValue(ctx, Key::wdmInputFreeSizeType, nullptr);
+    ItemSetValue(ctx, Key::wdmInputFreeSizeType, 1);
     DescItemNode* node = DescSelectItemVariant(id, ctx, 1);
-    ItemSetValue(ctx, kKeyInputFreeSizeType, saved);
+    ItemSetValue(ctx, Key::wdmInputFreeSizeType, saved);
     return node;
 }
 
@@ -191,13 +182,13 @@ int DescListAllowedOptions(SettingsContext* ctx, uint32_t* codes, unsigned id) {
 
 int DescGetShiftMarginRange(SettingsContext* ctx, int32_t* xMin, int32_t* xMax, int32_t* yMin,
                             int32_t* yMax) {
-    return MarginRange(ctx, kKeyShiftMarginX, kKeyShiftMarginY, xMin, xMax, yMin, yMax);
+    return MarginRange(ctx, Key::rdmShiftMarginX, Key::rdmShiftMarginY, xMin, xMax, yMin, yMax);
 }
 
 int DescGetCreepMarginRange(SettingsContext* ctx, int32_t* insideMin, int32_t* insideMax,
                             int32_t* outsideMin, int32_t* outsideMax) {
-    return MarginRange(ctx, kKeyCreepMarginInside, kKeyCreepMarginOutside, insideMin, insideMax,
-                       outsideMin, outsideMax);
+    return MarginRange(ctx, Key::rdmCreepMarginInside, Key::rdmCreepMarginOutside, insideMin,
+                       insideMax, outsideMin, outsideMax);
 }
 
 int CondIsOptionExcludedStrict(unsigned id, unsigned option, SettingsContext* ctx) {

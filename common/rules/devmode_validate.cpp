@@ -71,8 +71,8 @@ bool HasValueMap(const SettingItem* item) {
 // keep a second one after the first list's end row); null when neither has it.
 const ValueMap* FindOptionInAnyList(const SettingItem* item, uint64_t option) {
     const ValueMap* row = item->extra->valueMap;
-    const bool twoLists = item->id == kKeyNupType || item->id == kKeyDuplexType ||
-                          item->id == kKeyPunchType || item->id == kKeyStapleType;
+    const bool twoLists = item->id == Key::rdmNUPType || item->id == Key::rdmDuplexType ||
+                          item->id == Key::rdmPunchType || item->id == Key::rdmStapleType;
     for (int list = 0; list < (twoLists ? 2 : 1); ++list) {
         for (; row->option != 0; ++row) {
             if (row->option == option && row->option != VALUEMAP_NOT_OFFERED) {
@@ -154,7 +154,7 @@ int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, 
                 ItemSetValue(ctx, Key::rdmNUPPOSTKind, static_cast<uint64_t>(o));
             }
             if (o == 1) {
-                ItemSetValue(ctx, kKeyNupType, l);
+                ItemSetValue(ctx, Key::rdmNUPType, l);
             }
         }
     };
@@ -165,7 +165,7 @@ int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, 
                 ItemSetValue(ctx, Key::rdmNUPPOSTKind, static_cast<uint64_t>(o));
             }
         } else if (excluded) {
-            ItemSetValue(ctx, kKeyNupType, l);
+            ItemSetValue(ctx, Key::rdmNUPType, l);
         }
         break;
     case 2:
@@ -180,7 +180,7 @@ int NupTypeRule(SettingsContext* ctx, const DescItemNode* node, uint64_t value, 
             followKind();
         } else if (excluded) {
             const unsigned fallback = m == 10 ? (landscape ? 163 : 161) : (landscape ? 130 : 129);
-            ItemSetValue(ctx, kKeyNupType, fallback);
+            ItemSetValue(ctx, Key::rdmNUPType, fallback);
         }
         break;
     default:
@@ -240,7 +240,7 @@ int CheckNode(SettingItem* item, unsigned key, uint64_t value, SettingsContext* 
         if (!InOptionList(node, option)) {
             return 0;
         }
-        if (key == kKeyNupType) {
+        if (key == Key::rdmNUPType) {
             return NupTypeRule(ctx, node, value, option);
         }
         int switched = SwitchedKeyRule(ctx, key, node, option);
@@ -407,7 +407,7 @@ int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context)
 
 void DmClampScaleKey(SettingsContext* context, SettingItem* item, unsigned key, uint64_t value) {
     const DescItemNode* node = DescGetItem(key, context);
-    if ((key == kKeyScaleH || key == kKeyScaleV) && node != nullptr &&
+    if ((key == Key::rdmScaleH || key == Key::rdmScaleV) && node != nullptr &&
         BaseType(node->uiType) == DESC_UI_NUMERIC && node->valueData != nullptr) {
         NumericItemValue range;
         std::memcpy(&range, node->valueData, sizeof range);

@@ -6,17 +6,13 @@
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/model_lookups.h"
+#include "common/catalogue/key_ids.h"
 
 #include <cstring>
 
 namespace {
 
 enum : unsigned {
-    kKeyDriverType = 242,
-    kKeyPrinterMemory = 10012,
-    kKeyOther = 10274,
-    kKeySourceOption1Step = 10023,
-    kKey1StepOptionNum = 10110,
     kKeyCustomFuncFirst = 1462,
     kKeyCustomFuncLast = 1493,
 };
@@ -26,8 +22,8 @@ constexpr size_t kOtherTextSize = 33;
 } // namespace
 
 void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context) {
-    if (key == kKeySourceOption1Step && code == kOption1StepCode) {
-        ItemSetValue(context, kKey1StepOptionNum, 1);
+    if (key == Key::rdmSourceOptionType1Step && code == kOption1StepCode) {
+        ItemSetValue(context, Key::rdm1StepOptionNum, 1);
         if (flag != nullptr) {
             *flag = 1;
         }
@@ -36,14 +32,14 @@ void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context
 
 void ModelSetOtherText(SettingsContext* context) {
     char text[kOtherTextSize] = {};
-    const char* base =
-        ItemGetValue(context, kKeyDriverType, nullptr) == 0 ? "E703870207d00a" : "E702870207d00a";
+    const char* base = ItemGetValue(context, Key::rdmDriverType, nullptr) == 0 ? "E703870207d00a"
+                                                                               : "E702870207d00a";
     std::memcpy(text, base, std::strlen(base));
-    if (ItemGetValue(context, kKeyPrinterMemory, nullptr) > 191) {
+    if (ItemGetValue(context, Key::rdmPrinterMemory, nullptr) > 191) {
         text[12] = '1';
         text[13] = '4';
     }
-    ItemSetValue(context, kKeyOther, reinterpret_cast<uintptr_t>(text));
+    ItemSetValue(context, Key::rdmOther, reinterpret_cast<uintptr_t>(text));
 }
 
 int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context) {

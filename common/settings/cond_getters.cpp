@@ -15,44 +15,49 @@
 
 namespace {
 
-enum : unsigned {
-    kKeyDefaultSource = 13,
-    kKeyMachineId = 35,
-    kKeyFuncSelectNup = 56,
-    kKeyFuncSelectDuplex = 58,
-    kKeyFuncSelectPunch = 62,
-    kKeyFuncSelectStaple = 63,
-    kKeyFuncSelectMark = 64,
-    kKeyFuncSelectCover = 65,
-    kKeyFuncSelectBack = 66,
-    kKeyFuncSelectChapter = 69,
-    kKeyFuncSelectReverseCover = 70,
-    kKeyMPInputTray = 123,
-    kKeyCoverInputTray = 125,
-    kKeyBackCoverInputTray = 127,
-    kKeyReverseCoverInputTray = 408,
-    kKeyChapterTray = 1003,
-};
-
 // Keys with a getter slot, in slot order.
 constexpr uint16_t kSlotKeys[] = {
     // settings of the job
-    7, 13, 125, 123, 63, 121, 62, 120, 56, 92, 58, 94,
+    Key::dmOrientation, Key::dmDefaultSource, Key::rdmCoverInputTray, Key::rdmMPInputTray,
+    Key::rdmFuncSelectStaple, Key::rdmStapleType, Key::rdmFuncSelectPunch, Key::rdmPunchType,
+    Key::rdmFuncSelectNup, Key::rdmNUPType, Key::rdmFuncSelectDuplex, Key::rdmDuplexType,
     // tray papers
-    10175, 10176, 10177, 10178, 10179, 10180, 10181, 10189, 10190, 10191, 10192, 10193, 10194,
-    10200, 10202, 10203, 10204,
+    Key::rdmTray1Paper, Key::rdmTray2Paper, Key::rdmTray3Paper, Key::rdmTray4Paper,
+    Key::rdmTray5Paper, Key::rdmTray6Paper, Key::rdmTray7Paper, Key::rdmTray15Paper,
+    Key::rdmTray16Paper, Key::rdmTray17Paper, Key::rdmTray18Paper, Key::rdmTray19Paper,
+    Key::rdmTray20Paper, Key::rdmTray26PaperLCT1, Key::rdmTray28PaperManual,
+    Key::rdmTray29PaperMulti, Key::rdmTray30PaperExt1,
     // tray orientations
-    10143, 10144, 10145, 10146, 10147, 10148, 10149, 10157, 10158, 10159, 10160, 10161, 10162,
-    10168, 10170, 10171, 10172,
+    Key::rdmTrayOrient0, Key::rdmTrayOrient1, Key::rdmTrayOrient2, Key::rdmTrayOrient3,
+    Key::rdmTrayOrient4, Key::rdmTrayOrient5, Key::rdmTrayOrient6, Key::rdmTrayOrient14,
+    Key::rdmTrayOrient15, Key::rdmTrayOrient16, Key::rdmTrayOrient17, Key::rdmTrayOrient18,
+    Key::rdmTrayOrient19, Key::rdmTrayOrient25, Key::rdmTrayOrient27, Key::rdmTrayOrient28,
+    Key::rdmTrayOrient29,
     // tray locks
-    10239, 10240, 10241, 10242, 10243, 10244, 10245, 10253, 10254, 10255, 10256, 10257, 10258,
-    10264, 10266, 10267,
+    Key::rdmTrayLock0, Key::rdmTrayLock1, Key::rdmTrayLock2, Key::rdmTrayLock3, Key::rdmTrayLock4,
+    Key::rdmTrayLock5, Key::rdmTrayLock6, Key::rdmTrayLock14, Key::rdmTrayLock15,
+    Key::rdmTrayLock16, Key::rdmTrayLock17, Key::rdmTrayLock18, Key::rdmTrayLock19,
+    Key::rdmTrayLock25, Key::rdmTrayLock27, Key::rdmTrayLock28,
     // installed trays
-    10018, 10021, 10022,
+    Key::rdmSourceOptionTypeLCT1, Key::rdmSourceOptionTypeManual, Key::rdmSourceOptionTypeMulti,
     // installed finishers
-    10049, 10050, 10058, 10059, 10060, 10061, 10074, 10075, 10076, 10077, 10078, 10079, 10080,
-    10081, 10082, 10083, 10084, 10086, 10087, 10088, 10089, 10090, 10091, 10092, 10093, 10094,
-    10095, 10096, 10097, 10098, 10099, 10100, 10101, 10102, 10103};
+    Key::rdmOutputOptionTypeFin1000, Key::rdmOutputOptionTypeFin3000,
+    Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeFinBF, Key::rdmOutputOptionType14,
+    Key::rdmOutputOptionType15, Key::rdmOutputOptionTypeFin2000NA,
+    Key::rdmOutputOptionTypeFin2000EU, Key::rdmOutputOptionTypeFin2000NE,
+    Key::rdmOutputOptionTypeFin2000NoPunch, Key::rdmOutputOption2TypeFin3000NA2,
+    Key::rdmOutputOption2TypeFin3000EU2, Key::rdmOutputOption2TypeFin3000NA3,
+    Key::rdmOutputOption2TypeFin3000NoPunch, Key::rdmOutputOption2TypeFinMF,
+    Key::rdmOutputOption2TypeFin50, Key::rdmOutputOption2TypeFin100,
+    Key::rdmOutputOption2TypeFIN1NA, Key::rdmOutputOption2TypeFIN1EU,
+    Key::rdmOutputOption2TypeFIN1NE, Key::rdmOutputOption2TypeFIN1NoPunch,
+    Key::rdmOutputOption2TypeFIN2NA, Key::rdmOutputOption2TypeFIN2EU,
+    Key::rdmOutputOption2TypeFIN2NE, Key::rdmOutputOption2TypeFIN2NoPunch,
+    Key::rdmOutputOption2TypeFIN3NA, Key::rdmOutputOption2TypeFIN3EU,
+    Key::rdmOutputOption2TypeFIN3NE, Key::rdmOutputOption2TypeFIN3NoPunch,
+    Key::rdmOutputOption2TypeFIN4NA2, Key::rdmOutputOption2TypeFIN4EU,
+    Key::rdmOutputOption2TypeFIN4NE, Key::rdmOutputOption2TypeFIN4NoPunch,
+    Key::rdmOutputOption2TypeFin1Dom, Key::rdmOutputOption2TypeFin2Dom};
 static_assert(std::size(kSlotKeys) <= kCondGetterSlots);
 
 // Slot of a key, by position: ids 0-127 and 10000-10299.
@@ -116,7 +121,7 @@ constexpr uint16_t kTrays144[] = {1, 3, 2, 256, 261, 262, 263, 0};
 constexpr uint16_t kTraysLct[] = {1, 3, 2, 256, 11, 0}; // machines 158, 162 and 173
 
 unsigned MachineId(const SettingsContext* ctx) {
-    return static_cast<unsigned>(CondGetKeyValue(ctx, kKeyMachineId) & 0xFF);
+    return static_cast<unsigned>(CondGetKeyValue(ctx, Key::rdmMachineID) & 0xFF);
 }
 
 } // namespace
@@ -197,50 +202,54 @@ bool CondTrayKeys(const SettingsContext* ctx, unsigned source, bool multiPurpose
     TrayKeys k{};
     switch (source) {
     case 1:
-        k = {10175, 10143, 10239, 0};
+        k = {Key::rdmTray1Paper, Key::rdmTrayOrient0, Key::rdmTrayLock0, 0};
         break;
     case 3:
-        k = {10176, 10144, 10240, 0};
+        k = {Key::rdmTray2Paper, Key::rdmTrayOrient1, Key::rdmTrayLock1, 0};
         break;
     case 2:
-        k = {10177, 10145, 10241, 0};
+        k = {Key::rdmTray3Paper, Key::rdmTrayOrient2, Key::rdmTrayLock2, 0};
         break;
     case 256:
-        k = {10178, 10146, 10242, 0};
+        k = {Key::rdmTray4Paper, Key::rdmTrayOrient3, Key::rdmTrayLock3, 0};
         break;
     case 261:
-        k = In(CondModelCode(ctx), {144, 150}) ? TrayKeys{10179, 10147, 10243, 0}
-                                               : TrayKeys{10200, 10168, 10264, 0};
+        k = In(CondModelCode(ctx), {144, 150})
+                ? TrayKeys{Key::rdmTray5Paper, Key::rdmTrayOrient4, Key::rdmTrayLock4, 0}
+                : TrayKeys{Key::rdmTray26PaperLCT1, Key::rdmTrayOrient25, Key::rdmTrayLock25, 0};
         break;
     case 262:
-        k = {10180, 10148, 10244, 0};
+        k = {Key::rdmTray6Paper, Key::rdmTrayOrient5, Key::rdmTrayLock5, 0};
         break;
     case 263:
-        k = {10181, 10149, 10245, 0};
+        k = {Key::rdmTray7Paper, Key::rdmTrayOrient6, Key::rdmTrayLock6, 0};
         break;
     case 11:
-        k = {10200, 10168, 10264, 10018};
+        k = {Key::rdmTray26PaperLCT1, Key::rdmTrayOrient25, Key::rdmTrayLock25,
+             Key::rdmSourceOptionTypeLCT1};
         break;
     case 4:
-        k = multiPurpose ? TrayKeys{10203, 10171, 10267, 10022}
-                         : TrayKeys{10202, 10170, 10266, 10021};
+        k = multiPurpose ? TrayKeys{Key::rdmTray29PaperMulti, Key::rdmTrayOrient28,
+                                    Key::rdmTrayLock28, Key::rdmSourceOptionTypeMulti}
+                         : TrayKeys{Key::rdmTray28PaperManual, Key::rdmTrayOrient27,
+                                    Key::rdmTrayLock27, Key::rdmSourceOptionTypeManual};
         break;
     case 286:
-        k = {10204, 10172, 0, 0};
+        k = {Key::rdmTray30PaperExt1, Key::rdmTrayOrient29, 0, 0};
         break;
     case 287:
     case 288:
     case 289:
     case 290:
-        k = {static_cast<uint16_t>(10191 + source - 287),
-             static_cast<uint16_t>(10159 + source - 287),
-             static_cast<uint16_t>(10255 + source - 287), 0};
+        k = {static_cast<uint16_t>(Key::rdmTray17Paper + source - 287),
+             static_cast<uint16_t>(Key::rdmTrayOrient16 + source - 287),
+             static_cast<uint16_t>(Key::rdmTrayLock16 + source - 287), 0};
         break;
     case 295:
     case 296:
-        k = {static_cast<uint16_t>(10189 + source - 295),
-             static_cast<uint16_t>(10157 + source - 295),
-             static_cast<uint16_t>(10253 + source - 295), 0};
+        k = {static_cast<uint16_t>(Key::rdmTray15Paper + source - 295),
+             static_cast<uint16_t>(Key::rdmTrayOrient14 + source - 295),
+             static_cast<uint16_t>(Key::rdmTrayLock14 + source - 295), 0};
         break;
     default:
         return false;
@@ -268,12 +277,13 @@ int CondGetTrayPaper(const SettingsContext* ctx, unsigned source, uint16_t* pape
 }
 
 int CondIsEffectiveLandscape(const SettingsContext* ctx) {
-    const bool portrait = CondGetCached(ctx, kKeyOrientation) == 1;
-    const auto nup = static_cast<uint16_t>(CondGetCached(ctx, kKeyNupType));
-    if (static_cast<uint16_t>(CondGetCached(ctx, kKeyFuncSelectNup)) == 1 && nup >= 1 && nup <= 18)
+    const bool portrait = CondGetCached(ctx, Key::dmOrientation) == 1;
+    const auto nup = static_cast<uint16_t>(CondGetCached(ctx, Key::rdmNUPType));
+    if (static_cast<uint16_t>(CondGetCached(ctx, Key::rdmFuncSelectNup)) == 1 && nup >= 1 &&
+        nup <= 18)
         return portrait;
-    if (CondGetCached(ctx, kKeyFuncSelectDuplex) == 1 &&
-        static_cast<uint8_t>(CondGetCached(ctx, kKeyDuplexType)) > 16)
+    if (CondGetCached(ctx, Key::rdmFuncSelectDuplex) == 1 &&
+        static_cast<uint8_t>(CondGetCached(ctx, Key::rdmDuplexType)) > 16)
         return portrait;
     return !portrait;
 }
@@ -373,7 +383,9 @@ int CondCanFeedPaper(const SettingsContext* ctx, int a) {
 }
 
 int CondChapterUsesManualTray(const SettingsContext* ctx) {
-    for (unsigned key : {997u, 998u, 999u, 1005u, 1006u, 1007u, 1008u})
+    for (unsigned key : {Key::wdmChapterUseTray1, Key::wdmChapterUseTray2, Key::wdmChapterUseTray3,
+                         Key::wdmChapterUseTray4, Key::wdmChapterUseTray5, Key::wdmChapterUseTray6,
+                         Key::wdmChapterUseTray7})
         if (CondGetKeyValue(ctx, key) == kSourceManual)
             return 1;
     return 0;
@@ -383,14 +395,15 @@ int CondManualTrayUnused(const SettingsContext* ctx) {
     auto feeds = [&](int64_t tray, unsigned function) {
         return tray == kSourceManual && CondGetCached(ctx, function) == 1;
     };
-    if (CondGetCached(ctx, kKeyDefaultSource) == kSourceManual ||
-        feeds(CondGetCached(ctx, kKeyCoverInputTray), kKeyFuncSelectCover) ||
-        feeds(CondGetCached(ctx, kKeyMPInputTray), kKeyFuncSelectMark) ||
-        feeds(CondGetKeyValue(ctx, kKeyBackCoverInputTray), kKeyFuncSelectBack) ||
-        feeds(CondGetKeyValue(ctx, kKeyReverseCoverInputTray), kKeyFuncSelectReverseCover))
+    if (CondGetCached(ctx, Key::dmDefaultSource) == kSourceManual ||
+        feeds(CondGetCached(ctx, Key::rdmCoverInputTray), Key::rdmFuncSelectCover) ||
+        feeds(CondGetCached(ctx, Key::rdmMPInputTray), Key::rdmFuncSelectMark) ||
+        feeds(CondGetKeyValue(ctx, Key::rdmBackCoverInputTray), Key::rdmFuncSelectBack) ||
+        feeds(CondGetKeyValue(ctx, Key::rdmReverseCoverInputTray), Key::rdmFuncSelectReverseCover))
         return 0;
-    if (CondGetCached(ctx, kKeyFuncSelectChapter) == 1 &&
-        (CondGetKeyValue(ctx, kKeyChapterTray) == kSourceManual || CondChapterUsesManualTray(ctx)))
+    if (CondGetCached(ctx, Key::rdmFuncSelectChapter) == 1 &&
+        (CondGetKeyValue(ctx, Key::wdmChapterTray) == kSourceManual ||
+         CondChapterUsesManualTray(ctx)))
         return 0;
     return 1;
 }

@@ -45,6 +45,7 @@ int64_t CondGetKeyValue(const SettingsContext* ctx, unsigned key);
 // The model code of the context's model record (0 without one).
 unsigned CondModelCode(const SettingsContext* ctx);
 
+// Whether a finisher of the group is installed: 1 when any of its option keys is set.
 int CondFinGroupInstalled(const SettingsContext* ctx, FinGroup group);
 
 // The keys of a tray: paper, orientation, lock and installed option (0: the tray has none).
@@ -66,6 +67,8 @@ int CondGetTrayPaper(const SettingsContext* ctx, unsigned source, uint16_t* pape
 // Key 819: 1 while the sheet runs through the finisher in the landscape direction.
 int CondIsEffectiveLandscape(const SettingsContext* ctx);
 
+// Whether the model offers automatic tray selection (source 7), by model code and, for two
+// models, driver type.
 int CondModelHasAutoTray(const SettingsContext* ctx);
 // Paper classes by rdmMachineID: rows {paper; class} closed by paper 0, or null.
 struct PaperClassRow {
@@ -75,9 +78,12 @@ struct PaperClassRow {
 const PaperClassRow* ModelPaperClassTable(const SettingsContext* ctx);
 // The model's paper sources, closed by 0, or null.
 const uint16_t* ModelTrayList(const SettingsContext* ctx);
+// The class of a paper in the model's class table; 0 when it has none.
 int CondPaperClass(const SettingsContext* ctx, unsigned paper);
 // 1 when the class of the output paper is `paperClass` (compared as bytes).
 int CondPaperClassIs(const SettingsContext* ctx, unsigned paperClass);
+// 1 when a tray of the model's list holds the paper (or a paper of the class) in the
+// orientation.
 int CondAnyTrayHoldsPaper(const SettingsContext* ctx, unsigned paper, int32_t orientation);
 int CondAnyTrayHoldsClass(const SettingsContext* ctx, unsigned paperClass, int32_t orientation);
 // Keys 845 (a = 1) and 846 (a = 0).
@@ -86,6 +92,7 @@ int CondCanFeedPaper(const SettingsContext* ctx, int a);
 // 0 while some function (the main source, a cover, the mark paper, chapters) feeds from the
 // manual tray (source 4), else 1.
 int CondManualTrayUnused(const SettingsContext* ctx);
+// 1 when a chapter tray key (wdmChapterUseTray1-7) names the manual tray (source 4).
 int CondChapterUsesManualTray(const SettingsContext* ctx);
 // 256, 384-393, 448 and 449 (as signed 16-bit codes).
 int CondIsFreeSizePaper(unsigned paper);

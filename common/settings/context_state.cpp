@@ -9,6 +9,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/settings/module_seam.h"
+#include "common/catalogue/key_ids.h"
 #include "win/windows.h"
 
 #include <cstring>
@@ -54,9 +55,9 @@ int CtxSaveDevmodeCopy(SettingsContext* ctx) {
         size_t entrySize;
     };
     static constexpr FontTable kTables[] = {
-        {kKeyDeviceFontNum, kKeyDeviceFont, 68},
-        {kKeyOptionFontNum, kKeyOptionFont, 68},
-        {kKeyFontTableNum, kKeyFontTable, 128},
+        {Key::rdmDeviceFontNum, Key::rdmDeviceFont, 68},
+        {Key::rdmOptionFontNum, Key::rdmOptionFont, 68},
+        {Key::rdmFontTableNum, Key::rdmFontTable, 128},
     };
     for (const FontTable& t : kTables) {
         uint64_t count = ItemGetValue(ctx, t.countKey, nullptr);
@@ -78,7 +79,7 @@ int CtxFreeFontTables(SettingsContext* ctx) {
     if (!ctx || !ctx->work || !ctx->work->savedCopy) {
         return 0;
     }
-    for (unsigned key : {kKeyDeviceFont, kKeyOptionFont, kKeyFontTable}) {
+    for (unsigned key : {Key::rdmDeviceFont, Key::rdmOptionFont, Key::rdmFontTable}) {
         Free(reinterpret_cast<void*>(ItemGetSnapshotValue(ctx, key, nullptr)));
         ItemSetSnapshotValue(ctx, key, 0);
     }
@@ -121,10 +122,10 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
     WorkArea* w = ctx->work;
     if (restore) {
         if (w->retainedFontBlock && w->undo[0] &&
-            *static_cast<void**>(ItemPointerSlot(w->undo[0], kKeyFontTable)) ==
+            *static_cast<void**>(ItemPointerSlot(w->undo[0], Key::rdmFontTable)) ==
                 w->retainedFontBlock) {
             if (ctx->devmode) {
-                void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, kKeyFontTable));
+                void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, Key::rdmFontTable));
                 Free(*slot);
                 *slot = nullptr;
             }

@@ -7,28 +7,10 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
+#include "common/catalogue/key_ids.h"
 #include "win/wintext.h"
 
 namespace {
-
-enum : unsigned {
-    kKeyPaperSize = 8,
-    kKeyOutPaperSize = 46,
-    kKeyFuncSelectScale = 55,
-    kKeyScaleTypeSel = 87,
-    kKeyLanguageId = 169,
-    kKeyDspUnit = 171,
-    kKeyLocaleId = 172,
-    kKeyPrnMethod = 209,
-    kKeyDriverType = 242,
-    kKeyFrontFunc = 348,
-    kKeyHiddenFunc16 = 365,
-    kKeyA4Fit = 383,
-    kKeyAuthUserNameCharSet = 613,
-    kKeyAuthPasswordCharSet = 614,
-    kKeyFreeSizeWidth = 916,
-    kKeyFreeSizeLength = 917,
-};
 
 constexpr LONG kPaperCustom = 256;
 constexpr LONG kPaperLetter = 1;
@@ -49,11 +31,11 @@ bool IsAutoOutPaper(LONG v) {
 } // namespace
 
 BOOL ItemIsMetricUnit(const SettingsContext* context) {
-    return Value(context, kKeyDspUnit) == 0;
+    return Value(context, Key::rdmDspUnit) == 0;
 }
 
 BOOL ItemIsInchCustomPaper(const SettingsContext* context) {
-    return Value(context, kKeyDspUnit) != 0 && Value(context, kKeyPaperSize) == kPaperCustom;
+    return Value(context, Key::rdmDspUnit) != 0 && Value(context, Key::dmPaperSize) == kPaperCustom;
 }
 
 int ItemDisplayUnit(const SettingsContext* context) {
@@ -85,9 +67,9 @@ DWORD ItemDisplayUnitToDots(SettingsContext* context, unsigned key, LONG length)
 BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD* outMin,
                              DWORD* outMax) {
     int minSlot = 0;
-    if (key == kKeyFreeSizeWidth) {
+    if (key == Key::wdmFreeSizeWidth) {
         minSlot = kModelFreeWidthMin;
-    } else if (key == kKeyFreeSizeLength) {
+    } else if (key == Key::wdmFreeSizeLength) {
         minSlot = kModelFreeLengthMin;
     } else {
         return FALSE;
@@ -99,8 +81,9 @@ BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD
 }
 
 BOOL ItemIsLetterRegion(const SettingsContext* context) {
-    const bool letter = Value(context, kKeyDriverType) != 0 && Value(context, kKeyLocaleId) != 0;
-    const bool inverted = Value(context, kKeyHiddenFunc16) == 1;
+    const bool letter =
+        Value(context, Key::rdmDriverType) != 0 && Value(context, Key::rdmLocaleID) != 0;
+    const bool inverted = Value(context, Key::rdmHiddenFunc16) == 1;
     return letter != inverted;
 }
 
@@ -117,21 +100,22 @@ LONG ItemGetDefaultPaper(const SettingsContext* context) {
 }
 
 BOOL ItemUseDefaultPaperFit(const SettingsContext* context) {
-    if ((Value(context, kKeyFrontFunc) & 0x8) == 0 || Value(context, kKeyA4Fit) == 0) {
+    if ((Value(context, Key::rdmFrontFunc) & 0x8) == 0 ||
+        Value(context, Key::rdmExtOutput2A4Fit) == 0) {
         return FALSE;
     }
-    const LONG out = Value(context, kKeyOutPaperSize);
+    const LONG out = Value(context, Key::rdmOutPaperSize);
     if (out < kOutPaperSame || out > kOutPaperAutoLast) {
         return FALSE;
     }
-    const LONG method = Value(context, kKeyPrnMethod);
+    const LONG method = Value(context, Key::rdmPrnMethod);
     if (method == 5 || method == 7) {
         return FALSE;
     }
-    if (Value(context, kKeyFuncSelectScale) != 0 && Value(context, kKeyScaleTypeSel) != 2) {
+    if (Value(context, Key::rdmFuncSelectScale) != 0 && Value(context, Key::rdmScaleType) != 2) {
         return FALSE;
     }
-    const LONG paper = Value(context, kKeyPaperSize);
+    const LONG paper = Value(context, Key::dmPaperSize);
     if (ItemGetDefaultPaper(context) != paper) {
         return ModelIsOutPaperListed(context, paper);
     }
@@ -143,9 +127,9 @@ BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper) {
 }
 
 LONG ItemGetOutputPaperSize(const SettingsContext* context) {
-    const LONG out = Value(context, kKeyOutPaperSize);
+    const LONG out = Value(context, Key::rdmOutPaperSize);
     if (out == kOutPaperSame && !ItemUseDefaultPaperFit(context)) {
-        return Value(context, kKeyPaperSize);
+        return Value(context, Key::dmPaperSize);
     }
     if (out == kOutPaperSame || IsAutoOutPaper(out)) {
         return ItemGetDefaultPaper(context);
@@ -169,10 +153,10 @@ void ItemSetCharsetKey(SettingsContext* context, unsigned key) {
 
 void ItemSetCharsetKeys(SettingsContext* context, DWORD flags) {
     if ((flags & 1) != 0) {
-        ItemSetCharsetKey(context, kKeyAuthUserNameCharSet);
+        ItemSetCharsetKey(context, Key::rdmAuthUserNameCharSet);
     }
     if ((flags & 2) != 0) {
-        ItemSetCharsetKey(context, kKeyAuthPasswordCharSet);
+        ItemSetCharsetKey(context, Key::rdmAuthPasswordCharSet);
     }
 }
 
@@ -181,9 +165,9 @@ BOOL ItemIsValidTextChar(WCHAR ch, int type) {
 }
 
 const WCHAR* ItemGetRegionCode(const SettingsContext* context) {
-    return ItemRegionCodeOfId(static_cast<unsigned>(Value(context, kKeyLanguageId)));
+    return ItemRegionCodeOfId(static_cast<unsigned>(Value(context, Key::rdmLanguageID)));
 }
 
 BOOL ItemIsEuropeanRegion(const SettingsContext* context) {
-    return ItemIsEuropeanRegionId(static_cast<unsigned>(Value(context, kKeyLanguageId)));
+    return ItemIsEuropeanRegionId(static_cast<unsigned>(Value(context, Key::rdmLanguageID)));
 }

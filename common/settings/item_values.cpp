@@ -142,12 +142,12 @@ const ValueMap* ChooseSubList(const SettingsContext* ctx, const SettingItem* ite
                               const ValueMap* map) {
     bool second = false;
     switch (item->id) {
-    case kKeyNupType:
-    case kKeyDuplexType:
-        second = ItemGetValue(ctx, kKeyOrientation, nullptr) == 2;
+    case Key::rdmNUPType:
+    case Key::rdmDuplexType:
+        second = ItemGetValue(ctx, Key::dmOrientation, nullptr) == 2;
         break;
-    case kKeyPunchType:
-    case kKeyStapleType:
+    case Key::rdmPunchType:
+    case Key::rdmStapleType:
         second = CondIsEffectiveLandscape(ctx) == 1;
         break;
     default:
@@ -217,8 +217,8 @@ size_t ItemIndex(const SettingsContext* ctx, const SettingItem* item) {
 } // namespace
 
 bool ItemIsPointerKey(unsigned id) {
-    return id == kKeyFontTable || id == kKeyDeviceFont || id == kKeyOptionFont ||
-           id == kKeyInstOptionFont;
+    return id == Key::rdmFontTable || id == Key::rdmDeviceFont || id == Key::rdmOptionFont ||
+           id == Key::rdmInstOptionFont;
 }
 
 BYTE* ItemCurrentAddress(const SettingsContext* ctx, const SettingItem* item) {
@@ -284,8 +284,8 @@ int ItemWrite(SettingsContext* ctx, SettingItem* item, uint64_t value) {
     }
     item->state = (item->state & ~ITEM_FLAG_CHANGED_MASK) | kChangedStateBits;
     ctx->work->dirty = 1;
-    if (item->id == kKeyScaleH && ItemGetValue(ctx, kKeyScaleType, nullptr) == 1) {
-        ItemSetValue(ctx, kKeyScaleV, value);
+    if (item->id == Key::rdmScaleH && ItemGetValue(ctx, Key::rdmScaleType, nullptr) == 1) {
+        ItemSetValue(ctx, Key::rdmScaleV, value);
     }
     DWORD classes = static_cast<DWORD>(item->changeClasses) & kItemChangeClassMask;
     if (classes) {
@@ -494,9 +494,18 @@ int32_t ItemGetLoadResult(const SettingsContext* ctx) {
 
 int ItemIsTrayKey(unsigned id) {
     static constexpr uint16_t kTrayKeys[] = {
-        13,   123,  125,  127,  342,   346,   408,   918,   923,   997,  998,  999,
-        1003, 1005, 1006, 1007, 1008,  1009,  1120,  1124,  1128,  1132, 1136, 1140,
-        1144, 1148, 1152, 1156, 10276, 10277, 10278, 10279, 10280, 10288};
+        Key::dmDefaultSource,          Key::rdmMPInputTray,       Key::rdmCoverInputTray,
+        Key::rdmBackCoverInputTray,    Key::rdmPaperFreeSizeTray, Key::rdmPrintFreeSizeTray,
+        Key::rdmReverseCoverInputTray, Key::wdmFreeSizeTray,      Key::wdmSrcFreeSizeTray,
+        Key::wdmChapterUseTray1,       Key::wdmChapterUseTray2,   Key::wdmChapterUseTray3,
+        Key::wdmChapterTray,           Key::wdmChapterUseTray4,   Key::wdmChapterUseTray5,
+        Key::wdmChapterUseTray6,       Key::wdmChapterUseTray7,   Key::wdmChapterUseTray8,
+        Key::wdmFreeSize1Tray,         Key::wdmFreeSize2Tray,     Key::wdmFreeSize3Tray,
+        Key::wdmFreeSize4Tray,         Key::wdmFreeSize5Tray,     Key::wdmFreeSize6Tray,
+        Key::wdmFreeSize7Tray,         Key::wdmFreeSize8Tray,     Key::wdmFreeSize9Tray,
+        Key::wdmFreeSize10Tray,        Key::rdmCoverDefTray,      Key::rdmMPDefTray,
+        Key::rdmChapterDefTray1,       Key::rdmChapterDefTray2,   Key::rdmChapterDefTray3,
+        Key::rdmReverseCoverDefTray};
     for (uint16_t key : kTrayKeys) {
         if (key == id) {
             return 1;

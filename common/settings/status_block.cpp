@@ -23,27 +23,7 @@ bool IsStatusKey(unsigned key) {
     return key >= kDmFirstStatusKey && key <= kDmLastStatusKey;
 }
 
-enum : unsigned {
-    kVLInstalled = 705,
-    kCallSrc,
-    kOSKind,
-    kBatchInst,
-    kPrintLog,
-    kBiDirect,
-    kNoPermission,
-    kPresentUIMode,
-    kBidiSupport,
-    kServerClientMode,
-    kUserCodeFIX,
-    kUserCodeGet,
-    kKLInstalled,
-    kPropertyType,
-    kUserCodeDLL,
-    kTSE,
-    kAdmin,
-    kBidiFunc,
-};
-static_assert(kBidiFunc == kDmLastStatusKey);
+static_assert(Key::rdmBidiFunc == kDmLastStatusKey);
 
 } // namespace
 
@@ -68,22 +48,22 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value) {
 
 #define QORV_STATE_STORE(Name)                                                                     \
     void StateStore##Name(SettingsContext* context, DWORD value) {                                 \
-        StateStoreByte(context, k##Name, value);                                                   \
+        StateStoreByte(context, Key::rdm##Name, value);                                            \
     }
 #define QORV_STATE_GET(Name)                                                                       \
     BYTE StateGet##Name(const SettingsContext* context) {                                          \
-        return StateGetByte(context, k##Name);                                                     \
+        return StateGetByte(context, Key::rdm##Name);                                              \
     }
 #define QORV_STATE_BUFFER(Name)                                                                    \
     SettingsBuffer* StateWrite##Name(SettingsBuffer* buffer, DWORD value) {                        \
-        return StateWriteByte(buffer, k##Name, value);                                             \
+        return StateWriteByte(buffer, Key::rdm##Name, value);                                      \
     }                                                                                              \
     BYTE StateRead##Name(const SettingsBuffer* buffer) {                                           \
-        return StateReadByte(buffer, k##Name);                                                     \
+        return StateReadByte(buffer, Key::rdm##Name);                                              \
     }
-#define QORV_STATE_SETTER(Name, Key, Value)                                                        \
+#define QORV_STATE_SETTER(Name, KeyId, Value)                                                      \
     void Name(SettingsContext* context) {                                                          \
-        StateStoreByte(context, Key, Value);                                                       \
+        StateStoreByte(context, KeyId, Value);                                                     \
     }
 
 QORV_STATE_STORES(QORV_STATE_STORE)

@@ -56,31 +56,31 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value);
     X(Admin)                                                                                       \
     X(BidiFunc)
 #define QORV_STATE_SETTERS(X)                                                                      \
-    X(StateClearPreviewAppInstalled, kVLInstalled, 0)                                              \
-    X(StateSetPreviewAppInstalled, kVLInstalled, 1)                                                \
-    X(StateSetCallSrc, kCallSrc, 1)                                                                \
-    X(StateSetOsKindWin95, kOSKind, 0)                                                             \
-    X(StateSetOsKindNt4, kOSKind, 1)                                                               \
-    X(StateSetOsKindNt5, kOSKind, 2)                                                               \
-    X(StateSetOsKindWin98, kOSKind, 3)                                                             \
-    X(StateSetBatchInst, kBatchInst, 1)                                                            \
-    X(StateClearPrintLog, kPrintLog, 0)                                                            \
-    X(StateClearBidiDataValid, kBiDirect, 0)                                                       \
-    X(StateSetBidiDataValid, kBiDirect, 1)                                                         \
-    X(StateClearNoPermission, kNoPermission, 0)                                                    \
-    X(StateClearUiModeChange, kPresentUIMode, 0)                                                   \
-    X(StateSetUiModeChange, kPresentUIMode, 1)                                                     \
-    X(StateClearBidiEnabled, kBidiSupport, 0)                                                      \
-    X(StateSetBidiEnabled, kBidiSupport, 1)                                                        \
-    X(StateClearServerPrinter, kServerClientMode, 0)                                               \
-    X(StateSetServerPrinter, kServerClientMode, 1)                                                 \
-    X(StateClearUserCodeOn, kUserCodeFIX, 0)                                                       \
-    X(StateSetUserCodeOn, kUserCodeFIX, 1)                                                         \
-    X(StateClearUserCodeGet, kUserCodeGet, 0)                                                      \
-    X(StateClearBindingAppInstalled, kKLInstalled, 0)                                              \
-    X(StateSetBindingAppInstalled, kKLInstalled, 1)                                                \
-    X(StateClearPropertyType, kPropertyType, 0)                                                    \
-    X(StateClearUserCodeDll, kUserCodeDLL, 0)
+    X(StateClearPreviewAppInstalled, Key::rdmVLInstalled, 0)                                       \
+    X(StateSetPreviewAppInstalled, Key::rdmVLInstalled, 1)                                         \
+    X(StateSetCallSrc, Key::rdmCallSrc, 1)                                                         \
+    X(StateSetOsKindWin95, Key::rdmOSKind, 0)                                                      \
+    X(StateSetOsKindNt4, Key::rdmOSKind, 1)                                                        \
+    X(StateSetOsKindNt5, Key::rdmOSKind, 2)                                                        \
+    X(StateSetOsKindWin98, Key::rdmOSKind, 3)                                                      \
+    X(StateSetBatchInst, Key::rdmBatchInst, 1)                                                     \
+    X(StateClearPrintLog, Key::rdmPrintLog, 0)                                                     \
+    X(StateClearBidiDataValid, Key::rdmBiDirect, 0)                                                \
+    X(StateSetBidiDataValid, Key::rdmBiDirect, 1)                                                  \
+    X(StateClearNoPermission, Key::rdmNoPermission, 0)                                             \
+    X(StateClearUiModeChange, Key::rdmPresentUIMode, 0)                                            \
+    X(StateSetUiModeChange, Key::rdmPresentUIMode, 1)                                              \
+    X(StateClearBidiEnabled, Key::rdmBidiSupport, 0)                                               \
+    X(StateSetBidiEnabled, Key::rdmBidiSupport, 1)                                                 \
+    X(StateClearServerPrinter, Key::rdmServerClientMode, 0)                                        \
+    X(StateSetServerPrinter, Key::rdmServerClientMode, 1)                                          \
+    X(StateClearUserCodeOn, Key::rdmUserCodeFIX, 0)                                                \
+    X(StateSetUserCodeOn, Key::rdmUserCodeFIX, 1)                                                  \
+    X(StateClearUserCodeGet, Key::rdmUserCodeGet, 0)                                               \
+    X(StateClearBindingAppInstalled, Key::rdmKLInstalled, 0)                                       \
+    X(StateSetBindingAppInstalled, Key::rdmKLInstalled, 1)                                         \
+    X(StateClearPropertyType, Key::rdmPropertyType, 0)                                             \
+    X(StateClearUserCodeDll, Key::rdmUserCodeDLL, 0)
 
 #define QORV_STATE_STORE(Name) void StateStore##Name(SettingsContext* context, DWORD value);
 #define QORV_STATE_GET(Name) BYTE StateGet##Name(const SettingsContext* context);

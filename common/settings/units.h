@@ -41,6 +41,7 @@ int ItemGetCharsetCode();
 // Whether a typed character may go into a user text: type 1 names, type 2 other texts.
 // `wideRange` is the build feature that admits 0x80-0xFF.
 BOOL ItemIsValidTextCharIn(WCHAR ch, int type, bool wideRange);
+// The same test with the build's own wide-range feature.
 BOOL ItemIsValidTextChar(WCHAR ch, int type);
 
 // ---------------------------------------------------------------------------------------------
@@ -57,22 +58,31 @@ constexpr WORD kDefaultRegionId = 1;
 
 // The 19 rows and the end row (numbers 0xFFFF, null code).
 const RegionRow* ModelRegionTable();
+// Id of the region of a two-letter code (letters of either case); kDefaultRegionId when unknown.
 WORD ItemRegionIdOfCode(const WCHAR* code);
+// The table's code of a region id; the default region's code when unknown.
 const WCHAR* ItemRegionCodeOfId(unsigned id);
+// The table's spelling of a two-letter code; the default region's code when unknown.
 const WCHAR* ItemRegionCodeOfCode(const WCHAR* code);
+// Whether a region id is in the table.
 BOOL ItemIsKnownRegion(unsigned id);
 // Primary language of the region whose id is the low byte of `id`; `sub` (when given) gets its
 // sub-language. 0 (and sub 0) when there is no such region.
 WORD ItemGetRegionLanguage(unsigned id, WORD* sub);
+// Whether a region id is one of the European regions (ids 2-15).
 BOOL ItemIsEuropeanRegionId(unsigned id);
-// The two characters just before the "." of a file name's extension.
+// Region id of the two characters just before the "." of a file name's extension (not in a
+// folder name); kDefaultRegionId when there are none or they name no region.
 WORD ItemRegionIdFromFileName(const WCHAR* name);
+// The table's code of those two characters; the default region's code when unknown.
 const WCHAR* ItemRegionCodeFromFileName(const WCHAR* name);
 
 // ---------------------------------------------------------------------------------------------
 // Over a context's settings.
 
+// Whether the user's display unit is metric (rdmDspUnit 0).
 BOOL ItemIsMetricUnit(const SettingsContext* context);
+// Whether the display unit is inches and the paper is the custom size (dmPaperSize 256).
 BOOL ItemIsInchCustomPaper(const SettingsContext* context);
 // Unit flag of the user's display unit (key 171 rdmDspUnit).
 int ItemDisplayUnit(const SettingsContext* context);
@@ -87,17 +97,30 @@ DWORD ItemDisplayUnitToDots(SettingsContext* context, unsigned key, LONG length)
 BOOL ItemGetCustomSizeLimits(const SettingsContext* context, unsigned key, DWORD* outMin,
                              DWORD* outMax);
 
+// Whether the printer's region uses Letter-based sizes: a driver type and locale both set,
+// the answer inverted by rdmHiddenFunc16.
 BOOL ItemIsLetterRegion(const SettingsContext* context);
+// Whether the document's paper is fitted to the region's default paper on output: the A4-fit
+// function is on, the output paper is "same" or automatic, the print method allows it, no
+// scaling other than fit, and the paper differs from the default but is in the output list.
 BOOL ItemUseDefaultPaperFit(const SettingsContext* context);
+// The paper printed on: rdmOutPaperSize, with "same" taken as the document's paper (or the
+// default paper when fitted) and the automatic sizes as the default paper.
 LONG ItemGetOutputPaperSize(const SettingsContext* context);
 // Whether a paper is in the part of the model's output-paper list that the default paper selects.
 BOOL ModelIsOutPaperListed(const SettingsContext* context, LONG paper);
+// The region's default paper: Letter or A4, or Tabloid or A3 when a module asks for the large
+// size (event 54).
 LONG ItemGetDefaultPaper(const SettingsContext* context);
 
+// Stores the ANSI code page's character-set code into a key.
 void ItemSetCharsetKey(SettingsContext* context, unsigned key);
+// Stores it into the authentication user name's (flag 1) and password's (flag 2) charset keys.
 void ItemSetCharsetKeys(SettingsContext* context, DWORD flags);
 
+// Code of the printer's region (rdmLanguageID); the default region's code when unknown.
 const WCHAR* ItemGetRegionCode(const SettingsContext* context);
+// Whether the printer's region (rdmLanguageID) is European.
 BOOL ItemIsEuropeanRegion(const SettingsContext* context);
 
 struct GroupMember;

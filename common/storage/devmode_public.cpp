@@ -144,28 +144,29 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
     auto def = [&](unsigned key) { return ModelDefault(context, key); };
 
     // Keys 2-6 take the model's values unless the description defines them.
-    if (!Defined(context, 2)) {
+    if (!Defined(context, Key::dmSpecVersion)) {
         d.dmSpecVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelSpecVersion));
     }
-    if (!Defined(context, 3)) {
+    if (!Defined(context, Key::dmDriverVersion)) {
         d.dmDriverVersion = static_cast<WORD>(ModelSlotNumber(Model(context), kModelDriverVersion));
     }
-    if (!Defined(context, 4)) {
+    if (!Defined(context, Key::dmSize)) {
         d.dmSize = ModelPublicDevmodeSize();
     }
-    if (!Defined(context, 5)) {
+    if (!Defined(context, Key::dmDriverExtra)) {
         d.dmDriverExtra = ModelPrivateDevmodeSize();
     }
     if (!Defined(context, Key::dmFields)) {
         d.dmFields = static_cast<DWORD>(ModelSlotNumber(Model(context), kModelFieldsDefault));
     }
 
-    if (!(type(7) == DESC_UI_PICKONE && (d.dmOrientation == 1 || d.dmOrientation == 2))) {
+    if (!(type(Key::dmOrientation) == DESC_UI_PICKONE &&
+          (d.dmOrientation == 1 || d.dmOrientation == 2))) {
         d.dmOrientation = static_cast<SHORT>(def(7));
     }
     d.dmFields |= DM_ORIENTATION;
 
-    if (!(type(8) == DESC_UI_PICKPAGE &&
+    if (!(type(Key::dmPaperSize) == DESC_UI_PICKPAGE &&
           ((d.dmPaperSize >= 1 && d.dmPaperSize <= 118) || d.dmPaperSize >= 256))) {
         d.dmPaperSize = static_cast<SHORT>(def(8));
     }
@@ -190,26 +191,29 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
         }
     }
 
-    if (!((type(11) == DESC_UI_PICKONE && d.dmScale > 0) ||
-          (type(11) == DESC_UI_NUMERIC && NumericHolds(context, 11, d.dmScale)))) {
+    if (!((type(Key::dmScale) == DESC_UI_PICKONE && d.dmScale > 0) ||
+          (type(Key::dmScale) == DESC_UI_NUMERIC &&
+           NumericHolds(context, Key::dmScale, d.dmScale)))) {
         d.dmScale = static_cast<SHORT>(def(11));
     }
 
-    if (!(type(12) == DESC_UI_NUMERIC && NumericHolds(context, 12, d.dmCopies) && d.dmCopies > 0)) {
+    if (!(type(Key::dmCopies) == DESC_UI_NUMERIC &&
+          NumericHolds(context, Key::dmCopies, d.dmCopies) && d.dmCopies > 0)) {
         d.dmCopies = static_cast<SHORT>(def(12));
     }
     d.dmFields |= DM_COPIES;
 
-    if (!(type(13) == DESC_UI_PICKSLOT &&
+    if (!(type(Key::dmDefaultSource) == DESC_UI_PICKSLOT &&
           ((d.dmDefaultSource >= 1 && d.dmDefaultSource <= 15) || d.dmDefaultSource >= 256))) {
         d.dmDefaultSource = static_cast<SHORT>(def(13));
     }
     d.dmFields |= DM_DEFAULTSOURCE;
 
     auto qualityKept = [&] {
-        return Defined(context, 14) &&
-               ((type(14) == DESC_UI_PICKONE && d.dmPrintQuality > 0) ||
-                (type(14) == DESC_UI_NUMERIC && NumericHolds(context, 14, d.dmPrintQuality)) ||
+        return Defined(context, Key::dmPrintQuality) &&
+               ((type(Key::dmPrintQuality) == DESC_UI_PICKONE && d.dmPrintQuality > 0) ||
+                (type(Key::dmPrintQuality) == DESC_UI_NUMERIC &&
+                 NumericHolds(context, Key::dmPrintQuality, d.dmPrintQuality)) ||
                 DmIsQualityPreset(d.dmPrintQuality));
     };
     if (!qualityKept()) {
@@ -217,21 +221,23 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
     }
     d.dmFields |= DM_PRINTQUALITY;
 
-    if (type(15) == DESC_UI_PICKONE && d.dmColor > 0) {
+    if (type(Key::dmColor) == DESC_UI_PICKONE && d.dmColor > 0) {
         d.dmFields |= DM_COLOR;
     } else {
         d.dmColor = static_cast<SHORT>(def(15));
     }
 
-    if (!((type(16) == DESC_UI_PICKONE || type(16) == DESC_UI_BOOLEAN) && d.dmDuplex > 0)) {
+    if (!((type(Key::dmDuplex) == DESC_UI_PICKONE || type(Key::dmDuplex) == DESC_UI_BOOLEAN) &&
+          d.dmDuplex > 0)) {
         d.dmDuplex = static_cast<SHORT>(def(16));
     }
     d.dmFields |= DM_DUPLEX;
 
-    if ((type(17) == DESC_UI_PICKONE && d.dmYResolution > 0) ||
-        (type(17) == DESC_UI_NUMERIC && NumericHolds(context, 17, d.dmYResolution))) {
+    if ((type(Key::dmYResolution) == DESC_UI_PICKONE && d.dmYResolution > 0) ||
+        (type(Key::dmYResolution) == DESC_UI_NUMERIC &&
+         NumericHolds(context, Key::dmYResolution, d.dmYResolution))) {
         d.dmFields |= DM_YRESOLUTION;
-    } else if (Defined(context, 14)) {
+    } else if (Defined(context, Key::dmPrintQuality)) {
         if (!qualityKept()) {
             d.dmPrintQuality = static_cast<SHORT>(def(14));
         }
@@ -241,7 +247,7 @@ void DmDefaultPublicFieldSequence(SettingsContext* context) {
         d.dmYResolution = static_cast<SHORT>(def(17));
     }
 
-    if (!(type(18) == DESC_UI_PICKONE && d.dmTTOption > 0)) {
+    if (!(type(Key::dmTTOption) == DESC_UI_PICKONE && d.dmTTOption > 0)) {
         d.dmTTOption = static_cast<SHORT>(def(18));
     }
     d.dmFields |= DM_TTOPTION;
@@ -294,15 +300,15 @@ void DmResetPublicFieldSequence(SettingsContext* context) {
                        &d.dmColor,       &d.dmDuplex,    &d.dmYResolution,   &d.dmTTOption,
                        &d.dmCollate};
     for (unsigned i = 0; i < sizeof shorts / sizeof shorts[0]; ++i) {
-        *shorts[i] = static_cast<SHORT>(ModelDefault(context, 7 + i));
+        *shorts[i] = static_cast<SHORT>(ModelDefault(context, Key::dmOrientation + i));
     }
     CopyText(d.dmFormName, ModelFormName(context), CCHFORMNAME);
     d.dmLogPixels = 0;
     d.dmBitsPerPel = d.dmPelsWidth = d.dmPelsHeight = d.dmDisplayFlags = d.dmDisplayFrequency = 0;
-    d.dmICMMethod = static_cast<DWORD>(ModelDefault(context, 27));
-    d.dmICMIntent = static_cast<DWORD>(ModelDefault(context, 28));
-    d.dmMediaType = static_cast<DWORD>(ModelDefault(context, 29));
-    d.dmDitherType = static_cast<DWORD>(ModelDefault(context, 30));
+    d.dmICMMethod = static_cast<DWORD>(ModelDefault(context, Key::dmICMMethod));
+    d.dmICMIntent = static_cast<DWORD>(ModelDefault(context, Key::dmICMIntent));
+    d.dmMediaType = static_cast<DWORD>(ModelDefault(context, Key::dmMediaType));
+    d.dmDitherType = static_cast<DWORD>(ModelDefault(context, Key::dmDitherType));
     d.dmPanningWidth = d.dmPanningHeight = 0;
 }
 
@@ -758,7 +764,7 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
         const SHORT d = c.dmDuplex;
         if ((d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) &&
             Get(context, Key::rdmFuncSelectDuplex) != 0) {
-            auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
+            auto binding = static_cast<LONG>(Get(context, Key::rdmDuplexType));
             const bool set0 = (d == DMDUP_VERTICAL) == landscape;
             if (set0 && !ModelFixedSetHas(0, binding)) {
                 binding = (binding == 18 || binding == 19)   ? 17
@@ -767,10 +773,10 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
             } else if (!set0 && !ModelFixedSetHas(1, binding)) {
                 binding = binding == 17 ? 19 : binding == 20 ? 22 : 3;
             }
-            Set(context, kKeyDuplexType, binding);
+            Set(context, Key::rdmDuplexType, binding);
         } else if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
             Set(context, Key::rdmFuncSelectDuplex, 1);
-            Set(context, kKeyDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
+            Set(context, Key::rdmDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
         } else if (Get(context, Key::wdmCustomFunc0) == 0) {
             Set(context, Key::rdmFuncSelectDuplex, 0);
         }

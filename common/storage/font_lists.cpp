@@ -7,6 +7,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/store_helpers.h"
+#include "common/catalogue/key_ids.h"
 
 #include <cstring>
 
@@ -33,8 +34,10 @@ struct FontList {
     const WCHAR* countName;
     const WCHAR* recordsName;
 };
-constexpr FontList kDeviceFonts{kKeyDeviceFontNum, kKeyDeviceFont, u"DeviceFontNum", u"DeviceFont"};
-constexpr FontList kOptionFonts{kKeyOptionFontNum, kKeyOptionFont, u"OptionFontNum", u"OptionFont"};
+constexpr FontList kDeviceFonts{Key::rdmDeviceFontNum, Key::rdmDeviceFont, u"DeviceFontNum",
+                                u"DeviceFont"};
+constexpr FontList kOptionFonts{Key::rdmOptionFontNum, Key::rdmOptionFont, u"OptionFontNum",
+                                u"OptionFont"};
 
 int countOf(const SettingsContext* ctx, unsigned key, bool saved) {
     const uint64_t v =
@@ -219,12 +222,12 @@ int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags) {
             built = fontSources->substitutions(ctx, &count);
         list = built;
     } else {
-        list = static_cast<const FontSubstitutionRecord*>(listOf(ctx, kKeyFontTable, false));
-        count = countOf(ctx, kKeyFontTableNum, false);
+        list = static_cast<const FontSubstitutionRecord*>(listOf(ctx, Key::rdmFontTable, false));
+        count = countOf(ctx, Key::rdmFontTableNum, false);
     }
     int result = 1;
     if (list && count > 0 &&
-        !sameAsSavedList(ctx, flags, kKeyFontTableNum, kKeyFontTable, count, list,
+        !sameAsSavedList(ctx, flags, Key::rdmFontTableNum, Key::rdmFontTable, count, list,
                          sizeof(FontSubstitutionRecord))) {
         const uint16_t n = static_cast<uint16_t>(count);
         result = StoreSaveFontSubstTables(printer, list, count, flags);
@@ -239,7 +242,7 @@ int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags) {
 int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx) {
     if (!hasItems(ctx))
         return 0;
-    dropList(ctx, kKeyFontTableNum, kKeyFontTable);
+    dropList(ctx, Key::rdmFontTableNum, Key::rdmFontTable);
     uint16_t count = 0;
     if (!StoreGetPrinterData(printer, &count, 2, u"FontTableNum")) {
         if (!StoreSaveFontTable(printer, ctx, kStoreFontsFromDescription))
@@ -257,8 +260,8 @@ int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx) {
         GlobalFree(block);
         return 0;
     }
-    ItemSetValue(ctx, kKeyFontTableNum, count);
-    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(block));
+    ItemSetValue(ctx, Key::rdmFontTableNum, count);
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(block));
     return 1;
 }
 
@@ -273,8 +276,8 @@ int StoreFreeFontLists(SettingsContext* ctx) {
     if (!hasItems(ctx))
         return 1;
     // A table block that an undo level still holds is freed with the context.
-    dropList(ctx, kKeyDeviceFontNum, kKeyDeviceFont);
-    dropList(ctx, kKeyOptionFontNum, kKeyOptionFont);
-    dropList(ctx, kKeyFontTableNum, kKeyFontTable);
+    dropList(ctx, Key::rdmDeviceFontNum, Key::rdmDeviceFont);
+    dropList(ctx, Key::rdmOptionFontNum, Key::rdmOptionFont);
+    dropList(ctx, Key::rdmFontTableNum, Key::rdmFontTable);
     return 1;
 }

@@ -7,33 +7,25 @@
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
 #include "common/storage/model_ini_values.h"
+#include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
 
 #include <initializer_list>
-
-namespace {
-
-enum : unsigned {
-    kKeyDriverId = 684,
-    kKeyChapterMax = 994,
-    kKeyChapterTrayMax = 995,
-};
-
-} // namespace
 
 void ItemLoadDriverId(SettingsContext* context) {
     int id = 0;
     const WCHAR* ini = PathGetModelIni(context);
     // Only a full drive path names the model INI.
-    if (ini != nullptr && ini[0] != 0 && ini[1] == u':') {
+    if (WideIsDrivePath(ini)) {
         id = SetFileReadInt(EnvGetDriverName(context), W("DriverID"), 0, ini);
     }
-    ItemSetValue(context, kKeyDriverId, static_cast<uint64_t>(static_cast<uint32_t>(id)));
+    ItemSetValue(context, Key::rdmDriverID, static_cast<uint64_t>(static_cast<uint32_t>(id)));
 }
 
 void ItemLoadChapterLimits(SettingsContext* context) {
     const WCHAR* ini = PathGetSettingsIni(context);
     const WCHAR* section = SetFileGetPrinterSection(context);
-    for (unsigned key : {kKeyChapterMax, kKeyChapterTrayMax}) {
+    for (unsigned key : {Key::wdmChapterMax, Key::wdmChapterTrayMax}) {
         const SettingItem* item = ItemFind(context, key);
         int value = 0;
         if (item != nullptr && item->valueName != nullptr && ini != nullptr && section != nullptr) {

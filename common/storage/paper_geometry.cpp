@@ -220,7 +220,8 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     if (DmIsSameSizeOutput(paper) && fromSource) {
         // The output paper is the source paper as computed, whatever kind of paper it is.
         for (unsigned i = 0; i < 6; ++i) {
-            Set(ctx, Key::rdmDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+            Set(ctx, Key::rdmDstPaperLengthDot + i,
+                static_cast<int64_t>(Get(ctx, Key::rdmSrcPaperLengthDot + i)));
         }
         const int row = CustomRow(ctx, source);
         if (row >= 0) {
@@ -231,7 +232,8 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
     if (DmIsSameSizeOutput(paper)) {
         if (DmIsCustomPaperId(source)) {
             for (unsigned i = 0; i < 6; ++i) {
-                Set(ctx, Key::rdmDstPaperLengthDot + i, static_cast<int64_t>(Get(ctx, 40 + i)));
+                Set(ctx, Key::rdmDstPaperLengthDot + i,
+                    static_cast<int64_t>(Get(ctx, Key::rdmSrcPaperLengthDot + i)));
             }
             return;
         }
@@ -346,7 +348,7 @@ void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
         pub.dmDuplex != DMDUP_HORIZONTAL) {
         return;
     }
-    const auto binding = static_cast<LONG>(Get(context, kKeyDuplexType));
+    const auto binding = static_cast<LONG>(Get(context, Key::rdmDuplexType));
     const bool landscape = Landscape(context);
     if (binding == 0) {
         pub.dmDuplex = DMDUP_SIMPLEX;
@@ -414,14 +416,14 @@ int CondSrcPaperFitsLarge(SettingsContext* context) {
 int CondScaledPaperFitsDots(SettingsContext* context) {
     uint64_t w = Get(context, Key::rdmSrcPaperLengthDot + 1);
     uint64_t l = Get(context, Key::rdmSrcPaperLengthDot);
-    const uint64_t scaleType = Get(context, kKeyScaleType);
+    const uint64_t scaleType = Get(context, Key::rdmScaleType);
     if (Get(context, Key::rdmFuncSelectScale) != 0 && scaleType != 2) {
-        const uint64_t h = Get(context, kKeyScaleH);
+        const uint64_t h = Get(context, Key::rdmScaleH);
         w = w * h / 100;
-        l = l * (scaleType == 1 ? h : Get(context, kKeyScaleV)) / 100;
+        l = l * (scaleType == 1 ? h : Get(context, Key::rdmScaleV)) / 100;
     } else if (Get(context, Key::rdmFuncSelectNup) != 0 && Get(context, Key::rdmNUPPOSTKind) == 9 &&
-               Get(context, kKeyNupType) > 0x8000) {
-        const uint64_t v = Get(context, kKeyNupType);
+               Get(context, Key::rdmNUPType) > 0x8000) {
+        const uint64_t v = Get(context, Key::rdmNUPType);
         if (v == 0x8001) {
             (w < l ? w : l) *= 2; // the shorter side doubles
         } else {

@@ -684,7 +684,7 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
     const bool writing = flags & kSfWrite;
     SectionWriter writer;
     bool ok = !writing || writer.open();
-    constexpr unsigned kFontFirst = kKeyFontTableNum, kFontLast = kKeyOptionFont;
+    constexpr unsigned kFontFirst = Key::rdmFontTableNum, kFontLast = Key::rdmOptionFont;
     uint64_t fonts[kFontLast - kFontFirst + 1] = {};
     for (unsigned id = kFontFirst; id <= kFontLast; ++id) {
         SettingItem* item = ItemFind(ctx, id);

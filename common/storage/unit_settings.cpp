@@ -15,19 +15,6 @@
 
 namespace {
 
-enum : unsigned {
-    kKeyPaperSize = 8,
-    kKeySrcPaperLengthDot = 40,
-    kKeySrcPaperWidthDot = 41,
-    kKeyOutPaperSize = 46,
-    kKeyDstPaperLengthDot = 47,
-    kKeyDstPaperWidthDot = 48,
-    kKeyFuncSelectScale = 55,
-    kKeyScaleTypeSel = 87,
-    kKeyScaleHorizontal = 89,
-    kKeyScaleVertical = 90,
-};
-
 constexpr LONG kOutPaperSame = 1024;     // output paper = the document's paper
 constexpr LONG kOutPaperAutoLast = 1028; // 1025-1028: automatic output sizes
 constexpr LONG kFirstFreeSizeSlot = 384; // 384-393: the custom-size slots
@@ -134,31 +121,32 @@ void ItemDeriveSizeKeys(SettingsContext* context, int mode) {
     }
     switch (mode) {
     case 1: {
-        DmSetSrcPaperOriented(Value(context, kKeyPaperSize), kKeyPaperSize, context,
+        DmSetSrcPaperOriented(Value(context, Key::dmPaperSize), Key::dmPaperSize, context,
                               context->devmode);
-        const LONG out = Value(context, kKeyOutPaperSize);
-        DmSetDstPaper(IsAutoOutPaper(out) ? ItemGetDefaultPaper(context) : out, kKeyOutPaperSize,
-                      context, context->devmode);
+        const LONG out = Value(context, Key::rdmOutPaperSize);
+        DmSetDstPaper(IsAutoOutPaper(out) ? ItemGetDefaultPaper(context) : out,
+                      Key::rdmOutPaperSize, context, context->devmode);
         const bool fitScale =
-            Value(context, kKeyFuncSelectScale) == 1 && Value(context, kKeyScaleTypeSel) == 2;
+            Value(context, Key::rdmFuncSelectScale) == 1 && Value(context, Key::rdmScaleType) == 2;
         if (IsAutoOutPaper(out) || fitScale) {
-            const LONG ratio = std::min(ItemScaleRatio(Option(context, kKeyDstPaperWidthDot), 100,
-                                                       Option(context, kKeySrcPaperWidthDot)),
-                                        ItemScaleRatio(Option(context, kKeyDstPaperLengthDot), 100,
-                                                       Option(context, kKeySrcPaperLengthDot)));
-            ItemSetOptionById(context, kKeyScaleHorizontal, static_cast<uint64_t>(ratio));
-            ItemSetOptionById(context, kKeyScaleVertical, static_cast<uint64_t>(ratio));
-        } else if (out == kOutPaperSame && Value(context, kKeyFuncSelectScale) == 0) {
-            ItemSetValue(context, kKeyScaleHorizontal, 100);
-            ItemSetValue(context, kKeyScaleVertical, 100);
+            const LONG ratio =
+                std::min(ItemScaleRatio(Option(context, Key::rdmDstPaperWidthDot), 100,
+                                        Option(context, Key::rdmSrcPaperWidthDot)),
+                         ItemScaleRatio(Option(context, Key::rdmDstPaperLengthDot), 100,
+                                        Option(context, Key::rdmSrcPaperLengthDot)));
+            ItemSetOptionById(context, Key::rdmScaleH, static_cast<uint64_t>(ratio));
+            ItemSetOptionById(context, Key::rdmScaleV, static_cast<uint64_t>(ratio));
+        } else if (out == kOutPaperSame && Value(context, Key::rdmFuncSelectScale) == 0) {
+            ItemSetValue(context, Key::rdmScaleH, 100);
+            ItemSetValue(context, Key::rdmScaleV, 100);
         }
         break;
     }
     case 3:
-        LoadFreeSizeSlotOf(context, kKeyPaperSize);
+        LoadFreeSizeSlotOf(context, Key::dmPaperSize);
         break;
     case 4:
-        LoadFreeSizeSlotOf(context, kKeyOutPaperSize);
+        LoadFreeSizeSlotOf(context, Key::rdmOutPaperSize);
         break;
     default:
         break;

@@ -351,7 +351,7 @@ TEST_F(Rules, BuiltInFunctionActionGoesToTheHandler) {
 
 TEST_F(Rules, LookupsBySymbol) {
     EXPECT_EQ(DescFindItemBySymbol(Symbol("KMD_rdmPrnMethod"), ctx), node);
-    EXPECT_EQ(DescGetItemBySymbol(Symbol("KMD_dmScale"), ctx), nullptr);
+    EXPECT_EQ(DescFindItemBySymbol(Symbol("KMD_dmScale"), ctx), nullptr);
     const ConstraintRecord* copies = DescFindConstraint(Symbol("KMD_dmCopies"), ctx);
     ASSERT_NE(copies, nullptr);
     EXPECT_EQ(copies->keySymbol, Symbol("KMD_dmCopies"));

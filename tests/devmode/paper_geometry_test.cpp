@@ -145,7 +145,7 @@ TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.on << " " << c.binding << " " << c.orientation);
         Put(Key::rdmFuncSelectDuplex, c.on);
-        Put(kKeyDuplexType, c.binding);
+        Put(Key::rdmDuplexType, c.binding);
         Put(Key::dmOrientation, c.orientation);
         DmSetDuplexField(ctx->devmode, ctx);
         EXPECT_EQ(Pub().dmDuplex, c.want);

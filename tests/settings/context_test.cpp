@@ -5,6 +5,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"
+#include "common/catalogue/key_ids.h"
 
 #include <atomic>
 #include <cstring>
@@ -261,13 +262,13 @@ TEST_F(ContextTest, CacheServesOnlyAMatchingRequest) {
 TEST_F(ContextTest, AContextMarkedByTheSettingsInterfaceIsNeverCached) {
     SettingsContext* ctx = Create(kLevel4, kClientUi);
     AttachBuffer(ctx);
-    ASSERT_EQ(ItemSetValue(ctx, kKeyKolator, 1), 1);
+    ASSERT_EQ(ItemSetValue(ctx, Key::rdmKolator, 1), 1);
     CtxDestroy(ctx); // freed at once
     EXPECT_EQ(CtxCacheCount(), 0);
 
     SettingsContext* other = Create(kLevel4, kClientUi);
     AttachBuffer(other);
-    ItemSetValue(other, kKeyKolator, 2);
+    ItemSetValue(other, Key::rdmKolator, 2);
     CtxDestroy(other);
     EXPECT_EQ(CtxCacheCount(), 1);
 }
@@ -379,8 +380,8 @@ TEST_F(ContextTest, ReleaseFreesTheFontListsExceptForOtherKinds) {
         SettingsContext* ctx = Create(kLevel4, kClientUi);
         AttachBuffer(ctx);
         void* fonts = CtxAllocZeroed(68);
-        ItemSetValue(ctx, kKeyDeviceFontNum, 1);
-        ItemSetValue(ctx, kKeyDeviceFont, reinterpret_cast<uint64_t>(fonts));
+        ItemSetValue(ctx, Key::rdmDeviceFontNum, 1);
+        ItemSetValue(ctx, Key::rdmDeviceFont, reinterpret_cast<uint64_t>(fonts));
         CtxRelease(ctx, kind);
         CtxCachePurge(1);
         if (kind == 7) {
@@ -465,16 +466,16 @@ TEST_F(UndoTest, LevelsUnwindNewestFirstAndPopWithoutRestoreKeepsTheBuffer) {
 // the current buffer held instead; dropping the level frees the kept block.
 TEST_F(UndoTest, RetainedFontBlockFollowsTheUndoLevel) {
     void* retained = CtxAllocZeroed(128);
-    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(retained));
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(retained));
     CtxPushUndo(ctx);
     ctx->work->retainedFontBlock = retained;
-    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(CtxAllocZeroed(128)));
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(CtxAllocZeroed(128)));
 
     CtxPopUndo(ctx, 1); // the replacement block is freed (the leak sanitizer checks)
     EXPECT_EQ(ctx->work->retainedFontBlock, nullptr);
-    EXPECT_EQ(ItemGetValue(ctx, kKeyFontTable, nullptr), reinterpret_cast<uint64_t>(retained));
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), reinterpret_cast<uint64_t>(retained));
     GlobalFree(retained);
-    ItemSetValue(ctx, kKeyFontTable, 0);
+    ItemSetValue(ctx, Key::rdmFontTable, 0);
 
     CtxPushUndo(ctx);
     ctx->work->retainedFontBlock = CtxAllocZeroed(128);
@@ -512,26 +513,27 @@ TEST_F(UndoTest, SavedCopyOwnsItsFontTables) {
         fonts[i] = static_cast<BYTE>(i);
     }
     int shared = 0;
-    ItemSetValue(ctx, kKeyDeviceFontNum, 2);
-    ItemSetValue(ctx, kKeyDeviceFont, reinterpret_cast<uint64_t>(fonts.data()));
-    ItemSetValue(ctx, kKeyInstOptionFont, reinterpret_cast<uint64_t>(&shared));
-    ItemSetValue(ctx, kKeyOptionFontNum, 3); // no block: the copy gets none
+    ItemSetValue(ctx, Key::rdmDeviceFontNum, 2);
+    ItemSetValue(ctx, Key::rdmDeviceFont, reinterpret_cast<uint64_t>(fonts.data()));
+    ItemSetValue(ctx, Key::rdmInstOptionFont, reinterpret_cast<uint64_t>(&shared));
+    ItemSetValue(ctx, Key::rdmOptionFontNum, 3); // no block: the copy gets none
     ASSERT_EQ(CtxSaveDevmodeCopy(ctx), 1);
 
-    auto* copy = reinterpret_cast<const BYTE*>(ItemGetSnapshotValue(ctx, kKeyDeviceFont, nullptr));
+    auto* copy =
+        reinterpret_cast<const BYTE*>(ItemGetSnapshotValue(ctx, Key::rdmDeviceFont, nullptr));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, fonts.data());
     EXPECT_EQ(0, std::memcmp(copy, fonts.data(), fonts.size()));
-    EXPECT_EQ(ItemGetSnapshotValue(ctx, kKeyDeviceFontNum, nullptr), 2u);
-    EXPECT_EQ(ItemGetSnapshotValue(ctx, kKeyInstOptionFont, nullptr),
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, Key::rdmDeviceFontNum, nullptr), 2u);
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, Key::rdmInstOptionFont, nullptr),
               reinterpret_cast<uint64_t>(&shared));
-    EXPECT_EQ(ItemGetSnapshotValue(ctx, kKeyOptionFontNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, Key::rdmOptionFontNum, nullptr), 0u);
 
     EXPECT_EQ(CtxFreeFontTables(ctx), 1);
-    EXPECT_EQ(ItemGetSnapshotValue(ctx, kKeyDeviceFont, nullptr), 0u);
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, Key::rdmDeviceFont, nullptr), 0u);
     // The current buffer's blocks belong to the caller here.
-    ItemSetValue(ctx, kKeyDeviceFont, 0);
-    ItemSetValue(ctx, kKeyInstOptionFont, 0);
+    ItemSetValue(ctx, Key::rdmDeviceFont, 0);
+    ItemSetValue(ctx, Key::rdmInstOptionFont, 0);
 }
 
 // ---- Feature bits and models.

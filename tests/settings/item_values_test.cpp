@@ -2,6 +2,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
+#include "common/catalogue/key_ids.h"
 
 #include <cstring>
 #include <string>
@@ -142,7 +143,8 @@ TEST_F(ItemValuesTest, AContextWithoutSettingsBufferReadsZeroAndWritesNothing) {
 
 TEST_F(ItemValuesTest, PointerKeysLiveInTheirSlotsAndMarkNothing) {
     int block = 0;
-    for (unsigned key : {kKeyFontTable, kKeyDeviceFont, kKeyOptionFont, kKeyInstOptionFont}) {
+    for (unsigned key :
+         {Key::rdmFontTable, Key::rdmDeviceFont, Key::rdmOptionFont, Key::rdmInstOptionFont}) {
         SCOPED_TRACE(key);
         SettingItem* item = ItemFind(ctx, key);
         item->changeClasses = 0x10000;
@@ -153,10 +155,10 @@ TEST_F(ItemValuesTest, PointerKeysLiveInTheirSlotsAndMarkNothing) {
         EXPECT_EQ(ItemGetChangeFlags(ctx), 0u);
         EXPECT_EQ(item->state & ITEM_FLAG_CHANGED_MASK, 0u);
         // Only the eight bytes of the key's slot changed (slots at 1584, 1592, 1600, 1608).
-        size_t slot = 1584 + 8 * static_cast<size_t>(key == kKeyDeviceFont       ? 1
-                                                     : key == kKeyOptionFont     ? 2
-                                                     : key == kKeyInstOptionFont ? 3
-                                                                                 : 0);
+        size_t slot = 1584 + 8 * static_cast<size_t>(key == Key::rdmDeviceFont       ? 1
+                                                     : key == Key::rdmOptionFont     ? 2
+                                                     : key == Key::rdmInstOptionFont ? 3
+                                                                                     : 0);
         std::vector<BYTE> after = Bytes();
         for (size_t i = 0; i < after.size(); ++i) {
             if (i < slot || i >= slot + 8) {
@@ -174,11 +176,11 @@ TEST_F(ItemValuesTest, HorizontalScaleCarriesTheVerticalOneOnlyForScaleType1) {
     } cases[] = {{1, 150}, {2, 100}, {0, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scaleType);
-        ItemSetValue(ctx, kKeyScaleV, 100);
-        ItemSetValue(ctx, kKeyScaleType, c.scaleType);
-        ItemSetValue(ctx, kKeyScaleH, 150);
-        EXPECT_EQ(ItemGetValue(ctx, kKeyScaleH, nullptr), 150u);
-        EXPECT_EQ(ItemGetValue(ctx, kKeyScaleV, nullptr), c.vertical);
+        ItemSetValue(ctx, Key::rdmScaleV, 100);
+        ItemSetValue(ctx, Key::rdmScaleType, c.scaleType);
+        ItemSetValue(ctx, Key::rdmScaleH, 150);
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmScaleH, nullptr), 150u);
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmScaleV, nullptr), c.vertical);
     }
 }
 
@@ -215,7 +217,7 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ItemSetValue(ctx, kKeyOrientation, c.orientation);
+        ItemSetValue(ctx, Key::dmOrientation, c.orientation);
         SettingItem* item = ItemFind(ctx, c.key);
         EXPECT_EQ(ItemMapToOption(ctx, item, c.stored), c.option);
         EXPECT_EQ(ItemIsStoredValueMapped(ctx, item, c.stored), c.mapped);
@@ -245,35 +247,44 @@ TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
         std::vector<Setting> settings;
         bool second;
     } cases[] = {
-        {"N-up in portrait", kKeyNupType, {}, false},
-        {"N-up in landscape", kKeyNupType, {{kKeyOrientation, 2}}, true},
-        {"N-up ignores a turned sheet", kKeyNupType, {{kDuplexOn, 1}, {kKeyDuplexType, 17}}, false},
-        {"punch in portrait", kKeyPunchType, {}, false},
-        {"punch in landscape", kKeyPunchType, {{kKeyOrientation, 2}}, true},
-        {"punch of 2-up portrait pages", kKeyPunchType, {{kNupOn, 1}, {kKeyNupType, 1}}, true},
-        {"punch of 2-up landscape pages",
-         kKeyPunchType,
-         {{kKeyOrientation, 2}, {kNupOn, 1}, {kKeyNupType, 1}},
+        {"N-up in portrait", Key::rdmNUPType, {}, false},
+        {"N-up in landscape", Key::rdmNUPType, {{Key::dmOrientation, 2}}, true},
+        {"N-up ignores a turned sheet",
+         Key::rdmNUPType,
+         {{kDuplexOn, 1}, {Key::rdmDuplexType, 17}},
          false},
-        {"punch with N-up type 0 (off)", kKeyPunchType, {{kNupOn, 1}, {kKeyNupType, 0}}, false},
+        {"punch in portrait", Key::rdmPunchType, {}, false},
+        {"punch in landscape", Key::rdmPunchType, {{Key::dmOrientation, 2}}, true},
+        {"punch of 2-up portrait pages",
+         Key::rdmPunchType,
+         {{kNupOn, 1}, {Key::rdmNUPType, 1}},
+         true},
+        {"punch of 2-up landscape pages",
+         Key::rdmPunchType,
+         {{Key::dmOrientation, 2}, {kNupOn, 1}, {Key::rdmNUPType, 1}},
+         false},
+        {"punch with N-up type 0 (off)",
+         Key::rdmPunchType,
+         {{kNupOn, 1}, {Key::rdmNUPType, 0}},
+         false},
         {"staple with a binding that turns the sheet",
-         kKeyStapleType,
-         {{kDuplexOn, 1}, {kKeyDuplexType, 17}},
+         Key::rdmStapleType,
+         {{kDuplexOn, 1}, {Key::rdmDuplexType, 17}},
          true},
         {"staple with a plain binding",
-         kKeyStapleType,
-         {{kDuplexOn, 1}, {kKeyDuplexType, 16}},
+         Key::rdmStapleType,
+         {{kDuplexOn, 1}, {Key::rdmDuplexType, 16}},
          false},
         {"staple with the turning binding but duplex off",
-         kKeyStapleType,
-         {{kDuplexOn, 0}, {kKeyDuplexType, 17}},
+         Key::rdmStapleType,
+         {{kDuplexOn, 0}, {Key::rdmDuplexType, 17}},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::memset(buffer, 0, sizeof(SettingsBuffer));
         DmFixPrivateSizes(buffer);
-        ItemSetValue(ctx, kKeyOrientation, 1);
+        ItemSetValue(ctx, Key::dmOrientation, 1);
         SettingItem* item = ItemFind(ctx, c.key);
         const uint64_t stored = 1;
         const uint64_t first = ItemMapToOption(ctx, item, stored);

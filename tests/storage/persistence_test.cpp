@@ -9,6 +9,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/test_world.h"
 
@@ -467,8 +468,8 @@ TEST_F(PersistenceTest, DeviceFontListRoundTrip) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
     const std::vector<DeviceFontRecord> fonts = {font(1, u"Courier"), font(0x01020304, u"Gothic")};
-    ItemSetValue(c, kKeyDeviceFontNum, 2);
-    ItemSetValue(c, kKeyDeviceFont, reinterpret_cast<uint64_t>(block(fonts)));
+    ItemSetValue(c, Key::rdmDeviceFontNum, 2);
+    ItemSetValue(c, Key::rdmDeviceFont, reinterpret_cast<uint64_t>(block(fonts)));
     ASSERT_EQ(StoreSaveDeviceFonts(printer_, c, kStoreFontsAlways), 1);
     EXPECT_EQ(Data(u"DeviceFontNum"), (Bytes{2, 0}));
     const Bytes stored = Data(u"DeviceFont");
@@ -478,16 +479,17 @@ TEST_F(PersistenceTest, DeviceFontListRoundTrip) {
 
     SettingsContext* back = Fresh();
     ASSERT_EQ(StoreLoadDeviceFonts(printer_, back), 1);
-    ASSERT_EQ(ItemGetValue(back, kKeyDeviceFontNum, nullptr), 2u);
-    const auto* loaded = reinterpret_cast<const BYTE*>(ItemGetValue(back, kKeyDeviceFont, nullptr));
+    ASSERT_EQ(ItemGetValue(back, Key::rdmDeviceFontNum, nullptr), 2u);
+    const auto* loaded =
+        reinterpret_cast<const BYTE*>(ItemGetValue(back, Key::rdmDeviceFont, nullptr));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(std::memcmp(loaded, fonts.data(), 136), 0);
 
     // A count without its records loads nothing.
     SetData(u"OptionFontNum", {3, 0});
     EXPECT_EQ(StoreLoadOptionFonts(printer_, back), 0);
-    EXPECT_EQ(ItemGetValue(back, kKeyOptionFontNum, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(back, kKeyOptionFont, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(back, Key::rdmOptionFontNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(back, Key::rdmOptionFont, nullptr), 0u);
 }
 
 // Without a table of its own the store takes the model description's lists: eight device
@@ -512,8 +514,8 @@ TEST_F(PersistenceTest, MissingFontListsComeFromTheModelDescription) {
     for (int i = 0; i < 5; ++i)
         arial[2 * i] = static_cast<BYTE>("Arial"[i]);
     EXPECT_EQ(Data(u"TTFontTable1"), arial);
-    EXPECT_EQ(ItemGetValue(c, kKeyDeviceFontNum, nullptr), 8u);
-    EXPECT_EQ(ItemGetValue(c, kKeyOptionFontNum, nullptr), 3u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmDeviceFontNum, nullptr), 8u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 3u);
 }
 
 TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
@@ -537,25 +539,25 @@ TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
     // No device fonts anywhere: nothing to write, which ends that list's load.
     EXPECT_EQ(StoreLoadFontLists(printer_, c), 1);
     EXPECT_FALSE(HasData(u"DeviceFontNum"));
-    EXPECT_EQ(ItemGetValue(c, kKeyDeviceFontNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmDeviceFontNum, nullptr), 0u);
     EXPECT_EQ(Data(u"OptionFontNum"), (Bytes{1, 0}));
-    EXPECT_EQ(ItemGetValue(c, kKeyOptionFontNum, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 1u);
     EXPECT_EQ(Data(u"FontTableNum"), (Bytes{1, 0}));
     EXPECT_EQ(Data(u"LastFontTableNum"), (Bytes{1, 0}));
     Bytes tt(64, 0);
     tt[0] = 'A';
     EXPECT_EQ(Data(u"TTFontTable1"), tt);
-    ASSERT_EQ(ItemGetValue(c, kKeyFontTableNum, nullptr), 1u);
-    const auto* table =
-        reinterpret_cast<const FontSubstitutionRecord*>(ItemGetValue(c, kKeyFontTable, nullptr));
+    ASSERT_EQ(ItemGetValue(c, Key::rdmFontTableNum, nullptr), 1u);
+    const auto* table = reinterpret_cast<const FontSubstitutionRecord*>(
+        ItemGetValue(c, Key::rdmFontTable, nullptr));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table[0].deviceFontName[0], u'B');
 
     // A stored table of no entries loads as empty and counts as loaded.
     SetData(u"FontTableNum", {0, 0});
     EXPECT_EQ(StoreLoadFontTable(printer_, c), 1);
-    EXPECT_EQ(ItemGetValue(c, kKeyFontTableNum, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(c, kKeyFontTable, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmFontTableNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmFontTable, nullptr), 0u);
 }
 
 } // namespace

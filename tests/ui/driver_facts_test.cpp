@@ -11,6 +11,7 @@
 #include "common/context/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
+#include "common/catalogue/key_ids.h"
 #include "qorv/environment.h"
 
 #include <cstring>
@@ -156,8 +157,8 @@ TEST_F(DriverFactsTest, FontTables) {
     SettingsContext* ctx = Context(nullptr);
     ASSERT_TRUE(ctx);
     EXPECT_EQ(StoreLoadDefaultFontTables(printer_, ctx), 1);
-    EXPECT_EQ(ItemGetValue(ctx, kKeyFontTableNum, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(ctx, kKeyFontTable, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), 0u);
     EXPECT_EQ(StoreEnsureDefaultFontTables(printer_, ctx), 1); // readable: nothing written
 
     SetData(u"LastFontTableNum", REG_BINARY, {3, 0});

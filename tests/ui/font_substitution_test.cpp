@@ -8,6 +8,7 @@
 #include "common/rules/desc_fonts.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
+#include "common/catalogue/key_ids.h"
 
 namespace {
 
@@ -123,9 +124,9 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
     ASSERT_EQ(reset.size(), before.size());
     EXPECT_EQ(reset[row], padded + u" > " + first);
     // Back on the first printer font the face has no pair of its own.
-    const auto count = static_cast<int>(ItemGetValue(ctx, kKeyFontTableNum, nullptr) & 0xFFFF);
-    const auto* pairs =
-        reinterpret_cast<const FontSubstitutionRecord*>(ItemGetValue(ctx, kKeyFontTable, nullptr));
+    const auto count = static_cast<int>(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr) & 0xFFFF);
+    const auto* pairs = reinterpret_cast<const FontSubstitutionRecord*>(
+        ItemGetValue(ctx, Key::rdmFontTable, nullptr));
     for (int i = 0; pairs && i < count; ++i)
         EXPECT_NE(std::u16string(pairs[i].trueTypeName), face);
 }

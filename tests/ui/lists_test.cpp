@@ -173,11 +173,11 @@ TEST_F(ListsTest, FontSubstitution) {
     auto* device = static_cast<DeviceFontRecord*>(GlobalAlloc(GPTR, 2 * sizeof(DeviceFontRecord)));
     std::memcpy(device[0].name, u"Dev0", 10);
     std::memcpy(device[1].name, u"Dev1", 10);
-    if (void* old = reinterpret_cast<void*>(Get(kKeyDeviceFont)))
+    if (void* old = reinterpret_cast<void*>(Get(Key::rdmDeviceFont)))
         GlobalFree(old);
-    ItemSetValue(ctx_, kKeyDeviceFont, reinterpret_cast<uint64_t>(device));
-    ItemSetValue(ctx_, kKeyDeviceFontNum, 2);
-    ItemSetValue(ctx_, kKeyOptionFontNum, 0);
+    ItemSetValue(ctx_, Key::rdmDeviceFont, reinterpret_cast<uint64_t>(device));
+    ItemSetValue(ctx_, Key::rdmDeviceFontNum, 2);
+    ItemSetValue(ctx_, Key::rdmOptionFontNum, 0);
     EXPECT_EQ(ItemFontSubstCount(ctx_), 2);
     WCHAR name[32];
     EXPECT_EQ(std::u16string(ItemFontSubstName(ctx_, 1, name)), u"Dev1");

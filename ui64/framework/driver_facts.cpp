@@ -13,6 +13,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/catalogue/key_ids.h"
 
 namespace {
 
@@ -124,10 +125,10 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     if (!ctx)
         return 0;
     SettingItem* tableItem = nullptr;
-    if (void* old = reinterpret_cast<void*>(ItemGetValue(ctx, kKeyFontTable, &tableItem)))
+    if (void* old = reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, &tableItem)))
         GlobalFree(old);
-    ItemSetValue(ctx, kKeyFontTableNum, 0);
-    ItemSetValue(ctx, kKeyFontTable, 0);
+    ItemSetValue(ctx, Key::rdmFontTableNum, 0);
+    ItemSetValue(ctx, Key::rdmFontTable, 0);
     uint16_t count = 0;
     if (!StoreGetPrinterData(printer, &count, 2, u"DefFontTableNum") || count == 0)
         return 1;
@@ -136,8 +137,8 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     if (!block)
         return 0;
     if (StoreLoadFontSubstTables(printer, block, count, kStoreFontsDefaultTable) == 0) {
-        ItemSetValue(ctx, kKeyFontTableNum, count);
-        ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(block));
+        ItemSetValue(ctx, Key::rdmFontTableNum, count);
+        ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(block));
         return 1;
     }
     GlobalFree(block);

@@ -294,20 +294,22 @@ int ItemIsMetricCustomPaper(SettingsContext* ctx) {
 int ItemFontSubstCount(SettingsContext* ctx) {
     if (!ctx)
         return 0;
-    return static_cast<int>(static_cast<int16_t>(ItemGetValue(ctx, kKeyDeviceFontNum, nullptr))) +
-           static_cast<int>(static_cast<int16_t>(ItemGetValue(ctx, kKeyOptionFontNum, nullptr)));
+    return static_cast<int>(
+               static_cast<int16_t>(ItemGetValue(ctx, Key::rdmDeviceFontNum, nullptr))) +
+           static_cast<int>(
+               static_cast<int16_t>(ItemGetValue(ctx, Key::rdmOptionFontNum, nullptr)));
 }
 
 const WCHAR* ItemFontSubstName(SettingsContext* ctx, int i, WCHAR* name) {
     name[0] = 0;
     if (!ctx || i < 0)
         return name;
-    const auto device = static_cast<int16_t>(ItemGetValue(ctx, kKeyDeviceFontNum, nullptr));
-    const auto option = static_cast<int16_t>(ItemGetValue(ctx, kKeyOptionFontNum, nullptr));
+    const auto device = static_cast<int16_t>(ItemGetValue(ctx, Key::rdmDeviceFontNum, nullptr));
+    const auto option = static_cast<int16_t>(ItemGetValue(ctx, Key::rdmOptionFontNum, nullptr));
     const auto* devices =
-        reinterpret_cast<const DeviceFontRecord*>(ItemGetValue(ctx, kKeyDeviceFont, nullptr));
+        reinterpret_cast<const DeviceFontRecord*>(ItemGetValue(ctx, Key::rdmDeviceFont, nullptr));
     const auto* options =
-        reinterpret_cast<const DeviceFontRecord*>(ItemGetValue(ctx, kKeyOptionFont, nullptr));
+        reinterpret_cast<const DeviceFontRecord*>(ItemGetValue(ctx, Key::rdmOptionFont, nullptr));
     if (i < device && devices)
         return CopyName(name, devices[i].name);
     if (i >= device && i - device < option && options)
@@ -319,19 +321,19 @@ int ItemSetFontSubstTable(SettingsContext* ctx, int count, void* pairs) {
     if (!ctx || !ctx->work || !ctx->devmode)
         return 0;
     WorkArea* w = ctx->work;
-    void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, kKeyFontTable));
+    void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, Key::rdmFontTable));
     if (!w->retainedFontBlock && *slot) {
         // The first replacement keeps the table an undo level may still hold.
         w->retainedFontBlock = *slot;
         *slot = nullptr;
-        ItemSetValue(ctx, kKeyFontTableNum, 0);
+        ItemSetValue(ctx, Key::rdmFontTableNum, 0);
     }
     if (!pairs)
         return StoreLoadDefaultFontTables(ctx->printer, ctx);
     if (*slot)
         GlobalFree(*slot);
-    ItemSetValue(ctx, kKeyFontTableNum, static_cast<uint64_t>(count));
-    ItemSetValue(ctx, kKeyFontTable, reinterpret_cast<uint64_t>(pairs));
+    ItemSetValue(ctx, Key::rdmFontTableNum, static_cast<uint64_t>(count));
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(pairs));
     return 1;
 }
 
@@ -339,9 +341,9 @@ const WCHAR* ItemFontSubstFor(SettingsContext* ctx, const WCHAR* face, WCHAR* na
     name[0] = 0;
     if (!ctx)
         return name;
-    const auto count = static_cast<int16_t>(ItemGetValue(ctx, kKeyFontTableNum, nullptr));
-    const auto* pairs =
-        reinterpret_cast<const FontSubstitutionRecord*>(ItemGetValue(ctx, kKeyFontTable, nullptr));
+    const auto count = static_cast<int16_t>(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr));
+    const auto* pairs = reinterpret_cast<const FontSubstitutionRecord*>(
+        ItemGetValue(ctx, Key::rdmFontTable, nullptr));
     for (int i = 0; pairs && face && i < count; ++i) {
         WCHAR trueType[kFontNameChars + 1] = {};
         std::memcpy(trueType, pairs[i].trueTypeName, sizeof(pairs[i].trueTypeName));
