@@ -5,6 +5,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "qorv/ui.h"
+#include "ui64/pages/option_names.h"
 #include "ui64/pages/pages.h"
 
 namespace {
@@ -29,21 +30,27 @@ TEST_F(DragCursorTest, TrayRegionsOfThePrinterPictures) {
         uint16_t tray;                 // 0: no region
         RECT rect;
     };
+    const uint16_t tray1 = OptionValueOf("DMBIN_TRAY1"), tray2 = OptionValueOf("DMBIN_TRAY2"),
+                   tray3 = OptionValueOf("DMBIN_TRAY3"), tray4 = OptionValueOf("DMBIN_TRAY4"),
+                   large = OptionValueOf("DMBIN_LCT"), bypass = OptionValueOf("DMBIN_MANUAL"),
+                   faceDown = OptionValueOf("RDMOUTTRAY_STANDARD"),
+                   faceUp = OptionValueOf("RDMOUTTRAY_FACEUP"),
+                   bin2 = OptionValueOf("RDMOUTTRAY_MAILBOX2");
     const Case cases[] = {
-        {"tray 2, top-left corner inside", true, {95, 73}, {}, 2, {95, 73, 142, 80}},
+        {"first tray, top-left corner inside", true, {95, 73}, {}, tray1, {95, 73, 142, 80}},
         {"right edge outside", true, {142, 75}, {}, 0, {}},
-        {"tray 3", true, {120, 87}, {}, 3, {95, 81, 142, 88}},
+        {"second tray", true, {120, 87}, {}, tray2, {95, 81, 142, 88}},
         {"a bank tray only while it is installed", true, {100, 90}, {}, 0, {}},
-        {"one-step tray", true, {100, 90}, {10023}, 5, {95, 89, 142, 96}},
-        {"bank: second drawer", true, {100, 100}, {10020}, 6, {95, 97, 142, 104}},
-        {"large-capacity tray", true, {100, 100}, {10018}, 169, {95, 89, 142, 104}},
-        {"bypass", true, {150, 65}, {}, 4, {147, 63, 165, 72}},
-        {"measured from the right edge", true, {-100, 75}, {}, 2, {95, 73, 142, 80}},
+        {"one-step tray", true, {100, 90}, {10023}, tray3, {95, 89, 142, 96}},
+        {"bank: second drawer", true, {100, 100}, {10020}, tray4, {95, 97, 142, 104}},
+        {"large-capacity tray", true, {100, 100}, {10018}, large, {95, 89, 142, 104}},
+        {"bypass", true, {150, 65}, {}, bypass, {147, 63, 165, 72}},
+        {"measured from the right edge", true, {-100, 75}, {}, tray1, {95, 73, 142, 80}},
         {"from the right edge, its left end outside", true, {-95, 75}, {}, 0, {}},
-        {"face-down tray", false, {110, 40}, {}, 339, {106, 36, 147, 45}},
-        {"duplex unit moves the face-up tray", false, {75, 27}, {10014}, 340, {74, 27, 88, 41}},
-        {"face-up tray where it stands without it", false, {93, 26}, {}, 340, {80, 26, 94, 40}},
-        {"mailbox bin", false, {110, 16}, {10057}, 31, {106, 14, 131, 21}},
+        {"face-down tray", false, {110, 40}, {}, faceDown, {106, 36, 147, 45}},
+        {"duplex unit moves the face-up tray", false, {75, 27}, {10014}, faceUp, {74, 27, 88, 41}},
+        {"face-up tray where it stands without it", false, {93, 26}, {}, faceUp, {80, 26, 94, 40}},
+        {"mailbox bin", false, {110, 16}, {10057}, bin2, {106, 14, 131, 21}},
         {"mailbox bins only with the mailbox", false, {110, 16}, {}, 0, {}},
     };
     for (const Case& c : cases) {
@@ -62,6 +69,37 @@ TEST_F(DragCursorTest, TrayRegionsOfThePrinterPictures) {
             EXPECT_EQ(rect.bottom, c.rect.bottom) << c.what;
         }
     }
+}
+
+// A click on a tray of the printer picture chooses that tray in the paper source combo, and a
+// click beside the trays chooses nothing.
+TEST_F(DragCursorTest, AClickOnATrayOfThePrinterPictureChoosesThatTray) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const uint16_t tray2 = OptionValueOf("DMBIN_TRAY2");
+    uint64_t before = 0, beside = 0, onTray = 0;
+    LRESULT shown = -1;
+    StepUser user;
+    user.steps.push_back([&](HWND dialog) {
+        HWND picture = GetDlgItem(dialog, 2067), combo = GetDlgItem(dialog, 2007);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(combo, nullptr);
+        SetWindowPos(picture, nullptr, 0, 0, 170, 110, SWP_NOMOVE | SWP_NOZORDER);
+        before = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
+        SendMessageW(picture, WM_LBUTTONUP, 0, MAKELONG(10, 10));
+        beside = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
+        SendMessageW(picture, WM_LBUTTONUP, 0, MAKELONG(120, 85));
+        onTray = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
+        shown = SendMessageW(combo, CB_GETITEMDATA,
+                             static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)), 0);
+    });
+    qorv::ui::SetUser(&user);
+    PageOpenDialog(ctx, 4, 1002, nullptr);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_NE(before, tray2);
+    EXPECT_EQ(beside, before);
+    EXPECT_EQ(onTray, tray2);
+    EXPECT_EQ(shown, tray2);
 }
 
 TEST_F(DragCursorTest, TheDragCursorShowsOverAListAndIsPressedWhileTheButtonIsDown) {

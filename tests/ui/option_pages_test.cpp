@@ -97,6 +97,7 @@ TEST_F(OptionPagesTest, TheTrayListHoldsTheTraysThePrinterHas) {
     std::vector<std::u16string> rows;
     std::vector<std::u16string> columns;
     uint64_t listValue = 0, orientShown = 0, field3 = 9;
+    std::vector<uint64_t> presentFields;
     std::vector<std::u16string> drawn;
     bool feedPicture = false;
     WithPage(1011, [&](HWND d) {
@@ -114,6 +115,9 @@ TEST_F(OptionPagesTest, TheTrayListHoldsTheTraysThePrinterHas) {
             rows.push_back(text);
         }
         field3 = ItemGetValue(ctx_, rdmTrayField0 + tray3, nullptr);
+        for (uint16_t tray : {602, 603, 601}) // trays 1 and 2, the bypass
+            presentFields.push_back(
+                ItemGetValue(ctx_, rdmTrayField0 + ModSummaryTrayRow(tray)->index, nullptr));
         // Choosing the second tray shows its settings in the tray controls.
         std::string error;
         EXPECT_TRUE(qorv::ui::SelectRow(list, 1, &error)) << error;
@@ -129,9 +133,10 @@ TEST_F(OptionPagesTest, TheTrayListHoldsTheTraysThePrinterHas) {
         }
     });
     // The bank and the large-capacity tray are not installed: trays 3, 4 and the LCT are left
-    // out, and tray 3 is marked absent.
+    // out, and tray 3 is marked absent; the trays shown are marked present.
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(field3, 0u);
+    EXPECT_EQ(presentFields, (std::vector<uint64_t>{1, 1, 1}));
     EXPECT_EQ(listValue, 603u); // DMBIN_TRAY2
     EXPECT_EQ(orientShown, 2175u);
     // Each row draws its name, the paper (and media) of its tray, and the feed picture.

@@ -2,6 +2,8 @@
 // pointer to show the drag cursor and a tray's tip and to choose a tray by a click.
 #include "ui64/pages/pages.h"
 
+#include "ui64/pages/option_names.h"
+
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 
@@ -13,30 +15,48 @@ constexpr HitRegionOffset kOffsetDuplexUnit[] = {{10014, -6, 1}, {0, 0, 0}};
 constexpr HitRegionOffset kOffsetLargeTray[] = {{10020, 0, 9}, {0, 0, 0}};
 constexpr HitRegionOffset kOffsetTwoTrays[] = {{10018, 0, 9}, {0, 0, 0}};
 
+// A region's tray is the option of the tray's combo that stands for it (the option value is
+// also the string id of the tray's name, the region's tip): the first and second trays, the
+// one-step unit's or bank's two drawers, the large-capacity tray, the bypass.
+constexpr uint16_t kTray1 = OptionValueOf("DMBIN_TRAY1"), kTray2 = OptionValueOf("DMBIN_TRAY2"),
+                   kTray3 = OptionValueOf("DMBIN_TRAY3"), kTray4 = OptionValueOf("DMBIN_TRAY4"),
+                   kLargeTray = OptionValueOf("DMBIN_LCT"), kBypass = OptionValueOf("DMBIN_MANUAL");
 constexpr HitRegion kInputRegions[] = {
-    {kRegionTag, {95, 73, 142, 80}, 0, 2, 0, 0, nullptr},
-    {kRegionTag, {95, 81, 142, 88}, 0, 3, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 96}, 10023, 5, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 96}, 10020, 5, 0, 0, nullptr},
-    {kRegionTag, {95, 97, 142, 104}, 10020, 6, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 104}, 10018, 169, 0, 0, nullptr},
-    {kRegionTag, {147, 63, 165, 72}, 0, 4, 0, 0, nullptr},
+    {kRegionTag, {95, 73, 142, 80}, 0, kTray1, 0, 0, nullptr},
+    {kRegionTag, {95, 81, 142, 88}, 0, kTray2, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 96}, 10023, kTray3, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 96}, 10020, kTray3, 0, 0, nullptr},
+    {kRegionTag, {95, 97, 142, 104}, 10020, kTray4, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 104}, 10018, kLargeTray, 0, 0, nullptr},
+    {kRegionTag, {147, 63, 165, 72}, 0, kBypass, 0, 0, nullptr},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
 
+// The output trays: the face-down tray of the body, the face-up tray (moved by the duplex
+// unit), the mailbox's four bins from the top, the finisher's upper and lower trays (both
+// lower with a paper bank or a large-capacity tray under the body).
+constexpr uint16_t kFaceDown = OptionValueOf("RDMOUTTRAY_STANDARD"),
+                   kFaceUp = OptionValueOf("RDMOUTTRAY_FACEUP"),
+                   kBin1 = OptionValueOf("RDMOUTTRAY_MAILBOX1"),
+                   kBin2 = OptionValueOf("RDMOUTTRAY_MAILBOX2"),
+                   kBin3 = OptionValueOf("RDMOUTTRAY_MAILBOX3"),
+                   kBin4 = OptionValueOf("RDMOUTTRAY_MAILBOX4"),
+                   kFinisherUpper = OptionValueOf("RDMOUTTRAY_FINISHER_UPPER"),
+                   kFinisherLower = OptionValueOf("RDMOUTTRAY_FINISHER_LOWER");
 constexpr HitRegion kOutputRegions[] = {
-    {kRegionTag, {106, 36, 147, 45}, 0, 339, 0, 0, nullptr},
-    {kRegionTag, {80, 26, 94, 40}, 0, 340, 0, 0, kOffsetDuplexUnit},
-    {kRegionTag, {106, 7, 131, 14}, 10057, 32, 0, 0, nullptr},
-    {kRegionTag, {106, 14, 131, 21}, 10057, 31, 0, 0, nullptr},
-    {kRegionTag, {106, 21, 131, 28}, 10057, 30, 0, 0, nullptr},
-    {kRegionTag, {106, 28, 131, 35}, 10057, 29, 0, 0, nullptr},
-    {kRegionTag, {40, 22, 55, 41}, 10058, 266, 0, 0, kOffsetLargeTray},
-    {kRegionTag, {40, 41, 55, 60}, 10058, 267, 0, 0, kOffsetLargeTray},
-    {kRegionTag, {40, 22, 55, 41}, 10058, 266, 0, 0, kOffsetTwoTrays},
-    {kRegionTag, {40, 41, 55, 60}, 10058, 267, 0, 0, kOffsetTwoTrays},
+    {kRegionTag, {106, 36, 147, 45}, 0, kFaceDown, 0, 0, nullptr},
+    {kRegionTag, {80, 26, 94, 40}, 0, kFaceUp, 0, 0, kOffsetDuplexUnit},
+    {kRegionTag, {106, 7, 131, 14}, 10057, kBin1, 0, 0, nullptr},
+    {kRegionTag, {106, 14, 131, 21}, 10057, kBin2, 0, 0, nullptr},
+    {kRegionTag, {106, 21, 131, 28}, 10057, kBin3, 0, 0, nullptr},
+    {kRegionTag, {106, 28, 131, 35}, 10057, kBin4, 0, 0, nullptr},
+    {kRegionTag, {40, 22, 55, 41}, 10058, kFinisherUpper, 0, 0, kOffsetLargeTray},
+    {kRegionTag, {40, 41, 55, 60}, 10058, kFinisherLower, 0, 0, kOffsetLargeTray},
+    {kRegionTag, {40, 22, 55, 41}, 10058, kFinisherUpper, 0, 0, kOffsetTwoTrays},
+    {kRegionTag, {40, 41, 55, 60}, 10058, kFinisherLower, 0, 0, kOffsetTwoTrays},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
+static_assert(kTray1 && kTray4 && kLargeTray && kBypass && kFaceUp && kBin4 && kFinisherLower);
 
 uint64_t Option(SettingsContext* ctx, unsigned key) {
     return ItemGetOptionById(ctx, key, nullptr);

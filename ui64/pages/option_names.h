@@ -1,0 +1,29 @@
+// The option values of the model descriptions by their names (the naming table of the
+// catalogue's value symbols), for the tables of the pages that name a description's options.
+#pragma once
+
+#include <cstdint>
+
+namespace option_names {
+constexpr bool Same(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+} // namespace option_names
+
+// The option value named `name`, 0 when no option has that name.
+constexpr uint16_t OptionValueOf(const char* name) {
+#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, text, number)                            \
+    if (option_names::Same(text, name))                                                            \
+        return value;
+#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, text, number)                          \
+    if (option_names::Same(text, name))                                                            \
+        return value;
+#include "common/catalogue/value_symbols.inc"
+#undef QORV_OPTION_SYMBOL
+#undef QORV_RESOURCE_SYMBOL
+    return 0;
+}
