@@ -1,6 +1,7 @@
 // Lines, arcs, paths and character widths of the recording device contexts. Polylines and
 // arcs are drawn as the pen's line segments; a path bracket is checked as Windows checks it
-// (StrokePath needs a closed path), and what is drawn inside it is recorded as drawn.
+// (StrokePath needs a closed path), and what is drawn inside it is recorded as drawn. Text
+// drawn inside it draws nothing until the path is stroked: then the letters' outlines.
 #include "fonts_internal.h"
 #include "window_internal.h"
 
@@ -10,14 +11,28 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
 enum class PathState { Open, Closed };
 
+// A line of text drawn into a path: its letters' outlines become part of the path.
+struct PathText {
+    HGDIOBJ font;
+    int x, y;
+    std::u16string text;
+};
+
+struct Path {
+    PathState state = PathState::Open;
+    std::vector<PathText> texts;
+};
+
 struct Paths {
     std::mutex lock;
-    std::map<HDC, PathState> of;
+    std::map<HDC, Path> of;
 };
 
 Paths& AllPaths() {
@@ -37,6 +52,16 @@ bool DrawSegments(HDC dc, const POINT* points, int count) {
 }
 
 } // namespace
+
+bool PaintPathTakesText(HDC dc, int x, int y, const std::u16string& text) {
+    Paths& p = AllPaths();
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto it = p.of.find(dc);
+    if (it == p.of.end() || it->second.state != PathState::Open)
+        return false;
+    it->second.texts.push_back(PathText{PaintFontOf(dc), x, y, text});
+    return true;
+}
 
 extern "C" {
 
@@ -83,7 +108,7 @@ BOOL WINAPI BeginPath(HDC dc) {
     }
     Paths& p = AllPaths();
     std::lock_guard<std::mutex> hold(p.lock);
-    p.of[dc] = PathState::Open;
+    p.of[dc] = Path{};
     return TRUE;
 }
 
@@ -91,23 +116,32 @@ BOOL WINAPI EndPath(HDC dc) {
     Paths& p = AllPaths();
     std::lock_guard<std::mutex> hold(p.lock);
     auto it = p.of.find(dc);
-    if (!PaintIsDc(dc) || it == p.of.end() || it->second != PathState::Open) {
+    if (!PaintIsDc(dc) || it == p.of.end() || it->second.state != PathState::Open) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return FALSE;
     }
-    it->second = PathState::Closed;
+    it->second.state = PathState::Closed;
     return TRUE;
 }
 
 BOOL WINAPI StrokePath(HDC dc) {
-    Paths& p = AllPaths();
-    std::lock_guard<std::mutex> hold(p.lock);
-    auto it = p.of.find(dc);
-    if (!PaintIsDc(dc) || it == p.of.end() || it->second != PathState::Closed) {
-        SetLastError(ERROR_CAN_NOT_COMPLETE);
-        return FALSE;
+    std::vector<PathText> texts;
+    {
+        Paths& p = AllPaths();
+        std::lock_guard<std::mutex> hold(p.lock);
+        auto it = p.of.find(dc);
+        if (!PaintIsDc(dc) || it == p.of.end() || it->second.state != PathState::Closed) {
+            SetLastError(ERROR_CAN_NOT_COMPLETE);
+            return FALSE;
+        }
+        texts = std::move(it->second.texts);
+        p.of.erase(it);
     }
-    p.of.erase(it);
+    // The letters' outlines in the pen's colour (a null pen strokes nothing).
+    COLORREF pen = 0;
+    if (PaintPenColor(dc, &pen))
+        for (const PathText& t : texts)
+            RasterTextOutline(PaintRasterOf(dc), t.font, t.x, t.y, t.text, pen);
     return TRUE;
 }
 

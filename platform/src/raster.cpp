@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -333,6 +335,34 @@ void RasterTextLine(const RasterTarget& t, HGDIOBJ font, int x, int y, const std
         return;
     GlyphInk ink{&t, x + t.origin.x, y + t.origin.y, RasterRgb(color)};
     PlatFontRasterText(font, text.data(), static_cast<int>(text.size()), nullptr, PutInk, &ink);
+}
+
+void RasterTextOutline(const RasterTarget& t, HGDIOBJ font, int x, int y,
+                       const std::u16string& text, COLORREF color) {
+    if (!t || text.empty())
+        return;
+    // The glyphs' ink (coverage of half or more), in the context's coordinates.
+    std::set<std::pair<int, int>> ink;
+    struct Collect {
+        std::set<std::pair<int, int>>* ink;
+        int x, y;
+    } collect{&ink, x, y};
+    PlatFontRasterText(
+        font, text.data(), static_cast<int>(text.size()), nullptr,
+        [](void* data, int gx, int gy, uint8_t coverage) {
+            auto* c = static_cast<Collect*>(data);
+            if (coverage >= 128)
+                c->ink->insert({c->x + gx, c->y + gy});
+        },
+        &collect);
+    const uint32_t rgb = RasterRgb(color);
+    for (const auto& [px, py] : ink) {
+        const bool edge = !ink.count({px - 1, py}) || !ink.count({px + 1, py}) ||
+                          !ink.count({px, py - 1}) || !ink.count({px, py + 1});
+        const int ix = px + t.origin.x, iy = py + t.origin.y;
+        if (edge && Inside(t, ix, iy))
+            Pixel(t, ix, iy) = rgb;
+    }
 }
 
 void RasterDrawText(const RasterTarget& t, HGDIOBJ font, const std::u16string& text, RECT* rect,

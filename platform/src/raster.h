@@ -62,6 +62,10 @@ SIZE RasterTextSize(HGDIOBJ font, const std::u16string& text);
 // One line with its cell's top-left at (x, y).
 void RasterTextLine(const RasterTarget& t, HGDIOBJ font, int x, int y, const std::u16string& text,
                     COLORREF color);
+// A line of text drawn into a path and the path stroked with a 1-pixel pen: the outlines of
+// its letters only (the pixels of the letters' ink that border on a pixel outside it).
+void RasterTextOutline(const RasterTarget& t, HGDIOBJ font, int x, int y,
+                       const std::u16string& text, COLORREF color);
 // DrawText's layout of a text in a rectangle (DT_* flags: alignment, single line, word break,
 // prefixes, tabs); with DT_CALCRECT only the rectangle is computed.
 void RasterDrawText(const RasterTarget& t, HGDIOBJ font, const std::u16string& text, RECT* rect,

@@ -142,6 +142,11 @@ bool PaintRopUsesSource(DWORD rop);
 // without a context the operation stands as given. False for a context that is none.
 bool PaintRecordOp(HDC dc, qorv::ui::PaintOp op);
 bool PaintBrushColor(HDC dc, COLORREF* color);
+// The colour of the context's pen; false for a null pen.
+bool PaintPenColor(HDC dc, COLORREF* color);
+// Text drawn while a path is open on the context goes into the path (gdi_paths.cpp): true when
+// it did, and the text is then not drawn until the path is stroked.
+bool PaintPathTakesText(HDC dc, int x, int y, const std::u16string& text);
 // The palette selected into a context (null: the default one); selecting answers the old one.
 HGDIOBJ PaintSelectPalette(HDC dc, HGDIOBJ palette);
 HGDIOBJ PaintSelectedPalette(HDC dc);

@@ -331,7 +331,8 @@ BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
         return FALSE;
     const std::u16string t(text ? text : u"", static_cast<size_t>(count));
     Record(dc, qorv::ui::PaintOp::Text, RECT{x, y, x, y}, t);
-    DrawTextAt(*FindDc(dc), x, y, t);
+    if (!PaintPathTakesText(dc, x, y, t))
+        DrawTextAt(*FindDc(dc), x, y, t);
     return TRUE;
 }
 
@@ -572,8 +573,9 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
         Record(dc, qorv::ui::PaintOp::Text,
                (options & ETO_CLIPPED) && rect ? *rect : RECT{x, y, x, y},
                std::u16string(text, count));
-        RasterTextLine((options & ETO_CLIPPED) && rect ? RasterNarrow(t, *rect) : t, d->font, x, y,
-                       std::u16string(text, count), d->text);
+        if (!PaintPathTakesText(dc, x, y, std::u16string(text, count)))
+            RasterTextLine((options & ETO_CLIPPED) && rect ? RasterNarrow(t, *rect) : t, d->font, x,
+                           y, std::u16string(text, count), d->text);
     }
     return TRUE;
 }
@@ -725,6 +727,11 @@ bool PaintRecordOp(HDC dc, qorv::ui::PaintOp op) {
     }
     Paint().log.push_back(std::move(op));
     return true;
+}
+
+bool PaintPenColor(HDC dc, COLORREF* color) {
+    const Dc* d = FindDc(dc);
+    return d && ToolColor(d->pen ? d->pen : GetStockObject(BLACK_PEN), color);
 }
 
 bool PaintBrushColor(HDC dc, COLORREF* color) {

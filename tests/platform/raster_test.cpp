@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -172,6 +173,61 @@ TEST_F(RasterTest, MemoryBitmapsKeepTheirPixelsAndBlitsApplyTheirRasterOperation
         for (int y = 8; y < 10; ++y)
             EXPECT_EQ(At(shot, x, y), copied[x / 2]) << x << "," << y;
     EXPECT_EQ(At(shot, 9, 9), 0x0000FFu) << "nothing drawn beyond the stretched copy";
+}
+
+// Text drawn into a path is stroked as outlines with the pen: the letter's edges in the pen's
+// colour and its inside left as it was; a path never stroked draws nothing; plain text is
+// filled.
+TEST_F(RasterTest, TextInAStrokedPathShowsOnlyItsLettersOutlines) {
+    HWND top = Top();
+    HWND canvas = Child(top, u"Static", 0, RECT{0, 0, 240, 90}, u"", 1);
+    SetWindowLongPtrW(canvas, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintingProc));
+    const COLORREF red = RGB(255, 0, 0);
+    painter = [&](HDC dc) {
+        RECT all{0, 0, 240, 90};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+        LOGFONTW face{};
+        face.lfHeight = -80;
+        face.lfWeight = 700;
+        HFONT font = CreateFontIndirectW(&face);
+        HPEN pen = CreatePen(PS_SOLID, 1, red);
+        HGDIOBJ oldFont = SelectObject(dc, font), oldPen = SelectObject(dc, pen);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, red);
+        TextOutW(dc, 10, 0, u"I", 1); // filled
+        BeginPath(dc);
+        TextOutW(dc, 90, 0, u"I", 1);
+        EndPath(dc);
+        StrokePath(dc); // outlined
+        BeginPath(dc);
+        TextOutW(dc, 170, 0, u"I", 1);
+        EndPath(dc); // never stroked
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldPen);
+        DeleteObject(font);
+        DeleteObject(pen);
+    };
+    qorv::ui::Screenshot shot;
+    ASSERT_TRUE(qorv::ui::TakeScreenshot(top, &shot));
+    painter = nullptr;
+    // The red pixels of the middle row of each third.
+    const auto reds = [&](int from, int to) {
+        std::vector<int> xs;
+        for (int x = from; x < to; ++x)
+            if (At(shot, x, 45) == 0xFF0000)
+                xs.push_back(x);
+        return xs;
+    };
+    const std::vector<int> filled = reds(0, 80), outlined = reds(80, 160), none = reds(160, 240);
+    ASSERT_GE(filled.size(), 5u);
+    EXPECT_EQ(filled.back() - filled.front() + 1, static_cast<int>(filled.size())); // solid
+    // The stem's two edges, where the filled stem's edges are (80 pixels to the left, give or
+    // take the pixel its smoothed edge covers half), with white between them.
+    ASSERT_EQ(outlined.size(), 2u);
+    EXPECT_LE(std::abs(outlined[0] - 80 - filled.front()), 1);
+    EXPECT_LE(std::abs(outlined[1] - 80 - filled.back()), 1);
+    EXPECT_EQ(At(shot, (outlined[0] + outlined[1]) / 2, 45), kWhite);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(RasterTest, AHugeCompatibleBitmapKeepsItsSizeButNoPixels) {
