@@ -173,6 +173,38 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
         << "a name without extension gets the pattern's";
 }
 
+// Every kind of file dialog refuses a typed name with folders of its own (it could leave the
+// dialog's folder), each with its own message, and stays open.
+TEST_F(PageControlsTest, EveryFileDialogRefusesANameWithFoldersOfItsOwn) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string folder = DataDir();
+    struct Case {
+        uint16_t page;
+        const char* press; // the button that takes the name
+        unsigned message;
+    };
+    const Case cases[] = {
+        {4001, "ok", 10024},         // settings file to open
+        {4002, "click 5001", 10024}, // settings file saved by its button
+        {4003, "ok", 10043},         // bitmap
+        {4007, "ok", 10024},         // overlay file to save
+        {4008, "ok", 10043},         // overlay file to open
+        {4009, "ok", 10024},         // settings file to save
+    };
+    for (const Case& c : cases) {
+        PageRememberFolder(ctx, ItemFindGroup(ctx, c.page), (folder + u"\\old.rst").c_str());
+        for (const char* name : {"sub\\name", "sub/name"}) {
+            std::string error;
+            const std::string script = std::string("type 1152 ") + name + "\n" + c.press +
+                                       "\nexpect box " + std::to_string(c.message) +
+                                       " -> ok\ncancel\n";
+            RunDialog(ctx, c.page, script, &error);
+            EXPECT_EQ(error, "") << c.page << " " << name;
+        }
+    }
+}
+
 TEST_F(PageControlsTest, ASavedOrLoadedSettingsFileBecomesTheDefaultKeys) {
     SettingsContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
