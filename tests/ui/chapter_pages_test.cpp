@@ -9,6 +9,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
 #include "ui64/pages/mod_chapter.h"
+#include "ui64/pages/option_names.h"
 
 #include <string>
 #include <vector>
@@ -78,6 +79,28 @@ TEST_F(ChapterPagesTest, TypedPagesAndRangesBecomeSortedEntries) {
             1044, [&](HWND) { CtxBroadcastModules(ctx_, 302); }, IDOK);
         EXPECT_TRUE(Entries().empty());
     }
+}
+
+// Pages from two trays count as two used trays, each tray kept in its slot.
+TEST_F(ChapterPagesTest, PagesFromTwoTraysUseTwoTraySlots) {
+    ASSERT_NE(ChapterContext(8), nullptr);
+    SettingItem* tray = ItemFind(ctx_, Key::wdmChapterTray);
+    ASSERT_NE(tray, nullptr);
+    const uint64_t first = ItemMapFromOption(ctx_, tray, OptionValueOf("DMBIN_TRAY1")),
+                   third = ItemMapFromOption(ctx_, tray, OptionValueOf("DMBIN_TRAY3"));
+    WithPage(
+        1044,
+        [&](HWND d) {
+            ItemSetValue(ctx_, Key::wdmChapterTray, first);
+            EXPECT_EQ(Add(d, u"1", 0), u"");
+            ItemSetValue(ctx_, Key::wdmChapterTray, third);
+            EXPECT_EQ(Add(d, u"5", 0), u"");
+        },
+        IDOK);
+    ModChapterRebuildUsedTrays(ctx_);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::wdmChapterTrayNum, nullptr), 2u);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::wdmChapterUseTray1, nullptr), first);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::wdmChapterUseTray2, nullptr), third);
 }
 
 TEST_F(ChapterPagesTest, RefusedTextsLeaveTheTableAsItWas) {
