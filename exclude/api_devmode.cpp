@@ -42,7 +42,6 @@ namespace {
 constexpr DWORD kJobValueMask = 0x389F;
 constexpr uint64_t kQualityDataFlags = 0x30;
 constexpr DWORD kChangeUiMode = 0x4000000;
-constexpr unsigned kKeyPlaneFirst = 144; // rdmPlaneUseCMYKCyan and the three planes after it
 constexpr unsigned kUserMacroOwn = 160;
 constexpr int kUserMacroFirstList = 32;
 constexpr int kOwnQualityEntry = 128;
@@ -71,10 +70,10 @@ void ReloadUserQuality(SettingsContext* context) {
     ListLoadQuality(context, static_cast<int>(macro) - kUserMacroFirstList);
     uint64_t planes[4] = {};
     for (unsigned i = 0; i < 4; ++i)
-        planes[i] = Get(context, kKeyPlaneFirst + i);
+        planes[i] = Get(context, Key::rdmPlaneUseCMYKCyan + i);
     CtxPopUndo(context, 1);
     for (unsigned i = 0; i < 4; ++i)
-        ItemSetValue(context, kKeyPlaneFirst + i, planes[i]);
+        ItemSetValue(context, Key::rdmPlaneUseCMYKCyan + i, planes[i]);
 }
 
 void ResetDevmodeFlags(const ApiSession& session, DWORD flags) {

@@ -3,18 +3,19 @@
 // blocks and records, so that it checks what the driver writes.
 #pragma once
 
+#include "common/base/byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Little-endian fields of the stream.
+// Little-endian fields of the stream, widened to 32 bits.
 inline uint32_t JobLe16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0] | p[1] << 8);
+    return LoadLe16(p);
 }
 inline uint32_t JobLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return LoadLe32(p);
 }
 inline int32_t JobLe32s(const uint8_t* p) {
     return static_cast<int32_t>(JobLe32(p));

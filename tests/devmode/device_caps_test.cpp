@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr unsigned kKeyBankUnit = 10020; // rdmSourceOptionTypeBank
-
 uint16_t MemoryOption(const char* name) {
     uint16_t code = 0;
     EXPECT_TRUE(DescDefaultSymbols()->findValue(name, &code)) << name;
@@ -47,9 +45,9 @@ class DeviceCaps : public DevmodeWorld {
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
         // The names are the resource library's texts of the bin options.
         EXPECT_EQ(BinNames(), (std::vector<std::string>{"Auto", "Tray 1", "Tray 2", "Manual"}));
-        ItemSetValue(ctx, kKeyBankUnit, 1);
+        ItemSetValue(ctx, Key::rdmSourceOptionTypeBank, 1);
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
-        ItemSetValue(ctx, kKeyBankUnit, 0);
+        ItemSetValue(ctx, Key::rdmSourceOptionTypeBank, 0);
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
     }
 };

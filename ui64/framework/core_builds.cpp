@@ -68,13 +68,8 @@ constexpr LockedValueRow kLockedValueTable[] = {
 constexpr bool kInstallSteps[8] = {true, false, false, false, false, false, false, false};
 
 constexpr unsigned kStringTrue = 370, kStringFalse = 371, kStringNone = 96;
-constexpr unsigned kKeyWmKind = 117, kKeyWmId = 118;
 constexpr unsigned kStampNameControls[3] = {2310, 2339, 2584};
 constexpr uint64_t kLengthInDots = 0x80000000u;
-constexpr unsigned kKeyAuthMode = 10354, kKeyAuthSecure = 10355;
-constexpr unsigned kKeyAuthUser = 1112, kKeyAuthPassword = 1113, kKeyAuthNetworkKey = 1114;
-constexpr unsigned kKeyPrintArea = 173;
-constexpr unsigned kKeyHfFont = 115, kKeyCopyProtectFont = 525;
 // Slot of the model record with the default of rdmExtPrintArea.
 constexpr int kModelPrintAreaDefault = 29;
 
@@ -110,7 +105,7 @@ int WriteKeyDefault(unsigned key, uint64_t value, SettingItem* item, DWORD def, 
     if (mode == 2 && ModelKeyAllowsValue(static_cast<WORD>(key),
                                          static_cast<LONG>(static_cast<uint32_t>(value))))
         return 1;
-    if (key == kKeyPrintArea) {
+    if (key == Key::rdmExtPrintArea) {
         const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
         def = static_cast<DWORD>(ModelSlotNumber(model, kModelPrintAreaDefault));
     }
@@ -146,8 +141,8 @@ void UiInitItemDefaults(SettingsContext* ctx) {
     ItemSetValue(ctx, Key::rdmDspLanguageID, region);
     WCHAR font[32] = {};
     ListGetDefaultStampFont(ctx, font);
-    SetText(ctx, kKeyHfFont, font);
-    SetText(ctx, kKeyCopyProtectFont, font);
+    SetText(ctx, Key::rdmHFFontName, font);
+    SetText(ctx, Key::rdmCopyProtectFontName, font);
     ItemSetCharsetKeys(ctx, 3);
     ItemLoadDriverId(ctx);
     ItemSetCharsetKey(ctx, Key::rdmCharSet);
@@ -216,14 +211,14 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
     default:
         break;
     }
-    const uint64_t kind = ctx ? ItemGetValue(ctx, kKeyWmKind, nullptr) : 0;
-    if (key == kKeyWmKind) {
+    const uint64_t kind = ctx ? ItemGetValue(ctx, Key::rdmWmKind, nullptr) : 0;
+    if (key == Key::rdmWmKind) {
         static const WCHAR* const kKinds[] = {u"文字ｽﾀﾝﾌﾟ", u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ", u"合成"};
         if (value >= 1 && value <= 3)
             CopyCut(text, size, kKinds[value - 1]);
         else
             LoadString(ctx, kStringNone, text, size);
-    } else if (key == kKeyWmId) {
+    } else if (key == Key::rdmWmID) {
         WCHAR buffer[kTextBufferChars] = {};
         if (kind >= 1 && kind <= 3 &&
             ItemMemberGetString(ctx, kStampNameControls[kind - 1], buffer))
@@ -241,15 +236,15 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
 }
 
 DWORD UserCodeState(SettingsContext* ctx, DWORD flags) {
-    if (!ctx || ItemGetValue(ctx, kKeyAuthMode, nullptr) == 0)
+    if (!ctx || ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationMode, nullptr) == 0)
         return 0;
     DWORD state = 0;
-    if ((flags & 1) && HasText(ctx, kKeyAuthUser))
+    if ((flags & 1) && HasText(ctx, Key::wdmAuthenticationUserName))
         state |= 1;
-    if ((flags & 2) && HasText(ctx, kKeyAuthPassword))
+    if ((flags & 2) && HasText(ctx, Key::wdmAuthenticationPassword))
         state |= 2;
-    if ((flags & 4) && ItemGetValue(ctx, kKeyAuthSecure, nullptr) != 0 &&
-        HasText(ctx, kKeyAuthNetworkKey))
+    if ((flags & 4) && ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, nullptr) != 0 &&
+        HasText(ctx, Key::wdmAuthenticationNetworkKey))
         state |= 4;
     return state;
 }

@@ -29,7 +29,6 @@ constexpr unsigned kSizeKeys[] = {915, 916, 917, 918, 919};
 constexpr unsigned kStampKeys[] = {117, 935, 936, 937, 938, 939, 940, 941,  942,
                                    943, 944, 118, 945, 946, 947, 948, 949,  950,
                                    951, 952, 929, 930, 931, 932, 933, 1081, 1098};
-constexpr unsigned kKeyWmChar = 929, kKeyWmImage = 930, kKeyWmCharName = 931, kKeyWmImageName = 932;
 constexpr const WCHAR* kRegionMarks[] = {u"RstVersion", u"bIsBIDISupportForQORVModel",
                                          u"bIsBIDISupportForQORVFont", u"bIsBIDISupportForQORV"};
 constexpr DWORD kSectionChars = 30720;
@@ -105,10 +104,10 @@ bool StampSectionIncomplete(SettingsContext* ctx, int n, const WCHAR* ini) {
     ListFormatStampSection(section, n, ctx);
     const int kind = SetFileReadInt(section, KeyName(ctx, Key::rdmWmKind).c_str(), 0, ini);
     for (unsigned key : kStampKeys) {
-        if (key == kKeyWmChar || key == kKeyWmCharName) {
+        if (key == Key::wdmWmChar || key == Key::wdmWmCharName) {
             if (kind == 1 && EmptyValue(section, ctx, key, ini))
                 return true;
-        } else if (key == kKeyWmImage || key == kKeyWmImageName) {
+        } else if (key == Key::wdmWmImage || key == Key::wdmWmImageName) {
             if (kind == 2 && EmptyValue(section, ctx, key, ini))
                 return true;
         } else if (EmptyValue(section, ctx, key, ini)) {

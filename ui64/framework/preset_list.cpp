@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned kKeyPresetName = 925;
-constexpr unsigned kKeyPresetComment = 926;
 constexpr int kNameBytes = 37;
 constexpr int kCommentBytes = 513;
 constexpr DWORD kPresetLoad = kSfPreset | kSfQuiet;
@@ -62,10 +60,10 @@ void ReadEntryText(SettingsContext* ctx, const WCHAR* entryKey, const WCHAR* par
 void FinishEntryLoad(SettingsContext* ctx, const WCHAR* entryKey) {
     WCHAR text[kTextBufferChars] = {};
     ReadEntryText(ctx, entryKey, u"Name", text);
-    StoreAnsi(ctx, kKeyPresetName, text, kNameBytes);
+    StoreAnsi(ctx, Key::wdmPresetName, text, kNameBytes);
     text[0] = 0;
     ReadEntryText(ctx, entryKey, u"Comment", text);
-    StoreAnsi(ctx, kKeyPresetComment, text, kCommentBytes);
+    StoreAnsi(ctx, Key::wdmPresetComment, text, kCommentBytes);
     const auto id = ItemGetOptionById(ctx, Key::rdmWmID, nullptr);
     const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
     if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) != 0 &&
@@ -134,11 +132,11 @@ int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer) {
 }
 
 char* ListPresetNameBuffer(SettingsContext* ctx) {
-    return StringOf(ctx, kKeyPresetName);
+    return StringOf(ctx, Key::wdmPresetName);
 }
 
 char* ListPresetCommentBuffer(SettingsContext* ctx) {
-    return StringOf(ctx, kKeyPresetComment);
+    return StringOf(ctx, Key::wdmPresetComment);
 }
 
 int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
@@ -172,8 +170,8 @@ int ListSelectPreset(SettingsContext* ctx, int n) {
     if (!ctx)
         return 0;
     if (!ValidEntry(n)) {
-        StoreAnsi(ctx, kKeyPresetName, u"", kNameBytes);
-        StoreAnsi(ctx, kKeyPresetComment, u"", kCommentBytes);
+        StoreAnsi(ctx, Key::wdmPresetName, u"", kNameBytes);
+        StoreAnsi(ctx, Key::wdmPresetComment, u"", kCommentBytes);
         return 0;
     }
     WCHAR key[32];
@@ -213,8 +211,8 @@ int ListSavePresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
         unsigned key;
         const WCHAR* part;
         int bytes;
-    } kParts[] = {{kKeyPresetName, u"Name", kNameBytes},
-                  {kKeyPresetComment, u"Comment", kCommentBytes}};
+    } kParts[] = {{Key::wdmPresetName, u"Name", kNameBytes},
+                  {Key::wdmPresetComment, u"Comment", kCommentBytes}};
     for (const auto& p : kParts) {
         char ansi[kCommentBytes + 1] = {};
         if (const char* text = StringOf(ctx, p.key))

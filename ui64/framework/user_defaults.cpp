@@ -25,8 +25,6 @@ constexpr WCHAR kMruSection[] = u"TOLVA UserCode";
 constexpr int kMissing = 0x7FFF;
 // Slot of the model record that tells whether the locale may choose the paper (0: A4 always).
 constexpr int kModelLocalePaperFlag = 37;
-constexpr unsigned kKeyLocaleId = 172;
-constexpr unsigned kKeyDspUnit = 171;
 
 enum InstallKeyKind : int {
     kKindModelIni = 0,
@@ -159,8 +157,8 @@ void SetupApplyUserDefaults(const WCHAR* section, SettingsContext* ctx) {
     }
     ItemSetValue(ctx, Key::rdmLanguageID, state->localeLanguage);
     ItemSetValue(ctx, Key::rdmDspLanguageID, state->localeLanguage);
-    ItemSetValue(ctx, kKeyLocaleId, static_cast<uint64_t>(w->localeGroup));
-    ItemSetValue(ctx, kKeyDspUnit, static_cast<uint64_t>(w->localeUnit));
+    ItemSetValue(ctx, Key::rdmLocaleID, static_cast<uint64_t>(w->localeGroup));
+    ItemSetValue(ctx, Key::rdmDspUnit, static_cast<uint64_t>(w->localeUnit));
     ItemSetValue(ctx, Key::dmPaperSize, static_cast<uint64_t>(w->localePaper));
 }
 
@@ -197,9 +195,10 @@ int SetupRecordUserDefaults(const WCHAR* section, SettingsContext* ctx) {
         return 0;
     WriteInt(section, u"DispLang", static_cast<int>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr)),
              path);
-    const auto group = ItemGetValue(ctx, kKeyLocaleId, nullptr);
+    const auto group = ItemGetValue(ctx, Key::rdmLocaleID, nullptr);
     WriteInt(section, u"DefPaper", group == 1 || group == 2 || group == 5 ? 1 : 9, path);
-    WriteInt(section, u"DefUnit", static_cast<int>(ItemGetValue(ctx, kKeyDspUnit, nullptr)), path);
+    WriteInt(section, u"DefUnit", static_cast<int>(ItemGetValue(ctx, Key::rdmDspUnit, nullptr)),
+             path);
     SetupWriteUserCodeIni(section, 0, ctx);
     SetFileWriteString(section, u"QorvInstDone", u"0", path);
     SetupReadUserDefaults(section, ctx);

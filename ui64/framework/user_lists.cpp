@@ -29,7 +29,6 @@ constexpr int kSizeSlots = 10;
 constexpr unsigned kSlotNameString = 109;
 constexpr int kRowNameBytes = 64; // 63 characters and the terminator
 constexpr int kFontNameChars = 32;
-constexpr unsigned kKeyUserSetName = 927;
 
 // Runs a settings-file load with `section` in the printer-name cache.
 int LoadSection(SettingsContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags) {
@@ -68,7 +67,7 @@ int ListSaveQualityEntry(SettingsContext* ctx, const WCHAR* qualityKey) {
         return 0;
     const int result = PresetSaveSettingsFile(ctx->printer, path, kSfQuality, ctx);
     char ansi[40] = {};
-    if (SettingItem* item = ItemFind(ctx, kKeyUserSetName))
+    if (SettingItem* item = ItemFind(ctx, Key::wdmUserSetName))
         std::memcpy(ansi, ItemCurrentAddress(ctx, item), 33);
     ansi[33] = 0;
     WCHAR name[40] = {};
@@ -107,7 +106,7 @@ int ListLoadQualityEntry(SettingsContext* ctx, int n) {
         return 0;
     WCHAR name[kPathChars] = {};
     SetFileReadString(SetFileGetRegionSection(ctx), u"qualityname", u"", name, kPathChars, quality);
-    if (SettingItem* item = ItemFind(ctx, kKeyUserSetName))
+    if (SettingItem* item = ItemFind(ctx, Key::wdmUserSetName))
         ItemSetString(ctx, item, name);
     return 1;
 }

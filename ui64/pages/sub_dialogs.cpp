@@ -32,8 +32,6 @@ namespace {
 constexpr int kActionSave = 5001, kActionLoad = 5002, kActionDelete = 5003;
 constexpr size_t kBlockBytes = 8352;
 constexpr int kScratch = 1025;
-constexpr unsigned kKeySpoolInRegistry = 1106;
-constexpr unsigned kKeyOverlayFile = 953;
 // Messages of the hook.
 constexpr uint16_t kMsgNameWrong = 10024, kMsgNoSuchFile = 10023, kMsgAskExtension = 10025,
                    kMsgOverwrite = 10026, kMsgNothingToDelete = 10027, kMsgAskDelete = 10028,
@@ -256,7 +254,7 @@ UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
         folder.pop_back();
     if (folder == WindowsDir() + u"\\temp")
         folder.clear();
-    if (ItemGetOptionById(ctx, kKeySpoolInRegistry, nullptr) == 1)
+    if (ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr) == 1)
         EnvWriteDriverRegValue(u"SpoolDirectory", folder.c_str(),
                                static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
     else
@@ -491,11 +489,11 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     if (!kind)
         return;
     if (kind->flag == 0x8000) {
-        ItemSetOptionById(ctx, kKeySpoolInRegistry, 0);
+        ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, 0);
         WCHAR folder[MAX_PATH] = {};
         EnvReadDriverRegValue(u"SpoolDirectory", folder, sizeof(folder));
         if (folder[0])
-            ItemSetOptionById(ctx, kKeySpoolInRegistry, 1);
+            ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, 1);
         else if (!PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, false))
             PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, true);
         std::u16string chosen = folder[0] ? folder : WindowsDir() + u"\\temp";
@@ -526,7 +524,7 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     if (kind->flag == 0x800) {
         WCHAR text[kScratch] = {};
         SettingItem* item = nullptr;
-        ItemGetValue(ctx, kKeyOverlayFile, &item);
+        ItemGetValue(ctx, Key::wdmOvlPath, &item);
         if (item)
             ItemGetString(ctx, item, text);
         name = text;
@@ -572,7 +570,7 @@ int PageRunFileDialog(SettingsContext* ctx, const OptionGroup* group, OPENFILENA
         SetDlgItemTextW(owner, target, file + ofn->nFileOffset);
     if (kind && kind->flag == 0x800) {
         SettingItem* item = nullptr;
-        ItemGetValue(ctx, kKeyOverlayFile, &item);
+        ItemGetValue(ctx, Key::wdmOvlPath, &item);
         if (item)
             ItemSetString(ctx, item, file);
     }
@@ -596,7 +594,7 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             UiRestoreChildWindowProcs(ctx, dialog);
             if (ctx->currentPage == 4015)
                 CheckDlgButton(dialog, 2897,
-                               ItemGetOptionById(ctx, kKeySpoolInRegistry, nullptr)
+                               ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr)
                                    ? BST_CHECKED
                                    : BST_UNCHECKED);
         }
@@ -631,7 +629,7 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         return 1;
     }
     case 2897:
-        ItemSetOptionById(ctx, kKeySpoolInRegistry, IsDlgButtonChecked(dialog, 2897) ? 1 : 0);
+        ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, IsDlgButtonChecked(dialog, 2897) ? 1 : 0);
         return 1;
     case IDOK: {
         const std::u16string typed = TypedName(dialog);
