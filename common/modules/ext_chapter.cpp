@@ -7,6 +7,7 @@
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/option_names.h"
 #include "common/catalogue/settings_context.h"
 #include "common/device/bidi_query.h"
 #include "common/rules/devmode_validate.h"
@@ -407,11 +408,37 @@ int ExtTrayIndexOfSource(int source) {
     return 0;
 }
 
+constexpr TrayOption kTrayOptions[] = {{OptionValueOf("DMBIN_AUTO"), 7},
+                                       {OptionValueOf("DMBIN_MANUAL"), 4},
+                                       {OptionValueOf("DMBIN_TRAY1"), 2},
+                                       {OptionValueOf("DMBIN_TRAY2"), 3},
+                                       {OptionValueOf("DMBIN_TRAY3"), 5},
+                                       {OptionValueOf("DMBIN_TRAY4"), 6},
+                                       {OptionValueOf("DMBIN_LCT"), 169},
+                                       {OptionValueOf("DMBIN_TRAY2_OPTION"), 13624},
+                                       {OptionValueOf("DMBIN_TRAY6"), 839},
+                                       {OptionValueOf("DMBIN_TRAY7"), 837},
+                                       {OptionValueOf("DMBIN_EXT1"), 13551},
+                                       {OptionValueOf("DMBIN_TRAY14"), 13552},
+                                       {0, 0}};
+static_assert(OptionValueOf("DMBIN_AUTO") != 0 && OptionValueOf("DMBIN_TRAY14") != 0);
+
+const TrayOption* ExtTrayOptions() {
+    return kTrayOptions;
+}
+
+int ExtTrayValueOfOption(int option) {
+    for (const TrayOption* row = kTrayOptions; row->option != 0; ++row)
+        if (row->option == option)
+            return row->trayValue;
+    return option;
+}
+
 int ExtChapterTrayIndex(SettingsContext* ctx, int tray) {
     SettingItem* item = ItemFind(ctx, Key::wdmChapterTray);
-    const uint64_t source = item ? ItemMapToOption(ctx, item, static_cast<uint64_t>(tray))
+    const uint64_t option = item ? ItemMapToOption(ctx, item, static_cast<uint64_t>(tray))
                                  : static_cast<uint64_t>(tray);
-    return ExtTrayIndexOfSource(static_cast<int>(source));
+    return ExtTrayIndexOfSource(ExtTrayValueOfOption(static_cast<int>(option)));
 }
 
 int ExtIsChapterKey(SettingsContext*, const SettingItem* item) {

@@ -129,6 +129,18 @@ int ExtClearChapterList(SettingsContext* ctx);
 int ExtChapterListsDiffer(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
 int ExtChapterTrayIndex(SettingsContext* ctx, int tray);
 int ExtTrayIndexOfSource(int source);
+// A paper-source option of the model descriptions and the tray value it stands for in the tray
+// index table (2 the first tray, 3 the second, 5 and 6 the bank's, 169 the large-capacity tray,
+// 4 the bypass, 7 automatic selection).
+struct TrayOption {
+    uint16_t option;
+    int trayValue;
+};
+// The descriptions' paper-source options, ended by a row with option 0.
+const TrayOption* ExtTrayOptions();
+// The tray value of paper-source option `option`; a value that is no such option is taken as a
+// tray value already.
+int ExtTrayValueOfOption(int option);
 int ExtIsChapterKey(SettingsContext* ctx, const SettingItem* item);
 int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind);
 // A device tray's flags 0x20, 0x40 or 0x80 make `tray` chapter default tray 1, 2 or 3 and

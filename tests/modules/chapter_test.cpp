@@ -1,6 +1,7 @@
 // The chapter table of module 4: inserts merged by page with their refusals, the tray check,
 // deletes, the stored form in the settings INI, and revalidation against the trays.
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/option_names.h"
 #include "common/modules/modules.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
@@ -84,6 +85,24 @@ TEST_F(ChapterTest, ANinthTrayIsRefusedAndNeverTakesTheFirstTraysPlace) {
     EXPECT_EQ(Value(Key::wdmChapterUseTray1), 2u);
     EXPECT_EQ(Value(Key::wdmChapterUseTray8), 8u);
     EXPECT_EQ(Pages().size(), 8u);
+}
+
+// The stored tray of an entry goes through the description's value map to a paper-source option,
+// and that option to the tray index table: two trays are two used trays, not one.
+TEST_F(ChapterTest, PagesFromTwoPaperSourcesOfTheDescriptionUseTwoTrays) {
+    const SettingItem* tray = ItemFind(ctx_, Key::wdmChapterTray);
+    ASSERT_NE(tray, nullptr);
+    const auto stored = [&](const char* option) {
+        return static_cast<int>(ItemMapFromOption(ctx_, tray, OptionValueOf(option)));
+    };
+    EXPECT_NE(ExtChapterTrayIndex(ctx_, stored("DMBIN_TRAY1")),
+              ExtChapterTrayIndex(ctx_, stored("DMBIN_TRAY2")));
+    Set(Key::wdmChapterTrayMax, 1);
+    ASSERT_EQ(Insert({1}, 0, stored("DMBIN_TRAY1")), 0);
+    ASSERT_EQ(Insert({2}, 0, stored("DMBIN_TRAY1")), 0);
+    EXPECT_EQ(Value(Key::wdmChapterTrayNum), 1u);
+    EXPECT_EQ(Insert({3}, 0, stored("DMBIN_TRAY2")), 1); // a second tray is one too many
+    EXPECT_EQ(Pages(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(ChapterTest, DeleteShiftsTheLaterEntriesDown) {

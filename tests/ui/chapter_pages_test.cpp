@@ -9,7 +9,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
 #include "ui64/pages/mod_chapter.h"
-#include "ui64/pages/option_names.h"
+#include "common/catalogue/option_names.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "qorv/ui.h"
-#include "ui64/pages/option_names.h"
+#include "common/catalogue/option_names.h"
 #include "ui64/pages/pages.h"
 
 namespace {

@@ -523,14 +523,6 @@ void ModChapterDeleteAll(SettingsContext* ctx, OptionGroup* page) {
     selectRow(page, 0);
 }
 
-// The tray index of an entry's stored tray: its option's row of the tray table.
-static int trayIndexOf(SettingsContext* ctx, int tray) {
-    SettingItem* item = ItemFind(ctx, wdmChapterTray);
-    const uint64_t option = item ? ItemMapToOption(ctx, item, static_cast<uint64_t>(tray))
-                                 : static_cast<uint64_t>(tray);
-    return static_cast<int>(ModSummaryTrayRow(static_cast<uint16_t>(option))->index);
-}
-
 void ModChapterRebuildUsedTrays(SettingsContext* ctx) {
     static constexpr unsigned kSlots[] = {
         wdmChapterUseTray1, wdmChapterUseTray2, wdmChapterUseTray3, wdmChapterUseTray4,
@@ -541,7 +533,7 @@ void ModChapterRebuildUsedTrays(SettingsContext* ctx) {
     for (int n = 0; t && n < max && t[n].page != 0; ++n) {
         if (t[n].kind != 0)
             continue;
-        const int index = trayIndexOf(ctx, t[n].tray);
+        const int index = ExtChapterTrayIndex(ctx, t[n].tray);
         if (std::find(seen.begin(), seen.end(), index) != seen.end())
             continue;
         seen.push_back(index);

@@ -4,7 +4,7 @@
 // paints and set only when it changed.
 #include "ui64/pages/mod_summary.h"
 
-#include "ui64/pages/option_names.h"
+#include "common/catalogue/option_names.h"
 
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/page_state.h"
@@ -343,32 +343,17 @@ const TextRow kExcludedItemRows[] = {
     {13451, wdmImageFormJob}, {13460, rdmBalanceMacro},
 };
 
-// ---- The tray table.
+// ---- The tray table: every paper-source option of the descriptions with its tray index;
+// every tray but automatic selection has a summary name, the option's own display text.
 
-// The tray options of the descriptions with the tray value each tray has in the tray index
-// table (2 the first tray, 3 the second, 5 and 6 the bank's, 169 the large-capacity tray, 4 the
-// bypass, 7 automatic selection); every tray but automatic selection has a summary name, the
-// option's own display text.
-struct TrayOption {
-    uint16_t option;
-    int trayValue;
-};
-constexpr TrayOption kTrayOptions[] = {
-    {OptionValueOf("DMBIN_AUTO"), 7},     {OptionValueOf("DMBIN_MANUAL"), 4},
-    {OptionValueOf("DMBIN_TRAY1"), 2},    {OptionValueOf("DMBIN_TRAY2"), 3},
-    {OptionValueOf("DMBIN_TRAY3"), 5},    {OptionValueOf("DMBIN_TRAY4"), 6},
-    {OptionValueOf("DMBIN_LCT"), 169},    {OptionValueOf("DMBIN_TRAY2_OPTION"), 13624},
-    {OptionValueOf("DMBIN_TRAY6"), 839},  {OptionValueOf("DMBIN_TRAY7"), 837},
-    {OptionValueOf("DMBIN_EXT1"), 13551}, {OptionValueOf("DMBIN_TRAY14"), 13552}};
 constexpr uint16_t kAutomaticTray = OptionValueOf("DMBIN_AUTO");
-static_assert(kAutomaticTray != 0 && OptionValueOf("DMBIN_TRAY14") != 0);
 
 const std::vector<TrayTableRow>& trayTable() {
     static const std::vector<TrayTableRow> rows = [] {
         std::vector<TrayTableRow> t;
-        for (const TrayOption& o : kTrayOptions)
-            t.push_back({static_cast<uint32_t>(ExtTrayIndexOfSource(o.trayValue)), o.option,
-                         o.option == kAutomaticTray ? uint16_t{0} : o.option});
+        for (const TrayOption* o = ExtTrayOptions(); o->option != 0; ++o)
+            t.push_back({static_cast<uint32_t>(ExtTrayIndexOfSource(o->trayValue)), o->option,
+                         o->option == kAutomaticTray ? uint16_t{0} : o->option});
         t.push_back({0, 0, 0});
         return t;
     }();

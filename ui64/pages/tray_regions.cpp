@@ -2,7 +2,7 @@
 // pointer to show the drag cursor and a tray's tip and to choose a tray by a click.
 #include "ui64/pages/pages.h"
 
-#include "ui64/pages/option_names.h"
+#include "common/catalogue/option_names.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"

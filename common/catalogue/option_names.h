@@ -1,5 +1,5 @@
 // The option values of the model descriptions by their names (the naming table of the
-// catalogue's value symbols), for the tables of the pages that name a description's options.
+// catalogue's value symbols), for tables in code that name a description's options.
 #pragma once
 
 #include <cstdint>
