@@ -7,12 +7,13 @@
 #include "host/decode/text_render.h"
 #include "qorv/engine.h"
 #include "win/winddi.h"
-
-#include <cairo.h>
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+using qorv::Cairo;
 
 namespace {
 
@@ -525,26 +526,28 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
 }
 
 bool WritePagePng(const PageImage& page, const std::string& path, std::string* error) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+    cairo_surface_t* s =
+        Cairo().cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
+    if (Cairo().cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        Cairo().cairo_surface_destroy(s);
         *error = "no memory for a page image";
         return false;
     }
-    cairo_surface_flush(s);
-    uint8_t* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
+    Cairo().cairo_surface_flush(s);
+    uint8_t* data = Cairo().cairo_image_surface_get_data(s);
+    int stride = Cairo().cairo_image_surface_get_stride(s);
     for (int y = 0; y < page.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         const uint8_t* in = page.rgb.data() + size_t(y) * page.width * 3;
         for (int x = 0; x < page.width; ++x)
             row[x] = uint32_t{in[3 * x]} << 16 | uint32_t{in[3 * x + 1]} << 8 | in[3 * x + 2];
     }
-    cairo_surface_mark_dirty(s);
-    cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
+    Cairo().cairo_surface_mark_dirty(s);
+    cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
+    Cairo().cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = std::string("cannot write ") + path + ": " + cairo_status_to_string(status);
+        *error =
+            std::string("cannot write ") + path + ": " + Cairo().cairo_status_to_string(status);
         return false;
     }
     return true;

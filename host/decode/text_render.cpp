@@ -7,11 +7,12 @@
 
 #include "qorv/engine.h"
 #include "qorv/engine_text.h"
-
-#include <fontconfig/fontconfig.h>
+#include "qorv/draw_libs.h"
 
 #include <cmath>
 #include <mutex>
+
+using qorv::Fontconfig;
 
 namespace {
 
@@ -26,7 +27,7 @@ struct FontDirectory {
     bool loaded = false;
     ~FontDirectory() {
         if (config)
-            FcConfigDestroy(config);
+            Fontconfig().FcConfigDestroy(config);
     }
 };
 FontDirectory fontDirectory;
@@ -37,28 +38,29 @@ std::string MatchInstalledFont(const std::string& face, std::string* matched) {
     std::lock_guard<std::mutex> guard(fontDirectory.lock);
     if (!fontDirectory.loaded) {
         fontDirectory.loaded = true;
-        fontDirectory.config = FcInitLoadConfigAndFonts();
+        fontDirectory.config = Fontconfig().FcInitLoadConfigAndFonts();
     }
     FcConfig* config = fontDirectory.config;
     std::string file;
-    FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+    FcPattern* pattern = config ? Fontconfig().FcPatternCreate() : nullptr;
     if (!pattern)
         return file;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    Fontconfig().FcPatternAddString(pattern, FC_FAMILY,
+                                    reinterpret_cast<const FcChar8*>(face.c_str()));
+    Fontconfig().FcConfigSubstitute(config, pattern, FcMatchPattern);
+    Fontconfig().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPattern* match = Fontconfig().FcFontMatch(config, pattern, &result);
     FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+    if (match && Fontconfig().FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
         file = reinterpret_cast<const char*>(path);
     FcChar8* family = nullptr;
-    if (matched && match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        family)
+    if (matched && match &&
+        Fontconfig().FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
         *matched = reinterpret_cast<const char*>(family);
     if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
+        Fontconfig().FcPatternDestroy(match);
+    Fontconfig().FcPatternDestroy(pattern);
     return file;
 }
 

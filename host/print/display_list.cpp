@@ -2,14 +2,15 @@
 #include "host/print/display_list.h"
 
 #include "qorv/engine_text.h"
-
-#include <cairo.h>
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
+
+using qorv::Cairo;
 
 namespace {
 
@@ -27,19 +28,19 @@ void trace(cairo_t* cr, const DlPath& path, LONG dx, LONG dy) {
     for (DlPath::Op op : path.ops) {
         switch (op) {
         case DlPath::kMove:
-            cairo_move_to(cr, X(k), Y(k));
+            Cairo().cairo_move_to(cr, X(k), Y(k));
             k += 1;
             break;
         case DlPath::kLine:
-            cairo_line_to(cr, X(k), Y(k));
+            Cairo().cairo_line_to(cr, X(k), Y(k));
             k += 1;
             break;
         case DlPath::kCurve:
-            cairo_curve_to(cr, X(k), Y(k), X(k + 1), Y(k + 1), X(k + 2), Y(k + 2));
+            Cairo().cairo_curve_to(cr, X(k), Y(k), X(k + 1), Y(k + 1), X(k + 2), Y(k + 2));
             k += 3;
             break;
         case DlPath::kClose:
-            cairo_close_path(cr);
+            Cairo().cairo_close_path(cr);
             break;
         }
     }
@@ -111,16 +112,16 @@ RECTL boundsOf(const DlPath& path, double grow) {
 }
 
 void applyStroke(cairo_t* cr, const DlStroke& s) {
-    cairo_set_line_width(cr, std::max(1.0, s.width));
-    cairo_set_line_cap(cr, s.cap == 1   ? CAIRO_LINE_CAP_ROUND
-                           : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE
-                                        : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, s.join == 1   ? CAIRO_LINE_JOIN_ROUND
-                            : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL
-                                          : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
+    Cairo().cairo_set_line_width(cr, std::max(1.0, s.width));
+    Cairo().cairo_set_line_cap(cr, s.cap == 1   ? CAIRO_LINE_CAP_ROUND
+                                   : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                                : CAIRO_LINE_CAP_BUTT);
+    Cairo().cairo_set_line_join(cr, s.join == 1   ? CAIRO_LINE_JOIN_ROUND
+                                    : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                                  : CAIRO_LINE_JOIN_MITER);
+    Cairo().cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
     if (!s.dashes.empty())
-        cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
+        Cairo().cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
 }
 
 } // namespace
@@ -216,7 +217,7 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     if (b.right <= b.left || b.bottom <= b.top)
         return none;
     int w = b.right - b.left, h = b.bottom - b.top;
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     if (stride <= 0)
         return none;
     size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
@@ -227,24 +228,25 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
         mask.resize(bytes);
     std::memset(mask.data(), 0, bytes);
     cairo_surface_t* s =
-        cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, w, h, stride);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+        Cairo().cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, w, h, stride);
+    if (Cairo().cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        Cairo().cairo_surface_destroy(s);
         return none;
     }
-    cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_t* cr = Cairo().cairo_create(s);
+    Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     trace(cr, path, b.left, b.top);
     if (stroke) {
         applyStroke(cr, *stroke);
-        cairo_stroke(cr);
+        Cairo().cairo_stroke(cr);
     } else {
-        cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr);
+        Cairo().cairo_set_fill_rule(cr,
+                                    evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        Cairo().cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    cairo_surface_destroy(s);
+    Cairo().cairo_destroy(cr);
+    Cairo().cairo_surface_flush(s);
+    Cairo().cairo_surface_destroy(s);
     // Row y's runs are runs[starts[y]] up to runs[starts[y + 1]].
     std::vector<std::pair<LONG, LONG>> runs;
     std::vector<size_t> starts(static_cast<size_t>(h) + 1);

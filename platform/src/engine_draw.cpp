@@ -5,12 +5,13 @@
 #include "engine_internal.h"
 #include "engine_objects.h"
 #include "raster_ops.h"
-
-#include <cairo.h>
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+using qorv::Cairo;
 
 namespace {
 
@@ -333,20 +334,20 @@ void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
         if (d.flags & PD_BEGINSUBPATH) {
             if (n == 0)
                 continue;
-            cairo_move_to(cr, X(p[0]), Y(p[0]));
+            Cairo().cairo_move_to(cr, X(p[0]), Y(p[0]));
             ++p;
             --n;
         }
         if (d.flags & PD_BEZIERS) {
             for (ULONG i = 0; i + 3 <= n; i += 3)
-                cairo_curve_to(cr, X(p[i]), Y(p[i]), X(p[i + 1]), Y(p[i + 1]), X(p[i + 2]),
-                               Y(p[i + 2]));
+                Cairo().cairo_curve_to(cr, X(p[i]), Y(p[i]), X(p[i + 1]), Y(p[i + 1]), X(p[i + 2]),
+                                       Y(p[i + 2]));
         } else {
             for (ULONG i = 0; i < n; ++i)
-                cairo_line_to(cr, X(p[i]), Y(p[i]));
+                Cairo().cairo_line_to(cr, X(p[i]), Y(p[i]));
         }
         if (d.flags & PD_CLOSEFIGURE)
-            cairo_close_path(cr);
+            Cairo().cairo_close_path(cr);
     } while (more);
 }
 
@@ -372,19 +373,19 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
     if (box.right <= box.left || box.bottom <= box.top)
         return false;
     int w = box.right - box.left, h = box.bottom - box.top;
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     out->box = box;
     out->stride = stride;
     out->alpha.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-    cairo_surface_t* cs =
-        cairo_image_surface_create_for_data(out->alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
-    cairo_t* cr = cairo_create(cs);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_surface_t* cs = Cairo().cairo_image_surface_create_for_data(
+        out->alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_t* cr = Cairo().cairo_create(cs);
+    Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     tracePath(cr, path, box.left, box.top);
     draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(cs);
-    cairo_surface_destroy(cs);
+    Cairo().cairo_destroy(cr);
+    Cairo().cairo_surface_flush(cs);
+    Cairo().cairo_surface_destroy(cs);
     return true;
 }
 
@@ -414,20 +415,20 @@ void setPen(cairo_t* cr, const LINEATTRS* la, XFORMOBJ* transform) {
     bool geometric = la && (la->fl & LA_GEOMETRIC);
     double scale = penScale(transform);
     double width = geometric ? std::max(1.0, la->elWidth.e * scale) : 1.0;
-    cairo_set_line_width(cr, width);
+    Cairo().cairo_set_line_width(cr, width);
     if (geometric) {
-        cairo_set_line_cap(cr, la->iEndCap == ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
-                               : la->iEndCap == ENDCAP_BUTT ? CAIRO_LINE_CAP_BUTT
-                                                            : CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, la->iJoin == JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
-                                : la->iJoin == JOIN_MITER ? CAIRO_LINE_JOIN_MITER
-                                                          : CAIRO_LINE_JOIN_ROUND);
-        cairo_set_miter_limit(cr, std::max(1.0f, la->eMiterLimit));
+        Cairo().cairo_set_line_cap(cr, la->iEndCap == ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                       : la->iEndCap == ENDCAP_BUTT ? CAIRO_LINE_CAP_BUTT
+                                                                    : CAIRO_LINE_CAP_ROUND);
+        Cairo().cairo_set_line_join(cr, la->iJoin == JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                                        : la->iJoin == JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                                  : CAIRO_LINE_JOIN_ROUND);
+        Cairo().cairo_set_miter_limit(cr, std::max(1.0f, la->eMiterLimit));
         if (la->cstyle > 0 && la->pstyle) {
             std::vector<double> dashes;
             for (ULONG i = 0; i < la->cstyle && i < 64; ++i)
                 dashes.push_back(std::max(0.0, la->pstyle[i].e * scale));
-            cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+            Cairo().cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
         }
     }
 }
@@ -484,9 +485,9 @@ BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ
         return FALSE;
     Coverage cov;
     if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
-            cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING
-                                                              : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr);
+            Cairo().cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING
+                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
+            Cairo().cairo_fill(cr);
         }))
         return TRUE;
     return paint(surface, cov, clip, brush, brushOrigin, rop2To3(mix & 0xFF));
@@ -499,7 +500,7 @@ BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     Coverage cov;
     if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
             setPen(cr, lineAttrs, transform);
-            cairo_stroke(cr);
+            Cairo().cairo_stroke(cr);
         }))
         return TRUE;
     return paint(surface, cov, clip, brush, brushOrigin, rop2To3(mix & 0xFF));

@@ -4,12 +4,7 @@
 #include "engine_internal.h"
 #include "engine_objects.h"
 #include "qorv/engine_text.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_GLYPH_H
-#include FT_TRUETYPE_TABLES_H
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +14,8 @@
 #include <memory>
 #include <set>
 
+using qorv::FreeType;
+
 namespace {
 
 // One FreeType library for the process; faces are used under the font's own lock.
@@ -26,7 +23,7 @@ std::mutex freetypeMutex;
 FT_Library library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+        return FreeType().FT_Init_FreeType(&l) == 0 ? l : nullptr;
     }();
     return lib;
 }
@@ -58,7 +55,7 @@ struct EngFont {
             qorv::EngineDeleteXform(transform);
         if (face) {
             std::lock_guard<std::mutex> l(freetypeMutex);
-            FT_Done_Face(face);
+            FreeType().FT_Done_Face(face);
         }
     }
 };
@@ -122,7 +119,7 @@ void buildMetrics(EngFont* f) {
         ascender = clampFword(ft->ascender);
         descender = clampFword(-ft->descender);
         average = clampFword(ft->max_advance_width / 2);
-        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        auto* os2 = static_cast<TT_OS2*>(FreeType().FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
         if (os2 && os2->version != 0xFFFF) {
             ascender = clampFword(os2->usWinAscent);
             descender = clampFword(os2->usWinDescent);
@@ -166,21 +163,22 @@ void setFaceTransform(EngFont* f) {
     if (s.simulations & FO_SIM_ITALIC) {
         // An oblique of about 12 degrees, sheared before the transform.
         FT_Matrix shear{0x10000, 0x3800, 0, 0x10000};
-        FT_Matrix_Multiply(&m, &shear);
+        FreeType().FT_Matrix_Multiply(&m, &shear);
         m = shear;
     }
-    FT_Set_Char_Size(f->face, 0, 64 * 64, 72, 72);
-    FT_Set_Transform(f->face, &m, nullptr);
+    FreeType().FT_Set_Char_Size(f->face, 0, 64 * 64, 72, 72);
+    FreeType().FT_Set_Transform(f->face, &m, nullptr);
 }
 
 bool loadGlyph(EngFont* f, HGLYPH hg, bool outline) {
     FT_Int32 flags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
-    if (FT_Load_Glyph(f->face, hg, flags) != 0 || f->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    if (FreeType().FT_Load_Glyph(f->face, hg, flags) != 0 ||
+        f->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
     if (f->spec.simulations & FO_SIM_BOLD)
-        FT_Outline_Embolden(&f->face->glyph->outline,
-                            std::max<FT_Pos>(64, f->face->size->metrics.x_ppem));
-    if (!outline && FT_Render_Glyph(f->face->glyph, FT_RENDER_MODE_MONO) != 0)
+        FreeType().FT_Outline_Embolden(&f->face->glyph->outline,
+                                       std::max<FT_Pos>(64, f->face->size->metrics.x_ppem));
+    if (!outline && FreeType().FT_Render_Glyph(f->face->glyph, FT_RENDER_MODE_MONO) != 0)
         return false;
     return true;
 }
@@ -292,7 +290,7 @@ bool glyphPath(EngFont* f, HGLYPH hg, CachedGlyph& g) {
     g.path = EngCreatePath();
     OutlineWalk walk{g.path};
     FT_Outline_Funcs funcs{walkMove, walkLine, walkConic, walkCubic, 0, 0};
-    FT_Outline_Decompose(&f->face->glyph->outline, &funcs, &walk);
+    FreeType().FT_Outline_Decompose(&f->face->glyph->outline, &funcs, &walk);
     if (walk.open)
         PATHOBJ_bCloseFigure(g.path);
     return true;
@@ -310,7 +308,7 @@ POINTL advanceOf(EngFont* f, HGLYPH hg) {
                 static_cast<LONG>(std::lround(a * f->spec.emXy / len))};
     }
     std::lock_guard<std::mutex> l(freetypeMutex);
-    if (FT_Load_Glyph(f->face, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+    if (FreeType().FT_Load_Glyph(f->face, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
         return {0, 0};
     const FT_Vector& a = f->face->glyph->advance;
     return {static_cast<LONG>(std::lround(a.x / 64.0)),
@@ -338,10 +336,11 @@ FONTOBJ* EngineCreateFont(const EngineFontSpec& spec, std::string* error) {
         FT_Error e = 1;
         if (lib && !spec.data.empty()) {
             f->data = spec.data;
-            e = FT_New_Memory_Face(lib, f->data.data(), static_cast<FT_Long>(f->data.size()),
-                                   spec.faceIndex, &f->face);
+            e = FreeType().FT_New_Memory_Face(lib, f->data.data(),
+                                              static_cast<FT_Long>(f->data.size()), spec.faceIndex,
+                                              &f->face);
         } else if (lib) {
-            e = FT_New_Face(lib, spec.file.c_str(), spec.faceIndex, &f->face);
+            e = FreeType().FT_New_Face(lib, spec.file.c_str(), spec.faceIndex, &f->face);
         }
         if (e != 0 || !f->face) {
             f->face = nullptr;
@@ -349,7 +348,7 @@ FONTOBJ* EngineCreateFont(const EngineFontSpec& spec, std::string* error) {
                 *error = "the font cannot be read" + (spec.file.empty() ? "" : ": " + spec.file);
             return nullptr;
         }
-        FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
+        FreeType().FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
         setFaceTransform(f.get());
     } else if (spec.family.empty()) {
         if (error)
@@ -396,7 +395,7 @@ HGLYPH EngineGlyphOf(FONTOBJ* font, char32_t code) {
     if (!f->face)
         return f->spec.glyphs.count(code) ? code : 0;
     std::lock_guard<std::mutex> l(freetypeMutex);
-    return FT_Get_Char_Index(f->face, code);
+    return FreeType().FT_Get_Char_Index(f->face, code);
 }
 
 STROBJ* EngineCreateString(FONTOBJ* font, const EngineStringSpec& spec) {

@@ -6,10 +6,7 @@
 
 #include "win/windows.h"
 #include "win/winfont.h"
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +15,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using qorv::Fontconfig;
+using qorv::FreeType;
 
 namespace {
 
@@ -64,11 +64,11 @@ std::u16string FaceName(const std::string& utf8) {
 std::string FamilyOf(FcPattern* p) {
     FcChar8* value = nullptr;
     FcChar8* lang = nullptr;
-    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &value) == FcResultMatch; ++i)
-        if (FcPatternGetString(p, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+    for (int i = 0; Fontconfig().FcPatternGetString(p, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        if (Fontconfig().FcPatternGetString(p, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
             std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0)
             return reinterpret_cast<const char*>(value);
-    if (FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch)
+    if (Fontconfig().FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch)
         return reinterpret_cast<const char*>(value);
     return "";
 }
@@ -76,9 +76,9 @@ std::string FamilyOf(FcPattern* p) {
 // Fontconfig's state for the process, given back at its end.
 bool FontconfigReady() {
     static const bool ready = [] {
-        if (!FcInit())
+        if (!Fontconfig().FcInit())
             return false;
-        std::atexit(FcFini);
+        std::atexit(Fontconfig().FcFini);
         return true;
     }();
     return ready;
@@ -90,25 +90,26 @@ void ListFamilies(FontState& s) {
     s.listed = true;
     if (!FontconfigReady())
         return;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FILE, FC_INDEX, FC_WEIGHT,
-                                            FC_SLANT, FC_FONTFORMAT, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcPattern* pattern = Fontconfig().FcPatternCreate();
+    Fontconfig().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = Fontconfig().FcObjectSetBuild(
+        FC_FAMILY, FC_FAMILYLANG, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, nullptr);
+    FcFontSet* set = Fontconfig().FcFontList(nullptr, pattern, objects);
     std::map<std::u16string, std::pair<int, Family>> byName; // rank of the style, family
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* p = set->fonts[i];
         const std::u16string name = FaceName(FamilyOf(p));
         FcChar8* file = nullptr;
-        if (name.empty() || FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch)
+        if (name.empty() || Fontconfig().FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch)
             continue;
         int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(p, FC_INDEX, 0, &index);
-        FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+        Fontconfig().FcPatternGetInteger(p, FC_INDEX, 0, &index);
+        Fontconfig().FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+        Fontconfig().FcPatternGetInteger(p, FC_SLANT, 0, &slant);
         FcChar8* format = nullptr;
-        const bool trueType = FcPatternGetString(p, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
-                              std::strcmp(reinterpret_cast<const char*>(format), "TrueType") == 0;
+        const bool trueType =
+            Fontconfig().FcPatternGetString(p, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char*>(format), "TrueType") == 0;
         // The closer a style is to regular upright, the better it describes the family.
         const int rank =
             std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
@@ -123,9 +124,9 @@ void ListFamilies(FontState& s) {
         return PlatFold(a.name) < PlatFold(b.name);
     });
     if (set)
-        FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+        Fontconfig().FcFontSetDestroy(set);
+    Fontconfig().FcObjectSetDestroy(objects);
+    Fontconfig().FcPatternDestroy(pattern);
 }
 
 // The file fontconfig chooses for a logical font (any installed face stands in for a missing
@@ -133,40 +134,40 @@ void ListFamilies(FontState& s) {
 bool MatchFile(const LOGFONTW& font, std::string* file, int* index) {
     if (!FontconfigReady())
         return false;
-    FcPattern* p = FcPatternCreate();
+    FcPattern* p = Fontconfig().FcPatternCreate();
     const std::u16string face(font.lfFaceName,
                               std::find(font.lfFaceName, font.lfFaceName + kFaceChars, u'\0'));
     const std::string family = face.empty() ? "sans-serif" : PlatToUtf8(face);
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(p, FC_WEIGHT,
-                        font.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(p, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
+    Fontconfig().FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    Fontconfig().FcPatternAddInteger(p, FC_WEIGHT,
+                                     font.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Fontconfig().FcPatternAddInteger(p, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    Fontconfig().FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    Fontconfig().FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    Fontconfig().FcDefaultSubstitute(p);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, p, &result);
+    FcPattern* match = Fontconfig().FcFontMatch(nullptr, p, &result);
     bool found = false;
     FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    if (match && Fontconfig().FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
         *file = reinterpret_cast<const char*>(path);
         *index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, index);
+        Fontconfig().FcPatternGetInteger(match, FC_INDEX, 0, index);
         found = true;
     }
     if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(p);
+        Fontconfig().FcPatternDestroy(match);
+    Fontconfig().FcPatternDestroy(p);
     return found;
 }
 
 // Opens a face sized for the logical font's height: negative, the em height; positive, the
 // cell height; 0, the default.
 FT_Face OpenFace(FontState& s, const std::string& file, int index, LONG height) {
-    if (!s.library && FT_Init_FreeType(&s.library) != 0)
+    if (!s.library && FreeType().FT_Init_FreeType(&s.library) != 0)
         return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(s.library, file.c_str(), index, &face) != 0)
+    if (FreeType().FT_New_Face(s.library, file.c_str(), index, &face) != 0)
         return nullptr;
     if (height == 0)
         height = kDefaultHeight;
@@ -174,15 +175,15 @@ FT_Face OpenFace(FontState& s, const std::string& file, int index, LONG height) 
     if (height > 0 && face->units_per_EM > 0 && face->ascender - face->descender > 0)
         em = static_cast<FT_UInt>(std::max<long>(1, static_cast<long>(height) * face->units_per_EM /
                                                         (face->ascender - face->descender)));
-    if (FT_Set_Pixel_Sizes(face, 0, std::max<FT_UInt>(em, 1)) != 0) {
-        FT_Done_Face(face);
+    if (FreeType().FT_Set_Pixel_Sizes(face, 0, std::max<FT_UInt>(em, 1)) != 0) {
+        FreeType().FT_Done_Face(face);
         return nullptr;
     }
     return face;
 }
 
 LONG Advance(FT_Face face, char16_t c) {
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0)
+    if (FreeType().FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0)
         return 0;
     return static_cast<LONG>((face->glyph->advance.x + 32) >> 6);
 }
@@ -226,7 +227,7 @@ template <class Use> bool WithFace(HGDIOBJ handle, Use use) {
     if (!face)
         return false;
     use(face, font);
-    FT_Done_Face(face);
+    FreeType().FT_Done_Face(face);
     return true;
 }
 
@@ -265,7 +266,7 @@ bool PlatFontRasterText(HGDIOBJ font, const char16_t* text, int count, SIZE* siz
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (FT_Load_Char(face, c, put ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0)
+        if (FreeType().FT_Load_Char(face, c, put ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0)
             continue;
         const FT_GlyphSlot g = face->glyph;
         if (put && g->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -367,7 +368,7 @@ int WINAPI EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW proc, LPARAM dat
                 ntm.ntmCellHeight = static_cast<UINT>(face->ascender - face->descender);
                 ntm.ntmAvgWidth = static_cast<UINT>(ntm.tmAveCharWidth);
                 lf.lfHeight = ntm.tmHeight;
-                FT_Done_Face(face);
+                FreeType().FT_Done_Face(face);
             }
         }
         result = proc(&lf, &ntm, f.trueType ? TRUETYPE_FONTTYPE : 0, data);

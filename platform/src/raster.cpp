@@ -7,13 +7,14 @@
 #include "raster_ops.h"
 
 #include "win/windraw.h"
-
-#include <cairo.h>
+#include "qorv/draw_libs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
+
+using qorv::Cairo;
 
 namespace {
 
@@ -61,24 +62,24 @@ void Cover(const RasterTarget& t, RECT bounds, COLORREF color, bool stroke, Trac
     if (Empty(area))
         return;
     const int w = area.right - area.left, h = area.bottom - area.top;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    const int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     std::vector<uint8_t> alpha(static_cast<size_t>(stride) * h, 0);
     cairo_surface_t* cs =
-        cairo_image_surface_create_for_data(alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
-    cairo_t* cr = cairo_create(cs);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, t.origin.x - area.left, t.origin.y - area.top);
+        Cairo().cairo_image_surface_create_for_data(alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_t* cr = Cairo().cairo_create(cs);
+    Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    Cairo().cairo_translate(cr, t.origin.x - area.left, t.origin.y - area.top);
     trace(cr);
     if (stroke) {
-        cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
+        Cairo().cairo_set_line_width(cr, 1.0);
+        Cairo().cairo_stroke(cr);
     } else {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr);
+        Cairo().cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        Cairo().cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(cs);
-    cairo_surface_destroy(cs);
+    Cairo().cairo_destroy(cr);
+    Cairo().cairo_surface_flush(cs);
+    Cairo().cairo_surface_destroy(cs);
     const uint32_t rgb = RasterRgb(color);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -241,10 +242,10 @@ void RasterPolygon(const RasterTarget& t, const POINT* points, int count, const 
         box.bottom = std::max(box.bottom, points[i].y);
     }
     auto trace = [&](cairo_t* cr, double inset) {
-        cairo_move_to(cr, points[0].x + inset, points[0].y + inset);
+        Cairo().cairo_move_to(cr, points[0].x + inset, points[0].y + inset);
         for (int i = 1; i < count; ++i)
-            cairo_line_to(cr, points[i].x + inset, points[i].y + inset);
-        cairo_close_path(cr);
+            Cairo().cairo_line_to(cr, points[i].x + inset, points[i].y + inset);
+        Cairo().cairo_close_path(cr);
     };
     if (fill)
         Cover(t, box, *fill, false, [&](cairo_t* cr) { trace(cr, 0.0); });
@@ -260,11 +261,11 @@ void RasterEllipse(const RasterTarget& t, const RECT& box, const COLORREF* fill,
         const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
         const double rx = (box.right - box.left) / 2.0 - inset,
                      ry = (box.bottom - box.top) / 2.0 - inset;
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        Cairo().cairo_save(cr);
+        Cairo().cairo_translate(cr, cx, cy);
+        Cairo().cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
+        Cairo().cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        Cairo().cairo_restore(cr);
     };
     if (fill)
         Cover(t, box, *fill, false, [&](cairo_t* cr) { trace(cr, 0.0); });
@@ -440,18 +441,18 @@ bool RasterWritePng(const RasterImage& image, const std::string& path, std::stri
         *error = "the picture is empty";
         return false;
     }
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
+    const int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
     std::vector<unsigned char> data(static_cast<size_t>(stride) * image.height);
     for (int y = 0; y < image.height; ++y)
         std::copy_n(reinterpret_cast<const unsigned char*>(
                         &image.pixels[static_cast<size_t>(y) * image.width]),
                     static_cast<size_t>(image.width) * 4, &data[static_cast<size_t>(y) * stride]);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(data.data(), CAIRO_FORMAT_RGB24,
-                                                             image.width, image.height, stride);
-    const cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
+    cairo_surface_t* s = Cairo().cairo_image_surface_create_for_data(
+        data.data(), CAIRO_FORMAT_RGB24, image.width, image.height, stride);
+    const cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
+    Cairo().cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "cannot write " + path + ": " + cairo_status_to_string(status);
+        *error = "cannot write " + path + ": " + Cairo().cairo_status_to_string(status);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -78,6 +79,41 @@ TEST_F(HostFrameTest, InstallsAndListsPrinters) {
     };
     for (const HostCase& c : cases)
         Expect(c);
+}
+
+// The drawing libraries are opened at their first drawing: the commands that only read and
+// change settings start without them (the loader lists every library it loads), a screenshot
+// still draws.
+TEST_F(HostFrameTest, LoadsTheDrawingLibrariesOnlyToDraw) {
+    const std::string r = "--root " + Root("/fresh");
+    Expect({r + " install QK7700", 0, "installed printer"});
+    const std::string printer = " 'ZOPRA QK7700 QORV'";
+    const std::string png = root + "/sheet.png";
+    struct LoadCase {
+        std::string args;
+        bool draws;
+    };
+    const LoadCase cases[] = {
+        {"--help", false},
+        {r + " options" + printer, false},
+        {r + " --admin set" + printer + " dmOrientation=DMORIENT_LANDSCAPE", false},
+        {r + " export" + printer + " '" + root + "/out.rst'", false},
+        {r + " properties" + printer + " --shot '" + png + "'", true},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        ::setenv("LD_DEBUG", "files", 1);
+        const int exit = RunHost(c.args, &out);
+        ::unsetenv("LD_DEBUG");
+        ASSERT_EQ(exit, 0) << out;
+        ASSERT_NE(out.find("libqorvplatform.so"), std::string::npos) << out;
+        for (const char* library : {"libcairo.so", "libfreetype.so", "libfontconfig.so"})
+            EXPECT_EQ(out.find(library) != std::string::npos, c.draws) << library;
+    }
+    struct stat shot {};
+    EXPECT_EQ(::stat(png.c_str(), &shot), 0);
+    EXPECT_GT(shot.st_size, 0);
 }
 
 } // namespace
