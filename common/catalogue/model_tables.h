@@ -17,6 +17,7 @@ struct CustomMediaRow {
     WORD nameKey;
     WORD nameCharsetKey;
 };
+// The 16 custom-media rows and the end row.
 const CustomMediaRow* ModelCustomMediaKeys();
 
 // Lock-restore map: ids 10000-11976 (without 11922), each paired with one settings key.
@@ -25,6 +26,7 @@ struct LockRestoreRow {
     WORD key;
 };
 constexpr int kLockRestoreRows = 1976;
+// The map's rows in ascending id order, then the end row.
 const LockRestoreRow* ModelLockRestoreMap();
 // The key paired with an id; 0 when there is none.
 WORD ModelLockRestoreKey(WORD id);
@@ -34,7 +36,9 @@ struct OptionCodeRow {
     DWORD key; // 0 in the end row
     DWORD code;
 };
+// The table's rows, then the end row.
 const OptionCodeRow* ModelOptionCodeTable();
+// Whether the device's option code is one the installed-option hook is called for.
 BOOL ModelIsHookedOptionCode(DWORD code);
 // Hook after the installed options were read with the last hooked code; does nothing.
 void ModelOnOptionCode(DWORD code, SettingsContext* context);
@@ -48,6 +52,7 @@ struct FreeSizeLimitRow {
     SHORT orientation;
     LONG limits[8];
 };
+// The default limits table.
 const FreeSizeLimitRow* ModelDefaultSizeLimits();
 // Limits tables of particular models: a model at position i (i >= 1) of the served models uses
 // the first table whose mask has bit i - 1. Ended by a null table; empty here.
@@ -55,6 +60,7 @@ struct SizeLimitsOverride {
     uint32_t modelMask;
     const FreeSizeLimitRow* table;
 };
+// The models' limits tables.
 const SizeLimitsOverride* ModelSizeLimitsOverride();
 
 // Value overrides for tray keys {option value, replacement, condition key}; empty here.
@@ -63,6 +69,7 @@ struct ValueOverrideRow {
     WORD replacement;
     WORD conditionKey;
 };
+// The override rows, then the end row.
 const ValueOverrideRow* ModelValueOverrideTable();
 
 // Device-code tables: {key or value; 0; device code}, ended by a zero row.
@@ -73,11 +80,15 @@ struct DeviceCodeRow {
 };
 // The tray tables, each with an override head that wins when it is not empty.
 enum class TrayTable { FieldKeys, OrientKeys, PaperKeys, MediaKeys, LockKeys, SourceValues };
+// A tray table's default rows and its override head.
 const DeviceCodeRow* ModelTrayTableDefault(TrayTable table);
 const DeviceCodeRow* ModelTrayTableOverride(TrayTable table);
+// The tray table in force: the override head when it holds a row, else the default rows.
 const DeviceCodeRow* ModelTrayTable(TrayTable table);
+// Paper values by device paper code, for trays of orientation 0 and of orientation 1.
 const DeviceCodeRow* ModelPaperCodesOrient0();
 const DeviceCodeRow* ModelPaperCodesOrient1();
+// Media values by device media code.
 const DeviceCodeRow* ModelMediaCodeValues();
 // The first row of a table with that device code; null when none.
 const DeviceCodeRow* ModelFindDeviceCode(const DeviceCodeRow* table, DWORD code);
@@ -98,8 +109,10 @@ struct ModelKeyRow {
     SHORT controlId;
 };
 constexpr int kModelKeyTripleTableCount = 11;
+// The table's kModelKeyTripleTableCount rows and their count.
 const ModelKeyRow* ModelGetKeyTripleTable();
 int ModelKeyTripleTableCount();
+// The row of a key; null when the table has none.
 const ModelKeyRow* ItemFindModelKeyRow(unsigned key);
 
 // Fixed value and key sets 0-12 (13 is the empty end row).
@@ -108,7 +121,9 @@ struct FixedSet {
     DWORD count;
     const INT* values;
 };
+// Set n (0-12); null for any other n.
 const FixedSet* ModelFixedSetAt(unsigned n);
+// Whether set n holds the value.
 BOOL ModelFixedSetHas(unsigned n, LONG value);
 
 // Legal values per key (the static lists), ended by key 0.
@@ -117,5 +132,7 @@ struct KeyValueRow {
     DWORD count;
     const INT* values;
 };
+// The table's rows, then the end row.
 const KeyValueRow* ModelKeyValueTable();
+// Whether the key's list holds the value; FALSE for a key without a list.
 BOOL ModelKeyAllowsValue(WORD key, LONG value);

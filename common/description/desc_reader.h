@@ -20,6 +20,7 @@ constexpr uint8_t DESC_CC_SEPARATOR = 0x01;
 
 extern const uint8_t DescCharClassTable[256];
 
+// Whether a character is of any of the classes in `mask`.
 inline bool DescIs(char c, uint8_t mask) {
     return (DescCharClassTable[static_cast<uint8_t>(c)] & mask) != 0;
 }
@@ -55,12 +56,15 @@ constexpr int DESC_READ_END = 1;
 constexpr int DESC_READ_SYNTAX = 3;
 constexpr int DESC_READ_NOMEM = 4;
 
+// Buffer operations: a first block (0 out of memory), its release, emptying it, appending a
+// character (grown in 1 KiB steps; 0 out of memory) and setting it to a text.
 int DescBufferInit(DescBuffer* buffer);
 void DescBufferRelease(DescBuffer* buffer);
 void DescBufferClear(DescBuffer* buffer);
-int DescBufferAppend(DescBuffer* buffer, char c); // 0 out of memory
+int DescBufferAppend(DescBuffer* buffer, char c);
 int DescBufferSet(DescBuffer* buffer, const char* text);
 
+// A statement with its four buffers, and its release; null out of memory.
 DescStatement* DescNewStatement();
 void DescFreeStatement(DescStatement* statement);
 
@@ -80,6 +84,8 @@ DescSource* DescOpenMemorySource(const void* bytes, size_t size);
 void DescCloseSource(DescSource* source);
 int DescReadChar(DescSource* source, char* c); // 0 read, 1 end of data
 
+// Reads the next statement (keyword, option, qualifier, value) from the source: a DESC_READ_...
+// result.
 int DescReadStatement(DescStatement* statement, DescSource* source);
 
 // The FileVersion statement's raw value from a source, converted into `version` (15 wide

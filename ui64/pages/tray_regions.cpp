@@ -56,7 +56,8 @@ constexpr HitRegion kOutputRegions[] = {
     {kRegionTag, {40, 41, 55, 60}, 10058, kFinisherLower, 0, 0, kOffsetTwoTrays},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
-static_assert(kTray1 && kTray4 && kLargeTray && kBypass && kFaceUp && kBin4 && kFinisherLower);
+static_assert(kTray1 != 0 && kTray4 != 0 && kLargeTray != 0 && kBypass != 0 && kFaceUp != 0 &&
+              kBin4 != 0 && kFinisherLower != 0);
 
 uint64_t Option(SettingsContext* ctx, unsigned key) {
     return ItemGetOptionById(ctx, key, nullptr);
