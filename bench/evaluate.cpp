@@ -38,6 +38,7 @@ struct Installed {
                                                        "QK7700", u"", &error))
             return;
         std::u16string name = u"ZOPRA QK7700 QORV";
+        qorv::env::SetAdministrator(true); // every right on the printer is its administrator's
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
         if (!OpenPrinterW(name.data(), &printer, &defaults)) {
             error = "the printer cannot be opened";

@@ -109,6 +109,7 @@ void BM_WorkValuesSavePassVersusPerKey(benchmark::State& state) {
     }
     EnvInitLocks();
     std::u16string printerName = u"ZOPRA QK7700 QORV";
+    qorv::env::SetAdministrator(true); // every right on the printer is its administrator's
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     SettingsContext* ctx = nullptr;

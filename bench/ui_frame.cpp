@@ -49,6 +49,7 @@ class Machine {
             error_ = error;
             return;
         }
+        qorv::env::SetAdministrator(true); // every right on the printer is its administrator's
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
         if (!OpenPrinterW(name.data(), &printer, &defaults))
             error_ = "the printer cannot be opened";

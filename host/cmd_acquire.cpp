@@ -133,13 +133,9 @@ int run(HostContext& host) {
     if (!HostUseRoot(host, true))
         return 1;
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.c_str(), &printer, &all)) {
-        std::fprintf(stderr, "qorvhost acquire: cannot open printer %s (error %u)\n",
-                     host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+    HANDLE printer = HostOpenPrinterToChange("acquire", host.args[0]);
+    if (!printer)
         return 1;
-    }
     if (host.args.size() == 2 && !Connect(printer, name, host.args[1])) {
         ClosePrinter(printer);
         return 1;

@@ -74,7 +74,7 @@ int run(HostContext& host) {
     }
     UiSession s;
     int status = 1;
-    if (UiSessionOpen(host, "bundle", &s))
+    if (UiSessionOpen(host, "bundle", &s, a[1] == "import"))
         status = a[1] == "export" ? Export(s, a[2]) : Import(s, a[2]);
     SettingsFileClose(&s);
     return status;

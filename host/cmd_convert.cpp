@@ -79,6 +79,12 @@ int run(HostContext& host) {
                 in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), dm, &size, mode);
     const DWORD error = GetLastError();
     FreeLibrary(module);
+    if (!ok && error == ERROR_ACCESS_DENIED) {
+        // The driver's default of a printer never set up sets it up, and a conversion upgrades
+        // the settings a set-up printer keeps: both for every user.
+        HostRefusePlainUser("convert", "change the stored settings of printer " + host.args[0]);
+        return 1;
+    }
     if (!ok) {
         std::fprintf(stderr, "qorvhost: the conversion failed (error %u, size %d)\n", error, size);
         return 1;

@@ -45,6 +45,11 @@ int run(HostContext& ctx) {
     }
     if (!HostUseRoot(ctx, false))
         return 1;
+    // Installing a driver and adding a printer are the machine administrator's work.
+    if (!qorv::env::IsAdministrator()) {
+        HostRefusePlainUser("install", "install a printer");
+        return 1;
+    }
     std::string moduleDir = HostModuleDir();
     qorv::DriverSpec driver;
     if (!qorv::MachineModelDriver(modelsDir, *known, moduleDir, &driver, &error)) {
@@ -77,8 +82,6 @@ int run(HostContext& ctx) {
     }
     // The driver package's shared data folder, where the printers' settings INI files live.
     CreateDirectoryW(u"C:\\_qorv", nullptr);
-    // Adding a printer is the installer's work, which runs as an administrator.
-    qorv::env::SetAdministrator(true);
     PRINTER_INFO_2W info{};
     info.pPrinterName = printer.data();
     info.pDriverName = driver.name.data();

@@ -126,7 +126,7 @@ int run(HostContext& host) {
     }
     UiSession s;
     int status = 1;
-    if (UiSessionOpen(host, "presets", &s)) {
+    if (UiSessionOpen(host, "presets", &s, a.size() == 3 && a[1] == "load")) {
         int n = 0;
         if (a.size() < 3)
             status = List(s);

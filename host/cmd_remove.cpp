@@ -1,5 +1,5 @@
 // qorvhost remove PRINTER: deletes a printer through the print server, which tells its driver
-// first (run with --admin, as deleting needs full access to the printer).
+// first. Only an administrator may (deleting needs every right on the printer).
 #include "host/host_machine.h"
 
 #include "qorv/machine.h"
@@ -16,14 +16,10 @@ int run(HostContext& ctx) {
     }
     if (!HostUseRoot(ctx, true))
         return 1;
-    const std::u16string name = qorv::MachineUtf16(ctx.args[0]);
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
-        std::fprintf(stderr, "qorvhost: cannot open printer '%s' (error %u)\n", ctx.args[0].c_str(),
-                     static_cast<unsigned>(GetLastError()));
+    HANDLE printer =
+        HostOpenPrinterToChange("remove", ctx.args[0], "remove printer " + ctx.args[0]);
+    if (!printer)
         return 1;
-    }
     const BOOL deleted = DeletePrinter(printer);
     const DWORD error = GetLastError();
     ClosePrinter(printer);

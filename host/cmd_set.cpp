@@ -378,12 +378,9 @@ int run(HostContext& host) {
     if (!HostUseRoot(host, true))
         return 1;
 
-    const std::u16string name = qorv::MachineUtf16(host.args[0]);
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost set: no printer %s\n", host.args[0].c_str());
+    HANDLE printer = HostOpenPrinterToChange("set", host.args[0]);
+    if (!printer)
         return 1;
-    }
     EnvInitLocks();
     // Held from reading the settings to storing them: changes made at the same time by other
     // processes are read, not overwritten.

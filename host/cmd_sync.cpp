@@ -26,7 +26,7 @@ int run(HostContext& host) {
     UiSession s;
     int status = 1;
     const char* printer = host.args[0].c_str();
-    if (UiSessionOpen(host, "sync", &s)) {
+    if (UiSessionOpen(host, "sync", &s, true)) {
         const int state = BidiGetRemoteStatusState(s.ctx);
         if (state == 0) {
             std::fprintf(stderr,

@@ -2,6 +2,7 @@
 // (DrvUpgradePrinter), then the printer's stored device mode is converted to its layout.
 #include "host/host_machine.h"
 
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 
 #include <cstdio>
@@ -15,6 +16,11 @@ int run(HostContext& ctx) {
     }
     if (!HostUseRoot(ctx, true))
         return 1;
+    // A printer's driver is upgraded after an administrator installed the new one.
+    if (!qorv::env::IsAdministrator()) {
+        HostRefusePlainUser("upgrade", "upgrade the driver of printer " + ctx.args[0]);
+        return 1;
+    }
     std::string error;
     qorv::MachineClearDriverCalls();
     const bool ok = qorv::MachineUpgradeDriver(qorv::MachineUtf16(ctx.args[0]), &error);

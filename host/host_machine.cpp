@@ -41,6 +41,34 @@ bool HostUseRoot(const HostContext& ctx, bool mustExist) {
     return true;
 }
 
+void HostRefusePlainUser(const char* command, const std::string& what) {
+    std::fprintf(stderr,
+                 "qorvhost %s: only an administrator can %s (run qorvhost --admin); nothing "
+                 "changed\n",
+                 command, what.c_str());
+}
+
+HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerName,
+                               const std::string& what) {
+    const std::u16string name = qorv::MachineUtf16(printerName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+        return nullptr;
+    }
+    ClosePrinter(printer);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(name.c_str(), &printer, &all))
+        return printer;
+    if (GetLastError() == ERROR_ACCESS_DENIED)
+        HostRefusePlainUser(
+            command, what.empty() ? "change printer " + printerName + " for every user" : what);
+    else
+        std::fprintf(stderr, "qorvhost %s: cannot open printer %s (error %u)\n", command,
+                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+    return nullptr;
+}
+
 void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
                              bool repair) {
     for (DWORD level : {8u, 9u}) {

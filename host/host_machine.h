@@ -11,6 +11,15 @@
 // Uses ctx.root as the machine root; with mustExist, a root that is not there yet is an error.
 // Prints the error and answers false when the root cannot be used.
 bool HostUseRoot(const HostContext& ctx, bool mustExist);
+// What only an administrator of the machine may do (`what`, as "install a printer"), refused to
+// a plain user: prints the one message saying so.
+void HostRefusePlainUser(const char* command, const std::string& what);
+// Opens a printer for a command that changes it for every user (its data, its default device
+// mode): with every right, which the print server grants only to an administrator. Prints why
+// and answers null when there is no such printer or the caller is a plain user (`what` names the
+// change refused, by default a change of the printer for every user).
+HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerName,
+                               const std::string& what = {});
 // Reports each stored device mode of the printer (its default, this user's) that is damaged:
 // shorter than its own sizes say. The libraries use the driver's default in its place; with
 // `repair` the damaged one is also removed, so that the next store puts a whole one there.

@@ -11,13 +11,17 @@
 
 #include <cstdio>
 
-bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s) {
+bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, bool change) {
     s->command = command;
     if (!HostUseRoot(host, true))
         return false;
     const std::string& printerName = host.args[0];
     const std::u16string name = qorv::MachineUtf16(printerName);
-    if (!OpenPrinterW(name.c_str(), &s->printer, nullptr)) {
+    if (change) {
+        s->printer = HostOpenPrinterToChange(command, printerName);
+        if (!s->printer)
+            return false;
+    } else if (!OpenPrinterW(name.c_str(), &s->printer, nullptr)) {
         std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
         return false;
     }

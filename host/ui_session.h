@@ -9,6 +9,7 @@
 using UiSession = SettingsFileSession;
 
 // Prints the error and answers false when the root, the printer or its settings cannot be had.
-bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s);
+// A session that will `change` the printer's stored settings needs an administrator.
+bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, bool change);
 // Stores the context's settings as the printer's; prints the error on failure.
 bool UiSessionStore(UiSession* s);

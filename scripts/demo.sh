@@ -12,14 +12,14 @@ step() {
     if [ -n "$root" ]; then "$host" --root "$root" "$@"; else "$host" "$@"; fi
 }
 step --help
-step install QK7700
+step --admin install QK7700
 step printers
 step compile models/QK7700ZP.QDF
 step options "$printer"
-step set "$printer" dmOrientation=DMORIENT_LANDSCAPE rdmNUPType=RDMNUP_4UP_RD_LAND
+step --admin set "$printer" dmOrientation=DMORIENT_LANDSCAPE rdmNUPType=RDMNUP_4UP_RD_LAND
 step devmode "$printer"
 step export "$printer" "$export_file"
-step import "$printer" "$export_file"
+step --admin import "$printer" "$export_file"
 step status examples/status-reply.txt
 
 # A page comes out: the test page printed through the graphics library, as vector records and

@@ -144,6 +144,10 @@ void SetAdministrator(bool administrator) {
     Locked([&](EnvState& s) { s.admin = administrator; });
 }
 
+bool IsAdministrator() {
+    return PlatUserIsAdmin();
+}
+
 void SetComputerName(const std::u16string& name) {
     Locked([&](EnvState& s) { s.computer = name; });
 }

@@ -57,3 +57,6 @@ void SpoolClearOpenLog();
 // The stored name of a printer handle and the access it was opened with; FALSE with
 // ERROR_INVALID_HANDLE for anything else (the server handle included).
 extern "C" BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD* access);
+// A handle with every right, as the spooler opens printers for its own work (the caller's
+// rights do not apply); null when there is no such printer.
+HANDLE SpoolOpenAsSpooler(const std::u16string& name);

@@ -11,6 +11,7 @@
 
 #include "win/winfile.h"
 #include "win/winreg.h"
+#include "win/winsec.h"
 #include "win/winspool.h"
 
 #include "qorv/machine.h"
@@ -50,6 +51,42 @@ struct PrinterObject : PlatObject {
 
 std::mutex logMutex;
 std::vector<SpoolOpenRecord> openLog;
+
+// The rights a printer's (or the server's) default security descriptor grants the caller:
+// everyone may print and read, administrators and the spooler itself may do everything.
+thread_local bool openingAsSpooler = false;
+
+DWORD grantedAccess(bool server) {
+    if (PlatUserIsAdmin() || PlatThreadIsSpooler() || openingAsSpooler)
+        return server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+    return (server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE) | READ_CONTROL | SYNCHRONIZE;
+}
+
+// The asked rights with generic rights mapped as the spooler maps them; false when the
+// descriptor does not grant them all.
+bool mapAccess(DWORD asked, bool server, DWORD* access) {
+    const DWORD all = server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+    const DWORD read = server ? (READ_CONTROL | SERVER_ACCESS_ENUMERATE) : PRINTER_READ;
+    const DWORD granted = grantedAccess(server);
+    DWORD mapped = asked & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL |
+                             MAXIMUM_ALLOWED);
+    if (asked & (GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE))
+        mapped |= read;
+    if (asked & GENERIC_ALL)
+        mapped |= all;
+    if (asked & MAXIMUM_ALLOWED)
+        mapped |= granted;
+    *access = mapped;
+    return (mapped & ~granted) == 0;
+}
+
+// Fails with ERROR_ACCESS_DENIED unless the handle was opened with every right of `needed`.
+bool handleHas(const PrinterObject& p, DWORD needed) {
+    if ((p.access & needed) == needed)
+        return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
@@ -408,6 +445,8 @@ DWORD setData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, DWOR
     auto p = printerOf(printer);
     if (!p)
         return ERROR_INVALID_HANDLE;
+    if (!handleHas(*p, PRINTER_ACCESS_ADMINISTER))
+        return ERROR_ACCESS_DENIED;
     if (!valueName || (!data && size) || key.empty())
         return ERROR_INVALID_PARAMETER;
     std::string name = PlatToUtf8(PlatWide(valueName));
@@ -423,6 +462,8 @@ DWORD deleteData(HANDLE printer, const std::u16string& key, LPCWSTR valueName) {
     auto p = printerOf(printer);
     if (!p)
         return ERROR_INVALID_HANDLE;
+    if (!handleHas(*p, PRINTER_ACCESS_ADMINISTER))
+        return ERROR_ACCESS_DENIED;
     if (!valueName)
         return ERROR_INVALID_PARAMETER;
     std::string name = PlatToUtf8(PlatWide(valueName));
@@ -505,6 +546,15 @@ void SpoolClearOpenLog() {
     openLog.clear();
 }
 
+HANDLE SpoolOpenAsSpooler(const std::u16string& name) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    openingAsSpooler = true;
+    BOOL opened = OpenPrinterW(name.c_str(), &printer, &defaults);
+    openingAsSpooler = false;
+    return opened ? printer : nullptr;
+}
+
 extern "C" {
 
 BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
@@ -513,11 +563,15 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
         return FALSE;
     }
     *printer = nullptr;
-    DWORD access =
-        defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
+    std::u16string asked = PlatWide(printerName);
+    const bool server = asked.empty();
+    DWORD access = 0;
+    const bool allowed = mapAccess(defaults && defaults->DesiredAccess
+                                       ? defaults->DesiredAccess
+                                       : (server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE),
+                                   server, &access);
     auto object = std::make_shared<PrinterObject>();
     object->access = access;
-    std::u16string asked = PlatWide(printerName);
     if (!asked.empty()) {
         auto view = PlatStateView(SpoolPrinterFile(asked));
         const PlatStateDoc& doc = *view;
@@ -536,7 +590,7 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
             return FALSE;
         }
         object->name = SpoolField(doc, "printer", "Name");
-        bool refused = (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
+        bool refused = !allowed || (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
         {
             std::lock_guard<std::mutex> lock(logMutex);
             openLog.push_back({asked, access, !refused});
@@ -546,8 +600,14 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
             return FALSE;
         }
     } else {
-        std::lock_guard<std::mutex> lock(logMutex);
-        openLog.push_back({asked, access, true});
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            openLog.push_back({asked, access, allowed});
+        }
+        if (!allowed) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
     }
     *printer = PlatHandleAdd(object);
     return TRUE;
@@ -598,6 +658,10 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A user's own device mode needs only the right to print; everything else changes the
+    // printer for all its users.
+    if (!handleHas(*p, level == 9 ? PRINTER_ACCESS_USE : PRINTER_ACCESS_ADMINISTER))
+        return FALSE;
     std::vector<uint8_t> devmode;
     switch (level) {
     case 0:

@@ -64,9 +64,7 @@ void RecordCall(const char* call, const std::u16string& printer, int code, bool 
 }
 
 HANDLE OpenAll(const std::u16string& name) {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    return OpenPrinterW(name.c_str(), &printer, &defaults) ? printer : nullptr;
+    return SpoolOpenAsSpooler(name);
 }
 
 // A printer event of the printer's configuration module, called while the client is

@@ -30,7 +30,7 @@ TEST_F(OptionsCommand, ListsValuesAndRuleStates) {
 TEST_F(OptionsCommand, ShowsTheStoredValues) {
     const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
     std::string out;
-    ASSERT_EQ(Host("set " + printer +
+    ASSERT_EQ(Host("--admin set " + printer +
                        " KMD_rdmSourceOptionTypeBank=1 KMD_rdmOutputOptionTypeFin1000=1 "
                        "KMD_dmCopies=7",
                    &out),
@@ -53,17 +53,17 @@ TEST_F(OptionsCommand, ShowsTheStoredValues) {
 TEST_F(OptionsCommand, TheFedPaperDecidesStapling) {
     const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
     std::string out;
-    ASSERT_EQ(
-        Host("set " + printer + " KMD_rdmOutputOptionTypeFin1000=1 KMD_dmDefaultSource=DMBIN_TRAY1",
-             &out),
-        0)
+    ASSERT_EQ(Host("--admin set " + printer +
+                       " KMD_rdmOutputOptionTypeFin1000=1 KMD_dmDefaultSource=DMBIN_TRAY1",
+                   &out),
+              0)
         << out;
     out.clear();
     ASSERT_EQ(Host("options " + printer, &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmFuncSelectStaple/"),
               "KMD_rdmFuncSelectStaple/Boolean: True *False");
     out.clear();
-    ASSERT_EQ(Host("set " + printer + " KMD_dmPaperSize=DMPAPER_A5", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + printer + " KMD_dmPaperSize=DMPAPER_A5", &out), 0) << out;
     EXPECT_NE(out.find("resolved: dmDefaultSource = 7 (DMBIN_AUTO)"), std::string::npos) << out;
     out.clear();
     ASSERT_EQ(Host("options " + printer, &out), 0) << out;

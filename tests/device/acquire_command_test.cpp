@@ -11,7 +11,7 @@ class AcquireCommandTest : public HostWorld {};
 TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     const std::string device = TestSourceDir() + "/examples/qk7700-device.ini";
     std::string out;
-    ASSERT_EQ(Host("acquire 'ZOPRA QK7700 QORV' '" + device + "'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin acquire 'ZOPRA QK7700 QORV' '" + device + "'", &out), 0) << out;
     EXPECT_EQ(Line(out, "rdmSourceOptionTypeBank"), "rdmSourceOptionTypeBank: 0 -> 1");
     EXPECT_EQ(Line(out, "rdmPrinterMemory"),
               "rdmPrinterMemory: RDMMEMORY_1024MB -> RDMMEMORY_2048MB");
@@ -36,7 +36,7 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     // the device data, the version texts, the reverse-cover and the three chapter default
     // trays) is new to the context.
     out.clear();
-    ASSERT_EQ(Host("acquire 'ZOPRA QK7700 QORV'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin acquire 'ZOPRA QK7700 QORV'", &out), 0) << out;
     EXPECT_EQ(Line(out, "acquired"),
               "acquired the configuration of ZOPRA QK7700 QORV from its device: 8 settings "
               "changed");
@@ -44,7 +44,7 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     // A device reporting another model is refused and the settings stay.
     const std::string other = root + "/other.ini";
     std::ofstream(other) << "[Device]\nModel=ZOPRA QK7600\nOptions=1\nMemory=524288\n";
-    EXPECT_EQ(Host("acquire 'ZOPRA QK7700 QORV' '" + other + "'", &out), 1) << out;
+    EXPECT_EQ(Host("--admin acquire 'ZOPRA QK7700 QORV' '" + other + "'", &out), 1) << out;
     EXPECT_NE(out.find("did not answer, or reported a model this driver does not accept"),
               std::string::npos)
         << out;
@@ -53,7 +53,7 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     EXPECT_EQ(Line(out, "KMD_rdmSourceOptionTypeBank/"),
               "KMD_rdmSourceOptionTypeBank/Boolean: *True False");
 
-    EXPECT_EQ(Host("acquire 'ZOPRA QK7700 QORV' /nonexistent.ini", &out), 1);
+    EXPECT_EQ(Host("--admin acquire 'ZOPRA QK7700 QORV' /nonexistent.ini", &out), 1);
     EXPECT_EQ(Host("acquire", &out), 2);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/test_world.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,11 @@ class DeviceTest : public StorageTest {
   protected:
     void SetUp() override {
         StorageTest::SetUp();
+        // The device's data are acquired into the printer's data, which only an administrator
+        // may change: the printer is opened as one.
         ClosePrinter(printer_);
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &all));
+        printer_ = OpenPrinterAsAdministrator(u"Office");
+        ASSERT_NE(printer_, nullptr);
         SetBidiAttribute(true);
         std::filesystem::create_directories(Host(u"C:\\QorvStandIn"));
     }

@@ -112,7 +112,9 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         StoreLe16(dm.data() + kDmoArea2Offset, 0xFFF0);
         StoreLe16(dm.data() + kDmoArea3Offset, 0xFFF8);
         PRINTER_INFO_8W info{&d->pub};
-        ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0));
+        HANDLE administrator = OpenPrinterAsAdministrator(printerName); // the printer's default
+        ASSERT_TRUE(SetPrinterW(administrator, 8, reinterpret_cast<BYTE*>(&info), 0));
+        ClosePrinter(administrator);
         SettingsContext* other =
             CtxCreateEx(printer, printer, nullptr, c.level | kCtxNoMutex, kClientUi, 0, nullptr);
         ASSERT_NE(other, nullptr);

@@ -48,6 +48,7 @@ class GraphicsWorld : public TestWorld {
         if (HasFatalFailure())
             return;
         qorv::env::Reset();
+        SetUpPrinterData();
         qorv::env::SetLocalTime({2026, 12, 5, 11, 9, 5, 3, 0});
         qorv::env::FreezeTime(true);
     }

@@ -12,7 +12,15 @@
 
 namespace {
 
-using PrintCommand = HostWorld;
+// Printing is a plain user's work, on a printer its administrator has set up.
+class PrintCommand : public HostWorld {
+  protected:
+    void SetUp() override {
+        HostWorld::SetUp();
+        if (!HasFatalFailure())
+            SetUpPrinterData();
+    }
+};
 
 TEST_F(PrintCommand, PrintsEmptyPagesAndDecodesThem) {
     std::string out;

@@ -68,7 +68,7 @@ TEST_F(HostFrameTest, RefusesARootItCannotRead) {
 }
 
 TEST_F(HostFrameTest, InstallsAndListsPrinters) {
-    const std::string r = "--root " + Root("/fresh");
+    const std::string r = "--root " + Root("/fresh") + " --admin";
     const HostCase cases[] = {
         {r + " install qk7700", 0, "installed printer 'ZOPRA QK7700 QORV'"},
         {r + " install QK7600 Second", 0, "installed printer 'Second' (driver 'ZOPRA QK7600"},
@@ -86,7 +86,7 @@ TEST_F(HostFrameTest, InstallsAndListsPrinters) {
 // still draws.
 TEST_F(HostFrameTest, LoadsTheDrawingLibrariesOnlyToDraw) {
     const std::string r = "--root " + Root("/fresh");
-    Expect({r + " install QK7700", 0, "installed printer"});
+    Expect({r + " --admin install QK7700", 0, "installed printer"});
     const std::string printer = " 'ZOPRA QK7700 QORV'";
     const std::string png = root + "/sheet.png";
     struct LoadCase {

@@ -22,7 +22,7 @@ class HostInputFile : public TestWorld {
         if (command == "devmode")
             return "devmode " + printer + " --merge '" + file + "'";
         if (command == "import")
-            return "import " + printer + " '" + file + "'";
+            return "--admin import " + printer + " '" + file + "'";
         return command + " '" + file + "'";
     }
     std::string Sparse(const std::string& name, off_t size) {

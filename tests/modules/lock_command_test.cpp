@@ -31,12 +31,12 @@ TEST_F(LockCommand, ALockedSettingIsShownAndCannotBeSetUntilTheLockIsLifted) {
     EXPECT_NE(media.find("[locked]"), std::string::npos) << media;
     EXPECT_NE(media.find("*DMMEDIA_THICK1"), std::string::npos) << media;
 
-    EXPECT_EQ(Run("set", "rdmMediaType=DMMEDIA_THIN", &out), 2);
+    EXPECT_EQ(Run("--admin set", "rdmMediaType=DMMEDIA_THIN", &out), 2);
     EXPECT_NE(out.find("rdmMediaType is locked by the administrator"), std::string::npos) << out;
     EXPECT_EQ(Run("lock", "--clear", &out), 1) << out; // a plain user lifts nothing
 
     ASSERT_EQ(Run("--admin lock", "--clear", &out), 0) << out;
-    EXPECT_EQ(Run("set", "rdmMediaType=DMMEDIA_THIN", &out), 0) << out;
+    EXPECT_EQ(Run("--admin set", "rdmMediaType=DMMEDIA_THIN", &out), 0) << out;
     // Only lockable settings are taken.
     EXPECT_EQ(Run("--admin lock", "dmCopies=3", &out), 2);
     EXPECT_NE(out.find("dmCopies cannot be locked"), std::string::npos) << out;

@@ -168,6 +168,7 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
 // A printer's favourites are brought up to date once after its set-up: the device sheet says so
 // when it opens, whether it is then applied or not; later sheets say nothing.
 TEST_F(SheetTest, TheFirstDeviceSheetRefreshesTheFavouritesOnce) {
+    const AsAdministrator administrator; // the refresh is marked in printer data
     for (const char* script : {"expect box 7004 -> ok\ncancel\n", "cancel\n", "ok\n"}) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
         qorv::ui::SetUser(&scripted);
@@ -184,6 +185,7 @@ TEST_F(SheetTest, TheFirstDeviceSheetRefreshesTheFavouritesOnce) {
 // The document sheet of the user's defaults offers the refresh through the options dialog,
 // which can then only be accepted; a document's own sheet never asks.
 TEST_F(SheetTest, TheUsersDefaultsSheetOffersTheRefreshThroughTheOptionsDialog) {
+    const AsAdministrator administrator; // the refresh is marked in printer data
     const struct {
         DWORD mode;
         const char* script;

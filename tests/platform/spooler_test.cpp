@@ -21,6 +21,7 @@ class SpoolerTest : public TestMachineRoot {
   protected:
     void SetUp() override {
         TestMachineRoot::SetUp();
+        qorv::env::SetAdministrator(true); // the machine's administrator sets the printer up
         qorv::DriverSpec driver;
         driver.name = u"Test Driver";
         driver.sourceDir = root; // data files made below
@@ -107,7 +108,8 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
         HANDLE h = nullptr;
         BYTE got[8] = {};
         DWORD t = 0, n = 0;
-        bool ok = OpenPrinterW(u"Office", &h, nullptr) &&
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        bool ok = OpenPrinterW(u"Office", &h, &all) &&
                   GetPrinterDataW(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
                   n == 5 && std::memcmp(got, value, 5) == 0 && t == REG_BINARY;
         const DWORD flag = 7;
@@ -154,6 +156,64 @@ TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
     EXPECT_TRUE(opens[1].granted);
     EXPECT_FALSE(opens[2].granted);
     EXPECT_FALSE(ClosePrinter(h)); // already closed
+}
+
+// As the default security of a printer grants them: everyone prints, only administrators (and
+// the spooler) change the printer or its data.
+TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
+    qorv::env::SetUser(u"alice", false);
+    HANDLE h = nullptr;
+    struct Case {
+        const char* name;
+        const WCHAR* printer;
+        DWORD asked;
+        bool granted;
+    } const cases[] = {
+        {"every right", u"Office", PRINTER_ALL_ACCESS, false},
+        {"administer", u"Office", PRINTER_ACCESS_ADMINISTER, false},
+        {"generic all", u"Office", GENERIC_ALL, false},
+        {"delete", u"Office", DELETE, false},
+        {"print", u"Office", PRINTER_ACCESS_USE, true},
+        {"read", u"Office", PRINTER_READ, true},
+        {"generic read", u"Office", GENERIC_READ, true},
+        {"the most allowed", u"Office", MAXIMUM_ALLOWED, true},
+        {"server, every right", nullptr, SERVER_ALL_ACCESS, false},
+        {"server, enumerate", nullptr, SERVER_ACCESS_ENUMERATE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, c.asked};
+        SetLastError(0);
+        EXPECT_EQ(OpenPrinterW(c.printer, &h, &defaults) != FALSE, c.granted);
+        if (c.granted)
+            ClosePrinter(h);
+        else
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+
+    PRINTER_DEFAULTSW most{nullptr, nullptr, MAXIMUM_ALLOWED};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &h, &most));
+    const DWORD value = 1;
+    EXPECT_EQ(SetPrinterDataW(h, u"Marker", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(DeletePrinterDataW(h, u"Marker"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    DWORD type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, u"Marker", &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // The user's own device mode is hers to set; the printer's default is not.
+    std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(mode.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmSpecVersion = DM_SPECVERSION;
+    PRINTER_INFO_8W info{dm};
+    EXPECT_FALSE(SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0));
+    EXPECT_FALSE(DeletePrinter(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
@@ -355,7 +415,8 @@ TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         HANDLE h = nullptr;
-        _exit(OpenPrinterW(u"Office", &h, nullptr) && writeValues(h, 'c') ? 0 : 1);
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        _exit(OpenPrinterW(u"Office", &h, &all) && writeValues(h, 'c') ? 0 : 1);
     }
     EXPECT_TRUE(writeValues(printer_, 'p'));
     int status = 0;

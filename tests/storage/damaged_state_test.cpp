@@ -100,7 +100,7 @@ TEST_F(DamagedState, AShortStoredDeviceModeIsReportedAndNeverReadPast) {
             << "the device mode is not the driver's default";
         EXPECT_EQ(StoredSize("devmode"), b.block.size()); // reading changes nothing
         out.clear();
-        EXPECT_EQ(Host("set " + Printer() + " dmCopies=3", &out), 0) << out;
+        EXPECT_EQ(Host("--admin set " + Printer() + " dmCopies=3", &out), 0) << out;
         EXPECT_NE(out.find("and it is removed"), std::string::npos) << out;
         EXPECT_EQ(StoredSize("devmode"), 1236u);
     }
@@ -125,7 +125,7 @@ TEST_F(DamagedState, ADamagedPerUserDeviceModeIsRemovedByImport) {
     ASSERT_EQ(Host("export " + Printer() + " '" + root + "/mine.rst'", &out), 0) << out;
     Store(section, {1, 2, 3, 4});
     out.clear();
-    EXPECT_EQ(Host("import " + Printer() + " '" + root + "/mine.rst'", &out), 0) << out;
+    EXPECT_EQ(Host("--admin import " + Printer() + " '" + root + "/mine.rst'", &out), 0) << out;
     EXPECT_NE(out.find("the stored per-user device mode"), std::string::npos) << out;
     EXPECT_EQ(StoredSize(section), 0u);
 }

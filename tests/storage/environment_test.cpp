@@ -2,6 +2,7 @@
 #include "common/storage/environment.h"
 
 #include "tests/support/storage_fixture.h"
+#include "tests/support/test_world.h"
 
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ TEST_F(StorageTest, PrinterInformationOfAnySizeComesWhole) {
         auto* change = reinterpret_cast<PRINTER_INFO_2W*>(current.data());
         std::u16string comment(commentChars, u'c');
         change->pComment = comment.data();
-        ASSERT_TRUE(SetPrinterW(printer_, 2, current.data(), 0));
+        HANDLE administrator = OpenPrinterAsAdministrator(u"Office");
+        ASSERT_TRUE(SetPrinterW(administrator, 2, current.data(), 0));
+        ClosePrinter(administrator);
         GetPrinterW(printer_, 2, nullptr, 0, &needed);
         DWORD size = 0;
         auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer_, 2, &size));

@@ -50,6 +50,14 @@ class UnclaimedKeyNames {
 
 class PersistenceTest : public StorageTest {
   protected:
+    // The stored settings are printer data, which only a handle with every right may write:
+    // the printer is opened as its administrator opens it.
+    void SetUp() override {
+        StorageTest::SetUp();
+        ClosePrinter(printer_);
+        printer_ = OpenPrinterAsAdministrator(u"Office");
+        ASSERT_NE(printer_, nullptr);
+    }
     void TearDown() override {
         for (SettingsContext* c : contexts_) {
             StoreFreeFontLists(c);
@@ -314,6 +322,23 @@ TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
     EXPECT_FALSE(HasData(u"RAMType"));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_EQ(Data(u"RAMType"), (Bytes{0}));
+}
+
+// A plain user's handle may print but not change the printer: each write of printer data is
+// refused (the single item answers 0), the pass goes on and answers 1, and nothing is stored.
+TEST_F(PersistenceTest, APlainUsersPrinterDataWritesAreRefusedAndThePassGoesOn) {
+    HANDLE plain = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Office", &plain, nullptr));
+    SettingsContext* c = Fresh(plain);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    EXPECT_EQ(StoreSavePrinterDataItem(plain, c, ItemFind(c, 10012)), 0);
+    EXPECT_EQ(StoreSaveArea(plain, c, AREA_EXTENDED, kStoreModeForce), 1);
+    EXPECT_FALSE(HasData(u"RAM"));
+    EXPECT_FALSE(HasData(u"RAMType"));
+    contexts_.pop_back();
+    CtxRelease(c, kReleaseFree);
+    ClosePrinter(plain);
 }
 
 TEST_F(PersistenceTest, SavingUnchangedSettingsLeavesTheIniAsItIs) {
@@ -645,8 +670,8 @@ TEST_F(PersistenceTest, PrinterDevmodeIsAdoptedOnlyWithTheDriversSizes) {
 
 TEST_F(PersistenceTest, ConnectionKeepsTheUserCodeSwitchOfItsServer) {
     AddPrinter(u"\\\\srv\\Shared");
-    HANDLE connection = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Shared", &connection, nullptr));
+    HANDLE connection = OpenPrinterAsAdministrator(u"\\\\srv\\Shared");
+    ASSERT_NE(connection, nullptr);
     SettingsContext* c = Fresh(connection);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(EnvIsConnection(c));

@@ -20,7 +20,7 @@ class SetCommand : public HostWorld {
   protected:
     std::string Set(const std::string& pairs, int* code) {
         std::string out;
-        *code = Host("set '" + qorv::MachineUtf8(printerName) + "' " + pairs, &out);
+        *code = Host("--admin set '" + qorv::MachineUtf8(printerName) + "' " + pairs, &out);
         return out;
     }
     std::vector<BYTE> Data(const WCHAR* name) {
@@ -78,13 +78,14 @@ TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
 // Printer names and texts are UTF-8 on the command line and in what the host prints.
 TEST_F(SetCommand, TakesAndShowsUtf8) {
     std::string out;
-    ASSERT_EQ(Host("install QK7700 'Büro'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin install QK7700 'Büro'", &out), 0) << out;
     // The same name in other case is the same printer.
     out.clear();
-    ASSERT_EQ(Host("install QK7700 'BÜRO'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin install QK7700 'BÜRO'", &out), 0) << out;
     EXPECT_NE(out.find("is already installed"), std::string::npos) << out;
     out.clear();
-    ASSERT_EQ(Host("set 'Büro' rdmOwnerName=Jürgen rdmDocumentName=Straße", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set 'Büro' rdmOwnerName=Jürgen rdmDocumentName=Straße", &out), 0)
+        << out;
     EXPECT_NE(out.find("rdmOwnerName = \"Jürgen\""), std::string::npos) << out;
     out.clear();
     ASSERT_EQ(Host("options 'Büro'", &out), 0) << out;
@@ -154,7 +155,7 @@ TEST_F(SetCommand, ChangesAtTheSameTimeAllSurvive) {
         std::vector<std::thread> runs;
         for (int i = 0; i < 4; ++i)
             runs.emplace_back(
-                [&, i] { codes[i] = Host("set " + printer + " " + changes[i], &outs[i]); });
+                [&, i] { codes[i] = Host("--admin set " + printer + " " + changes[i], &outs[i]); });
         for (std::thread& t : runs)
             t.join();
         for (int i = 0; i < 4; ++i)
@@ -178,7 +179,7 @@ TEST_F(SetCommand, AChangeCutShortIsReportedUntilOneIsStoredWhole) {
         SCOPED_TRACE(step);
         ::setenv("QORV_HOST_KILL_AT", step, 1);
         out.clear();
-        const int killed = Host("set " + printer + " dmCopies=4", &out);
+        const int killed = Host("--admin set " + printer + " dmCopies=4", &out);
         ::unsetenv("QORV_HOST_KILL_AT");
         ASSERT_EQ(killed, 137) << out;
         for (const char* command : {"options ", "devmode "}) {
@@ -187,7 +188,7 @@ TEST_F(SetCommand, AChangeCutShortIsReportedUntilOneIsStoredWhole) {
             EXPECT_NE(out.find("the last change of the settings of"), std::string::npos) << out;
         }
         out.clear();
-        ASSERT_EQ(Host("set " + printer + " dmCopies=5", &out), 0) << out;
+        ASSERT_EQ(Host("--admin set " + printer + " dmCopies=5", &out), 0) << out;
         EXPECT_NE(out.find("was cut short"), std::string::npos) << out;
         out.clear();
         EXPECT_EQ(Host("devmode " + printer, &out), 0) << out;
@@ -228,8 +229,8 @@ TEST_F(SetCommand, ClearErrors) {
         {"set " + printer, 2, "usage: qorvhost set PRINTER KEY=VALUE..."},
         {"set " + printer + " novalue", 2, "novalue is not KEY=VALUE"},
         {"set Nobody a=1", 1, "no printer Nobody"},
-        {"set " + printer + " rdmNothing=1", 2, "no setting rdmNothing"},
-        {"set " + printer + " dmPaperSize=DMPAPER_NONE_SUCH", 2,
+        {"--admin set " + printer + " rdmNothing=1", 2, "no setting rdmNothing"},
+        {"--admin set " + printer + " dmPaperSize=DMPAPER_NONE_SUCH", 2,
          "DMPAPER_NONE_SUCH is not an option name"},
     };
     for (const Case& c : cases) {

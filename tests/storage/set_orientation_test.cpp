@@ -37,7 +37,8 @@ TEST_F(SetOrientation, StoredDeviceModeAgreesWithTheSettingsFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
         std::string out;
-        ASSERT_EQ(Host("set " + Printer() + " dmOrientation=" + c.orientation, &out), 0) << out;
+        ASSERT_EQ(Host("--admin set " + Printer() + " dmOrientation=" + c.orientation, &out), 0)
+            << out;
         std::string shown;
         ASSERT_EQ(Host("devmode " + Printer(), &shown), 0) << shown;
         EXPECT_EQ(Field(shown, "dmPaperSize"), 9) << shown;

@@ -45,9 +45,9 @@ TEST_F(SettingsFileCommand, ClearErrors) {
         {"import " + Printer() + " a b", 2, "usage: qorvhost import PRINTER FILE"},
         {"export Nobody " + File("out.rst"), 1, "qorvhost export: no printer Nobody"},
         {"import Nobody " + File("any.rst"), 1, "qorvhost import: no printer Nobody"},
-        {"import " + Printer() + " " + File("absent.rst"), 1,
+        {"--admin import " + Printer() + " " + File("absent.rst"), 1,
          "qorvhost import: " + File("absent.rst") + " not found"},
-        {"import " + Printer() + " 'C:\\absent.rst'", 1,
+        {"--admin import " + Printer() + " 'C:\\absent.rst'", 1,
          "qorvhost import: C:\\absent.rst not found"},
     };
     for (const Case& c : cases) {
@@ -76,7 +76,7 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     SetKey(&other, "rdmFrontFunc", "77");
     Write(File("other.rst"), other);
     out.clear();
-    EXPECT_EQ(Host("import " + Printer() + " " + File("other.rst"), &out), 1);
+    EXPECT_EQ(Host("--admin import " + Printer() + " " + File("other.rst"), &out), 1);
     EXPECT_NE(out.find("is not a settings file of this model"), std::string::npos) << out;
 
     // The same model's file is loaded and stored.
@@ -84,7 +84,7 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     SetKey(&changed, "rdmFrontFunc", "77");
     Write(File("changed.rst"), changed);
     out.clear();
-    ASSERT_EQ(Host("import " + Printer() + " " + File("changed.rst"), &out), 0) << out;
+    ASSERT_EQ(Host("--admin import " + Printer() + " " + File("changed.rst"), &out), 0) << out;
     out.clear();
     ASSERT_EQ(Host("export " + Printer() + " " + File("again.rst"), &out), 0) << out;
     const std::string again = Read(File("again.rst"));
@@ -102,11 +102,11 @@ TEST_F(SettingsFileCommand, RunsAtTheSameTimeKeepToTheirOwnFiles) {
             int expected;
             std::string out = {};
             int code = -1;
-        } runs[] = {{"import " + Printer() + " " + File("junk.rst"), 1},
-                    {"import " + Printer() + " " + File("good.rst"), 0},
-                    {"import " + Printer() + " " + File("junk.rst"), 1},
+        } runs[] = {{"--admin import " + Printer() + " " + File("junk.rst"), 1},
+                    {"--admin import " + Printer() + " " + File("good.rst"), 0},
+                    {"--admin import " + Printer() + " " + File("junk.rst"), 1},
                     {"export " + Printer() + " " + File("out1.rst"), 0},
-                    {"import " + Printer() + " " + File("good.rst"), 0},
+                    {"--admin import " + Printer() + " " + File("good.rst"), 0},
                     {"export " + Printer() + " " + File("out2.rst"), 0}};
         std::vector<std::thread> threads;
         for (Run& r : runs)

@@ -10,6 +10,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/test_world.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,11 @@ class SettingsFileTest : public StorageTest {
         StorageTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Loads and saves keep records in printer data, which only a handle with every right
+        // may write: the printer is opened as its administrator opens it.
+        ClosePrinter(printer_);
+        printer_ = OpenPrinterAsAdministrator(u"Office");
+        ASSERT_NE(printer_, nullptr);
         ctx_ = MakeContext();
         ASSERT_NE(ctx_, nullptr);
         const int length = PathGetDataDir(dataDir_, MAX_PATH, ctx_);

@@ -3,6 +3,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/test_world.h"
 #include "win/wincrypt.h"
 
 #include <cstring>
@@ -18,10 +19,13 @@ std::u16string readKey(const char* body, const WCHAR* key, uint32_t* cursor, DWO
     return out;
 }
 
-void setText(HANDLE printer, const WCHAR* name, const std::u16string& text) {
-    ASSERT_EQ(SetPrinterDataW(printer, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+// Printer data of the fixture's printer, as its administrator sets it.
+void setText(const WCHAR* name, const std::u16string& text) {
+    HANDLE printer = OpenPrinterAsAdministrator(u"Office");
+    EXPECT_EQ(SetPrinterDataW(printer, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                               static_cast<DWORD>((text.size() + 1) * 2)),
               static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(printer);
 }
 
 constexpr char kImage[] = "; comment\r\n"
@@ -210,7 +214,7 @@ TEST_F(StoreFileTest, FolderFromPrinterData) {
         {u"", 0, u""},
     };
     for (const Case& c : cases) {
-        setText(printer_, u"_QORVDirectoryClient", c.value);
+        setText(u"_QORVDirectoryClient", c.value);
         WCHAR dir[MAX_PATH] = {};
         EXPECT_EQ(PathGetDirFromPrinterData(printer_, u"_QORVDirectoryClient", dir, MAX_PATH),
                   c.result)
@@ -218,7 +222,7 @@ TEST_F(StoreFileTest, FolderFromPrinterData) {
         EXPECT_EQ(std::u16string(dir), c.folder);
     }
     // Too small a destination: found, but nothing copied.
-    setText(printer_, u"_QORVDirectoryClient", u"C:\\Data");
+    setText(u"_QORVDirectoryClient", u"C:\\Data");
     WCHAR small[8] = {};
     EXPECT_EQ(PathGetDirFromPrinterData(printer_, u"_QORVDirectoryClient", small, 8), 1);
     EXPECT_EQ(small[0], 0);

@@ -2,6 +2,9 @@
 
 #include "tests/support/paths.h"
 
+#include "common/catalogue/settings_context.h"
+#include "common/context/context.h"
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 
 #include <cstdlib>
@@ -53,6 +56,22 @@ bool RootHolds(const std::string& root, const std::string& text) {
     return false;
 }
 
+AsAdministrator::AsAdministrator() : previous_(qorv::env::IsAdministrator()) {
+    qorv::env::SetAdministrator(true);
+}
+
+AsAdministrator::~AsAdministrator() {
+    qorv::env::SetAdministrator(previous_);
+}
+
+HANDLE OpenPrinterAsAdministrator(const std::u16string& name) {
+    const AsAdministrator administrator;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer, &all)) << GetLastError();
+    return printer;
+}
+
 void TestWorld::SetUp() {
     TestMachineRoot::SetUp();
     if (HasFatalFailure())
@@ -65,10 +84,25 @@ void TestWorld::SetUp() {
 }
 
 HANDLE TestWorld::OpenTestPrinter(DWORD access) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     HANDLE printer = nullptr;
+    if (access == 0) {
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (OpenPrinterW(printerName.c_str(), &printer, &all))
+            return printer;
+        access = PRINTER_ACCESS_USE;
+    }
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     EXPECT_TRUE(OpenPrinterW(printerName.c_str(), &printer, &defaults)) << GetLastError();
     return printer;
+}
+
+void TestWorld::SetUpPrinterData() {
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
+    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
+    EXPECT_NE(ctx, nullptr);
+    if (ctx)
+        CtxRelease(ctx, kReleaseFree);
+    ClosePrinter(printer);
 }
 
 std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level) {

@@ -20,6 +20,23 @@ std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 // modules are links to the build's own binaries and are not read.
 bool RootHolds(const std::string& root, const std::string& text);
 
+// The caller counts as an administrator of the machine while this lives (as one who sets a
+// printer up), then as before.
+class AsAdministrator {
+  public:
+    AsAdministrator();
+    ~AsAdministrator();
+    AsAdministrator(const AsAdministrator&) = delete;
+    AsAdministrator& operator=(const AsAdministrator&) = delete;
+
+  private:
+    bool previous_;
+};
+
+// Opens a printer with every right, as its administrator does; the handle keeps those rights
+// whoever the caller is afterwards. Null (the test failed) when refused.
+HANDLE OpenPrinterAsAdministrator(const std::u16string& name);
+
 class TestMachineRoot : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -36,8 +53,13 @@ class TestMachineRoot : public ::testing::Test {
 class TestWorld : public TestMachineRoot {
   protected:
     void SetUp() override;
-    // Opens the printer (fails the test when it cannot); close with ClosePrinter.
-    HANDLE OpenTestPrinter(DWORD access = PRINTER_ALL_ACCESS);
+    // Opens the printer (fails the test when it cannot); close with ClosePrinter. Without an
+    // access, as a printers folder opens it: every right when the user is granted it, else the
+    // right to print.
+    HANDLE OpenTestPrinter(DWORD access = 0);
+    // The printer as its set-up leaves it for its users: what a first context of its
+    // administrator stores (the description's font lists among it) is in printer data.
+    void SetUpPrinterData();
 
     std::u16string printerName; // "ZOPRA QK7700 QORV"
 };

@@ -52,6 +52,14 @@ class UiContextWorld : public UiWorld {
                                         reinterpret_cast<const PRINTER_INFO_2W*>(info.data()),
                                         reinterpret_cast<const DRIVER_INFO_3W*>(driver.data()));
     }
+    // Reopens the printer as an administrator opens it, with every right (printer data can
+    // only be written through such a handle), and makes a new context of it.
+    SettingsContext* ReopenAsAdministrator() {
+        Drop();
+        ClosePrinter(printer_);
+        printer_ = OpenPrinterAsAdministrator(printerName);
+        return Context();
+    }
     // The printer's data folder, made when missing.
     std::u16string DataDir() {
         WCHAR dir[kPathChars] = {};

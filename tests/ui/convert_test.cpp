@@ -75,6 +75,7 @@ TEST_F(ConvertTest, To351LayoutWritesTheOldHeader) {
 
 TEST_F(ConvertTest, DriverDefaultSetsUpTheNewPrinter) {
     EXPECT_TRUE(Data(u"QORVPrinterName").empty());
+    const AsAdministrator administrator; // the spooler adding the printer
     std::vector<BYTE> out(1236 + 16, 0xEE);
     LONG size = 1236 + 16;
     ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
@@ -91,7 +92,7 @@ TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
     std::vector<BYTE> in = InstallDriverDefault();
     const std::string ini = HostPath(u"C:\\_qorv\\qorvdrv.ini");
     std::filesystem::remove(ini);
-    HANDLE printer = OpenTestPrinter();
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
     SetPrinterDataW(printer, u"QORVPrinterName", REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
     ClosePrinter(printer);
 
@@ -100,6 +101,7 @@ TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
     dm->dmSize = 220;
     dm->dmDriverExtra = 1016;
     LONG size = 1236;
+    const AsAdministrator administrator; // the spooler converting the printer's stored settings
     ASSERT_TRUE(
         Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()), dm, &size, CDM_CONVERT));
     EXPECT_EQ(size, 1236);

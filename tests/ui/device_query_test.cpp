@@ -29,7 +29,9 @@ class DeviceQueryTest : public CompanionWorld {
         std::vector<BYTE> block = PrinterInfo(printer_, 2);
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
         info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-        ASSERT_TRUE(SetPrinterW(printer_, 2, block.data(), 0));
+        HANDLE administrator = OpenPrinterAsAdministrator(printerName); // sets the printer up
+        ASSERT_TRUE(SetPrinterW(administrator, 2, block.data(), 0));
+        ClosePrinter(administrator);
         ASSERT_NE(Context(), nullptr);
     }
     void Device(const std::string& profile) {
@@ -110,6 +112,7 @@ TEST_F(DeviceQueryTest, TheWaitWindowAndTheNotice) {
 }
 
 TEST_F(DeviceQueryTest, CurrentDeviceDataAndTheDefaultTrays) {
+    ASSERT_NE(ReopenAsAdministrator(), nullptr); // the acquisition's flags are printer data
     auto setTrays = [&] {
         ItemSetValue(ctx_, Key::rdmCoverDefTray, 3);
         ItemSetValue(ctx_, Key::rdmMPDefTray, 4);
@@ -152,9 +155,11 @@ TEST_F(DeviceQueryTest, CurrentDeviceDataAndTheDefaultTrays) {
 TEST_F(DeviceQueryTest, SheetOpeningUsesAcquiredDataOrAsksTheModules) {
     Device(kDevice);
     // Printer data record an acquisition and the modules do not ask again: no device call,
-    // the function byte comes from printer data.
-    ASSERT_TRUE(BidiWritePrinterFlag(printer_, 1, ctx_));
-    ASSERT_TRUE(BidiStoreFuncFlag(printer_, 6, ctx_));
+    // the function byte comes from printer data (written by the administrator's acquisition).
+    HANDLE administrator = OpenPrinterAsAdministrator(printerName);
+    ASSERT_TRUE(BidiWritePrinterFlag(administrator, 1, ctx_));
+    ASSERT_TRUE(BidiStoreFuncFlag(administrator, 6, ctx_));
+    ClosePrinter(administrator);
     StateStoreBidiFunc(ctx_, 0);
     Calls();
     EXPECT_EQ(BidiQueryOnSheetOpen(ctx_, nullptr), 1);

@@ -25,6 +25,11 @@ std::vector<BYTE> Bytes(const std::u16string& text) {
 
 class DriverFactsTest : public UiContextWorld {
   protected:
+    // The facts are written at install time, through a handle that may change the printer.
+    void SetUp() override {
+        UiContextWorld::SetUp();
+        ASSERT_TRUE(ReopenAsAdministrator());
+    }
     // A context whose driver information names the given driver path.
     SettingsContext* Context(const WCHAR* driverPath) {
         return UiContextWorld::Context([&](DRIVER_INFO_3W& info) {

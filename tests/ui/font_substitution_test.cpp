@@ -65,6 +65,7 @@ TEST_F(FontSubstitutionTest, EnumerationSkipsVerticalAndNonTrueTypeFaces) {
 }
 
 TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemovesIt) {
+    SetUpPrinterData(); // the description's substitution table, as the set-up stores it
     SettingsContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
     StateSetCallSrc(ctx);

@@ -36,11 +36,13 @@ TEST_F(UiHostTest, CapsAllDecodesEveryIndex) {
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;
-    ASSERT_EQ(Host("convert " + Printer() + " --mode default '" + def + "'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin convert " + Printer() + " --mode default '" + def + "'", &out), 0)
+        << out;
     ASSERT_EQ(Host("convert " + Printer() + " --mode 351 '" + def + "' '" + old + "'", &out), 0)
         << out;
-    ASSERT_EQ(Host("convert " + Printer() + " --mode convert '" + old + "' '" + back + "'", &out),
-              0)
+    ASSERT_EQ(
+        Host("--admin convert " + Printer() + " --mode convert '" + old + "' '" + back + "'", &out),
+        0)
         << out;
     EXPECT_EQ(ReadFile(def).size(), 1236u);
     const std::string oldBytes = ReadFile(old);
@@ -56,7 +58,8 @@ TEST_F(UiHostTest, ConvertWritesEachLayout) {
 TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
     const std::string def = root + "/default.dm", out = root + "/out.dm";
     std::string text;
-    ASSERT_EQ(Host("convert " + Printer() + " --mode default '" + def + "'", &text), 0) << text;
+    ASSERT_EQ(Host("--admin convert " + Printer() + " --mode default '" + def + "'", &text), 0)
+        << text;
     ASSERT_EQ(Host("docprops " + Printer() + " --in '" + def + "' --out '" + out + "'", &text), 0)
         << text;
     EXPECT_NE(text.find("1236 bytes: orientation 1, paper 9"), std::string::npos) << text;

@@ -22,25 +22,25 @@ TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
     EXPECT_EQ(out, "no favourite settings\n");
     ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
-    ASSERT_EQ(Host("set " + Printer() + " dmCopies=3", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=3", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer() + " save Three", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer() + " list", &out), 0) << out;
     EXPECT_EQ(out, "0 Office (C:\\_qorv\\user0000.rst)\n1 Three (C:\\_qorv\\user0001.rst)\n");
-    ASSERT_EQ(Host("presets " + Printer() + " load 0", &out), 0) << out;
+    ASSERT_EQ(Host("--admin presets " + Printer() + " load 0", &out), 0) << out;
     ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
     EXPECT_NE(out.find("dmCopies             1\n"), std::string::npos) << out;
     ASSERT_EQ(Host("presets " + Printer() + " delete 0", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
     EXPECT_EQ(out, "0 Three (C:\\_qorv\\user0001.rst)\n");
-    EXPECT_EQ(Host("presets " + Printer() + " load 1", &out), 1);
-    EXPECT_EQ(Host("presets " + Printer() + " load x", &out), 1);
+    EXPECT_EQ(Host("--admin presets " + Printer() + " load 1", &out), 1);
+    EXPECT_EQ(Host("--admin presets " + Printer() + " load x", &out), 1);
     EXPECT_EQ(Host("presets " + Printer() + " rename 0", &out), 2);
 }
 
 TEST_F(HostListsTest, BundleExportAndImport) {
     std::string out;
     ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
-    ASSERT_EQ(Host("set " + Printer() + " dmCopies=4", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=4", &out), 0) << out;
     ASSERT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 0) << out;
     EXPECT_NE(out.find("list: C:\\exp\\settings.lst\n"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root + "/c/exp/settings.rst"));
@@ -48,11 +48,12 @@ TEST_F(HostListsTest, BundleExportAndImport) {
     const std::string text((std::istreambuf_iterator<char>(list)),
                            std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("OtherFiles1=C:\\_qorv\\qorv\\"), std::string::npos) << text;
-    ASSERT_EQ(Host("set " + Printer() + " dmCopies=2", &out), 0) << out;
-    ASSERT_EQ(Host("bundle " + Printer() + " import 'C:\\exp\\settings.rst'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=2", &out), 0) << out;
+    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\exp\\settings.rst'", &out), 0)
+        << out;
     ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
     EXPECT_NE(out.find("dmCopies             4\n"), std::string::npos) << out;
-    EXPECT_EQ(Host("bundle " + Printer() + " import 'C:\\exp\\none.rst'", &out), 1);
+    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'", &out), 1);
     EXPECT_EQ(Host("bundle " + Printer() + " export relative", &out), 2);
     // Only a full drive path names a folder or file of the machine root.
     for (const char* path : {"1:\\exp", "C:exp", "C:", ":\\exp", "\\\\srv\\exp"}) {

@@ -32,7 +32,7 @@ class HostSyncTest : public HostWorld {
 TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
     const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
     std::string out;
-    EXPECT_EQ(Host("sync " + printer, &out), 1);
+    EXPECT_EQ(Host("--admin sync " + printer, &out), 1);
     EXPECT_NE(out.find("no remote-configuration service is installed"), std::string::npos) << out;
 
     InstallService();
@@ -41,11 +41,11 @@ TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
                           "%SystemDrive%\\_qorv\\qorvdrv.ini=settings.ini\r\n");
     Script(u"settings.ini", "[Hall 2]\r\nCount=0\r\n");
     out.clear();
-    EXPECT_EQ(Host("sync " + printer, &out), 0) << out;
+    EXPECT_EQ(Host("--admin sync " + printer, &out), 0) << out;
     EXPECT_NE(out.find("the server's settings were copied"), std::string::npos) << out;
     EXPECT_NE(out.find("the copied lists were merged"), std::string::npos) << out;
     out.clear();
-    EXPECT_EQ(Host("sync " + printer, &out), 0) << out;
+    EXPECT_EQ(Host("--admin sync " + printer, &out), 0) << out;
     EXPECT_NE(out.find("already synchronised with its server"), std::string::npos) << out;
     EXPECT_NE(out.find("nothing new to merge"), std::string::npos) << out;
     EXPECT_EQ(Host("sync", &out), 2);

@@ -153,7 +153,7 @@ TEST_F(LifeCycleTest, PrintServerRefusals) {
 }
 
 TEST_F(LifeCycleTest, DeletePrinterTellsTheDriverFirst) {
-    HANDLE printer = OpenTestPrinter();
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
     ASSERT_TRUE(DeletePrinter(printer));
     ClosePrinter(printer);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DrvPrinterEvent 4 ok"}));
@@ -225,6 +225,7 @@ TEST_F(LifeCycleTest, UpgradeRecordsTheDriverFilesThenConvertsTheDevmode) {
     InstallDriverDefault();
     qorv::MachineClearDriverCalls();
     std::string error;
+    const AsAdministrator administrator; // who installed the new driver
     ASSERT_TRUE(qorv::MachineUpgradeDriver(printerName, &error)) << error;
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{"DrvUpgradePrinter 1 ok", "DrvConvertDevMode 1 ok"}));

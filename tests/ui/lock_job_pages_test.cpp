@@ -100,7 +100,8 @@ TEST_F(LockJobPagesTest, TheAcquisitionButtonWarnsWhenTheDeviceDoesNotAnswer) {
 }
 
 TEST_F(LockJobPagesTest, ATrayLockApplyWritesItsValueAndTheStampLocks) {
-    ASSERT_NE(Context(), nullptr);
+    ASSERT_NE(ReopenAsAdministrator(), nullptr); // the settings lock is the administrator's
+
     // One stamp of the printer, kept as the default lock saves it.
     ItemSetValue(ctx_, Key::rdmWmKind, 1);
     ListSaveStamp(ctx_, 0);

@@ -28,7 +28,8 @@ class ServerSyncTest : public CompanionWorld {
         setenv("QORV_TSE_ANSWER", "1", 1);
         const DWORD one = 1;
         SetHklm(kRemoteKey, u"CMBIDI_FLG", REG_DWORD, &one, sizeof one);
-        ASSERT_NE(Context(), nullptr);
+        // The server's settings are copied into printer data, as the printer's set-up does.
+        ASSERT_NE(ReopenAsAdministrator(), nullptr);
         WCHAR shared[kPathChars] = {};
         ASSERT_GT(PathGetSharedDir(shared, kPathChars, ctx_), 0);
         shared_ = shared;
@@ -267,6 +268,7 @@ TEST_F(ServerSyncTest, InitialisationAndTheDriverDefaultAskTheServer) {
     Script(u"server.ini", "[Server]\r\nType=18\r\n[Devmode]\r\nFile=devmode.bin\r\n");
     std::vector<BYTE> out(1236);
     LONG size = 1236;
+    const AsAdministrator administrator; // the spooler adding the printer
     ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
                         CDM_DRIVER_DEFAULT));
     EXPECT_EQ(out, served);

@@ -208,7 +208,7 @@ TEST_F(ServicesTest, ExportBracketTestsHoldFromVistaOn) {
 }
 
 TEST_F(ServicesTest, LockData) {
-    HANDLE printer = OpenTestPrinter();
+    HANDLE printer = OpenPrinterAsAdministrator(printerName); // the administrator's lock data
     BYTE byte = 0x55;
     EXPECT_EQ(StoreReadLockInfoBit(printer, &byte, Key::rdmLock000InfoBitTray), 0);
     EXPECT_EQ(StoreReadLockInfoBit(printer, &byte, Key::rdmLock000InfoBitDefault), 0);

@@ -162,6 +162,7 @@ TEST_F(SettingsUpkeepTest, BatchFileSizesAndStampsJoinTheSettingsIni) {
 }
 
 TEST_F(SettingsUpkeepTest, APrinterUnderANewNameTakesItsSectionsAlong) {
+    ASSERT_TRUE(ReopenAsAdministrator()); // the printer's set-up records its name
     std::vector<BYTE> bytes = PrinterInfo(printer_, 2);
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(bytes.data());
     WCHAR bidi[kPathChars] = {};
@@ -245,6 +246,7 @@ TEST_F(SettingsUpkeepTest, FavouritesRefreshOncePerPrinter) {
         {1, nullptr, false, 0, true}, {2, nullptr, false, 1, true}, {2, u"1", false, 0, false},
         {2, nullptr, true, 0, false}, {0, nullptr, true, 0, false}, {0, u"1", false, 0, true},
     };
+    ASSERT_TRUE(ReopenAsAdministrator()); // the printer-data marker needs such a handle
     for (const Case& c : cases) {
         TerminalServer(c.terminalServer);
         const std::u16string ini = PathGetSettingsIni(ctx_);

@@ -44,8 +44,9 @@ class UiWorld : public TestWorld {
         const auto* dm = reinterpret_cast<const BYTE*>(pi->pDevMode);
         return std::vector<BYTE>(dm, dm + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
     }
+    // Stores the printer's default device mode, as its administrator does.
     void StoreDevmode(const std::vector<BYTE>& devmode) {
-        HANDLE printer = OpenTestPrinter();
+        HANDLE printer = OpenPrinterAsAdministrator(printerName);
         PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(devmode.data()))};
         ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0));
         ClosePrinter(printer);
@@ -73,6 +74,7 @@ class UiWorld : public TestWorld {
     // The driver's default device mode, as the spooler asks for it when the printer is added,
     // stored as the printer's default.
     std::vector<BYTE> InstallDriverDefault() {
+        const AsAdministrator administrator; // the spooler's rights
         std::vector<BYTE> devmode(1236);
         LONG size = 1236;
         EXPECT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),

@@ -23,7 +23,7 @@ class UserCodeTest : public CompanionWorld {
   protected:
     void SetUp() override {
         CompanionWorld::SetUp();
-        ASSERT_NE(Context(), nullptr);
+        ASSERT_NE(ReopenAsAdministrator(), nullptr); // "DllUserCodeUse" is printer data
     }
     void Register(const std::u16string& path) {
         SetHklm(kProviderKey, u"ProviderDLL", REG_SZ, path.c_str(),

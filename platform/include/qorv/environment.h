@@ -26,6 +26,7 @@ void AdvanceTime(uint64_t milliseconds);
 // The current user, and whether the user's token holds the Administrators group.
 void SetUser(const std::u16string& name, bool administrator);
 void SetAdministrator(bool administrator);
+bool IsAdministrator();
 void SetComputerName(const std::u16string& name);
 
 // Terminal-server mode: VER_SUITE_TERMINAL in the version's suite mask.

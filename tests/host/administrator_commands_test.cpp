@@ -1,0 +1,88 @@
+// What a plain user may do with qorvhost and what only an administrator (--admin) may: a command
+// that changes a printer for every user is refused with one message and changes nothing; what
+// only reads the printer or keeps the user's own settings stays open.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class AdministratorCommands : public HostWorld {
+  protected:
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    // Every file of the machine's stored state (spooler, registry) and shared settings folder,
+    // with its bytes.
+    std::map<std::string, std::string> Stored() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& dir : {root + "/state", HostPath(u"C:\\_qorv")})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+                if (!e.is_regular_file())
+                    continue;
+                std::ifstream in(e.path(), std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                files[e.path().string()] = bytes.str();
+            }
+        return files;
+    }
+};
+
+TEST_F(AdministratorCommands, APlainUserIsRefusedWhatChangesThePrinterForEveryUser) {
+    std::string out;
+    const std::string file = "'" + root + "/mine.rst'";
+    ASSERT_EQ(Host("export " + Printer() + " " + file, &out), 0) << out;
+    const std::string changes = "change printer " + qorv::MachineUtf8(printerName) + " for every";
+    struct Case {
+        std::string args;
+        std::string refused;
+    } const cases[] = {
+        {"install QK7600 Second", "install a printer"},
+        {"remove " + Printer(), "remove printer " + qorv::MachineUtf8(printerName)},
+        {"set " + Printer() + " dmCopies=3", changes},
+        {"import " + Printer() + " " + file, changes},
+        {"acquire " + Printer(), changes},
+        {"sync " + Printer(), changes},
+        {"presets " + Printer() + " load 0", changes},
+        {"bundle " + Printer() + " import 'C:\\mine.rst'", changes},
+        {"upgrade " + Printer(), "upgrade the driver of printer"},
+        {"lock " + Printer() + " rdmMediaType=DMMEDIA_THICK1", "lock or unlock the settings"},
+    };
+    const auto before = Stored();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        out.clear();
+        EXPECT_EQ(Host(c.args, &out), 1);
+        EXPECT_NE(out.find("only an administrator can " + c.refused), std::string::npos) << out;
+        EXPECT_NE(out.find("nothing changed"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(Stored() == before) << "a refused command changed the stored state";
+}
+
+TEST_F(AdministratorCommands, APlainUserReadsAndKeepsOwnSettingsAnAdministratorChanges) {
+    std::string out;
+    for (const std::string& args :
+         {"options " + Printer(), "devmode " + Printer(),
+          "export " + Printer() + " '" + root + "/mine.rst'", "presets " + Printer() + " save Mine",
+          "print " + Printer() + " --blank 1 -o '" + root + "/job.qorv'"}) {
+        SCOPED_TRACE(args);
+        out.clear();
+        EXPECT_EQ(Host(args, &out), 0) << out;
+    }
+    out.clear();
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=3", &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
+    EXPECT_NE(Line(out, "dmCopies").find(" 3"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(Host("--admin remove " + Printer(), &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Host("printers", &out), 0) << out;
+    EXPECT_EQ(out.find(qorv::MachineUtf8(printerName)), std::string::npos) << out;
+}
+
+} // namespace
