@@ -22,54 +22,6 @@ std::string ModelText(const char* name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Settings by id (stored values).
-enum : unsigned {
-    kOrient = 7,
-    kPaper = 8,
-    kSource = 13,
-    kMachineId = 35,
-    kResolutionW = 38,
-    kOutPaper = 46,
-    kScaleOn = 55,
-    kNupOn = 56,
-    kDuplexOn = 58,
-    kPunchOn = 62,
-    kStapleOn = 63,
-    kCoverOn = 65,
-    kBackOn = 66,
-    kScaleType = 87,
-    kScaleH = 89,
-    kNup = 92,
-    kDuplexType = 94,
-    kPunch = 120,
-    kStaple = 121,
-    kCoverTray = 125,
-    kBackTray = 127,
-    kLoadShare = 227,
-    kLctOption = 10018,
-    kManualOption = 10021,
-    kMultiOption = 10022,
-    kFin1000 = 10049,
-    kFin3000 = 10050,
-    kFin2000 = 10058,
-    kFinBF = 10059,
-    kFin500 = 10060,
-    kFinTarn = 10061,
-    kFin2000NA = 10074,
-    kFin2000NoPunch = 10077,
-    kFin1Dom = 10102,
-    kTray1Orient = 10143, // source 1
-    kTray2Orient = 10144, // source 3
-    kTray1Paper = 10175,
-    kTray2Paper = 10176,
-    kTray5Paper = 10179,
-    kTray17Paper = 10191, // source 287
-    kLctPaper = 10200,
-    kManualPaper = 10202,
-    kMultiPaper = 10203,
-    kTray1Lock = 10239,
-};
-
 // Papers and positions.
 enum : uint64_t {
     kLetter = 1,
@@ -107,12 +59,12 @@ class ComputedKeys : public EvalWorld, public ::testing::WithParamInterface<cons
         std::memset(ctx->devmode, 0, sizeof(SettingsBuffer));
         DmFixPrivateSizes(ctx->devmode);
         ctx->model->slots[kModelCode].number = model ? model : 172;
-        for (const auto& [key, value] : Settings{{kOutPaper, kSameAsInput},
-                                                 {kOrient, 1},
-                                                 {kPaper, kA4},
-                                                 {kSource, 1},
-                                                 {kTray1Paper, kA4},
-                                                 {kMachineId, 172}})
+        for (const auto& [key, value] : Settings{{Key::rdmOutPaperSize, kSameAsInput},
+                                                 {Key::dmOrientation, 1},
+                                                 {Key::dmPaperSize, kA4},
+                                                 {Key::dmDefaultSource, 1},
+                                                 {Key::rdmTray1Paper, kA4},
+                                                 {Key::rdmMachineID, 172}})
             Put(key, value);
         for (const auto& [key, value] : settings)
             Put(key, value);
@@ -140,82 +92,138 @@ TEST_P(ComputedKeys, OrientationOfTheFedSheet) {
     const unsigned k = Key("KMD_PrintPaperOrient");
     Check({
         {"portrait", {}, k, 0},
-        {"landscape", {{kOrient, 2}}, k, 1},
-        {"2-up turns portrait pages", {{kNupOn, 1}, {kNup, 1}}, k, 1},
-        {"2-up turns landscape pages", {{kOrient, 2}, {kNupOn, 1}, {kNup, 1}}, k, 0},
-        {"N-up type 19 turns nothing", {{kNupOn, 1}, {kNup, 19}}, k, 0},
-        {"a binding that turns the sheet", {{kDuplexOn, 1}, {kDuplexType, 17}}, k, 1},
-        {"a plain binding", {{kDuplexOn, 1}, {kDuplexType, 16}}, k, 0},
-        {"the turning binding with duplex off", {{kDuplexType, 17}}, k, 0},
+        {"landscape", {{Key::dmOrientation, 2}}, k, 1},
+        {"2-up turns portrait pages", {{Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 1}}, k, 1},
+        {"2-up turns landscape pages",
+         {{Key::dmOrientation, 2}, {Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 1}},
+         k,
+         0},
+        {"N-up type 19 turns nothing", {{Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 19}}, k, 0},
+        {"a binding that turns the sheet",
+         {{Key::rdmFuncSelectDuplex, 1}, {Key::rdmDuplexType, 17}},
+         k,
+         1},
+        {"a plain binding", {{Key::rdmFuncSelectDuplex, 1}, {Key::rdmDuplexType, 16}}, k, 0},
+        {"the turning binding with duplex off", {{Key::rdmDuplexType, 17}}, k, 0},
     });
 }
 
 TEST_P(ComputedKeys, FinisherPositions) {
     const unsigned port = Key("KMD_Fin2250PortSet"), land = Key("KMD_Fin2250LandSet");
     Check({
-        {"A4 fed portrait to the booklet finisher", {{kFin2000, 1}}, port, 1},
-        {"... not landscape", {{kFin2000, 1}}, land, 0},
+        {"A4 fed portrait to the booklet finisher",
+         {{Key::rdmOutputOptionTypeFin2000, 1}},
+         port,
+         1},
+        {"... not landscape", {{Key::rdmOutputOptionTypeFin2000, 1}}, land, 0},
         {"no finisher", {}, port, 0},
-        {"the tray feeds A4 turned", {{kFin2000, 1}, {kTray1Orient, 1}}, port, 0},
-        {"... so landscape", {{kFin2000, 1}, {kTray1Orient, 1}}, land, 1},
+        {"the tray feeds A4 turned",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmTrayOrient0, 1}},
+         port,
+         0},
+        {"... so landscape",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmTrayOrient0, 1}},
+         land,
+         1},
         {"A3 turned cannot be finished landscape",
-         {{kFin2000, 1}, {kPaper, kA3}, {kTray1Paper, kA3}, {kTray1Orient, 1}},
+         {{Key::rdmOutputOptionTypeFin2000, 1},
+          {Key::dmPaperSize, kA3},
+          {Key::rdmTray1Paper, kA3},
+          {Key::rdmTrayOrient0, 1}},
          land,
          0},
-        {"the tray holds another paper", {{kFin2000, 1}, {kTray1Paper, kA3}}, port, 0},
+        {"the tray holds another paper",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmTray1Paper, kA3}},
+         port,
+         0},
         {"automatic selection finds A4 in tray 2",
-         {{kFin2000, 1}, {kSource, 7}, {kTray1Lock, 1}, {kTray2Paper, kA4}},
+         {{Key::rdmOutputOptionTypeFin2000, 1},
+          {Key::dmDefaultSource, 7},
+          {Key::rdmTrayLock0, 1},
+          {Key::rdmTray2Paper, kA4}},
          port,
          1},
         {"... but not when only locked tray 1 holds it",
-         {{kFin2000, 1}, {kSource, 7}, {kTray1Lock, 1}},
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::dmDefaultSource, 7}, {Key::rdmTrayLock0, 1}},
          port,
          0},
         {"A5 with the flag-1 size list",
-         {{kFin2000, 1}, {kPaper, kA5}, {kTray1Paper, kA5}},
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::dmPaperSize, kA5}, {Key::rdmTray1Paper, kA5}},
          port,
          1},
-        {"A5 is no staple size", {{kPaper, kA5}}, Key("KMD_Fin2250StapleSupportSize"), 0},
-        {"A5 is a punch size", {{kPaper, kA5}}, Key("KMD_Fin2250PunchSupportSize"), 1},
+        {"A5 is no staple size", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin2250StapleSupportSize"), 0},
+        {"A5 is a punch size", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin2250PunchSupportSize"), 1},
         {"statement with the booklet finisher",
-         {{kFin2000, 1}, {kPaper, kStatement}, {kTray1Paper, kStatement}},
+         {{Key::rdmOutputOptionTypeFin2000, 1},
+          {Key::dmPaperSize, kStatement},
+          {Key::rdmTray1Paper, kStatement}},
          port,
          1},
         {"statement with the other finisher of the family",
-         {{kFin3000, 1}, {kPaper, kStatement}, {kTray1Paper, kStatement}},
+         {{Key::rdmOutputOptionTypeFin3000, 1},
+          {Key::dmPaperSize, kStatement},
+          {Key::rdmTray1Paper, kStatement}},
          port,
          0},
         {"A4 is listed", {}, 729, 0},
-        {"A3 is not listed", {{kPaper, kA3}}, 729, 1},
-        {"inner finisher, A4", {{kFin1000, 1}}, Key("KMD_Fin1000PortSet"), 1},
+        {"A3 is not listed", {{Key::dmPaperSize, kA3}}, 729, 1},
+        {"inner finisher, A4",
+         {{Key::rdmOutputOptionTypeFin1000, 1}},
+         Key("KMD_Fin1000PortSet"),
+         1},
         {"inner finisher, A5",
-         {{kFin1000, 1}, {kPaper, kA5}, {kTray1Paper, kA5}},
+         {{Key::rdmOutputOptionTypeFin1000, 1}, {Key::dmPaperSize, kA5}, {Key::rdmTray1Paper, kA5}},
          Key("KMD_Fin1000PortSet"),
          0},
-        {"inner finisher size of A5", {{kPaper, kA5}}, Key("KMD_Fin1000SupportSize"), 0},
+        {"inner finisher size of A5", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin1000SupportSize"), 0},
         {"inner finisher size of A4", {}, Key("KMD_Fin1000SupportSize"), 1},
-        {"CR42 portrait needs a long paper", {{kFinBF, 1}}, Key("KMD_FinCR42PortSet"), 0},
+        {"CR42 portrait needs a long paper",
+         {{Key::rdmOutputOptionTypeFinBF, 1}},
+         Key("KMD_FinCR42PortSet"),
+         0},
         {"CR42 portrait with A3",
-         {{kFinBF, 1}, {kPaper, kA3}, {kTray1Paper, kA3}},
+         {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::dmPaperSize, kA3}, {Key::rdmTray1Paper, kA3}},
          Key("KMD_FinCR42PortSet"),
          1},
-        {"CR42 with A4", {{kFinBF, 1}}, Key("KMD_FinCR42A4LTSet"), 1},
-        {"CR42 middle position with A4", {{kFinBF, 1}}, Key("KMD_FinCR42MiddleSet"), 1},
-        {"Fin500 with A4", {{kFin500, 1}}, Key("KMD_Fin500PortSet"), 1},
+        {"CR42 with A4", {{Key::rdmOutputOptionTypeFinBF, 1}}, Key("KMD_FinCR42A4LTSet"), 1},
+        {"CR42 middle position with A4",
+         {{Key::rdmOutputOptionTypeFinBF, 1}},
+         Key("KMD_FinCR42MiddleSet"),
+         1},
+        {"Fin500 with A4", {{Key::rdmOutputOptionType14, 1}}, Key("KMD_Fin500PortSet"), 1},
         {"Fin500 never portrait with executive",
-         {{kFin500, 1}, {kPaper, kExecutive}, {kTray1Paper, kExecutive}},
+         {{Key::rdmOutputOptionType14, 1},
+          {Key::dmPaperSize, kExecutive},
+          {Key::rdmTray1Paper, kExecutive}},
          Key("KMD_Fin500PortSet"),
          0},
-        {"Fin500 size of paper 517", {{kPaper, 517}}, 741, 1},
-        {"... not on model 146", {{kPaper, 517}}, 741, 0, 146},
-        {"Tarn with A4", {{kFinTarn, 1}}, Key("KMD_FinTarnPortSet"), 1},
-        {"Tarn with paper 512", {{kFinTarn, 1}, {kPaper, 512}, {kTray1Paper, 512}}, 771, 1},
-        {"... not on model 142", {{kFinTarn, 1}, {kPaper, 512}, {kTray1Paper, 512}}, 771, 0, 142},
-        {"Lunmere with A4", {{kFin1Dom, 1}}, Key("KMD_FinLunmerePortSet"), 1},
-        {"Lunmere with A5", {{kFin1Dom, 1}, {kPaper, kA5}, {kTray1Paper, kA5}}, 775, 0},
+        {"Fin500 size of paper 517", {{Key::dmPaperSize, 517}}, 741, 1},
+        {"... not on model 146", {{Key::dmPaperSize, 517}}, 741, 0, 146},
+        {"Tarn with A4", {{Key::rdmOutputOptionType15, 1}}, Key("KMD_FinTarnPortSet"), 1},
+        {"Tarn with paper 512",
+         {{Key::rdmOutputOptionType15, 1}, {Key::dmPaperSize, 512}, {Key::rdmTray1Paper, 512}},
+         Key::FinTarnPortSet,
+         1},
+        {"... not on model 142",
+         {{Key::rdmOutputOptionType15, 1}, {Key::dmPaperSize, 512}, {Key::rdmTray1Paper, 512}},
+         Key::FinTarnPortSet,
+         0,
+         142},
+        {"Lunmere with A4",
+         {{Key::rdmOutputOption2TypeFin1Dom, 1}},
+         Key("KMD_FinLunmerePortSet"),
+         1},
+        {"Lunmere with A5",
+         {{Key::rdmOutputOption2TypeFin1Dom, 1},
+          {Key::dmPaperSize, kA5},
+          {Key::rdmTray1Paper, kA5}},
+         Key::FinLunmerePortSet,
+         0},
         {"Lunmere with statement",
-         {{kFin1Dom, 1}, {kPaper, kStatement}, {kTray1Paper, kStatement}},
-         775,
+         {{Key::rdmOutputOption2TypeFin1Dom, 1},
+          {Key::dmPaperSize, kStatement},
+          {Key::rdmTray1Paper, kStatement}},
+         Key::FinLunmerePortSet,
          1},
     });
 }
@@ -226,55 +234,114 @@ TEST_P(ComputedKeys, StaplePunchAndFinishingDirection) {
     const unsigned inner = Key("KMD_Fin1000StapleTypeSupport");
     const unsigned feedPort = Key("KMD_ForceFeedPort"), feedLand = Key("KMD_ForceFeedLand");
     Check({
-        {"top left of a portrait A4", {{kFin2000, 1}, {kStaple, 33}}, staple, 1},
+        {"top left of a portrait A4",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmStapleType, 33}},
+         staple,
+         1},
         {"top left of a landscape A4 fed portrait",
-         {{kFin2000, 1}, {kStaple, 33}, {kOrient, 2}},
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmStapleType, 33}, {Key::dmOrientation, 2}},
          staple,
          0},
-        {"two staples in any direction", {{kFin2000, 1}, {kStaple, 49}, {kOrient, 2}}, staple, 1},
-        {"no staple position without the finisher", {{kStaple, 49}}, staple, 0},
-        {"inner finisher top left", {{kFin1000, 1}, {kStaple, 33}}, inner, 1},
-        {"inner finisher top right", {{kFin1000, 1}, {kStaple, 34}}, inner, 0},
-        {"inner finisher top right in landscape",
-         {{kFin1000, 1}, {kStaple, 34}, {kOrient, 2}},
+        {"two staples in any direction",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmStapleType, 49}, {Key::dmOrientation, 2}},
+         staple,
+         1},
+        {"no staple position without the finisher", {{Key::rdmStapleType, 49}}, staple, 0},
+        {"inner finisher top left",
+         {{Key::rdmOutputOptionTypeFin1000, 1}, {Key::rdmStapleType, 33}},
          inner,
          1},
-        {"Fin500 two staples on A4", {{kFin500, 1}, {kStaple, 49}}, 742, 1},
+        {"inner finisher top right",
+         {{Key::rdmOutputOptionTypeFin1000, 1}, {Key::rdmStapleType, 34}},
+         inner,
+         0},
+        {"inner finisher top right in landscape",
+         {{Key::rdmOutputOptionTypeFin1000, 1}, {Key::rdmStapleType, 34}, {Key::dmOrientation, 2}},
+         inner,
+         1},
+        {"Fin500 two staples on A4",
+         {{Key::rdmOutputOptionType14, 1}, {Key::rdmStapleType, 49}},
+         742,
+         1},
         {"Fin500 two staples on B5",
-         {{kFin500, 1}, {kStaple, 49}, {kPaper, kB5}, {kTray1Paper, kB5}},
+         {{Key::rdmOutputOptionType14, 1},
+          {Key::rdmStapleType, 49},
+          {Key::dmPaperSize, kB5},
+          {Key::rdmTray1Paper, kB5}},
          742,
          0},
         {"Lunmere corner on B5",
-         {{kFin1Dom, 1}, {kStaple, 33}, {kPaper, kB5}, {kTray1Paper, kB5}},
+         {{Key::rdmOutputOption2TypeFin1Dom, 1},
+          {Key::rdmStapleType, 33},
+          {Key::dmPaperSize, kB5},
+          {Key::rdmTray1Paper, kB5}},
          Key("KMD_FinLunmereStapleTypeSupport"),
          0},
-        {"CR42 corner of A4", {{kFinBF, 1}, {kStaple, 33}}, Key("KMD_FinCR42StapleTypeSupport"), 1},
-        {"CR42 left corner of A4", {{kFinBF, 1}, {kStaple, 65}}, 792, 0},
-        {"punch 2 holes left", {{kFin2000, 1}, {kPunch, 1}}, punch, 1},
-        {"the finisher's sub-model punches no 3 holes", {{kFin2000, 1}, {kPunch, 17}}, punch, 0},
-        {"the NA sub-model punches 3 holes with the sheet turned",
-         {{kFin2000NA, 1}, {kPunch, 17}, {kTray1Orient, 1}, {kOrient, 2}},
+        {"CR42 corner of A4",
+         {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::rdmStapleType, 33}},
+         Key("KMD_FinCR42StapleTypeSupport"),
+         1},
+        {"CR42 left corner of A4",
+         {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::rdmStapleType, 65}},
+         Key::FinCR42StapleTypeSupport,
+         0},
+        {"punch 2 holes left",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmPunchType, 1}},
          punch,
          1},
-        {"... not A4 fed portrait, which is listed", {{kFin2000NA, 1}, {kPunch, 17}}, punch, 0},
-        {"the no-punch option", {{kFin2000, 1}, {kFin2000NoPunch, 1}, {kPunch, 1}}, punch, 0},
-        {"Lunmere punch", {{kFin1Dom, 1}, {kPunch, 1}}, Key("KMD_FinLunmerePunchTypeSupport"), 1},
+        {"the finisher's sub-model punches no 3 holes",
+         {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmPunchType, 17}},
+         punch,
+         0},
+        {"the NA sub-model punches 3 holes with the sheet turned",
+         {{Key::rdmOutputOptionTypeFin2000NA, 1},
+          {Key::rdmPunchType, 17},
+          {Key::rdmTrayOrient0, 1},
+          {Key::dmOrientation, 2}},
+         punch,
+         1},
+        {"... not A4 fed portrait, which is listed",
+         {{Key::rdmOutputOptionTypeFin2000NA, 1}, {Key::rdmPunchType, 17}},
+         punch,
+         0},
+        {"the no-punch option",
+         {{Key::rdmOutputOptionTypeFin2000, 1},
+          {Key::rdmOutputOptionTypeFin2000NoPunch, 1},
+          {Key::rdmPunchType, 1}},
+         punch,
+         0},
+        {"Lunmere punch",
+         {{Key::rdmOutputOption2TypeFin1Dom, 1}, {Key::rdmPunchType, 1}},
+         Key("KMD_FinLunmerePunchTypeSupport"),
+         1},
         {"stapling top left of portrait pages feeds portrait",
-         {{kFin1000, 1}, {kStapleOn, 1}, {kStaple, 33}},
+         {{Key::rdmOutputOptionTypeFin1000, 1},
+          {Key::rdmFuncSelectStaple, 1},
+          {Key::rdmStapleType, 33}},
          feedPort,
          1},
         {"... landscape pages feed landscape",
-         {{kFin1000, 1}, {kStapleOn, 1}, {kStaple, 33}, {kOrient, 2}},
+         {{Key::rdmOutputOptionTypeFin1000, 1},
+          {Key::rdmFuncSelectStaple, 1},
+          {Key::rdmStapleType, 33},
+          {Key::dmOrientation, 2}},
          feedLand,
          1},
         {"punching decides before stapling",
-         {{kFin2000, 1}, {kPunchOn, 1}, {kPunch, 2}, {kStapleOn, 1}, {kStaple, 33}},
+         {{Key::rdmOutputOptionTypeFin2000, 1},
+          {Key::rdmFuncSelectPunch, 1},
+          {Key::rdmPunchType, 2},
+          {Key::rdmFuncSelectStaple, 1},
+          {Key::rdmStapleType, 33}},
          feedLand,
          1},
-        {"no finishing either way", {{kFin2000, 1}}, feedPort, 0},
-        {"no finisher", {{kStapleOn, 1}, {kStaple, 33}}, feedPort, 0},
+        {"no finishing either way", {{Key::rdmOutputOptionTypeFin2000, 1}}, feedPort, 0},
+        {"no finisher", {{Key::rdmFuncSelectStaple, 1}, {Key::rdmStapleType, 33}}, feedPort, 0},
         {"A5 cannot be stapled",
-         {{kFin1000, 1}, {kStapleOn, 1}, {kStaple, 33}, {kPaper, kA5}},
+         {{Key::rdmOutputOptionTypeFin1000, 1},
+          {Key::rdmFuncSelectStaple, 1},
+          {Key::rdmStapleType, 33},
+          {Key::dmPaperSize, kA5}},
          feedPort,
          0},
     });
@@ -284,42 +351,51 @@ TEST_P(ComputedKeys, TrayPapers) {
     const unsigned automatic = Key("KMD_SameSizeAuto"), tray1 = Key("KMD_SameSizeTray1");
     Check({
         {"tray 1 holds A4", {}, tray1, 1},
-        {"tray 1 holds A3", {{kTray1Paper, kA3}}, tray1, 0},
-        {"tray 2 (source 3) holds A4", {{kTray2Paper, kA4}}, Key("KMD_SameSizeTray2"), 1},
+        {"tray 1 holds A3", {{Key::rdmTray1Paper, kA3}}, tray1, 0},
+        {"tray 2 (source 3) holds A4", {{Key::rdmTray2Paper, kA4}}, Key("KMD_SameSizeTray2"), 1},
         {"tray 2 holds nothing", {}, Key("KMD_SameSizeTray2"), 0},
         {"automatic selection finds tray 1", {}, automatic, 1},
-        {"... not while tray 1 is locked", {{kTray1Lock, 1}}, automatic, 0},
-        {"the large-capacity tray asked by name", {{kLctPaper, kA4}}, Key("KMD_SameSizeLCT"), 1},
+        {"... not while tray 1 is locked", {{Key::rdmTrayLock0, 1}}, automatic, 0},
+        {"the large-capacity tray asked by name",
+         {{Key::rdmTray26PaperLCT1, kA4}},
+         Key("KMD_SameSizeLCT"),
+         1},
         {"automatic selection skips it while not installed",
-         {{kTray1Lock, 1}, {kLctPaper, kA4}},
+         {{Key::rdmTrayLock0, 1}, {Key::rdmTray26PaperLCT1, kA4}},
          automatic,
          0},
         {"... and uses it installed",
-         {{kTray1Lock, 1}, {kLctPaper, kA4}, {kLctOption, 1}},
+         {{Key::rdmTrayLock0, 1},
+          {Key::rdmTray26PaperLCT1, kA4},
+          {Key::rdmSourceOptionTypeLCT1, 1}},
          automatic,
          1},
-        {"the bypass tray of this model", {{kManualPaper, kA4}}, 826, 1},
+        {"the bypass tray of this model", {{Key::rdmTray28PaperManual, kA4}}, 826, 1},
         {"model 150 feeds source 4 from the multi-purpose tray",
-         {{kManualPaper, kA4}},
+         {{Key::rdmTray28PaperManual, kA4}},
          826,
          0,
          150},
-        {"... when installed", {{kMultiPaper, kA4}, {kMultiOption, 1}}, 826, 1, 150},
-        {"... or from the bypass tray with its option",
-         {{kManualPaper, kA4}, {kManualOption, 1}},
+        {"... when installed",
+         {{Key::rdmTray29PaperMulti, kA4}, {Key::rdmSourceOptionTypeMulti, 1}},
          826,
          1,
          150},
-        {"source 261 is the large-capacity tray here", {{kLctPaper, kA4}}, 830, 1},
-        {"... and tray 5 on model 150", {{kLctPaper, kA4}}, 830, 0, 150},
-        {"tray 5 on model 150", {{kTray5Paper, kA4}}, 830, 1, 150},
-        {"tray 17 (source 287)", {{kTray17Paper, kA4}}, 747, 1},
+        {"... or from the bypass tray with its option",
+         {{Key::rdmTray28PaperManual, kA4}, {Key::rdmSourceOptionTypeManual, 1}},
+         826,
+         1,
+         150},
+        {"source 261 is the large-capacity tray here", {{Key::rdmTray26PaperLCT1, kA4}}, 830, 1},
+        {"... and tray 5 on model 150", {{Key::rdmTray26PaperLCT1, kA4}}, 830, 0, 150},
+        {"tray 5 on model 150", {{Key::rdmTray5Paper, kA4}}, 830, 1, 150},
+        {"tray 17 (source 287)", {{Key::rdmTray17Paper, kA4}}, 747, 1},
         {"model 165 puts a custom size in a user-size tray",
-         {{kPaper, 256}, {kTray1Paper, 384}},
+         {{Key::dmPaperSize, 256}, {Key::rdmTray1Paper, 384}},
          tray1,
          1,
          165},
-        {"... not other models", {{kPaper, 256}, {kTray1Paper, 384}}, tray1, 0},
+        {"... not other models", {{Key::dmPaperSize, 256}, {Key::rdmTray1Paper, 384}}, tray1, 0},
     });
 }
 
@@ -327,21 +403,36 @@ TEST_P(ComputedKeys, CoverTrays) {
     const unsigned cover = Key("KMD_SamePaperCoverSrcTray");
     const unsigned back = Key("KMD_SamePaperBackCoverSrcTray");
     Check({
-        {"cover tray 2 holds the main tray's A4", {{kCoverTray, 3}, {kTray2Paper, kA4}}, cover, 1},
-        {"cover tray 2 holds A3", {{kCoverTray, 3}, {kTray2Paper, kA3}}, cover, 0},
-        {"cover tray feeds A4 turned",
-         {{kCoverTray, 3}, {kTray2Paper, kA4}, {kTray2Orient, 1}},
+        {"cover tray 2 holds the main tray's A4",
+         {{Key::rdmCoverInputTray, 3}, {Key::rdmTray2Paper, kA4}},
+         cover,
+         1},
+        {"cover tray 2 holds A3",
+         {{Key::rdmCoverInputTray, 3}, {Key::rdmTray2Paper, kA3}},
          cover,
          0},
-        {"a cover source without tray keys", {{kCoverTray, 7}}, cover, 0},
-        {"back cover from tray 1", {{kBackTray, 1}}, back, 1},
-        {"back cover from tray 2 with A3", {{kBackTray, 3}, {kTray2Paper, kA3}}, back, 0},
+        {"cover tray feeds A4 turned",
+         {{Key::rdmCoverInputTray, 3}, {Key::rdmTray2Paper, kA4}, {Key::rdmTrayOrient1, 1}},
+         cover,
+         0},
+        {"a cover source without tray keys", {{Key::rdmCoverInputTray, 7}}, cover, 0},
+        {"back cover from tray 1", {{Key::rdmBackCoverInputTray, 1}}, back, 1},
+        {"back cover from tray 2 with A3",
+         {{Key::rdmBackCoverInputTray, 3}, {Key::rdmTray2Paper, kA3}},
+         back,
+         0},
         {"automatic main selection finds the cover's paper",
-         {{kSource, 7}, {kTray1Paper, kA3}, {kCoverTray, 3}, {kTray2Paper, kA4}},
+         {{Key::dmDefaultSource, 7},
+          {Key::rdmTray1Paper, kA3},
+          {Key::rdmCoverInputTray, 3},
+          {Key::rdmTray2Paper, kA4}},
          cover,
          1},
         {"... on a model without an automatic tray it means tray 1",
-         {{kSource, 7}, {kTray1Paper, kA3}, {kCoverTray, 3}, {kTray2Paper, kA4}},
+         {{Key::dmDefaultSource, 7},
+          {Key::rdmTray1Paper, kA3},
+          {Key::rdmCoverInputTray, 3},
+          {Key::rdmTray2Paper, kA4}},
          cover,
          0,
          131},
@@ -350,49 +441,68 @@ TEST_P(ComputedKeys, CoverTrays) {
 
 TEST_P(ComputedKeys, PaperClassesOfTheModelsTrays) {
     Check({
-        {"A3 is class 1 on machine 144", {{kMachineId, 144}, {kPaper, kA3}}, 842, 1},
-        {"... of no class on this machine", {{kPaper, kA3}}, 842, 0},
-        {"paper 512 is class 3 on machine 162", {{kMachineId, 162}, {kPaper, 512}}, 844, 1},
-        {"... not on machine 144", {{kMachineId, 144}, {kPaper, 512}}, 844, 0},
+        {"A3 is class 1 on machine 144",
+         {{Key::rdmMachineID, 144}, {Key::dmPaperSize, kA3}},
+         842,
+         1},
+        {"... of no class on this machine", {{Key::dmPaperSize, kA3}}, 842, 0},
+        {"paper 512 is class 3 on machine 162",
+         {{Key::rdmMachineID, 162}, {Key::dmPaperSize, 512}},
+         844,
+         1},
+        {"... not on machine 144", {{Key::rdmMachineID, 144}, {Key::dmPaperSize, 512}}, 844, 0},
         {"class-1 A3 fed landscape from a listed tray",
-         {{kMachineId, 158}, {kPaper, kA3}, {kTray1Paper, kA3}, {kOrient, 2}},
+         {{Key::rdmMachineID, 158},
+          {Key::dmPaperSize, kA3},
+          {Key::rdmTray1Paper, kA3},
+          {Key::dmOrientation, 2}},
          845,
          1},
         {"... not while the page is portrait",
-         {{kMachineId, 158}, {kPaper, kA3}, {kTray1Paper, kA3}},
+         {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kA3}, {Key::rdmTray1Paper, kA3}},
          845,
          0},
         {"... not while a cover comes from the bypass tray",
-         {{kMachineId, 158},
-          {kPaper, kA3},
-          {kTray1Paper, kA3},
-          {kOrient, 2},
-          {kCoverOn, 1},
-          {kCoverTray, 4}},
+         {{Key::rdmMachineID, 158},
+          {Key::dmPaperSize, kA3},
+          {Key::rdmTray1Paper, kA3},
+          {Key::dmOrientation, 2},
+          {Key::rdmFuncSelectCover, 1},
+          {Key::rdmCoverInputTray, 4}},
          845,
          0},
         {"a bypass cover tray with the cover off",
-         {{kMachineId, 158}, {kPaper, kA3}, {kTray1Paper, kA3}, {kOrient, 2}, {kCoverTray, 4}},
+         {{Key::rdmMachineID, 158},
+          {Key::dmPaperSize, kA3},
+          {Key::rdmTray1Paper, kA3},
+          {Key::dmOrientation, 2},
+          {Key::rdmCoverInputTray, 4}},
          845,
          1},
         {"class-3 paper needs a class-1 or class-2 paper in a tray",
-         {{kMachineId, 158}, {kPaper, kB5}},
+         {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kB5}},
          846,
          1},
-        {"... which no tray holds", {{kMachineId, 158}, {kPaper, kB5}, {kTray1Paper, kB5}}, 846, 0},
+        {"... which no tray holds",
+         {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kB5}, {Key::rdmTray1Paper, kB5}},
+         846,
+         0},
     });
 }
 
 TEST_P(ComputedKeys, ResolutionFallBack) {
     const unsigned k = Key("KMD_ResolutionOverCheck");
-    const Settings big = {
-        {kResolutionW, 1200}, {kLoadShare, 3}, {kScaleOn, 1}, {kScaleType, 1}, {kScaleH, 400}};
+    const Settings big = {{Key::rdmDstResolutionW, 1200},
+                          {Key::rdmLoadShare, 3},
+                          {Key::rdmFuncSelectScale, 1},
+                          {Key::rdmScaleType, 1},
+                          {Key::rdmScaleH, 400}};
     Settings at600 = big;
     at600[0].second = 600;
     Settings shared = big;
     shared[1].second = 0;
     Check({
-        {"A4 at 1200 dpi", {{kResolutionW, 1200}}, k, 1},
+        {"A4 at 1200 dpi", {{Key::rdmDstResolutionW, 1200}}, k, 1},
         {"A4 scaled to 400 % at 1200 dpi", big, k, 0},
         {"... at 600 dpi", at600, k, 1},
         {"... with the page memory shared, which ignores the scale", shared, k, 1},
@@ -400,18 +510,23 @@ TEST_P(ComputedKeys, ResolutionFallBack) {
     // The check leaves the resolution fields in line with the key it read.
     Start(big);
     Read(k);
-    EXPECT_EQ(ItemGetValue(ctx, 14, nullptr), 1200u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmPrintQuality, nullptr), 1200u);
 }
 
 TEST_P(ComputedKeys, KeysWithoutARuleReadZero) {
-    Start({{kFin2000, 1}, {kFin1000, 1}, {kFinBF, 1}, {kStaple, 33}, {kPunch, 1}});
+    Start({{Key::rdmOutputOptionTypeFin2000, 1},
+           {Key::rdmOutputOptionTypeFin1000, 1},
+           {Key::rdmOutputOptionTypeFinBF, 1},
+           {Key::rdmStapleType, 33},
+           {Key::rdmPunchType, 1}});
     for (unsigned key : {737u, 738u, 743u, 746u, 753u, 754u, 766u, 770u, 782u, 786u,
                          793u, 794u, 802u, 810u, 818u, 831u, 834u, 847u, 863u, 914u}) {
         EXPECT_EQ(Read(key), 0) << key;
         EXPECT_EQ(CondEvalComputedKey(ctx, key), 0) << key;
     }
-    EXPECT_EQ(CondEvalComputedKey(ctx, 722), 0);
-    EXPECT_EQ(CondEvalComputedKey(ctx, 915), 0);
+    // Stored keys are no computed keys.
+    EXPECT_EQ(CondEvalComputedKey(ctx, Key::rdmBidiFunc), 0);
+    EXPECT_EQ(CondEvalComputedKey(ctx, Key::wdmFreeSizeName), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ComputedKeys, ::testing::Values("QK7700ZP.QDF", "QK7600ZP.QDF"),
@@ -428,25 +543,25 @@ TEST_P(Getters, ReadTheCurrentValueThroughTheirSlot) {
         return n;
     };
     const int before = filled();
-    EXPECT_EQ(CondGetCached(ctx, kTray1Paper), 9);
+    EXPECT_EQ(CondGetCached(ctx, Key::rdmTray1Paper), 9);
     EXPECT_EQ(filled(), before + 1);
-    Put(kTray1Paper, kA3);
-    EXPECT_EQ(CondGetCached(ctx, kTray1Paper), 8);
-    Put(kSource, 0xFFFF);
-    EXPECT_EQ(CondGetCached(ctx, kSource), -1); // dmDefaultSource is signed
-    EXPECT_EQ(CondGetCached(ctx, 408), 0);      // read without a slot
+    Put(Key::rdmTray1Paper, kA3);
+    EXPECT_EQ(CondGetCached(ctx, Key::rdmTray1Paper), 8);
+    Put(Key::dmDefaultSource, 0xFFFF);
+    EXPECT_EQ(CondGetCached(ctx, Key::dmDefaultSource), -1);         // dmDefaultSource is signed
+    EXPECT_EQ(CondGetCached(ctx, Key::rdmReverseCoverInputTray), 0); // read without a slot
 }
 
 TEST_P(Getters, SourceKeysFollowTheModel) {
     TrayKeys keys{};
     Start({}, 150);
     ASSERT_TRUE(CondTrayKeys(ctx, 261, false, &keys));
-    EXPECT_EQ(keys.paper, kTray5Paper);
+    EXPECT_EQ(keys.paper, Key::rdmTray5Paper);
     Start({}, 162);
     ASSERT_TRUE(CondTrayKeys(ctx, 261, false, &keys));
-    EXPECT_EQ(keys.paper, kLctPaper);
+    EXPECT_EQ(keys.paper, Key::rdmTray26PaperLCT1);
     ASSERT_TRUE(CondTrayKeys(ctx, 11, false, &keys));
-    EXPECT_EQ(keys.paper, kLctPaper);
+    EXPECT_EQ(keys.paper, Key::rdmTray26PaperLCT1);
     EXPECT_FALSE(CondTrayKeys(ctx, 5, false, &keys));
 
     uint16_t paper = 77;
@@ -468,13 +583,14 @@ TEST_P(Getters, Predicates) {
     EXPECT_EQ(CondModelHasAutoTray(ctx), 0);
 
     EXPECT_EQ(CondManualTrayUnused(ctx), 1);
-    Put(kCoverTray, 4);
+    Put(Key::rdmCoverInputTray, 4);
     EXPECT_EQ(CondManualTrayUnused(ctx), 1); // the cover function is off
-    Put(kCoverOn, 1);
+    Put(Key::rdmFuncSelectCover, 1);
     EXPECT_EQ(CondManualTrayUnused(ctx), 0);
-    Start({{69, 1}, {1007, 4}}); // chapters, one of them from the bypass tray
+    Start({{Key::rdmFuncSelectChapter, 1},
+           {Key::wdmChapterUseTray6, 4}}); // chapters, one of them from the bypass tray
     EXPECT_EQ(CondManualTrayUnused(ctx), 0);
-    Start({{kBackOn, 1}, {kBackTray, 4}});
+    Start({{Key::rdmFuncSelectBack, 1}, {Key::rdmBackCoverInputTray, 4}});
     EXPECT_EQ(CondManualTrayUnused(ctx), 0);
 
     for (unsigned paper : {256u, 384u, 393u, 448u, 449u})
@@ -501,9 +617,9 @@ TEST_F(ResolutionCheck, ReadAgainWhileItRunsAnswersZero) {
     text.insert(text.find("*Action 1="),
                 "*Judge 99=PageTooLarge: KMD_ResolutionOverCheck == 0\r\n");
     Use(text);
-    ItemSetValue(ctx, kOutPaper, kSameAsInput);
-    ItemSetValue(ctx, kPaper, kA4);
-    ItemSetValue(ctx, kResolutionW, 1200);
+    ItemSetValue(ctx, Key::rdmOutPaperSize, kSameAsInput);
+    ItemSetValue(ctx, Key::dmPaperSize, kA4);
+    ItemSetValue(ctx, Key::rdmDstResolutionW, 1200);
     EXPECT_EQ(CondIsOptionExcludedBySymbol(Symbol("KMD_dmPaperSize"), Value("DMPAPER_A4"), ctx), 0);
     EXPECT_EQ(StackTop(), 0);
     EXPECT_EQ(ctx->work->condResolutionCheck, 0);
