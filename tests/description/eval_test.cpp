@@ -1,5 +1,6 @@
 // The condition evaluator over a context's current values, its stack bounds, and the exclude,
 // disable, alert and transact rules of constraint records.
+#include "common/catalogue/key_ids.h"
 #include "tests/support/eval_fixture.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(Evaluator, HandWrittenCode) {
         {"operator without operands", {{3, 3}, {3, 10}}, 0},
         {"end without a value", {{3, 10}}, 0},
         // The judge hook reads 0 unless its five conditions hold.
-        {"judge hook", {{1, 1420}, {3, 10}}, 0},
+        {"judge hook", {{1, Key::wdmJudgeHookCore00}, {3, 10}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,22 +118,28 @@ TEST_F(Evaluator, HandWrittenCode) {
 }
 
 TEST_F(Evaluator, JudgeHookKey) {
-    const CondCell hook[] = {{1, 1420}, {3, 10}};
-    const CondCell otherHook[] = {{1, 1421}, {3, 10}};
-    ItemSetValue(ctx, 348, 0x100); // rdmFrontFunc
-    ItemSetValue(ctx, 601, 1);     // rdmPreviewPrint
-    ItemSetValue(ctx, 705, 1);     // rdmVLInstalled
+    const CondCell hook[] = {{1, Key::wdmJudgeHookCore00}, {3, 10}};
+    const CondCell otherHook[] = {{1, Key::wdmJudgeHookCore01}, {3, 10}};
+    ItemSetValue(ctx, Key::rdmFrontFunc, 0x100);
+    ItemSetValue(ctx, Key::rdmPreviewPrint, 1);
+    ItemSetValue(ctx, Key::rdmVLInstalled, 1);
     EXPECT_EQ(CondEvaluate(hook, ctx), 1);
     EXPECT_EQ(CondEvaluate(otherHook, ctx), 0);
     // Each condition alone turns it off.
-    const Setting off[] = {{"243", 1}, {"704", 1}, {"348", 0x80}, {"601", 0x100}, {"705", 0}};
-    for (const Setting& s : off) {
+    const struct {
+        unsigned key;
+        uint64_t value;
+    } off[] = {{Key::rdmAPIUseFlag, 1},
+               {Key::rdmKolator, 1},
+               {Key::rdmFrontFunc, 0x80},
+               {Key::rdmPreviewPrint, 0x100},
+               {Key::rdmVLInstalled, 0}};
+    for (const auto& s : off) {
         SCOPED_TRACE(s.key);
-        unsigned key = static_cast<unsigned>(std::stoi(s.key));
-        uint64_t before = ItemGetValue(ctx, key, nullptr);
-        ItemSetValue(ctx, key, static_cast<uint64_t>(s.value));
+        uint64_t before = ItemGetValue(ctx, s.key, nullptr);
+        ItemSetValue(ctx, s.key, s.value);
         EXPECT_EQ(CondEvaluate(hook, ctx), 0);
-        ItemSetValue(ctx, key, before);
+        ItemSetValue(ctx, s.key, before);
         EXPECT_EQ(CondEvaluate(hook, ctx), 1);
     }
 }
@@ -183,7 +190,7 @@ TEST(CustomMediaGate, RowsOfTheUserMediaOptions) {
         const CustomMediaRow* row = CondFindOptionGate(c.option);
         EXPECT_EQ(row ? row->entry : 0, c.entry);
         if (row) {
-            EXPECT_EQ(row->baseMediaKey, 1495 + c.entry);
+            EXPECT_EQ(row->baseMediaKey, Key::wdmCustomMedia1Quot + c.entry - 1);
         }
     }
 }
@@ -338,7 +345,7 @@ TEST_F(Rules, BuiltInFunctionActionGoesToTheHandler) {
     static std::vector<uint16_t> codes;
     codes.clear();
     ActionEntry action{};
-    action.id = 1018;
+    action.id = Key::wdmBuiltInFunc;
     action.value = 0x12345;
     TransactEntry entry{};
     entry.actions = &action;
@@ -346,7 +353,7 @@ TEST_F(Rules, BuiltInFunctionActionGoesToTheHandler) {
     EXPECT_EQ(CondRunTransactList(&entry, ctx), 0);
     CondSetBuiltInFuncHandler(nullptr);
     EXPECT_EQ(codes, std::vector<uint16_t>{0x2345});
-    EXPECT_EQ(ItemGetValue(ctx, 1018, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmBuiltInFunc, nullptr), 0u);
 }
 
 TEST_F(Rules, LookupsBySymbol) {

@@ -1,18 +1,20 @@
 // Item queries of the compiled description: nodes by id, types and defaults, option counts,
 // the choice among several definitions, allowed options, margin ranges and resolutions.
+#include "common/catalogue/key_ids.h"
 #include "tests/support/eval_fixture.h"
 
 namespace {
 
-// The test symbols plus two names of the custom-size width (key 340) and the custom-size
-// input type (key 1019), so one key can have two plain definitions with rules of their own.
+// The test symbols plus two names of the custom-size width and one of the custom-size input
+// type, so one key can have two plain definitions with rules of their own.
 int FindKey(const char* name, uint16_t* id, uint16_t* symbol) {
     struct Extra {
         const char* name;
         uint16_t id, symbol;
     };
-    static constexpr Extra extra[] = {
-        {"KMD_Width", 340, 500}, {"KMD_WidthUser", 340, 501}, {"KMD_InputType", 1019, 502}};
+    static constexpr Extra extra[] = {{"KMD_Width", Key::rdmPaperFreeSizeWidth, 500},
+                                      {"KMD_WidthUser", Key::rdmPaperFreeSizeWidth, 501},
+                                      {"KMD_InputType", Key::wdmInputFreeSizeType, 502}};
     for (const Extra& e : extra)
         if (std::strcmp(e.name, name) == 0) {
             *id = e.id;
@@ -115,28 +117,29 @@ TEST_F(Queries, CustomWidthTakesTheDefinitionForTypedInput) {
                  "  {KMD_Width Typed NotTyped NULL NULL NULL NULL NULL}\n"
                  "  {KMD_WidthUser NotTyped Typed NULL NULL NULL NULL NULL}\n"
                  "}\n");
-    const DescItemNode* plain = DescFindItemById(340, ctx);
+    const DescItemNode* plain = DescFindItemById(Key::rdmPaperFreeSizeWidth, ctx);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->keySymbol, 500);
 
     ctx->work->dirty = 0;
-    const DescItemNode* typed = DescGetItem(340, ctx);
+    const DescItemNode* typed = DescGetItem(Key::rdmPaperFreeSizeWidth, ctx);
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->keySymbol, 501);
-    EXPECT_EQ(DescGetItemDefault(340, ctx), 300);
-    EXPECT_EQ(ItemGetValue(ctx, 1019, nullptr), 0u); // restored
-    EXPECT_NE(ctx->work->dirty, 0);                  // by two writes
+    EXPECT_EQ(DescGetItemDefault(Key::rdmPaperFreeSizeWidth, ctx), 300);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmInputFreeSizeType, nullptr), 0u); // restored
+    EXPECT_NE(ctx->work->dirty, 0);                                       // by two writes
 
     // The first definition serves while its selected conditions are false.
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 0), plain);
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 1), plain);
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 2)->keySymbol, 501); // plain is disabled at 0
-    ItemSetValue(ctx, 1019, 1);
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 1)->keySymbol, 501);
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 2), plain);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 0), plain);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 1), plain);
+    // Condition 2 selected: the plain definition is disabled while the input type is 0.
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 2)->keySymbol, 501);
+    ItemSetValue(ctx, Key::wdmInputFreeSizeType, 1);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 1)->keySymbol, 501);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 2), plain);
     // Both conditions selected: one of the two holds for every definition.
-    EXPECT_EQ(DescSelectItemVariant(340, ctx, 3), nullptr);
-    EXPECT_EQ(DescSelectItemVariant(341, ctx, 1), nullptr);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeWidth, ctx, 3), nullptr);
+    EXPECT_EQ(DescSelectItemVariant(Key::rdmPaperFreeSizeLength, ctx, 1), nullptr);
     EXPECT_EQ(StackTop(), 0);
 }
 
