@@ -65,11 +65,11 @@ TEST_F(DefaultDevmode, PublicFieldsFromTheDescriptionAndTheModel) {
     // A default form name is the model's, not one the user chose.
     EXPECT_EQ(d.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME), 0u);
     // The private paper keys at 600 dpi: A4 "100 100 4761 6816 4961 7016".
-    EXPECT_EQ(Value(38), 600u);
-    EXPECT_EQ(Value(40), 7016u);
-    EXPECT_EQ(Value(41), 4961u);
-    EXPECT_EQ(Value(42), 6816u);
-    EXPECT_EQ(Value(43), 4761u);
+    EXPECT_EQ(Value(Key::rdmDstResolutionW), 600u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperLengthDot), 7016u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperWidthDot), 4961u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperPrnLengthDot), 6816u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperPrnWidthDot), 4761u);
     EXPECT_EQ(Value(Key::rdmExtOutputEMFSpool), 1u);
     WCHAR text[64] = {};
     ItemGetString(ctx, ItemFind(ctx, Key::wdmDriverVersion), text);
@@ -85,8 +85,8 @@ TEST_F(DefaultDevmode, StatusBytes) {
     EXPECT_EQ(StateReadBiDirect(b), 0);
     EXPECT_EQ(StateReadServerClientMode(b), 0);
     EXPECT_EQ(StateReadBidiFunc(b), 0);
-    EXPECT_EQ(StateReadByte(b, 705), 0); // rdmVLInstalled
-    EXPECT_EQ(StateReadByte(b, 717), 0); // rdmKLInstalled
+    EXPECT_EQ(StateReadByte(b, Key::rdmVLInstalled), 0);
+    EXPECT_EQ(StateReadByte(b, Key::rdmKLInstalled), 0);
 }
 
 // The printer's stored default device mode: this driver's own is taken (whatever area offsets
@@ -125,7 +125,7 @@ TEST_F(DefaultDevmode, PrinterDefaultDeviceMode) {
         EXPECT_EQ(LoadLe16(b + kDmoArea3Offset), 6500);
         EXPECT_EQ(ItemGetValue(other, Key::rdmMachineID, nullptr), 172u);
         // An extended setting never stored is its description default: the duplex unit.
-        EXPECT_EQ(ItemGetValue(other, 10014, nullptr), 1u);
+        EXPECT_EQ(ItemGetValue(other, Key::rdmSourceOptionTypeDuplex, nullptr), 1u);
         CtxRelease(other, kReleaseFree);
     }
 }

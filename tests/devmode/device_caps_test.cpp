@@ -92,7 +92,7 @@ TEST_F(DeviceCaps, ExtentsResolutionsAndRotation) {
     EXPECT_EQ(packed.width, low.width);
     EXPECT_EQ(answer, (low.length << 16) | low.width);
     // The display unit in inches changes nothing: the extents stay in tenths of a millimetre.
-    ItemSetValue(ctx, 171, 1);
+    ItemSetValue(ctx, Key::rdmDspUnit, 1);
     CapsSize inch{};
     CapsGetPaperExtentLong(ctx, &inch, 0);
     EXPECT_EQ(inch.width, low.width);

@@ -1,4 +1,5 @@
 // Device-mode layout, version conversion and identity tests.
+#include "common/catalogue/key_ids.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/model_record.h"
 
@@ -229,7 +230,11 @@ TEST(Layout, PointerSlotsOfAnAlignedBuffer) {
     const struct {
         WORD key;
         ptrdiff_t offset;
-    } rows[] = {{10005, 1584}, {10007, 1592}, {10009, 1600}, {10011, 1608}, {42, 1584}};
+    } rows[] = {{Key::rdmFontTable, 1584},
+                {Key::rdmDeviceFont, 1592},
+                {Key::rdmOptionFont, 1600},
+                {Key::rdmInstOptionFont, 1608},
+                {Key::rdmSrcPaperPrnLengthDot, 1584}};
     for (const auto& r : rows) {
         EXPECT_EQ(static_cast<const BYTE*>(ItemPointerSlot(&buffer, r.key)) - base, r.offset)
             << r.key;

@@ -336,39 +336,39 @@ TEST_F(MergeWorld, FlagsWithoutModifyOrSheetChangeNothing) {
 }
 
 TEST_F(MergeWorld, SettingsFileLoadWithoutDeviceModeKeepsThePromptKey) {
-    ASSERT_TRUE(ItemSetValue(ctx, 1010, 1));
+    ASSERT_TRUE(ItemSetValue(ctx, Key::wdmCtrlWorkPrompt, 1));
     Pub().dmCopies = 0; // the context's own invalid field goes through the merge as well
     Pub().dmFields |= DM_COPIES;
     EXPECT_EQ(DmMergeDevmode(ctx, nullptr, 0x10000008), 1);
-    EXPECT_EQ(Value(1010), 1u);
+    EXPECT_EQ(Value(Key::wdmCtrlWorkPrompt), 1u);
     EXPECT_EQ(Pub().dmCopies, 1);
 }
 
 // Another model's device mode brings only its public fields; the context keeps its private
 // settings and its own status bytes.
 TEST_F(MergeWorld, ForeignPrivatePartIsDroppedAndStatusBytesStay) {
-    ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
-    const BYTE tse = ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize];
+    ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectSort, 0));
+    const BYTE tse = ctx->devmode->devmode.priv[DmStatusOffset(Key::rdmTSE) - kDmPublicSize];
     std::vector<BYTE> incoming = Incoming();
     auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
     dm->pub.dmFields = DM_COPIES;
     dm->pub.dmCopies = 4;
-    dm->priv[kDmoMachineId - kDmPublicSize] = 99;      // another machine
-    dm->priv[436 - kDmPublicSize] = 0xFF;              // every function switch on
-    dm->priv[DmStatusOffset(720) - kDmPublicSize] = 7; // another rdmTSE
-    dm->priv[DmStatusOffset(721) - kDmPublicSize] = 7; // another rdmAdmin
+    dm->priv[kDmoMachineId - kDmPublicSize] = 99;                // another machine
+    dm->priv[436 - kDmPublicSize] = 0xFF;                        // every function switch on
+    dm->priv[DmStatusOffset(Key::rdmTSE) - kDmPublicSize] = 7;   // another rdmTSE
+    dm->priv[DmStatusOffset(Key::rdmAdmin) - kDmPublicSize] = 7; // another rdmAdmin
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
     EXPECT_EQ(Pub().dmCopies, 4);
     EXPECT_EQ(Value(Key::rdmMachineID), 172u);
-    EXPECT_EQ(Value(61), 0u);
-    EXPECT_EQ(ctx->devmode->devmode.priv[DmStatusOffset(720) - kDmPublicSize], tse);
-    EXPECT_NE(ctx->devmode->devmode.priv[DmStatusOffset(721) - kDmPublicSize], 7);
+    EXPECT_EQ(Value(Key::rdmFuncSelectSort), 0u);
+    EXPECT_EQ(ctx->devmode->devmode.priv[DmStatusOffset(Key::rdmTSE) - kDmPublicSize], tse);
+    EXPECT_NE(ctx->devmode->devmode.priv[DmStatusOffset(Key::rdmAdmin) - kDmPublicSize], 7);
 }
 
 // The context's own device mode, as the application got it, comes back whole; its crafted area
 // offsets never reach the context.
 TEST_F(MergeWorld, OwnPrivatePartIsTakenButNotItsAreaOffsets) {
-    ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
+    ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectSort, 0));
     std::vector<BYTE> incoming = Incoming();
     auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
     dm->priv[kDmoMachineId - kDmPublicSize] = 172;
@@ -376,7 +376,7 @@ TEST_F(MergeWorld, OwnPrivatePartIsTakenButNotItsAreaOffsets) {
     StoreLe16(incoming.data() + kDmoArea2Offset, 0xFFF0);
     StoreLe16(incoming.data() + kDmoArea3Offset, 0xFFF0);
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
-    EXPECT_EQ(Value(61), 1u);
+    EXPECT_EQ(Value(Key::rdmFuncSelectSort), 1u);
     const BYTE* b = reinterpret_cast<const BYTE*>(ctx->devmode);
     EXPECT_EQ(LoadLe16(b + kDmoArea1Offset), 0);
     EXPECT_EQ(LoadLe16(b + kDmoArea2Offset), 1236);
@@ -416,24 +416,24 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         ASSERT_NE(fresh, nullptr);
         std::swap(ctx, fresh);
         CtxRelease(fresh, kReleaseFree);
-        ASSERT_TRUE(ItemSetValue(ctx, 61, 0));
+        ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectSort, 0));
         const BYTE tse = StateGetTSE(ctx);
         const BYTE admin = StateGetAdmin(ctx);
         std::vector<BYTE> incoming = Incoming();
         auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
         StoreLe32(incoming.data() + kDmoPrivateVersion, c.version);
         StoreLe32(incoming.data() + kDmoPrivateSize, c.version == 400 ? 77 : 1016);
-        dm->priv[436 - kDmPublicSize] |= 0x40;                   // rdmFuncSelectSort on
-        dm->priv[DmStatusOffset(720) - kDmPublicSize] = tse + 1; // another rdmTSE
-        dm->priv[DmStatusOffset(721) - kDmPublicSize] = admin + 1;
-        dm->priv[DmStatusOffset(715) - kDmPublicSize] = 1; // rdmUserCodeFIX travels
+        dm->priv[436 - kDmPublicSize] |= 0x40;                           // rdmFuncSelectSort on
+        dm->priv[DmStatusOffset(Key::rdmTSE) - kDmPublicSize] = tse + 1; // another rdmTSE
+        dm->priv[DmStatusOffset(Key::rdmAdmin) - kDmPublicSize] = admin + 1;
+        dm->priv[DmStatusOffset(Key::rdmUserCodeFIX) - kDmPublicSize] = 1; // rdmUserCodeFIX travels
         ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
-        EXPECT_EQ(Value(61), c.taken ? 1u : 0u);
+        EXPECT_EQ(Value(Key::rdmFuncSelectSort), c.taken ? 1u : 0u);
         EXPECT_EQ(StateReadModelId2(ctx->devmode), c.after);
         EXPECT_EQ(StateReadPrivateSize(ctx->devmode), 1016u); // never the copy's claim
         EXPECT_EQ(StateGetTSE(ctx), tse);
         EXPECT_EQ(StateGetAdmin(ctx), admin);
-        EXPECT_EQ(StateReadByte(ctx->devmode, 715), c.taken ? 1 : 0);
+        EXPECT_EQ(StateReadByte(ctx->devmode, Key::rdmUserCodeFIX), c.taken ? 1 : 0);
     }
 }
 
@@ -443,7 +443,7 @@ TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
     for (SHORT orientation : {1, 2}) {
         SCOPED_TRACE(orientation);
         ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectDuplex, 1));
-        ASSERT_TRUE(ItemSetValue(ctx, 94, 19));
+        ASSERT_TRUE(ItemSetValue(ctx, Key::rdmDuplexType, 19));
         std::vector<BYTE> incoming = Incoming();
         auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
         w.dmFields = DM_ORIENTATION;

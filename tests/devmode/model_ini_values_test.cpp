@@ -1,6 +1,7 @@
 // Settings read from the model INI and the settings INI.
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
@@ -26,9 +27,10 @@ class IniValues : public StorageTest {
 TEST_F(IniValues, DriverIdOfTheDriversSection) {
     SettingsContext* ctx = ContextWithBuffer();
     ASSERT_NE(ctx, nullptr);
-    ItemSetValue(ctx, 684, 77);
+    ItemSetValue(ctx, Key::rdmDriverID, 77);
     ItemLoadDriverId(ctx);
-    EXPECT_EQ(ItemGetValue(ctx, 684, nullptr), 1u); // the QK7700's section of the model INI
+    // The QK7700's section of the model INI.
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmDriverID, nullptr), 1u);
 }
 
 TEST_F(IniValues, ChapterLimitsUnderTheItemsValueNames) {
@@ -40,19 +42,19 @@ TEST_F(IniValues, ChapterLimitsUnderTheItemsValueNames) {
     CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
     ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterMax", u"12", ini));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterTrayMax", u"3", ini));
-    ItemSetValue(ctx, 994, 5);
-    ItemSetValue(ctx, 995, 5);
+    ItemSetValue(ctx, Key::wdmChapterMax, 5);
+    ItemSetValue(ctx, Key::wdmChapterTrayMax, 5);
 
     // Before persistence gives the items their key names there is nothing to read: 0.
     ItemLoadChapterLimits(ctx);
-    EXPECT_EQ(ItemGetValue(ctx, 994, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(ctx, 995, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterMax, nullptr), 0u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterTrayMax, nullptr), 0u);
 
-    ItemFind(ctx, 994)->valueName = u"wdmChapterMax";
-    ItemFind(ctx, 995)->valueName = u"wdmChapterTrayMax";
+    ItemFind(ctx, Key::wdmChapterMax)->valueName = u"wdmChapterMax";
+    ItemFind(ctx, Key::wdmChapterTrayMax)->valueName = u"wdmChapterTrayMax";
     ItemLoadChapterLimits(ctx);
-    EXPECT_EQ(ItemGetValue(ctx, 994, nullptr), 12u);
-    EXPECT_EQ(ItemGetValue(ctx, 995, nullptr), 3u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterMax, nullptr), 12u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterTrayMax, nullptr), 3u);
 }
 
 } // namespace

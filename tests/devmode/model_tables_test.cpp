@@ -3,6 +3,7 @@
 
 #include "common/rules/devmode_validate.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -64,76 +65,76 @@ TEST(ModelTables, LegalValuesPerKey) {
         BOOL allowed;
     };
     const Row rows[] = {
-        {14, 600, 1},
-        {14, 500, 0},
-        {17, 2400, 1},
-        {8, 256, 1},
-        {8, 271, 1},
-        {8, 516, 0},
-        {8, 562, 1},
-        {8, 9, 0},
-        {87, 3, 1},
-        {87, 4, 0},
-        {171, 1, 1},
-        {209, 10, 1},
-        {209, 11, 0},
-        {999, 0, 0},
+        {Key::dmPrintQuality, 600, 1},
+        {Key::dmPrintQuality, 500, 0},
+        {Key::dmYResolution, 2400, 1},
+        {Key::dmPaperSize, 256, 1},
+        {Key::dmPaperSize, 271, 1},
+        {Key::dmPaperSize, 516, 0},
+        {Key::dmPaperSize, 562, 1},
+        {Key::dmPaperSize, 9, 0},
+        {Key::rdmScaleType, 3, 1},
+        {Key::rdmScaleType, 4, 0},
+        {Key::rdmDspUnit, 1, 1},
+        {Key::rdmPrnMethod, 10, 1},
+        {Key::rdmPrnMethod, 11, 0},
+        {Key::wdmChapterUseTray3, 0, 0},
         {0, 0, 0},
         // Keys whose values come from their own map, a map of the same kind, the catalogue's
         // options, or a range chosen for the key.
-        {13, 256, 1},
-        {13, 16, 0},
-        {54, 1040, 1},
-        {92, 33, 1},
-        {92, 21, 0},
-        {954, 32771, 1},
-        {10190, 9, 1},
-        {10230, 262, 1},
-        {407, 262, 1},
-        {408, 256, 1},
-        {29, 257, 1},
-        {29, 1, 0},
-        {117, 4, 1},
-        {117, 5, 0},
-        {182, 3, 1},
-        {182, 4, 0},
-        {169, 18, 1},
-        {169, 19, 0},
-        {1117, 1, 1},
-        {1168, 2, 1},
-        {689, 10, 1},
+        {Key::dmDefaultSource, 256, 1},
+        {Key::dmDefaultSource, 16, 0},
+        {Key::rdmMediaType, 1040, 1},
+        {Key::rdmNUPType, 33, 1},
+        {Key::rdmNUPType, 21, 0},
+        {Key::wdmNUPType, 32771, 1},
+        {Key::rdmTray16Paper, 9, 1},
+        {Key::rdmTray24Media, 262, 1},
+        {Key::rdmChapterMediaType, 262, 1},
+        {Key::rdmReverseCoverInputTray, 256, 1},
+        {Key::dmMediaType, 257, 1},
+        {Key::dmMediaType, 1, 0},
+        {Key::rdmWmKind, 4, 1},
+        {Key::rdmWmKind, 5, 0},
+        {Key::rdmSmoothing, 3, 1},
+        {Key::rdmSmoothing, 4, 0},
+        {Key::rdmLanguageID, 18, 1},
+        {Key::rdmLanguageID, 19, 0},
+        {Key::wdmDspUnit, 1, 1},
+        {Key::wdmFreeSizeOrient3, 2, 1},
+        {Key::rdmLockPrnMethod, 10, 1},
         // Every public paper, bin and media type, the driver's own, and the resolution codes.
-        {10190, 4, 1},
-        {10190, 516, 0},
-        {13, 290, 1},
-        {13, 298, 1},
-        {13, 291, 0},
-        {29, 261, 1},
-        {29, 1040, 1},
-        {29, 256, 0},
-        {54, 3, 1},
-        {54, 2048, 0},
-        {10230, 2048, 1},
-        {923, 15, 1},
-        {152, 37, 1},
-        {10434, 0, 1},
-        {46, 448, 0},
-        {46, 1028, 1},
+        {Key::rdmTray16Paper, 4, 1},
+        {Key::rdmTray16Paper, 516, 0},
+        {Key::dmDefaultSource, 290, 1},
+        {Key::dmDefaultSource, 298, 1},
+        {Key::dmDefaultSource, 291, 0},
+        {Key::dmMediaType, 261, 1},
+        {Key::dmMediaType, 1040, 1},
+        {Key::dmMediaType, 256, 0},
+        {Key::rdmMediaType, 3, 1},
+        {Key::rdmMediaType, 2048, 0},
+        {Key::rdmTray24Media, 2048, 1},
+        {Key::wdmSrcFreeSizeTray, 15, 1},
+        {Key::rdmDstResolutionBoth, 37, 1},
+        {Key::rdmLockDstResolutionBoth, 0, 1},
+        {Key::rdmOutPaperSize, 448, 0},
+        {Key::rdmOutPaperSize, 1028, 1},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ModelKeyAllowsValue(r.key, r.value), r.allowed) << r.key << " " << r.value;
     }
 }
 
-// Every row lists values, and a key with a value map allows every stored value of it (keys 8
-// and 13 list only the driver's own sizes and trays beyond the public 1-118 and 1-15).
+// Every row lists values, and a key with a value map allows every stored value of it (the paper
+// size and the tray list only the driver's own sizes and trays beyond the public 1-118 and 1-15).
 TEST(ModelTables, LegalValuesCoverTheValueMaps) {
     const SettingItemDef* defs = ItemDefs();
     int rows = 0;
     int mapped = 0;
     for (const KeyValueRow* r = ModelKeyValueTable(); r->key != 0; ++r, ++rows) {
         EXPECT_GT(r->count, 0u) << r->key;
-        if (r->key == 8 || r->key == 13) {
+        if (r->key == Key::dmPaperSize || r->key == Key::dmDefaultSource) {
             continue;
         }
         for (int16_t i = 0; i < ItemDefCount(); ++i) {
@@ -142,8 +143,9 @@ TEST(ModelTables, LegalValuesCoverTheValueMaps) {
             }
             ++mapped;
             // A second list for the other orientation follows the end row of these keys.
-            const bool twoLists = r->key == 92 || r->key == 94 || r->key == 120 || r->key == 121 ||
-                                  (r->key >= 954 && r->key <= 957);
+            const bool twoLists = r->key == Key::rdmNUPType || r->key == Key::rdmDuplexType ||
+                                  r->key == Key::rdmPunchType || r->key == Key::rdmStapleType ||
+                                  (r->key >= Key::wdmNUPType && r->key <= Key::wdmStapleType);
             const ValueMap* row = defs[i].valueMap;
             for (int list = 0; list < (twoLists ? 2 : 1); ++list, ++row) {
                 for (; row->option != 0; ++row) {
@@ -163,11 +165,31 @@ TEST(ModelTables, LegalValueCounts) {
     const struct {
         WORD key;
         DWORD count;
-    } rows[] = {{8, 56},     {13, 36},    {29, 70},     {46, 190},    {54, 73},
-                {123, 49},   {152, 16},   {342, 49},    {404, 73},    {407, 73},
-                {408, 49},   {444, 16},   {918, 49},    {1003, 49},   {1120, 49},
-                {1496, 73},  {1511, 73},  {10175, 186}, {10206, 186}, {10207, 74},
-                {10238, 74}, {10276, 49}, {10288, 49},  {10434, 16},  {117, 5}};
+    } rows[] = {{Key::dmPaperSize, 56},
+                {Key::dmDefaultSource, 36},
+                {Key::dmMediaType, 70},
+                {Key::rdmOutPaperSize, 190},
+                {Key::rdmMediaType, 73},
+                {Key::rdmMPInputTray, 49},
+                {Key::rdmDstResolutionBoth, 16},
+                {Key::rdmPaperFreeSizeTray, 49},
+                {Key::rdmCoverMediaType, 73},
+                {Key::rdmChapterMediaType, 73},
+                {Key::rdmReverseCoverInputTray, 49},
+                {Key::rdmHiddenDstResolutionBoth, 16},
+                {Key::wdmFreeSizeTray, 49},
+                {Key::wdmChapterTray, 49},
+                {Key::wdmFreeSize1Tray, 49},
+                {Key::wdmCustomMedia1Quot, 73},
+                {Key::wdmCustomMedia16Quot, 73},
+                {Key::rdmTray1Paper, 186},
+                {Key::rdmTray32PaperExt3, 186},
+                {Key::rdmTray1Media, 74},
+                {Key::rdmTray32MediaExt3, 74},
+                {Key::rdmCoverDefTray, 49},
+                {Key::rdmReverseCoverDefTray, 49},
+                {Key::rdmLockDstResolutionBoth, 16},
+                {Key::rdmWmKind, 5}};
     for (const auto& row : rows) {
         const KeyValueRow* r = ModelKeyValueTable();
         while (r->key != 0 && r->key != row.key)
@@ -206,14 +228,14 @@ TEST(ModelTables, NupTypesAreStoredByKind) {
         EXPECT_EQ(DmNupTypeKind(static_cast<unsigned>(r.stored)), r.kind) << r.name;
     }
     // No stored N-up type of either key is one the settings code cannot place, and its kind is
-    // a stored value of the kind key 91.
-    for (unsigned key : {92u, 954u}) {
+    // a stored value of the kind key.
+    for (unsigned key : {Key::rdmNUPType, Key::wdmNUPType}) {
         for (const std::set<uint32_t>& list : StoredLists(key)) {
             EXPECT_FALSE(list.empty()) << key;
             for (uint32_t stored : list) {
                 const int kind = DmNupTypeKind(stored);
                 EXPECT_EQ(stored == 0, kind == 0) << key << " " << stored;
-                EXPECT_TRUE(ModelKeyAllowsValue(91, kind)) << key << " " << stored;
+                EXPECT_TRUE(ModelKeyAllowsValue(Key::rdmNUPPOSTKind, kind)) << key << " " << stored;
             }
         }
     }
@@ -235,8 +257,9 @@ TEST(ModelTables, StoredFinishingValuesAreTheCodesTheRulesRead) {
     const struct {
         unsigned key;
         const Codes& codes;
-    } rows[] = {{94, bindings}, {955, bindings}, {120, punches},
-                {956, punches}, {121, staples},  {957, staples}};
+    } rows[] = {{Key::rdmDuplexType, bindings}, {Key::wdmDuplexType, bindings},
+                {Key::rdmPunchType, punches},   {Key::wdmPunchType, punches},
+                {Key::rdmStapleType, staples},  {Key::wdmStapleType, staples}};
     for (const auto& r : rows) {
         const auto lists = StoredLists(r.key);
         EXPECT_EQ(lists[0], r.codes) << r.key;
@@ -350,7 +373,7 @@ TEST(ModelTables, SmallTables) {
         EXPECT_GT(triples[i].pageId, 0) << triples[i].key;
         EXPECT_GT(triples[i].controlId, 0) << triples[i].key;
     }
-    EXPECT_EQ(ItemFindModelKeyRow(999), nullptr);
+    EXPECT_EQ(ItemFindModelKeyRow(Key::wdmChapterUseTray3), nullptr);
 
     // Custom media: entries numbered from 1, each with keys of the catalogue, ended by option 0.
     const CustomMediaRow* media = ModelCustomMediaKeys();

@@ -24,7 +24,7 @@ TEST_F(NupTypes, TheModelOffersItsTypesInBothOrientations) {
     for (SHORT orientation : {1, 2}) {
         ItemSetValue(ctx, Key::dmOrientation, static_cast<uint64_t>(orientation));
         for (const Case& c : cases) {
-            EXPECT_EQ(DmIsKeyValueValid(92, c.stored, ctx), c.valid)
+            EXPECT_EQ(DmIsKeyValueValid(Key::rdmNUPType, c.stored, ctx), c.valid)
                 << orientation << " " << c.stored;
         }
     }
@@ -42,12 +42,12 @@ TEST_F(NupTypes, TwoUpTakesItsKindAndTheOrientationsType) {
         ItemSetValue(ctx, Key::dmOrientation, static_cast<uint64_t>(c.orientation));
         ItemSetValue(ctx, Key::rdmFuncSelectNup, 1);
         ItemSetValue(ctx, Key::rdmNUPPOSTKind, 2); // 4-up
-        ItemSetValue(ctx, 92, 1);
-        EXPECT_EQ(DmCheckValue(ItemFind(ctx, 92), 92, 1, ctx), 1);
+        ItemSetValue(ctx, Key::rdmNUPType, 1);
+        EXPECT_EQ(DmCheckValue(ItemFind(ctx, Key::rdmNUPType), Key::rdmNUPType, 1, ctx), 1);
         EXPECT_EQ(Value(Key::rdmNUPPOSTKind), 1u);
-        EXPECT_EQ(Value(92), c.after);
-        EXPECT_EQ(DmIsKeyValueValid(92, Value(92), ctx), 1);
-        EXPECT_EQ(Value(92), c.after);
+        EXPECT_EQ(Value(Key::rdmNUPType), c.after);
+        EXPECT_EQ(DmIsKeyValueValid(Key::rdmNUPType, Value(Key::rdmNUPType), ctx), 1);
+        EXPECT_EQ(Value(Key::rdmNUPType), c.after);
     }
 }
 

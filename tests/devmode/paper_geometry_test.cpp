@@ -32,10 +32,10 @@ class PaperGeometry : public DevmodeWorld {
 
 TEST_F(PaperGeometry, CustomSlotPaperInDotsAtTheResolution) {
     Row(0, 5000, 7000); // paper 384, 1,200-dpi dots
-    Put(38, 600);
+    Put(Key::rdmDstResolutionW, 600);
     DmSetSrcPaper(384, Key::dmPaperSize, ctx, ctx->devmode);
-    EXPECT_EQ(Value(40), 3500u);
-    EXPECT_EQ(Value(41), 2500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperLengthDot), 3500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperWidthDot), 2500u);
     EXPECT_EQ(Value(Key::rdmFuncSelectFreeShortOver), 0u);
     // 7000 and 5000 dots are 148.17 mm and 105.83 mm: the tenths that cover them.
     EXPECT_EQ(Pub().dmPaperLength, 1482);
@@ -45,8 +45,8 @@ TEST_F(PaperGeometry, CustomSlotPaperInDotsAtTheResolution) {
 
     Put(Key::dmOrientation, 2);
     DmSetSrcPaperOriented(384, Key::dmPaperSize, ctx, ctx->devmode);
-    EXPECT_EQ(Value(40), 2500u);
-    EXPECT_EQ(Value(41), 3500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperLengthDot), 2500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperWidthDot), 3500u);
     EXPECT_EQ(Pub().dmPaperLength, 1482); // the row's own length again
     EXPECT_EQ(Pub().dmPaperWidth, 1059);
 }
@@ -57,14 +57,14 @@ TEST_F(PaperGeometry, OversizeCustomSideLeavesThePublicSizeEmpty) {
          {kModelFreeWidthMin, kModelFreeWidthMax, kModelFreeLengthMin, kModelFreeLengthMax}) {
         ctx->model->slots[slot].number = 0;
     }
-    Put(38, 600);
+    Put(Key::rdmDstResolutionW, 600);
     for (int32_t length : {154771, 154772}) {
         SCOPED_TRACE(length);
         Row(0, 5000, length);
         DmSetSrcPaper(384, Key::dmPaperSize, ctx, ctx->devmode);
         const bool over = length > 154771;
         EXPECT_EQ(Value(Key::rdmFuncSelectFreeShortOver), over ? 1u : 0u);
-        EXPECT_EQ(Value(40), static_cast<uint64_t>(length / 2));
+        EXPECT_EQ(Value(Key::rdmSrcPaperLengthDot), static_cast<uint64_t>(length / 2));
         EXPECT_EQ(Pub().dmPaperLength == 0, over);
         EXPECT_EQ(Pub().dmPaperWidth == 0, over);
         EXPECT_EQ((Pub().dmFields & DM_PAPERLENGTH) == 0, over);
@@ -74,41 +74,41 @@ TEST_F(PaperGeometry, OversizeCustomSideLeavesThePublicSizeEmpty) {
 // Dots times resolution passes 32 bits for large custom sizes: 3,000,000 dots at 2,400 dpi.
 TEST_F(PaperGeometry, OutputCustomPaperIn64Bits) {
     Row(0, 2000000, 3000000);
-    Put(38, 2400);
-    Put(39, 2400);
+    Put(Key::rdmDstResolutionW, 2400);
+    Put(Key::rdmDstResolutionH, 2400);
     DmSetDstPaper(384, Key::rdmOutPaperSize, ctx, ctx->devmode);
-    EXPECT_EQ(Value(47), 6000000u);
-    EXPECT_EQ(Value(48), 4000000u);
-    EXPECT_EQ(Value(49), 6000000u);
-    EXPECT_EQ(Value(50), 4000000u);
+    EXPECT_EQ(Value(Key::rdmDstPaperLengthDot), 6000000u);
+    EXPECT_EQ(Value(Key::rdmDstPaperWidthDot), 4000000u);
+    EXPECT_EQ(Value(Key::rdmDstPaperPrnLengthDot), 6000000u);
+    EXPECT_EQ(Value(Key::rdmDstPaperPrnWidthDot), 4000000u);
 }
 
 TEST_F(PaperGeometry, OutputSameAsInputFollowsTheSourcePaper) {
-    Put(38, 600);
-    Put(39, 600);
+    Put(Key::rdmDstResolutionW, 600);
+    Put(Key::rdmDstResolutionH, 600);
     Put(Key::dmPaperSize, 9);
     DmSetDstPaper(1024, Key::rdmOutPaperSize, ctx, ctx->devmode);
     // A4 at 600 dpi: "100 100 4761 6816 4961 7016".
-    EXPECT_EQ(Value(47), 7016u);
-    EXPECT_EQ(Value(48), 4961u);
-    EXPECT_EQ(Value(49), 6816u);
-    EXPECT_EQ(Value(50), 4761u);
-    EXPECT_EQ(Value(51), 100u);
-    EXPECT_EQ(Value(52), 100u);
+    EXPECT_EQ(Value(Key::rdmDstPaperLengthDot), 7016u);
+    EXPECT_EQ(Value(Key::rdmDstPaperWidthDot), 4961u);
+    EXPECT_EQ(Value(Key::rdmDstPaperPrnLengthDot), 6816u);
+    EXPECT_EQ(Value(Key::rdmDstPaperPrnWidthDot), 4761u);
+    EXPECT_EQ(Value(Key::rdmDstXOffset), 100u);
+    EXPECT_EQ(Value(Key::rdmDstYOffset), 100u);
     EXPECT_EQ(Value(Key::rdmDstPaperLengthMM), 2970u);
     EXPECT_EQ(Value(Key::rdmDstPaperWidthMM), 2100u);
 }
 
 TEST_F(PaperGeometry, SourcePaperSizeIsThePaperPassedIn) {
     // dmPaperSize still holds A4; the sync is asked for A5 and gives A5's size in both places.
-    Put(38, 600);
+    Put(Key::rdmDstResolutionW, 600);
     Put(Key::dmPaperSize, 9);
     Pub().dmPaperLength = 0;
     Pub().dmPaperWidth = 0;
     DmSetSrcPaper(11, Key::dmPaperSize, ctx, ctx->devmode);
     EXPECT_EQ(Pub().dmPaperLength, 2100);
     EXPECT_EQ(Pub().dmPaperWidth, 1480);
-    EXPECT_LT(Value(40), 7016u); // not A4's length in dots
+    EXPECT_LT(Value(Key::rdmSrcPaperLengthDot), 7016u); // not A4's length in dots
     EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DM_PAPERSIZE);
 }
 
@@ -118,15 +118,15 @@ TEST_F(PaperGeometry, ResolutionFitsThePageOrFallsBackTo600) {
     Pub().dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     Put(Key::dmPrintQuality, 1200);
     EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0); // A4 at 1200 dpi fits
-    EXPECT_EQ(Value(38), 1200u);
+    EXPECT_EQ(Value(Key::rdmDstResolutionW), 1200u);
     // 700 mm at 1,200 dpi is 33,070 dots: more than the page memory holds.
     Pub().dmPaperLength = 7000;
     Pub().dmPaperWidth = 2100;
     Pub().dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
     EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 600);
     // The administrator's locked 600 dpi replaces the quality and then fits.
-    Put(10425, 1);
-    Put(10434, DescFindResolutionCode(600, 600));
+    Put(Key::rdmLock000InfoBitResolution, 1);
+    Put(Key::rdmLockDstResolutionBoth, DescFindResolutionCode(600, 600));
     EXPECT_EQ(CondCheckResolutionFit(ctx, 0, 0), 0);
     EXPECT_EQ(Value(Key::dmPrintQuality), 600u);
 }

@@ -1,4 +1,5 @@
 // Re-derivation of the paper-size dependent keys in a full context of the QK7700.
+#include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
@@ -48,29 +49,30 @@ TEST_F(SizeKeys, ScaleFollowsTheOutputPaper) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        Set(7, 1); // portrait
-        Set(8, r.paper);
-        Set(46, r.out);
-        Set(55, r.scaleOn);
-        Set(87, r.scaleType);
-        Set(89, 55);
-        Set(90, 55);
+        Set(Key::dmOrientation, 1); // portrait
+        Set(Key::dmPaperSize, r.paper);
+        Set(Key::rdmOutPaperSize, r.out);
+        Set(Key::rdmFuncSelectScale, r.scaleOn);
+        Set(Key::rdmScaleType, r.scaleType);
+        Set(Key::rdmScaleH, 55);
+        Set(Key::rdmScaleV, 55);
         ItemDeriveSizeKeys(ctx_, 1);
-        EXPECT_EQ(Get(89), r.scale);
-        EXPECT_EQ(Get(90), r.scale);
-        EXPECT_GT(Get(40), 0u); // source paper in dots
-        EXPECT_GT(Get(47), 0u); // output paper in dots
+        EXPECT_EQ(Get(Key::rdmScaleH), r.scale);
+        EXPECT_EQ(Get(Key::rdmScaleV), r.scale);
+        EXPECT_GT(Get(Key::rdmSrcPaperLengthDot), 0u); // source paper in dots
+        EXPECT_GT(Get(Key::rdmDstPaperLengthDot), 0u); // output paper in dots
     }
 }
 
 TEST_F(SizeKeys, SameOutputPaperTakesTheSourceDots) {
-    Set(7, 1);
-    Set(8, 9);
-    Set(46, 1024);
+    Set(Key::dmOrientation, 1);
+    Set(Key::dmPaperSize, 9);
+    Set(Key::rdmOutPaperSize, 1024);
     ItemDeriveSizeKeys(ctx_, 1);
-    EXPECT_EQ(Get(47), Get(40));
-    EXPECT_EQ(Get(48), Get(41));
-    EXPECT_GT(Get(40), Get(41)); // portrait: longer than wide
+    EXPECT_EQ(Get(Key::rdmDstPaperLengthDot), Get(Key::rdmSrcPaperLengthDot));
+    EXPECT_EQ(Get(Key::rdmDstPaperWidthDot), Get(Key::rdmSrcPaperWidthDot));
+    EXPECT_GT(Get(Key::rdmSrcPaperLengthDot),
+              Get(Key::rdmSrcPaperWidthDot)); // portrait: longer than wide
 }
 
 } // namespace

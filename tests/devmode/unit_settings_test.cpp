@@ -1,4 +1,5 @@
 // Units, derived paper values, character-set keys and region codes over a context's settings.
+#include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/units.h"
@@ -30,14 +31,14 @@ class UnitSettings : public ContextTest {
 };
 
 TEST_F(UnitSettings, DisplayUnitFollowsKey171) {
-    Set(171, 0);
+    Set(Key::rdmDspUnit, 0);
     EXPECT_TRUE(ItemIsMetricUnit(ctx_));
     EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 9921), 2100u);
     EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, -1), 0u);
     EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 0, 2100), 9920u);
     EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 0, -5), 0u);
 
-    Set(171, 1);
+    Set(Key::rdmDspUnit, 1);
     EXPECT_FALSE(ItemIsMetricUnit(ctx_));
     EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 1200), 100u);
     EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 0, 9921), 827u); // rounded up to cover the dots
@@ -45,11 +46,11 @@ TEST_F(UnitSettings, DisplayUnitFollowsKey171) {
 }
 
 TEST_F(UnitSettings, DisplayLengthIsStoredInTheKey) {
-    Set(171, 0);
-    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, 916, 2100), 9920u);
-    EXPECT_EQ(ItemGetOptionById(ctx_, 916, nullptr), 9920u);
+    Set(Key::rdmDspUnit, 0);
+    EXPECT_EQ(ItemDisplayUnitToDots(ctx_, Key::wdmFreeSizeWidth, 2100), 9920u);
+    EXPECT_EQ(ItemGetOptionById(ctx_, Key::wdmFreeSizeWidth, nullptr), 9920u);
     // With a key, the length shown is that key's value, not the argument.
-    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, 916, 1), 2100u);
+    EXPECT_EQ(ItemDotsToDisplayUnit(ctx_, Key::wdmFreeSizeWidth, 1), 2100u);
 }
 
 TEST_F(UnitSettings, CustomSizeLimitsOfTheModel) {
@@ -59,16 +60,18 @@ TEST_F(UnitSettings, CustomSizeLimitsOfTheModel) {
         BOOL ok;
         DWORD min, max;
     };
-    const Row rows[] = {
-        {0, 916, 1, 900, 3050}, {1, 916, 1, 355, 1201}, {1, 917, 1, 583, 4960}, {0, 10, 0, 7, 7}};
+    const Row rows[] = {{0, Key::wdmFreeSizeWidth, 1, 900, 3050},
+                        {1, Key::wdmFreeSizeWidth, 1, 355, 1201},
+                        {1, Key::wdmFreeSizeLength, 1, 583, 4960},
+                        {0, Key::dmPaperWidth, 0, 7, 7}};
     for (const Row& r : rows) {
-        Set(171, r.unit);
+        Set(Key::rdmDspUnit, r.unit);
         DWORD lo = 7, hi = 7;
         EXPECT_EQ(ItemGetCustomSizeLimits(ctx_, r.key, &lo, &hi), r.ok) << r.key;
         EXPECT_EQ(lo, r.min) << r.key << " unit " << r.unit;
         EXPECT_EQ(hi, r.max) << r.key << " unit " << r.unit;
     }
-    EXPECT_TRUE(ItemGetCustomSizeLimits(ctx_, 917, nullptr, nullptr));
+    EXPECT_TRUE(ItemGetCustomSizeLimits(ctx_, Key::wdmFreeSizeLength, nullptr, nullptr));
 }
 
 TEST_F(UnitSettings, LetterRegionAndDefaultPaper) {
@@ -80,9 +83,9 @@ TEST_F(UnitSettings, LetterRegionAndDefaultPaper) {
     const Row rows[] = {{0, 0, 0, 0, 9}, {1, 1, 0, 1, 1}, {1, 0, 0, 0, 9},
                         {1, 1, 1, 0, 9}, {0, 0, 1, 1, 1}, {0, 3, 0, 0, 9}};
     for (const Row& r : rows) {
-        Set(242, r.driverType);
-        Set(172, r.locale);
-        Set(365, r.hidden16);
+        Set(Key::rdmDriverType, r.driverType);
+        Set(Key::rdmLocaleID, r.locale);
+        Set(Key::rdmHiddenFunc16, r.hidden16);
         EXPECT_EQ(ItemIsLetterRegion(ctx_), r.letter)
             << r.driverType << " " << r.locale << " " << r.hidden16;
         EXPECT_EQ(ItemGetDefaultPaper(ctx_), r.paper);
@@ -93,44 +96,44 @@ TEST_F(UnitSettings, LetterRegionAndDefaultPaper) {
         return event == kModEventSmallPaper ? 1 : 0; // the small flag stays 0
     };
     CtxSetModuleSeam(&large);
-    Set(242, 0);
+    Set(Key::rdmDriverType, 0);
     EXPECT_EQ(ItemGetDefaultPaper(ctx_), 8);
-    Set(242, 1);
-    Set(172, 1);
-    Set(365, 0);
+    Set(Key::rdmDriverType, 1);
+    Set(Key::rdmLocaleID, 1);
+    Set(Key::rdmHiddenFunc16, 0);
     EXPECT_EQ(ItemGetDefaultPaper(ctx_), 3);
     ExtPlugModules();
     EXPECT_EQ(ItemGetDefaultPaper(ctx_), 1);
 }
 
 TEST_F(UnitSettings, OutputPaperSize) {
-    Set(8, 11);  // A5
-    Set(242, 0); // A4 region
+    Set(Key::dmPaperSize, 11);  // A5
+    Set(Key::rdmDriverType, 0); // A4 region
     struct Row {
         uint64_t out;
         LONG paper;
     };
     const Row rows[] = {{1024, 11}, {1025, 9}, {1028, 9}, {1029, 1029}, {8, 8}};
     for (const Row& r : rows) {
-        Set(46, r.out);
+        Set(Key::rdmOutPaperSize, r.out);
         EXPECT_EQ(ItemGetOutputPaperSize(ctx_), r.paper) << r.out;
     }
     // Fitting to the default paper needs the paper in the output-paper list, empty here.
-    Set(46, 1024);
-    Set(348, 0x8);
-    Set(383, 1);
+    Set(Key::rdmOutPaperSize, 1024);
+    Set(Key::rdmFrontFunc, 0x8);
+    Set(Key::rdmExtOutput2A4Fit, 1);
     EXPECT_FALSE(ItemUseDefaultPaperFit(ctx_));
     EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 11);
 }
 
 TEST_F(UnitSettings, InchCustomPaper) {
-    Set(171, 1);
-    Set(8, 256);
+    Set(Key::rdmDspUnit, 1);
+    Set(Key::dmPaperSize, 256);
     EXPECT_TRUE(ItemIsInchCustomPaper(ctx_));
-    Set(171, 0);
+    Set(Key::rdmDspUnit, 0);
     EXPECT_FALSE(ItemIsInchCustomPaper(ctx_));
-    Set(171, 1);
-    Set(8, 9);
+    Set(Key::rdmDspUnit, 1);
+    Set(Key::dmPaperSize, 9);
     EXPECT_FALSE(ItemIsInchCustomPaper(ctx_));
 }
 
@@ -140,11 +143,11 @@ TEST_F(UnitSettings, OtherText) {
         const char* text;
     } rows[] = {{0, 128, "E703870207d00a"}, {1, 256, "E702870207d014"}, {0, 192, "E703870207d014"}};
     for (const auto& r : rows) {
-        Set(242, r.driverType);
-        Set(10012, r.memory);
+        Set(Key::rdmDriverType, r.driverType);
+        Set(Key::rdmPrinterMemory, r.memory);
         ModelSetOtherText(ctx_);
         const char* text = reinterpret_cast<const char*>(
-            static_cast<uintptr_t>(ItemGetValue(ctx_, 10274, nullptr)));
+            static_cast<uintptr_t>(ItemGetValue(ctx_, Key::rdmOther, nullptr)));
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, r.text);
     }
@@ -152,16 +155,16 @@ TEST_F(UnitSettings, OtherText) {
 
 TEST_F(UnitSettings, OptionKeyHookAndCustomFunctions) {
     int flag = 0;
-    ModelOnOptionKey(10023, 30, &flag, ctx_);
+    ModelOnOptionKey(Key::rdmSourceOptionType1Step, 30, &flag, ctx_);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(ItemGetValue(ctx_, 10110, nullptr), 0u);
-    ModelOnOptionKey(10023, 101, &flag, ctx_);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::rdm1StepOptionNum, nullptr), 0u);
+    ModelOnOptionKey(Key::rdmSourceOptionType1Step, 101, &flag, ctx_);
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(ItemGetValue(ctx_, 10110, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::rdm1StepOptionNum, nullptr), 1u);
 
-    Set(1493, 1);
-    EXPECT_EQ(ItemGetCustomFunc(ctx_, 1493), 1u);
-    EXPECT_EQ(ItemGetCustomFunc(ctx_, 1494), 0u);
+    Set(Key::wdmCustomFunc31, 1);
+    EXPECT_EQ(ItemGetCustomFunc(ctx_, Key::wdmCustomFunc31), 1u);
+    EXPECT_EQ(ItemGetCustomFunc(ctx_, Key::wdmCustomMediaMaxNum), 0u);
 }
 
 TEST_F(UnitSettings, CharsetKeysFollowTheCodePage) {
@@ -171,21 +174,21 @@ TEST_F(UnitSettings, CharsetKeysFollowTheCodePage) {
     } rows[] = {{1252, 2}, {932, 1}};
     for (const auto& r : rows) {
         ASSERT_TRUE(qorv::env::SetCodePage(r.codePage));
-        Set(613, 99);
-        Set(614, 99);
+        Set(Key::rdmAuthUserNameCharSet, 99);
+        Set(Key::rdmAuthPasswordCharSet, 99);
         ItemSetCharsetKeys(ctx_, 1);
-        EXPECT_EQ(ItemGetValue(ctx_, 613, nullptr), r.code) << r.codePage;
-        EXPECT_EQ(ItemGetValue(ctx_, 614, nullptr), 99u);
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmAuthUserNameCharSet, nullptr), r.code) << r.codePage;
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmAuthPasswordCharSet, nullptr), 99u);
         ItemSetCharsetKeys(ctx_, 2);
-        EXPECT_EQ(ItemGetValue(ctx_, 614, nullptr), r.code) << r.codePage;
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmAuthPasswordCharSet, nullptr), r.code) << r.codePage;
     }
 }
 
 TEST_F(UnitSettings, RegionOfTheLanguageKey) {
-    Set(169, 4);
+    Set(Key::rdmLanguageID, 4);
     EXPECT_EQ(std::u16string(ItemGetRegionCode(ctx_)), u"gm");
     EXPECT_TRUE(ItemIsEuropeanRegion(ctx_));
-    Set(169, 16);
+    Set(Key::rdmLanguageID, 16);
     EXPECT_EQ(std::u16string(ItemGetRegionCode(ctx_)), u"cs");
     EXPECT_FALSE(ItemIsEuropeanRegion(ctx_));
     EXPECT_FALSE(ItemIsValidTextChar(0xE9, 1)); // the wide range is not built in

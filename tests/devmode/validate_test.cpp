@@ -101,13 +101,14 @@ TEST_F(Validate, CorrectionOfOneKey) {
         int64_t after; // the stored value afterwards, as a signed number of its width
     };
     const Case cases[] = {
-        {"preset 200 becomes preset 0", 37, 200, 0, 0},
-        {"preset 255 (none) stays", 37, 255, 0, -1},
-        {"preset 5 stays though not listed", 37, 5, 0, 5},
-        {"scale at its maximum stays", 89, 400, 0, 400},
-        {"scale above it takes the default", 89, 401, 0, 100},
-        {"scale above it is clamped while storing back", 89, 401, kDmMergeStoreBack, 400},
-        {"scale below it is clamped while storing back", 89, 10, kDmMergeStoreBack, 20},
+        {"preset 200 becomes preset 0", Key::rdmPresetNo, 200, 0, 0},
+        {"preset 255 (none) stays", Key::rdmPresetNo, 255, 0, -1},
+        {"preset 5 stays though not listed", Key::rdmPresetNo, 5, 0, 5},
+        {"scale at its maximum stays", Key::rdmScaleH, 400, 0, 400},
+        {"scale above it takes the default", Key::rdmScaleH, 401, 0, 100},
+        {"scale above it is clamped while storing back", Key::rdmScaleH, 401, kDmMergeStoreBack,
+         400},
+        {"scale below it is clamped while storing back", Key::rdmScaleH, 10, kDmMergeStoreBack, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,13 +116,14 @@ TEST_F(Validate, CorrectionOfOneKey) {
         ctx->work->mergeFlags = c.flags;
         EXPECT_EQ(DmValidateKey(c.key, Get(c.key), ctx), 1);
         const uint64_t v = Get(c.key);
-        EXPECT_EQ(c.key == 37 ? static_cast<int8_t>(v) : static_cast<int16_t>(v), c.after);
+        EXPECT_EQ(c.key == Key::rdmPresetNo ? static_cast<int8_t>(v) : static_cast<int16_t>(v),
+                  c.after);
     }
 }
 
 TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
     const unsigned sort = Key("KMD_rdmSortType");
-    Put(12, 9); // dmCopies above 5: rotation is excluded
+    Put(Key::dmCopies, 9); // above 5: rotation is excluded
     for (DWORD flags : {0u, static_cast<DWORD>(kDmMergeKeepExcluded)}) {
         SCOPED_TRACE(flags);
         SetOption(sort, "RDMSORT_ROTATE");
@@ -132,7 +134,7 @@ TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
         EXPECT_EQ(ItemGetOptionById(ctx, sort, nullptr),
                   Value(flags ? "RDMSORT_ROTATE" : "RDMSORT_COLLATE"));
     }
-    Put(12, 1);
+    Put(Key::dmCopies, 1);
     SetOption(sort, "RDMSORT_ROTATE");
     EXPECT_EQ(DmIsKeyValueValid(sort, Get(sort), ctx), 1);
 }
@@ -140,28 +142,31 @@ TEST_F(Validate, ExcludedOptionIsReplacedUnlessExcludedValuesAreKept) {
 TEST_F(Validate, ResultsWithoutItemNameOrNode) {
     EXPECT_EQ(DmIsKeyValueValid(5000, 1, ctx), 2);              // no item
     EXPECT_EQ(DmIsKeyValueValid(Key::rdmMachineID, 1, ctx), 2); // not named by descriptions
-    EXPECT_EQ(DmIsKeyValueValid(54, 1, ctx), 3);                // no node in this description
-    EXPECT_EQ(DmValidateKey(54, 1, ctx), 3);
+    EXPECT_EQ(DmIsKeyValueValid(Key::rdmMediaType, 1, ctx), 3); // no node in this description
+    EXPECT_EQ(DmValidateKey(Key::rdmMediaType, 1, ctx), 3);
     // Values that always stand, with or without a node.
-    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 179), 179, 160, ctx), 1);
-    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 134), 134, 255, ctx), 1);
-    EXPECT_EQ(DmCheckValue(ItemFind(ctx, 134), 134, 254, ctx), 0);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, Key::rdmUserPrintMacro), Key::rdmUserPrintMacro, 160, ctx),
+              1);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, Key::rdmColorMode), Key::rdmColorMode, 255, ctx), 1);
+    EXPECT_EQ(DmCheckValue(ItemFind(ctx, Key::rdmColorMode), Key::rdmColorMode, 254, ctx), 0);
 }
 
 TEST_F(Validate, HandlerRowsAreFoundByTheirOwnKey) {
-    for (unsigned key : {35u, 400u, 615u, 647u, 679u, 696u}) {
+    for (unsigned key : {Key::rdmMachineID, Key::rdmGammaM, Key::rdmHidden3Func0,
+                         Key::rdmHidden4Func0, Key::rdmNupLayout, Key::rdmFoldingProgramType}) {
         const KeyDefaultHandler* row = DmFindKeyDefault(key);
         ASSERT_NE(row, nullptr) << key;
         EXPECT_EQ(row->key, key);
     }
-    // Keys 616-634 have no row of their own; the rows behind key 615 are never theirs.
-    for (unsigned key = 616; key <= 634; ++key) {
+    // rdmHidden3Func1-19 have no row of their own; the rows behind rdmHidden3Func0 are never
+    // theirs.
+    for (unsigned key = Key::rdmHidden3Func1; key <= Key::rdmHidden3Func19; ++key) {
         EXPECT_EQ(DmFindKeyDefault(key), nullptr) << key;
     }
-    EXPECT_EQ(DmFindKeyDefault(679)->defaultValue, 3u);
+    EXPECT_EQ(DmFindKeyDefault(Key::rdmNupLayout)->defaultValue, 3u);
     int handlers = 0;
     for (const KeyDefaultHandler* row = DmKeyDefaultTable(); row->key != 0; ++row) {
-        handlers += row->key <= 615 && row->handler != nullptr;
+        handlers += row->key <= Key::rdmHidden3Func0 && row->handler != nullptr;
     }
     EXPECT_EQ(handlers, 153);
 }
@@ -176,19 +181,19 @@ TEST_F(Validate, DefaultHandlers) {
         int64_t after;
     };
     const Case cases[] = {
-        {"machine id of the model stays", 35, 172, 2, 1, 172},
-        {"another machine id is replaced", 35, 5, 2, 0, 172},
-        {"machine id is always written in mode 1", 35, 172, 1, 0, 172},
-        {"display language: a known region stays", 170, 1, 2, 1, 1},
-        {"display language: an unknown region gives 0", 170, 99, 2, 0, 0},
-        {"display language in mode 1 follows the language", 170, 1, 1, 0, 3},
-        {"scale within 20-400 stays", 90, 300, 2, 1, 300},
-        {"scale beyond gives 100", 90, 500, 2, 0, 100},
-        {"sort switch is always written", 61, 0, 2, 0, 1},
-        {"watermark id is ignored", 118, 7, 1, 0, 7},
-        {"tray 7 stays", 123, 7, 2, 1, 7},
+        {"machine id of the model stays", Key::rdmMachineID, 172, 2, 1, 172},
+        {"another machine id is replaced", Key::rdmMachineID, 5, 2, 0, 172},
+        {"machine id is always written in mode 1", Key::rdmMachineID, 172, 1, 0, 172},
+        {"display language: a known region stays", Key::rdmDspLanguageID, 1, 2, 1, 1},
+        {"display language: an unknown region gives 0", Key::rdmDspLanguageID, 99, 2, 0, 0},
+        {"display language in mode 1 follows the language", Key::rdmDspLanguageID, 1, 1, 0, 3},
+        {"scale within 20-400 stays", Key::rdmScaleV, 300, 2, 1, 300},
+        {"scale beyond gives 100", Key::rdmScaleV, 500, 2, 0, 100},
+        {"sort switch is always written", Key::rdmFuncSelectSort, 0, 2, 0, 1},
+        {"watermark id is ignored", Key::rdmWmID, 7, 1, 0, 7},
+        {"tray 7 stays", Key::rdmMPInputTray, 7, 2, 1, 7},
     };
-    Put(169, 3); // rdmLanguageID
+    Put(Key::rdmLanguageID, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Put(c.key, c.stored);
@@ -201,26 +206,27 @@ TEST_F(Validate, DefaultHandlers) {
     }
 }
 
-// Margins are kept up to 50 mm in dots at the resolution of key 38.
+// Margins are kept up to 50 mm in dots at the output resolution.
 TEST_F(Validate, MarginHandlerLimitFollowsTheResolution) {
-    const KeyDefaultHandler* row = DmFindKeyDefault(98);
-    Put(38, 600);
+    const KeyDefaultHandler* row = DmFindKeyDefault(Key::rdmMarginOdd);
+    Put(Key::rdmDstResolutionW, 600);
     const DWORD limit = ItemUserToDots(1, 500, 600);
     for (int64_t v : {static_cast<int64_t>(limit), static_cast<int64_t>(limit) + 1}) {
-        Put(98, v);
-        row->handler(98, Get(98), ItemFind(ctx, 98), row->defaultValue, 2, ctx);
-        EXPECT_EQ(Get(98), v == limit ? limit : 0u);
+        Put(Key::rdmMarginOdd, v);
+        row->handler(Key::rdmMarginOdd, Get(Key::rdmMarginOdd), ItemFind(ctx, Key::rdmMarginOdd),
+                     row->defaultValue, 2, ctx);
+        EXPECT_EQ(Get(Key::rdmMarginOdd), v == limit ? limit : 0u);
     }
 }
 
 TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
     Put(Key::rdmMachineID, 0);
-    Put(411, 0); // separation cycle, kept only at 1-99
-    Put(445, 9); // always the row default 2
+    Put(Key::rdmSeparationSheetCycle, 0); // separation cycle, kept only at 1-99
+    Put(Key::rdmSkipCount, 9);            // always the row default 2
     DmValidateAllKeys(ctx->devmode, ctx, 2);
     EXPECT_EQ(Get(Key::rdmMachineID), 172u);
-    EXPECT_EQ(Get(411), 1u);
-    EXPECT_EQ(Get(445), 2u);
+    EXPECT_EQ(Get(Key::rdmSeparationSheetCycle), 1u);
+    EXPECT_EQ(Get(Key::rdmSkipCount), 2u);
 }
 
 // Invalid incoming public fields take the description default of their key where the
@@ -263,9 +269,9 @@ TEST_F(Validate, MergeKeepsValidValuesCheckedAgainstTheModelLists) {
         {"media type of the driver's own", Key::dmMediaType, 262, DM_MEDIATYPE},
         {"tray beyond the standard bins", Key::dmDefaultSource, 256, DM_DEFAULTSOURCE},
         {"print quality", Key::dmPrintQuality, 1200, DM_PRINTQUALITY},
-        {"smoothing", 182, 2, 0},
-        {"pass mode", 398, 3, 0},
-        {"chapter media type", 407, 262, 0},
+        {"smoothing", Key::rdmSmoothing, 2, 0},
+        {"pass mode", Key::rdmPassMode, 3, 0},
+        {"chapter media type", Key::rdmChapterMediaType, 262, 0},
     };
     std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
     for (const Case& c : cases) {
@@ -330,13 +336,15 @@ TEST_F(Validate, NupTypeOfKind10FallsBackWhenExcluded) {
     const Case cases[] = {{1, 3, 1, 161}, {2, 3, 1, 163}, {1, 1, 1, 162}, {1, 3, 0, 162}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.orientation << " " << c.copies << " " << c.nupOn);
-        Put(7, c.orientation);
-        Put(12, c.copies);
-        Put(56, c.nupOn);
-        Put(91, 10); // rdmNUPPOSTKind
-        Put(92, 162);
-        EXPECT_EQ(DmCheckValue(ItemFind(ctx, 92), 92, Get(92), ctx), 1);
-        EXPECT_EQ(Get(92), static_cast<uint64_t>(c.after));
+        Put(Key::dmOrientation, c.orientation);
+        Put(Key::dmCopies, c.copies);
+        Put(Key::rdmFuncSelectNup, c.nupOn);
+        Put(Key::rdmNUPPOSTKind, 10);
+        Put(Key::rdmNUPType, 162);
+        EXPECT_EQ(DmCheckValue(ItemFind(ctx, Key::rdmNUPType), Key::rdmNUPType,
+                               Get(Key::rdmNUPType), ctx),
+                  1);
+        EXPECT_EQ(Get(Key::rdmNUPType), static_cast<uint64_t>(c.after));
     }
 }
 
@@ -356,7 +364,7 @@ TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.orientation << " " << c.duplex << " " << c.before);
         Put(Key::rdmFuncSelectDuplex, 1);
-        Put(94, c.before);
+        Put(Key::rdmDuplexType, c.before);
         std::vector<BYTE> incoming(sizeof(DeviceMode), 0);
         std::memcpy(incoming.data(), &built->devmode, incoming.size());
         auto& w = *reinterpret_cast<DEVMODEW*>(incoming.data());
@@ -364,7 +372,7 @@ TEST_F(Validate, DuplexBindingFollowsOrientationAndDirection) {
         w.dmOrientation = c.orientation;
         w.dmDuplex = c.duplex;
         ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), 0x4000008), 1);
-        EXPECT_EQ(Get(94), static_cast<uint64_t>(c.after));
+        EXPECT_EQ(Get(Key::rdmDuplexType), static_cast<uint64_t>(c.after));
     }
 }
 
