@@ -71,8 +71,8 @@ TEST_F(SizeKeys, SameOutputPaperTakesTheSourceDots) {
     ItemDeriveSizeKeys(ctx_, 1);
     EXPECT_EQ(Get(Key::rdmDstPaperLengthDot), Get(Key::rdmSrcPaperLengthDot));
     EXPECT_EQ(Get(Key::rdmDstPaperWidthDot), Get(Key::rdmSrcPaperWidthDot));
-    EXPECT_GT(Get(Key::rdmSrcPaperLengthDot),
-              Get(Key::rdmSrcPaperWidthDot)); // portrait: longer than wide
+    // Portrait: longer than wide.
+    EXPECT_GT(Get(Key::rdmSrcPaperLengthDot), Get(Key::rdmSrcPaperWidthDot));
 }
 
 } // namespace
