@@ -419,7 +419,7 @@ class UndoTest : public ContextTest {
 };
 
 TEST_F(UndoTest, PopRestoresBufferChangeWordDirtyFlagAndChangedBitsExactly) {
-    ItemSetValue(ctx, 8, 9);
+    ItemSetValue(ctx, Key::dmPaperSize, 9);
     ItemRaiseChangeFlags(ctx, 0x20002);
     ctx->work->dirty = 0;
     for (int i = 0; i < ctx->itemTable->count; ++i) {
@@ -428,9 +428,9 @@ TEST_F(UndoTest, PopRestoresBufferChangeWordDirtyFlagAndChangedBitsExactly) {
     std::vector<BYTE> before = Bytes();
     CtxPushUndo(ctx);
 
-    ItemSetValue(ctx, 8, 11);
-    ItemSetValue(ctx, 916, 12345);
-    ItemSetValue(ctx, 10001, 7);
+    ItemSetValue(ctx, Key::dmPaperSize, 11);
+    ItemSetValue(ctx, Key::wdmFreeSizeWidth, 12345);
+    ItemSetValue(ctx, Key::rdmServerLogCode, 7);
     ItemRaiseChangeFlags(ctx, 0x40001);
     ASSERT_EQ(ctx->work->dirty, 1);
     ASSERT_EQ(ChangedItems(), 3);
@@ -444,22 +444,22 @@ TEST_F(UndoTest, PopRestoresBufferChangeWordDirtyFlagAndChangedBitsExactly) {
 }
 
 TEST_F(UndoTest, LevelsUnwindNewestFirstAndPopWithoutRestoreKeepsTheBuffer) {
-    ItemSetValue(ctx, 12, 1);
+    ItemSetValue(ctx, Key::dmCopies, 1);
     CtxPushUndo(ctx); // level 0: copies 1
-    ItemSetValue(ctx, 12, 2);
+    ItemSetValue(ctx, Key::dmCopies, 2);
     CtxPushUndo(ctx); // level 0: 2, level 1: 1
-    ItemSetValue(ctx, 12, 3);
+    ItemSetValue(ctx, Key::dmCopies, 3);
     CtxPushUndo(ctx); // level 0: 3, level 1: 2, level 2: 1
-    ItemSetValue(ctx, 12, 4);
+    ItemSetValue(ctx, Key::dmCopies, 4);
 
     CtxPopUndo(ctx, 0); // drops level 0 (3) without touching the buffer
-    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 4u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 4u);
     CtxPopUndo(ctx, 1);
-    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 2u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 2u);
     CtxPopUndo(ctx, 1);
-    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 1u);
     CtxPopUndo(ctx, 1); // level 2 kept its contents
-    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 1u);
 }
 
 // The font-table block kept for an undo level: a restore that brings it back frees the block
@@ -494,7 +494,7 @@ TEST_F(UndoTest, ClearingHighChangeFlagsReachesTheUndoLevels) {
 }
 
 TEST_F(UndoTest, SnapshotOfItemsRestoresStateAndStorage) {
-    SettingItem* item = ItemFind(ctx, 118);
+    SettingItem* item = ItemFind(ctx, Key::rdmWmID);
     uint64_t state = item->state;
     ItemTable* snapshot = CtxSnapshotItems(ctx);
     ASSERT_NE(snapshot, nullptr);

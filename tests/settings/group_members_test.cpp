@@ -7,6 +7,7 @@
 
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "tests/support/context_fixture.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ContextTest, ContextMembersAreBoundToTheContextsItems) {
     ASSERT_NE(preset->members, ItemFindGroup(nullptr, 1001)->members);
     const GroupMember* orientation = ItemFindMemberByControlId(ctx, preset, 2027);
     ASSERT_NE(orientation, nullptr);
-    EXPECT_EQ(orientation->item, ItemFind(ctx, 7));
+    EXPECT_EQ(orientation->item, ItemFind(ctx, Key::dmOrientation));
     EXPECT_EQ(ItemFindMemberByControlId(ctx, preset, 2558)->item, nullptr); // a group box
     EXPECT_EQ(ItemFindMemberByName(ctx, nullptr, "KMD_dmOrientation"),
               ItemFindMemberByControlId(ctx, preset, 2026));

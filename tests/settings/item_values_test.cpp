@@ -68,11 +68,11 @@ TEST_F(ItemValuesTest, ReadsAndWritesByTypeCodeAndArea) {
 
 TEST_F(ItemValuesTest, AWriteMarksTheItemAndTheContextAndRaisesItsChangeClasses) {
     SettingItem* item = nullptr;
-    ItemGetValue(ctx, 12, &item);
+    ItemGetValue(ctx, Key::dmCopies, &item);
     ASSERT_NE(item, nullptr);
     item->changeClasses = 0x1000008; // only the bits of mask 0x11F0000 count
     ItemRaiseChangeFlags(ctx, 0x4);
-    ASSERT_EQ(ItemSetValue(ctx, 12, 3), 1);
+    ASSERT_EQ(ItemSetValue(ctx, Key::dmCopies, 3), 1);
     EXPECT_EQ(item->state & ITEM_FLAG_CHANGED_MASK, 1u);
     EXPECT_EQ(ctx->work->dirty, 1);
     EXPECT_EQ(ItemGetChangeFlags(ctx), 0x1000004u);
@@ -80,17 +80,17 @@ TEST_F(ItemValuesTest, AWriteMarksTheItemAndTheContextAndRaisesItsChangeClasses)
 
 TEST_F(ItemValuesTest, SnapshotWritesTouchOnlyTheSnapshot) {
     std::vector<BYTE> before = Bytes();
-    ASSERT_EQ(ItemSetSnapshotValue(ctx, 12, 7), 1);
-    EXPECT_EQ(ItemGetSnapshotValue(ctx, 12, nullptr), 7u);
-    EXPECT_EQ(ItemGetValue(ctx, 12, nullptr), 0u);
+    ASSERT_EQ(ItemSetSnapshotValue(ctx, Key::dmCopies, 7), 1);
+    EXPECT_EQ(ItemGetSnapshotValue(ctx, Key::dmCopies, nullptr), 7u);
+    EXPECT_EQ(ItemGetValue(ctx, Key::dmCopies, nullptr), 0u);
     EXPECT_EQ(Bytes(), before);
     EXPECT_EQ(ctx->work->dirty, 0);
-    EXPECT_EQ(ItemFind(ctx, 12)->state & ITEM_FLAG_CHANGED_MASK, 0u);
+    EXPECT_EQ(ItemFind(ctx, Key::dmCopies)->state & ITEM_FLAG_CHANGED_MASK, 0u);
 
     DmFixPrivateSizes(ctx->work->lockCopy);
-    ItemWriteSnapshot(ctx, ItemFind(ctx, 12), 0); // the lock copy is read only here
+    ItemWriteSnapshot(ctx, ItemFind(ctx, Key::dmCopies), 0); // the lock copy is read only here
     std::memcpy(reinterpret_cast<BYTE*>(ctx->work->lockCopy) + 86, "\x05\x00", 2);
-    EXPECT_EQ(ItemGetLockValue(ctx, 12, nullptr), 5u);
+    EXPECT_EQ(ItemGetLockValue(ctx, Key::dmCopies, nullptr), 5u);
 }
 
 // Every bit key of the catalogue changes only its own bit of its word, in every byte of it.
@@ -135,8 +135,8 @@ TEST_F(ItemValuesTest, UnknownKeysReadZeroAndWriteNothing) {
 TEST_F(ItemValuesTest, AContextWithoutSettingsBufferReadsZeroAndWritesNothing) {
     SettingsContext* bare = Create(4, kClientUi, 0, Printer(), u"Bare");
     ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(ItemSetValue(bare, 12, 3), 0);
-    EXPECT_EQ(ItemGetValue(bare, 12, nullptr), 0u);
+    EXPECT_EQ(ItemSetValue(bare, Key::dmCopies, 3), 0);
+    EXPECT_EQ(ItemGetValue(bare, Key::dmCopies, nullptr), 0u);
     EXPECT_EQ(bare->work->dirty, 0);
     CtxRelease(bare, kReleaseFree);
 }
@@ -204,16 +204,16 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
         uint64_t option;
         int mapped;
     } cases[] = {
-        {"A4", 8, 1, 9, 41, 1},
-        {"letter", 8, 1, 1, 48, 1},
-        {"not offered passes unchanged", 8, 1, 2, 2, 0},
-        {"unknown passes unchanged", 8, 1, 9999, 9999, 0},
-        {"colour", 15, 1, 2, 38, 1},
-        {"no map", 12, 1, 77, 77, 0},
+        {"A4", Key::dmPaperSize, 1, 9, 41, 1},
+        {"letter", Key::dmPaperSize, 1, 1, 48, 1},
+        {"not offered passes unchanged", Key::dmPaperSize, 1, 2, 2, 0},
+        {"unknown passes unchanged", Key::dmPaperSize, 1, 9999, 9999, 0},
+        {"colour", Key::dmColor, 1, 2, 38, 1},
+        {"no map", Key::dmCopies, 1, 77, 77, 0},
         // The option dialog's paper and media combos read through tray 1's maps.
-        {"paper combo", 1548, 1, 9, 41, 1},
-        {"media combo", 1549, 1, 2, 251, 1},
-        {"media combo, custom media", 1549, 1, 1025, 13708, 1},
+        {"paper combo", Key::IDC_OPTION_CHOICE_PAPERSIZE, 1, 9, 41, 1},
+        {"media combo", Key::IDC_OPTION_CHOICE_PAPERMEDIA, 1, 2, 251, 1},
+        {"media combo, custom media", Key::IDC_OPTION_CHOICE_PAPERMEDIA, 1, 1025, 13708, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +236,6 @@ TEST_F(ItemValuesTest, ValueMapsTranslateBetweenStoredAndOptionValues) {
 // binding that turns the sheet): the second sub-list gives other options for the same stored
 // value, and maps them back.
 TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
-    constexpr unsigned kNupOn = 56, kDuplexOn = 58;
     struct Setting {
         unsigned key;
         uint64_t value;
@@ -251,33 +250,33 @@ TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
         {"N-up in landscape", Key::rdmNUPType, {{Key::dmOrientation, 2}}, true},
         {"N-up ignores a turned sheet",
          Key::rdmNUPType,
-         {{kDuplexOn, 1}, {Key::rdmDuplexType, 17}},
+         {{Key::rdmFuncSelectDuplex, 1}, {Key::rdmDuplexType, 17}},
          false},
         {"punch in portrait", Key::rdmPunchType, {}, false},
         {"punch in landscape", Key::rdmPunchType, {{Key::dmOrientation, 2}}, true},
         {"punch of 2-up portrait pages",
          Key::rdmPunchType,
-         {{kNupOn, 1}, {Key::rdmNUPType, 1}},
+         {{Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 1}},
          true},
         {"punch of 2-up landscape pages",
          Key::rdmPunchType,
-         {{Key::dmOrientation, 2}, {kNupOn, 1}, {Key::rdmNUPType, 1}},
+         {{Key::dmOrientation, 2}, {Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 1}},
          false},
         {"punch with N-up type 0 (off)",
          Key::rdmPunchType,
-         {{kNupOn, 1}, {Key::rdmNUPType, 0}},
+         {{Key::rdmFuncSelectNup, 1}, {Key::rdmNUPType, 0}},
          false},
         {"staple with a binding that turns the sheet",
          Key::rdmStapleType,
-         {{kDuplexOn, 1}, {Key::rdmDuplexType, 17}},
+         {{Key::rdmFuncSelectDuplex, 1}, {Key::rdmDuplexType, 17}},
          true},
         {"staple with a plain binding",
          Key::rdmStapleType,
-         {{kDuplexOn, 1}, {Key::rdmDuplexType, 16}},
+         {{Key::rdmFuncSelectDuplex, 1}, {Key::rdmDuplexType, 16}},
          false},
         {"staple with the turning binding but duplex off",
          Key::rdmStapleType,
-         {{kDuplexOn, 0}, {Key::rdmDuplexType, 17}},
+         {{Key::rdmFuncSelectDuplex, 0}, {Key::rdmDuplexType, 17}},
          false},
     };
     for (const Case& c : cases) {
@@ -301,11 +300,9 @@ TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
 }
 
 TEST_F(ItemValuesTest, TextItemsStoreWithinTheirSizeAndReadBackAsUtf16) {
-    const unsigned kAnsi = 114; // rdmHFString, 33 bytes at 469
-    const unsigned kWide = 1;   // dmDeviceName, 64 bytes at 0
     WCHAR text[kTextBufferChars];
 
-    SettingItem* ansi = ItemFind(ctx, kAnsi);
+    SettingItem* ansi = ItemFind(ctx, Key::rdmHFString); // 33 bytes at 469
     ASSERT_NE(ItemSetString(ctx, ansi, u"Hello World"), nullptr);
     ASSERT_NE(ItemSetString(ctx, ansi, u"Hi"), nullptr); // zero-filled before storing
     EXPECT_EQ(0, std::memcmp(bytes + 469, "Hi\0\0\0\0\0\0\0\0\0\0", 12));
@@ -321,23 +318,27 @@ TEST_F(ItemValuesTest, TextItemsStoreWithinTheirSizeAndReadBackAsUtf16) {
     ItemGetString(ctx, ansi, text);
     EXPECT_EQ(std::u16string(text), std::u16string(33, u'y'));
 
-    SettingItem* wide = ItemFind(ctx, kWide);
+    SettingItem* wide = ItemFind(ctx, Key::dmDeviceName); // 64 bytes at 0
     ItemSetString(ctx, wide, std::u16string(40, u'\u00e9').c_str());
     ItemGetString(ctx, wide, text);
     EXPECT_EQ(std::u16string(text), std::u16string(31, u'\u00e9'));
     EXPECT_EQ(LoadLe16(bytes + 62), 0);
 
-    ItemGetString(ctx, ItemFind(ctx, 6), text);
+    ItemGetString(ctx, ItemFind(ctx, Key::dmFields), text);
     EXPECT_EQ(std::u16string(text), u"wrong");
     EXPECT_EQ(ItemGetString(ctx, nullptr, text), nullptr);
     EXPECT_EQ(ItemSetString(ctx, ansi, nullptr), nullptr);
 }
 
 TEST(ItemTrayKeys, TheInputTrayKeys) {
-    for (unsigned id : {13u, 123u, 342u, 918u, 1005u, 1009u, 1156u, 10276u, 10280u, 10288u}) {
+    for (unsigned id : {Key::dmDefaultSource, Key::rdmMPInputTray, Key::rdmPaperFreeSizeTray,
+                        Key::wdmFreeSizeTray, Key::wdmChapterUseTray4, Key::wdmChapterUseTray8,
+                        Key::wdmFreeSize10Tray, Key::rdmCoverDefTray, Key::rdmChapterDefTray3,
+                        Key::rdmReverseCoverDefTray}) {
         EXPECT_EQ(ItemIsTrayKey(id), 1) << id;
     }
-    for (unsigned id : {0u, 12u, 1004u, 1157u, 10281u, 10287u}) {
+    for (unsigned id : {0u, Key::dmCopies, Key::wdmChapterPrint, Key::wdmFreeSize10Orient,
+                        Key::rdmPrnGammaC, Key::rdmTrayChapterSep3}) {
         EXPECT_EQ(ItemIsTrayKey(id), 0) << id;
     }
 }
