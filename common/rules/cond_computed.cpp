@@ -18,8 +18,8 @@ namespace {
 std::atomic<const CondStorageServices*> storageServices{nullptr};
 
 enum : unsigned {
-    kKeyFirst = 723,
-    kKeyLast = 846,
+    kKeyFirst = Key::Fin2250PortSet,
+    kKeyLast = Key::CanFeedPaperPort,
 };
 
 bool In(unsigned v, std::initializer_list<unsigned> list) {
@@ -163,12 +163,35 @@ struct FamilyKeys {
     uint16_t port, land, size0, size1, punch, staple, notListed;
 };
 constexpr FamilyKeys kFamilyKeys[] = {
-    {Fam::A, 723, 724, 725, 728, 726, 727, 729}, {Fam::B, 755, 756, 757, 0, 0, 758, 0},
-    {Fam::C, 787, 788, 791, 0, 0, 792, 0},       {Fam::D, 739, 740, 741, 0, 0, 742, 0},
-    {Fam::E, 771, 772, 773, 0, 0, 774, 0},       {Fam::F, 803, 804, 805, 808, 806, 807, 809},
-    {Fam::G, 811, 812, 813, 816, 814, 815, 817}, {Fam::H, 759, 760, 761, 764, 762, 763, 765},
-    {Fam::I, 795, 796, 797, 800, 798, 799, 801}, {Fam::J, 775, 776, 777, 780, 778, 779, 781},
-    {Fam::K, 730, 731, 732, 735, 733, 734, 736},
+    {Fam::A, Key::Fin2250PortSet, Key::Fin2250LandSet, Key::Fin2250StapleSupportSize,
+     Key::Fin2250PunchSupportSize, Key::Fin2250PunchTypeSupport, Key::Fin2250StapleTypeSupport,
+     Key::Fin2250SizeNotListed},
+    {Fam::B, Key::Fin1000PortSet, Key::Fin1000LandSet, Key::Fin1000SupportSize, 0, 0,
+     Key::Fin1000StapleTypeSupport, 0},
+    {Fam::C, Key::FinCR42PortSet, Key::FinCR42LandSet, Key::FinCR42SupportSize, 0, 0,
+     Key::FinCR42StapleTypeSupport, 0},
+    {Fam::D, Key::Fin500PortSet, Key::Fin500LandSet, Key::Fin500SupportSize, 0, 0,
+     Key::Fin500StapleTypeSupport, 0},
+    {Fam::E, Key::FinTarnPortSet, Key::FinTarnLandSet, Key::FinTarnSupportSize, 0, 0,
+     Key::FinTarnStapleTypeSupport, 0},
+    {Fam::F, Key::FinGroupFPortSet, Key::FinGroupFLandSet, Key::FinGroupFStapleSupportSize,
+     Key::FinGroupFPunchSupportSize, Key::FinGroupFPunchTypeSupport,
+     Key::FinGroupFStapleTypeSupport, Key::FinGroupFSizeNotListed},
+    {Fam::G, Key::FinGroupGPortSet, Key::FinGroupGLandSet, Key::FinGroupGStapleSupportSize,
+     Key::FinGroupGPunchSupportSize, Key::FinGroupGPunchTypeSupport,
+     Key::FinGroupGStapleTypeSupport, Key::FinGroupGSizeNotListed},
+    {Fam::H, Key::FinGroupHPortSet, Key::FinGroupHLandSet, Key::FinGroupHStapleSupportSize,
+     Key::FinGroupHPunchSupportSize, Key::FinGroupHPunchTypeSupport,
+     Key::FinGroupHStapleTypeSupport, Key::FinGroupHSizeNotListed},
+    {Fam::I, Key::FinGroupIPortSet, Key::FinGroupILandSet, Key::FinGroupIStapleSupportSize,
+     Key::FinGroupIPunchSupportSize, Key::FinGroupIPunchTypeSupport,
+     Key::FinGroupIStapleTypeSupport, Key::FinGroupISizeNotListed},
+    {Fam::J, Key::FinLunmerePortSet, Key::FinLunmereLandSet, Key::FinLunmereStapleSupportSize,
+     Key::FinLunmerePunchSupportSize, Key::FinLunmerePunchTypeSupport,
+     Key::FinLunmereStapleTypeSupport, Key::FinLunmereSizeNotListed},
+    {Fam::K, Key::FinGroupKPortSet, Key::FinGroupKLandSet, Key::FinGroupKStapleSupportSize,
+     Key::FinGroupKPunchSupportSize, Key::FinGroupKPunchTypeSupport,
+     Key::FinGroupKStapleTypeSupport, Key::FinGroupKSizeNotListed},
 };
 
 constexpr auto kRoles = [] {
@@ -188,8 +211,8 @@ constexpr auto kRoles = [] {
         put(k.staple, k.fam, Role::Staple);
         put(k.notListed, k.fam, Role::NotListed);
     }
-    put(789, Fam::C, Role::Extra);
-    put(790, Fam::C, Role::Extra);
+    put(Key::FinCR42A4LTSet, Fam::C, Role::Extra);
+    put(Key::FinCR42MiddleSet, Fam::C, Role::Extra);
     return roles;
 }();
 
@@ -729,36 +752,28 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
     case Key::SameSizeTray3:
     case Key::SameSizeTray4:
     case Key::SameSizeLCT:
-    case 826:
-    case 829:
-    case 830:
-    case 832:
-    case 833:
-    case 747:
-    case 748:
-    case 749:
-    case 750:
-    case 751:
-    case 752: {
+    case Key::SameSizeManual:
+    case Key::SameSizeSource256:
+    case Key::SameSizeSource261:
+    case Key::SameSizeSource262:
+    case Key::SameSizeSource263:
+    case Key::SameSizeSource287:
+    case Key::SameSizeSource288:
+    case Key::SameSizeSource289:
+    case Key::SameSizeSource290:
+    case Key::SameSizeSource295:
+    case Key::SameSizeSource296: {
         static constexpr struct {
             uint16_t key, source;
-        } kSameSize[] = {{Key::SameSizeAuto, 7},
-                         {Key::SameSizeTray1, 1},
-                         {Key::SameSizeTray2, 3},
-                         {Key::SameSizeTray3, 2},
-                         {Key::SameSizeTray4, 256},
-                         {829, 256},
-                         {Key::SameSizeLCT, 11},
-                         {826, 4},
-                         {830, 261},
-                         {832, 262},
-                         {833, 263},
-                         {747, 287},
-                         {748, 288},
-                         {749, 289},
-                         {750, 290},
-                         {751, 295},
-                         {752, 296}};
+        } kSameSize[] = {{Key::SameSizeAuto, 7},        {Key::SameSizeTray1, 1},
+                         {Key::SameSizeTray2, 3},       {Key::SameSizeTray3, 2},
+                         {Key::SameSizeTray4, 256},     {Key::SameSizeSource256, 256},
+                         {Key::SameSizeLCT, 11},        {Key::SameSizeManual, 4},
+                         {Key::SameSizeSource261, 261}, {Key::SameSizeSource262, 262},
+                         {Key::SameSizeSource263, 263}, {Key::SameSizeSource287, 287},
+                         {Key::SameSizeSource288, 288}, {Key::SameSizeSource289, 289},
+                         {Key::SameSizeSource290, 290}, {Key::SameSizeSource295, 295},
+                         {Key::SameSizeSource296, 296}};
         const auto p = static_cast<uint16_t>(ItemGetOutputPaperSize(ctx));
         for (const auto& row : kSameSize)
             if (row.key == key)
@@ -783,8 +798,8 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
     case Key::SamePaperCoverSrcTray:
     case Key::SamePaperMarkSrcTray:
     case Key::SamePaperBackCoverSrcTray:
-    case 839:
-    case 840: {
+    case Key::SamePaperChapterSrcTray:
+    case Key::SamePaperReverseCoverSrcTray: {
         static constexpr uint16_t kTrayKeys[] = {Key::rdmCoverInputTray, Key::rdmMPInputTray,
                                                  Key::rdmBackCoverInputTray, Key::wdmChapterTray,
                                                  Key::rdmReverseCoverInputTray};
@@ -796,15 +811,15 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
             return 0;
         return CondMainTrayHolds(ctx, paper, orientation);
     }
-    case 841:
+    case Key::UseDefaultPaperFit:
         return CondUseDefaultPaperFit(ctx);
-    case 842:
-    case 843:
-    case 844:
-        return CondPaperClassIs(ctx, key - 841);
-    case 845:
+    case Key::PaperClass1:
+    case Key::PaperClass2:
+    case Key::PaperClass3:
+        return CondPaperClassIs(ctx, key - Key::PaperClass1 + 1);
+    case Key::CanFeedPaperLand:
         return CondCanFeedPaper(ctx, 1);
-    case 846:
+    case Key::CanFeedPaperPort:
         return CondCanFeedPaper(ctx, 0);
     default:
         break;
@@ -827,7 +842,7 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
     case Role::NotListed:
         return NotListed(e, role.fam);
     case Role::Extra:
-        return key == 789 ? A4LetterKeyC(e) : MiddleKeyC(e);
+        return key == Key::FinCR42A4LTSet ? A4LetterKeyC(e) : MiddleKeyC(e);
     case Role::None:
         break;
     }

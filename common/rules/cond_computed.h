@@ -13,15 +13,15 @@ struct SettingsContext;
 int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key);
 
 // What the computed keys need of the storage layer above: whether the page fits the print
-// resolution (key 835), which re-derives the paper keys. Storage plugs it in with
-// CondSetStorageServices; without it key 835 reads 0.
+// resolution (Key::ResolutionOverCheck), which re-derives the paper keys. Storage plugs it in
+// with CondSetStorageServices; without it the key reads 0.
 struct CondStorageServices {
     uint16_t (*resolutionFit)(SettingsContext* ctx, int useKey, int atLeast);
 };
 void CondSetStorageServices(const CondStorageServices* services);
 
-// Finishing direction of the first installed finisher: 1 portrait feed (key 827), 2 landscape
-// feed (key 828), 3 either, 0 none or not possible.
+// Finishing direction of the first installed finisher: 1 portrait feed (Key::ForceFeedPort),
+// 2 landscape feed (Key::ForceFeedLand), 3 either, 0 none or not possible.
 int CondClassifyFinishing(SettingsContext* ctx);
 
 // Whether a paper source holds paper `x` (with tray orientation `orientation`); automatic

@@ -86,7 +86,9 @@ int CondPaperClassIs(const SettingsContext* ctx, unsigned paperClass);
 // orientation.
 int CondAnyTrayHoldsPaper(const SettingsContext* ctx, unsigned paper, int32_t orientation);
 int CondAnyTrayHoldsClass(const SettingsContext* ctx, unsigned paperClass, int32_t orientation);
-// Keys 845 (a = 1) and 846 (a = 0).
+// Key::CanFeedPaperLand (a = 1) and Key::CanFeedPaperPort (a = 0): 1 when the manual tray is
+// unused and a tray of the model's list holds the output paper (landscape flag a) or, for the
+// higher classes, a paper of a lower class; else 0.
 int CondCanFeedPaper(const SettingsContext* ctx, int a);
 
 // 0 while some function (the main source, a cover, the mark paper, chapters) feeds from the
@@ -98,5 +100,5 @@ int CondChapterUsesManualTray(const SettingsContext* ctx);
 int CondIsFreeSizePaper(unsigned paper);
 // 384-393 and 449.
 int CondIsUserSizePaper(unsigned paper);
-// Key 841.
+// Key::UseDefaultPaperFit: the value of ItemUseDefaultPaperFit.
 int CondUseDefaultPaperFit(const SettingsContext* ctx);
