@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,20 @@ void makeSkeleton(const std::string& dir) {
           "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
         PlatMakeDirs(dir + sub);
 }
+
+// Listings of the folders a name was looked for in without regard to case (a name of another
+// case, or a missing one): each name by its folded form. A listing serves while its folder has
+// the same identity and change time as when it was listed, and only when that change time lay
+// well before the listing: a change made later, by any process, then gets a change time of its
+// own even on a file system whose clock ticks coarsely.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::unordered_map<std::u16string, std::string> names; // folded name -> the entry's name
+};
+std::mutex listingMutex;
+std::unordered_map<std::string, FolderListing> listings;
 
 // Host paths of Windows paths already mapped, by root and full path: a mapping is used again
 // while the host file it names still exists (one lstat instead of one, or a folder listing,
@@ -68,8 +83,62 @@ void keepMappedPath(std::string key, const std::string& host) {
 }
 
 void forgetMappedPaths() {
-    std::lock_guard<std::mutex> lock(mappedMutex);
-    mapped.clear();
+    {
+        std::lock_guard<std::mutex> lock(mappedMutex);
+        mapped.clear();
+    }
+    std::lock_guard<std::mutex> lock(listingMutex);
+    listings.clear();
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder changed at `changed`, listed from `listedAt` on, can be told apart from any
+// later change: times whose nanoseconds are all zero may come from a clock of whole seconds.
+bool settledBefore(const timespec& changed, const timespec& listedAt) {
+    const int64_t marginNs = changed.tv_nsec == 0 ? 2'000'000'000 : 50'000'000;
+    const int64_t changedNs = int64_t{changed.tv_sec} * 1'000'000'000 + changed.tv_nsec;
+    const int64_t listedNs = int64_t{listedAt.tv_sec} * 1'000'000'000 + listedAt.tv_nsec;
+    return changedNs + marginNs < listedNs;
+}
+
+// The folder's entry whose name equals `name` without regard to case (empty when there is
+// none) into *entry; false when the folder cannot be read.
+bool folderEntry(const std::string& hostDir, const std::u16string& name, std::string* entry) {
+    const std::u16string folded = PlatFold(name);
+    timespec listedAt{};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
+    struct stat dir {};
+    if (::stat(hostDir.c_str(), &dir) != 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        auto it = listings.find(hostDir);
+        if (it != listings.end() && it->second.device == dir.st_dev &&
+            it->second.inode == dir.st_ino && sameTime(it->second.changed, dir.st_mtim)) {
+            auto named = it->second.names.find(folded);
+            *entry = named == it->second.names.end() ? std::string() : named->second;
+            return true;
+        }
+    }
+    DIR* d = ::opendir(hostDir.c_str());
+    if (!d)
+        return false;
+    FolderListing listing{dir.st_dev, dir.st_ino, dir.st_mtim, {}};
+    while (dirent* e = ::readdir(d))
+        listing.names.emplace(PlatFold(PlatFromUtf8(e->d_name)), e->d_name);
+    ::closedir(d);
+    auto named = listing.names.find(folded);
+    *entry = named == listing.names.end() ? std::string() : named->second;
+    if (settledBefore(dir.st_mtim, listedAt)) {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        if (listings.size() >= 256)
+            listings.clear();
+        listings[hostDir] = std::move(listing);
+    }
+    return true;
 }
 
 bool invalidNameChar(char16_t c) {
@@ -127,19 +196,10 @@ std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& nam
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0)
         return exact;
-    DIR* d = ::opendir(hostDir.c_str());
-    if (!d)
+    std::string entry;
+    if (!folderEntry(hostDir, name, &entry))
         return exact;
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        std::u16string entry = PlatFromUtf8(e->d_name);
-        if (PlatEqualNoCase(entry, name)) {
-            found = hostDir + "/" + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found.empty() ? exact : found;
+    return entry.empty() ? exact : hostDir + "/" + entry;
 }
 
 bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath) {

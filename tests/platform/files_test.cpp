@@ -5,6 +5,7 @@
 #include "win/windows.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +210,39 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAfterTheFileChanges) {
     ASSERT_EQ(::rename((root + "/c/Case").c_str(), (root + "/c/case").c_str()), 0);
     EXPECT_EQ(Get(u"C:\\CASE\\name.TXT"), "two");
     EXPECT_EQ(Get(u"C:\\Case\\Name.txt"), "two");
+}
+
+// A name missing from a folder is found once another process makes it under another case: in a
+// folder unchanged for an hour (its listing is remembered) and in one just changed, also when
+// the change leaves the folder's time as it was (a coarse clock's tick), which only a folder
+// changed well before it was listed can rule out.
+TEST_F(FilesTest, MissingNamesAreFoundOnceAnotherProcessMakesThem) {
+    struct Case {
+        const char16_t* folder;
+        const char* host;
+        bool settled;
+    };
+    for (const Case& c : {Case{u"C:\\Old", "/c/Old", true}, Case{u"C:\\New", "/c/New", false}}) {
+        SCOPED_TRACE(c.host);
+        ASSERT_TRUE(CreateDirectoryW(c.folder, nullptr));
+        const std::string dir = root + c.host;
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        if (c.settled) {
+            times[0].tv_sec -= 3600;
+            times[1].tv_sec -= 3600;
+            ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+        }
+        const std::u16string path = std::u16string(c.folder) + u"\\late.txt";
+        EXPECT_EQ(Get(path.c_str()), "<missing>");
+        EXPECT_EQ(Get(path.c_str()), "<missing>");
+        std::ofstream(dir + "/LATE.TXT", std::ios::binary) << "late";
+        if (!c.settled) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+        }
+        EXPECT_EQ(Get(path.c_str()), "late");
+    }
 }
 
 TEST_F(FilesTest, MappedViewsSeeAndChangeTheFile) {
