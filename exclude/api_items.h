@@ -62,6 +62,7 @@ struct ApiBounds {
     uint32_t first;
     uint32_t second;
 };
+// The bounds of the capability and the status tables.
 ApiBounds ApiCapsBounds(int32_t version);
 ApiBounds ApiStatusBounds(int32_t version);
 

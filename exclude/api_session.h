@@ -46,6 +46,7 @@ struct ApiState {
     int32_t currentVersion;
     int32_t iniVersion;
 };
+// The process's state.
 ApiState& ApiGetState();
 
 // Registers a session record and returns its handle; 0 when the table is full.

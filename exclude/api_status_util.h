@@ -21,6 +21,7 @@ using Call = ApiStatusCall;
 constexpr int32_t kRefused = -1;
 constexpr int32_t kValueRecord = 32;
 
+// The 32-bit field at byte `at` of the call's record.
 inline uint32_t In(const Call& c, size_t at) {
     uint32_t v;
     std::memcpy(&v, c.record + at, sizeof v);
@@ -32,6 +33,7 @@ inline uint64_t In16(const Call& c, size_t at) {
     std::memcpy(&v, c.record + at, sizeof v);
     return static_cast<uint64_t>(static_cast<int64_t>(v));
 }
+// Writes a 32-bit or 16-bit field of the record.
 inline void Out(Call& c, size_t at, uint64_t value) {
     const auto v = static_cast<uint32_t>(value);
     std::memcpy(c.record + at, &v, sizeof v);
@@ -40,6 +42,7 @@ inline void Out16(Call& c, size_t at, uint64_t value) {
     const auto v = static_cast<uint16_t>(value);
     std::memcpy(c.record + at, &v, sizeof v);
 }
+// A key's stored value, whether a value is valid for it, and writing it.
 inline uint64_t Get(const Call& c, unsigned key) {
     return ItemGetValue(c.context, key, nullptr);
 }
@@ -47,12 +50,14 @@ bool Valid(const Call& c, unsigned key, uint64_t value);
 inline void Set(Call& c, unsigned key, uint64_t value) {
     ItemSetValue(c.context, key, value);
 }
+// Whether the record's field equals the key's value (as 32 or as signed 16 bits).
 inline bool Is(const Call& c, size_t at, unsigned key) {
     return In(c, at) == static_cast<uint32_t>(Get(c, key));
 }
 inline bool Is16(const Call& c, size_t at, unsigned key) {
     return static_cast<int16_t>(In16(c, at)) == static_cast<int16_t>(Get(c, key));
 }
+// Sets the session's last error.
 inline void Fail(Call& c, int32_t code) {
     ApiSetLastError(&c.session, code);
 }

@@ -47,6 +47,7 @@ int ApiFunc1Test(SettingsContext* context, unsigned mask);
 BYTE* ApiSnapshotDevmode(SettingsContext* context);
 void ApiRestoreDevmode(SettingsContext* context, BYTE* snapshot, int restore);
 
+// 1 when the settings were made for a terminal-server session.
 int ApiIsTerminalSession(SettingsContext* context);
 // The lower and upper bound of a Numeric key; false when the key is not Numeric.
 bool ApiNumericRange(SettingsContext* context, unsigned key, int32_t* minimum, int32_t* maximum);
@@ -62,6 +63,7 @@ struct ApiLoadShareRow {
     uint32_t loadShare;
 };
 extern const ApiLoadShareRow kApiLoadShareTable[6];
+// Marks in the session which rows' load-share options the rules offer now.
 void ApiRefreshLoadShareTable(ApiSession& session);
 
 // Binds the control the model's key table names for a key to the key's description node.

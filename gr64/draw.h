@@ -77,8 +77,10 @@ uint32_t GrPathToOutline(Pdev* pdev, PATHOBJ* path, int* closed, BYTE* buffer, u
 
 // ---- Brushes.
 
+// Realizes a brush: its colour or its 8 x 8 pattern as the driver sends it; FALSE on failure.
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
                             XLATEOBJ* translation, ULONG hatch);
+// Leaves dithering to the engine's halftoning (DCR_HALFTONE).
 ULONG WINAPI DrvDitherColor(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* dither);
 // Two colours at most in a 24-bit 8 x 8 pattern: 1 with colours[0] the first pixel's.
 int GrBrushIsTwoColour(const SURFOBJ* pattern, uint32_t colours[2]);

@@ -3,7 +3,10 @@
 
 #include "gr64/gr_pdev.h"
 
+// Fills the device record's job fields (resolution, orientation, colour, banding, ...) from its
+// settings; 1.
 int GrInitPdevFromSettings(Pdev* pdev);
+// Reads the paper's size, printable area and offsets from the settings into the record.
 void GrReadPaperGeometry(Pdev* pdev);
 // Puts the driver folder into "PATH" (under a lock) and leaves the folder in `buffer` (of
 // `size` characters), or with `withLibrary` the full path of the output library; 1, or 0 when

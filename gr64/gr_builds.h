@@ -7,6 +7,7 @@
 struct SettingsContext;
 struct DescItemNode;
 
+// Plugs this library's builds and its module table into the core.
 void GrInstallCoreBuilds();
 
 // The stored values of a new context: every storage area and the font lists, then, for a

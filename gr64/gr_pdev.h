@@ -23,6 +23,7 @@ constexpr uint32_t kPdevCarriedOver = 0x100000;
 struct GrPool {
     void* newest; // the newest block's link word, or null
 };
+// An empty pool; null when memory is short.
 GrPool* GrPoolCreate();
 // `size` bytes, not zeroed; null when memory is short.
 void* GrPoolAlloc(GrPool* pool, size_t size);

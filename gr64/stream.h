@@ -35,11 +35,17 @@ enum : BYTE {
     kRecPageEnd = 97,
 };
 
+// Empties the stream into its first chunk.
 void GrStreamReset(PageStream* stream);
+// Room for n bytes at the stream's end (flushing a full stream first); null on failure.
 BYTE* GrStreamReserve(PageStream* stream, uint32_t n);
+// Ends the last chunk at `end`, rounded up to 4 bytes.
 void GrStreamTrim(PageStream* stream, BYTE* end);
+// Frees every chunk but the first.
 void GrStreamFreeChunks(PageStream* stream);
+// Writes every chunk as a data block; 0 when a write failed.
 int GrStreamSendChunks(PageStream* stream);
+// Sends the buffered records and empties the stream; 0 when a write failed.
 int GrStreamFlush(PageStream* stream);
 // Writes through the bound channel in pieces of at most 4096 bytes; a failed or short write
 // sets the record's abort bit. Without a channel the bytes are dropped and the result is 1.
@@ -50,6 +56,8 @@ int GrWriteBlockHeader(PageStream* stream, BYTE type, uint32_t length);
 // A command-group builder: measures with capacity 0 or no buffer, else writes the text and
 // its terminating zero within `capacity` bytes. Negative on failure.
 using GrGroupBuilder = int (*)(SettingsContext* settings, int capacity, char* buffer, int* length);
+// Writes a block of command texts the builder makes from the settings (job start, page start
+// with its page mark, page end); 0 on failure.
 int GrSendCommandGroup(PageStream* stream, SettingsContext* settings, BYTE blockType,
                        GrGroupBuilder builder);
 int GrSendJobStartGroup(PageStream* stream, SettingsContext* settings);
@@ -81,6 +89,8 @@ struct PenAttributes {
     uint32_t colour;
 };
 
+// Record writers: each appends its record to the stream and answers its start, null when
+// there is no room.
 BYTE* GrRecPageBegin(PageStream* stream, uint32_t width, uint32_t height, uint16_t xDpi,
                      uint16_t yDpi);
 BYTE* GrRecPageEnd(PageStream* stream);
@@ -106,8 +116,13 @@ struct GrImageInput {
     int32_t rowStep;
     const BYTE* palette;
 };
+// Record 64 of an image, grey where the colour settings ask for it (the simple form never);
+// null for an empty or oversized image or no room.
 BYTE* GrRecImage(Pdev* pdev, const GrImageInput& image);
 BYTE* GrRecImageSimple(Pdev* pdev, const GrImageInput& image);
 
+// Sends the pen's line style, dash phase, cap and join where they differ from the last sent;
+// 0 on failure.
 int GrSendPenState(Pdev* pdev, const PenAttributes& pen);
+// The raster operation of a foreground mix (R2_*); 0xCC for an unknown one.
 BYTE GrMixToRop3(uint32_t mix);

@@ -61,6 +61,7 @@ struct EmSizes {
 
 // ---- Records.
 
+// Record 80 (or its extended form) selecting a font, and record 81 of one glyph.
 BYTE* GrRecFontSelect(PageStream* stream, const FontDescriptor& font);
 BYTE* GrRecFontSelectEx(PageStream* stream, const FontDescriptor& font);
 BYTE* GrRecGlyph(PageStream* stream, const RECTL& box, int32_t x, int32_t y, uint16_t code);
@@ -96,9 +97,11 @@ BYTE* GrRecGlyphPlace(PageStream* stream, const RECTL& box, BYTE flags, POINTL s
 
 // ---- Text output.
 
+// Draws a run of glyphs as device-font text, glyph bitmaps or outlines; FALSE on failure.
 BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
                        RECTL* extraRects, RECTL* opaqueRect, BRUSHOBJ* foreground, BRUSHOBJ* opaque,
                        POINTL* brushOrigin, ULONG mix);
+// The glyph form the driver asks of the engine: bitmaps.
 ULONG WINAPI DrvGetGlyphMode(DHPDEV pdev, FONTOBJ* font);
 
 // The smallest r with r x r >= x x x + y x y.
@@ -114,10 +117,13 @@ void GrDescribeRun(const STROBJ* string, const FONTOBJ* font, const IFIMETRICS* 
 // Selects the run's font (record 86 for bitmaps, else 80) unless it is the one selected last
 // with the same code kind.
 bool GrSelectRunFont(Pdev* pdev, const FONTOBJ* font, const FontDescriptor& descriptor);
+// The descriptor of a run drawn with a device font (or as outlines), and the font's selection;
+// 1, 0 on failure.
 int GrBuildDeviceFontDescriptor(Pdev* pdev, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
                                 const IFIMETRICS* metrics, const XFORML& transform,
                                 const EmSizes& em, int32_t averageWidth, int16_t leading,
                                 FontDescriptor* out);
+// Draws a run with the selected device font, and as glyph outlines; 1, 0 on failure.
 int GrTextDeviceFont(Pdev* pdev, FONTOBJ* font, STROBJ* string, const EmSizes& em, int32_t ascent,
                      const FontDescriptor& descriptor);
 int GrTextOutlines(Pdev* pdev, FONTOBJ* font, STROBJ* string);
@@ -133,12 +139,16 @@ struct GlyphCacheEntry {
 };
 constexpr uint32_t kGlyphBuckets = 1024;
 
+// The descriptor of a run drawn as glyph bitmaps, and the font's selection; 1, 0 on failure.
 int GrBuildGlyphFontDescriptor(Pdev* pdev, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
                                const IFIMETRICS* metrics, const XFORML& transform,
                                const EmSizes& em, int32_t averageWidth, int16_t leading,
                                FontDescriptor* out);
+// Draws a run as glyph bitmaps, downloading each glyph the page's cache lacks; 1, 0 on failure.
 int GrTextGlyphBitmaps(Pdev* pdev, FONTOBJ* font, STROBJ* string, const EmSizes& em, int32_t ascent,
                        int32_t descent, const XFORML& transform, const FontDescriptor& descriptor);
+// The cache bucket of a glyph, whether the bucket holds it, and adding it (null when memory is
+// short).
 uint32_t GrGlyphHash(const Pdev* pdev, uint32_t fontId, uint16_t generation, uint16_t code);
 int GrGlyphCacheFind(const Pdev* pdev, uint32_t index, uint32_t fontId, uint16_t generation,
                      uint16_t code, uint8_t codeKind);
@@ -160,6 +170,7 @@ void GrFontNames(const IFIMETRICS* metrics, FontDescriptor* out, const WCHAR** f
 
 // ---- Device fonts: none are offered.
 
+// The device-font queries: no device font is offered, so each answers none or failure.
 IFIMETRICS* WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
 PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id);
 LONG WINAPI DrvQueryFontData(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
@@ -172,4 +183,5 @@ struct DeviceFontEntry {
     void* glyphSet;
     void* widths;
 };
+// Frees a device-font table's blocks, each once.
 void GrFreeDeviceFonts(Pdev* pdev, void* table);

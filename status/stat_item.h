@@ -13,6 +13,7 @@ bool StatItemAddChild(StatItem* parent, StatItem* child);
 // Frees an item and everything below it.
 void StatItemFreeTree(StatItem* item);
 
+// The item's data, which follows its header.
 inline const BYTE* StatItemData(const StatItem* item) {
     return reinterpret_cast<const BYTE*>(item) + sizeof(StatItem);
 }

@@ -12,6 +12,7 @@ struct StatList {
     StatListItem** head;
 };
 enum class StatListName { Engine, Emul, Font, Tray, Bin, Device, EmulUniq, Counter, Supply };
+// The count and head of a named list of the record, and the size of one of its items.
 StatList StatRecordList(PrnInfoEx* record, StatListName name);
 size_t StatListItemSize(StatListName name);
 
@@ -30,6 +31,7 @@ void StatListEmpty(PrnInfoEx* record, StatListName name);
 bool StatRecordSetString(char** field, const char* text);
 // Adds an engine status with `code` (key: its low 16 bits); null when memory fails.
 struct EngineStatusItem* StatRecordAddEngineStatus(PrnInfoEx* record, DWORD code);
+// Whether the record lists the installed option.
 inline bool StatRecordHasOption(const PrnInfoEx* record, WORD option) {
     return StatListFind(record, StatListName::Device, option) != nullptr;
 }
@@ -40,6 +42,7 @@ BYTE StatModelIndex(const char* modelName);
 // (duplex unit) is dropped.
 void StatRecordDropLoneDuplexFeed(PrnInfoEx* record);
 
+// A list item as the item type of its list.
 template <typename Item> Item* StatItemAs(StatListItem* item) {
     return reinterpret_cast<Item*>(item);
 }

@@ -27,6 +27,7 @@ struct StatTokenizer {
     UINT codePage;        // the text's: a lead byte and its trail byte are one character
 };
 
+// A tokenizer at the start of a text in that code page.
 inline StatTokenizer StatTokenizerStart(const char* text, UINT codePage) {
     return {text, 1, codePage};
 }

@@ -17,6 +17,7 @@ std::span<const StatStringRow> StatStringRows(LANGID language);
 
 // The languages the string tables are written in.
 extern const LANGID kStatLanguages[16];
+// Whether the string tables are written in that language.
 bool StatIsLanguage(LANGID language);
 
 // The packed device-independent bitmap named `name` (BITMAPINFOHEADER, colour table, bits),

@@ -22,7 +22,11 @@ struct StatusEntry {
     LONG nameCode;
     char text[256];
 };
+// Appends the entries a status code stands for (a code, with the name codes of the installed
+// options it depends on); 0 or kStatErrMemory.
 DWORD StatExpandCode(DWORD kind, const PrnInfoEx* record, DWORD code,
                      StatArray<StatusEntry>& entries);
+// The message of the first entry's code with the entries' names put in, cut to `size` bytes
+// at a character boundary (variant 2 the long text); 0, kStatErrNoText or the load's error.
 DWORD StatBuildMessage(DWORD kind, const StatArray<StatusEntry>& entries, DWORD textVariant,
                        char* buffer, size_t size);

@@ -24,6 +24,7 @@ inline uint32_t NameHash(const char* name, size_t* length) {
     return h;
 }
 
+// A 32-bit hash of a number, its bits mixed.
 inline uint32_t NumberHash(uint64_t key) {
     key ^= key >> 33;
     key *= 0xff51afd7ed558ccdull;

@@ -101,6 +101,7 @@ struct CommandAliasRow {
     int32_t key;
     int32_t commandKey;
 };
+// The alias rows: the sort switch written through the sort-type command.
 std::span<const CommandAliasRow> CmdGetAliasKeys();
 // The command key for an alias key, else 0.
 uint32_t CmdMapAliasKey(uint32_t key);
@@ -114,6 +115,7 @@ struct BookletDuplexRow {
     int32_t bookletKind;
     int32_t duplexBase;
 };
+// The rows of booklet kinds 0 (off), 1 and 2.
 std::span<const BookletDuplexRow> CmdGetBookletRows();
 
 // One row of a watermark block: the key written, the kind it serves and how many following
@@ -129,6 +131,7 @@ struct WatermarkRow {
     uint32_t valueKind; // a value kind, 0 for the fixed line
     int32_t key;
 };
+// The rows of the watermark block in the order they are written.
 std::span<const WatermarkRow> CmdGetWatermarkRows();
 // The two words of the fixed watermark line: 0 "WMKORDER", 1 "PAPER".
 const char* CmdWatermarkWord(int index);
@@ -140,6 +143,7 @@ struct ConditionKeyRange {
     uint16_t mappedFirst;
 };
 constexpr uint32_t kConditionRangeSpan = 32;
+// The five ranges of reported-option keys.
 std::span<const ConditionKeyRange> CmdGetConditionRanges();
 // The configured-option key of a reported-option key; 0 outside every range.
 uint32_t CmdMapConditionKey(uint32_t key);
@@ -151,5 +155,6 @@ struct ModelValueLockRow {
     int16_t lockedValueKey;
     int16_t spare;
 };
+// The locked-value rows of the settings a lock can hold and their number.
 const ModelValueLockRow* CmdGetModelValueTable();
 int CmdModelValueTableCount();

@@ -8,4 +8,5 @@ constexpr int16_t kGroupCount = 79;
 // A page's own symbol id is this base plus its row.
 constexpr uint16_t kGroupSymbolBase = 426;
 
+// The template's page table: kGroupCount groups with their member lists.
 const GroupTable* GroupTemplateTable();

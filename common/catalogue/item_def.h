@@ -46,6 +46,7 @@ constexpr uint64_t ItemTypeWord(uint32_t size, uint32_t code, uint32_t area) {
     return (static_cast<uint64_t>(size) & 0xFFFF) | ((static_cast<uint64_t>(code) & 0x3F) << 24) |
            ((static_cast<uint64_t>(area) & 0x3) << 30);
 }
+// The size in bytes, the type code and the storage area of a type word.
 constexpr uint32_t ItemTypeSize(uint64_t typeWord) {
     return static_cast<uint32_t>(typeWord & 0xFFFF);
 }
@@ -55,6 +56,7 @@ constexpr uint32_t ItemTypeCode(uint64_t typeWord) {
 constexpr StorageArea ItemTypeArea(uint64_t typeWord) {
     return static_cast<StorageArea>((typeWord >> 30) & 0x3);
 }
+// Whether a type code is one of the bit codes.
 constexpr bool ItemTypeIsBit(uint32_t code) {
     return code >= ITEM_TYPE_BIT_FIRST && code <= ITEM_TYPE_BIT_LAST;
 }
@@ -235,6 +237,8 @@ SettingItem* ItemFindBySymbol(const SettingsContext* context, unsigned symbolId)
 SettingItem* ItemFindByName(const SettingsContext* context, const WCHAR* keyName);
 const WCHAR* ItemGetKeyName(const SettingsContext* context, unsigned id);
 
+// Symbol lookups in the shared tables: a key symbol by id or name, a value symbol by item and
+// value or by name; null when not found.
 const KeySymbol* ItemFindSymbol(unsigned symbolId);
 const KeySymbol* ItemFindSymbolByName(const char* name);
 const ValueSymbol* ItemFindValueDesc(unsigned itemId, unsigned value);
@@ -248,14 +252,17 @@ GroupMember* ItemFindMemberByControlId(const SettingsContext* context, const Opt
                                        unsigned controlId);
 GroupMember* ItemFindMemberBySymbol(const SettingsContext* context, const OptionGroup* group,
                                     int symbolId);
+constexpr int kKeyNameSymbolBase = 3001;
 // The first control bound to a setting: a member whose control symbol names the item. A
 // setting's own "KMD_" key symbol (from kKeyNameSymbolBase) also finds its controls this way.
-constexpr int kKeyNameSymbolBase = 3001;
 GroupMember* ItemFindMemberByItem(const SettingsContext* context, const OptionGroup* group,
                                   unsigned itemId);
+// The member whose control symbol has that name.
 GroupMember* ItemFindMemberByName(const SettingsContext* context, const OptionGroup* group,
                                   const char* name);
 
+// The alert messages of the context's description: their count, the i-th, and one by id or by
+// name (null when not found).
 int ItemMessageCount(const SettingsContext* context);
 const MessageSymbol* ItemMessageAt(const SettingsContext* context, int i);
 const MessageSymbol* ItemFindMessage(const SettingsContext* context, unsigned messageId);

@@ -66,6 +66,7 @@ enum ModelSlotId : int {
     kModelList = 64,         // the ModelList of the models served
 };
 
+// A model slot read as a number, a wide text or an ANSI text.
 inline uint64_t ModelSlotNumber(const ModelRecord* model, int slot) {
     return model->slots[slot].number;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 namespace option_names {
+// Whether two texts are equal, at compile time.
 constexpr bool Same(const char* a, const char* b) {
     while (*a && *a == *b) {
         ++a;

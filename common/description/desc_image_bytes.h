@@ -9,6 +9,7 @@
 
 namespace desc_image {
 
+// Writes the low 16, 32 or 64 bits of v at byte offset `at`.
 inline void Put16(uint8_t* b, size_t at, uint64_t v) {
     StoreLe16(b + at, static_cast<uint16_t>(v));
 }
@@ -18,6 +19,7 @@ inline void Put32(uint8_t* b, size_t at, uint64_t v) {
 inline void Put64(uint8_t* b, size_t at, uint64_t v) {
     StoreLe64(b + at, v);
 }
+// The 64-, 32- or 16-bit field at byte offset `at`.
 inline uint64_t Get64(const uint8_t* b, size_t at) {
     return LoadLe64(b + at);
 }

@@ -20,6 +20,7 @@ struct DescSymbols {
     int (*findGroup)(const char* name, uint16_t* groupId);
     int (*findControl)(const char* name, uint16_t* controlId);
 };
+// The default set.
 const DescSymbols* DescDefaultSymbols();
 
 // The tables a compile reads beside the description: key, value, resource and message symbols
@@ -179,7 +180,10 @@ struct DescHandlerRow {
 };
 extern const DescHandlerRow DescKeywordTable[24];
 
+// An empty compilation state with its name lookups (null: the default set); null when out of
+// memory.
 DescParse* DescNewParse(const DescSymbols* symbols = nullptr);
+// Frees a compilation state with every record it holds; nothing for null.
 void DescFreeParse(DescParse* parse);
 
 // The statement loop over a source: null when the source ends other than at its end of data.
@@ -188,6 +192,7 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols = null
 DescParse* DescParseFile(const WCHAR* path);
 // The statement loop over a caller's bytes (tests, tools).
 DescParse* DescParseBuffer(const void* bytes, size_t size, const DescSymbols* symbols = nullptr);
+// Hands a statement to its keyword's handler; 0 taken, another value to stop the loop.
 int DescDispatchStatement(DescParse* parse, DescStatement* statement);
 
 // Statement handlers: 1 taken, 0 refused.
@@ -222,15 +227,21 @@ struct DescNameValue {
     const char* name;
     int32_t value;
 };
+// The value of a name in a table closed by a null name; `fallback` when not listed.
 int32_t DescLookupName(const DescNameValue* table, const char* name, int32_t fallback);
+// 1 for a true word of the language, else 0.
 int32_t DescLookupBool(const char* name);
 extern const DescNameValue DescUiTypeNames[];
 extern const DescNameValue DescCommandGroupNames[];
 
+// The item record of a key symbol, or of a symbol with that variant; null when none.
 DescNode* DescFindNodeBySymbol(uint16_t symbol, const DescParse* parse);
 DescNode* DescFindNodeVariant(uint16_t symbol, uint16_t variant, const DescParse* parse);
+// The option of that value in an option list; null when none.
 DescOption* DescFindOption(uint64_t value, DescOption* options);
+// The default the description gives the key so far (a choice's value, a number); 0 without.
 int32_t DescGetBuildDefault(unsigned keyId, const DescParse* parse);
+// Frees an item record with the value data it owns, and a command block with its items.
 void DescFreeNode(DescNode* node);
 void DescFreeCmdBlock(DescCmdBlock* block);
 
@@ -242,8 +253,13 @@ constexpr int32_t DESC_REF_TRANSACT = 0x40000;
 constexpr int32_t DESC_REF_ALERT = 0x50000;
 constexpr int32_t DESC_REF_ALERTACTION = 0x60000;
 constexpr int32_t DESC_REF_NAME = 0x70000;
+// A rule reference's kind (DESC_REF_*) or'ed with its number; DESC_REF_NAME for a name, 0
+// for a reference to nothing.
 int32_t DescRuleRef(const char* text);
+// The number of the rule of kind `kind` a reference or a rule name names; 0 when none.
 int32_t DescResolveRef(const char* text, int32_t kind);
+// The code of an operator name (0 unknown) and of the alert icon, buttons and timing names
+// (-1 unknown).
 int DescLookupOperator(const char* name);
 int32_t DescLookupAlertIcon(const char* name);
 int32_t DescLookupAlertButtons(const char* name);

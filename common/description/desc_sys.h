@@ -11,11 +11,13 @@
 inline void* DescAlloc(size_t size) {
     return GlobalAlloc(GPTR, size ? size : 1);
 }
+// Frees a block of DescAlloc; nothing for null.
 inline void DescFree(void* block) {
     if (block)
         GlobalFree(block);
 }
 
+// A zero-filled T from DescAlloc; null when out of memory.
 template <class T> T* DescNew() {
     return static_cast<T*>(DescAlloc(sizeof(T)));
 }

@@ -36,8 +36,11 @@ int BidiProbePrinter(SettingsContext* ctx, DWORD flags);
 // 1 when the device was queried and its answers applied.
 int BidiQueryDevice(SettingsContext* ctx, DWORD flags);
 
+// Applies the main query's answers (trays, options, memory, version, custom paper types) and
+// saves area 2; 1 applied, 0 (area 2 as it was) when a reader failed.
 int BidiApplyAllAnswers(const BidiFunctionTable* table, uint64_t printer, uint64_t query,
                         SettingsContext* ctx);
+// Applies only the version answers; the system version's result.
 int BidiApplyVersionAnswers(const BidiFunctionTable* table, uint64_t printer, uint64_t query,
                             SettingsContext* ctx);
 // Readers of the main query: 0 only when memory runs out; an item the device does not answer

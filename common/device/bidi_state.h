@@ -16,8 +16,11 @@ struct RemoteConfigBinding;
 constexpr WCHAR kBidiIniName[] = u"qorvbidi.ini";
 
 // ---- The record in printer data.
+// "BidiFlag" into *value; 1 when read.
 int BidiReadPrinterFlag(HANDLE printer, DWORD* value);
+// 1 when "BidiFlag" reads with bit 0 set.
 int BidiIsPrinterFlagSet(HANDLE printer, SettingsContext* ctx);
+// Writes "BidiFlag" or the one byte of "BidiFunc"; 1 when written.
 int BidiWritePrinterFlag(HANDLE printer, DWORD value, SettingsContext* ctx);
 int BidiWritePrinterFunc(HANDLE printer, BYTE value, SettingsContext* ctx);
 // 1 when "BidiFlag" can be read and the same value written back.
@@ -58,14 +61,20 @@ struct BidiServerFile {
     const WCHAR* remoteFormats[3]; // NT 5 and later, NT 4, Windows 9x
     int (*handler)(const WCHAR* path, RemoteConfigBinding* binding, SettingsContext* ctx);
 };
+// The files the server synchronisation fetches, closed by a row with a null name.
 const BidiServerFile* BidiServerFiles();
 
 // ---- The remote status service.
+// 1 when the registry marks the remote status service installed and its library exists.
 int BidiIsRemoteStatusInstalled(SettingsContext* ctx);
+// The service library's path in the system folder into `buffer` (emptied when unknown).
 WCHAR* BidiGetRemoteServicePath(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+// The printer data's remote-connection value into *value; 1 when read.
 int BidiReadRemoteConnection(HANDLE printer, DWORD* value, SettingsContext* ctx);
 // 0 not applicable, 1 the service serves the printer, 2 it is there but does not serve it.
 int BidiGetRemoteStatusState(SettingsContext* ctx);
 
 // ---- Print notification. Flags bit 0: capabilities only.
+// Asks the notification library which job notices it offers and which are chosen, into the
+// job-complete and job-error keys; without the library none is offered.
 void BidiQueryJobNotification(SettingsContext* ctx, DWORD flags);

@@ -72,7 +72,11 @@ struct JobValueMaskRow {
 // The 14 rows; *count receives their number.
 const JobValueMaskRow* JobValueMaskTable(int* count);
 
+// Runs a job-control message over the job values of `mask` (binding, pulls into the keys,
+// pushes to the plug-in, unbinding); 0 or the binding's error.
 DWORD PluginJcDispatch(SettingsContext* ctx, DWORD message, DWORD mask);
+// One whole cycle: binds the plug-in, pulls or pushes the values of `mask`, unbinds; 0 or the
+// binding's error. The IfEnabled forms do nothing (answering 0) while plug-in calls are off.
 DWORD PluginJcPullValues(SettingsContext* ctx, DWORD mask);
 DWORD PluginJcPushValues(SettingsContext* ctx, DWORD mask);
 DWORD PluginJcPullValuesIfEnabled(SettingsContext* ctx, DWORD mask);

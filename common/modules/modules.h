@@ -44,11 +44,14 @@ const ModuleSeam* ExtModuleSeam();
 int32_t ExtEvalConditionKey(SettingsContext* ctx, unsigned key);
 
 // ---- Handlers of the engine halves.
+// The handlers of a module that takes no part: each answers 0.
 int ExtBroadcastIgnored(SettingsContext* ctx, unsigned code, void* privateData);
 int ExtNotifyIgnored(SettingsContext* ctx, unsigned event, void* data, void* privateData);
 int ExtEmptyModuleNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
 int ExtDialogMessageIgnored(SettingsContext* ctx, void* message, void* privateData);
 
+// The modules' broadcast and notification handlers: each acts on the codes and events its
+// module serves and answers 0 to every other.
 int ExtWatermarkBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ExtCmmBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
@@ -63,26 +66,38 @@ int ExtSeparationBroadcast(SettingsContext* ctx, unsigned code, void* privateDat
 int ExtMiscNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
 
 // ---- Colour-matching profiles (module 2).
+// The profile page's mode, path and selector controls; null when the page lacks them.
 GroupMember* ExtCmmModeControl(SettingsContext* ctx);
 GroupMember* ExtCmmPathControl(SettingsContext* ctx);
 GroupMember* ExtCmmSelectorControl(SettingsContext* ctx);
+// The stored profiles' count, default count (4) and maximum (16), from the settings INI.
 int ExtCmmGetCount(SettingsContext* ctx);
 int ExtCmmGetDefault(SettingsContext* ctx);
 int ExtCmmGetMax(SettingsContext* ctx);
+// Writes the stored profiles' count.
 void ExtCmmSetCount(SettingsContext* ctx, int count);
+// The INI section of profile n.
 void ExtCmmSectionName(SettingsContext* ctx, WCHAR* buffer, int n); // 64 characters
+// Reads profile n into the keys its controls are bound to, or into the keys its symbols name.
 void ExtCmmLoadProfile(SettingsContext* ctx, int n);
 void ExtCmmApplyProfile(SettingsContext* ctx, int n);
+// Writes the current values into stored profile n; nothing outside the count.
 void ExtCmmStoreProfile(SettingsContext* ctx, int n);
+// Deletes profile n, moving the later ones down; the new count.
 int ExtCmmDeleteProfile(SettingsContext* ctx, int n);
+// The profile a selector value (or a key's value) stands for; -1 for none.
 int ExtCmmProfileOfValue(SettingsContext* ctx, int64_t value);
 int ExtCmmProfileOfKey(SettingsContext* ctx, unsigned key);
+// The profile the selector control shows; -1 without one.
 int ExtCmmSelectedProfile(SettingsContext* ctx);
+// Keeps, checks against the stored profiles, puts back and forgets the selection a page shows.
 void ExtCmmRememberSelection(SettingsContext* ctx);
 void ExtCmmRevalidate(SettingsContext* ctx);
 void ExtCmmRestoreSelection(SettingsContext* ctx, OptionGroup* group);
 void ExtCmmForgetSelection(SettingsContext* ctx, OptionGroup* group);
+// Whether a file is a colour-matching profile: the library's check, else 1.
 int ExtCmmCheckProfileFile(const WCHAR* path);
+// The value of the module's condition-hook keys; 0 for any other key.
 int32_t ExtCmmCondition(SettingsContext* ctx, unsigned key);
 
 // ---- Chapter pages and special-page media (module 4).
@@ -97,6 +112,7 @@ struct ChapterEntry {
 #pragma pack(pop)
 static_assert(sizeof(ChapterEntry) == 38);
 
+// Entry n of the chapter table (made on first use); null outside the stored count.
 ChapterEntry* ExtGetChapterEntry(SettingsContext* ctx, int n);
 // The whole table: wdmChapterMax + 1 entries (the last always empty), that count in *max; made
 // on first use unless `make` is false (its size is fixed then); null when there is none.
@@ -118,15 +134,20 @@ int ExtChapterTraysFit(SettingsContext* ctx, const ChapterEntry* table, int max)
 // with the kind, tray and print side of the work keys; the reason of a refusal, which leaves
 // the table as it was.
 int ExtMergeChapterEntries(SettingsContext* ctx, const int32_t* pages, const WCHAR (*ranges)[16]);
+// Reads the chapter entries from a settings file (the settings INI when null) or writes them
+// there; the entry count.
 int ExtLoadChapterList(SettingsContext* ctx, const WCHAR* file, DWORD flags);
 int ExtSaveChapterList(SettingsContext* ctx, const WCHAR* file);
 // Inserts entries for `pages` (ended by 0) with `ranges` (16 characters each, or null); 0 done,
 // 1 refused with the table unchanged.
 int ExtStoreChapterEntry(SettingsContext* ctx, int group, const int32_t* pages,
                          const WCHAR (*ranges)[16]);
+// Deletes entry n, or every entry; 0 done.
 int ExtDeleteChapterEntry(SettingsContext* ctx, int n);
 int ExtClearChapterList(SettingsContext* ctx);
+// 1 when two tables differ in page, kind, tray or print side within the count, or one is null.
 int ExtChapterListsDiffer(SettingsContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
+// The tray index of a chapter tray value, and of a paper source; 0 for an unknown one.
 int ExtChapterTrayIndex(SettingsContext* ctx, int tray);
 int ExtTrayIndexOfSource(int source);
 // A paper-source option of the model descriptions and the tray value it stands for in the tray
@@ -141,27 +162,39 @@ const TrayOption* ExtTrayOptions();
 // The tray value of paper-source option `option`; a value that is no such option is taken as a
 // tray value already.
 int ExtTrayValueOfOption(int option);
+// 1 for the chapter keys (wdmChapterNum to wdmChapterUseTray8).
 int ExtIsChapterKey(SettingsContext* ctx, const SettingItem* item);
+// Whether a device tray's flags serve a chapter kind (0 any default tray, 1-3 that one).
 int ExtTrayClassOf(uint32_t trayFlags, uint32_t kind);
 // A device tray's flags 0x20, 0x40 or 0x80 make `tray` chapter default tray 1, 2 or 3 and
 // raise mark 4, 8 or 16 in *marks.
 void ExtSetChapterDefaultTray(SettingsContext* ctx, uint32_t trayFlags, uint32_t tray, BYTE* marks);
 // All three chapter default trays := the device's first tray.
 void ExtResetChapterDefaultTrays(SettingsContext* ctx);
+// Puts every entry through the rules (kind, tray, print side), keeping what they allow.
 void ExtRevalidateChapterEntries(SettingsContext* ctx);
+// Reads the chapter sizes and list from the settings INI once per context; 1.
 int ExtLoadChapterSettingsOnce(SettingsContext* ctx);
+// Gives every special-page media key the value of `key`.
 void ExtSyncSpecialPageMedia(SettingsContext* ctx, unsigned key);
+// Frees the context's chapter table.
 void ExtFreeChapterTable(SettingsContext* ctx);
 
 // ---- Settings lock (module 8) and job settings (module 9).
+// Copies the lockable settings into their locked-value keys.
 void ExtCopyLockInfoKeys(SettingsContext* ctx);
+// Writes the locked values into every favourite-settings file, and the locked resolution into
+// every user quality file.
 void ExtApplyLockedValues(SettingsContext* ctx);
 void ExtApplyLockedResolution(SettingsContext* ctx);
 // One key over the favourite-settings files (answers 1) or the user quality files (answers 0
 // when the resolution code is missing from a file, which stops the walk; else 1).
 int ExtApplyLockToPresets(SettingsContext* ctx, unsigned key, unsigned lockBit, int count);
 int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, int count);
+// Sets the key the lock-restore table pairs with `code` to its locked value; 0 without one.
 int ExtResetPartnerKey(SettingsContext* ctx, unsigned code);
+// The separation-sheet cycle := the copy count (when positive); whether the copies are fewer
+// than the cycle, which the condition-hook key asks.
 void ExtSetSeparationCycle(SettingsContext* ctx);
 int ExtCopiesBelowCycle(SettingsContext* ctx);
 int32_t ExtSeparationCondition(SettingsContext* ctx, unsigned key);

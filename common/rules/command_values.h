@@ -21,8 +21,11 @@ int CmdConditionHoldsMapped(const SettingsContext* context, CommandTerms terms);
 const CommandEntry* CmdFindCommandForKey(const SettingsContext* context, unsigned key,
                                          uint64_t accessMask);
 
+// Whether a value row is offered now: its condition holds and the locks allow it.
 int CmdRowAvailableNow(SettingsContext* context, const CommandEntry& command,
                        const CommandValueRow& row);
+// Whether the locks allow a value row: only the N-up type's rows are limited, to the locked
+// page layout while it is locked (never the off row).
 int CmdRowAllowedByLock(SettingsContext* context, const CommandEntry& command,
                         const CommandValueRow& row);
 

@@ -18,6 +18,7 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key);
 struct CondStorageServices {
     uint16_t (*resolutionFit)(SettingsContext* ctx, int useKey, int atLeast);
 };
+// Plugs the storage layer's services in (null takes them out again).
 void CondSetStorageServices(const CondStorageServices* services);
 
 // Finishing direction of the first installed finisher: 1 portrait feed (Key::ForceFeedPort),

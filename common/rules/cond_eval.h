@@ -58,4 +58,5 @@ OptionConstraint* DescFindOptionConstraint(const ConstraintRecord* record, unsig
 // the key is not written; the low 16 bits of the value go to the handler as a post-change
 // action code. Null (the default) writes the key like any other.
 using CondBuiltInFuncHandler = void (*)(SettingsContext* ctx, uint16_t actionCode);
+// Plugs the handler (null: the key is written again).
 void CondSetBuiltInFuncHandler(CondBuiltInFuncHandler handler);

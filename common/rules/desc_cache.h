@@ -31,12 +31,14 @@ DescriptionImage* DescCompileFile(SettingsContext* ctx, const WCHAR* path, int w
 void* DescReadBcsFile(const WCHAR* path);
 // Writes an unrelocated image as the data file's BCS file; errors are ignored.
 void DescWriteBcsFile(const void* image, const WCHAR* path);
+// Deletes the data file's BCS file, if there is one.
 void DescDeleteBcsFile(const WCHAR* path);
 // The BCS name of a data file into `destination` (kDescBcsNameChars): the extension of the file
 // name replaced by BCS, or ".BCS" appended to a name without one. 0 (destination emptied)
 // when the name does not fit.
 int DescMakeBcsName(WCHAR* destination, const WCHAR* path);
 
+// The cached image of a data file (its path compared without case); null when not cached.
 DescriptionImage* DescCacheFind(const WCHAR* path);
 // 1 when added; 0 (nothing kept) for a null image or path or out of memory.
 int DescCacheAdd(DescriptionImage* image, const WCHAR* path);

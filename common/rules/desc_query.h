@@ -61,8 +61,9 @@ int DescFindResolutionCode(unsigned xDpi, unsigned yDpi);
 int DescFindResolutionByDpi(unsigned xDpi);
 int DescNextResolutionByDpi(unsigned xDpi, int code);
 
-// The evaluator's value stack: 256 values in a block of its own. 0, or -1 when out of memory.
 constexpr int kCondStackValues = 256;
+// Gives the context the evaluator's value stack: kCondStackValues values in a block of its
+// own. 0, or -1 when out of memory.
 int CondStackCreate(SettingsContext* ctx);
 // Frees the context's value stack; nothing without one.
 void CondStackFree(SettingsContext* ctx);

@@ -5,7 +5,9 @@
 
 struct SettingsContext;
 
+// 1 when any lock bit is set.
 int StoreIsAnyLockSet(SettingsContext* ctx);
+// 1 when the lock bit of that group of settings is set, else 0.
 int StoreIsDefaultLocked(SettingsContext* ctx);
 int StoreIsTrayLocked(SettingsContext* ctx);
 int StoreIsMediaLocked(SettingsContext* ctx);

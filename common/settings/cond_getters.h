@@ -70,11 +70,11 @@ int CondIsEffectiveLandscape(const SettingsContext* ctx);
 // Whether the model offers automatic tray selection (source 7), by model code and, for two
 // models, driver type.
 int CondModelHasAutoTray(const SettingsContext* ctx);
-// Paper classes by rdmMachineID: rows {paper; class} closed by paper 0, or null.
 struct PaperClassRow {
     int16_t paper;
     uint8_t paperClass;
 };
+// Paper classes by rdmMachineID: rows {paper; class} closed by paper 0, or null.
 const PaperClassRow* ModelPaperClassTable(const SettingsContext* ctx);
 // The model's paper sources, closed by 0, or null.
 const uint16_t* ModelTrayList(const SettingsContext* ctx);

@@ -9,15 +9,27 @@ struct SettingsContext;
 struct ItemTable;
 struct ModelEntry;
 
+// Copies the settings buffer into the saved copy, with font tables of its own; 0 without a
+// saved copy.
 int CtxSaveDevmodeCopy(SettingsContext* ctx);
+// Frees the saved copy's three font tables; 0 without a saved copy.
 int CtxFreeFontTables(SettingsContext* ctx);
+// The model list's entry of a driver name (compared without case); null when not listed.
 const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName);
+// Keeps the current settings buffer as undo level 0, dropping the oldest level.
 int CtxPushUndo(SettingsContext* ctx);
+// Drops undo level 0; with `restore` the settings buffer takes it back first and every
+// item's changed marks are cleared.
 void CtxPopUndo(SettingsContext* ctx, int restore);
+// A copy of the context's item table; null when out of memory.
 ItemTable* CtxSnapshotItems(SettingsContext* ctx);
+// Puts a snapshot's items back (when the table still has their count) and frees the snapshot.
 void CtxRestoreItems(SettingsContext* ctx, ItemTable* snapshot);
+// 1 when the bit is set in the static build feature set.
 int CtxTestFeatureBit(DWORD bit);
 // Bit 15 of the static feature set.
 BOOL ItemTestFeature15();
+// 1 when the context's model feature bits share a bit with `mask`.
 int CtxTestModelFlags(const SettingsContext* ctx, DWORD mask);
+// A zero-filled block from the system heap; null when out of memory.
 void* CtxAllocZeroed(SIZE_T bytes);

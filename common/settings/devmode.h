@@ -81,6 +81,7 @@ constexpr size_t kDmoDriverType = 811; // u8, key 242 rdmDriverType
 constexpr size_t kDmoStatus = 1218;
 constexpr WORD kDmFirstStatusKey = Key::rdmVLInstalled;
 constexpr WORD kDmLastStatusKey = Key::rdmBidiFunc;
+// The device-mode offset of a status key's byte.
 constexpr size_t DmStatusOffset(WORD key) {
     return kDmoStatus + (key - kDmFirstStatusKey);
 }
@@ -136,6 +137,8 @@ struct DmIdentity {
 // Sizes of the model data. The Windows 9x layout (148/1024/1172/10672) is not built: that
 // platform test never holds for a 64-bit driver.
 
+// The sizes in bytes of this layout's public and private device-mode parts, the whole
+// device mode, areas 2 and 3 and the whole settings buffer.
 WORD ModelPublicDevmodeSize();
 WORD ModelPrivateDevmodeSize();
 WORD ModelDevmodeSize();

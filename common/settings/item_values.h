@@ -71,9 +71,9 @@ const BYTE* ItemSetString(SettingsContext* ctx, SettingItem* item, const WCHAR* 
 uint64_t ItemMapToOption(const SettingsContext* ctx, const SettingItem* item, uint64_t stored);
 // An option value back to its stored value; unmapped values pass through.
 uint64_t ItemMapFromOption(const SettingsContext* ctx, const SettingItem* item, uint64_t option);
+struct ValueOverrideRow;
 // Whether a tray key's value-override row applies now: its condition key holds, or, while the
 // administrator locks the trays, the small-paper tray lock (key 10417) is set.
-struct ValueOverrideRow;
 BOOL ItemOverrideHolds(const SettingsContext* context, const SettingItem* item,
                        const ValueOverrideRow* row);
 // Whether the item's value map offers an option for a stored value (0 without a map).

@@ -68,6 +68,7 @@ struct LibraryBuilds {
     int (*checkProfileFile)(const WCHAR* path) = nullptr;
 };
 
+// Plugs a library's table of its own builds (null: the core's again).
 void CtxSetLibraryBuilds(const LibraryBuilds* builds);
 // The plugged table, or null.
 const LibraryBuilds* CtxLibraryBuilds();

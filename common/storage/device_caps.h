@@ -23,8 +23,10 @@ struct CapsShortSize {
 constexpr int kCapsPaperNameChars = 64;
 constexpr int kCapsBinNameChars = 24;
 
+// The bin numbers and names (`chars` characters each) of the input-bin key.
 int CapsGetBins(SettingsContext* ctx, WORD* out, unsigned key);
 int CapsGetBinNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key);
+// The paper numbers, names and sizes of the paper key (sizes for dmPaperSize only).
 int CapsGetPapers(SettingsContext* ctx, WORD* out, unsigned key);
 int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key);
 int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key);

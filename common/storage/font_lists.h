@@ -46,4 +46,5 @@ struct StoreFontSources {
     DeviceFontRecord* (*optionFonts)(SettingsContext* ctx, int* count);
     FontSubstitutionRecord* (*substitutions)(SettingsContext* ctx, int* count);
 };
+// Plugs the sources in (null: the description's again).
 void StoreSetFontSources(const StoreFontSources* sources);

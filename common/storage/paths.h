@@ -6,21 +6,30 @@
 
 struct SettingsContext;
 
+// The system folder.
 int PathGetSystemDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
+// The shared settings folder: on a connection the client folder its printer data names, else
+// the folder the driver's registry key names, else "_qorv" on the system drive. The Ex forms
+// take the printer's information when the caller has it; the ForPrinter forms need no context.
 int PathGetSharedDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
 int PathGetSharedDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx,
                        const PRINTER_INFO_2W* info);
 int PathGetSharedDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
 int PathGetSharedDirForPrinterEx(WCHAR* buffer, DWORD size, HANDLE printer,
                                  const PRINTER_INFO_2W* info);
+// The folder of the driver's data files: the shared folder, or the system folder before NT 5.
 int PathGetDataDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
 int PathGetDataDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRINTER_INFO_2W* info);
 int PathGetDataDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+// The calling user's profile folder; 1 found, else (unless `noFallback`) the shared folder.
 int PathQueryProfileDir(WCHAR* buffer, DWORD size, HANDLE printer, int noFallback);
 int PathQueryProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, int noFallback,
                           const PRINTER_INFO_2W* info);
+// The same with the shared folder as the fallback.
 int PathGetProfileDir(WCHAR* buffer, DWORD size, HANDLE printer);
 int PathGetProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+// The user's own settings folder: the folder of the context's settings INI, else "_qorv" in
+// the user's profile folder.
 int PathGetUserDir(WCHAR* buffer, DWORD size, SettingsContext* ctx);
 int PathGetUserDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRINTER_INFO_2W* info);
 int PathGetUserDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);

@@ -46,6 +46,7 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
 int ItemSaveWdmItems(SettingsContext* context);
 
 // ---- Single items. Loads answer 1 when a value was taken (the item is unchanged otherwise).
+// Reads an item's value from printer data (or from `source`'s copy) under its value name.
 int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
                              RemoteConfigBinding* source);
 // With an image (a section body) the value is read there from *cursor on; without one from
@@ -68,6 +69,8 @@ int StoreSaveLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first,
                        const WCHAR* name);
 
 // ---- The administrator's default data: the whole settings buffer in the lock copy.
+// Reads the lock copy from printer data, secret keys and font-list pointers cleared; 0 when
+// there is none.
 int StoreLoadLockDefaultData(HANDLE printer, SettingsContext* ctx);
 // Writes the lock copy with every secret key zeroed.
 int StoreSaveLockDefaultData(HANDLE printer, SettingsContext* ctx);

@@ -40,6 +40,7 @@ static_assert(kUiListStateOffset + sizeof(UiListState) <= kUiBindingStateOffset)
 static_assert(kUiBindingStateOffset + sizeof(UiBindingState) <= sizeof(WorkArea::uiState));
 static_assert((sizeof(WorkAreaMembers) + kUiBindingStateOffset) % alignof(UiBindingState) == 0);
 
+// The context's binding state in its work area.
 inline UiBindingState* UiBindings(SettingsContext* ctx) {
     return reinterpret_cast<UiBindingState*>(ctx->work->uiState + kUiBindingStateOffset);
 }

@@ -30,6 +30,7 @@ DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode);
 // The offered resolutions as {horizontal, vertical} pairs; their count.
 int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs);
 
+// One-value setters of the status bytes this library writes.
 void StateClearCallSrc(SettingsContext* ctx);
 void StateClearBatchInst(SettingsContext* ctx);
 void StateSetPrintLog(SettingsContext* ctx);
@@ -37,6 +38,7 @@ void StateSetNoPermission(SettingsContext* ctx);
 void StateSetUserCodeGet(SettingsContext* ctx);
 void StateSetPropertyType(SettingsContext* ctx);
 void StateSetUserCodeDll(SettingsContext* ctx);
+// The merge and item-change hooks of this build: they do nothing.
 void DmMergeHookStub(DeviceMode* devmode, SettingsContext* ctx);
 void ItemNotifyStub(uint64_t value, SettingsContext* ctx);
 
@@ -51,6 +53,7 @@ struct LockedValueRow {
     uint16_t lockedValueKey;
     uint16_t zero;
 };
+// The locked-value rows of the commands and their number.
 const LockedValueRow* CmdGetLockedValueTable();
 int CmdLockedValueTableCount();
 

@@ -28,6 +28,8 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx);
 int StoreDeleteFontTables(HANDLE printer);
 
 // ---- Keys stored under their definition names ("rdmUserCode") in printer data.
+// Reads or writes an item's value in printer data under its definition name; the load's or
+// save's result.
 int StoreReadKeyByDefName(HANDLE printer, SettingsContext* ctx, SettingItem* item);
 int StoreWriteKeyByDefName(HANDLE printer, SettingsContext* ctx, SettingItem* item);
 
@@ -69,5 +71,6 @@ int EnvWriteDriverRegValue(const WCHAR* valueName, const void* data, DWORD size)
 // 1 when "SaveDeviceSetup" of the custom set-up key holds 1 in its first 16 bits.
 int SetupIsSaveDeviceSetupOn(SettingsContext* ctx);
 
-// ---- INI names: every "[" and "]" becomes "," in place; null gives null.
+// ---- INI names.
+// Turns every "[" and "]" of a text into "," in place; the text (null gives null).
 WCHAR* SetFileMaskBrackets(WCHAR* text);

@@ -49,6 +49,8 @@ int SetFileReadFlag(const WCHAR* iniFile, const WCHAR* section, const WCHAR* key
 
 // ---- Regions and languages.
 
+// The region id of a language (any sub-language when `sub` is 0), of a locale id and of the
+// user's locale; 0xFFFF when the region table has none.
 WORD ItemRegionFromLanguage(WORD primary, WORD sub);
 WORD ItemRegionFromLcid(LCID lcid);
 WORD ItemRegionFromUserLocale();
@@ -59,8 +61,10 @@ const WCHAR* ItemRegionCodeFromDriverHelp(const DRIVER_INFO_3W* driverInfo);
 
 // ---- Environment tests.
 
+// 1 on Windows 2000 before service pack 4, and with service pack 4.
 int EnvIsWin2000PreSp4();
 int EnvIsWin2000Sp4();
+// 1 when the printer is no connection, and when the information names no server.
 int EnvIsLocalPrinter(HANDLE printer);
 int EnvIsLocalInfo(const PRINTER_INFO_2W* info);
 // 1 when a local printer's recorded name ("QORVPrinterName") is missing or differs, without

@@ -5,8 +5,11 @@
 
 #include "win/windows.h"
 
+// The document event entry: the event's answer (DOCUMENTEVENT_*).
 INT UiDocumentEvent(HANDLE printer, HDC dc, INT event);
+// The printer event entry; TRUE when handled.
 BOOL UiPrinterEvent(const WCHAR* printerName, INT event);
+// Upgrades a printer's settings to this driver; TRUE when done.
 BOOL UiUpgradePrinter(DWORD level, const BYTE* info);
 
 // The four printer events; each opens the printer by name.

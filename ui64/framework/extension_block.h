@@ -30,5 +30,7 @@ struct FinisherCodeRow {
     int16_t firstCode;
     int16_t secondCode;
 };
+// The row of the first installed finisher option (the end row when none is).
 const FinisherCodeRow* DmFindSetFinisherRow(SettingsContext* ctx);
+// Whether any row has the code in the column the selector names.
 int DmIsFinisherCode(int code, char selector);

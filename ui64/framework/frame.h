@@ -23,6 +23,7 @@ class InstallInProgressGuard {
   private:
     bool held_ = true;
 };
+// 1 while an install frame is entered on any thread.
 int UiInstallInProgress();
 
 // The session mutex (the named mutex of the printers' shared settings) for one block of work;
@@ -43,6 +44,7 @@ class SessionLock {
 
 // ---- Context creation forms of this library; all end in CtxCreateFull.
 
+// A context of the printer (of a kind, with creation flags, or of a sub-kind); null on failure.
 SettingsContext* UiCtxCreate(HANDLE printer, DWORD kind, const PRINTER_INFO_2W* info,
                              const DRIVER_INFO_3W* driverInfo);
 SettingsContext* UiCtxCreateWithFlags(HANDLE printer, WORD flags, DWORD kind,

@@ -25,6 +25,7 @@ static_assert(sizeof(UiSheetState) <= kUiListStateOffset);
 static_assert(kUiListStateOffset + sizeof(UiListState) <= sizeof(WorkArea::uiState));
 static_assert((sizeof(WorkAreaMembers) + kUiListStateOffset) % alignof(UiListState) == 0);
 
+// The context's list state in its work area.
 inline UiListState* UiLists(SettingsContext* ctx) {
     return reinterpret_cast<UiListState*>(ctx->work->uiState + kUiListStateOffset);
 }

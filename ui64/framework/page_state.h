@@ -17,12 +17,15 @@ struct OptionConstraint;
 struct CondCell;
 
 // ---- Window lookups.
+// The group whose page window this is; null when none.
 OptionGroup* ItemFindGroupByWindow(SettingsContext* ctx, HWND window);
 // In the group, or in every group in table order when group is null.
 GroupMember* ItemFindMemberByWindow(SettingsContext* ctx, OptionGroup* group, HWND window);
 
 // ---- Control values.
+// The option value of the item a symbol names (0 without one); *outItem gets the item.
 uint64_t ItemGetValueAndItem(SettingsContext* ctx, unsigned symbol, SettingItem** outItem);
+// The option value of a member's item, and setting it (0 without an item).
 uint64_t ItemMemberValue(SettingsContext* ctx, const GroupMember* member);
 int ItemMemberSetValue(SettingsContext* ctx, const GroupMember* member, uint64_t value);
 // The text of the control's item (kTextBufferChars); 0 when no member has the control id.

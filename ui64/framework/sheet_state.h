@@ -22,6 +22,7 @@ struct UiSheetState {
 static_assert(sizeof(UiSheetState) <= sizeof(WorkArea::uiState));
 static_assert(sizeof(WorkAreaMembers) % alignof(UiSheetState) == 0);
 
+// The context's sheet state at the start of its work area's interface state.
 inline UiSheetState* UiSheet(SettingsContext* ctx) {
     return reinterpret_cast<UiSheetState*>(ctx->work->uiState);
 }

@@ -8,6 +8,8 @@
 struct SettingsContext;
 
 // ---- Quality sets.
+// Saves the current settings as the quality file an entry key (or entry n) names, with its
+// name text; the save's result.
 int ListSaveQualityEntry(SettingsContext* ctx, const WCHAR* qualityKey);
 int ListStoreQualityText(SettingsContext* ctx, int n);
 int ListStoreQualityFile(SettingsContext* ctx, int n);
@@ -26,6 +28,7 @@ int ListGetStampCountOf(SettingsContext* ctx, const WCHAR* file, const WCHAR* se
 int ListLoadStampOf(SettingsContext* ctx, const WCHAR* file, int n);
 
 // ---- Custom sizes.
+// Writes every custom-size row into its keys and stores it; reloads every stored slot.
 void ListRefreshFreeSizes(SettingsContext* ctx);
 void ListReloadFreeSizes(SettingsContext* ctx);
 // Rows 0-9 of the context's table from the slot names and the model INI's defaults.
@@ -39,6 +42,7 @@ int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n);
 int ItemIsMetricCustomPaper(SettingsContext* ctx);
 
 // ---- Font substitution.
+// The number of device and option fonts.
 int ItemFontSubstCount(SettingsContext* ctx);
 // Name of font i of the device list, then of the option list; empty beyond both (32 chars).
 const WCHAR* ItemFontSubstName(SettingsContext* ctx, int i, WCHAR* name);

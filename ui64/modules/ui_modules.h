@@ -40,6 +40,8 @@ void ModDrawListItem(const DRAWITEMSTRUCT* item, bool greyed, bool highlighted, 
                      int left);
 
 // ---- Module 6: font substitution.
+// The module's dialog hook and the message handler of its substitution list; nonzero when the
+// message was handled.
 int ModFontOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                            UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
 int ModFontListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
@@ -77,6 +79,7 @@ INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam,
 // ---- Module 0: favourite settings and the maintenance dialog.
 constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite
 constexpr int kPresetFirstValue = 119; // rdmPresetNo of entry 0
+// The module's dialog hook and event handler; nonzero when handled.
 int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                              UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
 int ModPresetOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
@@ -99,39 +102,53 @@ void ModPresetRebindControls(SettingsContext* ctx);
 // The registration sheet's commands 11111 (register) and 22222 (overwrite) on its page.
 INT_PTR ModPresetRegisterCommand(SettingsContext* ctx, OptionGroup* group, WORD id);
 
+// The messages of the maintenance dialog's list and buttons; nonzero when handled.
 int ModPresetMaintenanceMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                                 UINT message, WPARAM wParam, LPARAM lParam);
+// Swaps two values of an INI section, and two favourite entries (file, name, comment).
 void ModPresetSwapValues(SettingsContext* ctx, const WCHAR* section, const WCHAR* a,
                          const WCHAR* b);
 void ModPresetSwapEntries(SettingsContext* ctx, GroupMember* list, int i, int j);
+// Writes an entry's name and comment.
 void ModPresetSetTexts(SettingsContext* ctx, GroupMember* list, int position, const WCHAR* name,
                        const WCHAR* comment);
+// Clears the entry at `position` (its file stays) and counts one entry fewer.
 void ModPresetRemoveLast(SettingsContext* ctx, GroupMember* list, int position);
+// Part 0 (file), 1 (name) or 2 (comment) of an entry (kTextBufferChars).
 void ModPresetReadField(SettingsContext* ctx, GroupMember* list, int position, int part,
                         WCHAR* buffer);
+// An entry whose name another entry has (-1 every entry, else entry `index` or the name field);
+// -1 when none. The warning form also posts the duplicate-name message to the page.
 int ModPresetFindDuplicate(SettingsContext* ctx, HWND page, int index);
 int ModPresetWarnDuplicate(SettingsContext* ctx, HWND page, int index);
+// Warns and answers 1 when the name field is empty, else 0.
 int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                             int position);
+// Adds the files an open dialog chose (folder, then NUL-separated names) as entries.
 void ModPresetLoadFileList(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                            const WCHAR* text, int offset);
 
 // ---- Module 1: watermark editor.
+// The module's dialog hook and event handler; nonzero when handled.
 int ModWmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                          UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
 int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+// Fills a combo with the screen's font faces and selects the face key's; takes the combo's
+// choice into the face key; sets the combo back to the face key's face.
 void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
                        unsigned faceKey);
 void ModWmTakeFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
                          unsigned faceKey);
 void ModWmResetFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                           WPARAM wParam, LPARAM lParam, unsigned faceKey, unsigned comboId);
+// The messages of the margin, copy-guard and stamp pages; nonzero when handled.
 int ModWmMarginMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                        WPARAM wParam, LPARAM lParam);
 int ModWmCopyProtectMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                             UINT message, WPARAM wParam, LPARAM lParam);
 int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                           UINT message, WPARAM wParam, LPARAM lParam);
+// A screen rectangle in the window's client coordinates.
 void ModWmRectToClient(HWND window, RECT* rect);
 // A face name into a 32-byte ANSI key: converted within 31 bytes, a double-byte character
 // never split.
@@ -142,14 +159,18 @@ inline bool ModDialogAccepted(SettingsContext* ctx) {
 }
 
 // ---- Module 3: custom paper sizes.
+// The module's broadcast handler and dialog hook; nonzero when handled.
 int ModFreeSizeOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ModFreeSizeOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                                UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
+// Whether `value` is the default of the width (or, with `length`, the length) control's item.
 int ModFreeSizeIsDefaultValue(SettingsContext* ctx, LONG value, int length);
+// A size control's limits in dots (1 found), and in the display unit (0 and 0 when unknown).
 int ModFreeSizeControlLimits(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                              DWORD* outMax, DWORD* outMin);
 void ModFreeSizeDisplayLimits(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                               DWORD* outMin, DWORD* outMax);
+// The messages of the slot list and of the size inputs; nonzero when handled.
 int ModFreeSizeListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                            UINT message, WPARAM wParam, LPARAM lParam);
 int ModFreeSizeInputMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,

@@ -35,6 +35,7 @@ constexpr size_t kPageControlStateOffset =
     (kPageUiStateOffset + sizeof(PageUiState) + 15) & ~size_t{15};
 static_assert(kPageControlStateOffset + sizeof(PageControlState) <= sizeof(WorkArea::uiState));
 
+// The context's control state in its work area.
 inline PageControlState* UiControls(SettingsContext* ctx) {
     return reinterpret_cast<PageControlState*>(ctx->work->uiState + kPageControlStateOffset);
 }
@@ -55,14 +56,23 @@ inline bool CtlDisabled(const GroupMember* m) {
 
 // ---- Sub-dialogs and file dialogs.
 
+// Whether a group is one of the file dialogs, and the opposite.
 int PageIsFileDialog(const OptionGroup* group);
 int PageIsNotFileDialog(const OptionGroup* group);
+// The file pattern of a file dialog ("*.rst" unless its kind has another).
 const WCHAR* PageFileDialogFilter(const OptionGroup* group);
+// Whether a name's last four characters are the dialog's extension (any with "*.*").
 int PageFileNameHasExtension(const OptionGroup* group, const WCHAR* lastFour);
+// Fills the dialog record for a file dialog: template, hook, filter, folder and flags.
 void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFILENAMEW* ofn);
+// Runs the open or save dialog; on a choice writes the name to its field (or the overlay
+// path) and remembers the folder and the path. 1 chosen, 0 cancelled or failed.
 int PageRunFileDialog(SettingsContext* ctx, const OptionGroup* group, OPENFILENAMEW* ofn,
                       WCHAR* file);
+// The hook of the file dialogs (the context is the record's custom data).
 UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Writes the folder of a chosen path for the dialog's kind into the settings INI; reads it back
+// (1 when one is kept).
 void PageRememberFolder(SettingsContext* ctx, const OptionGroup* group, const WCHAR* path);
 int PageRecallFolder(SettingsContext* ctx, const OptionGroup* group, WCHAR* buffer);
 
@@ -72,6 +82,8 @@ struct RebindRow {
     uint16_t pageId;
     uint16_t controlId;
 };
+// Binds again each listed control of an open page (rows ended by page 0), and the controls of
+// each named group.
 void PageRebindControls(SettingsContext* ctx, const RebindRow* rows);
 void PageRebindSourceCombos(SettingsContext* ctx);
 void PageRebindPaperSizeCombos(SettingsContext* ctx);
@@ -79,6 +91,8 @@ void PageRebindOutputTrayCombos(SettingsContext* ctx);
 void PageRebindEditPictureLists(SettingsContext* ctx);
 void PageRebindPresetCombos(SettingsContext* ctx);
 void PageRebindWatermarkCombo(SettingsContext* ctx);
+// Paints a tray caption control: the tray's name, paper size or both by `style` (the Full,
+// Size and Name forms); 1 when the message was a paint or erase.
 int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                         int tray, int style);
 int PageDrawTrayCaptionFull(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
@@ -87,5 +101,7 @@ int PageDrawTrayCaptionSize(SettingsContext* ctx, OptionGroup* group, GroupMembe
                             UINT message, int tray);
 int PageDrawTrayCaptionName(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                             UINT message, int tray);
+// The same for the tray caption controls of the tray table (all of them on WM_ERASEBKGND
+// without a member).
 int PageDrawTrayCaptionOfControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                                  UINT message);

@@ -13,9 +13,11 @@ struct SettingsContext;
 constexpr int kChapterParseValues = 512;
 using ChapterRangeText = WCHAR[16];
 
+// The module's broadcast, dialog and event handlers; nonzero when handled.
 int ModChapterOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ModChapterOnDialogMessage(SettingsContext* ctx, void* message, void* privateData);
 int ModChapterOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+// The number of chapter entries (wdmChapterNum).
 int ModChapterGetCount(SettingsContext* ctx);
 
 // 1 when every character is a digit, ',' or '-' (message 12049 otherwise).

@@ -10,9 +10,11 @@
 
 struct SettingsContext;
 
+// The module's broadcast, dialog and event handlers; nonzero when handled.
 int ModJobOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ModJobOnDialogMessage(SettingsContext* ctx, void* message, void* privateData);
 int ModJobOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
+// The messages of the job pages' controls; nonzero when handled.
 int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                       WPARAM wParam, LPARAM lParam);
 

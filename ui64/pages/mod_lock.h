@@ -8,12 +8,16 @@
 
 struct SettingsContext;
 
+// The module's broadcast, dialog and event handlers; nonzero when handled.
 int ModLockOnBroadcast(SettingsContext* ctx, unsigned code, void* privateData);
 int ModLockOnDialogMessage(SettingsContext* ctx, void* message, void* privateData);
 int ModLockOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData);
 
+// The messages of the locked-settings page; nonzero when handled.
 int ModLockLimitationMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                              UINT message, WPARAM wParam, LPARAM lParam);
+// Shows the locked values' texts (tray, media, page layout, method, colour) on the page, and
+// the page layout's alone.
 void ModLockInitTexts(SettingsContext* ctx, OptionGroup* page);
 void ModLockShowNupText(SettingsContext* ctx, OptionGroup* page);
 // Stamp n's keys from its "Lock" section; rdmWmID := n.

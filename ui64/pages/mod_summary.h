@@ -30,11 +30,11 @@ void ModSummaryBuildText(SettingsContext* ctx, OptionGroup* page, GroupMember* c
 int ModSummaryStatusMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                             UINT message, WPARAM wParam);
 int ModSummaryOnDialogMessage(SettingsContext* ctx, void* message, void* privateData);
-// The tray table's row of a tray option value: {tray index, option value, summary name id};
-// the terminating row (all 0) when none.
 struct TrayTableRow {
     uint32_t index;
     uint16_t option;
     uint16_t nameId;
 };
+// The tray table's row of a tray option value: {tray index, option value, summary name id};
+// the terminating row (all 0) when none.
 const TrayTableRow* ModSummaryTrayRow(uint16_t option);

@@ -49,6 +49,7 @@ constexpr size_t kPageUiStateOffset =
     (kUiBindingStateOffset + sizeof(UiBindingState) + 15) & ~size_t{15};
 static_assert(kPageUiStateOffset + sizeof(PageUiState) <= sizeof(WorkArea::uiState));
 
+// The context's page state in its work area.
 inline PageUiState* UiPages(SettingsContext* ctx) {
     return reinterpret_cast<PageUiState*>(ctx->work->uiState + kPageUiStateOffset);
 }
@@ -75,26 +76,40 @@ constexpr WORD kCmdOverwrite = 22222;
 
 // ---- Page table and property pages.
 
+// Adds the pages of the table whose flags share a bit with `mask` to the caller's sheet; the
+// number added.
 int PageAddPropertyPages(SettingsContext* ctx, uint16_t mask);
+// The dialog procedure of a sheet's page: keeps the context of the page's record, then runs
+// the shared procedure.
 INT_PTR PagePropertyPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Prepares the context for its pages once and binds the group's members; 0 without pages.
 int PageInitContext(SettingsContext* ctx, OptionGroup* group);
+// Fits the page's child windows into its client area and shows them.
 void PageLayoutChildren(SettingsContext* ctx, HWND page);
 struct MeasureItemRow {
     int16_t controlId;
     int16_t width;
     int16_t height;
 };
+// The measure-item row of an owner-drawn control; null when it has none.
 const MeasureItemRow* PageMeasureItemOf(int controlId);
 // Once per context, before its members are bound: change classes, member flags, the favourite
 // value map, shared keys, the two pictures' key lists and work keys that alias settings.
 void PageApplyTableFixups(SettingsContext* ctx);
+// The last shown member whose window holds the screen point; null when none.
 GroupMember* PageMemberAtPoint(OptionGroup* group, int x, int y);
+// Whether any item carries a change mark; clearing every mark.
 int PageAnyItemChanged(SettingsContext* ctx);
 void PageClearItemChanges(SettingsContext* ctx);
+// Forgets the open dependent dialog's guard when a message ends the command (apply, reset,
+// the dialog buttons) or `force` says so.
 void PageResetCommandState(SettingsContext* ctx, UINT message, WPARAM wParam, LPARAM lParam,
                            int force);
+// The notification code of a WM_COMMAND.
 WORD PageCommandCode(WPARAM wParam);
+// The member's option list when it is of that type; null otherwise.
 const void* CtlOptionListOfType(const GroupMember* member, uint16_t type);
+// The group of a page window; null when none.
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window);
 
 // ---- Control kinds.
@@ -113,9 +128,14 @@ struct ControlKind {
     CtlMessageFn onMessage;
     WNDPROC windowProc;
 };
+// The handlers of a control kind; null for an unknown kind.
 const ControlKind* CtlFindKind(int kindId);
+// Binds a member's control (its kind's window procedure and init), unless a module takes it.
 int PageBindControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+// Shows the member's value in its control, unless a module paints it.
 void PageUpdateControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
+// A command or message through the member's kind alone, and through the modules first (a
+// handled one repaints the page); nonzero when handled.
 int PageControlCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* member, WPARAM wParam,
                        LPARAM lParam);
 int PageMemberOnCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
@@ -124,7 +144,10 @@ int PageControlMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* me
                        WPARAM wParam, LPARAM lParam);
 int PageMemberMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                       WPARAM wParam, LPARAM lParam);
+// Selects the combo entry whose item data is `value`.
 void CtlSelectComboItemData(SettingsContext* ctx, OptionGroup* group, int controlId, LPARAM value);
+// The window procedure the control kinds subclass with: the modules and the kind first, then
+// the control's own procedure.
 LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // A tray region of a printer picture (rectangle in picture pixels) that applies while its
 // condition key's option is 1 (0: always) and its second key has its value (0: any); each
@@ -148,14 +171,15 @@ struct HitRegion {
 const HitRegion* CtlHitRegion(SettingsContext* ctx, RECT* out, POINT point, const HitRegion* table);
 const HitRegion* CtlInputTrayRegions();  // the input trays of combo 2007
 const HitRegion* CtlOutputTrayRegions(); // the output trays of combo 2066
+// Whether a typed character is the region's decimal separator.
 int CtlDecimalCharOk(SettingsContext* ctx, WCHAR character);
 
-// The option walk of a member: the offered options of its node, in order, up to the first of
-// value 0. `disabled` (may be null) receives whether each is disabled.
 struct OptionOffer {
     uint16_t value;
     bool disabled;
 };
+// The option walk of a member: the offered options of its node, in order, up to the first of
+// value 0, each with whether it is disabled.
 std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMember* member);
 // The display text of an option: the string of its value with live values.
 std::u16string CtlOptionText(SettingsContext* ctx, uint16_t value);
@@ -184,14 +208,20 @@ void CtlSelectComboByValue(SettingsContext*, OptionGroup*, GroupMember*);
 void CtlDrawnComboUpdate(SettingsContext*, OptionGroup*, GroupMember*);
 int CtlComboCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
 
+// Owner drawing and colours of the owner-drawn lists, check lists, drawn combos, favourite list
+// and buttons; nonzero when handled.
 int CtlOwnerListMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
 int CtlCheckListMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
 int CtlDrawnComboDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+// Fills the favourite list with the stored favourites, and takes its choice.
 int CtlFavouriteListInit(SettingsContext*, OptionGroup*, GroupMember*);
 int CtlFavouriteListCommand(SettingsContext*, OptionGroup*, GroupMember*, WPARAM, LPARAM);
 int CtlFavouriteListDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+// Measures and draws an owner-drawn button.
 int CtlButtonDrawItem(SettingsContext*, OptionGroup*, GroupMember*, UINT, WPARAM, LPARAM);
+// Draws the icons of the member's offered values (only the current one for a single choice).
 void CtlIconPictureUpdate(SettingsContext*, OptionGroup*, GroupMember*);
+// Steps each linked numeric control by its row's step, within its range.
 int CtlStepLinkedValues(SettingsContext*, OptionGroup*, GroupMember*);
 // Handlers of the edit, numeric-edit, scroll-bar, slider, trackbar, tab and tree kinds.
 // Parses a decimal text at a scale (10: one decimal, 100: two); the decimal separator is the
@@ -225,6 +255,7 @@ int CtlSettingsTreeMessage(SettingsContext*, OptionGroup*, GroupMember*, UINT, W
 
 // ---- The hover popup.
 
+// Shows, moves or hides (value -1) the hover popup of a control; paints it.
 void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, int y, int value);
 void PageHidePopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, int y);
 void PagePaintPopup(SettingsContext* ctx);
@@ -233,9 +264,12 @@ void PagePopupTimer(SettingsContext* ctx, HWND page);
 
 // ---- Lock indicators and painting helpers.
 
+// The window procedure of a lock indicator.
 LRESULT PageLockIconWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Subclasses a STATIC window as a lock indicator.
 void PageLockIconSubclass(HWND indicator);
+// Painting helpers: a text's extent, a device context clipped to a window and its release, a
+// solid rectangle, the scroll arrow's width and a button frame by style.
 void GfxTextExtent(HDC dc, const WCHAR* text, SIZE* size);
 HDC GfxGetClippedDC(SettingsContext* ctx, HWND window);
 void GfxReleaseDC(SettingsContext* ctx, HWND window, HDC dc);
@@ -246,14 +280,20 @@ int GfxDrawButtonFrame(SettingsContext* ctx, OptionGroup* group, GroupMember* me
 
 // ---- Apply and refresh.
 
+// Takes a control's new value (stored when `store`), runs its alerts and dependent changes;
+// 1 when an alert refused it and the old value is back.
 int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                           uint64_t value, int store);
 int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                            uint64_t value);
+// Shows an alert's message box; the answer, 0 without a message.
 int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owner);
+// Asks the node's first applying alert and applies its answer; the answer, 0 without one.
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
+// Runs the node's transact rules and post-change action; 0.
 int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node,
                               uint16_t postAction);
+// Brings the page's controls in line with the settings (every control when `full`).
 void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full);
 // Opens a page of the table as a modal dialog with the shared dialog procedure (mode 4);
 // the dialog result, -1 when it cannot be shown.
@@ -272,13 +312,19 @@ struct MessageBoxRequest {
     const void* argument;
     const WCHAR* suffixText;
 };
+// Shows a message box of a request (caption, text with its prefix, argument and suffix); the
+// answer, 0 for a malformed request.
 int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND owner);
+// Warning and plain message boxes of a string (with buttons, OK, OK and Cancel, or a text put
+// in); the answer.
 int MsgWarnBox(SettingsContext* ctx, HWND owner, uint16_t stringId, uint16_t buttons);
 int MsgWarn(SettingsContext* ctx, HWND owner, uint16_t stringId);
 int MsgWarnOkCancel(SettingsContext* ctx, HWND owner, uint16_t stringId);
 int MsgWarnWithText(SettingsContext* ctx, HWND owner, uint16_t stringId, const WCHAR* text);
 int MsgBox(SettingsContext* ctx, HWND owner, uint16_t stringId, uint16_t icon, uint16_t buttons);
+// Shows the system's text of an error; 1.
 int MsgShowSystemError(SettingsContext* ctx, DWORD error, HWND owner);
+// Shows the wait window with a string (null when it cannot be made), and closes it.
 HWND MsgShowWaitWindow(SettingsContext* ctx, HWND ignored, uint16_t stringId);
 void MsgCloseWaitWindow(HWND ignored, HWND window);
 // Fills %s, %d and %u of a format from the arguments, in order, within `size` characters;
@@ -288,32 +334,49 @@ size_t MsgFormat(WCHAR* out, size_t size, const WCHAR* format, const WCHAR* text
 
 // ---- Commit of an applied sheet.
 
+// Commits an applied sheet: the job values, the device mode and the stored settings.
 int PageCommitSheet(SettingsContext* ctx);
+// The commit of the sheet's kind: document settings or device settings; 1.
 int PageCommitOnApply(SettingsContext* ctx);
+// Document settings into the public fields (mode 3 or `mode`), the device mode and the
+// user's stored settings; 1.
 int PageCommitDocumentSettings(SettingsContext* ctx);
 int PageCommitDocumentWithMode(SettingsContext* ctx, int mode);
+// The device mode to the caller and the user's stored settings; 1.
 int PageCommitDevModeAndSave(SettingsContext* ctx);
+// Device settings into the public fields and the printer's stored settings; 1.
 int PageCommitDeviceSettings(SettingsContext* ctx);
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode);
 
 // ---- The shared dialog procedure and its hooks.
 
+// The dialog procedure every page and sub-dialog shares.
 INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Offers a message to the modules' dialog hooks; nonzero when one took it.
 int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                         WPARAM wParam, LPARAM lParam);
+// Sets the texts some pages change at their WM_INITDIALOG; 0.
 int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                         UINT message);
+// The icon (the disabled one on a greyed control) and the tip of a member's value; 0 for none.
 uint16_t UiValueIconOf(const GroupMember* member, uint16_t value);
 uint16_t UiValueTipOf(const GroupMember* member, uint16_t value);
+// Keeps the caption of the action button being drawn, and forgets it.
 void UiLoadButtonCaptionId(SettingsContext* ctx, const GroupMember* member);
 void UiClearButtonCaptionId(SettingsContext* ctx);
+// Gives a parent's children their class procedures back for hosts that replaced them.
 void UiRestoreChildWindowProcs(SettingsContext* ctx, HWND parent);
+// Opens the help of a page's control (not for a hidden or greyed one).
 void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message);
 
 // ---- Control state (the conditions of a member).
 
+// The value of an option entry of a node; *outRows gets its rows.
 uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void** outRows);
+// Whether the rules exclude the node, or the option of a control.
 int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId);
+// A member's disabled state (the modules' answer, else the rules'); whether it or its
+// excluded state may have changed with the changed keys.
 int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
 int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
 int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* member);

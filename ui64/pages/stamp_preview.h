@@ -27,14 +27,14 @@ int StampFontHeight(int points, int paperDots, int resolution, int angle);
 // The width and height in pixels of an image of `dots` at `scale` percent.
 int StampImageExtent(int dots, int scale, int resolution, int paperDots);
 
-// The box of a text measured as cx by cy, turned by `angle` degrees: P0-P3 the frame's corners,
-// P4 the text's origin, all inside (0, 0)-(width, height). A circle frame (2) turns the box
-// about the centre of a square of side max(cx, cy) + 12.
 struct StampBox {
     POINT p[5];
     int width;
     int height;
 };
+// The box of a text measured as cx by cy, turned by `angle` degrees: P0-P3 the frame's corners,
+// P4 the text's origin, all inside (0, 0)-(width, height). A circle frame (2) turns the box
+// about the centre of a square of side max(cx, cy) + 12.
 StampBox StampTextBox(int cx, int cy, int angle, int frame, POINT origin);
 // The place of a width x height box in a w x h area for a position code.
 POINT StampPlace(int code, int width, int height, int w, int h);

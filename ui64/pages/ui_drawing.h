@@ -41,6 +41,7 @@ constexpr size_t kUiDrawStateOffset =
     (kPageControlStateOffset + sizeof(PageControlState) + 15) & ~size_t{15};
 static_assert(kUiDrawStateOffset + sizeof(UiDrawState) <= sizeof(WorkArea::uiState));
 
+// The context's drawing state in its work area.
 inline UiDrawState* UiDrawing(SettingsContext* ctx) {
     return reinterpret_cast<UiDrawState*>(ctx->work->uiState + kUiDrawStateOffset);
 }
@@ -70,11 +71,14 @@ HMODULE GfxLoadSystemLibrary(const WCHAR* name);
 HMODULE ResLoadNeutralUiDll(SettingsContext* ctx);
 // The library a bitmap id is taken from (the language or the neutral one), or null.
 HMODULE GfxBitmapLibrary(SettingsContext* ctx, int id);
+// A bitmap resource as a bitmap of the screen, or null.
 HBITMAP GfxLoadResourceBitmap(SettingsContext* ctx, int id);
 // The packed bitmap of a bitmap resource (header, colour table, bits) and its size, or null.
 const BITMAPINFOHEADER* GfxLoadBitmapResource(SettingsContext* ctx, int id, DWORD* size);
+// A bitmap of the neutral library by name, or null.
 HBITMAP GfxLoadNamedBitmap(SettingsContext* ctx, const WCHAR* name);
 
+// Draws an icon of the resource library at (x, y), or at the window's origin.
 void GfxDrawIcon(SettingsContext* ctx, HDC dc, int x, int y, int id);
 void GfxDrawIconOnWindow(SettingsContext* ctx, HWND window, int id);
 
@@ -85,6 +89,8 @@ HBITMAP GfxLoadBitmapFile(const WCHAR* path, LONG* width, LONG* height);
 // Reads `count` bytes of the file in pieces of at most 16 KB; false when the file ends first.
 bool GfxReadFileToMemory(HFILE file, BYTE* block, DWORD count);
 
+// Draws a picture of the picture table scaled into the window's client area (or `rect`) on
+// the pictures' background.
 void GfxDrawScaledBitmap(SettingsContext* ctx, OptionGroup* group, GroupMember* member, HWND window,
                          const RECT* rect, int pictureId, DWORD flags, int noTheme);
 // Draws a bitmap: `reference` is null (the handed bitmap), a resource id (MAKEINTRESOURCEW),
