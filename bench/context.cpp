@@ -1,9 +1,9 @@
 // Creating a settings context against taking it back from the context cache, measured side by
 // side in one run; the counters give both times and their ratio. Level 4 needs no printer
 // data; level 0 (description, default device mode, stored values) runs on an installed QK7700.
-// A hit of level 0 still asks the spooler for the printer, whose answer must see a state file
-// written by another process, so one system call is its floor: the cheapest one (getppid) is
-// timed beside it.
+// A hit of level 0 still asks the spooler for the printer; the stand-in answers from the
+// handle's last answer while the printers' change count, a file every process maps, stays the
+// same, without a system call. The cheapest system call (getppid) is timed beside it for scale.
 #include "common/context/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
@@ -14,16 +14,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // A creation is timed in the thread's processor time, so a loaded machine does not stretch
 // it; a cache hit takes about a microsecond, less than reading that clock costs, and is timed
-// on the steady clock (too short to be interrupted but rarely).
+// on the steady clock. On a loaded machine one hit in some hundreds is interrupted and takes
+// tens of microseconds more, so the hits (and the system calls beside them) give their median.
 using Clock = qorvbench::CpuClock;
 using HitClock = std::chrono::steady_clock;
 
@@ -31,11 +34,19 @@ template <class Point> double Nanoseconds(Point from, Point to) {
     return std::chrono::duration<double, std::nano>(to - from).count();
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // Creates, releases into the cache and creates again; times the first and the last step.
 void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
                        const PRINTER_INFO_2W* info) {
     qorv::env::FreezeTime(true); // the cached context never expires during the run
-    double createdNs = 0, cachedNs = 0, syscallNs = 0;
+    double createdNs = 0;
+    std::vector<double> hitNs, syscallNs;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         SettingsContext* created =
@@ -58,16 +69,17 @@ void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
         benchmark::DoNotOptimize(::getppid());
         HitClock::time_point t5 = HitClock::now();
         createdNs += Nanoseconds(t0, t1);
-        cachedNs += Nanoseconds(t2, t3);
-        syscallNs += Nanoseconds(t4, t5);
+        hitNs.push_back(Nanoseconds(t2, t3));
+        syscallNs.push_back(Nanoseconds(t4, t5));
     }
-    double n = static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    const double hit = Median(hitNs), syscall = Median(syscallNs);
     if (n > 0) {
         state.counters["create_us"] = createdNs / n / 1000.0;
-        state.counters["cache_hit_us"] = cachedNs / n / 1000.0;
-        state.counters["create_per_hit"] = cachedNs > 0 ? createdNs / cachedNs : 0;
-        state.counters["syscall_us"] = syscallNs / n / 1000.0;
-        state.counters["hit_per_syscall"] = syscallNs > 0 ? cachedNs / syscallNs : 0;
+        state.counters["cache_hit_us"] = hit / 1000.0;
+        state.counters["create_per_hit"] = hit > 0 ? createdNs / n / hit : 0;
+        state.counters["syscall_us"] = syscall / 1000.0;
+        state.counters["hit_per_syscall"] = syscall > 0 ? hit / syscall : 0;
     }
     CtxCachePurge(1);
     qorv::env::Reset();
@@ -91,7 +103,7 @@ void BM_Level0CreateVersusCache(benchmark::State& state) {
         return;
     }
     std::u16string printerName = u"ZOPRA QK7700 QORV";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE printer = nullptr;
     if (!OpenPrinterW(printerName.data(), &printer, &defaults)) {
         state.SkipWithError("the printer cannot be opened");

@@ -6,6 +6,7 @@
 
 #include "common/storage/devmode_default.h"
 #include "common/storage/store_helpers.h"
+#include "qorv/machine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,10 @@ struct StateFile {
         if (!f)
             return false;
         const bool written = std::fwrite(data, 1, size, f) == size;
-        return std::fclose(f) == 0 && written && std::rename(temp.c_str(), path.c_str()) == 0;
+        if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0)
+            return false;
+        qorv::MachinePrinterFilesEdited(); // written behind the spooler's back
+        return true;
     }
 };
 

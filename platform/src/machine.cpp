@@ -265,9 +265,13 @@ bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
     setText(doc, ds, u"uNCName", u"\\\\" + host + u"\\" + shortName);
     setText(doc, ds, u"driverName", printer.driverName);
     setText(doc, ds, u"portName", printer.portName);
-    if (!PlatStateSave(file, doc))
+    if (!SpoolSavePrinter(file, doc))
         return fail(error, "cannot record printer '" + narrow(printer.name) + "'");
     return true;
+}
+
+void MachinePrinterFilesEdited() {
+    SpoolCountChange();
 }
 
 bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
@@ -275,7 +279,7 @@ bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
     std::string file = SpoolPrinterFile(name);
     if (!PlatStateLoad(file).Find("printer"))
         return fail(error, "no printer '" + narrow(name) + "'");
-    if (::unlink(file.c_str()) != 0)
+    if (!SpoolDeletePrinter(file))
         return fail(error, "cannot delete printer '" + narrow(name) + "'");
     return true;
 }
@@ -315,7 +319,7 @@ static bool changePrinterState(const std::u16string& printer, std::string* error
         return fail(error, "no printer '" + narrow(printer) + "'");
     if (!change(doc))
         return false;
-    if (!PlatStateSave(file, doc))
+    if (!SpoolSavePrinter(file, doc))
         return fail(error, "cannot record printer '" + narrow(printer) + "'");
     return true;
 }

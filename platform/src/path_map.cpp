@@ -3,6 +3,7 @@
 
 #include "win/winfile.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 namespace {
 std::mutex rootMutex;
 std::string root;
+std::atomic<uint64_t> rootEpoch{0};
 bool rootSet = false;
 std::u16string currentDir = u"C:\\";
 
@@ -176,6 +178,7 @@ bool PlatSetRoot(const std::string& hostDir) {
     rootSet = true;
     currentDir = u"C:\\";
     ::setenv("QORV_MACHINE_ROOT", dir.c_str(), 1);
+    rootEpoch.fetch_add(1);
     return true;
 }
 
@@ -185,6 +188,11 @@ void PlatResetRoot() {
     root.clear();
     rootSet = false;
     currentDir = u"C:\\";
+    rootEpoch.fetch_add(1);
+}
+
+uint64_t PlatRootEpoch() {
+    return rootEpoch.load();
 }
 
 std::string PlatStateDir() {

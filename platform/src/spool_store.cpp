@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::string fileKey(const std::u16string& name) {
@@ -92,6 +97,97 @@ std::vector<std::string> SpoolPrinterFiles() {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+namespace {
+// The change count's file of the current root, kept open and mapped read-only; a root set anew
+// (even the same folder) is attached anew.
+class ChangeCounter {
+  public:
+    ~ChangeCounter() { Detach(); }
+    bool Read(uint64_t* count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!Attach())
+            return false;
+        *count = __atomic_load_n(view_, __ATOMIC_ACQUIRE);
+        return true;
+    }
+    // Writers hold the machine-wide state lock, so no two raise it at once. A count that cannot
+    // be written leaves this process without one: it looks at the files from then on.
+    void Raise() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!Attach())
+            return;
+        const uint64_t next = __atomic_load_n(view_, __ATOMIC_ACQUIRE) + 1;
+        if (::pwrite(fd_, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next))
+            Unmapped();
+    }
+
+  private:
+    bool Attach() {
+        const uint64_t epoch = PlatRootEpoch();
+        if (epoch == epoch_)
+            return view_ != nullptr;
+        Detach();
+        epoch_ = epoch;
+        const std::string dir = PlatStateDir() + "/spooler";
+        PlatMakeDirs(dir);
+        fd_ = ::open((dir + "/changes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
+            return Unmapped();
+        void* view = ::mmap(nullptr, 8, PROT_READ, MAP_SHARED, fd_, 0);
+        if (view == MAP_FAILED)
+            return Unmapped();
+        view_ = static_cast<const uint64_t*>(view);
+        return true;
+    }
+    // No count for this root (the epoch stays): false.
+    bool Unmapped() {
+        const uint64_t epoch = epoch_;
+        Detach();
+        epoch_ = epoch;
+        return false;
+    }
+    void Detach() {
+        if (view_)
+            ::munmap(const_cast<uint64_t*>(view_), 8);
+        if (fd_ >= 0)
+            ::close(fd_);
+        view_ = nullptr;
+        fd_ = -1;
+        epoch_ = ~uint64_t{0};
+    }
+    std::mutex mutex_;
+    uint64_t epoch_ = ~uint64_t{0};
+    int fd_ = -1;
+    const uint64_t* view_ = nullptr;
+};
+
+ChangeCounter changeCounter;
+} // namespace
+
+bool SpoolChangeCount(uint64_t* count) {
+    return changeCounter.Read(count);
+}
+
+void SpoolCountChange() {
+    PlatStateLock lock;
+    changeCounter.Raise();
+}
+
+bool SpoolSavePrinter(const std::string& file, const PlatStateDoc& doc) {
+    PlatStateLock lock;
+    const bool saved = PlatStateSave(file, doc);
+    changeCounter.Raise();
+    return saved;
+}
+
+bool SpoolDeletePrinter(const std::string& file) {
+    PlatStateLock lock;
+    const bool deleted = ::unlink(file.c_str()) == 0;
+    changeCounter.Raise();
+    return deleted;
 }
 
 std::u16string SpoolField(const PlatStateDoc& doc, std::string_view section,

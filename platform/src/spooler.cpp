@@ -35,12 +35,15 @@ struct PrinterObject : PlatObject {
     DWORD docJob = 0;
     std::string docPath;
     std::FILE* docFile = nullptr;
-    // The last level-2 answer with the version of the state file and the user it was made of:
-    // while the file (under the same root) and the user stay the same, so do the bytes, copied
-    // with their pointers moved. One stat of the file is then the whole cost of an answer.
+    // The last level-2 answer with the version of the state file, the printers' change count
+    // and the user it was made of: while the file (under the same root) and the user stay the
+    // same, so do the bytes, copied with their pointers moved.
     std::mutex answerMutex;
     std::string answerRoot, answerFolder, answerName;
+    uint64_t answerEpoch = 0;
     PlatFileStamp answerStamp;
+    bool answerCounted = false;
+    uint64_t answerCount = 0;
     std::u16string answerUser;
     std::vector<uint8_t> answer;
     ~PrinterObject() override {
@@ -68,8 +71,8 @@ bool mapAccess(DWORD asked, bool server, DWORD* access) {
     const DWORD all = server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
     const DWORD read = server ? (READ_CONTROL | SERVER_ACCESS_ENUMERATE) : PRINTER_READ;
     const DWORD granted = grantedAccess(server);
-    DWORD mapped = asked & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL |
-                             MAXIMUM_ALLOWED);
+    DWORD mapped =
+        asked & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
     if (asked & (GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE))
         mapped |= read;
     if (asked & GENERIC_ALL)
@@ -327,33 +330,45 @@ class PrintersFolder {
 PrintersFolder printersFolder;
 
 // GetPrinterW level 2 (each context creation asks it): made again only when the state file or
-// the user changed since the handle's last answer. The stamp is taken before the state is read,
+// the user changed since the handle's last answer. While the printers' change count stays where
+// it was at that answer, no printer was written and the answer holds without a look at the file;
+// otherwise the file's stamp tells. The count and the stamp are taken before the state is read,
 // so a change in between only makes the next answer again.
 BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     std::u16string user = PlatCurrentUser();
     std::lock_guard<std::mutex> lock(p.answerMutex);
+    const uint64_t epoch = PlatRootEpoch();
     const std::string& root = PlatRoot();
-    if (p.answerRoot != root) {
+    if (p.answerEpoch != epoch || p.answerRoot != root) {
         p.answer.clear();
         const std::string file = SpoolPrinterFile(p.name);
         const size_t slash = file.find_last_of('/');
         p.answerFolder = file.substr(0, slash);
         p.answerName = file.substr(slash + 1);
         p.answerRoot = root;
+        p.answerEpoch = epoch;
     }
-    const PlatFileStamp stamp = printersFolder.Stamp(root, p.answerFolder, p.answerName);
-    if (p.answer.empty() || stamp.inode == 0 || stamp != p.answerStamp || p.answerUser != user) {
-        auto doc = viewPrinter(p.name);
-        if (!doc)
-            return FALSE;
-        auto fill = [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); };
-        DWORD length = 0;
-        packAnswer(nullptr, 0, &length, sizeof(PRINTER_INFO_2W), fill);
-        std::vector<uint8_t> bytes(length);
-        packAnswer(bytes.data(), length, &length, sizeof(PRINTER_INFO_2W), fill);
-        p.answer = std::move(bytes);
-        p.answerStamp = stamp;
-        p.answerUser = std::move(user);
+    uint64_t count = 0;
+    const bool counted = SpoolChangeCount(&count);
+    const bool unchanged = counted && p.answerCounted && count == p.answerCount;
+    if (p.answer.empty() || !unchanged || p.answerUser != user) {
+        const PlatFileStamp stamp = printersFolder.Stamp(root, p.answerFolder, p.answerName);
+        if (p.answer.empty() || stamp.inode == 0 || stamp != p.answerStamp ||
+            p.answerUser != user) {
+            auto doc = viewPrinter(p.name);
+            if (!doc)
+                return FALSE;
+            auto fill = [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); };
+            DWORD length = 0;
+            packAnswer(nullptr, 0, &length, sizeof(PRINTER_INFO_2W), fill);
+            std::vector<uint8_t> bytes(length);
+            packAnswer(bytes.data(), length, &length, sizeof(PRINTER_INFO_2W), fill);
+            p.answer = std::move(bytes);
+            p.answerStamp = stamp;
+            p.answerUser = std::move(user);
+        }
+        p.answerCounted = counted;
+        p.answerCount = count;
     }
     *needed = static_cast<DWORD>(p.answer.size());
     if (!buffer || size < p.answer.size()) {
@@ -408,7 +423,7 @@ template <class Change> BOOL changePrinter(const std::u16string& name, Change ch
     PlatStateDoc doc = *view;
     if (!change(doc))
         return FALSE;
-    if (!PlatStateSave(SpoolPrinterFile(name), doc)) {
+    if (!SpoolSavePrinter(SpoolPrinterFile(name), doc)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -295,7 +295,7 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
         const std::string file = SpoolPrinterFile(asked);
         PlatStateDoc doc = PlatStateLoad(file);
         SpoolSetField(doc, "printer", "ConnectionUser", PlatUserName());
-        PlatStateSave(file, doc);
+        SpoolSavePrinter(file, doc);
     }
     RaisePrinterEvent(asked, PRINTER_EVENT_ADD_CONNECTION);
     return TRUE;

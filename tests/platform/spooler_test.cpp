@@ -272,32 +272,54 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
     ASSERT_TRUE(answer(&first));
     EXPECT_EQ(std::u16string(answer(&first)->pComment), u"third floor");
 
+    // The state file written from outside: replaced, written over in place (the same file),
+    // and after the whole folder was removed and made again. The spooler is told of each edit
+    // through its change count; where that count's file cannot be mapped (here a folder stands
+    // in its place), each answer looks at the state file and needs no telling.
     const std::string file = root + "/state/spooler/printers/OFFICE.ini";
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const size_t at = text.find("third floor");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 11, "roof");
-    std::ofstream(file + ".new", std::ios::binary) << text;
-    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
-    ASSERT_TRUE(answer(&first));
-    EXPECT_EQ(std::u16string(answer(&first)->pComment), u"roof");
-    // Written over in place (the same file), then the whole folder removed and made again.
     const std::string folder = root + "/state/spooler/printers";
-    for (const char* comment : {"cellar", "attic"}) {
-        std::string changed = text;
-        changed.replace(changed.find("roof"), 4, comment);
-        if (std::string(comment) == "attic") {
-            std::filesystem::remove_all(folder);
-            std::filesystem::create_directory(folder);
+    auto edit = [&](const std::string& from, const std::string& to, bool told) {
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
-        ASSERT_TRUE(answer(&first)) << comment;
-        EXPECT_EQ(qorv::MachineUtf8(answer(&first)->pComment), comment);
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        if (to == "roof" || to == "shed") {
+            std::ofstream(file + ".new", std::ios::binary) << text;
+            std::filesystem::rename(file + ".new", file);
+        } else {
+            if (to == "attic" || to == "tower") {
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directory(folder);
+            }
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        }
+        if (told)
+            qorv::MachinePrinterFilesEdited();
+        return true;
+    };
+    struct Mode {
+        bool counted;
+        const char* steps[4];
+    };
+    for (const Mode& mode : {Mode{true, {"third floor", "roof", "cellar", "attic"}},
+                             Mode{false, {"attic", "shed", "basement", "tower"}}}) {
+        if (!mode.counted) {
+            const std::string count = root + "/state/spooler/changes";
+            std::filesystem::remove(count);
+            std::filesystem::create_directory(count);
+            std::string error;
+            ASSERT_TRUE(qorv::MachineUseRoot(root, &error)) << error; // looked for anew
+        }
+        for (int i = 1; i < 4; ++i) {
+            ASSERT_TRUE(edit(mode.steps[i - 1], mode.steps[i], mode.counted)) << mode.steps[i];
+            ASSERT_TRUE(answer(&first)) << mode.steps[i];
+            EXPECT_EQ(qorv::MachineUtf8(answer(&first)->pComment), mode.steps[i]);
+        }
     }
 
     std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
@@ -312,6 +334,69 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
     ASSERT_TRUE(answer(&first));
     EXPECT_EQ(answer(&first)->pDevMode->dmCopies, 0); // the printer's, not the first user's
     qorv::env::Reset();
+}
+
+// An answer kept by one handle gives way to a change made through another handle, by another
+// process, or by the machine's own set-up calls, at the very next question.
+TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {
+    auto comment = [&] {
+        std::vector<BYTE> buffer = PrinterInfo(printer_, 2);
+        return buffer.empty()
+                   ? std::string("(none)")
+                   : qorv::MachineUtf8(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pComment);
+    };
+    auto setComment = [](HANDLE h, const std::u16string& text) {
+        std::vector<BYTE> buffer = PrinterInfo(h, 2);
+        if (buffer.empty())
+            return false;
+        PRINTER_INFO_2W info = *reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        std::u16string copy = text;
+        info.pComment = copy.data();
+        return SetPrinterW(h, 2, reinterpret_cast<BYTE*>(&info), 0) != FALSE;
+    };
+    auto throughOtherHandle = [&](const std::u16string& text) {
+        HANDLE other = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!OpenPrinterW(u"Office", &other, &all))
+            return false;
+        const bool ok = setComment(other, text);
+        ClosePrinter(other);
+        return ok;
+    };
+    auto throughOtherProcess = [&](const std::u16string& text) {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(throughOtherHandle(text) ? 0 : 1);
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    };
+    auto throughTheMachine = [&](const std::u16string& text) {
+        std::string error;
+        qorv::PrinterSpec spec;
+        spec.name = u"Office";
+        spec.driverName = u"Test Driver";
+        spec.comment = text;
+        return qorv::MachineDeletePrinter(u"Office", &error) &&
+               qorv::MachineAddPrinter(spec, &error);
+    };
+    struct Case {
+        const char* comment;
+        std::function<bool(const std::u16string&)> write;
+    };
+    const Case cases[] = {{"hall", throughOtherHandle},
+                          {"porch", throughOtherProcess},
+                          {"garage", throughTheMachine},
+                          {"loft", throughOtherProcess}};
+    ASSERT_EQ(comment(), "second floor");
+    for (const Case& c : cases) {
+        ASSERT_EQ(comment(), comment()); // the kept answer
+        ASSERT_TRUE(c.write(qorv::MachineUtf16(c.comment))) << c.comment;
+        EXPECT_EQ(comment(), c.comment);
+    }
+    std::string error;
+    ASSERT_TRUE(qorv::MachineDeletePrinter(u"Office", &error)) << error;
+    EXPECT_EQ(comment(), "(none)");
 }
 
 TEST_F(SpoolerTest, DriverFormsAndJobs) {

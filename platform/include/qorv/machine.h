@@ -65,6 +65,10 @@ struct PrinterSpec {
 bool MachineCheckPrinterName(const std::u16string& name, std::string* error);
 bool MachineAddPrinter(const PrinterSpec& printer, std::string* error);
 bool MachineDeletePrinter(const std::u16string& name, std::string* error);
+// Tells the spooler that printers' state files under state/spooler/printers were written
+// directly, not through it: every process sees them at its next question. (The spooler counts
+// its own writes; a file written behind its back is not looked at before the next count.)
+void MachinePrinterFilesEdited();
 
 struct PrinterSummary {
     std::u16string name;
