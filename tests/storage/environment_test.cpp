@@ -1,3 +1,4 @@
+#include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 
@@ -150,7 +151,7 @@ TEST_F(StorageTest, RegionResourceLibraryTakesTheRegionCode) {
         int japanese;
     } cases[] = {{6, u"QK7RESfr.DLL", 0}, {1, u"QK7RESus.DLL", 0}, {0, u"QK7RESjp.DLL", 1}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(ItemSetValue(ctx, 169, c.languageId));
+        ASSERT_TRUE(ItemSetValue(ctx, Key::rdmLanguageID, c.languageId));
         EXPECT_EQ(std::u16string(PathGetRegionResource(ctx)), folder + c.library);
         EXPECT_EQ(EnvIsJapaneseResource(ctx), c.japanese) << c.languageId;
     }

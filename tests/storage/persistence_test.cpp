@@ -156,18 +156,18 @@ TEST_F(PersistenceTest, StoredFormsOfEachKindAndType) {
     };
     for (const DataCase& d : data)
         ASSERT_TRUE(ItemSetValue(c, d.id, d.value)) << d.id;
-    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1453), u"Tray"));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmPrintPostTray1Name), u"Tray"));
     // Settings INI: numbers as decimal text, texts as they are, the action group as one word.
-    ASSERT_TRUE(ItemSetValue(c, 209, 3));
-    ASSERT_TRUE(ItemSetValue(c, 348, 0xFFFFFFFFu));
-    ASSERT_TRUE(ItemSetValue(c, 1160, 65535));
-    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form A"));
-    ASSERT_TRUE(ItemSetValue(c, 212, 1)); // rdmActionProof
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrnMethod, 3));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmFrontFunc, 0xFFFFFFFFu));
+    ASSERT_TRUE(ItemSetValue(c, Key::wdmImageFormNumber, 65535));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmImageFormName), u"Form A"));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmActionProof, 1));
 
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_DEVMODE, kStoreModeForce), 1);
-    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, 1160), nullptr), 1);
-    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, 1161), nullptr), 1);
+    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, Key::wdmImageFormNumber), nullptr), 1);
+    ASSERT_EQ(StoreSaveItem(printer_, c, ItemFind(c, Key::wdmImageFormName), nullptr), 1);
 
     for (const DataCase& d : data) {
         DWORD type = 0;
@@ -186,11 +186,11 @@ TEST_F(PersistenceTest, StoredFormsOfEachKindAndType) {
     ASSERT_EQ(StoreLoadArea(printer_, back, -1, 0), 1);
     for (const DataCase& d : data)
         EXPECT_EQ(ItemGetValue(back, d.id, nullptr), d.value) << d.id;
-    EXPECT_EQ(Text(back, 1453), u"Tray");
-    EXPECT_EQ(ItemGetValue(back, 209, nullptr), 3u);
-    EXPECT_EQ(ItemGetValue(back, 348, nullptr), 0xFFFFFFFFu);
-    EXPECT_EQ(ItemGetValue(back, 212, nullptr), 1u);
-    EXPECT_EQ(ItemGetValue(back, 211, nullptr), 0u);
+    EXPECT_EQ(Text(back, Key::wdmPrintPostTray1Name), u"Tray");
+    EXPECT_EQ(ItemGetValue(back, Key::rdmPrnMethod, nullptr), 3u);
+    EXPECT_EQ(ItemGetValue(back, Key::rdmFrontFunc, nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(ItemGetValue(back, Key::rdmActionProof, nullptr), 1u);
+    EXPECT_EQ(ItemGetValue(back, Key::rdmActionSecurity, nullptr), 0u);
 }
 
 // A value that fills the item's type, distinct per key.
@@ -225,7 +225,8 @@ TEST_F(PersistenceTest, EveryPersistedItemComesBackEqual) {
         SettingItem* item = &c->itemTable->items[i];
         const auto id = static_cast<unsigned>(item->id);
         const unsigned area = ItemTypeArea(item->typeWord);
-        if ((id >= 697 && id <= 722) || (id >= 1169 && id <= 1216) || !item->valueName)
+        if ((id >= Key::rdmIniFileName && id <= Key::rdmBidiFunc) ||
+            (id >= Key::wdmSpecial1 && id <= Key::wdmLock015Info) || !item->valueName)
             continue;
         const bool data = item->storageClass == ITEM_STORE_PRINTER_DATA && area == AREA_EXTENDED;
         if (!data && item->storageClass != ITEM_STORE_SETTINGS_INI)
@@ -261,7 +262,7 @@ TEST_F(PersistenceTest, EveryPersistedItemComesBackEqual) {
 TEST_F(PersistenceTest, StoredValuesOfOtherSizes) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
-    SettingItem* tray = ItemFind(c, 1453);
+    SettingItem* tray = ItemFind(c, Key::wdmPrintPostTray1Name);
     ASSERT_TRUE(ItemSetString(c, tray, u"ABCDEFGHIJKLMNOP"));
     // Shorter than the item: the rest becomes zeros, never the bytes that were there.
     SetData(u"Tray1", {'x', 'y', 0});
@@ -272,18 +273,20 @@ TEST_F(PersistenceTest, StoredValuesOfOtherSizes) {
     ASSERT_TRUE(ItemSetString(c, tray, u"kept"));
     SetData(u"Tray1", Bytes(20, 'z'));
     EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, tray, 0, nullptr), 0);
-    EXPECT_EQ(Text(c, 1453), u"kept");
+    EXPECT_EQ(Text(c, Key::wdmPrintPostTray1Name), u"kept");
     // A one-bit item stored as 5 is a set bit.
     SetData(u"Duplex", {5, 0, 0, 0});
-    EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, ItemFind(c, 10014), 0, nullptr), 1);
-    EXPECT_EQ(ItemGetValue(c, 10014, nullptr), 1u);
+    EXPECT_EQ(StoreLoadPrinterDataItem(printer_, c, ItemFind(c, Key::rdmSourceOptionTypeDuplex), 0,
+                                       nullptr),
+              1);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmSourceOptionTypeDuplex, nullptr), 1u);
 }
 
 TEST_F(PersistenceTest, CombinedLockWords) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
     ASSERT_FALSE(HasData(u"rdmLock000InfoBit"));
-    ASSERT_TRUE(ItemSetValue(c, 10419, 1)); // tray lock
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmLock000InfoBitTray, 1)); // tray lock
     ASSERT_EQ(StoreLoadArea(printer_, c, AREA_EXTENDED, 0), 1);
     // The first load writes the missing combined values from the current bits.
     EXPECT_EQ(Data(u"rdmLock000InfoBit"), (Bytes{0x02}));
@@ -300,8 +303,8 @@ TEST_F(PersistenceTest, CombinedLockWords) {
     EXPECT_EQ(StoreIsColorLocked(back), 1);
     EXPECT_EQ(StoreIsAnyLockSet(back), 1);
 
-    ASSERT_TRUE(ItemSetValue(back, 10425, 1)); // resolution lock
-    ASSERT_TRUE(ItemSetValue(back, 10386, 1));
+    ASSERT_TRUE(ItemSetValue(back, Key::rdmLock000InfoBitResolution, 1)); // resolution lock
+    ASSERT_TRUE(ItemSetValue(back, Key::rdmLockInfoLockInfo, 1));
     ASSERT_EQ(StoreSaveArea(printer_, back, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_EQ(Data(u"rdmLock000InfoBit"), (Bytes{0x85}));
     EXPECT_EQ(Data(u"rdmLockInfo"), (Bytes{1, 0, 0, 0}));
@@ -316,7 +319,7 @@ TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
     ASSERT_NE(c, nullptr);
     c->work->clientLevel = 0;
     ASSERT_TRUE(CtxSaveDevmodeCopy(c));
-    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 64));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, 0), 1);
     EXPECT_EQ(Data(u"RAM"), (Bytes{64, 0, 0, 0}));
     EXPECT_FALSE(HasData(u"RAMType"));
@@ -331,8 +334,8 @@ TEST_F(PersistenceTest, APlainUsersPrinterDataWritesAreRefusedAndThePassGoesOn) 
     ASSERT_TRUE(OpenPrinterW(u"Office", &plain, nullptr));
     SettingsContext* c = Fresh(plain);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
-    EXPECT_EQ(StoreSavePrinterDataItem(plain, c, ItemFind(c, 10012)), 0);
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 64));
+    EXPECT_EQ(StoreSavePrinterDataItem(plain, c, ItemFind(c, Key::rdmPrinterMemory)), 0);
     EXPECT_EQ(StoreSaveArea(plain, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_FALSE(HasData(u"RAM"));
     EXPECT_FALSE(HasData(u"RAMType"));
@@ -349,7 +352,7 @@ TEST_F(PersistenceTest, SavingUnchangedSettingsLeavesTheIniAsItIs) {
         std::ifstream in(qorv::MachineHostPath(PathGetSettingsIni(c)), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
-    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1113), u"Sesame42"));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmAuthenticationPassword), u"Sesame42"));
     ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
     const std::string first = iniBytes();
     ASSERT_NE(first.find("=sealed:"), std::string::npos);
@@ -357,12 +360,12 @@ TEST_F(PersistenceTest, SavingUnchangedSettingsLeavesTheIniAsItIs) {
     ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
     EXPECT_EQ(iniBytes(), first);
     // A changed secret is sealed anew and comes back.
-    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1113), u"Other"));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmAuthenticationPassword), u"Other"));
     ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1);
     EXPECT_NE(iniBytes(), first);
     SettingsContext* back = Fresh();
     ASSERT_EQ(StoreLoadArea(printer_, back, AREA_WORK, kStoreModeKeyName), 1);
-    EXPECT_EQ(Text(back, 1113), u"Other");
+    EXPECT_EQ(Text(back, Key::wdmAuthenticationPassword), u"Other");
 }
 
 TEST_F(PersistenceTest, PrinterDataAlreadyStoredIsNotWrittenAgain) {
@@ -377,12 +380,12 @@ TEST_F(PersistenceTest, PrinterDataAlreadyStoredIsNotWrittenAgain) {
         EXPECT_EQ(::stat(state.c_str(), &st), 0) << state;
         return st.st_ino;
     };
-    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 64));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     const auto before = fileId();
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_EQ(fileId(), before);
-    ASSERT_TRUE(ItemSetValue(c, 10012, 128));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 128));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_NE(fileId(), before);
     EXPECT_EQ(Data(u"RAM"), (Bytes{128, 0, 0, 0}));
@@ -409,9 +412,9 @@ TEST_F(PersistenceTest, AuthenticationUserNameKeepsOrClears) {
     const Case cases[] = {{nullptr, u"kept"}, {u"", u""}, {u"Bob", u"Bob"}};
     for (const Case& k : cases) {
         WritePrivateProfileStringW(section, u"wdmAuthenticationUserName", k.stored, ini);
-        ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1112), u"kept"));
+        ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmAuthenticationUserName), u"kept"));
         ASSERT_EQ(StoreLoadArea(printer_, c, AREA_WORK, kStoreModeKeyName), 1);
-        EXPECT_EQ(Text(c, 1112), k.expected);
+        EXPECT_EQ(Text(c, Key::wdmAuthenticationUserName), k.expected);
     }
 }
 
@@ -419,7 +422,12 @@ TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     SettingsContext* c = Fresh();
     UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
-    const unsigned secrets[] = {207, 208, 610, 682, 1113, 1114};
+    const unsigned secrets[] = {Key::rdmJOBPassword,
+                                Key::rdmStoredPassword,
+                                Key::rdmSavePrintPassword,
+                                Key::rdmPrintAndSavePassword,
+                                Key::wdmAuthenticationPassword,
+                                Key::wdmAuthenticationNetworkKey};
     for (unsigned id : secrets)
         ASSERT_TRUE(ItemSetString(c, ItemFind(c, id), u"Sesame42")) << id;
     ASSERT_EQ(StoreSaveUserSettings(printer_, c), 1); // area 3 includes its key-name pass
@@ -430,8 +438,9 @@ TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     // A settings-file image leaves them out.
     char image[256] = {};
     uint32_t cursor = 0;
-    EXPECT_EQ(
-        StoreSaveIniItem(printer_, c, ItemFind(c, 207), nullptr, image, &cursor, sizeof(image)), 1);
+    EXPECT_EQ(StoreSaveIniItem(printer_, c, ItemFind(c, Key::rdmJOBPassword), nullptr, image,
+                               &cursor, sizeof(image)),
+              1);
     EXPECT_EQ(cursor, 0u);
 
     EXPECT_FALSE(RootHolds(root_, "Sesame42"));
@@ -444,7 +453,7 @@ TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     for (unsigned id : secrets)
         EXPECT_EQ(Text(back, id), u"Sesame42") << id;
     ASSERT_EQ(StoreLoadLockDefaultData(printer_, back), 1);
-    const BYTE* locked = ItemLockAddress(back, ItemFind(back, 207));
+    const BYTE* locked = ItemLockAddress(back, ItemFind(back, Key::rdmJOBPassword));
     ASSERT_NE(locked, nullptr);
     EXPECT_EQ(Bytes(locked, locked + 9), Bytes(9, 0));
 
@@ -452,13 +461,13 @@ TEST_F(PersistenceTest, SecretsNeverReachStorageInTheClear) {
     qorv::env::SetUser(u"visitor", false);
     SettingsContext* other = Fresh();
     ASSERT_EQ(StoreLoadArea(printer_, other, AREA_WORK, kStoreModeKeyName), 1);
-    EXPECT_EQ(Text(other, 1113), u"");
+    EXPECT_EQ(Text(other, Key::wdmAuthenticationPassword), u"");
 }
 
 TEST_F(PersistenceTest, LineBreaksCannotAddKeys) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
-    SettingItem* name = ItemFind(c, 1161);
+    SettingItem* name = ItemFind(c, Key::wdmImageFormName);
     ASSERT_TRUE(ItemSetString(c, name, u"Name\r\nEvil=1\r\n[Other]"));
     ASSERT_EQ(StoreSaveItem(printer_, c, name, nullptr), 1);
     EXPECT_EQ(Ini(c, u"ImageFormName"), u"Name  Evil=1  [Other]");
@@ -471,8 +480,10 @@ TEST_F(PersistenceTest, LineBreaksCannotAddKeys) {
     // Read back from the image into another context.
     SettingsContext* back = Fresh();
     uint32_t readCursor = 0;
-    EXPECT_EQ(StoreLoadIniItem(back, ItemFind(back, 1161), nullptr, image, &readCursor), 1);
-    EXPECT_EQ(Text(back, 1161), u"Name  Evil=1  [Other]");
+    EXPECT_EQ(
+        StoreLoadIniItem(back, ItemFind(back, Key::wdmImageFormName), nullptr, image, &readCursor),
+        1);
+    EXPECT_EQ(Text(back, Key::wdmImageFormName), u"Name  Evil=1  [Other]");
 }
 
 DeviceFontRecord font(uint32_t id, const char16_t* name) {
@@ -593,7 +604,7 @@ TEST_F(PersistenceTest, KeyNamePassLeavesOtherAreasWhereTheyLive) {
     SettingsContext* c = Fresh();
     UnclaimedKeyNames unclaimed;
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(ItemSetString(c, ItemFind(c, 1161), u"Form B"));
+    ASSERT_TRUE(ItemSetString(c, ItemFind(c, Key::wdmImageFormName), u"Form B"));
     // What the section held before: other keys stay, a key in another case is replaced.
     WCHAR section[kPrinterNameChars] = {};
     lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
@@ -612,17 +623,17 @@ TEST_F(PersistenceTest, KeyNamePassLeavesOtherAreasWhereTheyLive) {
         named += WideHasPrefixI(p, u"ImageFormName=") ? 1 : 0;
     EXPECT_EQ(named, 1);
     // Printer-data and device-mode items keep their places afterwards.
-    ASSERT_TRUE(ItemSetValue(c, 10012, 96));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 96));
     ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_EQ(Data(u"RAM"), (Bytes{96, 0, 0, 0}));
     EXPECT_EQ(Ini(c, u"rdmPrinterMemory"), u"<none>");
-    EXPECT_EQ(ItemFind(c, 10012)->storageClass, ITEM_STORE_PRINTER_DATA);
+    EXPECT_EQ(ItemFind(c, Key::rdmPrinterMemory)->storageClass, ITEM_STORE_PRINTER_DATA);
 }
 
 TEST_F(PersistenceTest, PassesTouchNothingWithoutTheSessionMutex) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(ItemSetValue(c, 10012, 64));
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 64));
     // Another thread holds the mutex for the whole attempt.
     std::promise<void> held, done;
     std::thread holder([&] {
@@ -641,7 +652,7 @@ TEST_F(PersistenceTest, PassesTouchNothingWithoutTheSessionMutex) {
     EnvSetSessionMutexWait(kSessionMutexDefaultWait);
     EXPECT_FALSE(HasData(u"RAM"));
     EXPECT_FALSE(HasData(u"rdmLock000InfoBit"));
-    EXPECT_EQ(ItemGetValue(c, 10012, nullptr), 64u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmPrinterMemory, nullptr), 64u);
 }
 
 TEST_F(PersistenceTest, PrinterDevmodeIsAdoptedOnlyWithTheDriversSizes) {
@@ -675,7 +686,7 @@ TEST_F(PersistenceTest, ConnectionKeepsTheUserCodeSwitchOfItsServer) {
     SettingsContext* c = Fresh(connection);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(EnvIsConnection(c));
-    ASSERT_TRUE(ItemSetValue(c, 10002, 1)); // rdmLogCodeUse
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmLogCodeUse, 1));
     const auto stored = [&] {
         DWORD type = 0, needed = 0;
         return GetPrinterDataW(connection, u"UserCodeUse", &type, nullptr, 0, &needed) !=
@@ -683,7 +694,7 @@ TEST_F(PersistenceTest, ConnectionKeepsTheUserCodeSwitchOfItsServer) {
     };
     ASSERT_EQ(StoreSaveArea(connection, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_FALSE(stored());
-    ASSERT_TRUE(ItemSetValue(c, 10001, 1)); // the server lets users keep it
+    ASSERT_TRUE(ItemSetValue(c, Key::rdmServerLogCode, 1)); // the server lets users keep it
     ASSERT_EQ(StoreSaveArea(connection, c, AREA_EXTENDED, kStoreModeForce), 1);
     EXPECT_TRUE(stored());
     ClosePrinter(connection);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr unsigned kOwnerName = 204; // ANSI text item
-constexpr unsigned kDspUnit = 171;
-
 class ResourceStringsTest : public SettingsFileTest {
   protected:
     // The test module stands in for the region's resource library ("Hello" is string 1,
@@ -41,38 +38,38 @@ class ResourceStringsTest : public SettingsFileTest {
 TEST_F(ResourceStringsTest, TextItemsReceiveTheResourceTextAndAreMarkedChanged) {
     InstallResourceLibrary();
     ItemSetResourceStringLoader(ResLoadLiveString);
-    SettingItem* item = ItemFind(ctx_, kOwnerName);
+    SettingItem* item = ItemFind(ctx_, Key::rdmOwnerName); // an ANSI text item
     ASSERT_NE(item, nullptr);
     item->state &= ~ITEM_FLAG_CHANGED_MASK;
     ctx_->work->dirty = 0;
-    EXPECT_EQ(ItemSetValueOrText(ctx_, kOwnerName, 2), 1);
-    EXPECT_EQ(Text(kOwnerName), u"Second");
+    EXPECT_EQ(ItemSetValueOrText(ctx_, Key::rdmOwnerName, 2), 1);
+    EXPECT_EQ(Text(Key::rdmOwnerName), u"Second");
     EXPECT_NE(item->state & ITEM_FLAG_CHANGED_MASK, 0u);
     EXPECT_EQ(ctx_->work->dirty, 1);
     // A string the library lacks empties the text.
-    EXPECT_EQ(ItemSetValueOrText(ctx_, kOwnerName, 999), 1);
-    EXPECT_EQ(Text(kOwnerName), u"");
+    EXPECT_EQ(ItemSetValueOrText(ctx_, Key::rdmOwnerName, 999), 1);
+    EXPECT_EQ(Text(Key::rdmOwnerName), u"");
     // Non-text items take the value as their option.
-    EXPECT_EQ(ItemSetValueOrText(ctx_, 12, 5), 1);
-    EXPECT_EQ(Value(12), 5u);
+    EXPECT_EQ(ItemSetValueOrText(ctx_, Key::dmCopies, 5), 1);
+    EXPECT_EQ(Value(Key::dmCopies), 5u);
     ItemSetResourceStringLoader(nullptr);
 }
 
 TEST_F(ResourceStringsTest, LiveValuesFollowTheString) {
     InstallResourceLibrary();
     EXPECT_EQ(Load(1), u"Hello"); // no live values
-    SetText(1453, u"Bypass");     // wdmPrintPostTray1Name
+    SetText(Key::wdmPrintPostTray1Name, u"Bypass");
     EXPECT_EQ(Load(29), u":Bypass");
     EXPECT_EQ(Load(29, 0), u"");
-    // The paper size of keys 340/341 in tenths of a millimetre after the loaded text (no unit
-    // names in the test library).
-    Set(kDspUnit, 0);
-    ItemSetOptionById(ctx_, 340, 9921);
-    ItemSetOptionById(ctx_, 341, 14031);
+    // The custom paper's width and length in tenths of a millimetre after the loaded text (no
+    // unit names in the test library).
+    Set(Key::rdmDspUnit, 0);
+    ItemSetOptionById(ctx_, Key::rdmPaperFreeSizeWidth, 9921);
+    ItemSetOptionById(ctx_, Key::rdmPaperFreeSizeLength, 14031);
     EXPECT_EQ(Load(752), u"(210.0 x 297.0)");
-    Set(kDspUnit, 1);
-    ItemSetOptionById(ctx_, 340, 10200); // 8.50 in
-    ItemSetOptionById(ctx_, 341, 13200); // 11.00 in
+    Set(Key::rdmDspUnit, 1);
+    ItemSetOptionById(ctx_, Key::rdmPaperFreeSizeWidth, 10200);  // 8.50 in
+    ItemSetOptionById(ctx_, Key::rdmPaperFreeSizeLength, 13200); // 11.00 in
     EXPECT_EQ(Load(752), u"(8.50 x 11.00)");
 }
 
@@ -84,7 +81,7 @@ TEST_F(ResourceStringsTest, FixedPointAndDecimalComma) {
     } rows[] = {{10000, 123456, u"12.3456"}, {1, 123456, u"123456"}, {100000, 123456, u"123456"},
                 {10, 2970, u"297.0"},        {100, 850, u"8.50"},    {10, -15, u"-1.5"},
                 {100, -5, u"-0.05"}};
-    Set(169, 1); // us: a decimal point
+    Set(Key::rdmLanguageID, 1); // us: a decimal point
     for (const Row& r : rows) {
         WCHAR text[32] = {};
         ResFormatFixedPoint(text, r.scale, r.value, ctx_);
@@ -142,7 +139,7 @@ TEST_F(ResourceStringsTest, BitmapFilesNeedTheInformationHeader) {
 }
 
 TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
-    Set(kDspUnit, 0);
+    Set(Key::rdmDspUnit, 0);
     DWORD high = 0, low = 0;
     ASSERT_EQ(ExtGetFreeSizeLimits(ctx_, 4, 1, &high, &low, 1), 1);
     // Whole tenths of a millimetre inside 6,992-59,526 dots.
@@ -153,11 +150,11 @@ TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
     EXPECT_GE(low, 6992u);
     EXPECT_EQ(ExtGetFreeSizeLimits(ctx_, 5, 1, &high, &low, 1), 0); // no row for tray 5
 
-    // Page 1041 with the input size: tray and orientation of keys 342/343.
+    // Page 1041 with the input size: the custom paper's tray and orientation.
     ctx_->currentPage = 1041;
-    Set(1019, 1);
-    Set(342, 4);
-    Set(343, 2);
+    Set(Key::wdmInputFreeSizeType, 1);
+    Set(Key::rdmPaperFreeSizeTray, 4);
+    Set(Key::rdmPaperFreeSizeOrient, 2);
     GroupMember length{};
     length.controlId = 2682;
     GroupMember width{};
@@ -179,14 +176,14 @@ TEST_F(ResourceStringsTest, CustomSizeLimitsPerTrayAndControl) {
 // take 583-1201 for both sides; the size items' own ranges are 6,992-56,693 dots (length) and
 // 4,252-15,118 dots (width).
 TEST_F(ResourceStringsTest, InchSizeClampedIntoTheSizeControls) {
-    Set(kDspUnit, 1);
+    Set(Key::rdmDspUnit, 1);
     ctx_->currentPage = 1041;
-    Set(1019, 1);
-    Set(342, 4);
-    Set(343, 2);
+    Set(Key::wdmInputFreeSizeType, 1);
+    Set(Key::rdmPaperFreeSizeTray, 4);
+    Set(Key::rdmPaperFreeSizeOrient, 2);
     struct Case {
         uint32_t lengthDots, widthDots;
-        uint64_t length, width; // keys 594 and 595 afterwards
+        uint64_t length, width; // rdmPaperINCHLength and rdmPaperINCHWidth afterwards
     };
     const Case cases[] = {
         {20000, 5000, 1201, 583}, // 1,667 and 417 are moved to the controls' limits
@@ -195,11 +192,11 @@ TEST_F(ResourceStringsTest, InchSizeClampedIntoTheSizeControls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lengthDots);
-        Set(341, c.lengthDots);
-        Set(340, c.widthDots);
+        Set(Key::rdmPaperFreeSizeLength, c.lengthDots);
+        Set(Key::rdmPaperFreeSizeWidth, c.widthDots);
         ExtClampInchPaperSize(ctx_);
-        EXPECT_EQ(ItemGetValue(ctx_, 594, nullptr), c.length);
-        EXPECT_EQ(ItemGetValue(ctx_, 595, nullptr), c.width);
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmPaperINCHLength, nullptr), c.length);
+        EXPECT_EQ(ItemGetValue(ctx_, Key::rdmPaperINCHWidth, nullptr), c.width);
     }
 
     // A disabled first control gives way to the next; without any, nothing changes.
@@ -213,16 +210,16 @@ TEST_F(ResourceStringsTest, InchSizeClampedIntoTheSizeControls) {
     for (unsigned id : {2683u, 2684u})
         ItemFindMemberByControlId(ctx_, page, id)->state = 2;
     EXPECT_EQ(ExtFindSizeControl(ctx_, page, 1), nullptr);
-    Set(594, 7);
+    Set(Key::rdmPaperINCHLength, 7);
     ExtClampInchPaperSize(ctx_);
-    EXPECT_EQ(ItemGetValue(ctx_, 594, nullptr), 7u);
+    EXPECT_EQ(ItemGetValue(ctx_, Key::rdmPaperINCHLength, nullptr), 7u);
     EXPECT_EQ(ExtFindModelSizeLimits(ctx_), nullptr); // the build has no model's own table
 }
 
 // A custom-size slot's string is the slot's name and its size within its tray's limits, with
 // the region's decimal separator after the name.
 TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
-    Set(kDspUnit, 0);
+    Set(Key::rdmDspUnit, 0);
     FreeSizeRow& slot = ctx_->work->freeSizes[2];
     std::memcpy(slot.userName, "No.3", 5);
     slot.tray = 4;
@@ -235,7 +232,7 @@ TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
     for (const Case& c : {Case{1, 9921, 14031, u"No.3(210.0 x 297.0mm)"},
                           Case{2, 9921, 14031, u"No.3(210,0 x 297,0mm)"},
                           Case{1, 20000, 14031, u"No.3(305.0 x 297.0mm)"}}) {
-        Set(169, c.region);
+        Set(Key::rdmLanguageID, c.region);
         slot.width = c.width;
         slot.length = c.length;
         EXPECT_EQ(Load(111), c.text);
@@ -245,7 +242,7 @@ TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
 // The allowed range of the size being edited: the limits of the page's tray and feed in whole
 // display units, metric ones without a trailing ".0"; on other pages zeros.
 TEST_F(ResourceStringsTest, RangeStringsGiveTheEditedSizesLimits) {
-    Set(169, 1);
+    Set(Key::rdmLanguageID, 1);
     Set(Key::wdmFreeSizeTray, 4);
     Set(Key::wdmFreeSizeOrient, 1);
     struct Case {
@@ -259,7 +256,7 @@ TEST_F(ResourceStringsTest, RangeStringsGiveTheEditedSizesLimits) {
           Case{1017, 0, 13273, u"Length 148 to 1260"}, Case{1001, 0, 13275, u"Width 0 to 0"},
           Case{1001, 1, 13273, u"Length 0.00 to 0.00"}}) {
         ctx_->currentPage = c.page;
-        Set(kDspUnit, c.unit);
+        Set(Key::rdmDspUnit, c.unit);
         EXPECT_EQ(Load(c.id), c.text) << c.page << " " << c.unit << " " << c.id;
     }
 }

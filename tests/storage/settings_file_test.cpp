@@ -17,7 +17,8 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
 
     const std::string bytes = ReadFile(path);
     const std::string start = std::string(kDriverSection) + Header() +
-                              "RstOSKind=" + std::to_string(Value(707)) + "\r\ndmDeviceName=";
+                              "RstOSKind=" + std::to_string(Value(Key::rdmOSKind)) +
+                              "\r\ndmDeviceName=";
     EXPECT_EQ(bytes.substr(0, start.size()), start);
     EXPECT_NE(bytes.find("\r\ndmCopies=7\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\ndmFormName=Letter Small\r\n"), std::string::npos);
@@ -29,12 +30,13 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     EXPECT_EQ(Value(Key::dmCopies, other), 7u);
     EXPECT_EQ(Value(Key::dmDefaultSource, other), 1u);
     EXPECT_EQ(Text(Key::dmFormName, other), u"Letter Small");
-    EXPECT_EQ(static_cast<int8_t>(Value(37, other)), -1); // a loaded file is no preset (255)
+    EXPECT_EQ(static_cast<int8_t>(Value(Key::rdmPresetNo, other)),
+              -1); // a loaded file is no preset (255)
 }
 
 TEST_F(SettingsFileTest, HeaderWrittenIntoABufferOrAFile) {
-    Set(169, 6); // rdmLanguageID
-    Set(707, 3); // rdmOSKind
+    Set(Key::rdmLanguageID, 6);
+    Set(Key::rdmOSKind, 3);
     struct Case {
         int shortHeader;
         uint32_t bufferSize;
@@ -65,7 +67,7 @@ TEST_F(SettingsFileTest, HeaderWrittenIntoABufferOrAFile) {
 }
 
 TEST_F(SettingsFileTest, HeaderVersionsMachineAndLanguage) {
-    const std::string language = std::to_string(Value(169));
+    const std::string language = std::to_string(Value(Key::rdmLanguageID));
     struct Case {
         const char* name;
         std::string header;
@@ -84,7 +86,8 @@ TEST_F(SettingsFileTest, HeaderVersionsMachineAndLanguage) {
         {"other machine", "RstVersion=322\r\nRstMachine=171\r\nRstLanguage=" + language,
          kLoadHeaderRejected, false, 0},
         {"other language",
-         "RstVersion=322\r\nRstMachine=172\r\nRstLanguage=" + std::to_string(Value(169) + 1),
+         "RstVersion=322\r\nRstMachine=172\r\nRstLanguage=" +
+             std::to_string(Value(Key::rdmLanguageID) + 1),
          kLoadHeaderRejected, false, 0},
         {"no machine", "RstVersion=322\r\nRstLanguage=" + language, kLoadHeaderRejected, false, 0},
     };
@@ -118,7 +121,7 @@ TEST_F(SettingsFileTest, MissingFileIsReportedAndNotCreated) {
     EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadUnreadable);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(Value(Key::dmCopies), 5u);
-    EXPECT_EQ(Value(37), 0u); // no repair step ran
+    EXPECT_EQ(Value(Key::rdmPresetNo), 0u); // no repair step ran
 }
 
 TEST_F(SettingsFileTest, StampSectionWithShortHeaderLoadsWithoutConversion) {
@@ -192,7 +195,7 @@ TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
 }
 
 TEST_F(SettingsFileTest, PlainSaveKeepsPrinterKeysInTheDefaultsFileWithoutFonts) {
-    Set(10012, 512); // rdmPrinterMemory
+    Set(Key::rdmPrinterMemory, 512);
     ASSERT_EQ(PresetSaveSettingsFile(printer_, DataFile(u"p.rst").c_str(), 0, ctx_), 1);
     const std::u16string defs = DataFile(u"qorvdefs.txt");
     ASSERT_TRUE(Exists(defs));
@@ -208,7 +211,7 @@ TEST_F(SettingsFileTest, PlainSaveKeepsPrinterKeysInTheDefaultsFileWithoutFonts)
             static_cast<int>(GetPrivateProfileIntW(u"QORVPrnSection", c.key, -1, defs.c_str())),
             c.expected)
             << qorv::MachineUtf8(c.key);
-    // Keys 10001-10003 stay out of it; the saved file itself has no printer-level section.
+    // The log-code keys stay out of it; the saved file itself has no printer-level section.
     EXPECT_EQ(static_cast<int>(
                   GetPrivateProfileIntW(u"QORVPrnSection", u"rdmServerLogCode", -1, defs.c_str())),
               -1);
@@ -216,15 +219,15 @@ TEST_F(SettingsFileTest, PlainSaveKeepsPrinterKeysInTheDefaultsFileWithoutFonts)
 }
 
 TEST_F(SettingsFileTest, SaveWithTheWatermarkOnCarriesTheStampAndLeavesTheContext) {
-    SetText(929, u"SECRETMARK"); // wdmWmChar of the stored stamp 1
+    SetText(Key::wdmWmChar, u"SECRETMARK"); // the text of the stored stamp 1
     ASSERT_EQ(ListSaveStamp(ctx_, 1), 1);
-    SetText(929, u"working");
-    Set(60, 1);
+    SetText(Key::wdmWmChar, u"working");
+    Set(Key::rdmFuncSelectWaterMark, 1);
     Set(Key::rdmWmID, 1);
     const std::u16string path = DataFile(u"wm.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
     EXPECT_NE(ReadFile(path).find("\r\nwdmWmChar=SECRETMARK\r\n"), std::string::npos);
-    EXPECT_EQ(Text(929), u"working");
+    EXPECT_EQ(Text(Key::wdmWmChar), u"working");
 }
 
 TEST_F(SettingsFileTest, LoadedStampBeyondTheCountBecomesTheNextStamp) {
@@ -238,36 +241,39 @@ TEST_F(SettingsFileTest, LoadedStampBeyondTheCountBecomesTheNextStamp) {
     SettingsContext* other = OtherContext();
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(ListLoadStamp(other, 2), 1);
-    EXPECT_EQ(Text(929, other), u"LOADED");
+    EXPECT_EQ(Text(Key::wdmWmChar, other), u"LOADED");
 }
 
 TEST_F(SettingsFileTest, EachLockChecksItsOwnSettings) {
-    Set(54, 1); // rdmMediaType
-    Set(91, 2); // rdmNUPPOSTKind
-    Set(15, 2); // dmColor
-    Set(56, 0); // rdmFuncSelectNup
-    Set(58, 0); // rdmFuncSelectDuplex
+    Set(Key::rdmMediaType, 1);
+    Set(Key::rdmNUPPOSTKind, 2);
+    Set(Key::dmColor, 2);
+    Set(Key::rdmFuncSelectNup, 0);
+    Set(Key::rdmFuncSelectDuplex, 0);
     struct Case {
         unsigned lock;     // lock bit key set for the case
         const char* lines; // the file's settings
         int expected;
     } cases[] = {
-        {10420, "rdmMediaType=1\r\n", 1},
-        {10420, "rdmMediaType=3\r\n", 0},
-        {10420, "dmCopies=3\r\n", 0}, // a locked setting the file lacks
-        {10421, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=2\r\n", 1},
-        {10421, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=3\r\n", 0},
+        {Key::rdmLock000InfoBitMedia, "rdmMediaType=1\r\n", 1},
+        {Key::rdmLock000InfoBitMedia, "rdmMediaType=3\r\n", 0},
+        {Key::rdmLock000InfoBitMedia, "dmCopies=3\r\n", 0}, // a locked setting the file lacks
+        {Key::rdmLock000InfoBitNupKind, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=2\r\n", 1},
+        {Key::rdmLock000InfoBitNupKind, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=3\r\n", 0},
         // Any kind 1-4 under the all-kinds lock.
-        {10422, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=4\r\n", 1},
-        {10422, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=5\r\n", 0},
-        {10426, "dmColor=2\r\n", 1},
-        {10426, "dmColor=1\r\n", 0},
-        {10423, "dmColor=1\r\nrdmFuncSelectDuplex=0\r\n", 1},
+        {Key::rdmLock000InfoBitNupKindAll, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=4\r\n", 1},
+        {Key::rdmLock000InfoBitNupKindAll, "rdmFuncSelectNup=0\r\nrdmNUPPOSTKind=5\r\n", 0},
+        {Key::rdmLock001InfoBitColor, "dmColor=2\r\n", 1},
+        {Key::rdmLock001InfoBitColor, "dmColor=1\r\n", 0},
+        {Key::rdmLock000InfoBitDuplex, "dmColor=1\r\nrdmFuncSelectDuplex=0\r\n", 1},
     };
     const std::u16string path = DataFile(u"locks.rst");
     for (const Case& c : cases) {
-        for (unsigned id = 10418; id <= 10433; ++id)
-            Set(id, id == c.lock || (c.lock == 10422 && id == 10421) ? 1 : 0);
+        for (unsigned id = Key::rdmLock000InfoBitDefault; id <= Key::rdmLock001InfoBit7; ++id)
+            Set(id, id == c.lock || (c.lock == Key::rdmLock000InfoBitNupKindAll &&
+                                     id == Key::rdmLock000InfoBitNupKind)
+                        ? 1
+                        : 0);
         WriteFile(path, std::string(kDriverSection) + Header() + c.lines);
         EXPECT_EQ(PresetTransferLockKeys(ctx_, path.c_str(), u"ZOPRA QK7700 QORV", 1), c.expected)
             << c.lock << " " << c.lines;

@@ -1,6 +1,7 @@
 // The rules that travel with a settings file: conditions, "disable", the watermark check and
 // the file copy with "Readonly".
 #include "tests/storage/settings_file_fixture.h"
+#include "common/catalogue/key_ids.h"
 
 #include "common/settings/work_area.h"
 #include "qorv/environment.h"
@@ -102,7 +103,7 @@ TEST_F(SettingsFileTest, DisableByDriverName) {
 TEST_F(SettingsFileTest, WatermarkCheckUnderTintBlockMode) {
     const std::u16string region(SetFileGetRegionSection(ctx_));
     EXPECT_EQ(SetFileCheckWatermark(DataFile(u"any.rst").c_str(), ctx_), 1); // mode off
-    Set(540, 1);
+    Set(Key::rdmFunc2SelectTintBlockUI, 1);
     struct Case {
         std::u16string name;
         std::string content;
@@ -127,9 +128,9 @@ TEST_F(SettingsFileTest, CopyCarriesRulesAndReadonlyAndLeavesTheContext) {
     WriteFile(source, "[condition]\r\nConditionOption0_0=A\r\n[disable]\r\nOther=1\r\n[" + region +
                           "]\r\nsetname=Mine\r\nReadonly=1\r\ndmCopies=6\r\n");
     WriteFile(target, "[condition]\r\nConditionOption9_9=Old\r\n[Keep]\r\nx=1\r\n");
-    Set(12, 2);
+    Set(Key::dmCopies, 2);
     ASSERT_EQ(SetFileCopy(target.c_str(), source.c_str(), kSfPreset, ctx_), 1);
-    EXPECT_EQ(Value(12), 2u);
+    EXPECT_EQ(Value(Key::dmCopies), 2u);
 
     const std::string bytes = ReadFile(target);
     EXPECT_NE(bytes.find("[condition]\r\nConditionOption0_0=A\r\n"), std::string::npos) << bytes;
@@ -168,7 +169,7 @@ TEST_F(SettingsFileTest, LocaleDefaultsFollowTheUsersCountry) {
         EXPECT_EQ(w->localeGroup, r.group) << r.locale;
         EXPECT_EQ(w->localeUnit, r.unit) << r.locale;
         EXPECT_EQ(w->localePaper, r.paper) << r.locale;
-        EXPECT_EQ(Value(172), static_cast<uint64_t>(r.group)) << r.locale;
+        EXPECT_EQ(Value(Key::rdmLocaleID), static_cast<uint64_t>(r.group)) << r.locale;
     }
 }
 
