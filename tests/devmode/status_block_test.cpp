@@ -24,7 +24,7 @@ TEST(StatusBlock, BytesOfTheStatusKeys) {
     EXPECT_EQ(raw[1219], 0x01);
     EXPECT_EQ(raw[1233], 0x01);
     EXPECT_EQ(raw[1235], 0x09);
-    EXPECT_EQ(StateReadByte(b.get(), 704), 0); // no status key
+    EXPECT_EQ(StateReadByte(b.get(), Key::rdmKolator), 0); // no status key
     EXPECT_EQ(StateWriteByte(b.get(), 723, 5), b.get());
     EXPECT_EQ(std::count_if(raw, raw + sizeof(SettingsBuffer), [](BYTE x) { return x != 0; }), 3);
 }

@@ -100,7 +100,7 @@ TEST_F(UserListsTest, CustomSizeSavedToItsSlotAndLoadedBack) {
 
 TEST_F(UserListsTest, PresetCacheRestoresOnlyTheItemsOwnBit) {
     // 58 shares its word with 56; take it out of the preset class to watch its bit.
-    ItemFind(ctx_, 58)->state &= ~static_cast<uint64_t>(0xCC);
+    ItemFind(ctx_, Key::rdmFuncSelectDuplex)->state &= ~static_cast<uint64_t>(0xCC);
     Set(56, 1);
     Set(58, 0);
     Set(12, 5);

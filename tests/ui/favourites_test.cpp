@@ -191,7 +191,8 @@ TEST_F(FavouritesTest, MaintenanceButtonsFollowTheSelectionAndTheCount) {
                           {3, false, true, false, false},
                           {-1, true, true, true, true}};
     for (const Case& c : cases) {
-        ItemSetValue(ctx_, 1545, static_cast<uint64_t>(static_cast<uint16_t>(c.selected)));
+        ItemSetValue(ctx_, Key::IDC_MAINTENANCE_ICONLIST,
+                     static_cast<uint64_t>(static_cast<uint16_t>(c.selected)));
         const struct {
             unsigned id;
             bool greyed;

@@ -161,12 +161,13 @@ TEST_F(ListsTest, DefaultSizesOfTheModelIni) {
         EXPECT_EQ(ListGetDefaultFreeSizeCount(ctx_), expected);
     }
     const std::u16string section = std::u16string(u"FreeSize3") + region;
-    WritePrivateProfileStringW(section.c_str(), ItemGetKeyName(ctx_, 916), u"5000", model.c_str());
+    WritePrivateProfileStringW(section.c_str(), ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth),
+                               u"5000", model.c_str());
     ListLoadFreeSizes(ctx_);
     EXPECT_EQ(ctx_->work->freeSizes[3].width, 5000);
     EXPECT_EQ(ListLoadDefaultFreeSize(ctx_, 3), 1);
-    EXPECT_EQ(Get(916), 5000u);
-    EXPECT_EQ(Get(917), 0u); // written as 0 first: the section has no length
+    EXPECT_EQ(Get(Key::wdmFreeSizeWidth), 5000u);
+    EXPECT_EQ(Get(Key::wdmFreeSizeLength), 0u); // written as 0 first: the section has no length
 }
 
 TEST_F(ListsTest, FontSubstitution) {

@@ -118,14 +118,14 @@ TEST_F(PageStateTest, DisplayTextOfSettings) {
 }
 
 TEST_F(PageStateTest, AuthenticationState) {
-    ItemSetString(ctx_, ItemFind(ctx_, 1112), u"alice");
+    ItemSetString(ctx_, ItemFind(ctx_, Key::wdmAuthenticationUserName), u"alice");
     EXPECT_EQ(UserCodeState(ctx_, 7), 0u); // authentication off
-    ItemSetValue(ctx_, 10354, 1);
+    ItemSetValue(ctx_, Key::rdmPrnFuncAuthenticationMode, 1);
     EXPECT_EQ(UserCodeState(ctx_, 7), 1u);
     EXPECT_EQ(UserCodeState(ctx_, 6), 0u);
-    ItemSetString(ctx_, ItemFind(ctx_, 1114), u"k");
+    ItemSetString(ctx_, ItemFind(ctx_, Key::wdmAuthenticationNetworkKey), u"k");
     EXPECT_EQ(UserCodeState(ctx_, 7), 1u); // the network key counts in secure mode only
-    ItemSetValue(ctx_, 10355, 1);
+    ItemSetValue(ctx_, Key::rdmPrnFuncAuthenticationSecureMode, 1);
     EXPECT_EQ(UserCodeState(ctx_, 7), 5u);
 }
 

@@ -91,8 +91,8 @@ TEST_F(SetupFilesTest, SeedingFollowsTheVersionMark) {
     Write(model_, region_, u"StampCount", u"0");
     Write(model_, region_, u"FreeSizeCount", u"1");
     const std::u16string size0 = u"FreeSize0" + region_;
-    Write(model_, size0, ItemGetKeyName(ctx_, 916), u"7000");
-    Write(model_, size0, ItemGetKeyName(ctx_, 915), u"");
+    Write(model_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth), u"7000");
+    Write(model_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeName), u"");
     struct Case {
         const WCHAR* stored; // null: no settings INI
         bool seeded;
@@ -103,7 +103,8 @@ TEST_F(SetupFilesTest, SeedingFollowsTheVersionMark) {
         if (c.stored)
             Write(ini_, region_, u"RstVersion", c.stored);
         EXPECT_EQ(SetupSeedSettingsIni(ini_.c_str(), model_.c_str(), ctx_), 1);
-        EXPECT_EQ(Read(ini_, size0, ItemGetKeyName(ctx_, 916)), c.seeded ? u"7000" : u"<none>");
+        EXPECT_EQ(Read(ini_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth)),
+                  c.seeded ? u"7000" : u"<none>");
         EXPECT_EQ(Read(ini_, region_, u"RstVersion"), c.seeded ? u"322" : std::u16string(c.stored));
     }
 }
@@ -126,11 +127,12 @@ TEST_F(SetupFilesTest, RepairsFillIncompleteSections) {
     EXPECT_EQ(SetupRepairSizeAndStampSections(ctx_), 1);
     EXPECT_EQ(Read(ini_, stamp0, ItemGetKeyName(ctx_, Key::wdmWmFontPoint)), font);
     // An empty size value sends every slot back to the defaults.
-    Write(ini_, u"FreeSize4" + region_, ItemGetKeyName(ctx_, 918), u"");
-    Write(model_, u"FreeSize7" + region_, ItemGetKeyName(ctx_, 916), u"6000");
+    Write(ini_, u"FreeSize4" + region_, ItemGetKeyName(ctx_, Key::wdmFreeSizeTray), u"");
+    Write(model_, u"FreeSize7" + region_, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth), u"6000");
     EXPECT_EQ(SetupRepairSizeAndStampSections(ctx_), 1);
-    EXPECT_EQ(Read(ini_, u"FreeSize7" + region_, ItemGetKeyName(ctx_, 916)), u"6000");
-    EXPECT_NE(Read(ini_, u"FreeSize4" + region_, ItemGetKeyName(ctx_, 918)), u"");
+    EXPECT_EQ(Read(ini_, u"FreeSize7" + region_, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth)),
+              u"6000");
+    EXPECT_NE(Read(ini_, u"FreeSize4" + region_, ItemGetKeyName(ctx_, Key::wdmFreeSizeTray)), u"");
 }
 
 TEST_F(SetupFilesTest, WriteKeepingTheFileTime) {

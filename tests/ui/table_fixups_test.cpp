@@ -40,14 +40,14 @@ TEST_F(TableFixupsTest, ChangeClassesAndMemberFlags) {
     } keys[] = {
         {Key::dmOrientation, 0x1030000},
         {Key::dmPaperSize, 0x1030000},
-        {10150, 0x1030000},
-        {10206, 0x1030000},
-        {10062, 0x1130000},
-        {10070, 0x1130000},
-        {96, 0x80000000},
-        {692, 0x80000000},
+        {Key::rdmTrayOrient7, 0x1030000},
+        {Key::rdmTray32PaperExt3, 0x1030000},
+        {Key::rdmOutputOptionTypeRemote, 0x1130000},
+        {Key::rdmOutputOptionTypeHDD, 0x1130000},
+        {Key::rdmShiftMarginX, 0x80000000},
+        {Key::rdmCreepMarginOutside, 0x80000000},
         {Key::dmCopies, 0},
-        {10207, 0},
+        {Key::rdmTray1Media, 0},
     };
     for (const auto& k : keys)
         EXPECT_EQ(Classes(k.key), k.classes) << k.key;
@@ -131,8 +131,18 @@ TEST_F(TableFixupsTest, WorkKeysReadAndWriteTheirSettings) {
     PageApplyTableFixups(ctx_);
     const struct {
         unsigned work, setting;
-    } pairs[] = {{954, 92},   {955, 94},   {956, 120},  {957, 121},  {1097, 511}, {1110, 522},
-                 {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347}, {1167, 919}, {1168, 919}};
+    } pairs[] = {{Key::wdmNUPType, Key::rdmNUPType},
+                 {Key::wdmDuplexType, Key::rdmDuplexType},
+                 {Key::wdmPunchType, Key::rdmPunchType},
+                 {Key::wdmStapleType, Key::rdmStapleType},
+                 {Key::wdmFoldType, Key::rdmFoldType},
+                 {Key::wdmCopyProtectTileMask, Key::rdmCopyProtectTileMask},
+                 {Key::wdmPaperFreeSizeOrient2, Key::rdmPaperFreeSizeOrient},
+                 {Key::wdmPaperFreeSizeOrient3, Key::rdmPaperFreeSizeOrient},
+                 {Key::wdmPrintFreeSizeOrient2, Key::rdmPrintFreeSizeOrient},
+                 {Key::wdmPrintFreeSizeOrient3, Key::rdmPrintFreeSizeOrient},
+                 {Key::wdmFreeSizeOrient2, Key::wdmFreeSizeOrient},
+                 {Key::wdmFreeSizeOrient3, Key::wdmFreeSizeOrient}};
     for (const auto& p : pairs) {
         ItemSetValue(ctx_, p.setting, 0);
         ItemSetValue(ctx_, p.work, 1);
@@ -157,7 +167,15 @@ TEST_F(TableFixupsTest, PictureKeyListsNameTheKeysOfTheirControls) {
     const auto* keys = static_cast<const uint16_t*>(CtlOptionListOfType(sample, 1));
     ASSERT_NE(keys, nullptr);
     EXPECT_NE(static_cast<const void*>(keys), static_cast<const void*>(balance));
-    const uint16_t expected[] = {1, 7, 8, 138, 139, 140, 141, 142, 138};
+    const uint16_t expected[] = {1,
+                                 7,
+                                 8,
+                                 Key::rdmBrightness,
+                                 Key::rdmContrast,
+                                 Key::rdmSaturation,
+                                 Key::rdmColorBalanceR,
+                                 Key::rdmColorBalanceG,
+                                 Key::rdmBrightness};
     EXPECT_EQ(std::memcmp(keys, expected, sizeof expected), 0);
     const auto* shown = static_cast<const uint16_t*>(CtlOptionListOfType(Member(1002, 2039), 8));
     ASSERT_NE(shown, nullptr);

@@ -97,7 +97,7 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     WCHAR code[kPathChars] = {};
     ItemGetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), code);
     EXPECT_EQ(std::u16string(code), u"12345678");
-    EXPECT_EQ(StateGetByte(ctx_, 715), 1);
+    EXPECT_EQ(StateGetByte(ctx_, Key::rdmUserCodeFIX), 1);
     EXPECT_EQ(SetupReadUserDefaults(section.c_str(), ctx_), 0); // once only
 
     // A Japanese help file forces Japanese, A4 and millimetres even after the take-over.
@@ -115,8 +115,8 @@ TEST_F(UserDefaultsTest, RecordTakesOverAtOnce) {
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESus.chm"));
     const std::u16string section = EnvGetPrinterName(ctx_);
     ItemSetValue(ctx_, Key::rdmLanguageID, 6);
-    ItemSetValue(ctx_, 172, 2);
-    ItemSetValue(ctx_, 171, 1);
+    ItemSetValue(ctx_, Key::rdmLocaleID, 2);
+    ItemSetValue(ctx_, Key::rdmDspUnit, 1);
     ItemSetValue(ctx_, Key::rdmLogCodeUse, 1);
     ItemSetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), u"777");
     EXPECT_EQ(SetupRecordUserDefaults(section.c_str(), ctx_), 1);
