@@ -338,8 +338,8 @@ TEST_F(GraphicsBuilds, ACustomPaperTurnsWithTheOrientationInEveryKey) {
     Set(Key::rdmDstResolutionW, 600, g);
     Set(Key::dmOrientation, 2, g);
     DmSetSrcPaper(384, Key::dmPaperSize, g, g->devmode);
-    EXPECT_EQ(Value(40, g), 2500u);
-    EXPECT_EQ(Value(41, g), 3500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperLengthDot, g), 2500u);
+    EXPECT_EQ(Value(Key::rdmSrcPaperWidthDot, g), 3500u);
     // The public fields keep the turned sides: 5000 and 7000 dots in tenths of a millimetre.
     EXPECT_EQ(g->devmode->devmode.pub.dmPaperLength, 1059);
     EXPECT_EQ(g->devmode->devmode.pub.dmPaperWidth, 1482);
@@ -350,11 +350,13 @@ TEST_F(GraphicsBuilds, OutputPaperFollowsTheSourceKeysAndItsOwnRow) {
     ASSERT_NE(g, nullptr);
     ItemRaiseChangeFlags(g, 0x4000000);
     // "Same as the source": the six source keys as they stand.
-    for (unsigned k = 40; k <= 45; ++k)
+    for (unsigned k = Key::rdmSrcPaperLengthDot; k <= Key::rdmSrcYOffset; ++k)
         Set(k, 1000 + k, g);
     DmSetDstPaper(1024, Key::rdmOutPaperSize, g, g->devmode);
-    for (unsigned k = 47; k <= 52; ++k)
-        EXPECT_EQ(Value(k, g), 1000u + k - 7) << k;
+    for (unsigned k = Key::rdmDstPaperLengthDot; k <= Key::rdmDstYOffset; ++k) {
+        const unsigned source = k - Key::rdmDstPaperLengthDot + Key::rdmSrcPaperLengthDot;
+        EXPECT_EQ(Value(k, g), 1000u + source) << k;
+    }
 
     // A custom output paper marked landscape in its row turns, in portrait too.
     g->work->freeSizes[1].width = 5000; // paper 385
@@ -364,8 +366,8 @@ TEST_F(GraphicsBuilds, OutputPaperFollowsTheSourceKeysAndItsOwnRow) {
     Set(Key::rdmDstResolutionW, 600, g);
     Set(Key::rdmDstResolutionH, 600, g);
     DmSetDstPaper(385, Key::rdmOutPaperSize, g, g->devmode);
-    EXPECT_EQ(Value(47, g), 2500u);
-    EXPECT_EQ(Value(48, g), 3500u);
+    EXPECT_EQ(Value(Key::rdmDstPaperLengthDot, g), 2500u);
+    EXPECT_EQ(Value(Key::rdmDstPaperWidthDot, g), 3500u);
 }
 
 std::string JobStart(SettingsContext* c) {

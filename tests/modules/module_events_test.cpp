@@ -21,7 +21,9 @@ using ModuleTest = SettingsFileTest;
 TEST_F(ModuleTest, BroadcastsChangeWhatTheirModuleOwnsAndUnknownCodesNothing) {
     Set(Key::dmCopies, 3);
     Set(Key::rdmSeparationSheetCycle, 5);
-    for (unsigned key : {404u, 405u, 406u, 407u, 408u, 409u})
+    for (unsigned key :
+         {Key::rdmCoverMediaType, Key::rdmBackCoverMediaType, Key::rdmMPInputMediaType,
+          Key::rdmChapterMediaType, Key::rdmReverseCoverInputTray, Key::rdmReverseCoverMediaType})
         Set(key, 1);
     Set(Key::rdmMPInputMediaType, 7);
 
@@ -29,9 +31,12 @@ TEST_F(ModuleTest, BroadcastsChangeWhatTheirModuleOwnsAndUnknownCodesNothing) {
     EXPECT_EQ(Value(Key::rdmSeparationSheetCycle), 5u);
 
     EXPECT_EQ(CtxBroadcastModules(ctx_, 305), 1);
-    for (unsigned key : {404u, 405u, 406u, 407u, 409u})
+    for (unsigned key :
+         {Key::rdmCoverMediaType, Key::rdmBackCoverMediaType, Key::rdmMPInputMediaType,
+          Key::rdmChapterMediaType, Key::rdmReverseCoverMediaType})
         EXPECT_EQ(Value(key), 7u) << key;
-    EXPECT_EQ(Value(408), 1u); // the reverse cover's tray is not a media type
+    EXPECT_EQ(Value(Key::rdmReverseCoverInputTray),
+              1u); // the reverse cover's tray is not a media type
 
     EXPECT_EQ(CtxBroadcastModules(ctx_, 901), 1);
     EXPECT_EQ(Value(Key::rdmSeparationSheetCycle), 3u);
@@ -44,7 +49,8 @@ TEST_F(ModuleTest, ConditionHooksAnswerOnlyForTheirModules) {
     Set(Key::rdmSeparationSheetCycle, 3);
     EXPECT_EQ(CtxModuleConditionKey(ctx_, Key::wdmJudgeHookUcf90), 0);
     // Hooks of modules without conditions, and unused bits of the others.
-    for (unsigned key : {1260u, 1297u, 1307u, 1330u, 1405u, 1419u})
+    for (unsigned key : {Key::wdmJudgeHookUcf00, Key::wdmJudgeHookUcf25, Key::wdmJudgeHookUcf215,
+                         Key::wdmJudgeHookUcf46, Key::wdmJudgeHookUcf91, Key::wdmJudgeHookUcf915})
         EXPECT_EQ(CtxModuleConditionKey(ctx_, key), 0) << key;
 }
 
@@ -97,16 +103,16 @@ TEST_F(ModuleTest, JobModuleAnswersTheCoresSmallQuestions) {
 TEST_F(ModuleTest, AcceptedCustomSizeDialogAppliesItsRows) {
     ctx_->work->freeSizes[0].tray = 4;
     ctx_->work->freeSizes[0].orientation = 2;
-    Set(1120, 1);
-    Set(1121, 1);
+    Set(Key::wdmFreeSize1Tray, 1);
+    Set(Key::wdmFreeSize1Orient, 1);
     OptionGroup page{};
     page.groupId = 1017;
     ModNodeEvent changed{&page, nullptr};
     for (int applied : {0, 1}) {
         ctx_->work->uiApplied = applied;
         EXPECT_EQ(CtxNotifyModules(ctx_, kModEventSizeChanged, &changed), 1);
-        EXPECT_EQ(Value(1120), applied ? 4u : 1u); // slot 1's tray
-        EXPECT_EQ(Value(1121), applied ? 2u : 1u); // and feed orientation
+        EXPECT_EQ(Value(Key::wdmFreeSize1Tray), applied ? 4u : 1u);   // slot 1's tray
+        EXPECT_EQ(Value(Key::wdmFreeSize1Orient), applied ? 2u : 1u); // and feed orientation
     }
     ctx_->work->uiApplied = 0;
 }

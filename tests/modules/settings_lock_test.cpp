@@ -140,16 +140,16 @@ TEST_F(SettingsLockTest, AMergedDeviceModeIsForcedToTheLockedValues) {
 }
 
 TEST_F(SettingsLockTest, ADefaultLockSetsTheCodesPartnerBackToItsLockedValue) {
-    // Code 10000 + n names key 35 + n: the administrator's default holds 1 for key 535.
+    // Code 10000 + n names key 35 + n: the administrator's default holds 1 for rdmFunc2Select5.
     ASSERT_NE(ctx_->work->lockCopy, nullptr);
-    Set(535, 1);
+    Set(Key::rdmFunc2Select5, 1);
     std::memcpy(ctx_->work->lockCopy, ctx_->devmode, sizeof(SettingsBuffer));
-    Set(535, 0);
+    Set(Key::rdmFunc2Select5, 0);
     EXPECT_EQ(CtxBroadcastModules(ctx_, 10500), 0); // the default lock is off
-    EXPECT_EQ(Value(535), 0u);
+    EXPECT_EQ(Value(Key::rdmFunc2Select5), 0u);
     Set(Key::rdmLock000InfoBitDefault, 1);
     EXPECT_EQ(CtxBroadcastModules(ctx_, 10500), 1);
-    EXPECT_EQ(Value(535), 1u);
+    EXPECT_EQ(Value(Key::rdmFunc2Select5), 1u);
 }
 
 TEST_F(SettingsLockTest, ALockedResolutionCodeCarriesItsDpi) {

@@ -249,7 +249,8 @@ TEST_F(PageControlsTest, CheckListRowsBeyondTheirCountSwitchNothing) {
                                 100, top, nullptr, nullptr, nullptr);
     for (int i = 0; i < 3; ++i)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
-    // One row counted: it switches key 519; the list's other rows have no key.
+    // One row counted: it switches rdmCopyProtectFuncSelectRepeat; the list's other rows have no
+    // key.
     const uint16_t rows[] = {1, Key::rdmCopyProtectFuncSelectRepeat};
     GroupMember m{};
     m.kind = 49;

@@ -135,10 +135,10 @@ TEST_F(PageStateTest, SwitchesAndTables) {
     EXPECT_EQ(UiAltTrayNoteSwitch(), 0);
     ASSERT_EQ(CmdLockedValueTableCount(), 8);
     const LockedValueRow* rows = CmdGetLockedValueTable();
-    EXPECT_EQ(rows[0].commandKey, 13);
+    EXPECT_EQ(rows[0].commandKey, Key::dmDefaultSource);
     EXPECT_EQ(rows[3].commandKey, 0);
-    EXPECT_EQ(rows[7].lockBitKey, 10426);
-    EXPECT_EQ(rows[7].lockedValueKey, 1209);
+    EXPECT_EQ(rows[7].lockBitKey, Key::rdmLock001InfoBitColor);
+    EXPECT_EQ(rows[7].lockedValueKey, Key::wdmLock008Info);
 }
 
 TEST_F(PageStateTest, UserCodeFromTheServer) {

@@ -200,8 +200,9 @@ TEST_F(SettingsUpkeepTest, PrinterLevelKeysOfTheDefaultFiles) {
     ItemSetValue(ctx_, Key::rdmLogCodeUse, 1);
     EXPECT_EQ(SetupSaveDefaultKeys(ctx_), 1);
     EXPECT_EQ(Read(defaults, region_, u"RstVersion"), u"322");
-    EXPECT_NE(Read(defaults, region_, Name(10004)), u"<none>");
-    for (unsigned key : {10001u, 10002u, 10003u}) // the user code never goes into it
+    EXPECT_NE(Read(defaults, region_, Name(Key::rdmFontTableNum)), u"<none>");
+    for (unsigned key : {Key::rdmServerLogCode, Key::rdmLogCodeUse,
+                         Key::rdmLogCode}) // the user code never goes into it
         EXPECT_EQ(Read(defaults, region_, Name(key)), u"<none>") << key;
     Write(model_, region_, u"DefaultRst", nullptr);
     EXPECT_EQ(SetupSaveDefaultKeys(ctx_), 1); // no default list: nothing to write

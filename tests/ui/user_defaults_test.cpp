@@ -73,9 +73,9 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     SetupApplyUserDefaults(section.c_str(), ctx_);
     EXPECT_EQ(Key(Key::rdmLanguageID), 1u);
     EXPECT_EQ(Key(Key::rdmDspLanguageID), 1u);
-    EXPECT_EQ(Key(171), 1u); // inches
-    EXPECT_EQ(Key(172), 1u);
-    EXPECT_EQ(Key(8), 9u); // this driver's paper is A4 whatever the locale
+    EXPECT_EQ(Key(Key::rdmDspUnit), 1u); // inches
+    EXPECT_EQ(Key(Key::rdmLocaleID), 1u);
+    EXPECT_EQ(Key(Key::dmPaperSize), 9u); // this driver's paper is A4 whatever the locale
     const std::u16string ini = UserIni();
     EXPECT_EQ(Read(ini, section.c_str(), u"DefPaper"), u"9");
     EXPECT_EQ(Read(ini, section.c_str(), u"DefUnit"), u"1");
@@ -92,7 +92,7 @@ TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     SetupApplyUserDefaults(section.c_str(), ctx_);
     EXPECT_EQ(Read(ini, section.c_str(), u"QorvInstDone"), u"1");
     EXPECT_EQ(Key(Key::rdmLanguageID), 4u);
-    EXPECT_EQ(Key(171), 0u);
+    EXPECT_EQ(Key(Key::rdmDspUnit), 0u);
     EXPECT_EQ(Key(Key::rdmLogCodeUse), 1u);
     WCHAR code[kPathChars] = {};
     ItemGetString(ctx_, ItemFind(ctx_, Key::rdmLogCode), code);
