@@ -89,7 +89,7 @@ class ComputedKeys : public EvalWorld, public ::testing::WithParamInterface<cons
 };
 
 TEST_P(ComputedKeys, OrientationOfTheFedSheet) {
-    const unsigned k = Key("KMD_PrintPaperOrient");
+    const unsigned k = Key::PrintPaperOrient;
     Check({
         {"portrait", {}, k, 0},
         {"landscape", {{Key::dmOrientation, 2}}, k, 1},
@@ -109,7 +109,7 @@ TEST_P(ComputedKeys, OrientationOfTheFedSheet) {
 }
 
 TEST_P(ComputedKeys, FinisherPositions) {
-    const unsigned port = Key("KMD_Fin2250PortSet"), land = Key("KMD_Fin2250LandSet");
+    const unsigned port = Key::Fin2250PortSet, land = Key::Fin2250LandSet;
     Check({
         {"A4 fed portrait to the booklet finisher",
          {{Key::rdmOutputOptionTypeFin2000, 1}},
@@ -151,8 +151,8 @@ TEST_P(ComputedKeys, FinisherPositions) {
          {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::dmPaperSize, kA5}, {Key::rdmTray1Paper, kA5}},
          port,
          1},
-        {"A5 is no staple size", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin2250StapleSupportSize"), 0},
-        {"A5 is a punch size", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin2250PunchSupportSize"), 1},
+        {"A5 is no staple size", {{Key::dmPaperSize, kA5}}, Key::Fin2250StapleSupportSize, 0},
+        {"A5 is a punch size", {{Key::dmPaperSize, kA5}}, Key::Fin2250PunchSupportSize, 1},
         {"statement with the booklet finisher",
          {{Key::rdmOutputOptionTypeFin2000, 1},
           {Key::dmPaperSize, kStatement},
@@ -165,41 +165,38 @@ TEST_P(ComputedKeys, FinisherPositions) {
           {Key::rdmTray1Paper, kStatement}},
          port,
          0},
-        {"A4 is listed", {}, 729, 0},
-        {"A3 is not listed", {{Key::dmPaperSize, kA3}}, 729, 1},
-        {"inner finisher, A4",
-         {{Key::rdmOutputOptionTypeFin1000, 1}},
-         Key("KMD_Fin1000PortSet"),
-         1},
+        {"A4 is listed", {}, Key::Fin2250SizeNotListed, 0},
+        {"A3 is not listed", {{Key::dmPaperSize, kA3}}, Key::Fin2250SizeNotListed, 1},
+        {"inner finisher, A4", {{Key::rdmOutputOptionTypeFin1000, 1}}, Key::Fin1000PortSet, 1},
         {"inner finisher, A5",
          {{Key::rdmOutputOptionTypeFin1000, 1}, {Key::dmPaperSize, kA5}, {Key::rdmTray1Paper, kA5}},
-         Key("KMD_Fin1000PortSet"),
+         Key::Fin1000PortSet,
          0},
-        {"inner finisher size of A5", {{Key::dmPaperSize, kA5}}, Key("KMD_Fin1000SupportSize"), 0},
-        {"inner finisher size of A4", {}, Key("KMD_Fin1000SupportSize"), 1},
+        {"inner finisher size of A5", {{Key::dmPaperSize, kA5}}, Key::Fin1000SupportSize, 0},
+        {"inner finisher size of A4", {}, Key::Fin1000SupportSize, 1},
         {"CR42 portrait needs a long paper",
          {{Key::rdmOutputOptionTypeFinBF, 1}},
-         Key("KMD_FinCR42PortSet"),
+         Key::FinCR42PortSet,
          0},
         {"CR42 portrait with A3",
          {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::dmPaperSize, kA3}, {Key::rdmTray1Paper, kA3}},
-         Key("KMD_FinCR42PortSet"),
+         Key::FinCR42PortSet,
          1},
-        {"CR42 with A4", {{Key::rdmOutputOptionTypeFinBF, 1}}, Key("KMD_FinCR42A4LTSet"), 1},
+        {"CR42 with A4", {{Key::rdmOutputOptionTypeFinBF, 1}}, Key::FinCR42A4LTSet, 1},
         {"CR42 middle position with A4",
          {{Key::rdmOutputOptionTypeFinBF, 1}},
-         Key("KMD_FinCR42MiddleSet"),
+         Key::FinCR42MiddleSet,
          1},
-        {"Fin500 with A4", {{Key::rdmOutputOptionType14, 1}}, Key("KMD_Fin500PortSet"), 1},
+        {"Fin500 with A4", {{Key::rdmOutputOptionType14, 1}}, Key::Fin500PortSet, 1},
         {"Fin500 never portrait with executive",
          {{Key::rdmOutputOptionType14, 1},
           {Key::dmPaperSize, kExecutive},
           {Key::rdmTray1Paper, kExecutive}},
-         Key("KMD_Fin500PortSet"),
+         Key::Fin500PortSet,
          0},
-        {"Fin500 size of paper 517", {{Key::dmPaperSize, 517}}, 741, 1},
-        {"... not on model 146", {{Key::dmPaperSize, 517}}, 741, 0, 146},
-        {"Tarn with A4", {{Key::rdmOutputOptionType15, 1}}, Key("KMD_FinTarnPortSet"), 1},
+        {"Fin500 size of paper 517", {{Key::dmPaperSize, 517}}, Key::Fin500SupportSize, 1},
+        {"... not on model 146", {{Key::dmPaperSize, 517}}, Key::Fin500SupportSize, 0, 146},
+        {"Tarn with A4", {{Key::rdmOutputOptionType15, 1}}, Key::FinTarnPortSet, 1},
         {"Tarn with paper 512",
          {{Key::rdmOutputOptionType15, 1}, {Key::dmPaperSize, 512}, {Key::rdmTray1Paper, 512}},
          Key::FinTarnPortSet,
@@ -209,10 +206,7 @@ TEST_P(ComputedKeys, FinisherPositions) {
          Key::FinTarnPortSet,
          0,
          142},
-        {"Lunmere with A4",
-         {{Key::rdmOutputOption2TypeFin1Dom, 1}},
-         Key("KMD_FinLunmerePortSet"),
-         1},
+        {"Lunmere with A4", {{Key::rdmOutputOption2TypeFin1Dom, 1}}, Key::FinLunmerePortSet, 1},
         {"Lunmere with A5",
          {{Key::rdmOutputOption2TypeFin1Dom, 1},
           {Key::dmPaperSize, kA5},
@@ -229,10 +223,10 @@ TEST_P(ComputedKeys, FinisherPositions) {
 }
 
 TEST_P(ComputedKeys, StaplePunchAndFinishingDirection) {
-    const unsigned staple = Key("KMD_Fin2250StapleTypeSupport");
-    const unsigned punch = Key("KMD_Fin2250PunchTypeSupport");
-    const unsigned inner = Key("KMD_Fin1000StapleTypeSupport");
-    const unsigned feedPort = Key("KMD_ForceFeedPort"), feedLand = Key("KMD_ForceFeedLand");
+    const unsigned staple = Key::Fin2250StapleTypeSupport;
+    const unsigned punch = Key::Fin2250PunchTypeSupport;
+    const unsigned inner = Key::Fin1000StapleTypeSupport;
+    const unsigned feedPort = Key::ForceFeedPort, feedLand = Key::ForceFeedLand;
     Check({
         {"top left of a portrait A4",
          {{Key::rdmOutputOptionTypeFin2000, 1}, {Key::rdmStapleType, 33}},
@@ -261,25 +255,25 @@ TEST_P(ComputedKeys, StaplePunchAndFinishingDirection) {
          1},
         {"Fin500 two staples on A4",
          {{Key::rdmOutputOptionType14, 1}, {Key::rdmStapleType, 49}},
-         742,
+         Key::Fin500StapleTypeSupport,
          1},
         {"Fin500 two staples on B5",
          {{Key::rdmOutputOptionType14, 1},
           {Key::rdmStapleType, 49},
           {Key::dmPaperSize, kB5},
           {Key::rdmTray1Paper, kB5}},
-         742,
+         Key::Fin500StapleTypeSupport,
          0},
         {"Lunmere corner on B5",
          {{Key::rdmOutputOption2TypeFin1Dom, 1},
           {Key::rdmStapleType, 33},
           {Key::dmPaperSize, kB5},
           {Key::rdmTray1Paper, kB5}},
-         Key("KMD_FinLunmereStapleTypeSupport"),
+         Key::FinLunmereStapleTypeSupport,
          0},
         {"CR42 corner of A4",
          {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::rdmStapleType, 33}},
-         Key("KMD_FinCR42StapleTypeSupport"),
+         Key::FinCR42StapleTypeSupport,
          1},
         {"CR42 left corner of A4",
          {{Key::rdmOutputOptionTypeFinBF, 1}, {Key::rdmStapleType, 65}},
@@ -312,7 +306,7 @@ TEST_P(ComputedKeys, StaplePunchAndFinishingDirection) {
          0},
         {"Lunmere punch",
          {{Key::rdmOutputOption2TypeFin1Dom, 1}, {Key::rdmPunchType, 1}},
-         Key("KMD_FinLunmerePunchTypeSupport"),
+         Key::FinLunmerePunchTypeSupport,
          1},
         {"stapling top left of portrait pages feeds portrait",
          {{Key::rdmOutputOptionTypeFin1000, 1},
@@ -348,17 +342,17 @@ TEST_P(ComputedKeys, StaplePunchAndFinishingDirection) {
 }
 
 TEST_P(ComputedKeys, TrayPapers) {
-    const unsigned automatic = Key("KMD_SameSizeAuto"), tray1 = Key("KMD_SameSizeTray1");
+    const unsigned automatic = Key::SameSizeAuto, tray1 = Key::SameSizeTray1;
     Check({
         {"tray 1 holds A4", {}, tray1, 1},
         {"tray 1 holds A3", {{Key::rdmTray1Paper, kA3}}, tray1, 0},
-        {"tray 2 (source 3) holds A4", {{Key::rdmTray2Paper, kA4}}, Key("KMD_SameSizeTray2"), 1},
-        {"tray 2 holds nothing", {}, Key("KMD_SameSizeTray2"), 0},
+        {"tray 2 (source 3) holds A4", {{Key::rdmTray2Paper, kA4}}, Key::SameSizeTray2, 1},
+        {"tray 2 holds nothing", {}, Key::SameSizeTray2, 0},
         {"automatic selection finds tray 1", {}, automatic, 1},
         {"... not while tray 1 is locked", {{Key::rdmTrayLock0, 1}}, automatic, 0},
         {"the large-capacity tray asked by name",
          {{Key::rdmTray26PaperLCT1, kA4}},
-         Key("KMD_SameSizeLCT"),
+         Key::SameSizeLCT,
          1},
         {"automatic selection skips it while not installed",
          {{Key::rdmTrayLock0, 1}, {Key::rdmTray26PaperLCT1, kA4}},
@@ -370,26 +364,36 @@ TEST_P(ComputedKeys, TrayPapers) {
           {Key::rdmSourceOptionTypeLCT1, 1}},
          automatic,
          1},
-        {"the bypass tray of this model", {{Key::rdmTray28PaperManual, kA4}}, 826, 1},
+        {"the bypass tray of this model",
+         {{Key::rdmTray28PaperManual, kA4}},
+         Key::SameSizeManual,
+         1},
         {"model 150 feeds source 4 from the multi-purpose tray",
          {{Key::rdmTray28PaperManual, kA4}},
-         826,
+         Key::SameSizeManual,
          0,
          150},
         {"... when installed",
          {{Key::rdmTray29PaperMulti, kA4}, {Key::rdmSourceOptionTypeMulti, 1}},
-         826,
+         Key::SameSizeManual,
          1,
          150},
         {"... or from the bypass tray with its option",
          {{Key::rdmTray28PaperManual, kA4}, {Key::rdmSourceOptionTypeManual, 1}},
-         826,
+         Key::SameSizeManual,
          1,
          150},
-        {"source 261 is the large-capacity tray here", {{Key::rdmTray26PaperLCT1, kA4}}, 830, 1},
-        {"... and tray 5 on model 150", {{Key::rdmTray26PaperLCT1, kA4}}, 830, 0, 150},
-        {"tray 5 on model 150", {{Key::rdmTray5Paper, kA4}}, 830, 1, 150},
-        {"tray 17 (source 287)", {{Key::rdmTray17Paper, kA4}}, 747, 1},
+        {"source 261 is the large-capacity tray here",
+         {{Key::rdmTray26PaperLCT1, kA4}},
+         Key::SameSizeSource261,
+         1},
+        {"... and tray 5 on model 150",
+         {{Key::rdmTray26PaperLCT1, kA4}},
+         Key::SameSizeSource261,
+         0,
+         150},
+        {"tray 5 on model 150", {{Key::rdmTray5Paper, kA4}}, Key::SameSizeSource261, 1, 150},
+        {"tray 17 (source 287)", {{Key::rdmTray17Paper, kA4}}, Key::SameSizeSource287, 1},
         {"model 165 puts a custom size in a user-size tray",
          {{Key::dmPaperSize, 256}, {Key::rdmTray1Paper, 384}},
          tray1,
@@ -400,8 +404,8 @@ TEST_P(ComputedKeys, TrayPapers) {
 }
 
 TEST_P(ComputedKeys, CoverTrays) {
-    const unsigned cover = Key("KMD_SamePaperCoverSrcTray");
-    const unsigned back = Key("KMD_SamePaperBackCoverSrcTray");
+    const unsigned cover = Key::SamePaperCoverSrcTray;
+    const unsigned back = Key::SamePaperBackCoverSrcTray;
     Check({
         {"cover tray 2 holds the main tray's A4",
          {{Key::rdmCoverInputTray, 3}, {Key::rdmTray2Paper, kA4}},
@@ -443,24 +447,27 @@ TEST_P(ComputedKeys, PaperClassesOfTheModelsTrays) {
     Check({
         {"A3 is class 1 on machine 144",
          {{Key::rdmMachineID, 144}, {Key::dmPaperSize, kA3}},
-         842,
+         Key::PaperClass1,
          1},
-        {"... of no class on this machine", {{Key::dmPaperSize, kA3}}, 842, 0},
+        {"... of no class on this machine", {{Key::dmPaperSize, kA3}}, Key::PaperClass1, 0},
         {"paper 512 is class 3 on machine 162",
          {{Key::rdmMachineID, 162}, {Key::dmPaperSize, 512}},
-         844,
+         Key::PaperClass3,
          1},
-        {"... not on machine 144", {{Key::rdmMachineID, 144}, {Key::dmPaperSize, 512}}, 844, 0},
+        {"... not on machine 144",
+         {{Key::rdmMachineID, 144}, {Key::dmPaperSize, 512}},
+         Key::PaperClass3,
+         0},
         {"class-1 A3 fed landscape from a listed tray",
          {{Key::rdmMachineID, 158},
           {Key::dmPaperSize, kA3},
           {Key::rdmTray1Paper, kA3},
           {Key::dmOrientation, 2}},
-         845,
+         Key::CanFeedPaperLand,
          1},
         {"... not while the page is portrait",
          {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kA3}, {Key::rdmTray1Paper, kA3}},
-         845,
+         Key::CanFeedPaperLand,
          0},
         {"... not while a cover comes from the bypass tray",
          {{Key::rdmMachineID, 158},
@@ -469,7 +476,7 @@ TEST_P(ComputedKeys, PaperClassesOfTheModelsTrays) {
           {Key::dmOrientation, 2},
           {Key::rdmFuncSelectCover, 1},
           {Key::rdmCoverInputTray, 4}},
-         845,
+         Key::CanFeedPaperLand,
          0},
         {"a bypass cover tray with the cover off",
          {{Key::rdmMachineID, 158},
@@ -477,21 +484,21 @@ TEST_P(ComputedKeys, PaperClassesOfTheModelsTrays) {
           {Key::rdmTray1Paper, kA3},
           {Key::dmOrientation, 2},
           {Key::rdmCoverInputTray, 4}},
-         845,
+         Key::CanFeedPaperLand,
          1},
         {"class-3 paper needs a class-1 or class-2 paper in a tray",
          {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kB5}},
-         846,
+         Key::CanFeedPaperPort,
          1},
         {"... which no tray holds",
          {{Key::rdmMachineID, 158}, {Key::dmPaperSize, kB5}, {Key::rdmTray1Paper, kB5}},
-         846,
+         Key::CanFeedPaperPort,
          0},
     });
 }
 
 TEST_P(ComputedKeys, ResolutionFallBack) {
-    const unsigned k = Key("KMD_ResolutionOverCheck");
+    const unsigned k = Key::ResolutionOverCheck;
     const Settings big = {{Key::rdmDstResolutionW, 1200},
                           {Key::rdmLoadShare, 3},
                           {Key::rdmFuncSelectScale, 1},
@@ -519,8 +526,28 @@ TEST_P(ComputedKeys, KeysWithoutARuleReadZero) {
            {Key::rdmOutputOptionTypeFinBF, 1},
            {Key::rdmStapleType, 33},
            {Key::rdmPunchType, 1}});
-    for (unsigned key : {737u, 738u, 743u, 746u, 753u, 754u, 766u, 770u, 782u, 786u,
-                         793u, 794u, 802u, 810u, 818u, 831u, 834u, 847u, 863u, 914u}) {
+    // Computed keys without a rule; the catalogue names none of them but the paper-and-resolution
+    // conflict.
+    for (unsigned key : {737u,
+                         738u,
+                         743u,
+                         746u,
+                         753u,
+                         754u,
+                         766u,
+                         770u,
+                         782u,
+                         786u,
+                         793u,
+                         794u,
+                         802u,
+                         810u,
+                         818u,
+                         831u,
+                         834u,
+                         847u,
+                         Key::PaperResolutionConflict,
+                         914u}) {
         EXPECT_EQ(Read(key), 0) << key;
         EXPECT_EQ(CondEvalComputedKey(ctx, key), 0) << key;
     }
