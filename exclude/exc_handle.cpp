@@ -14,6 +14,7 @@
 #include "win/winspool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -116,6 +117,14 @@ int CmdRebuildContext(ExcHandle* handle, int acquire) {
     return 0;
 }
 
+namespace {
+std::atomic<CmdRebuildFunction> rebuildFunction{&CmdRebuildContext};
+} // namespace
+
+void CmdSetRebuildFunction(CmdRebuildFunction rebuild) {
+    rebuildFunction.store(rebuild != nullptr ? rebuild : &CmdRebuildContext);
+}
+
 int CmdResetSession(ExcHandle* handle, int rebuild) {
     if (handle->changedFlags != nullptr)
         std::memset(handle->changedFlags, 0, kCmdTrackedKeys);
@@ -123,7 +132,7 @@ int CmdResetSession(ExcHandle* handle, int rebuild) {
         std::memset(handle->trackedValues, 0, kCmdTrackedKeys * sizeof(int32_t));
     CmdClearChanges(handle);
     FreeText(&handle->commandBase, &handle->baseLength);
-    return rebuild ? CmdRebuildContext(handle, 0) : 0;
+    return rebuild ? rebuildFunction.load()(handle, 0) : 0;
 }
 
 void ExcDestroyHandle(ExcHandle* handle) {

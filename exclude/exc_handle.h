@@ -37,6 +37,11 @@ int CmdRebuildContext(ExcHandle* handle, int acquire);
 // Forgets every recorded key, the change lines and the command base; with `rebuild` the
 // context is made afresh (its result), else 0.
 int CmdResetSession(ExcHandle* handle, int rebuild);
+// How a reset session gets its fresh context: CmdRebuildContext unless another function is set
+// (a fuzz run puts a context's first settings back instead of making one for every input);
+// null sets CmdRebuildContext again.
+using CmdRebuildFunction = int (*)(ExcHandle* handle, int acquire);
+void CmdSetRebuildFunction(CmdRebuildFunction rebuild);
 void CmdClearChanges(ExcHandle* handle);
 // Replaces an owned text by a copy of `count` bytes and a NUL (`length` = count + 1); 0, or -1
 // when the copy cannot be had (the old text stays).

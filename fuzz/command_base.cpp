@@ -2,11 +2,16 @@
 // input is a command base, then NUL-separated update lines. The lines are read as the reader
 // reads them, then the base is set on a handle of a QK7700 "Office" and each update applied,
 // with the change lines, the merged base and the free values of the updated command fetched.
+// A set starts from a fresh context: the handle's first settings are put back for it, and the
+// context is made afresh every 256th time (and must come out with those same settings).
+#include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
 #include "common/rules/desc_cache.h"
+#include "common/settings/devmode.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"
 #include "exclude/command_base.h"
+#include "exclude/exc_handle.h"
 #include "exclude/qorvexc.h"
 #include "fuzz/pin_modules.h"
 #include "qorv/machine.h"
@@ -14,6 +19,8 @@
 #include "win/windows.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +29,9 @@ namespace {
 
 struct World {
     std::string dir;
-    ExcHandle* handle = nullptr;
+    ExcHandle* handle = nullptr; // the caller's token
+    SettingsBuffer first{};      // the settings of a fresh context
+    unsigned sets = 0;
     World() {
         std::string error;
         dir = qorv::MachineMakeTempRoot(&error);
@@ -40,8 +49,18 @@ struct World {
             ClosePrinter(printer);
         }
         handle = ExcGetExclusive("Office");
+        const ExcHandle* record = ExcLookupHandle(handle);
+        if (record == nullptr || record->context == nullptr ||
+            record->context->devmode == nullptr) {
+            handle = nullptr;
+            return;
+        }
+        // What a rebuild makes: the first context holds device data acquired at its creation.
+        CmdRebuildContext(ExcLookupHandle(handle), 0);
+        std::memcpy(&first, record->context->devmode, sizeof(SettingsBuffer));
     }
     ~World() {
+        CmdSetRebuildFunction(nullptr);
         ExcFreeExclusive(handle);
         CtxCachePurge(1);
         DescFreeImageCache();
@@ -51,6 +70,24 @@ struct World {
             std::filesystem::remove_all(dir, ec);
     }
 };
+
+World* world = nullptr;
+
+// A session's fresh context: the first settings put back, or every 256th time a context made
+// afresh, which must hold the same settings (else putting them back would not stand for it).
+int FreshContext(ExcHandle* h, int acquire) {
+    if (++world->sets % 256 != 0) {
+        std::memcpy(h->context->devmode, &world->first, sizeof(SettingsBuffer));
+        return 0;
+    }
+    const int result = CmdRebuildContext(h, acquire);
+    if (result == 0 &&
+        std::memcmp(h->context->devmode, &world->first, sizeof(SettingsBuffer)) != 0) {
+        std::fprintf(stderr, "command_base fuzz: a fresh context holds other settings\n");
+        std::abort();
+    }
+    return result;
+}
 
 // Fetches a text with the size protocol.
 template <typename Call> void Fetch(Call call) {
@@ -63,9 +100,16 @@ template <typename Call> void Fetch(Call call) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static World made;
+    world = &made;
+    if (world->handle != nullptr)
+        CmdSetRebuildFunction(&FreshContext);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World world;
-    if (world.handle == nullptr)
+    if (world->handle == nullptr)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> parts;
@@ -85,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             offset += static_cast<size_t>(used);
         }
     int changed = 0;
-    ExcHandle* h = world.handle;
+    ExcHandle* h = world->handle;
     if (ExcSetCommandBase(h, parts[0].c_str(), &changed) < 0)
         return 0;
     Fetch([&](int n, char* b, int* s) { return ExcGetCommandChange(h, n, b, s); });
