@@ -390,7 +390,7 @@ template <typename Call> int WithPrinter(ApiSession* session, Call call) {
 
 int ApiSyncPaperAndResolution(SettingsContext* context) {
     SyncPaper(context);
-    return CondEvalComputedKey(context, 863) != 0 ? 1 : 0;
+    return CondEvalComputedKey(context, Key::PaperResolutionConflict) != 0 ? 1 : 0;
 }
 
 int ApiGetDevmode(ApiSession* session, unsigned flags, void* out) {

@@ -60,8 +60,14 @@ constexpr SummaryTextRow kSummaryTextIdTable[] = {
 static_assert(sizeof(kSummaryTextIdTable) / sizeof(kSummaryTextIdTable[0]) == 58);
 
 constexpr LockedValueRow kLockedValueTable[] = {
-    {13, 10419, 1202, 0}, {54, 10420, 1203, 0},  {91, 10421, 1204, 0},    {0, 10422, 1205, 0},
-    {58, 10423, 1206, 0}, {689, 10424, 1207, 0}, {10434, 10425, 1208, 0}, {15, 10426, 1209, 0},
+    {Key::dmDefaultSource, Key::rdmLock000InfoBitTray, Key::wdmLock001Info, 0},
+    {Key::rdmMediaType, Key::rdmLock000InfoBitMedia, Key::wdmLock002Info, 0},
+    {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind, Key::wdmLock003Info, 0},
+    {0, Key::rdmLock000InfoBitNupKindAll, Key::wdmLock004Info, 0},
+    {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex, Key::wdmLock005Info, 0},
+    {Key::rdmLockPrnMethod, Key::rdmLock000InfoBitPrintType, Key::wdmLock006Info, 0},
+    {Key::rdmLockDstResolutionBoth, Key::rdmLock000InfoBitResolution, Key::wdmLock007Info, 0},
+    {Key::dmColor, Key::rdmLock001InfoBitColor, Key::wdmLock008Info, 0},
 };
 
 // Install steps 1-8; only the first is on.

@@ -3,6 +3,7 @@
 #include "ui64/framework/ini_seeding.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kKeyRangeWrite = kSfWrite | kSfDefault; // the user-code keys 10001-10003 stay out
+constexpr DWORD kKeyRangeWrite = kSfWrite | kSfDefault; // the user-code keys stay out
 constexpr DWORD kPlainWriteFlags = 0x8002;
 constexpr WCHAR kDefaultKeysFile[] = u"qorvdefs.txt";
 
@@ -20,8 +21,10 @@ constexpr WCHAR kDefaultKeysFile[] = u"qorvdefs.txt";
 
 int SetupWriteDeviceKeys(const WCHAR* file, const WCHAR* section, SettingsContext* ctx) {
     return PresetWriteRstHeader(file, nullptr, 0, ctx, section, nullptr, 0) &&
-                   PresetTransferKeyRange(file, kKeyRangeWrite, ctx, section, 10001, 10434) &&
-                   PresetTransferKeyRange(file, kKeyRangeWrite, ctx, section, 1453, 1543)
+                   PresetTransferKeyRange(file, kKeyRangeWrite, ctx, section, Key::rdmServerLogCode,
+                                          Key::rdmLockDstResolutionBoth) &&
+                   PresetTransferKeyRange(file, kKeyRangeWrite, ctx, section,
+                                          Key::wdmPrintPostTray1Name, Key::wdmMedia16NameCharSet)
                ? 1
                : 0;
 }

@@ -139,8 +139,10 @@ int PresetLoadRstFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsCo
     int result = PresetTransferSettingsSection(printer, path, flags | kSfRead, ctx);
     const int32_t loadResult = ItemGetLoadResult(ctx);
     if (result) {
-        const bool extended = loadResult != kLoadLocked &&
-                              PresetTransferExtendedKeys(path, flags | kSfRead, ctx, 10001, 10434);
+        const bool extended =
+            loadResult != kLoadLocked &&
+            PresetTransferExtendedKeys(path, flags | kSfRead, ctx, Key::rdmServerLogCode,
+                                       Key::rdmLockDstResolutionBoth);
         result = extended ? 1 : 0;
         if (extended && loadResult == kLoadHeaderRejected && (flags & kSfQuality))
             RepairQualityFile(path, ctx);

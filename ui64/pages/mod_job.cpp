@@ -55,7 +55,6 @@ constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kP
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056;
-constexpr unsigned kConfirmationKey = 1555;
 constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160;
 constexpr uint16_t kFramedCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
 constexpr uint16_t kTrayCaptionMoved = 2411, kTrayCaptionPlace = 2540;
@@ -229,8 +228,8 @@ int confirmSecret(SettingsContext* ctx, OptionGroup* page, uint16_t field, unsig
 // emptied and focused).
 int confirmJobPassword(SettingsContext* ctx, OptionGroup* page) {
     const uint16_t control = ModJobPasswordControl(get(ctx, rdmPrnMethod));
-    if (!confirmSecret(ctx, page, control, kConfirmationKey, kPasswordInputPage, kJobPasswordChars,
-                       kMsgPasswordDiffers))
+    if (!confirmSecret(ctx, page, control, IDC_PASSWORD_INPUT_EDIT_PASSWORD, kPasswordInputPage,
+                       kJobPasswordChars, kMsgPasswordDiffers))
         return 0;
     focus(page, control);
     return 1;

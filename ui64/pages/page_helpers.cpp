@@ -38,7 +38,6 @@ constexpr TrayRow kTrayCaptions[] = {
     {2783, 2},  {2786, 3},  {2787, 25}, {2784, 25}, {2788, 27}, {2785, 28}, {2720, 4},  {2812, 29},
     {2754, 0},  {2760, 1},  {2761, 2},  {2764, 3},  {2765, 25}, {2762, 25}, {2766, 27}, {2763, 28},
     {2719, 4},  {2811, 29}, {0, 0}};
-constexpr unsigned kTrayOrientKey = 10143, kTrayPaperKey = 10175, kTrayMediaKey = 10207;
 constexpr int kNoIconTray = 29;
 constexpr uint16_t kFeedIcon = 6193;
 constexpr uint16_t kAfterNameString = 854;
@@ -162,12 +161,12 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     const int iconWidth = Extent(dc, u"X").cy;
     if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
         const std::u16string media =
-            u"/" + MappedText(ctx, kTrayMediaKey + static_cast<unsigned>(tray), 2170);
+            u"/" + MappedText(ctx, Key::rdmTray1Media + static_cast<unsigned>(tray), 2170);
         int reserve = tray != kNoIconTray ? iconWidth : 0;
         if (style == 0 && tray != kNoIconTray)
             reserve += Extent(dc, media).cx;
         const std::u16string paper =
-            MappedText(ctx, kTrayPaperKey + static_cast<unsigned>(tray), 2168);
+            MappedText(ctx, Key::rdmTray1Paper + static_cast<unsigned>(tray), 2168);
         const LONG free = rest.right - rest.left - reserve;
         const LONG paperWidth = std::min<LONG>(Extent(dc, paper).cx, std::max<LONG>(free, 0));
         RECT paperBox{rest.left, rest.top, rest.left + paperWidth, rest.bottom};
@@ -176,7 +175,7 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         if (tray != kNoIconTray) {
             const bool feed = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 1;
             const bool turned =
-                ItemGetValue(ctx, kTrayOrientKey + static_cast<unsigned>(tray), nullptr) != 0;
+                ItemGetValue(ctx, Key::rdmTrayOrient0 + static_cast<unsigned>(tray), nullptr) != 0;
             const uint16_t icon = kFeedIcon + ((turned == feed) ? 1 : 0);
             if (HICON h = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(icon))) {
                 DrawIconEx(dc, rest.left, rest.top, h, iconWidth, iconWidth, 0, nullptr, 0);

@@ -11,9 +11,10 @@ namespace {
 
 constexpr int32_t kRegionTag = 172;
 
-constexpr HitRegionOffset kOffsetDuplexUnit[] = {{10014, -6, 1}, {0, 0, 0}};
-constexpr HitRegionOffset kOffsetLargeTray[] = {{10020, 0, 9}, {0, 0, 0}};
-constexpr HitRegionOffset kOffsetTwoTrays[] = {{10018, 0, 9}, {0, 0, 0}};
+constexpr HitRegionOffset kOffsetDuplexUnit[] = {{Key::rdmSourceOptionTypeDuplex, -6, 1},
+                                                 {0, 0, 0}};
+constexpr HitRegionOffset kOffsetLargeTray[] = {{Key::rdmSourceOptionTypeBank, 0, 9}, {0, 0, 0}};
+constexpr HitRegionOffset kOffsetTwoTrays[] = {{Key::rdmSourceOptionTypeLCT1, 0, 9}, {0, 0, 0}};
 
 // A region's tray is the option of the tray's combo that stands for it (the option value is
 // also the string id of the tray's name, the region's tip): the first and second trays, the
@@ -24,10 +25,10 @@ constexpr uint16_t kTray1 = OptionValueOf("DMBIN_TRAY1"), kTray2 = OptionValueOf
 constexpr HitRegion kInputRegions[] = {
     {kRegionTag, {95, 73, 142, 80}, 0, kTray1, 0, 0, nullptr},
     {kRegionTag, {95, 81, 142, 88}, 0, kTray2, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 96}, 10023, kTray3, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 96}, 10020, kTray3, 0, 0, nullptr},
-    {kRegionTag, {95, 97, 142, 104}, 10020, kTray4, 0, 0, nullptr},
-    {kRegionTag, {95, 89, 142, 104}, 10018, kLargeTray, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 96}, Key::rdmSourceOptionType1Step, kTray3, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 96}, Key::rdmSourceOptionTypeBank, kTray3, 0, 0, nullptr},
+    {kRegionTag, {95, 97, 142, 104}, Key::rdmSourceOptionTypeBank, kTray4, 0, 0, nullptr},
+    {kRegionTag, {95, 89, 142, 104}, Key::rdmSourceOptionTypeLCT1, kLargeTray, 0, 0, nullptr},
     {kRegionTag, {147, 63, 165, 72}, 0, kBypass, 0, 0, nullptr},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
@@ -46,14 +47,38 @@ constexpr uint16_t kFaceDown = OptionValueOf("RDMOUTTRAY_STANDARD"),
 constexpr HitRegion kOutputRegions[] = {
     {kRegionTag, {106, 36, 147, 45}, 0, kFaceDown, 0, 0, nullptr},
     {kRegionTag, {80, 26, 94, 40}, 0, kFaceUp, 0, 0, kOffsetDuplexUnit},
-    {kRegionTag, {106, 7, 131, 14}, 10057, kBin1, 0, 0, nullptr},
-    {kRegionTag, {106, 14, 131, 21}, 10057, kBin2, 0, 0, nullptr},
-    {kRegionTag, {106, 21, 131, 28}, 10057, kBin3, 0, 0, nullptr},
-    {kRegionTag, {106, 28, 131, 35}, 10057, kBin4, 0, 0, nullptr},
-    {kRegionTag, {40, 22, 55, 41}, 10058, kFinisherUpper, 0, 0, kOffsetLargeTray},
-    {kRegionTag, {40, 41, 55, 60}, 10058, kFinisherLower, 0, 0, kOffsetLargeTray},
-    {kRegionTag, {40, 22, 55, 41}, 10058, kFinisherUpper, 0, 0, kOffsetTwoTrays},
-    {kRegionTag, {40, 41, 55, 60}, 10058, kFinisherLower, 0, 0, kOffsetTwoTrays},
+    {kRegionTag, {106, 7, 131, 14}, Key::rdmOutputOptionTypeMailbox2, kBin1, 0, 0, nullptr},
+    {kRegionTag, {106, 14, 131, 21}, Key::rdmOutputOptionTypeMailbox2, kBin2, 0, 0, nullptr},
+    {kRegionTag, {106, 21, 131, 28}, Key::rdmOutputOptionTypeMailbox2, kBin3, 0, 0, nullptr},
+    {kRegionTag, {106, 28, 131, 35}, Key::rdmOutputOptionTypeMailbox2, kBin4, 0, 0, nullptr},
+    {kRegionTag,
+     {40, 22, 55, 41},
+     Key::rdmOutputOptionTypeFin2000,
+     kFinisherUpper,
+     0,
+     0,
+     kOffsetLargeTray},
+    {kRegionTag,
+     {40, 41, 55, 60},
+     Key::rdmOutputOptionTypeFin2000,
+     kFinisherLower,
+     0,
+     0,
+     kOffsetLargeTray},
+    {kRegionTag,
+     {40, 22, 55, 41},
+     Key::rdmOutputOptionTypeFin2000,
+     kFinisherUpper,
+     0,
+     0,
+     kOffsetTwoTrays},
+    {kRegionTag,
+     {40, 41, 55, 60},
+     Key::rdmOutputOptionTypeFin2000,
+     kFinisherLower,
+     0,
+     0,
+     kOffsetTwoTrays},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
 static_assert(kTray1 != 0 && kTray4 != 0 && kLargeTray != 0 && kBypass != 0 && kFaceUp != 0 &&
