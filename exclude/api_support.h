@@ -17,13 +17,18 @@ constexpr unsigned kApiEnabled = 0x2; // the disable condition is false
 // The description node that stands for a key: the node of the control the model's key table
 // names for it while that control's page is active, else the key's own node.
 const DescItemNode* ApiGetEffectiveItemNode(unsigned key, SettingsContext* context);
+// 1 when the key is defined and the option of its effective node passes the tests `flags` asks
+// (kApiOffered: not excluded, kApiEnabled: not disabled); no test of a page or a control.
 int ApiIsOptionAvailable(SettingsContext* context, unsigned key, unsigned option, unsigned flags);
+// 1 when the page has the control, it is bound to a setting, and the setting passes the tests
+// `flags` asks; the option values are not looked at.
 int ApiIsControlAvailable(SettingsContext* context, unsigned groupId, unsigned controlId,
                           unsigned flags);
 // 1 when the key's item exists, a control of some page (or of the one page) is bound to it
 // and it is not excluded.
 int ApiIsItemOffered(SettingsContext* context, unsigned key);
 int ApiIsItemOfferedOnPage(SettingsContext* context, unsigned key, unsigned groupId);
+// 1 when the description has an item of a known type for the key, whatever the rules say.
 int ApiIsItemDefined(SettingsContext* context, unsigned key);
 
 // The option codes (value-symbol numbers) and option texts of a PickOne key, in list order,

@@ -267,17 +267,23 @@ int32_t DescLookupAlertTiming(const char* name);
 // Compiles the condition text of `value` from its read position; `size` gets the code's size
 // in bytes. Null when the text does not compile or check.
 CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size);
+// Whether compiled condition code is sound: only known cells up to its end cell, each operator
+// with its operands; 1 or 0.
 int DescCheckJudgeCode(const CondCell* code);
 // The same check over `count` cells that must end with the end cell.
 int DescCheckJudgeCells(const void* code, uint32_t count);
+// The judge rule of that number; null when none.
 const DescJudge* DescFindJudge(const DescParse* parse, int32_t number);
 
-// The process-wide block-name lists, held for one compilation at a time.
+// The process-wide block-name lists, held for one compilation at a time: taking them (emptied)
+// and giving them back.
 void DescBeginNameLists();
 void DescEndNameLists();
+// Frees the parse's judges, rule blocks and constraint records.
 void DescFreeRuleBlocks(DescParse* parse);
 
 // Image sizes and the serializer; DescSerializeImage frees the parse.
+// The bytes the item, rule and text areas of the parse's image take.
 size_t DescItemAreaSize(const DescParse* parse);
 size_t DescRuleAreaSize(const DescParse* parse);
 size_t DescTextAreaSize(const DescParse* parse);

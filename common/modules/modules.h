@@ -197,4 +197,5 @@ int ExtResetPartnerKey(SettingsContext* ctx, unsigned code);
 // than the cycle, which the condition-hook key asks.
 void ExtSetSeparationCycle(SettingsContext* ctx);
 int ExtCopiesBelowCycle(SettingsContext* ctx);
+// The value of the separation condition-hook key (copies below the cycle); 0 for any other key.
 int32_t ExtSeparationCondition(SettingsContext* ctx, unsigned key);

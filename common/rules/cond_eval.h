@@ -19,14 +19,18 @@ int32_t CondEvaluate(const CondCell* code, SettingsContext* ctx);
 int CondStackPush(SettingsContext* ctx, int32_t value);
 int32_t CondStackPop(SettingsContext* ctx);
 
-// Option 0 asks about the item itself.
+// The rules' verdict on an option of a record (option 0 asks about the item itself): 1 when
+// its exclude (or disable) condition holds. Without a record or a constraint of the option the
+// plain forms answer 0 (the custom-media gate row of an option may still exclude it); the strict
+// form answers 1, excluding whatever the description does not name.
 int CondEvalExcludeJudge(const ConstraintRecord* record, unsigned option, SettingsContext* ctx);
 int CondEvalExcludeJudgeStrict(const ConstraintRecord* record, unsigned option,
                                SettingsContext* ctx);
 int CondEvalDisableJudge(const ConstraintRecord* record, unsigned option, SettingsContext* ctx);
+// The plain verdicts on a node's option (0 without a node), and on the record of a key symbol
+// (-1 when no constraint record has the key symbol).
 int CondIsOptionExcluded(const DescItemNode* node, unsigned option, SettingsContext* ctx);
 int CondIsOptionDisabled(const DescItemNode* node, unsigned option, SettingsContext* ctx);
-// -1 when no constraint record has the key symbol.
 int CondIsOptionExcludedBySymbol(unsigned symbol, unsigned option, SettingsContext* ctx);
 int CondIsOptionDisabledBySymbol(unsigned symbol, unsigned option, SettingsContext* ctx);
 

@@ -40,7 +40,8 @@ int DescGetShiftMarginRange(SettingsContext* ctx, int32_t* xMin, int32_t* xMax, 
                             int32_t* yMax);
 int DescGetCreepMarginRange(SettingsContext* ctx, int32_t* insideMin, int32_t* insideMax,
                             int32_t* outsideMin, int32_t* outsideMax);
-// The strict exclude test on the key's constraint record; -1 when the key has none.
+// The strict exclude verdict (CondEvalExcludeJudgeStrict) on the key's constraint record; -1
+// when the key has none.
 int CondIsOptionExcludedStrict(unsigned id, unsigned option, SettingsContext* ctx);
 // The node of the item at `index` of the context's item table; null out of range.
 DescItemNode* DescGetItemAt(SettingsContext* ctx, int index);
