@@ -269,9 +269,55 @@ int PlatFileDescriptor(HANDLE file, DWORD* access) {
 
 extern "C" {
 
+namespace {
+// The usual open of an existing file for reading, in an open and one stat of its descriptor:
+// the handle of a regular file that sharing allows, else INVALID_HANDLE_VALUE with nothing
+// changed (the caller then takes the whole way, which gives every refusal its error).
+HANDLE openExistingForReading(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode) {
+    std::string host;
+    if (!PlatMapPathKept(fileName, &host))
+        return INVALID_HANDLE_VALUE;
+    auto file = std::make_shared<FileObject>();
+    file->access = desiredAccess;
+    const OpenEntry asked{desiredAccess, shareMode};
+    {
+        std::lock_guard<std::mutex> lock(shareMutex);
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return INVALID_HANDLE_VALUE;
+        struct stat st {};
+        bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const std::pair<uint64_t, uint64_t> id{st.st_dev, st.st_ino};
+        if (usable) {
+            auto it = openFiles.find(id);
+            if (it != openFiles.end())
+                for (const auto& e : it->second)
+                    usable = usable && sharingAllows(e.second, asked);
+        }
+        if (!usable) {
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+        file->fd = fd;
+        file->id = id;
+        file->registered = true;
+        openFiles[id].push_back({file.get(), asked});
+    }
+    HANDLE h = PlatHandleAdd(file);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
+} // namespace
+
 HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           SECURITY_ATTRIBUTES*, DWORD creationDisposition, DWORD flagsAndAttributes,
                           HANDLE) {
+    if (creationDisposition == OPEN_EXISTING && wantsRead(desiredAccess) &&
+        !wantsWrite(desiredAccess)) {
+        HANDLE h = openExistingForReading(fileName, desiredAccess, shareMode);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+    }
     std::string host;
     if (!mapOrFail(fileName, &host))
         return INVALID_HANDLE_VALUE;

@@ -61,7 +61,7 @@ std::unordered_map<std::string, FolderListing> listings;
 std::mutex mappedMutex;
 std::unordered_map<std::string, std::string> mapped;
 
-bool mappedPath(const std::string& key, std::string* host) {
+bool mappedPath(const std::string& key, std::string* host, bool check) {
     std::string known;
     {
         std::lock_guard<std::mutex> lock(mappedMutex);
@@ -71,7 +71,7 @@ bool mappedPath(const std::string& key, std::string* host) {
         known = it->second;
     }
     struct stat st {};
-    if (::lstat(known.c_str(), &st) != 0)
+    if (check && ::lstat(known.c_str(), &st) != 0)
         return false;
     *host = std::move(known);
     return true;
@@ -210,7 +210,8 @@ std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& nam
     return entry.empty() ? exact : hostDir + "/" + entry;
 }
 
-bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath) {
+namespace {
+bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath, bool checkKept) {
     if (!windowsPath || !*windowsPath)
         return false;
     std::u16string path = PlatWide(windowsPath);
@@ -302,7 +303,7 @@ bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* f
     for (const std::u16string& part : parts)
         full += u"\\" + part;
     std::string key = host + "|" + PlatToUtf8(full);
-    if (!mappedPath(key, &host)) {
+    if (!mappedPath(key, &host, checkKept)) {
         for (const std::u16string& part : parts)
             host = PlatMatchEntry(host, part);
         keepMappedPath(std::move(key), host);
@@ -314,6 +315,16 @@ bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* f
     if (fullPath)
         *fullPath = full;
     return true;
+}
+
+} // namespace
+
+bool PlatMapPathEx(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath) {
+    return mapPath(windowsPath, hostPath, fullPath, true);
+}
+
+bool PlatMapPathKept(LPCWSTR windowsPath, std::string* hostPath) {
+    return mapPath(windowsPath, hostPath, nullptr, false);
 }
 
 bool PlatMapPath(LPCWSTR windowsPath, std::string* hostPath) {

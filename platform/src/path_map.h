@@ -12,3 +12,7 @@ const std::string& PlatRoot();
 // directory of the stand-in) to its host path inside the root, matching existing components
 // without regard to case. False when the path is malformed or would leave the root.
 bool PlatMapPath(LPCWSTR windowsPath, std::string* hostPath);
+// The same, but a path mapped before is taken as it was, without the look at the disk by which
+// PlatMapPath makes sure its host entry is still there: for a caller that opens the entry at
+// once and maps through PlatMapPath when that fails.
+bool PlatMapPathKept(LPCWSTR windowsPath, std::string* hostPath);

@@ -113,6 +113,44 @@ TEST_F(FilesTest, SharingModesAreHonouredWithinTheProcess) {
     EXPECT_TRUE(DeleteFileW(u"C:\\s.txt"));
 }
 
+// An open for reading of an existing file gives each refusal its own error: a holder that
+// shares nothing, a folder (opened only with backup semantics), a missing file or folder; an
+// open that succeeds after them leaves no error behind.
+TEST_F(FilesTest, ReadingOpensAnswerEachRefusal) {
+    Put(u"C:\\held.txt", "held");
+    Put(u"C:\\free.txt", "free");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Folder", nullptr));
+    HANDLE holder =
+        CreateFileW(u"C:\\held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char16_t* path;
+        DWORD flags;
+        DWORD error; // ERROR_SUCCESS: opens
+    };
+    const Case cases[] = {
+        {u"C:\\HELD.TXT", 0, ERROR_SHARING_VIOLATION},
+        {u"C:\\folder", 0, ERROR_ACCESS_DENIED},
+        {u"C:\\folder", FILE_FLAG_BACKUP_SEMANTICS, ERROR_SUCCESS},
+        {u"C:\\none.txt", 0, ERROR_FILE_NOT_FOUND},
+        {u"C:\\none\\none.txt", 0, ERROR_PATH_NOT_FOUND},
+        {u"C:\\Free.txt", 0, ERROR_SUCCESS},
+    };
+    for (int round = 0; round < 2; ++round) // the second finds the names it mapped before
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " flags " << c.flags);
+            SetLastError(ERROR_INVALID_FUNCTION);
+            HANDLE h = CreateFileW(c.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   c.flags, nullptr);
+            EXPECT_EQ(GetLastError(), c.error);
+            EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.error == ERROR_SUCCESS);
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+        }
+    CloseHandle(holder);
+    EXPECT_EQ(Get(u"C:\\held.txt"), "held");
+}
+
 TEST_F(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
     Put(u"C:\\ro.txt", "keep");
     ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));
