@@ -38,7 +38,8 @@ int DescReadOpenFile(HANDLE file, uint8_t** bytes, uint32_t* size) {
     *size = GetFileSize(file, nullptr);
     if (*size == INVALID_FILE_SIZE || *size == 0)
         return 0;
-    auto* block = static_cast<uint8_t*>(DescAlloc(*size));
+    // Not cleared: the read fills every byte, or the block goes.
+    auto* block = static_cast<uint8_t*>(DescAllocUncleared(*size));
     DWORD read = 0;
     if (!block || !ReadFile(file, block, *size, &read, nullptr) || read != *size) {
         DescFree(block);

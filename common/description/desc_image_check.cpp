@@ -5,7 +5,6 @@
 #include "common/description/desc_image_bytes.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
-#include "common/base/name_index.h"
 
 using namespace desc_image;
 
@@ -47,14 +46,17 @@ struct Walker {
     size_t size;
     bool relocate;
     bool ok = true;
-    // Check mode: a byte a byte of the image, the kind of the record that holds it (0 none),
-    // and bit maps over the image's offsets.
+    // Check mode: bit maps over the image's offsets, and a byte a byte of the image the kind
+    // of the record that starts there and the type of the value data that starts there (read
+    // only where `starts` and `dataAt` have their bit, so never cleared).
+    uint64_t* taken = nullptr;       // bytes a record holds
+    uint64_t* starts = nullptr;      // the first byte of a record
+    uint64_t* marks = nullptr;       // plain fields already reached
+    uint64_t* nodes = nullptr;       // item nodes met in the list
+    uint64_t* constraints = nullptr; // constraint records
+    uint64_t* dataAt = nullptr;      // value data of a plain definition
     uint8_t* ownerKind = nullptr;
-    uint8_t* starts = nullptr;      // the first byte of a record
-    uint8_t* marks = nullptr;       // plain fields already reached
-    uint8_t* nodes = nullptr;       // item nodes met in the list
-    uint8_t* constraints = nullptr; // constraint records
-    qorv::NumberIndex data;         // value data of a plain definition, by offset << 16 | its type
+    uint8_t* dataType = nullptr; // TypeCode
 
     uintptr_t B() const { return reinterpret_cast<uintptr_t>(b); }
     size_t Fail() {
@@ -113,12 +115,9 @@ struct Walker {
                 return 2;
             return static_cast<int>(Fail());
         }
-        uint8_t taken = 0;
-        for (size_t i = at; i < at + n; ++i)
-            taken |= ownerKind[i];
-        if (taken)
+        if (!TakeRange(taken, at, n))
             return static_cast<int>(Fail());
-        std::memset(ownerKind + at, kind, n);
+        ownerKind[at] = kind;
         SetBit(starts, at);
         return 1;
     }
@@ -238,12 +237,32 @@ struct Walker {
         }
     }
 
-    static bool Bit(const uint8_t* bits, size_t at) { return (bits[at / 8] >> (at % 8)) & 1; }
-    static void SetBit(uint8_t* bits, size_t at) {
-        bits[at / 8] = static_cast<uint8_t>(bits[at / 8] | (1u << (at % 8)));
-    }
-    static qorv::NumberKey DataKey(size_t at, uint16_t type) {
-        return qorv::NumberKey::Of((static_cast<uint64_t>(at) << 16) | type);
+    static bool Bit(const uint64_t* bits, size_t at) { return (bits[at / 64] >> (at % 64)) & 1; }
+    static void SetBit(uint64_t* bits, size_t at) { bits[at / 64] |= uint64_t{1} << (at % 64); }
+    // Sets the bits of the n > 0 bytes from `at` when none of them is set yet; false otherwise.
+    static bool TakeRange(uint64_t* bits, size_t at, size_t n) {
+        const size_t first = at / 64, last = (at + n - 1) / 64;
+        const uint64_t head = ~uint64_t{0} << (at % 64);
+        const uint64_t tail = ~uint64_t{0} >> (63 - (at + n - 1) % 64);
+        if (first == last) {
+            const uint64_t mask = head & tail;
+            if (bits[first] & mask)
+                return false;
+            bits[first] |= mask;
+            return true;
+        }
+        if (bits[first] & head)
+            return false;
+        for (size_t w = first + 1; w < last; ++w)
+            if (bits[w])
+                return false;
+        if (bits[last] & tail)
+            return false;
+        bits[first] |= head;
+        for (size_t w = first + 1; w < last; ++w)
+            bits[w] = ~uint64_t{0};
+        bits[last] |= tail;
+        return true;
     }
 
     void OptionList(size_t at, uint16_t type) {
@@ -280,6 +299,17 @@ struct Walker {
             }
             at = Plain(at, nodeSize);
         }
+    }
+
+    // A small number for each type that stores value data; 0 for any other.
+    static uint8_t TypeCode(uint16_t type) {
+        static constexpr uint16_t kTypes[] = {DESC_UI_PICKONE,  DESC_UI_PICKMANY, DESC_UI_BOOLEAN,
+                                              DESC_UI_NUMERIC,  DESC_UI_STRING,   DESC_UI_PICKPAGE,
+                                              DESC_UI_PICKSLOT, DESC_UI_FONTTBL};
+        for (uint8_t i = 0; i < sizeof kTypes / sizeof kTypes[0]; ++i)
+            if (kTypes[i] == type)
+                return static_cast<uint8_t>(i + 1);
+        return 0;
     }
 
     void ValueData(size_t at, uint16_t type) {
@@ -340,8 +370,10 @@ struct Walker {
             size_t value = Plain(at + 24, 8);
             if (value && variant == 0) {
                 ValueData(value, type);
-                if (!relocate && !data.Add(DataKey(value, type), 0))
-                    Fail();
+                if (!relocate) { // reached once: a second definition's claim fails
+                    SetBit(dataAt, value);
+                    dataType[value] = TypeCode(type);
+                }
             } else if (value && !relocate) {
                 variantData[variantCount] = value;
                 variantTypes[variantCount++] = type;
@@ -350,7 +382,8 @@ struct Walker {
         }
         // Variants share the data of a plain definition of their own type.
         for (size_t i = 0; ok && i < variantCount; ++i)
-            if (data.Find(DataKey(variantData[i], variantTypes[i])) < 0)
+            if (!Bit(dataAt, variantData[i]) || !TypeCode(variantTypes[i]) ||
+                dataType[variantData[i]] != TypeCode(variantTypes[i]))
                 Fail();
         DescFree(variantData);
         DescFree(variantTypes);
@@ -441,19 +474,24 @@ int DescCheckImage(const void* block, size_t size) {
         return 0;
     // The walk only reads in check mode.
     Walker w{static_cast<uint8_t*>(const_cast<void*>(block)), size, false};
-    // One block: the owner kinds, then four bit maps.
-    const size_t bits = (size + 7) / 8;
-    auto* scratch = static_cast<uint8_t*>(DescAlloc(size + 4 * bits));
-    if (scratch) {
-        w.ownerKind = scratch;
-        w.starts = scratch + size;
-        w.marks = w.starts + bits;
-        w.nodes = w.marks + bits;
-        w.constraints = w.nodes + bits;
+    // The six bit maps in one cleared block; the kinds and types in one left as it comes.
+    const size_t words = (size + 63) / 64;
+    auto* bits = static_cast<uint64_t*>(DescAlloc(6 * words * sizeof(uint64_t)));
+    auto* bytes = static_cast<uint8_t*>(DescAllocUncleared(2 * size));
+    if (bits && bytes) {
+        w.taken = bits;
+        w.starts = bits + words;
+        w.marks = bits + 2 * words;
+        w.nodes = bits + 3 * words;
+        w.constraints = bits + 4 * words;
+        w.dataAt = bits + 5 * words;
+        w.dataType = bytes;
+        w.ownerKind = bytes + size;
         w.Run();
     } else {
         w.ok = false;
     }
-    DescFree(scratch);
+    DescFree(bits);
+    DescFree(bytes);
     return w.ok ? 1 : 0;
 }

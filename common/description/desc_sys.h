@@ -12,6 +12,10 @@ inline void* DescAlloc(size_t size) {
     return GlobalAlloc(GPTR, size ? size : 1);
 }
 // Frees a block of DescAlloc; nothing for null.
+// The same without clearing, for a block its caller fills whole before anything reads it.
+inline void* DescAllocUncleared(size_t size) {
+    return GlobalAlloc(GMEM_FIXED, size ? size : 1);
+}
 inline void DescFree(void* block) {
     if (block)
         GlobalFree(block);
