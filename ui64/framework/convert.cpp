@@ -317,7 +317,7 @@ int DmCopyForCaller(const DEVMODEW* source, const DEVMODEW* input, DEVMODEW* out
         return 1;
     }
     // The caller keeps the older public part it passed in; the private part is ours unless the
-    // caller's own is shorter and the private part is not forced by key 615.
+    // caller's own is shorter and the private part is not forced by rdmHidden3Func0.
     const bool smallerPublic = input->dmSize < source->dmSize;
     output->dmSpecVersion = smallerPublic ? input->dmSpecVersion : source->dmSpecVersion;
     output->dmSize = smallerPublic ? input->dmSize : source->dmSize;

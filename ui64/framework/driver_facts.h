@@ -21,8 +21,8 @@ int StoreSaveFontData(HANDLE printer, SettingsContext* ctx);
 int StoreSaveFontDataFresh(HANDLE printer, SettingsContext* ctx);
 // Writes the default substitution tables when "DefFontTableNum" cannot be read; 1 otherwise.
 int StoreEnsureDefaultFontTables(HANDLE printer, SettingsContext* ctx);
-// Replaces the substitution table of keys 10004/10005 by the default tables of printer data.
-// 0 only when a default count above 0 gave no table.
+// Replaces the substitution table of rdmFontTableNum/rdmFontTable by the default tables of printer
+// data. 0 only when a default count above 0 gave no table.
 int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx);
 // Deletes the numbered tables "TTFontTable%d" / "DevFontTable%d" for 1.."LastFontTableNum".
 int StoreDeleteFontTables(HANDLE printer);

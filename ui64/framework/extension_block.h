@@ -16,8 +16,8 @@ struct SettingsContext;
 // asked (the device mode and the context then unchanged). *requested (when given) tells
 // whether a valid request was found.
 int DmApplyExtensionBlock(SettingsContext* ctx, DEVMODEW* devmode, bool* requested = nullptr);
-// Writes a fresh capability block into key 703 and clears the request block (key 702). 1, or 0
-// when a list cannot be had.
+// Writes a fresh capability block into rdmQcomCaps and clears the request block (rdmQcomMember). 1,
+// or 0 when a list cannot be had.
 int DmBuildExtensionBlock(SettingsContext* ctx);
 // Writes the value when the key is a member of the block's key list; the member's bit, or 0.
 uint32_t DmSetMemberKey(SettingsContext* ctx, unsigned key, uint64_t value);

@@ -14,7 +14,7 @@ struct UiListState {
     BYTE userCodeFix;
     WCHAR userCodeString[9];
     uint16_t localeLanguage;
-    void* keptFontTable; // the table the first replacement took out of key 10005
+    void* keptFontTable; // the table the first replacement took out of rdmFontTable
     int32_t keptFontTableCount;
     int32_t fontTableKept; // 1 once the first replacement kept the table aside
     int32_t qualityRepair; // 1 while a quality file is repaired from its shared copy

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kDmoMachineType = 810; // bit keys 234-241, bit 0 rdmMachineTypeColor
+constexpr size_t kDmoMachineType = 810; // bit keys rdmMachineTypeColor-rdmMachineType7
 
 struct LockedValue {
     int (*locked)(SettingsContext*);

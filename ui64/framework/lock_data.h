@@ -6,8 +6,9 @@
 
 struct SettingsContext;
 
-// Key 10418 reads "rdmLock000InfoBit", key 10426 "rdmLock001InfoBit" (1 byte) into *buffer;
-// 1 when read. Another key or a null buffer reads nothing (0); a failed read leaves *buffer.
+// rdmLock000InfoBitDefault reads "rdmLock000InfoBit", rdmLock001InfoBitColor "rdmLock001InfoBit" (1
+// byte) into *buffer; 1 when read. Another key or a null buffer reads nothing (0); a failed read
+// leaves *buffer.
 int StoreReadLockInfoBit(HANDLE printer, BYTE* buffer, unsigned key);
 // Writes the locked value of every locked group (tray, media, print method, colour, N-up kind
 // and layout, duplex) in that order; the first failed write ends it with 0; else 1.

@@ -40,7 +40,7 @@ uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
                          const OptionConstraint** outRows);
 // 1 at the first settings-key cell of the code whose item was written since the last clear.
 int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code);
-// Key 10386: the administrator's lock is in force.
+// rdmLockInfoLockInfo: the administrator's lock is in force.
 uint64_t ItemGetLockInfo(SettingsContext* ctx);
 int CondIsOptionLocked(const DescItemNode* node, unsigned option, SettingsContext* ctx);
 int PageIsControlLocked(SettingsContext* ctx, const GroupMember* member);

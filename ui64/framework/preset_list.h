@@ -16,7 +16,7 @@ int ListPresetWritable(SettingsContext* ctx, int n);
 // The first user file (user0000.rst .. user9999.rst) of the settings folder that holds no
 // settings of this printer, into `buffer` (1,025 characters); 0 and empty when all are used.
 int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer);
-// The ANSI strings of keys 925 (name, 37 bytes) and 926 (comment, 513 bytes) in the current
+// The ANSI strings of wdmPresetName (37 bytes) and wdmPresetComment (513 bytes) in the current
 // settings.
 char* ListPresetNameBuffer(SettingsContext* ctx);
 char* ListPresetCommentBuffer(SettingsContext* ctx);

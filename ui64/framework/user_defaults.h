@@ -8,7 +8,8 @@
 
 struct SettingsContext;
 
-// Decides the user defaults and writes keys 169, 170, 171, 172 and 8.
+// Decides the user defaults and writes rdmLanguageID, rdmDspLanguageID, rdmDspUnit, rdmLocaleID
+// and dmPaperSize.
 void SetupApplyUserDefaults(const WCHAR* section, SettingsContext* ctx);
 // 1 when it took over the defaults of "qorvuser.ini" (then marked taken over), else 0.
 int SetupReadUserDefaults(const WCHAR* section, SettingsContext* ctx);

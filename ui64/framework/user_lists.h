@@ -13,7 +13,7 @@ struct SettingsContext;
 int ListSaveQualityEntry(SettingsContext* ctx, const WCHAR* qualityKey);
 int ListStoreQualityText(SettingsContext* ctx, int n);
 int ListStoreQualityFile(SettingsContext* ctx, int n);
-// Key 927 := "qualityname" of the user copy of entry n.
+// wdmUserSetName := "qualityname" of the user copy of entry n.
 int ListLoadQualityEntry(SettingsContext* ctx, int n);
 // Every entry rewritten in the current format; the settings are left as they were.
 void ListRefreshQualities(SettingsContext* ctx);
@@ -37,7 +37,8 @@ void ListLoadFreeSizes(SettingsContext* ctx);
 int ListGetDefaultFreeSizeCount(SettingsContext* ctx);
 int ListSetFreeSizeCount(SettingsContext* ctx, int count);
 int ListLoadDefaultFreeSize(SettingsContext* ctx, int n);
-// Custom size n of a settings file into keys 915-919 (cleared first); 1 when it loaded.
+// Custom size n of a settings file into wdmFreeSizeName-wdmFreeSizeOrient (cleared first); 1 when
+// it loaded.
 int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n);
 int ItemIsMetricCustomPaper(SettingsContext* ctx);
 
