@@ -19,11 +19,18 @@ inline std::u16string Path(const std::u16string& name) {
     return kFolder + name;
 }
 
-// Appends one line to C:\QorvStandIn\calls.log, the record of calls into the stand-ins.
+// Appends one line to C:\QorvStandIn\calls.log, the record of calls into the stand-ins; the
+// folder is made when the log cannot be opened for want of it.
 inline void Record(const std::string& line) {
-    CreateDirectoryW(u"C:\\QorvStandIn", nullptr);
-    HANDLE file = CreateFileW(Path(u"calls.log").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::u16string log = Path(u"calls.log");
+    auto open = [&] {
+        return CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = open();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND &&
+        CreateDirectoryW(u"C:\\QorvStandIn", nullptr))
+        file = open();
     if (file == INVALID_HANDLE_VALUE)
         return;
     SetFilePointer(file, 0, nullptr, FILE_END);

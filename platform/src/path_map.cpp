@@ -109,7 +109,6 @@ bool settledBefore(const timespec& changed, const timespec& listedAt) {
 // The folder's entry whose name equals `name` without regard to case (empty when there is
 // none) into *entry; false when the folder cannot be read.
 bool folderEntry(const std::string& hostDir, const std::u16string& name, std::string* entry) {
-    const std::u16string folded = PlatFold(name);
     timespec listedAt{};
     ::clock_gettime(CLOCK_REALTIME, &listedAt);
     struct stat dir {};
@@ -120,7 +119,7 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
         auto it = listings.find(hostDir);
         if (it != listings.end() && it->second.device == dir.st_dev &&
             it->second.inode == dir.st_ino && sameTime(it->second.changed, dir.st_mtim)) {
-            auto named = it->second.names.find(folded);
+            auto named = it->second.names.find(PlatFold(name));
             *entry = named == it->second.names.end() ? std::string() : named->second;
             return true;
         }
@@ -128,18 +127,28 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
     DIR* d = ::opendir(hostDir.c_str());
     if (!d)
         return false;
+    entry->clear();
+    if (!settledBefore(dir.st_mtim, listedAt)) {
+        // A folder that changes now is looked through without keeping its listing.
+        while (dirent* e = ::readdir(d))
+            if (PlatEqualNoCase(PlatFromUtf8(e->d_name), name)) {
+                *entry = e->d_name;
+                break;
+            }
+        ::closedir(d);
+        return true;
+    }
     FolderListing listing{dir.st_dev, dir.st_ino, dir.st_mtim, {}};
     while (dirent* e = ::readdir(d))
         listing.names.emplace(PlatFold(PlatFromUtf8(e->d_name)), e->d_name);
     ::closedir(d);
-    auto named = listing.names.find(folded);
-    *entry = named == listing.names.end() ? std::string() : named->second;
-    if (settledBefore(dir.st_mtim, listedAt)) {
-        std::lock_guard<std::mutex> lock(listingMutex);
-        if (listings.size() >= 256)
-            listings.clear();
-        listings[hostDir] = std::move(listing);
-    }
+    auto named = listing.names.find(PlatFold(name));
+    if (named != listing.names.end())
+        *entry = named->second;
+    std::lock_guard<std::mutex> lock(listingMutex);
+    if (listings.size() >= 256)
+        listings.clear();
+    listings[hostDir] = std::move(listing);
     return true;
 }
 
