@@ -22,10 +22,18 @@ PRINTER = "ZOPRA QK7700 QORV"
 SETTINGS = ["dmOrientation=DMORIENT_LANDSCAPE", "rdmNUPType=RDMNUP_4UP_RD_LAND"]
 
 
+def admin_option(host):
+    """['--admin'] where the host runs commands as an administrator only when asked (older builds
+    had no plain user and refuse the option)."""
+    probe = subprocess.run([host, "--admin", "--help"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    return ["--admin"] if probe.returncode == 0 else []
+
+
 def run(host, root, args):
     """Runs one command; returns (processor seconds, elapsed seconds)."""
     start = time.monotonic()
-    proc = subprocess.Popen([host, "--root", root, *args], stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen([*host, "--root", root, *args], stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.monotonic() - start
@@ -33,14 +41,17 @@ def run(host, root, args):
     proc.stderr.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
-        sys.exit(f"{host} {' '.join(args)} failed ({proc.returncode}): {err}")
+        sys.exit(f"{' '.join(host)} {' '.join(args)} failed ({proc.returncode}): {err}")
     return usage.ru_utime + usage.ru_stime, elapsed
 
 
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    hosts = {"now": os.path.abspath(sys.argv[1]), "old": os.path.abspath(sys.argv[2])}
+    hosts = {}
+    for name, path in (("now", sys.argv[1]), ("old", sys.argv[2])):
+        path = os.path.abspath(path)
+        hosts[name] = [path, *admin_option(path)]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     with tempfile.TemporaryDirectory(prefix="qorv-host-bench-") as tmp:
         roots = {}
