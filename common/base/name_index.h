@@ -13,7 +13,7 @@
 namespace qorv {
 
 // 32-bit FNV-1a of a NUL-terminated name; `length` gets its length.
-inline uint32_t NameHash(const char* name, size_t* length) {
+constexpr uint32_t NameHash(const char* name, size_t* length) {
     uint32_t h = 2166136261u;
     const char* p = name;
     for (; *p; ++p) {
@@ -25,7 +25,7 @@ inline uint32_t NameHash(const char* name, size_t* length) {
 }
 
 // A 32-bit hash of a number, its bits mixed.
-inline uint32_t NumberHash(uint64_t key) {
+constexpr uint32_t NumberHash(uint64_t key) {
     key ^= key >> 33;
     key *= 0xff51afd7ed558ccdull;
     key ^= key >> 33;
@@ -216,6 +216,61 @@ class RowIndex {
 
     uint64_t* slots_ = nullptr;
     size_t mask_ = 0;
+};
+
+// The slot count of a ConstRowIndex over `count` rows: a power of two, at most half full.
+constexpr size_t ConstRowIndexSize(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
+// A RowIndex over a constant table, computed while compiling: it lives in read-only data, so a
+// process pays nothing to build it and touches only the slots it probes, and threads share it
+// without a guard. A slot holds the high half of the key's hash over row + 1 (0: empty), so the
+// table holds at most 65,534 rows.
+template <size_t Size> class ConstRowIndex {
+    static_assert(Size >= 16 && (Size & (Size - 1)) == 0);
+
+  public:
+    // As RowIndex::Build: rows 0..count-1 for which `hashOf(row, &hash)` is true, a row whose
+    // key an earlier row has (`sameKey(earlier, row)`) left out.
+    template <class HashOf, class SameKey>
+    constexpr ConstRowIndex(size_t count, HashOf hashOf, SameKey sameKey) {
+        for (size_t row = 0; row < count; ++row) {
+            uint32_t h = 0;
+            if (!hashOf(row, &h))
+                continue;
+            for (size_t i = h & kMask;; i = (i + 1) & kMask) {
+                if (slots_[i] == 0) {
+                    slots_[i] = (h & kHashBits) | static_cast<uint32_t>(row + 1);
+                    break;
+                }
+                if ((slots_[i] & kHashBits) == (h & kHashBits) && sameKey(RowOf(slots_[i]), row))
+                    break;
+            }
+        }
+    }
+
+    constexpr bool built() const { return true; }
+
+    // The first row with the key hashed to `hash` that `matches(row)` accepts, or -1.
+    template <class Matches> constexpr int32_t Find(uint32_t hash, Matches matches) const {
+        for (size_t i = hash & kMask;; i = (i + 1) & kMask) {
+            if (slots_[i] == 0)
+                return -1;
+            if ((slots_[i] & kHashBits) == (hash & kHashBits) && matches(RowOf(slots_[i])))
+                return static_cast<int32_t>(RowOf(slots_[i]));
+        }
+    }
+
+  private:
+    static constexpr size_t kMask = Size - 1;
+    static constexpr uint32_t kHashBits = 0xFFFF0000u;
+    static constexpr size_t RowOf(uint32_t slot) { return (slot & 0xFFFFu) - 1u; }
+
+    uint32_t slots_[Size] = {};
 };
 
 using NameIndex = HashIndex<NameKey>;

@@ -1,7 +1,9 @@
 // The shared symbol tables of the description language and the lookups over symbols, groups,
 // members and messages.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "common/base/name_index.h"
@@ -47,6 +49,16 @@ template <typename Row, size_t N> constexpr SymbolTable TableOf(const Row (&rows
 }
 
 constexpr SymbolTable kKeyTable = TableOf(kKeySymbols);
+
+// The key symbols come in ascending symbol ids, each once, so a lookup by id is a binary search
+// of the constant table itself: no index to build, nothing written.
+constexpr bool AscendingSymbolIds() {
+    for (size_t i = 1; i < std::size(kKeySymbols); ++i)
+        if (kKeySymbols[i - 1].symbolId >= kKeySymbols[i].symbolId)
+            return false;
+    return true;
+}
+static_assert(AscendingSymbolIds(), "key symbols out of symbol-id order");
 constexpr SymbolTable kOptionTable = TableOf(kOptionSymbols);
 constexpr SymbolTable kResourceTable = TableOf(kResourceSymbols);
 constexpr SymbolTable kMessageTable = TableOf(kMessageSymbols);
@@ -59,7 +71,7 @@ bool SameName(const char* a, const char* b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
 
-// Indexes over the constant tables, each built on its first use (the static's guard makes
+// Indexes over the template's page table, each built on its first use (the static's guard makes
 // threads that arrive together wait for one build) and read-only afterwards. Out of memory an
 // index stays unbuilt and its lookups walk the table.
 template <class Row, class NameOf>
@@ -90,19 +102,16 @@ struct BuiltIndex {
     qorv::RowIndex index;
 };
 
-const char* KeyName(const KeySymbol& r) {
+constexpr const char* KeyName(const KeySymbol& r) {
     return r.name;
 }
-uint64_t KeySymbolOf(const KeySymbol& r) {
-    return r.symbolId;
-}
-const char* ValueName(const ValueSymbol& r) {
+constexpr const char* ValueName(const ValueSymbol& r) {
     return r.name;
 }
-uint64_t ValueOfItem(const ValueSymbol& r) {
+constexpr uint64_t ValueOfItem(const ValueSymbol& r) {
     return (uint64_t{r.itemId} << 16) | r.value;
 }
-const char* MessageName(const MessageSymbol& r) {
+constexpr const char* MessageName(const MessageSymbol& r) {
     return r.name;
 }
 const char* GroupName(const OptionGroup& g) {
@@ -113,44 +122,42 @@ const SymbolTable& ValueTable(int which) {
     return which == 0 ? kOptionTable : kResourceTable;
 }
 
-const qorv::RowIndex& KeyNameIndex() {
-    static const BuiltIndex built(
-        [](qorv::RowIndex& i) { IndexNames(i, kKeySymbols, std::size(kKeySymbols), KeyName); });
-    return built.index;
+// The indexes over the constant symbol tables are computed while compiling: read-only data,
+// nothing built at run time (a lookup touches only the slots it probes).
+template <class Row, size_t N, class NameOf>
+constexpr auto NameRowIndex(const Row (&rows)[N], NameOf nameOf) {
+    static_assert(N < 0xFFFF);
+    return qorv::ConstRowIndex<qorv::ConstRowIndexSize(N)>(
+        N,
+        [&](size_t r, uint32_t* hash) {
+            size_t length = 0;
+            const char* name = nameOf(rows[r]);
+            return name && (*hash = qorv::NameHash(name, &length), true);
+        },
+        [&](size_t a, size_t b) {
+            return std::string_view(nameOf(rows[a])) == std::string_view(nameOf(rows[b]));
+        });
 }
-const qorv::RowIndex& KeySymbolIndex() {
-    static const BuiltIndex built([](qorv::RowIndex& i) {
-        IndexNumbers(i, kKeySymbols, std::size(kKeySymbols), KeySymbolOf);
-    });
-    return built.index;
+
+template <class Row, size_t N, class NumberOf>
+constexpr auto NumberRowIndex(const Row (&rows)[N], NumberOf numberOf) {
+    static_assert(N < 0xFFFF);
+    return qorv::ConstRowIndex<qorv::ConstRowIndexSize(N)>(
+        N,
+        [&](size_t r, uint32_t* hash) {
+            *hash = qorv::NumberHash(numberOf(rows[r]));
+            return true;
+        },
+        [&](size_t a, size_t b) { return numberOf(rows[a]) == numberOf(rows[b]); });
 }
-const qorv::RowIndex& ValueNameIndex(int which) {
-    static const BuiltIndex built[2] = {
-        BuiltIndex([](qorv::RowIndex& i) {
-            IndexNames(i, RowsOf<ValueSymbol>(&kOptionTable), kOptionTable.count, ValueName);
-        }),
-        BuiltIndex([](qorv::RowIndex& i) {
-            IndexNames(i, RowsOf<ValueSymbol>(&kResourceTable), kResourceTable.count, ValueName);
-        })};
-    return built[which].index;
-}
-const qorv::RowIndex& ValueItemIndex(int which) {
-    static const BuiltIndex built[2] = {BuiltIndex([](qorv::RowIndex& i) {
-                                            IndexNumbers(i, RowsOf<ValueSymbol>(&kOptionTable),
-                                                         kOptionTable.count, ValueOfItem);
-                                        }),
-                                        BuiltIndex([](qorv::RowIndex& i) {
-                                            IndexNumbers(i, RowsOf<ValueSymbol>(&kResourceTable),
-                                                         kResourceTable.count, ValueOfItem);
-                                        })};
-    return built[which].index;
-}
-const qorv::RowIndex& MessageNameIndex() {
-    static const BuiltIndex built([](qorv::RowIndex& i) {
-        IndexNames(i, kMessageSymbols, std::size(kMessageSymbols), MessageName);
-    });
-    return built.index;
-}
+
+constexpr auto kKeyNameIndex = NameRowIndex(kKeySymbols, KeyName);
+constexpr auto kOptionNameIndex = NameRowIndex(kOptionSymbols, ValueName);
+constexpr auto kResourceNameIndex = NameRowIndex(kResourceSymbols, ValueName);
+constexpr auto kOptionItemIndex = NumberRowIndex(kOptionSymbols, ValueOfItem);
+constexpr auto kResourceItemIndex = NumberRowIndex(kResourceSymbols, ValueOfItem);
+constexpr auto kMessageNameIndex = NameRowIndex(kMessageSymbols, MessageName);
+
 const qorv::RowIndex& GroupNameIndex() {
     static const BuiltIndex built([](qorv::RowIndex& i) {
         const GroupTable* groups = GroupTemplateTable();
@@ -189,9 +196,8 @@ const qorv::RowIndex& MemberSymbolIndex() {
 }
 
 // The first row of the key: through the index, or by walking the table when it is unbuilt.
-template <class Row, class Match>
-const Row* Lookup(const qorv::RowIndex& index, uint32_t hash, const Row* rows, int count,
-                  Match match) {
+template <class Index, class Row, class Match>
+const Row* Lookup(const Index& index, uint32_t hash, const Row* rows, int count, Match match) {
     if (index.built()) {
         int32_t row = index.Find(hash, [&](size_t r) { return match(rows[r]); });
         return row >= 0 ? &rows[row] : nullptr;
@@ -208,17 +214,20 @@ uint32_t HashOfName(const char* name) {
 }
 
 const ValueSymbol* FindValue(int which, unsigned itemId, unsigned value) {
+    const uint32_t hash = qorv::NumberHash((uint64_t{itemId} << 16) | value);
+    const auto match = [&](const ValueSymbol& row) {
+        return row.itemId == itemId && row.value == value;
+    };
     const SymbolTable& table = ValueTable(which);
-    return Lookup(ValueItemIndex(which), qorv::NumberHash((uint64_t{itemId} << 16) | value),
-                  RowsOf<ValueSymbol>(&table), table.count, [&](const ValueSymbol& row) {
-                      return row.itemId == itemId && row.value == value;
-                  });
+    return which == 0 ? Lookup(kOptionItemIndex, hash, kOptionSymbols, table.count, match)
+                      : Lookup(kResourceItemIndex, hash, kResourceSymbols, table.count, match);
 }
 
 const ValueSymbol* FindValueByName(int which, const char* name, uint32_t hash) {
+    const auto match = [&](const ValueSymbol& row) { return SameName(row.name, name); };
     const SymbolTable& table = ValueTable(which);
-    return Lookup(ValueNameIndex(which), hash, RowsOf<ValueSymbol>(&table), table.count,
-                  [&](const ValueSymbol& row) { return SameName(row.name, name); });
+    return which == 0 ? Lookup(kOptionNameIndex, hash, kOptionSymbols, table.count, match)
+                      : Lookup(kResourceNameIndex, hash, kResourceSymbols, table.count, match);
 }
 
 // The groups of a context, or of the template when the context is null.
@@ -277,17 +286,17 @@ const SymbolTable* ItemMessageSymbolTable() {
 }
 
 const KeySymbol* ItemFindSymbol(unsigned symbolId) {
-    if (symbolId > 0xFFFF)
-        return nullptr;
-    return Lookup(KeySymbolIndex(), qorv::NumberHash(symbolId), kKeySymbols,
-                  static_cast<int>(std::size(kKeySymbols)),
-                  [&](const KeySymbol& row) { return row.symbolId == symbolId; });
+    const KeySymbol* end = std::end(kKeySymbols);
+    const KeySymbol* row =
+        std::lower_bound(std::begin(kKeySymbols), end, symbolId,
+                         [](const KeySymbol& r, unsigned id) { return r.symbolId < id; });
+    return row != end && row->symbolId == symbolId ? row : nullptr;
 }
 
 const KeySymbol* ItemFindSymbolByName(const char* name) {
     if (!name)
         return nullptr;
-    return Lookup(KeyNameIndex(), HashOfName(name), kKeySymbols,
+    return Lookup(kKeyNameIndex, HashOfName(name), kKeySymbols,
                   static_cast<int>(std::size(kKeySymbols)),
                   [&](const KeySymbol& r) { return SameName(r.name, name); });
 }
@@ -426,7 +435,7 @@ const MessageSymbol* ItemFindMessageByName(const SettingsContext* context, const
     const SymbolTable* table = MessagesOf(context);
     const MessageSymbol* rows = RowsOf<MessageSymbol>(table);
     if (rows == kMessageSymbols && name != nullptr) {
-        return Lookup(MessageNameIndex(), HashOfName(name), rows, table->count,
+        return Lookup(kMessageNameIndex, HashOfName(name), rows, table->count,
                       [&](const MessageSymbol& r) { return SameName(r.name, name); });
     }
     for (int i = 0; i < table->count; ++i) {

@@ -6,6 +6,7 @@
 #include "common/settings/devmode.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/paper_geometry.h"
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -165,32 +166,27 @@ void FreePrinterInfo(PRINTER_INFO_2W* info) {
 }
 
 // Step 6: the item table, every item with a side record of its own. False when out of memory.
-bool CopyItemTable(SettingsContext* ctx, const ItemTable* from) {
+bool CopyItemTable(SettingsContext* ctx) {
     ctx->itemTable = AllocZeroed<ItemTable>();
     if (!ctx->itemTable) {
         return false;
     }
-    int count = from->count;
-    ctx->itemTable->count = from->count;
+    const int count = ItemDefCount();
+    ctx->itemTable->count = static_cast<int16_t>(count);
     SettingItem* items = AllocZeroed<SettingItem>(static_cast<size_t>(count));
     ctx->itemTable->items = items;
     if (!items) {
         return false;
     }
-    std::memcpy(items, from->items, sizeof(SettingItem) * static_cast<size_t>(count));
-    // Every item gets a side record of its own, all of them in one block (the first item's
-    // pointer owns it): thousands of allocations a context would cost more than the copy.
+    // The side records live in one block (the first item's pointer owns it): thousands of
+    // allocations a context would cost more than the copy.
     ItemExtra* extras = count > 0 ? AllocZeroed<ItemExtra>(static_cast<size_t>(count)) : nullptr;
-    for (int i = 0; i < count; ++i) {
-        items[i].extra = extras ? &extras[i] : nullptr;
-        items[i].changeClasses = 0;
-    }
     if (count > 0 && !extras) {
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        extras[i] = *from->items[i].extra;
-    }
+    // Filled from the definitions, as the template's items are, without the template's own
+    // copy: a creation writes each item once.
+    CtxFillItems(items, extras);
     return true;
 }
 
@@ -251,7 +247,7 @@ void FreeItemTable(ItemTable* table) {
 }
 
 void FreeGroupTable(GroupTable* table) {
-    if (!table || table == CtxGetTemplate()->groupTable) {
+    if (!table || table == GroupTemplateTable()) {
         return;
     }
     if (table->items) {
@@ -307,22 +303,19 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
 SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD clientKind,
                        const PRINTER_INFO_2W* callerInfo, const PRINTER_INFO_2W* info,
                        const DRIVER_INFO_3W* driverInfo) {
-    const SettingsContext* tpl = CtxGetTemplate();
+    // A copy of the template made from the template's own sources (it is never built here):
+    // the shared tables, the items, the page table, the model record and a work area that is all
+    // zero, as the template's is, until the steps below set its members.
     auto* ctx = AllocZeroed<SettingsContext>();
     if (!ctx) {
         return nullptr;
     }
-    *ctx = *tpl;
+    CtxShareTemplateTables(ctx);
     ctx->printer = printer;
     ctx->infoPrinter = infoPrinter;
     // Owned blocks are set as they are made, so a failure frees exactly what exists.
-    ctx->itemTable = nullptr;
-    ctx->groupTable = tpl->groupTable;
-    ctx->model = nullptr;
-    ctx->devmode = nullptr;
-    ctx->work = nullptr;
-
-    bool failed = !CopyItemTable(ctx, tpl->itemTable) || !CopyGroupTable(ctx, tpl->groupTable);
+    const GroupTable* groups = ctx->groupTable;
+    bool failed = !CopyItemTable(ctx) || !CopyGroupTable(ctx, groups);
     if (!failed) {
         ctx->model = AllocZeroed<ModelRecord>();
         failed = !ctx->model;
@@ -332,14 +325,8 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         FreeContext(ctx, false);
         return nullptr;
     }
-    *ctx->model = *tpl->model;
+    *ctx->model = *ModelTemplateRecord();
     ctx->work = w;
-    std::memcpy(w, CtxWorkAreaTemplate(), sizeof(WorkArea));
-    w->jobControl = JobControlBinding{};
-    w->connectionState = 0;
-    w->attributesCached = 0;
-    w->printerAttributes = 0;
-    w->api = nullptr;
 
     EnvCachePrinterInfo(info, ctx);
     if (driverInfo) {

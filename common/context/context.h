@@ -8,6 +8,8 @@
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
 struct WorkArea;
+struct SettingItem;
+struct ItemExtra;
 
 // Release kinds.
 enum : WORD {
@@ -18,9 +20,11 @@ enum : WORD {
 
 // The template context in constant data; never written.
 const SettingsContext* CtxGetTemplate();
-// The template image of the work area; creation copies it and then sets the members of the
-// new context.
-const WorkArea* CtxWorkAreaTemplate();
+// The template's items as a new context copies them, filled from the definitions into
+// `items` and `extras` (ItemDefCount() of each): each item with its own side record.
+void CtxFillItems(SettingItem* items, ItemExtra* extras);
+// The template's shared tables (page table, symbol tables) set into a new context.
+void CtxShareTemplateTables(SettingsContext* ctx);
 
 // Creates a context for a printer and client kind (no flags, the printer's information fetched):
 // a cached one when one matches, else a copy of the template with the description, stored

@@ -1,6 +1,8 @@
-// The template context from which every settings context is deep-copied: the run-time form of
+// The template context of which every settings context is a deep copy: the run-time form of
 // the definition table, the page table, the shared symbol tables, the model record, a settings
 // buffer and the work-area image. Built once, on first use, and never written afterwards.
+// Creation makes its copies from the same sources (the definitions, the constant tables) without
+// building the template, so a process that only creates contexts never fills it.
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/group_table.h"
@@ -40,28 +42,46 @@ void FillItem(SettingItem& item, ItemExtra& extra, const SettingItemDef& def) {
     extra.name = def.name;
 }
 
-std::unique_ptr<TemplateData> Build() {
-    auto d = std::make_unique<TemplateData>();
-    int count = ItemDefCount();
+} // namespace
+
+void CtxFillItems(SettingItem* items, ItemExtra* extras) {
+    const int count = ItemDefCount();
     const SettingItemDef* defs = ItemDefs();
-    d->items = std::make_unique<SettingItem[]>(static_cast<size_t>(count));
-    d->extras = std::make_unique<ItemExtra[]>(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        FillItem(d->items[i], d->extras[i], defs[i]);
+        FillItem(items[i], extras[i], defs[i]);
     }
-    d->itemTable = ItemTable{static_cast<int16_t>(count), d->items.get()};
     // The option dialog's paper and media combos show the chosen tray's paper and media: their
     // description items mirror tray 1's, so their items read through tray 1's value maps.
+    const ItemTable table{static_cast<int16_t>(count), items};
     const struct {
         unsigned combo, tray;
     } kMirrored[] = {{Key::IDC_OPTION_CHOICE_PAPERSIZE, Key::rdmTray1Paper},
                      {Key::IDC_OPTION_CHOICE_PAPERMEDIA, Key::rdmTray1Media}};
     for (const auto& m : kMirrored) {
-        SettingItem* combo = ItemTableFind(&d->itemTable, m.combo);
-        const SettingItem* tray = ItemTableFind(&d->itemTable, m.tray);
+        SettingItem* combo = ItemTableFind(&table, m.combo);
+        const SettingItem* tray = ItemTableFind(&table, m.tray);
         if (combo && tray)
             combo->extra->valueMap = tray->extra->valueMap;
     }
+}
+
+void CtxShareTemplateTables(SettingsContext* ctx) {
+    ctx->groupTable = const_cast<GroupTable*>(GroupTemplateTable());
+    ctx->keySymbols = ItemKeySymbolTable();
+    ctx->valueSymbols = ItemValueSymbolTable();
+    ctx->resourceSymbols = ItemResourceSymbolTable();
+    ctx->messageSymbols = ItemMessageSymbolTable();
+}
+
+namespace {
+
+std::unique_ptr<TemplateData> Build() {
+    auto d = std::make_unique<TemplateData>();
+    const auto count = static_cast<size_t>(ItemDefCount());
+    d->items = std::make_unique<SettingItem[]>(count);
+    d->extras = std::make_unique<ItemExtra[]>(count);
+    CtxFillItems(d->items.get(), d->extras.get());
+    d->itemTable = ItemTable{static_cast<int16_t>(count), d->items.get()};
 
     d->buffer = std::make_unique<SettingsBuffer>();
     DmFixPrivateSizes(d->buffer.get());
@@ -69,11 +89,7 @@ std::unique_ptr<TemplateData> Build() {
 
     SettingsContext& c = d->context;
     c.itemTable = &d->itemTable;
-    c.groupTable = const_cast<GroupTable*>(GroupTemplateTable());
-    c.keySymbols = ItemKeySymbolTable();
-    c.valueSymbols = ItemValueSymbolTable();
-    c.resourceSymbols = ItemResourceSymbolTable();
-    c.messageSymbols = ItemMessageSymbolTable();
+    CtxShareTemplateTables(&c);
     c.model = const_cast<ModelRecord*>(ModelTemplateRecord());
     c.devmode = d->buffer.get();
     c.work = d->work.get();
@@ -90,8 +106,4 @@ const TemplateData& Data() {
 
 const SettingsContext* CtxGetTemplate() {
     return &Data().context;
-}
-
-const WorkArea* CtxWorkAreaTemplate() {
-    return Data().work.get();
 }

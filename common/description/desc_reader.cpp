@@ -333,15 +333,6 @@ int DescFindFileVersion(DescSource* source, WCHAR* version) {
     return found;
 }
 
-int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
-    DescSource* source = DescOpenSource(path);
-    if (!source)
-        return 0;
-    int found = DescFindFileVersion(source, version);
-    DescCloseSource(source);
-    return found;
-}
-
 // ---- value lexemes ----
 
 int32_t DescParseInt(const char* text, uint32_t* consumed) {

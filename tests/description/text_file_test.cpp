@@ -110,6 +110,46 @@ TEST_F(DescFileTest, FileVersionIsReadOrReportedMissing) {
     }
 }
 
+// The version is looked for in pieces from the file's start: a statement beyond the first
+// piece, or cut by a piece's end, is found whole, as in the whole file.
+TEST_F(DescFileTest, FileVersionIsFoundWholeAnywhereInTheFile) {
+    const auto comments = [](size_t bytes) {
+        std::string text;
+        while (text.size() + 9 <= bytes)
+            text += "*% .....\n"; // 9 bytes a line
+        return text + std::string(bytes - text.size(), '\n');
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int found;
+        std::u16string version;
+    } cases[] = {
+        {"cut by the first piece", comments(4090) + "*FileVersion: 12.345\n*CloseUI\n", 1,
+         u"12.345"},
+        {"after the first piece", comments(20000) + "*FileVersion: 2.50\n", 1, u"2.50"},
+        {"its line end beyond the first piece", comments(4076) + "*FileVersion: 12.345\n", 1,
+         u"12.345"},
+        {"quoted over a piece's end", comments(4080) + "*FileVersion: \"7.\n01\"\n", 1,
+         u"\"7.\n01\""},
+        {"the first of two", comments(5000) + "*FileVersion: 1\n*FileVersion: 2\n", 1, u"1"},
+        {"none in a long file", comments(30000), 0, u""},
+        {"unended at the end", comments(4100) + "*FileVersion: 3.0", 0, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(u"C:\\Drivers\\LONG.QDF", c.bytes);
+        WCHAR version[16];
+        std::fill(std::begin(version), std::end(version), u'#');
+        version[15] = 0;
+        ASSERT_EQ(DescReadFileVersion(u"C:\\Drivers\\LONG.QDF", version), c.found);
+        if (c.found)
+            EXPECT_EQ(std::u16string(version), c.version);
+        else
+            EXPECT_EQ(version[0], u'#');
+    }
+}
+
 TEST_F(DescFileTest, ParseFileByWindowsPath) {
     Write(u"C:\\Drivers\\SMALL.QDF", "*FileVersion: 1.0\n*UIResDLLName: \"res.dll\"\n");
     Write(u"C:\\Drivers\\EMPTY.QDF", "");
