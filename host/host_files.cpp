@@ -64,23 +64,26 @@ bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, 
     } else {
         bytes->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
-        // A file that grows while it is read is read only up to the limit.
+        // A file that grows while it is read is read only up to the limit. Its end is found by
+        // a read into a small buffer, so reading a file whole takes no room beyond its size.
         for (;;) {
-            if (got == bytes->size()) {
-                if (got > maxBytes) {
-                    why = "it grew beyond the " + std::to_string(maxBytes) +
-                          " bytes this input may have";
-                    break;
-                }
-                bytes->resize(std::min(maxBytes + 1, got + 65536));
-            }
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            char more[4096];
+            const bool room = got < bytes->size();
+            const ssize_t n = room ? ::read(fd, bytes->data() + got, bytes->size() - got)
+                                   : ::read(fd, more, sizeof more);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 why = std::strerror(errno);
             if (n <= 0)
                 break;
+            if (got + static_cast<size_t>(n) > maxBytes) {
+                why =
+                    "it grew beyond the " + std::to_string(maxBytes) + " bytes this input may have";
+                break;
+            }
+            if (!room)
+                bytes->append(more, static_cast<size_t>(n));
             got += static_cast<size_t>(n);
         }
         bytes->resize(got);
