@@ -42,6 +42,7 @@ int CmdResetSession(ExcHandle* handle, int rebuild);
 // null sets CmdRebuildContext again.
 using CmdRebuildFunction = int (*)(ExcHandle* handle, int acquire);
 void CmdSetRebuildFunction(CmdRebuildFunction rebuild);
+// Frees the session's recorded change lines.
 void CmdClearChanges(ExcHandle* handle);
 // Replaces an owned text by a copy of `count` bytes and a NUL (`length` = count + 1); 0, or -1
 // when the copy cannot be had (the old text stays).

@@ -747,7 +747,13 @@ int PresetSavePrinterSection(const WCHAR* path, DWORD flags, SettingsContext* ct
 namespace {
 
 // The custom media types of the file's keys are replaced by the plain type during a save.
-constexpr unsigned kCustomMediaKeys[] = {29, 54, 404, 405, 406, 407, 409};
+constexpr unsigned kCustomMediaKeys[] = {Key::dmMediaType,
+                                         Key::rdmMediaType,
+                                         Key::rdmCoverMediaType,
+                                         Key::rdmBackCoverMediaType,
+                                         Key::rdmMPInputMediaType,
+                                         Key::rdmChapterMediaType,
+                                         Key::rdmReverseCoverMediaType};
 
 struct MediaMask {
     CustomMediaEntry entries[7];
