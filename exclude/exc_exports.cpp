@@ -195,11 +195,8 @@ QORV_EXPORT int ExcSetCommandBase(ExcHandle* handle, const char* commandBase, in
         const ptrdiff_t used = CmdParseLine(commandBase + offset, name, value);
         if (used == 0)
             break;
-        if (used < 0) {
-            // A malformed line leaves no half-applied base behind.
-            CmdResetSession(h, 1);
-            return -1;
-        }
+        if (used < 0)
+            return -1; // the lines before it stay applied; no base is kept
         if (const CommandEntry* command =
                 CmdFindCommand(h, name, kCmdAccessBase | kCmdAccessOption))
             CmdApplyLine(h, *command, name, value, 0);

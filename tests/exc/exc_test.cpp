@@ -108,7 +108,9 @@ TEST_F(Exc, SetsABaseAndKeepsItMergedInItsOwnOrder) {
     EXPECT_EQ(ItemGetValue(Context(), Key::dmDefaultSource, nullptr), 3u);
 }
 
-TEST_F(Exc, RefusesBadBasesWithoutKeepingHalfOfThem) {
+// A base without the required commands leaves the handle reset; a malformed line ends the set
+// with the lines before it applied. Neither keeps a base to update.
+TEST_F(Exc, RefusesBadBasesAndKeepsNoneOfThemAsTheBase) {
     struct Case {
         const char* what;
         std::string base;
@@ -131,7 +133,10 @@ TEST_F(Exc, RefusesBadBasesWithoutKeepingHalfOfThem) {
         EXPECT_EQ(ExcSetCommandBase(handle, c.base.c_str(), &size), c.result);
         EXPECT_EQ(size, 0);
         EXPECT_EQ(Base(), "");
-        EXPECT_EQ(std::count(Record()->changedFlags, Record()->changedFlags + 724, 1), 0);
+        const bool malformed = c.result == -1;
+        EXPECT_EQ(std::count(Record()->changedFlags, Record()->changedFlags + 724, 1) > 0,
+                  malformed);
+        EXPECT_EQ(Recorded(Key::dmDefaultSource), malformed);
         // Without a base there is nothing to update.
         EXPECT_EQ(ExcUpdateCommand(handle, Line("TRAY", "TRAY2").c_str(), &size), -1);
     }
