@@ -55,16 +55,24 @@ inline std::u16string Wide(const std::string& text) {
 }
 
 // A value of an INI file; `found` tells an empty value from a missing one.
+// Values are read whole up to 4,095 characters; a short one (nearly all) without a heap block.
 inline std::u16string Read(const std::u16string& file, const char16_t* section, const char16_t* key,
                            bool* found = nullptr) {
-    std::vector<WCHAR> buffer(4096, 0);
     constexpr char16_t kMissing[] = u"\x01";
-    GetPrivateProfileStringW(section, key, kMissing, buffer.data(),
-                             static_cast<DWORD>(buffer.size()), file.c_str());
-    const bool there = std::u16string(buffer.data()) != kMissing;
+    WCHAR local[128];
+    std::vector<WCHAR> heap;
+    WCHAR* buffer = local;
+    DWORD n = GetPrivateProfileStringW(section, key, kMissing, local, 128, file.c_str());
+    if (n == 127) {
+        heap.assign(4096, 0);
+        buffer = heap.data();
+        n = GetPrivateProfileStringW(section, key, kMissing, buffer, 4096, file.c_str());
+    }
+    const std::u16string text(buffer);
+    const bool there = text != kMissing;
     if (found)
         *found = there;
-    return there ? std::u16string(buffer.data()) : std::u16string();
+    return there ? text : std::u16string();
 }
 
 inline bool Write(const std::u16string& file, const char16_t* section, const char16_t* key,

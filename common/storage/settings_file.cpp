@@ -95,6 +95,14 @@ struct SectionReader {
     const char* body;
     uint32_t cursor;
 
+    // Whether a key read may find anything: the image's section, or a section of the file that
+    // holds at least one key as the private-profile functions see it (asked once, not once a key).
+    bool mayHoldKeys() const {
+        if (body)
+            return true;
+        WCHAR names[4] = {};
+        return GetPrivateProfileStringW(section.c_str(), nullptr, u"", names, 4, path) != 0;
+    }
     int read(const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD size) {
         if (body)
             return StoreIniReadString(key, def, dst, size, body, &cursor);
@@ -154,14 +162,15 @@ struct SectionWriter {
         std::u16string wide(static_cast<size_t>(cursor) + 2, u'\0');
         StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
         wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-        // Every line end (CR LF, or a lone CR or LF) becomes one terminator.
-        std::u16string out;
+        // Every line end (CR LF, or a lone CR or LF) becomes one terminator, in place.
+        size_t out = 0;
         for (size_t i = 0; i < wide.size(); ++i) {
             if (wide[i] == u'\r' && i + 1 < wide.size() && wide[i + 1] == u'\n')
                 ++i;
-            out += (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
+            wide[out++] = (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
         }
-        return out;
+        wide.resize(out);
+        return wide;
     }
     // Replaces the section of the file by the lines gathered.
     bool commit(const WCHAR* section, const WCHAR* path) const {
@@ -581,6 +590,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
     } else if (!writeHeader(writer, flags, ctx)) {
         return 0;
     }
+    // A file without the section answers every key with its default: no read changes an item.
+    const bool keysToRead = reading && reader.mayHoldKeys();
 
     const int n = (flags & kSfExtended) ? ctx->itemTable->count : 1249;
     for (int i = 0; i < n && i < ctx->itemTable->count; ++i) {
@@ -595,7 +606,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
         if (reading) {
             // A key the file does not hold leaves the item as it is: files of other versions
             // and of other transfers hold other keys.
-            readItem(ctx, item, reader);
+            if (keysToRead)
+                readItem(ctx, item, reader);
             if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
                 ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {

@@ -201,10 +201,16 @@ int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* 
     if (*cursor >= outSize)
         return 0;
     // Key and text each take at most two bytes a character in the current code page.
+    // Short ones (nearly every key and value) are converted on the stack.
     const int keyBytes = lstrlenW(key) * 2 + 1;
     const int textBytes = lstrlenW(text) * 2 + 1;
-    char* ansiKey = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(keyBytes)));
-    char* ansiText = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(textBytes)));
+    char keyLocal[kAnsiNameBytes], textLocal[kAnsiNameBytes];
+    const bool keyHeap = keyBytes > kAnsiNameBytes, textHeap = textBytes > kAnsiNameBytes;
+    char* ansiKey =
+        keyHeap ? static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(keyBytes))) : keyLocal;
+    char* ansiText = textHeap
+                         ? static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(textBytes)))
+                         : textLocal;
     int result = 0;
     if (ansiKey && ansiText) {
         StrWideToAnsi(ansiKey, key, keyBytes);
@@ -225,9 +231,9 @@ int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* 
             result = 1;
         }
     }
-    if (ansiKey)
+    if (keyHeap && ansiKey)
         GlobalFree(ansiKey);
-    if (ansiText)
+    if (textHeap && ansiText)
         GlobalFree(ansiText);
     return result;
 }

@@ -107,15 +107,23 @@ PlatIniDoc PlatIniDoc::Parse(const std::string& bytes) {
 }
 
 std::string PlatIniDoc::Serialize() const {
-    std::u16string text;
+    size_t length = 0;
     for (const std::u16string& line : lines)
-        text += line + u"\r\n";
+        length += line.size() + 2;
+    std::u16string text;
+    text.reserve(length);
+    for (const std::u16string& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
     switch (encoding) {
     case Encoding::Utf16: {
-        std::string out = "\xFF\xFE";
-        for (char16_t c : text) {
-            out += static_cast<char>(c & 0xFF);
-            out += static_cast<char>(c >> 8);
+        std::string out(2 + 2 * text.size(), '\0');
+        out[0] = '\xFF';
+        out[1] = '\xFE';
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[2 + 2 * i] = static_cast<char>(text[i] & 0xFF);
+            out[3 + 2 * i] = static_cast<char>(text[i] >> 8);
         }
         return out;
     }

@@ -164,6 +164,27 @@ TEST_F(IniTest, KeepsTheFileAnsiAndNamesWithoutFolderGoToWindows) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\missing\\x.ini"));
 }
 
+TEST_F(IniTest, KeepsUnicodeFilesInTheirEncoding) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"utf-16", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x01\x30\r\0\n\0", 22),
+         std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x01\x30\r\0\n\0n\0=\0\xE9\0\r\0\n\0", 32)},
+        {"utf-8", "\xEF\xBB\xBF[S]\nk=\xE3\x80\x81\n",
+         "\xEF\xBB\xBF[S]\r\nk=\xE3\x80\x81\r\nn=\xC3\xA9\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.before);
+        EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"\u00e9", kFile));
+        EXPECT_EQ(Read(), c.after);
+        WCHAR buffer[8] = {};
+        GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, kFile);
+        EXPECT_EQ(std::u16string(buffer), u"\u3001");
+    }
+}
+
 TEST_F(IniTest, RefusedWritesLeaveTheFileAsItWas) {
     Write("[S]\r\nk=1\r\n");
     ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));

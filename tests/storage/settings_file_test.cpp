@@ -136,6 +136,39 @@ TEST_F(SettingsFileTest, StampSectionWithShortHeaderLoadsWithoutConversion) {
     EXPECT_EQ(Value(Key::wdmConvertVersion), 0u);
 }
 
+// A section the file's image does not show as such (blanks around its name, a UTF-16 file) is
+// still read key by key through the private-profile functions; a file without it changes nothing.
+TEST_F(SettingsFileTest, SectionsFoundOnlyByTheProfileFunctionsStillLoad) {
+    auto utf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii)
+            bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t stamp;
+    } cases[] = {
+        {"plain", "[Stamp0us]\r\nrdmWmID=3\r\n", 3},
+        {"blanks around the name", "[ Stamp0us ]\r\nrdmWmID=3\r\n", 3},
+        {"utf-16", utf16("[Stamp0us]\r\nrdmWmID=3\r\n"), 3},
+        {"other section", "[Stamp1us]\r\nrdmWmID=3\r\n", 1},
+        {"section without keys", "[Stamp0us]\r\n; rdmWmID=3\r\n[Other]\r\nrdmWmID=3\r\n", 1},
+    };
+    const std::u16string path = DataFile(u"stamp.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(Key::rdmWmID, 1);
+        WriteFile(path, c.bytes);
+        lstrcpyW(ctx_->work->printerName, u"Stamp0us");
+        EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), kSfStamp, ctx_), 1);
+        lstrcpyW(ctx_->work->printerName, u"Office");
+        EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk);
+        EXPECT_EQ(Value(Key::rdmWmID), c.stamp);
+    }
+}
+
 // Secrets never reach a settings file, whatever the transfer.
 TEST_F(SettingsFileTest, SecretsAreLeftOutOfEverySave) {
     SetText(Key::rdmJOBPassword, u"JOBSECR");
