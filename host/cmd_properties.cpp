@@ -16,8 +16,6 @@
 #include "win/windrvui.h"
 
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,7 +109,11 @@ int run(HostContext& host) {
         return 1;
     std::string steps, error;
     if (o.script == "-") {
-        steps.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        // Read through stdio: the standard streams of <iostream> would be set up at every
+        // start of the program, whatever the command.
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;)
+            steps.append(chunk, n);
     } else if (!o.script.empty() && !HostReadFile(o.script, 1u << 20, &steps, &error, "script")) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;

@@ -10,38 +10,14 @@
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/symbol_rows.h"
 
 namespace {
 
-constexpr KeySymbol kKeySymbols[] = {
-#define QORV_KEY_SYMBOL(itemId, symbolId, name) {itemId, symbolId, name},
-#include "common/catalogue/key_symbols.inc"
-#undef QORV_KEY_SYMBOL
-};
-
-constexpr ValueSymbol kOptionSymbols[] = {
-#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
-    {itemId, symbolId, value, kind, name, number},
-#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
-#include "common/catalogue/value_symbols.inc"
-#undef QORV_OPTION_SYMBOL
-#undef QORV_RESOURCE_SYMBOL
-};
-
-constexpr ValueSymbol kResourceSymbols[] = {
-#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)
-#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)                          \
-    {itemId, symbolId, value, kind, name, number},
-#include "common/catalogue/value_symbols.inc"
-#undef QORV_OPTION_SYMBOL
-#undef QORV_RESOURCE_SYMBOL
-};
-
-constexpr MessageSymbol kMessageSymbols[] = {
-#define QORV_MESSAGE_SYMBOL(messageId, stringId, name) {messageId, stringId, name, 0},
-#include "common/catalogue/message_symbols.inc"
-#undef QORV_MESSAGE_SYMBOL
-};
+using qorv::catalogue::kKeySymbols;
+using qorv::catalogue::kMessageSymbols;
+using qorv::catalogue::kOptionSymbols;
+using qorv::catalogue::kResourceSymbols;
 
 template <typename Row, size_t N> constexpr SymbolTable TableOf(const Row (&rows)[N]) {
     static_assert(N <= 0x7FFF);

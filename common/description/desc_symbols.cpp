@@ -2,7 +2,11 @@
 // model (the template's tables).
 #include "common/description/desc_parse.h"
 #include "common/catalogue/group_table.h"
+#include "common/catalogue/group_rows.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/symbol_rows.h"
+
+#include <type_traits>
 
 namespace {
 int FindKey(const char* name, uint16_t* keyId, uint16_t* symbol) {
@@ -54,29 +58,47 @@ constexpr uint32_t kCompilerRevision = 2; // 2: a KMD_ key name finds its bound 
 // 32-bit FNV-1a over every field a lookup answers with or matches on.
 class Signer {
   public:
-    void Number(uint64_t v) {
+    constexpr void Number(uint64_t v) {
         for (int i = 0; i < 8; ++i)
             Byte(static_cast<uint8_t>(v >> (8 * i)));
     }
-    void Text(const char* s) {
+    constexpr void Text(const char* s) {
         for (; s && *s; ++s)
             Byte(static_cast<uint8_t>(*s));
         Byte(0xFF); // ends the text, so "ab","c" and "a","bc" differ
     }
-    uint32_t Value() const { return hash_; }
+    constexpr uint32_t Value() const { return hash_; }
 
   private:
-    void Byte(uint8_t b) {
+    constexpr void Byte(uint8_t b) {
         hash_ ^= b;
         hash_ *= 16777619u;
     }
     uint32_t hash_ = 2166136261u;
 };
 
-void SignValues(Signer& s, const SymbolTable* table) {
-    s.Number(table ? table->count : 0);
-    const auto* rows = table ? static_cast<const ValueSymbol*>(table->rows) : nullptr;
-    for (int i = 0; rows && i < table->count; ++i) {
+// Whether rows behind a pointer can be read: always while compiling (a null pointer there fails
+// the build), else when it is not null. A sanitized build cannot compare a constant's address
+// with null while compiling.
+template <class T> constexpr bool Present(const T* rows) {
+    return std::is_constant_evaluated() || rows != nullptr;
+}
+
+// The signature in its parts, in this order: the revision and the key symbols, the option
+// values, the resource ids, the messages and the pages (a null table counts as empty).
+constexpr void SignKeys(Signer& s, const KeySymbol* keys, int count) {
+    s.Number(kCompilerRevision);
+    s.Number(static_cast<uint64_t>(count));
+    for (int i = 0; Present(keys) && i < count; ++i) {
+        s.Number(keys[i].itemId);
+        s.Number(keys[i].symbolId);
+        s.Text(keys[i].name);
+    }
+}
+
+constexpr void SignValues(Signer& s, const ValueSymbol* rows, int count) {
+    s.Number(static_cast<uint64_t>(count));
+    for (int i = 0; Present(rows) && i < count; ++i) {
         s.Number(rows[i].itemId);
         s.Number(rows[i].symbolId);
         s.Number(rows[i].value);
@@ -85,49 +107,82 @@ void SignValues(Signer& s, const SymbolTable* table) {
         s.Number(static_cast<uint64_t>(rows[i].number));
     }
 }
-} // namespace
 
-uint32_t DescSignTables(const DescSymbolTables& t) {
-    Signer s;
-    s.Number(kCompilerRevision);
-    s.Number(t.keys ? t.keys->count : 0);
-    const auto* keys = t.keys ? static_cast<const KeySymbol*>(t.keys->rows) : nullptr;
-    for (int i = 0; keys && i < t.keys->count; ++i) {
-        s.Number(keys[i].itemId);
-        s.Number(keys[i].symbolId);
-        s.Text(keys[i].name);
-    }
-    SignValues(s, t.values);
-    SignValues(s, t.resources);
-    s.Number(t.messages ? t.messages->count : 0);
-    const auto* messages =
-        t.messages ? static_cast<const MessageSymbol*>(t.messages->rows) : nullptr;
-    for (int i = 0; messages && i < t.messages->count; ++i) {
+constexpr void SignMessages(Signer& s, const MessageSymbol* messages, int count) {
+    s.Number(static_cast<uint64_t>(count));
+    for (int i = 0; Present(messages) && i < count; ++i) {
         s.Number(messages[i].messageId);
         s.Number(messages[i].stringId);
         s.Text(messages[i].name);
     }
-    s.Number(t.groups ? t.groups->count : 0);
-    for (int g = 0; t.groups && t.groups->items && g < t.groups->count; ++g) {
-        const OptionGroup& group = t.groups->items[g];
+}
+
+constexpr void SignGroups(Signer& s, const GroupTable* groups) {
+    s.Number(static_cast<uint64_t>(Present(groups) ? groups->count : 0));
+    for (int g = 0; Present(groups) && Present(groups->items) && g < groups->count; ++g) {
+        const OptionGroup& group = groups->items[g];
         s.Number(static_cast<uint16_t>(group.groupId));
         s.Number(group.symbolId);
         s.Text(group.name);
-        int members = group.members ? group.memberCount : 0;
+        const int members = Present(group.members) ? group.memberCount : 0;
         s.Number(static_cast<uint64_t>(members));
         for (int m = 0; m < members; ++m) {
             s.Number(static_cast<uint16_t>(group.members[m].symbolId));
             s.Number(group.members[m].controlId);
         }
     }
+}
+
+template <class Row> const Row* RowsOf(const SymbolTable* table) {
+    return table ? static_cast<const Row*>(table->rows) : nullptr;
+}
+int CountOf(const SymbolTable* table) {
+    return table ? table->count : 0;
+}
+
+template <class Row, size_t N> constexpr int CountOf(const Row (&)[N]) {
+    return static_cast<int>(N);
+}
+
+// The signature of the catalogue's own tables, computed while compiling (a build signs them
+// once, not every process that loads a BCS file). Each part is its own constant, so that no
+// single evaluation grows past the compilers' limits.
+namespace cat = qorv::catalogue;
+constexpr Signer kAfterKeys = [] {
+    Signer s;
+    SignKeys(s, cat::kKeySymbols, CountOf(cat::kKeySymbols));
+    return s;
+}();
+constexpr Signer kAfterOptions = [] {
+    Signer s = kAfterKeys;
+    SignValues(s, cat::kOptionSymbols, CountOf(cat::kOptionSymbols));
+    return s;
+}();
+constexpr Signer kAfterResources = [] {
+    Signer s = kAfterOptions;
+    SignValues(s, cat::kResourceSymbols, CountOf(cat::kResourceSymbols));
+    return s;
+}();
+constexpr uint32_t kDefaultSignature = [] {
+    Signer s = kAfterResources;
+    SignMessages(s, cat::kMessageSymbols, CountOf(cat::kMessageSymbols));
+    SignGroups(s, &cat::kTemplateGroups);
+    return s.Value();
+}();
+} // namespace
+
+uint32_t DescSignTables(const DescSymbolTables& t) {
+    Signer s;
+    SignKeys(s, RowsOf<KeySymbol>(t.keys), CountOf(t.keys));
+    SignValues(s, RowsOf<ValueSymbol>(t.values), CountOf(t.values));
+    SignValues(s, RowsOf<ValueSymbol>(t.resources), CountOf(t.resources));
+    SignMessages(s, RowsOf<MessageSymbol>(t.messages), CountOf(t.messages));
+    SignGroups(s, t.groups);
     return s.Value();
 }
 
 uint32_t DescDefaultSignature() {
-    static const uint32_t signature =
-        DescSignTables({ItemKeySymbolTable(), ItemValueSymbolTable(), ItemResourceSymbolTable(),
-                        ItemMessageSymbolTable(), GroupTemplateTable()});
-    return signature;
+    return kDefaultSignature;
 }
 
 const DescSymbols* DescDefaultSymbols() {

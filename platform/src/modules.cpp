@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <memory>
 #include <vector>
@@ -71,25 +71,43 @@ std::string PlatformLibraryPath() {
     return {};
 }
 
-// The resource directory from the "qorv_rsrc" section of the module's file.
+// Reads `size` bytes at `offset` of an open file; false when the file holds fewer.
+bool ReadAt(int fd, void* to, size_t size, uint64_t offset) {
+    auto* at = static_cast<char*>(to);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, at, size, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// The resource directory from the "qorv_rsrc" section of the module's file. The file is read
+// with plain reads: a stream would set up the C++ locale for every module loaded.
 const QorvResourceDirectory* FindResourceDirectory(void* dl, const std::string& hostPath) {
-    std::ifstream file(hostPath, std::ios::binary);
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     Elf64_Ehdr eh{};
-    if (!file.read(reinterpret_cast<char*>(&eh), sizeof(eh)) ||
-        std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-        eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
+    if (!ReadAt(fd, &eh, sizeof(eh), 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
+        eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
         return nullptr;
     std::vector<Elf64_Shdr> sections(eh.e_shnum);
-    file.seekg(static_cast<std::streamoff>(eh.e_shoff));
-    if (!file.read(reinterpret_cast<char*>(sections.data()),
-                   static_cast<std::streamsize>(sections.size() * sizeof(Elf64_Shdr))))
+    if (!ReadAt(fd, sections.data(), sections.size() * sizeof(Elf64_Shdr), eh.e_shoff))
         return nullptr;
     const Elf64_Shdr& names = sections[eh.e_shstrndx];
     if (names.sh_size > (1u << 24))
         return nullptr;
     std::string strtab(names.sh_size, '\0');
-    file.seekg(static_cast<std::streamoff>(names.sh_offset));
-    if (!file.read(strtab.data(), static_cast<std::streamsize>(strtab.size())))
+    if (!ReadAt(fd, strtab.data(), strtab.size(), names.sh_offset))
         return nullptr;
     link_map* map = nullptr;
     if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)

@@ -35,6 +35,20 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
                             std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 1236u);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmPaperSize, DMPAPER_LETTER);
+
+    // "--script -" reads the steps from the standard input, longer than one read of it.
+    const std::string file = root + "/stdin.txt";
+    std::ofstream(file) << std::string(5000, '\n') << "select 2017 A5\nok\n";
+    ASSERT_EQ(RunHost("--root '" + root + "' properties '" + qorv::MachineUtf8(printerName) +
+                          "' --script - --devmode-out '" + dm + "' < '" + file + "'",
+                      &out),
+              0)
+        << out;
+    std::ifstream again(dm, std::ios::binary);
+    const std::string read((std::istreambuf_iterator<char>(again)),
+                           std::istreambuf_iterator<char>());
+    ASSERT_EQ(read.size(), 1236u);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
 }
 
 TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
