@@ -199,7 +199,7 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
     SpoolSetField(doc, "driver", "DependentFiles", joinList(driver.dependentFiles));
     SpoolSetField(doc, "driver", "MonitorName", u"");
     SpoolSetField(doc, "driver", "DefaultDataType", u"RAW");
-    if (!PlatStateSave(SpoolDriverFile(driver.name), doc))
+    if (!SpoolSaveState(SpoolDriverFile(driver.name), doc))
         return fail(error, "cannot record driver '" + narrow(driver.name) + "'");
     return true;
 }
@@ -230,10 +230,10 @@ bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
         shortName = printer.name.substr(slash + 1);
     }
     PlatStateLock lock;
-    if (!PlatStateLoad(SpoolDriverFile(printer.driverName)).Find("driver"))
+    if (!SpoolView(SpoolDriverFile(printer.driverName))->Find("driver"))
         return fail(error, "driver '" + narrow(printer.driverName) + "' is not installed");
     std::string file = SpoolPrinterFile(printer.name);
-    if (PlatStateLoad(file).Find("printer"))
+    if (SpoolView(file)->Find("printer"))
         return fail(error, "printer '" + narrow(printer.name) + "' already exists");
     PlatStateDoc doc;
     SpoolSetField(doc, "printer", "Name", printer.name);
@@ -265,7 +265,7 @@ bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
     setText(doc, ds, u"uNCName", u"\\\\" + host + u"\\" + shortName);
     setText(doc, ds, u"driverName", printer.driverName);
     setText(doc, ds, u"portName", printer.portName);
-    if (!SpoolSavePrinter(file, doc))
+    if (!SpoolSaveState(file, doc))
         return fail(error, "cannot record printer '" + narrow(printer.name) + "'");
     return true;
 }
@@ -277,7 +277,7 @@ void MachinePrinterFilesEdited() {
 bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
     PlatStateLock lock;
     std::string file = SpoolPrinterFile(name);
-    if (!PlatStateLoad(file).Find("printer"))
+    if (!SpoolView(file)->Find("printer"))
         return fail(error, "no printer '" + narrow(name) + "'");
     if (!SpoolDeletePrinter(file))
         return fail(error, "cannot delete printer '" + narrow(name) + "'");
@@ -298,7 +298,8 @@ bool MachineMakeLink(const std::u16string& linkPath, const std::u16string& targe
 std::vector<PrinterSummary> MachineListPrinters() {
     std::vector<PrinterSummary> list;
     for (const std::string& file : SpoolPrinterFiles()) {
-        PlatStateDoc doc = PlatStateLoad(file);
+        const auto view = SpoolView(file);
+        const PlatStateDoc& doc = *view;
         if (!doc.Find("printer"))
             continue;
         list.push_back(
@@ -314,12 +315,12 @@ template <class Change>
 static bool changePrinterState(const std::u16string& printer, std::string* error, Change change) {
     PlatStateLock lock;
     std::string file = SpoolPrinterFile(printer);
-    PlatStateDoc doc = PlatStateLoad(file);
+    PlatStateDoc doc = *SpoolView(file);
     if (!doc.Find("printer"))
         return fail(error, "no printer '" + narrow(printer) + "'");
     if (!change(doc))
         return false;
-    if (!SpoolSavePrinter(file, doc))
+    if (!SpoolSaveState(file, doc))
         return fail(error, "cannot record printer '" + narrow(printer) + "'");
     return true;
 }

@@ -292,11 +292,6 @@ PlatFileStamp PlatStamp(const std::string& hostPath) {
     return stampOf(::stat(hostPath.c_str(), &st), st);
 }
 
-PlatFileStamp PlatStampAt(int dirFd, const std::string& name) {
-    struct stat st {};
-    return stampOf(::fstatat(dirFd, name.c_str(), &st, 0), st);
-}
-
 namespace {
 std::recursive_mutex stateMutex;
 thread_local int stateDepth = 0;

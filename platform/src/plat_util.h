@@ -42,9 +42,6 @@ struct PlatFileStamp {
     bool operator==(const PlatFileStamp&) const = default;
 };
 PlatFileStamp PlatStamp(const std::string& hostPath);
-// The same through an open descriptor of the file's folder: the kernel looks up one name
-// instead of walking the whole path.
-PlatFileStamp PlatStampAt(int dirFd, const std::string& name);
 
 bool PlatStateLockHeld();
 

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <unordered_map>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,14 +114,17 @@ class ChangeCounter {
         return true;
     }
     // Writers hold the machine-wide state lock, so no two raise it at once. A count that cannot
-    // be written leaves this process without one: it looks at the files from then on.
-    void Raise() {
+    // be written leaves this process without one: it looks at the files from then on. True with
+    // the count before the raise when it was raised.
+    bool Raise(uint64_t* before) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!Attach())
-            return;
-        const uint64_t next = __atomic_load_n(view_, __ATOMIC_ACQUIRE) + 1;
+            return false;
+        *before = __atomic_load_n(view_, __ATOMIC_ACQUIRE);
+        const uint64_t next = *before + 1;
         if (::pwrite(fd_, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next))
-            Unmapped();
+            return Unmapped();
+        return true;
     }
 
   private:
@@ -165,6 +169,77 @@ class ChangeCounter {
 };
 
 ChangeCounter changeCounter;
+
+// The spooler's files as this process last read or wrote them, each with the change count it
+// was good at. A view read at count N holds while the count is N: every writer raises the count
+// after its file is on the disk (a file edited behind the spooler's back is told through
+// MachinePrinterFilesEdited).
+class Views {
+  public:
+    std::shared_ptr<const PlatStateDoc> Get(const std::string& file) {
+        const uint64_t epoch = PlatRootEpoch();
+        uint64_t count = 0;
+        const bool counted = changeCounter.Read(&count);
+        if (counted) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = epoch_ == epoch ? views_.find(file) : views_.end();
+            if (it != views_.end() && it->second.count == count)
+                return it->second.doc;
+        }
+        // Read after the count: a change in between only makes the next question look again.
+        auto doc = PlatStateView(file);
+        if (counted) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (epoch_ != epoch || views_.size() >= 256)
+                views_.clear();
+            epoch_ = epoch;
+            views_[file] = {count, doc};
+        }
+        return doc;
+    }
+    // Under the state lock, after `file` was written (doc null: the file is as unknown) and the
+    // count raised from `before` (counted) or not raised. No other writer raised the count
+    // between `before` and this raise, so the views good at `before` hold one further; the
+    // file's own view is what was written.
+    void Written(const std::string& file, std::shared_ptr<const PlatStateDoc> doc, bool counted,
+                 uint64_t before) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!counted || epoch_ != PlatRootEpoch()) {
+            views_.clear();
+            return;
+        }
+        for (auto& [name, view] : views_)
+            if (view.count == before)
+                view.count = before + 1;
+        if (doc)
+            views_[file] = {before + 1, std::move(doc)};
+        else
+            views_.erase(file);
+    }
+
+  private:
+    struct View {
+        uint64_t count;
+        std::shared_ptr<const PlatStateDoc> doc;
+    };
+    std::mutex mutex_;
+    uint64_t epoch_ = ~uint64_t{0};
+    std::unordered_map<std::string, View> views_;
+};
+
+Views views;
+
+// Runs a write of a spooler file under the state lock and counts it; `written` is the file's
+// content afterwards, null when the write failed.
+template <class Write> bool writeCounted(const std::string& file, Write write) {
+    PlatStateLock lock;
+    std::shared_ptr<const PlatStateDoc> written;
+    const bool ok = write(&written);
+    uint64_t before = 0;
+    const bool counted = changeCounter.Raise(&before);
+    views.Written(file, std::move(written), counted, before);
+    return ok;
+}
 } // namespace
 
 bool SpoolChangeCount(uint64_t* count) {
@@ -173,21 +248,30 @@ bool SpoolChangeCount(uint64_t* count) {
 
 void SpoolCountChange() {
     PlatStateLock lock;
-    changeCounter.Raise();
+    uint64_t before = 0;
+    changeCounter.Raise(&before);
 }
 
-bool SpoolSavePrinter(const std::string& file, const PlatStateDoc& doc) {
-    PlatStateLock lock;
-    const bool saved = PlatStateSave(file, doc);
-    changeCounter.Raise();
-    return saved;
+std::shared_ptr<const PlatStateDoc> SpoolView(const std::string& file) {
+    return views.Get(file);
+}
+
+bool SpoolSaveState(const std::string& file, const PlatStateDoc& doc) {
+    return writeCounted(file, [&](std::shared_ptr<const PlatStateDoc>* written) {
+        if (!PlatStateSave(file, doc))
+            return false;
+        *written = std::make_shared<const PlatStateDoc>(doc);
+        return true;
+    });
 }
 
 bool SpoolDeletePrinter(const std::string& file) {
-    PlatStateLock lock;
-    const bool deleted = ::unlink(file.c_str()) == 0;
-    changeCounter.Raise();
-    return deleted;
+    return writeCounted(file, [&](std::shared_ptr<const PlatStateDoc>* written) {
+        if (::unlink(file.c_str()) != 0)
+            return false;
+        *written = std::make_shared<const PlatStateDoc>();
+        return true;
+    });
 }
 
 std::u16string SpoolField(const PlatStateDoc& doc, std::string_view section,

@@ -5,7 +5,7 @@
 //   state/spooler/printers/<name>.job<id>.spl  the bytes written to a job
 //   state/spooler/drivers/<name>.ini   [driver] fields
 //   state/spooler/forms.ini            [form <name>] user forms (the built-in forms are fixed)
-//   state/spooler/changes              the printers' change count (8 bytes, the machine's order)
+//   state/spooler/changes              the spooler's change count (8 bytes, the machine's order)
 #pragma once
 
 #include "state_doc.h"
@@ -23,15 +23,20 @@ std::string SpoolFormsFile();
 // Every printer file.
 std::vector<std::string> SpoolPrinterFiles();
 
-// The printers' change count of the current root. Every write of a printer's state file by the
-// spooler raises it, and every process maps its file, so a question about a printer whose state
-// may be unchanged costs one read of memory instead of a look at the file. False when the file
-// cannot be mapped: then only a look at the printer's file tells.
+// The spooler's change count of the current root. Every write of a printer's or a driver's state
+// file by the spooler raises it, and every process maps its file, so a question about a printer
+// whose state may be unchanged costs one read of memory instead of a look at the file. False
+// when the file cannot be mapped: then only a look at the printer's file tells.
 bool SpoolChangeCount(uint64_t* count);
 // Raises the count (under PlatStateLock, after the change is on the disk).
 void SpoolCountChange();
-// A printer's state file saved or deleted, with the change counted.
-bool SpoolSavePrinter(const std::string& file, const PlatStateDoc& doc);
+// A printer's or driver's state file (read-only, shared), as SpoolSaveState or this process's
+// last look at the file left it: while the change count stays where it was then, no file system
+// call; otherwise the file's version tells (PlatStateView).
+std::shared_ptr<const PlatStateDoc> SpoolView(const std::string& file);
+// A printer's or driver's state file saved or deleted, with the change counted; the view of it
+// becomes the document written.
+bool SpoolSaveState(const std::string& file, const PlatStateDoc& doc);
 bool SpoolDeletePrinter(const std::string& file);
 
 // Fields of the [printer] and [driver] sections.

@@ -17,13 +17,11 @@
 #include "qorv/machine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <type_traits>
-#include <unistd.h>
+#include <span>
 #include <vector>
 
 namespace {
@@ -35,17 +33,24 @@ struct PrinterObject : PlatObject {
     DWORD docJob = 0;
     std::string docPath;
     std::FILE* docFile = nullptr;
-    // The last level-2 answer with the version of the state file, the printers' change count
-    // and the user it was made of: while the file (under the same root) and the user stay the
-    // same, so do the bytes, copied with their pointers moved.
+    // The printer's state file, named for the root it was asked under.
+    std::mutex fileMutex;
+    uint64_t fileEpoch = ~uint64_t{0};
+    std::string file;
+    // The last level-2 answer with the view of the printer's state and the user it was made of,
+    // and the last driver answer of each level with the views of the printer and its driver:
+    // while the views (and the user) stay the same, so do the bytes, handed out with their
+    // pointers moved.
     std::mutex answerMutex;
-    std::string answerRoot, answerFolder, answerName;
-    uint64_t answerEpoch = 0;
-    PlatFileStamp answerStamp;
-    bool answerCounted = false;
-    uint64_t answerCount = 0;
+    std::shared_ptr<const PlatStateDoc> answerDoc;
     std::u16string answerUser;
     std::vector<uint8_t> answer;
+    struct DriverAnswer {
+        std::shared_ptr<const PlatStateDoc> printer, driver;
+        std::string driverFile;
+        std::vector<uint8_t> bytes;
+    };
+    DriverAnswer driverAnswers[3];
     ~PrinterObject() override {
         if (docFile)
             std::fclose(docFile);
@@ -101,10 +106,20 @@ std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
     return p;
 }
 
+std::string printerFile(PrinterObject& p) {
+    std::lock_guard<std::mutex> lock(p.fileMutex);
+    const uint64_t epoch = PlatRootEpoch();
+    if (p.fileEpoch != epoch) {
+        p.file = SpoolPrinterFile(p.name);
+        p.fileEpoch = epoch;
+    }
+    return p.file;
+}
+
 // The printer's state (shared, read-only), or null with the last error set when the printer
 // was deleted meanwhile.
-std::shared_ptr<const PlatStateDoc> viewPrinter(const std::u16string& name) {
-    auto doc = PlatStateView(SpoolPrinterFile(name));
+std::shared_ptr<const PlatStateDoc> viewPrinter(const std::string& file) {
+    auto doc = SpoolView(file);
     if (!doc->Find("printer")) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
@@ -289,115 +304,111 @@ void fillPrinter(Packer& p, size_t index, DWORD level, const PlatStateDoc& doc) 
     }
 }
 
-// The printers' folder of the current root, kept open: the stamp of a printer's state file is
-// then one lookup of its name instead of a walk of its whole path. A folder made again since it
-// was opened finds the file by its whole path and is opened anew.
-class PrintersFolder {
-  public:
-    ~PrintersFolder() { Close(); }
-    PlatFileStamp Stamp(const std::string& root, const std::string& folder,
-                        const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (root_ != root) {
-            Open(root, folder);
-        }
-        PlatFileStamp stamp = fd_ >= 0 ? PlatStampAt(fd_, name) : PlatFileStamp{};
-        if (stamp.inode == 0) {
-            stamp = PlatStamp(folder + "/" + name);
-            if (stamp.inode != 0)
-                Open(root, folder);
-        }
-        return stamp;
-    }
+// Where the fixed records hold their pointers.
+constexpr size_t kInfo2Pointers[] = {
+    offsetof(PRINTER_INFO_2W, pServerName),        offsetof(PRINTER_INFO_2W, pPrinterName),
+    offsetof(PRINTER_INFO_2W, pShareName),         offsetof(PRINTER_INFO_2W, pPortName),
+    offsetof(PRINTER_INFO_2W, pDriverName),        offsetof(PRINTER_INFO_2W, pComment),
+    offsetof(PRINTER_INFO_2W, pLocation),          offsetof(PRINTER_INFO_2W, pDevMode),
+    offsetof(PRINTER_INFO_2W, pSepFile),           offsetof(PRINTER_INFO_2W, pPrintProcessor),
+    offsetof(PRINTER_INFO_2W, pDatatype),          offsetof(PRINTER_INFO_2W, pParameters),
+    offsetof(PRINTER_INFO_2W, pSecurityDescriptor)};
+constexpr size_t kDriverPointers[] = {
+    offsetof(DRIVER_INFO_3W, pName),           offsetof(DRIVER_INFO_3W, pEnvironment),
+    offsetof(DRIVER_INFO_3W, pDriverPath),     offsetof(DRIVER_INFO_3W, pDataFile),
+    offsetof(DRIVER_INFO_3W, pConfigFile),     offsetof(DRIVER_INFO_3W, pHelpFile),
+    offsetof(DRIVER_INFO_3W, pDependentFiles), offsetof(DRIVER_INFO_3W, pMonitorName),
+    offsetof(DRIVER_INFO_3W, pDefaultDataType)};
 
-  private:
-    void Open(const std::string& root, const std::string& folder) {
-        Close();
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        root_ = root;
-    }
-    void Close() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        root_.clear();
-    }
-    std::mutex mutex_;
-    std::string root_;
-    int fd_ = -1;
-};
+constexpr size_t kNamePointer[] = {0};
 
-PrintersFolder printersFolder;
-
-// GetPrinterW level 2 (each context creation asks it): made again only when the state file or
-// the user changed since the handle's last answer. While the printers' change count stays where
-// it was at that answer, no printer was written and the answer holds without a look at the file;
-// otherwise the file's stamp tells. The count and the stamp are taken before the state is read,
-// so a change in between only makes the next answer again.
-BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
-    std::u16string user = PlatCurrentUser();
-    std::lock_guard<std::mutex> lock(p.answerMutex);
-    const uint64_t epoch = PlatRootEpoch();
-    const std::string& root = PlatRoot();
-    if (p.answerEpoch != epoch || p.answerRoot != root) {
-        p.answer.clear();
-        const std::string file = SpoolPrinterFile(p.name);
-        const size_t slash = file.find_last_of('/');
-        p.answerFolder = file.substr(0, slash);
-        p.answerName = file.substr(slash + 1);
-        p.answerRoot = root;
-        p.answerEpoch = epoch;
+// Writes driver information of one level.
+void fillDriver(Packer& pk, DWORD level, const PlatStateDoc& doc) {
+    auto f = [&](const char* name) { return SpoolField(doc, "driver", name); };
+    if (level == 1) {
+        auto* info = pk.Fixed<LPWSTR>(0);
+        LPWSTR name = pk.Text(f("Name"));
+        if (info)
+            *info = name;
+        return;
     }
-    uint64_t count = 0;
-    const bool counted = SpoolChangeCount(&count);
-    const bool unchanged = counted && p.answerCounted && count == p.answerCount;
-    if (p.answer.empty() || !unchanged || p.answerUser != user) {
-        const PlatFileStamp stamp = printersFolder.Stamp(root, p.answerFolder, p.answerName);
-        if (p.answer.empty() || stamp.inode == 0 || stamp != p.answerStamp ||
-            p.answerUser != user) {
-            auto doc = viewPrinter(p.name);
-            if (!doc)
-                return FALSE;
-            auto fill = [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); };
-            DWORD length = 0;
-            packAnswer(nullptr, 0, &length, sizeof(PRINTER_INFO_2W), fill);
-            std::vector<uint8_t> bytes(length);
-            packAnswer(bytes.data(), length, &length, sizeof(PRINTER_INFO_2W), fill);
-            p.answer = std::move(bytes);
-            p.answerStamp = stamp;
-            p.answerUser = std::move(user);
+    auto full = [&](const std::u16string& file) {
+        return file.empty() ? file : std::u16string(QORV_DRIVER_DIR) + u"\\" + file;
+    };
+    DRIVER_INFO_3W v{};
+    v.cVersion = SpoolNumber(doc, "driver", "Version");
+    v.pName = pk.Text(f("Name"));
+    v.pEnvironment = pk.Text(f("Environment"));
+    v.pDriverPath = pk.Text(full(f("DriverFile")));
+    v.pDataFile = pk.Text(full(f("DataFile")));
+    v.pConfigFile = pk.Text(full(f("ConfigFile")));
+    if (level == 3) {
+        v.pHelpFile = pk.TextOrNull(full(f("HelpFile")));
+        std::vector<std::u16string> files;
+        std::u16string list = f("DependentFiles");
+        for (size_t at = 0; at < list.size();) {
+            size_t bar = list.find(u'|', at);
+            if (bar == std::u16string::npos)
+                bar = list.size();
+            if (bar > at)
+                files.push_back(full(list.substr(at, bar - at)));
+            at = bar + 1;
         }
-        p.answerCounted = counted;
-        p.answerCount = count;
+        v.pDependentFiles = pk.MultiText(files);
+        v.pMonitorName = pk.TextOrNull(f("MonitorName"));
+        v.pDefaultDataType = pk.Text(f("DefaultDataType"));
     }
-    *needed = static_cast<DWORD>(p.answer.size());
-    if (!buffer || size < p.answer.size()) {
+    if (auto* info = pk.Fixed<DRIVER_INFO_3W>(0))
+        std::memcpy(info, &v, level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
+}
+
+// Hands out a kept answer: its bytes copied into the caller's buffer (after the two-call size
+// protocol) and the pointers at `pointers` (offsets into the fixed record) moved into it.
+BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWORD needed,
+             std::span<const size_t> pointers) {
+    *needed = static_cast<DWORD>(kept.size());
+    if (!buffer || size < kept.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::memcpy(buffer, p.answer.data(), p.answer.size());
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
-    const auto from = reinterpret_cast<uintptr_t>(p.answer.data());
+    std::memcpy(buffer, kept.data(), kept.size());
+    const auto from = reinterpret_cast<uintptr_t>(kept.data());
     const auto to = reinterpret_cast<uintptr_t>(buffer);
-    auto move = [&](auto*& field) {
-        if (field)
-            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
-                reinterpret_cast<uintptr_t>(field) - from + to);
-    };
-    move(info->pServerName);
-    move(info->pPrinterName);
-    move(info->pShareName);
-    move(info->pPortName);
-    move(info->pDriverName);
-    move(info->pComment);
-    move(info->pLocation);
-    move(info->pDevMode);
-    move(info->pSepFile);
-    move(info->pPrintProcessor);
-    move(info->pDatatype);
-    move(info->pParameters);
-    move(info->pSecurityDescriptor);
+    for (size_t at : pointers) {
+        uintptr_t field = 0;
+        std::memcpy(&field, buffer + at, sizeof field);
+        if (field) {
+            field = field - from + to;
+            std::memcpy(buffer + at, &field, sizeof field);
+        }
+    }
     return TRUE;
+}
+
+// The bytes of an answer made by `fill`, to keep.
+template <class Fill> std::vector<uint8_t> keptAnswer(size_t fixedSize, Fill fill) {
+    DWORD length = 0;
+    packAnswer(nullptr, 0, &length, fixedSize, fill);
+    std::vector<uint8_t> bytes(length);
+    packAnswer(bytes.data(), length, &length, fixedSize, fill);
+    return bytes;
+}
+
+// GetPrinterW level 2 (each context creation asks it): made again only when the view of the
+// printer's state or the user changed since the handle's last answer.
+BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    std::u16string user = PlatCurrentUser();
+    auto doc = viewPrinter(printerFile(p));
+    if (!doc)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(p.answerMutex);
+    if (p.answer.empty() || p.answerDoc != doc || p.answerUser != user) {
+        p.answer =
+            keptAnswer(sizeof(PRINTER_INFO_2W), [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); });
+        p.answerDoc = std::move(doc);
+        p.answerUser = std::move(user);
+    }
+    return handOut(p.answer, buffer, size, needed, kInfo2Pointers);
 }
 
 // A device mode handed in by a caller: its public and private parts.
@@ -415,15 +426,16 @@ bool readDevmode(const DEVMODEW* dm, std::vector<uint8_t>* bytes) {
 }
 
 // Applies a change to the printer's state under the state lock and saves it.
-template <class Change> BOOL changePrinter(const std::u16string& name, Change change) {
+template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     PlatStateLock lock;
-    auto view = viewPrinter(name);
+    const std::string file = printerFile(p);
+    auto view = viewPrinter(file);
     if (!view)
         return FALSE;
     PlatStateDoc doc = *view;
     if (!change(doc))
         return FALSE;
-    if (!SpoolSavePrinter(SpoolPrinterFile(name), doc)) {
+    if (!SpoolSaveState(file, doc)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -437,7 +449,7 @@ DWORD getData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, LPDW
         return ERROR_INVALID_HANDLE;
     if (!needed || !valueName)
         return ERROR_INVALID_PARAMETER;
-    auto doc = viewPrinter(p->name);
+    auto doc = viewPrinter(printerFile(*p));
     if (!doc)
         return ERROR_INVALID_PRINTER_NAME;
     const std::string* text = doc->Get(SpoolDataSection(key), PlatToUtf8(PlatWide(valueName)));
@@ -466,7 +478,7 @@ DWORD setData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, DWOR
         return ERROR_INVALID_PARAMETER;
     std::string name = PlatToUtf8(PlatWide(valueName));
     std::string value = PlatEncodeValue(type, data, size);
-    BOOL ok = changePrinter(p->name, [&](PlatStateDoc& doc) {
+    BOOL ok = changePrinter(*p, [&](PlatStateDoc& doc) {
         doc.Set(SpoolDataSection(key), name, value);
         return true;
     });
@@ -483,7 +495,7 @@ DWORD deleteData(HANDLE printer, const std::u16string& key, LPCWSTR valueName) {
         return ERROR_INVALID_PARAMETER;
     std::string name = PlatToUtf8(PlatWide(valueName));
     bool found = true;
-    BOOL ok = changePrinter(p->name, [&](PlatStateDoc& doc) {
+    BOOL ok = changePrinter(*p, [&](PlatStateDoc& doc) {
         found = doc.Remove(SpoolDataSection(key), name);
         return found;
     });
@@ -588,7 +600,7 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
     auto object = std::make_shared<PrinterObject>();
     object->access = access;
     if (!asked.empty()) {
-        auto view = PlatStateView(SpoolPrinterFile(asked));
+        auto view = SpoolView(SpoolPrinterFile(asked));
         const PlatStateDoc& doc = *view;
         if (!doc.Find("printer")) {
             std::lock_guard<std::mutex> lock(logMutex);
@@ -658,7 +670,7 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
     }
     if (level == 2)
         return answerInfo2(*p, buffer, size, needed);
-    auto doc = viewPrinter(p->name);
+    auto doc = viewPrinter(printerFile(*p));
     if (!doc)
         return FALSE;
     return packAnswer(buffer, size, needed, fixed,
@@ -680,7 +692,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     std::vector<uint8_t> devmode;
     switch (level) {
     case 0:
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             DWORD status = SpoolNumber(doc, "printer", "Status");
             switch (command) {
             case PRINTER_CONTROL_PAUSE:
@@ -711,7 +723,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
         const auto* v = reinterpret_cast<const PRINTER_INFO_2W*>(info);
         if (!readDevmode(v->pDevMode, &devmode))
             return FALSE;
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             auto text = [&](const char* name, LPWSTR value) {
                 SpoolSetField(doc, "printer", name, PlatWide(value));
             };
@@ -740,14 +752,14 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     }
     case 4: {
         const auto* v = reinterpret_cast<const PRINTER_INFO_4W*>(info);
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             SpoolSetNumber(doc, "printer", "Attributes", v->Attributes);
             return true;
         });
     }
     case 5: {
         const auto* v = reinterpret_cast<const PRINTER_INFO_5W*>(info);
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             SpoolSetNumber(doc, "printer", "Attributes", v->Attributes);
             if (v->pPortName)
                 SpoolSetField(doc, "printer", "PortName", PlatWide(v->pPortName));
@@ -756,7 +768,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     }
     case 7: {
         const auto* v = reinterpret_cast<const PRINTER_INFO_7W*>(info);
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             DWORD attributes = SpoolNumber(doc, "printer", "Attributes");
             if (v->dwAction & (DSPRINT_PUBLISH | DSPRINT_UPDATE | DSPRINT_REPUBLISH))
                 attributes |= PRINTER_ATTRIBUTE_PUBLISHED;
@@ -774,7 +786,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
             return FALSE;
         std::string section =
             level == 8 ? std::string("devmode") : SpoolUserDevmodeSection(PlatCurrentUser());
-        return changePrinter(p->name, [&](PlatStateDoc& doc) {
+        return changePrinter(*p, [&](PlatStateDoc& doc) {
             SpoolSetBlock(doc, section, devmode);
             return true;
         });
@@ -799,7 +811,7 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWOR
     }
     std::vector<PlatStateDoc> docs;
     for (const std::string& file : SpoolPrinterFiles()) {
-        PlatStateDoc doc = PlatStateLoad(file);
+        PlatStateDoc doc = *SpoolView(file);
         if (!doc.Find("printer"))
             continue;
         bool connection = isConnection(doc);
@@ -835,11 +847,17 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    auto printerDoc = viewPrinter(p->name);
+    auto printerDoc = viewPrinter(printerFile(*p));
     if (!printerDoc)
         return FALSE;
-    auto driverDoc =
-        PlatStateView(SpoolDriverFile(SpoolField(*printerDoc, "printer", "DriverName")));
+    std::lock_guard<std::mutex> lock(p->answerMutex);
+    PrinterObject::DriverAnswer& kept = p->driverAnswers[level - 1];
+    if (kept.printer != printerDoc) {
+        kept.driverFile = SpoolDriverFile(SpoolField(*printerDoc, "printer", "DriverName"));
+        kept.printer = std::move(printerDoc);
+        kept.bytes.clear();
+    }
+    auto driverDoc = SpoolView(kept.driverFile);
     const PlatStateDoc& doc = *driverDoc;
     if (!doc.Find("driver") || !validEnvironment(environment) ||
         (environment &&
@@ -847,47 +865,17 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return FALSE;
     }
-    auto f = [&](const char* name) { return SpoolField(doc, "driver", name); };
-    auto full = [&](const std::u16string& file) {
-        return file.empty() ? file : std::u16string(QORV_DRIVER_DIR) + u"\\" + file;
-    };
-    size_t fixed = level == 1   ? sizeof(LPWSTR)
-                   : level == 2 ? sizeof(DRIVER_INFO_2W)
-                                : sizeof(DRIVER_INFO_3W);
-    return packAnswer(buffer, size, needed, fixed, [&](Packer& pk) {
-        if (level == 1) {
-            auto* info = pk.Fixed<LPWSTR>(0);
-            LPWSTR name = pk.Text(f("Name"));
-            if (info)
-                *info = name;
-            return;
-        }
-        DRIVER_INFO_3W v{};
-        v.cVersion = SpoolNumber(doc, "driver", "Version");
-        v.pName = pk.Text(f("Name"));
-        v.pEnvironment = pk.Text(f("Environment"));
-        v.pDriverPath = pk.Text(full(f("DriverFile")));
-        v.pDataFile = pk.Text(full(f("DataFile")));
-        v.pConfigFile = pk.Text(full(f("ConfigFile")));
-        if (level == 3) {
-            v.pHelpFile = pk.TextOrNull(full(f("HelpFile")));
-            std::vector<std::u16string> files;
-            std::u16string list = f("DependentFiles");
-            for (size_t at = 0; at < list.size();) {
-                size_t bar = list.find(u'|', at);
-                if (bar == std::u16string::npos)
-                    bar = list.size();
-                if (bar > at)
-                    files.push_back(full(list.substr(at, bar - at)));
-                at = bar + 1;
-            }
-            v.pDependentFiles = pk.MultiText(files);
-            v.pMonitorName = pk.TextOrNull(f("MonitorName"));
-            v.pDefaultDataType = pk.Text(f("DefaultDataType"));
-        }
-        if (auto* info = pk.Fixed<DRIVER_INFO_3W>(0))
-            std::memcpy(info, &v, level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
-    });
+    if (kept.bytes.empty() || kept.driver != driverDoc)
+        kept.bytes = keptAnswer(level == 1   ? sizeof(LPWSTR)
+                                : level == 2 ? sizeof(DRIVER_INFO_2W)
+                                             : sizeof(DRIVER_INFO_3W),
+                                [&](Packer& pk) { fillDriver(pk, level, doc); });
+    kept.driver = std::move(driverDoc);
+    // Level 1 is the name's pointer alone; level 2 holds the first five texts of level 3.
+    return handOut(kept.bytes, buffer, size, needed,
+                   level == 1   ? std::span<const size_t>(kNamePointer)
+                   : level == 2 ? std::span<const size_t>(kDriverPointers, 5)
+                                : std::span<const size_t>(kDriverPointers));
 }
 
 BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR, LPCWSTR environment, DWORD level, LPBYTE buffer,
@@ -985,7 +973,7 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWO
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    auto view = viewPrinter(p->name);
+    auto view = viewPrinter(printerFile(*p));
     if (!view)
         return FALSE;
     const PlatStateDoc& doc = *view;

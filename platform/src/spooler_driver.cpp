@@ -217,11 +217,11 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
-    if (PlatStateView(SpoolPrinterFile(spec.name))->Find("printer")) {
+    if (SpoolView(SpoolPrinterFile(spec.name))->Find("printer")) {
         SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
         return nullptr;
     }
-    if (!PlatStateView(SpoolDriverFile(spec.driverName))->Find("driver")) {
+    if (!SpoolView(SpoolDriverFile(spec.driverName))->Find("driver")) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return nullptr;
     }
@@ -270,7 +270,7 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
     }
-    auto existing = PlatStateView(SpoolPrinterFile(asked));
+    auto existing = SpoolView(SpoolPrinterFile(asked));
     if (existing->Find("printer")) {
         const std::u16string owner = SpoolField(*existing, "printer", "ConnectionUser");
         if (lstrcmpiW(owner.c_str(), PlatUserName().c_str()) == 0)
@@ -278,7 +278,7 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    if (!PlatStateView(SpoolDriverFile(driver))->Find("driver")) {
+    if (!SpoolView(SpoolDriverFile(driver))->Find("driver")) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return FALSE;
     }
@@ -293,9 +293,9 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
     {
         PlatStateLock lock;
         const std::string file = SpoolPrinterFile(asked);
-        PlatStateDoc doc = PlatStateLoad(file);
+        PlatStateDoc doc = *SpoolView(file);
         SpoolSetField(doc, "printer", "ConnectionUser", PlatUserName());
-        SpoolSavePrinter(file, doc);
+        SpoolSaveState(file, doc);
     }
     RaisePrinterEvent(asked, PRINTER_EVENT_ADD_CONNECTION);
     return TRUE;
@@ -305,7 +305,7 @@ BOOL WINAPI DeletePrinterConnectionW(LPWSTR name) {
     const std::u16string asked = name ? name : u"";
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    auto doc = PlatStateView(SpoolPrinterFile(asked));
+    auto doc = SpoolView(SpoolPrinterFile(asked));
     if (asked.rfind(u"\\\\", 0) != 0 || !doc->Find("printer") ||
         SpoolField(*doc, "printer", "ConnectionUser").empty() ||
         !OpenPrinterW(asked.c_str(), &printer, &defaults)) {

@@ -58,8 +58,11 @@ std::string PlatStateDoc::Serialize() const {
     std::string out;
     for (const Section& s : sections) {
         out += "[" + PlatEscape(s.name, "[]") + "]\n";
+        // A name's first ';' or '#' is escaped too: the line would read as a comment.
         for (const Entry& e : s.entries)
-            out += PlatEscape(e.name, "=[]") + "=" + PlatEscape(e.value, "") + "\n";
+            out += PlatEscape(std::string_view(e.name).substr(0, 1), "=[];#") +
+                   PlatEscape(std::string_view(e.name).substr(e.name.empty() ? 0 : 1), "=[]") +
+                   "=" + PlatEscape(e.value, "") + "\n";
         out += "\n";
     }
     return out;

@@ -399,6 +399,198 @@ TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {
     EXPECT_EQ(comment(), "(none)");
 }
 
+// Runs `work` in a forked process: true when it returned true there.
+bool InOtherProcess(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Printer data, driver and open answers that this process gives from its last view of the
+// spooler's files give way at the very next question to a change by another handle, another
+// process, the machine's own calls or an edit of the file behind the spooler's back; a write
+// of another printer by this process afterwards keeps no view stale that it did not write.
+TEST_F(SpoolerTest, KeptViewsSeeEveryWriterAtTheNextQuestion) {
+    std::string error;
+    qorv::PrinterSpec hall;
+    hall.name = u"Hall";
+    hall.driverName = u"Test Driver";
+    ASSERT_TRUE(qorv::MachineAddPrinter(hall, &error)) << error;
+    qorv::DriverSpec other;
+    other.name = u"Other Driver";
+    other.sourceDir = other.moduleDir = root;
+    other.dataFile = other.driverFile = other.configFile = u"TEST.QDF";
+    ASSERT_TRUE(qorv::MachineInstallDriver(other, &error)) << error;
+
+    auto text = [](const std::string& value) {
+        const std::u16string wide = qorv::MachineUtf16(value);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(wide.c_str());
+        return std::vector<uint8_t>(bytes, bytes + (wide.size() + 1) * 2);
+    };
+    auto open = [](const char16_t* name, DWORD access, HANDLE* h) {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+        return OpenPrinterW(name, h, &defaults) != FALSE;
+    };
+    auto withHandle = [&](const char16_t* name, const std::function<bool(HANDLE)>& work) {
+        HANDLE h = nullptr;
+        if (!open(name, PRINTER_ALL_ACCESS, &h))
+            return false;
+        const bool ok = work(h);
+        ClosePrinter(h);
+        return ok;
+    };
+    auto setNote = [&](HANDLE h, const std::string& value) {
+        const std::vector<uint8_t> bytes = text(value);
+        return SetPrinterDataW(h, u"Note", REG_SZ, bytes.data(),
+                               static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+    };
+    auto note = [&] {
+        WCHAR value[64] = {};
+        DWORD type = 0, needed = 0;
+        return GetPrinterDataW(printer_, u"Note", &type, reinterpret_cast<BYTE*>(value),
+                               sizeof value, &needed) == ERROR_SUCCESS
+                   ? qorv::MachineUtf8(value)
+                   : std::string("(none)");
+    };
+    auto driverAnswer = [&] {
+        std::vector<BYTE> buffer(4096);
+        DWORD needed = 0;
+        if (!GetPrinterDriverW(printer_, nullptr, 3, buffer.data(), 4096, &needed))
+            return std::string("(none)");
+        const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+        return qorv::MachineUtf8(info->pName) + " " +
+               (info->pHelpFile ? qorv::MachineUtf8(info->pHelpFile) : std::string("-"));
+    };
+    auto opens = [&] {
+        HANDLE h = nullptr;
+        const bool opened = open(u"Office", PRINTER_ACCESS_USE, &h);
+        if (opened)
+            ClosePrinter(h);
+        return std::string(opened ? "opens" : "refused");
+    };
+    auto edited = [&](const std::string& from, const std::string& to) {
+        const std::string file = root + "/state/spooler/printers/OFFICE.ini";
+        std::ifstream in(file, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = all.find(from);
+        if (at == std::string::npos)
+            return false;
+        all.replace(at, from.size(), to);
+        std::ofstream(file + ".new", std::ios::binary) << all;
+        std::filesystem::rename(file + ".new", file);
+        qorv::MachinePrinterFilesEdited();
+        return true;
+    };
+    auto reinstalled = [&](const char16_t* help) {
+        qorv::DriverSpec driver = other;
+        driver.name = u"Test Driver";
+        driver.helpFile = help;
+        std::string failure;
+        return qorv::MachineInstallDriver(driver, &failure);
+    };
+    auto driverNamed = [&](HANDLE h, const char16_t* driver) {
+        std::vector<BYTE> buffer = PrinterInfo(h, 2);
+        if (buffer.empty())
+            return false;
+        PRINTER_INFO_2W info = *reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        std::u16string name = driver;
+        info.pDriverName = name.data();
+        return SetPrinterW(h, 2, reinterpret_cast<BYTE*>(&info), 0) != FALSE;
+    };
+    const char* const helpPath = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    struct Case {
+        const char* what;
+        std::function<std::string()> question;
+        std::function<bool()> write;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"data, other handle", note,
+         [&] { return withHandle(u"Office", [&](HANDLE h) { return setNote(h, "hall"); }); },
+         "hall"},
+        {"data, other process", note,
+         [&] {
+             return InOtherProcess([&] {
+                 return withHandle(u"Office", [&](HANDLE h) { return setNote(h, "porch"); });
+             });
+         },
+         "porch"},
+        {"data, machine", note,
+         [&] {
+             std::string failure;
+             return qorv::MachineSetPrinterData(u"Office", u"PrinterDriverData", u"Note", REG_SZ,
+                                                text("garage"), &failure);
+         },
+         "garage"},
+        {"data, edited", note, [&] { return edited("text:garage", "text:cellar"); }, "cellar"},
+        {"data, other process then this one on another printer", note,
+         [&] {
+             return InOtherProcess([&] {
+                        return withHandle(u"Office", [&](HANDLE h) { return setNote(h, "attic"); });
+                    }) &&
+                    withHandle(u"Hall", [&](HANDLE h) { return setNote(h, "hall's own"); });
+         },
+         "attic"},
+        {"driver, reinstalled by another process", driverAnswer,
+         [&] { return InOtherProcess([&] { return reinstalled(u"new.chm"); }); },
+         std::string("Test Driver ") + helpPath + "new.chm"},
+        {"driver, changed by another process", driverAnswer,
+         [&] {
+             return InOtherProcess([&] {
+                 return withHandle(u"Office",
+                                   [&](HANDLE h) { return driverNamed(h, u"Other Driver"); });
+             });
+         },
+         "Other Driver -"},
+        {"driver, changed by another handle", driverAnswer,
+         [&] {
+             return withHandle(u"Office", [&](HANDLE h) { return driverNamed(h, u"Test Driver"); });
+         },
+         std::string("Test Driver ") + helpPath + "new.chm"},
+        {"open, refused by another process", opens,
+         [&] {
+             return InOtherProcess([&] {
+                 std::string failure;
+                 return qorv::MachineSetPrinterRefusedAccess(u"Office", PRINTER_ACCESS_USE,
+                                                             &failure);
+             });
+         },
+         "refused"},
+    };
+    ASSERT_TRUE(withHandle(u"Office", [&](HANDLE h) { return setNote(h, "start"); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.question();
+        ASSERT_EQ(c.question(), before); // the kept answer
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(c.question(), c.answer);
+    }
+}
+
+// A printer-data name of any shape is read back from the state file as it was written: names
+// starting with the characters that begin a comment line of the file included.
+TEST_F(SpoolerTest, PrinterDataNamesOfEveryShapeAreReadBackFromTheFile) {
+    const std::u16string names[] = {u";note", u"#tag", u"[x]", u"a=b", u" lead", u"%41", u"="};
+    for (const std::u16string& name : names) {
+        const DWORD value = static_cast<DWORD>(name.size());
+        ASSERT_EQ(SetPrinterDataW(printer_, name.c_str(), REG_DWORD,
+                                  reinterpret_cast<const BYTE*>(&value), 4),
+                  ERROR_SUCCESS);
+    }
+    qorv::MachinePrinterFilesEdited(); // read again, as by a process that never saw the writes
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(qorv::MachineUtf8(name));
+        DWORD got = 0, type = 0, needed = 0;
+        EXPECT_EQ(GetPrinterDataW(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&got), 4,
+                                  &needed),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(got, name.size());
+    }
+}
+
 TEST_F(SpoolerTest, DriverFormsAndJobs) {
     DWORD needed = 0;
     EXPECT_FALSE(GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed));
