@@ -8,6 +8,7 @@
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
+#include "common/storage/paths.h"
 #include "fuzz/pin_modules.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 struct FuzzPrinterWorld {
     std::string dir;
@@ -68,4 +70,48 @@ struct FuzzPrinterWorld {
     }
     // Puts the context back to its first settings.
     void Restart() const { std::memcpy(ctx->devmode, &pristine, sizeof(SettingsBuffer)); }
+};
+
+// A file the inputs write: its Windows path and its host path, mapped once (a name missing from
+// a folder that changes with every input would cost a look through the folder each time).
+struct FuzzFile {
+    std::u16string path;
+    std::string host;
+
+    explicit FuzzFile(std::u16string windowsPath)
+        : path(std::move(windowsPath)), host(qorv::MachineHostPath(path)) {}
+    void Write(const uint8_t* data, size_t size) const {
+        if (std::FILE* f = std::fopen(host.c_str(), "wb")) {
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+    }
+    // Leaves the file empty and read once through the profile functions, so what they keep of
+    // it holds the same few blocks after every input: libFuzzer runs an input that leaves more
+    // blocks behind than it found a second time, and then looks for a leak through the heap.
+    void Settle() const {
+        Write(nullptr, 0);
+        WCHAR value[2] = {};
+        GetPrivateProfileStringW(u"-", u"-", u"", value, 2, path.c_str());
+    }
+};
+
+// The settings file of the inputs in the printer's data folder, and the printer's settings INI.
+struct FuzzSettingsFiles {
+    FuzzFile file, ini;
+
+    explicit FuzzSettingsFiles(SettingsContext* ctx) : file(dataFile(ctx)), ini(iniOf(ctx)) {}
+
+  private:
+    static std::u16string dataFile(SettingsContext* ctx) {
+        WCHAR data[MAX_PATH] = {};
+        if (ctx)
+            PathGetDataDir(data, MAX_PATH, ctx);
+        CreateDirectoryW(data, nullptr);
+        return std::u16string(data) + u"\\fuzz.rst";
+    }
+    static std::u16string iniOf(SettingsContext* ctx) {
+        const WCHAR* ini = ctx ? PathGetSettingsIni(ctx) : nullptr;
+        return ini ? ini : u"";
+    }
 };

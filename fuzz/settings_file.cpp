@@ -4,31 +4,12 @@
 // its top bit set, the file's rules are read as well.
 #include "fuzz/fuzz_printer.h"
 
-#include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
-#include <string>
 
 namespace {
-
-// The settings file of the inputs, in the printer's data folder, and the settings INI.
-struct Files {
-    std::u16string file;
-    std::u16string ini;
-
-    explicit Files(SettingsContext* ctx) {
-        if (!ctx)
-            return;
-        WCHAR data[MAX_PATH] = {};
-        PathGetDataDir(data, MAX_PATH, ctx);
-        CreateDirectoryW(data, nullptr);
-        file = std::u16string(data) + u"\\fuzz.rst";
-        ini = PathGetSettingsIni(ctx);
-    }
-};
 
 int anyTerm(const char* name, void*) {
     return name[0] == 'A' ? 1 : (name[0] == 'B' ? 0 : -1);
@@ -38,7 +19,7 @@ int anyTerm(const char* name, void*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("settings_file", 1);
-    static const Files files(world.ctx);
+    static const FuzzSettingsFiles files(world.ctx);
     if (!world.ctx || size == 0)
         return 0;
     // The first byte picks the transfer, the rest is the file: one load per input reaches
@@ -46,20 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr DWORD kTransfers[] = {0x0u, 0x20004u, 0x20u, 0x80u, 0x2004u, 0x8u, 0x10u};
     const DWORD flags = kTransfers[data[0] % std::size(kTransfers)];
     world.Restart();
-    DeleteFileW(files.ini.c_str()); // what the loads write to the lists starts afresh
-    if (std::FILE* f = std::fopen(qorv::MachineHostPath(files.file).c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
-    const WCHAR* path = files.file.c_str();
+    DeleteFileW(files.ini.path.c_str()); // what the loads write to the lists starts afresh
+    files.file.Write(data + 1, size - 1);
+    const WCHAR* path = files.file.path.c_str();
     PresetLoadSettingsFile(world.printer, path, flags, world.ctx);
     // What was loaded must save again.
     if (flags == 0x20004u)
-        PresetSaveSettingsFile(world.printer, files.ini.c_str(), 0x4, world.ctx);
+        PresetSaveSettingsFile(world.printer, files.ini.path.c_str(), 0x4, world.ctx);
     if (data[0] & 0x80) {
         SetFileTestConditionRows(path, anyTerm, nullptr);
         SetFileIsEnabled(path, world.ctx);
         SetFileHasVersion(path, world.ctx);
     }
+    files.file.Settle();
+    files.ini.Settle();
     return 0;
 }

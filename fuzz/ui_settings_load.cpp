@@ -8,39 +8,28 @@
 
 #include "qorv/message_box.h"
 
-#include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("ui_settings_load", 1);
-    static std::u16string file, ini;
     if (!world.ctx || size == 0)
         return 0;
-    if (file.empty()) {
-        UiInstallCoreBuilds();
-        WCHAR dir[MAX_PATH] = {};
-        PathGetDataDir(dir, MAX_PATH, world.ctx);
-        CreateDirectoryW(dir, nullptr);
-        file = std::u16string(dir) + u"\\fuzz.rst";
-        ini = PathGetSettingsIni(world.ctx);
-    }
+    // The interface library's builds of the core operations are in place before anything runs.
+    static const FuzzSettingsFiles files = (UiInstallCoreBuilds(), FuzzSettingsFiles(world.ctx));
     // Full, full under the driver's name, preset, quality, stamp and custom-size loads.
     static constexpr DWORD kFlags[] = {0x0u, 0x8001u, 0x8004u, 0x4u, 0x10u, 0x20u, 0x80u, 0x20004u};
     const DWORD flags = kFlags[data[0] % std::size(kFlags)];
     world.Restart();
-    DeleteFileW(ini.c_str());
-    if (std::FILE* f = std::fopen(qorv::MachineHostPath(file).c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
-    PresetLoadRstFile(world.printer, file.c_str(), flags, world.ctx);
+    DeleteFileW(files.ini.path.c_str());
+    files.file.Write(data + 1, size - 1);
+    PresetLoadRstFile(world.printer, files.file.path.c_str(), flags, world.ctx);
     // The message boxes the load showed are forgotten: a log that grows with every input makes
     // libFuzzer run each input twice and look for a leak.
     qorv::msgbox::Clear();
+    files.file.Settle();
+    files.ini.Settle();
     return 0;
 }

@@ -84,7 +84,46 @@ void keepMappedPath(std::string key, const std::string& host) {
     mapped[std::move(key)] = host;
 }
 
+// Drive paths parsed before, by the text the caller gave: under one root the same text always
+// names the same full path, so its parse is skipped and only its kept mapping is looked up (and
+// checked) again.
+struct ParsedPath {
+    uint64_t epoch;
+    std::string key;
+    std::u16string full;
+};
+std::mutex parsedMutex;
+std::unordered_map<std::u16string, ParsedPath> parsed;
+
+bool isDrivePath(LPCWSTR path) {
+    return path[0] && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+}
+
+bool parsedPath(const std::u16string& text, uint64_t epoch, std::string* key,
+                std::u16string* full) {
+    std::lock_guard<std::mutex> lock(parsedMutex);
+    auto it = parsed.find(text);
+    if (it == parsed.end() || it->second.epoch != epoch)
+        return false;
+    *key = it->second.key;
+    if (full)
+        *full = it->second.full;
+    return true;
+}
+
+void keepParsedPath(std::u16string text, uint64_t epoch, const std::string& key,
+                    const std::u16string& full) {
+    std::lock_guard<std::mutex> lock(parsedMutex);
+    if (parsed.size() >= 4096)
+        parsed.clear();
+    parsed[std::move(text)] = {epoch, key, full};
+}
+
 void forgetMappedPaths() {
+    {
+        std::lock_guard<std::mutex> lock(parsedMutex);
+        parsed.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(mappedMutex);
         mapped.clear();
@@ -223,6 +262,17 @@ namespace {
 bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath, bool checkKept) {
     if (!windowsPath || !*windowsPath)
         return false;
+    const uint64_t epoch = rootEpoch.load();
+    std::u16string text;
+    if (isDrivePath(windowsPath)) {
+        text = PlatWide(windowsPath);
+        std::string key, host;
+        if (parsedPath(text, epoch, &key, fullPath) && mappedPath(key, &host, checkKept)) {
+            if (hostPath)
+                *hostPath = std::move(host);
+            return true;
+        }
+    }
     std::u16string path = PlatWide(windowsPath);
     for (char16_t& c : path)
         if (c == u'/')
@@ -313,12 +363,27 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
         full += u"\\" + part;
     std::string key = host + "|" + PlatToUtf8(full);
     if (!mappedPath(key, &host, checkKept)) {
-        for (const std::u16string& part : parts)
-            host = PlatMatchEntry(host, part);
-        keepMappedPath(std::move(key), host);
+        // A name not mapped before (or gone) is looked for in its folder, whose own mapping is
+        // kept as well: a missing file costs a look at its folder, not at every part above it.
+        std::string folder;
+        const std::string folderKey =
+            parts.empty() ? std::string()
+                          : key.substr(0, key.size() - PlatToUtf8(parts.back()).size() - 1);
+        if (!parts.empty() && mappedPath(folderKey, &folder, true)) {
+            host = PlatMatchEntry(folder, parts.back());
+        } else {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                if (i + 1 == parts.size() && i > 0)
+                    keepMappedPath(folderKey, host);
+                host = PlatMatchEntry(host, parts[i]);
+            }
+        }
+        keepMappedPath(key, host);
     }
     if (base != u"unc" && parts.empty())
         full += u"\\";
+    if (!text.empty())
+        keepParsedPath(std::move(text), epoch, key, full);
     if (hostPath)
         *hostPath = host;
     if (fullPath)

@@ -73,6 +73,35 @@ TEST_F(PathMapTest, FindsExistingEntriesWhateverTheirCase) {
     EXPECT_FALSE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A path asked again maps as its folder is now: one renamed to another case, one removed, and
+// the same text under another root.
+TEST_F(PathMapTest, PathsAskedAgainFollowTheirFolder) {
+    const std::u16string missing = u"C:\\Dir\\missing.txt";
+    const std::u16string kept = u"C:\\Dir\\kept.txt";
+    std::filesystem::create_directories(root + "/c/Dir");
+    std::ofstream(root + "/c/Dir/Kept.TXT") << "x";
+    EXPECT_EQ(qorv::MachineHostPath(missing), root + "/c/Dir/missing.txt");
+    EXPECT_EQ(qorv::MachineHostPath(kept), root + "/c/Dir/Kept.TXT");
+
+    std::filesystem::rename(root + "/c/Dir", root + "/c/DIR");
+    EXPECT_EQ(qorv::MachineHostPath(missing), root + "/c/DIR/missing.txt");
+    EXPECT_EQ(qorv::MachineHostPath(kept), root + "/c/DIR/Kept.TXT");
+
+    std::filesystem::remove_all(root + "/c/DIR");
+    EXPECT_EQ(qorv::MachineHostPath(missing), root + "/c/Dir/missing.txt");
+    EXPECT_EQ(qorv::MachineHostPath(kept), root + "/c/Dir/kept.txt");
+
+    std::string error;
+    const std::string other = qorv::MachineMakeTempRoot(&error);
+    ASSERT_FALSE(other.empty()) << error;
+    ASSERT_TRUE(qorv::MachineUseRoot(other, &error)) << error;
+    std::filesystem::create_directories(other + "/c/dir");
+    const std::string mapped = qorv::MachineHostPath(missing);
+    ASSERT_TRUE(qorv::MachineUseRoot(root, &error)) << error;
+    std::filesystem::remove_all(other);
+    EXPECT_EQ(mapped, other + "/c/dir/missing.txt");
+}
+
 TEST_F(PathMapTest, RelativePathsFollowTheCurrentDirectory) {
     ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr));
     ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Work"));
