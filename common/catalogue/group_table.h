@@ -1,5 +1,6 @@
 // The static page table of the template context: one OptionGroup per property page, sub-dialog
-// and file dialog. Contexts copy it at creation (the graphics library's contexts keep it).
+// and file dialog. A context copies it at its first use (the graphics library's contexts keep
+// it).
 #pragma once
 
 #include "common/catalogue/item_def.h"
@@ -10,3 +11,11 @@ constexpr uint16_t kGroupSymbolBase = 426;
 
 // The template's page table: kGroupCount groups with their member lists.
 const GroupTable* GroupTemplateTable();
+
+// The page table of a context: its own copy, made from the template at the first use (each
+// group with a member array of its own, every member bound to the item its symbol names in the
+// context's item table); the template's for a null context or one that keeps the template.
+// Null when the copy cannot be made. A context's groupTable is null until the copy is made.
+GroupTable* ItemPageTable(SettingsContext* context);
+// Frees a context's copy of the page table; the template and null are left alone.
+void ItemFreePageTable(GroupTable* table);

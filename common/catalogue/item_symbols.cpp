@@ -206,9 +206,10 @@ const ValueSymbol* FindValueByName(int which, const char* name, uint32_t hash) {
                       : Lookup(kResourceNameIndex, hash, kResourceSymbols, table.count, match);
 }
 
-// The groups of a context, or of the template when the context is null.
+// The groups of a context (its copy is made here when it has none yet: the members found are
+// the context's own), or of the template when the context is null.
 const GroupTable* GroupsOf(const SettingsContext* context) {
-    return context != nullptr ? context->groupTable : GroupTemplateTable();
+    return ItemPageTable(const_cast<SettingsContext*>(context));
 }
 
 const SymbolTable* MessagesOf(const SettingsContext* context) {

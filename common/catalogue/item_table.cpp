@@ -32,6 +32,17 @@ constexpr SettingItemDef kItemDefs[] = {
 constexpr int16_t kItemDefCount = static_cast<int16_t>(sizeof(kItemDefs) / sizeof(kItemDefs[0]));
 static_assert(kItemDefCount == 1994);
 
+// The definitions ascend by id, so a lookup of a definition may search them by halves.
+constexpr bool AscendingIds() {
+    for (int i = 1; i < kItemDefCount; ++i) {
+        if (kItemDefs[i - 1].id >= kItemDefs[i].id) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(AscendingIds(), "definitions out of id order");
+
 // First index at which the ids stop counting up from 1: extended ids fold onto it.
 constexpr int DenseRun() {
     int i = 1;

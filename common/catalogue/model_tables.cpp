@@ -456,12 +456,10 @@ static_assert(kKeyValueRowCount == 259);
 
 const SettingItemDef* FindDef(unsigned key) {
     const SettingItemDef* defs = ItemDefs();
-    for (int16_t i = 0; i < ItemDefCount(); ++i) {
-        if (defs[i].id == key) {
-            return &defs[i];
-        }
-    }
-    return nullptr;
+    const SettingItemDef* end = defs + ItemDefCount();
+    const SettingItemDef* at = std::lower_bound(
+        defs, end, key, [](const SettingItemDef& d, unsigned id) { return d.id < id; });
+    return at != end && at->id == key ? at : nullptr;
 }
 
 void AddValue(std::vector<INT>& values, INT v) {
@@ -470,9 +468,35 @@ void AddValue(std::vector<INT>& values, INT v) {
     }
 }
 
+// The keys whose values come from the catalogue's options, each with the numbers of its
+// options in table order: gathered in one pass over the option symbols.
+class OptionNumbers {
+  public:
+    explicit OptionNumbers(std::vector<WORD> keys) : keys_(std::move(keys)) {
+        std::sort(keys_.begin(), keys_.end());
+        keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+        numbers_.resize(keys_.size());
+        const SymbolTable* symbols = ItemValueSymbolTable();
+        const auto* rows = static_cast<const ValueSymbol*>(symbols->rows);
+        for (int16_t i = 0; i < symbols->count; ++i) {
+            if (std::vector<INT>* values = Of(rows[i].itemId)) {
+                AddValue(*values, static_cast<INT>(rows[i].number));
+            }
+        }
+    }
+    std::vector<INT>* Of(WORD key) {
+        const auto at = std::lower_bound(keys_.begin(), keys_.end(), key);
+        return at != keys_.end() && *at == key ? &numbers_[at - keys_.begin()] : nullptr;
+    }
+
+  private:
+    std::vector<WORD> keys_;
+    std::vector<std::vector<INT>> numbers_;
+};
+
 // The stored values of a key's map (its first list: a second list holds the same values for
 // the other orientation), else the numbers of its options in the catalogue.
-std::vector<INT> ValuesOf(WORD key) {
+std::vector<INT> ValuesOf(WORD key, OptionNumbers& options) {
     std::vector<INT> values;
     const SettingItemDef* def = FindDef(key);
     if (def != nullptr && def->valueMap != nullptr) {
@@ -481,14 +505,28 @@ std::vector<INT> ValuesOf(WORD key) {
         }
         return values;
     }
-    const SymbolTable* symbols = ItemValueSymbolTable();
-    const auto* rows = static_cast<const ValueSymbol*>(symbols->rows);
-    for (int16_t i = 0; i < symbols->count; ++i) {
-        if (rows[i].itemId == key) {
-            AddValue(values, static_cast<INT>(rows[i].number));
-        }
+    if (const std::vector<INT>* numbers = options.Of(key)) {
+        values = *numbers;
     }
     return values;
+}
+
+// The keys of the sources whose values are the options of a key without a map.
+std::vector<WORD> KeysWithoutMap() {
+    std::vector<WORD> keys;
+    const auto add = [&](WORD key) {
+        const SettingItemDef* def = FindDef(key);
+        if (key != 0 && (def == nullptr || def->valueMap == nullptr)) {
+            keys.push_back(key);
+        }
+    };
+    for (const KeyValueSource& s : kKeyValueSources) {
+        if (s.source == ValueSource::Map || s.source == ValueSource::Run) {
+            add(s.from);
+            add(s.from2);
+        }
+    }
+    return keys;
 }
 
 struct KeyValueTable {
@@ -498,10 +536,11 @@ struct KeyValueTable {
     KeyValueTable() {
         lists.reserve(kKeyValueRowCount);
         rows.reserve(kKeyValueRowCount + 1);
+        OptionNumbers options(KeysWithoutMap());
         for (const KeyValueSource& s : kKeyValueSources) {
             switch (s.source) {
             case ValueSource::Map:
-                Add(s.key, ValuesOf(s.from));
+                Add(s.key, ValuesOf(s.from, options));
                 break;
             case ValueSource::Span: {
                 std::vector<INT> values;
@@ -517,9 +556,9 @@ struct KeyValueTable {
             case ValueSource::Run:
                 for (DWORD i = 0; i < s.count; ++i) {
                     const auto key = static_cast<WORD>(s.key + i * static_cast<DWORD>(s.first));
-                    Add(key, ValuesOf(s.from));
+                    Add(key, ValuesOf(s.from, options));
                     if (s.from2 != 0) {
-                        Add(static_cast<WORD>(key + 1), ValuesOf(s.from2));
+                        Add(static_cast<WORD>(key + 1), ValuesOf(s.from2, options));
                     }
                 }
                 break;

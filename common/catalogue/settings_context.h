@@ -21,7 +21,7 @@ struct SettingsContext {
     HANDLE infoPrinter; // the caller's second handle
     int16_t currentPage;
     ItemTable* itemTable;
-    GroupTable* groupTable;
+    GroupTable* groupTable;        // null until its first use (ItemPageTable)
     const SymbolTable* keySymbols; // shared tables, never freed
     const SymbolTable* valueSymbols;
     const SymbolTable* resourceSymbols;

@@ -190,49 +190,6 @@ bool CopyItemTable(SettingsContext* ctx) {
     return true;
 }
 
-// Step 7: the page table with a member array of its own per group.
-bool CopyGroupTable(SettingsContext* ctx, const GroupTable* from) {
-    if (!copyPageTable.load()) {
-        return true; // keeps the template's constant table
-    }
-    ctx->groupTable = AllocZeroed<GroupTable>();
-    if (!ctx->groupTable) {
-        return false;
-    }
-    ctx->groupTable->count = from->count;
-    OptionGroup* groups = AllocZeroed<OptionGroup>(static_cast<size_t>(from->count));
-    ctx->groupTable->items = groups;
-    if (!groups) {
-        return false;
-    }
-    std::memcpy(groups, from->items, sizeof(OptionGroup) * static_cast<size_t>(from->count));
-    // No group keeps the template's members, so a failure part-way frees only its own copies.
-    for (int i = 0; i < from->count; ++i) {
-        groups[i].members = nullptr;
-    }
-    for (int i = 0; i < from->count; ++i) {
-        if (groups[i].memberCount <= 0 || !from->items[i].members) {
-            continue;
-        }
-        auto n = static_cast<size_t>(groups[i].memberCount);
-        GroupMember* members = AllocZeroed<GroupMember>(n);
-        if (!members) {
-            return false;
-        }
-        std::memcpy(members, from->items[i].members, sizeof(GroupMember) * n);
-        // Each control edits the setting its symbol names, in this context's item table.
-        for (size_t m = 0; m < n; ++m) {
-            const KeySymbol* symbol =
-                members[m].symbolId != 0
-                    ? ItemFindSymbol(static_cast<uint16_t>(members[m].symbolId))
-                    : nullptr;
-            members[m].item = symbol && symbol->itemId ? ItemFind(ctx, symbol->itemId) : nullptr;
-        }
-        groups[i].members = members;
-    }
-    return true;
-}
-
 void FreeItemTable(ItemTable* table) {
     if (!table) {
         return;
@@ -240,19 +197,6 @@ void FreeItemTable(ItemTable* table) {
     if (table->items) {
         if (table->count > 0) {
             Free(table->items[0].extra); // the block of every item's side record
-        }
-        Free(table->items);
-    }
-    Free(table);
-}
-
-void FreeGroupTable(GroupTable* table) {
-    if (!table || table == GroupTemplateTable()) {
-        return;
-    }
-    if (table->items) {
-        for (int i = 0; i < table->count; ++i) {
-            Free(table->items[i].members);
         }
         Free(table->items);
     }
@@ -281,7 +225,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         CondStackFree(ctx);
     }
     FreeItemTable(ctx->itemTable);
-    FreeGroupTable(ctx->groupTable);
+    ItemFreePageTable(ctx->groupTable);
     Free(ctx->model);
     Free(ctx->devmode);
     if (w) {
@@ -311,11 +255,15 @@ SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD cli
         return nullptr;
     }
     CtxShareTemplateTables(ctx);
+    // Step 7, the page table of the context's own, is made at its first use (ItemPageTable):
+    // the commands that never open a page do without its hundred kilobytes.
+    if (copyPageTable.load()) {
+        ctx->groupTable = nullptr;
+    }
     ctx->printer = printer;
     ctx->infoPrinter = infoPrinter;
     // Owned blocks are set as they are made, so a failure frees exactly what exists.
-    const GroupTable* groups = ctx->groupTable;
-    bool failed = !CopyItemTable(ctx) || !CopyGroupTable(ctx, groups);
+    bool failed = !CopyItemTable(ctx);
     if (!failed) {
         ctx->model = AllocZeroed<ModelRecord>();
         failed = !ctx->model;

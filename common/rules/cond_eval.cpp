@@ -339,11 +339,13 @@ const CustomMediaRow* CondFindOptionGate(unsigned option) {
 
 const CondCell* CondGetGateJudge(SettingsContext* ctx, const ConstraintRecord* record,
                                  unsigned baseMediaKey) {
-    if (!ctx || !record || !ctx->groupTable)
+    // A context whose page table is not made yet has no control bound to a node.
+    const GroupTable* groups = ctx ? ctx->groupTable : nullptr;
+    if (!record || !groups)
         return nullptr;
     const GroupMember* member = nullptr;
-    for (int i = 0; !member && i < ctx->groupTable->count; ++i)
-        member = ItemFindMemberBySymbol(ctx, &ctx->groupTable->items[i], record->keySymbol);
+    for (int i = 0; !member && i < groups->count; ++i)
+        member = ItemFindMemberBySymbol(ctx, &groups->items[i], record->keySymbol);
     const DescItemNode* node = member ? static_cast<const DescItemNode*>(member->node) : nullptr;
     if (!node || !node->valueData)
         return nullptr;

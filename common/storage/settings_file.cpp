@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
+// The first buffer a merge reads a section's lines into (characters).
+constexpr size_t kSectionReadChars = 4096;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
 
 constexpr DWORD kDmIcmMethodBit = 0x00800000;
@@ -186,7 +188,9 @@ struct SectionWriter {
             return true;
         std::u16string s(section);
         StoreIniSectionName(s.data());
-        std::u16string old(32768, u'\0');
+        // Read into a buffer that starts small and doubles until the section fits: a large
+        // first buffer would be cleared whole for a section of a few lines.
+        std::u16string old(kSectionReadChars, u'\0');
         for (;;) {
             const DWORD got = GetPrivateProfileSectionW(s.c_str(), old.data(),
                                                         static_cast<DWORD>(old.size()), path);

@@ -40,9 +40,15 @@ TEST_F(ContextTest, Level4CreationCopiesTheTemplateAndFillsTheWorkArea) {
         EXPECT_EQ(mine.extra->name, theirs.extra->name);
         EXPECT_EQ(mine.changeClasses, 0u);
     }
-    ASSERT_NE(ctx->groupTable, tpl->groupTable);
-    EXPECT_EQ(ctx->groupTable->count, kGroupCount);
-    EXPECT_EQ(ctx->groupTable->items[0].groupId, 1001);
+    // The page table is the context's own from its first use on.
+    EXPECT_EQ(ctx->groupTable, nullptr);
+    GroupTable* pages = ItemPageTable(ctx);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(pages, tpl->groupTable);
+    EXPECT_EQ(ctx->groupTable, pages);
+    EXPECT_EQ(ItemPageTable(ctx), pages);
+    EXPECT_EQ(pages->count, kGroupCount);
+    EXPECT_EQ(pages->items[0].groupId, 1001);
     ASSERT_NE(ctx->model, tpl->model);
     EXPECT_EQ(0, std::memcmp(ctx->model, tpl->model, sizeof(ModelRecord)));
 
@@ -346,12 +352,46 @@ TEST_F(ContextTest, ConcurrentCreatorsShareTheCacheSafely) {
     EXPECT_LE(CtxCacheCount(), 4);
 }
 
+// The copy made at the first use: every group with members of its own, each bound to the item
+// of its symbol in this context's item table (not the template's, which binds none), the
+// framework's fields kept; a lookup of a member makes the copy and finds the member in it.
+TEST_F(ContextTest, PageTableIsCopiedAtItsFirstUseWithMembersBoundToTheContextsItems) {
+    SettingsContext* ctx = Create(kLevel4 | kCtxNoMutex, kClientUi);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->groupTable, nullptr);
+    GroupMember* preset = ItemFindMemberByControlId(ctx, nullptr, 2001);
+    ASSERT_NE(preset, nullptr);
+    GroupTable* pages = ctx->groupTable;
+    ASSERT_NE(pages, nullptr);
+    const GroupTable* tpl = GroupTemplateTable();
+    EXPECT_EQ(preset, &pages->items[0].members[0]);
+    EXPECT_EQ(preset->item, ItemFind(ctx, Key::rdmPresetNo));
+    EXPECT_EQ(preset->helpId, 10101);
+    EXPECT_EQ(tpl->items[0].members[0].item, nullptr);
+    int bound = 0;
+    for (int g = 0; g < pages->count; ++g) {
+        ASSERT_NE(pages->items[g].members, tpl->items[g].members);
+        for (int m = 0; m < pages->items[g].memberCount; ++m) {
+            const GroupMember& member = pages->items[g].members[m];
+            EXPECT_EQ(member.controlId, tpl->items[g].members[m].controlId);
+            const KeySymbol* symbol =
+                member.symbolId ? ItemFindSymbol(static_cast<uint16_t>(member.symbolId)) : nullptr;
+            const unsigned key = symbol ? symbol->itemId : 0;
+            EXPECT_EQ(member.item, key ? ItemFind(ctx, key) : nullptr) << member.controlId;
+            bound += member.item != nullptr;
+        }
+    }
+    EXPECT_GT(bound, 100);
+    CtxRelease(ctx, kReleaseFree); // frees the copy (the leak check sees one left behind)
+}
+
 TEST_F(ContextTest, WithoutPageTableCopyTheContextKeepsTheTemplatesTable) {
     CtxSetCopyPageTable(0);
     SettingsContext* ctx = Create(kLevel4, kClientGraphics);
     CtxSetCopyPageTable(1);
     ASSERT_NE(ctx, nullptr);
     EXPECT_EQ(ctx->groupTable, CtxGetTemplate()->groupTable);
+    EXPECT_EQ(ItemPageTable(ctx), CtxGetTemplate()->groupTable);
     CtxRelease(ctx, kReleaseFree); // must not free the constant table
     EXPECT_EQ(CtxGetTemplate()->groupTable->count, kGroupCount);
 }

@@ -41,8 +41,9 @@ class PageStateTest : public UiContextWorld {
 };
 
 TEST_F(PageStateTest, WindowLookups) {
-    ASSERT_TRUE(ctx_->groupTable && ctx_->groupTable->count > 1);
-    OptionGroup* second = &ctx_->groupTable->items[1];
+    GroupTable* pages = ItemPageTable(ctx_);
+    ASSERT_TRUE(pages && pages->count > 1);
+    OptionGroup* second = &pages->items[1];
     ASSERT_GT(second->memberCount, 0);
     auto* page = reinterpret_cast<HWND>(0x1234);
     auto* control = reinterpret_cast<HWND>(0x5678);
@@ -52,7 +53,7 @@ TEST_F(PageStateTest, WindowLookups) {
     EXPECT_EQ(ItemFindGroupByWindow(ctx_, control), nullptr);
     EXPECT_EQ(ItemFindMemberByWindow(ctx_, nullptr, control),
               &second->members[second->memberCount - 1]);
-    EXPECT_EQ(ItemFindMemberByWindow(ctx_, &ctx_->groupTable->items[0], control), nullptr);
+    EXPECT_EQ(ItemFindMemberByWindow(ctx_, &pages->items[0], control), nullptr);
     EXPECT_EQ(ItemFindMemberByWindow(nullptr, nullptr, control), nullptr);
 }
 

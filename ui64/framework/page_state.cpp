@@ -1,5 +1,6 @@
 #include "ui64/framework/page_state.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -31,11 +32,12 @@ const DescItemNode* NodeOf(const GroupMember* member) {
 } // namespace
 
 OptionGroup* ItemFindGroupByWindow(SettingsContext* ctx, HWND window) {
-    if (!ctx || !ctx->groupTable)
+    GroupTable* pages = ctx ? ItemPageTable(ctx) : nullptr;
+    if (!pages)
         return nullptr;
-    for (int i = 0; i < ctx->groupTable->count; ++i)
-        if (ctx->groupTable->items[i].window == window)
-            return &ctx->groupTable->items[i];
+    for (int i = 0; i < pages->count; ++i)
+        if (pages->items[i].window == window)
+            return &pages->items[i];
     return nullptr;
 }
 
@@ -48,10 +50,11 @@ GroupMember* ItemFindMemberByWindow(SettingsContext* ctx, OptionGroup* group, HW
     };
     if (group)
         return inGroup(group);
-    if (!ctx || !ctx->groupTable)
+    GroupTable* pages = ctx ? ItemPageTable(ctx) : nullptr;
+    if (!pages)
         return nullptr;
-    for (int i = 0; i < ctx->groupTable->count; ++i)
-        if (GroupMember* m = inGroup(&ctx->groupTable->items[i]))
+    for (int i = 0; i < pages->count; ++i)
+        if (GroupMember* m = inGroup(&pages->items[i]))
             return m;
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "ui64/pages/controls_state.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
@@ -94,8 +95,9 @@ GroupMember* ClickTarget(SettingsContext* ctx, OptionGroup* group, GroupMember* 
     if (GroupMember* buddy =
             ItemFindMemberByControlId(ctx, nullptr, static_cast<unsigned>(m->buddyId)))
         return buddy;
-    for (int gi = 0; ctx->groupTable && gi < ctx->groupTable->count; ++gi) {
-        OptionGroup& g = ctx->groupTable->items[gi];
+    GroupTable* pages = ItemPageTable(ctx);
+    for (int gi = 0; pages && gi < pages->count; ++gi) {
+        OptionGroup& g = pages->items[gi];
         std::vector<GroupMember*> radios;
         for (int i = 0; i < g.memberCount; ++i)
             if (g.members[i].symbolId == m->buddyId && g.members[i].kind == 41)

@@ -5,6 +5,7 @@
 #include "ui64/pages/controls_state.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/base/proc_address.h"
 #include "common/catalogue/item_def.h"
 #include "common/description/desc_image.h"
@@ -337,8 +338,9 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             out.push_back(static_cast<unsigned char>(*c));
         return out;
     };
-    for (int g = 0; ctx->groupTable && g < ctx->groupTable->count; ++g) {
-        OptionGroup& page = ctx->groupTable->items[g];
+    GroupTable* pages = ItemPageTable(ctx);
+    for (int g = 0; pages && g < pages->count; ++g) {
+        OptionGroup& page = pages->items[g];
         HTREEITEM root = insert(TVI_ROOT, wide(page.name));
         for (int i = 0; i < page.memberCount; ++i) {
             const GroupMember& member = page.members[i];

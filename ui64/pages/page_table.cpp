@@ -4,6 +4,7 @@
 #include "ui64/pages/ui_drawing.h"
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/desc_query.h"
@@ -160,7 +161,8 @@ const MeasureItemRow* PageMeasureItemOf(int controlId) {
 }
 
 int PageAddPropertyPages(SettingsContext* ctx, uint16_t mask) {
-    if (!ctx || !ctx->work || !ctx->groupTable)
+    GroupTable* pages = ctx && ctx->work ? ItemPageTable(ctx) : nullptr;
+    if (!pages)
         return 0;
     UiSheetState* sheet = UiSheet(ctx);
     if (!sheet->sheetCallback || !sheet->sheetHandle)
@@ -168,8 +170,8 @@ int PageAddPropertyPages(SettingsContext* ctx, uint16_t mask) {
     ctx->work->uiApplied = 0;
     HMODULE resources = ResLoadUiDll(ctx);
     int added = 0;
-    for (int i = 0; i < ctx->groupTable->count; ++i) {
-        OptionGroup& g = ctx->groupTable->items[i];
+    for (int i = 0; i < pages->count; ++i) {
+        OptionGroup& g = pages->items[i];
         if (!(g.flags & mask) || ItemIsDisabled(ctx, g.symbolId))
             continue;
         PROPSHEETPAGEW page{};
@@ -207,7 +209,8 @@ INT_PTR PagePropertyPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
-    if (!ctx || !ctx->groupTable || ctx->groupTable->count == 0)
+    GroupTable* pages = ctx ? ItemPageTable(ctx) : nullptr;
+    if (!pages || pages->count == 0)
         return 0;
     PageUiState* ui = UiPages(ctx);
     SettingItem* start = nullptr;
@@ -220,13 +223,13 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
         ItemLoadExtData(ctx);
         GfxInitDrawing(ctx);
     }
-    OptionGroup* g = group ? group : &ctx->groupTable->items[0];
+    OptionGroup* g = group ? group : &pages->items[0];
     for (int i = 0; i < g->memberCount; ++i)
         if (g->members[i].node)
             return g->memberCount;
     PageApplyTableFixups(ctx);
-    for (int gi = 0; gi < ctx->groupTable->count; ++gi) {
-        OptionGroup& each = ctx->groupTable->items[gi];
+    for (int gi = 0; gi < pages->count; ++gi) {
+        OptionGroup& each = pages->items[gi];
         for (int i = 0; i < each.memberCount; ++i) {
             GroupMember& m = each.members[i];
             m.item =
@@ -368,10 +371,11 @@ const void* CtlOptionListOfType(const GroupMember* member, uint16_t type) {
 }
 
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window) {
-    if (!ctx || !ctx->groupTable || !window)
+    GroupTable* pages = ctx && window ? ItemPageTable(ctx) : nullptr;
+    if (!pages)
         return nullptr;
-    for (int i = 0; i < ctx->groupTable->count; ++i)
-        if (ctx->groupTable->items[i].window == window)
-            return &ctx->groupTable->items[i];
+    for (int i = 0; i < pages->count; ++i)
+        if (pages->items[i].window == window)
+            return &pages->items[i];
     return nullptr;
 }

@@ -4,6 +4,7 @@
 // push and a pop: an accepted dialog keeps its changes, any other outcome restores them.
 #include "ui64/pages/controls_state.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
@@ -710,8 +711,9 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
         const uint16_t mask = (group->flags & 0x20) ? 0x20 : static_cast<uint16_t>(mode);
         std::vector<HPROPSHEETPAGE> pages;
         UINT start = 0;
-        for (int g = 0; ctx->groupTable && g < ctx->groupTable->count; ++g) {
-            OptionGroup& page = ctx->groupTable->items[g];
+        GroupTable* table = ItemPageTable(ctx);
+        for (int g = 0; table && g < table->count; ++g) {
+            OptionGroup& page = table->items[g];
             if (!(page.flags & mask))
                 continue;
             // A 0x20 page whose symbol the rules disable is left out.

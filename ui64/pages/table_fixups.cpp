@@ -4,6 +4,7 @@
 // settings.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/context_state.h"
@@ -124,8 +125,9 @@ SettingItem* ItemAt(SettingsContext* ctx, PageControl at) {
 }
 
 template <typename Fn> void EachMember(SettingsContext* ctx, Fn fn) {
-    for (int g = 0; g < ctx->groupTable->count; ++g) {
-        OptionGroup& group = ctx->groupTable->items[g];
+    GroupTable* pages = ItemPageTable(ctx);
+    for (int g = 0; pages && g < pages->count; ++g) {
+        OptionGroup& group = pages->items[g];
         for (int i = 0; i < group.memberCount; ++i)
             fn(group, group.members[i]);
     }
@@ -268,7 +270,7 @@ void AliasWorkKeys(SettingsContext* ctx) {
 } // namespace
 
 void PageApplyTableFixups(SettingsContext* ctx) {
-    if (!ctx || !ctx->groupTable || !ctx->itemTable)
+    if (!ctx || !ctx->itemTable || !ItemPageTable(ctx))
         return;
     AssignChangeClasses(ctx);
     AssignMemberFlags(ctx);
