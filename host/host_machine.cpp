@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,18 +18,20 @@ bool HostIsMachinePath(const std::string& path) {
 }
 
 bool HostUseRoot(const HostContext& ctx, bool mustExist) {
-    std::error_code ec;
-    if (std::filesystem::exists(ctx.root, ec) && !std::filesystem::is_directory(ctx.root, ec)) {
+    // One look at the root answers whether it exists and is a folder.
+    struct stat st {};
+    const bool exists = ::stat(ctx.root.c_str(), &st) == 0;
+    const bool folder = exists && S_ISDIR(st.st_mode);
+    if (exists && !folder) {
         std::fprintf(stderr, "qorvhost: the machine root '%s' is not a folder\n", ctx.root.c_str());
         return false;
     }
-    if (mustExist && !std::filesystem::is_directory(ctx.root, ec)) {
+    if (mustExist && !folder) {
         std::fprintf(stderr, "qorvhost: no machine root at '%s' (install a printer first)\n",
                      ctx.root.c_str());
         return false;
     }
-    if (std::filesystem::exists(ctx.root, ec) &&
-        ::access(ctx.root.c_str(), R_OK | W_OK | X_OK) != 0) {
+    if (exists && ::access(ctx.root.c_str(), R_OK | W_OK | X_OK) != 0) {
         std::fprintf(stderr, "qorvhost: the machine root '%s' cannot be used: %s\n",
                      ctx.root.c_str(), std::strerror(errno));
         return false;
@@ -52,20 +55,22 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
                                const std::string& what) {
     const std::u16string name = qorv::MachineUtf16(printerName);
     HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(name.c_str(), &printer, &all))
+        return printer;
+    const DWORD error = GetLastError();
+    // Not opened: a plain open tells a missing printer from one that refuses this caller.
     if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
         return nullptr;
     }
     ClosePrinter(printer);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterW(name.c_str(), &printer, &all))
-        return printer;
-    if (GetLastError() == ERROR_ACCESS_DENIED)
+    if (error == ERROR_ACCESS_DENIED)
         HostRefusePlainUser(
             command, what.empty() ? "change printer " + printerName + " for every user" : what);
     else
         std::fprintf(stderr, "qorvhost %s: cannot open printer %s (error %u)\n", command,
-                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+                     printerName.c_str(), static_cast<unsigned>(error));
     return nullptr;
 }
 

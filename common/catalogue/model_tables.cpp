@@ -530,7 +530,8 @@ std::vector<WORD> KeysWithoutMap() {
 }
 
 struct KeyValueTable {
-    std::vector<std::vector<INT>> lists;
+    std::vector<std::vector<INT>> lists; // the spans, and the values of the keys rows are like
+    std::vector<std::pair<WORD, size_t>> listOfKey; // a key whose values a list holds, the list
     std::vector<KeyValueRow> rows;
 
     KeyValueTable() {
@@ -540,25 +541,26 @@ struct KeyValueTable {
         for (const KeyValueSource& s : kKeyValueSources) {
             switch (s.source) {
             case ValueSource::Map:
-                Add(s.key, ValuesOf(s.from, options));
+                AddLike(s.key, s.from, options);
                 break;
             case ValueSource::Span: {
                 std::vector<INT> values;
                 for (DWORD i = 0; i < s.count; ++i) {
                     values.push_back(s.first + static_cast<INT>(i));
                 }
-                Add(s.key, std::move(values));
+                lists.push_back(std::move(values));
+                Add(s.key, lists.back());
                 break;
             }
             case ValueSource::List:
-                Add(s.key, std::vector<INT>(s.list, s.list + s.count));
+                rows.push_back({s.key, s.count, s.list});
                 break;
             case ValueSource::Run:
                 for (DWORD i = 0; i < s.count; ++i) {
                     const auto key = static_cast<WORD>(s.key + i * static_cast<DWORD>(s.first));
-                    Add(key, ValuesOf(s.from, options));
+                    AddLike(key, s.from, options);
                     if (s.from2 != 0) {
-                        Add(static_cast<WORD>(key + 1), ValuesOf(s.from2, options));
+                        AddLike(static_cast<WORD>(key + 1), s.from2, options);
                     }
                 }
                 break;
@@ -567,9 +569,22 @@ struct KeyValueTable {
         rows.push_back({0, 0, nullptr});
     }
 
-    void Add(WORD key, std::vector<INT> values) {
-        lists.push_back(std::move(values));
-        rows.push_back({key, static_cast<DWORD>(lists.back().size()), lists.back().data()});
+    void Add(WORD key, const std::vector<INT>& values) {
+        rows.push_back({key, static_cast<DWORD>(values.size()), values.data()});
+    }
+
+    // A row with the values of key `from`: gathered once, shared by every row like it (the
+    // trays' rows are dozens of keys like one).
+    void AddLike(WORD key, WORD from, OptionNumbers& options) {
+        for (const auto& [made, at] : listOfKey) {
+            if (made == from) {
+                Add(key, lists[at]);
+                return;
+            }
+        }
+        lists.push_back(ValuesOf(from, options));
+        listOfKey.emplace_back(from, lists.size() - 1);
+        Add(key, lists.back());
     }
 };
 
