@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -28,16 +30,22 @@ struct StateFile {
     }
     bool Store(const uint8_t* data, size_t size) const {
         const std::string temp = path + ".fuzz";
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f)
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
             return false;
-        const bool written = std::fwrite(data, 1, size, f) == size;
-        if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0)
+        const bool written = size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size);
+        if (::close(fd) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0)
             return false;
         qorv::MachinePrinterFilesEdited(); // written behind the spooler's back
         return true;
     }
 };
+
+// What the spooler is left to see between inputs: the same small state each time, read before
+// the input ends. The spooler keeps its view of the state file until the next look, so without
+// it each input would free the previous input's view, and libFuzzer runs an input again to look
+// for a leak whenever it allocates more than it frees.
+constexpr char kBetweenInputs[] = "[printer]\nName=Office\n";
 
 } // namespace
 
@@ -57,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WCHAR folder[MAX_PATH] = {};
     for (const WCHAR* name : {u"_QORVDirectory", u"_QORVDirectoryClient"})
         PathGetDirFromPrinterData(world.printer, name, folder, MAX_PATH);
+    if (state.Store(reinterpret_cast<const uint8_t*>(kBetweenInputs), sizeof kBetweenInputs - 1)) {
+        DWORD needed = 0;
+        GetPrinterW(world.printer, 2, nullptr, 0, &needed);
+    }
     return 0;
 }

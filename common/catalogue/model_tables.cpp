@@ -216,6 +216,16 @@ constexpr FixedSet kFixedSets[] = {
 };
 constexpr unsigned kFixedSetCount = 13;
 
+// Every set is in ascending order: a value is looked up by halving.
+constexpr bool Ascending() {
+    for (const FixedSet& set : kFixedSets)
+        for (DWORD i = 1; i < set.count; ++i)
+            if (set.values[i - 1] >= set.values[i])
+                return false;
+    return true;
+}
+static_assert(Ascending());
+
 // Legal values per key. Most lists are not written out: a key takes the stored values of a
 // value map (its own, or that of a key of the same kind: every tray key the trays of key 918,
 // every media key the media of key 54, every paper key the papers of key 10175), or, without a
@@ -735,12 +745,7 @@ BOOL ModelFixedSetHas(unsigned n, LONG value) {
     if (set == nullptr) {
         return FALSE;
     }
-    for (DWORD i = 0; i < set->count; ++i) {
-        if (set->values[i] == value) {
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return std::binary_search(set->values, set->values + set->count, value) ? TRUE : FALSE;
 }
 
 const KeyValueRow* ModelKeyValueTable() {

@@ -21,7 +21,13 @@
 
 std::string PlatToUtf8(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size());
+    PlatAppendUtf8(&out, text);
+    return out;
+}
+
+void PlatAppendUtf8(std::string* to, std::u16string_view text) {
+    std::string& out = *to;
+    out.reserve(out.size() + text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -47,7 +53,6 @@ std::string PlatToUtf8(std::u16string_view text) {
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 std::u16string PlatFromUtf8(std::string_view text) {

@@ -14,6 +14,7 @@
 
 // UTF-16 <-> UTF-8 (host file names, state files). Unpaired surrogates become U+FFFD.
 std::string PlatToUtf8(std::u16string_view text);
+void PlatAppendUtf8(std::string* out, std::u16string_view text);
 std::u16string PlatFromUtf8(std::string_view text);
 // Length of a terminated wide text (0 for null) and a copy of it.
 size_t PlatWideLength(LPCWSTR text);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -36,21 +37,7 @@ struct PrinterObject : PlatObject {
     // The printer's state file, named for the root it was asked under.
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
-    std::string file;
-    // The last level-2 answer with the view of the printer's state and the user it was made of,
-    // and the last driver answer of each level with the views of the printer and its driver:
-    // while the views (and the user) stay the same, so do the bytes, handed out with their
-    // pointers moved.
-    std::mutex answerMutex;
-    std::shared_ptr<const PlatStateDoc> answerDoc;
-    std::u16string answerUser;
-    std::vector<uint8_t> answer;
-    struct DriverAnswer {
-        std::shared_ptr<const PlatStateDoc> printer, driver;
-        std::string driverFile;
-        std::vector<uint8_t> bytes;
-    };
-    DriverAnswer driverAnswers[3];
+    std::shared_ptr<const std::string> file;
     ~PrinterObject() override {
         if (docFile)
             std::fclose(docFile);
@@ -106,11 +93,11 @@ std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
     return p;
 }
 
-std::string printerFile(PrinterObject& p) {
+std::shared_ptr<const std::string> printerFile(PrinterObject& p) {
     std::lock_guard<std::mutex> lock(p.fileMutex);
     const uint64_t epoch = PlatRootEpoch();
     if (p.fileEpoch != epoch) {
-        p.file = SpoolPrinterFile(p.name);
+        p.file = std::make_shared<const std::string>(SpoolPrinterFile(p.name));
         p.fileEpoch = epoch;
     }
     return p.file;
@@ -386,7 +373,7 @@ BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWOR
 }
 
 // The bytes of an answer made by `fill`, to keep.
-template <class Fill> std::vector<uint8_t> keptAnswer(size_t fixedSize, Fill fill) {
+template <class Fill> std::vector<uint8_t> answerBytes(size_t fixedSize, Fill fill) {
     DWORD length = 0;
     packAnswer(nullptr, 0, &length, fixedSize, fill);
     std::vector<uint8_t> bytes(length);
@@ -394,21 +381,43 @@ template <class Fill> std::vector<uint8_t> keptAnswer(size_t fixedSize, Fill fil
     return bytes;
 }
 
+// The answers of the process that are made whole from a printer's state (and its driver's): per
+// printer file and kind, the bytes with the views and the user they were made of. While those
+// stay the same, so do the bytes: a handle opened for one question (as most are) finds them too.
+struct KeptAnswer {
+    std::shared_ptr<const PlatStateDoc> printer, driver;
+    std::u16string user;
+    std::string driverFile;
+    std::vector<uint8_t> bytes;
+};
+// Driver answers go by their level.
+enum class Kept { Info2 = 0, Driver1 = 1, Driver2 = 2, Driver3 = 3 };
+std::mutex keptMutex;
+std::map<std::pair<std::string, Kept>, KeptAnswer> keptAnswers;
+
+KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
+    if (keptAnswers.size() >= 64)
+        keptAnswers.clear();
+    return keptAnswers[{file, kind}];
+}
+
 // GetPrinterW level 2 (each context creation asks it): made again only when the view of the
-// printer's state or the user changed since the handle's last answer.
+// printer's state or the user changed since the last answer.
 BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     std::u16string user = PlatCurrentUser();
-    auto doc = viewPrinter(printerFile(p));
+    const auto file = printerFile(p);
+    auto doc = viewPrinter(*file);
     if (!doc)
         return FALSE;
-    std::lock_guard<std::mutex> lock(p.answerMutex);
-    if (p.answer.empty() || p.answerDoc != doc || p.answerUser != user) {
-        p.answer =
-            keptAnswer(sizeof(PRINTER_INFO_2W), [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); });
-        p.answerDoc = std::move(doc);
-        p.answerUser = std::move(user);
+    std::lock_guard<std::mutex> lock(keptMutex);
+    KeptAnswer& kept = keptAnswer(*file, Kept::Info2);
+    if (kept.bytes.empty() || kept.printer != doc || kept.user != user) {
+        kept.bytes =
+            answerBytes(sizeof(PRINTER_INFO_2W), [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); });
+        kept.printer = std::move(doc);
+        kept.user = std::move(user);
     }
-    return handOut(p.answer, buffer, size, needed, kInfo2Pointers);
+    return handOut(kept.bytes, buffer, size, needed, kInfo2Pointers);
 }
 
 // A device mode handed in by a caller: its public and private parts.
@@ -428,7 +437,7 @@ bool readDevmode(const DEVMODEW* dm, std::vector<uint8_t>* bytes) {
 // Applies a change to the printer's state under the state lock and saves it.
 template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     PlatStateLock lock;
-    const std::string file = printerFile(p);
+    const std::string& file = *printerFile(p);
     auto view = viewPrinter(file);
     if (!view)
         return FALSE;
@@ -442,19 +451,26 @@ template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     return TRUE;
 }
 
-DWORD getData(HANDLE printer, const std::u16string& key, LPCWSTR valueName, LPDWORD type,
-              LPBYTE data, DWORD size, LPDWORD needed) {
+DWORD getData(HANDLE printer, std::u16string_view key, LPCWSTR valueName, LPDWORD type, LPBYTE data,
+              DWORD size, LPDWORD needed) {
     auto p = printerOf(printer);
     if (!p)
         return ERROR_INVALID_HANDLE;
     if (!needed || !valueName)
         return ERROR_INVALID_PARAMETER;
-    auto doc = viewPrinter(printerFile(*p));
+    auto doc = viewPrinter(*printerFile(*p));
     if (!doc)
         return ERROR_INVALID_PRINTER_NAME;
-    const std::string* text = doc->Get(SpoolDataSection(key), PlatToUtf8(PlatWide(valueName)));
+    // The names in the file's form and the value, in buffers the thread keeps (drivers ask
+    // printer data many times a load).
+    thread_local std::string section, name;
+    thread_local std::vector<uint8_t> bytes;
+    section.assign(SpoolDataSection(u"")); // the sections' common start, then the key
+    PlatAppendUtf8(&section, key);
+    name.clear();
+    PlatAppendUtf8(&name, std::u16string_view(valueName, PlatWideLength(valueName)));
+    const std::string* text = doc->Get(section, name);
     DWORD storedType = 0;
-    std::vector<uint8_t> bytes;
     if (!text || !PlatDecodeValue(*text, &storedType, &bytes))
         return ERROR_FILE_NOT_FOUND;
     *needed = static_cast<DWORD>(bytes.size());
@@ -670,7 +686,7 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
     }
     if (level == 2)
         return answerInfo2(*p, buffer, size, needed);
-    auto doc = viewPrinter(printerFile(*p));
+    auto doc = viewPrinter(*printerFile(*p));
     if (!doc)
         return FALSE;
     return packAnswer(buffer, size, needed, fixed,
@@ -847,11 +863,12 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    auto printerDoc = viewPrinter(printerFile(*p));
+    const auto file = printerFile(*p);
+    auto printerDoc = viewPrinter(*file);
     if (!printerDoc)
         return FALSE;
-    std::lock_guard<std::mutex> lock(p->answerMutex);
-    PrinterObject::DriverAnswer& kept = p->driverAnswers[level - 1];
+    std::lock_guard<std::mutex> lock(keptMutex);
+    KeptAnswer& kept = keptAnswer(*file, static_cast<Kept>(level));
     if (kept.printer != printerDoc) {
         kept.driverFile = SpoolDriverFile(SpoolField(*printerDoc, "printer", "DriverName"));
         kept.printer = std::move(printerDoc);
@@ -866,10 +883,10 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
         return FALSE;
     }
     if (kept.bytes.empty() || kept.driver != driverDoc)
-        kept.bytes = keptAnswer(level == 1   ? sizeof(LPWSTR)
-                                : level == 2 ? sizeof(DRIVER_INFO_2W)
-                                             : sizeof(DRIVER_INFO_3W),
-                                [&](Packer& pk) { fillDriver(pk, level, doc); });
+        kept.bytes = answerBytes(level == 1   ? sizeof(LPWSTR)
+                                 : level == 2 ? sizeof(DRIVER_INFO_2W)
+                                              : sizeof(DRIVER_INFO_3W),
+                                 [&](Packer& pk) { fillDriver(pk, level, doc); });
     kept.driver = std::move(driverDoc);
     // Level 1 is the name's pointer alone; level 2 holds the first five texts of level 3.
     return handOut(kept.bytes, buffer, size, needed,
@@ -917,7 +934,8 @@ DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueNam
                                LPBYTE data, DWORD size, LPDWORD needed) {
     if (!keyName || !*keyName)
         return ERROR_INVALID_PARAMETER;
-    return getData(printer, PlatWide(keyName), valueName, type, data, size, needed);
+    return getData(printer, std::u16string_view(keyName, PlatWideLength(keyName)), valueName, type,
+                   data, size, needed);
 }
 DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
                                const BYTE* data, DWORD size) {
@@ -973,7 +991,7 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWO
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    auto view = viewPrinter(printerFile(*p));
+    auto view = viewPrinter(*printerFile(*p));
     if (!view)
         return FALSE;
     const PlatStateDoc& doc = *view;

@@ -455,10 +455,15 @@ TEST_F(SpoolerTest, KeptViewsSeeEveryWriterAtTheNextQuestion) {
                    ? qorv::MachineUtf8(value)
                    : std::string("(none)");
     };
-    auto driverAnswer = [&] {
+    auto driverAnswer = [&] { // asked on a handle opened for the question, as most are
         std::vector<BYTE> buffer(4096);
         DWORD needed = 0;
-        if (!GetPrinterDriverW(printer_, nullptr, 3, buffer.data(), 4096, &needed))
+        HANDLE h = nullptr;
+        if (!open(u"Office", PRINTER_ACCESS_USE, &h))
+            return std::string("(no handle)");
+        const BOOL answered = GetPrinterDriverW(h, nullptr, 3, buffer.data(), 4096, &needed);
+        ClosePrinter(h);
+        if (!answered)
             return std::string("(none)");
         const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
         return qorv::MachineUtf8(info->pName) + " " +
