@@ -63,12 +63,13 @@ bool inStampClass(const SettingItem* item) {
     return (item->state & 0xC0) != 0;
 }
 
-// The key name under which an item travels: its name, or its id for an unnamed public field.
-std::u16string valueNameOf(SettingsContext* ctx, const SettingItem* item) {
+// The key name under which an item travels: its name, or its id (written into `digits`) for an
+// unnamed public field.
+using KeyDigits = WCHAR[16];
+const WCHAR* valueNameOf(SettingsContext* ctx, const SettingItem* item, KeyDigits& digits) {
     const WCHAR* name = ItemGetKeyName(ctx, static_cast<unsigned>(item->id));
     if (name && name[0])
         return name;
-    WCHAR digits[16] = {};
     wsprintfW(digits, u"%u", static_cast<unsigned>(item->id));
     return digits;
 }
@@ -165,11 +166,13 @@ struct SectionWriter {
         StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
         wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
         // Every line end (CR LF, or a lone CR or LF) becomes one terminator, in place.
+        char16_t* w = wide.data();
+        const size_t n = wide.size();
         size_t out = 0;
-        for (size_t i = 0; i < wide.size(); ++i) {
-            if (wide[i] == u'\r' && i + 1 < wide.size() && wide[i + 1] == u'\n')
+        for (size_t i = 0; i < n; ++i) {
+            if (w[i] == u'\r' && i + 1 < n && w[i + 1] == u'\n')
                 ++i;
-            wide[out++] = (wide[i] == u'\r' || wide[i] == u'\n') ? u'\0' : wide[i];
+            w[out++] = (w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i];
         }
         wide.resize(out);
         return wide;
@@ -386,7 +389,8 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
         if (!item)
             continue;
         WCHAR text[16] = {};
-        if (reader.read(valueNameOf(ctx, item).c_str(), u"", text, 16) == 0)
+        KeyDigits digits = {};
+        if (reader.read(valueNameOf(ctx, item, digits), u"", text, 16) == 0)
             return 0;
         const int64_t fileValue = static_cast<int32_t>(StoreParseNumber(text));
         if (k.key == 91 && ItemGetValue(ctx, Key::rdmLock000InfoBitNupKindAll, nullptr)) {
@@ -463,10 +467,11 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
 
 // Reads one item from the section; 1 when a value was taken.
 int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
-    const std::u16string name = valueNameOf(ctx, item);
+    KeyDigits digits = {};
+    const WCHAR* name = valueNameOf(ctx, item, digits);
     int taken = 0;
     {
-        TransferName as(item, reader.section.c_str(), name.c_str());
+        TransferName as(item, reader.section.c_str(), name);
         taken = StoreLoadIniItem(ctx, item, reader.path, reader.body,
                                  reader.body ? &reader.cursor : nullptr);
     }
@@ -615,8 +620,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
                 ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {
-            const std::u16string name = valueNameOf(ctx, item);
-            TransferName as(item, section.c_str(), name.c_str());
+            KeyDigits digits = {};
+            TransferName as(item, section.c_str(), valueNameOf(ctx, item, digits));
             if (!writer.appendItem(printer, ctx, item, path))
                 result = 0;
         }

@@ -99,7 +99,11 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
     const auto* p = reinterpret_cast<const uint8_t*>(src);
     size_t room = dstBytes / 2;
     size_t out = 0;
-    for (size_t i = 0; i < srcBytes && out < room;) {
+    size_t i = 0;
+    if (AsciiIsIdentity(cp))
+        for (; i < srcBytes && out < room && p[i] < 0x80; ++i)
+            dst[out++] = p[i];
+    while (i < srcBytes && out < room) {
         char16_t u[2];
         int count = 0;
         bool valid = true;

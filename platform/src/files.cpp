@@ -270,23 +270,28 @@ int PlatFileDescriptor(HANDLE file, DWORD* access) {
 extern "C" {
 
 namespace {
-// The usual open of an existing file for reading, in an open and one stat of its descriptor:
-// the handle of a regular file that sharing allows, else INVALID_HANDLE_VALUE with nothing
-// changed (the caller then takes the whole way, which gives every refusal its error).
-HANDLE openExistingForReading(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode) {
+// The usual open of an existing regular file that leaves it as it is (OPEN_EXISTING, or
+// OPEN_ALWAYS of a file that is there), in an open and one stat of its descriptor: the handle
+// when sharing allows it, else INVALID_HANDLE_VALUE with nothing changed (the caller then takes
+// the whole way, which gives every refusal its error). A write open is never one of a link (a
+// module the install linked in) or of a read-only file.
+HANDLE openExisting(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD disposition) {
     std::string host;
     if (!PlatMapPathKept(fileName, &host))
         return INVALID_HANDLE_VALUE;
+    const bool write = wantsWrite(desiredAccess);
+    const int flags =
+        write ? (wantsRead(desiredAccess) ? O_RDWR : O_WRONLY) | O_NOFOLLOW : O_RDONLY;
     auto file = std::make_shared<FileObject>();
     file->access = desiredAccess;
     const OpenEntry asked{desiredAccess, shareMode};
     {
         std::lock_guard<std::mutex> lock(shareMutex);
-        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
         if (fd < 0)
             return INVALID_HANDLE_VALUE;
         struct stat st {};
-        bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(write && isReadOnly(st));
         const std::pair<uint64_t, uint64_t> id{st.st_dev, st.st_ino};
         if (usable) {
             auto it = openFiles.find(id);
@@ -304,7 +309,7 @@ HANDLE openExistingForReading(LPCWSTR fileName, DWORD desiredAccess, DWORD share
         openFiles[id].push_back({file.get(), asked});
     }
     HANDLE h = PlatHandleAdd(file);
-    SetLastError(ERROR_SUCCESS);
+    SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
 } // namespace
@@ -312,9 +317,9 @@ HANDLE openExistingForReading(LPCWSTR fileName, DWORD desiredAccess, DWORD share
 HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           SECURITY_ATTRIBUTES*, DWORD creationDisposition, DWORD flagsAndAttributes,
                           HANDLE) {
-    if (creationDisposition == OPEN_EXISTING && wantsRead(desiredAccess) &&
-        !wantsWrite(desiredAccess)) {
-        HANDLE h = openExistingForReading(fileName, desiredAccess, shareMode);
+    if ((creationDisposition == OPEN_EXISTING || creationDisposition == OPEN_ALWAYS) &&
+        (wantsRead(desiredAccess) || wantsWrite(desiredAccess))) {
+        HANDLE h = openExisting(fileName, desiredAccess, shareMode, creationDisposition);
         if (h != INVALID_HANDLE_VALUE)
             return h;
     }

@@ -130,7 +130,8 @@ DWORD copyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
     return size - 2;
 }
 
-// Runs a change on the profile file and writes it back atomically when it changed anything.
+// Runs a change on the profile file and writes it back atomically when it changed anything (the
+// change says whether it did).
 template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     std::string host;
     bool unchecked = false;
@@ -153,16 +154,15 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
         return FALSE;
     }
     PlatIniDoc doc = PlatIniLoad(host);
-    std::vector<std::u16string> before = doc.lines;
-    change(doc);
-    if (exists && doc.lines == before)
+    const bool changed = change(doc);
+    if (exists && !changed)
         return TRUE;
     size_t slash = host.find_last_of('/');
     if (::stat(host.substr(0, slash).c_str(), &st) != 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (doc.lines == before)
+    if (!changed)
         return TRUE; // deleting from a file that is not there leaves no empty file behind
     if (!PlatWriteFileAtomic(host, doc.Serialize())) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -218,12 +218,12 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
     }
     std::u16string s = PlatWide(section);
     if (!key)
-        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteSection(s); });
+        return rewrite(fileName, [&](PlatIniDoc& doc) { return doc.DeleteSection(s); });
     std::u16string k = PlatWide(key);
     if (!value)
-        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteKey(s, k); });
+        return rewrite(fileName, [&](PlatIniDoc& doc) { return doc.DeleteKey(s, k); });
     std::u16string v = PlatWide(value);
-    return rewrite(fileName, [&](PlatIniDoc& doc) { doc.SetValue(s, k, v); });
+    return rewrite(fileName, [&](PlatIniDoc& doc) { return doc.SetValue(s, k, v); });
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size,
@@ -240,11 +240,19 @@ BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR 
     }
     std::u16string s = PlatWide(section);
     if (!lines)
-        return rewrite(fileName, [&](PlatIniDoc& doc) { doc.DeleteSection(s); });
-    std::vector<std::u16string> list;
+        return rewrite(fileName, [&](PlatIniDoc& doc) { return doc.DeleteSection(s); });
+    size_t count = 0;
     for (LPCWSTR p = lines; *p; p += PlatWideLength(p) + 1)
-        list.push_back(PlatWide(p));
-    return rewrite(fileName, [&](PlatIniDoc& doc) { doc.ReplaceSection(s, list); });
+        ++count;
+    std::vector<std::u16string> list;
+    list.reserve(count);
+    for (LPCWSTR p = lines; *p;) {
+        const size_t n = PlatWideLength(p);
+        list.emplace_back(p, n);
+        p += n + 1;
+    }
+    return rewrite(fileName,
+                   [&](PlatIniDoc& doc) { return doc.ReplaceSection(s, std::move(list)); });
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR returned, DWORD size, LPCWSTR fileName) {

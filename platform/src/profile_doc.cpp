@@ -4,6 +4,9 @@
 
 #include "win/wintext.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool isBlank(char16_t c) {
@@ -188,56 +191,73 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
     return std::u16string(value);
 }
 
-void PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
+bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
                           std::u16string_view value) {
     std::u16string line = std::u16string(trim(key)) + u"=" + std::u16string(value);
     auto body = findSection(lines, section);
     if (!body) {
         lines.push_back(u"[" + std::u16string(trim(section)) + u"]");
-        lines.push_back(line);
-        return;
+        lines.push_back(std::move(line));
+        return true;
     }
     if (auto at = findKey(lines, *body, key)) {
         // The stored key keeps its spelling; only the value changes.
-        lines[*at] = std::u16string(*keyOf(lines[*at])) + u"=" + std::u16string(value);
-        return;
+        std::u16string kept = std::u16string(*keyOf(lines[*at])) + u"=" + std::u16string(value);
+        if (kept == lines[*at])
+            return false;
+        lines[*at] = std::move(kept);
+        return true;
     }
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body)), line);
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body)),
+                 std::move(line));
+    return true;
 }
 
-void PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key) {
+bool PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key) {
     auto body = findSection(lines, section);
     if (!body)
-        return;
-    if (auto at = findKey(lines, *body, key))
-        lines.erase(lines.begin() + static_cast<ptrdiff_t>(*at));
+        return false;
+    auto at = findKey(lines, *body, key);
+    if (!at)
+        return false;
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(*at));
+    return true;
 }
 
-void PlatIniDoc::DeleteSection(std::u16string_view section) {
+bool PlatIniDoc::DeleteSection(std::u16string_view section) {
     auto body = findSection(lines, section);
     if (!body)
-        return;
+        return false;
     lines.erase(lines.begin() + static_cast<ptrdiff_t>(body->first - 1),
                 lines.begin() + static_cast<ptrdiff_t>(body->second));
+    return true;
 }
 
-void PlatIniDoc::ReplaceSection(std::u16string_view section,
-                                const std::vector<std::u16string>& newLines) {
+bool PlatIniDoc::ReplaceSection(std::u16string_view section, std::vector<std::u16string> newLines) {
     auto body = findSection(lines, section);
     if (!body) {
         lines.push_back(u"[" + std::u16string(trim(section)) + u"]");
-        lines.insert(lines.end(), newLines.begin(), newLines.end());
-        return;
+        lines.insert(lines.end(), std::make_move_iterator(newLines.begin()),
+                     std::make_move_iterator(newLines.end()));
+        return true;
     }
-    size_t end = insertPoint(lines, *body);
-    lines.erase(lines.begin() + static_cast<ptrdiff_t>(body->first),
-                lines.begin() + static_cast<ptrdiff_t>(end));
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(body->first), newLines.begin(),
-                 newLines.end());
+    const auto first = lines.begin() + static_cast<ptrdiff_t>(body->first);
+    const auto end = lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body));
+    if (std::equal(first, end, newLines.begin(), newLines.end()))
+        return false;
+    const auto at = lines.erase(first, end);
+    lines.insert(at, std::make_move_iterator(newLines.begin()),
+                 std::make_move_iterator(newLines.end()));
+    return true;
 }
 
 PlatIniDoc PlatIniLoad(const std::string& hostPath) {
-    return *PlatIniView(hostPath);
+    // Parsed straight from the file: a change is written back at once, so the parse of the
+    // version it replaces is worth nothing to the cache of views.
+    std::string bytes;
+    if (PlatStamp(hostPath).inode == 0 || !PlatReadFile(hostPath, &bytes))
+        return PlatIniDoc();
+    return PlatIniDoc::Parse(bytes);
 }
 
 std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath, bool* exists) {

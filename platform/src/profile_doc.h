@@ -23,13 +23,14 @@ struct PlatIniDoc {
     // The value (blanks trimmed, one pair of surrounding quotes removed).
     std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
 
-    void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
-    void DeleteKey(std::u16string_view section, std::u16string_view key);
-    void DeleteSection(std::u16string_view section);
-    void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
+    // The changes; each tells whether it changed a line.
+    bool SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    bool DeleteKey(std::u16string_view section, std::u16string_view key);
+    bool DeleteSection(std::u16string_view section);
+    bool ReplaceSection(std::u16string_view section, std::vector<std::u16string> lines);
 };
 
-// Reads a host INI file (empty document when it is missing): a shared read-only view, or a
-// copy to change.
+// Reads a host INI file (empty document when it is missing): a shared read-only view, or the
+// file as it is now to change, read afresh.
 std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath, bool* exists = nullptr);
 PlatIniDoc PlatIniLoad(const std::string& hostPath);

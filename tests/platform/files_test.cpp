@@ -151,6 +151,56 @@ TEST_F(FilesTest, ReadingOpensAnswerEachRefusal) {
     EXPECT_EQ(Get(u"C:\\held.txt"), "held");
 }
 
+// An open for writing of an existing file, which keeps it as it is, gives each refusal its own
+// error too: a holder that shares no writing, a read-only file, a folder, a missing file; one
+// that opens writes from the file's start.
+TEST_F(FilesTest, WritingOpensOfExistingFilesAnswerEachRefusal) {
+    Put(u"C:\\held.txt", "held");
+    Put(u"C:\\ro.txt", "read-only");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Folder", nullptr));
+    HANDLE holder = CreateFileW(u"C:\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char16_t* path;
+        DWORD access, disposition, flags;
+        DWORD error; // ERROR_SUCCESS or ERROR_ALREADY_EXISTS: opens
+    };
+    const Case cases[] = {
+        {u"C:\\HELD.TXT", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SHARING_VIOLATION},
+        {u"C:\\RO.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ACCESS_DENIED},
+        {u"C:\\folder", GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+         ERROR_ACCESS_DENIED},
+        {u"C:\\none.txt", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_FILE_NOT_FOUND},
+        {u"C:\\Free.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ALREADY_EXISTS},
+        {u"C:\\free.TXT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SUCCESS},
+    };
+    for (int round = 0; round < 2; ++round) { // the second finds the names it mapped before
+        Put(u"C:\\free.txt", "free");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " access " << c.access
+                                            << " disposition " << c.disposition);
+            SetLastError(ERROR_INVALID_FUNCTION);
+            HANDLE h = CreateFileW(c.path, c.access, FILE_SHARE_READ, nullptr, c.disposition,
+                                   c.flags, nullptr);
+            EXPECT_EQ(GetLastError(), c.error);
+            const bool opens = c.error == ERROR_SUCCESS || c.error == ERROR_ALREADY_EXISTS;
+            EXPECT_EQ(h != INVALID_HANDLE_VALUE, opens);
+            if (h == INVALID_HANDLE_VALUE)
+                continue;
+            DWORD written = 0;
+            EXPECT_TRUE(WriteFile(h, "F", 1, &written, nullptr));
+            CloseHandle(h);
+        }
+        EXPECT_EQ(Get(u"C:\\free.txt"), "Free");
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(Get(u"C:\\held.txt"), "held");
+    EXPECT_EQ(Get(u"C:\\ro.txt"), "read-only");
+    EXPECT_EQ(Get(u"C:\\none.txt"), "<missing>");
+}
+
 TEST_F(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
     Put(u"C:\\ro.txt", "keep");
     ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));

@@ -6,8 +6,10 @@
 #include "win/windows.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +136,48 @@ TEST_F(IniTest, RewritesOnlyWhatChanged) {
                       "New=v\r\n"
                       "[Added]\r\n"
                       "K=1\r\n");
+}
+
+// A write that changes no line leaves the file alone (not rewritten); one that does rewrites it.
+TEST_F(IniTest, WritesThatChangeNothingLeaveTheFileAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<BOOL()> write;
+        bool rewritten;
+    } cases[] = {
+        {"same value", [] { return WritePrivateProfileStringW(u"S", u"a", u"1", kFile); }, false},
+        {"same value, key of another case",
+         [] { return WritePrivateProfileStringW(u"s", u"A", u"1", kFile); }, false},
+        {"other value", [] { return WritePrivateProfileStringW(u"S", u"a", u"2", kFile); }, true},
+        {"new key", [] { return WritePrivateProfileStringW(u"S", u"c", u"1", kFile); }, true},
+        {"missing key deleted",
+         [] { return WritePrivateProfileStringW(u"S", u"z", nullptr, kFile); }, false},
+        {"key deleted", [] { return WritePrivateProfileStringW(u"S", u"a", nullptr, kFile); },
+         true},
+        {"missing section deleted",
+         [] { return WritePrivateProfileStringW(u"Z", nullptr, nullptr, kFile); }, false},
+        {"same section", [] { return WritePrivateProfileSectionW(u"S", u"A=1\0b=x\0", kFile); },
+         false},
+        {"section of other lines",
+         [] { return WritePrivateProfileSectionW(u"S", u"a=1\0b=y\0", kFile); }, true},
+        {"section of fewer lines",
+         [] { return WritePrivateProfileSectionW(u"S", u"a=1\0", kFile); }, true},
+        {"new empty section", [] { return WritePrivateProfileSectionW(u"T", u"\0", kFile); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = "[S]\nA=1\nb=x\n\n[U]\nk=v\n";
+        Write(before);
+        struct stat was {};
+        ASSERT_EQ(::stat(HostPath(kFile).c_str(), &was), 0);
+        EXPECT_TRUE(c.write());
+        struct stat now {};
+        ASSERT_EQ(::stat(HostPath(kFile).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino != was.st_ino, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(Read(), before);
+        }
+    }
 }
 
 TEST_F(IniTest, WritesAndReadsWholeSections) {

@@ -202,6 +202,17 @@ TEST_F(TextTest, AsciiTextInEveryCodePageAnswersAlike) {
     // One character above ASCII anywhere takes the conversion of its code page.
     EXPECT_EQ(WideCharToMultiByte(1252, 0, u"ab\u20ac", 3, out, 4, nullptr, nullptr), 3);
     EXPECT_EQ(Bytes(out, 3), "ab\x80");
+    // And back, as far as the buffer goes, with the code page's own characters after ASCII.
+    WCHAR wide[4] = {u'x', u'x', u'x', u'x'};
+    RtlMultiByteToUnicodeN(wide, 6, &written, "abcd", 4);
+    EXPECT_EQ(written, 6u);
+    EXPECT_EQ(std::u16string(wide, 4), u"abcx");
+    RtlMultiByteToUnicodeN(wide, 8, &written,
+                           "a\x80\x9f"
+                           "b",
+                           4);
+    EXPECT_EQ(written, 8u);
+    EXPECT_EQ(std::u16string(wide, 4), u"a\u20ac\u0178b");
 }
 
 TEST_F(TextTest, LocaleAnswers) {
