@@ -45,11 +45,18 @@ struct EnvState {
     int64_t refSteadyMs = SteadyMs();
     uint64_t ticksAtRef = static_cast<uint64_t>(SteadyMs());
     int64_t utcAtRef = RealUtc100ns();
-    LONG bias = HostBias();
+    // The time-zone bias, taken from the host at its first use: reading it loads the zone file,
+    // which most runs never need.
+    std::optional<LONG> bias;
     std::vector<std::string> impersonations;
     std::map<std::u16string, std::optional<std::u16string>> envVars;
 
     int64_t Elapsed() const { return frozen ? 0 : SteadyMs() - refSteadyMs; }
+    LONG Bias() {
+        if (!bias)
+            bias = HostBias();
+        return *bias;
+    }
     // Folds the time run so far into the reference values.
     void Rebase() {
         int64_t e = Elapsed();
@@ -112,7 +119,7 @@ void SetLocalTime(const SYSTEMTIME& local) {
     EnvState& s = State();
     std::lock_guard guard(s.lock);
     s.Rebase();
-    s.utcAtRef = local100 + static_cast<int64_t>(s.bias) * 60 * 10000000;
+    s.utcAtRef = local100 + static_cast<int64_t>(s.Bias()) * 60 * 10000000;
 }
 
 void SetTimeZoneBias(LONG minutes) {
@@ -246,7 +253,7 @@ int64_t PlatSystemTime100ns() {
 }
 
 LONG PlatTimeZoneBias() {
-    return Locked([](EnvState& s) { return s.bias; });
+    return Locked([](EnvState& s) { return s.Bias(); });
 }
 
 void PlatRecordImpersonation(const char* call) {
