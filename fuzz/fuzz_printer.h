@@ -18,8 +18,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 struct FuzzPrinterWorld {
@@ -81,10 +83,16 @@ struct FuzzFile {
     explicit FuzzFile(std::u16string windowsPath)
         : path(std::move(windowsPath)), host(qorv::MachineHostPath(path)) {}
     void Write(const uint8_t* data, size_t size) const {
-        if (std::FILE* f = std::fopen(host.c_str(), "wb")) {
-            std::fwrite(data, 1, size, f);
-            std::fclose(f);
+        const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
         }
+        ::close(fd);
     }
     // Leaves the file empty and read once through the profile functions, so what they keep of
     // it holds the same few blocks after every input: libFuzzer runs an input that leaves more
