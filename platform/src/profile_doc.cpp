@@ -6,6 +6,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
+
+struct PlatIniIndex {
+    struct Section {
+        size_t first = 0, end = 0;                       // body lines
+        std::unordered_map<std::u16string, size_t> keys; // the first line of each key
+    };
+    // The first section of each name; a later one of the same name is never read.
+    std::unordered_map<std::u16string, Section> sections;
+};
 
 namespace {
 
@@ -79,7 +89,40 @@ size_t insertPoint(const std::vector<std::u16string>& lines, std::pair<size_t, s
     return at;
 }
 
+std::optional<std::pair<size_t, size_t>> findBody(const PlatIniDoc& doc,
+                                                  std::u16string_view section) {
+    if (!doc.index)
+        return findSection(doc.lines, section);
+    auto it = doc.index->sections.find(PlatFold(trim(section)));
+    if (it == doc.index->sections.end())
+        return std::nullopt;
+    return std::make_pair(it->second.first, it->second.end);
+}
+
 } // namespace
+
+PlatIniDoc PlatIniDoc::ParseIndexed(const std::string& bytes) {
+    PlatIniDoc doc = Parse(bytes);
+    auto built = std::make_shared<PlatIniIndex>();
+    PlatIniIndex::Section* current = nullptr;
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        if (auto name = headerName(doc.lines[i])) {
+            if (current != nullptr)
+                current->end = i;
+            auto [it, fresh] = built->sections.try_emplace(PlatFold(*name));
+            current = fresh ? &it->second : nullptr;
+            if (current != nullptr)
+                current->first = current->end = i + 1;
+        } else if (current != nullptr) {
+            if (auto key = keyOf(doc.lines[i]))
+                current->keys.try_emplace(PlatFold(*key), i);
+        }
+    }
+    if (current != nullptr)
+        current->end = doc.lines.size();
+    doc.index = std::move(built);
+    return doc;
+}
 
 PlatIniDoc PlatIniDoc::Parse(const std::string& bytes) {
     PlatIniDoc doc;
@@ -146,7 +189,7 @@ std::vector<std::u16string> PlatIniDoc::SectionNames() const {
 }
 
 std::optional<std::vector<std::u16string>> PlatIniDoc::Keys(std::u16string_view section) const {
-    auto body = findSection(lines, section);
+    auto body = findBody(*this, section);
     if (!body)
         return std::nullopt;
     std::vector<std::u16string> keys;
@@ -157,7 +200,7 @@ std::optional<std::vector<std::u16string>> PlatIniDoc::Keys(std::u16string_view 
 }
 
 std::optional<std::vector<std::u16string>> PlatIniDoc::Lines(std::u16string_view section) const {
-    auto body = findSection(lines, section);
+    auto body = findBody(*this, section);
     if (!body)
         return std::nullopt;
     std::vector<std::u16string> out;
@@ -177,10 +220,17 @@ std::optional<std::vector<std::u16string>> PlatIniDoc::Lines(std::u16string_view
 
 std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
                                                 std::u16string_view key) const {
-    auto body = findSection(lines, section);
-    if (!body)
-        return std::nullopt;
-    auto at = findKey(lines, *body, key);
+    std::optional<size_t> at;
+    if (index) {
+        auto found = index->sections.find(PlatFold(trim(section)));
+        if (found != index->sections.end()) {
+            auto keyLine = found->second.keys.find(PlatFold(trim(key)));
+            if (keyLine != found->second.keys.end())
+                at = keyLine->second;
+        }
+    } else if (auto body = findSection(lines, section)) {
+        at = findKey(lines, *body, key);
+    }
     if (!at)
         return std::nullopt;
     std::u16string_view line = lines[*at];
@@ -193,6 +243,7 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
 
 bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
                           std::u16string_view value) {
+    index.reset();
     std::u16string line = std::u16string(trim(key)) + u"=" + std::u16string(value);
     auto body = findSection(lines, section);
     if (!body) {
@@ -214,6 +265,7 @@ bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
 }
 
 bool PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key) {
+    index.reset();
     auto body = findSection(lines, section);
     if (!body)
         return false;
@@ -225,6 +277,7 @@ bool PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key)
 }
 
 bool PlatIniDoc::DeleteSection(std::u16string_view section) {
+    index.reset();
     auto body = findSection(lines, section);
     if (!body)
         return false;
@@ -234,6 +287,7 @@ bool PlatIniDoc::DeleteSection(std::u16string_view section) {
 }
 
 bool PlatIniDoc::ReplaceSection(std::u16string_view section, std::vector<std::u16string> newLines) {
+    index.reset();
     auto body = findSection(lines, section);
     if (!body) {
         lines.push_back(u"[" + std::u16string(trim(section)) + u"]");
@@ -262,5 +316,5 @@ PlatIniDoc PlatIniLoad(const std::string& hostPath) {
 
 std::shared_ptr<const PlatIniDoc> PlatIniView(const std::string& hostPath, bool* exists) {
     // ANSI files decode by the current code page, so the cache keeps one result per page.
-    return PlatLoadCached(hostPath, &PlatIniDoc::Parse, GetACP(), exists);
+    return PlatLoadCached(hostPath, &PlatIniDoc::ParseIndexed, GetACP(), exists);
 }

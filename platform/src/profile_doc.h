@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+struct PlatIniIndex;
+
 struct PlatIniDoc {
     enum class Encoding { Ansi, Utf16, Utf8 };
     Encoding encoding = Encoding::Ansi;
     std::vector<std::u16string> lines;
+    // Where each section and key is, by folded name, for documents that are only read; a
+    // change drops it and the lines are searched instead.
+    std::shared_ptr<const PlatIniIndex> index;
 
     // Decodes file bytes (ANSI of the current code page unless a byte-order mark says else).
     static PlatIniDoc Parse(const std::string& bytes);
+    // The same, with the index built.
+    static PlatIniDoc ParseIndexed(const std::string& bytes);
     std::string Serialize() const;
 
     std::vector<std::u16string> SectionNames() const;

@@ -76,6 +76,40 @@ TEST_F(IniTest, ReadsValuesWithoutRegardToCase) {
     }
 }
 
+// A name given twice answers by its first place: the first section of a name holds its keys,
+// and a key repeated in it answers by its first line; a write that moves lines is read back.
+TEST_F(IniTest, RepeatedSectionsAndKeysAnswerByTheirFirstPlace) {
+    Write("[A]\r\nk=1\r\nK=2\r\n;j=0\r\n[B]\r\n k = 6\r\n[a]\r\nk=3\r\nj=4\r\n");
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"A", u"k", u"1"}, {u"a", u"K", u"1"},  {u"A", u"j", u"d"}, // j is in the later [a]
+        {u"B", u"K", u"6"}, {u"B", u"k=", u"d"}, {u"A", u";j", u"d"},
+    };
+    auto check = [&](const char* when, const std::u16string& keysOfA) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) {
+            WCHAR buffer[16] = {};
+            GetPrivateProfileStringW(c.section, c.key, u"d", buffer, 16, kFile);
+            EXPECT_EQ(std::u16string(buffer), c.expected)
+                << std::string(c.key, c.key + std::u16string(c.key).size());
+        }
+        WCHAR buffer[64];
+        DWORD n = GetPrivateProfileStringW(u"a", nullptr, u"", buffer, 64, kFile);
+        EXPECT_EQ(List(buffer, n), keysOfA);
+        n = GetPrivateProfileSectionW(u"b", buffer, 64, kFile);
+        EXPECT_EQ(List(buffer, n), u"k=6|");
+    };
+    check("as written", u"k|K|");
+    // New lines in front of [B] move every later line.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"n1", u"x", kFile));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"n2", u"y", kFile));
+    check("after lines were added", u"k|K|n1|n2|");
+}
+
 TEST_F(IniTest, ReadsNumbers) {
     Write(kSample);
     struct Case {
