@@ -30,7 +30,9 @@
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,8 @@ namespace {
 
 constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
-// The first buffer a merge reads a section's lines into (characters).
+// The first buffer a merge reads a section's lines into (characters) when the file's size is
+// not known.
 constexpr size_t kSectionReadChars = 4096;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
 
@@ -120,6 +123,22 @@ struct SectionReader {
     }
 };
 
+// Characters that any section of the file takes at most as the private-profile functions give
+// it (every character takes a byte of the file at least, every line one line end, the list two
+// terminators), within the merge's limit; the smallest first buffer for a file not there.
+size_t sectionReadBound(const WCHAR* path) {
+    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return kSectionReadChars;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    CloseHandle(file);
+    if (size == INVALID_FILE_SIZE || high != 0 || size >= kTextBufferLimit - 4)
+        return kTextBufferLimit;
+    return size + 4;
+}
+
 // A growing ANSI text buffer of "key=value" lines.
 struct SectionWriter {
     char* text = nullptr;
@@ -191,20 +210,25 @@ struct SectionWriter {
             return true;
         std::u16string s(section);
         StoreIniSectionName(s.data());
-        // Read into a buffer that starts small and doubles until the section fits: a large
-        // first buffer would be cleared whole for a section of a few lines.
-        std::u16string old(kSectionReadChars, u'\0');
+        // One read into a buffer the file's size bounds (its lines come back without their line
+        // ends and blanks); a file of unknown size doubles a small buffer until the section fits.
+        // The buffer is not cleared: the read writes what it answers.
+        size_t chars = sectionReadBound(path);
+        std::unique_ptr<WCHAR[]> buffer;
+        std::u16string old;
         for (;;) {
-            const DWORD got = GetPrivateProfileSectionW(s.c_str(), old.data(),
-                                                        static_cast<DWORD>(old.size()), path);
-            if (got + 2 < old.size()) {
-                old.resize(got);
+            buffer.reset(new WCHAR[chars]);
+            const DWORD got = GetPrivateProfileSectionW(s.c_str(), buffer.get(),
+                                                        static_cast<DWORD>(chars), path);
+            if (got + 2 < chars) {
+                old.assign(buffer.get(), got);
                 break;
             }
-            if (old.size() >= kTextBufferLimit)
+            if (chars >= kTextBufferLimit)
                 return false;
-            old.assign(old.size() * 2, u'\0');
+            chars = std::min<size_t>(chars * 2, kTextBufferLimit);
         }
+        buffer.reset();
         auto split = [](const std::u16string& list) {
             std::vector<std::u16string> out;
             for (size_t at = 0; at < list.size();) {
@@ -698,13 +722,14 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
     return result;
 }
 
-int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
-                           const WCHAR* section, unsigned first, unsigned last) {
-    if (!WideIsDrivePath(path) || !ctx || !ctx->devmode)
-        return 0;
+namespace {
+
+// Reads keys first..last under their key names, or gathers them into `writer` for one write; the
+// font lists never travel. False when a value could not be gathered.
+bool transferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx, const WCHAR* section,
+                      unsigned first, unsigned last, SectionWriter* writer) {
     const bool writing = flags & kSfWrite;
-    SectionWriter writer;
-    bool ok = !writing || writer.open();
+    bool ok = true;
     constexpr unsigned kFontFirst = Key::rdmFontTableNum, kFontLast = Key::rdmOptionFont;
     uint64_t fonts[kFontLast - kFontFirst + 1] = {};
     for (unsigned id = kFontFirst; id <= kFontLast; ++id) {
@@ -727,20 +752,33 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
             if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (ItemIsPointerKey(id))
-                ok = writer.append(name, u"0") && ok;
+                ok = writer->append(name, u"0") && ok;
             else
-                ok = writer.appendItem(ctx->printer, ctx, item, path) && ok;
+                ok = writer->appendItem(ctx->printer, ctx, item, path) && ok;
             if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, kept);
         } else if (id < kFontFirst || id > kFontLast) {
             StoreLoadIniItem(ctx, item, path, nullptr, nullptr);
         }
     }
-    if (writing && ok)
-        ok = writer.merge(section, path);
     for (unsigned id = kFontFirst; id <= kFontLast; ++id)
         if (SettingItem* item = ItemFind(ctx, id); item && !ItemIsPointerKey(id))
             ItemWrite(ctx, item, fonts[id - kFontFirst]);
+    return ok;
+}
+
+} // namespace
+
+int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
+                           const WCHAR* section, unsigned first, unsigned last) {
+    if (!WideIsDrivePath(path) || !ctx || !ctx->devmode)
+        return 0;
+    const bool writing = flags & kSfWrite;
+    SectionWriter writer;
+    bool ok = !writing || writer.open();
+    ok = transferKeyRange(path, flags, ctx, section, first, last, &writer) && ok;
+    if (writing && ok)
+        ok = writer.merge(section, path);
     return ok ? 1 : 0;
 }
 
@@ -749,8 +787,21 @@ int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* c
     std::u16string section = (!writing && (flags & kSfDefault))
                                  ? std::u16string(SetFileGetRegionSection(ctx))
                                  : std::u16string(kPrinterLevelSection);
-    PresetTransferKeyRange(path, flags, ctx, section.c_str(), 10001, 10434);
-    PresetTransferKeyRange(path, flags, ctx, section.c_str(), 1453, 1543);
+    if (!writing) {
+        PresetTransferKeyRange(path, flags, ctx, section.c_str(), 10001, 10434);
+        PresetTransferKeyRange(path, flags, ctx, section.c_str(), 1453, 1543);
+        return 1;
+    }
+    // Both ranges go into the section in one write: every write of the file rewrites it whole.
+    if (!WideIsDrivePath(path) || !ctx || !ctx->devmode)
+        return 1;
+    SectionWriter writer;
+    if (!writer.open())
+        return 1;
+    const bool first = transferKeyRange(path, flags, ctx, section.c_str(), 10001, 10434, &writer);
+    const bool second = transferKeyRange(path, flags, ctx, section.c_str(), 1453, 1543, &writer);
+    if (first && second)
+        writer.merge(section.c_str(), path);
     return 1;
 }
 

@@ -251,6 +251,31 @@ TEST_F(SettingsFileTest, PlainSaveKeepsPrinterKeysInTheDefaultsFileWithoutFonts)
     EXPECT_EQ(ReadFile(DataFile(u"p.rst")).find("QORVPrnSection"), std::string::npos);
 }
 
+// Both key ranges of the printer-level section go into it in one write: lines of their keys are
+// replaced where they stand, the section's other lines and the next section stay, and the new
+// keys join the end in range order, each once.
+TEST_F(SettingsFileTest, PrinterKeysWriteBothRangesIntoTheSectionOnce) {
+    const std::u16string path = DataFile(u"levels.ini");
+    WriteFile(path, "[QORVPrnSection]\r\nOther=kept\r\nwdmMedia16NameCharSet = 9\r\n"
+                    "rdmPrinterMemory=1\r\n\r\n[After]\r\nx=1\r\n");
+    Set(Key::rdmPrinterMemory, 512);
+    ASSERT_EQ(PresetTransferPrinterKeys(path.c_str(), kSfWrite, ctx_), 1);
+    const std::string bytes = ReadFile(path);
+    const std::string head = "[QORVPrnSection]\r\nOther=kept\r\nwdmMedia16NameCharSet=0\r\n"
+                             "rdmPrinterMemory=512\r\nrdmServerLogCode=";
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    const size_t firstRange = bytes.find("\r\nrdmLockDstResolutionBoth=");
+    const size_t secondRange = bytes.find("\r\nwdmPrintPostTray1Name=");
+    ASSERT_NE(firstRange, std::string::npos);
+    ASSERT_NE(secondRange, std::string::npos);
+    EXPECT_LT(firstRange, secondRange);
+    const std::string tail = "\r\nwdmMedia15NameCharSet=0\r\n\r\n[After]\r\nx=1\r\n";
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    for (const char* key : {"\nrdmPrinterMemory=", "\nwdmMedia16NameCharSet=", "\nrdmFontTable="})
+        EXPECT_EQ(bytes.find(key), bytes.rfind(key)) << key;
+}
+
 TEST_F(SettingsFileTest, SaveWithTheWatermarkOnCarriesTheStampAndLeavesTheContext) {
     SetText(Key::wdmWmChar, u"SECRETMARK"); // the text of the stored stamp 1
     ASSERT_EQ(ListSaveStamp(ctx_, 1), 1);
