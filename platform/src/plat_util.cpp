@@ -142,8 +142,12 @@ bool PlatEqualNoCase(std::u16string_view a, std::u16string_view b) {
 
 std::u16string PlatFold(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out)
-        c = PlatFoldChar(c);
+    for (char16_t& c : out) {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+        else if (c >= 0x80)
+            c = PlatFoldChar(c);
+    }
     return out;
 }
 
@@ -328,19 +332,40 @@ PlatStateLock::~PlatStateLock() {
     stateMutex.unlock();
 }
 
-std::string PlatEscape(std::string_view text, std::string_view special) {
+void PlatEscapeTo(std::string* out, std::string_view text, std::string_view special) {
     static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        auto b = static_cast<uint8_t>(ch);
-        if (b < 0x20 || b == 0x7F || ch == '%' || special.find(ch) != std::string_view::npos) {
-            out += '%';
-            out += digits[b >> 4];
-            out += digits[b & 15];
-        } else {
-            out += ch;
+    // Which ASCII bytes are escaped, one bit each: control characters, '%', DEL and `special`.
+    uint64_t low = 0xFFFFFFFFu | (uint64_t{1} << '%'), high = uint64_t{1} << (0x7F - 64);
+    bool specialAbove = false; // a byte of `special` above ASCII
+    for (char c : special) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 64)
+            low |= uint64_t{1} << b;
+        else if (b < 128)
+            high |= uint64_t{1} << (b - 64);
+        else
+            specialAbove = true;
+    }
+    // Runs of bytes that need no escape are appended whole.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        const bool escape = b < 64    ? ((low >> b) & 1) != 0
+                            : b < 128 ? ((high >> (b - 64)) & 1) != 0
+                                      : specialAbove && special.find(text[i]) != std::string_view::npos;
+        if (escape) {
+            out->append(text.data() + run, i - run);
+            const char escaped[3] = {'%', digits[b >> 4], digits[b & 15]};
+            out->append(escaped, 3);
+            run = i + 1;
         }
     }
+    out->append(text.data() + run, text.size() - run);
+}
+
+std::string PlatEscape(std::string_view text, std::string_view special) {
+    std::string out;
+    PlatEscapeTo(&out, text, special);
     return out;
 }
 

@@ -92,6 +92,8 @@ class PlatStateLock {
 
 // Percent-escapes the bytes of `text` that are in `special`, '%' and control characters.
 std::string PlatEscape(std::string_view text, std::string_view special);
+// The same, appended to *out.
+void PlatEscapeTo(std::string* out, std::string_view text, std::string_view special);
 std::string PlatUnescape(std::string_view text);
 std::string PlatHex(const uint8_t* data, size_t size);
 bool PlatUnhex(std::string_view hex, std::vector<uint8_t>* out);

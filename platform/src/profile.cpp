@@ -171,6 +171,22 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     return TRUE;
 }
 
+// Whether the section of the writable profile file already holds exactly these lines: such a
+// write would change nothing and needs neither the machine-wide lock nor a fresh parse.
+bool sectionUnchanged(LPCWSTR fileName, std::u16string_view section,
+                      const std::vector<std::u16string>& lines) {
+    std::string host;
+    bool unchecked = false;
+    if (!profilePath(fileName, &host, &unchecked))
+        return false;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
+        return false;
+    bool exists = false;
+    auto doc = PlatIniView(host, &exists);
+    return exists && doc->SectionHolds(section, lines);
+}
+
 } // namespace
 
 extern "C" {
@@ -251,6 +267,8 @@ BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR 
         list.emplace_back(p, n);
         p += n + 1;
     }
+    if (sectionUnchanged(fileName, s, list))
+        return TRUE;
     return rewrite(fileName,
                    [&](PlatIniDoc& doc) { return doc.ReplaceSection(s, std::move(list)); });
 }

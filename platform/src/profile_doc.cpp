@@ -9,15 +9,36 @@
 #include <unordered_map>
 
 struct PlatIniIndex {
+    // A key line by the hash of its folded key; equal hashes in line order.
+    struct KeyLine {
+        uint32_t hash;
+        uint32_t line;
+        bool operator<(const KeyLine& o) const {
+            return hash != o.hash ? hash < o.hash : line < o.line;
+        }
+    };
     struct Section {
-        size_t first = 0, end = 0;                       // body lines
-        std::unordered_map<std::u16string, size_t> keys; // the first line of each key
+        size_t first = 0, end = 0; // body lines
+        std::vector<KeyLine> keys; // sorted
     };
     // The first section of each name; a later one of the same name is never read.
     std::unordered_map<std::u16string, Section> sections;
 };
 
 namespace {
+
+// Hash of a name with its letters folded: names equal without regard to case hash alike.
+uint32_t foldedHash(std::u16string_view name) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+        else if (c >= 0x80)
+            c = PlatFoldChar(c);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
@@ -115,11 +136,13 @@ PlatIniDoc PlatIniDoc::ParseIndexed(const std::string& bytes) {
                 current->first = current->end = i + 1;
         } else if (current != nullptr) {
             if (auto key = keyOf(doc.lines[i]))
-                current->keys.try_emplace(PlatFold(*key), i);
+                current->keys.push_back({foldedHash(*key), static_cast<uint32_t>(i)});
         }
     }
     if (current != nullptr)
         current->end = doc.lines.size();
+    for (auto& [name, section] : built->sections)
+        std::sort(section.keys.begin(), section.keys.end());
     doc.index = std::move(built);
     return doc;
 }
@@ -224,9 +247,16 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
     if (index) {
         auto found = index->sections.find(PlatFold(trim(section)));
         if (found != index->sections.end()) {
-            auto keyLine = found->second.keys.find(PlatFold(trim(key)));
-            if (keyLine != found->second.keys.end())
-                at = keyLine->second;
+            // The first line among those of the same hash whose key is equal.
+            const std::u16string_view wanted = trim(key);
+            const auto& keys = found->second.keys;
+            const uint32_t hash = foldedHash(wanted);
+            for (auto it = std::lower_bound(keys.begin(), keys.end(), PlatIniIndex::KeyLine{hash, 0});
+                 it != keys.end() && it->hash == hash; ++it)
+                if (PlatEqualNoCase(*keyOf(lines[it->line]), wanted)) {
+                    at = it->line;
+                    break;
+                }
         }
     } else if (auto body = findSection(lines, section)) {
         at = findKey(lines, *body, key);
@@ -239,6 +269,16 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return std::u16string(value);
+}
+
+bool PlatIniDoc::SectionHolds(std::u16string_view section,
+                              const std::vector<std::u16string>& newLines) const {
+    auto body = findBody(*this, section);
+    if (!body)
+        return false;
+    const auto first = lines.begin() + static_cast<ptrdiff_t>(body->first);
+    const auto end = lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body));
+    return std::equal(first, end, newLines.begin(), newLines.end());
 }
 
 bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,

@@ -29,6 +29,8 @@ struct PlatIniDoc {
     std::optional<std::vector<std::u16string>> Lines(std::u16string_view section) const;
     // The value (blanks trimmed, one pair of surrounding quotes removed).
     std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
+    // Whether ReplaceSection with these lines would leave the document as it is.
+    bool SectionHolds(std::u16string_view section, const std::vector<std::u16string>& lines) const;
 
     // The changes; each tells whether it changed a line.
     bool SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);

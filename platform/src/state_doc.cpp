@@ -55,15 +55,28 @@ PlatStateDoc PlatStateDoc::Parse(const std::string& text) {
 }
 
 std::string PlatStateDoc::Serialize() const {
-    std::string out;
+    size_t length = 0;
     for (const Section& s : sections) {
-        out += "[" + PlatEscape(s.name, "[]") + "]\n";
-        // A name's first ';' or '#' is escaped too: the line would read as a comment.
+        length += s.name.size() + 4;
         for (const Entry& e : s.entries)
-            out += PlatEscape(std::string_view(e.name).substr(0, 1), "=[];#") +
-                   PlatEscape(std::string_view(e.name).substr(e.name.empty() ? 0 : 1), "=[]") +
-                   "=" + PlatEscape(e.value, "") + "\n";
-        out += "\n";
+            length += e.name.size() + e.value.size() + 2;
+    }
+    std::string out;
+    out.reserve(length);
+    for (const Section& s : sections) {
+        out += '[';
+        PlatEscapeTo(&out, s.name, "[]");
+        out += "]\n";
+        // A name's first ';' or '#' is escaped too: the line would read as a comment.
+        for (const Entry& e : s.entries) {
+            const std::string_view name(e.name);
+            PlatEscapeTo(&out, name.substr(0, 1), "=[];#");
+            PlatEscapeTo(&out, name.substr(name.empty() ? 0 : 1), "=[]");
+            out += '=';
+            PlatEscapeTo(&out, e.value, "");
+            out += '\n';
+        }
+        out += '\n';
     }
     return out;
 }

@@ -214,6 +214,17 @@ TEST_F(IniTest, WritesThatChangeNothingLeaveTheFileAsItIs) {
     }
 }
 
+// A section write compares with the file as it is now, not with a view read before the file
+// changed.
+TEST_F(IniTest, SectionWriteSeesTheFileChangedSinceItWasRead) {
+    Write("[S]\r\na=1\r\n");
+    WCHAR buffer[16] = {};
+    ASSERT_EQ(GetPrivateProfileSectionW(u"S", buffer, 16, kFile), 4u);
+    Write("[S]\r\na=2\r\nb=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0", kFile));
+    EXPECT_EQ(Read(), "[S]\r\na=1\r\n");
+}
+
 TEST_F(IniTest, WritesAndReadsWholeSections) {
     EXPECT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0b = 2\0c\0", kFile));
     EXPECT_TRUE(WritePrivateProfileStringW(u"T", u"x", u"y", kFile));
@@ -269,6 +280,10 @@ TEST_F(IniTest, RefusedWritesLeaveTheFileAsItWas) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"2", kFile));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(WritePrivateProfileSectionW(u"S", u"x=1\0", kFile));
+    // Even a section that would stay as it is.
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileSectionW(u"S", u"k=1\0", kFile));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(Read(), "[S]\r\nk=1\r\n");
     ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
     // Writing what is already there changes nothing on disk.
