@@ -89,11 +89,7 @@ void DescCloseSource(DescSource* source) {
 // statement found in a piece was read up to its line end, so the piece gives the answer the
 // whole file gives; one cut off by the piece's end is not found there, and the next piece
 // reads it again.
-int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
+int DescReadOpenFileVersion(HANDLE file, WCHAR* version) {
     const DWORD size = GetFileSize(file, nullptr);
     constexpr DWORD kFirstPiece = 4096;
     uint8_t* bytes = nullptr;
@@ -120,6 +116,15 @@ int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
             break;
     }
     DescFree(bytes);
+    return found;
+}
+
+int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    const int found = DescReadOpenFileVersion(file, version);
     CloseHandle(file);
     return found;
 }

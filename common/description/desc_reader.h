@@ -93,6 +93,8 @@ int DescReadStatement(DescStatement* statement, DescSource* source);
 int DescFindFileVersion(DescSource* source, WCHAR* version);
 // The same for a data file by its Windows path; 0 also when the file cannot be read.
 int DescReadFileVersion(const WCHAR* path, WCHAR* version);
+// The same for a data file open for reading, read from where its handle stands.
+int DescReadOpenFileVersion(HANDLE file, WCHAR* version);
 
 // Value lexemes.
 int32_t DescParseInt(const char* text, uint32_t* consumed);

@@ -111,30 +111,38 @@ void* DescReadBcsFile(const WCHAR* path) {
     WCHAR name[kDescBcsNameChars];
     if (!DescMakeBcsName(name, path))
         return nullptr;
-    HANDLE data = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Of the data file only its last-write time counts here: one question by name, no handle.
+    // A folder is no data file (it cannot be opened for reading either); whether the file can
+    // be read is asked when its version is read.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return nullptr;
     HANDLE bcs = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool usable = data != INVALID_HANDLE_VALUE && bcs != INVALID_HANDLE_VALUE;
-    if (usable) {
-        FILETIME dataTime{}, bcsTime{};
-        usable = GetFileTime(data, nullptr, nullptr, &dataTime) &&
-                 GetFileTime(bcs, nullptr, nullptr, &bcsTime) &&
-                 CompareFileTime(&bcsTime, &dataTime) >= 0;
-    }
-    if (data != INVALID_HANDLE_VALUE)
-        CloseHandle(data);
-    // The file's bytes go straight into the image's block: one read, no second copy.
+    if (bcs == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // The BCS file's time and size in one question; its bytes go straight into the image's
+    // block in one read (not cleared: the read fills every byte, or the block goes).
+    BY_HANDLE_FILE_INFORMATION info{};
     uint8_t* copy = nullptr;
     uint32_t size = 0;
-    if (usable && !DescReadOpenFile(bcs, &copy, &size))
-        copy = nullptr;
-    if (bcs != INVALID_HANDLE_VALUE)
-        CloseHandle(bcs);
+    if (GetFileInformationByHandle(bcs, &info) &&
+        CompareFileTime(&info.ftLastWriteTime, &data.ftLastWriteTime) >= 0 &&
+        info.nFileSizeHigh == 0 && info.nFileSizeLow > DESC_HEADER_SIZE) {
+        size = info.nFileSizeLow;
+        copy = static_cast<uint8_t*>(DescAllocUncleared(size));
+        DWORD read = 0;
+        if (copy && (!ReadFile(bcs, copy, size, &read, nullptr) || read != size)) {
+            DescFree(copy);
+            copy = nullptr;
+        }
+    }
+    CloseHandle(bcs);
     uint32_t stated = 0;
-    if (copy && size > DESC_HEADER_SIZE)
+    if (copy)
         std::memcpy(&stated, copy + offsetof(DescriptionImage, totalSize), sizeof stated);
-    if (copy && (size <= DESC_HEADER_SIZE || stated != size)) {
+    if (copy && stated != size) {
         DescFree(copy);
         copy = nullptr;
     }
@@ -287,9 +295,19 @@ DescriptionImage* DescLoadImage(SettingsContext* ctx) {
         if (!result) {
             int writeAllowed = 1;
             void* stored = DescReadBcsFile(path);
+            // The data file must open for reading, as it must to be compiled: one that cannot
+            // leaves the BCS file alone.
+            HANDLE data = stored ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                 : INVALID_HANDLE_VALUE;
+            if (stored && data == INVALID_HANDLE_VALUE) {
+                DescFree(stored);
+                stored = nullptr;
+            }
             if (stored) {
                 WCHAR version[16] = {};
-                DescReadFileVersion(path, version);
+                DescReadOpenFileVersion(data, version);
+                CloseHandle(data);
                 bool modelMatches = SameVersion(ExpectedVersion(ctx), 16, version);
                 auto* image = static_cast<DescriptionImage*>(stored);
                 if (modelMatches && SameVersion(image->fileVersion, 16, version)) {

@@ -185,6 +185,25 @@ struct timespec specOf(const FILETIME& ft) {
     return ts;
 }
 
+// A link reports itself as a reparse point, as on Windows.
+DWORD asLink(DWORD attributes) {
+    return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+// The attributes, times and size of an entry into any of the answers that carry them.
+template <class Answer> void fillFacts(const struct stat& st, bool link, Answer* data) {
+    data->dwFileAttributes = PlatAttributesOf(st);
+    if (link)
+        data->dwFileAttributes = asLink(data->dwFileAttributes);
+    data->ftCreationTime = timeOf(st.st_mtim);
+    data->ftLastAccessTime = timeOf(st.st_atim);
+    data->ftLastWriteTime = timeOf(st.st_mtim);
+    if (S_ISREG(st.st_mode)) {
+        data->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+        data->nFileSizeLow = static_cast<DWORD>(st.st_size);
+    }
+}
+
 } // namespace
 
 DWORD PlatErrorFromErrno(int err, const std::string& host) {
@@ -226,19 +245,8 @@ DWORD PlatAttributesOf(const struct stat& st) {
 void PlatFillFindData(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW* data) {
     std::memset(data, 0, sizeof *data);
     struct stat st {};
-    if (::stat(host.c_str(), &st) == 0) {
-        data->dwFileAttributes = PlatAttributesOf(st);
-        if (isLink(host)) // a link reports itself as a reparse point, as on Windows
-            data->dwFileAttributes =
-                (data->dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
-        data->ftCreationTime = timeOf(st.st_mtim);
-        data->ftLastAccessTime = timeOf(st.st_atim);
-        data->ftLastWriteTime = timeOf(st.st_mtim);
-        if (S_ISREG(st.st_mode)) {
-            data->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
-            data->nFileSizeLow = static_cast<DWORD>(st.st_size);
-        }
-    }
+    if (::stat(host.c_str(), &st) == 0)
+        fillFacts(st, isLink(host), data);
     size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
     name.copy(data->cFileName, n);
     data->cFileName[n] = 0;
@@ -548,6 +556,24 @@ BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess,
     return TRUE;
 }
 
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    auto f = fileOf(file);
+    if (!f)
+        return FALSE;
+    struct stat st {};
+    if (!information || ::fstat(f->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::memset(information, 0, sizeof *information);
+    fillFacts(st, false, information);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+    information->nNumberOfLinks = S_ISDIR(st.st_mode) ? 1 : static_cast<DWORD>(st.st_nlink);
+    information->nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino) >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(st.st_ino);
+    return TRUE;
+}
+
 BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
                         const FILETIME* lastWrite) {
     auto f = fileOf(file);
@@ -574,9 +600,37 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     if (!mapAndStat(fileName, &host, &st))
         return INVALID_FILE_ATTRIBUTES;
     const DWORD attributes = PlatAttributesOf(st);
-    if (isLink(host))
-        return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
-    return attributes;
+    return isLink(host) ? asLink(attributes) : attributes;
+}
+
+BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level,
+                                 LPVOID information) {
+    if (level != GetFileExInfoStandard || !information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // A name mapped before is looked at once; one not found there is mapped afresh, which
+    // also finds a name whose case changed and gives a missing one its error.
+    std::string host;
+    struct stat st {};
+    if (!PlatMapPathKept(fileName, &host) || ::lstat(host.c_str(), &st) != 0) {
+        if (!mapOrFail(fileName, &host))
+            return FALSE;
+        if (::lstat(host.c_str(), &st) != 0) {
+            SetLastError(PlatErrorFromErrno(errno, host));
+            return FALSE;
+        }
+    }
+    // A link answers for the file it names.
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(host.c_str(), &st) != 0) {
+        SetLastError(PlatErrorFromErrno(errno, host));
+        return FALSE;
+    }
+    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+    std::memset(data, 0, sizeof *data);
+    fillFacts(st, link, data);
+    return TRUE;
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {

@@ -311,6 +311,28 @@ TEST_F(ImageCache, LoadChoosesBetweenBcsFileAndCompile) {
     }
 }
 
+// A data file this process holds without read sharing cannot be compiled, and its fresh BCS
+// file is not taken either (as when the data file could not be opened to read its time): the
+// creation fails and the BCS file stays; once the file is let go the BCS file serves.
+TEST_F(ImageCache, DataFileThatCannotBeReadLeavesTheBcsFileAlone) {
+    const std::vector<uint8_t> model = ModelImage();
+    PutBcs(model);
+    const std::vector<uint8_t> before = ReadBytes(bcsHost);
+    HANDLE holder =
+        CreateFileW(dataFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    DescFreeImageCache();
+    EXPECT_EQ(Create(1), nullptr);
+    EXPECT_EQ(DescCacheCount(), 0);
+    EXPECT_EQ(ReadBytes(bcsHost), before);
+    CloseHandle(holder);
+    SettingsContext* ctx = Create(1);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_NE(DescFindItemById(ModelKey(), ctx), nullptr);
+    CtxRelease(ctx, kReleaseFree);
+    EXPECT_EQ(ReadBytes(bcsHost), before);
+}
+
 // The description is loaded under the session mutex: a creation that cannot have it fails
 // after the bounded wait, and one made not to use it goes on.
 TEST_F(ImageCache, LoadWaitsForTheSessionMutexWithinItsBound) {

@@ -215,6 +215,80 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
     EXPECT_TRUE(DeleteFileW(u"C:\\ro.txt"));
 }
 
+// The attribute question by name and the information of an open handle agree with the file:
+// attributes, last-write time and size, for files, read-only files, folders and a file another
+// handle holds without sharing (a question asks for no data access); each refusal has its error.
+TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
+    Put(u"C:\\a.bin", "seven b");
+    Put(u"C:\\ro.bin", "ro");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.bin", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Dir", nullptr));
+    HANDLE h = CreateFileW(u"C:\\a.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FILETIME set{0x12345600u, 0x01D00000u};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
+    struct Case {
+        const char16_t* path;
+        DWORD attributes;
+        DWORD size;
+        bool setTime;
+    };
+    const Case cases[] = {
+        {u"C:\\A.BIN", FILE_ATTRIBUTE_NORMAL, 7, true}, // held by `h`, sharing nothing
+        {u"C:\\ro.bin", FILE_ATTRIBUTE_READONLY, 2, false},
+        {u"C:\\dir", FILE_ATTRIBUTE_DIRECTORY, 0, false},
+    };
+    for (int round = 0; round < 2; ++round) // the second finds the names mapped before
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " attributes "
+                                            << c.attributes);
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            std::memset(&data, 0xEE, sizeof data);
+            ASSERT_TRUE(GetFileAttributesExW(c.path, GetFileExInfoStandard, &data));
+            EXPECT_EQ(data.dwFileAttributes, c.attributes);
+            EXPECT_EQ(data.dwFileAttributes, GetFileAttributesW(c.path));
+            EXPECT_EQ(data.nFileSizeHigh, 0u);
+            EXPECT_EQ(data.nFileSizeLow, c.size);
+            if (c.setTime) {
+                EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, set.dwHighDateTime);
+                EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, set.dwLowDateTime);
+            }
+            HANDLE open = CreateFileW(c.path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            ASSERT_NE(open, INVALID_HANDLE_VALUE);
+            BY_HANDLE_FILE_INFORMATION info;
+            std::memset(&info, 0xEE, sizeof info);
+            ASSERT_TRUE(GetFileInformationByHandle(open, &info));
+            CloseHandle(open);
+            EXPECT_EQ(info.dwFileAttributes, c.attributes);
+            EXPECT_EQ(info.nFileSizeHigh, 0u);
+            EXPECT_EQ(info.nFileSizeLow, c.size);
+            EXPECT_EQ(info.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwHighDateTime);
+            EXPECT_EQ(info.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwLowDateTime);
+            EXPECT_EQ(info.nNumberOfLinks, 1u);
+        }
+    CloseHandle(h);
+
+    struct Refusal {
+        const char16_t* path;
+        GET_FILEEX_INFO_LEVELS level;
+        DWORD error;
+    };
+    const Refusal refusals[] = {
+        {u"C:\\none.bin", GetFileExInfoStandard, ERROR_FILE_NOT_FOUND},
+        {u"C:\\none\\a.bin", GetFileExInfoStandard, ERROR_PATH_NOT_FOUND},
+        {u"C:\\a.bin", GetFileExMaxInfoLevel, ERROR_INVALID_PARAMETER},
+    };
+    for (const Refusal& r : refusals) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        SetLastError(0);
+        EXPECT_FALSE(GetFileAttributesExW(r.path, r.level, &data));
+        EXPECT_EQ(GetLastError(), r.error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &info));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(FilesTest, CopyKeepsTheSourceWriteTimeAndReplacesOnlyWhenAllowed) {
     Put(u"C:\\src.bin", "new content");
     HANDLE h = CreateFileW(u"C:\\src.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -379,6 +453,12 @@ TEST_F(FilesTest, LinkedModulesCanBeReadButNotChanged) {
     const char16_t* mod = u"C:\\drv\\MOD.DLL";
 
     EXPECT_EQ(Get(mod), "built module");
+    // Asked by name, the link reports itself as a reparse point with the module's size.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(mod, GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, GetFileAttributesW(mod));
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(data.nFileSizeLow, 12u);
     struct Open {
         DWORD access;
         DWORD disposition;
