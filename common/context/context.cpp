@@ -40,8 +40,9 @@ void Free(void* block) {
     }
 }
 
-// Copies a wide text into a fixed buffer of `chars` characters, always terminated.
-void CopyWide(WCHAR* dst, size_t chars, const WCHAR* src) {
+// Copies a wide text into a fixed buffer of `chars` characters, always terminated; returns the
+// length copied.
+size_t CopyWide(WCHAR* dst, size_t chars, const WCHAR* src) {
     size_t n = 0;
     if (src) {
         for (; n + 1 < chars && src[n]; ++n) {
@@ -49,6 +50,7 @@ void CopyWide(WCHAR* dst, size_t chars, const WCHAR* src) {
         }
     }
     dst[n] = 0;
+    return n;
 }
 
 // A heap copy of a wide text; null for null. Sets `failed` when the copy cannot be made.
@@ -68,32 +70,58 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
 
 // The name a creation matches cached contexts by, as the printer-name cache of a new context
 // would hold it: on current systems the printer information's name, qualified for a
-// connection; before them the caller's name or the spooler's.
-void RequestPrinterName(WCHAR* name, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
-                        const PRINTER_INFO_2W* info) {
+// connection; before them the caller's name or the spooler's. Returns its length.
+size_t RequestPrinterName(WCHAR* name, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
+                          const PRINTER_INFO_2W* info) {
     if (EnvIsVistaOrLater()) {
-        CopyWide(name, kPrinterNameChars, info ? info->pPrinterName : nullptr);
-        if (name[0]) {
+        const size_t length =
+            CopyWide(name, kPrinterNameChars, info ? info->pPrinterName : nullptr);
+        // Only a name that starts with two backslashes is qualified (the version is known).
+        if (name[0] == u'\\' && name[1] == u'\\') {
             EnvQualifyPrinterName(printer, name, kPrinterNameChars);
+            return WideLength(name);
         }
-        return;
+        return length;
     }
     if (callerInfo) {
-        CopyWide(name, kPrinterNameChars, callerInfo->pPrinterName);
-        return;
+        return CopyWide(name, kPrinterNameChars, callerInfo->pPrinterName);
     }
     LPWSTR spooler = CtxGetPrinterName(printer);
-    CopyWide(name, kPrinterNameChars, spooler);
+    const size_t length = CopyWide(name, kPrinterNameChars, spooler);
     Free(spooler);
+    return length;
 }
 
-// The simulated user this process runs as; empty when unknown.
-void CurrentUser(WCHAR* name) {
+// Bytes of the buffer a creation offers the spooler for the printer's information: a QK7700's
+// answer with its device mode takes under 2 KB.
+constexpr DWORD kAnswerBufferBytes = 4096;
+
+// The printer's level-2 information: in `buffer` when it fits, else in a block the caller frees
+// (`fetched`); null when the spooler gives none.
+const PRINTER_INFO_2W* AskPrinterInfo(HANDLE printer, BYTE* buffer, DWORD size, void** fetched) {
+    DWORD needed = 0;
+    if (GetPrinterW(printer, 2, buffer, size, &needed)) {
+        return reinterpret_cast<const PRINTER_INFO_2W*>(buffer);
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) {
+        return nullptr;
+    }
+    *fetched = GlobalAlloc(GPTR, needed);
+    if (*fetched && GetPrinterW(printer, 2, static_cast<BYTE*>(*fetched), needed, &needed)) {
+        return static_cast<const PRINTER_INFO_2W*>(*fetched);
+    }
+    return nullptr;
+}
+
+// The simulated user this process runs as; empty when unknown. Returns the name's length.
+size_t CurrentUser(WCHAR* name) {
     DWORD size = kUserNameChars;
-    if (!GetUserNameW(name, &size)) {
+    if (!GetUserNameW(name, &size) || size == 0) {
         name[0] = 0;
+        return 0;
     }
     name[kUserNameChars - 1] = 0;
+    return size < kUserNameChars ? size - 1 : WideLength(name);
 }
 
 // Private copy of the caller's driver information: the driver path and help file are copied,
@@ -385,18 +413,22 @@ SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused,
     if (conversionFlag.load() == 1) {
         clientKind |= kClientConversionBit;
     }
-    void* fetched = printerInfo ? nullptr : EnvGetPrinterInfo(printer, 2);
+    // The spooler's answer goes into a buffer on the stack, which most answers fit; a larger
+    // one comes in a block of its own. Asking it is the work of every creation, a cache hit's too.
+    alignas(8) BYTE answer[kAnswerBufferBytes];
+    void* fetched = nullptr;
     const PRINTER_INFO_2W* info =
-        printerInfo ? printerInfo : static_cast<PRINTER_INFO_2W*>(fetched);
+        printerInfo ? printerInfo : AskPrinterInfo(printer, answer, sizeof answer, &fetched);
     if (clientKind == kClientGraphics) {
         clientKind = kClientGraphicsKept;
     }
 
     WCHAR name[kPrinterNameChars];
     WCHAR user[kUserNameChars];
-    RequestPrinterName(name, printer, printerInfo, info);
-    CurrentUser(user);
-    CacheRequest request{printer, infoPrinter, flags, clientKind, subKind, name, user};
+    const size_t nameLength = RequestPrinterName(name, printer, printerInfo, info);
+    const size_t userLength = CurrentUser(user);
+    CacheRequest request{printer, infoPrinter, flags, clientKind, subKind,
+                         name,    nameLength,  user,  userLength};
     SettingsContext* ctx = CtxCacheTake(request);
     if (!ctx) {
         ctx = Build(printer, infoPrinter, flags, clientKind, printerInfo, info, driverInfo);

@@ -59,7 +59,9 @@ struct CacheRequest {
     DWORD clientKind;
     DWORD subKind;
     const WCHAR* printerName; // the name to match; null or empty never matches
-    const WCHAR* callerUser;  // the user the creation runs for
+    size_t printerNameLength;
+    const WCHAR* callerUser; // the user the creation runs for
+    size_t callerUserLength;
 };
 
 // Purges expired entries, then takes a matching context out of its table (rebinding it to the

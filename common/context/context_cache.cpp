@@ -9,6 +9,9 @@
 #include "common/catalogue/key_ids.h"
 #include "win/windows.h"
 
+#include <atomic>
+#include <cstring>
+
 namespace {
 
 struct CacheSlot {
@@ -20,6 +23,16 @@ constexpr int kTables = 2;
 constexpr int kSlots = 2;
 
 CacheSlot tables[kTables][kSlots];
+// How many contexts each table holds, changed under the table's lock. A creation reads it
+// without the lock and leaves a table that holds none alone: a context put there meanwhile
+// would have come too late for the lookup anyway.
+std::atomic<int> held[kTables];
+
+// Under the table's lock, so a plain load and store do.
+void CountHeld(int table, int change) {
+    held[table].store(held[table].load(std::memory_order_relaxed) + change,
+                      std::memory_order_relaxed);
+}
 // Table 0 serves the device-capability kind, table 1 every other kind.
 int TableForKind(DWORD clientKind) {
     return clientKind == kClientCaps ? 0 : 1;
@@ -43,12 +56,11 @@ bool Expired(DWORD now, DWORD tick) {
     return now - tick >= kCacheLifetimeMs;
 }
 
-bool SameText(const WCHAR* a, const WCHAR* b) {
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
+// Whether the cached text equals the request's text of `length` characters: the same
+// characters and its terminator. The cached text's buffer is as large as the request's, so it
+// holds `length` + 1 characters.
+bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
+    return std::memcmp(cached, asked, (length + 1) * sizeof(WCHAR)) == 0;
 }
 
 bool Matches(const SettingsContext* cached, const CacheRequest& r) {
@@ -59,7 +71,8 @@ bool Matches(const SettingsContext* cached, const CacheRequest& r) {
     if (r.flags != 0 && !(r.flags & kCtxCacheAllowed)) {
         return false;
     }
-    if (w->clientKind != r.clientKind || !SameText(w->printerName, r.printerName)) {
+    if (w->clientKind != r.clientKind ||
+        !SameText(w->printerName, r.printerName, r.printerNameLength)) {
         return false;
     }
     if (r.clientKind == kClientConvert && r.subKind == 2 && w->callerMode != 2) {
@@ -70,28 +83,73 @@ bool Matches(const SettingsContext* cached, const CacheRequest& r) {
     if ((w->creationFlags & kCtxContentFlags) != (r.flags & kCtxContentFlags)) {
         return false;
     }
-    return SameText(w->callerUser, r.callerUser);
+    return SameText(w->callerUser, r.callerUser, r.callerUserLength);
+}
+
+// Takes the expired contexts of one table into `purged` (counted by `n`), under its lock; with
+// a request, then takes the first slot that matches it out of the same table.
+SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** purged, int& n,
+                            const CacheRequest* request) {
+    TableLock lock(table);
+    SettingsContext* found = nullptr;
+    for (CacheSlot& slot : tables[table]) {
+        if (slot.ctx && (all || Expired(now, slot.tick))) {
+            purged[n++] = slot.ctx;
+            slot = CacheSlot{};
+            CountHeld(table, -1);
+        }
+    }
+    if (request) {
+        for (CacheSlot& slot : tables[table]) {
+            if (slot.ctx && Matches(slot.ctx, *request)) {
+                found = slot.ctx;
+                slot = CacheSlot{};
+                CountHeld(table, -1);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Purges both tables in order, then frees what was purged outside the locks; with a request,
+// its table is looked up in the same hold that purges it. Returns the context taken, and the
+// number purged in `count`.
+SettingsContext* PurgeAndTake(int all, const CacheRequest* request, int* count) {
+    SettingsContext* purged[kTables * kSlots] = {};
+    int n = 0;
+    SettingsContext* found = nullptr;
+    const int lookIn = request ? TableForKind(request->clientKind) : -1;
+    DWORD now = 0;
+    bool ticked = false;
+    for (int table = 0; table < kTables; ++table) {
+        if (held[table].load(std::memory_order_relaxed) == 0) {
+            continue;
+        }
+        if (!ticked) {
+            now = GetTickCount();
+            ticked = true;
+        }
+        SettingsContext* taken =
+            PurgeTable(table, now, all, purged, n, table == lookIn ? request : nullptr);
+        if (taken) {
+            found = taken;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        CtxRelease(purged[i], kReleaseFree);
+    }
+    if (count) {
+        *count = n;
+    }
+    return found;
 }
 
 } // namespace
 
 SettingsContext* CtxCacheTake(const CacheRequest& request) {
-    CtxCachePurge(0);
-    if (!request.printerName || request.printerName[0] == 0) {
-        return nullptr;
-    }
-    int table = TableForKind(request.clientKind);
-    SettingsContext* found = nullptr;
-    {
-        TableLock lock(table);
-        for (CacheSlot& slot : tables[table]) {
-            if (slot.ctx && Matches(slot.ctx, request)) {
-                found = slot.ctx;
-                slot = CacheSlot{};
-                break;
-            }
-        }
-    }
+    const bool named = request.printerName && request.printerName[0] != 0;
+    SettingsContext* found = PurgeAndTake(0, named ? &request : nullptr, nullptr);
     if (found && (request.flags & kCtxAnyPrinterHandle)) {
         found->printer = request.printer;
         found->infoPrinter = request.infoPrinter;
@@ -109,7 +167,9 @@ SettingsContext* CtxCachePut(SettingsContext* ctx, int table, DWORD tick) {
         }
     }
     SettingsContext* evicted = nullptr;
-    if (!target) {
+    if (target) {
+        CountHeld(table, 1);
+    } else {
         // Both taken: the oldest goes (by age, so the choice holds across the tick wrap).
         target = &tables[table][0];
         for (CacheSlot& slot : tables[table]) {
@@ -132,29 +192,17 @@ SettingsContext* CtxCacheOffer(SettingsContext* ctx, WORD kind) {
 }
 
 int CtxCachePurge(int all) {
-    SettingsContext* purged[kTables * kSlots] = {};
     int n = 0;
-    DWORD now = GetTickCount();
-    for (int table = 0; table < kTables; ++table) {
-        TableLock lock(table);
-        for (CacheSlot& slot : tables[table]) {
-            if (slot.ctx && (all || Expired(now, slot.tick))) {
-                purged[n++] = slot.ctx;
-                slot = CacheSlot{};
-            }
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        CtxRelease(purged[i], kReleaseFree);
-    }
+    PurgeAndTake(all, nullptr, &n);
     return n;
 }
 
 void CtxCacheClear() {
-    for (auto& table : tables) {
-        for (CacheSlot& slot : table) {
+    for (int table = 0; table < kTables; ++table) {
+        for (CacheSlot& slot : tables[table]) {
             slot = CacheSlot{};
         }
+        held[table].store(0, std::memory_order_relaxed);
     }
 }
 

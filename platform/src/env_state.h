@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 UINT PlatAnsiCodePage();
 LCID PlatUserLcid();
@@ -16,6 +17,18 @@ std::u16string PlatUserName();
 bool PlatUserIsAdmin();
 std::u16string PlatComputerName();
 qorv::env::OsVersion PlatOsVersion(); // with the terminal-server bit applied
+
+// The same as the calling thread last read them, read again only after a change: the user's
+// name (false when it is too long for the copy), the version's numbers and service-pack text.
+bool PlatUserNameSeen(std::u16string_view* name);
+struct PlatVersionNumbers {
+    DWORD major, minor, build, platformId;
+    WORD servicePackMajor, servicePackMinor, suiteMask;
+    BYTE productType;
+};
+const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack);
+// Raised by every change of a setting (the user, the version, the clock, ...).
+uint64_t PlatEnvGeneration();
 
 uint64_t PlatTicks();          // milliseconds
 int64_t PlatSystemTime100ns(); // UTC, 100 ns units since 1601

@@ -2,7 +2,10 @@
 
 #include "win/wintime.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -50,6 +53,12 @@ struct EnvState {
     std::optional<LONG> bias;
     std::vector<std::string> impersonations;
     std::map<std::u16string, std::optional<std::u16string>> envVars;
+    // Raised (under the lock) by every setting's change; a thread's copy of the values asked
+    // most (Seen) holds while it stays. Starts at 1: a copy at 0 was never made.
+    std::atomic<uint64_t> generation{1};
+    void Changed() {
+        generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     int64_t Elapsed() const { return frozen ? 0 : SteadyMs() - refSteadyMs; }
     LONG Bias() {
@@ -69,6 +78,54 @@ struct EnvState {
 EnvState& State() {
     static auto* state = new EnvState;
     return *state;
+}
+
+constexpr size_t kSeenUserChars = 257; // a Windows user name has at most 256
+
+// Each thread's copy of the values asked most (a context creation asks the user, the version
+// and the tick count): read without the lock while the state's generation stays.
+struct Seen {
+    uint64_t generation; // 0: never made
+    bool frozen;
+    int64_t refSteadyMs;
+    uint64_t ticksAtRef;
+    bool admin;
+    PlatVersionNumbers version;
+    char16_t servicePack[128]; // zero after the text
+    char16_t user[kSeenUserChars];
+    size_t userLength; // kSeenUserChars and more: too long for the copy, asked under the lock
+};
+thread_local Seen seen;
+
+const Seen& Current() {
+    EnvState& s = State();
+    if (seen.generation == s.generation.load(std::memory_order_acquire))
+        return seen;
+    std::lock_guard guard(s.lock);
+    seen.frozen = s.frozen;
+    seen.refSteadyMs = s.refSteadyMs;
+    seen.ticksAtRef = s.ticksAtRef;
+    seen.admin = s.admin;
+    seen.version = {s.os.major,
+                    s.os.minor,
+                    s.os.build,
+                    s.os.platformId,
+                    s.os.servicePackMajor,
+                    s.os.servicePackMinor,
+                    s.os.suiteMask,
+                    s.os.productType};
+    if (s.terminalServer)
+        seen.version.suiteMask = static_cast<WORD>(seen.version.suiteMask | 0x0010);
+    else
+        seen.version.suiteMask = static_cast<WORD>(seen.version.suiteMask & ~0x0010);
+    const size_t pack = std::min<size_t>(s.os.servicePack.size(), 127);
+    std::memset(seen.servicePack, 0, sizeof seen.servicePack);
+    std::memcpy(seen.servicePack, s.os.servicePack.data(), pack * sizeof(char16_t));
+    seen.userLength = s.user.size();
+    if (seen.userLength < kSeenUserChars)
+        std::memcpy(seen.user, s.user.c_str(), (seen.userLength + 1) * sizeof(char16_t));
+    seen.generation = s.generation.load(std::memory_order_relaxed);
+    return seen;
 }
 
 // Runs f on the state under its lock.
@@ -102,6 +159,7 @@ void Reset() {
     s.bias = fresh.bias;
     s.impersonations.clear();
     s.envVars.clear();
+    s.Changed();
 }
 
 void SetTicks(uint64_t milliseconds) {
@@ -109,6 +167,7 @@ void SetTicks(uint64_t milliseconds) {
     std::lock_guard guard(s.lock);
     s.Rebase();
     s.ticksAtRef = milliseconds;
+    s.Changed();
 }
 
 void SetLocalTime(const SYSTEMTIME& local) {
@@ -120,10 +179,14 @@ void SetLocalTime(const SYSTEMTIME& local) {
     std::lock_guard guard(s.lock);
     s.Rebase();
     s.utcAtRef = local100 + static_cast<int64_t>(s.Bias()) * 60 * 10000000;
+    s.Changed();
 }
 
 void SetTimeZoneBias(LONG minutes) {
-    Locked([&](EnvState& s) { s.bias = minutes; });
+    Locked([&](EnvState& s) {
+        s.bias = minutes;
+        s.Changed();
+    });
 }
 
 void FreezeTime(bool frozen) {
@@ -131,6 +194,7 @@ void FreezeTime(bool frozen) {
     std::lock_guard guard(s.lock);
     s.Rebase();
     s.frozen = frozen;
+    s.Changed();
 }
 
 void AdvanceTime(uint64_t milliseconds) {
@@ -138,6 +202,7 @@ void AdvanceTime(uint64_t milliseconds) {
     std::lock_guard guard(s.lock);
     s.ticksAtRef += milliseconds;
     s.utcAtRef += static_cast<int64_t>(milliseconds) * 10000;
+    s.Changed();
 }
 
 void SetUser(const std::u16string& name, bool administrator) {
@@ -145,10 +210,14 @@ void SetUser(const std::u16string& name, bool administrator) {
     std::lock_guard guard(s.lock);
     s.user = name;
     s.admin = administrator;
+    s.Changed();
 }
 
 void SetAdministrator(bool administrator) {
-    Locked([&](EnvState& s) { s.admin = administrator; });
+    Locked([&](EnvState& s) {
+        s.admin = administrator;
+        s.Changed();
+    });
 }
 
 bool IsAdministrator() {
@@ -156,15 +225,24 @@ bool IsAdministrator() {
 }
 
 void SetComputerName(const std::u16string& name) {
-    Locked([&](EnvState& s) { s.computer = name; });
+    Locked([&](EnvState& s) {
+        s.computer = name;
+        s.Changed();
+    });
 }
 
 void SetTerminalServer(bool on) {
-    Locked([&](EnvState& s) { s.terminalServer = on; });
+    Locked([&](EnvState& s) {
+        s.terminalServer = on;
+        s.Changed();
+    });
 }
 
 void SetOsVersion(const OsVersion& version) {
-    Locked([&](EnvState& s) { s.os = version; });
+    Locked([&](EnvState& s) {
+        s.os = version;
+        s.Changed();
+    });
 }
 
 OsVersion GetOsVersion() {
@@ -178,6 +256,7 @@ bool SetCodePage(UINT codePage) {
     EnvState& s = State();
     std::lock_guard guard(s.lock);
     s.codePage = codePage;
+    s.Changed();
     return true;
 }
 
@@ -187,6 +266,7 @@ void SetLocale(LCID user, LCID system, LANGID uiLanguage) {
     s.userLcid = user;
     s.systemLcid = system != 0 ? system : user;
     s.uiLanguage = uiLanguage != 0 ? uiLanguage : static_cast<LANGID>(user & 0xffff);
+    s.Changed();
 }
 
 std::vector<std::string> ImpersonationLog() {
@@ -222,7 +302,25 @@ std::u16string PlatUserName() {
 }
 
 bool PlatUserIsAdmin() {
-    return Locked([](EnvState& s) { return s.admin; });
+    return Current().admin;
+}
+
+bool PlatUserNameSeen(std::u16string_view* name) {
+    const Seen& now = Current();
+    if (now.userLength >= kSeenUserChars)
+        return false;
+    *name = std::u16string_view(now.user, now.userLength);
+    return true;
+}
+
+const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack) {
+    const Seen& now = Current();
+    *servicePack = now.servicePack;
+    return now.version;
+}
+
+uint64_t PlatEnvGeneration() {
+    return State().generation.load(std::memory_order_acquire);
 }
 
 std::u16string PlatComputerName() {
@@ -241,9 +339,8 @@ qorv::env::OsVersion PlatOsVersion() {
 }
 
 uint64_t PlatTicks() {
-    EnvState& s = State();
-    std::lock_guard guard(s.lock);
-    return s.ticksAtRef + static_cast<uint64_t>(s.Elapsed());
+    const Seen& now = Current();
+    return now.ticksAtRef + static_cast<uint64_t>(now.frozen ? 0 : SteadyMs() - now.refSteadyMs);
 }
 
 int64_t PlatSystemTime100ns() {

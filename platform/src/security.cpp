@@ -212,7 +212,7 @@ void MakeHostDir(const std::u16string& windowsPath) {
     }
 }
 
-BOOL CopyOut(const std::u16string& text, LPWSTR buffer, LPDWORD size, DWORD shortError,
+BOOL CopyOut(std::u16string_view text, LPWSTR buffer, LPDWORD size, DWORD shortError,
              bool sizeWithoutNulOnSuccess) {
     if (size == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -221,7 +221,8 @@ BOOL CopyOut(const std::u16string& text, LPWSTR buffer, LPDWORD size, DWORD shor
         *size = needed;
         return Fail(shortError);
     }
-    std::memcpy(buffer, text.c_str(), needed * sizeof(char16_t));
+    std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
+    buffer[text.size()] = 0;
     *size = sizeWithoutNulOnSuccess ? needed - 1 : needed;
     return TRUE;
 }
@@ -358,14 +359,14 @@ BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
     if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
                             info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
         return Fail(ERROR_INSUFFICIENT_BUFFER);
-    qorv::env::OsVersion v = PlatOsVersion();
+    const char16_t* servicePack = nullptr; // 128 characters, zero after its text
+    const PlatVersionNumbers& v = PlatOsVersionSeen(&servicePack);
     info->dwMajorVersion = v.major;
     info->dwMinorVersion = v.minor;
     info->dwBuildNumber = v.build;
     info->dwPlatformId = v.platformId;
-    std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
-    std::memcpy(info->szCSDVersion, v.servicePack.c_str(),
-                std::min<size_t>(v.servicePack.size(), 127) * sizeof(char16_t));
+    static_assert(sizeof(info->szCSDVersion) == 128 * sizeof(char16_t));
+    std::memcpy(info->szCSDVersion, servicePack, sizeof(info->szCSDVersion));
     if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
         auto* ex = reinterpret_cast<OSVERSIONINFOEXW*>(info);
         ex->wServicePackMajor = v.servicePackMajor;
@@ -462,6 +463,9 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLON
 // ---- User and computer
 
 BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
+    std::u16string_view seen;
+    if (PlatUserNameSeen(&seen))
+        return CopyOut(seen, buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
     return CopyOut(PlatUserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
 }
 

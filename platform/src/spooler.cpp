@@ -23,11 +23,12 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
-struct PrinterObject : PlatObject {
+struct PrinterObject final : PlatObject {
     std::u16string name; // as stored; empty for the local server
     DWORD access = 0;
     // The document started on this handle: its job and the file its bytes go to.
@@ -38,6 +39,12 @@ struct PrinterObject : PlatObject {
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
     std::shared_ptr<const std::string> file;
+    // The last level-2 answer on this handle (under fileMutex) with what it was made at: the
+    // root, the spooler's change count and the environment's generation (the user). While all
+    // three stay, so does the answer.
+    std::vector<uint8_t> info2;
+    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOut)
+    uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
     ~PrinterObject() override {
         if (docFile)
             std::fclose(docFile);
@@ -85,8 +92,15 @@ bool handleHas(const PrinterObject& p, DWORD needed) {
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
-    auto p = PlatHandleGet<PrinterObject>(h);
-    if (!p || (!allowServer && p->name.empty())) {
+    // The type compared as it is (the class is final): cheaper than a cast that searches bases.
+    std::shared_ptr<PlatObject> object = PlatHandleLookup(h);
+    const PlatObject* found = object.get();
+    if (!found || typeid(*found) != typeid(PrinterObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    auto p = std::static_pointer_cast<PrinterObject>(std::move(object));
+    if (!allowServer && p->name.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -350,16 +364,18 @@ void fillDriver(Packer& pk, DWORD level, const PlatStateDoc& doc) {
 }
 
 // Hands out a kept answer: its bytes copied into the caller's buffer (after the two-call size
-// protocol) and the pointers at `pointers` (offsets into the fixed record) moved into it.
+// protocol) and the pointers at `pointers` (offsets into the fixed record) moved into it. The
+// pointers point into the bytes where they were made (`madeAt`; the bytes' own place unless
+// they were copied since).
 BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWORD needed,
-             std::span<const size_t> pointers) {
+             std::span<const size_t> pointers, const uint8_t* madeAt = nullptr) {
     *needed = static_cast<DWORD>(kept.size());
     if (!buffer || size < kept.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
     std::memcpy(buffer, kept.data(), kept.size());
-    const auto from = reinterpret_cast<uintptr_t>(kept.data());
+    const auto from = reinterpret_cast<uintptr_t>(madeAt ? madeAt : kept.data());
     const auto to = reinterpret_cast<uintptr_t>(buffer);
     for (size_t at : pointers) {
         uintptr_t field = 0;
@@ -401,9 +417,22 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
     return keptAnswers[{file, kind}];
 }
 
-// GetPrinterW level 2 (each context creation asks it): made again only when the view of the
-// printer's state or the user changed since the last answer.
+// GetPrinterW level 2 (each context creation asks it): the handle's last answer while nothing
+// it was made of can have changed (no spooler file written, the same root and user); else the
+// process's answer for the printer, made again only when the view of the printer's state or
+// the user changed since it was made.
 BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    // Read before the answer is made: a change meanwhile leaves a stamp that no longer holds.
+    const uint64_t epoch = PlatRootEpoch();
+    const uint64_t generation = PlatEnvGeneration();
+    uint64_t count = 0;
+    const bool counted = SpoolChangeCount(&count);
+    if (counted) {
+        std::lock_guard<std::mutex> lock(p.fileMutex);
+        if (!p.info2.empty() && p.info2Epoch == epoch && p.info2Count == count &&
+            p.info2Generation == generation)
+            return handOut(p.info2, buffer, size, needed, kInfo2Pointers, p.info2MadeAt);
+    }
     std::u16string user = PlatCurrentUser();
     const auto file = printerFile(p);
     auto doc = viewPrinter(*file);
@@ -416,6 +445,14 @@ BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
             answerBytes(sizeof(PRINTER_INFO_2W), [&](Packer& pk) { fillPrinter(pk, 0, 2, *doc); });
         kept.printer = std::move(doc);
         kept.user = std::move(user);
+    }
+    if (counted) {
+        std::lock_guard<std::mutex> handleLock(p.fileMutex);
+        p.info2 = kept.bytes;
+        p.info2MadeAt = kept.bytes.data();
+        p.info2Epoch = epoch;
+        p.info2Count = count;
+        p.info2Generation = generation;
     }
     return handOut(kept.bytes, buffer, size, needed, kInfo2Pointers);
 }

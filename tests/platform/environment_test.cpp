@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -88,6 +92,102 @@ TEST(Environment, DefaultsDescribeACurrentWindowsAndResetRestoresThem) {
     EXPECT_EQ(back.admin, d.admin);
     WCHAR value[16];
     EXPECT_EQ(GetEnvironmentVariableW(u"USERNAME", value, 16), 4u); // the user's name again
+}
+
+// Runs each piece of work on one other thread, which keeps whatever it kept between them.
+class OtherThread {
+  public:
+    OtherThread() : thread_([this] { Loop(); }) {}
+    ~OtherThread() {
+        Run(nullptr);
+        thread_.join();
+    }
+    OtherThread(const OtherThread&) = delete;
+    OtherThread& operator=(const OtherThread&) = delete;
+    // Runs `work` there and waits for it; null ends the thread.
+    void Run(std::function<void()> work) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ = std::move(work);
+        pending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !pending_; });
+    }
+
+  private:
+    void Loop() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return pending_; });
+            std::function<void()> work = std::move(work_);
+            if (work)
+                work();
+            pending_ = false;
+            changed_.notify_all();
+            if (!work)
+                return;
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> work_;
+    bool pending_ = false;
+    std::thread thread_;
+};
+
+// A thread that asked the user, the version, the administrator test and the tick count before
+// sees each change made by another thread at its very next question; a user's name too long
+// for what a thread keeps comes whole through the size protocol.
+TEST(Environment, EveryThreadSeesAChangeAtItsNextQuestion) {
+    qorv::env::Reset();
+    qorv::env::FreezeTime(true);
+    qorv::env::SetTicks(1000);
+    OtherThread other;
+    auto ask = [&](Snapshot* answers, DWORD* ticks) {
+        other.Run([&] {
+            *answers = Snapshot::Take();
+            *ticks = GetTickCount();
+        });
+    };
+    Snapshot before{};
+    DWORD ticksBefore = 0;
+    ask(&before, &ticksBefore);
+    EXPECT_EQ(before.user, u"User");
+    EXPECT_EQ(ticksBefore, 1000u);
+
+    qorv::env::SetUser(u"Clerk", true);
+    qorv::env::OsVersion old;
+    old.major = 6;
+    old.minor = 1;
+    qorv::env::SetOsVersion(old);
+    qorv::env::SetTerminalServer(true);
+    qorv::env::AdvanceTime(25);
+    Snapshot after{};
+    DWORD ticksAfter = 0;
+    ask(&after, &ticksAfter);
+    EXPECT_EQ(after.user, u"Clerk");
+    EXPECT_TRUE(after.admin);
+    EXPECT_EQ(after.major, 6u);
+    EXPECT_NE(after.suiteMask & VER_SUITE_TERMINAL, 0);
+    EXPECT_EQ(ticksAfter, 1025u);
+
+    const std::u16string longName(300, u'n');
+    qorv::env::SetUser(longName, false);
+    std::u16string got;
+    DWORD firstSize = 0, secondSize = 0;
+    other.Run([&] {
+        WCHAR small[8];
+        firstSize = 8;
+        if (!GetUserNameW(small, &firstSize)) {
+            std::u16string buffer(firstSize, u'\0');
+            secondSize = firstSize;
+            if (GetUserNameW(buffer.data(), &secondSize))
+                got = buffer.c_str();
+        }
+    });
+    EXPECT_EQ(firstSize, 301u);
+    EXPECT_EQ(secondSize, 301u);
+    EXPECT_EQ(got, longName);
+    qorv::env::Reset();
 }
 
 } // namespace

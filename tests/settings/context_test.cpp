@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -320,6 +322,38 @@ TEST_F(ContextTest, PurgeAllEmptiesBothTables) {
     EXPECT_EQ(CtxCacheCount(), 0);
 }
 
+// Every creation, whatever its kind and whether it finds a context, first frees the expired
+// contexts of both tables and keeps the younger ones.
+TEST_F(ContextTest, EveryCreationPurgesBothTablesFirst) {
+    struct Case {
+        const char* what;
+        DWORD kind;
+        const char16_t* name; // "B" finds the context cached for it
+        uint64_t age;
+        int left; // contexts cached after the creation
+    } cases[] = {
+        {"interface kind, expired", kClientUi, u"A", 500, 0},
+        {"capability kind, expired", kClientCaps, u"A", 500, 0},
+        {"interface kind, young", kClientUi, u"A", 499, 3},
+        {"capability kind, young", kClientCaps, u"A", 499, 3},
+        {"interface kind, young, found", kClientUi, u"B", 499, 2},
+        {"interface kind, expired, not found", kClientUi, u"B", 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CtxRelease(Create(kLevel4, kClientCaps, 0, Printer(), u"C"), kReleaseCacheCaps);
+        CtxRelease(Create(kLevel4, kClientUi, 0, Printer(), u"B"), kReleaseCache);
+        CtxRelease(Create(kLevel4, kClientUi, 0, Printer(), u"D"), kReleaseCache);
+        ASSERT_EQ(CtxCacheCount(), 3);
+        qorv::env::AdvanceTime(c.age);
+        SettingsContext* made = Create(kLevel4, c.kind, 0, Printer(), c.name);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(CtxCacheCount(), c.left);
+        CtxRelease(made, kReleaseFree);
+        CtxCachePurge(1);
+    }
+}
+
 // Several threads creating and releasing contexts of one printer: each context is handed to
 // one creator at a time and every context is freed once (the sanitizer checks both).
 TEST_F(ContextTest, ConcurrentCreatorsShareTheCacheSafely) {
@@ -350,6 +384,57 @@ TEST_F(ContextTest, ConcurrentCreatorsShareTheCacheSafely) {
     }
     EXPECT_EQ(failures.load(), 0);
     EXPECT_LE(CtxCacheCount(), 4);
+}
+
+// The same while the clock runs on and another thread purges: expired contexts are taken out
+// by the creators' purges and the other thread's alike, a context is never handed to two
+// holders at once, and every one is freed once (the sanitizer checks that).
+TEST_F(ContextTest, ConcurrentCreatorsAndPurgesAsTheClockRuns) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 150;
+    std::mutex heldMutex;
+    std::set<SettingsContext*> held;
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    const PRINTER_INFO_2W info = Info();
+    std::thread purger([&] {
+        while (!done.load()) {
+            CtxCachePurge(0);
+            qorv::env::AdvanceTime(100);
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                SettingsContext* ctx = CtxCreateEx(Printer(), nullptr, nullptr, kLevel4,
+                                                   t % 2 ? kClientCaps : kClientUi, 0, &info);
+                if (!ctx) {
+                    ++failures;
+                    continue;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(heldMutex);
+                    failures += held.insert(ctx).second ? 0 : 1;
+                }
+                std::this_thread::yield();
+                {
+                    std::lock_guard<std::mutex> lock(heldMutex);
+                    held.erase(ctx);
+                }
+                CtxRelease(ctx, t % 2 ? kReleaseCacheCaps : kReleaseCache);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    done = true;
+    purger.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(CtxCacheCount(), 4);
+    CtxCachePurge(1);
+    EXPECT_EQ(CtxCacheCount(), 0);
 }
 
 // The copy made at the first use: every group with members of its own, each bound to the item
