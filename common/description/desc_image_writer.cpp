@@ -69,16 +69,15 @@ struct Writer {
     }
 };
 
-// A scratch array of offsets.
+// A scratch array of offsets, in the layout's scratch arena.
 struct Offsets {
     size_t* at = nullptr;
     size_t count = 0;
-    bool Make(size_t n) {
+    bool Make(DescArena* scratch, size_t n) {
         count = n;
-        at = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (n ? n : 1)));
+        at = static_cast<size_t*>(DescArenaAlloc(scratch, sizeof(size_t) * (n ? n : 1)));
         return at != nullptr;
     }
-    ~Offsets() { DescFree(at); }
 };
 
 template <class T> size_t CountList(const T* head) {
@@ -88,13 +87,14 @@ template <class T> size_t CountList(const T* head) {
     return n;
 }
 
-// Items of a list in an array, so they can be written from the last to the first.
+// Items of a list in an array in the layout's scratch arena, so they can be written from the
+// last to the first.
 template <class T> struct ListArray {
     T** at = nullptr;
     size_t count = 0;
-    bool Make(T* head) {
+    bool Make(DescArena* scratch, T* head) {
         count = CountList(head);
-        at = static_cast<T**>(DescAlloc(sizeof(T*) * (count ? count : 1)));
+        at = static_cast<T**>(DescArenaAlloc(scratch, sizeof(T*) * (count ? count : 1)));
         if (!at)
             return false;
         size_t i = 0;
@@ -102,7 +102,6 @@ template <class T> struct ListArray {
             at[i++] = head;
         return true;
     }
-    ~ListArray() { DescFree(at); }
 };
 
 constexpr size_t kRowSize[6] = {0, 40, 24, 24, 32, 32};
@@ -121,9 +120,13 @@ bool IndexList(const T* head, qorv::NumberIndex* index, KeyOf keyOf) {
 
 struct Layout {
     Layout(DescParse* parse, Writer writer) : p(parse), w(writer) {}
+    ~Layout() { DescArenaRelease(&scratch); }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
 
     DescParse* p;
     Writer w;
+    DescArena scratch{};        // the arrays below and the item area's, freed with the layout
     Offsets judges;             // tagged offset of each Judge's code, in list order
     Offsets blocks[6];          // tagged offset of each block's first row, in list order
     size_t constraintFirst = 0; // plain offset of the first constraint record
@@ -153,13 +156,15 @@ struct Layout {
     }
 
     bool Prepare() {
-        if (!judges.Make(CountList(p->judges)) || !strings.Make(CountList(p->commandStrings)))
+        if (!judges.Make(&scratch, CountList(p->judges)) ||
+            !strings.Make(&scratch, CountList(p->commandStrings)))
             return false;
         for (int kind : kRuleOrder)
-            if (!blocks[kind].Make(CountList(p->blocks[kind])))
+            if (!blocks[kind].Make(&scratch, CountList(p->blocks[kind])))
                 return false;
         auto number = [](const auto* r) { return Number(r->number); };
-        bool ok = stringList.Make(p->commandStrings) && IndexList(p->judges, &judgeAt, number) &&
+        bool ok = stringList.Make(&scratch, p->commandStrings) &&
+                  IndexList(p->judges, &judgeAt, number) &&
                   IndexList(p->commandStrings, &stringAt, number) &&
                   IndexList(p->constraints, &constraintAt, [](const DescRuleRow* r) {
                       return uint64_t{static_cast<uint16_t>(r->field[0])};
@@ -293,14 +298,14 @@ struct Layout {
             type != DESC_UI_PICKSLOT && type != DESC_UI_FONTTBL)
             return true;
         ListArray<DescOption> options;
-        if (!options.Make(static_cast<DescOption*>(n->data)))
+        if (!options.Make(&scratch, static_cast<DescOption*>(n->data)))
             return false;
         size_t next = 0;
         for (size_t i = options.count; i-- > 0;) {
             const DescOption* o = options.at[i];
             if (type == DESC_UI_PICKPAGE) {
                 ListArray<DescPaperArea> areas;
-                if (!areas.Make(o->areas))
+                if (!areas.Make(&scratch, o->areas))
                     return false;
                 size_t nextArea = 0;
                 for (size_t k = areas.count; k-- > 0;) {
@@ -336,7 +341,7 @@ struct Layout {
             } else if (type == DESC_UI_FONTTBL) {
                 size_t count = o->count > 0 ? static_cast<size_t>(o->count) : 0;
                 Offsets tt, dev;
-                if (!tt.Make(count) || !dev.Make(count))
+                if (!tt.Make(&scratch, count) || !dev.Make(&scratch, count))
                     return false;
                 for (size_t k = 0; k < count; ++k) {
                     tt.at[k] = w.Text(o->trueTypeNames[k]);
@@ -368,21 +373,20 @@ struct Layout {
         // Variants and Identity items first, in the reverse of their file order, then the plain
         // definitions in file order.
         ListArray<DescNode> all;
-        if (!all.Make(p->items))
+        if (!all.Make(&scratch, p->items))
             return false;
-        DescNode** order = static_cast<DescNode**>(DescAlloc(sizeof(DescNode*) * (all.count + 1)));
+        auto** order =
+            static_cast<DescNode**>(DescArenaAlloc(&scratch, sizeof(DescNode*) * (all.count + 1)));
         // Each base symbol once, with its position in the tables below.
         qorv::NumberIndex baseAt;
         // The type of the definition whose data each base symbol holds: a variant takes that
         // data only when it is data of its own type (a variant copied from an Identity item
         // can meet a later definition of another type).
-        auto* baseTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (all.count + 1)));
+        auto* baseTypes =
+            static_cast<uint16_t*>(DescArenaAlloc(&scratch, sizeof(uint16_t) * (all.count + 1)));
         Offsets baseData;
-        if (!order || !baseTypes || !baseData.Make(all.count)) {
-            DescFree(order);
-            DescFree(baseTypes);
+        if (!order || !baseTypes || !baseData.Make(&scratch, all.count))
             return false;
-        }
         size_t n = 0, bases = 0;
         for (size_t i = all.count; i-- > 0;) {
             DescNode* node = all.at[i];
@@ -391,11 +395,8 @@ struct Layout {
             order[n++] = node;
             uint16_t base = node->identity ? node->variant : node->symbol;
             if (baseAt.Find(qorv::NumberKey::Of(base)) < 0) {
-                if (!baseAt.Add(qorv::NumberKey::Of(base), static_cast<int32_t>(bases))) {
-                    DescFree(order);
-                    DescFree(baseTypes);
+                if (!baseAt.Add(qorv::NumberKey::Of(base), static_cast<int32_t>(bases)))
                     return false;
-                }
                 baseData.at[bases++] = 0;
             }
         }
@@ -447,8 +448,6 @@ struct Layout {
         }
         if (header)
             Put64(header, 40, next);
-        DescFree(order);
-        DescFree(baseTypes);
         return ok;
     }
 
@@ -467,7 +466,7 @@ struct Layout {
 
     bool CmdList(const DescCmdItem* head, size_t* result) {
         ListArray<const DescCmdItem> items;
-        if (!items.Make(head))
+        if (!items.Make(&scratch, head))
             return false;
         size_t next = 0;
         for (size_t i = items.count; i-- > 0;) {
@@ -527,7 +526,7 @@ struct Layout {
         if (!count)
             return 0;
         Offsets entries;
-        if (!entries.Make(count))
+        if (!entries.Make(&scratch, count))
             return 0;
         for (size_t i = 0; i < count; ++i) {
             const DescFont* f = p->fonts[which][i];

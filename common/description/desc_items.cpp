@@ -40,7 +40,7 @@ enum DataKind : uint8_t { DATA_NONE, DATA_OPTIONS, DATA_BOOL, DATA_NUMERIC, DATA
 int32_t DescLookupName(const DescNameValue* table, const char* name, int32_t fallback) {
     if (name)
         for (; table->name; ++table)
-            if (std::strcmp(table->name, name) == 0)
+            if (table->name[0] == name[0] && std::strcmp(table->name, name) == 0)
                 return table->value;
     return fallback;
 }
@@ -103,41 +103,23 @@ DescOption* Options(DescNode* n) {
 
 // The node's record of `kind`, made when missing; null when the node's type keeps another kind
 // of data (a Boolean text of a Numeric item would otherwise become its numeric record). Value
-// data is never replaced once made, so a variant sharing it never sees it freed.
-template <class T> T* Record(DescNode* n, DataKind kind) {
+// data is never replaced once made, so a variant sharing it sees every change.
+template <class T> T* Record(DescParse* p, DescNode* n, DataKind kind) {
     if (!n || KindOfType(n->type) != kind)
         return nullptr;
-    if (!n->data) {
-        n->data = DescNew<T>();
-        n->ownsData = n->data != nullptr;
-        return static_cast<T*>(n->data);
-    }
+    if (!n->data)
+        n->data = DescArenaNew<T>(&p->arena);
     return static_cast<T*>(n->data);
 }
 
-void FreeOption(DescOption* o, uint16_t type) {
-    DescFree(o->command);
-    for (DescPaperArea* a = o->areas; a;) {
-        DescPaperArea* next = a->next;
-        DescFree(a);
-        a = next;
-    }
-    DescFree(o->papers);
-    for (int i = 0; i < o->count && (type & ~DESC_UI_MODIFIERS) == DESC_UI_FONTTBL; ++i) {
-        DescFree(o->trueTypeNames ? o->trueTypeNames[i] : nullptr);
-        DescFree(o->deviceNames ? o->deviceNames[i] : nullptr);
-    }
-    DescFree(o->trueTypeNames);
-    DescFree(o->deviceNames);
-    DescFree(o);
-}
-
-void ReleasePair(DescPair* pair) {
-    if (pair && --pair->holders == 0) {
-        DescFree(pair->first);
-        DescFree(pair->second);
-        DescFree(pair);
-    }
+// A quoted text of the value at its read position, decoded into the parse's arena; null when
+// empty.
+char* TakeQuoted(DescParse* p, DescBuffer* b, char* stop) {
+    char* text = b->bytes + b->length;
+    uint32_t length = 0, consumed = 0;
+    DescDecodeQuoted(text, &length, &consumed, stop);
+    b->length += consumed;
+    return length <= 1 ? nullptr : DescArenaText(&p->arena, text);
 }
 
 DescNode* OpenNode(DescParse* p) {
@@ -165,21 +147,20 @@ bool OpenBrace(DescBuffer* b, char stop) {
     return stop == '{' || DescSkipPast(b, '{');
 }
 
-// A growable array of fixed-size elements.
+// A growable array of fixed-size elements in the parse's arena.
 struct Array {
     void* data;
     int32_t count;
     int32_t capacity;
 };
-bool Push(Array* a, const void* element, size_t size) {
+bool Push(DescParse* p, Array* a, const void* element, size_t size) {
     if (a->count == a->capacity) {
         int32_t capacity = a->capacity ? a->capacity * 2 : 8;
-        void* data = DescAlloc(size * static_cast<size_t>(capacity));
+        void* data = DescArenaAlloc(&p->arena, size * static_cast<size_t>(capacity));
         if (!data)
             return false;
         if (a->data)
             std::memcpy(data, a->data, size * static_cast<size_t>(a->count));
-        DescFree(a->data);
         a->data = data;
         a->capacity = capacity;
     }
@@ -191,27 +172,19 @@ bool Push(Array* a, const void* element, size_t size) {
 // Adds an option to the list of the key's first node unless its value is already there.
 void AddOption(DescParse* p, DescNode* first, const char* name, char* command) {
     uint16_t code = 0;
-    if (!first || !p->symbols->findValue(name, &code) || KindOfType(first->type) != DATA_OPTIONS) {
-        DescFree(command);
+    if (!first || !p->symbols->findValue(name, &code) || KindOfType(first->type) != DATA_OPTIONS)
         return;
-    }
     auto** link = reinterpret_cast<DescOption**>(&first->data);
     while (*link) {
-        if ((*link)->value == code) {
-            DescFree(command);
+        if ((*link)->value == code)
             return;
-        }
         link = &(*link)->next;
     }
-    DescOption* o = DescNew<DescOption>();
-    if (!o) {
-        DescFree(command);
+    DescOption* o = DescArenaNew<DescOption>(&p->arena);
+    if (!o)
         return;
-    }
     o->value = code;
     o->command = command;
-    if (!first->data)
-        first->ownsData = 1;
     *link = o;
 }
 
@@ -223,27 +196,6 @@ DescOption* NamedOption(DescParse* p, DescStatement* s) {
     return DescFindOption(code, Options(FirstOpenNode(p)));
 }
 } // namespace
-
-void DescFreeNode(DescNode* n) {
-    ReleasePair(n->pair);
-    if (n->ownsData && n->data) {
-        if (KindOfType(n->type) == DATA_OPTIONS) {
-            for (DescOption* o = static_cast<DescOption*>(n->data); o;) {
-                DescOption* next = o->next;
-                FreeOption(o, n->type);
-                o = next;
-            }
-        } else if (KindOfType(n->type) == DATA_BOOL) {
-            auto* b = static_cast<DescBoolValue*>(n->data);
-            DescFree(b->textTrue);
-            DescFree(b->textFalse);
-            DescFree(b);
-        } else {
-            DescFree(n->data);
-        }
-    }
-    DescFree(n);
-}
 
 int32_t DescGetBuildDefault(unsigned keyId, const DescParse* parse) {
     int slot = DescSlotIndex(keyId);
@@ -278,24 +230,31 @@ int DescParseFileVersion(DescParse* p, DescStatement* s, const DescHandlerRow*) 
 }
 
 namespace {
-void SetWideName(WCHAR** slot, DescStatement* s) {
+void SetWideName(DescParse* p, WCHAR** slot, DescStatement* s) {
     char stop = 0;
-    if (DescBuffer* b = Value(s)) {
-        if (WCHAR* text = DescTakeQuotedWide(b, &stop)) {
-            DescFree(*slot);
-            *slot = text;
-        }
+    DescBuffer* b = Value(s);
+    if (!b)
+        return;
+    char* text = b->bytes + b->length;
+    uint32_t length = 0, consumed = 0;
+    DescDecodeQuoted(text, &length, &consumed, &stop);
+    b->length += consumed;
+    if (length <= 1)
+        return;
+    if (auto* wide = static_cast<WCHAR*>(DescArenaAlloc(&p->arena, sizeof(WCHAR) * length))) {
+        StrAnsiToWide(wide, text, static_cast<int>(length));
+        *slot = wide;
     }
 }
 } // namespace
 
 int DescParseUIResDLLName(DescParse* p, DescStatement* s, const DescHandlerRow*) {
-    SetWideName(&p->uiResDllName, s);
+    SetWideName(p, &p->uiResDllName, s);
     return 1;
 }
 
 int DescParseExcDepDLLName(DescParse* p, DescStatement* s, const DescHandlerRow*) {
-    SetWideName(&p->excDepDllName, s);
+    SetWideName(p, &p->excDepDllName, s);
     return 1;
 }
 
@@ -306,23 +265,17 @@ int DescParseOpenUI(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     uint16_t keyId = 0, symbol = 0;
     if (p->openKey || option[0] != '*' || !p->symbols->findKey(option + 1, &keyId, &symbol))
         return 0;
-    DescNode* node = DescNew<DescNode>();
-    char* name = DescDupText(option + 1);
-    if (!node || !name) {
-        DescFree(node);
-        DescFree(name);
+    DescNode* node = DescArenaNew<DescNode>(&p->arena);
+    char* name = node ? DescArenaText(&p->arena, option + 1) : nullptr;
+    if (!name)
         return 0;
-    }
     DescNode* base = s->qualifier.length ? DescFindNodeBySymbol(symbol, p) : nullptr;
     if (base) {
         // A variant: a copy of the key's first definition that shares its data and commands.
         *node = *base;
         node->variant = static_cast<uint16_t>(DescParseInt(s->qualifier.bytes, nullptr));
         node->next = nullptr;
-        node->ownsData = 0;
         node->identity = 0;
-        if (node->pair)
-            ++node->pair->holders;
     } else {
         node->symbol = symbol;
         node->keyId = keyId;
@@ -354,6 +307,7 @@ int DescParseOpenUI(DescParse* p, DescStatement* s, const DescHandlerRow*) {
             p->slots[slot] = node;
     }
     p->openKey = name;
+    p->openKeyLength = static_cast<uint32_t>(std::strlen(name));
     p->openSymbol = node->symbol;
     p->openVariant = node->variant;
     DescAppend(&p->items, &p->index->itemTail, node);
@@ -376,8 +330,8 @@ int DescParseCloseUI(DescParse* p, DescStatement*, const DescHandlerRow*) {
         else if (!(n->variant != 0 && n->defaultValue < count))
             n->defaultValue = 0;
     }
-    DescFree(p->openKey);
     p->openKey = nullptr;
+    p->openKeyLength = 0;
     p->openSymbol = 0;
     p->openVariant = 0;
     p->hint = 0;
@@ -393,12 +347,11 @@ int DescParseOptionValue(DescParse* p, DescStatement* s, const DescHandlerRow*) 
     if (s->option.length) {
         DescBuffer* b = Value(s);
         if (KindOfType(open->type) == DATA_OPTIONS) {
-            AddOption(p, first, s->option.bytes, b ? DescTakeQuoted(b, &stop) : nullptr);
-        } else if (auto* rec = Record<DescBoolValue>(first, DATA_BOOL)) {
-            char* text = b ? DescTakeQuoted(b, &stop) : nullptr;
+            AddOption(p, first, s->option.bytes, b ? TakeQuoted(p, b, &stop) : nullptr);
+        } else if (auto* rec = Record<DescBoolValue>(p, first, DATA_BOOL)) {
+            char* text = b ? TakeQuoted(p, b, &stop) : nullptr;
             char** slot =
                 std::strcmp(s->option.bytes, "True") == 0 ? &rec->textTrue : &rec->textFalse;
-            DescFree(*slot);
             *slot = text;
         }
         return 1;
@@ -418,7 +371,7 @@ int DescParseOptionValue(DescParse* p, DescStatement* s, const DescHandlerRow*) 
             char* name = DescNextWord(b, &stop);
             if (!name)
                 break;
-            char* command = DescTakeQuoted(b, &stop);
+            char* command = TakeQuoted(p, b, &stop);
             AddOption(p, first, name, command);
             DescSkipPast(b, '}');
             continue;
@@ -449,11 +402,11 @@ int DescParseDefault(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         if (p->symbols->findValue(value, &code))
             n->defaultValue = code;
     } else if (KindOfType(n->type) == DATA_BOOL) {
-        if (auto* rec = Record<DescBoolValue>(n, DATA_BOOL))
+        if (auto* rec = Record<DescBoolValue>(p, n, DATA_BOOL))
             rec->defaultValue = std::strcmp(value, "True") == 0 ? 1 : 0;
     } else if (KindOfType(n->type) == DATA_STRING) {
         if (p->symbols->findValue(value, &code))
-            if (auto* rec = Record<StringItemValue>(n, DATA_STRING))
+            if (auto* rec = Record<StringItemValue>(p, n, DATA_STRING))
                 rec->defaultValue = static_cast<int16_t>(code);
     }
     return 1;
@@ -466,7 +419,7 @@ int DescParseStringValue(DescParse* p, DescStatement* s, const DescHandlerRow*) 
     DescBuffer* b = Value(s);
     if (!n || !b || KindOfType(n->type) != DATA_STRING)
         return 1;
-    auto* rec = Record<StringItemValue>(n, DATA_STRING);
+    auto* rec = Record<StringItemValue>(p, n, DATA_STRING);
     if (!rec)
         return 1;
     rec->length = rec->charClass = rec->displayFlags = 0;
@@ -488,7 +441,7 @@ int DescParseNumericValue(DescParse* p, DescStatement* s, const DescHandlerRow*)
     DescBuffer* b = Value(s);
     if (!n || !b || KindOfType(n->type) != DATA_NUMERIC)
         return 1;
-    auto* rec = Record<NumericItemValue>(n, DATA_NUMERIC);
+    auto* rec = Record<NumericItemValue>(p, n, DATA_NUMERIC);
     if (!rec)
         return 1;
     *rec = NumericItemValue{};
@@ -570,7 +523,7 @@ int DescParsePageValue(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         if (stop == '"' || stop == 0)
             break;
     }
-    DescPaperArea* row = DescNew<DescPaperArea>();
+    DescPaperArea* row = DescArenaNew<DescPaperArea>(&p->arena);
     if (!row)
         return 1;
     *row = area;
@@ -595,7 +548,7 @@ int DescParseSlotPaper(DescParse* p, DescStatement* s, const DescHandlerRow*) {
             break;
         if (*name) {
             uint16_t code = 0;
-            if (!p->symbols->findValue(name, &code) || !Push(&papers, &code, sizeof code)) {
+            if (!p->symbols->findValue(name, &code) || !Push(p, &papers, &code, sizeof code)) {
                 ok = false;
                 break;
             }
@@ -603,11 +556,8 @@ int DescParseSlotPaper(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         if (stop == '}')
             break;
     }
-    if (!ok) {
-        DescFree(papers.data);
+    if (!ok)
         return 1;
-    }
-    DescFree(o->papers);
     o->papers = static_cast<uint16_t*>(papers.data);
     o->count = papers.count;
     return 1;
@@ -629,26 +579,15 @@ int DescParseTTFS(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         if (c != '{')
             break;
         ++b->length;
-        char* a = DescTakeQuoted(b, &stop);
-        char* d = a ? DescTakeQuoted(b, &stop) : nullptr;
-        if (!a || !d || !DescSkipPast(b, '}') || !Push(&tt, &a, sizeof a)) {
-            DescFree(a);
-            DescFree(d);
+        char* a = TakeQuoted(p, b, &stop);
+        char* d = a ? TakeQuoted(p, b, &stop) : nullptr;
+        if (!a || !d || !DescSkipPast(b, '}') || !Push(p, &tt, &a, sizeof a))
             break;
-        }
-        if (!Push(&dev, &d, sizeof d)) {
+        if (!Push(p, &dev, &d, sizeof d)) {
             --tt.count;
-            DescFree(a);
-            DescFree(d);
             break;
         }
     }
-    for (int i = 0; i < o->count; ++i) {
-        DescFree(o->trueTypeNames[i]);
-        DescFree(o->deviceNames[i]);
-    }
-    DescFree(o->trueTypeNames);
-    DescFree(o->deviceNames);
     o->trueTypeNames = static_cast<char**>(tt.data);
     o->deviceNames = static_cast<char**>(dev.data);
     o->count = tt.count;
@@ -660,15 +599,13 @@ int DescParseOptionCommand(DescParse* p, DescStatement* s, const DescHandlerRow*
     DescBuffer* b = Value(s);
     if (!n || !b || !DescSkipPast(b, '{'))
         return 1;
-    DescPair* pair = DescNew<DescPair>();
+    DescPair* pair = DescArenaNew<DescPair>(&p->arena);
     if (!pair)
         return 1;
     char stop = 0;
-    pair->first = DescTakeQuoted(b, &stop);
+    pair->first = TakeQuoted(p, b, &stop);
     if (Peek(b) != 0 && Peek(b) != '}')
-        pair->second = DescTakeQuoted(b, &stop);
-    pair->holders = 1;
-    ReleasePair(n->pair);
+        pair->second = TakeQuoted(p, b, &stop);
     n->pair = pair;
     return 1;
 }
@@ -685,24 +622,14 @@ void ParseFonts(DescParse* p, DescStatement* s, int which) {
     Array fonts{};
     while (Peek(b) == '{') {
         ++b->length;
-        DescFont* font = DescNew<DescFont>();
+        DescFont* font = DescArenaNew<DescFont>(&p->arena);
         if (!font)
             break;
-        font->name = DescTakeQuoted(b, &stop);
+        font->name = TakeQuoted(p, b, &stop);
         font->id = DescNextNumber(b, &stop);
         DescSkipPast(b, '}');
-        if (!Push(&fonts, &font, sizeof font)) {
-            DescFree(font->name);
-            DescFree(font);
+        if (!Push(p, &fonts, &font, sizeof font))
             break;
-        }
-    }
-    if (DescFont** old = p->fonts[which]) {
-        for (int i = 0; i < p->fontCount[which]; ++i) {
-            DescFree(old[i]->name);
-            DescFree(old[i]);
-        }
-        DescFree(old);
     }
     p->fonts[which] = static_cast<DescFont**>(fonts.data);
     p->fontCount[which] = fonts.count;
@@ -721,18 +648,7 @@ int DescParseFontCartridge(DescParse* p, DescStatement* s, const DescHandlerRow*
 
 // ---- command groups and strings ----
 
-void DescFreeCmdBlock(DescCmdBlock* block);
-
 namespace {
-void FreeCmdItems(DescCmdItem* item) {
-    while (item) {
-        DescCmdItem* next = item->next;
-        DescFreeCmdBlock(item->block);
-        DescFree(item);
-        item = next;
-    }
-}
-
 // True when the text at the read position is the word `word` (not a longer name).
 bool AtWord(DescBuffer* b, const char* word) {
     Peek(b);
@@ -766,7 +682,7 @@ DescCmdItem* ParseCmdItems(DescParse* p, DescBuffer* b, int depth) {
                 const char* key = DescNextWord(b, &stop);
                 closed = stop == '}';
                 if (key && p->symbols->findKey(key, &keyId, &symbol)) {
-                    item = DescNew<DescCmdItem>();
+                    item = DescArenaNew<DescCmdItem>(&p->arena);
                     if (item) {
                         item->kind = DESC_CMD_GROUP;
                         item->symbol = symbol;
@@ -780,12 +696,12 @@ DescCmdItem* ParseCmdItems(DescParse* p, DescBuffer* b, int depth) {
                 const char* number = DescNextWord(b, &stop);
                 closed = stop == '}';
                 int32_t n = number ? DescParseNumber(number) : 0;
-                if (n != 0 && (item = DescNew<DescCmdItem>()) != nullptr) {
+                if (n != 0 && (item = DescArenaNew<DescCmdItem>(&p->arena)) != nullptr) {
                     item->kind = DESC_CMD_STRING;
                     item->stringNumber = n;
                 }
             } else if (type == 4) {
-                if ((item = DescNew<DescCmdItem>()) != nullptr)
+                if ((item = DescArenaNew<DescCmdItem>(&p->arena)) != nullptr)
                     item->kind = DESC_CMD_FONT;
             }
         } else if (kind == 1) {
@@ -813,12 +729,10 @@ DescCmdItem* ParseConditional(DescParse* p, DescBuffer* b, int depth) {
             return nullptr; // no block follows the Judge: nothing is stored
         ++b->length;
     }
-    DescCmdBlock* block = DescNew<DescCmdBlock>();
-    DescCmdItem* item = block ? DescNew<DescCmdItem>() : nullptr;
-    if (!item) {
-        DescFree(block);
+    DescCmdBlock* block = DescArenaNew<DescCmdBlock>(&p->arena);
+    DescCmdItem* item = block ? DescArenaNew<DescCmdItem>(&p->arena) : nullptr;
+    if (!item)
         return nullptr;
-    }
     item->kind = DESC_CMD_CONDITIONAL;
     item->block = block;
     block->judge = judge;
@@ -838,14 +752,6 @@ DescCmdItem* ParseConditional(DescParse* p, DescBuffer* b, int depth) {
 }
 } // namespace
 
-void DescFreeCmdBlock(DescCmdBlock* block) {
-    if (!block)
-        return;
-    FreeCmdItems(block->items);
-    FreeCmdItems(block->elseItems);
-    DescFree(block);
-}
-
 int DescParseCommandGroup(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     DescBuffer* b = Value(s);
     char stop = 0;
@@ -853,11 +759,10 @@ int DescParseCommandGroup(DescParse* p, DescStatement* s, const DescHandlerRow*)
     int group = DescLookupName(DescCommandGroupNames, word, 0);
     if (group == 0 || !DescSkipPast(b, '{'))
         return 1;
-    DescCmdBlock* block = DescNew<DescCmdBlock>();
+    DescCmdBlock* block = DescArenaNew<DescCmdBlock>(&p->arena);
     if (!block)
         return 1;
     block->items = ParseCmdItems(p, b, 0);
-    DescFreeCmdBlock(p->groups[group]);
     p->groups[group] = block;
     return 1;
 }
@@ -865,14 +770,12 @@ int DescParseCommandGroup(DescParse* p, DescStatement* s, const DescHandlerRow*)
 int DescParseCommandString(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     DescBuffer* b = Value(s);
     char stop = 0;
-    char* text = b ? DescTakeQuoted(b, &stop) : nullptr;
+    char* text = b ? TakeQuoted(p, b, &stop) : nullptr;
     if (!text)
         return 0;
-    DescCmdString* cs = DescNew<DescCmdString>();
-    if (!cs) {
-        DescFree(text);
+    DescCmdString* cs = DescArenaNew<DescCmdString>(&p->arena);
+    if (!cs)
         return 0;
-    }
     cs->number = DescParseNumber(s->option.bytes);
     cs->length = static_cast<int32_t>(std::strlen(text) + 1);
     cs->text = text;

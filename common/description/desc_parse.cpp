@@ -48,56 +48,83 @@ DescParse* DescNewParse(const DescSymbols* symbols) {
 }
 
 namespace {
-void FreeFonts(DescParse* parse, int which) {
-    if (DescFont** fonts = parse->fonts[which]) {
-        for (int i = 0; i < parse->fontCount[which]; ++i) {
-            if (fonts[i]) {
-                DescFree(fonts[i]->name);
-                DescFree(fonts[i]);
-            }
-        }
-        DescFree(fonts);
-    }
-    parse->fonts[which] = nullptr;
-    parse->fontCount[which] = 0;
-}
+// Blocks of an arena: the first is small enough for a short description, each next one twice
+// the last up to a size the heap still serves from its own pool (larger blocks would be mapped
+// and their pages touched afresh by every compile).
+constexpr size_t kArenaFirstBlock = 8192;
+constexpr size_t kArenaLargestBlock = 65536;
+constexpr size_t kArenaLink = 16; // the link word, keeping pieces 16-aligned
 } // namespace
+
+void* DescArenaAlloc(DescArena* arena, size_t size) {
+    if (size > (size_t{1} << 40))
+        return nullptr;
+    size = size ? (size + 7) & ~size_t{7} : 8;
+    if (size > arena->left) {
+        const size_t grow = arena->grow ? arena->grow : kArenaFirstBlock;
+        // A piece larger than a quarter block gets a block of its own; the newest one stays.
+        const size_t block = size > grow / 4 ? kArenaLink + size : grow;
+        auto* bytes = static_cast<uint8_t*>(DescAllocUncleared(block));
+        if (!bytes)
+            return nullptr;
+        *reinterpret_cast<void**>(bytes) = arena->blocks;
+        arena->blocks = bytes;
+        if (block != grow) {
+            std::memset(bytes + kArenaLink, 0, size);
+            return bytes + kArenaLink;
+        }
+        arena->free = bytes + kArenaLink;
+        arena->left = block - kArenaLink;
+        arena->grow = grow < kArenaLargestBlock ? grow * 2 : grow;
+    }
+    uint8_t* piece = arena->free;
+    arena->free += size;
+    arena->left -= size;
+    std::memset(piece, 0, size);
+    return piece;
+}
+
+void DescArenaRelease(DescArena* arena) {
+    for (void* block = arena->blocks; block;) {
+        void* next = *static_cast<void**>(block);
+        DescFree(block);
+        block = next;
+    }
+    *arena = DescArena{};
+}
+
+char* DescArenaText(DescArena* arena, const char* text) {
+    if (!text)
+        return nullptr;
+    const size_t n = std::strlen(text);
+    auto* copy = static_cast<char*>(DescArenaAlloc(arena, n + 1));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
 
 void DescFreeParse(DescParse* parse) {
     if (!parse)
         return;
-    for (DescNode* node = parse->items; node;) {
-        DescNode* next = node->next;
-        DescFreeNode(node);
-        node = next;
-    }
-    for (DescCmdString* s = parse->commandStrings; s;) {
-        DescCmdString* next = s->next;
-        DescFree(s->text);
-        DescFree(s);
-        s = next;
-    }
-    for (DescCmdBlock* block : parse->groups)
-        DescFreeCmdBlock(block);
-    FreeFonts(parse, 0);
-    FreeFonts(parse, 1);
-    DescFreeRuleBlocks(parse);
-    DescFree(parse->uiResDllName);
-    DescFree(parse->excDepDllName);
-    DescFree(parse->openKey);
-    if (parse->index)
+    if (parse->index) {
         DescBufferRelease(&parse->index->token);
+        DescFree(parse->index->cells);
+    }
     delete parse->index;
+    DescArenaRelease(&parse->arena);
     DescFree(parse);
 }
 
 int DescDispatchStatement(DescParse* parse, DescStatement* statement) {
     const char* keyword = statement->keyword.bytes;
-    if (parse->openKey) {
-        if (std::strcmp(keyword, parse->openKey) == 0)
+    if (const char* open = parse->openKey) {
+        // The open key's own statements: its name, or "Default" and its name.
+        const uint32_t length = statement->keyword.length;
+        const uint32_t openLength = parse->openKeyLength;
+        if (length == openLength && std::memcmp(keyword, open, length) == 0)
             return DescParseOptionValue(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
-        if (std::strncmp(keyword, "Default", 7) == 0 &&
-            std::strcmp(keyword + 7, parse->openKey) == 0)
+        if (length == openLength + 7 && std::memcmp(keyword, "Default", 7) == 0 &&
+            std::memcmp(keyword + 7, open, openLength) == 0)
             return DescParseDefault(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
     }
     const DescHandlerRow* row = nullptr;

@@ -7,6 +7,7 @@
 
 #include "common/description/desc_image.h"
 #include "common/description/desc_reader.h"
+#include "common/description/desc_sys.h"
 
 struct GroupTable;
 struct SymbolTable;
@@ -67,12 +68,10 @@ struct DescBoolValue {
     char* textFalse;
 };
 
-// A command pair; a variant shares the pair of the node it copies until it gets its own, so
-// pairs are counted and freed by their last holder.
+// A command pair; a variant shares the pair of the node it copies until it gets its own.
 struct DescPair {
     char* first;
     char* second;
-    uint32_t holders;
 };
 
 struct DescNode {
@@ -84,7 +83,6 @@ struct DescNode {
     uint16_t keyId;
     uint16_t type;
     uint16_t defaultValue;
-    uint8_t ownsData; // variants and Identity items share their base's value data
     uint8_t identity; // an Identity item: `variant` holds the mirrored key's symbol
 };
 
@@ -159,6 +157,7 @@ struct DescParse {
     DescFont** fonts[2];     // DeviceFonts, FontCartridge
     int32_t fontCount[2];
     char* openKey;
+    uint32_t openKeyLength;
     uint16_t openSymbol;
     uint16_t openVariant;
     int32_t hint;
@@ -169,6 +168,7 @@ struct DescParse {
     uint32_t statements;          // statements read
     uint32_t rejected;            // statements the reader or a handler refused
     struct DescParseIndex* index; // list tails and lookups (desc_parse_index.h)
+    DescArena arena;              // every record above, and the texts they hold
 };
 
 struct DescHandlerRow;
@@ -183,7 +183,8 @@ extern const DescHandlerRow DescKeywordTable[24];
 // An empty compilation state with its name lookups (null: the default set); null when out of
 // memory.
 DescParse* DescNewParse(const DescSymbols* symbols = nullptr);
-// Frees a compilation state with every record it holds; nothing for null.
+// Frees a compilation state with every record it holds (the records live in its arena);
+// nothing for null.
 void DescFreeParse(DescParse* parse);
 
 // The statement loop over a source: null when the source ends other than at its end of data.
@@ -241,9 +242,6 @@ DescNode* DescFindNodeVariant(uint16_t symbol, uint16_t variant, const DescParse
 DescOption* DescFindOption(uint64_t value, DescOption* options);
 // The default the description gives the key so far (a choice's value, a number); 0 without.
 int32_t DescGetBuildDefault(unsigned keyId, const DescParse* parse);
-// Frees an item record with the value data it owns, and a command block with its items.
-void DescFreeNode(DescNode* node);
-void DescFreeCmdBlock(DescCmdBlock* block);
 
 // Rule references and the condition compiler.
 constexpr int32_t DESC_REF_JUDGE = 0x10000;
@@ -264,8 +262,8 @@ int DescLookupOperator(const char* name);
 int32_t DescLookupAlertIcon(const char* name);
 int32_t DescLookupAlertButtons(const char* name);
 int32_t DescLookupAlertTiming(const char* name);
-// Compiles the condition text of `value` from its read position; `size` gets the code's size
-// in bytes. Null when the text does not compile or check.
+// Compiles the condition text of `value` from its read position into code held by the parse's
+// arena; `size` gets the code's size in bytes. Null when the text does not compile or check.
 CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size);
 // Whether compiled condition code is sound: only known cells up to its end cell, each operator
 // with its operands; 1 or 0.
@@ -279,8 +277,6 @@ const DescJudge* DescFindJudge(const DescParse* parse, int32_t number);
 // and giving them back.
 void DescBeginNameLists();
 void DescEndNameLists();
-// Frees the parse's judges, rule blocks and constraint records.
-void DescFreeRuleBlocks(DescParse* parse);
 
 // Image sizes and the serializer; DescSerializeImage frees the parse.
 // The bytes the item, rule and text areas of the parse's image take.

@@ -18,6 +18,8 @@ struct DescParseIndex {
     qorv::HashIndex<qorv::NumberKey, DescJudge*> judgeByNumber;
     DescBuffer
         token{}; // the token of the rule and condition readers, reused statement after statement
+    CondCell* cells = nullptr; // the condition compiler's output, reused Judge after Judge
+    uint32_t cellCapacity = 0;
 };
 
 // The parse's token buffer, or `own` (released by the caller) for a parse without an index.

@@ -51,21 +51,37 @@ void DescBufferClear(DescBuffer* buffer) {
         buffer->bytes[0] = 0;
 }
 
-int DescBufferAppend(DescBuffer* buffer, char c) {
-    if (!buffer->bytes || buffer->length >= buffer->capacity) {
-        uint32_t capacity = buffer->capacity + kBufferStep;
-        char* bytes = static_cast<char*>(DescAlloc(static_cast<size_t>(capacity) + 1));
-        if (!bytes)
+namespace {
+// Appends `n` bytes at once; the buffer grows to the capacity appending them byte by byte
+// would give it, in one step.
+int AppendBytes(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
+    if (!buffer->bytes || n > buffer->capacity - buffer->length) {
+        const size_t need = size_t{buffer->length} + n;
+        size_t capacity = buffer->capacity + kBufferStep;
+        if (need > capacity)
+            capacity += (need - capacity + kBufferStep - 1) / kBufferStep * kBufferStep;
+        if (capacity > 0xFFFFFFFFu - 1)
+            return 0;
+        char* grown = static_cast<char*>(DescAllocUncleared(capacity + 1));
+        if (!grown)
             return 0;
         if (buffer->bytes)
-            std::memcpy(bytes, buffer->bytes, buffer->length);
+            std::memcpy(grown, buffer->bytes, buffer->length);
         DescFree(buffer->bytes);
-        buffer->bytes = bytes;
-        buffer->capacity = capacity;
+        buffer->bytes = grown;
+        buffer->capacity = static_cast<uint32_t>(capacity);
     }
-    buffer->bytes[buffer->length++] = c;
+    if (n)
+        std::memcpy(buffer->bytes + buffer->length, bytes, n);
+    buffer->length += static_cast<uint32_t>(n);
     buffer->bytes[buffer->length] = 0;
     return 1;
+}
+} // namespace
+
+int DescBufferAppend(DescBuffer* buffer, char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    return AppendBytes(buffer, &byte, 1);
 }
 
 int DescBufferSet(DescBuffer* buffer, const char* text) {
@@ -123,20 +139,6 @@ bool IsLineEnd(char c) {
     return DescIs(c, DESC_CC_LINEEND);
 }
 
-// Appends `n` bytes at once; the buffer grows by the same steps as byte by byte.
-int AppendBytes(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
-    if (buffer->bytes && n <= buffer->capacity - buffer->length) {
-        std::memcpy(buffer->bytes + buffer->length, bytes, n);
-        buffer->length += static_cast<uint32_t>(n);
-        buffer->bytes[buffer->length] = 0;
-        return 1;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (!DescBufferAppend(buffer, static_cast<char>(bytes[i])))
-            return 0;
-    return 1;
-}
-
 // Takes the bytes from the cursor up to `end` (not included) as read.
 void Consume(DescSource* source, const uint8_t* end) {
     source->remaining -= static_cast<uint32_t>(end - source->cursor);
@@ -145,12 +147,12 @@ void Consume(DescSource* source, const uint8_t* end) {
 
 // Reads up to and including the next line end; 1 at end of data.
 int SkipLine(DescSource* source) {
-    char c;
-    do {
-        if (DescReadChar(source, &c))
-            return 1;
-    } while (!IsLineEnd(c));
-    return 0;
+    const uint8_t* end = source->cursor + source->remaining;
+    const uint8_t* p = source->cursor;
+    while (p < end && !IsLineEnd(static_cast<char>(*p)))
+        ++p;
+    Consume(source, p < end ? p + 1 : end);
+    return p == end;
 }
 
 // A syntax error: the rest of the line is skipped by the next read unless the character that
@@ -165,14 +167,14 @@ int SyntaxError(DescSource* source, char last) {
 int ReadRun(DescSource* source, DescBuffer* into, uint8_t mask, char* c) {
     if (!DescIs(*c, mask))
         return 0;
-    // *c starts the run; the rest of it lies at the cursor and is taken in one piece.
+    // *c, the byte read last, starts the run; the rest of it lies at the cursor, and the whole
+    // run is taken in one piece.
     const uint8_t* end = source->cursor + source->remaining;
     const uint8_t* stop = source->cursor;
     while (stop < end && DescIs(static_cast<char>(*stop), mask))
         ++stop;
-    const uint8_t first = static_cast<uint8_t>(*c);
-    if (!AppendBytes(into, &first, 1) ||
-        !AppendBytes(into, source->cursor, static_cast<size_t>(stop - source->cursor)))
+    const uint8_t* start = source->cursor - 1;
+    if (!AppendBytes(into, start, static_cast<size_t>(stop - start)))
         return DESC_READ_NOMEM;
     Consume(source, stop);
     return DescReadChar(source, c) ? DESC_READ_END : 0;
@@ -199,66 +201,74 @@ int SkipBlanks(DescSource* source, char* c) {
     return 0;
 }
 
+// The value: from its first byte up to the line end that no quote, parenthesis or brace keeps
+// open. Its bytes go into the statement as they stand in the source, so the scan only finds
+// where the value ends and how, and the bytes are copied once.
 int ReadValue(DescStatement* s, DescSource* source) {
-    char c;
-    if (DescReadChar(source, &c) || SkipBlanks(source, &c))
+    char first;
+    if (DescReadChar(source, &first) || SkipBlanks(source, &first))
         return DESC_READ_END;
+    const uint8_t* const start = source->cursor - 1;
+    const uint8_t* const end = source->cursor + source->remaining;
+    const uint8_t* p = start;
+    const uint8_t* valueEnd = end; // the value's bytes end here
+    const uint8_t* readEnd = end;  // and the source was read up to here
+    int result = DESC_READ_END;
     bool quoted = false;
     int parens = 0, braces = 0;
-    for (;;) {
-        if (IsLineEnd(c) && !quoted && parens == 0 && braces == 0)
-            return DESC_READ_OK;
-        if (kPlainValueBytes.plain[static_cast<uint8_t>(c)]) {
-            // A run of plain bytes goes in at once, with the byte after it read as `c`.
-            const uint8_t* end = source->cursor + source->remaining;
-            const uint8_t* stop = source->cursor;
-            while (stop < end && kPlainValueBytes.plain[*stop])
-                ++stop;
-            const uint8_t first = static_cast<uint8_t>(c);
-            if (!AppendBytes(&s->value, &first, 1) ||
-                !AppendBytes(&s->value, source->cursor, static_cast<size_t>(stop - source->cursor)))
-                return DESC_READ_NOMEM;
-            Consume(source, stop);
-            if (DescReadChar(source, &c))
-                return DESC_READ_END;
+    while (p < end) {
+        const uint8_t c = *p;
+        if (kPlainValueBytes.plain[c]) {
+            ++p;
             continue;
         }
-        if (!DescBufferAppend(&s->value, c))
-            return DESC_READ_NOMEM;
-        if (StrIsLeadByte(static_cast<uint8_t>(c))) {
-            if (DescReadChar(source, &c))
-                return DESC_READ_END;
-            if (!DescBufferAppend(&s->value, c))
-                return DESC_READ_NOMEM;
+        bool refused = false;
+        if (IsLineEnd(static_cast<char>(c))) {
+            if (!quoted && parens == 0 && braces == 0) {
+                valueEnd = p;
+                readEnd = p + 1;
+                result = DESC_READ_OK;
+                break;
+            }
+        } else if (StrIsLeadByte(c)) {
+            if (++p == end)
+                break; // the data ends inside the character
         } else if (c == '"') {
             quoted = !quoted;
         } else if (c == '(') {
-            if (quoted)
-                return SyntaxError(source, c);
+            refused = quoted;
             ++parens;
         } else if (c == ')') {
-            if (quoted || parens == 0)
-                return SyntaxError(source, c);
+            refused = quoted || parens == 0;
             --parens;
         } else if (c == '{') {
-            if (quoted || parens > 0)
-                return SyntaxError(source, c);
+            refused = quoted || parens > 0;
             ++braces;
         } else if (c == '}') {
-            if (quoted || parens > 0 || braces == 0)
-                return SyntaxError(source, c);
+            refused = quoted || parens > 0 || braces == 0;
             --braces;
         } else if (c == '%' && quoted) {
-            if (DescReadChar(source, &c))
-                return DESC_READ_END;
-            if (IsLineEnd(c))
-                return SyntaxError(source, c);
-            if (!DescBufferAppend(&s->value, c))
-                return DESC_READ_NOMEM;
+            // The byte after a percent sign is taken as it is, unless it ends the line.
+            if (++p == end)
+                break;
+            if (IsLineEnd(static_cast<char>(*p))) {
+                valueEnd = p;
+                readEnd = p + 1;
+                result = SyntaxError(source, static_cast<char>(*p));
+                break;
+            }
         }
-        if (DescReadChar(source, &c))
-            return DESC_READ_END;
+        ++p;
+        if (refused) {
+            valueEnd = readEnd = p;
+            result = SyntaxError(source, static_cast<char>(c));
+            break;
+        }
     }
+    if (!AppendBytes(&s->value, start, static_cast<size_t>(valueEnd - start)))
+        return DESC_READ_NOMEM;
+    Consume(source, readEnd);
+    return result;
 }
 } // namespace
 
@@ -529,22 +539,25 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
     char* p = b->bytes + b->length;
     if (*p == 0)
         return DESC_TOKEN_OTHER;
+    const auto isOperator = [](char c) {
+        return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<';
+    };
     int kind;
     uint32_t n = 0;
-    if (DescIsNumberToken(p)) {
-        kind = DESC_TOKEN_NUMBER;
-        while (DescIs(p[n], DESC_CC_DIGIT))
-            ++n;
+    while (DescIs(p[n], DESC_CC_DIGIT))
+        ++n;
+    if (n && !DescIs(p[n], DESC_CC_KEYWORD)) {
+        kind = DESC_TOKEN_NUMBER; // digits not followed by a letter (DescIsNumberToken)
     } else if (DescIs(*p, DESC_CC_KEYWORD)) {
         kind = DESC_TOKEN_NAME;
         while (DescIs(p[n], DESC_CC_KEYWORD))
             ++n;
-    } else if (std::strchr("(){}", *p)) {
+    } else if (*p == '(' || *p == ')' || *p == '{' || *p == '}') {
         kind = DESC_TOKEN_BRACKET;
         n = 1;
-    } else if (std::strchr("=!&|><", *p)) {
+    } else if (isOperator(*p)) {
         kind = DESC_TOKEN_OPERATOR;
-        while (p[n] && std::strchr("=!&|><", p[n]))
+        while (isOperator(p[n]))
             ++n;
     } else {
         kind = DESC_TOKEN_OTHER;

@@ -17,7 +17,8 @@ struct NameEntry {
 };
 
 // One list per rule kind, shared by the process and used by one compilation at a time, with
-// its tail and an index of its names (the first entry of a name wins, as in the list).
+// its tail and an index of its names (the first entry of a name wins, as in the list). The
+// entries live in the arena of the compilation that holds the lists.
 std::mutex gNameListLock;
 NameEntry* gNameLists[6];
 NameEntry** gNameTails[6];
@@ -27,25 +28,17 @@ void ClearNameLists() {
     for (int kind = 0; kind < 6; ++kind) {
         gNameIndex[kind].Clear();
         gNameTails[kind] = nullptr;
-        NameEntry*& head = gNameLists[kind];
-        while (head) {
-            NameEntry* next = head->next;
-            DescFree(head->name);
-            DescFree(head);
-            head = next;
-        }
+        gNameLists[kind] = nullptr;
     }
 }
 
-void AddName(int kind, const char* name, int32_t number) {
-    NameEntry* entry = DescNew<NameEntry>();
+void AddName(DescParse* p, int kind, const char* name, int32_t number) {
+    NameEntry* entry = DescArenaNew<NameEntry>(&p->arena);
     if (!entry)
         return;
-    entry->name = DescDupText(name);
-    if (!entry->name) {
-        DescFree(entry);
+    entry->name = DescArenaText(&p->arena, name);
+    if (!entry->name)
         return;
-    }
     entry->number = number;
     DescAppend(&gNameLists[kind], &gNameTails[kind], entry);
     gNameIndex[kind].Add(qorv::NameKey::Of(entry->name), entry);
@@ -136,12 +129,21 @@ int32_t DescLookupAlertTiming(const char* name) {
     return DescLookupName(kAlertTimings, name, -1);
 }
 
+namespace {
+bool StartsWith(const char* text, const char* prefix) {
+    for (; *prefix; ++prefix, ++text)
+        if (*text != *prefix)
+            return false;
+    return true;
+}
+} // namespace
+
 int32_t DescRuleRef(const char* text) {
     // Every row of the table begins with one of these letters.
     if (*text != 'J' && *text != 'I' && *text != 'A' && *text != 'T' && *text != 'N')
         return DESC_REF_NAME;
     for (const DescNameValue* row = kRuleRefs; row->name; ++row)
-        if (std::strncmp(text, row->name, std::strlen(row->name)) == 0)
+        if (StartsWith(text, row->name))
             return row->value ? row->value | (DescParseNumber(text) & 0xFFFF) : 0;
     return DESC_REF_NAME;
 }
@@ -172,11 +174,12 @@ const DescJudge* DescFindJudge(const DescParse* parse, int32_t number) {
 // ---- condition compiler ----
 
 namespace {
+// The cells compiled so far, in a buffer that grows by doubling and is kept for the next
+// Judge.
 struct CellOutput {
     CondCell* cells;
     uint32_t count;
     uint32_t capacity; // cells
-    uint32_t step;     // cells added by each growth
 };
 
 // Cells one condition may compile to. Naming earlier Judges copies their code in, so a few
@@ -188,8 +191,8 @@ bool Emit(CellOutput* out, uint16_t kind, uint16_t value) {
     if (out->count >= kMaxJudgeCells)
         return false;
     if (out->count == out->capacity) {
-        uint32_t capacity = out->capacity + out->step;
-        auto* cells = static_cast<CondCell*>(DescAlloc(sizeof(CondCell) * capacity));
+        uint32_t capacity = out->capacity ? out->capacity * 2 : 256;
+        auto* cells = static_cast<CondCell*>(DescAllocUncleared(sizeof(CondCell) * capacity));
         if (!cells)
             return false;
         if (out->cells)
@@ -305,34 +308,35 @@ int DescCheckJudgeCode(const CondCell* code) {
 
 CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) {
     DescBuffer own{};
-    CellOutput out{nullptr, 0, 0, static_cast<uint32_t>(value->capacity / sizeof(CondCell) + 1)};
+    DescParseIndex* index = parse->index;
+    CellOutput out{index ? index->cells : nullptr, 0, index ? index->cellCapacity : 0};
     SubEnd end = CompileTokens(parse, value, DescTokenBuffer(parse, &own), &out, 0);
     DescBufferRelease(&own);
-    if (end != SubEnd::Ended || !DescCheckJudgeCells(out.cells, out.count)) {
-        DescFree(out.cells);
-        return nullptr;
+    CondCell* code = nullptr;
+    if (end == SubEnd::Ended && DescCheckJudgeCells(out.cells, out.count)) {
+        *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
+        code = static_cast<CondCell*>(DescArenaAlloc(&parse->arena, *size));
+        if (code)
+            std::memcpy(code, out.cells, *size);
     }
-    *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
-    return out.cells;
+    if (index) {
+        index->cells = out.cells;
+        index->cellCapacity = out.capacity;
+    } else {
+        DescFree(out.cells);
+    }
+    return code;
 }
 
 // ---- rule statements ----
 
 namespace {
 // The block number of the option word, adding its name after "=" to the kind's name list.
-int32_t BlockNumber(DescStatement* s, int kind) {
+int32_t BlockNumber(DescParse* p, DescStatement* s, int kind) {
     int32_t number = DescParseNumber(s->option.bytes);
     if (const char* name = DescTextAfterEquals(s->option.bytes); name && *name)
-        AddName(kind, name, number);
+        AddName(p, kind, name, number);
     return number;
-}
-
-void FreeRows(DescRuleRow* row) {
-    while (row) {
-        DescRuleRow* next = row->next;
-        DescFree(row);
-        row = next;
-    }
 }
 
 int32_t SymbolOf(DescParse* p, const char* name) {
@@ -459,7 +463,7 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
         if (depth == 0)
             continue;
         if (!row || field == count) {
-            row = DescNew<DescRuleRow>();
+            row = DescArenaNew<DescRuleRow>(&p->arena);
             if (!row)
                 break;
             *tail = row;
@@ -469,26 +473,20 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
         SetField(p, kind, row, field++, t);
     }
     DescBufferRelease(&own);
-    if (!*ok) {
-        FreeRows(first);
-        return nullptr;
-    }
-    return first;
+    return *ok ? first : nullptr;
 }
 
 int ParseBlock(DescParse* p, DescStatement* s, int kind) {
-    int32_t number = BlockNumber(s, kind);
+    int32_t number = BlockNumber(p, s, kind);
     if (number == 0)
         return 0;
     bool ok = false;
     DescRuleRow* rows = ReadRows(p, s, kind, &ok);
     if (!ok)
         return 0;
-    DescRuleBlock* block = DescNew<DescRuleBlock>();
-    if (!block) {
-        FreeRows(rows);
+    DescRuleBlock* block = DescArenaNew<DescRuleBlock>(&p->arena);
+    if (!block)
         return 0;
-    }
     block->number = number;
     block->rows = rows;
     DescAppend(&p->blocks[kind], &p->index->blockTail[kind], block);
@@ -497,7 +495,7 @@ int ParseBlock(DescParse* p, DescStatement* s, int kind) {
 } // namespace
 
 int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
-    int32_t number = BlockNumber(s, DESC_RULE_JUDGE);
+    int32_t number = BlockNumber(p, s, DESC_RULE_JUDGE);
     if (number == 0)
         return 0;
     s->value.length = 0;
@@ -505,11 +503,9 @@ int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     CondCell* code = DescCompileJudge(p, &s->value, &size);
     if (!code)
         return 0;
-    DescJudge* judge = DescNew<DescJudge>();
-    if (!judge) {
-        DescFree(code);
+    DescJudge* judge = DescArenaNew<DescJudge>(&p->arena);
+    if (!judge)
         return 0;
-    }
     judge->number = number;
     judge->size = size;
     judge->code = code;
@@ -551,31 +547,4 @@ int DescParseExclusive(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     while (*tail)
         tail = &(*tail)->next;
     return 1;
-}
-
-void DescFreeRuleBlocks(DescParse* parse) {
-    for (DescJudge* j = parse->judges; j;) {
-        DescJudge* next = j->next;
-        DescFree(j->code);
-        DescFree(j);
-        j = next;
-    }
-    parse->judges = nullptr;
-    for (DescRuleBlock*& head : parse->blocks) {
-        while (head) {
-            DescRuleBlock* next = head->next;
-            FreeRows(head->rows);
-            DescFree(head);
-            head = next;
-        }
-    }
-    FreeRows(parse->constraints);
-    parse->constraints = nullptr;
-    if (DescParseIndex* index = parse->index) {
-        index->judgeTail = nullptr;
-        index->constraintTail = nullptr;
-        for (DescRuleBlock**& tail : index->blockTail)
-            tail = nullptr;
-        index->judgeByNumber.Clear();
-    }
 }
