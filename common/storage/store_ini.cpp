@@ -102,9 +102,9 @@ int StoreIniFree(char* image) {
 }
 
 const char* StoreIniNextLine(const char* p) {
-    while (*p && *p != '\n')
-        ++p;
-    return *p ? p + 1 : p;
+    if (const char* end = std::strchr(p, '\n'))
+        return end + 1;
+    return p + std::strlen(p);
 }
 
 const char* StoreIniFindSection(const WCHAR* section, const char* image) {
@@ -147,9 +147,9 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
 
     char ansiKey[kAnsiNameBytes];
     StrWideToAnsi(ansiKey, key, kAnsiNameBytes);
-    // The cursor may come from another image: never start beyond this body.
-    const size_t bodyLength = std::strlen(body);
-    const char* start = body + (*cursor <= bodyLength ? *cursor : bodyLength);
+    // The cursor may come from another image: never start beyond this body (looking no further
+    // than the cursor for its end).
+    const char* start = body + strnlen(body, *cursor);
     const char* line = start;
     bool wrapped = false;
     for (;;) {
@@ -172,12 +172,16 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
                 ++n;
             if (n > size - 1)
                 n = size - 1;
-            char* copy = static_cast<char*>(GlobalAlloc(GPTR, n + 1));
+            // A short value (nearly every one) is terminated on the stack.
+            char local[kAnsiNameBytes];
+            char* copy = n < sizeof local ? local : static_cast<char*>(GlobalAlloc(GPTR, n + 1));
             if (!copy)
                 return answerDefault();
             std::memcpy(copy, value, n);
+            copy[n] = 0;
             StrAnsiToWide(dst, copy, static_cast<int>(size));
-            GlobalFree(copy);
+            if (copy != local)
+                GlobalFree(copy);
             *cursor = static_cast<uint32_t>(StoreIniNextLine(line) - body);
             return lstrlenW(dst);
         }

@@ -98,6 +98,15 @@ TEST(StoreIni, ValuesAreCutToTheBuffer) {
     const char body[] = "Long=abcdefghij\r\n";
     uint32_t cursor = 0;
     EXPECT_EQ(readKey(body, u"Long", &cursor, 5), u"abcd");
+    // A value longer than any key or section name comes whole, or cut, all the same.
+    const std::string longBody = "Long=" + std::string(600, 'v') + "\r\nNext=1\r\n";
+    for (DWORD size : {700u, 600u, 601u}) {
+        SCOPED_TRACE(size);
+        cursor = 0;
+        EXPECT_EQ(readKey(longBody.c_str(), u"Long", &cursor, size),
+                  std::u16string(size > 600 ? 600 : size - 1, u'v'));
+        EXPECT_EQ(readKey(longBody.c_str(), u"Next", &cursor), u"1");
+    }
 }
 
 TEST(StoreIni, AppendWritesBoundedSingleLines) {
