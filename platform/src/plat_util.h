@@ -24,6 +24,13 @@ std::u16string PlatWide(LPCWSTR text);
 char16_t PlatFoldChar(char16_t c);
 bool PlatEqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string PlatFold(std::u16string_view text);
+// A line or entry by the hash of its folded name, ordered by hash and then position: a sorted
+// list of them finds a name's positions in the order they come.
+struct PlatNamedAt {
+    uint32_t hash;
+    uint32_t at;
+    bool operator<(const PlatNamedAt& o) const { return hash != o.hash ? hash < o.hash : at < o.at; }
+};
 
 // ANSI text of the current code page <-> UTF-16.
 std::u16string PlatAnsiToWide(std::string_view bytes);

@@ -9,17 +9,9 @@
 #include <unordered_map>
 
 struct PlatIniIndex {
-    // A key line by the hash of its folded key; equal hashes in line order.
-    struct KeyLine {
-        uint32_t hash;
-        uint32_t line;
-        bool operator<(const KeyLine& o) const {
-            return hash != o.hash ? hash < o.hash : line < o.line;
-        }
-    };
     struct Section {
-        size_t first = 0, end = 0; // body lines
-        std::vector<KeyLine> keys; // sorted
+        size_t first = 0, end = 0;     // body lines
+        std::vector<PlatNamedAt> keys; // key lines by folded key, sorted
     };
     // The first section of each name; a later one of the same name is never read.
     std::unordered_map<std::u16string, Section> sections;
@@ -251,10 +243,10 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
             const std::u16string_view wanted = trim(key);
             const auto& keys = found->second.keys;
             const uint32_t hash = foldedHash(wanted);
-            for (auto it = std::lower_bound(keys.begin(), keys.end(), PlatIniIndex::KeyLine{hash, 0});
+            for (auto it = std::lower_bound(keys.begin(), keys.end(), PlatNamedAt{hash, 0});
                  it != keys.end() && it->hash == hash; ++it)
-                if (PlatEqualNoCase(*keyOf(lines[it->line]), wanted)) {
-                    at = it->line;
+                if (PlatEqualNoCase(*keyOf(lines[it->at]), wanted)) {
+                    at = it->at;
                     break;
                 }
         }

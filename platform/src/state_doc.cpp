@@ -2,7 +2,41 @@
 
 #include "plat_util.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+struct PlatStateIndex {
+    // Entries by folded name, one sorted list a section, in section order.
+    std::vector<std::vector<PlatNamedAt>> sections;
+};
+
+namespace {
+
+// Hash of a name with its letters folded: names PlatSameName holds equal hash alike (it folds
+// ASCII bytes, and UTF-16 code units for a name with other characters; no other character
+// folds to an ASCII one).
+uint32_t foldedHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    bool ascii = true;
+    for (char c : name)
+        if (c & 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        for (char c : name) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+            h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        }
+        return h;
+    }
+    for (char16_t c : PlatFromUtf8(name))
+        h = (h ^ PlatFoldChar(c)) * 16777619u;
+    return h;
+}
+
+} // namespace
 
 bool PlatSameName(std::string_view a, std::string_view b) {
     // ASCII names compare byte by byte with their letters folded; the first unequal pair of
@@ -54,6 +88,22 @@ PlatStateDoc PlatStateDoc::Parse(const std::string& text) {
     return doc;
 }
 
+PlatStateDoc PlatStateDoc::ParseIndexed(const std::string& text) {
+    PlatStateDoc doc = Parse(text);
+    auto built = std::make_shared<PlatStateIndex>();
+    built->sections.resize(doc.sections.size());
+    for (size_t i = 0; i < doc.sections.size(); ++i) {
+        const std::vector<Entry>& entries = doc.sections[i].entries;
+        std::vector<PlatNamedAt>& named = built->sections[i];
+        named.reserve(entries.size());
+        for (size_t e = 0; e < entries.size(); ++e)
+            named.push_back({foldedHash(entries[e].name), static_cast<uint32_t>(e)});
+        std::sort(named.begin(), named.end());
+    }
+    doc.kept.index = std::move(built);
+    return doc;
+}
+
 std::string PlatStateDoc::Serialize() const {
     size_t length = 0;
     for (const Section& s : sections) {
@@ -89,6 +139,7 @@ const PlatStateDoc::Section* PlatStateDoc::Find(std::string_view section) const 
 }
 
 PlatStateDoc::Section* PlatStateDoc::Find(std::string_view section) {
+    kept.index.reset(); // the section may be changed
     for (Section& s : sections)
         if (PlatSameName(s.name, section))
             return &s;
@@ -106,6 +157,15 @@ const std::string* PlatStateDoc::Get(std::string_view section, std::string_view 
     const Section* s = Find(section);
     if (!s)
         return nullptr;
+    if (const PlatStateIndex* index = kept.index.get()) {
+        const auto& named = index->sections[static_cast<size_t>(s - sections.data())];
+        const uint32_t hash = foldedHash(name);
+        for (auto it = std::lower_bound(named.begin(), named.end(), PlatNamedAt{hash, 0});
+             it != named.end() && it->hash == hash; ++it)
+            if (PlatSameName(s->entries[it->at].name, name))
+                return &s->entries[it->at].value;
+        return nullptr;
+    }
     for (const Entry& e : s->entries)
         if (PlatSameName(e.name, name))
             return &e.value;
@@ -135,6 +195,7 @@ bool PlatStateDoc::Remove(std::string_view section, std::string_view name) {
 }
 
 bool PlatStateDoc::RemoveSection(std::string_view section) {
+    kept.index.reset();
     for (size_t i = 0; i < sections.size(); ++i)
         if (PlatSameName(sections[i].name, section)) {
             sections.erase(sections.begin() + static_cast<ptrdiff_t>(i));
@@ -144,7 +205,7 @@ bool PlatStateDoc::RemoveSection(std::string_view section) {
 }
 
 std::shared_ptr<const PlatStateDoc> PlatStateView(const std::string& hostPath) {
-    return PlatLoadCached(hostPath, &PlatStateDoc::Parse);
+    return PlatLoadCached(hostPath, &PlatStateDoc::ParseIndexed);
 }
 
 PlatStateDoc PlatStateLoad(const std::string& hostPath) {

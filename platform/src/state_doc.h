@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct PlatStateIndex;
+
 struct PlatStateDoc {
     struct Entry {
         std::string name;
@@ -23,7 +25,25 @@ struct PlatStateDoc {
     };
     std::vector<Section> sections;
 
+    // Where each entry is by its name's folded hash, for the shared read-only views; a copy of
+    // a document goes without it (a copy is made to be changed), and so does a changed one.
+    class KeptIndex {
+      public:
+        KeptIndex() = default;
+        KeptIndex(const KeptIndex&) {}
+        KeptIndex(KeptIndex&&) = default;
+        KeptIndex& operator=(const KeptIndex&) {
+            index.reset();
+            return *this;
+        }
+        KeptIndex& operator=(KeptIndex&&) = default;
+        std::shared_ptr<const PlatStateIndex> index;
+    };
+    KeptIndex kept;
+
     static PlatStateDoc Parse(const std::string& text);
+    // The same, with the index built.
+    static PlatStateDoc ParseIndexed(const std::string& text);
     std::string Serialize() const;
 
     const Section* Find(std::string_view section) const;

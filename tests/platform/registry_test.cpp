@@ -3,6 +3,7 @@
 #include "tests/support/test_world.h"
 
 #include "qorv/environment.h"
+#include "qorv/machine.h"
 #include "win/windows.h"
 
 #include <cstring>
@@ -120,6 +121,51 @@ TEST_F(RegistryTest, ValuesFollowTheTwoCallProtocol) {
     EXPECT_EQ(RegDeleteValueW(key, u"INSTALL_COUNT"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+// Among many values of a key, each name is found in any case (letters beyond ASCII too), the
+// value written last under any of its spellings is the one read, and a name never written is
+// missing.
+TEST_F(RegistryTest, ValueNamesAmongManyMatchWithoutRegardToCase) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOLVA\\Many", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto set = [&](const char16_t* name, DWORD value) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    };
+    for (DWORD i = 0; i < 300; ++i) {
+        const auto digit = [](DWORD d) { return static_cast<char16_t>(u'0' + d); };
+        const std::u16string name =
+            std::u16string(u"Value") + digit(i / 100) + digit(i / 10 % 10) + digit(i % 10);
+        ASSERT_EQ(set(name.c_str(), i), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(set(u"Gr\u00f6\u00dfe", 1000), ERROR_SUCCESS);
+    ASSERT_EQ(set(u"VALUE007", 7000), ERROR_SUCCESS); // the same value as Value007
+    struct Case {
+        const char16_t* name;
+        LONG result;
+        DWORD value;
+    } cases[] = {
+        {u"VALUE123", ERROR_SUCCESS, 123},       {u"value299", ERROR_SUCCESS, 299},
+        {u"vAlUe000", ERROR_SUCCESS, 0},         {u"value007", ERROR_SUCCESS, 7000},
+        {u"GR\u00d6\u00dfE", ERROR_SUCCESS, 1000}, {u"Value300", ERROR_FILE_NOT_FOUND, 0},
+        {u"Gro\u00dfe", ERROR_FILE_NOT_FOUND, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qorv::MachineUtf8(c.name));
+        DWORD value = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                                   &size),
+                  c.result);
+        EXPECT_EQ(value, c.value);
+    }
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 301u);
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, UsersReadTheMachinesKeysAndWriteOnlyTheirOwn) {
