@@ -27,6 +27,11 @@ inline void StrWideToMultiByte(char* ansi, size_t bytes, const WCHAR* wide, size
                            static_cast<ULONG>(sourceChars * sizeof(WCHAR)));
 }
 
+// Whether every character below 0x80 is its own single byte both ways in the current ANSI code
+// page (asked of the conversion once per code page): text of those characters alone converts
+// by a plain copy.
+bool StrAsciiConvertsAsIs();
+
 // ---- Single NUL-terminated strings. Lengths are in characters of the destination; the caller
 // supplies the destination.
 

@@ -347,17 +347,33 @@ uint64_t numberFor(const SettingItem* item, int64_t parsed) {
     return low32;
 }
 
+// Writes the number in decimal, with a minus sign when negative.
+void formatDecimal(int64_t number, WCHAR* out) {
+    WCHAR digits[24];
+    int n = 0;
+    uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    do {
+        digits[n++] = static_cast<WCHAR>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (number < 0)
+        *out++ = u'-';
+    while (n)
+        *out++ = digits[--n];
+    *out = 0;
+}
+
 void formatNumber(const SettingsContext* ctx, const SettingItem* item, WCHAR* out) {
     const uint64_t value = ItemReadCurrent(ctx, item);
     const uint32_t code = codeOf(item);
     const auto low32 = static_cast<uint32_t>(value);
     // Unsigned types as unsigned decimal; signed ones (and code 3) with their sign.
     if (code == ITEM_TYPE_U8 || code == ITEM_TYPE_U16 || code == ITEM_TYPE_U32_ALT)
-        wsprintfW(out, u"%u", static_cast<unsigned>(low32));
+        formatDecimal(low32, out);
     else if (ItemTypeIsBit(code))
-        wsprintfW(out, u"%d", value ? 1 : 0);
+        formatDecimal(value ? 1 : 0, out);
     else
-        wsprintfW(out, u"%d", static_cast<int>(static_cast<int32_t>(low32)));
+        formatDecimal(static_cast<int32_t>(low32), out);
 }
 
 // ---- The passes.

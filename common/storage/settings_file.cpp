@@ -181,6 +181,8 @@ struct SectionWriter {
     }
     // The lines gathered, each terminated, the list ending in an empty text.
     std::u16string lines() const {
+        if (std::u16string ascii; StrAsciiConvertsAsIs() && asciiLines(&ascii))
+            return ascii;
         std::u16string wide(static_cast<size_t>(cursor) + 2, u'\0');
         StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
         wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
@@ -195,6 +197,32 @@ struct SectionWriter {
         }
         wide.resize(out);
         return wide;
+    }
+    // lines() of a text of ASCII bytes alone, widened as they stand; false for any other text.
+    bool asciiLines(std::u16string* out) const {
+        const char* p = text ? text : "";
+        std::u16string wide(std::strlen(p), u'\0');
+        size_t n = 0;
+        unsigned char any = 0;
+        for (;;) {
+            const size_t run = std::strcspn(p, "\r\n");
+            for (size_t i = 0; i < run; ++i) {
+                any = static_cast<unsigned char>(any | static_cast<unsigned char>(p[i]));
+                wide[n + i] = static_cast<char16_t>(static_cast<unsigned char>(p[i]));
+            }
+            n += run;
+            p += run;
+            if (!*p)
+                break;
+            // One terminator for CR LF, or a lone CR or LF.
+            p += (p[0] == '\r' && p[1] == '\n') ? 2 : 1;
+            wide[n++] = u'\0';
+        }
+        if (any & 0x80)
+            return false;
+        wide.resize(n);
+        *out = std::move(wide);
+        return true;
     }
     // Replaces the section of the file by the lines gathered.
     bool commit(const WCHAR* section, const WCHAR* path) const {

@@ -5,7 +5,9 @@
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -24,6 +26,28 @@ bool lineHasKey(const char* line, const char* key) {
         if (!line[i] || foldAnsi(line[i]) != foldAnsi(key[i]))
             return false;
     return line[i] == '=';
+}
+
+// The length of a text of ASCII characters alone; -1 for any other.
+ptrdiff_t asciiLength(const WCHAR* text) {
+    WCHAR any = 0;
+    size_t n = 0;
+    for (; text[n]; ++n)
+        any = static_cast<WCHAR>(any | text[n]);
+    return (any & ~0x7F) ? -1 : static_cast<ptrdiff_t>(n);
+}
+
+void narrow(char* out, const WCHAR* text, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char>(text[i]);
+}
+
+// Makes every CR and LF of the n bytes a blank.
+void blankLineEnds(char* text, size_t n) {
+    for (char end : {'\r', '\n'})
+        for (char* p = text;
+             (p = static_cast<char*>(std::memchr(p, end, n - static_cast<size_t>(p - text))));)
+            *p++ = ' ';
 }
 
 } // namespace
@@ -204,6 +228,26 @@ int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* 
         return 1;
     if (*cursor >= outSize)
         return 0;
+    // Nearly every key and value is ASCII: where the code page keeps it as it is, the line is
+    // copied as it stands.
+    if (StrAsciiConvertsAsIs()) {
+        const ptrdiff_t keyLength = asciiLength(key);
+        const ptrdiff_t textLength = keyLength < 0 ? -1 : asciiLength(text);
+        if (textLength >= 0) {
+            const size_t k = static_cast<size_t>(keyLength), t = static_cast<size_t>(textLength);
+            const size_t need = k + 1 + t + 2;
+            if (static_cast<size_t>(outSize - *cursor) <= need)
+                return 0;
+            char* at = out + *cursor;
+            narrow(at, key, k);
+            at[k] = '=';
+            narrow(at + k + 1, text, t);
+            blankLineEnds(at + k + 1, t);
+            std::memcpy(at + k + 1 + t, "\r\n", 3);
+            *cursor += static_cast<uint32_t>(need);
+            return 1;
+        }
+    }
     // Key and text each take at most two bytes a character in the current code page.
     // Short ones (nearly every key and value) are converted on the stack.
     const int keyBytes = lstrlenW(key) * 2 + 1;

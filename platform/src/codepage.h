@@ -21,6 +21,9 @@ size_t PlatDecodeChar(UINT codePage, const uint8_t* p, size_t n, char16_t out[2]
 // page has no such character.
 int PlatEncodeChar(UINT codePage, char32_t c, uint8_t out[4]);
 
+// Whether every character below 0x80 is its own single byte both ways in the code page.
+bool PlatAsciiIsIdentity(UINT codePage);
+
 // Whole-string helpers in the ANSI code page (best effort, default characters as needed).
 // Code page 0 is the ANSI code page; CP_UTF8 serves host file names.
 std::u16string PlatDecodeAnsi(const char* text, UINT codePage = 0);

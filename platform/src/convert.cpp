@@ -68,12 +68,6 @@ Encoded EncodeAll(UINT cp, const char16_t* s, size_t n, const std::string& defau
     return e;
 }
 
-// Code pages in which every character below 0x80 is its own single byte both ways: text that
-// holds nothing else (INI files, key names, most settings) converts by a plain widening or
-// narrowing copy, with the results of the character-by-character conversion.
-bool AsciiIsIdentity(UINT cp) {
-    return cp == 1252 || cp == CP_UTF8;
-}
 template <class Ch> bool AllAscii(const Ch* s, size_t n) {
     Ch any = 0;
     for (size_t i = 0; i < n; ++i)
@@ -91,6 +85,13 @@ std::string DefaultCharFor(UINT cp, LPCSTR given) {
 
 } // namespace
 
+// Code pages in which every character below 0x80 is its own single byte both ways: text that
+// holds nothing else (INI files, key names, most settings) converts by a plain widening or
+// narrowing copy, with the results of the character-by-character conversion.
+bool PlatAsciiIsIdentity(UINT cp) {
+    return cp == 1252 || cp == CP_UTF8;
+}
+
 extern "C" {
 
 NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* written, const CHAR* src,
@@ -100,7 +101,7 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
     size_t room = dstBytes / 2;
     size_t out = 0;
     size_t i = 0;
-    if (AsciiIsIdentity(cp))
+    if (PlatAsciiIsIdentity(cp))
         for (; i < srcBytes && out < room && p[i] < 0x80; ++i)
             dst[out++] = p[i];
     while (i < srcBytes && out < room) {
@@ -123,7 +124,7 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
 NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* dst, ULONG dstBytes, ULONG* written, const WCHAR* src,
                                        ULONG srcBytes) {
     UINT cp = PlatAnsiCodePage();
-    if (AsciiIsIdentity(cp) && AllAscii(src, srcBytes / 2)) {
+    if (PlatAsciiIsIdentity(cp) && AllAscii(src, srcBytes / 2)) {
         const size_t out = std::min<size_t>(srcBytes / 2, dstBytes);
         for (size_t i = 0; i < out; ++i)
             dst[i] = static_cast<CHAR>(src[i]);
@@ -154,7 +155,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBy
         return 0;
     }
     size_t n = srcBytes == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcBytes);
-    if (AsciiIsIdentity(cp) && AllAscii(src, n)) {
+    if (PlatAsciiIsIdentity(cp) && AllAscii(src, n)) {
         if (dstChars == 0)
             return static_cast<int>(n);
         const size_t fit = std::min(n, static_cast<size_t>(dstChars));
@@ -205,7 +206,7 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcC
             ++n;
         ++n;
     }
-    if (AsciiIsIdentity(cp) && AllAscii(src, n)) {
+    if (PlatAsciiIsIdentity(cp) && AllAscii(src, n)) {
         if (usedDefaultChar)
             *usedDefaultChar = FALSE;
         if (dstBytes == 0)

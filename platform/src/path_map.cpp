@@ -49,7 +49,7 @@ struct FolderListing {
     dev_t device = 0;
     ino_t inode = 0;
     timespec changed{};
-    std::unordered_map<std::u16string, std::string> names; // folded name -> the entry's name
+    PlatTextMap<std::string> names; // folded name -> the entry's name
 };
 std::mutex listingMutex;
 std::unordered_map<std::string, FolderListing> listings;
@@ -93,7 +93,7 @@ struct ParsedPath {
     std::u16string full;
 };
 std::mutex parsedMutex;
-std::unordered_map<std::u16string, ParsedPath> parsed;
+PlatTextMap<ParsedPath> parsed;
 
 bool isDrivePath(LPCWSTR path) {
     return path[0] && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');

@@ -1,5 +1,7 @@
 #include "plat_util.h"
 
+#include "codepage.h"
+#include "env_state.h"
 #include "path_map.h"
 
 #include "win/wintext.h"
@@ -154,6 +156,18 @@ std::u16string PlatFold(std::u16string_view text) {
 std::u16string PlatAnsiToWide(std::string_view bytes) {
     if (bytes.empty())
         return {};
+    // ASCII in a code page that keeps it as it is: widened in one pass.
+    if (PlatAsciiIsIdentity(PlatAnsiCodePage())) {
+        std::u16string out(bytes.size(), u'\0');
+        unsigned char any = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            any = static_cast<unsigned char>(any | c);
+            out[i] = c;
+        }
+        if (!(any & 0x80))
+            return out;
+    }
     int n =
         MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
@@ -165,6 +179,17 @@ std::u16string PlatAnsiToWide(std::string_view bytes) {
 std::string PlatWideToAnsi(std::u16string_view text) {
     if (text.empty())
         return {};
+    // ASCII in a code page that keeps it as it is: narrowed in one pass.
+    if (PlatAsciiIsIdentity(PlatAnsiCodePage())) {
+        std::string out(text.size(), '\0');
+        char16_t any = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            any = static_cast<char16_t>(any | text[i]);
+            out[i] = static_cast<char>(text[i]);
+        }
+        if (!(any & ~0x7F))
+            return out;
+    }
     int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                 nullptr, nullptr);
     std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');

@@ -5,11 +5,13 @@
 #include "win/wintypes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // UTF-16 <-> UTF-8 (host file names, state files). Unpaired surrogates become U+FFFD.
@@ -31,6 +33,18 @@ struct PlatNamedAt {
     uint32_t at;
     bool operator<(const PlatNamedAt& o) const { return hash != o.hash ? hash < o.hash : at < o.at; }
 };
+
+// Equality of wide texts by their bytes, for maps keyed by text: the standard comparison of
+// wide texts goes character by character.
+struct PlatSameText {
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
+template <class Value>
+using PlatTextMap =
+    std::unordered_map<std::u16string, Value, std::hash<std::u16string>, PlatSameText>;
 
 // ANSI text of the current code page <-> UTF-16.
 std::u16string PlatAnsiToWide(std::string_view bytes);

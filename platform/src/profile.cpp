@@ -39,7 +39,7 @@ class ProfilePathCache {
         std::string root, host;
     };
     std::mutex lock_;
-    std::unordered_map<std::u16string, Entry> paths_;
+    PlatTextMap<Entry> paths_;
 };
 
 // A profile name without a folder lies in the Windows folder. With `unchecked` the mapping may
@@ -47,10 +47,15 @@ class ProfilePathCache {
 bool profilePath(LPCWSTR fileName, std::string* host, bool* unchecked) {
     static ProfilePathCache cache;
     std::u16string name = fileName ? PlatWide(fileName) : u"win.ini";
-    if (name.find_first_of(u"\\/:") == std::u16string::npos)
-        name = std::u16string(QORV_WINDOWS_DIR) + u"\\" + name;
     // Only drive paths: a relative one depends on the current folder.
-    const bool drivePath = name.size() > 2 && name[1] == u':' && name[2] == u'\\';
+    auto isDrivePath = [](const std::u16string& n) {
+        return n.size() > 2 && n[1] == u':' && n[2] == u'\\';
+    };
+    bool drivePath = isDrivePath(name);
+    if (!drivePath && name.find_first_of(u"\\/:") == std::u16string::npos) {
+        name = std::u16string(QORV_WINDOWS_DIR) + u"\\" + name;
+        drivePath = isDrivePath(name);
+    }
     if (unchecked) {
         *unchecked = drivePath && cache.Find(name, host);
         if (*unchecked)
@@ -257,11 +262,7 @@ BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR 
     std::u16string s = PlatWide(section);
     if (!lines)
         return rewrite(fileName, [&](PlatIniDoc& doc) { return doc.DeleteSection(s); });
-    size_t count = 0;
-    for (LPCWSTR p = lines; *p; p += PlatWideLength(p) + 1)
-        ++count;
     std::vector<std::u16string> list;
-    list.reserve(count);
     for (LPCWSTR p = lines; *p;) {
         const size_t n = PlatWideLength(p);
         list.emplace_back(p, n);

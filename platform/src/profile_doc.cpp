@@ -14,7 +14,7 @@ struct PlatIniIndex {
         std::vector<PlatNamedAt> keys; // key lines by folded key, sorted
     };
     // The first section of each name; a later one of the same name is never read.
-    std::unordered_map<std::u16string, Section> sections;
+    PlatTextMap<Section> sections;
 };
 
 namespace {

@@ -2,6 +2,7 @@
 // descriptions of the project.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,34 @@ TEST(StrConvert, WideToAnsi) {
     StrWideToAnsi(out, u"abcdef", 4); // cut, and terminated within the length
     EXPECT_STREQ(out, "abc");
     EXPECT_EQ(out[4], '#');
+}
+
+// Text that leaves ASCII within the length converts as the code page says, the rest of the
+// length cleared; a character past the length changes nothing.
+TEST(StrConvert, WideToAnsiBeyondAscii) {
+    qorv::env::Reset();
+    ASSERT_TRUE(qorv::env::SetCodePage(1252));
+    const struct {
+        const char16_t* text;
+        int length;
+        std::string ansi; // the whole length
+    } cases[] = {
+        {u"ab\u00e9cd", 0, std::string("ab\351cd\0", 6)},
+        {u"ab\u00e9cd", 4, std::string("ab\xe9\0", 4)},
+        {u"ab\u00e9", 8, std::string("ab\xe9\0\0\0\0\0", 8)},
+        {u"abc\u00e9", 4, std::string("abc\0", 4)},
+        {u"abc\u3042", 0, std::string("abc?\0", 5)},
+        {u"\u3042bc", 3, std::string("?b\0", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        StrWideToAnsi(out, c.text, c.length);
+        EXPECT_EQ(std::string(out, c.ansi.size()), c.ansi);
+        EXPECT_EQ(out[c.ansi.size()], '#');
+    }
+    qorv::env::Reset();
 }
 
 TEST(StrConvert, DoubleByteCharactersAreNeverSplit) {

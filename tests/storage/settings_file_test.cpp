@@ -5,6 +5,7 @@
 
 #include "common/storage/store_helpers.h"
 #include "common/catalogue/key_ids.h"
+#include "qorv/environment.h"
 
 namespace {
 
@@ -182,6 +183,30 @@ TEST_F(SettingsFileTest, SecretsAreLeftOutOfEverySave) {
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(bytes.find("SECR"), std::string::npos);
     }
+}
+
+// Numbers as their type reads them, texts in the code page.
+TEST_F(SettingsFileTest, SaveWritesNumbersByTypeAndTextsInTheCodePage) {
+    Set(Key::dmCopies, 0xFFFD);      // signed 16 bits
+    Set(Key::dmSpecVersion, 0xFFFF); // unsigned 16 bits
+    Set(Key::dmFields, 0x80000003);  // written signed
+    SetText(Key::dmFormName, u"Caf\u00e9 \u3042x");
+    const UINT before = GetACP();
+    for (UINT codePage : {1252u, 932u}) {
+        SCOPED_TRACE(codePage);
+        ASSERT_TRUE(qorv::env::SetCodePage(codePage));
+        const std::u16string path = DataFile(u"numbers.rst");
+        ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+        const std::string bytes = ReadFile(path);
+        for (const char* line :
+             {"\r\ndmCopies=-3\r\n", "\r\ndmSpecVersion=65535\r\n", "\r\ndmFields=-2147483645\r\n"})
+            EXPECT_NE(bytes.find(line), std::string::npos) << line;
+        const char* text = codePage == 1252 ? "\r\ndmFormName=Caf\xe9 ?x\r\n"
+                                            : "\r\ndmFormName=Caf? \x82\xa0x\r\n";
+        EXPECT_NE(bytes.find(text), std::string::npos);
+        DeleteFileW(path.c_str());
+    }
+    qorv::env::SetCodePage(before);
 }
 
 TEST_F(SettingsFileTest, LineBreaksInAValueCannotAddKeysOrSections) {

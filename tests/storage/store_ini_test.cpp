@@ -1,6 +1,7 @@
 // The in-memory INI reader and writer, the section-name transform, the single-line rule, the
 // data protection of the platform and folders named by printer data.
 #include "common/storage/paths.h"
+#include "qorv/environment.h"
 #include "common/storage/store_helpers.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/test_world.h"
@@ -125,6 +126,33 @@ TEST(StoreIni, AppendWritesBoundedSingleLines) {
     EXPECT_EQ(out[cursor], '\0');
     EXPECT_EQ(out[31], '#');
     EXPECT_EQ(StoreIniAppend(nullptr, u"K", u"v", out, sizeof(out)), 0);
+}
+
+// Keys and values beyond ASCII are written in the code page, line breaks still made blanks.
+TEST(StoreIni, AppendWritesTheCodePage) {
+    const struct {
+        UINT codePage;
+        const char16_t* key;
+        const char16_t* text;
+        const char* line;
+    } cases[] = {
+        {1252, u"Name", u"Caf\u00e9\r\n", "Name=Caf\xe9  \r\n"},
+        {1252, u"K\u00e9y", u"v", "K\xe9y=v\r\n"},
+        {1252, u"Name", u"\u3042", "Name=?\r\n"},
+        {932, u"Name", u"\u3042\n", "Name=\x82\xa0 \r\n"},
+    };
+    const UINT before = GetACP();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(qorv::env::SetCodePage(c.codePage));
+        char out[32];
+        std::memset(out, '#', sizeof out);
+        uint32_t cursor = 0;
+        EXPECT_EQ(StoreIniAppend(&cursor, c.key, c.text, out, sizeof out), 1);
+        EXPECT_EQ(std::string(out, cursor), c.line);
+        EXPECT_EQ(out[cursor], '\0');
+    }
+    qorv::env::SetCodePage(before);
 }
 
 TEST(StoreIni, SectionNameTransformAndSingleLineRule) {
