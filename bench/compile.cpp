@@ -57,9 +57,8 @@ void BM_LoadStoredQK7700(benchmark::State& state) {
     for (auto _ : state) {
         void* copy = DescAlloc(size);
         std::memcpy(copy, stored, size);
-        if (!DescCheckImage(copy, size))
+        if (!DescCheckRelocateImage(copy, size))
             state.SkipWithError("stored image refused");
-        DescRelocateImage(copy);
         benchmark::DoNotOptimize(copy);
         DescFree(copy);
     }
@@ -120,8 +119,9 @@ void* CopyBcsBytes(const std::u16string& dataFile, uint32_t* size) {
 // What a context's first load costs in a new process when the BCS file is fresh (read, check,
 // relocate) against when it must compile the data file, and against only copying the BCS
 // file's bytes; counters give the times and the ratios. The check and relocation of the copied
-// bytes in memory is timed apart: the rest of a load is the file services' work (both files
-// opened, their times read, the image read).
+// bytes in memory is timed apart: the rest of a load is the file services' work (the data
+// file's time asked, the BCS file opened, its time and size asked, its image read). The read
+// of the data file's version that follows a load is timed apart too.
 void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     const char* previous = std::getenv("QORV_MACHINE_ROOT");
     const std::string previousRoot = previous ? previous : "";
@@ -140,22 +140,25 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     if (!probe) {
         state.SkipWithError(root.empty() ? error.c_str() : "no usable BCS file was written");
     } else {
-        double compileNs = 0, loadNs = 0, copyNs = 0, checkNs = 0;
+        double compileNs = 0, loadNs = 0, copyNs = 0, checkNs = 0, versionNs = 0;
         for (auto _ : state) {
             Clock::time_point t0 = Clock::now();
             DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
             Clock::time_point t1 = Clock::now();
-            void* loaded = DescReadBcsFile(dataFile.c_str());
-            if (loaded)
-                DescRelocateImage(loaded);
+            DescriptionImage* loaded = DescLoadBcsFile(dataFile.c_str());
             Clock::time_point t2 = Clock::now();
             uint32_t copied = 0;
             void* copy = CopyBcsBytes(dataFile, &copied);
             Clock::time_point t3 = Clock::now();
-            const int checked = copy && DescCheckImage(copy, copied);
-            if (checked)
-                DescRelocateImage(copy);
+            const int checked = copy && DescCheckRelocateImage(copy, copied);
             Clock::time_point t4 = Clock::now();
+            WCHAR version[16] = {};
+            const int versioned = DescReadFileVersion(dataFile.c_str(), version);
+            Clock::time_point t5 = Clock::now();
+            benchmark::DoNotOptimize(version);
+            if (!versioned)
+                state.SkipWithError("the data file's version was not read");
+            versionNs += std::chrono::duration<double, std::nano>(t5 - t4).count();
             benchmark::DoNotOptimize(copy);
             if (!checked)
                 state.SkipWithError("the copied image was refused");
@@ -179,6 +182,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
         state.counters["load_per_copy"] = copyNs > 0 ? loadNs / copyNs : 0;
         state.counters["compile_per_copy"] = copyNs > 0 ? compileNs / copyNs : 0;
         state.counters["check_relocate_us"] = checkNs / n / 1000.0;
+        state.counters["version_us"] = versionNs / n / 1000.0;
     }
     DescFree(probe);
     DescFree(written);

@@ -1,6 +1,7 @@
 // Fuzz target of the description reader and compiler: any bytes are read as a model
 // description, compiled, and the image must pass its own check and relocate. Inputs long
-// enough to be a stored image are also checked as one.
+// enough to be a stored image are also checked as one, by the check and by the walk that
+// relocates as it checks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,13 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (size >= DESC_HEADER_SIZE) {
-        void* copy = DescAlloc(size);
-        if (copy) {
-            std::memcpy(copy, data, size);
-            if (DescCheckImage(copy, size))
-                DescRelocateImage(copy);
-            DescFree(copy);
+        // The walk that relocates as it checks takes exactly what the check takes, and leaves
+        // the bytes the relocation after the check leaves, at the same address.
+        auto* block = static_cast<uint8_t*>(DescAlloc(size));
+        auto* relocated = static_cast<uint8_t*>(DescAllocUncleared(size));
+        if (block && relocated) {
+            std::memcpy(block, data, size);
+            const int sound = DescCheckImage(block, size);
+            if (sound) {
+                DescRelocateImage(block);
+                std::memcpy(relocated, block, size);
+            }
+            std::memcpy(block, data, size);
+            if (DescCheckRelocateImage(block, size) != sound ||
+                (sound && std::memcmp(block, relocated, size) != 0))
+                std::abort();
         }
+        DescFree(block);
+        DescFree(relocated);
     }
     return 0;
 }

@@ -357,3 +357,6 @@ void DescRelocateImage(void* block);
 // size, and every reference, record, text, array and list reached by relocation inside the
 // block, with no list looping and no field relocated twice. 1 when the image is sound.
 int DescCheckImage(const void* block, size_t size);
+// The same check, each field relocated once it is found sound: 1 with the block relocated as
+// DescRelocateImage relocates it, 0 for an unsound image, whose block is then only to be freed.
+int DescCheckRelocateImage(void* block, size_t size);

@@ -1,4 +1,5 @@
 // Check of a stored image before it is relocated, and relocation of its offsets into pointers.
+#include <cstring>
 #include <initializer_list>
 
 #include "common/description/desc_image.h"
@@ -33,30 +34,29 @@ enum RecordKind : uint8_t {
     REC_ALERT_ROW,
 };
 
-// Walks every reference of a stored image. In check mode nothing is written, every reference
-// must stay inside the block and no two records may share a byte (a field relocated as part of
-// one record must never be read as part of another); in relocate mode each offset becomes a
-// pointer. Rule rows, condition code and texts may be reached from several places; each is
-// walked once.
-struct Walker {
-    Walker(uint8_t* block, size_t blockSize, bool relocating)
-        : b(block), size(blockSize), relocate(relocating) {}
+// Walks every reference of a stored image. Checking, nothing is written, every reference must
+// stay inside the block and no two records may share a byte (a field relocated as part of one
+// record must never be read as part of another); relocating, each offset becomes a pointer;
+// doing both, each field is checked and then relocated in the one walk. Rule rows, condition
+// code and texts may be reached from several places; each is walked once. Records start at
+// even offsets (every size the writer lays out is even), so the check keeps its marks by
+// 2-byte unit.
+template <bool kCheck, bool kRelocate> struct Walker {
+    Walker(uint8_t* block, size_t blockSize) : b(block), size(blockSize) {}
 
     uint8_t* b;
     size_t size;
-    bool relocate;
     bool ok = true;
-    // Check mode: bit maps over the image's offsets, and a byte a byte of the image the kind
-    // of the record that starts there and the type of the value data that starts there (read
-    // only where `starts` and `dataAt` have their bit, so never cleared).
-    uint64_t* taken = nullptr;       // bytes a record holds
-    uint64_t* starts = nullptr;      // the first byte of a record
-    uint64_t* marks = nullptr;       // plain fields already reached
-    uint64_t* nodes = nullptr;       // item nodes met in the list
-    uint64_t* constraints = nullptr; // constraint records
-    uint64_t* dataAt = nullptr;      // value data of a plain definition
-    uint8_t* ownerKind = nullptr;
-    uint8_t* dataType = nullptr; // TypeCode
+    // Checking: bit maps over the image's 2-byte units, and a byte a unit holding the kind of
+    // the record that starts there (low 5 bits) and, for value data of a plain definition, its
+    // type code less 1 (high 3 bits); the bytes are read only where `starts` has its bit, so
+    // they are never cleared.
+    uint64_t* taken = nullptr;  // units a record holds
+    uint64_t* starts = nullptr; // the first unit of a record
+    uint64_t* dataAt = nullptr; // value data of a plain definition
+    uint8_t* kinds = nullptr;
+
+    static constexpr uint8_t kKindBits = 31;
 
     uintptr_t B() const { return reinterpret_cast<uintptr_t>(b); }
     size_t Fail() {
@@ -64,6 +64,16 @@ struct Walker {
         return 0;
     }
     bool Fits(size_t at, size_t need) const { return at <= size && need <= size - at; }
+    // True where a record of `kind` starts at `at`.
+    bool StartOf(size_t at, uint8_t kind) const {
+        return !(at & 1) && at < size && Bit(starts, at / 2) &&
+               (kinds[at / 2] & kKindBits) == kind;
+    }
+    // The offset a field held before this walk relocated it.
+    uint64_t Offset(size_t field) const {
+        const uint64_t v = Get64(b, field);
+        return kRelocate && v ? v - B() : v;
+    }
 
     size_t Plain(size_t field, size_t need) {
         if (!ok)
@@ -71,61 +81,61 @@ struct Walker {
         uint64_t v = Get64(b, field);
         if (v == 0)
             return 0;
-        if (relocate) {
-            Put64(b, field, B() + v);
-            return v;
-        }
-        if (v < DESC_HEADER_SIZE || !Fits(v, need) || Bit(marks, field))
+        // A field is reached only through the one record that holds it, and records never
+        // share bytes: no field is reached twice.
+        if (kCheck && (v < DESC_HEADER_SIZE || !Fits(v, need)))
             return Fail();
-        SetBit(marks, field);
+        if (kRelocate)
+            Put64(b, field, B() + v);
         return v;
     }
 
-    // A rule reference; 0 also for one relocated before, whose rows were walked then.
+    // A rule reference; relocating only, 0 also for one relocated before, whose rows were
+    // walked then.
     size_t Tagged(size_t field, size_t need) {
         if (!ok)
             return 0;
         uint64_t v = Get64(b, field);
         if (v == 0)
             return 0;
-        if (relocate) {
-            if (v & 1) {
-                Put64(b, field, B() + v / 16);
-                return v / 16;
-            }
-            return 0;
-        }
         uint64_t at = v / 16;
-        if (!(v & 1) || at % 4 || at < DESC_HEADER_SIZE || !Fits(at, need))
+        if (!kCheck) {
+            if (!(v & 1))
+                return 0;
+        } else if (!(v & 1) || at % 4 || at < DESC_HEADER_SIZE || !Fits(at, need)) {
             return Fail();
+        }
+        if (kRelocate)
+            Put64(b, field, B() + at);
         return at;
     }
 
     // Claims `n` bytes at `at` for a record of `kind`: 1 the first time, 2 when a shareable
     // record is reached again (already walked), 0 when the bytes belong to another record.
-    int Claim(size_t at, size_t n, uint8_t kind, bool shareable) {
+    [[gnu::always_inline]] int Claim(size_t at, size_t n, uint8_t kind, bool shareable) {
         if (!ok)
             return 0;
-        if (relocate || n == 0)
+        if (!kCheck || n == 0)
             return 1;
-        if (!Fits(at, n))
+        if ((at & 1) || !Fits(at, n))
             return static_cast<int>(Fail());
-        if (Bit(starts, at) && ownerKind[at] == kind) {
+        const size_t unit = at / 2;
+        if (Bit(starts, unit) && (kinds[unit] & kKindBits) == kind) {
             if (shareable)
                 return 2;
             return static_cast<int>(Fail());
         }
-        if (!TakeRange(taken, at, n))
+        if (!TakeRange(taken, unit, (n + 1) / 2))
             return static_cast<int>(Fail());
-        ownerKind[at] = kind;
-        SetBit(starts, at);
+        kinds[unit] = kind;
+        SetBit(starts, unit);
         return 1;
     }
     // A plain record that only one field may reach.
     bool Record(size_t at, size_t n, uint8_t kind) { return Claim(at, n, kind, false) == 1; }
 
     void Text(size_t at) {
-        if (!at || relocate)
+        if (!kCheck || !at)
             return;
         const void* end = std::memchr(b + at, 0, size - at);
         if (!end)
@@ -135,7 +145,7 @@ struct Walker {
                   REC_TEXT, true);
     }
     void WideText(size_t at) {
-        if (!at || relocate)
+        if (!kCheck || !at)
             return;
         for (size_t i = at; i + 1 < size; i += 2)
             if (Get16(b, i) == 0) {
@@ -147,7 +157,7 @@ struct Walker {
     void PlainText(size_t field) { Text(Plain(field, 1)); }
 
     void Code(size_t at) {
-        if (!at || relocate)
+        if (!kCheck || !at)
             return;
         size_t count = 0;
         while (Fits(at + 4 * count, 4) && !(Get16(b, at + 4 * count) == COND_OPERATOR &&
@@ -159,51 +169,38 @@ struct Walker {
     }
     void JudgeField(size_t field) { Code(Tagged(field, 4)); }
 
-    // A list walk may not take more steps than records fit in the block.
-    bool Step(size_t* steps, size_t recordSize) {
-        if (!ok || relocate)
-            return ok;
-        if (++*steps > size / recordSize)
-            Fail();
-        return ok;
-    }
-
     // The next row of a list to walk: false at its end, on failure, or at a row (and so the
-    // rest of its list) walked before.
-    bool Row(size_t at, size_t* steps, size_t rowSize, uint8_t kind) {
-        return at && Step(steps, rowSize) && Claim(at, rowSize, kind, true) == 1;
+    // rest of its list) walked before. No list can loop: a record reached again is either one
+    // walked before or refused, as records never share bytes.
+    bool Row(size_t at, size_t rowSize, uint8_t kind) {
+        return at && Claim(at, rowSize, kind, true) == 1;
     }
     void ActionRows(size_t at) {
-        size_t steps = 0;
-        while (Row(at, &steps, 24, REC_ACTION_ROW))
+        while (Row(at, 24, REC_ACTION_ROW))
             at = Tagged(at, 24);
     }
     void TransactRows(size_t at) {
-        size_t steps = 0;
-        while (Row(at, &steps, 24, REC_TRANSACT_ROW)) {
+        while (Row(at, 24, REC_TRANSACT_ROW)) {
             JudgeField(at + 8);
             ActionRows(Tagged(at + 16, 24));
             at = Tagged(at, 24);
         }
     }
     void AlertActionRows(size_t at) {
-        size_t steps = 0;
-        while (Row(at, &steps, 32, REC_ALERTACTION_ROW)) {
+        while (Row(at, 32, REC_ALERTACTION_ROW)) {
             TransactRows(Tagged(at + 16, 24));
             at = Tagged(at, 32);
         }
     }
     void AlertRows(size_t at) {
-        size_t steps = 0;
-        while (Row(at, &steps, 32, REC_ALERT_ROW)) {
+        while (Row(at, 32, REC_ALERT_ROW)) {
             JudgeField(at + 8);
             AlertActionRows(Tagged(at + 24, 32));
             at = Tagged(at, 32);
         }
     }
     void ItemRows(size_t at) {
-        size_t steps = 0;
-        while (Row(at, &steps, 40, REC_ITEM_ROW)) {
+        while (Row(at, 40, REC_ITEM_ROW)) {
             JudgeField(at + 8);
             JudgeField(at + 16);
             JudgeField(at + 24);
@@ -213,10 +210,7 @@ struct Walker {
 
     void Rules() {
         size_t at = Plain(15936, 72);
-        size_t steps = 0;
-        while (at && Step(&steps, 72) && Record(at, 72, REC_CONSTRAINT)) {
-            if (!relocate)
-                SetBit(constraints, at);
+        while (at && Record(at, 72, REC_CONSTRAINT)) {
             JudgeField(at + 8);
             JudgeField(at + 16);
             ItemRows(Tagged(at + 24, 40));
@@ -227,19 +221,19 @@ struct Walker {
             uint64_t link = Get64(b, at);
             if (link == 0)
                 break;
-            if (relocate) {
-                Put64(b, at, B() + at + 72);
-            } else if (link != at + 72 || !Fits(at + 72, 72)) {
+            if (kCheck && (link != at + 72 || !Fits(at + 72, 72))) {
                 Fail();
                 break;
             }
+            if (kRelocate)
+                Put64(b, at, B() + at + 72);
             at += 72;
         }
     }
 
     static bool Bit(const uint64_t* bits, size_t at) { return (bits[at / 64] >> (at % 64)) & 1; }
     static void SetBit(uint64_t* bits, size_t at) { bits[at / 64] |= uint64_t{1} << (at % 64); }
-    // Sets the bits of the n > 0 bytes from `at` when none of them is set yet; false otherwise.
+    // Sets the bits of the n > 0 units from `at` when none of them is set yet; false otherwise.
     static bool TakeRange(uint64_t* bits, size_t at, size_t n) {
         const size_t first = at / 64, last = (at + n - 1) / 64;
         const uint64_t head = ~uint64_t{0} << (at % 64);
@@ -269,13 +263,11 @@ struct Walker {
         size_t nodeSize = type == DESC_UI_FONTTBL                                ? 48
                           : type == DESC_UI_PICKPAGE || type == DESC_UI_PICKSLOT ? 40
                                                                                  : 24;
-        size_t steps = 0;
-        while (at && ok && Step(&steps, nodeSize) && Record(at, nodeSize, REC_OPTION)) {
+        while (at && Record(at, nodeSize, REC_OPTION)) {
             PlainText(at + 16);
             if (type == DESC_UI_PICKPAGE) {
                 size_t area = Plain(at + 32, 40);
-                size_t areaSteps = 0;
-                while (area && Step(&areaSteps, 40) && Record(area, 40, REC_AREA))
+                while (area && Record(area, 40, REC_AREA))
                     area = Plain(area, 40);
             } else if (type == DESC_UI_PICKSLOT) {
                 int32_t count = static_cast<int32_t>(Get32(b, at + 24));
@@ -301,15 +293,28 @@ struct Walker {
         }
     }
 
-    // A small number for each type that stores value data; 0 for any other.
+    // A number from 1 to 8 for each type that stores value data; 0 for any other.
     static uint8_t TypeCode(uint16_t type) {
-        static constexpr uint16_t kTypes[] = {DESC_UI_PICKONE,  DESC_UI_PICKMANY, DESC_UI_BOOLEAN,
-                                              DESC_UI_NUMERIC,  DESC_UI_STRING,   DESC_UI_PICKPAGE,
-                                              DESC_UI_PICKSLOT, DESC_UI_FONTTBL};
-        for (uint8_t i = 0; i < sizeof kTypes / sizeof kTypes[0]; ++i)
-            if (kTypes[i] == type)
-                return static_cast<uint8_t>(i + 1);
-        return 0;
+        switch (type) {
+        case DESC_UI_PICKONE:
+            return 1;
+        case DESC_UI_PICKMANY:
+            return 2;
+        case DESC_UI_BOOLEAN:
+            return 3;
+        case DESC_UI_NUMERIC:
+            return 4;
+        case DESC_UI_STRING:
+            return 5;
+        case DESC_UI_PICKPAGE:
+            return 6;
+        case DESC_UI_PICKSLOT:
+            return 7;
+        case DESC_UI_FONTTBL:
+            return 8;
+        default:
+            return 0;
+        }
     }
 
     void ValueData(size_t at, uint16_t type) {
@@ -339,61 +344,50 @@ struct Walker {
     }
 
     void Items() {
-        size_t at = Plain(40, 48);
-        size_t steps = 0;
-        size_t* variantData = nullptr;
-        uint16_t* variantTypes = nullptr;
-        size_t variantCount = 0;
-        if (!relocate) {
-            variantData = static_cast<size_t*>(DescAlloc(sizeof(size_t) * (size / 48 + 1)));
-            variantTypes = static_cast<uint16_t*>(DescAlloc(sizeof(uint16_t) * (size / 48 + 1)));
-            if (!variantData || !variantTypes) {
-                DescFree(variantData);
-                DescFree(variantTypes);
-                Fail();
-                return;
-            }
-        }
-        while (at && Step(&steps, 48) && Record(at, 48, REC_NODE)) {
-            if (!relocate)
-                SetBit(nodes, at);
+        const size_t first = Plain(40, 48);
+        size_t at = first;
+        while (at && Record(at, 48, REC_NODE)) {
             size_t pair = Plain(at + 8, 16);
             if (pair && Record(pair, 16, REC_PAIR)) {
                 PlainText(pair);
                 PlainText(pair + 8);
             }
             size_t constraint = Plain(at + 16, 72);
-            if (constraint && !relocate && !Bit(constraints, constraint))
+            if (kCheck && constraint && !StartOf(constraint, REC_CONSTRAINT))
                 Fail();
             uint16_t variant = Get16(b, at + 34);
             uint16_t type = BaseType(Get16(b, at + 38));
             size_t value = Plain(at + 24, 8);
             if (value && variant == 0) {
                 ValueData(value, type);
-                if (!relocate) { // reached once: a second definition's claim fails
-                    SetBit(dataAt, value);
-                    dataType[value] = TypeCode(type);
+                if (kCheck && ok) { // reached once: a second definition's claim fails
+                    SetBit(dataAt, value / 2);
+                    kinds[value / 2] = static_cast<uint8_t>((kinds[value / 2] & kKindBits) |
+                                                            (TypeCode(type) - 1) << 5);
                 }
-            } else if (value && !relocate) {
-                variantData[variantCount] = value;
-                variantTypes[variantCount++] = type;
             }
             at = Plain(at, 48);
         }
-        // Variants share the data of a plain definition of their own type.
-        for (size_t i = 0; ok && i < variantCount; ++i)
-            if (!Bit(dataAt, variantData[i]) || !TypeCode(variantTypes[i]) ||
-                dataType[variantData[i]] != TypeCode(variantTypes[i]))
-                Fail();
-        DescFree(variantData);
-        DescFree(variantTypes);
-        for (int i = 0; ok && i < DESC_SLOT_COUNT; ++i) {
-            size_t node = Plain(48 + 8 * static_cast<size_t>(i), 48);
-            if (node && !relocate && !Bit(nodes, node))
+        // Variants share the data of a plain definition of their own type: a second look along
+        // the list, which the walk above found sound, once every plain definition is known.
+        for (size_t node = first; kCheck && ok && node; node = Offset(node)) {
+            const size_t value = Offset(node + 24);
+            const uint8_t code = TypeCode(BaseType(Get16(b, node + 38)));
+            if (value && Get16(b, node + 34) != 0 &&
+                (!code || (value & 1) || value >= size || !Bit(dataAt, value / 2) ||
+                 (kinds[value / 2] >> 5) + 1 != code))
                 Fail();
         }
+        for (size_t field = 48; ok && field < 48 + 8 * size_t{DESC_SLOT_COUNT}; field += 8) {
+            const uint64_t node = Get64(b, field);
+            if (node == 0)
+                continue;
+            if (kCheck && !StartOf(node, REC_NODE))
+                Fail();
+            else if (kRelocate)
+                Put64(b, field, B() + node);
+        }
     }
-
     void CmdBlock(size_t at, int depth) {
         if (!at)
             return;
@@ -404,8 +398,7 @@ struct Walker {
         JudgeField(at);
         for (size_t field : {at + 8, at + 16}) {
             size_t item = Plain(field, 16);
-            size_t steps = 0;
-            while (item && Step(&steps, 16)) {
+                while (item && ok) {
                 uint64_t kind = Get64(b, item + 8);
                 size_t itemSize = kind == DESC_CMD_STRING                                  ? 32
                                   : kind == DESC_CMD_CONDITIONAL || kind == DESC_CMD_GROUP ? 24
@@ -419,7 +412,7 @@ struct Walker {
                     uint64_t length = Get64(b, item + 16);
                     size_t text = Plain(item + 24, 1);
                     Text(text);
-                    if (!relocate && length && (!text || !Fits(text, length)))
+                    if (kCheck && length && (!text || !Fits(text, length)))
                         Fail();
                 } else if (kind == DESC_CMD_CONDITIONAL) {
                     CmdBlock(Plain(item + 16, 24), depth + 1);
@@ -465,33 +458,36 @@ struct Walker {
 
 void DescRelocateImage(void* block) {
     auto* b = static_cast<uint8_t*>(block);
-    Walker w{b, Get32(b, 32), true};
-    w.Run();
+    Walker<false, true>{b, Get32(b, 32)}.Run();
 }
 
-int DescCheckImage(const void* block, size_t size) {
-    if (!block || size < DESC_HEADER_SIZE || Get32(static_cast<const uint8_t*>(block), 32) != size)
+namespace {
+// The check, relocating as it goes or not; the block is read only when not.
+template <bool kRelocate> int CheckImage(uint8_t* block, size_t size) {
+    if (!block || size < DESC_HEADER_SIZE || Get32(block, 32) != size)
         return 0;
-    // The walk only reads in check mode.
-    Walker w{static_cast<uint8_t*>(const_cast<void*>(block)), size, false};
-    // The six bit maps in one cleared block; the kinds and types in one left as it comes.
-    const size_t words = (size + 63) / 64;
-    auto* bits = static_cast<uint64_t*>(DescAlloc(6 * words * sizeof(uint64_t)));
-    auto* bytes = static_cast<uint8_t*>(DescAllocUncleared(2 * size));
-    if (bits && bytes) {
-        w.taken = bits;
-        w.starts = bits + words;
-        w.marks = bits + 2 * words;
-        w.nodes = bits + 3 * words;
-        w.constraints = bits + 4 * words;
-        w.dataAt = bits + 5 * words;
-        w.dataType = bytes;
-        w.ownerKind = bytes + size;
-        w.Run();
-    } else {
-        w.ok = false;
-    }
-    DescFree(bits);
-    DescFree(bytes);
+    Walker<true, kRelocate> w{block, size};
+    // The three bit maps, cleared, and the kinds, left as they come, in one block.
+    const size_t units = (size + 1) / 2;
+    const size_t words = (units + 63) / 64;
+    auto* scratch = static_cast<uint64_t*>(DescAllocUncleared(3 * words * sizeof(uint64_t) + units));
+    if (!scratch)
+        return 0;
+    std::memset(scratch, 0, 3 * words * sizeof(uint64_t));
+    w.taken = scratch;
+    w.starts = scratch + words;
+    w.dataAt = scratch + 2 * words;
+    w.kinds = reinterpret_cast<uint8_t*>(scratch + 3 * words);
+    w.Run();
+    DescFree(scratch);
     return w.ok ? 1 : 0;
+}
+} // namespace
+
+int DescCheckImage(const void* block, size_t size) {
+    return CheckImage<false>(static_cast<uint8_t*>(const_cast<void*>(block)), size);
+}
+
+int DescCheckRelocateImage(void* block, size_t size) {
+    return CheckImage<true>(static_cast<uint8_t*>(block), size);
 }

@@ -107,7 +107,10 @@ int DescMakeBcsName(WCHAR* destination, const WCHAR* path) {
     return 1;
 }
 
-void* DescReadBcsFile(const WCHAR* path) {
+namespace {
+// The BCS file's image read and checked, and relocated in the same walk when asked: null when
+// the file is missing, older than the data file or unsound.
+void* ReadBcsImage(const WCHAR* path, bool relocate) {
     WCHAR name[kDescBcsNameChars];
     if (!DescMakeBcsName(name, path))
         return nullptr;
@@ -159,13 +162,22 @@ void* DescReadBcsFile(const WCHAR* path) {
             std::memset(copy + kBcsSignatureAt, 0, sizeof signature);
         }
     }
-    // Every offset and length is checked before the image is relocated: a damaged file is
-    // never trusted, only compiled again.
-    if (copy && !DescCheckImage(copy, size)) {
+    // Every offset and length is checked before it is relocated: a damaged file is never
+    // trusted, only compiled again.
+    if (copy && !(relocate ? DescCheckRelocateImage(copy, size) : DescCheckImage(copy, size))) {
         DescFree(copy);
         copy = nullptr;
     }
     return copy;
+}
+} // namespace
+
+void* DescReadBcsFile(const WCHAR* path) {
+    return ReadBcsImage(path, false);
+}
+
+DescriptionImage* DescLoadBcsFile(const WCHAR* path) {
+    return static_cast<DescriptionImage*>(ReadBcsImage(path, true));
 }
 
 void DescWriteBcsFile(const void* image, const WCHAR* path) {
@@ -294,7 +306,7 @@ DescriptionImage* DescLoadImage(SettingsContext* ctx) {
         result = DescCacheFind(path);
         if (!result) {
             int writeAllowed = 1;
-            void* stored = DescReadBcsFile(path);
+            DescriptionImage* stored = DescLoadBcsFile(path);
             // The data file must open for reading, as it must to be compiled: one that cannot
             // leaves the BCS file alone.
             HANDLE data = stored ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -309,10 +321,8 @@ DescriptionImage* DescLoadImage(SettingsContext* ctx) {
                 DescReadOpenFileVersion(data, version);
                 CloseHandle(data);
                 bool modelMatches = SameVersion(ExpectedVersion(ctx), 16, version);
-                auto* image = static_cast<DescriptionImage*>(stored);
-                if (modelMatches && SameVersion(image->fileVersion, 16, version)) {
-                    DescRelocateImage(stored);
-                    result = image;
+                if (modelMatches && SameVersion(stored->fileVersion, 16, version)) {
+                    result = stored;
                 } else {
                     DescFree(stored);
                     DescDeleteBcsFile(path);

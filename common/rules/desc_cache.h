@@ -29,6 +29,8 @@ DescriptionImage* DescCompileFile(SettingsContext* ctx, const WCHAR* path, int w
 // A heap copy of the data file's BCS file (unrelocated) when it is at least as new as the data
 // file and sound in every offset and length; null otherwise.
 void* DescReadBcsFile(const WCHAR* path);
+// The same copy relocated, checked and relocated in one walk, as a load takes it.
+DescriptionImage* DescLoadBcsFile(const WCHAR* path);
 // Writes an unrelocated image as the data file's BCS file; errors are ignored.
 void DescWriteBcsFile(const void* image, const WCHAR* path);
 // Deletes the data file's BCS file, if there is one.

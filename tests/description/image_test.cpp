@@ -361,11 +361,18 @@ TEST(DescImage, StoredImageReadBackAndRelocated) {
     std::memcpy(copy, back.data(), back.size());
     ASSERT_EQ(DescCheckImage(copy, back.size()), 1);
     DescRelocateImage(copy);
+    // Checked and relocated in one walk, as a load takes it, the same bytes relocate alike.
+    void* loaded = DescAlloc(back.size());
+    std::memcpy(loaded, back.data(), back.size());
+    ASSERT_EQ(DescCheckRelocateImage(loaded, back.size()), 1);
 
-    std::string first, second;
+    std::string first, second, third;
     Dump(c.Image(), &first);
     Dump(static_cast<const DescriptionImage*>(copy), &second);
+    Dump(static_cast<const DescriptionImage*>(loaded), &third);
+    DescFree(loaded);
     EXPECT_EQ(first, second);
+    EXPECT_EQ(first, third);
     EXPECT_NE(first.find("record"), std::string::npos);
 
     // Two records share the Alert rows; both see relocated rows.
@@ -475,6 +482,12 @@ TEST(DescImage, DamagedImagesAreRefused) {
              size_t node = Get(b, 104); // key 8
              Set(b, node + 8, Get(b, node + 24) + 24);
          }},
+        {"an option's text one byte on (records start at even offsets)",
+         [](auto& b) {
+             size_t node = Get(b, 104); // key 8
+             size_t option = Get(b, node + 24);
+             Set(b, option + 16, Get(b, option + 16) + 1);
+         }},
         {"a variant with value data of another type",
          [](auto& b) {
              for (size_t node = Get(b, 40); node; node = Get(b, node))
@@ -492,6 +505,8 @@ TEST(DescImage, DamagedImagesAreRefused) {
             std::memcpy(&bytes[32], &size, 4);
         }
         EXPECT_EQ(DescCheckImage(bytes.data(), bytes.size()), 0);
+        // Nor does the walk that relocates as it checks take it.
+        EXPECT_EQ(DescCheckRelocateImage(bytes.data(), bytes.size()), 0);
     }
 }
 

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bench/description_generator.h"
+#include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "tests/support/paths.h"
@@ -62,7 +65,17 @@ TEST_P(ImageBytes, MatchTheCompilerOfRecord) {
     size_t size = 0;
     void* image = DescBuildImage(parse, &size);
     ASSERT_NE(image, nullptr);
-    const uint64_t hash = Fnv1a(static_cast<const uint8_t*>(image), size);
+    auto* bytes = static_cast<uint8_t*>(image);
+    const uint64_t hash = Fnv1a(bytes, size);
+    // A load checks and relocates in one walk: it takes the image and leaves the bytes the
+    // relocation after the check leaves, at the same address.
+    const std::vector<uint8_t> stored(bytes, bytes + size);
+    EXPECT_EQ(DescCheckImage(image, size), 1);
+    DescRelocateImage(image);
+    const std::vector<uint8_t> relocated(bytes, bytes + size);
+    std::memcpy(image, stored.data(), size);
+    EXPECT_EQ(DescCheckRelocateImage(image, size), 1);
+    EXPECT_EQ(std::memcmp(image, relocated.data(), size), 0);
     DescFree(image);
     EXPECT_EQ(size, c.size);
     EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
