@@ -563,9 +563,19 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
         kind = DESC_TOKEN_OTHER;
         n = 1;
     }
-    if (!AppendBytes(token, reinterpret_cast<const uint8_t*>(p), n))
-        return -1;
-    std::memset(p, ' ', n);
+    if (token->bytes && n <= token->capacity) {
+        // A token is a few bytes: copied and blanked in one pass.
+        for (uint32_t i = 0; i < n; ++i) {
+            token->bytes[i] = p[i];
+            p[i] = ' ';
+        }
+        token->bytes[n] = 0;
+        token->length = n;
+    } else {
+        if (!AppendBytes(token, reinterpret_cast<const uint8_t*>(p), n))
+            return -1;
+        std::memset(p, ' ', n);
+    }
     b->length += n;
     return kind;
 }
