@@ -12,16 +12,27 @@
 
 namespace qorv {
 
-// 32-bit FNV-1a of a NUL-terminated name; `length` gets its length.
+// A 32-bit hash of a NUL-terminated name; `length` gets its length. The name is taken four
+// bytes a step into one multiply (a byte a step waits on a multiply per byte), and the result
+// mixed so that its low bits (the slot) and high bits (kept beside the row) both depend on all.
 constexpr uint32_t NameHash(const char* name, size_t* length) {
-    uint32_t h = 2166136261u;
+    uint64_t h = 0x9E3779B97F4A7C15ull;
     const char* p = name;
-    for (; *p; ++p) {
-        h ^= static_cast<uint8_t>(*p);
-        h *= 16777619u;
+    for (;;) {
+        uint32_t word = 0;
+        int n = 0;
+        for (; n < 4 && p[n]; ++n)
+            word |= uint32_t{static_cast<uint8_t>(p[n])} << (8 * n);
+        p += n;
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        if (n < 4)
+            break;
     }
     *length = static_cast<size_t>(p - name);
-    return h;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
 }
 
 // A 32-bit hash of a number, its bits mixed.

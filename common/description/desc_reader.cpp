@@ -366,8 +366,11 @@ int32_t DescParseInt(const char* text, uint32_t* consumed) {
 
 namespace {
 void SkipSpace(DescBuffer* b) {
-    while (DescIs(b->bytes[b->length], DESC_CC_BLANK | DESC_CC_LINEEND))
-        ++b->length;
+    const char* bytes = b->bytes;
+    uint32_t at = b->length;
+    while (DescIs(bytes[at], DESC_CC_BLANK | DESC_CC_LINEEND))
+        ++at;
+    b->length = at;
 }
 } // namespace
 
@@ -565,11 +568,12 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
     }
     if (token->bytes && n <= token->capacity) {
         // A token is a few bytes: copied and blanked in one pass.
+        char* out = token->bytes;
         for (uint32_t i = 0; i < n; ++i) {
-            token->bytes[i] = p[i];
+            out[i] = p[i];
             p[i] = ' ';
         }
-        token->bytes[n] = 0;
+        out[n] = 0;
         token->length = n;
     } else {
         if (!AppendBytes(token, reinterpret_cast<const uint8_t*>(p), n))
