@@ -153,9 +153,13 @@ void EnvSetSessionMutexWait(DWORD milliseconds) {
 }
 
 BOOL EnvGetOsVersion(OSVERSIONINFOW* info) {
+    // An answer fills every member; only a refusal leaves the block to be cleared.
+    info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    if (GetVersionExW(info))
+        return TRUE;
     *info = OSVERSIONINFOW{};
     info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    return GetVersionExW(info);
+    return FALSE;
 }
 
 int EnvIsNt5OrLater() {

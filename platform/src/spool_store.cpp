@@ -4,10 +4,12 @@
 #include "plat_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <sys/mman.h>
@@ -107,6 +109,12 @@ class ChangeCounter {
   public:
     ~ChangeCounter() { Detach(); }
     bool Read(uint64_t* count) {
+        // Once the current root's count is mapped, a read takes no lock.
+        const Mapping* mapped = current_.load(std::memory_order_acquire);
+        if (mapped && mapped->epoch == PlatRootEpoch()) {
+            *count = __atomic_load_n(mapped->view, __ATOMIC_ACQUIRE);
+            return true;
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         if (!Attach())
             return false;
@@ -144,6 +152,8 @@ class ChangeCounter {
         if (view == MAP_FAILED)
             return Unmapped();
         view_ = static_cast<const uint64_t*>(view);
+        mappings_.push_back(std::make_unique<const Mapping>(Mapping{epoch_, view_}));
+        current_.store(mappings_.back().get(), std::memory_order_release);
         return true;
     }
     // No count for this root (the epoch stays): false.
@@ -153,19 +163,27 @@ class ChangeCounter {
         epoch_ = epoch;
         return false;
     }
+    // A root's mapping is never unmapped: a reader without the lock may still hold it. The
+    // process keeps a page for each root it counted changes under.
     void Detach() {
-        if (view_)
-            ::munmap(const_cast<uint64_t*>(view_), 8);
+        current_.store(nullptr, std::memory_order_release);
         if (fd_ >= 0)
             ::close(fd_);
         view_ = nullptr;
         fd_ = -1;
         epoch_ = ~uint64_t{0};
     }
+    struct Mapping {
+        uint64_t epoch;
+        const uint64_t* view;
+    };
     std::mutex mutex_;
     uint64_t epoch_ = ~uint64_t{0};
     int fd_ = -1;
     const uint64_t* view_ = nullptr;
+    // Every root's mapping so far, and the one attached last for the reads without the lock.
+    std::vector<std::unique_ptr<const Mapping>> mappings_;
+    std::atomic<const Mapping*> current_{nullptr};
 };
 
 ChangeCounter changeCounter;

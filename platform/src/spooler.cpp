@@ -17,12 +17,14 @@
 #include "qorv/machine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -39,9 +41,10 @@ struct PrinterObject final : PlatObject {
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
     std::shared_ptr<const std::string> file;
-    // The last level-2 answer on this handle (under fileMutex) with what it was made at: the
+    // The last level-2 answer on this handle (under info2Lock) with what it was made at: the
     // root, the spooler's change count and the environment's generation (the user). While all
-    // three stay, so does the answer.
+    // three stay, so does the answer. The lock is held for a copy of the answer at most.
+    std::atomic<bool> info2Lock{false};
     std::vector<uint8_t> info2;
     const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOut)
     uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
@@ -89,6 +92,21 @@ bool handleHas(const PrinterObject& p, DWORD needed) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
 }
+
+// Holds a handle's answer lock while it lives.
+class AnswerLock {
+  public:
+    explicit AnswerLock(std::atomic<bool>& lock) : lock_(lock) {
+        while (lock_.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~AnswerLock() { lock_.store(false, std::memory_order_release); }
+    AnswerLock(const AnswerLock&) = delete;
+    AnswerLock& operator=(const AnswerLock&) = delete;
+
+  private:
+    std::atomic<bool>& lock_;
+};
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
@@ -428,7 +446,7 @@ BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     uint64_t count = 0;
     const bool counted = SpoolChangeCount(&count);
     if (counted) {
-        std::lock_guard<std::mutex> lock(p.fileMutex);
+        AnswerLock lock(p.info2Lock);
         if (!p.info2.empty() && p.info2Epoch == epoch && p.info2Count == count &&
             p.info2Generation == generation)
             return handOut(p.info2, buffer, size, needed, kInfo2Pointers, p.info2MadeAt);
@@ -447,7 +465,7 @@ BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
         kept.user = std::move(user);
     }
     if (counted) {
-        std::lock_guard<std::mutex> handleLock(p.fileMutex);
+        AnswerLock handleLock(p.info2Lock);
         p.info2 = kept.bytes;
         p.info2MadeAt = kept.bytes.data();
         p.info2Epoch = epoch;

@@ -6,12 +6,15 @@
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -397,6 +400,57 @@ TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {
     std::string error;
     ASSERT_TRUE(qorv::MachineDeletePrinter(u"Office", &error)) << error;
     EXPECT_EQ(comment(), "(none)");
+}
+
+// Threads asking one handle for level 2 while another thread keeps changing the printer: every
+// answer is whole and names one of the comments written (the sanitizer checks every copy), and
+// the handle's next answer gives the last one.
+TEST_F(SpoolerTest, LevelTwoAnswersOfOneHandleHoldUnderConcurrentChanges) {
+    const std::u16string comments[] = {u"second floor", u"north wing", u"annex"};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    auto known = [&](const WCHAR* text) {
+        for (const std::u16string& c : comments)
+            if (text && c == text)
+                return true;
+        return false;
+    };
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 3; ++t) {
+        askers.emplace_back([&] {
+            // One call into a buffer large enough for every answer: the size of two calls may
+            // change in between.
+            std::vector<BYTE> buffer(8192);
+            while (!done.load()) {
+                DWORD needed = 0;
+                const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+                if (!GetPrinterW(printer_, 2, buffer.data(), 8192, &needed) ||
+                    !known(info->pComment) || !info->pPrinterName ||
+                    std::u16string(info->pPrinterName) != u"Office")
+                    ++wrong;
+            }
+        });
+    }
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &other, &all));
+    for (int round = 0; round < 30; ++round) {
+        std::vector<BYTE> buffer = PrinterInfo(other, 2);
+        ASSERT_FALSE(buffer.empty());
+        PRINTER_INFO_2W info = *reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        std::u16string comment = comments[round % 3];
+        info.pComment = comment.data();
+        ASSERT_TRUE(SetPrinterW(other, 2, reinterpret_cast<BYTE*>(&info), 0));
+    }
+    ClosePrinter(other);
+    done = true;
+    for (std::thread& asker : askers)
+        asker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::vector<BYTE> last = PrinterInfo(printer_, 2);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(last.data())->pComment),
+              comments[29 % 3]);
 }
 
 // Runs `work` in a forked process: true when it returned true there.
