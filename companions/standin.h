@@ -6,6 +6,7 @@
 #include "common/base/str_convert.h"
 #include "win/windows.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,15 +124,17 @@ inline bool Numbers(const std::u16string& text, std::vector<uint32_t>* values) {
 // Bytes written as hexadecimal pairs, blanks between them allowed; false for anything else.
 inline bool HexBytes(const std::u16string& text, std::vector<uint8_t>* bytes) {
     bytes->clear();
-    auto digit = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    };
+    bytes->reserve(text.size() / 2);
+    static constexpr auto kDigits = [] {
+        std::array<int8_t, 128> digits{};
+        for (int c = 0; c < 128; ++c)
+            digits[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                   : -1);
+        return digits;
+    }();
+    auto digit = [](char16_t c) -> int { return c < 128 ? kDigits[c] : -1; };
     for (size_t i = 0; i < text.size();) {
         if (text[i] == u' ') {
             ++i;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,18 +145,48 @@ bool randomBytes(void* out, size_t size) {
     return true;
 }
 
+// The file name of a user's secret.
+std::string userSecretName(const std::u16string& user) {
+    std::string name = "user-";
+    for (char c : PlatToUtf8(PlatFold(user)))
+        name += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name + '-' + PlatHex(sha256(name.data(), name.size()).data(), 4);
+}
+
+// The secret last read for each scope, with the file version it came from: while the file is
+// that version, the secret is taken as it was read.
+struct KeptSecret {
+    std::u16string user;
+    std::string path;
+    PlatFileStamp stamp;
+    Digest secret{};
+};
+std::mutex keptLock;
+KeptSecret kept[2]; // user, machine
+
 // The secret of the scope, made on first use. Creation links a complete temporary file into
 // place, so two processes that race agree on the first one.
 bool loadSecret(bool machine, Digest* secret) {
-    std::string name = "machine";
-    if (!machine) {
-        name = "user-";
-        for (char c : PlatToUtf8(PlatFold(PlatCurrentUser())))
-            name += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
-        name += '-' + PlatHex(sha256(name.data(), name.size()).data(), 4);
-    }
+    const std::u16string user = machine ? std::u16string() : PlatCurrentUser();
     const std::string dir = PlatStateDir() + "/protect/";
-    const std::string path = dir + name + ".key";
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(keptLock);
+        const KeptSecret& k = kept[machine ? 1 : 0];
+        if (!k.path.empty() && k.user == user && k.path.compare(0, dir.size(), dir) == 0)
+            path = k.path;
+    }
+    if (path.empty())
+        path = dir + (machine ? std::string("machine") : userSecretName(user)) + ".key";
+    const PlatFileStamp stamp = PlatStamp(path);
+    {
+        std::lock_guard<std::mutex> guard(keptLock);
+        const KeptSecret& k = kept[machine ? 1 : 0];
+        if (stamp.inode != 0 && k.path == path && k.stamp == stamp) {
+            *secret = k.secret;
+            return true;
+        }
+    }
     std::string bytes;
     if (!PlatReadFile(path, &bytes)) {
         Digest fresh{};
@@ -176,12 +207,16 @@ bool loadSecret(bool machine, Digest* secret) {
     if (bytes.size() != secret->size())
         return false;
     std::memcpy(secret->data(), bytes.data(), secret->size());
+    std::lock_guard<std::mutex> guard(keptLock);
+    // The version looked at before the read: a file replaced since is read again next time.
+    kept[machine ? 1 : 0] = {user, path, stamp.inode != 0 ? stamp : PlatStamp(path), *secret};
     return true;
 }
 
 Digest entropyDigest(const DATA_BLOB* entropy) {
+    static const Digest none = sha256("", 0);
     if (!entropy || !entropy->pbData)
-        return sha256("", 0);
+        return none;
     return sha256(entropy->pbData, entropy->cbData);
 }
 

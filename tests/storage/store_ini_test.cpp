@@ -8,6 +8,7 @@
 #include "win/wincrypt.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -223,8 +224,27 @@ TEST_F(StoreFileTest, ProtectedDataOpensOnlyForItsOwnerAndUnchanged) {
     sealed.pbData[sealed.cbData / 2] ^= 1;
     EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &clear));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    const std::u16string owner = [] {
+        WCHAR name[257] = {};
+        DWORD size = 257;
+        GetUserNameW(name, &size);
+        return std::u16string(name);
+    }();
     qorv::env::SetUser(u"someone-else", false);
     EXPECT_FALSE(CryptUnprotectData(&sealedAgain, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    // Back to its owner it opens again; once the owner's secret is gone (a new one is made for
+    // the next seal), no more.
+    qorv::env::SetUser(owner, false);
+    ASSERT_TRUE(CryptUnprotectData(&sealedAgain, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    LocalFree(clear.pbData);
+    std::error_code ec;
+    ASSERT_GT(std::filesystem::remove_all(qorv::MachineRoot() + "/state/protect", ec), 0u);
+    DATA_BLOB fresh{};
+    ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &fresh));
+    EXPECT_FALSE(CryptUnprotectData(&sealedAgain, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    ASSERT_TRUE(CryptUnprotectData(&fresh, nullptr, nullptr, nullptr, nullptr, 0, &clear));
+    LocalFree(clear.pbData);
+    LocalFree(fresh.pbData);
     LocalFree(sealed.pbData);
     LocalFree(sealedAgain.pbData);
 }
