@@ -134,8 +134,11 @@ template <bool kCheck, bool kRelocate> struct Walker {
     // A plain record that only one field may reach.
     bool Record(size_t at, size_t n, uint8_t kind) { return Claim(at, n, kind, false) == 1; }
 
+    // True where a shareable record of `kind` was walked before: its bytes are as they were.
+    bool Walked(size_t at, uint8_t kind) const { return !ok || StartOf(at, kind); }
+
     void Text(size_t at) {
-        if (!kCheck || !at)
+        if (!kCheck || !at || Walked(at, REC_TEXT))
             return;
         const void* end = std::memchr(b + at, 0, size - at);
         if (!end)
@@ -157,7 +160,7 @@ template <bool kCheck, bool kRelocate> struct Walker {
     void PlainText(size_t field) { Text(Plain(field, 1)); }
 
     void Code(size_t at) {
-        if (!kCheck || !at)
+        if (!kCheck || !at || Walked(at, REC_CODE))
             return;
         size_t count = 0;
         while (Fits(at + 4 * count, 4) && !(Get16(b, at + 4 * count) == COND_OPERATOR &&
@@ -234,7 +237,7 @@ template <bool kCheck, bool kRelocate> struct Walker {
     static bool Bit(const uint64_t* bits, size_t at) { return (bits[at / 64] >> (at % 64)) & 1; }
     static void SetBit(uint64_t* bits, size_t at) { bits[at / 64] |= uint64_t{1} << (at % 64); }
     // Sets the bits of the n > 0 units from `at` when none of them is set yet; false otherwise.
-    static bool TakeRange(uint64_t* bits, size_t at, size_t n) {
+    [[gnu::always_inline]] static bool TakeRange(uint64_t* bits, size_t at, size_t n) {
         const size_t first = at / 64, last = (at + n - 1) / 64;
         const uint64_t head = ~uint64_t{0} << (at % 64);
         const uint64_t tail = ~uint64_t{0} >> (63 - (at + n - 1) % 64);
@@ -378,14 +381,19 @@ template <bool kCheck, bool kRelocate> struct Walker {
                  (kinds[value / 2] >> 5) + 1 != code))
                 Fail();
         }
+        // Most slots are empty: they are read through a local base, which the stores of the
+        // walk cannot change.
+        uint8_t* const base = b;
         for (size_t field = 48; ok && field < 48 + 8 * size_t{DESC_SLOT_COUNT}; field += 8) {
-            const uint64_t node = Get64(b, field);
+            const uint64_t node = Get64(base, field);
             if (node == 0)
                 continue;
-            if (kCheck && !StartOf(node, REC_NODE))
+            if (kCheck && !StartOf(node, REC_NODE)) {
                 Fail();
-            else if (kRelocate)
-                Put64(b, field, B() + node);
+                break;
+            }
+            if (kRelocate)
+                Put64(base, field, reinterpret_cast<uintptr_t>(base) + node);
         }
     }
     void CmdBlock(size_t at, int depth) {
