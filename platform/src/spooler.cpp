@@ -499,6 +499,10 @@ template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     PlatStateDoc doc = *view;
     if (!change(doc))
         return FALSE;
+    // A change that leaves the state as it is writes nothing (the other processes' views of it
+    // stay good).
+    if (doc.SameContent(*view))
+        return TRUE;
     if (!SpoolSaveState(file, doc)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

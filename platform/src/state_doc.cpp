@@ -131,6 +131,21 @@ std::string PlatStateDoc::Serialize() const {
     return out;
 }
 
+bool PlatStateDoc::SameContent(const PlatStateDoc& other) const {
+    if (sections.size() != other.sections.size())
+        return false;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Section& a = sections[i];
+        const Section& b = other.sections[i];
+        if (a.name != b.name || a.entries.size() != b.entries.size())
+            return false;
+        for (size_t e = 0; e < a.entries.size(); ++e)
+            if (a.entries[e].name != b.entries[e].name || a.entries[e].value != b.entries[e].value)
+                return false;
+    }
+    return true;
+}
+
 const PlatStateDoc::Section* PlatStateDoc::Find(std::string_view section) const {
     for (const Section& s : sections)
         if (PlatSameName(s.name, section))

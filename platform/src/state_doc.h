@@ -45,6 +45,8 @@ struct PlatStateDoc {
     // The same, with the index built.
     static PlatStateDoc ParseIndexed(const std::string& text);
     std::string Serialize() const;
+    // Whether both hold the same sections and entries in the same order (the index aside).
+    bool SameContent(const PlatStateDoc& other) const;
 
     const Section* Find(std::string_view section) const;
     Section* Find(std::string_view section);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -137,6 +138,48 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
     EXPECT_EQ(std::u16string(name), u"Office");
     EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_SUCCESS);
     EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_FILE_NOT_FOUND);
+}
+
+// A write that leaves the printer's state as it is does not rewrite its file (nor tell other
+// processes of a change); one that changes it does.
+TEST_F(SpoolerTest, WritesThatChangeNothingLeaveTheStateFileAlone) {
+    const BYTE value[] = {1, 2, 3};
+    const BYTE other[] = {1, 2, 4};
+    ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
+    const std::string file = root + "/state/spooler/printers/OFFICE.ini";
+    struct Case {
+        const char* name;
+        const char16_t* valueName;
+        DWORD type;
+        const BYTE* bytes;
+        bool rewritten;
+    } cases[] = {
+        {"same value", u"Kept", REG_BINARY, value, false},
+        {"same value, name of another case", u"KEPT", REG_BINARY, value, false},
+        {"same bytes of another type", u"Kept", REG_NONE, value, true},
+        {"other value", u"Kept", REG_BINARY, other, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
+        struct stat was {};
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+        EXPECT_EQ(SetPrinterDataW(printer_, c.valueName, c.type, c.bytes, 3), ERROR_SUCCESS);
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino != was.st_ino, c.rewritten);
+    }
+    // The device mode the printer holds, set again.
+    DWORD needed = 0;
+    GetPrinterW(printer_, 8, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 8, info.data(), needed, &needed));
+    struct stat was {};
+    ASSERT_EQ(::stat(file.c_str(), &was), 0);
+    ASSERT_TRUE(SetPrinterW(printer_, 8, info.data(), 0));
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
 }
 
 TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
