@@ -245,6 +245,11 @@ bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // The file's blocks are taken before it is written: a file system that allocates late
+    // (ext4) would otherwise write the data out at the rename over the old file, in this
+    // process's time. Where it cannot be done the write goes on as it is.
+    if (!bytes.empty())
+        (void)::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size()));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
