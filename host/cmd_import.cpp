@@ -21,10 +21,11 @@
 
 namespace {
 
+// The settings file into this run's scratch file.
 bool copyIn(const std::string& from, const std::u16string& to, std::string* error) {
     std::string bytes;
     return HostReadFile(from, kHostMaxSettingsFile, &bytes, error) &&
-           HostWriteFileWhole(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
+           HostWriteOwnFile(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
 }
 
 const char* loadError(int32_t result) {

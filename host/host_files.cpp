@@ -42,6 +42,19 @@ bool fail(std::string* error, const std::string& path) {
     return false;
 }
 
+// Writes the bytes into the file as it stands (opened with `flags` beside O_WRONLY).
+bool writeInPlace(const std::string& path, int flags, const void* data, size_t size,
+                  std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return fail(error, path);
+    const bool ok = writeAll(fd, data, size);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok || fail(error, path);
+}
+
 } // namespace
 
 bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
@@ -96,6 +109,10 @@ bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, 
     return true;
 }
 
+bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error) {
+    return writeInPlace(path, O_TRUNC | O_NOFOLLOW, data, size, error);
+}
+
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
                         std::string* error) {
     struct stat st {};
@@ -104,14 +121,7 @@ bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
             errno = EISDIR;
             return fail(error, path);
         }
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(error, path);
-        const bool ok = writeAll(fd, data, size);
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return ok || fail(error, path);
+        return writeInPlace(path, 0, data, size, error);
     }
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

@@ -27,3 +27,6 @@ std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error);
 // once the new bytes are complete; a device or pipe (/dev/stdout, a FIFO) is written to as it
 // is, never replaced. False with a readable message otherwise.
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size, std::string* error);
+// Writes the bytes into a file this run made for itself and no other process writes (a scratch
+// file): in place, without a temporary file and a rename. False with a readable message.
+bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error);
