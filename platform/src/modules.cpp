@@ -54,14 +54,14 @@ std::u16string WithExtension(const std::u16string& name) {
     return name + u".dll";
 }
 
-std::string RealPath(const std::string& path) {
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool IsFile(const std::string& host) {
+// Whether the host path names a regular file (links followed), and which.
+bool IsFile(const std::string& host, ModuleFileId* id = nullptr) {
     struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (id)
+        *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
 }
 
 std::string PlatformLibraryPath() {
@@ -123,9 +123,9 @@ const QorvResourceDirectory* FindResourceDirectory(void* dl, const std::string& 
     return nullptr;
 }
 
-ModuleRecord* FindByHostPath(const std::string& real) {
+ModuleRecord* FindByFile(const ModuleFileId& file) {
     for (auto& m : Modules())
-        if (!m->platformAlias && m->realPath == real)
+        if (!m->platformAlias && !m->program && m->file == file)
             return m.get();
     return nullptr;
 }
@@ -149,9 +149,11 @@ std::u16string CallerFolder(const void* address) {
     Dl_info info{};
     if (address == nullptr || !dladdr(address, &info) || info.dli_fname == nullptr)
         return {};
-    std::string real = RealPath(info.dli_fname);
+    ModuleFileId file;
+    if (!IsFile(info.dli_fname, &file))
+        return {};
     for (auto& m : Modules()) {
-        if (!m->platformAlias && !m->realPath.empty() && m->realPath == real) {
+        if (!m->platformAlias && !m->program && m->file == file) {
             size_t cut = m->windowsPath.find_last_of(u'\\');
             return cut == std::u16string::npos ? std::u16string() : m->windowsPath.substr(0, cut);
         }
@@ -203,6 +205,14 @@ bool PlatEqualAsciiNoCase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
+const QorvResourceDirectory* PlatModuleResources(ModuleRecord* m) {
+    if (m == nullptr || m->dl == nullptr || m->hostPath.empty())
+        return nullptr;
+    std::call_once(m->resourcesRead,
+                   [m] { m->resources = FindResourceDirectory(m->dl, m->hostPath); });
+    return m->resources;
+}
+
 ModuleRecord* PlatModuleFromHandle(HMODULE module) {
     std::lock_guard guard(LoaderLock());
     if (module == nullptr)
@@ -249,13 +259,13 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     } else {
         candidates.push_back(name);
     }
-    std::string host, real;
+    std::string host;
+    ModuleFileId file;
     std::u16string windowsPath;
     for (const std::u16string& c : candidates) {
         std::string mapped;
-        if (PlatMapPath(c.c_str(), &mapped) && IsFile(mapped)) {
+        if (PlatMapPath(c.c_str(), &mapped) && IsFile(mapped, &file)) {
             host = mapped;
-            real = RealPath(mapped);
             windowsPath = c;
             break;
         }
@@ -279,7 +289,7 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
         ++alias->refs;
         return reinterpret_cast<HMODULE>(alias);
     }
-    ModuleRecord* m = FindByHostPath(real);
+    ModuleRecord* m = FindByFile(file);
     if (m == nullptr) {
         void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (dl == nullptr) {
@@ -289,9 +299,8 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
         auto fresh = std::make_unique<ModuleRecord>();
         fresh->dl = dl;
         fresh->hostPath = host;
-        fresh->realPath = real;
+        fresh->file = file;
         fresh->windowsPath = windowsPath;
-        fresh->resources = FindResourceDirectory(dl, host);
         Modules().push_back(std::move(fresh));
         m = Modules().back().get();
     }

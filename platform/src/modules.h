@@ -17,20 +17,30 @@ struct StringBlock {
     QorvResource entry{};
 };
 
+// The file a module was loaded from, as the system knows it (links followed).
+struct ModuleFileId {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const ModuleFileId&) const = default;
+};
+
 struct ModuleRecord {
     void* dl = nullptr;
     std::string hostPath;
-    std::string realPath;
+    ModuleFileId file; // zero for the program and the platform's own names
     std::u16string windowsPath;
     int refs = 0;
     bool attached = false;      // DllMain(DLL_PROCESS_ATTACH) has run
     bool platformAlias = false; // a platform library name served by the stand-in itself
     bool program = false;       // the program (GetModuleHandle(NULL))
+    // The resource directory, read from the file at the first question (PlatModuleResources).
     const QorvResourceDirectory* resources = nullptr;
+    std::once_flag resourcesRead;
     std::mutex blocksLock;
     std::map<std::pair<WORD, WORD>, std::unique_ptr<StringBlock>> blocks; // (block, language)
 };
 
+// The module's resource directory, or null when it has none.
+const QorvResourceDirectory* PlatModuleResources(ModuleRecord* m);
 // The record of a module handle (null: the program), or null when it is none.
 ModuleRecord* PlatModuleFromHandle(HMODULE module);
 ModuleRecord* PlatProgramModule();

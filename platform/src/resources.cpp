@@ -102,12 +102,13 @@ const QorvResource* StringEntry(const QorvResourceDirectory* dir, UINT id, WORD 
 
 // The text of string id in the language chosen for its block; null when there is none.
 const QorvResource* FindString(ModuleRecord* m, UINT id, WORD want) {
-    if (m == nullptr || m->resources == nullptr || id > 0xFFFF)
+    const QorvResourceDirectory* resources = PlatModuleResources(m);
+    if (resources == nullptr || id > 0xFFFF)
         return nullptr;
     WORD language = 0;
-    if (!BlockLanguage(m->resources, static_cast<WORD>(id / 16 + 1), want, &language))
+    if (!BlockLanguage(resources, static_cast<WORD>(id / 16 + 1), want, &language))
         return nullptr;
-    const QorvResource* r = StringEntry(m->resources, id, language);
+    const QorvResource* r = StringEntry(resources, id, language);
     return r != nullptr && r->size > 0 ? r : nullptr;
 }
 
@@ -276,7 +277,7 @@ HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD la
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (m->resources == nullptr) {
+    if (PlatModuleResources(m) == nullptr) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
     }

@@ -99,6 +99,26 @@ TEST_F(ModuleTest, BareNameSearchesTheCallersFolderFirst) {
     FreeLibrary(m);
 }
 
+// A name that links to a module's file is that module: one record, one attach.
+TEST_F(ModuleTest, ALinkToALoadedModulesFileIsTheSameModule) {
+    const char* root = std::getenv("QORV_MACHINE_ROOT");
+    const std::filesystem::path link = std::filesystem::path(root) / "c/Windows/System32/linked.dll";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(std::filesystem::path(root) / "c/Drivers/Test/TestMod.dll",
+                                    link);
+    HMODULE a = LoadLibraryW(u"C:\\Drivers\\Test\\testmod.dll");
+    ASSERT_NE(a, nullptr);
+    HMODULE b = LoadLibraryW(u"C:\\Windows\\System32\\LINKED.DLL");
+    EXPECT_EQ(b, a);
+    HMODULE other = LoadLibraryW(u"C:\\Windows\\System32\\testmod.dll"); // another file
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 2);
+    for (HMODULE m : {b, a, other})
+        FreeLibrary(m);
+    EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 2);
+}
+
 TEST_F(ModuleTest, RefusedAttachFailsTheLoad) {
     SetEnvironmentVariableW(u"TESTMOD_REFUSE", u"1");
     SetLastError(0);
