@@ -45,6 +45,7 @@ struct PrinterObject final : PlatObject {
     // root, the spooler's change count and the environment's generation (the user). While all
     // three stay, so does the answer. The lock is held for a copy of the answer at most.
     std::atomic<bool> info2Lock{false};
+    std::atomic<bool> closed{false}; // set by ClosePrinter
     std::vector<uint8_t> info2;
     const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOut)
     uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
@@ -108,16 +109,33 @@ class AnswerLock {
     std::atomic<bool>& lock_;
 };
 
+// The printer handle this thread asked about last, with its object: a handle's value is never
+// handed out twice, so while its object lives and was not closed, the handle names it.
+struct LastPrinter {
+    HANDLE handle = nullptr;
+    std::weak_ptr<PrinterObject> object;
+};
+thread_local LastPrinter lastPrinter;
+
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
-    // The type compared as it is (the class is final): cheaper than a cast that searches bases.
-    std::shared_ptr<PlatObject> object = PlatHandleLookup(h);
-    const PlatObject* found = object.get();
-    if (!found || typeid(*found) != typeid(PrinterObject)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
+    LastPrinter& last = lastPrinter;
+    std::shared_ptr<PrinterObject> p;
+    if (h && h == last.handle)
+        p = last.object.lock();
+    if (!p || p->closed.load(std::memory_order_acquire)) {
+        // The type compared as it is (the class is final): cheaper than a cast that searches
+        // bases.
+        std::shared_ptr<PlatObject> object = PlatHandleLookup(h);
+        const PlatObject* found = object.get();
+        if (!found || typeid(*found) != typeid(PrinterObject)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        p = std::static_pointer_cast<PrinterObject>(std::move(object));
+        last.handle = h;
+        last.object = p;
     }
-    auto p = std::static_pointer_cast<PrinterObject>(std::move(object));
     if (!allowServer && p->name.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -725,8 +743,10 @@ BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD* access) {
 }
 
 BOOL WINAPI ClosePrinter(HANDLE printer) {
-    if (!printerOf(printer, true))
+    auto p = printerOf(printer, true);
+    if (!p)
         return FALSE;
+    p->closed.store(true, std::memory_order_release);
     return PlatHandleClose(printer) ? TRUE : FALSE;
 }
 

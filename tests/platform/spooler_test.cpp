@@ -204,6 +204,26 @@ TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
     EXPECT_FALSE(ClosePrinter(h)); // already closed
 }
 
+// A handle closed right after its thread asked it is refused at the next question, of every
+// kind; another handle of the printer still answers.
+TEST_F(SpoolerTest, AClosedHandleIsRefusedAtItsNextQuestion) {
+    HANDLE h = nullptr, other = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+    ASSERT_TRUE(OpenPrinterW(u"Office", &other, nullptr));
+    ASSERT_FALSE(PrinterInfo(h, 2).empty());
+    ASSERT_TRUE(ClosePrinter(h));
+    BYTE buffer[4096];
+    DWORD needed = 0, type = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetPrinterW(h, 2, buffer, sizeof buffer, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetPrinterDataW(h, u"Note", &type, buffer, sizeof buffer, &needed),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ClosePrinter(h));
+    EXPECT_FALSE(PrinterInfo(other, 2).empty());
+    ClosePrinter(other);
+}
+
 // As the default security of a printer grants them: everyone prints, only administrators (and
 // the spooler) change the printer or its data.
 TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
