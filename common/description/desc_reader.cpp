@@ -216,12 +216,16 @@ int ReadValue(DescStatement* s, DescSource* source) {
     int result = DESC_READ_END;
     bool quoted = false;
     int parens = 0, braces = 0;
+    const bool* plain = kPlainValueBytes.plain;
     while (p < end) {
-        const uint8_t c = *p;
-        if (kPlainValueBytes.plain[c]) {
+        // Plain bytes four at a time while four remain, then one at a time.
+        while (end - p >= 4 && plain[p[0]] && plain[p[1]] && plain[p[2]] && plain[p[3]])
+            p += 4;
+        while (p < end && plain[*p])
             ++p;
-            continue;
-        }
+        if (p == end)
+            break;
+        const uint8_t c = *p;
         bool refused = false;
         if (IsLineEnd(static_cast<char>(c))) {
             if (!quoted && parens == 0 && braces == 0) {
