@@ -112,6 +112,8 @@ int Compare(const char16_t* a, const char16_t* b, bool ignoreCase) {
                 return a[i] == 0 ? -1 : 1;
             break;
         }
+        if (a[i] == b[i])
+            continue; // the same unit weighs the same at every level
         Weight wa = WeightOf(a[i]);
         Weight wb = WeightOf(b[i]);
         if (wa.primary != wb.primary)
