@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,26 +202,32 @@ struct SectionWriter {
     // lines() of a text of ASCII bytes alone, widened as they stand; false for any other text.
     bool asciiLines(std::u16string* out) const {
         const char* p = text ? text : "";
-        std::u16string wide(std::strlen(p), u'\0');
-        size_t n = 0;
+        std::u16string wide;
+        wide.reserve(std::strlen(p));
+        // Widened through a small block appended whole (no fill of the text beforehand).
+        char16_t block[256];
         unsigned char any = 0;
         for (;;) {
             const size_t run = std::strcspn(p, "\r\n");
-            for (size_t i = 0; i < run; ++i) {
-                any = static_cast<unsigned char>(any | static_cast<unsigned char>(p[i]));
-                wide[n + i] = static_cast<char16_t>(static_cast<unsigned char>(p[i]));
+            for (size_t done = 0; done < run;) {
+                const size_t k = std::min(run - done, std::size(block));
+                for (size_t i = 0; i < k; ++i) {
+                    const auto c = static_cast<unsigned char>(p[done + i]);
+                    any = static_cast<unsigned char>(any | c);
+                    block[i] = c;
+                }
+                wide.append(block, k);
+                done += k;
             }
-            n += run;
             p += run;
             if (!*p)
                 break;
             // One terminator for CR LF, or a lone CR or LF.
             p += (p[0] == '\r' && p[1] == '\n') ? 2 : 1;
-            wide[n++] = u'\0';
+            wide.push_back(u'\0');
         }
         if (any & 0x80)
             return false;
-        wide.resize(n);
         *out = std::move(wide);
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include "win/wintext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sys/file.h>
@@ -158,12 +160,20 @@ std::u16string PlatAnsiToWide(std::string_view bytes) {
         return {};
     // ASCII in a code page that keeps it as it is: widened in one pass.
     if (PlatAsciiIsIdentity(PlatAnsiCodePage())) {
-        std::u16string out(bytes.size(), u'\0');
+        // Through a small block appended whole (no fill of the text beforehand).
+        std::u16string out;
+        out.reserve(bytes.size());
+        const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+        char16_t block[256];
         unsigned char any = 0;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            any = static_cast<unsigned char>(any | c);
-            out[i] = c;
+        for (size_t done = 0; done < bytes.size();) {
+            const size_t k = std::min(bytes.size() - done, std::size(block));
+            for (size_t i = 0; i < k; ++i) {
+                any = static_cast<unsigned char>(any | from[done + i]);
+                block[i] = from[done + i];
+            }
+            out.append(block, k);
+            done += k;
         }
         if (!(any & 0x80))
             return out;
@@ -182,10 +192,12 @@ std::string PlatWideToAnsi(std::u16string_view text) {
     // ASCII in a code page that keeps it as it is: narrowed in one pass.
     if (PlatAsciiIsIdentity(PlatAnsiCodePage())) {
         std::string out(text.size(), '\0');
+        const char16_t* from = text.data();
+        char* to = out.data();
         char16_t any = 0;
         for (size_t i = 0; i < text.size(); ++i) {
-            any = static_cast<char16_t>(any | text[i]);
-            out[i] = static_cast<char>(text[i]);
+            any = static_cast<char16_t>(any | from[i]);
+            to[i] = static_cast<char>(from[i]);
         }
         if (!(any & ~0x7F))
             return out;
@@ -380,9 +392,10 @@ void PlatEscapeTo(std::string* out, std::string_view text, std::string_view spec
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
-        const bool escape = b < 64    ? ((low >> b) & 1) != 0
-                            : b < 128 ? ((high >> (b - 64)) & 1) != 0
-                                      : specialAbove && special.find(text[i]) != std::string_view::npos;
+        const bool escape = b < 64 ? ((low >> b) & 1) != 0
+                            : b < 128
+                                ? ((high >> (b - 64)) & 1) != 0
+                                : specialAbove && special.find(text[i]) != std::string_view::npos;
         if (escape) {
             out->append(text.data() + run, i - run);
             const char escaped[3] = {'%', digits[b >> 4], digits[b & 15]};
