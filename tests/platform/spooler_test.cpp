@@ -516,6 +516,65 @@ TEST_F(SpoolerTest, LevelTwoAnswersOfOneHandleHoldUnderConcurrentChanges) {
               comments[29 % 3]);
 }
 
+// Answers follow the machine root they are asked under: a change made under a second root is
+// seen at the next question there, and one made under the first root again after it is used
+// anew, though each root's change count may stand where the other's stood.
+TEST_F(SpoolerTest, LevelTwoAnswersFollowTheRootTheyAreAskedUnder) {
+    auto comment = [](HANDLE h) {
+        std::vector<BYTE> buffer = PrinterInfo(h, 2);
+        return buffer.empty()
+                   ? std::string("(none)")
+                   : qorv::MachineUtf8(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pComment);
+    };
+    auto setComment = [](const char16_t* text) {
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!OpenPrinterW(u"Office", &h, &all))
+            return false;
+        std::vector<BYTE> buffer = PrinterInfo(h, 2);
+        bool ok = !buffer.empty();
+        if (ok) {
+            PRINTER_INFO_2W info = *reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+            std::u16string copy = text;
+            info.pComment = copy.data();
+            ok = SetPrinterW(h, 2, reinterpret_cast<BYTE*>(&info), 0) != FALSE;
+        }
+        ClosePrinter(h);
+        return ok;
+    };
+    ASSERT_EQ(comment(printer_), "second floor");
+    ASSERT_EQ(comment(printer_), "second floor");
+
+    std::string error;
+    const std::string second = qorv::MachineMakeTempRoot(&error);
+    ASSERT_FALSE(second.empty()) << error;
+    qorv::env::SetAdministrator(true);
+    qorv::DriverSpec driver;
+    driver.name = u"Test Driver";
+    driver.sourceDir = driver.moduleDir = root;
+    driver.dataFile = driver.driverFile = driver.configFile = u"TEST.QDF";
+    ASSERT_TRUE(qorv::MachineInstallDriver(driver, &error)) << error;
+    qorv::PrinterSpec printer;
+    printer.name = u"Office";
+    printer.driverName = u"Test Driver";
+    printer.comment = u"annex";
+    ASSERT_TRUE(qorv::MachineAddPrinter(printer, &error)) << error;
+    HANDLE there = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Office", &there, nullptr));
+    EXPECT_EQ(comment(there), "annex");
+    EXPECT_EQ(comment(there), "annex");
+    ASSERT_TRUE(setComment(u"north wing"));
+    EXPECT_EQ(comment(there), "north wing");
+    ClosePrinter(there);
+
+    ASSERT_TRUE(qorv::MachineUseRoot(root, &error)) << error;
+    EXPECT_EQ(comment(printer_), "second floor");
+    ASSERT_TRUE(setComment(u"basement"));
+    EXPECT_EQ(comment(printer_), "basement");
+    std::error_code ec;
+    std::filesystem::remove_all(second, ec);
+}
+
 // Runs `work` in a forked process: true when it returned true there.
 bool InOtherProcess(const std::function<bool()>& work) {
     const pid_t child = fork();
