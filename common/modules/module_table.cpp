@@ -91,7 +91,11 @@ int notifyModules(SettingsContext* ctx, unsigned event, void* data) {
         return 0;
     for (int i = 0; i < list->count; ++i) {
         ExtensionModule& m = list->records[i];
-        if (m.onNotify && m.onNotify(ctx, event, data, m.privateData))
+        // The modules without events are passed over: some events go out once an item.
+        if (m.onNotify == nullptr || m.onNotify == ExtNotifyIgnored ||
+            m.onNotify == ExtEmptyModuleNotify)
+            continue;
+        if (m.onNotify(ctx, event, data, m.privateData))
             return 1;
     }
     return 0;
