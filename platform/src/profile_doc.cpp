@@ -1,5 +1,7 @@
 #include "profile_doc.h"
 
+#include "codepage.h"
+#include "env_state.h"
 #include "plat_util.h"
 
 #include "win/wintext.h"
@@ -171,6 +173,25 @@ std::string PlatIniDoc::Serialize() const {
     size_t length = 0;
     for (const std::u16string& line : lines)
         length += line.size() + 2;
+    // ASCII lines of an ANSI file in a code page that keeps ASCII as it is: narrowed straight
+    // into the file's bytes, without joining the lines into a wide text first.
+    if (encoding == Encoding::Ansi && PlatAsciiIsIdentity(PlatAnsiCodePage())) {
+        std::string out(length, '\0');
+        char* to = out.data();
+        char16_t any = 0;
+        for (const std::u16string& line : lines) {
+            const char16_t* from = line.data();
+            for (size_t i = 0, n = line.size(); i < n; ++i) {
+                any = static_cast<char16_t>(any | from[i]);
+                to[i] = static_cast<char>(from[i]);
+            }
+            to += line.size();
+            *to++ = '\r';
+            *to++ = '\n';
+        }
+        if (!(any & ~0x7F))
+            return out;
+    }
     std::u16string text;
     text.reserve(length);
     for (const std::u16string& line : lines) {
