@@ -74,22 +74,25 @@ int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND 
     ResLoadString(ctx, request->textStringId, format, kFormatChars + 1, 1);
     // Texts of the resources are never run as printf formats: the one formatter fills %s,
     // %d and %u from the request's arguments and copies everything else.
-    std::u16string formatted(static_cast<size_t>(kFormatChars) * 2 + 2048, u'\0');
-    if (request->argKind == 1 && request->argument) {
-        MsgFormat(formatted.data(), formatted.size(), format,
-                  static_cast<const WCHAR*>(request->argument), nullptr, 0);
-    } else if (request->argKind == 2 && request->argument) {
-        const auto* values = static_cast<const uint16_t*>(request->argument);
-        const size_t count =
-            request->argCount >= 1 && request->argCount <= 8 ? request->argCount : 1;
-        int64_t wide[8] = {};
-        for (size_t i = 0; i < count; ++i)
-            wide[i] = values[i];
-        MsgFormat(formatted.data(), formatted.size(), format, nullptr, wide, count);
+    // A text without arguments is taken as it stands, without a block for the formatted one.
+    if ((request->argKind != 1 && request->argKind != 2) || !request->argument) {
+        message += format;
     } else {
-        formatted = format;
+        std::u16string formatted(static_cast<size_t>(kFormatChars) * 2 + 2048, u'\0');
+        if (request->argKind == 1) {
+            MsgFormat(formatted.data(), formatted.size(), format,
+                      static_cast<const WCHAR*>(request->argument), nullptr, 0);
+        } else {
+            const auto* values = static_cast<const uint16_t*>(request->argument);
+            const size_t count =
+                request->argCount >= 1 && request->argCount <= 8 ? request->argCount : 1;
+            int64_t wide[8] = {};
+            for (size_t i = 0; i < count; ++i)
+                wide[i] = values[i];
+            MsgFormat(formatted.data(), formatted.size(), format, nullptr, wide, count);
+        }
+        message += formatted.c_str();
     }
-    message += formatted.c_str();
     if (request->suffixText)
         message += u"\r\n\r\n" + std::u16string(request->suffixText) + u"\r\n\r\n";
     return MessageBoxW(owner, message.c_str(), caption,
