@@ -22,10 +22,9 @@ inline std::u16string Path(const std::u16string& name) {
 
 // Appends one line to C:\QorvStandIn\calls.log, the record of calls into the stand-ins; the
 // folder is made when the log cannot be opened for want of it.
-inline void Record(const std::string& line) {
-    const std::u16string log = Path(u"calls.log");
-    auto open = [&] {
-        return CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+inline void Record(std::string line) {
+    auto open = [] {
+        return CreateFileW(u"C:\\QorvStandIn\\calls.log", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE file = open();
@@ -35,9 +34,9 @@ inline void Record(const std::string& line) {
     if (file == INVALID_HANDLE_VALUE)
         return;
     SetFilePointer(file, 0, nullptr, FILE_END);
-    const std::string text = line + "\n";
+    line += '\n';
     DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
 }
 

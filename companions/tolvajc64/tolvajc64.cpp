@@ -32,8 +32,9 @@ namespace {
 
 constexpr char16_t kScript[] = u"Script";
 
-std::u16string Store() {
-    return standin::Path(u"jobcontrol.ini");
+const std::u16string& Store() {
+    static const std::u16string path = standin::Path(u"jobcontrol.ini");
+    return path;
 }
 
 std::map<uint64_t, std::u16string> opened; // handle -> printer
