@@ -21,6 +21,10 @@ std::u16string PlatFromUtf8(std::string_view text);
 // Length of a terminated wide text (0 for null) and a copy of it.
 size_t PlatWideLength(LPCWSTR text);
 std::u16string PlatWide(LPCWSTR text);
+// A view of a terminated text (null reads as empty), for lookups that keep no copy.
+inline std::u16string_view PlatWideView(LPCWSTR text) {
+    return text ? std::u16string_view(text, PlatWideLength(text)) : std::u16string_view();
+}
 
 // Case folding as names are compared on Windows (upper-case mapping of one code unit).
 char16_t PlatFoldChar(char16_t c);

@@ -202,11 +202,12 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
     if (!section)
         return copyList(doc->SectionNames(), returned, size);
     if (!key) {
-        auto keys = doc->Keys(PlatWide(section));
+        auto keys = doc->Keys(PlatWideView(section));
         return copyList(keys ? *keys : std::vector<std::u16string>{}, returned, size);
     }
-    auto value = doc->Value(PlatWide(section), PlatWide(key));
-    DWORD n = copyValue(value ? *value : withoutTrailingBlanks(defaultValue), returned, size);
+    auto value = doc->Value(PlatWideView(section), PlatWideView(key));
+    DWORD n = value ? copyValue(*value, returned, size)
+                    : copyValue(withoutTrailingBlanks(defaultValue), returned, size);
     if (!value && GetLastError() == ERROR_SUCCESS)
         SetLastError(ERROR_FILE_NOT_FOUND);
     return n;
@@ -216,7 +217,7 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue
                                   LPCWSTR fileName) {
     if (!section || !key)
         return static_cast<UINT>(defaultValue);
-    auto value = viewProfile(fileName)->Value(PlatWide(section), PlatWide(key));
+    auto value = viewProfile(fileName)->Value(PlatWideView(section), PlatWideView(key));
     if (!value || value->empty())
         return static_cast<UINT>(defaultValue);
     size_t i = 0;
@@ -250,7 +251,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size,
                                        LPCWSTR fileName) {
     auto doc = section ? viewProfile(fileName) : std::make_shared<const PlatIniDoc>();
-    auto lines = section ? doc->Lines(PlatWide(section)) : std::nullopt;
+    auto lines = section ? doc->Lines(PlatWideView(section)) : std::nullopt;
     return copyList(lines ? *lines : std::vector<std::u16string>{}, returned, size);
 }
 
