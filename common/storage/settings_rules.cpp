@@ -32,12 +32,27 @@ SetFileServices services{};
 constexpr int kConditionChars = 260;
 constexpr DWORD kCompanionSectionChars = 30720;
 
-// The section name after the bracket transform.
-std::u16string sectionOf(const WCHAR* section) {
-    std::u16string s(section ? section : u"");
-    StoreIniSectionName(s.data());
-    return s;
-}
+// The section name after the bracket transform: a name without brackets stands as it is (the
+// transform leaves it so), without a copy.
+class SectionName {
+  public:
+    explicit SectionName(const WCHAR* section) : name_(section ? section : u"") {
+        for (const WCHAR* p = name_; *p; ++p)
+            if (*p == u'[' || *p == u']') {
+                copy_ = name_;
+                StoreIniSectionName(copy_.data());
+                name_ = copy_.c_str();
+                break;
+            }
+    }
+    SectionName(const SectionName&) = delete;
+    SectionName& operator=(const SectionName&) = delete;
+    const WCHAR* c_str() const { return name_; }
+
+  private:
+    const WCHAR* name_;
+    std::u16string copy_;
+};
 
 DWORD templateVersion(int slot) {
     return static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), slot));
@@ -102,20 +117,20 @@ const WCHAR* SetFileGetCmmSection(SettingsContext* ctx) {
 }
 
 int SetFileReadInt(const WCHAR* section, const WCHAR* key, int defaultValue, const WCHAR* path) {
-    const std::u16string s = sectionOf(section);
+    const SectionName s(section);
     return static_cast<int>(GetPrivateProfileIntW(s.c_str(), key, defaultValue, path));
 }
 
 int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue,
                       WCHAR* buffer, DWORD size, const WCHAR* path) {
-    const std::u16string s = sectionOf(section);
+    const SectionName s(section);
     return static_cast<int>(GetPrivateProfileStringW(
         s.c_str(), key, defaultValue ? defaultValue : u"", buffer, size, path));
 }
 
 int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* path) {
-    const std::u16string s = sectionOf(section);
+    const SectionName s(section);
     BOOL ok = FALSE;
     if (value) {
         // A value is one line: CR and LF cannot add keys or sections.
