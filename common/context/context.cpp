@@ -68,28 +68,46 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
     return copy;
 }
 
+// The characters of `text` before its terminator, at most `limit`.
+size_t BoundedLength(const WCHAR* text, size_t limit) {
+    size_t n = 0;
+    while (n < limit && text[n]) {
+        ++n;
+    }
+    return n;
+}
+
 // The name a creation matches cached contexts by, as the printer-name cache of a new context
-// would hold it: on current systems the printer information's name, qualified for a
-// connection; before them the caller's name or the spooler's. Returns its length.
-size_t RequestPrinterName(WCHAR* name, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
-                          const PRINTER_INFO_2W* info) {
+// would hold it (its first kPrinterNameChars - 1 characters): on current systems the printer
+// information's name, qualified for a connection; before them the caller's name or the
+// spooler's. A name that needs no change is matched where it is; a qualified or fetched one is
+// copied into `copy`. Sets its length; null for none.
+const WCHAR* RequestPrinterName(WCHAR* copy, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
+                                const PRINTER_INFO_2W* info, size_t* length) {
+    *length = 0;
     if (EnvIsVistaOrLater()) {
-        const size_t length =
-            CopyWide(name, kPrinterNameChars, info ? info->pPrinterName : nullptr);
-        // Only a name that starts with two backslashes is qualified (the version is known).
-        if (name[0] == u'\\' && name[1] == u'\\') {
-            EnvQualifyPrinterName(printer, name, kPrinterNameChars);
-            return WideLength(name);
+        const WCHAR* name = info ? info->pPrinterName : nullptr;
+        if (!name) {
+            return nullptr;
         }
-        return length;
+        // Only a name that starts with two backslashes is qualified (the version is known).
+        if (name[0] != u'\\' || name[1] != u'\\') {
+            *length = BoundedLength(name, kPrinterNameChars - 1);
+            return name;
+        }
+        CopyWide(copy, kPrinterNameChars, name);
+        EnvQualifyPrinterName(printer, copy, kPrinterNameChars);
+        *length = WideLength(copy);
+        return copy;
     }
     if (callerInfo) {
-        return CopyWide(name, kPrinterNameChars, callerInfo->pPrinterName);
+        *length = CopyWide(copy, kPrinterNameChars, callerInfo->pPrinterName);
+        return copy;
     }
     LPWSTR spooler = CtxGetPrinterName(printer);
-    const size_t length = CopyWide(name, kPrinterNameChars, spooler);
+    *length = CopyWide(copy, kPrinterNameChars, spooler);
     Free(spooler);
-    return length;
+    return copy;
 }
 
 // Bytes of the buffer a creation offers the spooler for the printer's information: a QK7700's
@@ -423,9 +441,10 @@ SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused,
         clientKind = kClientGraphicsKept;
     }
 
-    WCHAR name[kPrinterNameChars];
+    WCHAR nameCopy[kPrinterNameChars];
     WCHAR user[kUserNameChars];
-    const size_t nameLength = RequestPrinterName(name, printer, printerInfo, info);
+    size_t nameLength = 0;
+    const WCHAR* name = RequestPrinterName(nameCopy, printer, printerInfo, info, &nameLength);
     const size_t userLength = CurrentUser(user);
     CacheRequest request{printer, infoPrinter, flags, clientKind, subKind,
                          name,    nameLength,  user,  userLength};

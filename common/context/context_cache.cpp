@@ -56,11 +56,11 @@ bool Expired(DWORD now, DWORD tick) {
     return now - tick >= kCacheLifetimeMs;
 }
 
-// Whether the cached text equals the request's text of `length` characters: the same
-// characters and its terminator. The cached text's buffer is as large as the request's, so it
-// holds `length` + 1 characters.
+// Whether the cached text equals the request's first `length` characters: the same characters,
+// then its terminator. The cached text's buffer is as large as the request's bound, so it holds
+// `length` + 1 characters.
 bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
-    return std::memcmp(cached, asked, (length + 1) * sizeof(WCHAR)) == 0;
+    return cached[length] == 0 && std::memcmp(cached, asked, length * sizeof(WCHAR)) == 0;
 }
 
 bool Matches(const SettingsContext* cached, const CacheRequest& r) {
@@ -87,27 +87,24 @@ bool Matches(const SettingsContext* cached, const CacheRequest& r) {
 }
 
 // Takes the expired contexts of one table into `purged` (counted by `n`), under its lock; with
-// a request, then takes the first slot that matches it out of the same table.
+// a request, also the first slot in order that holds a live context matching it.
 SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** purged, int& n,
                             const CacheRequest* request) {
     TableLock lock(table);
     SettingsContext* found = nullptr;
     for (CacheSlot& slot : tables[table]) {
-        if (slot.ctx && (all || Expired(now, slot.tick))) {
+        if (!slot.ctx) {
+            continue;
+        }
+        if (all || Expired(now, slot.tick)) {
             purged[n++] = slot.ctx;
-            slot = CacheSlot{};
-            CountHeld(table, -1);
+        } else if (request && !found && Matches(slot.ctx, *request)) {
+            found = slot.ctx;
+        } else {
+            continue;
         }
-    }
-    if (request) {
-        for (CacheSlot& slot : tables[table]) {
-            if (slot.ctx && Matches(slot.ctx, *request)) {
-                found = slot.ctx;
-                slot = CacheSlot{};
-                CountHeld(table, -1);
-                break;
-            }
-        }
+        slot = CacheSlot{};
+        CountHeld(table, -1);
     }
     return found;
 }

@@ -19,20 +19,23 @@ std::u16string PlatComputerName();
 qorv::env::OsVersion PlatOsVersion(); // with the terminal-server bit applied
 
 // The same as the calling thread last read them, read again only after a change: the user's
-// name (false when it is too long for the copy), the version's numbers and service-pack text.
-bool PlatUserNameSeen(std::u16string_view* name);
+// name (false when it is too long for the copy), the version's numbers and service-pack text
+// (127 characters at most, with its length). These and the generation are asked at every
+// context creation: called inside the library directly, not through its symbol table.
+[[gnu::visibility("hidden")]] bool PlatUserNameSeen(std::u16string_view* name);
 struct PlatVersionNumbers {
     DWORD major, minor, build, platformId;
     WORD servicePackMajor, servicePackMinor, suiteMask;
     BYTE productType;
 };
-const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack);
+[[gnu::visibility("hidden")]] const PlatVersionNumbers&
+PlatOsVersionSeen(const char16_t** servicePack, size_t* length);
 // Raised by every change of a setting (the user, the version, the clock, ...).
-uint64_t PlatEnvGeneration();
+[[gnu::visibility("hidden")]] uint64_t PlatEnvGeneration();
 
-uint64_t PlatTicks();          // milliseconds
-int64_t PlatSystemTime100ns(); // UTC, 100 ns units since 1601
-LONG PlatTimeZoneBias();       // minutes; UTC = local + bias
+[[gnu::visibility("hidden")]] uint64_t PlatTicks(); // milliseconds
+int64_t PlatSystemTime100ns();                      // UTC, 100 ns units since 1601
+LONG PlatTimeZoneBias();                            // minutes; UTC = local + bias
 
 void PlatRecordImpersonation(const char* call);
 // True between RevertToPrinterSelf and ImpersonatePrinterClient on this thread.

@@ -92,10 +92,13 @@ struct Seen {
     bool admin;
     PlatVersionNumbers version;
     char16_t servicePack[128]; // zero after the text
+    size_t servicePackLength;
     char16_t user[kSeenUserChars];
     size_t userLength; // kSeenUserChars and more: too long for the copy, asked under the lock
 };
-thread_local Seen seen;
+// The library is loaded with every program (all of them link it), so the copy sits in the
+// thread's static block and is reached without a call.
+[[gnu::tls_model("initial-exec")]] thread_local Seen seen;
 
 const Seen& Current() {
     EnvState& s = State();
@@ -121,6 +124,7 @@ const Seen& Current() {
     const size_t pack = std::min<size_t>(s.os.servicePack.size(), 127);
     std::memset(seen.servicePack, 0, sizeof seen.servicePack);
     std::memcpy(seen.servicePack, s.os.servicePack.data(), pack * sizeof(char16_t));
+    seen.servicePackLength = pack;
     seen.userLength = s.user.size();
     if (seen.userLength < kSeenUserChars)
         std::memcpy(seen.user, s.user.c_str(), (seen.userLength + 1) * sizeof(char16_t));
@@ -313,9 +317,10 @@ bool PlatUserNameSeen(std::u16string_view* name) {
     return true;
 }
 
-const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack) {
+const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack, size_t* length) {
     const Seen& now = Current();
     *servicePack = now.servicePack;
+    *length = now.servicePackLength;
     return now.version;
 }
 

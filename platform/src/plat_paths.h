@@ -19,7 +19,8 @@ bool PlatSetRoot(const std::string& hostDir);
 // Forgets the root (the next use takes the environment's or the default).
 void PlatResetRoot();
 // Raised by every PlatSetRoot and PlatResetRoot: what was kept for a root is kept for one epoch.
-uint64_t PlatRootEpoch();
+// Asked at every level-2 question: called inside the library directly.
+[[gnu::visibility("hidden")]] uint64_t PlatRootEpoch();
 // The root's state folder for registry and spooler files.
 std::string PlatStateDir();
 // Maps a Windows path and also answers the Windows form it was resolved to ("C:\a\b").

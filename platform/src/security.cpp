@@ -359,14 +359,16 @@ BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
     if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
                             info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
         return Fail(ERROR_INSUFFICIENT_BUFFER);
-    const char16_t* servicePack = nullptr; // 128 characters, zero after its text
-    const PlatVersionNumbers& v = PlatOsVersionSeen(&servicePack);
+    const char16_t* servicePack = nullptr;
+    size_t packLength = 0;
+    const PlatVersionNumbers& v = PlatOsVersionSeen(&servicePack, &packLength);
     info->dwMajorVersion = v.major;
     info->dwMinorVersion = v.minor;
     info->dwBuildNumber = v.build;
     info->dwPlatformId = v.platformId;
     static_assert(sizeof(info->szCSDVersion) == 128 * sizeof(char16_t));
-    std::memcpy(info->szCSDVersion, servicePack, sizeof(info->szCSDVersion));
+    // The text and its terminator (the rest of the field is not part of the answer).
+    std::memcpy(info->szCSDVersion, servicePack, (packLength + 1) * sizeof(char16_t));
     if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
         auto* ex = reinterpret_cast<OSVERSIONINFOEXW*>(info);
         ex->wServicePackMajor = v.servicePackMajor;

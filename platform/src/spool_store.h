@@ -26,8 +26,9 @@ std::vector<std::string> SpoolPrinterFiles();
 // The spooler's change count of the current root. Every write of a printer's or a driver's state
 // file by the spooler raises it, and every process maps its file, so a question about a printer
 // whose state may be unchanged costs one read of memory instead of a look at the file. False
-// when the file cannot be mapped: then only a look at the printer's file tells.
-bool SpoolChangeCount(uint64_t* count);
+// when the file cannot be mapped: then only a look at the printer's file tells. Called inside
+// the library directly.
+[[gnu::visibility("hidden")]] bool SpoolChangeCount(uint64_t* count);
 // Raises the count (under PlatStateLock, after the change is on the disk).
 void SpoolCountChange();
 // A printer's or driver's state file (read-only, shared), as SpoolSaveState or this process's

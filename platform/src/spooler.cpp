@@ -47,7 +47,7 @@ struct PrinterObject final : PlatObject {
     std::atomic<bool> info2Lock{false};
     std::atomic<bool> closed{false}; // set by ClosePrinter
     std::vector<uint8_t> info2;
-    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOut)
+    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOutInfo2)
     uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
     ~PrinterObject() override {
         if (docFile)
@@ -115,7 +115,8 @@ struct LastPrinter {
     HANDLE handle = nullptr;
     std::weak_ptr<PrinterObject> object;
 };
-thread_local LastPrinter lastPrinter;
+// In the thread's static block (the library is loaded with every program), reached without a call.
+[[gnu::tls_model("initial-exec")]] thread_local LastPrinter lastPrinter;
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
@@ -399,6 +400,21 @@ void fillDriver(Packer& pk, DWORD level, const PlatStateDoc& doc) {
         std::memcpy(info, &v, level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
 }
 
+// Moves the pointers at `pointers` (offsets into the fixed record at `record`) that point into
+// bytes made at `from` to the same places in bytes at `to`.
+void relocate(uint8_t* record, std::span<const size_t> pointers, const uint8_t* from,
+              const uint8_t* to) {
+    const uintptr_t delta = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+    for (size_t at : pointers) {
+        uintptr_t field = 0;
+        std::memcpy(&field, record + at, sizeof field);
+        if (field) {
+            field += delta;
+            std::memcpy(record + at, &field, sizeof field);
+        }
+    }
+}
+
 // Hands out a kept answer: its bytes copied into the caller's buffer (after the two-call size
 // protocol) and the pointers at `pointers` (offsets into the fixed record) moved into it. The
 // pointers point into the bytes where they were made (`madeAt`; the bytes' own place unless
@@ -411,16 +427,24 @@ BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWOR
         return FALSE;
     }
     std::memcpy(buffer, kept.data(), kept.size());
-    const auto from = reinterpret_cast<uintptr_t>(madeAt ? madeAt : kept.data());
-    const auto to = reinterpret_cast<uintptr_t>(buffer);
-    for (size_t at : pointers) {
-        uintptr_t field = 0;
-        std::memcpy(&field, buffer + at, sizeof field);
-        if (field) {
-            field = field - from + to;
-            std::memcpy(buffer + at, &field, sizeof field);
-        }
+    relocate(buffer, pointers, madeAt ? madeAt : kept.data(), buffer);
+    return TRUE;
+}
+
+// Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
+// into the buffer they were last handed to, so an answer asked into the same buffer again (as a
+// creation's on the stack is) is a plain copy.
+BOOL handOutInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    *needed = static_cast<DWORD>(p.info2.size());
+    if (!buffer || size < p.info2.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
     }
+    if (p.info2MadeAt != buffer) {
+        relocate(p.info2.data(), kInfo2Pointers, p.info2MadeAt, buffer);
+        p.info2MadeAt = buffer;
+    }
+    std::memcpy(buffer, p.info2.data(), p.info2.size());
     return TRUE;
 }
 
@@ -453,22 +477,12 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
     return keptAnswers[{file, kind}];
 }
 
-// GetPrinterW level 2 (each context creation asks it): the handle's last answer while nothing
-// it was made of can have changed (no spooler file written, the same root and user); else the
-// process's answer for the printer, made again only when the view of the printer's state or
-// the user changed since it was made.
-BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
-    // Read before the answer is made: a change meanwhile leaves a stamp that no longer holds.
-    const uint64_t epoch = PlatRootEpoch();
-    const uint64_t generation = PlatEnvGeneration();
-    uint64_t count = 0;
-    const bool counted = SpoolChangeCount(&count);
-    if (counted) {
-        AnswerLock lock(p.info2Lock);
-        if (!p.info2.empty() && p.info2Epoch == epoch && p.info2Count == count &&
-            p.info2Generation == generation)
-            return handOut(p.info2, buffer, size, needed, kInfo2Pointers, p.info2MadeAt);
-    }
+// The process's level-2 answer for the printer, made again only when the view of the printer's
+// state or the user changed since it was made, handed out and (when the spooler's change count
+// could be read) kept for the handle with the stamp read before it was made.
+[[gnu::noinline]] BOOL makeInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                 uint64_t epoch, uint64_t generation, bool counted,
+                                 uint64_t count) {
     std::u16string user = PlatCurrentUser();
     const auto file = printerFile(p);
     auto doc = viewPrinter(*file);
@@ -491,6 +505,24 @@ BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
         p.info2Generation = generation;
     }
     return handOut(kept.bytes, buffer, size, needed, kInfo2Pointers);
+}
+
+// GetPrinterW level 2 (each context creation asks it): the handle's last answer while nothing
+// it was made of can have changed (no spooler file written, the same root and user); else the
+// process's answer (makeInfo2).
+BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    // Read before the answer is made: a change meanwhile leaves a stamp that no longer holds.
+    const uint64_t epoch = PlatRootEpoch();
+    const uint64_t generation = PlatEnvGeneration();
+    uint64_t count = 0;
+    const bool counted = SpoolChangeCount(&count);
+    if (counted) [[likely]] {
+        AnswerLock lock(p.info2Lock);
+        if (!p.info2.empty() && p.info2Epoch == epoch && p.info2Count == count &&
+            p.info2Generation == generation) [[likely]]
+            return handOutInfo2(p, buffer, size, needed);
+    }
+    return makeInfo2(p, buffer, size, needed, epoch, generation, counted, count);
 }
 
 // A device mode handed in by a caller: its public and private parts.

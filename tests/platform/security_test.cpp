@@ -152,6 +152,24 @@ TEST_F(SecurityTest, VersionAndTerminalServerQueries) {
     info.dwOSVersionInfoSize = 100;
     EXPECT_FALSE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info)));
 
+    // The service-pack text comes terminated, cut to 127 characters, whatever the field held.
+    struct Pack {
+        std::u16string set, seen;
+    };
+    const std::u16string longPack(140, u'x');
+    for (const Pack& pack : {Pack{u"Service Pack 2", u"Service Pack 2"},
+                             Pack{longPack, longPack.substr(0, 127)}, Pack{u"", u""}}) {
+        qorv::env::OsVersion version;
+        version.servicePack = pack.set;
+        qorv::env::SetOsVersion(version);
+        OSVERSIONINFOW plain;
+        std::memset(&plain, 0xFF, sizeof plain);
+        plain.dwOSVersionInfoSize = sizeof plain;
+        ASSERT_TRUE(GetVersionExW(&plain));
+        EXPECT_EQ(std::u16string(plain.szCSDVersion), pack.seen);
+    }
+    qorv::env::SetOsVersion(qorv::env::OsVersion{});
+
     auto isTerminal = [] {
         OSVERSIONINFOEXW want{};
         want.dwOSVersionInfoSize = sizeof(want);

@@ -402,6 +402,51 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
     qorv::env::Reset();
 }
 
+// One handle's answer asked into buffers in turn (two on the stack of one caller, a heap block,
+// the first again, then one too small): every answer's pointers lie in its own buffer and name
+// the printer's texts, and an answer asked before is left as it was.
+TEST_F(SpoolerTest, LevelTwoAnswersPointIntoTheBufferTheyAreAskedInto) {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    ASSERT_GT(needed, sizeof(PRINTER_INFO_2W));
+    alignas(8) BYTE first[8192], second[8192];
+    std::vector<BYTE> heap(needed);
+    auto check = [&](BYTE* buffer, DWORD size, const char* which) {
+        std::memset(buffer, 0xCD, size);
+        DWORD got = 0;
+        ASSERT_TRUE(GetPrinterW(printer_, 2, buffer, size, &got)) << which;
+        EXPECT_EQ(got, needed) << which;
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer);
+        for (const void* p :
+             {static_cast<const void*>(info->pPrinterName),
+              static_cast<const void*>(info->pShareName),
+              static_cast<const void*>(info->pDriverName), static_cast<const void*>(info->pComment),
+              static_cast<const void*>(info->pDevMode)})
+            EXPECT_TRUE(p >= buffer + sizeof(PRINTER_INFO_2W) && p < buffer + needed) << which;
+        EXPECT_EQ(std::u16string(info->pPrinterName), u"Office") << which;
+        EXPECT_EQ(std::u16string(info->pDriverName), u"Test Driver") << which;
+        EXPECT_EQ(std::u16string(info->pComment), u"second floor") << which;
+        EXPECT_EQ(info->pDevMode->dmDriverExtra, 8) << which;
+    };
+    check(first, sizeof first, "first");
+    check(second, sizeof second, "second");
+    check(heap.data(), needed, "heap");
+    check(first, sizeof first, "first again");
+    check(first, sizeof first, "first once more");
+    const auto* kept = reinterpret_cast<const PRINTER_INFO_2W*>(second);
+    EXPECT_EQ(std::u16string(kept->pComment), u"second floor");
+    EXPECT_TRUE(reinterpret_cast<const BYTE*>(kept->pComment) > second &&
+                reinterpret_cast<const BYTE*>(kept->pComment) < second + needed);
+
+    std::vector<BYTE> small(needed - 1, 0xCD);
+    DWORD got = 0;
+    EXPECT_FALSE(GetPrinterW(printer_, 2, small.data(), needed - 1, &got));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(got, needed);
+    EXPECT_EQ(small, std::vector<BYTE>(needed - 1, 0xCD)); // nothing written
+    check(second, sizeof second, "second again");
+}
+
 // An answer kept by one handle gives way to a change made through another handle, by another
 // process, or by the machine's own set-up calls, at the very next question.
 TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {

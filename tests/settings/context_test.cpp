@@ -267,6 +267,46 @@ TEST_F(ContextTest, CacheServesOnlyAMatchingRequest) {
     }
 }
 
+// Names and users compare whole: one that begins the cached one, or that the cached one begins,
+// does not match. A name too long for the context's copy never comes from the cache.
+TEST_F(ContextTest, CacheComparesWholeNamesAndUsers) {
+    const std::u16string longName(300, u'n');
+    std::u16string longOther = longName;
+    longOther[280] = u'm';
+    struct Case {
+        const char* what;
+        std::u16string cachedName, requestName;
+        const char16_t* requestUser;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"same name and user", u"Office", u"Office", u"User", true},
+        {"name begins the cached one", u"Office", u"Off", u"User", false},
+        {"cached name begins the name", u"Office", u"Office 2", u"User", false},
+        {"empty name", u"Office", u"", u"User", false},
+        {"user begins the cached one", u"Office", u"Office", u"Use", false},
+        {"cached user begins the user", u"Office", u"Office", u"Users", false},
+        {"name too long, the same", longName, longName, u"User", false},
+        {"name too long, other after the copy's end", longName, longOther, u"User", false},
+        {"name as long as the copy holds", longName.substr(0, 260), longName.substr(0, 260),
+         u"User", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorv::env::SetUser(u"User", false);
+        SettingsContext* cached = Create(kLevel4, kClientUi, 0, Printer(), c.cachedName);
+        ASSERT_NE(cached, nullptr);
+        CtxRelease(cached, kReleaseCache);
+        ASSERT_EQ(CtxCacheCount(), 1);
+        qorv::env::SetUser(c.requestUser, false);
+        SettingsContext* got = Create(kLevel4, kClientUi, 0, Printer(), c.requestName);
+        EXPECT_EQ(got == cached, c.hit);
+        CtxRelease(got, kReleaseFree);
+        CtxCachePurge(1);
+    }
+    qorv::env::SetUser(u"User", false);
+}
+
 TEST_F(ContextTest, AContextMarkedByTheSettingsInterfaceIsNeverCached) {
     SettingsContext* ctx = Create(kLevel4, kClientUi);
     AttachBuffer(ctx);
