@@ -2,6 +2,7 @@
 #include "codepage.h"
 
 #include "env_state.h"
+#include "plat_util.h"
 #include "win/wintext.h"
 
 #include <algorithm>
@@ -101,7 +102,10 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
     size_t room = dstBytes / 2;
     size_t out = 0;
     size_t i = 0;
-    if (PlatAsciiIsIdentity(cp))
+    // Text that is ASCII as far as it fits is widened whole; else its ASCII start, one by one.
+    if (PlatAsciiIsIdentity(cp) && PlatWidenAscii(dst, src, std::min<size_t>(srcBytes, room)))
+        i = out = std::min<size_t>(srcBytes, room);
+    else if (PlatAsciiIsIdentity(cp))
         for (; i < srcBytes && out < room && p[i] < 0x80; ++i)
             dst[out++] = p[i];
     while (i < srcBytes && out < room) {
@@ -124,10 +128,12 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dstBytes, ULONG* writte
 NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* dst, ULONG dstBytes, ULONG* written, const WCHAR* src,
                                        ULONG srcBytes) {
     UINT cp = PlatAnsiCodePage();
-    if (PlatAsciiIsIdentity(cp) && AllAscii(src, srcBytes / 2)) {
-        const size_t out = std::min<size_t>(srcBytes / 2, dstBytes);
-        for (size_t i = 0; i < out; ++i)
-            dst[i] = static_cast<CHAR>(src[i]);
+    // Text of ASCII alone is narrowed as far as it fits (the part that does not fit looked at
+    // too, as the conversion would).
+    const size_t fits = std::min<size_t>(srcBytes / 2, dstBytes);
+    if (PlatAsciiIsIdentity(cp) && AllAscii(src + fits, srcBytes / 2 - fits) &&
+        PlatNarrowAscii(dst, src, fits)) {
+        const size_t out = fits;
         if (written)
             *written = static_cast<ULONG>(out);
         return STATUS_SUCCESS;

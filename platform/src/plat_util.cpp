@@ -7,6 +7,7 @@
 #include "win/wintext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -155,6 +156,75 @@ std::u16string PlatFold(std::u16string_view text) {
     return out;
 }
 
+// Both copies look at eight characters a step through whole words (the text is little-endian):
+// profile files and names are converted whole at every read and write, and a step a character
+// costs most of the copy.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// The low four bytes of v, each in the low half of a 16-bit place.
+uint64_t spreadBytes(uint64_t v) {
+    v &= 0xFFFFFFFFu;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFu;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFu;
+}
+
+} // namespace
+
+bool PlatNarrowAscii(char* out, const char16_t* text, size_t n) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w[2];
+        std::memcpy(w, text + i, sizeof w);
+        any |= w[0] | w[1];
+    }
+    for (size_t k = i; k < n; ++k)
+        any |= text[k];
+    if (any & 0xFF80FF80FF80FF80u)
+        return false;
+    for (i = 0; i + 8 <= n; i += 8) {
+        uint64_t w[2];
+        std::memcpy(w, text + i, sizeof w);
+        char* to = out + i;
+        to[0] = static_cast<char>(w[0]);
+        to[1] = static_cast<char>(w[0] >> 16);
+        to[2] = static_cast<char>(w[0] >> 32);
+        to[3] = static_cast<char>(w[0] >> 48);
+        to[4] = static_cast<char>(w[1]);
+        to[5] = static_cast<char>(w[1] >> 16);
+        to[6] = static_cast<char>(w[1] >> 32);
+        to[7] = static_cast<char>(w[1] >> 48);
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<char>(text[i]);
+    return true;
+}
+
+bool PlatWidenAscii(char16_t* out, const char* bytes, size_t n) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, bytes + i, sizeof v);
+        any |= v;
+    }
+    for (size_t k = i; k < n; ++k)
+        any |= static_cast<unsigned char>(bytes[k]);
+    if (any & 0x8080808080808080u)
+        return false;
+    for (i = 0; i + 8 <= n; i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, bytes + i, sizeof v);
+        const uint64_t w[2] = {spreadBytes(v), spreadBytes(v >> 32)};
+        std::memcpy(out + i, w, sizeof w);
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    return true;
+}
+
 std::u16string PlatAnsiToWide(std::string_view bytes) {
     if (bytes.empty())
         return {};
@@ -163,19 +233,16 @@ std::u16string PlatAnsiToWide(std::string_view bytes) {
         // Through a small block appended whole (no fill of the text beforehand).
         std::u16string out;
         out.reserve(bytes.size());
-        const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
         char16_t block[256];
-        unsigned char any = 0;
-        for (size_t done = 0; done < bytes.size();) {
+        bool ascii = true;
+        for (size_t done = 0; ascii && done < bytes.size();) {
             const size_t k = std::min(bytes.size() - done, std::size(block));
-            for (size_t i = 0; i < k; ++i) {
-                any = static_cast<unsigned char>(any | from[done + i]);
-                block[i] = from[done + i];
-            }
-            out.append(block, k);
+            ascii = PlatWidenAscii(block, bytes.data() + done, k);
+            if (ascii)
+                out.append(block, k);
             done += k;
         }
-        if (!(any & 0x80))
+        if (ascii)
             return out;
     }
     int n =
@@ -192,14 +259,7 @@ std::string PlatWideToAnsi(std::u16string_view text) {
     // ASCII in a code page that keeps it as it is: narrowed in one pass.
     if (PlatAsciiIsIdentity(PlatAnsiCodePage())) {
         std::string out(text.size(), '\0');
-        const char16_t* from = text.data();
-        char* to = out.data();
-        char16_t any = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            any = static_cast<char16_t>(any | from[i]);
-            to[i] = static_cast<char>(from[i]);
-        }
-        if (!(any & ~0x7F))
+        if (PlatNarrowAscii(out.data(), text.data(), text.size()))
             return out;
     }
     int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,

@@ -50,6 +50,11 @@ template <class Value>
 using PlatTextMap =
     std::unordered_map<std::u16string, Value, std::hash<std::u16string>, PlatSameText>;
 
+// Copies n characters as their low bytes, or n bytes widened, when every one is ASCII (the
+// copy is then the text in a code page that keeps ASCII as it is); false, with nothing written,
+// for any other text.
+bool PlatNarrowAscii(char* out, const char16_t* text, size_t n);
+bool PlatWidenAscii(char16_t* out, const char* bytes, size_t n);
 // ANSI text of the current code page <-> UTF-16.
 std::u16string PlatAnsiToWide(std::string_view bytes);
 std::string PlatWideToAnsi(std::u16string_view text);

@@ -178,18 +178,17 @@ std::string PlatIniDoc::Serialize() const {
     if (encoding == Encoding::Ansi && PlatAsciiIsIdentity(PlatAnsiCodePage())) {
         std::string out(length, '\0');
         char* to = out.data();
-        char16_t any = 0;
+        bool ascii = true;
         for (const std::u16string& line : lines) {
-            const char16_t* from = line.data();
-            for (size_t i = 0, n = line.size(); i < n; ++i) {
-                any = static_cast<char16_t>(any | from[i]);
-                to[i] = static_cast<char>(from[i]);
+            if (!PlatNarrowAscii(to, line.data(), line.size())) {
+                ascii = false;
+                break;
             }
             to += line.size();
             *to++ = '\r';
             *to++ = '\n';
         }
-        if (!(any & ~0x7F))
+        if (ascii)
             return out;
     }
     std::u16string text;

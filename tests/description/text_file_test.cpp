@@ -70,6 +70,42 @@ TEST(StrConvert, WideToAnsiBeyondAscii) {
     qorv::env::Reset();
 }
 
+// Texts are converted several characters at a step: at every length around those steps, a
+// letter beyond ASCII at any place (or none) converts as the code page says, a destination that
+// is shorter takes what fits, and nothing is written past what was asked.
+TEST(StrConvert, BoundedConversionsAtEveryPlace) {
+    qorv::env::Reset();
+    ASSERT_TRUE(qorv::env::SetCodePage(1252));
+    for (size_t length = 0; length <= 20; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            std::u16string wide(length, u'a');
+            std::string ansi(length, 'a');
+            for (size_t i = 0; i < length; ++i) {
+                wide[i] = static_cast<char16_t>(u'a' + i);
+                ansi[i] = static_cast<char>('a' + i);
+            }
+            if (at < length) {
+                wide[at] = u'\u00e9';
+                ansi[at] = '\xe9';
+            }
+            SCOPED_TRACE(ansi);
+            for (size_t room : {length, length / 2}) {
+                char narrow[24];
+                std::memset(narrow, '#', sizeof narrow);
+                StrWideToMultiByte(narrow, room, wide.data(), length);
+                EXPECT_EQ(std::string(narrow, room), ansi.substr(0, room));
+                EXPECT_EQ(narrow[room], '#');
+                WCHAR widened[24];
+                std::fill(std::begin(widened), std::end(widened), u'#');
+                StrMultiByteToWide(widened, room, ansi.data(), length);
+                EXPECT_EQ(std::u16string(widened, room), wide.substr(0, room));
+                EXPECT_EQ(widened[room], u'#');
+            }
+        }
+    }
+    qorv::env::Reset();
+}
+
 TEST(StrConvert, DoubleByteCharactersAreNeverSplit) {
     qorv::env::Reset();
     ASSERT_TRUE(qorv::env::SetCodePage(932));

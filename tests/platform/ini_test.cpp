@@ -253,6 +253,26 @@ TEST_F(IniTest, KeepsTheFileAnsiAndNamesWithoutFolderGoToWindows) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\missing\\x.ini"));
 }
 
+TEST_F(IniTest, ALetterBeyondAsciiIsKeptAtEveryPlaceOfALine) {
+    // Lines are converted several characters at a step: a Latin-1 letter at any place of a value,
+    // of lengths around those steps, stays the code page's single byte on disk and reads back.
+    for (size_t length = 1; length <= 19; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::u16string value(length, u'a');
+            std::string bytes(length, 'a');
+            value[at] = u'\u00e9';
+            bytes[at] = '\xe9';
+            Write("");
+            ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", value.c_str(), kFile));
+            EXPECT_EQ(Read(), "[S]\r\nk=" + bytes + "\r\n") << length << " " << at;
+            Write("[S]\r\nk=" + bytes + "\r\n");
+            WCHAR buffer[32] = {};
+            GetPrivateProfileStringW(u"S", u"k", u"", buffer, 32, kFile);
+            EXPECT_EQ(std::u16string(buffer), value) << length << " " << at;
+        }
+    }
+}
+
 TEST_F(IniTest, KeepsUnicodeFilesInTheirEncoding) {
     struct Case {
         const char* name;
