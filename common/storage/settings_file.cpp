@@ -31,6 +31,7 @@
 #include "common/base/wide_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -204,30 +205,32 @@ struct SectionWriter {
         const char* p = text ? text : "";
         std::u16string wide;
         wide.reserve(std::strlen(p));
-        // Widened through a small block appended whole (no fill of the text beforehand).
+        // Widened through a small block appended whole (no fill of the text beforehand). One
+        // scan finds the line's end or a byte beyond ASCII.
+        static constexpr auto kStops = [] {
+            std::array<char, 131> stops{'\r', '\n'};
+            for (int c = 0x80; c <= 0xFF; ++c)
+                stops[static_cast<size_t>(c - 0x80 + 2)] = static_cast<char>(c);
+            return stops;
+        }();
         char16_t block[256];
-        unsigned char any = 0;
         for (;;) {
-            const size_t run = std::strcspn(p, "\r\n");
+            const size_t run = std::strcspn(p, kStops.data());
             for (size_t done = 0; done < run;) {
                 const size_t k = std::min(run - done, std::size(block));
-                for (size_t i = 0; i < k; ++i) {
-                    const auto c = static_cast<unsigned char>(p[done + i]);
-                    any = static_cast<unsigned char>(any | c);
-                    block[i] = c;
-                }
+                StrMultiByteToWide(block, k, p + done, k);
                 wide.append(block, k);
                 done += k;
             }
             p += run;
             if (!*p)
                 break;
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                return false;
             // One terminator for CR LF, or a lone CR or LF.
             p += (p[0] == '\r' && p[1] == '\n') ? 2 : 1;
             wide.push_back(u'\0');
         }
-        if (any & 0x80)
-            return false;
         *out = std::move(wide);
         return true;
     }

@@ -37,11 +37,6 @@ ptrdiff_t asciiLength(const WCHAR* text) {
     return (any & ~0x7F) ? -1 : static_cast<ptrdiff_t>(n);
 }
 
-void narrow(char* out, const WCHAR* text, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char>(text[i]);
-}
-
 // Makes every CR and LF of the n bytes a blank.
 void blankLineEnds(char* text, size_t n) {
     for (char end : {'\r', '\n'})
@@ -239,9 +234,9 @@ int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* 
             if (static_cast<size_t>(outSize - *cursor) <= need)
                 return 0;
             char* at = out + *cursor;
-            narrow(at, key, k);
+            StrWideToMultiByte(at, k, key, k);
             at[k] = '=';
-            narrow(at + k + 1, text, t);
+            StrWideToMultiByte(at + k + 1, t, text, t);
             blankLineEnds(at + k + 1, t);
             std::memcpy(at + k + 1 + t, "\r\n", 3);
             *cursor += static_cast<uint32_t>(need);
