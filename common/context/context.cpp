@@ -68,8 +68,10 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
     return copy;
 }
 
+// Functions marked hot make up a creation served from the cache (this file's creation up to its
+// lookup and what it calls): the compiler keeps them together, so a hit touches few code pages.
 // The characters of `text` before its terminator, at most `limit`.
-size_t BoundedLength(const WCHAR* text, size_t limit) {
+[[gnu::hot]] size_t BoundedLength(const WCHAR* text, size_t limit) {
     size_t n = 0;
     while (n < limit && text[n]) {
         ++n;
@@ -82,8 +84,9 @@ size_t BoundedLength(const WCHAR* text, size_t limit) {
 // information's name, qualified for a connection; before them the caller's name or the
 // spooler's. A name that needs no change is matched where it is; a qualified or fetched one is
 // copied into `copy`. Sets its length; null for none.
-const WCHAR* RequestPrinterName(WCHAR* copy, HANDLE printer, const PRINTER_INFO_2W* callerInfo,
-                                const PRINTER_INFO_2W* info, size_t* length) {
+[[gnu::hot]] const WCHAR* RequestPrinterName(WCHAR* copy, HANDLE printer,
+                                             const PRINTER_INFO_2W* callerInfo,
+                                             const PRINTER_INFO_2W* info, size_t* length) {
     *length = 0;
     if (EnvIsVistaOrLater()) {
         const WCHAR* name = info ? info->pPrinterName : nullptr;
@@ -116,7 +119,8 @@ constexpr DWORD kAnswerBufferBytes = 4096;
 
 // The printer's level-2 information: in `buffer` when it fits, else in a block the caller frees
 // (`fetched`); null when the spooler gives none.
-const PRINTER_INFO_2W* AskPrinterInfo(HANDLE printer, BYTE* buffer, DWORD size, void** fetched) {
+[[gnu::hot]] const PRINTER_INFO_2W* AskPrinterInfo(HANDLE printer, BYTE* buffer, DWORD size,
+                                                   void** fetched) {
     DWORD needed = 0;
     if (GetPrinterW(printer, 2, buffer, size, &needed)) {
         return reinterpret_cast<const PRINTER_INFO_2W*>(buffer);
@@ -132,7 +136,7 @@ const PRINTER_INFO_2W* AskPrinterInfo(HANDLE printer, BYTE* buffer, DWORD size, 
 }
 
 // The simulated user this process runs as; empty when unknown. Returns the name's length.
-size_t CurrentUser(WCHAR* name) {
+[[gnu::hot]] size_t CurrentUser(WCHAR* name) {
     DWORD size = kUserNameChars;
     if (!GetUserNameW(name, &size) || size == 0) {
         name[0] = 0;
@@ -419,15 +423,17 @@ SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWO
     return CtxCreateFull(printer, infoPrinter, unused, 0, clientKind, 0, nullptr, nullptr);
 }
 
-SettingsContext* CtxCreateEx(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
-                             DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo) {
+[[gnu::hot]] SettingsContext* CtxCreateEx(HANDLE printer, HANDLE infoPrinter, void* unused,
+                                          WORD flags, DWORD clientKind, DWORD subKind,
+                                          const PRINTER_INFO_2W* printerInfo) {
     return CtxCreateFull(printer, infoPrinter, unused, flags, clientKind, subKind, printerInfo,
                          nullptr);
 }
 
-SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused, WORD flags,
-                               DWORD clientKind, DWORD subKind, const PRINTER_INFO_2W* printerInfo,
-                               const DRIVER_INFO_3W* driverInfo) {
+[[gnu::hot]] SettingsContext* CtxCreateFull(HANDLE printer, HANDLE infoPrinter, void* unused,
+                                            WORD flags, DWORD clientKind, DWORD subKind,
+                                            const PRINTER_INFO_2W* printerInfo,
+                                            const DRIVER_INFO_3W* driverInfo) {
     if (conversionFlag.load() == 1) {
         clientKind |= kClientConversionBit;
     }

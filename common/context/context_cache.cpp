@@ -56,14 +56,15 @@ bool Expired(DWORD now, DWORD tick) {
     return now - tick >= kCacheLifetimeMs;
 }
 
+// Hot: the lookup of a creation (kept with the cache hit's other code).
 // Whether the cached text equals the request's first `length` characters: the same characters,
 // then its terminator. The cached text's buffer is as large as the request's bound, so it holds
 // `length` + 1 characters.
-bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
+[[gnu::hot]] bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
     return cached[length] == 0 && std::memcmp(cached, asked, length * sizeof(WCHAR)) == 0;
 }
 
-bool Matches(const SettingsContext* cached, const CacheRequest& r) {
+[[gnu::hot]] bool Matches(const SettingsContext* cached, const CacheRequest& r) {
     const WorkArea* w = cached->work;
     if (!(r.flags & kCtxAnyPrinterHandle) && cached->printer != r.printer) {
         return false;
@@ -88,8 +89,8 @@ bool Matches(const SettingsContext* cached, const CacheRequest& r) {
 
 // Takes the expired contexts of one table into `purged` (counted by `n`), under its lock; with
 // a request, also the first slot in order that holds a live context matching it.
-SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** purged, int& n,
-                            const CacheRequest* request) {
+[[gnu::hot]] SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** purged,
+                                         int& n, const CacheRequest* request) {
     TableLock lock(table);
     SettingsContext* found = nullptr;
     for (CacheSlot& slot : tables[table]) {
@@ -112,7 +113,7 @@ SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** pur
 // Purges both tables in order, then frees what was purged outside the locks; with a request,
 // its table is looked up in the same hold that purges it. Returns the context taken, and the
 // number purged in `count`.
-SettingsContext* PurgeAndTake(int all, const CacheRequest* request, int* count) {
+[[gnu::hot]] SettingsContext* PurgeAndTake(int all, const CacheRequest* request, int* count) {
     SettingsContext* purged[kTables * kSlots] = {};
     int n = 0;
     SettingsContext* found = nullptr;
@@ -144,7 +145,7 @@ SettingsContext* PurgeAndTake(int all, const CacheRequest* request, int* count) 
 
 } // namespace
 
-SettingsContext* CtxCacheTake(const CacheRequest& request) {
+[[gnu::hot]] SettingsContext* CtxCacheTake(const CacheRequest& request) {
     const bool named = request.printerName && request.printerName[0] != 0;
     SettingsContext* found = PurgeAndTake(0, named ? &request : nullptr, nullptr);
     if (found && (request.flags & kCtxAnyPrinterHandle)) {

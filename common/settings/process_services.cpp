@@ -23,7 +23,8 @@ int32_t nt5Answer = 0; // 0 not asked, 1 NT 5 or later, 2 earlier or failed
 int32_t tsAnswer = 0;  // 0 not asked, 1 terminal-server mode, 2 not
 constexpr DWORD kSpinCount = 4000;
 
-CacheLock* lockFor(int n) {
+// Hot: asked at every cache hit of a context creation (kept with the hit's other code).
+[[gnu::hot]] CacheLock* lockFor(int n) {
     return (n == 1 || n == 2) ? &locks[n - 1] : nullptr;
 }
 
@@ -95,7 +96,7 @@ void EnvFreeLocks() {
     }
 }
 
-void EnvEnterLock(int n) {
+[[gnu::hot]] void EnvEnterLock(int n) {
     CacheLock* l = lockFor(n);
     if (!l)
         return;
@@ -108,7 +109,7 @@ void EnvEnterLock(int n) {
         EnterCriticalSection(&l->cs);
 }
 
-void EnvLeaveLock(int n) {
+[[gnu::hot]] void EnvLeaveLock(int n) {
     CacheLock* l = lockFor(n);
     if (l && l->status == 1)
         LeaveCriticalSection(&l->cs);
@@ -152,7 +153,7 @@ void EnvSetSessionMutexWait(DWORD milliseconds) {
     sessionMutexWait = milliseconds;
 }
 
-BOOL EnvGetOsVersion(OSVERSIONINFOW* info) {
+[[gnu::hot]] BOOL EnvGetOsVersion(OSVERSIONINFOW* info) {
     // An answer fills every member; only a refusal leaves the block to be cleared.
     info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     if (GetVersionExW(info))
@@ -186,7 +187,7 @@ int EnvIsServer2003OrLater() {
                : 0;
 }
 
-int EnvIsVistaOrLater() {
+[[gnu::hot]] int EnvIsVistaOrLater() {
     OSVERSIONINFOW info;
     return EnvGetOsVersion(&info) && info.dwMajorVersion >= 6 ? 1 : 0;
 }

@@ -182,7 +182,8 @@ void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level) {
     return nullptr;
 }
 
-void EnvFree(void* block) {
+// Hot: called at every cache hit of a context creation (kept with the hit's other code).
+[[gnu::hot]] void EnvFree(void* block) {
     if (block)
         GlobalFree(block);
 }

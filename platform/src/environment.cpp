@@ -19,7 +19,8 @@ int64_t RealUtc100ns() {
            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
 
-int64_t SteadyMs() {
+// Hot: asked at every cache hit of a context creation (kept with the hit's other code).
+[[gnu::hot]] int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -75,7 +76,7 @@ struct EnvState {
     }
 };
 
-EnvState& State() {
+[[gnu::hot]] EnvState& State() {
     static auto* state = new EnvState;
     return *state;
 }
@@ -96,11 +97,9 @@ struct Seen {
     char16_t user[kSeenUserChars];
     size_t userLength; // kSeenUserChars and more: too long for the copy, asked under the lock
 };
-// The library is loaded with every program (all of them link it), so the copy sits in the
-// thread's static block and is reached without a call.
-[[gnu::tls_model("initial-exec")]] thread_local Seen seen;
+thread_local Seen seen;
 
-const Seen& Current() {
+[[gnu::hot]] const Seen& Current() {
     EnvState& s = State();
     if (seen.generation == s.generation.load(std::memory_order_acquire))
         return seen;
@@ -309,7 +308,7 @@ bool PlatUserIsAdmin() {
     return Current().admin;
 }
 
-bool PlatUserNameSeen(std::u16string_view* name) {
+[[gnu::hot]] bool PlatUserNameSeen(std::u16string_view* name) {
     const Seen& now = Current();
     if (now.userLength >= kSeenUserChars)
         return false;
@@ -317,14 +316,15 @@ bool PlatUserNameSeen(std::u16string_view* name) {
     return true;
 }
 
-const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack, size_t* length) {
+[[gnu::hot]] const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack,
+                                                         size_t* length) {
     const Seen& now = Current();
     *servicePack = now.servicePack;
     *length = now.servicePackLength;
     return now.version;
 }
 
-uint64_t PlatEnvGeneration() {
+[[gnu::hot]] uint64_t PlatEnvGeneration() {
     return State().generation.load(std::memory_order_acquire);
 }
 
@@ -343,7 +343,7 @@ qorv::env::OsVersion PlatOsVersion() {
     return v;
 }
 
-uint64_t PlatTicks() {
+[[gnu::hot]] uint64_t PlatTicks() {
     const Seen& now = Current();
     return now.ticksAtRef + static_cast<uint64_t>(now.frozen ? 0 : SteadyMs() - now.refSteadyMs);
 }

@@ -239,7 +239,8 @@ void PlatResetRoot() {
     rootEpoch.fetch_add(1);
 }
 
-uint64_t PlatRootEpoch() {
+// Hot: asked at every level-2 question (kept with a cache hit's other code).
+[[gnu::hot]] uint64_t PlatRootEpoch() {
     return rootEpoch.load();
 }
 

@@ -212,8 +212,9 @@ void MakeHostDir(const std::u16string& windowsPath) {
     }
 }
 
-BOOL CopyOut(std::u16string_view text, LPWSTR buffer, LPDWORD size, DWORD shortError,
-             bool sizeWithoutNulOnSuccess) {
+// Hot: asked at every cache hit of a context creation (kept with the hit's other code).
+[[gnu::hot]] BOOL CopyOut(std::u16string_view text, LPWSTR buffer, LPDWORD size, DWORD shortError,
+                          bool sizeWithoutNulOnSuccess) {
     if (size == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     DWORD needed = static_cast<DWORD>(text.size() + 1);
@@ -355,7 +356,7 @@ extern "C" {
 
 // ---- Versions
 
-BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
+[[gnu::hot]] BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
     if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
                             info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
         return Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -464,7 +465,7 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLON
 
 // ---- User and computer
 
-BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
+[[gnu::hot]] BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
     std::u16string_view seen;
     if (PlatUserNameSeen(&seen))
         return CopyOut(seen, buffer, size, ERROR_INSUFFICIENT_BUFFER, false);

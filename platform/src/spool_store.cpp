@@ -108,7 +108,7 @@ namespace {
 class ChangeCounter {
   public:
     ~ChangeCounter() { Detach(); }
-    bool Read(uint64_t* count) {
+    [[gnu::hot]] bool Read(uint64_t* count) {
         // Once the current root's count is mapped, a read takes no lock.
         const Mapping* mapped = current_.load(std::memory_order_acquire);
         if (mapped && mapped->epoch == PlatRootEpoch()) {
@@ -260,7 +260,7 @@ template <class Write> bool writeCounted(const std::string& file, Write write) {
 }
 } // namespace
 
-bool SpoolChangeCount(uint64_t* count) {
+[[gnu::hot]] bool SpoolChangeCount(uint64_t* count) {
     return changeCounter.Read(count);
 }
 

@@ -110,20 +110,31 @@ class AnswerLock {
 };
 
 // The printer handle this thread asked about last, with its object: a handle's value is never
-// handed out twice, so while its object lives and was not closed, the handle names it.
+// handed out twice, so while its object was not closed, the handle names it. The thread's
+// reference keeps the object alive while it asks; ClosePrinter drops the closing thread's, and
+// another thread's goes at its next question about another handle.
 struct LastPrinter {
     HANDLE handle = nullptr;
-    std::weak_ptr<PrinterObject> object;
+    std::shared_ptr<PrinterObject> object;
 };
-// In the thread's static block (the library is loaded with every program), reached without a call.
-[[gnu::tls_model("initial-exec")]] thread_local LastPrinter lastPrinter;
+thread_local LastPrinter lastPrinter;
+
+// The open printer (not server) object of the handle this thread asked about last; null for
+// any other handle. Valid while the thread asks about no other handle.
+[[gnu::hot]] PrinterObject* lastAskedPrinter(HANDLE h) {
+    const LastPrinter& last = lastPrinter;
+    if (!h || h != last.handle)
+        return nullptr;
+    PrinterObject* p = last.object.get();
+    return !p->closed.load(std::memory_order_acquire) && !p->name.empty() ? p : nullptr;
+}
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
-std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
+[[gnu::hot]] std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
     LastPrinter& last = lastPrinter;
     std::shared_ptr<PrinterObject> p;
     if (h && h == last.handle)
-        p = last.object.lock();
+        p = last.object;
     if (!p || p->closed.load(std::memory_order_acquire)) {
         // The type compared as it is (the class is final): cheaper than a cast that searches
         // bases.
@@ -434,7 +445,7 @@ BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWOR
 // Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
 // into the buffer they were last handed to, so an answer asked into the same buffer again (as a
 // creation's on the stack is) is a plain copy.
-BOOL handOutInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+[[gnu::hot]] BOOL handOutInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     *needed = static_cast<DWORD>(p.info2.size());
     if (!buffer || size < p.info2.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -510,7 +521,24 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
 // GetPrinterW level 2 (each context creation asks it): the handle's last answer while nothing
 // it was made of can have changed (no spooler file written, the same root and user); else the
 // process's answer (makeInfo2).
-BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
+// The handle's kept level-2 answer handed out (the call's result in `handed`) while nothing it
+// was made of can have changed; false when it must be made.
+[[gnu::hot]] bool handOutKeptInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                   BOOL* handed) {
+    uint64_t count = 0;
+    if (!SpoolChangeCount(&count))
+        return false;
+    const uint64_t epoch = PlatRootEpoch();
+    const uint64_t generation = PlatEnvGeneration();
+    AnswerLock lock(p.info2Lock);
+    if (p.info2.empty() || p.info2Epoch != epoch || p.info2Count != count ||
+        p.info2Generation != generation)
+        return false;
+    *handed = handOutInfo2(p, buffer, size, needed);
+    return true;
+}
+
+[[gnu::hot]] BOOL answerInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     // Read before the answer is made: a change meanwhile leaves a stamp that no longer holds.
     const uint64_t epoch = PlatRootEpoch();
     const uint64_t generation = PlatEnvGeneration();
@@ -779,10 +807,19 @@ BOOL WINAPI ClosePrinter(HANDLE printer) {
     if (!p)
         return FALSE;
     p->closed.store(true, std::memory_order_release);
+    lastPrinter = LastPrinter{};
     return PlatHandleClose(printer) ? TRUE : FALSE;
 }
 
-BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+[[gnu::hot]] BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size,
+                                     LPDWORD needed) {
+    // Level 2 of the handle asked last, while its kept answer holds: no reference taken.
+    if (level == 2 && needed) {
+        BOOL handed = FALSE;
+        if (PrinterObject* last = lastAskedPrinter(printer);
+            last && handOutKeptInfo2(*last, buffer, size, needed, &handed))
+            return handed;
+    }
     auto p = printerOf(printer);
     if (!p)
         return FALSE;

@@ -16,6 +16,7 @@
 #include "win/winsync.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,9 +34,44 @@
 namespace {
 
 // ---- Critical sections
+//
+// A section keeps its state in its own fields, as on Windows: `impl` marks it initialised
+// (it holds the section's address), `reserved0` is the lock word (0 free, 1 taken, 2 taken
+// and a thread may sleep on it), `reserved[0]` the owning thread's tag and `reserved[1]` how
+// many times the owner entered. Taking a free section is one atomic exchange, no call.
 
-std::recursive_mutex* CsImpl(LPCRITICAL_SECTION cs) {
-    return cs ? static_cast<std::recursive_mutex*>(cs->impl) : nullptr;
+bool CsReady(LPCRITICAL_SECTION cs) {
+    return cs != nullptr && cs->impl != nullptr;
+}
+
+// Tells the threads apart: the address of a per-thread byte.
+thread_local char threadTagByte;
+ULONG_PTR ThreadTag() {
+    return reinterpret_cast<ULONG_PTR>(&threadTagByte);
+}
+
+std::atomic_ref<DWORD> CsWord(LPCRITICAL_SECTION cs) {
+    return std::atomic_ref<DWORD>(cs->reserved0);
+}
+std::atomic_ref<ULONG_PTR> CsOwner(LPCRITICAL_SECTION cs) {
+    return std::atomic_ref<ULONG_PTR>(cs->reserved[0]);
+}
+
+// Takes a section that another thread holds: spins as often as its spin count says, then
+// sleeps on the lock word until the owner leaves.
+[[gnu::noinline]] void CsWait(LPCRITICAL_SECTION cs) {
+    auto word = CsWord(cs);
+    for (DWORD spin = 0; spin < cs->spinCount; ++spin) {
+        DWORD free = 0;
+        if (word.load(std::memory_order_relaxed) == 0 &&
+            word.compare_exchange_weak(free, 1, std::memory_order_acquire))
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    while (word.exchange(2, std::memory_order_acquire) != 0)
+        ::syscall(SYS_futex, &cs->reserved0, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
 }
 
 // ---- Mutexes
@@ -345,31 +381,57 @@ BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD s
         return FALSE;
     }
     *cs = CRITICAL_SECTION{};
-    cs->impl = new std::recursive_mutex;
+    cs->impl = cs;
     cs->spinCount = spinCount;
     return TRUE;
 }
 
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    if (auto* m = CsImpl(cs))
-        m->lock();
+// Hot: a cache hit takes its table's section (kept with the hit's other code).
+[[gnu::hot]] void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    if (!CsReady(cs))
+        return;
+    const ULONG_PTR self = ThreadTag();
+    if (CsOwner(cs).load(std::memory_order_relaxed) == self) {
+        ++cs->reserved[1];
+        return;
+    }
+    DWORD free = 0;
+    if (!CsWord(cs).compare_exchange_strong(free, 1, std::memory_order_acquire))
+        CsWait(cs);
+    CsOwner(cs).store(self, std::memory_order_relaxed);
+    cs->reserved[1] = 1;
 }
 
 BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
-    auto* m = CsImpl(cs);
-    return m && m->try_lock() ? TRUE : FALSE;
+    if (!CsReady(cs))
+        return FALSE;
+    const ULONG_PTR self = ThreadTag();
+    if (CsOwner(cs).load(std::memory_order_relaxed) == self) {
+        ++cs->reserved[1];
+        return TRUE;
+    }
+    DWORD free = 0;
+    if (!CsWord(cs).compare_exchange_strong(free, 1, std::memory_order_acquire))
+        return FALSE;
+    CsOwner(cs).store(self, std::memory_order_relaxed);
+    cs->reserved[1] = 1;
+    return TRUE;
 }
 
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
-    if (auto* m = CsImpl(cs))
-        m->unlock();
+// A thread that does not own the section leaves it as it is.
+[[gnu::hot]] void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    if (!CsReady(cs) || CsOwner(cs).load(std::memory_order_relaxed) != ThreadTag())
+        return;
+    if (--cs->reserved[1] != 0)
+        return;
+    CsOwner(cs).store(0, std::memory_order_relaxed);
+    if (CsWord(cs).exchange(0, std::memory_order_release) == 2)
+        ::syscall(SYS_futex, &cs->reserved0, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
-    if (cs == nullptr)
-        return;
-    delete CsImpl(cs);
-    cs->impl = nullptr;
+    if (cs != nullptr)
+        cs->impl = nullptr;
 }
 
 // An existing named mutex is opened with the access asked for and set ERROR_ALREADY_EXISTS;

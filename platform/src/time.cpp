@@ -70,7 +70,8 @@ int64_t BiasIn100ns() {
 
 extern "C" {
 
-DWORD WINAPI GetTickCount() {
+// Hot: asked at every cache hit of a context creation (kept with the hit's other code).
+[[gnu::hot]] DWORD WINAPI GetTickCount() {
     return static_cast<DWORD>(PlatTicks());
 }
 ULONGLONG WINAPI GetTickCount64() {

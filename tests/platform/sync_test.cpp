@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,48 @@ TEST(CriticalSection, RecursiveAndExclusive) {
     }).join();
     EXPECT_TRUE(otherGot);
     DeleteCriticalSection(&cs);
+}
+
+// Threads that take a section again and again, recursively, keep each other out of it, with and
+// without spinning first; a thread waiting for a held section gets it once the owner leaves, and
+// a thread that does not own it cannot leave it for the owner.
+TEST(CriticalSection, ExclusiveUnderContentionAndWakesItsWaiters) {
+    for (DWORD spin : {0u, 4000u}) {
+        SCOPED_TRACE(spin);
+        CRITICAL_SECTION cs;
+        ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, spin));
+        long counter = 0; // guarded by the section alone
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20000; ++i) {
+                    EnterCriticalSection(&cs);
+                    EnterCriticalSection(&cs);
+                    const long seen = counter;
+                    counter = seen + 1;
+                    LeaveCriticalSection(&cs);
+                    LeaveCriticalSection(&cs);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(counter, 80000);
+
+        EnterCriticalSection(&cs);
+        std::atomic<bool> entered{false};
+        std::thread waiter([&] {
+            LeaveCriticalSection(&cs); // not its own: changes nothing
+            EnterCriticalSection(&cs);
+            entered = true;
+            LeaveCriticalSection(&cs);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(entered.load());
+        LeaveCriticalSection(&cs);
+        waiter.join();
+        EXPECT_TRUE(entered.load());
+        DeleteCriticalSection(&cs);
+    }
 }
 
 TEST(NamedMutex, RecursiveForItsOwnerAndReleasedOncePerTake) {
