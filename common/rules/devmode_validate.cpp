@@ -10,13 +10,10 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -431,30 +428,10 @@ int DmRefreshAllNodes(SettingsContext* context) {
     if (context == nullptr || context->itemTable == nullptr) {
         return 0;
     }
-    // The nodes of ids without a slot in the image are found in one walk of its item list
-    // (a lookup of each such id walks the whole list): the first node of each id, by id.
-    std::vector<std::pair<unsigned, const DescItemNode*>> unslotted;
-    if (context->descImage != nullptr) {
-        for (const DescItemNode* node = context->descImage->items; node; node = node->next) {
-            if (node->keyId != 0 && DescSlotIndex(node->keyId) < 0) {
-                unslotted.emplace_back(node->keyId, node);
-            }
-        }
-        std::stable_sort(unslotted.begin(), unslotted.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
     const int count = context->itemTable->count;
     for (int i = 0; i < count; ++i) {
-        const auto id = static_cast<unsigned>(context->itemTable->items[i].id);
-        const DescItemNode* node = nullptr;
-        if (id != 0 && DescSlotIndex(id) < 0) {
-            const auto at = std::lower_bound(
-                unslotted.begin(), unslotted.end(), id,
-                [](const auto& entry, unsigned key) { return entry.first < key; });
-            node = at != unslotted.end() && at->first == id ? at->second : nullptr;
-        } else {
-            node = DescGetItem(id, context);
-        }
+        const DescItemNode* node =
+            DescGetItem(static_cast<unsigned>(context->itemTable->items[i].id), context);
         if (node != nullptr) {
             CondRunItemTransact(node, context);
         }
