@@ -6,6 +6,7 @@
 #include "common/storage/resource_strings.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,9 +79,11 @@ int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND 
     if ((request->argKind != 1 && request->argKind != 2) || !request->argument) {
         message += format;
     } else {
-        std::u16string formatted(static_cast<size_t>(kFormatChars) * 2 + 2048, u'\0');
+        // Zero-filled as a block (a text's fill runs a character at a time).
+        constexpr size_t kFormattedChars = static_cast<size_t>(kFormatChars) * 2 + 2048;
+        const std::unique_ptr<WCHAR[]> formatted(new WCHAR[kFormattedChars]());
         if (request->argKind == 1) {
-            MsgFormat(formatted.data(), formatted.size(), format,
+            MsgFormat(formatted.get(), kFormattedChars, format,
                       static_cast<const WCHAR*>(request->argument), nullptr, 0);
         } else {
             const auto* values = static_cast<const uint16_t*>(request->argument);
@@ -89,9 +92,9 @@ int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND 
             int64_t wide[8] = {};
             for (size_t i = 0; i < count; ++i)
                 wide[i] = values[i];
-            MsgFormat(formatted.data(), formatted.size(), format, nullptr, wide, count);
+            MsgFormat(formatted.get(), kFormattedChars, format, nullptr, wide, count);
         }
-        message += formatted.c_str();
+        message += formatted.get();
     }
     if (request->suffixText)
         message += u"\r\n\r\n" + std::u16string(request->suffixText) + u"\r\n\r\n";
