@@ -33,6 +33,11 @@ LONG HostBias() {
     return static_cast<LONG>(-local.tm_gmtoff / 60);
 }
 
+// Raised (under the state's lock) by every setting's change; a thread's copy of the values asked
+// most (Seen) holds while it stays. Starts at 1: a copy at 0 was never made. Kept apart from the
+// state, so a thread whose copy holds reads nothing else.
+std::atomic<uint64_t> generation{1};
+
 struct EnvState {
     std::mutex lock;
     UINT codePage = 1252;
@@ -54,9 +59,7 @@ struct EnvState {
     std::optional<LONG> bias;
     std::vector<std::string> impersonations;
     std::map<std::u16string, std::optional<std::u16string>> envVars;
-    // Raised (under the lock) by every setting's change; a thread's copy of the values asked
-    // most (Seen) holds while it stays. Starts at 1: a copy at 0 was never made.
-    std::atomic<uint64_t> generation{1};
+    // Under the lock.
     void Changed() {
         generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
@@ -100,9 +103,9 @@ struct Seen {
 thread_local Seen seen;
 
 [[gnu::hot]] const Seen& Current() {
-    EnvState& s = State();
-    if (seen.generation == s.generation.load(std::memory_order_acquire))
+    if (seen.generation == generation.load(std::memory_order_acquire))
         return seen;
+    EnvState& s = State();
     std::lock_guard guard(s.lock);
     seen.frozen = s.frozen;
     seen.refSteadyMs = s.refSteadyMs;
@@ -127,7 +130,7 @@ thread_local Seen seen;
     seen.userLength = s.user.size();
     if (seen.userLength < kSeenUserChars)
         std::memcpy(seen.user, s.user.c_str(), (seen.userLength + 1) * sizeof(char16_t));
-    seen.generation = s.generation.load(std::memory_order_relaxed);
+    seen.generation = generation.load(std::memory_order_relaxed);
     return seen;
 }
 
@@ -325,7 +328,7 @@ bool PlatUserIsAdmin() {
 }
 
 [[gnu::hot]] uint64_t PlatEnvGeneration() {
-    return State().generation.load(std::memory_order_acquire);
+    return generation.load(std::memory_order_acquire);
 }
 
 std::u16string PlatComputerName() {
