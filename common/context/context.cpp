@@ -441,8 +441,10 @@ SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWO
     // one comes in a block of its own. Asking it is the work of every creation, a cache hit's too.
     alignas(8) BYTE answer[kAnswerBufferBytes];
     void* fetched = nullptr;
-    const PRINTER_INFO_2W* info =
-        printerInfo ? printerInfo : AskPrinterInfo(printer, answer, sizeof answer, &fetched);
+    const PRINTER_INFO_2W* info = printerInfo;
+    if (!info) [[likely]] { // the full contexts are made without it
+        info = AskPrinterInfo(printer, answer, sizeof answer, &fetched);
+    }
     if (clientKind == kClientGraphics) {
         clientKind = kClientGraphicsKept;
     }

@@ -368,8 +368,11 @@ extern "C" {
     info->dwBuildNumber = v.build;
     info->dwPlatformId = v.platformId;
     static_assert(sizeof(info->szCSDVersion) == 128 * sizeof(char16_t));
-    // The text and its terminator (the rest of the field is not part of the answer).
-    std::memcpy(info->szCSDVersion, servicePack, (packLength + 1) * sizeof(char16_t));
+    // The text and its terminator (the rest of the field is not part of the answer); most
+    // systems have none.
+    if (packLength != 0)
+        std::memcpy(info->szCSDVersion, servicePack, packLength * sizeof(char16_t));
+    info->szCSDVersion[packLength] = 0;
     if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
         auto* ex = reinterpret_cast<OSVERSIONINFOEXW*>(info);
         ex->wServicePackMajor = v.servicePackMajor;
