@@ -113,17 +113,27 @@ class AnswerLock {
 // handed out twice, so while its object was not closed, the handle names it. The thread's
 // reference keeps the object alive while it asks; ClosePrinter drops the closing thread's, and
 // another thread's goes at its next question about another handle.
+// Objects destroyed after the thread's own (at the thread's or the process's end) may still
+// close printers: once the entry is gone, the thread asks through the handle table alone.
 struct LastPrinter {
     HANDLE handle = nullptr;
     std::shared_ptr<PrinterObject> object;
+    ~LastPrinter();
 };
 thread_local LastPrinter lastPrinter;
+thread_local bool lastPrinterGone = false;
+LastPrinter::~LastPrinter() {
+    if (this == &lastPrinter)
+        lastPrinterGone = true;
+}
 
 // The open printer (not server) object of the handle this thread asked about last; null for
 // any other handle. Valid while the thread asks about no other handle.
 [[gnu::hot]] PrinterObject* lastAskedPrinter(HANDLE h) {
+    if (!h || lastPrinterGone)
+        return nullptr;
     const LastPrinter& last = lastPrinter;
-    if (!h || h != last.handle)
+    if (h != last.handle)
         return nullptr;
     PrinterObject* p = last.object.get();
     return !p->closed.load(std::memory_order_acquire) && !p->name.empty() ? p : nullptr;
@@ -131,10 +141,10 @@ thread_local LastPrinter lastPrinter;
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
 [[gnu::hot]] std::shared_ptr<PrinterObject> printerOf(HANDLE h, bool allowServer = false) {
-    LastPrinter& last = lastPrinter;
+    LastPrinter* last = lastPrinterGone ? nullptr : &lastPrinter;
     std::shared_ptr<PrinterObject> p;
-    if (h && h == last.handle)
-        p = last.object;
+    if (h && last && h == last->handle)
+        p = last->object;
     if (!p || p->closed.load(std::memory_order_acquire)) {
         // The type compared as it is (the class is final): cheaper than a cast that searches
         // bases.
@@ -145,8 +155,10 @@ thread_local LastPrinter lastPrinter;
             return nullptr;
         }
         p = std::static_pointer_cast<PrinterObject>(std::move(object));
-        last.handle = h;
-        last.object = p;
+        if (last) {
+            last->handle = h;
+            last->object = p;
+        }
     }
     if (!allowServer && p->name.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -807,7 +819,10 @@ BOOL WINAPI ClosePrinter(HANDLE printer) {
     if (!p)
         return FALSE;
     p->closed.store(true, std::memory_order_release);
-    lastPrinter = LastPrinter{};
+    if (!lastPrinterGone) {
+        lastPrinter.handle = nullptr;
+        lastPrinter.object.reset();
+    }
     return PlatHandleClose(printer) ? TRUE : FALSE;
 }
 

@@ -224,6 +224,33 @@ TEST_F(SpoolerTest, AClosedHandleIsRefusedAtItsNextQuestion) {
     ClosePrinter(other);
 }
 
+// Objects that outlive a thread's own spooler state (at a thread's or the process's end) may
+// still close printers it asked about: the close succeeds and the handle is refused after it.
+TEST_F(SpoolerTest, APrinterIsClosedAfterItsThreadsOwnStateIsGone) {
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+    BOOL closed = FALSE;
+    std::thread([&] {
+        // Made before the thread asks anything, so it is destroyed after what the asking made.
+        struct Closer {
+            HANDLE printer = nullptr;
+            BOOL* closed = nullptr;
+            ~Closer() {
+                if (printer)
+                    *closed = ClosePrinter(printer);
+            }
+        };
+        thread_local Closer closer;
+        closer.closed = &closed;
+        EXPECT_FALSE(PrinterInfo(h, 2).empty());
+        closer.printer = h;
+    }).join();
+    EXPECT_TRUE(closed);
+    BYTE buffer[64];
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h, 2, buffer, sizeof buffer, &needed));
+}
+
 // As the default security of a printer grants them: everyone prints, only administrators (and
 // the spooler) change the printer or its data.
 TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
