@@ -10,6 +10,7 @@
 #include "win/windows.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -59,9 +60,27 @@ bool Expired(DWORD now, DWORD tick) {
 // Hot: the lookup of a creation (kept with the cache hit's other code).
 // Whether the cached text equals the request's first `length` characters: the same characters,
 // then its terminator. The cached text's buffer is as large as the request's bound, so it holds
-// `length` + 1 characters.
+// `length` + 1 characters. Compared four characters a step in line (names are short; a call
+// into the C library would be one more piece of code a hit reaches).
 [[gnu::hot]] bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
-    return cached[length] == 0 && std::memcmp(cached, asked, length * sizeof(WCHAR)) == 0;
+    if (cached[length] != 0) {
+        return false;
+    }
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, cached + i, sizeof a);
+        std::memcpy(&b, asked + i, sizeof b);
+        if (a != b) {
+            return false;
+        }
+    }
+    for (; i < length; ++i) {
+        if (cached[i] != asked[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 [[gnu::hot]] bool Matches(const SettingsContext* cached, const CacheRequest& r) {
