@@ -64,6 +64,12 @@ int initModules(SettingsContext* ctx) {
             list->count = count;
         }
     }
+    list->notifiedCount = 0;
+    for (int i = 0; i < list->count && i < kModuleCount; ++i) {
+        const auto notify = list->records[i].onNotify;
+        if (notify != nullptr && notify != ExtNotifyIgnored && notify != ExtEmptyModuleNotify)
+            list->notified[list->notifiedCount++] = static_cast<int8_t>(i);
+    }
     CtxNotifyModules(ctx, kModEventInit, nullptr);
     return list->count;
 }
@@ -89,12 +95,8 @@ int notifyModules(SettingsContext* ctx, unsigned event, void* data) {
     ExtensionModuleList* list = listOf(ctx);
     if (!list)
         return 0;
-    for (int i = 0; i < list->count; ++i) {
-        ExtensionModule& m = list->records[i];
-        // The modules without events are passed over: some events go out once an item.
-        if (m.onNotify == nullptr || m.onNotify == ExtNotifyIgnored ||
-            m.onNotify == ExtEmptyModuleNotify)
-            continue;
+    for (int k = 0; k < list->notifiedCount; ++k) {
+        ExtensionModule& m = list->records[list->notified[k]];
         if (m.onNotify(ctx, event, data, m.privateData))
             return 1;
     }

@@ -20,12 +20,17 @@ struct ExtensionModule {
     int (*onNotify)(SettingsContext* ctx, unsigned event, void* data, void* privateData);
 };
 
+constexpr int kModuleCount = 10;
+
 struct ExtensionModuleList {
     ExtensionModule* records;
     int32_t count;
+    // The records with a notification handler that takes part (not one of the shared no-op
+    // handlers), in table order: found once when the list is made, since some events go out once
+    // an item.
+    int32_t notifiedCount;
+    int8_t notified[kModuleCount];
 };
-
-constexpr int kModuleCount = 10;
 
 // The table new contexts copy: a library's own table when one is plugged, else the engine
 // build's; `count` gets 10.
