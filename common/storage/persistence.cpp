@@ -297,11 +297,8 @@ class IniBatch {
 // The batch of the save pass running on this thread, if any.
 thread_local IniBatch* activeBatch = nullptr;
 
-int writeText(HANDLE, SettingsContext* ctx, const SettingItem* item, const WCHAR* path, char* image,
-              uint32_t* cursor, uint32_t imageSize, WCHAR* text) {
+int writeText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, WCHAR* text) {
     StoreIniMakeSingleLine(text);
-    if (image)
-        return StoreIniAppend(cursor, item->valueName, text, image, imageSize);
     if (activeBatch && activeBatch->covers(path)) {
         activeBatch->add(sectionOf(ctx, item), item->valueName, text);
         return 1;
@@ -374,6 +371,20 @@ void formatNumber(const SettingsContext* ctx, const SettingItem* item, WCHAR* ou
         formatDecimal(value ? 1 : 0, out);
     else
         formatDecimal(static_cast<int32_t>(low32), out);
+}
+
+// Hands the text of an item's value as a settings file holds it to `use` (its answer is the
+// answer); 0 when a text value cannot be had.
+template <class Use> int withIniText(SettingsContext* ctx, const SettingItem* item, Use use) {
+    if (isText(codeOf(item))) {
+        std::vector<WCHAR> text(sizeOf(item) + 1, 0);
+        if (!ItemGetString(ctx, item, text.data()))
+            return 0;
+        return use(text.data());
+    }
+    WCHAR number[16] = {};
+    formatNumber(ctx, item, number);
+    return use(number);
 }
 
 // ---- The passes.
@@ -562,19 +573,42 @@ int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
     return StoreSetPrinterData(printer, bytes, n, type, item->valueName);
 }
 
-int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path,
+int StoreGatherIniItem(SettingsContext* ctx, SettingItem* item, StoreIniLineSink sink,
+                       void* sinkData) {
+    if (!ctx || !item || !sink)
+        return 0;
+    if (!item->valueName || StoreIsSecretKey(static_cast<uint32_t>(item->id)))
+        return 1; // secrets are left out of settings files
+    return withIniText(ctx, item, [&](WCHAR* text) {
+        StoreIniMakeSingleLine(text);
+        return sink(sinkData, item->valueName, text);
+    });
+}
+
+int StoreSaveIniItem(HANDLE, SettingsContext* ctx, SettingItem* item, const WCHAR* path,
                      char* image, uint32_t* cursor, uint32_t imageSize) {
     if (!ctx || !item)
         return 0;
     if (!item->valueName)
         return 1;
-    if (!image && !WideIsDrivePath(path))
+    if (image) {
+        struct Image {
+            char* text;
+            uint32_t* cursor;
+            uint32_t size;
+        } into{image, cursor, imageSize};
+        return StoreGatherIniItem(
+            ctx, item,
+            [](void* data, const WCHAR* key, const WCHAR* text) {
+                auto* i = static_cast<Image*>(data);
+                return StoreIniAppend(i->cursor, key, text, i->text, i->size);
+            },
+            &into);
+    }
+    if (!WideIsDrivePath(path))
         return 1;
-    const uint32_t code = codeOf(item);
     const uint32_t size = sizeOf(item);
     if (StoreIsSecretKey(static_cast<uint32_t>(item->id))) {
-        if (image)
-            return 1; // left out of settings files
         const BYTE* at = ItemCurrentAddress(ctx, item);
         if (!at)
             return 1;
@@ -593,17 +627,9 @@ int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, co
         wipe(clear.data(), clear.size());
         if (text.empty())
             return 0;
-        return writeText(printer, ctx, item, path, nullptr, nullptr, 0, text.data());
+        return writeText(ctx, item, path, text.data());
     }
-    if (isText(code)) {
-        std::vector<WCHAR> text(size + 1, 0);
-        if (!ItemGetString(ctx, item, text.data()))
-            return 0;
-        return writeText(printer, ctx, item, path, image, cursor, imageSize, text.data());
-    }
-    WCHAR number[16] = {};
-    formatNumber(ctx, item, number);
-    return writeText(printer, ctx, item, path, image, cursor, imageSize, number);
+    return withIniText(ctx, item, [&](WCHAR* text) { return writeText(ctx, item, path, text); });
 }
 
 int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path) {

@@ -60,6 +60,12 @@ int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
 // bytes); secret keys are left out of images.
 int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path,
                      char* image, uint32_t* cursor, uint32_t imageSize);
+// Hands the line a settings file holds for the item (its key name and its value made a single
+// line) to `sink`, whose answer is the answer; 1 without a sink call when the item has no key
+// name or is secret (left out of settings files), 0 when its value cannot be had.
+using StoreIniLineSink = int (*)(void* sinkData, const WCHAR* key, const WCHAR* text);
+int StoreGatherIniItem(SettingsContext* ctx, SettingItem* item, StoreIniLineSink sink,
+                       void* sinkData);
 
 // ---- Combined lock words ("rdmLockInfo", "rdmLock000InfoBit", "rdmLock001InfoBit").
 // `source` 1 or 3 reads the settings INI, anything else printer data.

@@ -141,110 +141,104 @@ size_t sectionReadBound(const WCHAR* path) {
     return size + 4;
 }
 
-// A growing ANSI text buffer of "key=value" lines.
+// The "key=value" lines of one section, gathered for one write as a write of the section takes
+// them (each terminated). Each line is what its ANSI form in the file gives back: ASCII lines
+// where the code page keeps ASCII as it is are taken as they stand, any other line goes to its
+// ANSI form and back. A section whose ANSI lines would not fit the limit is not written.
 struct SectionWriter {
-    char* text = nullptr;
-    uint32_t size = 0;
-    uint32_t cursor = 0;
+    std::u16string list;
+    // The ANSI bytes of the lines with their line ends.
+    size_t bytes = 0;
 
     bool open() {
-        text = static_cast<char*>(GlobalAlloc(GPTR, kTextBufferBytes));
-        size = text ? kTextBufferBytes : 0;
-        return text != nullptr;
-    }
-    ~SectionWriter() {
-        if (text)
-            GlobalFree(text);
-    }
-    bool grow() {
-        // Grow rather than cut: a section is written whole or not at all.
-        if (size >= kTextBufferLimit)
-            return false;
-        auto* bigger = static_cast<char*>(GlobalAlloc(GPTR, size * 2));
-        if (!bigger)
-            return false;
-        std::memcpy(bigger, text, cursor);
-        GlobalFree(text);
-        text = bigger;
-        size *= 2;
+        list.reserve(kTextBufferBytes / 2);
         return true;
     }
-    bool append(const WCHAR* key, const WCHAR* value) {
-        while (!StoreIniAppend(&cursor, key, value, text, size))
-            if (!grow())
-                return false;
-        return true;
-    }
-    bool appendItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path) {
-        while (!StoreSaveIniItem(printer, ctx, item, path, text, &cursor, size))
-            if (!grow())
-                return false;
-        return true;
+    bool append(const WCHAR* key, const WCHAR* value) { return add(key, value); }
+    bool appendItem(HANDLE, SettingsContext* ctx, SettingItem* item, const WCHAR*) {
+        return StoreGatherIniItem(
+                   ctx, item,
+                   [](void* writer, const WCHAR* key, const WCHAR* text) {
+                       return static_cast<SectionWriter*>(writer)->add(key, text) ? 1 : 0;
+                   },
+                   this) != 0;
     }
     // The lines gathered, each terminated, the list ending in an empty text.
-    std::u16string lines() const {
-        if (std::u16string ascii; StrAsciiConvertsAsIs() && asciiLines(&ascii))
-            return ascii;
+    const std::u16string& lines() const { return list; }
+
+    bool add(const WCHAR* key, const WCHAR* text) {
+        if (!key || !text)
+            return false;
+        if (!key[0])
+            return true;
+        if (StrAsciiConvertsAsIs()) {
+            const size_t k = std::char_traits<char16_t>::length(key);
+            const size_t t = std::char_traits<char16_t>::length(text);
+            // Checked whole, without a stop at the first character beyond ASCII or line end.
+            char16_t any = 0, ends = 0;
+            for (size_t i = 0; i < k; ++i) {
+                any = static_cast<char16_t>(any | key[i]);
+                ends = static_cast<char16_t>(ends | (key[i] == u'\r' || key[i] == u'\n'));
+            }
+            for (size_t i = 0; i < t; ++i)
+                any = static_cast<char16_t>(any | text[i]);
+            if (!(any & ~0x7F) && !ends) {
+                if (!fits(k + 1 + t + 2))
+                    return false;
+                const size_t at = list.size();
+                list.append(key, k);
+                list.push_back(u'=');
+                list.append(text, t);
+                // A line end in the value is a blank, as in its ANSI form.
+                char16_t* value = list.data() + at + k + 1;
+                for (size_t i = 0; i < t; ++i)
+                    value[i] = (value[i] == u'\r' || value[i] == u'\n') ? u' ' : value[i];
+                list.push_back(u'\0');
+                return true;
+            }
+        }
+        return addThroughAnsi(key, text);
+    }
+    bool fits(size_t need) {
+        // As the ANSI text of the section within the limit, with its terminator.
+        if (bytes + need >= kTextBufferLimit)
+            return false;
+        bytes += need;
+        return true;
+    }
+    // The line made ANSI as the file holds it and widened back; every line end in it (CR LF, or
+    // a lone CR or LF) becomes one terminator.
+    bool addThroughAnsi(const WCHAR* key, const WCHAR* text) {
+        const size_t chars =
+            std::char_traits<char16_t>::length(key) + std::char_traits<char16_t>::length(text);
+        std::vector<char> ansi(2 * chars + 8, '\0');
+        uint32_t cursor = 0;
+        if (!StoreIniAppend(&cursor, key, text, ansi.data(), static_cast<uint32_t>(ansi.size())) ||
+            !fits(cursor))
+            return false;
         std::u16string wide(static_cast<size_t>(cursor) + 2, u'\0');
-        StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
-        wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-        // Every line end (CR LF, or a lone CR or LF) becomes one terminator, in place.
-        char16_t* w = wide.data();
-        const size_t n = wide.size();
-        size_t out = 0;
+        StrAnsiToWide(wide.data(), ansi.data(), static_cast<int>(wide.size()));
+        const char16_t* w = wide.c_str();
+        const size_t n = std::char_traits<char16_t>::length(w);
         for (size_t i = 0; i < n; ++i) {
             if (w[i] == u'\r' && i + 1 < n && w[i + 1] == u'\n')
                 ++i;
-            w[out++] = (w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i];
+            list.push_back((w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i]);
         }
-        wide.resize(out);
-        return wide;
-    }
-    // lines() of a text of ASCII bytes alone, widened as they stand; false for any other text.
-    bool asciiLines(std::u16string* out) const {
-        const char* p = text ? text : "";
-        std::u16string wide;
-        wide.reserve(std::strlen(p));
-        // Widened through a small block appended whole (no fill of the text beforehand). One
-        // scan finds the line's end or a byte beyond ASCII.
-        static constexpr auto kStops = [] {
-            std::array<char, 131> stops{'\r', '\n'};
-            for (int c = 0x80; c <= 0xFF; ++c)
-                stops[static_cast<size_t>(c - 0x80 + 2)] = static_cast<char>(c);
-            return stops;
-        }();
-        char16_t block[256];
-        for (;;) {
-            const size_t run = std::strcspn(p, kStops.data());
-            for (size_t done = 0; done < run;) {
-                const size_t k = std::min(run - done, std::size(block));
-                StrMultiByteToWide(block, k, p + done, k);
-                wide.append(block, k);
-                done += k;
-            }
-            p += run;
-            if (!*p)
-                break;
-            if (static_cast<unsigned char>(*p) >= 0x80)
-                return false;
-            // One terminator for CR LF, or a lone CR or LF.
-            p += (p[0] == '\r' && p[1] == '\n') ? 2 : 1;
-            wide.push_back(u'\0');
-        }
-        *out = std::move(wide);
         return true;
     }
     // Replaces the section of the file by the lines gathered.
-    bool commit(const WCHAR* section, const WCHAR* path) const {
+    bool commit(const WCHAR* section, const WCHAR* path) {
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        std::u16string list = lines();
         list += u'\0';
-        return WritePrivateProfileSectionW(section, list.c_str(), path) != 0;
+        const bool written = WritePrivateProfileSectionW(section, list.c_str(), path) != 0;
+        list.pop_back();
+        return written;
     }
     // Writes the lines gathered into the section in one write: each replaces the line of the
     // same key, the section's other lines stay.
     bool merge(const WCHAR* section, const WCHAR* path) const {
-        if (cursor == 0)
+        if (list.empty())
             return true;
         std::u16string s(section);
         StoreIniSectionName(s.data());
