@@ -206,9 +206,10 @@ bool unsealText(const WCHAR* text, std::vector<BYTE>* clear) {
 // ---- INI access through the file or an image.
 
 int readText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, const char* image,
-             uint32_t* cursor, const WCHAR* defaultValue, WCHAR* dst, DWORD size) {
+             uint32_t* cursor, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+             const StoreIniSectionIndex* index = nullptr) {
     if (image)
-        return StoreIniReadString(item->valueName, defaultValue, dst, size, image, cursor);
+        return StoreIniReadString(item->valueName, defaultValue, dst, size, image, cursor, index);
     return SetFileReadString(sectionOf(ctx, item), item->valueName, defaultValue, dst, size, path);
 }
 
@@ -490,7 +491,7 @@ int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
 }
 
 int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path, const char* image,
-                     uint32_t* cursor) {
+                     uint32_t* cursor, const StoreIniSectionIndex* index) {
     if (!ctx || !item || !item->valueName)
         return 0;
     if (!image && !WideIsDrivePath(path))
@@ -519,20 +520,20 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
             // Present but empty clears the text; only a missing key leaves it.
             std::u16string stars(size + 9, u'*');
             std::vector<WCHAR> text(size + 10, 0);
-            readText(ctx, item, path, image, cursor, stars.c_str(), text.data(), size + 10);
+            readText(ctx, item, path, image, cursor, stars.c_str(), text.data(), size + 10, index);
             if (stars == text.data())
                 return 0;
             text[size] = 0;
             return ItemSetString(ctx, item, text.data()) ? 1 : 0;
         }
         std::vector<WCHAR> text(size + 1, 0);
-        if (readText(ctx, item, path, image, cursor, u"", text.data(), size) == 0)
+        if (readText(ctx, item, path, image, cursor, u"", text.data(), size, index) == 0)
             return 0;
         return ItemSetString(ctx, item, text.data()) ? 1 : 0;
     }
 
     WCHAR number[16] = {};
-    if (readText(ctx, item, path, image, cursor, u"", number, 16) == 0)
+    if (readText(ctx, item, path, image, cursor, u"", number, 16, index) == 0)
         return 0;
     return ItemWrite(ctx, item, numberFor(item, StoreParseNumber(number))) ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 struct SettingsContext;
 struct SettingItem;
 struct RemoteConfigBinding;
+class StoreIniSectionIndex;
 
 // Selectors of StoreLoadSettings.
 constexpr int kStoreLoadAll = -1;    // every area, then the font lists
@@ -49,10 +50,11 @@ int ItemSaveWdmItems(SettingsContext* context);
 // Reads an item's value from printer data (or from `source`'s copy) under its value name.
 int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, DWORD mode,
                              RemoteConfigBinding* source);
-// With an image (a section body) the value is read there from *cursor on; without one from
-// the INI file at `path` (a drive path; anything else reads nothing and answers 1).
+// With an image (a section body) the value is read there from *cursor on (through `index`, the
+// body's index, when given); without one from the INI file at `path` (a drive path; anything
+// else reads nothing and answers 1).
 int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path, const char* image,
-                     uint32_t* cursor);
+                     uint32_t* cursor, const StoreIniSectionIndex* index = nullptr);
 // Saves answer 1 when written or when there was nothing to write, 0 on failure.
 int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path);
 int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item);

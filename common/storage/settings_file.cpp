@@ -35,7 +35,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +104,15 @@ struct SectionReader {
     std::u16string section; // transformed
     const char* body;
     uint32_t cursor;
+    std::optional<StoreIniSectionIndex> index; // of `body`, made at its first read
+
+    SectionReader(const WCHAR* p, std::u16string transformed, const char* b)
+        : path(p), section(std::move(transformed)), body(b), cursor(0) {}
+    const StoreIniSectionIndex* bodyIndex() {
+        if (!index || index->Body() != body)
+            index.emplace(body);
+        return &*index;
+    }
 
     // Whether a key read may find anything: the image's section, or a section of the file that
     // holds at least one key as the private-profile functions see it (asked once, not once a key).
@@ -113,7 +124,7 @@ struct SectionReader {
     }
     int read(const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD size) {
         if (body)
-            return StoreIniReadString(key, def, dst, size, body, &cursor);
+            return StoreIniReadString(key, def, dst, size, body, &cursor, bodyIndex());
         return static_cast<int>(
             GetPrivateProfileStringW(section.c_str(), key, def, dst, size, path));
     }
@@ -250,8 +261,8 @@ struct SectionWriter {
         std::u16string old;
         for (;;) {
             buffer.reset(new WCHAR[chars]);
-            const DWORD got = GetPrivateProfileSectionW(s.c_str(), buffer.get(),
-                                                        static_cast<DWORD>(chars), path);
+            const DWORD got =
+                GetPrivateProfileSectionW(s.c_str(), buffer.get(), static_cast<DWORD>(chars), path);
             if (got + 2 < chars) {
                 old.assign(buffer.get(), got);
                 break;
@@ -528,8 +539,9 @@ int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     int taken = 0;
     {
         TransferName as(item, reader.section.c_str(), name);
-        taken = StoreLoadIniItem(ctx, item, reader.path, reader.body,
-                                 reader.body ? &reader.cursor : nullptr);
+        taken = reader.body ? StoreLoadIniItem(ctx, item, reader.path, reader.body, &reader.cursor,
+                                               reader.bodyIndex())
+                            : StoreLoadIniItem(ctx, item, reader.path, nullptr, nullptr);
     }
     if (!taken)
         return 0;
@@ -570,7 +582,7 @@ int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item
 
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
                          const char* body, int sameMajor) {
-    SectionReader reader{path, section ? section : u"", body, 0};
+    SectionReader reader{path, section ? section : u"", body};
     StoreIniSectionName(reader.section.data());
     DWORD convert = 0;
     const int ok = checkHeader(reader, flags, ctx, sameMajor, &convert);
@@ -603,7 +615,7 @@ int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR*
     char* image = StoreIniLoad(path);
     if (!image)
         return 0;
-    SectionReader reader{path, section ? section : u"", nullptr, 0};
+    SectionReader reader{path, section ? section : u"", nullptr};
     StoreIniSectionName(reader.section.data());
     reader.body = StoreIniFindSection(reader.section.c_str(), image);
     const int ok = transferLockKeys(ctx, reader);
@@ -619,7 +631,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
     const bool reading = flags & kSfRead;
     const std::u16string section = chooseSection(ctx, flags);
     char* image = nullptr;
-    SectionReader reader{path, section, nullptr, 0};
+    SectionReader reader{path, section, nullptr};
     SectionWriter writer;
     if (reading) {
         image = StoreIniLoad(path);

@@ -7,6 +7,7 @@
 #include "win/windows.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SettingsContext;
 
@@ -68,10 +69,38 @@ int StoreIniFree(char* image);
 const char* StoreIniFindSection(const WCHAR* section, const char* image);
 // The start of the next line (after "\n"), or the terminating 0.
 const char* StoreIniNextLine(const char* p);
+// The keyed lines of one section body, for callers that read many keys of it: a read through
+// it finds a key by one lookup instead of comparing it with every line of the section, and
+// answers exactly as the scan would. The body must outlive it, unchanged.
+class StoreIniSectionIndex {
+  public:
+    explicit StoreIniSectionIndex(const char* body);
+    const char* Body() const { return body_; }
+    // The section's end: its next "[" line or the image's end.
+    const char* End() const { return body_ + end_; }
+    // The line a read of the (ANSI) key from `start` takes: the first at or after `start`, else
+    // the first from the top; null when the section has none. False when the index cannot
+    // answer as the scan would (a start that is not a line of the section, a key holding "="
+    // or a line end), when the caller must scan.
+    bool Find(const char* key, const char* start, const char** line) const;
+
+  private:
+    struct Line {
+        uint32_t hash;   // of the key's bytes, ASCII letters folded
+        uint32_t offset; // of the line in the body
+        uint32_t length; // of the key
+    };
+    const char* body_;
+    uint32_t end_ = 0;        // offset of End()
+    std::vector<Line> lines_; // the lines with a key, by hash, then in file order
+};
+
 // Reads `key` of the section body starting at *cursor and wrapping once; the value (or the
-// default when not found) goes into `dst` (`size` characters). Answers its length.
+// default when not found) goes into `dst` (`size` characters). Answers its length. `index`, when
+// given, is the body's index.
 int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
-                       const char* body, uint32_t* cursor);
+                       const char* body, uint32_t* cursor,
+                       const StoreIniSectionIndex* index = nullptr);
 // The number at the key (at most 10 characters), or the default when missing or empty.
 int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor);
 // Appends "key=text\r\n" (ANSI) at out + *cursor and moves the cursor; `outSize` is the real

@@ -5,6 +5,7 @@
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -26,6 +27,68 @@ bool lineHasKey(const char* line, const char* key) {
         if (!line[i] || foldAnsi(line[i]) != foldAnsi(key[i]))
             return false;
     return line[i] == '=';
+}
+
+// A hash of n bytes (FNV-1a) that texts equal but for the case of ASCII letters share: every
+// byte is taken with its 0x20 bit set.
+constexpr uint32_t kHashBasis = 2166136261u;
+uint32_t hashStep(uint32_t h, char c) {
+    return (h ^ (static_cast<unsigned char>(c) | 0x20u)) * 16777619u;
+}
+uint32_t foldedHash(const char* text, size_t n) {
+    uint32_t h = kHashBasis;
+    for (size_t i = 0; i < n; ++i)
+        h = hashStep(h, text[i]);
+    return h;
+}
+
+bool sameFolded(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (foldAnsi(a[i]) != foldAnsi(b[i]))
+            return false;
+    return true;
+}
+
+// The first line of `key` from `start` on, wrapping once to the top of the section; null when
+// there is none, with `restart` set when the search ran into the section's end a second time.
+const char* scanForKey(const char* body, const char* start, const char* key, bool* restart) {
+    const char* line = start;
+    bool wrapped = false;
+    for (;;) {
+        if (!*line || line[0] == '[') {
+            if (wrapped) {
+                *restart = true;
+                return nullptr;
+            }
+            wrapped = true;
+            line = body;
+            if (line == start)
+                continue; // the start was the body's end; scan it once from the top
+        }
+        if (wrapped && line == start)
+            return nullptr;
+        if (lineHasKey(line, key))
+            return line;
+        line = StoreIniNextLine(line);
+    }
+}
+
+// The key in the ANSI code page as StrWideToAnsi gives it, up to its terminator; an ASCII key
+// (nearly every one) is copied as it stands where the code page keeps ASCII.
+void ansiKeyOf(const WCHAR* key, char (&out)[kAnsiNameBytes]) {
+    if (StrAsciiConvertsAsIs()) {
+        WCHAR any = 0;
+        size_t n = 0;
+        for (; n + 1 < kAnsiNameBytes && key[n]; ++n) {
+            any = static_cast<WCHAR>(any | key[n]);
+            out[n] = static_cast<char>(key[n]);
+        }
+        if ((any & ~0x7F) == 0) {
+            out[n] = 0;
+            return;
+        }
+    }
+    StrWideToAnsi(out, key, kAnsiNameBytes);
 }
 
 // The length of a text of ASCII characters alone; -1 for any other.
@@ -144,8 +207,60 @@ const char* StoreIniFindSection(const WCHAR* section, const char* image) {
     return nullptr;
 }
 
+StoreIniSectionIndex::StoreIniSectionIndex(const char* body) : body_(body) {
+    if (!body)
+        return;
+    const char* line = body;
+    while (*line && line[0] != '[') {
+        // A line's key is its text before the first "=", where that comes before the line's end.
+        const char* p = line;
+        while (*p && *p != '=' && *p != '\n')
+            ++p;
+        if (*p == '=') {
+            const auto length = static_cast<size_t>(p - line);
+            lines_.push_back({foldedHash(line, length), static_cast<uint32_t>(line - body),
+                              static_cast<uint32_t>(length)});
+        }
+        line = *p == '\n' ? p + 1 : StoreIniNextLine(p);
+    }
+    end_ = static_cast<uint32_t>(line - body);
+    std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
+    });
+}
+
+bool StoreIniSectionIndex::Find(const char* key, const char* start, const char** line) const {
+    if (!body_ || start < body_ || start > End())
+        return false;
+    const auto at = static_cast<uint32_t>(start - body_);
+    if (at != end_ && at != 0 && body_[at - 1] != '\n')
+        return false; // within a line: the scan compares from there
+    uint32_t hash = kHashBasis;
+    size_t length = 0;
+    for (; key[length]; ++length) {
+        if (key[length] == '=' || key[length] == '\n')
+            return false; // a key the scan may match across "=" or into the next line
+        hash = hashStep(hash, key[length]);
+    }
+    auto it = std::lower_bound(lines_.begin(), lines_.end(), hash,
+                               [](const Line& l, uint32_t h) { return l.hash < h; });
+    const char* first = nullptr;
+    for (; it != lines_.end() && it->hash == hash; ++it) {
+        if (it->length != length || !sameFolded(body_ + it->offset, key, length))
+            continue;
+        if (it->offset >= at) {
+            *line = body_ + it->offset;
+            return true;
+        }
+        if (!first)
+            first = body_ + it->offset;
+    }
+    *line = first;
+    return true;
+}
+
 int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
-                       const char* body, uint32_t* cursor) {
+                       const char* body, uint32_t* cursor, const StoreIniSectionIndex* index) {
     const auto answerDefault = [&]() -> int {
         if (!dst || size == 0)
             return 0;
@@ -165,47 +280,39 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
         return answerDefault();
 
     char ansiKey[kAnsiNameBytes];
-    StrWideToAnsi(ansiKey, key, kAnsiNameBytes);
+    ansiKeyOf(key, ansiKey);
     // The cursor may come from another image: never start beyond this body (looking no further
     // than the cursor for its end).
     const char* start = body + strnlen(body, *cursor);
-    const char* line = start;
-    bool wrapped = false;
-    for (;;) {
-        if (!*line || line[0] == '[') {
-            if (wrapped) {
-                *cursor = 0;
-                return answerDefault();
-            }
-            wrapped = true;
-            line = body;
-            if (line == start)
-                continue; // the start was the body's end; scan it once from the top
-        }
-        if (wrapped && line == start)
-            return answerDefault();
-        if (lineHasKey(line, ansiKey)) {
-            const char* value = line + std::strlen(ansiKey) + 1;
-            size_t n = 0;
-            while (value[n] && value[n] != '\r' && value[n] != '\n')
-                ++n;
-            if (n > size - 1)
-                n = size - 1;
-            // A short value (nearly every one) is terminated on the stack.
-            char local[kAnsiNameBytes];
-            char* copy = n < sizeof local ? local : static_cast<char*>(GlobalAlloc(GPTR, n + 1));
-            if (!copy)
-                return answerDefault();
-            std::memcpy(copy, value, n);
-            copy[n] = 0;
-            StrAnsiToWide(dst, copy, static_cast<int>(size));
-            if (copy != local)
-                GlobalFree(copy);
-            *cursor = static_cast<uint32_t>(StoreIniNextLine(line) - body);
-            return lstrlenW(dst);
-        }
-        line = StoreIniNextLine(line);
+    const char* line = nullptr;
+    bool restart = false;
+    if (index && index->Body() == body && index->Find(ansiKey, start, &line))
+        restart = !line && start == index->End();
+    else
+        line = scanForKey(body, start, ansiKey, &restart);
+    if (!line) {
+        if (restart)
+            *cursor = 0;
+        return answerDefault();
     }
+    const char* value = line + std::strlen(ansiKey) + 1;
+    size_t n = 0;
+    while (value[n] && value[n] != '\r' && value[n] != '\n')
+        ++n;
+    if (n > size - 1)
+        n = size - 1;
+    // A short value (nearly every one) is terminated on the stack.
+    char local[kAnsiNameBytes];
+    char* copy = n < sizeof local ? local : static_cast<char*>(GlobalAlloc(GPTR, n + 1));
+    if (!copy)
+        return answerDefault();
+    std::memcpy(copy, value, n);
+    copy[n] = 0;
+    StrAnsiToWide(dst, copy, static_cast<int>(size));
+    if (copy != local)
+        GlobalFree(copy);
+    *cursor = static_cast<uint32_t>(StoreIniNextLine(line) - body);
+    return lstrlenW(dst);
 }
 
 int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor) {

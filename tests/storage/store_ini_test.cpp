@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,82 @@ TEST(StoreIni, CursorFollowsFileOrderAndWrapsOnce) {
     // A cursor beyond the body (from another image) never reads outside it.
     cursor = 4000;
     EXPECT_EQ(readKey(body, u"B", &cursor), u"2");
+}
+
+// Reads through a section's index answer as the scan of its lines: the same value, length and
+// cursor, for duplicate keys, prefixes, case, keys read against file order, keys the index
+// cannot answer, and cursors from elsewhere.
+TEST(StoreIni, IndexedReadsAnswerAsTheScan) {
+    struct Step {
+        uint32_t cursorIn; // kKeep: the cursor the step before left
+        const WCHAR* key;
+        const char16_t* value;
+        uint32_t cursorOut;
+    };
+    constexpr uint32_t kKeep = ~0u;
+    struct Case {
+        const char* body;
+        std::vector<Step> steps;
+    };
+    // Lines at 0 "A=1", 5 "AB=2", 11 "a=3", 16 "=4", 20 "C=5", 25 "B=x=y", 32 "[Next]", 40 "D=6".
+    const char* lines = "A=1\r\nAB=2\r\na=3\r\n=4\r\nC=5\r\nB=x=y\r\n[Next]\r\nD=6\r\n";
+    const Case cases[] = {
+        {lines,
+         {
+             {0, u"a", u"1", 5},                 // without regard to case; not the longer "AB"
+             {kKeep, u"A", u"3", 16},            // a duplicate after the cursor
+             {kKeep, u"A", u"1", 5},             // wrapped: the first from the top
+             {kKeep, u"ab", u"2", 11},           //
+             {kKeep, u"", u"4", 20},             // an empty key is a line starting with "="
+             {kKeep, u"Missing", u"<none>", 20}, // not found: the cursor stays
+             {kKeep, u"B=x", u"y", 32},          // a key holding "=" is found by the scan
+             {kKeep, u"B", u"x=y", 32},          // from the section's end: from the top
+             {kKeep, u"D", u"<none>", 0},        // another section's key; the cursor restarts
+             {6, u"B", u"2", 11},                // within a line ("B=2" of "AB=2")
+             {40, u"D", u"6", 45},               // beyond the section: read from there on
+             {4000, u"C", u"5", 25},             // beyond the image: from the top
+         }},
+        {"X=1\r\nY=2",
+         {
+             {0, u"y", u"2", 8},
+             {kKeep, u"Y", u"2", 8}, // the last line without a line end
+             {kKeep, u"Z", u"<none>", 0},
+         }},
+        {"\xC4=upper\r\n\xE4=lower\r\n", // only ASCII letters match without regard to case
+         {
+             {0, u"\u00e4", u"lower", 18},
+             {kKeep, u"\u00c4", u"upper", 9},
+             {kKeep, u"\u00c4", u"upper", 9},
+         }},
+        {"K\r\nL=1\r\n", {{0, u"K\r\nL", u"1", 3}}}, // the scan compares across the line end
+        {"", {{0, u"K", u"<none>", 0}, {3, u"K", u"<none>", 0}}},
+        {"[Next]\r\nK=1\r\n", {{0, u"K", u"<none>", 0}}},
+    };
+    for (const Case& c : cases) {
+        const StoreIniSectionIndex index(c.body);
+        uint32_t scanned = 0, indexed = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << c.body << " at " << step.cursorIn);
+            if (step.cursorIn != kKeep)
+                scanned = indexed = step.cursorIn;
+            std::u16string viaScan(64, u'\0'), viaIndex(64, u'\0');
+            const int n =
+                StoreIniReadString(step.key, u"<none>", viaScan.data(), 64, c.body, &scanned);
+            const int m = StoreIniReadString(step.key, u"<none>", viaIndex.data(), 64, c.body,
+                                             &indexed, &index);
+            EXPECT_EQ(viaScan.substr(0, static_cast<size_t>(n)), step.value);
+            EXPECT_EQ(scanned, step.cursorOut);
+            EXPECT_EQ(viaIndex, viaScan);
+            EXPECT_EQ(m, n);
+            EXPECT_EQ(indexed, scanned);
+        }
+    }
+    // An index of another body is not used.
+    const StoreIniSectionIndex other("A=other\r\n");
+    uint32_t cursor = 0;
+    std::u16string value(16, u'\0');
+    EXPECT_EQ(StoreIniReadString(u"A", u"", value.data(), 16, lines, &cursor, &other), 1);
+    EXPECT_EQ(value.c_str(), std::u16string(u"1"));
 }
 
 TEST(StoreIni, ValuesAreCutToTheBuffer) {
