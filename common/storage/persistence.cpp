@@ -581,7 +581,8 @@ int StoreGatherIniItem(SettingsContext* ctx, SettingItem* item, StoreIniLineSink
     if (!item->valueName || StoreIsSecretKey(static_cast<uint32_t>(item->id)))
         return 1; // secrets are left out of settings files
     return withIniText(ctx, item, [&](WCHAR* text) {
-        StoreIniMakeSingleLine(text);
+        if (isText(codeOf(item))) // a number's digits are one line
+            StoreIniMakeSingleLine(text);
         return sink(sinkData, item->valueName, text);
     });
 }

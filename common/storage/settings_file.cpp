@@ -152,6 +152,35 @@ size_t sectionReadBound(const WCHAR* path) {
     return size + 4;
 }
 
+// What n characters hold: any character beyond ASCII, any CR or LF. Looked at four a step, with
+// one test a step (the lines of a section are looked at once each on every save).
+struct TextKinds {
+    bool ascii;
+    bool lineEnds;
+};
+TextKinds kindsOf(const char16_t* s, size_t n) {
+    constexpr uint64_t kOnes = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+    // Non-zero when a 16-bit place of v is 0.
+    auto zeroIn = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    uint64_t any = 0, ends = 0;
+    auto look = [&](uint64_t w) {
+        any |= w;
+        ends |= zeroIn(w ^ (kOnes * u'\r')) | zeroIn(w ^ (kOnes * u'\n'));
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w = 0;
+        std::memcpy(&w, s + i, sizeof w);
+        look(w);
+    }
+    if (i < n) {
+        uint64_t w = 0; // the places past the end are 0: neither beyond ASCII nor a line end
+        std::memcpy(&w, s + i, (n - i) * sizeof(char16_t));
+        look(w);
+    }
+    return {(any & ~(kOnes * 0x7F)) == 0, ends != 0};
+}
+
 // The "key=value" lines of one section, gathered for one write as a write of the section takes
 // them (each terminated). Each line is what its ANSI form in the file gives back: ASCII lines
 // where the code page keeps ASCII as it is are taken as they stand, any other line goes to its
@@ -185,25 +214,19 @@ struct SectionWriter {
         if (StrAsciiConvertsAsIs()) {
             const size_t k = std::char_traits<char16_t>::length(key);
             const size_t t = std::char_traits<char16_t>::length(text);
-            // Checked whole, without a stop at the first character beyond ASCII or line end.
-            char16_t any = 0, ends = 0;
-            for (size_t i = 0; i < k; ++i) {
-                any = static_cast<char16_t>(any | key[i]);
-                ends = static_cast<char16_t>(ends | (key[i] == u'\r' || key[i] == u'\n'));
-            }
-            for (size_t i = 0; i < t; ++i)
-                any = static_cast<char16_t>(any | text[i]);
-            if (!(any & ~0x7F) && !ends) {
+            const TextKinds keyKinds = kindsOf(key, k), textKinds = kindsOf(text, t);
+            if (keyKinds.ascii && !keyKinds.lineEnds && textKinds.ascii) {
                 if (!fits(k + 1 + t + 2))
                     return false;
-                const size_t at = list.size();
                 list.append(key, k);
                 list.push_back(u'=');
+                const size_t at = list.size();
                 list.append(text, t);
                 // A line end in the value is a blank, as in its ANSI form.
-                char16_t* value = list.data() + at + k + 1;
-                for (size_t i = 0; i < t; ++i)
-                    value[i] = (value[i] == u'\r' || value[i] == u'\n') ? u' ' : value[i];
+                if (textKinds.lineEnds)
+                    for (size_t i = at; i < at + t; ++i)
+                        if (list[i] == u'\r' || list[i] == u'\n')
+                            list[i] = u' ';
                 list.push_back(u'\0');
                 return true;
             }

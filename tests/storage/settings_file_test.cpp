@@ -224,6 +224,37 @@ TEST_F(SettingsFileTest, LineBreaksInAValueCannotAddKeysOrSections) {
     EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
 }
 
+// A gathered line looks at its characters several at a time: a value with a line end or a
+// letter beyond ASCII at any place, of every length up to beyond two such steps, is written as
+// one line (the line end a blank) with the letter in the code page.
+TEST_F(SettingsFileTest, EveryPlaceOfAValueIsLookedAtWhenItsLineIsGathered) {
+    const UINT before = GetACP();
+    ASSERT_TRUE(qorv::env::SetCodePage(1252));
+    const std::u16string path = DataFile(u"places.ini");
+    struct Case {
+        char16_t put;
+        char written;
+    };
+    for (const Case c : {Case{u'\r', ' '}, Case{u'\n', ' '}, Case{u'\u00e9', '\xe9'}}) {
+        for (size_t n = 1; n <= 11; ++n) {
+            for (size_t at = 0; at < n; ++at) {
+                std::u16string value(n, u'a');
+                value[at] = c.put;
+                SetText(Key::dmFormName, value.c_str());
+                DeleteFileW(path.c_str());
+                ASSERT_EQ(PresetTransferKeyRange(path.c_str(), kSfWrite, ctx_, u"Places",
+                                                 Key::dmFormName, Key::dmFormName),
+                          1);
+                std::string line(n, 'a');
+                line[at] = c.written;
+                EXPECT_EQ(ReadFile(path), "[Places]\r\ndmFormName=" + line + "\r\n")
+                    << static_cast<unsigned>(c.put) << " at " << at << " of " << n;
+            }
+        }
+    }
+    qorv::env::SetCodePage(before);
+}
+
 // A locked setting that differs in the file stops the load, with or without the quiet flag.
 TEST_F(SettingsFileTest, LockedSettingThatDiffersLoadsNothing) {
     Set(Key::rdmLock000InfoBitTray, 1);
