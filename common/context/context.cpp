@@ -293,10 +293,12 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     Free(ctx);
 }
 
-// Steps 5-22 of creation; null when out of memory (everything made so far is freed).
-SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags, DWORD clientKind,
-                       const PRINTER_INFO_2W* callerInfo, const PRINTER_INFO_2W* info,
-                       const DRIVER_INFO_3W* driverInfo) {
+// Steps 5-22 of creation; null when out of memory (everything made so far is freed). Kept out
+// of the creation's own code, which a cache hit runs.
+[[gnu::noinline]] SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags,
+                                         DWORD clientKind, const PRINTER_INFO_2W* callerInfo,
+                                         const PRINTER_INFO_2W* info,
+                                         const DRIVER_INFO_3W* driverInfo) {
     // A copy of the template made from the template's own sources (it is never built here):
     // the shared tables, the items, the page table, the model record and a work area that is all
     // zero, as the template's is, until the steps below set its members.

@@ -15,24 +15,41 @@
 
 namespace {
 
-struct CacheSlot {
-    SettingsContext* ctx;
-    DWORD tick;
-};
-
 constexpr int kTables = 2;
 constexpr int kSlots = 2;
 
-CacheSlot tables[kTables][kSlots];
-// How many contexts each table holds, changed under the table's lock. A creation reads it
-// without the lock and leaves a table that holds none alone: a context put there meanwhile
-// would have come too late for the lookup anyway.
-std::atomic<int> held[kTables];
+// What a lookup compares of a cached context, copied from it when it is put: a context in a
+// table is used by nobody, so none of it changes until it is taken out. A hit reads only this
+// record (its name and user follow its fields), never the context. The name and the user are
+// kept up to their terminators; one without a terminator in its buffer never matches.
+struct alignas(64) SlotKey {
+    HANDLE printer;
+    DWORD clientKind;
+    WORD contentFlags;   // the creation flags of kCtxContentFlags
+    bool callerMode2;    // the caller's mode word is 2
+    bool usable;         // the name and the user were terminated in their buffers
+    uint16_t nameLength; // characters of the name; the user follows it in `text`
+    uint16_t userLength;
+    WCHAR text[kPrinterNameChars + kUserNameChars];
+};
+
+// The tables' slots and counts, in one cache line that every creation reads; the keys of the
+// slots beside it. Slots are changed under their table's lock.
+struct alignas(64) CacheTables {
+    SettingsContext* ctx[kTables][kSlots];
+    DWORD tick[kTables][kSlots];
+    // How many contexts each table holds, changed under the table's lock. A creation reads it
+    // without the lock and leaves a table that holds none alone: a context put there meanwhile
+    // would have come too late for the lookup anyway.
+    std::atomic<int> held[kTables];
+};
+CacheTables tables;
+SlotKey keys[kTables][kSlots];
 
 // Under the table's lock, so a plain load and store do.
 void CountHeld(int table, int change) {
-    held[table].store(held[table].load(std::memory_order_relaxed) + change,
-                      std::memory_order_relaxed);
+    tables.held[table].store(tables.held[table].load(std::memory_order_relaxed) + change,
+                             std::memory_order_relaxed);
 }
 // Table 0 serves the device-capability kind, table 1 every other kind.
 int TableForKind(DWORD clientKind) {
@@ -57,73 +74,102 @@ bool Expired(DWORD now, DWORD tick) {
     return now - tick >= kCacheLifetimeMs;
 }
 
-// Hot: the lookup of a creation (kept with the cache hit's other code).
-// Whether the cached text equals the request's first `length` characters: the same characters,
-// then its terminator. The cached text's buffer is as large as the request's bound, so it holds
-// `length` + 1 characters. Compared four characters a step in line (names are short; a call
-// into the C library would be one more piece of code a hit reaches).
-[[gnu::hot]] bool SameText(const WCHAR* cached, const WCHAR* asked, size_t length) {
-    if (cached[length] != 0) {
-        return false;
+// Characters of `text` before its terminator within `chars`; `chars` when it has none there.
+size_t TerminatedLength(const WCHAR* text, size_t chars) {
+    size_t n = 0;
+    while (n < chars && text[n]) {
+        ++n;
     }
+    return n;
+}
+
+// The key of a context about to be put into a slot (under the table's lock).
+void KeepKey(SlotKey& key, const SettingsContext* ctx) {
+    const WorkArea* w = ctx->work;
+    key.printer = ctx->printer;
+    key.clientKind = w->clientKind;
+    key.contentFlags = static_cast<WORD>(w->creationFlags & kCtxContentFlags);
+    key.callerMode2 = w->callerMode == 2;
+    const size_t name = TerminatedLength(w->printerName, kPrinterNameChars);
+    const size_t user = TerminatedLength(w->callerUser, kUserNameChars);
+    key.usable = name < kPrinterNameChars && user < kUserNameChars;
+    if (!key.usable) {
+        key.nameLength = key.userLength = 0;
+        return;
+    }
+    key.nameLength = static_cast<uint16_t>(name);
+    key.userLength = static_cast<uint16_t>(user);
+    std::memcpy(key.text, w->printerName, name * sizeof(WCHAR));
+    std::memcpy(key.text + name, w->callerUser, user * sizeof(WCHAR));
+}
+
+// Hot: the lookup of a creation (kept with the cache hit's other code).
+// Whether `length` characters are the same, compared four characters a step in line (names are
+// short; a call into the C library would be one more piece of code a hit reaches).
+[[gnu::hot]] bool SameChars(const WCHAR* a, const WCHAR* b, size_t length) {
     size_t i = 0;
     for (; i + 4 <= length; i += 4) {
-        uint64_t a = 0, b = 0;
-        std::memcpy(&a, cached + i, sizeof a);
-        std::memcpy(&b, asked + i, sizeof b);
-        if (a != b) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) {
             return false;
         }
     }
     for (; i < length; ++i) {
-        if (cached[i] != asked[i]) {
+        if (a[i] != b[i]) {
             return false;
         }
     }
     return true;
 }
 
-[[gnu::hot]] bool Matches(const SettingsContext* cached, const CacheRequest& r) {
-    const WorkArea* w = cached->work;
-    if (!(r.flags & kCtxAnyPrinterHandle) && cached->printer != r.printer) {
+// Whether the cached context of `key` serves the request: the same handle (unless any may
+// serve), a flag word that allows the cache, the same kind, printer name (whole, exact), the
+// conversion's caller mode, and, built the same way (level, mutex, administrator and load
+// flags) for the same user.
+[[gnu::hot]] bool Matches(const SlotKey& key, const CacheRequest& r) {
+    if (!(r.flags & kCtxAnyPrinterHandle) && key.printer != r.printer) {
         return false;
     }
     if (r.flags != 0 && !(r.flags & kCtxCacheAllowed)) {
         return false;
     }
-    if (w->clientKind != r.clientKind ||
-        !SameText(w->printerName, r.printerName, r.printerNameLength)) {
+    if (key.clientKind != r.clientKind || !key.usable || key.nameLength != r.printerNameLength ||
+        key.userLength != r.callerUserLength) {
         return false;
     }
-    if (r.clientKind == kClientConvert && r.subKind == 2 && w->callerMode != 2) {
+    if (r.clientKind == kClientConvert && r.subKind == 2 && !key.callerMode2) {
         return false;
     }
-    // Only a context built the same way (level, mutex, administrator and load flags) and for
-    // the same user may serve.
-    if ((w->creationFlags & kCtxContentFlags) != (r.flags & kCtxContentFlags)) {
+    if (key.contentFlags != (r.flags & kCtxContentFlags)) {
         return false;
     }
-    return SameText(w->callerUser, r.callerUser, r.callerUserLength);
+    return SameChars(key.text, r.printerName, key.nameLength) &&
+           SameChars(key.text + key.nameLength, r.callerUser, key.userLength);
 }
 
 // Takes the expired contexts of one table into `purged` (counted by `n`), under its lock; with
 // a request, also the first slot in order that holds a live context matching it.
-[[gnu::hot]] SettingsContext* PurgeTable(int table, DWORD now, int all, SettingsContext** purged,
-                                         int& n, const CacheRequest* request) {
+[[gnu::hot, gnu::noinline]] SettingsContext* PurgeTable(int table, DWORD now, int all,
+                                                        SettingsContext** purged, int& n,
+                                                        const CacheRequest* request) {
     TableLock lock(table);
     SettingsContext* found = nullptr;
-    for (CacheSlot& slot : tables[table]) {
-        if (!slot.ctx) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        SettingsContext* ctx = tables.ctx[table][slot];
+        if (!ctx) {
             continue;
         }
-        if (all || Expired(now, slot.tick)) {
-            purged[n++] = slot.ctx;
-        } else if (request && !found && Matches(slot.ctx, *request)) {
-            found = slot.ctx;
+        if (all || Expired(now, tables.tick[table][slot])) {
+            purged[n++] = ctx;
+        } else if (request && !found && Matches(keys[table][slot], *request)) {
+            found = ctx;
         } else {
             continue;
         }
-        slot = CacheSlot{};
+        tables.ctx[table][slot] = nullptr;
+        tables.tick[table][slot] = 0;
         CountHeld(table, -1);
     }
     return found;
@@ -140,7 +186,7 @@ bool Expired(DWORD now, DWORD tick) {
     DWORD now = 0;
     bool ticked = false;
     for (int table = 0; table < kTables; ++table) {
-        if (held[table].load(std::memory_order_relaxed) == 0) {
+        if (tables.held[table].load(std::memory_order_relaxed) == 0) {
             continue;
         }
         if (!ticked) {
@@ -176,27 +222,29 @@ bool Expired(DWORD now, DWORD tick) {
 
 SettingsContext* CtxCachePut(SettingsContext* ctx, int table, DWORD tick) {
     TableLock lock(table);
-    CacheSlot* target = nullptr;
-    for (CacheSlot& slot : tables[table]) {
-        if (!slot.ctx) {
-            target = &slot;
+    int target = -1;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!tables.ctx[table][slot]) {
+            target = slot;
             break;
         }
     }
     SettingsContext* evicted = nullptr;
-    if (target) {
+    if (target >= 0) {
         CountHeld(table, 1);
     } else {
         // Both taken: the oldest goes (by age, so the choice holds across the tick wrap).
-        target = &tables[table][0];
-        for (CacheSlot& slot : tables[table]) {
-            if (tick - slot.tick > tick - target->tick) {
-                target = &slot;
+        target = 0;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            if (tick - tables.tick[table][slot] > tick - tables.tick[table][target]) {
+                target = slot;
             }
         }
-        evicted = target->ctx;
+        evicted = tables.ctx[table][target];
     }
-    *target = CacheSlot{ctx, tick};
+    tables.ctx[table][target] = ctx;
+    tables.tick[table][target] = tick;
+    KeepKey(keys[table][target], ctx);
     return evicted;
 }
 
@@ -216,10 +264,11 @@ int CtxCachePurge(int all) {
 
 void CtxCacheClear() {
     for (int table = 0; table < kTables; ++table) {
-        for (CacheSlot& slot : tables[table]) {
-            slot = CacheSlot{};
+        for (int slot = 0; slot < kSlots; ++slot) {
+            tables.ctx[table][slot] = nullptr;
+            tables.tick[table][slot] = 0;
         }
-        held[table].store(0, std::memory_order_relaxed);
+        tables.held[table].store(0, std::memory_order_relaxed);
     }
 }
 
@@ -227,8 +276,8 @@ int CtxCacheCount() {
     int n = 0;
     for (int table = 0; table < kTables; ++table) {
         TableLock lock(table);
-        for (const CacheSlot& slot : tables[table]) {
-            n += slot.ctx != nullptr;
+        for (const SettingsContext* ctx : tables.ctx[table]) {
+            n += ctx != nullptr;
         }
     }
     return n;
