@@ -1,4 +1,5 @@
 #include "env_state.h"
+#include "plat_hot.h"
 
 #include "win/wintime.h"
 
@@ -35,8 +36,8 @@ LONG HostBias() {
 
 // Raised (under the state's lock) by every setting's change; a thread's copy of the values asked
 // most (Seen) holds while it stays. Starts at 1: a copy at 0 was never made. Kept apart from the
-// state, so a thread whose copy holds reads nothing else.
-std::atomic<uint64_t> generation{1};
+// state (with the other words a creation reads), so a thread whose copy holds reads nothing else.
+std::atomic<uint64_t>& generation = platHot.envGeneration;
 
 struct EnvState {
     std::mutex lock;
@@ -84,27 +85,12 @@ struct EnvState {
     return *state;
 }
 
-constexpr size_t kSeenUserChars = 257; // a Windows user name has at most 256
+} // namespace
 
-// Each thread's copy of the values asked most (a context creation asks the user, the version
-// and the tick count): read without the lock while the state's generation stays.
-struct Seen {
-    uint64_t generation; // 0: never made
-    bool frozen;
-    int64_t refSteadyMs;
-    uint64_t ticksAtRef;
-    bool admin;
-    PlatVersionNumbers version;
-    char16_t servicePack[128]; // zero after the text
-    size_t servicePackLength;
-    char16_t user[kSeenUserChars];
-    size_t userLength; // kSeenUserChars and more: too long for the copy, asked under the lock
-};
-thread_local Seen seen;
+thread_local PlatSeen platSeen;
 
-[[gnu::hot]] const Seen& Current() {
-    if (seen.generation == generation.load(std::memory_order_acquire))
-        return seen;
+const PlatSeen& PlatSeenRefresh() {
+    PlatSeen& seen = platSeen;
     EnvState& s = State();
     std::lock_guard guard(s.lock);
     seen.frozen = s.frozen;
@@ -126,13 +112,15 @@ thread_local Seen seen;
     const size_t pack = std::min<size_t>(s.os.servicePack.size(), 127);
     std::memset(seen.servicePack, 0, sizeof seen.servicePack);
     std::memcpy(seen.servicePack, s.os.servicePack.data(), pack * sizeof(char16_t));
-    seen.servicePackLength = pack;
-    seen.userLength = s.user.size();
+    seen.servicePackLength = static_cast<uint32_t>(pack);
+    seen.userLength = static_cast<uint32_t>(std::min<size_t>(s.user.size(), kSeenUserChars));
     if (seen.userLength < kSeenUserChars)
         std::memcpy(seen.user, s.user.c_str(), (seen.userLength + 1) * sizeof(char16_t));
     seen.generation = generation.load(std::memory_order_relaxed);
     return seen;
 }
+
+namespace {
 
 // Runs f on the state under its lock.
 template <class F> auto Locked(F f) {
@@ -308,27 +296,7 @@ std::u16string PlatUserName() {
 }
 
 bool PlatUserIsAdmin() {
-    return Current().admin;
-}
-
-[[gnu::hot]] bool PlatUserNameSeen(std::u16string_view* name) {
-    const Seen& now = Current();
-    if (now.userLength >= kSeenUserChars)
-        return false;
-    *name = std::u16string_view(now.user, now.userLength);
-    return true;
-}
-
-[[gnu::hot]] const PlatVersionNumbers& PlatOsVersionSeen(const char16_t** servicePack,
-                                                         size_t* length) {
-    const Seen& now = Current();
-    *servicePack = now.servicePack;
-    *length = now.servicePackLength;
-    return now.version;
-}
-
-[[gnu::hot]] uint64_t PlatEnvGeneration() {
-    return generation.load(std::memory_order_acquire);
+    return PlatSeenNow().admin;
 }
 
 std::u16string PlatComputerName() {
@@ -347,7 +315,7 @@ qorv::env::OsVersion PlatOsVersion() {
 }
 
 [[gnu::hot]] uint64_t PlatTicks() {
-    const Seen& now = Current();
+    const PlatSeen& now = PlatSeenNow();
     return now.ticksAtRef + static_cast<uint64_t>(now.frozen ? 0 : SteadyMs() - now.refSteadyMs);
 }
 

@@ -1,4 +1,5 @@
 #include "plat_paths.h"
+#include "plat_hot.h"
 #include "plat_util.h"
 
 #include "win/winfile.h"
@@ -14,10 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
+PlatHotWords platHot;
+
 namespace {
 std::mutex rootMutex;
 std::string root;
-std::atomic<uint64_t> rootEpoch{0};
 bool rootSet = false;
 std::u16string currentDir = u"C:\\";
 
@@ -226,7 +228,7 @@ bool PlatSetRoot(const std::string& hostDir) {
     rootSet = true;
     currentDir = u"C:\\";
     ::setenv("QORV_MACHINE_ROOT", dir.c_str(), 1);
-    rootEpoch.fetch_add(1);
+    platHot.rootEpoch.fetch_add(1);
     return true;
 }
 
@@ -236,12 +238,7 @@ void PlatResetRoot() {
     root.clear();
     rootSet = false;
     currentDir = u"C:\\";
-    rootEpoch.fetch_add(1);
-}
-
-// Hot: asked at every level-2 question (kept with a cache hit's other code).
-[[gnu::hot]] uint64_t PlatRootEpoch() {
-    return rootEpoch.load();
+    platHot.rootEpoch.fetch_add(1);
 }
 
 std::string PlatStateDir() {
@@ -263,7 +260,7 @@ namespace {
 bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath, bool checkKept) {
     if (!windowsPath || !*windowsPath)
         return false;
-    const uint64_t epoch = rootEpoch.load();
+    const uint64_t epoch = platHot.rootEpoch.load();
     std::u16string text;
     if (isDrivePath(windowsPath)) {
         text = PlatWide(windowsPath);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "path_map.h"
+#include "plat_hot.h"
 
 #include <string>
 
@@ -19,8 +20,10 @@ bool PlatSetRoot(const std::string& hostDir);
 // Forgets the root (the next use takes the environment's or the default).
 void PlatResetRoot();
 // Raised by every PlatSetRoot and PlatResetRoot: what was kept for a root is kept for one epoch.
-// Asked at every level-2 question: called inside the library directly.
-[[gnu::visibility("hidden")]] uint64_t PlatRootEpoch();
+// Asked at every level-2 question: read in line.
+inline uint64_t PlatRootEpoch() {
+    return platHot.rootEpoch.load();
+}
 // The root's state folder for registry and spooler files.
 std::string PlatStateDir();
 // Maps a Windows path and also answers the Windows form it was resolved to ("C:\a\b").

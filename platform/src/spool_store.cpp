@@ -1,5 +1,6 @@
 #include "spool_store.h"
 
+#include "plat_hot.h"
 #include "plat_paths.h"
 #include "plat_util.h"
 
@@ -108,9 +109,9 @@ namespace {
 class ChangeCounter {
   public:
     ~ChangeCounter() { Detach(); }
-    [[gnu::hot]] bool Read(uint64_t* count) {
+    bool Read(uint64_t* count) {
         // Once the current root's count is mapped, a read takes no lock.
-        const Mapping* mapped = current_.load(std::memory_order_acquire);
+        const PlatCountMapping* mapped = platHot.changeCount.load(std::memory_order_acquire);
         if (mapped && mapped->epoch == PlatRootEpoch()) {
             *count = __atomic_load_n(mapped->view, __ATOMIC_ACQUIRE);
             return true;
@@ -152,8 +153,9 @@ class ChangeCounter {
         if (view == MAP_FAILED)
             return Unmapped();
         view_ = static_cast<const uint64_t*>(view);
-        mappings_.push_back(std::make_unique<const Mapping>(Mapping{epoch_, view_}));
-        current_.store(mappings_.back().get(), std::memory_order_release);
+        mappings_.push_back(
+            std::make_unique<const PlatCountMapping>(PlatCountMapping{epoch_, view_}));
+        platHot.changeCount.store(mappings_.back().get(), std::memory_order_release);
         return true;
     }
     // No count for this root (the epoch stays): false.
@@ -166,24 +168,20 @@ class ChangeCounter {
     // A root's mapping is never unmapped: a reader without the lock may still hold it. The
     // process keeps a page for each root it counted changes under.
     void Detach() {
-        current_.store(nullptr, std::memory_order_release);
+        platHot.changeCount.store(nullptr, std::memory_order_release);
         if (fd_ >= 0)
             ::close(fd_);
         view_ = nullptr;
         fd_ = -1;
         epoch_ = ~uint64_t{0};
     }
-    struct Mapping {
-        uint64_t epoch;
-        const uint64_t* view;
-    };
     std::mutex mutex_;
     uint64_t epoch_ = ~uint64_t{0};
     int fd_ = -1;
     const uint64_t* view_ = nullptr;
-    // Every root's mapping so far, and the one attached last for the reads without the lock.
-    std::vector<std::unique_ptr<const Mapping>> mappings_;
-    std::atomic<const Mapping*> current_{nullptr};
+    // Every root's mapping so far; the one attached last, for the reads without the lock, is
+    // platHot.changeCount.
+    std::vector<std::unique_ptr<const PlatCountMapping>> mappings_;
 };
 
 ChangeCounter changeCounter;
@@ -260,7 +258,7 @@ template <class Write> bool writeCounted(const std::string& file, Write write) {
 }
 } // namespace
 
-[[gnu::hot]] bool SpoolChangeCount(uint64_t* count) {
+bool SpoolChangeCountMapped(uint64_t* count) {
     return changeCounter.Read(count);
 }
 

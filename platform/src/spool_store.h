@@ -8,6 +8,7 @@
 //   state/spooler/changes              the spooler's change count (8 bytes, the machine's order)
 #pragma once
 
+#include "plat_hot.h"
 #include "state_doc.h"
 
 #include "win/wintypes.h"
@@ -26,9 +27,17 @@ std::vector<std::string> SpoolPrinterFiles();
 // The spooler's change count of the current root. Every write of a printer's or a driver's state
 // file by the spooler raises it, and every process maps its file, so a question about a printer
 // whose state may be unchanged costs one read of memory instead of a look at the file. False
-// when the file cannot be mapped: then only a look at the printer's file tells. Called inside
-// the library directly.
-[[gnu::visibility("hidden")]] bool SpoolChangeCount(uint64_t* count);
+// when the file cannot be mapped: then only a look at the printer's file tells. Read in line
+// once the current root's count is mapped; SpoolChangeCountMapped maps it.
+[[gnu::visibility("hidden")]] bool SpoolChangeCountMapped(uint64_t* count);
+inline bool SpoolChangeCount(uint64_t* count) {
+    const PlatCountMapping* mapped = platHot.changeCount.load(std::memory_order_acquire);
+    if (mapped && mapped->epoch == platHot.rootEpoch.load()) [[likely]] {
+        *count = __atomic_load_n(mapped->view, __ATOMIC_ACQUIRE);
+        return true;
+    }
+    return SpoolChangeCountMapped(count);
+}
 // Raises the count (under PlatStateLock, after the change is on the disk).
 void SpoolCountChange();
 // A printer's or driver's state file (read-only, shared), as SpoolSaveState or this process's

@@ -30,7 +30,25 @@
 
 namespace {
 
-struct PrinterObject final : PlatObject {
+// Level-2 answers up to this size are kept in the handle's object, after the words that tell
+// whether they still hold (a QK7700's without a device mode takes 256 bytes); larger ones apart.
+constexpr size_t kInlineInfo2Bytes = 1024;
+
+struct alignas(64) PrinterObject final : PlatObject {
+    // What a level-2 question about the handle reads first, in the object's first cache line:
+    // the last level-2 answer on this handle (under info2Lock) with what it was made at (the
+    // root, the spooler's change count and the environment's generation, the user among its
+    // settings). While all three stay, so does the answer. The lock is held for a copy of the
+    // answer at most.
+    std::atomic<bool> info2Lock{false};
+    std::atomic<bool> closed{false};      // set by ClosePrinter
+    bool printer = false;                 // a printer (its name set), not the local server
+    uint32_t info2Size = 0;               // 0: none kept
+    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOutInfo2)
+    uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
+    uint8_t* info2Bytes = nullptr; // info2Inline, or info2Spill's bytes for a larger answer
+    uint8_t info2Inline[kInlineInfo2Bytes];
+    std::vector<uint8_t> info2Spill;
     std::u16string name; // as stored; empty for the local server
     DWORD access = 0;
     // The document started on this handle: its job and the file its bytes go to.
@@ -41,14 +59,19 @@ struct PrinterObject final : PlatObject {
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
     std::shared_ptr<const std::string> file;
-    // The last level-2 answer on this handle (under info2Lock) with what it was made at: the
-    // root, the spooler's change count and the environment's generation (the user). While all
-    // three stay, so does the answer. The lock is held for a copy of the answer at most.
-    std::atomic<bool> info2Lock{false};
-    std::atomic<bool> closed{false}; // set by ClosePrinter
-    std::vector<uint8_t> info2;
-    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOutInfo2)
-    uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
+    // Keeps an answer (under info2Lock) whose pointers point into `madeAt`.
+    void KeepInfo2(const std::vector<uint8_t>& bytes, const uint8_t* madeAt) {
+        if (bytes.size() <= kInlineInfo2Bytes) {
+            std::memcpy(info2Inline, bytes.data(), bytes.size());
+            info2Spill.clear();
+            info2Bytes = info2Inline;
+        } else {
+            info2Spill = bytes;
+            info2Bytes = info2Spill.data();
+        }
+        info2Size = static_cast<uint32_t>(bytes.size());
+        info2MadeAt = madeAt;
+    }
     ~PrinterObject() override {
         if (docFile)
             std::fclose(docFile);
@@ -136,7 +159,7 @@ LastPrinter::~LastPrinter() {
     if (h != last.handle)
         return nullptr;
     PrinterObject* p = last.object.get();
-    return !p->closed.load(std::memory_order_acquire) && !p->name.empty() ? p : nullptr;
+    return !p->closed.load(std::memory_order_acquire) && p->printer ? p : nullptr;
 }
 
 // A printer handle's object, with ERROR_INVALID_HANDLE when it is none.
@@ -162,6 +185,17 @@ LastPrinter::~LastPrinter() {
     }
     if (!allowServer && p->name.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return p;
+}
+
+// The printer of a question that answers its size in `needed`: null with the last error set when
+// the handle is none or `needed` is missing.
+std::shared_ptr<PrinterObject> askedPrinter(HANDLE h, LPDWORD needed) {
+    auto p = printerOf(h);
+    if (p && !needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return p;
@@ -457,17 +491,24 @@ BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWOR
 // Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
 // into the buffer they were last handed to, so an answer asked into the same buffer again (as a
 // creation's on the stack is) is a plain copy.
+// Moves a handle's kept answer to point into `buffer` (under its lock).
+[[gnu::hot, gnu::noinline]] void moveInfo2(PrinterObject& p, LPBYTE buffer) {
+    relocate(p.info2Bytes, kInfo2Pointers, p.info2MadeAt, buffer);
+    p.info2MadeAt = buffer;
+}
+
+// Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
+// into the buffer they were last handed to, so an answer asked into the same buffer again (as a
+// creation's on the stack is) is a plain copy.
 [[gnu::hot]] BOOL handOutInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
-    *needed = static_cast<DWORD>(p.info2.size());
-    if (!buffer || size < p.info2.size()) {
+    *needed = p.info2Size;
+    if (!buffer || size < p.info2Size) [[unlikely]] {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    if (p.info2MadeAt != buffer) {
-        relocate(p.info2.data(), kInfo2Pointers, p.info2MadeAt, buffer);
-        p.info2MadeAt = buffer;
-    }
-    std::memcpy(buffer, p.info2.data(), p.info2.size());
+    if (p.info2MadeAt != buffer) [[unlikely]]
+        moveInfo2(p, buffer);
+    std::memcpy(buffer, p.info2Bytes, p.info2Size);
     return TRUE;
 }
 
@@ -521,8 +562,7 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
     }
     if (counted) {
         AnswerLock handleLock(p.info2Lock);
-        p.info2 = kept.bytes;
-        p.info2MadeAt = kept.bytes.data();
+        p.KeepInfo2(kept.bytes, kept.bytes.data());
         p.info2Epoch = epoch;
         p.info2Count = count;
         p.info2Generation = generation;
@@ -543,7 +583,7 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
     const uint64_t epoch = PlatRootEpoch();
     const uint64_t generation = PlatEnvGeneration();
     AnswerLock lock(p.info2Lock);
-    if (p.info2.empty() || p.info2Epoch != epoch || p.info2Count != count ||
+    if (p.info2Size == 0 || p.info2Epoch != epoch || p.info2Count != count ||
         p.info2Generation != generation)
         return false;
     *handed = handOutInfo2(p, buffer, size, needed);
@@ -558,7 +598,7 @@ KeptAnswer& keptAnswer(const std::string& file, Kept kind) {
     const bool counted = SpoolChangeCount(&count);
     if (counted) [[likely]] {
         AnswerLock lock(p.info2Lock);
-        if (!p.info2.empty() && p.info2Epoch == epoch && p.info2Count == count &&
+        if (p.info2Size != 0 && p.info2Epoch == epoch && p.info2Count == count &&
             p.info2Generation == generation) [[likely]]
             return handOutInfo2(p, buffer, size, needed);
     }
@@ -747,6 +787,28 @@ HANDLE SpoolOpenAsSpooler(const std::u16string& name) {
     return opened ? printer : nullptr;
 }
 
+namespace {
+// GetPrinterW's answers other than a handle's kept level-2 one.
+[[gnu::noinline]] BOOL answerPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size,
+                                     LPDWORD needed) {
+    auto p = askedPrinter(printer, needed);
+    if (!p)
+        return FALSE;
+    size_t fixed = fixedSizeOf(level);
+    if (fixed == 0) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    if (level == 2)
+        return answerInfo2(*p, buffer, size, needed);
+    auto doc = viewPrinter(*printerFile(*p));
+    if (!doc)
+        return FALSE;
+    return packAnswer(buffer, size, needed, fixed,
+                      [&](Packer& pk) { fillPrinter(pk, 0, level, *doc); });
+}
+} // namespace
+
 extern "C" {
 
 BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
@@ -782,6 +844,7 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
             return FALSE;
         }
         object->name = SpoolField(doc, "printer", "Name");
+        object->printer = !object->name.empty();
         bool refused = !allowed || (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
         {
             std::lock_guard<std::mutex> lock(logMutex);
@@ -832,28 +895,10 @@ BOOL WINAPI ClosePrinter(HANDLE printer) {
     if (level == 2 && needed) {
         BOOL handed = FALSE;
         if (PrinterObject* last = lastAskedPrinter(printer);
-            last && handOutKeptInfo2(*last, buffer, size, needed, &handed))
+            last && handOutKeptInfo2(*last, buffer, size, needed, &handed)) [[likely]]
             return handed;
     }
-    auto p = printerOf(printer);
-    if (!p)
-        return FALSE;
-    if (!needed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    size_t fixed = fixedSizeOf(level);
-    if (fixed == 0) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
-    if (level == 2)
-        return answerInfo2(*p, buffer, size, needed);
-    auto doc = viewPrinter(*printerFile(*p));
-    if (!doc)
-        return FALSE;
-    return packAnswer(buffer, size, needed, fixed,
-                      [&](Packer& pk) { fillPrinter(pk, 0, level, *doc); });
+    return answerPrinter(printer, level, buffer, size, needed);
 }
 
 BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
@@ -1015,13 +1060,9 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWOR
 
 BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer,
                               DWORD size, LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = askedPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     if (level < 1 || level > 3) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
@@ -1143,13 +1184,9 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
 
 BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size,
                     LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = askedPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     if (level != 1 && level != 2) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
