@@ -57,6 +57,10 @@ void CreateVersusCache(benchmark::State& state, HANDLE printer, WORD flags,
             break;
         }
         CtxDestroy(created);
+        // The clock is read once before the hit's interval starts: the creation took the
+        // processor's caches, and the first read after it pays its own misses (40 to 110 ns)
+        // that are no part of the hit.
+        benchmark::DoNotOptimize(HitClock::now());
         HitClock::time_point t2 = HitClock::now();
         SettingsContext* cached = CtxCreateEx(printer, printer, nullptr, flags, kClientUi, 0, info);
         HitClock::time_point t3 = HitClock::now();
