@@ -105,23 +105,28 @@ void KeepKey(SlotKey& key, const SettingsContext* ctx) {
 
 // Hot: the lookup of a creation (kept with the cache hit's other code).
 // Whether `length` characters are the same, compared four characters a step in line (names are
-// short; a call into the C library would be one more piece of code a hit reaches).
+// short; a call into the C library would be one more piece of code a hit reaches); the last
+// step of a text of four or more ends at its end.
 [[gnu::hot]] bool SameChars(const WCHAR* a, const WCHAR* b, size_t length) {
-    size_t i = 0;
-    for (; i + 4 <= length; i += 4) {
-        uint64_t x = 0, y = 0;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y) {
+    auto four = [](const WCHAR* text) {
+        uint64_t v = 0;
+        std::memcpy(&v, text, sizeof v);
+        return v;
+    };
+    if (length < 4) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (size_t i = 0; i + 4 < length; i += 4) {
+        if (four(a + i) != four(b + i)) {
             return false;
         }
     }
-    for (; i < length; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
+    return four(a + length - 4) == four(b + length - 4);
 }
 
 // Whether the cached context of `key` serves the request: the same handle (unless any may

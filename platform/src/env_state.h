@@ -41,7 +41,8 @@ struct alignas(64) PlatSeen {
     char16_t user[kSeenUserChars];
     char16_t servicePack[128]; // zero after the text
 };
-[[gnu::visibility("hidden")]] extern thread_local PlatSeen platSeen;
+// Zero until made (no initialisation at a thread's start to wait for).
+[[gnu::visibility("hidden")]] extern thread_local constinit PlatSeen platSeen;
 // Makes the thread's copy again (the settings changed since it was made).
 [[gnu::visibility("hidden")]] const PlatSeen& PlatSeenRefresh();
 // The thread's copy, current. These are asked at every context creation: read in line.

@@ -87,7 +87,7 @@ struct EnvState {
 
 } // namespace
 
-thread_local PlatSeen platSeen;
+constinit thread_local PlatSeen platSeen{};
 
 const PlatSeen& PlatSeenRefresh() {
     PlatSeen& seen = platSeen;

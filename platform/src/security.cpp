@@ -352,6 +352,13 @@ bool PlatObjectSecurityDecode(const std::string& bytes, PlatObjectSecurity* out)
            AclValid(reinterpret_cast<const ACL*>(out->dacl.data()));
 }
 
+namespace {
+// A user name too long for the thread's copy, asked under the settings' lock.
+[[gnu::noinline]] BOOL LongUserName(LPWSTR buffer, LPDWORD size) {
+    return CopyOut(PlatUserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
+}
+} // namespace
+
 extern "C" {
 
 // ---- Versions
@@ -470,9 +477,9 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLON
 
 [[gnu::hot]] BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
     std::u16string_view seen;
-    if (PlatUserNameSeen(&seen))
+    if (PlatUserNameSeen(&seen)) [[likely]]
         return CopyOut(seen, buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
-    return CopyOut(PlatUserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, false);
+    return LongUserName(buffer, size);
 }
 
 BOOL WINAPI GetComputerNameW(LPWSTR buffer, LPDWORD size) {
