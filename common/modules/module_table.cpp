@@ -65,10 +65,14 @@ int initModules(SettingsContext* ctx) {
         }
     }
     list->notifiedCount = 0;
+    list->fileItemCount = 0;
     for (int i = 0; i < list->count && i < kModuleCount; ++i) {
         const auto notify = list->records[i].onNotify;
-        if (notify != nullptr && notify != ExtNotifyIgnored && notify != ExtEmptyModuleNotify)
-            list->notified[list->notifiedCount++] = static_cast<int8_t>(i);
+        if (notify == nullptr || notify == ExtNotifyIgnored || notify == ExtEmptyModuleNotify)
+            continue;
+        list->notified[list->notifiedCount++] = static_cast<int8_t>(i);
+        if (!ExtIsQuietOnFileItems(notify))
+            list->fileItem[list->fileItemCount++] = static_cast<int8_t>(i);
     }
     CtxNotifyModules(ctx, kModEventInit, nullptr);
     return list->count;
@@ -95,8 +99,11 @@ int notifyModules(SettingsContext* ctx, unsigned event, void* data) {
     ExtensionModuleList* list = listOf(ctx);
     if (!list)
         return 0;
-    for (int k = 0; k < list->notifiedCount; ++k) {
-        ExtensionModule& m = list->records[list->notified[k]];
+    const bool fileItem = event == kModEventFileItem;
+    const int8_t* order = fileItem ? list->fileItem : list->notified;
+    const int32_t count = fileItem ? list->fileItemCount : list->notifiedCount;
+    for (int k = 0; k < count; ++k) {
+        ExtensionModule& m = list->records[order[k]];
         if (m.onNotify(ctx, event, data, m.privateData))
             return 1;
     }
@@ -149,6 +156,14 @@ int32_t ExtEvalConditionKey(SettingsContext* ctx, unsigned key) {
     if (key >= kJobHookFirst && key <= kJobHookLast)
         return ExtSeparationCondition(ctx, key);
     return 0;
+}
+
+bool ExtIsQuietOnFileItems(int (*notify)(SettingsContext*, unsigned, void*, void*)) {
+    for (const auto quiet : {ExtCmmNotify, ExtInchPaperNotify, ExtChapterNotify, ExtMediaFlagNotify,
+                             ExtLockNotify, ExtMiscNotify})
+        if (notify == quiet)
+            return true;
+    return false;
 }
 
 int ExtBroadcastIgnored(SettingsContext*, unsigned, void*) {

@@ -30,6 +30,10 @@ struct ExtensionModuleList {
     // an item.
     int32_t notifiedCount;
     int8_t notified[kModuleCount];
+    // Those of them that may act on the file-item event (sent once an item of a settings file's
+    // walk): every handler but the engine's own, which have no part in it.
+    int32_t fileItemCount;
+    int8_t fileItem[kModuleCount];
 };
 
 // The table new contexts copy: a library's own table when one is plugged, else the engine
@@ -47,6 +51,10 @@ const ModuleSeam* ExtModuleSeam();
 // The value of a condition-hook key (1260-1419): the colour-matching keys 1292-1307 and the
 // job-settings keys 1404-1419 answer, every other key is 0.
 int32_t ExtEvalConditionKey(SettingsContext* ctx, unsigned key);
+
+// Whether a notification handler is one of the engine's own, which have no part in the
+// file-item event (kModEventFileItem): each answers 0 to it and changes nothing.
+bool ExtIsQuietOnFileItems(int (*notify)(SettingsContext*, unsigned, void*, void*));
 
 // ---- Handlers of the engine halves.
 // The handlers of a module that takes no part: each answers 0.

@@ -81,6 +81,29 @@ TEST_F(ModuleTest, AKeyNameItemEventStopsAtTheChapterModuleUnlessItIsAChapterKey
     EXPECT_EQ(chapter.skip, 0);
 }
 
+// The engine's handlers that the file-item event passes over (a settings file's walk sends it
+// once an item) answer it with 0 and change neither the event nor the settings.
+TEST_F(ModuleTest, EngineHandlersPassedOverForFileItemsHaveNoPartInThem) {
+    const ExtensionModule* table = ExtGetEngineModuleTable();
+    int quiet = 0;
+    for (int i = 0; i < kModuleCount; ++i) {
+        if (!ExtIsQuietOnFileItems(table[i].onNotify))
+            continue;
+        ++quiet;
+        for (unsigned id : {Key::dmCopies, Key::wdmChapterNum, Key::rdmWmID}) {
+            std::vector<BYTE> before(sizeof(SettingsBuffer));
+            std::memcpy(before.data(), ctx_->devmode, before.size());
+            ModFileItemEvent e{ItemFind(ctx_, id), 0};
+            ASSERT_NE(e.item, nullptr);
+            EXPECT_EQ(table[i].onNotify(ctx_, kModEventFileItem, &e, nullptr), 0) << i;
+            EXPECT_EQ(e.skip, 0) << i;
+            EXPECT_EQ(std::memcmp(before.data(), ctx_->devmode, before.size()), 0) << i;
+        }
+    }
+    EXPECT_EQ(quiet, 6); // every module of the engine with a handler of its own
+    EXPECT_FALSE(ExtIsQuietOnFileItems(ExtNotifyIgnored));
+}
+
 TEST_F(ModuleTest, JobModuleAnswersTheCoresSmallQuestions) {
     struct Case {
         unsigned event;
@@ -413,6 +436,23 @@ TEST_F(ModuleOrderTest, EventsAndCodesGoInTableOrderUntilAModuleConsumesThem) {
     EXPECT_EQ(Tail(calls_.notified, all.size()), all);
     EXPECT_EQ(calls_.events.back(), kModEventFree);
     CtxRelease(second, kReleaseFree);
+}
+
+// Only the engine's own handlers are passed over for the file-item event: a library's handlers
+// see it in table order, and one that consumes it stops it.
+TEST_F(ModuleOrderTest, FileItemEventsReachEveryHandlerThatIsNotTheEngines) {
+    SettingsContext* ctx = CtxCreateEx(printer_, printer_, nullptr, 4, kClientUi, 0, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    for (int consumer : {-1, 6}) {
+        calls_ = {};
+        calls_.consumer = consumer;
+        ModFileItemEvent e{ItemFind(ctx, Key::dmCopies), 0};
+        EXPECT_EQ(CtxNotifyModules(ctx, kModEventFileItem, &e), consumer < 0 ? 0 : 1);
+        EXPECT_EQ(calls_.notified, consumer < 0 ? (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9})
+                                                : (std::vector<int>{0, 1, 2, 4, 5, 6}));
+        EXPECT_EQ(calls_.events, std::vector<unsigned>(calls_.notified.size(), kModEventFileItem));
+    }
+    CtxRelease(ctx, kReleaseFree);
 }
 
 } // namespace
