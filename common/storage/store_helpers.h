@@ -6,6 +6,7 @@
 
 #include "win/windows.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,13 +79,17 @@ class StoreIniSectionIndex {
     const char* Body() const { return body_; }
     // The section's end: its next "[" line or the image's end.
     const char* End() const { return body_ + end_; }
-    // The line a read of the (ANSI) key from `start` takes: the first at or after `start`, else
-    // the first from the top; null when the section has none. False when the index cannot
-    // answer as the scan would (a start that is not a line of the section, a key holding "="
-    // or a line end), when the caller must scan.
-    bool Find(const char* key, const char* start, const char** line) const;
 
   private:
+    friend int StoreIniReadString(const WCHAR*, const WCHAR*, WCHAR*, DWORD, const char*, uint32_t*,
+                                  const StoreIniSectionIndex*);
+    // The line a read of the (ANSI) key of that length and hash takes from `start`: the first
+    // at or after `start`, else the first from the top; null when the section has none. False
+    // when the index cannot answer as the scan would (a start that is not a line of the
+    // section, a key holding "=" or a line end), when the caller must scan.
+    bool Find(const char* key, size_t length, uint32_t hash, const char* start,
+              const char** line) const;
+
     struct Line {
         uint32_t hash;   // of the key's bytes, ASCII letters folded
         uint32_t offset; // of the line in the body
@@ -93,6 +98,8 @@ class StoreIniSectionIndex {
     const char* body_;
     uint32_t end_ = 0;        // offset of End()
     std::vector<Line> lines_; // the lines with a key, by hash, then in file order
+    // Open addressing by hash: 1 + the index in lines_ of each hash's first line, 0 for none.
+    std::vector<uint32_t> slots_;
 };
 
 // Reads `key` of the section body starting at *cursor and wrapping once; the value (or the

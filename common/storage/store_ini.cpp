@@ -73,23 +73,35 @@ const char* scanForKey(const char* body, const char* start, const char* key, boo
     }
 }
 
-// The key in the ANSI code page as StrWideToAnsi gives it, up to its terminator; an ASCII key
-// (nearly every one) is copied as it stands where the code page keeps ASCII.
-void ansiKeyOf(const WCHAR* key, char (&out)[kAnsiNameBytes]) {
-    if (StrAsciiConvertsAsIs()) {
-        WCHAR any = 0;
-        size_t n = 0;
-        for (; n + 1 < kAnsiNameBytes && key[n]; ++n) {
-            any = static_cast<WCHAR>(any | key[n]);
-            out[n] = static_cast<char>(key[n]);
+// A key in the ANSI code page as StrWideToAnsi gives it, with its length and hash.
+struct AnsiKey {
+    char text[kAnsiNameBytes];
+    size_t length = 0;
+    uint32_t hash = kHashBasis;
+
+    // An ASCII key (nearly every one) is copied as it stands where the code page keeps ASCII,
+    // hashed in the same pass.
+    explicit AnsiKey(const WCHAR* key) {
+        if (StrAsciiConvertsAsIs()) {
+            WCHAR any = 0;
+            size_t n = 0;
+            for (WCHAR c; n + 1 < kAnsiNameBytes && (c = key[n]) != 0; ++n) {
+                any = static_cast<WCHAR>(any | c);
+                text[n] = static_cast<char>(c);
+                hash = hashStep(hash, text[n]);
+            }
+            if ((any & ~0x7F) == 0) {
+                text[n] = 0;
+                length = n;
+                return;
+            }
+            hash = kHashBasis;
         }
-        if ((any & ~0x7F) == 0) {
-            out[n] = 0;
-            return;
-        }
+        StrWideToAnsi(text, key, kAnsiNameBytes);
+        length = std::strlen(text);
+        hash = foldedHash(text, length);
     }
-    StrWideToAnsi(out, key, kAnsiNameBytes);
-}
+};
 
 // The length of a text of ASCII characters alone; -1 for any other.
 ptrdiff_t asciiLength(const WCHAR* text) {
@@ -227,35 +239,47 @@ StoreIniSectionIndex::StoreIniSectionIndex(const char* body) : body_(body) {
     std::sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
     });
+    size_t slots = 8;
+    while (slots < 2 * lines_.size())
+        slots *= 2;
+    slots_.assign(slots, 0);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0 && lines_[i].hash == lines_[i - 1].hash)
+            continue;
+        size_t at = lines_[i].hash & (slots - 1);
+        while (slots_[at])
+            at = (at + 1) & (slots - 1);
+        slots_[at] = static_cast<uint32_t>(i + 1);
+    }
 }
 
-bool StoreIniSectionIndex::Find(const char* key, const char* start, const char** line) const {
+bool StoreIniSectionIndex::Find(const char* key, size_t length, uint32_t hash, const char* start,
+                                const char** line) const {
     if (!body_ || start < body_ || start > End())
         return false;
     const auto at = static_cast<uint32_t>(start - body_);
     if (at != end_ && at != 0 && body_[at - 1] != '\n')
         return false; // within a line: the scan compares from there
-    uint32_t hash = kHashBasis;
-    size_t length = 0;
-    for (; key[length]; ++length) {
-        if (key[length] == '=' || key[length] == '\n')
-            return false; // a key the scan may match across "=" or into the next line
-        hash = hashStep(hash, key[length]);
-    }
-    auto it = std::lower_bound(lines_.begin(), lines_.end(), hash,
-                               [](const Line& l, uint32_t h) { return l.hash < h; });
-    const char* first = nullptr;
-    for (; it != lines_.end() && it->hash == hash; ++it) {
-        if (it->length != length || !sameFolded(body_ + it->offset, key, length))
+    if (std::strcspn(key, "=\n") != length)
+        return false; // a key the scan may match across "=" or into the next line
+    *line = nullptr;
+    const size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    while (slots_[slot] && lines_[slots_[slot] - 1].hash != hash)
+        slot = (slot + 1) & mask;
+    if (!slots_[slot])
+        return true;
+    for (size_t i = slots_[slot] - 1; i < lines_.size() && lines_[i].hash == hash; ++i) {
+        const Line& l = lines_[i];
+        if (l.length != length || !sameFolded(body_ + l.offset, key, length))
             continue;
-        if (it->offset >= at) {
-            *line = body_ + it->offset;
+        if (l.offset >= at) {
+            *line = body_ + l.offset;
             return true;
         }
-        if (!first)
-            first = body_ + it->offset;
+        if (!*line)
+            *line = body_ + l.offset;
     }
-    *line = first;
     return true;
 }
 
@@ -279,23 +303,23 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
     if (!cursor || !key || !dst || size == 0)
         return answerDefault();
 
-    char ansiKey[kAnsiNameBytes];
-    ansiKeyOf(key, ansiKey);
+    const AnsiKey ansiKey(key);
     // The cursor may come from another image: never start beyond this body (looking no further
     // than the cursor for its end).
     const char* start = body + strnlen(body, *cursor);
     const char* line = nullptr;
     bool restart = false;
-    if (index && index->Body() == body && index->Find(ansiKey, start, &line))
+    if (index && index->Body() == body &&
+        index->Find(ansiKey.text, ansiKey.length, ansiKey.hash, start, &line))
         restart = !line && start == index->End();
     else
-        line = scanForKey(body, start, ansiKey, &restart);
+        line = scanForKey(body, start, ansiKey.text, &restart);
     if (!line) {
         if (restart)
             *cursor = 0;
         return answerDefault();
     }
-    const char* value = line + std::strlen(ansiKey) + 1;
+    const char* value = line + ansiKey.length + 1;
     size_t n = 0;
     while (value[n] && value[n] != '\r' && value[n] != '\n')
         ++n;
