@@ -89,6 +89,12 @@ class StoreIniSectionIndex {
     // section, a key holding "=" or a line end), when the caller must scan.
     bool Find(const char* key, size_t length, uint32_t hash, const char* start,
               const char** line) const;
+    // Whether a read from `start` can be answered here: a start at a line of the section or at
+    // its end.
+    bool Answers(const char* start) const;
+    // Whether no line of the section can be the one a read of `key` finds, told from the key's
+    // first characters (an ASCII start in a code page that keeps ASCII); false when unsure.
+    bool Lacks(const WCHAR* key) const;
 
     struct Line {
         uint32_t hash;   // of the key's bytes, ASCII letters folded
@@ -100,6 +106,9 @@ class StoreIniSectionIndex {
     std::vector<Line> lines_; // the lines with a key, by hash, then in file order
     // Open addressing by hash: 1 + the index in lines_ of each hash's first line, 0 for none.
     std::vector<uint32_t> slots_;
+    // A bit for the hash of the start of every line: its first characters up to the sixth, an
+    // "=" or the line's end. A key whose start has no bit is on no line.
+    uint64_t starts_[64] = {};
 };
 
 // Reads `key` of the section body starting at *cursor and wrapping once; the value (or the

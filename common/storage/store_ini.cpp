@@ -42,6 +42,13 @@ uint32_t foldedHash(const char* text, size_t n) {
     return h;
 }
 
+// How many characters of a line or key start are told apart by the index's bits.
+constexpr size_t kStartChars = 6;
+
+bool endsStart(unsigned c) {
+    return c == 0 || c == '=' || c == '\n';
+}
+
 bool sameFolded(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (foldAnsi(a[i]) != foldAnsi(b[i]))
@@ -224,6 +231,10 @@ StoreIniSectionIndex::StoreIniSectionIndex(const char* body) : body_(body) {
         return;
     const char* line = body;
     while (*line && line[0] != '[') {
+        uint32_t startHash = kHashBasis;
+        for (size_t i = 0; i < kStartChars && !endsStart(static_cast<unsigned char>(line[i])); ++i)
+            startHash = hashStep(startHash, line[i]);
+        starts_[(startHash >> 6) & 63] |= uint64_t{1} << (startHash & 63);
         // A line's key is its text before the first "=", where that comes before the line's end.
         const char* p = line;
         while (*p && *p != '=' && *p != '\n')
@@ -253,13 +264,33 @@ StoreIniSectionIndex::StoreIniSectionIndex(const char* body) : body_(body) {
     }
 }
 
-bool StoreIniSectionIndex::Find(const char* key, size_t length, uint32_t hash, const char* start,
-                                const char** line) const {
+bool StoreIniSectionIndex::Answers(const char* start) const {
     if (!body_ || start < body_ || start > End())
         return false;
+    // Within a line the scan compares from there.
     const auto at = static_cast<uint32_t>(start - body_);
-    if (at != end_ && at != 0 && body_[at - 1] != '\n')
-        return false; // within a line: the scan compares from there
+    return at == end_ || at == 0 || body_[at - 1] == '\n';
+}
+
+bool StoreIniSectionIndex::Lacks(const WCHAR* key) const {
+    // The scan takes a line whose start is the key's start: the same characters up to the
+    // first "=" or line end of either, which the key holds where the line does.
+    uint32_t hash = kHashBasis;
+    WCHAR any = 0;
+    for (size_t i = 0; i < kStartChars && !endsStart(key[i]); ++i) {
+        any = static_cast<WCHAR>(any | key[i]);
+        hash = hashStep(hash, static_cast<char>(key[i]));
+    }
+    if ((any & ~0x7F) || !StrAsciiConvertsAsIs())
+        return false;
+    return !(starts_[(hash >> 6) & 63] & (uint64_t{1} << (hash & 63)));
+}
+
+bool StoreIniSectionIndex::Find(const char* key, size_t length, uint32_t hash, const char* start,
+                                const char** line) const {
+    if (!Answers(start))
+        return false;
+    const auto at = static_cast<uint32_t>(start - body_);
     if (std::strcspn(key, "=\n") != length)
         return false; // a key the scan may match across "=" or into the next line
     *line = nullptr;
@@ -303,14 +334,22 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
     if (!cursor || !key || !dst || size == 0)
         return answerDefault();
 
-    const AnsiKey ansiKey(key);
     // The cursor may come from another image: never start beyond this body (looking no further
     // than the cursor for its end).
     const char* start = body + strnlen(body, *cursor);
+    if (index && index->Body() != body)
+        index = nullptr;
+    // Nearly every key a transfer asks for is not in the file: the index tells most of them
+    // from their first characters.
+    if (index && index->Answers(start) && index->Lacks(key)) {
+        if (start == index->End())
+            *cursor = 0;
+        return answerDefault();
+    }
+    const AnsiKey ansiKey(key);
     const char* line = nullptr;
     bool restart = false;
-    if (index && index->Body() == body &&
-        index->Find(ansiKey.text, ansiKey.length, ansiKey.hash, start, &line))
+    if (index && index->Find(ansiKey.text, ansiKey.length, ansiKey.hash, start, &line))
         restart = !line && start == index->End();
     else
         line = scanForKey(body, start, ansiKey.text, &restart);

@@ -142,6 +142,13 @@ TEST(StoreIni, IndexedReadsAnswerAsTheScan) {
              {kKeep, u"\u00c4", u"upper", 9},
              {kKeep, u"\u00c4", u"upper", 9},
          }},
+        {"Alphabet=1\r\nAlphabeta=2\r\n", // keys alike in their first characters
+         {
+             {0, u"ALPHABETA", u"2", 25},
+             {kKeep, u"Alphab", u"<none>", 0}, // searched from the end: the cursor restarts
+             {kKeep, u"Alphabetical", u"<none>", 0},
+             {kKeep, u"alphabet", u"1", 12},
+         }},
         {"K\r\nL=1\r\n", {{0, u"K\r\nL", u"1", 3}}}, // the scan compares across the line end
         {"", {{0, u"K", u"<none>", 0}, {3, u"K", u"<none>", 0}}},
         {"[Next]\r\nK=1\r\n", {{0, u"K", u"<none>", 0}}},
