@@ -8,7 +8,8 @@
 
 namespace {
 
-struct CacheLock {
+// A creation served from the cache takes one of these: each in a cache line of its own.
+struct alignas(64) CacheLock {
     CRITICAL_SECTION cs;
     std::atomic<int32_t> status; // 0 not initialised, 1 initialised
 };
