@@ -40,15 +40,21 @@ struct alignas(64) PrinterObject final : PlatObject {
     // root, the spooler's change count and the environment's generation, the user among its
     // settings). While all three stay, so does the answer. The lock is held for a copy of the
     // answer at most.
+    // The answer is kept twice, each copy's pointers moved to point into a buffer it was handed
+    // to (`info2MadeAt`): a caller that asks into the same buffer again while others ask into
+    // buffers of their own (as a context creation's on the stack, between the blocks the
+    // creation's later steps ask into) gets a plain copy. A copy asked into again since it was
+    // moved (`info2Again`) is the last to be moved.
     std::atomic<bool> info2Lock{false};
-    std::atomic<bool> closed{false};      // set by ClosePrinter
-    bool printer = false;                 // a printer (its name set), not the local server
-    uint32_t info2Size = 0;               // 0: none kept
-    const uint8_t* info2MadeAt = nullptr; // where its pointers point (handOutInfo2)
+    std::atomic<bool> closed{false}; // set by ClosePrinter
+    bool printer = false;            // a printer (its name set), not the local server
+    uint32_t info2Size = 0;          // 0: none kept
     uint64_t info2Epoch = 0, info2Count = 0, info2Generation = 0;
-    uint8_t* info2Bytes = nullptr; // info2Inline, or info2Spill's bytes for a larger answer
-    uint8_t info2Inline[kInlineInfo2Bytes];
-    std::vector<uint8_t> info2Spill;
+    const uint8_t* info2MadeAt[2] = {};
+    bool info2Again[2] = {};
+    uint8_t* info2Bytes[2] = {}; // the copies: info2Inline, or info2Spill's for a larger answer
+    uint8_t info2Inline[2][kInlineInfo2Bytes];
+    std::vector<uint8_t> info2Spill[2];
     std::u16string name; // as stored; empty for the local server
     DWORD access = 0;
     // The document started on this handle: its job and the file its bytes go to.
@@ -59,18 +65,21 @@ struct alignas(64) PrinterObject final : PlatObject {
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
     std::shared_ptr<const std::string> file;
-    // Keeps an answer (under info2Lock) whose pointers point into `madeAt`.
+    // Keeps an answer (under info2Lock) whose pointers point into `madeAt`, twice.
     void KeepInfo2(const std::vector<uint8_t>& bytes, const uint8_t* madeAt) {
-        if (bytes.size() <= kInlineInfo2Bytes) {
-            std::memcpy(info2Inline, bytes.data(), bytes.size());
-            info2Spill.clear();
-            info2Bytes = info2Inline;
-        } else {
-            info2Spill = bytes;
-            info2Bytes = info2Spill.data();
+        for (int copy = 0; copy < 2; ++copy) {
+            if (bytes.size() <= kInlineInfo2Bytes) {
+                std::memcpy(info2Inline[copy], bytes.data(), bytes.size());
+                info2Spill[copy].clear();
+                info2Bytes[copy] = info2Inline[copy];
+            } else {
+                info2Spill[copy] = bytes;
+                info2Bytes[copy] = info2Spill[copy].data();
+            }
+            info2MadeAt[copy] = madeAt;
+            info2Again[copy] = false;
         }
         info2Size = static_cast<uint32_t>(bytes.size());
-        info2MadeAt = madeAt;
     }
     ~PrinterObject() override {
         if (docFile)
@@ -488,27 +497,51 @@ BOOL handOut(const std::vector<uint8_t>& kept, LPBYTE buffer, DWORD size, LPDWOR
     return TRUE;
 }
 
-// Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
-// into the buffer they were last handed to, so an answer asked into the same buffer again (as a
-// creation's on the stack is) is a plain copy.
-// Moves a handle's kept answer to point into `buffer` (under its lock).
-[[gnu::hot, gnu::noinline]] void moveInfo2(PrinterObject& p, LPBYTE buffer) {
-    relocate(p.info2Bytes, kInfo2Pointers, p.info2MadeAt, buffer);
-    p.info2MadeAt = buffer;
+// The level-2 record's pointers are its first words, one after another.
+constexpr bool Info2PointersLeadTheRecord() {
+    for (size_t i = 0; i < std::size(kInfo2Pointers); ++i)
+        if (kInfo2Pointers[i] != i * sizeof(void*))
+            return false;
+    return true;
+}
+static_assert(Info2PointersLeadTheRecord());
+
+// Moves one of a handle's kept copies to point into `buffer` (under its lock) and returns it: the
+// second copy unless only the first has not been asked into again since it was moved; when both
+// have, they start over. Each set pointer word that leads the record is moved in one pass
+// without a table of places.
+[[gnu::hot, gnu::noinline]] int moveInfo2(PrinterObject& p, LPBYTE buffer) {
+    const int copy = p.info2Again[1] && !p.info2Again[0] ? 0 : 1;
+    if (p.info2Again[0] && p.info2Again[1])
+        p.info2Again[0] = false;
+    const uintptr_t delta =
+        reinterpret_cast<uintptr_t>(buffer) - reinterpret_cast<uintptr_t>(p.info2MadeAt[copy]);
+    uint8_t* record = p.info2Bytes[copy];
+    for (size_t i = 0; i < std::size(kInfo2Pointers); ++i) {
+        uintptr_t field = 0;
+        std::memcpy(&field, record + i * sizeof field, sizeof field);
+        field += field ? delta : 0;
+        std::memcpy(record + i * sizeof field, &field, sizeof field);
+    }
+    p.info2MadeAt[copy] = buffer;
+    p.info2Again[copy] = false;
+    return copy;
 }
 
-// Hands out a handle's kept level-2 answer (under its lock). The kept bytes are moved to point
-// into the buffer they were last handed to, so an answer asked into the same buffer again (as a
-// creation's on the stack is) is a plain copy.
+// Hands out a handle's kept level-2 answer (under its lock): the copy that points into `buffer`
+// when there is one (a plain copy), else one moved there.
 [[gnu::hot]] BOOL handOutInfo2(PrinterObject& p, LPBYTE buffer, DWORD size, LPDWORD needed) {
     *needed = p.info2Size;
     if (!buffer || size < p.info2Size) [[unlikely]] {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    if (p.info2MadeAt != buffer) [[unlikely]]
-        moveInfo2(p, buffer);
-    std::memcpy(buffer, p.info2Bytes, p.info2Size);
+    int copy = p.info2MadeAt[0] == buffer ? 0 : 1;
+    if (p.info2MadeAt[copy] == buffer) [[likely]]
+        p.info2Again[copy] = true;
+    else
+        copy = moveInfo2(p, buffer);
+    std::memcpy(buffer, p.info2Bytes[copy], p.info2Size);
     return TRUE;
 }
 

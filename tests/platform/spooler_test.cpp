@@ -430,8 +430,8 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheStateAndTheUser) {
 }
 
 // One handle's answer asked into buffers in turn (two on the stack of one caller, a heap block,
-// the first again, then one too small): every answer's pointers lie in its own buffer and name
-// the printer's texts, and an answer asked before is left as it was.
+// the first again, the three in changing turns, then one too small): every answer's pointers lie in
+// its own buffer and name the printer's texts, and an answer asked before is left as it was.
 TEST_F(SpoolerTest, LevelTwoAnswersPointIntoTheBufferTheyAreAskedInto) {
     DWORD needed = 0;
     GetPrinterW(printer_, 2, nullptr, 0, &needed);
@@ -460,6 +460,11 @@ TEST_F(SpoolerTest, LevelTwoAnswersPointIntoTheBufferTheyAreAskedInto) {
     check(heap.data(), needed, "heap");
     check(first, sizeof first, "first again");
     check(first, sizeof first, "first once more");
+    // Two buffers asked into by turns, then a third, then each of the three again.
+    for (const char* which : {"second", "first", "second", "heap", "first", "heap", "second"}) {
+        BYTE* buffer = which[0] == 'f' ? first : which[0] == 's' ? second : heap.data();
+        check(buffer, buffer == heap.data() ? needed : DWORD{sizeof first}, which);
+    }
     const auto* kept = reinterpret_cast<const PRINTER_INFO_2W*>(second);
     EXPECT_EQ(std::u16string(kept->pComment), u"second floor");
     EXPECT_TRUE(reinterpret_cast<const BYTE*>(kept->pComment) > second &&
