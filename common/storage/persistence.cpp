@@ -22,6 +22,7 @@
 #include "common/base/wide_path.h"
 #include "win/wincrypt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -61,7 +62,7 @@ constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";
 // Secrets in the settings INI: this prefix and the hex form of the sealed bytes.
 constexpr WCHAR kSealedPrefix[] = u"sealed:";
 
-// Values up to this size are read through a buffer on the stack.
+// Values up to this size are read and written through a buffer on the stack.
 constexpr DWORD kReadBufferSize = 1044;
 // Bytes that sealing adds to a secret (header, nonce and tag).
 constexpr DWORD kSealOverhead = 53;
@@ -378,10 +379,20 @@ void formatNumber(const SettingsContext* ctx, const SettingItem* item, WCHAR* ou
 // answer); 0 when a text value cannot be had.
 template <class Use> int withIniText(SettingsContext* ctx, const SettingItem* item, Use use) {
     if (isText(codeOf(item))) {
-        std::vector<WCHAR> text(sizeOf(item) + 1, 0);
-        if (!ItemGetString(ctx, item, text.data()))
+        // Short texts (nearly every one) on the stack.
+        const size_t chars = sizeOf(item) + 1;
+        WCHAR local[kReadBufferSize];
+        std::vector<WCHAR> heap;
+        WCHAR* text = local;
+        if (chars > kReadBufferSize) {
+            heap.resize(chars);
+            text = heap.data();
+        } else {
+            std::fill_n(local, chars, u'\0');
+        }
+        if (!ItemGetString(ctx, item, text))
             return 0;
-        return use(text.data());
+        return use(text);
     }
     WCHAR number[16] = {};
     formatNumber(ctx, item, number);
