@@ -374,6 +374,19 @@ bool plainLoadSkips(unsigned id) {
     }
 }
 
+// plainLoadSkips of every id an item may have, found once: the walk of a plain load asks it of
+// every item.
+bool plainLoadSkipsId(unsigned id) {
+    constexpr unsigned kIds = 0x10000;
+    static const std::vector<bool> skips = [] {
+        std::vector<bool> all(kIds);
+        for (unsigned i = 0; i < kIds; ++i)
+            all[i] = plainLoadSkips(i);
+        return all;
+    }();
+    return id < kIds ? skips[id] : plainLoadSkips(id);
+}
+
 bool plainSaveSkips(unsigned id) {
     return id == 207 || id == 208 || (id >= 608 && id <= 610) || (id >= 681 && id <= 683);
 }
@@ -536,7 +549,7 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
     if ((flags & kSfExtended) && !PresetIsStorableExtendedKey(item) &&
         !PresetIsStorableCustomMediaKey(ctx, item))
         return Walk::Skip;
-    if (plain == kSfRead && plainLoadSkips(chosen))
+    if (plain == kSfRead && plainLoadSkipsId(chosen))
         return Walk::Skip;
     if ((flags & kSfRsdSection) && !inPresetClass(item))
         return Walk::Skip;

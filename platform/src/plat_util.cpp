@@ -173,21 +173,20 @@ uint64_t spreadBytes(uint64_t v) {
 } // namespace
 
 bool PlatNarrowAscii(char* out, const char16_t* text, size_t n) {
-    uint64_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    // Eight characters a step; the last few through a block of eight filled with zeros.
+    const size_t whole = n - n % 8, rest = n % 8;
+    uint64_t tail[2] = {0, 0};
+    if (rest)
+        std::memcpy(tail, text + whole, rest * sizeof(char16_t));
+    uint64_t any = tail[0] | tail[1];
+    for (size_t i = 0; i < whole; i += 8) {
         uint64_t w[2];
         std::memcpy(w, text + i, sizeof w);
         any |= w[0] | w[1];
     }
-    for (size_t k = i; k < n; ++k)
-        any |= text[k];
     if (any & 0xFF80FF80FF80FF80u)
         return false;
-    for (i = 0; i + 8 <= n; i += 8) {
-        uint64_t w[2];
-        std::memcpy(w, text + i, sizeof w);
-        char* to = out + i;
+    auto narrow = [](char* to, const uint64_t (&w)[2]) {
         to[0] = static_cast<char>(w[0]);
         to[1] = static_cast<char>(w[0] >> 16);
         to[2] = static_cast<char>(w[0] >> 32);
@@ -196,9 +195,17 @@ bool PlatNarrowAscii(char* out, const char16_t* text, size_t n) {
         to[5] = static_cast<char>(w[1] >> 16);
         to[6] = static_cast<char>(w[1] >> 32);
         to[7] = static_cast<char>(w[1] >> 48);
+    };
+    for (size_t i = 0; i < whole; i += 8) {
+        uint64_t w[2];
+        std::memcpy(w, text + i, sizeof w);
+        narrow(out + i, w);
     }
-    for (; i < n; ++i)
-        out[i] = static_cast<char>(text[i]);
+    if (rest) {
+        char last[8];
+        narrow(last, tail);
+        std::memcpy(out + whole, last, rest);
+    }
     return true;
 }
 
