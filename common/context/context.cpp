@@ -79,26 +79,13 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
     return n;
 }
 
-// The name a creation matches cached contexts by, as the printer-name cache of a new context
-// would hold it (its first kPrinterNameChars - 1 characters): on current systems the printer
-// information's name, qualified for a connection; before them the caller's name or the
-// spooler's. A name that needs no change is matched where it is; a qualified or fetched one is
-// copied into `copy`. Sets its length; null for none.
-[[gnu::hot]] const WCHAR* RequestPrinterName(WCHAR* copy, HANDLE printer,
-                                             const PRINTER_INFO_2W* callerInfo,
-                                             const PRINTER_INFO_2W* info, size_t* length) {
-    *length = 0;
-    if (EnvIsVistaOrLater()) {
-        const WCHAR* name = info ? info->pPrinterName : nullptr;
-        if (!name) {
-            return nullptr;
-        }
-        // Only a name that starts with two backslashes is qualified (the version is known).
-        if (name[0] != u'\\' || name[1] != u'\\') {
-            *length = BoundedLength(name, kPrinterNameChars - 1);
-            return name;
-        }
-        CopyWide(copy, kPrinterNameChars, name);
+// The name a creation matches cached contexts by, where RequestPrinterName does not find it in
+// place: a qualified name on current systems, the caller's or the spooler's before them.
+[[gnu::noinline]] const WCHAR* CopiedPrinterName(WCHAR* copy, HANDLE printer,
+                                                 const PRINTER_INFO_2W* callerInfo,
+                                                 const WCHAR* qualified, size_t* length) {
+    if (qualified) {
+        CopyWide(copy, kPrinterNameChars, qualified);
         EnvQualifyPrinterName(printer, copy, kPrinterNameChars);
         *length = WideLength(copy);
         return copy;
@@ -111,6 +98,30 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
     *length = CopyWide(copy, kPrinterNameChars, spooler);
     Free(spooler);
     return copy;
+}
+
+// The name a creation matches cached contexts by, as the printer-name cache of a new context
+// would hold it (its first kPrinterNameChars - 1 characters): on current systems the printer
+// information's name, qualified for a connection; before them the caller's name or the
+// spooler's. A name that needs no change is matched where it is; a qualified or fetched one is
+// copied into `copy`. Sets its length; null for none.
+[[gnu::hot]] const WCHAR* RequestPrinterName(WCHAR* copy, HANDLE printer,
+                                             const PRINTER_INFO_2W* callerInfo,
+                                             const PRINTER_INFO_2W* info, size_t* length) {
+    *length = 0;
+    if (!EnvIsVistaOrLater()) [[unlikely]] {
+        return CopiedPrinterName(copy, printer, callerInfo, nullptr, length);
+    }
+    const WCHAR* name = info ? info->pPrinterName : nullptr;
+    if (!name) {
+        return nullptr;
+    }
+    // Only a name that starts with two backslashes is qualified (the version is known).
+    if (name[0] == u'\\' && name[1] == u'\\') [[unlikely]] {
+        return CopiedPrinterName(copy, printer, callerInfo, name, length);
+    }
+    *length = BoundedLength(name, kPrinterNameChars - 1);
+    return name;
 }
 
 // Bytes of the buffer a creation offers the spooler for the printer's information: a QK7700's
@@ -462,7 +473,9 @@ SettingsContext* CtxCreate(HANDLE printer, HANDLE infoPrinter, void* unused, DWO
     if (!ctx) {
         ctx = Build(printer, infoPrinter, flags, clientKind, printerInfo, info, driverInfo);
     }
-    EnvFree(fetched);
+    if (fetched) [[unlikely]] {
+        EnvFree(fetched);
+    }
     return ctx;
 }
 
