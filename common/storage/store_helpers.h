@@ -102,6 +102,8 @@ class StoreIniSectionIndex {
         uint32_t length; // of the key
     };
     const char* body_;
+    // Whether the code page keeps ASCII as it is, asked once for the section's reads.
+    bool asciiAsIs_;
     uint32_t end_ = 0;        // offset of End()
     std::vector<Line> lines_; // the lines with a key, by hash, then in file order
     // Open addressing by hash: 1 + the index in lines_ of each hash's first line, 0 for none.

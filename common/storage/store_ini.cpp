@@ -226,7 +226,8 @@ const char* StoreIniFindSection(const WCHAR* section, const char* image) {
     return nullptr;
 }
 
-StoreIniSectionIndex::StoreIniSectionIndex(const char* body) : body_(body) {
+StoreIniSectionIndex::StoreIniSectionIndex(const char* body)
+    : body_(body), asciiAsIs_(StrAsciiConvertsAsIs()) {
     if (!body)
         return;
     const char* line = body;
@@ -281,7 +282,7 @@ bool StoreIniSectionIndex::Lacks(const WCHAR* key) const {
         any = static_cast<WCHAR>(any | key[i]);
         hash = hashStep(hash, static_cast<char>(key[i]));
     }
-    if ((any & ~0x7F) || !StrAsciiConvertsAsIs())
+    if ((any & ~0x7F) || !asciiAsIs_)
         return false;
     return !(starts_[(hash >> 6) & 63] & (uint64_t{1} << (hash & 63)));
 }
@@ -334,11 +335,12 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
     if (!cursor || !key || !dst || size == 0)
         return answerDefault();
 
-    // The cursor may come from another image: never start beyond this body (looking no further
-    // than the cursor for its end).
-    const char* start = body + strnlen(body, *cursor);
     if (index && index->Body() != body)
         index = nullptr;
+    // The cursor may come from another image: never start beyond this body (looking no further
+    // than the cursor for its end). The indexed section holds no end.
+    const char* start =
+        index && *cursor <= index->end_ ? body + *cursor : body + strnlen(body, *cursor);
     // Nearly every key a transfer asks for is not in the file: the index tells most of them
     // from their first characters.
     if (index && index->Answers(start) && index->Lacks(key)) {
