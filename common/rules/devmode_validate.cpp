@@ -359,12 +359,11 @@ int DmSetItemDefault(SettingsContext* context, SettingItem* item) {
     return ItemSetOption(context, item, option);
 }
 
-int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
-    SettingItem* item = nullptr;
-    const DescItemNode* node = nullptr;
-    if (int r = Locate(key, context, &item, &node)) {
-        return r;
-    }
+namespace {
+
+// DmValidateKey once the key's item and node are found.
+int ValidateLocated(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
+                    const DescItemNode* node) {
     const int r = Grade(item, key, value, context, node);
     if (r == 1 || r == 5) {
         return 1;
@@ -383,6 +382,25 @@ int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
         DmSetItemDefault(context, item);
     }
     return 1;
+}
+
+} // namespace
+
+int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context) {
+    SettingItem* item = nullptr;
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, &item, &node)) {
+        return r;
+    }
+    return ValidateLocated(item, key, value, context, node);
+}
+
+int DmValidateCurrentValue(unsigned key, SettingsContext* context, SettingItem** item) {
+    const DescItemNode* node = nullptr;
+    if (int r = Locate(key, context, item, &node)) {
+        return r;
+    }
+    return ValidateLocated(*item, key, ItemReadCurrent(context, *item), context, node);
 }
 
 int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context) {

@@ -28,6 +28,9 @@ int DmIsKeyValueOffered(unsigned key, uint64_t value, SettingsContext* context);
 // (the preset number is corrected instead; an excluded value stays under the merge's keep
 // flag; a scale is clamped under its store-back flag). 1 (or 2, 3).
 int DmValidateKey(unsigned key, uint64_t value, SettingsContext* context);
+// DmValidateKey of the key's current value, read only when the key has a usable node; `item`
+// gets the key's item (null without one).
+int DmValidateCurrentValue(unsigned key, SettingsContext* context, SettingItem** item);
 // The same repair for a value that is not offered; a value-mapped choice list answers instead
 // whether the stored value is mapped (1 or 0) and is left as it is.
 int DmValidateKeyOffered(unsigned key, uint64_t value, SettingsContext* context);

@@ -278,11 +278,12 @@ void DmValidateAllKeys(SettingsBuffer*, SettingsContext* context, int mode) {
     int visited = 0;
     for (unsigned key = kFirstPrivateKey; key <= kLastPrivateKey && visited < kPassLimit;
          ++key, ++visited) {
+        // Most keys have no node to grade against: their values are read only for a handler.
         SettingItem* item = nullptr;
-        const uint64_t value = ItemGetValue(context, key, &item);
-        if (DmValidateKey(key, value, context) != 2 || item == nullptr) {
+        if (DmValidateCurrentValue(key, context, &item) != 2 || item == nullptr) {
             continue;
         }
+        const uint64_t value = ItemReadCurrent(context, item);
         // Rows are found by their own key: a key without a row has no handler.
         const KeyDefaultHandler* row = DmFindKeyDefault(key);
         KeyDefaultHandlerFn handler = row != nullptr ? row->handler : nullptr;

@@ -229,6 +229,17 @@ TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
     EXPECT_EQ(Get(Key::rdmSkipCount), 2u);
 }
 
+// The pass grades the described keys by their current values: an invalid one takes its
+// default, a valid one stays.
+TEST_F(Validate, PassRepairsDescribedKeysByTheirValues) {
+    ctx->work->mergeFlags = 0;
+    Put(Key::rdmScaleH, 401); // above its maximum
+    Put(Key::rdmScaleV, 400); // at it
+    DmValidateAllKeys(ctx->devmode, ctx, 2);
+    EXPECT_EQ(Get(Key::rdmScaleH), 100u);
+    EXPECT_EQ(Get(Key::rdmScaleV), 400u);
+}
+
 // Invalid incoming public fields take the description default of their key where the
 // description defines it, else the model default.
 TEST_F(Validate, MergeFallsBackToDescriptionThenModelDefaults) {
