@@ -33,8 +33,9 @@ struct alignas(64) SlotKey {
     WCHAR text[kPrinterNameChars + kUserNameChars];
 };
 
-// The tables' slots and counts, in one cache line that every creation reads; the keys of the
-// slots beside it. Slots are changed under their table's lock.
+// The tables' slots and counts, in one cache line that every creation reads, and the keys of the
+// slots right after it: table 1's first, which every kind but the device capabilities' looks in.
+// Slots are changed under their table's lock.
 struct alignas(64) CacheTables {
     SettingsContext* ctx[kTables][kSlots];
     DWORD tick[kTables][kSlots];
@@ -42,9 +43,13 @@ struct alignas(64) CacheTables {
     // without the lock and leaves a table that holds none alone: a context put there meanwhile
     // would have come too late for the lookup anyway.
     std::atomic<int> held[kTables];
+    SlotKey keys[kTables][kSlots]; // by table from the last
 };
 CacheTables tables;
-SlotKey keys[kTables][kSlots];
+
+SlotKey& KeyOf(int table, int slot) {
+    return tables.keys[kTables - 1 - table][slot];
+}
 
 // Under the table's lock, so a plain load and store do.
 void CountHeld(int table, int change) {
@@ -113,7 +118,7 @@ void KeepKey(SlotKey& key, const SettingsContext* ctx) {
         std::memcpy(&v, text, sizeof v);
         return v;
     };
-    if (length < 4) {
+    if (length < 4) [[unlikely]] {
         for (size_t i = 0; i < length; ++i) {
             if (a[i] != b[i]) {
                 return false;
@@ -168,7 +173,7 @@ void KeepKey(SlotKey& key, const SettingsContext* ctx) {
         }
         if (all || Expired(now, tables.tick[table][slot])) {
             purged[n++] = ctx;
-        } else if (request && !found && Matches(keys[table][slot], *request)) {
+        } else if (request && !found && Matches(KeyOf(table, slot), *request)) {
             found = ctx;
         } else {
             continue;
@@ -249,7 +254,7 @@ SettingsContext* CtxCachePut(SettingsContext* ctx, int table, DWORD tick) {
     }
     tables.ctx[table][target] = ctx;
     tables.tick[table][target] = tick;
-    KeepKey(keys[table][target], ctx);
+    KeepKey(KeyOf(table, target), ctx);
     return evicted;
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 // Level-2 answers up to this size are kept in the handle's object, after the words that tell
 // whether they still hold (a QK7700's without a device mode takes 256 bytes); larger ones apart.
-constexpr size_t kInlineInfo2Bytes = 1024;
+constexpr size_t kInlineInfo2Bytes = 512;
 
 struct alignas(64) PrinterObject final : PlatObject {
     // What a level-2 question about the handle reads first, in the object's first cache line:
@@ -507,13 +507,13 @@ constexpr bool Info2PointersLeadTheRecord() {
 static_assert(Info2PointersLeadTheRecord());
 
 // Moves one of a handle's kept copies to point into `buffer` (under its lock) and returns it: the
-// second copy unless only the first has not been asked into again since it was moved; when both
-// have, they start over. Each set pointer word that leads the record is moved in one pass
-// without a table of places.
+// first copy (beside the words read before it) unless only the second has not been asked into
+// again since it was moved; when both have, they start over. Each set pointer word that leads the
+// record is moved in one pass without a table of places.
 [[gnu::hot, gnu::noinline]] int moveInfo2(PrinterObject& p, LPBYTE buffer) {
-    const int copy = p.info2Again[1] && !p.info2Again[0] ? 0 : 1;
+    const int copy = p.info2Again[0] && !p.info2Again[1] ? 1 : 0;
     if (p.info2Again[0] && p.info2Again[1])
-        p.info2Again[0] = false;
+        p.info2Again[1] = false;
     const uintptr_t delta =
         reinterpret_cast<uintptr_t>(buffer) - reinterpret_cast<uintptr_t>(p.info2MadeAt[copy]);
     uint8_t* record = p.info2Bytes[copy];
