@@ -20,6 +20,7 @@
 #include "common/storage/user_lists.h"
 #include "common/base/wide_path.h"
 #include "common/modules/modules.h"
+#include "common/settings/hit_calls.h"
 #include "win/windows.h"
 
 #include <atomic>

@@ -7,6 +7,7 @@
 #include "common/settings/work_area.h"
 #include "common/settings/process_services.h"
 #include "common/catalogue/key_ids.h"
+#include "common/settings/hit_calls.h"
 #include "win/windows.h"
 
 #include <atomic>

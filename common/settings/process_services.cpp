@@ -2,6 +2,7 @@
 
 #include "common/catalogue/settings_context.h"
 #include "common/settings/work_area.h"
+#include "common/settings/hit_calls.h"
 
 #include <atomic>
 #include <mutex>
