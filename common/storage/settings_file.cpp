@@ -186,12 +186,16 @@ TextKinds kindsOf(const char16_t* s, size_t n) {
 // where the code page keeps ASCII as it is are taken as they stand, any other line goes to its
 // ANSI form and back. A section whose ANSI lines would not fit the limit is not written.
 struct SectionWriter {
-    std::u16string list;
+    // The lines, each terminated: `used` characters of a block of `room`.
+    std::unique_ptr<char16_t[]> chars;
+    size_t used = 0, room = 0;
     // The ANSI bytes of the lines with their line ends.
     size_t bytes = 0;
+    // Whether the code page keeps ASCII as it is, asked once a section.
+    bool asciiAsIs = false;
 
     bool open() {
-        list.reserve(kTextBufferBytes / 2);
+        asciiAsIs = StrAsciiConvertsAsIs();
         return true;
     }
     bool append(const WCHAR* key, const WCHAR* value) { return add(key, value); }
@@ -203,31 +207,46 @@ struct SectionWriter {
                    },
                    this) != 0;
     }
-    // The lines gathered, each terminated, the list ending in an empty text.
-    const std::u16string& lines() const { return list; }
+    // The lines gathered, each terminated.
+    std::u16string lines() const { return std::u16string(chars.get(), used); }
 
+    // n more characters at the end of the lines.
+    char16_t* extend(size_t n) {
+        if (used + n > room) {
+            const size_t bigger = std::max({room * 2, used + n, size_t{kTextBufferBytes / 2}});
+            auto block = std::make_unique<char16_t[]>(bigger);
+            if (used)
+                std::memcpy(block.get(), chars.get(), used * sizeof(char16_t));
+            chars = std::move(block);
+            room = bigger;
+        }
+        char16_t* at = chars.get() + used;
+        used += n;
+        return at;
+    }
     bool add(const WCHAR* key, const WCHAR* text) {
         if (!key || !text)
             return false;
         if (!key[0])
             return true;
-        if (StrAsciiConvertsAsIs()) {
+        if (asciiAsIs) {
             const size_t k = std::char_traits<char16_t>::length(key);
             const size_t t = std::char_traits<char16_t>::length(text);
             const TextKinds keyKinds = kindsOf(key, k), textKinds = kindsOf(text, t);
             if (keyKinds.ascii && !keyKinds.lineEnds && textKinds.ascii) {
                 if (!fits(k + 1 + t + 2))
                     return false;
-                list.append(key, k);
-                list.push_back(u'=');
-                const size_t at = list.size();
-                list.append(text, t);
+                char16_t* line = extend(k + 1 + t + 1);
+                std::memcpy(line, key, k * sizeof(char16_t));
+                line[k] = u'=';
+                char16_t* value = line + k + 1;
+                std::memcpy(value, text, t * sizeof(char16_t));
+                value[t] = u'\0';
                 // A line end in the value is a blank, as in its ANSI form.
                 if (textKinds.lineEnds)
-                    for (size_t i = at; i < at + t; ++i)
-                        if (list[i] == u'\r' || list[i] == u'\n')
-                            list[i] = u' ';
-                list.push_back(u'\0');
+                    for (size_t i = 0; i < t; ++i)
+                        if (value[i] == u'\r' || value[i] == u'\n')
+                            value[i] = u' ';
                 return true;
             }
         }
@@ -257,22 +276,22 @@ struct SectionWriter {
         for (size_t i = 0; i < n; ++i) {
             if (w[i] == u'\r' && i + 1 < n && w[i + 1] == u'\n')
                 ++i;
-            list.push_back((w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i]);
+            *extend(1) = (w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i];
         }
         return true;
     }
     // Replaces the section of the file by the lines gathered.
     bool commit(const WCHAR* section, const WCHAR* path) {
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        list += u'\0';
-        const bool written = WritePrivateProfileSectionW(section, list.c_str(), path) != 0;
-        list.pop_back();
+        *extend(1) = u'\0'; // the list's end
+        const bool written = WritePrivateProfileSectionW(section, chars.get(), path) != 0;
+        --used;
         return written;
     }
     // Writes the lines gathered into the section in one write: each replaces the line of the
     // same key, the section's other lines stay.
     bool merge(const WCHAR* section, const WCHAR* path) const {
-        if (list.empty())
+        if (used == 0)
             return true;
         std::u16string s(section);
         StoreIniSectionName(s.data());
