@@ -19,5 +19,8 @@ struct alignas(64) PlatHotWords {
     std::atomic<uint64_t> envGeneration{1};
     // The current root's change count, once mapped (spool_store.cpp).
     std::atomic<const PlatCountMapping*> changeCount{nullptr};
+    // The mappings of the first roots counted under, beside the words (a process seldom counts
+    // under more; later ones are kept apart), each written once before it is published.
+    PlatCountMapping firstMappings[2];
 };
 [[gnu::visibility("hidden")]] extern PlatHotWords platHot;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -153,9 +154,17 @@ class ChangeCounter {
         if (view == MAP_FAILED)
             return Unmapped();
         view_ = static_cast<const uint64_t*>(view);
-        mappings_.push_back(
-            std::make_unique<const PlatCountMapping>(PlatCountMapping{epoch_, view_}));
-        platHot.changeCount.store(mappings_.back().get(), std::memory_order_release);
+        const PlatCountMapping* mapping = nullptr;
+        if (firstUsed_ < std::size(platHot.firstMappings)) {
+            PlatCountMapping& first = platHot.firstMappings[firstUsed_++];
+            first = PlatCountMapping{epoch_, view_};
+            mapping = &first;
+        } else {
+            mappings_.push_back(
+                std::make_unique<const PlatCountMapping>(PlatCountMapping{epoch_, view_}));
+            mapping = mappings_.back().get();
+        }
+        platHot.changeCount.store(mapping, std::memory_order_release);
         return true;
     }
     // No count for this root (the epoch stays): false.
@@ -179,8 +188,9 @@ class ChangeCounter {
     uint64_t epoch_ = ~uint64_t{0};
     int fd_ = -1;
     const uint64_t* view_ = nullptr;
-    // Every root's mapping so far; the one attached last, for the reads without the lock, is
-    // platHot.changeCount.
+    // Every root's mapping so far (the first ones in platHot.firstMappings); the one attached
+    // last, for the reads without the lock, is platHot.changeCount.
+    size_t firstUsed_ = 0;
     std::vector<std::unique_ptr<const PlatCountMapping>> mappings_;
 };
 
