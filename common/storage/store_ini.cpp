@@ -274,8 +274,8 @@ bool StoreIniSectionIndex::Answers(const char* start) const {
 }
 
 bool StoreIniSectionIndex::Lacks(const WCHAR* key) const {
-    // The scan takes a line whose start is the key's start: the same characters up to the
-    // first "=" or line end of either, which the key holds where the line does.
+    // A line the scan takes begins as the key does (but for the case of ASCII letters) up to
+    // the first "=" or line end of either, so the two starts hash alike.
     uint32_t hash = kHashBasis;
     WCHAR any = 0;
     for (size_t i = 0; i < kStartChars && !endsStart(key[i]); ++i) {
