@@ -396,7 +396,7 @@ bool plainLoadSkips(unsigned id) {
 // plainLoadSkips of every id an item may have, found once: the walk of a plain load asks it of
 // every item.
 bool plainLoadSkipsId(unsigned id) {
-    constexpr unsigned kIds = 0x10000;
+    constexpr unsigned kIds = 0x4000; // past the last id of the catalogue (10434)
     static const std::vector<bool> skips = [] {
         std::vector<bool> all(kIds);
         for (unsigned i = 0; i < kIds; ++i)
