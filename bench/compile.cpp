@@ -140,7 +140,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
     if (!probe) {
         state.SkipWithError(root.empty() ? error.c_str() : "no usable BCS file was written");
     } else {
-        double compileNs = 0, loadNs = 0, copyNs = 0, checkNs = 0, versionNs = 0;
+        double compileNs = 0, loadNs = 0, copyNs = 0, checkNs = 0, versionNs = 0, relocateNs = 0;
         for (auto _ : state) {
             Clock::time_point t0 = Clock::now();
             DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
@@ -156,6 +156,16 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
             const int versioned = DescReadFileVersion(dataFile.c_str(), version);
             Clock::time_point t5 = Clock::now();
             benchmark::DoNotOptimize(version);
+            // The relocation pass alone, over a second copy of the bytes the check found sound.
+            uint32_t copied2 = 0;
+            void* copy2 = checked ? CopyBcsBytes(dataFile, &copied2) : nullptr;
+            Clock::time_point t6 = Clock::now();
+            if (copy2)
+                DescRelocateImage(copy2);
+            Clock::time_point t7 = Clock::now();
+            benchmark::DoNotOptimize(copy2);
+            DescFree(copy2);
+            relocateNs += std::chrono::duration<double, std::nano>(t7 - t6).count();
             if (!versioned)
                 state.SkipWithError("the data file's version was not read");
             versionNs += std::chrono::duration<double, std::nano>(t5 - t4).count();
@@ -183,6 +193,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
         state.counters["compile_per_copy"] = copyNs > 0 ? compileNs / copyNs : 0;
         state.counters["check_relocate_us"] = checkNs / n / 1000.0;
         state.counters["version_us"] = versionNs / n / 1000.0;
+        state.counters["relocate_us"] = relocateNs / n / 1000.0;
     }
     DescFree(probe);
     DescFree(written);
