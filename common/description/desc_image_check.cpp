@@ -66,8 +66,7 @@ template <bool kCheck, bool kRelocate> struct Walker {
     bool Fits(size_t at, size_t need) const { return at <= size && need <= size - at; }
     // True where a record of `kind` starts at `at`.
     bool StartOf(size_t at, uint8_t kind) const {
-        return !(at & 1) && at < size && Bit(starts, at / 2) &&
-               (kinds[at / 2] & kKindBits) == kind;
+        return !(at & 1) && at < size && Bit(starts, at / 2) && (kinds[at / 2] & kKindBits) == kind;
     }
     // The offset a field held before this walk relocated it.
     uint64_t Offset(size_t field) const {
@@ -406,7 +405,7 @@ template <bool kCheck, bool kRelocate> struct Walker {
         JudgeField(at);
         for (size_t field : {at + 8, at + 16}) {
             size_t item = Plain(field, 16);
-                while (item && ok) {
+            while (item && ok) {
                 uint64_t kind = Get64(b, item + 8);
                 size_t itemSize = kind == DESC_CMD_STRING                                  ? 32
                                   : kind == DESC_CMD_CONDITIONAL || kind == DESC_CMD_GROUP ? 24
@@ -478,7 +477,8 @@ template <bool kRelocate> int CheckImage(uint8_t* block, size_t size) {
     // The three bit maps, cleared, and the kinds, left as they come, in one block.
     const size_t units = (size + 1) / 2;
     const size_t words = (units + 63) / 64;
-    auto* scratch = static_cast<uint64_t*>(DescAllocUncleared(3 * words * sizeof(uint64_t) + units));
+    auto* scratch =
+        static_cast<uint64_t*>(DescAllocUncleared(3 * words * sizeof(uint64_t) + units));
     if (!scratch)
         return 0;
     std::memset(scratch, 0, 3 * words * sizeof(uint64_t));

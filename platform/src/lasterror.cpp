@@ -5,6 +5,10 @@ thread_local DWORD lastError = 0;
 }
 
 extern "C" {
-void WINAPI SetLastError(DWORD code) { lastError = code; }
-DWORD WINAPI GetLastError() { return lastError; }
+void WINAPI SetLastError(DWORD code) {
+    lastError = code;
+}
+DWORD WINAPI GetLastError() {
+    return lastError;
+}
 }

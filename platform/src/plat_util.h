@@ -35,7 +35,9 @@ std::u16string PlatFold(std::u16string_view text);
 struct PlatNamedAt {
     uint32_t hash;
     uint32_t at;
-    bool operator<(const PlatNamedAt& o) const { return hash != o.hash ? hash < o.hash : at < o.at; }
+    bool operator<(const PlatNamedAt& o) const {
+        return hash != o.hash ? hash < o.hash : at < o.at;
+    }
 };
 
 // Equality of wide texts by their bytes, for maps keyed by text: the standard comparison of

@@ -239,8 +239,7 @@ TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
     };
     for (int round = 0; round < 2; ++round) // the second finds the names mapped before
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " attributes "
-                                            << c.attributes);
+            SCOPED_TRACE(testing::Message() << "round " << round << " attributes " << c.attributes);
             WIN32_FILE_ATTRIBUTE_DATA data;
             std::memset(&data, 0xEE, sizeof data);
             ASSERT_TRUE(GetFileAttributesExW(c.path, GetFileExInfoStandard, &data));

@@ -102,7 +102,8 @@ TEST_F(ModuleTest, BareNameSearchesTheCallersFolderFirst) {
 // A name that links to a module's file is that module: one record, one attach.
 TEST_F(ModuleTest, ALinkToALoadedModulesFileIsTheSameModule) {
     const char* root = std::getenv("QORV_MACHINE_ROOT");
-    const std::filesystem::path link = std::filesystem::path(root) / "c/Windows/System32/linked.dll";
+    const std::filesystem::path link =
+        std::filesystem::path(root) / "c/Windows/System32/linked.dll";
     std::filesystem::remove(link);
     std::filesystem::create_symlink(std::filesystem::path(root) / "c/Drivers/Test/TestMod.dll",
                                     link);

@@ -147,17 +147,17 @@ TEST_F(RegistryTest, ValueNamesAmongManyMatchWithoutRegardToCase) {
         LONG result;
         DWORD value;
     } cases[] = {
-        {u"VALUE123", ERROR_SUCCESS, 123},       {u"value299", ERROR_SUCCESS, 299},
-        {u"vAlUe000", ERROR_SUCCESS, 0},         {u"value007", ERROR_SUCCESS, 7000},
+        {u"VALUE123", ERROR_SUCCESS, 123},         {u"value299", ERROR_SUCCESS, 299},
+        {u"vAlUe000", ERROR_SUCCESS, 0},           {u"value007", ERROR_SUCCESS, 7000},
         {u"GR\u00d6\u00dfE", ERROR_SUCCESS, 1000}, {u"Value300", ERROR_FILE_NOT_FOUND, 0},
         {u"Gro\u00dfe", ERROR_FILE_NOT_FOUND, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qorv::MachineUtf8(c.name));
         DWORD value = 0, size = 4;
-        EXPECT_EQ(RegQueryValueExW(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                                   &size),
-                  c.result);
+        EXPECT_EQ(
+            RegQueryValueExW(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            c.result);
         EXPECT_EQ(value, c.value);
     }
     DWORD values = 0;

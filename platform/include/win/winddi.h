@@ -140,7 +140,6 @@ static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88 && offsetof(GDIINFO, ulNumP
 static_assert(offsetof(GDIINFO, ciDevice) == 108 && offsetof(GDIINFO, ulHTPatternSize) == 236);
 static_assert(offsetof(GDIINFO, pHTPatA) == 280 && offsetof(GDIINFO, flShadeBlend) == 304);
 
-
 struct DEVINFO {
     FLONG flGraphicsCaps;
     LOGFONTW lfDefaultFont;
