@@ -8,6 +8,17 @@
 #include "win/winfont.h"
 #include "qorv/draw_libs.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QORV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QORV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QORV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +87,11 @@ std::string FamilyOf(FcPattern* p) {
 // Fontconfig's state for the process, given back at its end.
 bool FontconfigReady() {
     static const bool ready = [] {
+#ifdef QORV_LEAK_CHECKED
+        // Part of the configuration it parses is held where a leak check made before the
+        // process ends cannot see it; all of it is freed at the end.
+        __lsan::ScopedDisabler parsedOnce;
+#endif
         if (!Fontconfig().FcInit())
             return false;
         std::atexit(Fontconfig().FcFini);
