@@ -3,9 +3,10 @@
 // is shown, transacts resolve what the change conflicts with), and the result is stored.
 //
 // KEY is a key name (dmPaperSize, rdmDuplexType), its description name (KMD_dmPaperSize) or a
-// key number; VALUE is an option name (DMPAPER_A4), True or False, a number, or the text of a
-// text key. A value that does not fit (a choice the key does not offer, a number out of its
-// range, a text longer than its field) is refused and nothing is stored; secrets are never shown.
+// key number; VALUE is an option name (DMPAPER_A4), True or False (in any case), a number, or
+// the text of a text key. A value that does not fit (a choice the key does not offer, a number
+// out of its range, a text longer than its field) is refused and nothing is stored; secrets are
+// never shown.
 #include "host/host_machine.h"
 #include "host/settings_store.h"
 
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -314,8 +316,9 @@ bool Apply(SettingsContext* ctx, const Change& c) {
     int64_t value = 0;
     uint16_t option = 0;
     bool byOption = false;
-    if (yesNo && (c.value == "True" || c.value == "False")) {
-        value = c.value == "True" ? 1 : 0;
+    if (yesNo &&
+        (strcasecmp(c.value.c_str(), "True") == 0 || strcasecmp(c.value.c_str(), "False") == 0)) {
+        value = strcasecmp(c.value.c_str(), "True") == 0 ? 1 : 0;
     } else if (IsNumber(c.value)) {
         const char* first = c.value.c_str() + (c.value[0] == '+' ? 1 : 0);
         const char* last = c.value.c_str() + c.value.size();

@@ -108,6 +108,8 @@ TEST_F(SetCommand, ValuesThatDoNotFitAreRefused) {
     const Case cases[] = {
         {"KMD_rdmSourceOptionTypeBank=True", 0, "rdmSourceOptionTypeBank = 1"},
         {"KMD_rdmSourceOptionTypeBank=False", 0, "rdmSourceOptionTypeBank = 0"},
+        {"KMD_rdmSourceOptionTypeBank=true", 0, "rdmSourceOptionTypeBank = 1"},
+        {"KMD_rdmSourceOptionTypeBank=FALSE", 0, "rdmSourceOptionTypeBank = 0"},
         {"KMD_dmCopies=999", 0, "dmCopies = 999"},
         {"KMD_dmCopies=5000", 2, "KMD_dmCopies=5000 is out of range (1-999)"},
         {"dmCopies=0", 2, "dmCopies=0 is out of range (1-999)"},
