@@ -24,6 +24,7 @@
 #include "qorv/machine.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,18 @@ bool ParseNumber(const std::string& text, long min, long max, long* value) {
     return true;
 }
 
+// The number a count escape carries: escape 8 asks about an escape (16 bits); escape 17 asks
+// for copies in 32 bits, which a program may give as a negative number (-1 is 0xFFFFFFFF), and
+// the driver decides what that means. No number at all is 0.
+bool EscapeNumber(int escape, const std::string& text, uint32_t* value) {
+    long v = 0;
+    if (!text.empty() &&
+        !ParseNumber(text, escape == 8 ? 0 : INT32_MIN, escape == 8 ? 0xFFFF : UINT32_MAX, &v))
+        return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
 bool ParseArgs(const std::vector<std::string>& args, Options* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -72,8 +85,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             long number = 0;
             if (!ParseNumber(spec.substr(0, eq), 1, 0xFFFF, &number))
                 return false;
-            o->escapes.emplace_back(static_cast<int>(number),
-                                    eq == std::string::npos ? std::string() : spec.substr(eq + 1));
+            const std::string data = eq == std::string::npos ? std::string() : spec.substr(eq + 1);
+            uint32_t count = 0;
+            if ((number == 8 || number == 17) &&
+                !EscapeNumber(static_cast<int>(number), data, &count))
+                return false;
+            o->escapes.emplace_back(static_cast<int>(number), data);
         } else if (a == "--set" && i + 1 < args.size()) {
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
@@ -148,9 +165,9 @@ std::vector<uint8_t> EscapeInput(int escape, const std::string& text) {
     };
     const std::u16string wide = qorv::MachineUtf16(text);
     if (escape == 8 || escape == 17) {
-        long v = 0;
-        ParseNumber(text, 0, 0x7FFFFFFF, &v);
-        put(static_cast<uint64_t>(v), escape == 8 ? 2 : 4);
+        uint32_t v = 0;
+        EscapeNumber(escape, text, &v);
+        put(v, escape == 8 ? 2 : 4);
     } else if (escape == 121) {
         for (char16_t c : wide)
             put(c, 2);

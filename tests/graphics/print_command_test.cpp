@@ -141,3 +141,37 @@ TEST_F(PrintCommand, BandingAsTheSettingsChooseAndBadOptionsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The copy count reaches the driver as the 32 bits a program sends (-1 is 0xFFFFFFFF, which
+// the driver takes as its most); a count that is not a number is refused, never sent as 0.
+TEST_F(PrintCommand, ACopyCountEscapeCarriesTheNumberGiven) {
+    const std::string job = root + "/copies.qorv";
+    const struct {
+        const char* escape;
+        int code;
+        const char* answer;
+    } cases[] = {
+        {"17=-1", 0, "escape 17: 1 (999 copies)"},
+        {"17=0", 0, "escape 17: 1 (1 copies)"},
+        {"17=4294967295", 0, "escape 17: 1 (999 copies)"},
+        {"17=12", 0, "escape 17: 1 (12 copies)"},
+        {"17=x", 2, ""},
+        {"17=4294967296", 2, ""},
+        {"8=70000", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escape);
+        std::string out;
+        EXPECT_EQ(
+            Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job + "' --escape " + c.escape, &out),
+            c.code)
+            << out;
+        if (c.code == 0) {
+            EXPECT_EQ(Line(out, "escape 17:"), c.answer);
+        }
+    }
+}
+
+} // namespace
