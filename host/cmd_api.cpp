@@ -4,7 +4,8 @@
 //   caps [ID]       the supported status commands and every capability, or one capability
 //   devmode [FLAGS] the session's device mode after reload (1), driver defaults (2) or
 //                   validation (4), with the modifiers of qorvdrv.h
-//   get ID [VERSION]          a status command's record (32-byte records)
+//   get ID [VERSION]          a status command's record (its first 32 bytes as fields, any
+//                             bytes beyond them in hex)
 //   set ID KEY=VALUE...       changes a status command; keys version, value, value2, value3,
 //                             value4, on; prints the result and the changed-command mask
 #include "host/host_interface.h"
@@ -14,6 +15,7 @@
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,16 +195,48 @@ void PrintRecord(const QORVDrvStatusValue& r) {
                 r.value, r.value2, r.value3, r.value4, r.onOff);
 }
 
+// The bytes of a record past its first 32, 16 a line with their offset, hex and ASCII; lines of
+// zeros are left out.
+void PrintTail(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kHead = sizeof(QORVDrvStatusValue);
+    std::printf("  bytes %zu-%zu:%s\n", kHead, bytes.size() - 1,
+                std::all_of(bytes.begin() + kHead, bytes.end(), [](uint8_t b) { return b == 0; })
+                    ? " all zero"
+                    : "");
+    for (size_t at = kHead; at < bytes.size(); at += 16) {
+        const size_t end = std::min(at + 16, bytes.size());
+        if (std::all_of(bytes.begin() + at, bytes.begin() + end, [](uint8_t b) { return b == 0; }))
+            continue;
+        std::string text;
+        std::printf("    %04zx ", at);
+        for (size_t i = at; i < end; ++i) {
+            std::printf(" %02x", bytes[i]);
+            text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+        }
+        std::printf("%*s  %s\n", static_cast<int>(3 * (at + 16 - end)), "", text.c_str());
+    }
+}
+
+// A command's record: the size the library asks for, its first 32 bytes as the common fields
+// and any bytes beyond them (text fields, lists) as they came.
 bool Get(const Exports& e, unsigned h, unsigned id, unsigned version) {
-    QORVDrvStatusValue record{};
     const int size = e.getStatus(h, id, nullptr, static_cast<int>(version));
-    if (size != static_cast<int>(sizeof record)) {
+    if (size < static_cast<int>(sizeof(QORVDrvStatusValue))) {
         std::printf("get %u: %d (error %d)\n", id, size, e.lastError(h));
         return false;
     }
-    const int result = e.getStatus(h, id, &record, static_cast<int>(version));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    const int result = e.getStatus(h, id, bytes.data(), static_cast<int>(version));
     std::printf("get %u: %d\n", id, result);
+    if (result == -1) {
+        std::printf("  (error %d)\n", e.lastError(h));
+        return false;
+    }
+    QORVDrvStatusValue record;
+    std::memcpy(&record, bytes.data(), sizeof record);
     PrintRecord(record);
+    if (bytes.size() > sizeof record)
+        PrintTail(bytes);
     return result == size;
 }
 

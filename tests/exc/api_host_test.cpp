@@ -46,6 +46,14 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' get", &out), 2);
 }
 
+// A record longer than 32 bytes is read whole: its common fields, then the bytes beyond them.
+TEST_F(ApiHost, GetsARecordLongerThanThirtyTwoBytes) {
+    std::string out;
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' get 1", &out), 0) << out;
+    EXPECT_NE(out.find("get 1: 824\n  version "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  bytes 32-823:"), std::string::npos) << out;
+}
+
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     std::string out;
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
