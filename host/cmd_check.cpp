@@ -14,6 +14,21 @@
 
 namespace {
 
+// Whether the check resolved the job's paper to a form: it then names, in the device mode, the
+// spooler's form at the position dmPaperSize gives, and marks the name valid.
+bool ResolvedForm(HANDLE printer, const DEVMODEW& dm, const std::u16string& name) {
+    if (!(dm.dmFields & DM_FORMNAME) || dm.dmPaperSize < 1)
+        return false;
+    DWORD needed = 0, count = 0;
+    EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> forms(needed);
+    if (needed == 0 || !EnumFormsW(printer, 1, forms.data(), needed, &needed, &count) ||
+        static_cast<DWORD>(dm.dmPaperSize) > count)
+        return false;
+    const auto* form = reinterpret_cast<const FORM_INFO_1W*>(forms.data()) + dm.dmPaperSize - 1;
+    return form->pName && name == form->pName;
+}
+
 int run(HostContext& host) {
     if (host.args.size() != 2) {
         std::fprintf(stderr, "usage: qorvhost check PRINTER DEVMODEFILE\n");
@@ -51,10 +66,17 @@ int run(HostContext& host) {
         std::u16string form;
         for (int i = 0; i < CCHFORMNAME && dm->dmFormName[i]; ++i)
             form.push_back(dm->dmFormName[i]);
-        std::printf("%s\nform: %s (paper %d, %.1f x %.1f mm)%s\n",
-                    ok ? "the job may print" : "the job is held", qorv::MachineUtf8(form).c_str(),
-                    dm->dmPaperSize, dm->dmPaperWidth / 10.0, dm->dmPaperLength / 10.0,
-                    (dm->dmFields & DM_FORMNAME) ? "" : ", no form");
+        std::printf("%s\n", ok ? "the job may print" : "the job is held");
+        if (ResolvedForm(printer, *dm, form))
+            std::printf("form: %s (paper %d, %.1f x %.1f mm)\n", qorv::MachineUtf8(form).c_str(),
+                        dm->dmPaperSize, dm->dmPaperWidth / 10.0, dm->dmPaperLength / 10.0);
+        else
+            std::printf("form: none of the printer's forms matches the job's paper (%s%s%spaper "
+                        "%d, %.1f x %.1f mm); the device mode is as it came\n",
+                        (dm->dmFields & DM_FORMNAME) ? "form '" : "",
+                        (dm->dmFields & DM_FORMNAME) ? qorv::MachineUtf8(form).c_str() : "",
+                        (dm->dmFields & DM_FORMNAME) ? "', " : "", dm->dmPaperSize,
+                        dm->dmPaperWidth / 10.0, dm->dmPaperLength / 10.0);
         result = ok ? 0 : 3;
     }
     if (module)

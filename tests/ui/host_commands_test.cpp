@@ -3,6 +3,8 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -67,6 +69,22 @@ TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
     std::string checked;
     ASSERT_EQ(Host("check " + Printer() + " '" + out + "'", &checked), 0) << checked;
     EXPECT_EQ(checked, "the job may print\nform: A4 (paper 9, 210.0 x 297.0 mm)\n");
+    // A form that no spooler form matches is not shown as resolved.
+    std::string bytes = ReadFile(out);
+    DEVMODEW dm;
+    ASSERT_GE(bytes.size(), sizeof dm);
+    std::memcpy(&dm, bytes.data(), sizeof dm);
+    dm.dmFields = (dm.dmFields & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_FORMNAME | DM_PAPERSIZE;
+    dm.dmPaperSize = 0;
+    std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0');
+    std::u16string(u"Nonexistent Form").copy(dm.dmFormName, 16);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    const std::string odd = root + "/odd.dm";
+    std::ofstream(odd, std::ios::binary) << bytes;
+    ASSERT_EQ(Host("check " + Printer() + " '" + odd + "'", &checked), 0) << checked;
+    EXPECT_EQ(checked, "the job may print\nform: none of the printer's forms matches the job's "
+                       "paper (form 'Nonexistent Form', paper 0, 210.0 x 297.0 mm); the device "
+                       "mode is as it came\n");
     EXPECT_EQ(Host("check " + Printer() + " /nonexistent", &text), 1);
     EXPECT_EQ(Host("docprops " + Printer() + " --in", &text), 2);
 }
