@@ -1,7 +1,9 @@
 #include "tests/support/storage_fixture.h"
 #include "common/storage/environment.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace {
@@ -16,6 +18,22 @@ bool otherThreadCanTake() {
         }
     }).join();
     return taken;
+}
+
+// Whether another thread enters cache lock n within a short wait.
+bool otherThreadEnters(int n) {
+    std::promise<void> entered;
+    std::future<void> done = entered.get_future();
+    std::thread other([&] {
+        EnvEnterLock(n);
+        EnvLeaveLock(n);
+        entered.set_value();
+    });
+    const bool got = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    if (!got)
+        EnvLeaveLock(n); // the lock this thread holds, so that the other can finish
+    other.join();
+    return got;
 }
 
 } // namespace
@@ -93,10 +111,18 @@ TEST_F(StorageTest, ContextWithoutMutexNeverCreatesIt) {
 }
 
 TEST_F(StorageTest, LockNumbersOutsideOneAndTwoDoNothing) {
+    // Entering lock 3 takes neither real lock.
     EnvEnterLock(3);
+    EXPECT_TRUE(otherThreadEnters(1));
+    EXPECT_TRUE(otherThreadEnters(2));
+    // Leaving lock 0 or 3 leaves a held lock held.
+    EnvEnterLock(1);
     EnvLeaveLock(0);
+    EnvLeaveLock(3);
+    EXPECT_FALSE(otherThreadEnters(1)); // leaves lock 1 once the wait has shown it held
+    EXPECT_TRUE(otherThreadEnters(1));
     EnvEnterLock(2);
-    EnvLeaveLock(2);
+    EXPECT_FALSE(otherThreadEnters(2));
 }
 
 TEST_F(StorageTest, SystemVersionTests) {
