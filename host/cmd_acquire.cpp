@@ -4,6 +4,7 @@
 // becomes the simulated device on the printer's port, whose bidirectional support is then
 // switched on. Without it the device connected before answers. Later commands (`options`,
 // `caps`) see the acquired settings.
+#include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/settings_store.h"
 
@@ -80,48 +81,124 @@ std::u16string ProfileName(const std::u16string& printer) {
     return name + u".ini";
 }
 
-// Puts the device profile on the printer's port and switches its bidirectional support on.
-bool Connect(HANDLE printer, const std::u16string& printerName, const std::string& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        std::fprintf(stderr, "qorvhost acquire: no device file %s\n", file.c_str());
-        return false;
-    }
-    const std::u16string profile = ProfileName(printerName);
-    const std::string folder = qorv::MachineHostPath(kStandInFolder);
-    std::filesystem::create_directories(folder, ec);
-    const std::string target =
-        qorv::MachineHostPath(std::u16string(kStandInFolder) + u"\\" + profile);
-    std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::fprintf(stderr, "qorvhost acquire: cannot copy %s: %s\n", file.c_str(),
-                     ec.message().c_str());
-        return false;
-    }
-    const std::u16string devices = std::u16string(kStandInFolder) + u"\\devices.ini";
-    if (!WritePrivateProfileStringW(u"Devices", printerName.c_str(), profile.c_str(),
-                                    devices.c_str())) {
-        std::fprintf(stderr, "qorvhost acquire: cannot connect the device\n");
-        return false;
-    }
+// What the printer's port had before a device file was put on it, put back when the
+// acquisition fails: a device that does not answer changes nothing.
+struct PortState {
+    std::string profile;     // the host path of the printer's device profile
+    bool hadProfile = false; // and whether it existed, with its bytes
+    std::string oldProfile;
+    std::u16string oldDevice; // the printer's entry in the stand-in's device list
+    bool bidiWasOn = true;    // the port's bidirectional support
+    bool changed = false;     // the port was written to
+};
+
+constexpr char16_t kDevices[] = u"C:\\QorvStandIn\\devices.ini";
+
+bool ReadInfo2(HANDLE printer, std::vector<BYTE>* block) {
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-    if (needed == 0 || !GetPrinterW(printer, 2, block.data(), needed, &needed)) {
+    block->assign(needed, 0);
+    return needed && GetPrinterW(printer, 2, block->data(), needed, &needed);
+}
+
+// Switches the port's bidirectional support on or off; false with the error printed.
+bool SetBidi(HANDLE printer, bool on, bool* was) {
+    std::vector<BYTE> block;
+    if (!ReadInfo2(printer, &block)) {
         std::fprintf(stderr, "qorvhost acquire: cannot read the printer (error %u)\n",
                      static_cast<unsigned>(GetLastError()));
         return false;
     }
-    if (!(info->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI)) {
-        info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-        if (!SetPrinterW(printer, 2, block.data(), 0)) {
-            std::fprintf(stderr,
-                         "qorvhost acquire: cannot switch on bidirectional support (error %u)\n",
-                         static_cast<unsigned>(GetLastError()));
-            return false;
-        }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    const bool isOn = info->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    if (was)
+        *was = isOn;
+    if (isOn == on)
+        return true;
+    info->Attributes ^= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    if (!SetPrinterW(printer, 2, block.data(), 0)) {
+        std::fprintf(stderr,
+                     "qorvhost acquire: cannot switch %s bidirectional support (error %u)\n",
+                     on ? "on" : "off", static_cast<unsigned>(GetLastError()));
+        return false;
     }
+    return true;
+}
+
+// Puts the device profile on the printer's port and switches its bidirectional support on,
+// keeping in *before what was there.
+bool Connect(HANDLE printer, const std::u16string& printerName, const std::string& bytes,
+             PortState* before) {
+    const std::u16string profile = ProfileName(printerName);
+    std::error_code ec;
+    std::filesystem::create_directories(qorv::MachineHostPath(kStandInFolder), ec);
+    before->profile = qorv::MachineHostPath(std::u16string(kStandInFolder) + u"\\" + profile);
+    std::string error;
+    before->hadProfile = std::filesystem::is_regular_file(before->profile, ec);
+    if (before->hadProfile &&
+        !HostReadFile(before->profile, kHostMaxDeviceProfile, &before->oldProfile, &error)) {
+        std::fprintf(stderr, "qorvhost acquire: %s\n", error.c_str());
+        return false;
+    }
+    WCHAR old[MAX_PATH] = {};
+    GetPrivateProfileStringW(u"Devices", printerName.c_str(), u"", old, MAX_PATH, kDevices);
+    before->oldDevice = old;
+    before->changed = true;
+    if (!HostWriteFileWhole(before->profile, bytes.data(), bytes.size(), &error)) {
+        std::fprintf(stderr, "qorvhost acquire: %s\n", error.c_str());
+        return false;
+    }
+    if (!WritePrivateProfileStringW(u"Devices", printerName.c_str(), profile.c_str(), kDevices)) {
+        std::fprintf(stderr, "qorvhost acquire: cannot connect the device\n");
+        return false;
+    }
+    return SetBidi(printer, true, &before->bidiWasOn);
+}
+
+// Puts back what the port had before Connect.
+void Disconnect(HANDLE printer, const std::u16string& printerName, const PortState& before) {
+    if (!before.changed)
+        return;
+    std::string error;
+    std::error_code ec;
+    if (before.hadProfile)
+        HostWriteFileWhole(before.profile, before.oldProfile.data(), before.oldProfile.size(),
+                           &error);
+    else
+        std::filesystem::remove(before.profile, ec);
+    WritePrivateProfileStringW(u"Devices", printerName.c_str(),
+                               before.oldDevice.empty() ? nullptr : before.oldDevice.c_str(),
+                               kDevices);
+    if (!before.bidiWasOn)
+        SetBidi(printer, false, nullptr);
+}
+
+// Asks the device and prints the settings that changed; false when it did not answer.
+bool Acquire(SettingsContext* ctx, const std::string& printerName) {
+    const std::vector<std::string> before = Snapshot(ctx);
+    if (!BidiAcquireSettings(ctx)) {
+        std::fprintf(stderr,
+                     "qorvhost acquire: the device of %s did not answer, or reported a model "
+                     "this driver does not accept; the settings are unchanged\n",
+                     printerName.c_str());
+        return false;
+    }
+    if (StateGetByte(ctx, Key::rdmBiDirect) == 0) {
+        std::printf("device queries are switched off for %s; nothing was asked\n",
+                    printerName.c_str());
+        return true;
+    }
+    const std::vector<std::string> after = Snapshot(ctx);
+    int changed = 0;
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        if (before[i] == after[i])
+            continue;
+        SettingItem* item = &ctx->itemTable->items[i];
+        std::printf("%s: %s -> %s\n", Name(ctx, item).c_str(), before[i].c_str(), after[i].c_str());
+        ++changed;
+    }
+    std::printf("acquired the configuration of %s from its device: %d setting%s changed\n",
+                printerName.c_str(), changed, changed == 1 ? "" : "s");
     return true;
 }
 
@@ -136,7 +213,12 @@ int run(HostContext& host) {
     HANDLE printer = HostOpenPrinterToChange("acquire", host.args[0]);
     if (!printer)
         return 1;
-    if (host.args.size() == 2 && !Connect(printer, name, host.args[1])) {
+    // The device file is read within its limit before anything is locked or written.
+    const bool newDevice = host.args.size() == 2;
+    std::string device, error;
+    if (newDevice &&
+        !HostReadFile(host.args[1], kHostMaxDeviceProfile, &device, &error, "device file")) {
+        std::fprintf(stderr, "qorvhost acquire: %s\n", error.c_str());
         ClosePrinter(printer);
         return 1;
     }
@@ -146,40 +228,20 @@ int run(HostContext& host) {
         EnvFreeLocks();
         return 1;
     }
-    HostReportInterruptedChange(printer, "acquire", host.args[0]);
-    int status = 0;
-    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
-    if (!ctx || !ctx->devmode) {
-        std::fprintf(stderr, "qorvhost acquire: cannot read the settings of %s (error %u)\n",
-                     host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
-        status = 1;
-    } else {
-        const std::vector<std::string> before = Snapshot(ctx);
-        if (!BidiAcquireSettings(ctx)) {
-            std::fprintf(stderr,
-                         "qorvhost acquire: the device of %s did not answer, or reported a model "
-                         "this driver does not accept; the settings are unchanged\n",
-                         host.args[0].c_str());
-            status = 1;
-        } else if (StateGetByte(ctx, Key::rdmBiDirect) == 0) {
-            std::printf("device queries are switched off for %s; nothing was asked\n",
-                        host.args[0].c_str());
-        } else {
-            const std::vector<std::string> after = Snapshot(ctx);
-            int changed = 0;
-            for (int i = 0; i < ctx->itemTable->count; ++i) {
-                if (before[i] == after[i])
-                    continue;
-                SettingItem* item = &ctx->itemTable->items[i];
-                std::printf("%s: %s -> %s\n", Name(ctx, item).c_str(), before[i].c_str(),
-                            after[i].c_str());
-                ++changed;
-            }
-            std::printf("acquired the configuration of %s from its device: %d setting%s "
-                        "changed\n",
-                        host.args[0].c_str(), changed, changed == 1 ? "" : "s");
-        }
+    int status = 1;
+    PortState port;
+    SettingsContext* ctx = nullptr;
+    if (!newDevice || Connect(printer, name, device, &port)) {
+        HostReportInterruptedChange(printer, "acquire", host.args[0]);
+        ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
+        if (!ctx || !ctx->devmode)
+            std::fprintf(stderr, "qorvhost acquire: cannot read the settings of %s (error %u)\n",
+                         host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        else if (Acquire(ctx, host.args[0]))
+            status = 0;
     }
+    if (newDevice && status != 0)
+        Disconnect(printer, name, port);
     if (ctx) {
         StoreFreeFontLists(ctx);
         CtxRelease(ctx, kReleaseFree);

@@ -1,6 +1,7 @@
 // qorvhost bundle PRINTER export FOLDER | import FILE: the printer's settings saved into
 // FOLDER\settings.rst with their bundle (the favourite settings, quality sets, custom sizes and
 // stamps beside it), or a settings file loaded as the interface library loads one.
+#include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/ui_session.h"
 
@@ -53,10 +54,18 @@ int Export(UiSession& s, const std::string& folder) {
 
 int Import(UiSession& s, const std::string& file) {
     const std::u16string path = qorv::MachineUtf16(file);
+    std::string error;
+    // The file is read whole by the load: one larger than a settings file can be is refused
+    // first, as `import` refuses one.
+    if (!HostFileWithin(qorv::MachineHostPath(path), kHostMaxSettingsFile, &error,
+                        "settings file")) {
+        std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
+        return 1;
+    }
     if (!PresetLoadRstFile(s.printer, path.c_str(), 0, s.ctx) ||
         ItemGetLoadResult(s.ctx) != kLoadOk) {
-        std::fprintf(stderr, "qorvhost bundle: %s was not loaded (result %d); nothing changed\n",
-                     file.c_str(), static_cast<int>(ItemGetLoadResult(s.ctx)));
+        std::fprintf(stderr, "qorvhost bundle: %s %s; nothing changed\n", file.c_str(),
+                     SettingsFileLoadError(ItemGetLoadResult(s.ctx)));
         return 1;
     }
     if (!UiSessionStore(&s))

@@ -10,8 +10,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 namespace {
+
+// The driver of a connection the machine has already; false when it has none.
+bool ConnectionDriver(const std::u16string& name, std::u16string* driver) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr))
+        return false;
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    const bool read = needed && GetPrinterW(printer, 2, block.data(), needed, &needed);
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    if (read && info->pDriverName)
+        *driver = info->pDriverName;
+    ClosePrinter(printer);
+    return read;
+}
 
 int connect(HostContext& ctx) {
     if (ctx.args.empty() || ctx.args.size() > 2 || ctx.args[0].rfind("\\\\", 0) != 0) {
@@ -23,13 +40,26 @@ int connect(HostContext& ctx) {
         return 1;
     std::string error;
     qorv::DriverSpec driver;
-    if (!qorv::MachineModelDriver(HostModelsDir(), model, HostModuleDir(), &driver, &error) ||
-        !qorv::MachineInstallDriver(driver, &error)) {
+    if (!qorv::MachineModelDriver(HostModelsDir(), model, HostModuleDir(), &driver, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
+    std::u16string name = qorv::MachineUtf16(ctx.args[0]);
+    // A connection made already keeps the driver it was made with: the server's printer is not
+    // switched to another model under it.
+    std::u16string current;
+    if (ConnectionDriver(name, &current) && lstrcmpiW(current.c_str(), driver.name.c_str()) != 0) {
+        std::fprintf(stderr,
+                     "qorvhost: %s is connected already, served by driver '%s'; disconnect it "
+                     "first to connect it with %s\n",
+                     ctx.args[0].c_str(), qorv::MachineUtf8(current).c_str(), model.c_str());
+        return 1;
+    }
+    if (!qorv::MachineInstallDriver(driver, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }
     CreateDirectoryW(u"C:\\_qorv", nullptr);
-    std::u16string name = qorv::MachineUtf16(ctx.args[0]);
     if (!qorv::MachineShareServerPrinter(name, driver.name, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;

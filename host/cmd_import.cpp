@@ -28,17 +28,6 @@ bool copyIn(const std::string& from, const std::u16string& to, std::string* erro
            HostWriteOwnFile(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
 }
 
-const char* loadError(int32_t result) {
-    switch (result) {
-    case kLoadHeaderRejected:
-        return "is not a settings file of this model, language and version";
-    case kLoadLocked:
-        return "differs from a setting the administrator has locked";
-    default:
-        return "cannot be read";
-    }
-}
-
 int run(HostContext& host) {
     if (host.args.size() != 2) {
         std::fprintf(stderr, "usage: qorvhost import PRINTER FILE\n");
@@ -55,6 +44,11 @@ int run(HostContext& host) {
                                   : !std::filesystem::exists(s.hostFile, ec)) {
         std::fprintf(stderr, "qorvhost import: %s not found\n", file.c_str());
         status = 1;
+    } else if (s.hostFile.empty() &&
+               !HostFileWithin(qorv::MachineHostPath(s.file), kHostMaxSettingsFile, &error,
+                               "settings file")) {
+        std::fprintf(stderr, "qorvhost import: %s\n", error.c_str());
+        status = 1;
     } else if (!s.hostFile.empty() && !copyIn(s.hostFile, s.file, &error)) {
         std::fprintf(stderr, "qorvhost import: %s\n", error.c_str());
         status = 1;
@@ -65,7 +59,7 @@ int run(HostContext& host) {
         const int32_t result = ItemGetLoadResult(s.ctx);
         if (result != kLoadOk) {
             std::fprintf(stderr, "qorvhost import: %s %s; nothing changed\n", file.c_str(),
-                         loadError(result));
+                         SettingsFileLoadError(result));
             status = 1;
         } else if (!HostStoreSettings(s.printer, s.ctx)) {
             std::fprintf(stderr, "qorvhost import: the settings could not be stored (error %u)\n",

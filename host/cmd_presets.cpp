@@ -9,6 +9,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "qorv/machine.h"
 #include "qorv/message_box.h"
 
@@ -88,12 +89,36 @@ int Save(UiSession& s, const std::string& name) {
     return 0;
 }
 
+// Whether entry n names a settings file the driver may read.
+bool HasFile(UiSession& s, int n) {
+    WCHAR path[kPathChars] = {};
+    return ListReadEntryPath(s.ctx, Key(n, 0).c_str(), path, 0) != 0;
+}
+
+// Loads entry n as the interface library does. An entry without a usable file (none, or one
+// the load refuses) is not loaded: the library loads the first entry in its place and takes
+// the entry's file link away, which is what is said.
 int Load(UiSession& s, int n) {
+    const std::string name = qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1)));
+    const bool hadFile = HasFile(s, n);
     ListSelectPreset(s.ctx, n);
     ShowBoxes();
+    const bool fellBack = !hadFile || !HasFile(s, n);
+    if (fellBack && n == 0) {
+        std::fprintf(stderr,
+                     "qorvhost presets: 0 %s could not be loaded: its settings file is missing "
+                     "or not one of this printer; the settings are unchanged\n",
+                     name.c_str());
+        return 1;
+    }
     if (!UiSessionStore(&s))
         return 1;
-    std::printf("%d %s loaded\n", n, qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1))).c_str());
+    if (fellBack)
+        std::printf("%d %s could not be loaded: its settings file is missing or not one of this "
+                    "printer; 0 %s loaded in its place\n",
+                    n, name.c_str(), qorv::MachineUtf8(ListValue(s.ctx, Key(0, 1))).c_str());
+    else
+        std::printf("%d %s loaded\n", n, name.c_str());
     return 0;
 }
 

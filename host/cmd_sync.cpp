@@ -6,14 +6,30 @@
 #include "ui64/framework/server_sync.h"
 
 #include "common/device/bidi_state.h"
+#include "common/storage/environment.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+// Why a run failed, as far as the printer's side can tell: the service library, the server's
+// kind, or what the server would not hand over.
+std::string FailureReason(UiSession& s) {
+    RemoteConfigBinding binding{};
+    if (!SetupBindService(&binding, s.ctx))
+        return "the remote-configuration service library cannot be loaded";
+    SetupUnbindService(&binding);
+    BYTE kind = 0;
+    if (!SetupQueryServerType(s.printer, EnvGetPrinterName(s.ctx), &kind))
+        return "the remote-configuration service does not reach the print server";
+    return "the print server (kind " + std::to_string(kind) +
+           ") did not hand over the settings it keeps for this printer";
+}
 
 int run(HostContext& host) {
     if (host.args.size() != 1) {
@@ -40,8 +56,9 @@ int run(HostContext& host) {
             std::printf("%s: the server's settings were copied\n", printer);
             status = 0;
         } else {
-            std::fprintf(stderr, "qorvhost sync: %s: the server could not be synchronised with\n",
-                         printer);
+            std::fprintf(stderr,
+                         "qorvhost sync: %s: the server could not be synchronised with: %s\n",
+                         printer, FailureReason(s).c_str());
         }
         if (status == 0) {
             DWORD needed = 0;

@@ -109,6 +109,21 @@ bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, 
     return true;
 }
 
+bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,
+                    const char* kind) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return readFail(error, kind, path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return readFail(error, kind, path,
+                        S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        return readFail(error, kind, path,
+                        "it has " + std::to_string(st.st_size) + " bytes, more than the " +
+                            std::to_string(maxBytes) + " this input may have");
+    return true;
+}
+
 bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error) {
     return writeInPlace(path, O_TRUNC | O_NOFOLLOW, data, size, error);
 }

@@ -12,12 +12,18 @@ constexpr size_t kHostMaxDescription = 8u << 20;  // model descriptions are abou
 constexpr size_t kHostMaxSettingsFile = 8u << 20; // settings files are about 60 KB
 constexpr size_t kHostMaxReply = 1u << 20;        // printer replies are a few KB
 constexpr size_t kHostMaxDevmode = 128u << 10;    // dmSize + dmDriverExtra is below 128 KB
+constexpr size_t kHostMaxDeviceProfile = 1u << 20; // device profiles are about 1 KB
 
 // Reads a regular file whole into *bytes. Anything else (a folder, a device, a pipe) and a
 // file larger than maxBytes are refused without reading, as is a file that cannot be opened;
 // false with a readable message then ("cannot read [KIND ]'PATH': why").
 bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
                   const char* kind = nullptr);
+
+// Whether path is a regular file of at most maxBytes, for a file the system reads itself; false
+// with the same message HostReadFile gives otherwise.
+bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,
+                    const char* kind = nullptr);
 
 // Reads a whole device mode from a file (at least the public header, and every byte its
 // dmSize and dmDriverExtra claim); empty, with a message, otherwise.

@@ -5,6 +5,7 @@
 
 #include "common/context/context.h"
 #include "common/storage/persistence.h"
+#include "common/storage/settings_file.h"
 #include "common/settings/process_services.h"
 #include "qorv/machine.h"
 
@@ -113,5 +114,16 @@ void SettingsFileClose(SettingsFileSession* s) {
     if (!s->hostFile.empty()) {
         DeleteFileW(s->file.c_str());
         s->hostFile.clear();
+    }
+}
+
+const char* SettingsFileLoadError(int32_t result) {
+    switch (result) {
+    case kLoadHeaderRejected:
+        return "is not a settings file of this model, language and version";
+    case kLoadLocked:
+        return "differs from a setting the administrator has locked";
+    default:
+        return "cannot be read";
     }
 }

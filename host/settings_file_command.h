@@ -6,6 +6,7 @@
 
 #include "win/windows.h"
 
+#include <cstdint>
 #include <string>
 
 struct SettingsContext;
@@ -27,3 +28,5 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
 // Makes the context with the printer's stored settings; prints the error when it cannot.
 bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName);
 void SettingsFileClose(SettingsFileSession* s);
+// Why a settings file was not loaded, from the load's result: "is not a settings file of ...".
+const char* SettingsFileLoadError(int32_t result);

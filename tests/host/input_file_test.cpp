@@ -23,6 +23,8 @@ class HostInputFile : public TestWorld {
             return "devmode " + printer + " --merge '" + file + "'";
         if (command == "import")
             return "--admin import " + printer + " '" + file + "'";
+        if (command == "acquire")
+            return "--admin acquire " + printer + " '" + file + "'";
         return command + " '" + file + "'";
     }
     std::string Sparse(const std::string& name, off_t size) {
@@ -60,7 +62,8 @@ TEST_F(HostInputFile, AFileFarLargerThanItsKindIsRefusedUnread) {
     } cases[] = {{"status", (1 << 20) + 1},
                  {"compile", (8 << 20) + 1},
                  {"devmode", (128 << 10) + 1},
-                 {"import", (8 << 20) + 1}};
+                 {"import", (8 << 20) + 1},
+                 {"acquire", (1 << 20) + 1}};
     for (const auto& c : cases) {
         const std::string file = Sparse(std::string(c.command) + ".big", c.size);
         std::string out;
@@ -68,6 +71,20 @@ TEST_F(HostInputFile, AFileFarLargerThanItsKindIsRefusedUnread) {
         EXPECT_EQ(exit, 1) << c.command << ": " << out;
         EXPECT_NE(out.find("bytes, more than the"), std::string::npos) << c.command << ": " << out;
     }
+    // Nothing of the refused device file reached the printer's port.
+    EXPECT_FALSE(
+        std::filesystem::exists(HostPath(u"C:\\QorvStandIn\\device-ZOPRA_QK7700_QORV.ini")));
+    // A settings file of the machine root that a bundle import would load.
+    const std::string big = HostPath(u"C:\\bundle.rst");
+    std::ofstream(big).put('x');
+    std::filesystem::resize_file(big, (8u << 20) + 1);
+    std::string out;
+    EXPECT_EQ(
+        RunHost("--admin bundle '" + qorv::MachineUtf8(printerName) + "' import 'C:\\bundle.rst'",
+                &out),
+        1)
+        << out;
+    EXPECT_NE(out.find("bytes, more than the"), std::string::npos) << out;
 }
 
 } // namespace

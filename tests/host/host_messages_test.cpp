@@ -1,0 +1,115 @@
+// What the host says after the system decided otherwise than asked: a connection that keeps its
+// driver, a favourite loaded in place of another, a settings file or a server refused with the
+// reason, a device that did not answer leaving the port as it was.
+#include "tests/support/host_fixture.h"
+
+#include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "win/windows.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HostMessages : public HostWorld {
+  protected:
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+};
+
+TEST_F(HostMessages, AConnectionKeepsTheDriverItWasMadeWith) {
+    std::string out;
+    ASSERT_EQ(Host("connect '\\\\srv\\p'", &out), 0) << out;
+    out.clear();
+    EXPECT_EQ(Host("connect '\\\\srv\\p' QK7600", &out), 1) << out;
+    EXPECT_NE(out.find("\\\\srv\\p is connected already, served by driver 'ZOPRA QK7700"),
+              std::string::npos)
+        << out;
+    out.clear();
+    EXPECT_EQ(Host("connect '\\\\srv\\p' QK7700", &out), 0) << out;
+    EXPECT_NE(out.find("connected to \\\\srv\\p (driver 'ZOPRA QK7700"), std::string::npos) << out;
+}
+
+TEST_F(HostMessages, AFavouriteThatCannotBeLoadedIsNotSaidLoaded) {
+    std::string out;
+    ASSERT_EQ(Host("presets " + Printer() + " save Beta", &out), 0) << out;
+    const std::string saved = Line(out, "");
+    const int n = std::stoi(saved);
+    out.clear();
+    ASSERT_EQ(Host("presets " + Printer() + " list", &out), 0) << out;
+    const std::string line = Line(out, std::to_string(n) + " Beta (");
+    ASSERT_NE(line, "(none)") << out;
+    const std::string file = line.substr(line.find('(') + 1, line.size() - line.find('(') - 2);
+    const std::string first = Line(out, "0 ");
+    const std::string firstName = first.substr(2, first.find(" (") - 2);
+    std::ofstream(HostPath(qorv::MachineUtf16(file)), std::ios::binary) << "not settings\n";
+    out.clear();
+    EXPECT_EQ(Host("--admin presets " + Printer() + " load " + std::to_string(n), &out), 0) << out;
+    EXPECT_EQ(Line(out, std::to_string(n) + " Beta"),
+              std::to_string(n) +
+                  " Beta could not be loaded: its settings file is missing or not one of this "
+                  "printer; 0 " +
+                  firstName + " loaded in its place")
+        << out;
+}
+
+TEST_F(HostMessages, ABundleImportOfAnotherModelSaysWhy) {
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7600 Second", &out), 0) << out;
+    ASSERT_EQ(Host("export Second 'C:\\other.rst'", &out), 0) << out;
+    out.clear();
+    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\other.rst'", &out), 1) << out;
+    EXPECT_NE(out.find("C:\\other.rst is not a settings file of this model, language and "
+                       "version; nothing changed"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(HostMessages, ADeviceThatDoesNotAnswerLeavesThePortAsItWas) {
+    const std::string other = root + "/other.ini";
+    std::ofstream(other) << "[Device]\nModel=ZOPRA QK7600\nOptions=1\nMemory=524288\n";
+    std::string out;
+    EXPECT_EQ(Host("--admin acquire " + Printer() + " '" + other + "'", &out), 1) << out;
+    EXPECT_FALSE(
+        std::filesystem::exists(HostPath(u"C:\\QorvStandIn\\device-ZOPRA_QK7700_QORV.ini")));
+    WCHAR entry[MAX_PATH] = {};
+    GetPrivateProfileStringW(u"Devices", printerName.c_str(), u"", entry, MAX_PATH,
+                             u"C:\\QorvStandIn\\devices.ini");
+    EXPECT_EQ(std::u16string(entry), u"");
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(printerName.c_str(), &printer, nullptr));
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, block.data(), needed, &needed));
+    ClosePrinter(printer);
+    EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->Attributes &
+                  PRINTER_ATTRIBUTE_ENABLE_BIDI,
+              0u);
+}
+
+TEST_F(HostMessages, AFailedSynchronisationSaysWhatFailed) {
+    qorv::env::SetAdministrator(true);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                   sizeof one);
+    RegCloseKey(key);
+    qorv::env::SetAdministrator(false);
+    std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\server.ini"), std::ios::binary)
+        << "[Fail]\r\nPrintConfigConnectEx=5\r\n";
+    std::string out;
+    EXPECT_EQ(Host("--admin sync " + Printer(), &out), 1) << out;
+    EXPECT_NE(out.find("could not be synchronised with: the print server (kind 18) did not hand "
+                       "over the settings it keeps for this printer"),
+              std::string::npos)
+        << out;
+}
+
+} // namespace
