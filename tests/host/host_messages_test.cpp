@@ -34,6 +34,8 @@ TEST_F(HostMessages, AConnectionKeepsTheDriverItWasMadeWith) {
 
 TEST_F(HostMessages, AFavouriteThatCannotBeLoadedIsNotSaidLoaded) {
     std::string out;
+    ASSERT_EQ(Host("presets " + Printer() + " save Alpha", &out), 0) << out;
+    out.clear();
     ASSERT_EQ(Host("presets " + Printer() + " save Beta", &out), 0) << out;
     const std::string saved = Line(out, "");
     const int n = std::stoi(saved);

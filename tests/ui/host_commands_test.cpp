@@ -81,6 +81,7 @@ TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
     std::memcpy(bytes.data(), &dm, sizeof dm);
     const std::string odd = root + "/odd.dm";
     std::ofstream(odd, std::ios::binary) << bytes;
+    checked.clear();
     ASSERT_EQ(Host("check " + Printer() + " '" + odd + "'", &checked), 0) << checked;
     EXPECT_EQ(checked, "the job may print\nform: none of the printer's forms matches the job's "
                        "paper (form 'Nonexistent Form', paper 0, 210.0 x 297.0 mm); the device "
