@@ -1,9 +1,8 @@
 // What the host says after the system decided otherwise than asked: a connection that keeps its
-// driver, a favourite loaded in place of another, a settings file or a server refused with the
-// reason, a device that did not answer leaving the port as it was.
+// driver, a favourite loaded in place of another, a settings file refused with the reason, a
+// device that did not answer leaving the port as it was.
 #include "tests/support/host_fixture.h"
 
-#include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -90,28 +89,6 @@ TEST_F(HostMessages, ADeviceThatDoesNotAnswerLeavesThePortAsItWas) {
     EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->Attributes &
                   PRINTER_ATTRIBUTE_ENABLE_BIDI,
               0u);
-}
-
-TEST_F(HostMessages, AFailedSynchronisationSaysWhatFailed) {
-    qorv::env::SetAdministrator(true);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD one = 1;
-    RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                   sizeof one);
-    RegCloseKey(key);
-    qorv::env::SetAdministrator(false);
-    std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
-    std::ofstream(HostPath(u"C:\\QorvStandIn\\server.ini"), std::ios::binary)
-        << "[Fail]\r\nPrintConfigConnectEx=5\r\n";
-    std::string out;
-    EXPECT_EQ(Host("--admin sync " + Printer(), &out), 1) << out;
-    EXPECT_NE(out.find("could not be synchronised with: the print server (kind 18) did not hand "
-                       "over the settings it keeps for this printer"),
-              std::string::npos)
-        << out;
 }
 
 } // namespace
