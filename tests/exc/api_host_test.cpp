@@ -49,9 +49,11 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
 // A record longer than 32 bytes is read whole: its common fields, then the bytes beyond them.
 TEST_F(ApiHost, GetsARecordLongerThanThirtyTwoBytes) {
     std::string out;
-    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' get 1", &out), 0) << out;
-    EXPECT_NE(out.find("get 1: 824\n  version "), std::string::npos) << out;
-    EXPECT_NE(out.find("\n  bytes 32-823:"), std::string::npos) << out;
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' get 47 get 59", &out), 0) << out;
+    EXPECT_NE(out.find("get 47: 104\n  version 1, "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  bytes 32-103:\n    0020 "), std::string::npos) << out;
+    EXPECT_NE(out.find("get 59: 524\n  version 1, "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  bytes 32-523:"), std::string::npos) << out;
 }
 
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
