@@ -4,7 +4,8 @@
 #   build/release  GCC, Release, no sanitizers (and the benchmarks, built only here)
 #   build/clang    clang, Debug, no sanitizers
 # then runs a short fuzz pass over every parser of outside input (clang, build/fuzz).
-# Warnings are errors in every build.
+# Warnings are errors in every build. Every option the script relies on is set here, so a
+# folder configured before by scripts/run.sh or by hand is brought back to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,7 +16,8 @@ build() {
     local dir=$1 cc=$2 cxx=$3
     shift 3
     echo "test: building $dir"
-    CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DQORV_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja "-DCMAKE_C_COMPILER=$cc" "-DCMAKE_CXX_COMPILER=$cxx" \
+        -DQORV_WERROR=ON -DQORV_FUZZ=OFF -DQORV_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
