@@ -486,6 +486,24 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_KEYDOWN: {
+        // The arrow keys move the selection a row at a time (from none to the first).
+        if ((w->style & WS_DISABLED) || (wParam != VK_UP && wParam != VK_DOWN))
+            return 0;
+        const int count = static_cast<int>(w->entries.size());
+        if (count == 0)
+            return 0;
+        const int row = w->cursel < 0     ? 0
+                        : wParam == VK_UP ? std::max(w->cursel - 1, 0)
+                                          : std::min(w->cursel + 1, count - 1);
+        if (row != w->cursel) {
+            w->cursel = row;
+            w->needsPaint = true;
+            if (w->style & LBS_NOTIFY)
+                WinNotifyParent(w, LBN_SELCHANGE);
+        }
+        return 0;
+    }
     case WM_PAINT:
         PaintControl(window, IsOwnerDrawList(w), ODT_LISTBOX);
         return 0;

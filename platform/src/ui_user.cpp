@@ -177,9 +177,12 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
 bool TypeText(HWND control, const std::u16string& text, std::string* error) {
     if (!Usable(control, u"Edit", error))
         return false;
+    // As a person does: the field's text is selected and typed over, so the first character
+    // replaces it; typing nothing deletes it.
     SetFocus(control);
     SendMessageW(control, EM_SETSEL, 0, -1);
-    PostMessageW(control, WM_CHAR, VK_BACK, 0);
+    if (text.empty())
+        PostMessageW(control, WM_CHAR, VK_BACK, 0);
     for (char16_t c : text)
         PostMessageW(control, WM_CHAR, c, 0);
     return true;
@@ -288,7 +291,9 @@ bool Paste(HWND control, const std::u16string& text, std::string* error) {
         SetClipboardData(CF_UNICODETEXT, block);
     }
     CloseClipboard();
+    // The field's text is selected and pasted over, as a person replacing a value does.
     SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);
     PostMessageW(control, WM_PASTE, 0, 0);
     return true;
 }

@@ -178,6 +178,37 @@ TEST_F(ControlsTest, OwnerDrawnListsMeasureOnceAndDrawAtThatHeight) {
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
 }
 
+// The selection changes a list tells its parent.
+int selectionChanges = 0;
+LRESULT ListParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND && HIWORD(wp) == LBN_SELCHANGE)
+        ++selectionChanges;
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The arrow keys move a list's selection a row at a time and tell the parent; at either end
+// they do nothing.
+TEST_F(ControlsTest, ArrowKeysMoveTheListSelection) {
+    HWND top = Top(ListParent);
+    HWND list = Child(top, u"ListBox", LBS_NOTIFY, 300);
+    for (const char16_t* row : {u"one", u"two", u"three"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    const struct {
+        WPARAM key;
+        int row;
+        int told;
+    } steps[] = {{VK_DOWN, 0, 1}, {VK_DOWN, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 0},
+                 {VK_UP, 1, 1},   {VK_UP, 0, 1},   {VK_UP, 0, 0}};
+    std::string why;
+    for (const auto& s : steps) {
+        selectionChanges = 0;
+        ASSERT_TRUE(qorv::ui::PressKey(list, s.key, &why)) << why;
+        Pump();
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), s.row);
+        EXPECT_EQ(selectionChanges, s.told);
+    }
+}
+
 class MenuUser : public qorv::ui::User {
   public:
     int pick = 0;
@@ -240,18 +271,28 @@ TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
     EXPECT_FALSE(CloseClipboard());
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
 
-    // An edit pastes the clipboard's text within its limit.
+    // An edit pastes the clipboard's text within its limit; the user pastes over the field's
+    // text, as a person replacing a value does.
     HWND top = Top();
     HWND edit = Child(top, u"Edit", 0, 400);
     SendMessageW(edit, EM_LIMITTEXT, 3, 0);
     std::string why;
     ASSERT_TRUE(qorv::ui::Paste(edit, u"xy", &why)) << why;
     Pump();
-    ASSERT_TRUE(qorv::ui::Paste(edit, u"zz", &why)) << why;
+    ASSERT_TRUE(qorv::ui::Paste(edit, u"wxyz", &why)) << why;
     Pump();
     WCHAR text[8] = {};
     GetWindowTextW(edit, text, 8);
     EXPECT_EQ(std::u16string(text), u"xy") << "the second paste would pass the limit";
+    ASSERT_TRUE(qorv::ui::Paste(edit, u"zz", &why)) << why;
+    Pump();
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), u"zz");
+    // Typing replaces the field's text too.
+    ASSERT_TRUE(qorv::ui::TypeText(edit, u"ab", &why)) << why;
+    Pump();
+    GetWindowTextW(edit, text, 8);
+    EXPECT_EQ(std::u16string(text), u"ab");
 }
 
 // Hooks of the file dialog test: the messages seen, and what the hook does with OK.

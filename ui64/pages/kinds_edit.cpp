@@ -364,7 +364,9 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
                          static_cast<WPARAM>(limit + (ends ? static_cast<int>(suffix.size()) : 0)),
                          0);
         }
-        return 1;
+        // Nothing is stored yet: a refresh now would put the stored value back over what the
+        // user is typing before EN_CHANGE reads it.
+        return 0;
     }
     if (code != EN_CHANGE)
         return 1;
