@@ -5,7 +5,8 @@
 // the descriptions' own edits: the resolution rule tests the check for 0, "does not fit"; the
 // control ids that AlertAction rows take from the page member lists; the trays' paper direction,
 // the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
-// buttons and delete question, the options dialog's trays, papers and media).
+// buttons and delete question, the options dialog's trays, papers and media; the buttons that
+// open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,11 +45,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 47736, 0xbfc6f1867db03b0eull},
-    {"QK7600ZP.QDF", 1, 42640, 0xe837b37bd12e2d6eull},
-    {"QK7700ZP.QDF", 7, 110448, 0x1bf0f4c73403a7dbull},
-    {"QK7600ZP.QDF", 7, 92584, 0x3bd16e5aeeb381a6ull},
-    {"QK7700ZP.QDF", 100, 1082484, 0x5c10ff0c99d7e8f1ull},
+    {"QK7700ZP.QDF", 1, 50768, 0x2f8c65287dc8d367ull},
+    {"QK7600ZP.QDF", 1, 45576, 0xe3e82728fb2d2d83ull},
+    {"QK7700ZP.QDF", 7, 126488, 0x051c8971594c0d90ull},
+    {"QK7600ZP.QDF", 7, 108240, 0xcf4a479b26077c39ull},
+    {"QK7700ZP.QDF", 100, 1300148, 0x3be7509690022bfdull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

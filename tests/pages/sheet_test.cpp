@@ -3,10 +3,12 @@
 #include "tests/ui/ui_world.h"
 
 #include "common/catalogue/key_ids.h"
+#include "qorv/machine.h"
 #include "qorv/ui.h"
 #include "win/winuser.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +127,139 @@ TEST_F(SheetTest, OkWritesTheChosenSettingsAndCancelLeavesThemAlone) {
     EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, 1236);
     EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
     EXPECT_EQ(std::memcmp(out.data() + dm->dmSize, "QORV", 4), 0);
+}
+
+// A number typed or pasted over a field's value replaces it, and OK stores it.
+TEST_F(SheetTest, TypedAndPastedNumbersAreStored) {
+    const struct {
+        const char* script;
+        short copies;
+    } cases[] = {
+        {"type 2029 5\nok\n", 5},
+        {"type 2029 48\nassert 2029 48\nok\n", 48},
+        {"paste 2029 12\nok\n", 12},
+        {"type 2029 3\ntype 2029 27\nok\n", 27},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(c.script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << c.script;
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, c.copies) << c.script;
+    }
+}
+
+// Every button that stands for a dialog opens it, and the dialog answers its OK and Cancel.
+TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
+    const struct {
+        WORD page;
+        int button;
+        int shown; // a control of the dialog
+    } cases[] = {
+        {1010, 2158, 2217}, // custom paper size
+        {1010, 2153, 2177}, // rotation
+        {1010, 2155, 2184}, // sort kinds
+        {1010, 2157, 2211}, // job actions
+        {1010, 2154, 2669}, // commands
+        {1003, 2104, 2647}, // margins, header and footer
+        {1001, 2033, 2423}, // print type
+        {1002, 2072, 2440}, // covers
+        {1004, 3213, 3214}, // folding
+        {1006, 2137, 2248}, // settings summary
+        {1010, 2112, 3086}, // version
+        {1001, 3016, 3086}, // version
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = "page " + std::to_string(c.page) + "\nclick " +
+                                   std::to_string(c.button) + "\ndump\ncancel\ncancel\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL)
+            << script;
+        EXPECT_NE(output.find("[" + std::to_string(c.shown) + "] "), std::string::npos)
+            << script << output;
+    }
+    // Choosing the user's own paper size opens the custom paper size dialog.
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("select 2017 User\ndump\ncancel\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+    EXPECT_NE(output.find("[2217] "), std::string::npos) << output;
+}
+
+// A stored job needs its owner: the alert's OK opens the print-type dialog, and the owner typed
+// there keeps the choice; cancelled, the print type stays as it was.
+TEST_F(SheetTest, TheStoredPrintTypeAsksForItsOwnerInItsDialog) {
+    constexpr size_t kPrnMethod = 732; // rdmPrnMethod, one byte
+    const std::string stored = "select 2032 " + qorv::MachineUtf8(String(883)) +
+                               "\nexpect box 10007 -> ok\n";
+    const struct {
+        std::string script;
+        BYTE method;
+    } cases[] = {
+        {stored + "type 2423 Ann\nok\nok\n", 3},
+        {stored + "cancel\nok\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(c.script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << c.script;
+        EXPECT_EQ(out[kPrnMethod], c.method) << c.script;
+    }
+}
+
+// N-up switched on takes two pages a sheet, and the arrow keys walk the layouts.
+TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
+    constexpr size_t kFunctions = 436, kNupType = 448; // bit 1: N-up on; stored layout
+    const struct {
+        const char* script;
+        uint16_t layout;
+    } cases[] = {
+        {"page 1003\ncheck 2082 on\nok\n", 1},                     // two, left to right
+        {"page 1003\ncheck 2082 on\nkey 2085 down\nok\n", 2},     // two, right to left
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(c.script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << c.script;
+        EXPECT_EQ(out[kFunctions] & 2, 2) << c.script;
+        EXPECT_EQ(out[kNupType] | out[kNupType + 1] << 8, c.layout) << c.script;
+    }
+}
+
+// The watermark editor as a user meets it: a new text stamp starts readable; an image stamp
+// takes only a bitmap, chosen through its file dialog.
+TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {
+    std::ofstream(root + "/c/random.bmp", std::ios::binary) << std::string("BM\x13\x7f random", 12);
+    const char* cases[] = {
+        "page 1003\nclick 2091\nassert 2325 48\nassert 2322 50\nassert 2328 45\ncancel\n"
+        "cancel\n",
+        "page 1003\nclick 2092\ntype 2341 C:\\nothing.bmp\nok\nexpect box 10043 -> ok\n"
+        "cancel\ncancel\n",
+        "page 1003\nclick 2092\ntype 2341 C:\\random.bmp\nok\nexpect box 10043 -> ok\n"
+        "cancel\ncancel\n",
+        "page 1003\nclick 2092\nclick 2342\nassert 1152 *.bmp\ncancel\ncancel\ncancel\n",
+    };
+    for (const char* script : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL)
+            << script;
+    }
 }
 
 TEST_F(SheetTest, APaperTheRulesForbidAsksFirst) {

@@ -4,6 +4,7 @@
 #include "ui64/modules/ui_modules.h"
 
 #include "ui64/pages/stamp_preview.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include "ui64/framework/user_lists.h"
 
@@ -34,7 +35,8 @@ constexpr unsigned kMarginDefault = 2357, kCopyDefault = 2973;
 constexpr unsigned kMarginEdits[] = {2352, 2355, 2396, 2605};
 constexpr DWORD kChangeDependent = 0x20000000u, kChangeTitle = 0x2000000u;
 constexpr int kFixedStamps = 5, kMostStamps = 32, kFaceBytes = 32;
-constexpr uint16_t kMsgFixedStamp = 10041, kMsgDeleteStamp = 10029, kMsgDeleteOverlay = 10063;
+constexpr uint16_t kMsgFixedStamp = 10041, kMsgDeleteStamp = 10029, kMsgDeleteOverlay = 10063,
+                   kMsgFileUnreadable = 10043;
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
@@ -226,6 +228,33 @@ int AddOrEditStamp(SettingsContext* ctx, OptionGroup* page, unsigned button) {
     return 1;
 }
 
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// A new text stamp starts readable where its dialog's defaults leave a value empty: a common
+// sans-serif face that is installed, 48 points, half density, across the page's diagonal.
+void TextStampDefaults(SettingsContext* ctx) {
+    const struct {
+        unsigned key;
+        uint64_t value;
+    } defaults[] = {{Key::wdmWmFontPoint, 48}, {Key::wdmWmDensity, 50}, {Key::wdmWmAngle, 45}};
+    for (const auto& d : defaults)
+        if (Get(ctx, d.key) == 0)
+            ItemSetValue(ctx, d.key, d.value);
+    HDC screen = GetDC(nullptr);
+    for (const char16_t* face : {u"Arial", u"Liberation Sans", u"DejaVu Sans"}) {
+        bool found = false;
+        EnumFontFamiliesW(screen, face, FaceFound, reinterpret_cast<LPARAM>(&found));
+        if (found) {
+            ModWmSetFaceKey(ctx, Key::wdmWmFontName, face);
+            break;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+}
+
 // The stamp dialogs' start: a new stamp's defaults, the title of an edit, the stamp's kind.
 void StampDialogStart(SettingsContext* ctx, OptionGroup* page) {
     const DWORD change = ItemGetChangeFlags(ctx);
@@ -241,6 +270,8 @@ void StampDialogStart(SettingsContext* ctx, OptionGroup* page) {
                            : nullptr;
         if (handle && GetObjectW(handle, sizeof font, &font) == sizeof font)
             ModWmSetFaceKey(ctx, Key::wdmWmFontName, font.lfFaceName);
+        if (page->groupId == kPageTextStamp)
+            TextStampDefaults(ctx);
     }
     if (change & kChangeTitle) {
         ItemClearChangeFlags(ctx, kChangeTitle);
@@ -436,11 +467,31 @@ int ModWmCopyProtectMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
     return 0;
 }
 
+// An image stamp takes only a bitmap file that opens and reads whole; any other is refused
+// with a message at OK and the file field takes the focus.
+static bool ImageFileRefused(SettingsContext* ctx, OptionGroup* page) {
+    if (!page->window)
+        return false;
+    WCHAR path[kTextBufferChars] = {};
+    GetDlgItemTextW(page->window, kImageFile, path, kTextBufferChars);
+    HBITMAP bitmap = path[0] ? GfxLoadBitmapFile(path, nullptr, nullptr) : nullptr;
+    if (bitmap) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    MsgWarn(ctx, page->window, kMsgFileUnreadable);
+    if (HWND field = ModControlWindow(page, kImageFile))
+        SetFocus(field);
+    return true;
+}
+
 int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                           UINT message, WPARAM wParam, LPARAM lParam) {
     if (!control) {
         if (message == WM_INITDIALOG)
             StampDialogStart(ctx, page);
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageImageStamp)
+            return ImageFileRefused(ctx, page) ? 1 : 0;
         return 0;
     }
     switch (control->controlId) {

@@ -155,7 +155,24 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
     }
     if (store && member->item)
         ItemSetOption(ctx, member->item, old);
-    CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+    const uint16_t dialog = CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+    // An answer that opens a dialog lets the user supply what the choice lacks: the choice
+    // stands while the dialog is open and is kept when the dialog settled the alert.
+    if (dialog && group) {
+        if (store && member->item)
+            ItemSetOption(ctx, member->item, value);
+        UiPages(ctx)->dependentGuardActive = 1;
+        UiPages(ctx)->dependentGuardNode = node;
+        PageOpenDialog(ctx, 4, dialog, group->window);
+        if (!CondFindAlertEntry(node->constraint->alerts, ctx)) {
+            PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(member->postAction));
+            ReselectPreset(ctx, group, preset);
+            PageRefresh(ctx, group, 1);
+            return 0;
+        }
+        if (store && member->item)
+            ItemSetOption(ctx, member->item, old);
+    }
     CtxNotifyModules(ctx, kEventRefused, member);
     ReselectPreset(ctx, group, preset);
     PageDispatchMessage(ctx, group, member, kMsgRefocus, alert->messageId, 0);

@@ -40,7 +40,8 @@ constexpr ControlKind kKinds[] = {
     {44, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {45, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
     {46, nullptr, nullptr, CtlStaticTextUpdate, nullptr, nullptr, CtlCommonWindowProc},
-    {47, nullptr, CtlOwnerListInit, nullptr, CtlListBoxCommand, CtlOwnerListMessage,
+    // A picture list shows the stored value again when a rule changed it.
+    {47, nullptr, CtlOwnerListInit, CtlSelectListByValue, CtlListBoxCommand, CtlOwnerListMessage,
      CtlCommonWindowProc},
     {48, nullptr, CtlComboInit, CtlDrawnComboUpdate, CtlComboCommand, CtlDrawnComboDrawItem,
      CtlCommonWindowProc},
