@@ -93,6 +93,17 @@ TEST_F(ListsTest, UnusablePresetFileFallsBackToTheFirstWithAWarning) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].caption, printerName);
     EXPECT_EQ(log[0].type & MB_ICONMASK, MB_ICONWARNING);
+    // The warning names the file it could not use.
+    EXPECT_NE(log[0].text.find(u"user0001.rst"), std::u16string::npos);
+    EXPECT_EQ(log[0].text.find(u"%s"), std::u16string::npos);
+}
+
+// With no favourite at all there is nothing to warn about: the settings stay as they are.
+TEST_F(ListsTest, NoFavouriteSaysNothing) {
+    ItemSetValue(ctx_, Key::dmCopies, 3);
+    EXPECT_EQ(ListSelectPreset(ctx_, 0), 1);
+    EXPECT_EQ(Get(Key::dmCopies), 3u);
+    EXPECT_TRUE(qorv::msgbox::Log().empty());
 }
 
 TEST_F(ListsTest, WritableEntriesAndNewFileNames) {

@@ -15,6 +15,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
+#include "win/winuser.h"
 
 #include <cstring>
 
@@ -77,10 +78,28 @@ void FinishEntryLoad(SettingsContext* ctx, const WCHAR* entryKey) {
     ListCachePresetValues(ctx, entryKey, kCacheStore);
 }
 
-void WarnUnusablePreset(SettingsContext* ctx) {
+// The warning names the file by its name (the text holds one "%s" for it).
+void WarnUnusablePreset(SettingsContext* ctx, const WCHAR* path) {
+    WCHAR pattern[kTextBufferChars] = {};
+    ResLoadString(ctx, kMsgPresetUnusable, pattern, kTextBufferChars, 1);
+    const WCHAR* name = path;
+    for (const WCHAR* p = path; *p; ++p)
+        if (*p == u'\\' || *p == u'/')
+            name = p + 1;
     WCHAR text[kTextBufferChars] = {};
-    ResLoadString(ctx, kMsgPresetUnusable, text, kTextBufferChars, 1);
-    MessageBoxW(nullptr, text, EnvGetPrinterName(ctx), MB_OK | MB_ICONWARNING);
+    const WCHAR* at = pattern;
+    int n = 0;
+    for (; *at && n < kTextBufferChars - 1; ++at) {
+        if (at[0] == u'%' && at[1] == u's') {
+            for (const WCHAR* c = name; *c && n < kTextBufferChars - 1; ++c)
+                text[n++] = *c;
+            ++at;
+            continue;
+        }
+        text[n++] = *at;
+    }
+    text[n] = 0;
+    MessageBoxW(GetActiveWindow(), text, EnvGetPrinterName(ctx), MB_OK | MB_ICONWARNING);
 }
 
 void EntryKey(WCHAR* key, int n) {
@@ -152,8 +171,11 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
         ListReadEntryPath(ctx, first, path, 0);
     if (path[0])
         PresetLoadRstFile(ctx->printer, path, kPresetLoad, ctx);
-    const bool unusable = !path[0] || ItemGetLoadResult(ctx) != kLoadOk;
+    // Only a named file that did not load is unusable: with no favourite nothing is said.
+    WCHAR failed[kPathChars] = {};
+    const bool unusable = path[0] && ItemGetLoadResult(ctx) != kLoadOk;
     if (unusable) {
+        std::memcpy(failed, path, sizeof failed);
         SetFileWriteString(ListGetSection(ctx), entryKey, u"", PathGetSettingsIni(ctx));
         ItemSetLoadResult(ctx, kLoadOk);
         if (ListReadEntryPath(ctx, first, path, 0))
@@ -161,7 +183,7 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
     }
     FinishEntryLoad(ctx, entryKey);
     if (unusable)
-        WarnUnusablePreset(ctx);
+        WarnUnusablePreset(ctx, failed);
     DmRevalidateExtData(ctx);
     return 1;
 }
