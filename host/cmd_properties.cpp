@@ -125,7 +125,11 @@ int run(HostContext& host) {
     }
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    // The printers folder opens printer properties with the rights to change the printer when
+    // the user has them (else the sheet only shows the settings), a document's sheet for use.
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if ((!o.device || !OpenPrinterW(name.c_str(), &printer, &administer)) &&
+        !OpenPrinterW(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

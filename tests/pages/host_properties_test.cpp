@@ -10,11 +10,12 @@ namespace {
 
 class PropertiesHostTest : public UiWorld {
   protected:
-    int Host(const std::string& script, const std::string& args, std::string* output) {
+    int Host(const std::string& script, const std::string& args, std::string* output,
+             const std::string& as = "") {
         const std::string file = root + "/script.txt";
         std::ofstream(file) << script;
-        return RunHost("--root '" + root + "' properties '" + qorv::MachineUtf8(printerName) +
-                           "' --script '" + file + "' " + args,
+        return RunHost("--root '" + root + "' " + as + "properties '" +
+                           qorv::MachineUtf8(printerName) + "' --script '" + file + "' " + args,
                        output);
     }
 };
@@ -49,6 +50,30 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
                            std::istreambuf_iterator<char>());
     ASSERT_EQ(read.size(), 1236u);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
+}
+
+// Printer properties opened by an administrator store what OK confirms: the next opening shows
+// it; Cancel stores nothing.
+TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
+    const struct {
+        const char* change;
+        const char* shown;
+    } cases[] = {
+        {"select 2617 2048MB\n", "assert 2617 2048MB\n"},
+        {"select 2168 Letter\n", "assert 2168 Letter\n"},
+    };
+    const std::string admin = "--admin ";
+    std::string first;
+    // The first device sheet of a printer refreshes its favourites and says so.
+    ASSERT_EQ(Host("expect box 7004 -> ok\ncancel\n", "--device", &first, admin), 0) << first;
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(Host(std::string(c.change) + "cancel\n", "--device", &out, admin), 0) << out;
+        EXPECT_EQ(Host(std::string(c.shown) + "cancel\n", "--device", &out, admin), 1) << out;
+        ASSERT_EQ(Host(std::string(c.change) + "ok\n", "--device", &out, admin), 0) << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        EXPECT_EQ(Host(std::string(c.shown) + "cancel\n", "--device", &out, admin), 0) << out;
+    }
 }
 
 TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
