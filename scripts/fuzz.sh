@@ -37,10 +37,12 @@ for src in "${targets[@]}"; do
     args=("$work")
     [ -d "$corpus" ] && args+=("$corpus")
     # Inputs no longer than the real ones need: a description image is 16 KB, a printer's
-    # stored state with its device modes a few KB, every other input far less.
+    # stored state with its device modes, a page of small images, and the inputs of several
+    # files (a batch INI with its settings file, the model files, a server's files) a few KB,
+    # every other input far less.
     case $name in
     description) max_len=20000 ;;
-    printer_state) max_len=8192 ;;
+    printer_state | draw_page | batch_install | model_files | server_files) max_len=8192 ;;
     *) max_len=4096 ;;
     esac
     echo "fuzz: $name for ${seconds}s"
