@@ -16,9 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("batch_install", 1);
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
     // The print system sets a new printer up with the rights of an administrator.
     static const bool administrator = (qorv::env::SetAdministrator(true), true);
-    if (!world.ctx || !administrator)
+    if (!pinned || !administrator)
         return 0;
     static const FuzzSettingsFiles files = (UiInstallCoreBuilds(), FuzzSettingsFiles(world.ctx));
     static const FuzzFile batch(u"C:\\Windows\\System32\\QORV.ini");

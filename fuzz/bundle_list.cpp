@@ -36,7 +36,9 @@ std::vector<std::u16string> Sentinels(SettingsContext* ctx) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("bundle_list", 1);
-    if (!world.ctx || size == 0)
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
+    if (!pinned || size == 0)
         return 0;
     static const std::vector<std::u16string> sentinels =
         (UiInstallCoreBuilds(), Sentinels(world.ctx));

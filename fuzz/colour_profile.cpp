@@ -12,6 +12,7 @@
 #include "common/storage/settings_rules.h"
 #include "qorv/engine.h"
 #include "qorv/message_box.h"
+#include "win/icm.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,8 @@ struct Device {
 };
 
 void Transform(qorv::EngineDevice* device, std::string_view bytes) {
-    using Create = HANDLE (*)(DHPDEV, void*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD);
+    using Create =
+        HANDLE (*)(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD);
     using Delete = BOOL (*)(DHPDEV, HANDLE);
     auto create = reinterpret_cast<Create>(
         reinterpret_cast<void*>(qorv::EngineFunction(device, INDEX_DrvIcmCreateColorTransform)));
@@ -49,7 +51,9 @@ void Transform(qorv::EngineDevice* device, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("colour_profile", 1);
-    if (!world.ctx)
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
+    if (!pinned)
         return 0;
     static const FuzzSettingsFiles files = (UiInstallCoreBuilds(), FuzzSettingsFiles(world.ctx));
     static const Device device;

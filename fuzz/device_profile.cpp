@@ -4,35 +4,48 @@
 #include "fuzz/fuzz_printer.h"
 
 #include "common/device/bidi_query.h"
+#include "qorv/environment.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-// The device of the printer's port answers from the profile; its bidirectional support is on.
-bool Connect(HANDLE printer) {
+// The device of the printer's port answers from the profile; its bidirectional support is on
+// (switched on by an administrator, as `qorvhost --admin acquire` does).
+bool Connect() {
     CreateDirectoryW(u"C:\\QorvStandIn", nullptr);
     if (!WritePrivateProfileStringW(u"Devices", u"Office", u"device-Office.ini",
                                     u"C:\\QorvStandIn\\devices.ini"))
         return false;
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-    if (needed == 0 || !GetPrinterW(printer, 2, block.data(), needed, &needed))
-        return false;
-    info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-    return SetPrinterW(printer, 2, block.data(), 0) != FALSE;
+    qorv::env::SetAdministrator(true);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    bool on = false;
+    if (OpenPrinterW(u"Office", &printer, &all)) {
+        DWORD needed = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> block(needed);
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        if (needed && GetPrinterW(printer, 2, block.data(), needed, &needed)) {
+            info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+            on = SetPrinterW(printer, 2, block.data(), 0) != FALSE;
+        }
+        ClosePrinter(printer);
+    }
+    qorv::env::SetAdministrator(false);
+    return on;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("device_profile", 1);
-    static const bool connected = world.ctx && Connect(world.printer);
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
+    static const bool connected = world.ctx && Connect();
     static const FuzzFile profile(u"C:\\QorvStandIn\\device-Office.ini");
-    if (!connected)
+    if (!connected || !pinned)
         return 0;
     world.Restart();
     profile.Write(data, size);

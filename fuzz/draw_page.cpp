@@ -1,6 +1,6 @@
 // What a document front-end may hand the graphics library: a page of filled and stroked paths,
 // images and text under clips, drawn through the driver's entry points as the print road draws
-// a page (one page of a document, dropped when it is sent). The bytes are read as a small page
+// a page (a page of a document the spooler drops). The bytes are read as a small page
 // description: clips of rectangles, then items, each its kind, clip, colour and shape.
 #include "fuzz/pin_modules.h"
 #include "host/print/display_list.h"
@@ -32,7 +32,7 @@ struct DrawWorld {
             std::fprintf(stderr, "draw_page fuzz: no printer: %s\n", error.c_str());
             return;
         }
-        FuzzPinDriverModules(qorv::MachineDriverFolder() + u"\\");
+        FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\");
         device = qorv::EngineOpen(u"Office", {}, &error);
         if (!device)
             std::fprintf(stderr, "draw_page fuzz: no device: %s\n", error.c_str());
@@ -137,7 +137,9 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
             const LONG left = static_cast<LONG>(r.Coord(scale));
             const LONG top = static_cast<LONG>(r.Coord(scale));
             item.dest = {left, top, left + r.I16() / 8, top + r.I16() / 8};
-            item.bgr.resize(static_cast<size_t>(item.width) * item.height * 3);
+            // Rows of whole 4-byte words, as the front-end hands them over.
+            const size_t row = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+            item.bgr.resize(row * static_cast<size_t>(item.height));
             for (uint8_t& b : item.bgr)
                 b = r.U8();
             break;
@@ -170,16 +172,22 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DrawWorld world;
+    // One document takes the pages of many inputs; it is dropped and a new one started now and
+    // then, so that its spooled data stay small.
+    static uint32_t job = 0;
+    static unsigned pages = 0;
     if (!world.device)
         return 0;
-    Reader reader{data, size};
-    DlPage page = ReadPage(reader, world);
     std::string error;
-    uint32_t job = 0;
-    if (!qorv::EngineStartDoc(world.device, u"Fuzz", &job, &error))
+    if (job != 0 && ++pages % 256 == 0) {
+        qorv::EngineEndDoc(world.device, true, &error);
+        job = 0;
+    }
+    if (job == 0 && !qorv::EngineStartDoc(world.device, u"Fuzz", &job, &error))
         return 0;
+    Reader reader{data, size};
+    const DlPage page = ReadPage(reader, world);
     DlStats stats;
     DlPrintPage(world.device, &page, &stats, &error);
-    qorv::EngineEndDoc(world.device, true, &error);
     return 0;
 }

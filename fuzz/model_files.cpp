@@ -21,11 +21,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("model_files", 0);
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
     // The print system sets a new printer up with the rights of an administrator; the programs
     // of the "Expand File" lists are not waited for.
     static const bool administrator =
         (qorv::env::SetAdministrator(true), SetupSetExpandFileTimeout(0), true);
-    if (!world.ctx || !administrator)
+    if (!pinned || !administrator)
         return 0;
     static const FuzzSettingsFiles files = (UiInstallCoreBuilds(), FuzzSettingsFiles(world.ctx));
     static const FuzzFile model(PathGetModelIni(world.ctx));

@@ -46,13 +46,15 @@ bool InstallService() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool terminalServer = TerminalServer();
     static FuzzPrinterWorld world("server_files", 0);
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
     static const bool installed = terminalServer && world.ctx && InstallService();
     static const FuzzSettingsFiles files = (UiInstallCoreBuilds(), FuzzSettingsFiles(world.ctx));
     static const FuzzFile server[] = {
         FuzzFile(u"C:\\QorvStandIn\\server.ini"), FuzzFile(u"C:\\QorvStandIn\\bidi.ini"),
         FuzzFile(u"C:\\QorvStandIn\\settings.ini"), FuzzFile(u"C:\\QorvStandIn\\devmode.bin"),
         FuzzFile(u"C:\\QorvStandIn\\listed.rst")};
-    if (!installed)
+    if (!installed || !pinned)
         return 0;
     const std::vector<std::string_view> parts = FuzzParts(data, size, std::size(server));
     for (size_t i = 0; i < std::size(server); ++i) {

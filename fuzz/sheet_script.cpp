@@ -39,12 +39,14 @@ std::string Steps(const uint8_t* data, size_t size, const std::string& picture) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("sheet_script", 1);
+    static const bool pinned =
+        (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
     static const std::string picture = world.dir + "/shot.png";
     static HMODULE resources = [] {
         const std::u16string dir = qorv::MachineDriverFolder();
         return LoadLibraryExW((dir + u"\\QK7RESus.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     }();
-    if (!world.ctx)
+    if (!pinned)
         return 0;
     const bool device = size >= 7 && std::string_view(reinterpret_cast<const char*>(data), 7) ==
                                          std::string_view("device\n");
