@@ -8,6 +8,8 @@
 #include "win/wintime.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 namespace qorv::ui {
@@ -77,6 +79,15 @@ std::string Trim(const std::string& s) {
     if (a == std::string::npos)
         return "";
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// A whole decimal number of a step, at most `max`.
+bool StepNumber(const std::string& text, unsigned long max, unsigned long* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    *value = std::strtoul(text.c_str(), nullptr, 10);
+    return errno == 0 && *value <= max;
 }
 
 } // namespace
@@ -565,8 +576,11 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     if (verb == "expect") {
         return Fail("the message box of \"" + line + "\" was not shown");
     }
+    unsigned long number = 0;
     if (verb == "wait") {
-        Wait(static_cast<unsigned>(std::stoul(rest.empty() ? "0" : rest)));
+        if (!rest.empty() && !StepNumber(rest, 0xFFFFFFFFul, &number))
+            return Fail("\"" + line + "\": not a number of milliseconds");
+        Wait(static_cast<unsigned>(number));
         return true;
     }
     if (verb == "dump") {
@@ -606,7 +620,9 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     if (verb == "page") {
         if (!modal || !IsSheet(modal))
             return Fail("\"" + line + "\": no sheet is open");
-        return SelectSheetPage(modal, static_cast<WORD>(std::stoul(rest)), &why) ||
+        if (!StepNumber(rest, 0xFFFF, &number))
+            return Fail("\"" + line + "\": not a page id");
+        return SelectSheetPage(modal, static_cast<WORD>(number), &why) ||
                Fail("\"" + line + "\": " + why);
     }
     if (verb == "choose")

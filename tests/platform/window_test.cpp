@@ -284,6 +284,39 @@ TEST_F(WindowTest, AModalLoopAlwaysEnds) {
     EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // an empty queue with nobody to act: a quit
 }
 
+TEST_F(WindowTest, AScriptStepWithoutItsNumberFailsTheScript) {
+    const std::vector<BYTE> tpl = OneButtonTemplate(0x80);
+    PROPSHEETPAGEW p{};
+    p.dwSize = sizeof(p);
+    p.dwFlags = PSP_DLGINDIRECT;
+    p.pszTemplate = reinterpret_cast<LPCWSTR>(tpl.data());
+    p.pfnDlgProc = NeverCloses;
+    struct Case {
+        const char* step;
+        const char* error;
+    };
+    const Case cases[] = {{"page .003", "not a page id"},
+                          {"page 70000", "not a page id"},
+                          {"page", "not a page id"},
+                          {"wait x", "not a number of milliseconds"},
+                          {"wait -1", "not a number of milliseconds"},
+                          {"wait 99999999999", "not a number of milliseconds"}};
+    for (const Case& c : cases) {
+        HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&p)};
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.nPages = 1;
+        h.phpage = pages;
+        qorv::ui::ScriptUser script(std::string(c.step) + "\n", nullptr);
+        qorv::ui::SetUser(&script);
+        PropertySheetW(&h);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_TRUE(script.failed()) << c.step;
+        EXPECT_NE(script.error().find(c.error), std::string::npos)
+            << c.step << ": " << script.error();
+    }
+}
+
 int timerTicks = 0;
 void CountTick(HWND, UINT, UINT_PTR, DWORD) {
     ++timerTicks;
