@@ -89,6 +89,9 @@ int16_t I16(const uint8_t* p) {
 bool PrintCap(const Exports& e, unsigned h, unsigned id) {
     const CapsForm f = FormOf(id);
     std::vector<uint8_t> data(8, 0);
+    // The bitmap of supported commands fills as many bytes as its size query answers.
+    if (id == QORVDRV_CAPS_BITMAP)
+        data.assign(static_cast<size_t>(std::max(e.getCaps(h, id, nullptr), 8)), 0);
     const bool isList = f.form == Form::Numbers || f.form == Form::Sizes || f.form == Form::Names;
     int result = e.getCaps(h, id, isList ? nullptr : data.data());
     std::printf("cap %u: %d", id, result);

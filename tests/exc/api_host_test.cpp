@@ -23,6 +23,10 @@ TEST_F(ApiHost, PrintsCapabilitiesAndTheDeviceMode) {
     ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps", &out), 0) << out;
     EXPECT_NE(out.find("supported status commands (64 bytes): 1 2 3"), std::string::npos) << out;
     EXPECT_NE(out.find("cap 282: "), std::string::npos) << out;
+    // The bitmap asked by its id: its 64 bytes are taken whole.
+    out.clear();
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps 0", &out), 0) << out;
+    EXPECT_NE(out.find("cap 0: 64\n"), std::string::npos) << out;
 }
 
 TEST_F(ApiHost, SetsAndGetsStatusCommands) {
