@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_printer.h"
 
 #include "common/device/bidi_query.h"
+#include "common/settings/work_area.h"
 #include "qorv/environment.h"
 
 #include <cstdint>
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzPrinterWorld world("device_profile", 1);
     static const bool pinned =
         (FuzzPinAllModules(qorv::MachineDriverFolder() + u"\\"), world.ctx != nullptr);
-    static const bool connected = world.ctx && Connect();
+    // The context sees the printer's attributes as they are now, not as they were when it was
+    // made.
+    static const bool connected =
+        world.ctx && Connect() && !(world.ctx->work->attributesCached = 0);
     static const FuzzFile profile(u"C:\\QorvStandIn\\device-Office.ini");
     if (!connected || !pinned)
         return 0;
