@@ -358,8 +358,8 @@ std::vector<unsigned> PrintMethodTransacts(uint32_t method, uint32_t flags) {
 }
 
 // The dependent rules after a SET handler applied the request, and the mask.
-void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request,
-                  uint8_t* mask) {
+void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer,
+                  const uint8_t* request, uint8_t* mask) {
     SettingsContext* c = s.context;
     const bool uiMode = Get(c, Key::rdmUIModeChange) == 1;
     if (uiMode)
@@ -423,6 +423,10 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* re
     default:
         break;
     }
+    // The print method is kept in the settings INI, which the merge below reloads: it is
+    // stored first, or the merge would put the stored method back.
+    if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod))
+        StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
     const std::vector<ChapterEntry> chaptersBefore = Chapters(c);
     // The public fields, keeping a custom size the request or the settings hold.
     DEVMODEW pub;
@@ -530,6 +534,8 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
     const std::vector<ChapterEntry> chapters = Chapters(c);
     const bool marginCase = (row.id == 14 || row.id == 15) && Get(c, Key::rdmFuncSelectMargin) != 0;
     StoreLoadSettings(printer, 1, c);
+    const uint64_t storedMethod = Get(c, Key::rdmPrnMethod);
+    bool applied = false;
     CtxFreeFontTables(c);
     CtxSaveDevmodeCopy(c);
     // Only the mask reads what was unavailable before the change.
@@ -549,7 +555,8 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
         ApiSetLastError(&s, 7);
         if (row.setHandler(call) == 1) {
             ApiSetLastError(&s, noted);
-            ApplyAndDiff(s, row, copy.data(), mask);
+            applied = true;
+            ApplyAndDiff(s, row, printer, copy.data(), mask);
             if (mask != nullptr && ApiGetCapsCore(&s, 34, nullptr) == 0)
                 mask[2] &= static_cast<uint8_t>(~0x40);
             if (row.verifyHandler != nullptr && row.verifyHandler(call) != 1) {
@@ -566,18 +573,18 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
         }
     }
     if (result == kFailed) {
+        // The apply step stored the print method: the stored method from before the request
+        // goes back into the settings INI.
+        if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod); method != nullptr && applied) {
+            ItemSetValue(c, Key::rdmPrnMethod, storedMethod);
+            StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
+        }
         std::memcpy(c->devmode, before, bufferSize);
         for (size_t i = 0; i < chapters.size(); ++i)
             if (ChapterEntry* entry = ExtGetChapterEntry(c, static_cast<int>(i)))
                 *entry = chapters[i];
         if (mask != nullptr)
             std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
-    } else if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod);
-               method != nullptr && ItemGetValue(c, Key::rdmPrnMethod, nullptr) !=
-                                        ItemGetSnapshotValue(c, Key::rdmPrnMethod, nullptr)) {
-        // Stored only once the request holds, and only when it moved from the value the
-        // reload just read.
-        StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
     }
     // The caller's record is written only where the handler adjusted it, so a record in
     // read-only memory is never written when nothing was adjusted.

@@ -1593,7 +1593,7 @@ int32_t ApiStatusGetHandler(ApiStatusCall& c) {
     case 59:
         return GetLogin(c);
     case 60:
-        return c.record == nullptr ? 44 : (Out(c, 4, AuthenticationMode(c)), 44);
+        return GetNetworkKey(c);
     case 63:
         return GetTrayInfo(c);
     case 67:

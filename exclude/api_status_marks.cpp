@@ -140,7 +140,9 @@ int32_t SetStamp(Call& c) {
             (kind == 128 && colour != 0 && colour != 4 && colour != 5) || density > 100 ||
             size < 6 || size > 999 || angle > 359 || (kind == 1 && text.empty()))
             return kRefused;
-        if (!FontInstalled(c, face)) {
+        // The face the settings already hold passes as it stands (a GET's record sent back
+        // must apply on a machine without that face); a new face must be installed.
+        if (face.empty() || (face != GetText(c, Key::rdmHFFontName) && !FontInstalled(c, face))) {
             Fail(c, kNoFont);
             return kRefused;
         }
@@ -325,7 +327,9 @@ int32_t SetHeaderFooter(Call& c) {
         return kRefused;
     const bool order = c.version >= 2 && CapOn(c, 79);
     if (parts != 0) {
-        if (!FontInstalled(c, face)) {
+        // The face the settings already hold passes as it stands (a GET's record sent back
+        // must apply on a machine without that face); a new face must be installed.
+        if (face.empty() || (face != GetText(c, Key::rdmHFFontName) && !FontInstalled(c, face))) {
             Fail(c, kNoFont);
             return kRefused;
         }

@@ -665,10 +665,22 @@ int32_t SetLogin(Call& c) {
     return 1;
 }
 
+// The mode only: the user name and password are never read back, and their fields come back
+// empty rather than with what the caller's buffer held.
 int32_t GetLogin(Call& c) {
-    if (c.record != nullptr)
+    if (c.record != nullptr) {
+        std::memset(c.record + 8, 0, 524 - 8);
         Out(c, 4, AuthenticationMode(c));
+    }
     return 524;
+}
+
+int32_t GetNetworkKey(Call& c) {
+    if (c.record != nullptr) {
+        std::memset(c.record + 8, 0, 44 - 8);
+        Out(c, 4, AuthenticationMode(c));
+    }
+    return 44;
 }
 
 int32_t SetNetworkKey(Call& c) {

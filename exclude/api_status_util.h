@@ -134,6 +134,7 @@ int32_t VerifyPreset(Call& c);
 int32_t GetPreset(Call& c);
 int32_t SetLogin(Call& c);
 int32_t GetLogin(Call& c);
+int32_t GetNetworkKey(Call& c);
 int32_t SetNetworkKey(Call& c);
 int32_t GetTrayInfo(Call& c);
 int32_t SetChapters(Call& c);

@@ -444,3 +444,65 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
 }
 
 } // namespace
+namespace {
+
+TEST_F(ApiStatus, EveryOfferedPrintMethodIsStoredAndReadBack) {
+    const unsigned h = Session(u"16", 16);
+    // The methods the QK7700 offers (capability 18), each with the texts it needs: a user id,
+    // and for locked print a job password.
+    for (uint32_t method : {1u, 2u, 8u, 3u, 0u}) {
+        SCOPED_TRACE(method);
+        auto request = Record(408, 2, {{4, method}, {8, method == 1 ? 0x3u : 0x1u}});
+        std::memcpy(request.data() + 12, "User1", 5);
+        std::memcpy(request.data() + 21, "1234", 4);
+        ASSERT_EQ(QORVDrvSetStatus(h, 10, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+        auto got = Record(408, 0);
+        ASSERT_EQ(QORVDrvGetStatus(h, 10, got.data(), 2), 408);
+        uint32_t read = 0;
+        std::memcpy(&read, got.data() + 4, 4);
+        EXPECT_EQ(read, method);
+        // A second program finds it stored.
+        const unsigned other = Session(u"16", 16);
+        auto again = Record(408, 0);
+        ASSERT_EQ(QORVDrvGetStatus(other, 10, again.data(), 2), 408);
+        std::memcpy(&read, again.data() + 4, 4);
+        EXPECT_EQ(read, method);
+    }
+}
+
+TEST_F(ApiStatus, AuthenticationGetsLeaveNoCallerBytesInTheirTextFields) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        size_t size;
+    } const cases[] = {{59, 524}, {60, 44}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::vector<uint8_t> got(c.size + 4, 0xAB);
+        ASSERT_EQ(QORVDrvGetStatus(h, c.id, got.data(), 1), static_cast<int>(c.size));
+        EXPECT_EQ(std::vector<uint8_t>(got.begin() + 8, got.begin() + c.size),
+                  std::vector<uint8_t>(c.size - 8, 0));
+        EXPECT_EQ(got[c.size], 0xAB); // nothing past the record
+    }
+}
+
+TEST_F(ApiStatus, AHeaderRecordReadIsAcceptedBackWithAFaceNotInstalled) {
+    const unsigned h = Session(u"16", 16);
+    // The settings' face is the default one, which this machine lacks; the record read comes
+    // back with the date on.
+    auto got = Record(108, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 47, got.data(), 2), 108);
+    ASSERT_STREQ(reinterpret_cast<const char*>(got.data() + 8), "Arial");
+    got[4] |= 0x1;
+    EXPECT_EQ(QORVDrvSetStatus(h, 47, got.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    auto again = Record(108, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 47, again.data(), 2), 108);
+    EXPECT_EQ(again[4], 0x1);
+    // Another face must still be installed.
+    std::memset(got.data() + 8, 0, 32);
+    std::memcpy(got.data() + 8, "Another Missing Face", 20);
+    EXPECT_EQ(QORVDrvSetStatus(h, 47, got.data(), nullptr, 0), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 8);
+}
+
+} // namespace
