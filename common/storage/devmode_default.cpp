@@ -426,10 +426,6 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
 
     // 17-19.
     DmApplyPublicFields(c, w, context);
-    // The caller's public fields (source, media, colour, duplex) do not undo a lock: the
-    // locked values are applied again over them.
-    if (lockFeature && !EnvIsWin9x() && (flags & kDmMergeLockMask))
-        StoreApplyLockedValues(context->printer, context);
     DWORD mergeFlags = flags;
     CtxNotifyModules(context, kModEventMerged, &mergeFlags);
     Set(context, Key::rdmExtOutputEMFSpool, 1);
@@ -439,6 +435,10 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     if (flags & kDmMergeRefreshMask) {
         DmRefreshAllNodes(context);
     }
+    // Neither the caller's public fields (source, media, colour, duplex) nor a rule's transact
+    // undoes a lock: the locked values are applied again after both.
+    if (lockFeature && !EnvIsWin9x() && (flags & kDmMergeLockMask))
+        StoreApplyLockedValues(context->printer, context);
 
     // 21. The public fields from the settings, or the custom size and output paper.
     const DWORD merged = context->work->mergeFlags;

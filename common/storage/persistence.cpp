@@ -55,6 +55,10 @@ constexpr LockRun kLockRuns[] = {
     {Key::rdmLock000InfoBitDefault, Key::rdmLock000InfoBitResolution, ITEM_TYPE_U8,
      u"rdmLock000InfoBit"},
     {Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7, ITEM_TYPE_U8, u"rdmLock001InfoBit"},
+    // The locked resolution's code has no value of its own in the catalogue; it is kept beside
+    // the lock bits, so that every later context applies the lock.
+    {Key::rdmLockDstResolutionBoth, Key::rdmLockDstResolutionBoth, ITEM_TYPE_U16,
+     u"rdmLockDstResolutionBoth"},
 };
 constexpr WCHAR kActionName[] = u"rdmAction";
 constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";

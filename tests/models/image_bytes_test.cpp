@@ -6,7 +6,8 @@
 // control ids that AlertAction rows take from the page member lists; the trays' paper direction,
 // the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
 // buttons and delete question, the options dialog's trays, papers and media; the buttons that
-// open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet).
+// open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet;
+// monochrome's colour mode and the resolution lock's other resolution).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -579,7 +579,8 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
             StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, u"rdmLock001InfoBit",
                                Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7);
         if (SettingItem* item = ItemFind(ctx, Key::rdmLockDstResolutionBoth))
-            StoreLoadPrinterDataItem(printer, ctx, item, 0, nullptr);
+            StoreLoadLockArray(printer, ctx, item, 4, ITEM_TYPE_U16, u"rdmLockDstResolutionBoth",
+                               Key::rdmLockDstResolutionBoth, Key::rdmLockDstResolutionBoth);
         StoreApplyLockedValues(printer, ctx);
         CtxNotifyModules(ctx, kModEventLocksApplied, nullptr);
         CtxNotifyModules(ctx, kModEventLocksLoaded, nullptr);

@@ -1,0 +1,50 @@
+// The administrator's lock as later processes meet it: every merge that takes the locks ends
+// with the locked values, whatever the description's rules do after the caller's fields, and
+// the locked resolution is kept with the printer, not only in the lock command's own settings.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
+
+#include <string>
+
+namespace {
+
+class AdminLock : public HostWorld {
+  protected:
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    // The printer's device mode merged with a copy of itself, as a device-mode conversion does.
+    std::string Merged() {
+        std::string out;
+        const std::string file = "'" + root + "/mode.bin'";
+        EXPECT_EQ(Host("devmode " + Printer() + " -o " + file, &out), 0) << out;
+        out.clear();
+        EXPECT_EQ(Host("devmode " + Printer() + " --merge " + file, &out), 0) << out;
+        return out;
+    }
+};
+
+TEST_F(AdminLock, TheLockedTrayWinsEveryMerge) {
+    std::string out;
+    ASSERT_EQ(Host("--admin lock " + Printer() + " dmDefaultSource=DMBIN_TRAY2", &out), 0) << out;
+    const std::string merged = Merged();
+    EXPECT_EQ(Line(merged, "dmDefaultSource"), "dmDefaultSource      3") << merged;
+}
+
+TEST_F(AdminLock, TheLockedResolutionHoldsInLaterProcesses) {
+    std::string out;
+    ASSERT_EQ(Host("--admin lock " + Printer() + " rdmDstResolutionBoth=RDMRES_1200", &out), 0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmDstResolutionBoth"),
+              "KMD_rdmDstResolutionBoth/PickOne [locked]: RDMRES_600[excluded] *RDMRES_1200")
+        << out;
+    const std::string merged = Merged();
+    EXPECT_EQ(Line(merged, "dmPrintQuality"), "dmPrintQuality       1200") << merged;
+    EXPECT_EQ(Line(merged, "dmYResolution"), "dmYResolution        1200") << merged;
+    out.clear();
+    ASSERT_EQ(Host("caps " + Printer(), &out), 0) << out;
+    EXPECT_EQ(Line(out, "13 DC_ENUMRESOLUTIONS"), "13 DC_ENUMRESOLUTIONS     1: 1200x1200 dpi")
+        << out;
+}
+
+} // namespace
