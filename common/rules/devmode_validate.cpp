@@ -7,6 +7,7 @@
 #include "common/rules/devmode_validate.h"
 #include "common/settings/devmode_flags.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 
@@ -319,6 +320,31 @@ int DmIsItemValueOffered(SettingItem* item, unsigned key, uint64_t value,
             return 0;
         }
         return CondIsOptionExcluded(node, static_cast<unsigned>(option), context) == 0 ? 1 : 0;
+    }
+    return CheckOtherType(type, node, value);
+}
+
+int DmIsItemValueListed(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context) {
+    if (context == nullptr || item == nullptr) {
+        return 0;
+    }
+    const DescItemNode* node = DescGetItem(key, context);
+    if (node == nullptr || (node->uiType & DESC_UI_TYPEUNKNOWN)) {
+        for (const KeyValueRow* row = ModelKeyValueTable(); row->key != 0; ++row) {
+            if (row->key == key) {
+                return ModelKeyAllowsValue(static_cast<WORD>(key), static_cast<LONG>(value)) ? 1
+                                                                                             : 0;
+            }
+        }
+        return 1;
+    }
+    const uint16_t type = BaseType(node->uiType);
+    if (IsChoice(type)) {
+        uint64_t option = 0;
+        return OptionOf(context, item, value, &option) && node->valueData != nullptr &&
+                       InOptionList(node, option)
+                   ? 1
+                   : 0;
     }
     return CheckOtherType(type, node, value);
 }

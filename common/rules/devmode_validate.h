@@ -22,6 +22,10 @@ int DmCheckValue(SettingItem* item, unsigned key, uint64_t value, SettingsContex
 int DmIsItemValueOffered(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context);
 // 1 when the key's value grades valid or disabled, else 0 (or 2, 3).
 int DmIsKeyValueValid(unsigned key, uint64_t value, SettingsContext* context);
+// 1 when a number could be set for the key by hand: a choice in the key's option list (whatever
+// the rules say of it now), a number in a Numeric item's range, a yes-or-no for a Boolean, a
+// legal value of a key without a description item; 0 otherwise.
+int DmIsItemValueListed(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context);
 // DmIsItemValueOffered for a key (or 2, 3).
 int DmIsKeyValueOffered(unsigned key, uint64_t value, SettingsContext* context);
 // Repairs a value that is neither valid nor disabled: the key takes its description default

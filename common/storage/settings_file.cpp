@@ -10,6 +10,7 @@
 #include "common/settings/admin_locks.h"
 
 #include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/base/str_convert.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -419,6 +420,11 @@ DWORD conversionFrom(DWORD fileVersion) {
     return 0;
 }
 
+// A header with the model code and language, checked on reading.
+bool fullHeader(DWORD flags) {
+    return !(flags & (kSfStamp | kSfFreeSize | kSfFreeSizeSrc | kSfDefault | kSfCopy));
+}
+
 int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sameMajor,
                 DWORD* convertFrom) {
     *convertFrom = 0;
@@ -605,6 +611,75 @@ int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     return 1;
 }
 
+// The public fields the driver's device mode holds: no other bit of dmFields is taken from a
+// file.
+constexpr DWORD kHeldFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
+                              DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
+                              DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME |
+                              DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
+
+bool isTextOrBlock(const SettingItem* item) {
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE || code == ITEM_TYPE_ANSI_ALT ||
+           code == ITEM_TYPE_WIDE_ALT || code == ITEM_TYPE_BLOCK ||
+           (code >= ITEM_TYPE_BLOCK_FIRST && code <= ITEM_TYPE_BLOCK_LAST) ||
+           ItemIsPointerKey(static_cast<unsigned>(item->id));
+}
+
+// A form the spooler knows; a printer whose forms cannot be listed answers yes.
+bool formKnown(HANDLE printer, const WCHAR* name) {
+    DWORD needed = 0, returned = 0;
+    EnumFormsW(printer, 1, nullptr, 0, &needed, &returned);
+    if (needed == 0)
+        return true;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &returned))
+        return true;
+    const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+    const std::u16string wanted(name, std::char_traits<WCHAR>::length(name));
+    for (DWORD i = 0; i < returned; ++i)
+        if (forms[i].pName && wanted == forms[i].pName)
+            return true;
+    return false;
+}
+
+// A number read from a file stands only where a user could set it: dmFields within the
+// fields the device mode holds, any other key by its description item or legal values (the
+// API's own user quality, 160, stands as the checks of a device mode take it).
+bool loadedNumberFits(SettingsContext* ctx, SettingItem* item, uint64_t value) {
+    const auto id = static_cast<unsigned>(item->id);
+    if (id == Key::dmFields)
+        return (value & ~static_cast<uint64_t>(kHeldFields)) == 0;
+    if (id == Key::rdmUserPrintMacro && value == 160)
+        return true;
+    return DmIsItemValueListed(item, id, value, ctx) == 1;
+}
+
+// readItem, keeping the item's value when the file's is not one a user could set.
+int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
+    if (item->id == Key::dmFormName) {
+        WCHAR* form = ctx->devmode->devmode.pub.dmFormName;
+        WCHAR kept[CCHFORMNAME];
+        std::memcpy(kept, form, sizeof kept);
+        if (!readItem(ctx, item, reader))
+            return 0;
+        form[CCHFORMNAME - 1] = 0;
+        if (formKnown(printer, form))
+            return 1;
+        std::memcpy(form, kept, sizeof kept);
+        return 0;
+    }
+    if (isTextOrBlock(item))
+        return readItem(ctx, item, reader);
+    const uint64_t kept = ItemReadCurrent(ctx, item);
+    if (!readItem(ctx, item, reader))
+        return 0;
+    if (loadedNumberFits(ctx, item, ItemReadCurrent(ctx, item)))
+        return 1;
+    ItemWrite(ctx, item, kept);
+    return 0;
+}
+
 struct CustomMediaEntry {
     unsigned key;
     uint64_t kept;
@@ -724,6 +799,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
     }
     // A file without the section answers every key with its default: no read changes an item.
     const bool keysToRead = reading && reader.mayHoldKeys();
+    // The language the header was checked against is the context's; the body cannot change it.
+    const bool identityChecked = reading && fullHeader(flags);
 
     const int n = (flags & kSfExtended) ? ctx->itemTable->count : 1249;
     for (int i = 0; i < n && i < ctx->itemTable->count; ++i) {
@@ -738,8 +815,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
         if (reading) {
             // A key the file does not hold leaves the item as it is: files of other versions
             // and of other transfers hold other keys.
-            if (keysToRead)
-                readItem(ctx, item, reader);
+            if (keysToRead && !(identityChecked && item->id == Key::rdmLanguageID))
+                readChecked(printer, ctx, item, reader);
             if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
                 ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {

@@ -540,3 +540,47 @@ TEST(SettingsFileVersions, Comparison) {
 }
 
 } // namespace
+namespace {
+
+TEST_F(SettingsFileTest, TheBodyCannotChangeTheLanguageTheHeaderWasCheckedAgainst) {
+    const uint64_t language = Value(Key::rdmLanguageID);
+    const std::u16string path = DataFile(u"language.rst");
+    WriteFile(path, std::string(kDriverSection) + Header() +
+                        "rdmLanguageID=" + std::to_string(language + 1) + "\r\ndmCopies=9\r\n");
+    SettingsContext* other = OtherContext();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, other), 1);
+    EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
+    EXPECT_EQ(Value(Key::dmCopies, other), 9u);
+    EXPECT_EQ(Value(Key::rdmLanguageID, other), language);
+    // Its own files still load afterwards.
+    const std::u16string own = DataFile(u"own.rst");
+    ASSERT_EQ(PresetSaveSettingsFile(printer_, own.c_str(), 0, other), 1);
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, own.c_str(), 0, ctx_), 1);
+    EXPECT_EQ(ItemGetLoadResult(ctx_), kLoadOk);
+    EXPECT_EQ(Value(Key::dmCopies), 9u);
+}
+
+TEST_F(SettingsFileTest, ValuesNoUserCouldSetAreNotLoaded) {
+    Set(Key::dmCopies, 3);
+    SetText(Key::dmFormName, u"A4");
+    const uint64_t colourMode = Value(Key::rdmColorMode);
+    const uint64_t resolution = Value(Key::rdmDstResolutionBoth);
+    const std::u16string path = DataFile(u"garbage.rst");
+    WriteFile(path, std::string(kDriverSection) + Header() +
+                        "dmFields=4294967295\r\ndmFormName=4294967295\r\n"
+                        "rdmColorMode=4294967295\r\nrdmDstResolutionBoth=4294967295\r\n"
+                        "dmCopies=4294967295\r\ndmOrientation=2\r\n");
+    EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+    // Only the fields the device mode holds (orientation to dither type, without the display
+    // fields).
+    EXPECT_EQ(Value(Key::dmFields) & ~uint64_t{0x0781FF1F}, 0u);
+    EXPECT_EQ(Text(Key::dmFormName), u"A4");
+    EXPECT_EQ(Value(Key::rdmColorMode), colourMode);
+    EXPECT_EQ(Value(Key::rdmDstResolutionBoth), resolution);
+    EXPECT_EQ(Value(Key::dmCopies), 3u);
+    // A value a user could set still loads beside them.
+    EXPECT_EQ(Value(Key::dmOrientation), 2u);
+}
+
+} // namespace

@@ -106,6 +106,20 @@ TEST_F(ListsTest, NoFavouriteSaysNothing) {
     EXPECT_TRUE(qorv::msgbox::Log().empty());
 }
 
+TEST_F(ListsTest, APresetFileThatExistsKeepsItsLinkWhenItCannotLoad) {
+    ItemSetValue(ctx_, Key::dmCopies, 4);
+    Preset(0, u"user0000.rst", u"First");
+    ItemSetValue(ctx_, Key::dmCopies, 6);
+    const std::u16string second = Preset(1, u"user0001.rst", u"Second");
+    // Written for another language: not loaded now, but the favourite keeps its file.
+    WritePrivateProfileStringW(EnvGetPrinterName(ctx_), u"RstLanguage", u"99", second.c_str());
+    ItemSetValue(ctx_, Key::dmCopies, 1);
+    EXPECT_EQ(ListSelectPreset(ctx_, 1), 1);
+    EXPECT_EQ(Get(Key::dmCopies), 4u);
+    EXPECT_EQ(ListValue(u"PresetList1"), second);
+    EXPECT_EQ(qorv::msgbox::Log().size(), 1u);
+}
+
 TEST_F(ListsTest, WritableEntriesAndNewFileNames) {
     const std::u16string first = Preset(0, u"user0000.rst", u"A");
     Preset(1, u"user0002.rst", u"B");

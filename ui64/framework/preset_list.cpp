@@ -176,7 +176,10 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
     const bool unusable = path[0] && ItemGetLoadResult(ctx) != kLoadOk;
     if (unusable) {
         std::memcpy(failed, path, sizeof failed);
-        SetFileWriteString(ListGetSection(ctx), entryKey, u"", PathGetSettingsIni(ctx));
+        // Only a missing file loses its link: a file that exists (of another language, or
+        // forbidden by a lock for now) stays the entry's, to load once it fits again.
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+            SetFileWriteString(ListGetSection(ctx), entryKey, u"", PathGetSettingsIni(ctx));
         ItemSetLoadResult(ctx, kLoadOk);
         if (ListReadEntryPath(ctx, first, path, 0))
             PresetLoadRstFile(ctx->printer, path, kSfPreset, ctx);
