@@ -20,6 +20,9 @@
 #include "common/storage/devmode_public.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "common/catalogue/item_def.h"
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 
@@ -114,7 +117,39 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
 
 // The device mode of this job: the printer's settings with the given changes, checked as
 // `set` checks them; nothing is stored.
-bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode) {
+// The copy of the settings INI a job reads: the print method and the other settings kept in
+// that INI are read from it again when the document starts, so a value given for this job only
+// reaches the job through a copy of its own, which escape 121 hands to the graphics library.
+// The copy is removed with the job.
+struct JobIni {
+    std::u16string path;
+    JobIni() = default;
+    JobIni(const JobIni&) = delete;
+    JobIni& operator=(const JobIni&) = delete;
+    ~JobIni() {
+        if (!path.empty())
+            DeleteFileW(path.c_str());
+    }
+    // Writes the item into the copy, made from the settings INI at the first item beside it
+    // (the driver takes no settings INI from another folder).
+    bool Keep(HANDLE printer, SettingsContext* ctx, SettingItem* item) {
+        if (path.empty()) {
+            const std::u16string ini = PathGetSettingsIni(ctx);
+            const size_t cut = ini.rfind(u'\\');
+            WCHAR file[MAX_PATH] = {};
+            if (cut == std::u16string::npos ||
+                !GetTempFileNameW(ini.substr(0, cut).c_str(), u"qjb", 0, file))
+                return false;
+            path = file;
+            if (!CopyFileW(ini.c_str(), file, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+                GetLastError() != ERROR_PATH_NOT_FOUND)
+                return false;
+        }
+        return StoreSaveItem(printer, ctx, item, path.c_str()) != 0;
+    }
+};
+
+bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode, JobIni* jobIni) {
     if (o.settings.empty())
         return true;
     const std::u16string name = qorv::MachineUtf16(o.printer);
@@ -139,6 +174,12 @@ bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode) {
             ok = false;
         } else {
             ok = HostApplyValue(ctx, item, key, value, "print");
+            if (ok && item->storageClass == ITEM_STORE_SETTINGS_INI &&
+                !jobIni->Keep(printer, ctx, item)) {
+                std::fprintf(stderr, "qorvhost print: %s cannot be kept for the job (error %u)\n",
+                             key.c_str(), static_cast<unsigned>(GetLastError()));
+                ok = false;
+            }
         }
     }
     if (ok) {
@@ -236,7 +277,8 @@ int run(HostContext& ctx) {
     if (!HostUseRoot(ctx, true))
         return 1;
     std::vector<uint8_t> devmode;
-    if (!JobDevmode(o, &devmode))
+    JobIni jobIni;
+    if (!JobDevmode(o, &devmode, &jobIni))
         return 2;
     std::u16string printer = qorv::MachineUtf16(o.printer);
     std::string error;
@@ -248,7 +290,15 @@ int run(HostContext& ctx) {
     uint32_t jobId = 0;
     long pages = 0;
     DlStats stats;
-    bool ok = qorv::EngineStartDoc(device, DocumentName(o), &jobId, &error);
+    bool ok = true;
+    if (!jobIni.path.empty()) {
+        std::vector<uint8_t> in(EscapeInput(121, qorv::MachineUtf8(jobIni.path)));
+        ok = ExtEscape(qorv::EngineDc(device), 121, static_cast<int>(in.size()),
+                       reinterpret_cast<LPCSTR>(in.data()), 0, nullptr) > 0;
+        if (!ok)
+            error = "the job's settings could not be handed to the driver";
+    }
+    ok = ok && qorv::EngineStartDoc(device, DocumentName(o), &jobId, &error);
     if (ok)
         std::printf("printing on %s: %s, %s\n", o.printer.c_str(),
                     qorv::EngineIsBanding(device) ? "banding" : "vector",

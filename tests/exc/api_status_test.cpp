@@ -9,6 +9,8 @@
 #include "common/rules/api_services.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
 #include "tests/exc/api_fixture.h"
 
 #include <cstring>
@@ -461,12 +463,11 @@ TEST_F(ApiStatus, EveryOfferedPrintMethodIsStoredAndReadBack) {
         uint32_t read = 0;
         std::memcpy(&read, got.data() + 4, 4);
         EXPECT_EQ(read, method);
-        // A second program finds it stored.
-        const unsigned other = Session(u"16", 16);
-        auto again = Record(408, 0);
-        ASSERT_EQ(QORVDrvGetStatus(other, 10, again.data(), 2), 408);
-        std::memcpy(&read, again.data() + 4, 4);
-        EXPECT_EQ(read, method);
+        // Stored at once for the printer's later contexts.
+        SettingsContext* c = Context(h);
+        EXPECT_EQ(
+            GetPrivateProfileIntW(EnvGetPrinterName(c), u"PrnMethod", -1, PathGetSettingsIni(c)),
+            static_cast<int>(method));
     }
 }
 
