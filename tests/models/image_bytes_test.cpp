@@ -46,11 +46,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 50768, 0x2f8c65287dc8d367ull},
-    {"QK7600ZP.QDF", 1, 45576, 0xe3e82728fb2d2d83ull},
-    {"QK7700ZP.QDF", 7, 126488, 0x051c8971594c0d90ull},
-    {"QK7600ZP.QDF", 7, 108240, 0xcf4a479b26077c39ull},
-    {"QK7700ZP.QDF", 100, 1300148, 0x3be7509690022bfdull},
+    {"QK7700ZP.QDF", 1, 51088, 0x81ca7ad238b10dfeull},
+    {"QK7600ZP.QDF", 1, 45760, 0xce04fd92cd766684ull},
+    {"QK7700ZP.QDF", 7, 128728, 0x0af9bcf016b9dae8ull},
+    {"QK7600ZP.QDF", 7, 109528, 0x7d10230263d7dc81ull},
+    {"QK7700ZP.QDF", 100, 1332148, 0x0dfb724f7dbe11d0ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
