@@ -1,15 +1,37 @@
 // Device-mode conversion as the spooler calls it: the size contract of the three modes, the
-// driver default that sets a new printer up, and a conversion for a printer never set up.
+// driver default that sets a new printer up, the upgrade of a printer's stored settings, and a
+// conversion for a printer never set up.
 #include "tests/ui/ui_world.h"
 
 #include "common/settings/devmode.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
-class ConvertTest : public UiWorld {};
+class ConvertTest : public UiWorld {
+  protected:
+    // The printer's driver folder, ending in "\".
+    std::u16string DriverFolder() {
+        const std::u16string config = ConfigFile();
+        return config.substr(0, config.rfind(u'\\') + 1);
+    }
+    std::string Read(const std::u16string& path) {
+        std::ifstream in(HostPath(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::u16string Value(const std::u16string& file, const WCHAR* section,
+                                const WCHAR* key) {
+        WCHAR text[300] = {};
+        GetPrivateProfileStringW(section, key, u"<none>", text, 300, file.c_str());
+        return text;
+    }
+    static constexpr const WCHAR* kDatabase = u"C:\\Windows\\System32\\tolvadb.ini";
+    static constexpr const WCHAR* kSharedIni = u"C:\\_qorv\\qorvdrv.ini";
+};
 
 TEST_F(ConvertTest, SizeContract) {
     struct Case {
@@ -108,6 +130,54 @@ TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
     EXPECT_EQ(std::memcmp(out.data() + 72, in.data() + 72, 1236 - 72), 0);
     EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_EQ(Data(u"QORVPrinterName").size(), 4u); // not rewritten
+}
+
+TEST_F(ConvertTest, InstallRegistersTheModelAndSplitsTheDefaultFiles) {
+    // The model INI names a default list whose master file holds the listed file's sections.
+    const std::u16string driver = DriverFolder();
+    WritePrivateProfileStringW(u"us", u"DefaultRst", u"qdefault.ini",
+                               (driver + u"qorvapi.ini").c_str());
+    const std::u16string list = driver + u"qdefault.ini";
+    WritePrivateProfileStringW(u"us", u"Deficonfiles0", u"qmaster.ini", list.c_str());
+    WritePrivateProfileStringW(u"us", u"NumDeficonfiles", u"1", list.c_str());
+    WritePrivateProfileStringW(u"us", u"Deficonfiles1", u"office.rsd", list.c_str());
+    const std::u16string master = driver + u"qmaster.ini";
+    WritePrivateProfileStringW(u"conditionoffice.rsd", u"c", u"1", master.c_str());
+    WritePrivateProfileStringW(u"disableoffice.rsd", u"d", u"2", master.c_str());
+    WritePrivateProfileStringW(u"usoffice.rsd", u"setname", u"Office", master.c_str());
+    InstallDriverDefault();
+    const std::u16string office = driver + u"office.rsd";
+    EXPECT_EQ(Value(office, u"condition", u"c"), u"1") << Read(office);
+    EXPECT_EQ(Value(office, u"disable", u"d"), u"2") << Read(office);
+    EXPECT_EQ(Value(office, u"us", u"setname"), u"Office") << Read(office);
+    // The local printer's model has its entry in the model database.
+    EXPECT_EQ(Value(kDatabase, u"ZOPRA QK7700", u"ResDll"), u"QK770d64.dll") << Read(kDatabase);
+}
+
+TEST_F(ConvertTest, UpgradeRefreshesTheListsAndTheModelDatabase) {
+    struct Case {
+        const char* name;
+        DWORD version;     // the private version of the device mode converted
+        bool listsRefresh; // install keys of an update: "PresetRefresh" = 1
+    };
+    const Case cases[] = {{"older minor version", 321, true}, {"same version", 322, false}};
+    std::vector<BYTE> in = InstallDriverDefault();
+    const AsAdministrator administrator; // the spooler after a driver update
+    for (const Case& c : cases) {
+        std::memcpy(&in[220 + 137], &c.version, 4);
+        WritePrivateProfileStringW(printerName.c_str(), u"PresetRefresh", u"0", kSharedIni);
+        WritePrivateProfileStringW(u"ZOPRA QK7700", u"ResDll", u"old.dll", kDatabase);
+        std::vector<BYTE> out(in);
+        LONG size = 1236;
+        ASSERT_TRUE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                            reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT))
+            << c.name;
+        EXPECT_EQ(Value(kSharedIni, printerName.c_str(), u"PresetRefresh"),
+                  c.listsRefresh ? u"1" : u"0")
+            << c.name << "\n"
+            << Read(kSharedIni);
+        EXPECT_EQ(Value(kDatabase, u"ZOPRA QK7700", u"ResDll"), u"QK770d64.dll") << c.name;
+    }
 }
 
 } // namespace

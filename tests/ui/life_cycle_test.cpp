@@ -4,6 +4,7 @@
 // spooler's identity.
 #include "tests/ui/ui_world.h"
 
+#include "ui64/framework/readiness.h"
 #include "ui64/framework/setup_folders.h"
 
 #include "qorv/environment.h"
@@ -193,6 +194,31 @@ TEST_F(LifeCycleTest, ConnectionsBelongToTheirUser) {
                        "5\njc notifyValue 8\njc notifyValue 9\njc notifyValue 10"),
               std::string::npos)
         << log;
+}
+
+TEST_F(LifeCycleTest, ANewDriverVersionRefreshesAConnectionsLists) {
+    std::string error;
+    ASSERT_TRUE(qorv::MachineShareServerPrinter(kConnection, kDriver, &error)) << error;
+    ASSERT_TRUE(AddPrinterConnectionW(const_cast<LPWSTR>(kConnection))) << GetLastError();
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(kConnection, &printer, nullptr));
+    // The connection was set up, and first used, by an older driver.
+    const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
+    std::string text = Read(ini);
+    auto replaceAll = [&text](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), to);
+    };
+    replaceAll("DrvInstVersion=9.00", "DrvInstVersion=8.10");
+    replaceAll("PresetRefresh=1", "PresetRefresh=0");
+    std::ofstream(HostPath(ini), std::ios::binary) << text;
+    WritePrivateProfileStringW(kConnection, u"BatchInstallDone", u"1", ini.c_str());
+    EXPECT_EQ(SetupEnsurePrinterReady(printer, 1, nullptr, nullptr), 1);
+    ClosePrinter(printer);
+    const std::string after = Read(ini);
+    EXPECT_EQ(after.find("DrvInstVersion=8.10"), std::string::npos) << after;
+    // The install keys of a driver update: the favourites are refreshed once more.
+    EXPECT_NE(after.find("PresetRefresh=1"), std::string::npos) << after;
 }
 
 TEST_F(LifeCycleTest, SharedFolderRightsAreOneInheritedDaclWithoutEveryone) {

@@ -8,6 +8,8 @@
 #include "ui64/framework/readiness.h"
 
 #include "common/context/context.h"
+#include "common/modules/modules.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "qorv/environment.h"
 
@@ -160,6 +162,45 @@ TEST_F(SetupRecordsTest, MissingStoredVersionReinitialisesAndStampsTheSection) {
     const auto before = std::filesystem::last_write_time(HostPath(shared));
     EXPECT_EQ(SetupUpgradeStoredSettings(printer, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(std::filesystem::last_write_time(HostPath(shared)), before);
+    ClosePrinter(printer);
+}
+
+TEST_F(SetupRecordsTest, NewerMinorVersionRefreshesTheLists) {
+    HANDLE printer = OpenTestPrinter();
+    const std::u16string shared = Ini(printer, 0);
+    Write(shared, Section() + "RstVersion=321\nDrvInstVersion=8.10\nPresetRefresh=0\n");
+    EXPECT_EQ(SetupUpgradeStoredSettings(printer, nullptr, nullptr, nullptr, nullptr), 1);
+    const std::string after = Read(shared);
+    // The install keys of a driver update were written and the markers moved on.
+    EXPECT_NE(after.find("PresetRefresh=1"), std::string::npos) << after;
+    EXPECT_NE(after.find("RstVersion=322"), std::string::npos) << after;
+    EXPECT_NE(after.find("DrvInstVersion=9.00"), std::string::npos) << after;
+    ClosePrinter(printer);
+}
+
+// A module that asks, at a connection's set-up, for the model's entry in the model database.
+int AskForTheModelEntry(SettingsContext* ctx, unsigned event, void* data) {
+    const int answer = ExtModuleSeam()->notify(ctx, event, data);
+    if (event == 49)
+        static_cast<DWORD*>(data)[1] = 1;
+    return answer;
+}
+
+TEST_F(SetupRecordsTest, ReinitialisationRegistersTheModelOnlyWhenAModuleAsks) {
+    const std::u16string database = u"C:\\Windows\\System32\\tolvadb.ini";
+    HANDLE printer = OpenTestPrinter();
+    const std::u16string shared = Ini(printer, 0);
+    ModuleSeam asking = *ExtModuleSeam();
+    asking.notify = AskForTheModelEntry;
+    for (const bool asks : {false, true}) {
+        std::filesystem::remove(HostPath(database));
+        Write(shared, Section() + "DrvInstVersion=8.10\n"); // no stored version: set up again
+        CtxSetModuleSeam(asks ? &asking : ExtModuleSeam());
+        EXPECT_EQ(SetupUpgradeStoredSettings(printer, nullptr, nullptr, nullptr, nullptr), 1);
+        CtxSetModuleSeam(ExtModuleSeam());
+        const std::string entry = Read(database);
+        EXPECT_EQ(entry.find("ResDll=QK770d64.dll") != std::string::npos, asks) << entry;
+    }
     ClosePrinter(printer);
 }
 

@@ -5,7 +5,10 @@
 #include "ui64/framework/document_properties.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
+#include "ui64/framework/ini_seeding.h"
 #include "ui64/framework/job_values.h"
+#include "ui64/framework/model_database.h"
+#include "ui64/framework/page_state.h"
 #include "ui64/framework/readiness.h"
 #include "ui64/framework/server_sync.h"
 #include "ui64/framework/setup_files.h"
@@ -198,6 +201,8 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
             ok = FALSE;
         type = 3;
     } else if (check == 1) {
+        if (!EnvIsConnection(ctx))
+            SetupCheckModelDatabase(ctx);
         DmConvertVersion(out, &ctx->devmode->devmode);
         SetupInstallModelFiles(ctx, 0x1000);
         ItemLoadExtData(ctx);
@@ -207,11 +212,11 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         if (ModelTestFeature(ctx, 1))
             BidiQueryJobNotification(ctx, 1);
         DmMergeDevmode(ctx, nullptr, kMergeStoreBack);
+        SetupRefreshLists(open.printer, ctx);
         DmConvertVersion(&ctx->devmode->devmode, out);
         SetupCopyModelIniInfo(open.printer, 0, 1, ctx, open.info, open.driverInfo);
         SetupSecureFolders(ctx);
-        if (ModelTestFeature(ctx, 2) && ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) &&
-            StoreIsDefaultLocked(ctx))
+        if (ModelTestFeature(ctx, 2) && ItemGetLockInfo(ctx) && StoreIsDefaultLocked(ctx))
             SetFileSyncDefaultSection(ctx);
     } else if (check == 2) {
         if (!SetupInitPrinterSettings(open.printer, out, kInstallInitialise, open.info,
@@ -225,6 +230,8 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         }
         type = 1;
     } else {
+        if (!EnvIsConnection(ctx))
+            SetupCheckModelDatabase(ctx);
         SetupInstallModelFiles(ctx, 0x1000);
         SetupCopyModelIniInfo(open.printer, 0, 1, ctx, open.info, open.driverInfo);
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);

@@ -155,8 +155,15 @@ int SetupRegisterModel(SettingsContext* ctx) {
     const WCHAR* model = StrSkipBlanks(EnvGetModelName(ctx, name));
     if (!model || !*model)
         return 0;
-    if (const WCHAR* status = StatusLibrary(ctx))
-        WriteEntry(model, status, ctx);
+    const WCHAR* status = StatusLibrary(ctx);
+    WCHAR database[kPathChars];
+    if (!status || !DatabasePath(database))
+        return 1;
+    WCHAR loadDll[kValueChars] = {}, version[kValueChars] = {};
+    SetupReadInstallerModelInfo(loadDll, kValueChars, version, kValueChars, ctx);
+    WriteIfSet(model, u"LoadDll", loadDll, database);
+    WriteIfSet(model, u"ResDll", status, database);
+    WriteIfSet(model, u"Version", version, database);
     return 1;
 }
 
@@ -184,7 +191,16 @@ int SetupCheckModelDatabase(SettingsContext* ctx) {
     const WCHAR* model = StrSkipBlanks(EnvGetModelName(ctx, name));
     if (!model || !*model)
         return 0;
-    if (StatusLibrary(ctx) && EntryDiffers(model, ctx))
+    WCHAR database[kPathChars];
+    if (!StatusLibrary(ctx) || !DatabasePath(database))
+        return 1;
+    WCHAR loadDll32[kValueChars] = {}, version32[kValueChars] = {};
+    WCHAR loadDll[kValueChars] = {}, resDll[kValueChars] = {}, version[kValueChars] = {};
+    SetupReadInstallerModelInfo(loadDll32, kValueChars, version32, kValueChars, ctx);
+    SetupReadModelDatabaseEntry(loadDll, kValueChars, resDll, kValueChars, version, kValueChars,
+                                database, ctx);
+    if (lstrcmpiW(loadDll32, loadDll) != 0 || lstrcmpiW(StatusLibrary(ctx), resDll) != 0 ||
+        lstrcmpiW(version32, version) != 0)
         SetupRegisterModel(ctx);
     return 1;
 }

@@ -7,6 +7,8 @@
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/install_records.h"
 #include "ui64/framework/job_values.h"
+#include "ui64/framework/model_database.h"
+#include "ui64/framework/page_state.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
 #include "ui64/framework/user_code.h"
@@ -153,8 +155,8 @@ void WriteMarkers(const WCHAR* ini, const WCHAR* section, bool withRstVersion) {
 }
 
 bool AdminLockInForce(SettingsContext* ctx) {
-    return ModelTestFeature(ctx, kBuildSwitchAdminLock) &&
-           ItemGetValue(ctx, Key::rdmLockInfoLockInfo, nullptr) != 0 && StoreIsDefaultLocked(ctx);
+    return ModelTestFeature(ctx, kBuildSwitchAdminLock) && ItemGetLockInfo(ctx) != 0 &&
+           StoreIsDefaultLocked(ctx);
 }
 
 // A batch marker read as an integer (default 0).
@@ -196,6 +198,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
     if (SettingsContext* ctx =
             UiCtxCreateWithFlags(printer, kCtxNoAdminCheck, kClientUi, info, driverInfo)) {
         SetupInstallModelFiles(ctx, 0x1000);
+        SetupRefreshLists(nullptr, ctx);
         SetupSecureFolders(ctx);
         CtxDestroy(ctx);
         WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
@@ -332,6 +335,8 @@ int SetupUpgradeStoredSettings(HANDLE printer, const WCHAR* iniPath, const WCHAR
     PluginJcResyncValues(ctx);
     if (comparison != 2)
         SetupInstallModelFiles(ctx, 0x1000);
+    if (comparison == 1)
+        SetupRefreshLists(printer, ctx);
     if (comparison != 2)
         SetupCopyModelIniInfo(printer, 0, 1, ctx, info, driverInfo);
     if (comparison == 1 && AdminLockInForce(ctx))
@@ -380,6 +385,8 @@ int SetupUpdateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* inf
         SetupCopyModelIniInfoEx(printer, 0, 0, ctx, info, driverInfo, 1);
     } else {
         SetupInstallModelFiles(ctx, 0x1000);
+        if (action == 1)
+            SetupRefreshLists(printer, ctx);
         SetupCopyModelIniInfo(printer, 0, 1, ctx, info, driverInfo);
         if (action == 1 && AdminLockInForce(ctx))
             SetFileSyncDefaultSection(ctx);
@@ -523,14 +530,23 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
             WritePrivateProfileStringW(section, u"PackInstallDone", u"1", ini);
         if (proper2)
             WritePrivateProfileStringW(section, u"DrvInstVersion", DriverVersionText(), ini);
-        if (!local) {
+        // The model's entry in the model database: a local printer's own, a connection's when
+        // a module asks for it.
+        if (local) {
+            if (!EnvIsConnection(ctx))
+                SetupRegisterModel(ctx);
+        } else {
             DWORD event[2] = {static_cast<DWORD>(type), 0};
             CtxNotifyModules(ctx, kModEventConnection, event);
+            if (event[1] == 1)
+                SetupRegisterModel(ctx);
         }
         if (opened)
             PluginJcCloseGated(ctx);
-        CtxNotifyModules(ctx, kModEventInitialised, nullptr);
     }
+    // 22. Incomplete size and stamp sections filled from the model INI's defaults.
+    SetupRepairSizeAndStampSections(ctx);
+    CtxNotifyModules(ctx, kModEventInitialised, nullptr);
     // 23. What a local printer keeps in printer data.
     if (local) {
         if (ModelTestFeature(ctx, kBuildSwitchNotification))

@@ -1,9 +1,11 @@
 #include "ui64/framework/setup_files.h"
 
 #include "ui64/framework/batch_install.h"
+#include "ui64/framework/bundle.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/identity.h"
+#include "ui64/framework/ini_seeding.h"
 #include "ui64/framework/setup_folders.h"
 
 #include "common/base/wide_path.h"
@@ -164,18 +166,14 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
     if (!listFile || !section || !ctx)
         return 0;
     const WCHAR* ini = PathGetSettingsIni(ctx);
-    const WCHAR* listSection = ListGetSection(ctx);
     if (flags & 1)
-        SetFileWriteString(listSection, u"QualityCount", u"0", ini);
+        ListResetQualityCount(ctx);
     const int count =
         static_cast<int>(GetPrivateProfileIntW(section, u"NumDefqualityfiles", 0xFFFF, listFile));
     if (count == 0xFFFF || count == 0)
         return 1;
     if (!WideIsDrivePath(ini))
         return 0;
-    int listed = ListGetQualityCount(ctx);
-    if (listed < 0)
-        listed = 0;
     int result = 1;
     for (int i = 1; i <= count && i <= kMaxEntries; ++i) {
         WCHAR key[32] = {};
@@ -190,16 +188,8 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
             continue;
         if (flags & 1) {
             WCHAR name[kPathChars] = {};
-            GetPrivateProfileStringW(section, u"qualityname", u"", name, kPathChars, source);
-            WCHAR entry[32] = {};
-            ListFormatQualityKey(entry, listed);
-            const std::u16string nameKey = std::u16string(entry) + u"Name";
-            SetFileWriteString(listSection, entry, local, ini);
-            SetFileWriteString(listSection, nameKey.c_str(), name[0] ? name : u"NoName", ini);
-            ++listed;
-            WCHAR countText[16] = {};
-            wsprintfW(countText, u"%d", listed);
-            SetFileWriteString(listSection, u"QualityCount", countText, ini);
+            ListReadQualityName(source, section, name);
+            ListAddQualityEntry(nullptr, local, name[0] ? name : nullptr, i, ctx);
             if (flags & 0x10)
                 SetFileCopy(local, source, 16, ctx);
         }
@@ -229,6 +219,7 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
 int SetupInstallModelFiles(SettingsContext* ctx, DWORD flags) {
     if (!ctx)
         return 0;
+    SetupSplitDefaultFileSections(ctx);
     const WCHAR* region = SetFileGetRegionSection(ctx);
     WCHAR modelIni[kPathChars] = {};
     const WCHAR* modelName =
