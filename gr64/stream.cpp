@@ -74,13 +74,6 @@ BYTE* GrStreamReserve(PageStream* stream, uint32_t n) {
     return at;
 }
 
-void GrStreamTrim(PageStream* stream, BYTE* end) {
-    StreamChunk* tail = stream->tail;
-    BYTE* data = tail == &stream->first ? stream->firstData : tail->Data();
-    size_t used = static_cast<size_t>(end - data);
-    tail->position = data + ((used + 3) & ~size_t{3});
-}
-
 void GrStreamFreeChunks(PageStream* stream) {
     StreamChunk* chunk = stream->first.next;
     while (chunk) {
@@ -445,9 +438,9 @@ BYTE* buildImage(Pdev* pdev, const GrImageInput& image, bool simple) {
 } // namespace
 
 BYTE* GrRecImage(Pdev* pdev, const GrImageInput& image) {
-    bool simple =
-        pdev->printMethod == 5 || pdev->apiUse || pdev->settingsImage || pdev->printMethod7;
-    return buildImage(pdev, image, simple);
+    if (pdev->printMethod == 5 || pdev->apiUse || pdev->settingsImage || pdev->printMethod7)
+        return GrRecImageSimple(pdev, image);
+    return buildImage(pdev, image, false);
 }
 
 BYTE* GrRecImageSimple(Pdev* pdev, const GrImageInput& image) {

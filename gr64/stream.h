@@ -39,8 +39,6 @@ enum : BYTE {
 void GrStreamReset(PageStream* stream);
 // Room for n bytes at the stream's end (flushing a full stream first); null on failure.
 BYTE* GrStreamReserve(PageStream* stream, uint32_t n);
-// Ends the last chunk at `end`, rounded up to 4 bytes.
-void GrStreamTrim(PageStream* stream, BYTE* end);
 // Frees every chunk but the first.
 void GrStreamFreeChunks(PageStream* stream);
 // Writes every chunk as a data block; 0 when a write failed.

@@ -123,10 +123,6 @@ std::span<const uint32_t> CmdGetRequiredKeys() {
     return kRequiredKeys;
 }
 
-std::span<const CommandAliasRow> CmdGetAliasKeys() {
-    return kAliasKeys;
-}
-
 uint32_t CmdMapAliasKey(uint32_t key) {
     for (const CommandAliasRow& row : kAliasKeys)
         if (static_cast<uint32_t>(row.key) == key)
@@ -152,10 +148,6 @@ std::span<const WatermarkRow> CmdGetWatermarkRows() {
 
 const char* CmdWatermarkWord(int index) {
     return index == 0 || index == 1 ? kWatermarkWords[index] : nullptr;
-}
-
-std::span<const ConditionKeyRange> CmdGetConditionRanges() {
-    return kConditionRanges;
 }
 
 uint32_t CmdMapConditionKey(uint32_t key) {

@@ -101,8 +101,6 @@ struct CommandAliasRow {
     int32_t key;
     int32_t commandKey;
 };
-// The alias rows: the sort switch written through the sort-type command.
-std::span<const CommandAliasRow> CmdGetAliasKeys();
 // The command key for an alias key, else 0.
 uint32_t CmdMapAliasKey(uint32_t key);
 
@@ -143,8 +141,6 @@ struct ConditionKeyRange {
     uint16_t mappedFirst;
 };
 constexpr uint32_t kConditionRangeSpan = 32;
-// The five ranges of reported-option keys.
-std::span<const ConditionKeyRange> CmdGetConditionRanges();
 // The configured-option key of a reported-option key; 0 outside every range.
 uint32_t CmdMapConditionKey(uint32_t key);
 

@@ -639,10 +639,6 @@ BOOL ModelIsHookedOptionCode(DWORD code) {
     return FALSE;
 }
 
-void ModelOnOptionCode(DWORD code, SettingsContext* context) {}
-
-void ModelEmptyFieldCheck(LONG value, SettingsContext* context) {}
-
 const FreeSizeLimitRow* ModelDefaultSizeLimits() {
     return kDefaultSizeLimits;
 }

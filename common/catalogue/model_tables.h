@@ -40,10 +40,6 @@ struct OptionCodeRow {
 const OptionCodeRow* ModelOptionCodeTable();
 // Whether the device's option code is one the installed-option hook is called for.
 BOOL ModelIsHookedOptionCode(DWORD code);
-// Hook after the installed options were read with the last hooked code; does nothing.
-void ModelOnOptionCode(DWORD code, SettingsContext* context);
-// The empty steps of the public-field check sequence.
-void ModelEmptyFieldCheck(LONG value, SettingsContext* context);
 
 // Default custom-size limits in 1,200-dpi dots, ended by a row with tray 0.
 struct FreeSizeLimitRow {

@@ -15,6 +15,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
+#include "common/storage/resource_strings.h"
 #include "common/device/bidi_state.h"
 #include "common/settings/process_services.h"
 #include "common/storage/user_lists.h"
@@ -277,12 +278,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     if (fontLists && ctx->devmode) {
         StoreFreeFontLists(ctx);
     }
-    if (ctx->resourceDll) {
-        FreeLibrary(ctx->resourceDll);
-    }
-    if (ctx->neutralResourceDll) {
-        FreeLibrary(ctx->neutralResourceDll);
-    }
+    ResUnloadDlls(ctx);
     if (ctx->descImage) {
         CondStackFree(ctx);
     }
@@ -425,9 +421,6 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
 
 void CtxSetConversionFlag(int on) {
     conversionFlag.store(on ? 1 : 0);
-}
-int CtxGetConversionFlag() {
-    return conversionFlag.load();
 }
 void CtxSetCopyPageTable(int on) {
     copyPageTable.store(on ? 1 : 0);

@@ -81,7 +81,6 @@ int CtxCachePurge(int all);
 void CtxCacheClear();
 // Process-wide conversion flag: while 1, creation adds kClientConversionBit to the kind.
 void CtxSetConversionFlag(int on);
-int CtxGetConversionFlag();
 // Whether creation copies the page table (the graphics library, which shows no pages, keeps
 // the template's constant one). Set once by the deliverable when it is loaded.
 void CtxSetCopyPageTable(int on);

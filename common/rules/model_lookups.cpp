@@ -42,10 +42,6 @@ void ModelSetOtherText(SettingsContext* context) {
     ItemSetValue(context, Key::rdmOther, reinterpret_cast<uintptr_t>(text));
 }
 
-int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context) {
-    return ItemSetValue(context, key, value);
-}
-
 uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key) {
     if (key < kKeyCustomFuncFirst || key > kKeyCustomFuncLast) {
         return 0;

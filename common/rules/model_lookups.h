@@ -12,8 +12,6 @@ void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context
 
 // The text of key 10274 rdmOther from the driver type and the printer memory.
 void ModelSetOtherText(SettingsContext* context);
-// A value the device reported for a key, stored as the key's value (the kind not consulted).
-int ItemSetDeviceValue(int kind, unsigned key, uint64_t value, SettingsContext* context);
 // The value of a custom-function key (1462-1493); 0 for any other key.
 uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);
 

@@ -199,9 +199,7 @@ void DmInitPrivateHeader(SettingsBuffer* buffer, const SettingsContext* context)
 // offsets. Null when the context has no settings buffer.
 SettingsBuffer* ModelGetSettingsBuffer(const SettingsContext* context);
 BYTE* ModelGetPrivateDevmode(const SettingsContext* context);
-BYTE* DmPrivatePartOfContext(const SettingsContext* context);
 BYTE* ModelGetExtendedArea(const SettingsContext* context);
-BYTE* ModelGetWorkValueArea(const SettingsContext* context);
 // The base of a storage area (1-3) in any settings buffer, through that buffer's own offsets;
 // null for another area or a null buffer.
 BYTE* DmAreaBase(SettingsBuffer* buffer, int area);

@@ -57,14 +57,8 @@ BYTE* ModelGetPrivateDevmode(const SettingsContext* context) {
     }
     return reinterpret_cast<BYTE*>(buffer) + buffer->devmode.pub.dmSize;
 }
-BYTE* DmPrivatePartOfContext(const SettingsContext* context) {
-    return ModelGetPrivateDevmode(context);
-}
 BYTE* ModelGetExtendedArea(const SettingsContext* context) {
     return DmAreaBase(ModelGetSettingsBuffer(context), 2);
-}
-BYTE* ModelGetWorkValueArea(const SettingsContext* context) {
-    return DmAreaBase(ModelGetSettingsBuffer(context), 3);
 }
 
 DWORD DmGetMergeFlags(const SettingsContext* context) {

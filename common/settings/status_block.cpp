@@ -88,9 +88,6 @@ DWORD StateReadModelId2(const SettingsBuffer* buffer) {
 BYTE StateReadMachineID(const SettingsBuffer* buffer) {
     return buffer ? Bytes(buffer)[kDmoMachineId] : 0;
 }
-BYTE StateReadDriverType(const SettingsBuffer* buffer) {
-    return buffer ? Bytes(buffer)[kDmoDriverType] : 0;
-}
 SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value) {
     if (buffer) {
         StoreLe32(Bytes(buffer) + kFrontFuncOffset, value);
@@ -147,41 +144,4 @@ SettingsBuffer* StateWriteLockPrnMethod(SettingsBuffer* buffer, DWORD value) {
 }
 BYTE StateReadLockPrnMethod(const SettingsBuffer* buffer) {
     return buffer ? Bytes(buffer)[kLockPrnMethodOffset] : 0;
-}
-
-namespace {
-
-LONG Read(const SettingsContext* context, unsigned key) {
-    return context ? static_cast<LONG>(ItemGetValue(context, key, nullptr)) : 0;
-}
-void Write(SettingsContext* context, unsigned key, LONG value) {
-    if (context) {
-        ItemSetValue(context, key, static_cast<uint64_t>(static_cast<int64_t>(value)));
-    }
-}
-} // namespace
-
-LONG DmGetPrintQuality(const SettingsContext* context) {
-    return Read(context, Key::dmPrintQuality);
-}
-LONG DmGetResolutionW(const SettingsContext* context) {
-    return Read(context, Key::rdmDstResolutionW);
-}
-LONG DmGetResolutionH(const SettingsContext* context) {
-    return Read(context, Key::rdmDstResolutionH);
-}
-void DmSetPrintQuality(SettingsContext* context, LONG value) {
-    Write(context, Key::dmPrintQuality, value);
-}
-void DmSetYResolution(SettingsContext* context, LONG value) {
-    Write(context, Key::dmYResolution, value);
-}
-void DmSetResolutionW(SettingsContext* context, LONG value) {
-    Write(context, Key::rdmDstResolutionW, value);
-}
-void DmSetResolutionH(SettingsContext* context, LONG value) {
-    Write(context, Key::rdmDstResolutionH, value);
-}
-LONG DmGetQualityOverride(const SettingsContext*) {
-    return 0;
 }

@@ -102,7 +102,6 @@ DWORD StateReadModelId(const SettingsBuffer* buffer); // privateMagic
 DWORD StateReadPrivateSize(const SettingsBuffer* buffer);
 DWORD StateReadModelId2(const SettingsBuffer* buffer); // privateVersion
 BYTE StateReadMachineID(const SettingsBuffer* buffer);
-BYTE StateReadDriverType(const SettingsBuffer* buffer);
 SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value);
 DWORD StateReadFrontFunc(const SettingsBuffer* buffer);
 SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value);
@@ -114,14 +113,3 @@ SettingsBuffer* StateWriteJobCompleteNotice(SettingsBuffer* buffer, DWORD value)
 SettingsBuffer* StateWriteJobErrorNotice(SettingsBuffer* buffer, DWORD value);
 SettingsBuffer* StateWriteLockPrnMethod(SettingsBuffer* buffer, DWORD value);
 BYTE StateReadLockPrnMethod(const SettingsBuffer* buffer);
-
-// Resolution keys through the item store (these raise change flags).
-LONG DmGetPrintQuality(const SettingsContext* context);
-LONG DmGetResolutionW(const SettingsContext* context);
-LONG DmGetResolutionH(const SettingsContext* context);
-void DmSetPrintQuality(SettingsContext* context, LONG value);
-void DmSetYResolution(SettingsContext* context, LONG value);
-void DmSetResolutionW(SettingsContext* context, LONG value);
-void DmSetResolutionH(SettingsContext* context, LONG value);
-// There is no print-quality override: 0.
-LONG DmGetQualityOverride(const SettingsContext* context);

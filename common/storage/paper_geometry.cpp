@@ -330,10 +330,6 @@ void DmSetSrcPaperOriented(LONG paper, unsigned key, SettingsContext* context,
 void DmSetDstPaper(LONG paper, unsigned key, SettingsContext* context, SettingsBuffer* buffer) {
     SyncOutputPaper(paper, key, context, buffer, false);
 }
-void DmSetDstPaperOriented(LONG paper, unsigned key, SettingsContext* context,
-                           SettingsBuffer* buffer) {
-    SyncOutputPaper(paper, key, context, buffer, true);
-}
 
 void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context) {
     if (context == nullptr || buffer == nullptr) {

@@ -37,9 +37,6 @@ void DmSetSrcPaperOriented(LONG paper, unsigned key, SettingsContext* context,
                            SettingsBuffer* buffer);
 // The output paper keys from a paper value held by `key`.
 void DmSetDstPaper(LONG paper, unsigned key, SettingsContext* context, SettingsBuffer* buffer);
-// The same, the paper turned for a landscape orientation.
-void DmSetDstPaperOriented(LONG paper, unsigned key, SettingsContext* context,
-                           SettingsBuffer* buffer);
 // dmDuplex from the private duplex switch, binding and orientation.
 void DmSetDuplexField(SettingsBuffer* buffer, SettingsContext* context);
 // dmMediaType from the private media type.

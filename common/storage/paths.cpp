@@ -637,11 +637,6 @@ int PathCompareFileTimes(const WCHAR* first, const WCHAR* second, int mode) {
     return mode == 0 ? (a == b ? 1 : 0) : (b >= a ? 1 : 0);
 }
 
-int PathReadFile(HANDLE file, void* buffer, DWORD n) {
-    DWORD read = 0;
-    return ReadFile(file, buffer, n, &read, nullptr) && read == n ? static_cast<int>(n) : -1;
-}
-
 namespace {
 // Copies source over target when the target is missing or out of date; a target that is
 // already up to date counts as in place. The copy replaces the target only once complete.

@@ -85,7 +85,6 @@ int PathFileExists(const WCHAR* path);
 int PathDeleteFile(const WCHAR* path);
 int PathCopyFile(const WCHAR* existing, const WCHAR* target, BOOL failIfExists);
 int PathCompareFileTimes(const WCHAR* first, const WCHAR* second, int mode);
-int PathReadFile(HANDLE file, void* buffer, DWORD n);
 int PathCopyDriverFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode,
                                   SettingsContext* ctx);
 int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsContext* ctx,

@@ -341,12 +341,6 @@ const uint16_t (*ListGetFreeSizeKeyTable())[4] {
 int ListGetFreeSizeSlotCount(SettingsContext*) {
     return kFreeSizeSlots;
 }
-int ListGetFreeSizeCount(SettingsContext*) {
-    return kFreeSizeSlots;
-}
-int ListGetFreeSizeRowCount(SettingsContext*) {
-    return kFreeSizeTableRows;
-}
 int ListIsFreeSizePaper(unsigned paper) {
     return paper >= 384 && paper <= 393 ? 1 : 0;
 }

@@ -74,8 +74,6 @@ constexpr int kFreeSizeTableRows = 12;
 const uint16_t (*ListGetFreeSizeKeyTable())[4];
 // The numbers of slots and of rows.
 int ListGetFreeSizeSlotCount(SettingsContext* ctx);
-int ListGetFreeSizeCount(SettingsContext* ctx);
-int ListGetFreeSizeRowCount(SettingsContext* ctx);
 // 1 for a slot paper (384-393).
 int ListIsFreeSizePaper(unsigned paper);
 // The paper of a row (0 for none) and the row of a paper (0 for none).

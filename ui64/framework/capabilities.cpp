@@ -1,5 +1,6 @@
 #include "ui64/framework/capabilities.h"
 
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/lock_data.h"
@@ -85,7 +86,7 @@ LONG ContextAnswer(SettingsContext* ctx, WORD capability, void* output) {
         return CapsGetBinNames(ctx, static_cast<WCHAR*>(output), kCapsBinNameChars,
                                Key::dmDefaultSource);
     case DC_ENUMRESOLUTIONS:
-        return CapsCollectResolutions(ctx, static_cast<int32_t*>(output), 0);
+        return CapsEnumResolutions(ctx, static_cast<int32_t*>(output));
     case DC_TRUETYPE:
         return ItemGetValue(ctx, Key::rdmFrontFunc, nullptr) & 1 ? DCTT_BITMAP | DCTT_SUBDEV
                                                                  : DCTT_BITMAP;

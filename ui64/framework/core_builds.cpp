@@ -279,26 +279,9 @@ int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs) {
 void StateClearCallSrc(SettingsContext* ctx) {
     StateStoreCallSrc(ctx, 0);
 }
-void StateClearBatchInst(SettingsContext* ctx) {
-    StateStoreBatchInst(ctx, 0);
-}
-void StateSetPrintLog(SettingsContext* ctx) {
-    StateStorePrintLog(ctx, 1);
-}
-void StateSetNoPermission(SettingsContext* ctx) {
-    StateStoreNoPermission(ctx, 1);
-}
-void StateSetUserCodeGet(SettingsContext* ctx) {
-    StateStoreUserCodeGet(ctx, 1);
-}
 void StateSetPropertyType(SettingsContext* ctx) {
     StateStorePropertyType(ctx, 1);
 }
-void StateSetUserCodeDll(SettingsContext* ctx) {
-    StateStoreUserCodeDLL(ctx, 1);
-}
-void DmMergeHookStub(DeviceMode*, SettingsContext*) {}
-void ItemNotifyStub(uint64_t, SettingsContext*) {}
 
 int UiAltTrayNoteSwitch() {
     return 0;

@@ -32,15 +32,7 @@ int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs);
 
 // One-value setters of the status bytes this library writes.
 void StateClearCallSrc(SettingsContext* ctx);
-void StateClearBatchInst(SettingsContext* ctx);
-void StateSetPrintLog(SettingsContext* ctx);
-void StateSetNoPermission(SettingsContext* ctx);
-void StateSetUserCodeGet(SettingsContext* ctx);
 void StateSetPropertyType(SettingsContext* ctx);
-void StateSetUserCodeDll(SettingsContext* ctx);
-// The merge and item-change hooks of this build: they do nothing.
-void DmMergeHookStub(DeviceMode* devmode, SettingsContext* ctx);
-void ItemNotifyStub(uint64_t value, SettingsContext* ctx);
 
 // 0: the process flag it reads is never set.
 int UiAltTrayNoteSwitch();

@@ -244,10 +244,6 @@ int StoreReadPrinterName(HANDLE printer, WCHAR* buffer, SettingsContext* ctx) {
     return StoreReadPrinterNameTo(printer, buffer ? buffer : ctx->work->textBuffer);
 }
 
-int StoreWritePermission(HANDLE printer, const void* data, DWORD size) {
-    return StoreSetPrinterData(printer, data, size, REG_DWORD, u"Permission");
-}
-
 int StoreWriteCapabilityFlag(HANDLE printer, const DWORD* value, SettingsContext*) {
     return value ? StoreSetPrinterData(printer, value, 4, REG_DWORD, u"QCapability") : 0;
 }

@@ -48,7 +48,6 @@ int StoreReadHelpFileName(WCHAR* buffer, DWORD size, HANDLE printer);
 // buffer; 1 on success.
 int StoreReadPrinterName(HANDLE printer, WCHAR* buffer, SettingsContext* ctx);
 int StoreReadPrinterNameTo(HANDLE printer, WCHAR* buffer);
-int StoreWritePermission(HANDLE printer, const void* data, DWORD size);
 int StoreWriteCapabilityFlag(HANDLE printer, const DWORD* value, SettingsContext* ctx);
 // A REG_SZ value of `size` bytes; 0 for a null argument or a zero size.
 int StoreSetPrinterDataString(HANDLE printer, const WCHAR* text, DWORD size,

@@ -128,10 +128,6 @@ int PathNeutralResourceDll(SettingsContext* ctx, WCHAR* dst, DWORD size) {
     return 1;
 }
 
-UINT EnvWindowsSystemDir(WCHAR* buffer, UINT size) {
-    return GetSystemWindowsDirectoryW(buffer, size);
-}
-
 int SetFileReadFlag(const WCHAR* iniFile, const WCHAR* section, const WCHAR* key) {
     if (!section)
         return 0;
@@ -189,10 +185,6 @@ int EnvIsWin2000PreSp4() {
 int EnvIsWin2000Sp4() {
     int sp = 0;
     return Win2000ServicePack(&sp) && sp == 4 ? 1 : 0;
-}
-
-int EnvIsLocalPrinter(HANDLE printer) {
-    return EnvIsConnectionPrinter(printer) ? 0 : 1;
 }
 
 int EnvIsLocalInfo(const PRINTER_INFO_2W* info) {

@@ -42,8 +42,6 @@ WCHAR* PathMakeUserFileForPrinter(WCHAR* dst, DWORD size, const WCHAR* name, HAN
 // region library's name with the characters at length-8, -6 and -5 set to 'C', 'X', 'X'. A
 // name shorter than 8 characters or not ending in ".dll" gives an empty path (0); 1 otherwise.
 int PathNeutralResourceDll(SettingsContext* ctx, WCHAR* dst, DWORD size);
-// The Windows folder; answers what GetSystemWindowsDirectoryW answers (0 on failure).
-UINT EnvWindowsSystemDir(WCHAR* buffer, UINT size);
 // 1 when the INI integer (default 0x7FFF) is neither 0x7FFF nor 0; 0 for a null section.
 int SetFileReadFlag(const WCHAR* iniFile, const WCHAR* section, const WCHAR* key);
 
@@ -64,8 +62,6 @@ const WCHAR* ItemRegionCodeFromDriverHelp(const DRIVER_INFO_3W* driverInfo);
 // 1 on Windows 2000 before service pack 4, and with service pack 4.
 int EnvIsWin2000PreSp4();
 int EnvIsWin2000Sp4();
-// 1 when the printer is no connection, and when the information names no server.
-int EnvIsLocalPrinter(HANDLE printer);
 int EnvIsLocalInfo(const PRINTER_INFO_2W* info);
 // 1 when a local printer's recorded name ("QORVPrinterName") is missing or differs, without
 // regard to case, from its current name; 0 without information, for a connection, a printer

@@ -35,11 +35,6 @@ void InstallInProgressGuard::Leave() {
         CtxSetConversionFlag(0);
 }
 
-int UiInstallInProgress() {
-    std::lock_guard<std::mutex> lock(installLock);
-    return installDepth > 0 ? 1 : 0;
-}
-
 SessionLock::SessionLock(bool take) : held_(take && EnvLockSessionMutex(nullptr) != FALSE) {}
 
 SessionLock::~SessionLock() {

@@ -23,8 +23,6 @@ class InstallInProgressGuard {
   private:
     bool held_ = true;
 };
-// 1 while an install frame is entered on any thread.
-int UiInstallInProgress();
 
 // The session mutex (the named mutex of the printers' shared settings) for one block of work;
 // the work runs only while held() says so. It nests on one thread.

@@ -272,7 +272,3 @@ int SetupWriteDefaultJobPaths(HANDLE printer) {
                ? 1
                : 0;
 }
-
-WCHAR* EnvGetPrinterNameOfHandle(HANDLE printer, WCHAR* text, DWORD size) {
-    return EnvGetPrinterNameForPrinter(printer, text, size);
-}

@@ -37,5 +37,3 @@ int SetupWriteInstallKeys(SettingsContext* ctx, int mode, const WCHAR* value);
 // "DrvDefJobMergePath" and "DrvDefPreviewPath" of the per-user settings INI: the per-user
 // folder + "\RMP" and + "\PREVIEW"; 1 on success.
 int SetupWriteDefaultJobPaths(HANDLE printer);
-// The qualified printer name of a handle.
-WCHAR* EnvGetPrinterNameOfHandle(HANDLE printer, WCHAR* text, DWORD size);

@@ -58,7 +58,6 @@ inline bool CtlDisabled(const GroupMember* m) {
 
 // Whether a group is one of the file dialogs, and the opposite.
 int PageIsFileDialog(const OptionGroup* group);
-int PageIsNotFileDialog(const OptionGroup* group);
 // The file pattern of a file dialog ("*.rst" unless its kind has another).
 const WCHAR* PageFileDialogFilter(const OptionGroup* group);
 // Whether a name's last four characters are the dialog's extension (any with "*.*").

@@ -357,14 +357,18 @@ int fillTrayCombo(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
     return 1;
 }
 
-// Tray captions: a control and the caption it paints (0 full, 1 name and size, 2 name).
+// Tray captions: a control and the caption it paints (full, name and size, or name).
 struct Caption {
     uint16_t control;
-    int style;
+    int (*draw)(SettingsContext*, OptionGroup*, GroupMember*, UINT, int);
 };
-constexpr Caption kChapterCaptions[] = {{2772, 0}, {2462, 0}, {2782, 1}, {2463, 2}};
-constexpr Caption kSpecialCaptions[] = {{2458, 0}, {2462, 0}, {2518, 0}, {2754, 0}, {2847, 0},
-                                        {2459, 1}, {2519, 1}, {2760, 1}, {2848, 1}, {2463, 2}};
+constexpr auto kFull = PageDrawTrayCaptionFull;
+constexpr auto kSize = PageDrawTrayCaptionSize;
+constexpr auto kName = PageDrawTrayCaptionName;
+constexpr Caption kChapterCaptions[] = {{2772, kFull}, {2462, kFull}, {2782, kSize}, {2463, kName}};
+constexpr Caption kSpecialCaptions[] = {{2458, kFull}, {2462, kFull}, {2518, kFull}, {2754, kFull},
+                                        {2847, kFull}, {2459, kSize}, {2519, kSize}, {2760, kSize},
+                                        {2848, kSize}, {2463, kName}};
 
 // The caption of a listed control, for the tray of the control's current value; -1 unlisted.
 template <size_t N>
@@ -374,7 +378,7 @@ int trayCaption(SettingsContext* ctx, OptionGroup* page, GroupMember* control, U
         if (c.control == control->controlId) {
             const auto value = static_cast<uint16_t>(ItemMemberValue(ctx, control));
             const int tray = static_cast<int>(ModSummaryTrayRow(value)->index);
-            return PageDrawTrayCaption(ctx, page, control, message, tray, c.style);
+            return c.draw(ctx, page, control, message, tray);
         }
     return -1;
 }

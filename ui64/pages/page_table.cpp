@@ -358,10 +358,6 @@ void PageResetCommandState(SettingsContext* ctx, UINT message, WPARAM wParam, LP
     }
 }
 
-WORD PageCommandCode(WPARAM wParam) {
-    return HIWORD(wParam);
-}
-
 const void* CtlOptionListOfType(const GroupMember* member, uint16_t type) {
     if (!member || !member->optionList)
         return nullptr;

@@ -105,8 +105,6 @@ void PageClearItemChanges(SettingsContext* ctx);
 // the dialog buttons) or `force` says so.
 void PageResetCommandState(SettingsContext* ctx, UINT message, WPARAM wParam, LPARAM lParam,
                            int force);
-// The notification code of a WM_COMMAND.
-WORD PageCommandCode(WPARAM wParam);
 // The member's option list when it is of that type; null otherwise.
 const void* CtlOptionListOfType(const GroupMember* member, uint16_t type);
 // The group of a page window; null when none.

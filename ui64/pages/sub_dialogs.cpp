@@ -408,10 +408,6 @@ int PageIsFileDialog(const OptionGroup* group) {
     return group && (group->flags & 0xBF00) ? 1 : 0;
 }
 
-int PageIsNotFileDialog(const OptionGroup* group) {
-    return PageIsFileDialog(group) ? 0 : 1;
-}
-
 const WCHAR* PageFileDialogFilter(const OptionGroup* group) {
     if (!group)
         return u"*.rst";
