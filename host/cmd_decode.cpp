@@ -48,22 +48,21 @@ int run(HostContext& ctx) {
         std::fprintf(stderr, "qorvhost decode: cannot make the folder '%s'\n", pngDir.c_str());
         return 1;
     }
-    std::vector<PageImage> pages;
-    if (!RenderJobPages(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pages,
-                        &error)) {
+    // Each page is drawn and written before the next is drawn.
+    size_t count = 0;
+    bool ok = ForEachJobPage(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        [&](PageImage& page) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/page-%03zu.png", ++count);
+            return WritePagePng(page, pngDir + name, &error);
+        },
+        &error);
+    if (!ok) {
         std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
         return 1;
     }
-    for (size_t i = 0; i < pages.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/page-%03zu.png", i + 1);
-        if (!WritePagePng(pages[i], pngDir + name, &error)) {
-            std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "%zu page image%s in %s\n", pages.size(), pages.size() == 1 ? "" : "s",
-                 pngDir.c_str());
+    std::fprintf(stderr, "%zu page image%s in %s\n", count, count == 1 ? "" : "s", pngDir.c_str());
     return 0;
 }
 

@@ -257,6 +257,13 @@ void SendEscape(qorv::EngineDevice* device, int escape, const std::string& text)
     std::printf("\n");
 }
 
+// A size in device pixels as millimetres, "W x H mm".
+std::string Millimetres(SIZEL size, double dpi) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f x %.0f mm", size.cx * 25.4 / dpi, size.cy * 25.4 / dpi);
+    return text;
+}
+
 std::u16string DocumentName(const Options& o) {
     if (o.input.empty())
         return u"Blank pages";
@@ -333,9 +340,20 @@ int run(HostContext& ctx) {
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {static_cast<LONG>(gdi.ulHorzRes), static_cast<LONG>(gdi.ulVertRes)};
         std::string why;
-        if (!DocForEachPage(
-                o.input, placement, [&](const DlPage& page) { return printPage(&page); }, &why) &&
-            ok) {
+        auto onPage = [&](const DlPage& page) {
+            if (page.repaired && pages == 0)
+                std::printf("the document is damaged: printing what could be read of it\n");
+            // A page within a millimetre of the paper (a size rounded to points) fits.
+            const LONG slack = static_cast<LONG>(placement.dpi / 25.4);
+            if (page.size.cx > gdi.szlPhysSize.cx + slack ||
+                page.size.cy > gdi.szlPhysSize.cy + slack)
+                std::printf("page %ld (%s) is larger than the paper (%s): what lies outside the "
+                            "paper is cut\n",
+                            pages + 1, Millimetres(page.size, placement.dpi).c_str(),
+                            Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
+            return printPage(&page);
+        };
+        if (!DocForEachPage(o.input, placement, onPage, &why) && ok) {
             ok = false;
             error = why;
         }
@@ -345,21 +363,35 @@ int run(HostContext& ctx) {
         ok = false;
         error = endError;
     }
-    std::vector<uint8_t> bytes;
-    if (ok)
-        bytes = qorv::EngineJobData(printer, jobId);
     qorv::EngineClose(device);
     if (!ok) {
         std::fprintf(stderr, "qorvhost print: the job was abandoned: %s; nothing was written\n",
                      error.c_str());
+        if (jobId != 0)
+            qorv::EngineRemoveJob(printer, jobId);
         return 1;
     }
-    if (!HostWriteFileWhole(o.output, bytes.data(), bytes.size(), &error)) {
-        std::fprintf(stderr, "qorvhost print: %s\n", error.c_str());
+    // The spooled job goes to OUT piece by piece, and leaves the queue once it is all there.
+    uint64_t size = 0;
+    HostFileWriter out;
+    bool written = out.Open(o.output, &error) &&
+                   qorv::EngineReadJobData(printer, jobId,
+                                           [&](const uint8_t* piece, size_t n) {
+                                               size += n;
+                                               return out.Write(piece, n, &error);
+                                           }) &&
+                   out.Commit(&error);
+    if (!written) {
+        if (error.empty())
+            error = "the spooled data of job " + std::to_string(jobId) + " cannot be read";
+        std::fprintf(stderr, "qorvhost print: %s; the job stays in the queue\n", error.c_str());
         return 1;
     }
-    std::printf("printed %ld page%s on %s (job %u): %zu bytes to %s\n", pages,
-                pages == 1 ? "" : "s", o.printer.c_str(), jobId, bytes.size(), o.output.c_str());
+    if (!qorv::EngineRemoveJob(printer, jobId))
+        std::fprintf(stderr, "qorvhost print: job %u cannot be removed from the queue\n", jobId);
+    std::printf("printed %ld page%s on %s (job %u): %llu bytes to %s\n", pages,
+                pages == 1 ? "" : "s", o.printer.c_str(), jobId,
+                static_cast<unsigned long long>(size), o.output.c_str());
     if (stats.fallbacks || stats.lost)
         std::printf("%zu drawing%s by the engine's fall-backs, %zu lost\n", stats.fallbacks,
                     stats.fallbacks == 1 ? "" : "s", stats.lost);

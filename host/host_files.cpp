@@ -130,28 +130,77 @@ bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, st
 
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
                         std::string* error) {
+    HostFileWriter out;
+    return out.Open(path, error) && out.Write(data, size, error) && out.Commit(error);
+}
+
+HostFileWriter::~HostFileWriter() {
+    Discard();
+}
+
+void HostFileWriter::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool HostFileWriter::Open(const std::string& path, std::string* error) {
+    Discard();
+    path_ = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return fail(error, path);
         }
-        return writeInPlace(path, 0, data, size, error);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0 || fail(error, path);
     }
     std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    fd_ = ::mkstemp(temp.data());
+    if (fd_ < 0)
         return fail(error, path);
-    const bool written = writeAll(fd, data, size) && ::fchmod(fd, 0644) == 0;
-    const int saved = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int cause = written ? errno : saved;
-        ::unlink(temp.c_str());
-        errno = cause;
-        return fail(error, path);
-    }
+    temp_ = temp;
     return true;
+}
+
+bool HostFileWriter::Write(const void* data, size_t size, std::string* error) {
+    if (fd_ >= 0 && writeAll(fd_, data, size))
+        return true;
+    const int saved = errno;
+    Discard();
+    errno = saved;
+    return fail(error, path_);
+}
+
+bool HostFileWriter::Commit(std::string* error) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return fail(error, path_);
+    }
+    bool ok = temp_.empty() || ::fchmod(fd_, 0644) == 0;
+    int cause = errno;
+    if (::close(fd_) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    fd_ = -1;
+    if (ok && !temp_.empty()) {
+        if (::rename(temp_.c_str(), path_.c_str()) == 0) {
+            temp_.clear();
+        } else {
+            ok = false;
+            cause = errno;
+        }
+    }
+    if (ok)
+        return true;
+    Discard();
+    errno = cause;
+    return fail(error, path_);
 }
 
 std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error) {

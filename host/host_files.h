@@ -33,6 +33,26 @@ std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error);
 // once the new bytes are complete; a device or pipe (/dev/stdout, a FIFO) is written to as it
 // is, never replaced. False with a readable message otherwise.
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size, std::string* error);
+// A file written piece by piece with the same promise as HostWriteFileWhole: a regular file
+// (or a new one) is replaced only by Commit, once every piece is in; a device or pipe is
+// written to as it is. Without Commit nothing replaces the file.
+class HostFileWriter {
+  public:
+    HostFileWriter() = default;
+    HostFileWriter(const HostFileWriter&) = delete;
+    HostFileWriter& operator=(const HostFileWriter&) = delete;
+    ~HostFileWriter();
+    bool Open(const std::string& path, std::string* error);
+    bool Write(const void* data, size_t size, std::string* error);
+    bool Commit(std::string* error);
+
+  private:
+    void Discard();
+    std::string path_;
+    std::string temp_; // empty when written in place
+    int fd_ = -1;
+};
+
 // Writes the bytes into a file this run made for itself and no other process writes (a scratch
 // file): in place, without a temporary file and a rename. False with a readable message.
 bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error);

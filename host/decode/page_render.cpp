@@ -10,6 +10,8 @@
 #include "qorv/draw_libs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -485,6 +487,17 @@ PATHOBJ* EnginePathOfSummary(const PathSummary& s, FIX dx, FIX dy) {
 
 bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pages,
                     std::string* error) {
+    return ForEachJobPage(
+        data, size,
+        [&](PageImage& page) {
+            pages->push_back(std::move(page));
+            return true;
+        },
+        error);
+}
+
+bool ForEachJobPage(const uint8_t* data, size_t size, const std::function<bool(PageImage&)>& onPage,
+                    std::string* error) {
     std::string listing;
     JobDamage damage;
     if (!DecodeJob(data, size, &listing, &damage)) {
@@ -500,6 +513,7 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
         i += 8 + size_t{n};
     }
     std::unique_ptr<Page> page;
+    uint16_t dpiX = 0, dpiY = 0;
     for (size_t k = 0; k + 4 <= records.size();) {
         const uint8_t* p = records.data() + k;
         uint32_t n = recordLength(p);
@@ -507,6 +521,9 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
             break;
         if (p[0] == 96) {
             LONG w = i32(p + 4), h = i32(p + 8);
+            dpiX = u16(p + 12);
+            dpiY = u16(p + 14);
+            page.reset();
             page = std::make_unique<Page>(w, h);
             if (!page->Ok()) {
                 *error = "a page of " + std::to_string(w) + " x " + std::to_string(h) +
@@ -514,9 +531,14 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
                 return false;
             }
         } else if (p[0] == 97) {
-            if (page)
-                pages->push_back(page->Image());
-            page.reset();
+            if (page) {
+                PageImage image = page->Image();
+                page.reset();
+                image.dpiX = dpiX;
+                image.dpiY = dpiY;
+                if (!onPage(image))
+                    return false;
+            }
         } else if (page) {
             page->Record(p, n);
         }
@@ -524,6 +546,62 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
     }
     return true;
 }
+
+namespace {
+
+uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void putBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// A PNG stream into a file, with the page's resolution (a pHYs chunk, in pixels a metre)
+// after the header chunk, which ends 33 bytes in.
+struct PngOut {
+    std::FILE* file;
+    uint8_t phys[21];
+    size_t seen = 0;
+    bool ok = true;
+
+    PngOut(std::FILE* f, int dpiX, int dpiY) : file(f) {
+        putBe32(phys, 9);
+        std::memcpy(phys + 4, "pHYs", 4);
+        putBe32(phys + 8, static_cast<uint32_t>(std::lround(dpiX / 0.0254)));
+        putBe32(phys + 12, static_cast<uint32_t>(std::lround(dpiY / 0.0254)));
+        phys[16] = 1; // the unit is the metre
+        putBe32(phys + 17, crc32(phys + 4, 13));
+    }
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<PngOut*>(closure);
+        constexpr size_t kHeaderEnd = 33;
+        while (length > 0 && out->ok) {
+            size_t n = length;
+            if (out->seen < kHeaderEnd)
+                n = std::min<size_t>(n, kHeaderEnd - out->seen);
+            out->ok = std::fwrite(data, 1, n, out->file) == n;
+            out->seen += n;
+            if (out->ok && out->seen == kHeaderEnd && n > 0)
+                out->ok =
+                    std::fwrite(out->phys, 1, sizeof out->phys, out->file) == sizeof out->phys;
+            data += n;
+            length -= static_cast<unsigned>(n);
+        }
+        return out->ok ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    }
+};
+
+} // namespace
 
 bool WritePagePng(const PageImage& page, const std::string& path, std::string* error) {
     cairo_surface_t* s =
@@ -543,7 +621,14 @@ bool WritePagePng(const PageImage& page, const std::string& path, std::string* e
             row[x] = uint32_t{in[3 * x]} << 16 | uint32_t{in[3 * x + 1]} << 8 | in[3 * x + 2];
     }
     Cairo().cairo_surface_mark_dirty(s);
-    cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
+    if (file) {
+        PngOut out(file, page.dpiX > 0 ? page.dpiX : 600, page.dpiY > 0 ? page.dpiY : 600);
+        status = Cairo().cairo_surface_write_to_png_stream(s, &PngOut::Write, &out);
+        if (std::fclose(file) != 0 && status == CAIRO_STATUS_SUCCESS)
+            status = CAIRO_STATUS_WRITE_ERROR;
+    }
     Cairo().cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
         *error =

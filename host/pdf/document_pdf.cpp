@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include <spawn.h>
@@ -539,8 +540,8 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     fz_rect area = fz_bound_shade(ctx, shade, ctm);
     if (!dev(d)->Opaque(area, alpha))
         return;
-    RECTL a = dev(d)->area;
-    area = fz_intersect_rect(area, fz_make_rect(a.left, a.top, a.right, a.bottom));
+    // An extended shading reaches the page's edges: its picture covers what the clip leaves.
+    area = fz_intersect_rect(area, dev(d)->Scissor());
     raster(
         ctx, d, area, [&](fz_device* draw) { fz_fill_shade(ctx, draw, shade, ctm, alpha, params); },
         false);
@@ -619,12 +620,20 @@ bool isPostscript(const std::string& path) {
 }
 
 // Opens the document and counts its pages; null with the reason.
-fz_document* openDocument(fz_context* ctx, const char* path, int* count, std::string* error) {
+// Opens the document and counts its pages; a document without a page that can be read is
+// refused. *repaired tells whether MuPDF had to rebuild a damaged file to read it.
+fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* repaired,
+                          std::string* error) {
     fz_document* volatile doc = nullptr;
     fz_try(ctx) {
         fz_register_document_handlers(ctx);
         doc = fz_open_document(ctx, path);
         *count = fz_count_pages(ctx, doc);
+        pdf_document* pdf = pdf_specifics(ctx, doc);
+        *repaired = pdf && pdf_was_repaired(ctx, pdf);
+        if (*count <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC,
+                     *repaired ? "it is damaged and no page of it can be read" : "it has no pages");
     }
     fz_catch(ctx) {
         fz_drop_document(ctx, doc);
@@ -781,13 +790,17 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                       fz_concat(fz_scale(scale, scale),
                                 fz_translate(-placement.offset.x, -placement.offset.y)));
         readPage(ctx, p, ctm, placement, fonts, &transparency, page);
+        page->size = {static_cast<LONG>(std::lround((bounds.x1 - bounds.x0) * scale)),
+                      static_cast<LONG>(std::lround((bounds.y1 - bounds.y0) * scale))};
         if (!transparency.parts.empty()) {
             areas = transparentAreas(&transparency, {0, 0, placement.size.cx, placement.size.cy});
             transparency.pictures.resize(areas.size());
             for (size_t i = 0; i < areas.size(); ++i)
                 if (!pictureOf(ctx, p, ctm, areas[i], &transparency.pictures[i]))
                     fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
+            SIZEL size = page->size;
             *page = DlPage{};
+            page->size = size;
             transparency.seen = 0;
             readPage(ctx, p, ctm, placement, fonts, &transparency, page);
         }
@@ -817,12 +830,14 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
         return false;
     }
     int count = 0;
-    fz_document* doc = openDocument(ctx, input.c_str(), &count, error);
+    bool repaired = false;
+    fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
     bool ok = doc != nullptr;
     std::map<fz_font*, std::shared_ptr<const DlFont>> fonts;
     for (int i = 0; ok && i < count; ++i) {
         DlPage page;
         ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
+        page.repaired = repaired;
         if (ok && !onPage(page))
             ok = false;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -337,6 +338,10 @@ class Replay {
                  std::min(item.dest.top, item.dest.bottom),
                  std::max(item.dest.left, item.dest.right),
                  std::max(item.dest.top, item.dest.bottom)};
+        } else if (item.kind == DlItem::kText) {
+            if (item.glyphs.empty())
+                return false;
+            b = textBounds(item);
         } else {
             if (item.path.points.empty())
                 return false;
@@ -355,6 +360,29 @@ class Replay {
         }
         return b.right > origin_.x && b.left < origin_.x + surface_->sizlBitmap.cx &&
                b.bottom > origin_.y && b.top < origin_.y + surface_->sizlBitmap.cy;
+    }
+
+    // Bounds of a text item's glyphs: their baseline starts grown by two ems each way (a
+    // glyph reaches past its start by about one em; an italic or wide one by a little more).
+    // The engine lays unplaced characters out along the line, so such a line reaches the
+    // page's right edge.
+    RECTL textBounds(const DlItem& item) const {
+        double em =
+            std::max(std::hypot(item.em[0], item.em[1]), std::hypot(item.em[2], item.em[3]));
+        double reach = 2 * em + 2;
+        double l = item.glyphs[0].x, r = l, t = item.glyphs[0].y, d = t;
+        for (const DlGlyph& g : item.glyphs) {
+            l = std::min(l, g.x);
+            r = std::max(r, g.x);
+            t = std::min(t, g.y);
+            d = std::max(d, g.y);
+        }
+        auto clampL = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+        RECTL b{clampL(std::floor(l - reach)), clampL(std::floor(t - reach)),
+                clampL(std::ceil(r + reach)), clampL(std::ceil(d + reach))};
+        if (!item.placed)
+            b.right = std::numeric_limits<LONG>::max();
+        return b;
     }
 
     // The path in the surface's pixels.
@@ -529,14 +557,14 @@ class Replay {
             s.codes.push_back(static_cast<char16_t>(codes ? g.code : g.index));
             if (item.placed) {
                 s.glyphs.push_back(g.index);
-                s.positions.push_back(
-                    {static_cast<LONG>(std::lround(g.x)), static_cast<LONG>(std::lround(g.y))});
+                s.positions.push_back({static_cast<LONG>(std::lround(g.x)) - origin_.x,
+                                       static_cast<LONG>(std::lround(g.y)) - origin_.y});
             }
         }
         if (!codes)
             s.flags |= SO_GLYPHINDEX_TEXTOUT;
-        s.origin = {static_cast<LONG>(std::lround(item.glyphs[0].x)),
-                    static_cast<LONG>(std::lround(item.glyphs[0].y))};
+        s.origin = {static_cast<LONG>(std::lround(item.glyphs[0].x)) - origin_.x,
+                    static_cast<LONG>(std::lround(item.glyphs[0].y)) - origin_.y};
         STROBJ* string = qorv::EngineCreateString(font, s);
         BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
         using Fn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,

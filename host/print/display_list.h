@@ -78,6 +78,8 @@ struct DlItem {
 struct DlPage {
     std::vector<DlRegion> clips;
     std::vector<DlItem> items;
+    SIZEL size{};          // the document's page in device pixels; 0 where it sets none
+    bool repaired = false; // the document was damaged, and this is what could be read of it
 };
 
 struct DlStats {

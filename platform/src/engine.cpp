@@ -12,10 +12,13 @@
 #include "win/wintime.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -638,10 +641,53 @@ void EngineSetBitmapMemoryLimit(uint64_t bytes) {
 }
 
 std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId) {
-    std::string bytes;
-    if (!PlatReadFile(SpoolJobDataFile(printer, jobId), &bytes))
+    std::vector<uint8_t> bytes;
+    if (!EngineReadJobData(printer, jobId, [&](const uint8_t* piece, size_t size) {
+            bytes.insert(bytes.end(), piece, piece + size);
+            return true;
+        }))
         return {};
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+bool EngineRemoveJob(const std::u16string& printer, uint32_t jobId) {
+    const std::string section = "job " + std::to_string(jobId);
+    {
+        PlatStateLock lock;
+        const std::string file = SpoolPrinterFile(printer);
+        PlatStateDoc doc = *SpoolView(file);
+        if (!doc.Find("printer") || !doc.Find(section))
+            return false;
+        for (const char* part : {"", " devmode", " submitted"})
+            doc.RemoveSection(section + part);
+        if (!SpoolSaveState(file, doc))
+            return false;
+    }
+    return ::unlink(SpoolJobDataFile(printer, jobId).c_str()) == 0 || errno == ENOENT;
+}
+
+bool EngineReadJobData(const std::u16string& printer, uint32_t jobId,
+                       const std::function<bool(const uint8_t*, size_t)>& piece) {
+    int fd = ::open(SpoolJobDataFile(printer, jobId).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> buffer(kJobPiece);
+    bool ok = true;
+    for (;;) {
+        ssize_t r = ::read(fd, buffer.data(), buffer.size());
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        if (!piece(buffer.data(), static_cast<size_t>(r))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace qorv

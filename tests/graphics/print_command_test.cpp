@@ -1,4 +1,5 @@
-// qorvhost print and decode: a job of empty pages written whole or not at all, and read back.
+// qorvhost print and decode: a job of empty pages written whole or not at all, and read back;
+// jobs leave the queue once written, damaged and oversized documents are reported.
 #include "tests/support/host_fixture.h"
 
 #include "win/winfile.h"
@@ -9,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -171,6 +174,134 @@ TEST_F(PrintCommand, ACopyCountEscapeCarriesTheNumberGiven) {
         if (c.code == 0) {
             EXPECT_EQ(Line(out, "escape 17:"), c.answer);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The spooled data files under the root and the job records in its state files.
+std::vector<std::string> SpooledJobs(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = e.path().string();
+        if (e.path().extension() == ".spl")
+            found.push_back(path);
+        if (e.path().extension() == ".ini") {
+            std::ifstream in(path);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("[job ", 0) == 0)
+                    found.push_back(path + " " + line);
+        }
+    }
+    return found;
+}
+
+// A PDF of pages of the given sizes in points, a square on each.
+std::string PagesPdf(const std::string& path, const std::vector<std::pair<double, double>>& sizes) {
+    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), sizes[0].first, sizes[0].second);
+    cairo_t* cr = cairo_create(s);
+    for (auto [w, h] : sizes) {
+        cairo_pdf_surface_set_size(s, w, h);
+        cairo_rectangle(cr, 50, 50, 100, 100);
+        cairo_fill(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    return path;
+}
+
+// A job is written out and then leaves the queue, its data and its records; so does one that
+// is abandoned.
+TEST_F(PrintCommand, APrintedOrAbandonedJobLeavesTheQueue) {
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + root + "/job.bin'", &out), 0)
+            << out;
+        EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+    }
+    // Job ids go on: the second job was job 2.
+    EXPECT_NE(out.find("(job 2)"), std::string::npos) << out;
+    CreateDirectoryW(u"C:\\QorvStandIn", nullptr);
+    WritePrivateProfileStringW(u"Output", u"FailAt", u"500", u"C:\\QorvStandIn\\qorvout.ini");
+    EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + root + "/failed.bin'", &out), 1);
+    EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+}
+
+// A document whose pages cannot be read is refused; one MuPDF can repair prints, and says so.
+TEST_F(PrintCommand, ADamagedDocumentIsRefusedOrPrintedAsRepaired) {
+    std::string whole;
+    {
+        std::string pdf = PagesPdf(root + "/whole.pdf", {{595, 842}, {595, 842}});
+        std::ifstream in(pdf, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t xref = whole.rfind("xref");
+    const size_t pages = whole.find("/Type /Pages");
+    ASSERT_NE(xref, std::string::npos);
+    ASSERT_NE(pages, std::string::npos);
+    // Cut short before the page tree's object.
+    const std::string cut = whole.substr(0, whole.rfind("endobj", pages) + 7);
+    std::string garbled = whole;
+    garbled.replace(garbled.find("/Kids", pages), 5, "/Kidz");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {"cut", cut, 1, "cannot read the document: it is damaged and no page of it can be read"},
+        {"garbled", garbled, 1, "malformed page tree"},
+        {"no-xref", whole.substr(0, xref), 0,
+         "the document is damaged: printing what could be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = root + "/" + c.name + ".pdf", job = pdf + ".qorv";
+        std::ofstream(pdf, std::ios::binary) << c.bytes;
+        std::string out;
+        EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "'", &out), c.exit) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::filesystem::exists(job), c.exit == 0);
+        if (c.exit == 0) {
+            EXPECT_NE(out.find("printed 2 pages"), std::string::npos) << out;
+        }
+    }
+}
+
+// A page larger than the paper is printed cut, and the output says so for that page only.
+TEST_F(PrintCommand, APageLargerThanThePaperIsReportedByItsNumber) {
+    std::string pdf =
+        PagesPdf(root + "/sizes.pdf", {{595.28, 841.89}, {841.89, 595.28}, {595, 842}, {612, 792}});
+    std::string out;
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "'", &out), 0) << out;
+    EXPECT_EQ(Line(out, "page 2 "),
+              "page 2 (297 x 210 mm) is larger than the paper (210 x 297 mm): what lies outside "
+              "the paper is cut");
+    EXPECT_EQ(Line(out, "page 4 "),
+              "page 4 (216 x 279 mm) is larger than the paper (210 x 297 mm): what lies outside "
+              "the paper is cut");
+    EXPECT_EQ(Line(out, "page 1 "), "(none)");
+    EXPECT_EQ(Line(out, "page 3 "), "(none)");
+}
+
+// Each page image carries the job's resolution: a pHYs chunk of 23,622 pixels a metre (600
+// dpi) right after the header chunk.
+TEST_F(PrintCommand, DecodedPagesCarryTheJobsResolution) {
+    std::string out;
+    std::string job = root + "/two.bin";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + job + "'", &out), 0) << out;
+    ASSERT_EQ(Host("decode '" + job + "' --png '" + root + "/pages'", &out), 0) << out;
+    const std::string phys("\0\0\0\x09pHYs\0\0\x5c\x46\0\0\x5c\x46\x01\x14\x94\x43\x41", 21);
+    for (const char* page : {"/pages/page-001.png", "/pages/page-002.png"}) {
+        std::ifstream in(root + page, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(png.size(), 54u) << page;
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(png.substr(33, 21), phys) << page;
     }
 }
 

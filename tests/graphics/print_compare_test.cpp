@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -238,6 +239,35 @@ TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
     EXPECT_GT(listing.find("colour 0x006600"), last);
 }
 
+// A shading extended to the page's edges and clipped to a triangle is drawn as a picture of
+// the triangle's bounds only (it was a picture of the whole page).
+TEST_F(PrintCompare, AClippedShadingIsAPictureOfTheClipsBoundsOnly) {
+    std::string listing;
+    ExpectMatch(Pdf("shading",
+                    [](cairo_t* cr) {
+                        cairo_pattern_t* ramp = cairo_pattern_create_linear(100, 0, 200, 0);
+                        cairo_pattern_add_color_stop_rgb(ramp, 0, 0.9, 0.2, 0.1);
+                        cairo_pattern_add_color_stop_rgb(ramp, 1, 0.1, 0.2, 0.9);
+                        cairo_pattern_set_extend(ramp, CAIRO_EXTEND_PAD);
+                        cairo_move_to(cr, 100, 100);
+                        cairo_line_to(cr, 220, 100);
+                        cairo_line_to(cr, 160, 220);
+                        cairo_close_path(cr);
+                        cairo_clip(cr);
+                        cairo_set_source(cr, ramp);
+                        cairo_paint(cr);
+                        cairo_pattern_destroy(ramp);
+                    }),
+                0.004, &listing);
+    // The triangle is 120 points (1,000 pixels) wide and high.
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(listing, m, std::regex(R"(32 image: .* from (\d+) x (\d+) pixels)")))
+        << listing;
+    EXPECT_LE(std::stoi(m[1]), 1010);
+    EXPECT_LE(std::stoi(m[2]), 1010);
+}
+
 // The same drawings on one page, drawn by the engine into colour bands (paths by the engine
 // itself, images through the driver's hooked transfer) and sent band by band.
 TEST_F(PrintCompare, ABandedColourPageMatchesTheReferenceRender) {
@@ -347,6 +377,71 @@ TEST_F(PrintCompare, TextOfAnEmbeddedFontMatchesTheReferenceRenderAsOutlinesAndA
         EXPECT_LT(Difference(pdf, pages[0], &inked), 0.002);
         EXPECT_GT(inked, 0.002);
     }
+}
+
+// Text drawn into bands, mono and colour: a page of a font the document carries and one of a
+// font it only names, each compared with the reference render; the bands match it as closely
+// as the same page printed as vector text does. Lines of four sizes sit across the bands'
+// edges as well as inside them. At 1,200 dpi the paper is A6 (the top of the page, as many
+// pixels as A4 at 600 dpi).
+class BandedText : public PrintCompare {
+  protected:
+    void ExpectBandsMatchAsVectorTextDoes(bool dpi1200) {
+        std::string text;
+        for (int line = 0; line < 40; ++line)
+            text += "BT /F1 " + std::to_string(9 + line % 4 * 5) + " Tf 60 " +
+                    std::to_string(800 - line * 19) + " Td (Line " + std::to_string(line) +
+                    ": the quick brown fox, 0123456789.) Tj ET\n";
+        const std::string pdfs[] = {
+            MadePdf(root, "text-embedded",
+                    "%%Font F1 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n", text),
+            MadePdf(root, "text-named", "%%Font F1 Helvetica\n", text)};
+        enum Mode { kVector, kColour, kMono };
+        double vector[2] = {};
+        for (Mode mode : {kVector, kColour, kMono}) {
+            SCOPED_TRACE(mode == kVector   ? "vector"
+                         : mode == kColour ? "colour bands"
+                                           : "mono bands");
+            qorv::EngineClose(device);
+            device = nullptr;
+            std::vector<std::pair<unsigned, uint64_t>> set;
+            if (mode != kVector)
+                set.push_back({Key::rdmImagePrint, 1});
+            if (mode == kMono) {
+                set.push_back({Key::dmColor, 1});
+                set.push_back({Key::rdmColorProcess, 1});
+            }
+            if (dpi1200) {
+                set.push_back({Key::dmPrintQuality, 1200});
+                set.push_back({Key::rdmDstResolutionBoth, 1});
+                set.push_back({Key::dmPaperSize, 70});
+            }
+            Open(DevmodeWithSettings(set));
+            ASSERT_EQ(qorv::EngineIsBanding(device), mode != kVector);
+            ASSERT_EQ(qorv::EngineGdiInfo(device).ulLogPixelsX, dpi1200 ? 1200u : 600u);
+            for (int doc = 0; doc < 2; ++doc) {
+                SCOPED_TRACE(pdfs[doc]);
+                DlStats stats;
+                std::vector<PageImage> pages = PrintAndDraw(pdfs[doc], &stats);
+                ASSERT_EQ(pages.size(), 1u);
+                EXPECT_EQ(stats.lost, 0u);
+                double inked = 0;
+                double differ = Difference(pdfs[doc], pages[0], &inked);
+                EXPECT_GT(inked, 0.005);
+                if (mode == kVector)
+                    vector[doc] = differ;
+                EXPECT_LT(differ, std::max(0.003, vector[doc] * 1.25));
+            }
+        }
+    }
+};
+
+TEST_F(BandedText, At600DpiMatchesTheReferenceRenderAsVectorTextDoes) {
+    ExpectBandsMatchAsVectorTextDoes(false);
+}
+
+TEST_F(BandedText, At1200DpiMatchesTheReferenceRenderAsVectorTextDoes) {
+    ExpectBandsMatchAsVectorTextDoes(true);
 }
 
 TEST_F(PrintCompare, AFontTheDocumentOnlyNamesIsThePrintersOwn) {

@@ -44,6 +44,7 @@
     X(cairo_surface_mark_dirty)                                                                    \
     X(cairo_surface_status)                                                                        \
     X(cairo_surface_write_to_png)                                                                  \
+    X(cairo_surface_write_to_png_stream)                                                           \
     X(cairo_translate)
 
 #define QORV_FREETYPE_FUNCTIONS(X)                                                                 \

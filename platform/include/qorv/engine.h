@@ -92,5 +92,14 @@ void EngineSetBitmapMemoryLimit(uint64_t bytes);
 
 // The bytes a job of the printer received.
 std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId);
+// The same bytes handed to `piece` in turn, in pieces of at most kJobPiece bytes, so that a
+// job of any size passes through a fixed amount of memory; false when the job cannot be read
+// or `piece` answers false.
+constexpr size_t kJobPiece = size_t{1} << 20;
+bool EngineReadJobData(const std::u16string& printer, uint32_t jobId,
+                       const std::function<bool(const uint8_t*, size_t)>& piece);
+// Removes a job from its printer's queue, its records and its spooled data, as the spooler
+// does once it has sent the job on; false when there is no such job or it cannot be removed.
+bool EngineRemoveJob(const std::u16string& printer, uint32_t jobId);
 
 } // namespace qorv
