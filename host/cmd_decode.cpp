@@ -37,6 +37,7 @@ int run(HostContext& ctx) {
     bool whole =
         DecodeJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &listing, &damage);
     std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::string().swap(listing); // pages are drawn without it
     if (!whole) {
         std::fprintf(stderr, "qorvhost decode: '%s' is damaged at offset 0x%zx (%zu): %s\n",
                      ctx.args[0].c_str(), damage.offset, damage.offset, damage.reason.c_str());

@@ -504,6 +504,9 @@ bool ForEachJobPage(const uint8_t* data, size_t size, const std::function<bool(P
         *error = "damaged at offset " + std::to_string(damage.offset) + ": " + damage.reason;
         return false;
     }
+    // The listing only checked the stream; it grows with the pages and is not kept while they
+    // are drawn.
+    std::string().swap(listing);
     // The records of the stream-data blocks in order, as one run.
     std::vector<uint8_t> records;
     for (size_t i = 0; i + 8 <= size;) {
