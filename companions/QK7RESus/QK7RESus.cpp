@@ -2,7 +2,7 @@
 // the strings the core loads: tray, custom-size, unit, range, profile and custom-media texts,
 // the settings-file warnings, the rule messages and captions of the pages, and the names of
 // every option of the model descriptions (an option's value is the id of its text); with the
-// dialog templates of the pages (dialogs.cpp) and the pages' two paper pictures.
+// dialog templates of the pages (dialogs.cpp) and the pictures and icons (pictures.cpp).
 #include "companions/QK7RESus/dialogs.h"
 #include "win/resource_table.h"
 #include "win/windows.h"
@@ -196,36 +196,51 @@ const Fixed kFixed[] = {
     {10046, u"The cover paper differs from the paper of the document. Choose the cover tray?"},
     {10055, u"Booklet printing and pages per sheet cannot be combined. Turn pages per sheet off?"},
     {10072, u"The back cover paper differs from the paper of the document. Choose the cover tray?"},
+    // The page-number forms of the job header ("#" the page, "*" the page count).
+    {15000, u"Page #"},
+    {15001, u"Page # of *"},
+    {15002, u"P. #"},
+    // The print types (the job's print method).
+    {880, u"Normal print"},
+    {881, u"Locked print"},
+    {882, u"Proof print"},
+    {883, u"Stored print"},
+    {884, u"Store and print"},
+    {885, u"Merge print"},
+    {886, u"Remote print"},
+    {887, u"Overlay print"},
+    {888, u"Hold print"},
+    {889, u"Save"},
+    {890, u"Print and save"},
+    // The paper sources by their names.
+    {600, u"Auto select"},
+    {601, u"Bypass tray"},
+    {602, u"Tray 1"},
+    {603, u"Tray 2"},
+    {604, u"Tray 3"},
+    {605, u"Tray 4"},
+    {606, u"Large-capacity tray"},
+    {607, u"Optional tray 2"},
+    {608, u"Tray 6"},
+    {609, u"Tray 7"},
+    {610, u"External tray"},
+    {611, u"Tray 14"},
+    SERIES(119, u"Favourite"),
+    {128, u"Favourite 10"},
+    {129, u"Favourite 11"},
+    {130, u"Favourite 12"},
+    {131, u"Favourite 13"},
+    {132, u"Favourite 14"},
+    {133, u"Favourite 15"},
+    {134, u"Favourite 16"},
     {10023, u"The settings file %s was written for another model or version and was not loaded."},
     {12041, u"The settings file %s holds a setting that the administrator has locked at another "
             u"value; it was not loaded."},
 };
 
-// The paper pictures of the pages: a white sheet with a grey edge, upright (6001, 50 x 69) and
-// turned (6002, 68 x 50); 4-bit bitmaps of two colours, rows bottom-up.
-template <int W, int H> struct Sheet {
-    static constexpr size_t kStride = ((W * 4 + 31) / 32) * 4;
-    BYTE bytes[40 + 2 * 4 + kStride * H] = {};
-    DWORD Fill() {
-        const BITMAPINFOHEADER header{40, W, H, 1, 4, BI_RGB, kStride * H, 0, 0, 2, 0};
-        std::memcpy(bytes, &header, sizeof header);
-        const BYTE colours[2][4] = {{0xFF, 0xFF, 0xFF, 0}, {0x80, 0x80, 0x80, 0}};
-        std::memcpy(bytes + 40, colours, sizeof colours);
-        BYTE* bits = bytes + 40 + sizeof colours;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (x == 0 || y == 0 || x == W - 1 || y == H - 1)
-                    bits[y * kStride + x / 2] |= static_cast<BYTE>(x % 2 ? 1 : 1 << 4);
-        return sizeof bytes;
-    }
-};
-Sheet<50, 69> upright;
-Sheet<68, 50> turned;
-
-// The templates, cursors and icons of the pages, and the paper pictures.
-constexpr size_t kDialogRoom = 128;
-constexpr size_t kPictures = 2;
-constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom + kPictures;
+// The templates, pictures, cursors and icons of the pages.
+constexpr size_t kDialogRoom = 256;
+constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom;
 QorvResource kResources[kMost];
 
 DWORD lengthOf(const char16_t* text) {
@@ -253,8 +268,6 @@ size_t fill() {
         if (o.value != 0 && o.text.length > 0 && !listed(n, o.value))
             kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                                o.text.length};
-    kResources[n++] = {RT_BITMAP, MAKEINTRESOURCEW(6001), kEnglish, upright.bytes, upright.Fill()};
-    kResources[n++] = {RT_BITMAP, MAKEINTRESOURCEW(6002), kEnglish, turned.bytes, turned.Fill()};
     return n + AddDialogResources(kResources + n, kDialogRoom, kEnglish);
 }
 

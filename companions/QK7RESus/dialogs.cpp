@@ -1,17 +1,26 @@
-// The dialog templates of the resource library, laid out when the library loads from the
-// member lists of the page table: one template per page or dialog (id = its page id) that holds
-// a control of the member's class for every member with a control id, in three columns in
-// member order. Labels are named after their control symbols. Also the drag cursors and the
-// value icons the pages load.
+// The dialog templates of the resource library. Each page and dialog is laid out from its
+// description in layouts.cpp: columns of rows in dialog units, labels beside their controls,
+// related settings in group boxes that enclose them. The class and style of each control follow
+// its member's kind in the page table; a member its page's description leaves out is laid out
+// after the described ones. Also the drag cursors, the icons and the favourites menu.
 #include "companions/QK7RESus/dialogs.h"
+#include "companions/QK7RESus/layouts.h"
+#include "companions/QK7RESus/pictures.h"
 
 #include "win/winuser.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Styles the stand-in's header leaves out.
+constexpr unsigned kDecorative = 0xFFFF, kPreview = 2039;
+constexpr uint32_t kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC, kBsMultiLine = 0x2000,
+                   kWsVScroll = 0x00200000;
 
 struct Member {
     unsigned controlId;
@@ -36,33 +45,6 @@ const Symbol kSymbols[] = {
 #undef QORV_KEY_SYMBOL
 };
 
-struct OptionName {
-    unsigned value;
-    const char* name;
-};
-
-const OptionName kOptionNames[] = {
-#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number) {value, name},
-#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
-#include "common/catalogue/value_symbols.inc"
-#undef QORV_OPTION_SYMBOL
-#undef QORV_RESOURCE_SYMBOL
-};
-
-std::string Words(std::string tail);
-
-// A radio button stands for the option whose value is its control id: "DMORIENT_PORTRAIT"
-// -> "Portrait".
-std::string RadioLabel(unsigned controlId) {
-    for (const OptionName& o : kOptionNames)
-        if (o.value == controlId) {
-            const std::string name = o.name;
-            const size_t cut = name.find('_');
-            return Words(cut == std::string::npos ? name : name.substr(cut + 1));
-        }
-    return "";
-}
-
 const char* SymbolName(unsigned symbolId) {
     for (const Symbol& s : kSymbols)
         if (s.symbolId == symbolId)
@@ -83,31 +65,6 @@ std::vector<Page> Pages() {
     return pages;
 }
 
-// Page kinds of the page table by page id: sheet pages are child dialogs, the rest pop-ups.
-bool IsSheetPage(unsigned pageId) {
-    switch (pageId) {
-    case 1001:
-    case 1002:
-    case 1003:
-    case 1004:
-    case 1005:
-    case 1006:
-    case 1010:
-    case 4023:
-    case 1011:
-    case 1008:
-    case 1015:
-    case 4019:
-    case 1021:
-    case 1038:
-    case 4010:
-    case 1029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 class Writer {
   public:
     void U16(unsigned v) {
@@ -118,9 +75,9 @@ class Writer {
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    void Text(const std::string& s) {
-        for (char c : s)
-            U16(static_cast<unsigned char>(c));
+    void Text(const std::u16string& s) {
+        for (char16_t c : s)
+            U16(c);
         U16(0);
     }
     void Align4() {
@@ -130,125 +87,104 @@ class Writer {
     std::vector<uint8_t> bytes;
 };
 
-// "PAPER_SIZE" -> "Paper size".
-std::string Words(std::string tail) {
-    for (size_t i = 0; i < tail.size(); ++i) {
-        char& c = tail[i];
-        if (c == '_')
-            c = ' ';
-        else if (i > 0 && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return tail;
-}
-
-// "KMD_IDC_PRESET_STATIC_MEDIATYPE" -> "Mediatype": what follows the page and kind words.
-std::string LabelOf(const std::string& name) {
-    size_t at = 0;
-    for (int words = 0; words < 4 && at != std::string::npos; ++words)
-        at = name.find('_', at + 1);
-    return Words(at == std::string::npos ? name : name.substr(at + 1));
-}
-
 struct ControlClass {
     unsigned
         atom; // 0x80 Button, 0x81 Edit, 0x82 Static, 0x83 ListBox, 0x84 ScrollBar, 0x85 ComboBox
     uint32_t style;
-    short height;
-    const char* className = nullptr; // a class by name instead of the atom
+    const char16_t* className = nullptr; // a class by name instead of the atom
 };
 
-ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadioGroup) {
+ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadioGroup,
+                     const Placed& p) {
     const uint32_t tab = WS_TABSTOP;
     if (m.controlId == 1)
-        return {0x80, BS_DEFPUSHBUTTON | tab, 12};
+        return {0x80, BS_DEFPUSHBUTTON | tab};
     switch (m.kind) {
     case 2:
     case 3:
-        return {0x82, SS_BITMAP | SS_NOTIFY, 24};
+        return {0x82, SS_BITMAP | kSsCenterImage | SS_NOTIFY};
     case 4:
-        return {0x80, BS_GROUPBOX, 10};
+        return {0x80, BS_GROUPBOX};
     case 21:
     case 24:
-        return {0x80, BS_PUSHBUTTON | tab, 12};
+        return {0x80, BS_PUSHBUTTON | tab};
     case 22:
-        return {0x80, BS_AUTOCHECKBOX | tab, 10};
+        return {0x80,
+                static_cast<uint32_t>(BS_AUTOCHECKBOX | tab | (p.lines > 1 ? kBsMultiLine : 0u))};
     case 41:
-        return {
-            0x80,
-            static_cast<uint32_t>(BS_AUTORADIOBUTTON | (firstOfRadioGroup ? WS_GROUP | tab : 0)),
-            10};
+        return {0x80, static_cast<uint32_t>(BS_AUTORADIOBUTTON |
+                                            (firstOfRadioGroup ? WS_GROUP | tab : 0) |
+                                            (p.lines > 1 ? kBsMultiLine : 0u))};
     case 42:
-        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | tab, 40};
+        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | kWsVScroll | tab};
     case 47:
     case 49:
     case 50:
-        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab, 40};
+        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab};
     case 43:
-        return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | tab, 12};
+        return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | kWsVScroll | tab};
     case 48:
-        return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | CBS_OWNERDRAWFIXED | tab, 12};
+        return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | CBS_OWNERDRAWFIXED | kWsVScroll | tab};
     case 61:
     case 62:
     case 63: {
         const bool secret = name.find("PASSWORD") != std::string::npos ||
                             name.find("NETWORK_KEY") != std::string::npos;
-        return {
-            0x81,
-            static_cast<uint32_t>(ES_AUTOHSCROLL | WS_BORDER | tab | (secret ? ES_PASSWORD : 0)),
-            12};
+        return {0x81,
+                static_cast<uint32_t>(ES_AUTOHSCROLL | WS_BORDER | tab |
+                                      (secret ? ES_PASSWORD : 0) | (m.kind == 63 ? ES_NUMBER : 0))};
     }
     case 23:
     case 81:
-        return {0x84, SBS_VERT, 10};
+        return {0x84, SBS_VERT};
     case 82:
     case 84:
-        return {0x84, SBS_HORZ | tab, 10};
+        return {0x84, SBS_HORZ | tab};
     case 85:
-        return {0, tab, 12, "msctls_trackbar32"};
+        return {0, tab, u"msctls_trackbar32"};
     case 104:
-        return {0, tab, 12, "SysTabControl32"};
+        return {0, tab, u"SysTabControl32"};
     case 105:
         // The tray list of the options page is a list view its page module fills; other
         // settings trees are tree views.
         if (m.controlId == 2166)
-            return {0, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED | WS_BORDER | tab, 40,
-                    "SysListView32"};
-        return {0, WS_BORDER | tab, 40, "SysTreeView32"};
+            return {0, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED | WS_BORDER | tab,
+                    u"SysListView32"};
+        return {0, WS_BORDER | tab, u"SysTreeView32"};
     default:
-        return {0x82, SS_LEFT, 10};
+        return {0x82, static_cast<uint32_t>(p.lines > 1 ? SS_LEFT : kSsLeftNoWordWrap)};
     }
 }
 
 std::vector<uint8_t> TemplateOf(const Page& page) {
-    std::vector<const Member*> shown;
+    std::vector<LayoutMember> members;
     for (const Member& m : page.members)
         if (m.controlId != 0)
-            shown.push_back(&m);
-    constexpr short kColumnWidth = 88, kRowGap = 2, kMargin = 4;
-    const size_t perColumn = (shown.size() + 2) / 3;
+            members.push_back(LayoutMember{m.controlId, m.kind, SymbolName(m.symbolId)});
+    const PageLayout layout = LayOutPage(page.pageId, members);
     Writer body;
-    short tallest = 0;
     unsigned lastRadioSymbol = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const Member& m = *shown[i];
+    size_t count = 0;
+    std::set<unsigned> written;
+    for (const Member& m : page.members) {
+        if (m.controlId == 0 || !written.insert(m.controlId).second)
+            continue;
+        const auto at = layout.placed.find(m.controlId);
+        if (at == layout.placed.end())
+            continue;
+        const Placed& p = at->second;
         const std::string name = SymbolName(m.symbolId);
         const bool firstRadio = m.kind == 41 && m.symbolId != lastRadioSymbol;
         if (m.kind == 41)
             lastRadioSymbol = m.symbolId;
-        const ControlClass cc = ClassOf(m, name, firstRadio);
-        const size_t column = perColumn ? i / perColumn : 0;
-        short y = kMargin;
-        for (size_t j = column * perColumn; j < i; ++j)
-            y = static_cast<short>(
-                y + ClassOf(*shown[j], SymbolName(shown[j]->symbolId), false).height + kRowGap);
+        const ControlClass cc = ClassOf(m, name, firstRadio, p);
         body.Align4();
-        body.U32(cc.style | WS_CHILD | WS_VISIBLE);
+        body.U32(cc.style | WS_CHILD | (p.hidden ? 0u : WS_VISIBLE));
         body.U32(0);
-        body.U16(static_cast<unsigned>(kMargin + column * (kColumnWidth + kMargin)));
-        body.U16(static_cast<unsigned>(y));
-        body.U16(kColumnWidth);
-        body.U16(static_cast<unsigned>(cc.height));
+        body.U16(static_cast<unsigned>(p.x));
+        body.U16(static_cast<unsigned>(p.y));
+        body.U16(static_cast<unsigned>(p.w));
+        body.U16(static_cast<unsigned>(p.h));
         body.U16(m.controlId);
         if (cc.className) {
             body.Text(cc.className);
@@ -256,34 +192,47 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
             body.U16(0xFFFF);
             body.U16(cc.atom);
         }
-        std::string text;
-        if (m.controlId == 1)
-            text = "OK";
-        else if (m.controlId == 2)
-            text = "Cancel";
-        else if (m.controlId == 9)
-            text = "Help";
-        else if (m.kind == 41)
-            text = RadioLabel(m.controlId);
-        else if (cc.atom == 0x80 || cc.atom == 0x82)
-            text = LabelOf(name);
-        body.Text(text);
+        if (m.kind == 2 || m.kind == 3) {
+            // The picture the control shows, drawn at its size.
+            const Picture picture =
+                m.controlId == kPreview ? Picture::Preview : PictureForSymbol(name);
+            body.U16(0xFFFF);
+            body.U16(PictureId(picture, p.w * 3 / 2, p.h * 13 / 8));
+        } else {
+            body.Text(p.text);
+        }
         body.U16(0);
-        tallest = std::max<short>(tallest, static_cast<short>(y + cc.height));
+        ++count;
+    }
+    for (const Extra& e : layout.extras) {
+        const Member m{kDecorative, e.kind, 0};
+        const ControlClass cc = ClassOf(m, "", false, e.placed);
+        body.Align4();
+        body.U32(cc.style | WS_CHILD | WS_VISIBLE);
+        body.U32(0);
+        body.U16(static_cast<unsigned>(e.placed.x));
+        body.U16(static_cast<unsigned>(e.placed.y));
+        body.U16(static_cast<unsigned>(e.placed.w));
+        body.U16(static_cast<unsigned>(e.placed.h));
+        body.U16(kDecorative);
+        body.U16(0xFFFF);
+        body.U16(cc.atom);
+        body.Text(e.placed.text);
+        body.U16(0);
+        ++count;
     }
     Writer head;
-    const bool sheetPage = IsSheetPage(page.pageId);
-    head.U32(sheetPage ? WS_CHILD | DS_CONTROL
-                       : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    head.U32(layout.sheetPage ? WS_CHILD | DS_CONTROL
+                              : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     head.U32(0);
-    head.U16(static_cast<unsigned>(shown.size()));
+    head.U16(static_cast<unsigned>(count));
     head.U16(0);
     head.U16(0);
-    head.U16(3 * kColumnWidth + 4 * kMargin);
-    head.U16(static_cast<unsigned>(tallest + kMargin));
-    head.U16(0);   // no menu
-    head.U16(0);   // the dialog class
-    head.Text(""); // untitled: the pages take the printer name
+    head.U16(static_cast<unsigned>(layout.width));
+    head.U16(static_cast<unsigned>(layout.height));
+    head.U16(0); // no menu
+    head.U16(0); // the dialog class
+    head.Text(layout.title);
     std::vector<uint8_t> all = std::move(head.bytes);
     while (all.size() % 4)
         all.push_back(0);
@@ -292,9 +241,6 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
     return all;
 }
 
-// The cursor and icon groups the pages load: their contents are not read by the stand-in.
-const uint8_t kImageGroup[6] = {0, 0, 1, 0, 1, 0};
-
 // Menu 20001, the context menu of the favourites' icon list: one popup whose items are the
 // maintenance (20003) and change (20002) commands.
 std::vector<uint8_t> FavouritesMenu() {
@@ -302,13 +248,13 @@ std::vector<uint8_t> FavouritesMenu() {
     w.U16(0);           // version
     w.U16(0);           // header size
     w.U16(0x10 | 0x80); // MF_POPUP, the last item of its level
-    w.Text("Favourites");
+    w.Text(u"Favourites");
     w.U16(0);
     w.U16(20003);
-    w.Text("Maintenance...");
+    w.Text(u"Maintenance...");
     w.U16(0x80);
     w.U16(20002);
-    w.Text("Change...");
+    w.Text(u"Change...");
     return w.bytes;
 }
 
@@ -332,19 +278,7 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
         out[n++] = {MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(page.pageId), language,
                     templates.back().data(), static_cast<DWORD>(templates.back().size())};
     }
-    // The drag cursors, the feed pictures of the trays, and the icons of the check list and the
-    // value icons.
-    const unsigned cursors[] = {8000, 8001};
-    const unsigned icons[] = {6193, 6194, 7001, 7002, 7003, 7004, 7445,
-                              7446, 7447, 7448, 7449, 7450, 7451, 7452};
-    for (unsigned id : cursors)
-        if (n < room)
-            out[n++] = {MAKEINTRESOURCEW(12), MAKEINTRESOURCEW(id), language, kImageGroup,
-                        sizeof(kImageGroup)};
-    for (unsigned id : icons)
-        if (n < room)
-            out[n++] = {MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(id), language, kImageGroup,
-                        sizeof(kImageGroup)};
+    n += AddPictureResources(out + n, room - n, language);
     static const std::vector<uint8_t> menu = FavouritesMenu();
     if (n < room)
         out[n++] = {MAKEINTRESOURCEW(4), MAKEINTRESOURCEW(20001), language, menu.data(),
@@ -353,5 +287,5 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
 }
 
 size_t DialogResourceCount() {
-    return Pages().size() + 2 + 12 + 1;
+    return Pages().size() + PictureResourceCount() + 1;
 }

@@ -238,6 +238,15 @@ void PaintStatic(const RasterTarget& t, Wnd* w) {
     case SS_BITMAP: {
         // The picture's own pixels are the program's to draw; the place it takes is marked.
         RasterFill(t, c, Sys(COLOR_BTNFACE));
+        if (const RasterImage* image = type == SS_BITMAP && w->image ? PlatBitmapImage(w->image)
+                                                                      : nullptr) {
+            // The bitmap its template names, at the top left or centred.
+            const int iw = image->width, ih = image->height;
+            const bool centre = (w->style & kSsCenterImage) != 0;
+            const int x = centre ? (c.right - iw) / 2 : 0, y = centre ? (c.bottom - ih) / 2 : 0;
+            RasterBlit(t, RECT{x, y, x + iw, y + ih}, *image, RECT{0, 0, iw, ih}, 0xCC, 0);
+            return;
+        }
         if (type == SS_ICON || (w->style & kSsCenterImage)) {
             const int side = std::min<int>({32, c.right, c.bottom});
             const int x = (w->style & kSsCenterImage) ? (c.right - side) / 2 : 0;

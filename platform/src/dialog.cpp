@@ -69,6 +69,7 @@ struct ItemSpec {
     DLGITEMTEMPLATE item;
     std::u16string className;
     std::u16string text;
+    WORD textOrdinal = 0; // a picture's resource named by its number
 };
 
 struct DialogSpec {
@@ -102,8 +103,7 @@ bool ParseTemplate(const BYTE* data, size_t size, DialogSpec* spec) {
             for (const wchar_t* c = names[ordinal - 0x80]; *c; ++c)
                 it.className.push_back(static_cast<char16_t>(*c));
         }
-        WORD textOrdinal = 0;
-        if (!r.NameOrOrdinal(&it.text, &textOrdinal) || !r.Read(&extra) || !r.Skip(extra))
+        if (!r.NameOrOrdinal(&it.text, &it.textOrdinal) || !r.Read(&extra) || !r.Skip(extra))
             return false;
         spec->items.push_back(std::move(it));
     }
@@ -135,6 +135,12 @@ HWND CreateFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND parent, DLG
             DestroyWindow(dialog);
             return nullptr;
         }
+        // A picture static shows the bitmap its template names from the dialog's module.
+        constexpr DWORD kSsTypeMask = 0x1F, kSsBitmap = 0xE;
+        if (it.textOrdinal && (i.style & kSsTypeMask) == kSsBitmap &&
+            PlatEqualNoCase(it.className, u"Static"))
+            if (Wnd* w = WinFind(child, false))
+                w->image = LoadBitmapW(instance, MAKEINTRESOURCEW(it.textOrdinal));
     }
     HWND firstTab = nullptr;
     for (HWND c : d->children)

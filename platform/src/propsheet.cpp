@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kSheetWidth = 420;
-constexpr int kSheetHeight = 460;
-constexpr RECT kPageArea{6, 28, 414, 416};
+constexpr int kSheetWidth = 480;
+constexpr int kSheetHeight = 540;
+constexpr RECT kPageArea{6, 28, 474, 496};
 
 std::map<uintptr_t, std::unique_ptr<PROPSHEETPAGEW>>& LivePages() {
     static auto* pages = new std::map<uintptr_t, std::unique_ptr<PROPSHEETPAGEW>>;
@@ -280,12 +280,16 @@ INT_PTR WINAPI PropertySheetW(const PROPSHEETHEADERW* header) {
     Wnd* w = WinFind(sheet, false);
     w->sheet = state;
     w->modal = true;
-    AddButton(sheet, IDOK, u"OK", 150);
-    AddButton(sheet, IDCANCEL, u"Cancel", 240);
-    if (!(header->dwFlags & PSH_NOAPPLYNOW))
-        EnableWindow(AddButton(sheet, IDC_PSAPPLY, u"&Apply", 330), FALSE);
+    // OK, Cancel, Apply and Help in that order, at the right of the sheet's bottom.
+    const bool apply = !(header->dwFlags & PSH_NOAPPLYNOW);
+    int x = kSheetWidth - 6 - 84 * (2 + (apply ? 1 : 0) + (help ? 1 : 0)) + 4;
+    auto next = [&x] { return (x += 84) - 84; };
+    AddButton(sheet, IDOK, u"OK", next());
+    AddButton(sheet, IDCANCEL, u"Cancel", next());
+    if (apply)
+        EnableWindow(AddButton(sheet, IDC_PSAPPLY, u"&Apply", next()), FALSE);
     if (help)
-        AddButton(sheet, IDHELP, u"Help", 60);
+        AddButton(sheet, IDHELP, u"Help", next());
     const bool ownerWasEnabled = header->hwndParent && IsWindowEnabled(header->hwndParent);
     if (ownerWasEnabled)
         EnableWindow(header->hwndParent, FALSE);
@@ -395,8 +399,13 @@ extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, DrvDocumentPropertyShe
         psh.hwndParent = owner;
         psh.hInstance = head.hInst;
         std::u16string caption = head.pTitle ? PlatWide(head.pTitle) : u"";
+        // A document sheet is the printer's printing preferences, a device sheet its
+        // properties: told apart by the size of the property header the driver was handed.
+        const auto* document = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(param);
         if (head.Flags & PSUIHDRF_PROPTITLE)
-            caption += u" Properties";
+            caption += document && document->cbSize == sizeof(DOCUMENTPROPERTYHEADER)
+                           ? u" Printing Preferences"
+                           : u" Properties";
         psh.pszCaption = caption.c_str();
         psh.nPages = static_cast<UINT>(session.pages.size());
         psh.phpage = session.pages.data();

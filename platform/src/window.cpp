@@ -171,6 +171,8 @@ void DestroyTree(Wnd* w) {
     for (Wnd* o : owned)
         DestroyTree(o);
     SendMessageW(w->self, WM_NCDESTROY, 0, 0);
+    if (w->image)
+        DeleteObject(w->image);
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                   [w](const Timer& t) { return t.window == w->self; }),
                    s.timers.end());

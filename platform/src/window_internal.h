@@ -60,6 +60,7 @@ struct Wnd {
     bool modal = false;
     // Controls.
     int check = 0;
+    HBITMAP image = nullptr; // a picture static's bitmap, named by its template; freed with it
     bool pressed = false;
     std::vector<ListEntry> entries;
     int cursel = -1;

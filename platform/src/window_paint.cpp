@@ -14,6 +14,7 @@
 #include "win/winmod.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -56,6 +57,7 @@ struct PaintState {
     uintptr_t next = 0x5DC0010;
     std::vector<qorv::ui::PaintOp> log;
     std::map<uintptr_t, int> icons; // loaded icons and cursors: their resource ids
+    std::map<uintptr_t, RasterImage> iconImages; // their pixels (alpha in the top byte), if any
     uintptr_t nextIcon = 0x1C00010;
     std::map<uintptr_t, Tool> tools;
     uintptr_t nextTool = 0x1D00010;
@@ -193,15 +195,82 @@ COLORREF SysColor(int index) {
 
 // Cursors and icons of a module: a resource of type RT_GROUP_CURSOR (12) or RT_GROUP_ICON (14)
 // must exist; the system's own (no module) always do.
+// The pixels of an icon group's first image: a 32-bit colour bitmap with its alpha (an
+// image of another depth, or a damaged one, has none).
+RasterImage IconPixels(HINSTANCE instance, HRSRC group, bool cursor) {
+    const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(instance, group)));
+    const DWORD size = SizeofResource(instance, group);
+    if (!dir || size < 6 + 14)
+        return {};
+    WORD id = 0;
+    std::memcpy(&id, dir + 6 + 12, 2);
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(cursor ? 1 : 3));
+    const auto* bytes = found ? static_cast<const BYTE*>(LockResource(LoadResource(instance, found)))
+                              : nullptr;
+    DWORD length = found ? SizeofResource(instance, found) : 0;
+    if (bytes && cursor && length >= 4) {
+        bytes += 4; // the hot spot
+        length -= 4;
+    }
+    BITMAPINFOHEADER h{};
+    if (!bytes || length < sizeof h)
+        return {};
+    std::memcpy(&h, bytes, sizeof h);
+    const int w = h.biWidth, rows = h.biHeight / 2;
+    if (h.biBitCount != 32 || w <= 0 || rows <= 0 || w > 256 || rows > 256 ||
+        length < sizeof h + static_cast<size_t>(w) * rows * 4)
+        return {};
+    RasterImage image(w, rows, 0);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(&image.pixels[static_cast<size_t>(rows - 1 - y) * w],
+                    bytes + sizeof h + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    return image;
+}
+
 HICON LoadImageOf(HINSTANCE instance, LPCWSTR name, WORD groupType) {
-    if (instance && !FindResourceW(instance, name, MAKEINTRESOURCEW(groupType)))
+    HRSRC group = instance ? FindResourceW(instance, name, MAKEINTRESOURCEW(groupType)) : nullptr;
+    if (instance && !group)
         return nullptr;
     PaintState& p = Paint();
     const uintptr_t h = p.nextIcon;
     p.nextIcon += 4;
     p.icons.emplace(h,
                     IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0);
+    if (group) {
+        RasterImage pixels = IconPixels(instance, group, groupType == 12);
+        if (pixels.width > 0)
+            p.iconImages.emplace(h, std::move(pixels));
+    }
     return reinterpret_cast<HICON>(h);
+}
+
+// An icon drawn into a box: its pixels scaled and laid over by their alpha, or the tile that
+// marks a picture without any.
+void PaintIcon(HDC dc, const RECT& box, uintptr_t icon, int id) {
+    const RasterTarget t = TargetOf(dc);
+    auto found = Paint().iconImages.find(icon);
+    if (!t || found == Paint().iconImages.end()) {
+        RasterIconMark(t, box, id);
+        return;
+    }
+    const RasterImage& src = found->second;
+    const int bw = box.right - box.left, bh = box.bottom - box.top;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            const int ix = t.origin.x + box.left + x, iy = t.origin.y + box.top + y;
+            if (ix < t.clip.left || ix >= t.clip.right || iy < t.clip.top || iy >= t.clip.bottom ||
+                ix < 0 || iy < 0 || ix >= t.image->width || iy >= t.image->height)
+                continue;
+            const uint32_t s = src.At(x * src.width / bw, y * src.height / bh);
+            const uint32_t a = s >> 24;
+            uint32_t& d = t.image->pixels[static_cast<size_t>(iy) * t.image->width + ix];
+            uint32_t mixed = 0;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t sc = (s >> shift) & 0xFF, dcol = (d >> shift) & 0xFF;
+                mixed |= ((sc * a + dcol * (255 - a)) / 255) << shift;
+            }
+            d = mixed;
+        }
 }
 
 // A transfer between contexts drawn with its raster operation: the source's pixels (a
@@ -381,7 +450,7 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
         return FALSE;
     Record(dc, qorv::ui::PaintOp::Icon, RECT{x, y, x + 32, y + 32},
            PlatFromUtf8(std::to_string(it->second)));
-    RasterIconMark(TargetOf(dc), RECT{x, y, x + 32, y + 32}, it->second);
+    PaintIcon(dc, RECT{x, y, x + 32, y + 32}, it->first, it->second);
     return TRUE;
 }
 
@@ -646,7 +715,7 @@ BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, 
         return FALSE;
     const RECT box{x, y, x + (width ? width : 32), y + (height ? height : 32)};
     Record(dc, qorv::ui::PaintOp::Icon, box, PlatFromUtf8(std::to_string(it->second)));
-    RasterIconMark(TargetOf(dc), box, it->second);
+    PaintIcon(dc, box, it->first, it->second);
     return TRUE;
 }
 
@@ -659,6 +728,7 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
 }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
+    Paint().iconImages.erase(reinterpret_cast<uintptr_t>(icon));
     if (!Paint().icons.erase(reinterpret_cast<uintptr_t>(icon))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -360,7 +360,8 @@ LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind) {
         auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
         if (!header)
             return -1;
-        header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        // The sheet keeps its Apply button: a user applies a page's changes and goes on.
+        header->Flags = PSUIHDRF_PROPTITLE;
         header->pTitle =
             kind == 2 ? reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->pszPrinterName
                       : reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->pszPrinterName;

@@ -621,9 +621,9 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_PAINT:
         if (m->kind == 2) {
-            PAINTSTRUCT ps{};
-            BeginPaint(window, &ps);
-            EndPaint(window, &ps);
+            // The static paints the picture its template names; the preview's drawing, where
+            // the page has one, goes over it.
+            CallWindowProcW(OldProc(m), window, message, wParam, lParam);
             CtlPaintPreviewPicture(ctx, group, m, nullptr, nullptr);
             return 0;
         }

@@ -20,6 +20,7 @@
     X(cairo_curve_to)                                                                              \
     X(cairo_destroy)                                                                               \
     X(cairo_fill)                                                                                  \
+    X(cairo_fill_preserve)                                                                         \
     X(cairo_format_stride_for_width)                                                               \
     X(cairo_image_surface_create)                                                                  \
     X(cairo_image_surface_create_for_data)                                                         \
@@ -27,6 +28,7 @@
     X(cairo_image_surface_get_stride)                                                              \
     X(cairo_line_to)                                                                               \
     X(cairo_move_to)                                                                               \
+    X(cairo_rectangle)                                                                             \
     X(cairo_restore)                                                                               \
     X(cairo_save)                                                                                  \
     X(cairo_scale)                                                                                 \
@@ -36,6 +38,8 @@
     X(cairo_set_line_cap)                                                                          \
     X(cairo_set_line_join)                                                                         \
     X(cairo_set_line_width)                                                                        \
+    X(cairo_set_source_rgb)                                                                        \
+    X(cairo_set_source_rgba)                                                                       \
     X(cairo_set_miter_limit)                                                                       \
     X(cairo_status_to_string)                                                                      \
     X(cairo_stroke)                                                                                \

@@ -1,0 +1,36 @@
+// Layouts of the pages and dialogs: where each control sits, in dialog units, and its text.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct LayoutMember {
+    unsigned id;
+    unsigned kind;
+    std::string symbol;
+};
+
+struct Placed {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::u16string text;
+    int lines = 1;
+    bool hidden = false;
+};
+
+// A control of the template that no member names: group frames and labels that only
+// decorate (id 0xFFFF), with the page-table kind whose class they take.
+struct Extra {
+    unsigned kind;
+    Placed placed;
+};
+
+struct PageLayout {
+    std::u16string title;
+    int width = 0, height = 0;
+    bool sheetPage = false;
+    std::map<unsigned, Placed> placed;
+    std::vector<Extra> extras;
+};
+
+PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members);

@@ -1,0 +1,590 @@
+// The pictures of the resource library, drawn with cairo (the stand-in's, opened once for the
+// process) from the vector descriptions below when the library loads: the paper sheets,
+// orientation, pages per sheet, 2-sided binding, staple and punch positions, trays and the printer,
+// colour, the padlock and the icons. Each becomes a 24-bit bitmap on the dialog face colour, or an
+// icon (32-bit with its mask) in an icon group; the cursors are icon-sized arrows.
+#include "companions/QK7RESus/dialogs.h"
+#include "companions/QK7RESus/pictures.h"
+
+#include "qorv/draw_libs.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// cairo, opened once for the process by the window system stand-in.
+const qorv::CairoFunctions& Cr() {
+    return qorv::Cairo();
+}
+
+constexpr double kPi = 3.14159265358979;
+
+struct Rgb {
+    double r, g, b;
+};
+constexpr Rgb kInk{0.25, 0.25, 0.28}, kPaper{1, 1, 1}, kEdge{0.45, 0.45, 0.5},
+    kBlue{0.16, 0.38, 0.72}, kLightBlue{0.72, 0.82, 0.95}, kGrey{0.75, 0.75, 0.78},
+    kDark{0.35, 0.36, 0.4}, kGold{0.85, 0.65, 0.13}, kRed{0.8, 0.2, 0.2}, kGreen{0.2, 0.6, 0.3};
+
+void Set(cairo_t* c, Rgb k) {
+    Cr().cairo_set_source_rgb(c, k.r, k.g, k.b);
+}
+
+void Box(cairo_t* c, double x, double y, double w, double h, Rgb fill, Rgb edge) {
+    Cr().cairo_rectangle(c, x + 0.5, y + 0.5, w - 1, h - 1);
+    Set(c, fill);
+    Cr().cairo_fill_preserve(c);
+    Set(c, edge);
+    Cr().cairo_set_line_width(c, 1);
+    Cr().cairo_stroke(c);
+}
+
+// A sheet with a folded corner and lines of text.
+void Sheet(cairo_t* c, double x, double y, double w, double h, bool lines = true) {
+    const double fold = std::min(w, h) * 0.18;
+    Cr().cairo_move_to(c, x + 0.5, y + 0.5);
+    Cr().cairo_line_to(c, x + w - fold, y + 0.5);
+    Cr().cairo_line_to(c, x + w - 0.5, y + fold);
+    Cr().cairo_line_to(c, x + w - 0.5, y + h - 0.5);
+    Cr().cairo_line_to(c, x + 0.5, y + h - 0.5);
+    Cr().cairo_close_path(c);
+    Set(c, kPaper);
+    Cr().cairo_fill_preserve(c);
+    Set(c, kEdge);
+    Cr().cairo_set_line_width(c, 1);
+    Cr().cairo_stroke(c);
+    Cr().cairo_move_to(c, x + w - fold, y + 0.5);
+    Cr().cairo_line_to(c, x + w - fold, y + fold);
+    Cr().cairo_line_to(c, x + w - 0.5, y + fold);
+    Cr().cairo_stroke(c);
+    if (!lines)
+        return;
+    Set(c, kGrey);
+    const double margin = w * 0.16;
+    for (double ly = y + h * 0.3; ly < y + h - h * 0.12; ly += std::max(3.0, h * 0.1)) {
+        Cr().cairo_rectangle(c, x + margin, ly, w - 2 * margin, std::max(1.0, h * 0.03));
+        Cr().cairo_fill(c);
+    }
+}
+
+// A large letter "A" in a box: which way up the page is.
+void Letter(cairo_t* c, double cx, double cy, double size) {
+    Set(c, kBlue);
+    Cr().cairo_set_line_width(c, std::max(1.5, size * 0.14));
+    Cr().cairo_move_to(c, cx - size * 0.35, cy + size * 0.45);
+    Cr().cairo_line_to(c, cx, cy - size * 0.45);
+    Cr().cairo_line_to(c, cx + size * 0.35, cy + size * 0.45);
+    Cr().cairo_move_to(c, cx - size * 0.2, cy + size * 0.12);
+    Cr().cairo_line_to(c, cx + size * 0.2, cy + size * 0.12);
+    Cr().cairo_stroke(c);
+}
+
+void Portrait(cairo_t* c, int w, int h) {
+    const double pw = h * 0.7, ph = h - 2;
+    Sheet(c, (w - pw) / 2, 1, pw, ph, false);
+    Letter(c, w / 2.0, h / 2.0, ph * 0.45);
+}
+
+void Landscape(cairo_t* c, int w, int h) {
+    const double pw = w - 2, ph = w * 0.7 < h ? w * 0.7 : h - 2;
+    Sheet(c, 1, (h - ph) / 2, pw, ph, false);
+    Letter(c, w / 2.0, h / 2.0, ph * 0.55);
+}
+
+// Pages per sheet: a sheet holding two by two numbered pages.
+void PagesPerSheet(cairo_t* c, int w, int h) {
+    const double pw = h * 0.72, x = (w - pw) / 2;
+    Box(c, x, 0, pw, h, kPaper, kEdge);
+    const double cw = (pw - 6) / 2, ch = (h - 6) / 2;
+    for (int i = 0; i < 4; ++i) {
+        const double px = x + 2 + (i % 2) * (cw + 2), py = 2 + (i / 2) * (ch + 2);
+        Box(c, px, py, cw, ch, kLightBlue, kBlue);
+    }
+}
+
+// 2-sided: two sheets bound at their left edge like a book.
+void TwoSided(cairo_t* c, int w, int h) {
+    const double pw = w * 0.42, ph = h * 0.8, y = (h - ph) / 2;
+    Sheet(c, w / 2.0 - pw, y + 2, pw, ph - 2);
+    Sheet(c, w / 2.0, y, pw, ph);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 2);
+    Cr().cairo_move_to(c, w / 2.0, y);
+    Cr().cairo_line_to(c, w / 2.0, y + ph);
+    Cr().cairo_stroke(c);
+}
+
+// A staple at the top left corner of a page.
+void Staple(cairo_t* c, int w, int h) {
+    const double pw = h * 0.72, x = (w - pw) / 2;
+    Sheet(c, x, 0, pw, h);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 2);
+    Cr().cairo_move_to(c, x + pw * 0.1, h * 0.18);
+    Cr().cairo_line_to(c, x + pw * 0.3, h * 0.06);
+    Cr().cairo_stroke(c);
+}
+
+// Two punched holes at the left edge of a page.
+void Punch(cairo_t* c, int w, int h) {
+    const double pw = h * 0.72, x = (w - pw) / 2;
+    Sheet(c, x, 0, pw, h);
+    Set(c, kDark);
+    for (double y : {h * 0.3, h * 0.7}) {
+        Cr().cairo_arc(c, x + pw * 0.12, y, std::max(1.5, h * 0.05), 0, 2 * kPi);
+        Cr().cairo_fill(c);
+    }
+}
+
+// A paper tray seen from the front with paper in it.
+void Tray(cairo_t* c, int w, int h) {
+    Box(c, 1, h * 0.35, w - 2, h * 0.55, kGrey, kDark);
+    Box(c, w * 0.15, h * 0.2, w * 0.7, h * 0.3, kPaper, kEdge);
+    Set(c, kDark);
+    Cr().cairo_rectangle(c, w * 0.4, h * 0.6, w * 0.2, std::max(2.0, h * 0.08));
+    Cr().cairo_fill(c);
+}
+
+// An output tray with a sheet coming out.
+void Output(cairo_t* c, int w, int h) {
+    Box(c, 1, h * 0.55, w - 2, h * 0.3, kGrey, kDark);
+    Sheet(c, w * 0.2, h * 0.1, w * 0.6, h * 0.5);
+}
+
+// The printer: a box with its panel, the output slot and two trays below.
+void Printer(cairo_t* c, int w, int h) {
+    Box(c, w * 0.08, h * 0.1, w * 0.84, h * 0.5, {0.92, 0.92, 0.94}, kDark);
+    Box(c, w * 0.2, h * 0.02, w * 0.6, h * 0.12, kPaper, kEdge);
+    Box(c, w * 0.62, h * 0.2, w * 0.22, h * 0.12, {0.3, 0.45, 0.6}, kDark);
+    for (int i = 0; i < 2; ++i) {
+        Box(c, w * 0.08, h * (0.62 + 0.18 * i), w * 0.84, h * 0.16, kGrey, kDark);
+        Set(c, kDark);
+        Cr().cairo_rectangle(c, w * 0.42, h * (0.68 + 0.18 * i), w * 0.16, std::max(1.0, h * 0.04));
+        Cr().cairo_fill(c);
+    }
+}
+
+// Colour: three overlapping discs.
+void Colour(cairo_t* c, int w, int h) {
+    const double r = std::min(w, h) * 0.27;
+    const Rgb discs[] = {{0.0, 0.68, 0.94}, {0.93, 0.0, 0.55}, {1.0, 0.85, 0.0}};
+    const double at[][2] = {{0.38, 0.38}, {0.62, 0.38}, {0.5, 0.62}};
+    for (int i = 0; i < 3; ++i) {
+        Cr().cairo_arc(c, w * at[i][0], h * at[i][1], r, 0, 2 * kPi);
+        Cr().cairo_set_source_rgba(c, discs[i].r, discs[i].g, discs[i].b, 0.75);
+        Cr().cairo_fill(c);
+    }
+}
+
+// An arrow to the right: from the paper to the print.
+void Arrow(cairo_t* c, int w, int h) {
+    Set(c, kBlue);
+    Cr().cairo_move_to(c, 1, h * 0.4);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.4);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.2);
+    Cr().cairo_line_to(c, w - 1, h * 0.5);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.8);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.6);
+    Cr().cairo_line_to(c, 1, h * 0.6);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill(c);
+}
+
+// The padlock of a locked setting.
+void Padlock(cairo_t* c, int w, int h) {
+    const double bw = w * 0.7, bh = h * 0.45, x = (w - bw) / 2, y = h * 0.48;
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, std::max(1.5, w * 0.12));
+    Cr().cairo_arc(c, w / 2.0, y, bw * 0.3, kPi, 2 * kPi);
+    Cr().cairo_line_to(c, w / 2.0 + bw * 0.3, y + 1);
+    Cr().cairo_move_to(c, w / 2.0 - bw * 0.3, y + 1);
+    Cr().cairo_line_to(c, w / 2.0 - bw * 0.3, y);
+    Cr().cairo_stroke(c);
+    Box(c, x, y, bw, bh, kGold, {0.5, 0.35, 0.05});
+    Set(c, kDark);
+    Cr().cairo_arc(c, w / 2.0, y + bh * 0.45, std::max(1.0, bw * 0.09), 0, 2 * kPi);
+    Cr().cairo_fill(c);
+}
+
+// The big preview: a sheet with a picture and lines of text.
+void Preview(cairo_t* c, int w, int h) {
+    const double ph = h - 8, pw = std::min(w - 8.0, ph * 0.72), x = (w - pw) / 2;
+    Cr().cairo_rectangle(c, x + 3, 7, pw, ph);
+    Cr().cairo_set_source_rgba(c, 0, 0, 0, 0.25);
+    Cr().cairo_fill(c);
+    Box(c, x, 4, pw, ph, kPaper, kEdge);
+    Box(c, x + pw * 0.12, 4 + ph * 0.1, pw * 0.76, ph * 0.3, kLightBlue, kBlue);
+    Set(c, kGreen);
+    Cr().cairo_move_to(c, x + pw * 0.14, 4 + ph * 0.38);
+    Cr().cairo_line_to(c, x + pw * 0.4, 4 + ph * 0.2);
+    Cr().cairo_line_to(c, x + pw * 0.6, 4 + ph * 0.32);
+    Cr().cairo_line_to(c, x + pw * 0.86, 4 + ph * 0.15);
+    Cr().cairo_line_to(c, x + pw * 0.86, 4 + ph * 0.38);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill(c);
+    Set(c, kGrey);
+    for (double y = 4 + ph * 0.48; y < 4 + ph * 0.9; y += ph * 0.07) {
+        Cr().cairo_rectangle(c, x + pw * 0.12, y, pw * 0.76, std::max(1.0, ph * 0.025));
+        Cr().cairo_fill(c);
+    }
+}
+
+// A puzzle piece: the extensions of the printer.
+void Extensions(cairo_t* c, int w, int h) {
+    Box(c, w * 0.15, h * 0.3, w * 0.6, h * 0.55, kLightBlue, kBlue);
+    Cr().cairo_arc(c, w * 0.45, h * 0.28, w * 0.12, 0, 2 * kPi);
+    Cr().cairo_arc(c, w * 0.77, h * 0.58, w * 0.12, 0, 2 * kPi);
+    Set(c, kBlue);
+    Cr().cairo_fill(c);
+}
+
+// Print mode pictures: a photo, a page of text, a drawing.
+void Quality(cairo_t* c, int w, int h, int which) {
+    switch (which) {
+    case 0:
+        Sheet(c, w * 0.2, 0, w * 0.6, h);
+        break;
+    case 1:
+        Box(c, 1, 1, w - 2, h - 2, {0.6, 0.8, 1.0}, kDark);
+        Set(c, kGreen);
+        Cr().cairo_move_to(c, 2, h - 2);
+        Cr().cairo_line_to(c, w * 0.4, h * 0.4);
+        Cr().cairo_line_to(c, w * 0.65, h * 0.7);
+        Cr().cairo_line_to(c, w - 2, h * 0.3);
+        Cr().cairo_line_to(c, w - 2, h - 2);
+        Cr().cairo_close_path(c);
+        Cr().cairo_fill(c);
+        break;
+    case 2:
+        Set(c, kGreen);
+        Cr().cairo_arc(c, w / 2.0, h / 2.0, std::min(w, h) * 0.42, 0, 2 * kPi);
+        Cr().cairo_fill(c);
+        Set(c, kPaper);
+        Cr().cairo_set_line_width(c, 1.5);
+        Cr().cairo_move_to(c, w * 0.35, h * 0.7);
+        Cr().cairo_curve_to(c, w * 0.3, h * 0.3, w * 0.6, h * 0.25, w * 0.68, h * 0.3);
+        Cr().cairo_stroke(c);
+        break;
+    default:
+        Box(c, 1, 1, w - 2, h - 2, kPaper, kEdge);
+        Set(c, kBlue);
+        Cr().cairo_set_line_width(c, 1);
+        Cr().cairo_rectangle(c, w * 0.2, h * 0.25, w * 0.35, h * 0.45);
+        Cr().cairo_arc(c, w * 0.62, h * 0.55, std::min(w, h) * 0.2, 0, 2 * kPi);
+        Cr().cairo_stroke(c);
+        break;
+    }
+}
+
+void Cursor(cairo_t* c, int w, int h, bool pressed) {
+    Set(c, {0, 0, 0});
+    Cr().cairo_move_to(c, 1, 1);
+    Cr().cairo_line_to(c, 1, h * 0.75);
+    Cr().cairo_line_to(c, w * 0.22, h * 0.58);
+    Cr().cairo_line_to(c, w * 0.35, h * 0.85);
+    Cr().cairo_line_to(c, w * 0.45, h * 0.8);
+    Cr().cairo_line_to(c, w * 0.33, h * 0.55);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.55);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill_preserve(c);
+    Cr().cairo_set_source_rgb(c, 1, 1, 1);
+    Cr().cairo_set_line_width(c, 1);
+    Cr().cairo_stroke(c);
+    if (pressed)
+        Box(c, w * 0.55, h * 0.6, w * 0.4, h * 0.35, kPaper, kInk);
+}
+
+void Draw(cairo_t* c, Picture what, int w, int h) {
+    switch (what) {
+    case Picture::Portrait:
+        return Portrait(c, w, h);
+    case Picture::Landscape:
+        return Landscape(c, w, h);
+    case Picture::PagesPerSheet:
+        return PagesPerSheet(c, w, h);
+    case Picture::TwoSided:
+        return TwoSided(c, w, h);
+    case Picture::Staple:
+        return Staple(c, w, h);
+    case Picture::Punch:
+        return Punch(c, w, h);
+    case Picture::Tray:
+        return Tray(c, w, h);
+    case Picture::Output:
+        return Output(c, w, h);
+    case Picture::Printer:
+        return Printer(c, w, h);
+    case Picture::Colour:
+        return Colour(c, w, h);
+    case Picture::Arrow:
+        return Arrow(c, w, h);
+    case Picture::Padlock:
+        return Padlock(c, w, h);
+    case Picture::Preview:
+        return Preview(c, w, h);
+    case Picture::Extensions:
+        return Extensions(c, w, h);
+    case Picture::Page:
+        return Sheet(c, w * 0.2, 0, w * 0.6, h);
+    case Picture::Photo:
+        return Quality(c, w, h, 1);
+    case Picture::Eco:
+        return Quality(c, w, h, 2);
+    case Picture::Drawing:
+        return Quality(c, w, h, 3);
+    case Picture::PaperUpright:
+        return Sheet(c, 0, 0, w, h);
+    case Picture::PaperTurned:
+        return Sheet(c, 0, 0, w, h);
+    case Picture::DragCursor:
+        return Cursor(c, w, h, false);
+    case Picture::PressedCursor:
+        return Cursor(c, w, h, true);
+    }
+}
+
+// Draws a picture into premultiplied ARGB pixels, rows top-down.
+std::vector<uint32_t> Render(Picture what, int w, int h) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    cairo_surface_t* surface = Cr().cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    cairo_t* c = Cr().cairo_create(surface);
+    Draw(c, what, w, h);
+    Cr().cairo_destroy(c);
+    Cr().cairo_surface_flush(surface);
+    Cr().cairo_surface_destroy(surface);
+    return pixels;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& out, unsigned v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Header(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t imageSize) {
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(w));
+    Put32(out, static_cast<uint32_t>(h));
+    Put16(out, 1);
+    Put16(out, static_cast<unsigned>(bits));
+    Put32(out, 0); // BI_RGB
+    Put32(out, imageSize);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+}
+
+// A 24-bit bitmap on the dialog face (240, 240, 240), rows bottom-up.
+std::vector<uint8_t> Bitmap(Picture what, int w, int h) {
+    const std::vector<uint32_t> px = Render(what, w, h);
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> out;
+    Header(out, w, h, 24, static_cast<uint32_t>(stride * h));
+    for (int y = h - 1; y >= 0; --y) {
+        const size_t start = out.size();
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * w + x];
+            const unsigned a = p >> 24;
+            for (int shift : {0, 8, 16}) {
+                const unsigned v = (p >> shift) & 0xFF; // premultiplied
+                out.push_back(static_cast<uint8_t>(v + 240 * (255 - a) / 255));
+            }
+        }
+        out.resize(start + static_cast<size_t>(stride), 0);
+    }
+    return out;
+}
+
+// An icon image: a 32-bit colour bitmap with its alpha, then the 1-bit mask (set where the
+// picture is transparent); the header's height counts both.
+std::vector<uint8_t> IconImage(Picture what, int side) {
+    const std::vector<uint32_t> px = Render(what, side, side);
+    const int maskStride = ((side + 31) / 32) * 4;
+    std::vector<uint8_t> out;
+    Header(out, side, side * 2, 32, static_cast<uint32_t>(side * side * 4 + maskStride * side));
+    for (int y = side - 1; y >= 0; --y)
+        for (int x = 0; x < side; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * side + x];
+            const unsigned a = p >> 24;
+            for (int shift : {0, 8, 16}) {
+                const unsigned v = (p >> shift) & 0xFF;
+                out.push_back(static_cast<uint8_t>(a ? v * 255 / a : 0));
+            }
+            out.push_back(static_cast<uint8_t>(a));
+        }
+    for (int y = side - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(static_cast<size_t>(maskStride), 0);
+        for (int x = 0; x < side; ++x)
+            if ((px[static_cast<size_t>(y) * side + x] >> 24) < 128)
+                row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+struct BitmapRow {
+    unsigned id;
+    Picture picture;
+    int w, h;
+};
+
+// The bitmaps: the two paper pictures the pages compose their previews on, then those the
+// templates ask for.
+std::vector<BitmapRow>& Bitmaps() {
+    static std::vector<BitmapRow> rows;
+    return rows;
+}
+
+constexpr unsigned kFirstTemplatePicture = 6500;
+
+struct IconRow {
+    unsigned id;
+    Picture picture;
+};
+
+// The icons the pages load: the feed pictures of the trays (6193, 6194), the check list's
+// states (7001-7004) and the value icons (7445-7452); the lock indicator's padlock.
+const IconRow kIcons[] = {
+    {6193, Picture::Tray},     {6194, Picture::Output},    {7001, Picture::Page},
+    {7002, Picture::Padlock},  {7003, Picture::Printer},   {7004, Picture::Extensions},
+    {7445, Picture::Portrait}, {7446, Picture::Landscape}, {7447, Picture::PagesPerSheet},
+    {7448, Picture::TwoSided}, {7449, Picture::Staple},    {7450, Picture::Punch},
+    {7451, Picture::Colour},   {7452, Picture::Photo},
+};
+
+const IconRow kCursors[] = {{8000, Picture::DragCursor}, {8001, Picture::PressedCursor}};
+
+constexpr int kIconSide = 32;
+constexpr unsigned kFirstImageId = 100; // ids of the single images behind the groups
+
+std::vector<std::vector<uint8_t>>& Store() {
+    static std::vector<std::vector<uint8_t>> store;
+    return store;
+}
+
+// An icon or cursor group of one image: the directory header and its entry.
+std::vector<uint8_t> Group(unsigned imageId, size_t imageSize, bool cursor) {
+    std::vector<uint8_t> out;
+    Put16(out, 0);
+    Put16(out, cursor ? 2 : 1);
+    Put16(out, 1);
+    if (cursor) {
+        Put16(out, kIconSide);
+        Put16(out, kIconSide * 2);
+    } else {
+        out.push_back(kIconSide);
+        out.push_back(kIconSide);
+        out.push_back(0);
+        out.push_back(0);
+    }
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, static_cast<uint32_t>(imageSize + (cursor ? 4 : 0)));
+    Put16(out, imageId);
+    return out;
+}
+
+} // namespace
+
+size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
+    auto& store = Store();
+    store.clear();
+    store.reserve(PictureResourceCount());
+    size_t n = 0;
+    auto add = [&](LPCWSTR type, unsigned id, std::vector<uint8_t> bytes) {
+        if (n >= room)
+            return;
+        store.push_back(std::move(bytes));
+        out[n++] = {type, MAKEINTRESOURCEW(id), language, store.back().data(),
+                    static_cast<DWORD>(store.back().size())};
+    };
+    add(MAKEINTRESOURCEW(2), 6001, Bitmap(Picture::PaperUpright, 50, 69));
+    add(MAKEINTRESOURCEW(2), 6002, Bitmap(Picture::PaperTurned, 68, 50));
+    for (const BitmapRow& b : Bitmaps())
+        add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
+    unsigned image = kFirstImageId;
+    for (const IconRow& i : kIcons) {
+        std::vector<uint8_t> bytes = IconImage(i.picture, kIconSide);
+        const size_t size = bytes.size();
+        add(MAKEINTRESOURCEW(3), image, std::move(bytes));
+        add(MAKEINTRESOURCEW(14), i.id, Group(image, size, false));
+        ++image;
+    }
+    for (const IconRow& i : kCursors) {
+        // A cursor image starts with its hot spot.
+        std::vector<uint8_t> bytes;
+        Put16(bytes, 1);
+        Put16(bytes, 1);
+        const std::vector<uint8_t> pixels = IconImage(i.picture, kIconSide);
+        bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+        const size_t size = pixels.size();
+        add(MAKEINTRESOURCEW(1), image, std::move(bytes));
+        add(MAKEINTRESOURCEW(12), i.id, Group(image, size, true));
+        ++image;
+    }
+    return n;
+}
+
+size_t PictureResourceCount() {
+    return 2 + Bitmaps().size() + 2 * std::size(kIcons) + 2 * std::size(kCursors);
+}
+
+unsigned PictureId(Picture picture, int width, int height) {
+    auto& rows = Bitmaps();
+    for (const BitmapRow& b : rows)
+        if (b.picture == picture && b.w == width && b.h == height)
+            return b.id;
+    rows.push_back(BitmapRow{kFirstTemplatePicture + static_cast<unsigned>(rows.size()), picture,
+                             width, height});
+    return rows.back().id;
+}
+
+Picture PictureForSymbol(const std::string& symbol) {
+    struct Word {
+        const char* word;
+        Picture picture;
+    };
+    static const Word kWords[] = {
+        {"PREVIEW", Picture::Preview},
+        {"PRINTER", Picture::Printer},
+        {"LANDSCAPE", Picture::Landscape},
+        {"PORTLAIT", Picture::Portrait},
+        {"PORTRAIT", Picture::Portrait},
+        {"ORIENTATION", Picture::Portrait},
+        {"COLOR", Picture::Colour},
+        {"ARROW", Picture::Arrow},
+        {"OUTPUT", Picture::Output},
+        {"INPUT", Picture::Tray},
+        {"TRAY", Picture::Tray},
+        {"EXTENSIONS", Picture::Extensions},
+        {"NUP", Picture::PagesPerSheet},
+        {"LAYOUT", Picture::PagesPerSheet},
+        {"SHOWTYPE_TAB", Picture::PagesPerSheet},
+        {"DUPLEX", Picture::TwoSided},
+        {"BOOKLET", Picture::TwoSided},
+        {"DPRINT", Picture::TwoSided},
+        {"STAPLE", Picture::Staple},
+        {"PUNCH", Picture::Punch},
+        {"PHOTO", Picture::Photo},
+        {"SAMPLE", Picture::Photo},
+        {"TONERSAVE", Picture::Eco},
+        {"SPEED", Picture::Eco},
+        {"PRINT_BALANCE", Picture::Eco},
+        {"CAD", Picture::Drawing},
+        {"DTP", Picture::Drawing},
+        {"POP", Picture::Drawing},
+        {"ILLEGALCOPY", Picture::Padlock},
+    };
+    for (const Word& w : kWords)
+        if (symbol.find(w.word) != std::string::npos)
+            return w.picture;
+    return Picture::Page;
+}

@@ -1,0 +1,37 @@
+// The pictures of the resource library (pictures.cpp draws them) and the bitmap ids of those
+// the templates' picture controls show.
+#pragma once
+
+#include <string>
+
+enum class Picture {
+    Portrait,
+    Landscape,
+    PagesPerSheet,
+    TwoSided,
+    Staple,
+    Punch,
+    Tray,
+    Output,
+    Printer,
+    Colour,
+    Arrow,
+    Padlock,
+    Preview,
+    Extensions,
+    Page,
+    Photo,
+    Eco,
+    Drawing,
+    PaperUpright,
+    PaperTurned,
+    DragCursor,
+    PressedCursor,
+};
+
+// The bitmap id of a picture drawn at a size in pixels, given out while the templates are made
+// (one id a picture and size); the bitmaps are drawn when the resources are added.
+unsigned PictureId(Picture picture, int width, int height);
+
+// The picture a picture control shows, by the words of its control symbol.
+Picture PictureForSymbol(const std::string& symbol);

@@ -1,0 +1,235 @@
+// Every page and dialog template of the user-interface resource library, created as a dialog and
+// measured with the stand-in's fonts: each control's text fits the control, no two controls
+// overlap, a control that reaches into a group box lies wholly inside it, and every control
+// lies within its dialog.
+#include "tests/ui/ui_world.h"
+
+#include "qorv/ui.h"
+#include "win/windraw.h"
+#include "win/winuser.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned> PageIds() {
+    std::vector<unsigned> ids;
+#define QORV_GROUP_MEMBERS(row, pageId) ids.push_back(pageId);
+#define QORV_MEMBER(controlId, kind, symbolId, keyId)
+#define QORV_GROUP_END(row)
+#include "common/catalogue/group_members.inc"
+#undef QORV_GROUP_MEMBERS
+#undef QORV_MEMBER
+#undef QORV_GROUP_END
+    return ids;
+}
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+struct Control {
+    HWND window;
+    int id;
+    std::u16string className;
+    std::u16string text;
+    DWORD style;
+    RECT rect; // in the dialog's client area
+};
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+bool Intersect(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+class TemplatesTest : public UiWorld {
+  protected:
+    void SetUp() override {
+        UiWorld::SetUp();
+        std::u16string dir = ConfigFile();
+        dir = dir.substr(0, dir.find_last_of(u'\\'));
+        resources_ = LoadLibraryW((dir + u"\\QK7RESus.dll").c_str());
+        ASSERT_NE(resources_, nullptr);
+        // The window a page of a sheet is a child of.
+        owner_ = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+    }
+    void TearDown() override {
+        if (owner_)
+            DestroyWindow(owner_);
+        if (resources_)
+            FreeLibrary(resources_);
+        UiWorld::TearDown();
+    }
+
+    // The controls of a template, created as a dialog.
+    std::vector<Control> Controls(unsigned id, HWND* dialog) {
+        *dialog = CreateDialogParamW(resources_, MAKEINTRESOURCEW(id), owner_, Quiet, 0);
+        std::vector<Control> controls;
+        if (!*dialog)
+            return controls;
+        RECT base{};
+        GetWindowRect(*dialog, &base);
+        for (HWND c = GetWindow(*dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            Control k{};
+            k.window = c;
+            k.id = GetDlgCtrlID(c);
+            WCHAR name[64] = {}, text[512] = {};
+            GetClassNameW(c, name, 64);
+            GetWindowTextW(c, text, 512);
+            k.className = name;
+            k.text = text;
+            k.style = static_cast<DWORD>(GetWindowLongPtrW(c, GWL_STYLE));
+            POINT corner[2] = {};
+            RECT r{};
+            GetClientRect(c, &r);
+            corner[1] = POINT{r.right, r.bottom};
+            MapWindowPoints(c, *dialog, corner, 2);
+            k.rect = RECT{corner[0].x, corner[0].y, corner[1].x, corner[1].y};
+            controls.push_back(k);
+        }
+        return controls;
+    }
+
+    HMODULE resources_ = nullptr;
+    HWND owner_ = nullptr;
+};
+
+TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
+    constexpr DWORD kType = 0xF, kGroupBox = 7, kStaticType = 0x1F, kBitmap = 0xE, kNoWrap = 0xC,
+                    kMultiLine = 0x2000;
+    const std::vector<unsigned> ids = PageIds();
+    ASSERT_EQ(ids.size(), 79u);
+    for (unsigned id : ids) {
+        HWND dialog = nullptr;
+        const std::vector<Control> controls = Controls(id, &dialog);
+        ASSERT_NE(dialog, nullptr) << "template " << id;
+        RECT client{};
+        GetClientRect(dialog, &client);
+        // The font the controls draw with: the screen's font of a dialog without one of its
+        // own (8 points).
+        LOGFONTW screen{};
+        screen.lfHeight = -11;
+        screen.lfWeight = FW_NORMAL;
+        HFONT font = CreateFontIndirectW(&screen);
+        HDC dc = GetDC(dialog);
+        HGDIOBJ before = SelectObject(dc, font);
+        std::vector<const Control*> shown, groups;
+        for (const Control& c : controls) {
+            if (!(c.style & WS_VISIBLE))
+                continue;
+            const std::string where = "template " + std::to_string(id) + " control " +
+                                      std::to_string(c.id) + " \"" + Narrow(c.text) + "\"";
+            EXPECT_TRUE(Inside(c.rect, client)) << where << " lies outside its dialog";
+            const bool button = c.className == u"Button";
+            const bool isStatic = c.className == u"Static";
+            const DWORD type = c.style & kType;
+            if (button && type == kGroupBox) {
+                groups.push_back(&c);
+            } else {
+                shown.push_back(&c);
+            }
+            if (c.text.empty() || (!button && !isStatic))
+                continue;
+            if (isStatic && (c.style & kStaticType) == kBitmap)
+                continue;
+            const int width = c.rect.right - c.rect.left, height = c.rect.bottom - c.rect.top;
+            SIZE size{};
+            GetTextExtentPoint32W(dc, c.text.c_str(), static_cast<int>(c.text.size()), &size);
+            // The room the text has: a push button's face, the part beside a check or radio
+            // box, a group box's caption beside its corner, a label's whole width.
+            int room = width;
+            if (button && type == kGroupBox)
+                room = width - 16;
+            else if (button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
+                room = width - 6;
+            else if (button)
+                room = width - 17;
+            const bool wraps = (button && (c.style & kMultiLine)) ||
+                               (isStatic && (c.style & kStaticType) != kNoWrap);
+            if (wraps) {
+                RECT need{0, 0, room, 0};
+                DrawTextW(dc, c.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+                EXPECT_LE(need.bottom, height)
+                    << where << " needs " << need.bottom << " of " << height << " pixels' height";
+                EXPECT_LE(need.right, room) << where << " has a word wider than its control";
+            } else {
+                EXPECT_LE(size.cx, room) << where << " is cut off: " << size.cx << " of " << room;
+                EXPECT_LE(size.cy, height) << where << " is taller than its control";
+            }
+        }
+        SelectObject(dc, before);
+        ReleaseDC(dialog, dc);
+        DeleteObject(font);
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(Intersect(shown[i]->rect, shown[j]->rect))
+                    << "template " << id << ": controls " << shown[i]->id << " \""
+                    << Narrow(shown[i]->text) << "\" and " << shown[j]->id << " \""
+                    << Narrow(shown[j]->text) << "\" overlap";
+        for (const Control* g : groups) {
+            // Below the caption's line, within the frame.
+            const RECT inner{g->rect.left + 1, g->rect.top + 6, g->rect.right - 1,
+                             g->rect.bottom - 1};
+            for (const Control* c : shown) {
+                if (Intersect(c->rect, g->rect)) {
+                    EXPECT_TRUE(Inside(c->rect, inner))
+                        << "template " << id << ": control " << c->id << " \"" << Narrow(c->text)
+                        << "\" leaves group box \"" << Narrow(g->text) << "\"";
+                }
+            }
+            for (const Control* o : groups) {
+                if (o != g && Intersect(o->rect, g->rect)) {
+                    EXPECT_TRUE(Inside(o->rect, g->rect) || Inside(g->rect, o->rect))
+                        << "template " << id << ": group boxes \"" << Narrow(g->text) << "\" and \""
+                        << Narrow(o->text) << "\" cross";
+                }
+            }
+        }
+        // With QORV_SCREENSHOTS set (scripts/screenshots.sh), a picture of each dialog.
+        const char* folder = std::getenv("QORV_SCREENSHOTS");
+        if (folder && !(GetWindowLongPtrW(dialog, GWL_STYLE) & WS_CHILD)) {
+            ShowWindow(dialog, SW_SHOW);
+            std::string error;
+            const std::string file = std::string(folder) + "/dialog-" + std::to_string(id) + ".png";
+            EXPECT_TRUE(qorv::ui::WriteScreenshot(dialog, file, &error)) << error;
+        }
+        DestroyWindow(dialog);
+    }
+}
+
+// The pages of both sheets carry the titles of their tabs, and none shows buttons of its own
+// that close it (the sheet's OK, Cancel, Apply and Help do).
+TEST_F(TemplatesTest, SheetPagesHaveTitlesAndNoClosingButtons) {
+    const unsigned pages[] = {1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023, 1011, 1015, 4019};
+    for (unsigned id : pages) {
+        HWND dialog = nullptr;
+        const std::vector<Control> controls = Controls(id, &dialog);
+        ASSERT_NE(dialog, nullptr) << id;
+        WCHAR title[64] = {};
+        GetWindowTextW(dialog, title, 64);
+        EXPECT_GT(std::u16string(title).size(), 3u) << id;
+        for (const Control& c : controls) {
+            if (c.id == IDOK || c.id == IDCANCEL || c.id == 9) {
+                EXPECT_FALSE(c.style & WS_VISIBLE) << "page " << id << " shows button " << c.id;
+            }
+        }
+        DestroyWindow(dialog);
+    }
+}
+
+} // namespace
