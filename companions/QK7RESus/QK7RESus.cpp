@@ -219,7 +219,8 @@ const Fixed kFixed[] = {
 
 // The templates, pictures, cursors and icons of the pages.
 constexpr size_t kDialogRoom = 256;
-constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom;
+constexpr size_t kControlTextRoom = 640;
+constexpr size_t kMost = std::size(kFixed) + std::size(kOptions) + kDialogRoom + kControlTextRoom;
 QorvResource kResources[kMost];
 
 DWORD lengthOf(const char16_t* text) {
@@ -247,7 +248,14 @@ size_t fill() {
         if (o.value != 0 && o.text.length > 0 && !listed(n, o.value))
             kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                                o.text.length};
-    return n + AddDialogResources(kResources + n, kDialogRoom, kEnglish);
+    n += AddDialogResources(kResources + n, kDialogRoom, kEnglish);
+    // The buttons' texts as strings of their ids, where no other text has the id.
+    const size_t before = n;
+    for (const ControlText& c : ControlTexts())
+        if (n < kMost && !listed(n, c.id) && before + kControlTextRoom > n)
+            kResources[n++] = {RT_STRING, MAKEINTRESOURCEW(c.id), kEnglish, c.text.c_str(),
+                               static_cast<DWORD>(c.text.size())};
+    return n;
 }
 
 } // namespace

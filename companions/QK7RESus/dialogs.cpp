@@ -156,6 +156,11 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
     }
 }
 
+std::vector<ControlText>& ControlTextList() {
+    static std::vector<ControlText> texts;
+    return texts;
+}
+
 std::vector<uint8_t> TemplateOf(const Page& page) {
     std::vector<LayoutMember> members;
     for (const Member& m : page.members)
@@ -192,6 +197,8 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
             body.U16(0xFFFF);
             body.U16(cc.atom);
         }
+        if ((m.kind == 21 || m.kind == 41) && !p.text.empty())
+            ControlTextList().push_back({m.controlId, p.text});
         if (m.kind == 2 || m.kind == 3) {
             // The picture the control shows, drawn at its size.
             const Picture picture =
@@ -269,6 +276,7 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
     size_t n = 0;
     auto& templates = Templates();
     templates.clear();
+    ControlTextList().clear();
     const std::vector<Page> pages = Pages();
     templates.reserve(pages.size());
     for (const Page& page : pages) {
@@ -284,6 +292,10 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
         out[n++] = {MAKEINTRESOURCEW(4), MAKEINTRESOURCEW(20001), language, menu.data(),
                     static_cast<DWORD>(menu.size())};
     return n;
+}
+
+const std::vector<ControlText>& ControlTexts() {
+    return ControlTextList();
 }
 
 size_t DialogResourceCount() {

@@ -578,9 +578,9 @@ class Engine {
             for (size_t k = 1; k < l.words.size(); ++k) {
                 const unsigned id = l.Id(k);
                 if (members_.count(id) && !out_->placed.count(id)) {
+                    // No room at all: the page shows what its rules allow, and this it never
+                    // needs.
                     Placed p;
-                    p.w = 50;
-                    p.h = kButton;
                     p.hidden = true;
                     p.text = id == 1 ? u"OK" : id == 2 ? u"Cancel" : u"Help";
                     out_->placed[id] = p;
