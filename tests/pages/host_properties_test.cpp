@@ -91,8 +91,8 @@ TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
                static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
                static_cast<uint8_t>(bytes[at + 3]);
     };
-    EXPECT_EQ(u32(16), 426u);
-    EXPECT_EQ(u32(20), 486u);
+    EXPECT_EQ(u32(16), 486u);
+    EXPECT_EQ(u32(20), 566u);
     EXPECT_EQ(Host("cancel\n", "--shot '" + root + "/no/such/folder/x.png'", &out), 1);
     EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
 }
@@ -106,7 +106,7 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
         {"page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\nok\n", "",
          "script: unexpected message box 10019", 1},
         {"assert 2017 Letter\nok\n", "", "script: \"assert 2017 Letter\": the control shows", 1},
-        {"apply\n", "", "the sheet has no such button", 1},
+        {"apply\n", "", "\"apply\": control 12321 is disabled", 1},
         {"ok\n", "--device --devmode-out x.dm", "usage:", 2},
     };
     for (const Case& c : cases) {
