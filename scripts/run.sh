@@ -7,8 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The compiler cache, where the machine has one, as scripts/test.sh uses it (the same options,
+# so neither script rebuilds the other's objects).
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Release -DQORV_WERROR=ON -DQORV_SANITIZE=OFF -DQORV_FUZZ=OFF \
-      -DQORV_TESTS=OFF -DQORV_BENCH=OFF >/dev/null
+      -DQORV_TESTS=OFF -DQORV_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$(nproc)"
 bash scripts/demo.sh build/release/bin/qorvhost "${1:-}"

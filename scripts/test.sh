@@ -10,6 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The compiler cache, where the machine has one, as scripts/run.sh and scripts/fuzz.sh use it.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # build DIR C-COMPILER C++-COMPILER CMAKE-OPTIONS...
 build() {
@@ -17,7 +22,7 @@ build() {
     shift 3
     echo "test: building $dir"
     cmake -S . -B "$dir" -G Ninja "-DCMAKE_C_COMPILER=$cc" "-DCMAKE_CXX_COMPILER=$cxx" \
-        -DQORV_WERROR=ON -DQORV_FUZZ=OFF -DQORV_TESTS=ON "$@" >/dev/null
+        -DQORV_WERROR=ON -DQORV_FUZZ=OFF -DQORV_TESTS=ON "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
