@@ -27,7 +27,7 @@ struct Rgb {
 };
 constexpr Rgb kInk{0.25, 0.25, 0.28}, kPaper{1, 1, 1}, kEdge{0.45, 0.45, 0.5},
     kBlue{0.16, 0.38, 0.72}, kLightBlue{0.72, 0.82, 0.95}, kGrey{0.75, 0.75, 0.78},
-    kDark{0.35, 0.36, 0.4}, kGold{0.85, 0.65, 0.13}, kRed{0.8, 0.2, 0.2}, kGreen{0.2, 0.6, 0.3};
+    kDark{0.35, 0.36, 0.4}, kGold{0.85, 0.65, 0.13}, kGreen{0.2, 0.6, 0.3};
 
 void Set(cairo_t* c, Rgb k) {
     Cr().cairo_set_source_rgb(c, k.r, k.g, k.b);
