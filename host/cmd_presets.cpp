@@ -96,14 +96,13 @@ bool HasFile(UiSession& s, int n) {
 }
 
 // Loads entry n as the interface library does. An entry without a usable file (none, or one
-// the load refuses) is not loaded: the library loads the first entry in its place and takes
-// the entry's file link away, which is what is said.
+// the load refuses) is not loaded: the library loads the first entry in its place, which is
+// what is said.
 int Load(UiSession& s, int n) {
     const std::string name = qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1)));
     const bool hadFile = HasFile(s, n);
-    ListSelectPreset(s.ctx, n);
+    const bool fellBack = ListSelectPreset(s.ctx, n) == kPresetLoadedFirst || !hadFile;
     ShowBoxes();
-    const bool fellBack = !hadFile || !HasFile(s, n);
     if (fellBack && n == 0) {
         std::fprintf(stderr,
                      "qorvhost presets: 0 %s could not be loaded: its settings file is missing "

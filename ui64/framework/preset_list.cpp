@@ -188,7 +188,7 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
     if (unusable)
         WarnUnusablePreset(ctx, failed);
     DmRevalidateExtData(ctx);
-    return 1;
+    return unusable ? kPresetLoadedFirst : 1;
 }
 
 int ListSelectPreset(SettingsContext* ctx, int n) {

@@ -21,9 +21,12 @@ int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer);
 char* ListPresetNameBuffer(SettingsContext* ctx);
 char* ListPresetCommentBuffer(SettingsContext* ctx);
 // Loads entry "PresetList<n>": its file (or entry 0's, with a warning, when that one cannot
-// be loaded), name, comment and stamp. Answers the cache's nonzero result or 1.
+// be loaded), name, comment and stamp. Answers the cache's nonzero result, 1, or
+// kPresetLoadedFirst when the entry's own file could not be loaded and entry 0's stands in.
+constexpr int kPresetLoadedFirst = 2;
 int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey);
-// n in 0..15 loads the entry; any other n empties the name and comment and loads nothing.
+// n in 0..15 loads the entry (answering as ListLoadPresetEntry); any other n empties the name
+// and comment, loads nothing and answers 0.
 int ListSelectPreset(SettingsContext* ctx, int n);
 // Loads the region-default file (".rsd" in the data folder) of entry n.
 int ListLoadPresetRegionDefaults(SettingsContext* ctx, int n);
