@@ -26,11 +26,12 @@ build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-# A test that hangs fails after the timeout instead of holding up the run.
+# A test that hangs fails after the timeout instead of holding up the run (the banded-text
+# comparisons at 1,200 dpi take about five minutes under the sanitizers on a busy machine).
 run_tests() {
     echo "test: testing $1"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
-          --timeout "${QORV_TEST_TIMEOUT:-300}"
+          --timeout "${QORV_TEST_TIMEOUT:-900}"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
