@@ -86,7 +86,7 @@ TEST_F(ListsTest, UnusablePresetFileFallsBackToTheFirstWithAWarning) {
     const std::u16string second = Preset(1, u"user0001.rst", u"Second");
     DeleteFileW(second.c_str());
     ItemSetValue(ctx_, Key::dmCopies, 1);
-    EXPECT_EQ(ListSelectPreset(ctx_, 1), 1);
+    EXPECT_EQ(ListSelectPreset(ctx_, 1), kPresetLoadedFirst);
     EXPECT_EQ(Get(Key::dmCopies), 4u);
     EXPECT_EQ(ListValue(u"PresetList1"), u""); // the entry lost its file
     const auto log = qorv::msgbox::Log();
@@ -114,7 +114,7 @@ TEST_F(ListsTest, APresetFileThatExistsKeepsItsLinkWhenItCannotLoad) {
     // Written for another language: not loaded now, but the favourite keeps its file.
     WritePrivateProfileStringW(EnvGetPrinterName(ctx_), u"RstLanguage", u"99", second.c_str());
     ItemSetValue(ctx_, Key::dmCopies, 1);
-    EXPECT_EQ(ListSelectPreset(ctx_, 1), 1);
+    EXPECT_EQ(ListSelectPreset(ctx_, 1), kPresetLoadedFirst);
     EXPECT_EQ(Get(Key::dmCopies), 4u);
     EXPECT_EQ(ListValue(u"PresetList1"), second);
     EXPECT_EQ(qorv::msgbox::Log().size(), 1u);
