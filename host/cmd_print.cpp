@@ -83,12 +83,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             if (!ParseNumber(args[++i], 2, kMaxBlankPages, &o->resetAt))
                 return false;
         } else if (a == "--escape" && i + 1 < args.size()) {
-            const std::string& spec = args[++i];
-            size_t eq = spec.find('=');
+            const std::string& given = args[++i];
+            size_t eq = given.find('=');
             long number = 0;
-            if (!ParseNumber(spec.substr(0, eq), 1, 0xFFFF, &number))
+            if (!ParseNumber(given.substr(0, eq), 1, 0xFFFF, &number))
                 return false;
-            const std::string data = eq == std::string::npos ? std::string() : spec.substr(eq + 1);
+            const std::string data = eq == std::string::npos ? std::string() : given.substr(eq + 1);
             uint32_t count = 0;
             if ((number == 8 || number == 17) &&
                 !EscapeNumber(static_cast<int>(number), data, &count))
