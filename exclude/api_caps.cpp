@@ -12,17 +12,17 @@
 #include "common/rules/command_values.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
-#include "common/rules/devmode_validate.h"
-#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
-#include "common/settings/work_area.h"
 #include "common/settings/units.h"
+#include "common/settings/work_area.h"
 #include "common/storage/device_caps.h"
-#include "common/storage/resource_strings.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
+#include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 
@@ -42,19 +42,6 @@ constexpr uint32_t kOwnUserMacro = 160;
 constexpr int kUserMacroFirstList = 32;
 constexpr uint32_t kFirstProfileValue = 200;
 
-// {option string id, string id of the text the interface gives for it}.
-constexpr uint16_t kOptionNameTable[][2] = {
-    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},
-    {2447, 1018},  {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},
-    {2857, 1144},  {2122, 60401}, {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},
-    {2565, 60405}, {2883, 13014}, {2131, 60407}, {2132, 60405}, {2026, 13479}, {2027, 13480},
-    {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468}, {3087, 13469}, {3088, 13470},
-    {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471}, {2674, 13473},
-    {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
-    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376},
-    {3217, 13644}, {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649},
-    {3224, 13650}, {3226, 13651}, {3228, 13652},
-};
 constexpr uint32_t kWatermarkKinds[] = {1, 2, 3, 128};
 
 SettingsContext* Ctx(ApiSession& s) {
@@ -262,13 +249,8 @@ int32_t ListOptionNames(SettingsContext* c, Out& out, unsigned key, int width, i
                 stringId = row->option;
                 break;
             }
-        if (stringId != 0 && mode == 0) {
-            unsigned paired = 0;
-            for (const auto& pair : kOptionNameTable)
-                if (pair[0] == stringId)
-                    paired = pair[1];
-            stringId = paired;
-        }
+        if (stringId != 0 && mode == 0)
+            stringId = ResOptionTextId(stringId);
         if (stringId == 0) {
             out.Zeros(static_cast<size_t>(width));
             continue;

@@ -198,7 +198,9 @@ int32_t SetDuplex(Call& c) {
     return 1;
 }
 
-// The N-up kind a type belongs to; 0 leaves the kind as it is.
+// The N-up kind a type belongs to; 0 leaves the kind as it is. It differs from the core's
+// DmNupTypeKind on purpose, as each is defined: here 32772 gives 9 and 164 gives no kind, there
+// 164 gives 10 and 32772 none.
 uint32_t NupKindOf(uint32_t type) {
     switch (type) {
     case 1:

@@ -9,6 +9,24 @@
 
 namespace {
 
+// Flags of the colour record.
+constexpr BYTE kColorAlways = 0x01;
+constexpr BYTE kColorHasBackground = 0x08; // the background colour follows the fill colour
+constexpr BYTE kColorHasPen = 0x10;        // the pen colour follows
+constexpr BYTE kColorUsage2 = 0x40;        // the colour state's usage is 2
+constexpr BYTE kColorHostIcm = 0x80;       // the brush asks for host colour matching
+
+// Flags of the brush record.
+constexpr BYTE kBrushDeep = 0x01;    // 24 bits a pixel
+constexpr BYTE kBrushHostIcm = 0x40; // host colour matching
+constexpr BYTE kBrushPattern = 0x80; // a pattern, not a solid brush
+
+// Flags of the image record's header bytes 2 and 3.
+constexpr BYTE kImageNoPalette = 0x20;
+constexpr BYTE kImageGray = 0x10;      // converted to 8-bit gray (format 2)
+constexpr BYTE kImageEightBits = 0x02; // the 8-bit format
+constexpr BYTE kImageBanding = 0x04;   // the device record is banding
+
 StreamChunk* newChunk(PageStream* stream, uint32_t n) {
     uint64_t units = n == 0 ? 1 : (uint64_t{n} - 1) / kChunkUnit + 1;
     uint64_t bytes = units * kChunkUnit;
@@ -237,8 +255,9 @@ BYTE* GrRecColor(PageStream* stream, const DrawColorState* colors) {
         return nullptr;
     r[0] = kRecColor;
     r[1] = static_cast<BYTE>(length);
-    r[2] = static_cast<BYTE>(0x01 | (background ? 0x08 : 0) | (pen ? 0x10 : 0) |
-                             (colors->usage == 2 ? 0x40 : 0) | (colors->hostIcm ? 0x80 : 0));
+    r[2] = static_cast<BYTE>(kColorAlways | (background ? kColorHasBackground : 0) |
+                             (pen ? kColorHasPen : 0) | (colors->usage == 2 ? kColorUsage2 : 0) |
+                             (colors->hostIcm ? kColorHostIcm : 0));
     BYTE* at = r + 4;
     putColor(at, colors->fgColour);
     at += 3;
@@ -272,8 +291,8 @@ BYTE* GrRecBrush(PageStream* stream, const RealizedBrush* brush) {
     if (!r)
         return nullptr;
     r[0] = kRecBrush;
-    r[1] = static_cast<BYTE>((deep ? 0x01 : 0) | (brush->kind != 0 ? 0x80 : 0) |
-                             (brush->hostIcm ? 0x40 : 0));
+    r[1] = static_cast<BYTE>((deep ? kBrushDeep : 0) | (brush->kind != 0 ? kBrushPattern : 0) |
+                             (brush->hostIcm ? kBrushHostIcm : 0));
     r[2] = static_cast<BYTE>(edge == 16 || edge == 32 || edge == 64 ? edge : 0);
     r[3] = 1;
     StoreLe16(r + 4, static_cast<uint16_t>(count));
@@ -385,9 +404,11 @@ BYTE* buildImage(Pdev* pdev, const GrImageInput& image, bool simple) {
     BYTE header[56] = {};
     header[0] = kRecImage;
     header[1] = static_cast<BYTE>(image.format >> 16);
-    header[2] =
-        gray ? 0x32 : static_cast<BYTE>((image.format & 0xFF) | (paletteBytes == 0 ? 0x20 : 0));
-    header[3] = static_cast<BYTE>(((image.format >> 8) & 0xFF) | (pdev->banding ? 0x04 : 0));
+    header[2] = static_cast<BYTE>(gray ? kImageNoPalette | kImageGray | kImageEightBits
+                                       : (image.format & 0xFF) |
+                                             (paletteBytes == 0 ? kImageNoPalette : 0u));
+    header[3] =
+        static_cast<BYTE>(((image.format >> 8) & 0xFF) | (pdev->banding ? kImageBanding : 0));
     StoreLe32(header + 4, static_cast<uint32_t>(length));
     const int32_t fields[] = {image.x,
                               image.y,

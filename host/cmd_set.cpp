@@ -10,20 +10,20 @@
 #include "host/host_machine.h"
 #include "host/settings_store.h"
 
-#include "common/rules/cond_eval.h"
-#include "common/description/desc_parse.h"
-#include "common/rules/desc_query.h"
-#include "common/context/context.h"
-#include "common/settings/devmode.h"
-#include "common/rules/devmode_validate.h"
-#include "common/catalogue/item_def.h"
-#include "common/settings/item_values.h"
-#include "common/catalogue/model_tables.h"
 #include "common/base/str_convert.h"
-#include "common/storage/admin_lock_data.h"
-#include "common/storage/persistence.h"
-#include "common/storage/environment.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/model_tables.h"
+#include "common/context/context.h"
+#include "common/description/desc_parse.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
+#include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/environment.h"
+#include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
@@ -38,14 +38,6 @@
 #include <vector>
 
 namespace {
-
-// Character classes and display flags of a text in the model description.
-constexpr int16_t kClassAny = 0x1;
-constexpr int16_t kClassAscii = 0x2;
-constexpr int16_t kClassDigits = 0x4;
-constexpr int16_t kClassCapitals = 0x8;
-constexpr int16_t kClassSmall = 0x10;
-constexpr int16_t kShowAsPassword = 0x100;
 
 std::string Narrow(const WCHAR* text) {
     return text ? qorv::MachineUtf8(text) : std::string();
@@ -96,7 +88,7 @@ bool IsSecret(SettingsContext* ctx, const SettingItem* item) {
     if (StoreIsSecretKey(static_cast<uint32_t>(item->id)))
         return true;
     const StringItemValue* text = TextRecord(DescGetItem(static_cast<unsigned>(item->id), ctx));
-    return text && (text->displayFlags & kShowAsPassword);
+    return text && (text->displayFlags & kDescShowPassword);
 }
 
 // Whether the stored settings keep the key's value (secrets only sealed, under a value name).
@@ -162,13 +154,13 @@ std::string Given(SettingsContext* ctx, const Change& c) {
 
 // Whether every character of a text is of the description's character classes.
 bool InClasses(const std::u16string& text, int16_t classes) {
-    if (classes == 0 || (classes & kClassAny))
+    if (classes == 0 || (classes & kDescClassAny))
         return true;
     for (const char16_t ch : text) {
-        const bool ok = ((classes & kClassAscii) && ch >= 0x20 && ch < 0x7F) ||
-                        ((classes & kClassDigits) && ch >= u'0' && ch <= u'9') ||
-                        ((classes & kClassCapitals) && ch >= u'A' && ch <= u'Z') ||
-                        ((classes & kClassSmall) && ch >= u'a' && ch <= u'z');
+        const bool ok = ((classes & kDescClassAscii) && ch >= 0x20 && ch < 0x7F) ||
+                        ((classes & kDescClassDigits) && ch >= u'0' && ch <= u'9') ||
+                        ((classes & kDescClassCapitals) && ch >= u'A' && ch <= u'Z') ||
+                        ((classes & kDescClassSmall) && ch >= u'a' && ch <= u'z');
         if (!ok)
             return false;
     }
@@ -177,10 +169,10 @@ bool InClasses(const std::u16string& text, int16_t classes) {
 
 std::string ClassNames(int16_t classes) {
     std::string names;
-    const std::pair<int16_t, const char*> all[] = {{kClassAscii, "ASCII characters"},
-                                                   {kClassDigits, "digits"},
-                                                   {kClassCapitals, "capital letters"},
-                                                   {kClassSmall, "small letters"}};
+    const std::pair<int16_t, const char*> all[] = {{kDescClassAscii, "ASCII characters"},
+                                                   {kDescClassDigits, "digits"},
+                                                   {kDescClassCapitals, "capital letters"},
+                                                   {kDescClassSmall, "small letters"}};
     for (const auto& [bit, name] : all)
         if (classes & bit)
             names += (names.empty() ? "" : ", ") + std::string(name);

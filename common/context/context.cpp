@@ -1,31 +1,32 @@
 // Creation and release of settings contexts.
 #include "common/context/context.h"
 
+#include "common/base/wide_path.h"
+#include "common/catalogue/group_table.h"
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/model_record.h"
+#include "common/catalogue/model_tables.h"
+#include "common/device/bidi_state.h"
+#include "common/modules/modules.h"
 #include "common/rules/desc_cache.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
-#include "common/storage/devmode_default.h"
-#include "common/storage/paper_geometry.h"
-#include "common/catalogue/group_table.h"
-#include "common/catalogue/item_def.h"
+#include "common/settings/hit_calls.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
-#include "common/catalogue/model_record.h"
-#include "common/catalogue/model_tables.h"
+#include "common/settings/process_services.h"
 #include "common/settings/work_area.h"
+#include "common/storage/devmode_default.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
-#include "common/device/bidi_state.h"
-#include "common/settings/process_services.h"
 #include "common/storage/user_lists.h"
-#include "common/base/wide_path.h"
-#include "common/modules/modules.h"
-#include "common/settings/hit_calls.h"
 #include "win/windows.h"
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -301,6 +302,25 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     Free(ctx);
 }
 
+// Owns a context while it is built: whatever exit the building takes, a context not handed
+// out is freed with everything made for it so far.
+class Unfinished {
+public:
+    explicit Unfinished(SettingsContext* ctx) : ctx_(ctx) {}
+    ~Unfinished() {
+        if (ctx_) {
+            FreeContext(ctx_, false);
+        }
+    }
+    Unfinished(const Unfinished&) = delete;
+    Unfinished& operator=(const Unfinished&) = delete;
+    // The context, now the caller's.
+    SettingsContext* Finish() { return std::exchange(ctx_, nullptr); }
+
+private:
+    SettingsContext* ctx_;
+};
+
 // Steps 5-22 of creation; null when out of memory (everything made so far is freed). Kept out
 // of the creation's own code, which a cache hit runs.
 [[gnu::noinline]] SettingsContext* Build(HANDLE printer, HANDLE infoPrinter, WORD flags,
@@ -314,6 +334,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     if (!ctx) {
         return nullptr;
     }
+    Unfinished owner(ctx);
     CtxShareTemplateTables(ctx);
     // Step 7, the page table of the context's own, is made at its first use (ItemPageTable):
     // the commands that never open a page do without its hundred kilobytes.
@@ -330,7 +351,6 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     }
     WorkArea* w = failed ? nullptr : AllocZeroed<WorkArea>();
     if (failed || !w) {
-        FreeContext(ctx, false);
         return nullptr;
     }
     *ctx->model = *ModelTemplateRecord();
@@ -376,7 +396,6 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         failed = failed || !w->lockCopy;
     }
     if (failed) {
-        FreeContext(ctx, false);
         return nullptr;
     }
     // Every context carries the engine modules, whichever deliverable or tool made it.
@@ -389,14 +408,11 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         // Levels 0-3: the compiled description and the evaluator's value stack.
         ctx->descImage = DescLoadImage(ctx);
         if (!ctx->descImage || CondStackCreate(ctx) != 0) {
-            ctx->devmode = nullptr;
-            CtxRelease(ctx, kReleaseFree);
             return nullptr;
         }
         // The default device mode (creation mode: the client level).
         ctx->devmode = DmBuildDefault(ctx, w->clientLevel);
         if (!ctx->devmode) {
-            CtxRelease(ctx, kReleaseFree);
             return nullptr;
         }
         // The stored values: level 0, or levels 1-3 with flag 0x400.
@@ -410,11 +426,11 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         }
         // The baseline against which later changes are compared.
         CtxSaveDevmodeCopy(ctx);
-        return ctx;
+        return owner.Finish();
     }
     ctx->descImage = nullptr;
     ctx->devmode = nullptr;
-    return ctx;
+    return owner.Finish();
 }
 
 } // namespace

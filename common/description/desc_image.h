@@ -159,6 +159,18 @@ struct QORV_PACKED StringItemValue {
 };
 static_assert(sizeof(StringItemValue) == 8);
 
+// Character classes of a text (StringItemValue::charClass): any character, or only those of
+// the classes set.
+constexpr int16_t kDescClassAny = 0x1;
+constexpr int16_t kDescClassAscii = 0x2;
+constexpr int16_t kDescClassDigits = 0x4;
+constexpr int16_t kDescClassCapitals = 0x8;
+constexpr int16_t kDescClassSmall = 0x10;
+// Display flags of a text (StringItemValue::displayFlags).
+constexpr int16_t kDescShowPassword = 0x100;
+constexpr int16_t kDescShowCapital = 0x200;
+constexpr int16_t kDescShowSmall = 0x400;
+
 struct ConstraintRecord;
 
 struct QORV_PACKED DescItemNode {

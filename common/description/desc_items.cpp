@@ -2,10 +2,10 @@
 // value records, paper, slot and font facts, command groups and command strings, header texts.
 #include <cstring>
 
+#include "common/base/str_convert.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
-#include "common/base/str_convert.h"
 
 const DescNameValue DescUiTypeNames[] = {{"PickOne", DESC_UI_PICKONE},
                                          {"PickMany", DESC_UI_PICKMANY},
@@ -25,10 +25,13 @@ const DescNameValue DescCommandGroupNames[] = {
 
 namespace {
 const DescNameValue kTruth[] = {{"True", 1}, {"False", 0}, {nullptr, 0}};
-const DescNameValue kCharClass[] = {{"MultiByte", 1}, {"ASCII", 2},    {"Numeric", 4},
-                                    {"Capital", 8},   {"Small", 0x10}, {nullptr, 0}};
-const DescNameValue kDisplayFlags[] = {
-    {"Password", 0x100}, {"ShowCapital", 0x200}, {"ShowSmall", 0x400}, {nullptr, 0}};
+const DescNameValue kCharClass[] = {
+    {"MultiByte", kDescClassAny}, {"ASCII", kDescClassAscii}, {"Numeric", kDescClassDigits},
+    {"Capital", kDescClassCapitals}, {"Small", kDescClassSmall}, {nullptr, 0}};
+const DescNameValue kDisplayFlags[] = {{"Password", kDescShowPassword},
+                                       {"ShowCapital", kDescShowCapital},
+                                       {"ShowSmall", kDescShowSmall},
+                                       {nullptr, 0}};
 const DescNameValue kCommandItems[] = {{"Command", 1}, {"Type", 2}, {nullptr, 0}};
 const DescNameValue kCommandTypes[] = {
     {"GroupType", 1}, {"StringType", 2}, {"FontType", 4}, {nullptr, 0}};

@@ -48,7 +48,9 @@ int DmRefreshAllNodes(SettingsContext* context);
 // Runs the transact rules of one key's node; 0 when it has none.
 int DmRefreshNode(SettingsContext* context, unsigned key);
 
-// The kind of an N-up layout value (1-4, 9-11; 0 for an unknown value).
+// The kind of an N-up layout value (1-4, 9-11; 0 for an unknown value). The external API's
+// own mapping (NupKindOf) differs on purpose, as each is defined: 164 gives 10 here and no kind
+// there, 32772 gives 9 there and none here.
 int DmNupTypeKind(unsigned value);
 // The chosen watermark's id; -1 when no watermark is selected.
 LONG DmGetWatermarkId(SettingsContext* context);

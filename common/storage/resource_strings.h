@@ -10,6 +10,9 @@ struct SettingsContext;
 HMODULE ResLoadUiDll(SettingsContext* ctx);
 // Frees both module handles of the context and clears them.
 void ResUnloadDlls(SettingsContext* ctx);
+// The string id of the text shown for the option whose own string id is `optionId`, where
+// another text stands for it (the summary and the external API's lists); 0 where none does.
+unsigned ResOptionTextId(unsigned optionId);
 // String `id` into `dst` (`size` characters, empty when the library or the string is missing);
 // with `live`, the live values of the string are added. Returns the text's length.
 int ResLoadString(SettingsContext* ctx, unsigned id, WCHAR* dst, int size, int live);

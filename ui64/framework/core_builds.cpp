@@ -14,20 +14,20 @@
 #include "common/rules/api_services.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/devmode.h"
 #include "common/rules/devmode_fields.h"
-#include "common/settings/library_builds.h"
+#include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
+#include "common/settings/library_builds.h"
 #include "common/settings/status_block.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/device_caps.h"
 #include "common/storage/environment.h"
+#include "common/storage/model_ini_values.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
-#include "common/storage/model_ini_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,25 +39,6 @@ bool isText(const SettingItem* item) {
     return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_ANSI_ALT || code == ITEM_TYPE_WIDE ||
            code == ITEM_TYPE_WIDE_ALT;
 }
-
-// Option values shown with another string than their own.
-struct SummaryTextRow {
-    uint16_t value;
-    uint16_t stringId;
-};
-constexpr SummaryTextRow kSummaryTextIdTable[] = {
-    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},
-    {2447, 1018},  {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},
-    {2857, 1144},  {2122, 60401}, {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},
-    {2565, 60405}, {2883, 13014}, {2131, 60407}, {2132, 60405}, {2026, 13479}, {2027, 13480},
-    {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468}, {3087, 13469}, {3088, 13470},
-    {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471}, {2674, 13473},
-    {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
-    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376},
-    {3217, 13644}, {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649},
-    {3224, 13650}, {3226, 13651}, {3228, 13652}, {0, 0},
-};
-static_assert(sizeof(kSummaryTextIdTable) / sizeof(kSummaryTextIdTable[0]) == 58);
 
 constexpr LockedValueRow kLockedValueTable[] = {
     {Key::dmDefaultSource, Key::rdmLock000InfoBitTray, Key::wdmLock001Info, 0},
@@ -171,11 +152,8 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
     case DESC_UI_PICKONE:
     case DESC_UI_PICKMANY: {
         auto id = static_cast<unsigned>(value);
-        for (const SummaryTextRow* row = kSummaryTextIdTable; row->value; ++row)
-            if (row->value == id) {
-                id = row->stringId;
-                break;
-            }
+        if (const unsigned shown = ResOptionTextId(id))
+            id = shown;
         LoadString(ctx, id, text, size);
         if (!text[0])
             Print(text, size, u"%d is not string-ID", static_cast<long>(id));

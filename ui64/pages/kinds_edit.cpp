@@ -26,7 +26,6 @@ constexpr unsigned kEventInchText = 51;
 constexpr uint32_t kFlagLength = 0x80000000u;
 constexpr uint32_t kFlagLongText = 0x400000u;
 constexpr uint32_t kFlagKeepSpaces = 0x800000u;
-constexpr int kPasswordDisplay = 0x100;
 // The largest integer parts a length may have in the display unit (more would pass the dot
 // range).
 constexpr int64_t kMaxMillimetres = 45454814;
@@ -189,7 +188,7 @@ int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember* m) {
         limit = r->length;
         if (limit > 260 && (m->flags & kFlagLongText))
             limit = 260;
-        if ((r->displayFlags & kPasswordDisplay) &&
+        if ((r->displayFlags & kDescShowPassword) &&
             SendMessageW(m->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
             SendMessageW(m->window, EM_SETPASSWORDCHAR, u'*', 0);
     } else {
