@@ -15,15 +15,16 @@
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
-#include "common/settings/admin_locks.h"
-#include "common/settings/context_state.h"
 #include "common/rules/devmode_fields.h"
 #include "common/rules/devmode_validate.h"
-#include "common/storage/paper_geometry.h"
+#include "common/rules/value_fit.h"
+#include "common/settings/admin_locks.h"
+#include "common/settings/context_state.h"
 #include "common/settings/process_services.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
@@ -35,6 +36,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace api_status {
 
@@ -388,6 +390,19 @@ bool PasswordOk(const std::string& p, size_t least, size_t most, bool allowEmpty
     return p.size() >= least && p.size() <= most && IsDigits(p);
 }
 
+// A job password of least-most characters that the setting takes: its characters are checked
+// as every change of the setting checks them (the description makes them digits).
+bool JobPasswordOk(const Call& c, const std::string& p, size_t least, size_t most) {
+    if (p.size() < least || p.size() > most)
+        return false;
+    const SettingItem* item = ItemFind(c.context, Key::rdmJOBPassword);
+    if (!item)
+        return false;
+    std::vector<WCHAR> wide(p.size() + 1, 0);
+    StrAnsiToWide(wide.data(), p.c_str(), static_cast<int>(wide.size()));
+    return ValueFitText(c.context, item, wide.data()).Fits();
+}
+
 } // namespace
 
 int32_t SetPrintMethod(Call& c) {
@@ -434,10 +449,10 @@ int32_t SetPrintMethod(Call& c) {
         if (UserIdRequired(c, flags, f, false) != 1)
             return kRefused;
         if (flags & 0x2) {
-            if (!PasswordOk(f.job, 4, 4, false))
+            if (!JobPasswordOk(c, f.job, 4, 4))
                 return kRefused;
         } else if (flags & 0x80) {
-            if (!PasswordOk(f.job8, 4, shortPw ? 4 : 8, false))
+            if (!JobPasswordOk(c, f.job8, 4, shortPw ? 4 : 8))
                 return kRefused;
         } else {
             Pull(c, 0x4);

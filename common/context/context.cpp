@@ -305,7 +305,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
 // Owns a context while it is built: whatever exit the building takes, a context not handed
 // out is freed with everything made for it so far.
 class Unfinished {
-public:
+  public:
     explicit Unfinished(SettingsContext* ctx) : ctx_(ctx) {}
     ~Unfinished() {
         if (ctx_) {
@@ -317,7 +317,7 @@ public:
     // The context, now the caller's.
     SettingsContext* Finish() { return std::exchange(ctx_, nullptr); }
 
-private:
+  private:
     SettingsContext* ctx_;
 };
 

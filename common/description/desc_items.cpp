@@ -25,9 +25,9 @@ const DescNameValue DescCommandGroupNames[] = {
 
 namespace {
 const DescNameValue kTruth[] = {{"True", 1}, {"False", 0}, {nullptr, 0}};
-const DescNameValue kCharClass[] = {
-    {"MultiByte", kDescClassAny}, {"ASCII", kDescClassAscii}, {"Numeric", kDescClassDigits},
-    {"Capital", kDescClassCapitals}, {"Small", kDescClassSmall}, {nullptr, 0}};
+const DescNameValue kCharClass[] = {{"MultiByte", kDescClassAny},  {"ASCII", kDescClassAscii},
+                                    {"Numeric", kDescClassDigits}, {"Capital", kDescClassCapitals},
+                                    {"Small", kDescClassSmall},    {nullptr, 0}};
 const DescNameValue kDisplayFlags[] = {{"Password", kDescShowPassword},
                                        {"ShowCapital", kDescShowCapital},
                                        {"ShowSmall", kDescShowSmall},

@@ -7,13 +7,16 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/rules/api_services.h"
+#include "common/rules/value_fit.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "tests/exc/api_fixture.h"
+#include "tests/support/host_run.h"
 
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -447,6 +450,35 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
 
 } // namespace
 namespace {
+
+// The host's `set` and the external API refuse a job password of letters for the one reason
+// the core gives (the description lets it hold only digits), and both take one of digits.
+TEST_F(ApiStatus, SetAndTheApiRefuseABadJobPasswordForOneReason) {
+    const std::string set = "--root '" + root + "' --admin set '" + kPrinter + "' rdmJOBPassword=";
+    std::string out;
+    EXPECT_EQ(RunHost(set + "12ab", &out), 2) << out;
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    const ValueFit fit = ValueFitText(ctx, ItemFind(ctx, Key::rdmJOBPassword), u"12ab");
+    EXPECT_EQ(fit.reason, ValueFitReason::kCharClasses);
+    const std::string reason = ValueFitMessage(fit, "rdmJOBPassword", "********");
+    EXPECT_EQ(reason, "the text of rdmJOBPassword may hold only digits");
+    EXPECT_EQ(out, "qorvhost set: " + reason + "\n");
+
+    // Locked print with a user id and the four-character job password.
+    auto request = Record(408, 2, {{4, 1}, {8, 0x3u}});
+    std::memcpy(request.data() + 12, "User1", 5);
+    std::memcpy(request.data() + 21, "12ab", 4);
+    const std::vector<uint8_t> before = Settings(h);
+    EXPECT_EQ(QORVDrvSetStatus(h, 10, request.data(), nullptr, 0), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 7);
+    EXPECT_EQ(Settings(h), before);
+
+    std::memcpy(request.data() + 21, "1234", 4);
+    EXPECT_EQ(QORVDrvSetStatus(h, 10, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    out.clear();
+    EXPECT_EQ(RunHost(set + "1234", &out), 0) << out;
+}
 
 TEST_F(ApiStatus, EveryOfferedPrintMethodIsStoredAndReadBack) {
     const unsigned h = Session(u"16", 16);
