@@ -174,6 +174,7 @@ const CodePageTable* TableOf(UINT codePage) {
 
 } // namespace
 
+// Stand-in: only the code pages below are installed; the OEM page is the ANSI page.
 UINT PlatResolveCodePage(UINT codePage) {
     switch (codePage) {
     case CP_ACP:

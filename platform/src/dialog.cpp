@@ -366,10 +366,12 @@ LRESULT WINAPI DefDlgProcW(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// Stand-in: the machine has no sound; the beep is not made.
 BOOL WINAPI MessageBeep(UINT) {
     return TRUE;
 }
 
+// Stand-in: no help viewer starts; the request is recorded for the tests.
 BOOL WINAPI WinHelpW(HWND window, LPCWSTR helpFile, UINT command, ULONG_PTR data) {
     // No help viewer exists on the simulated machine; the request is recorded and accepted as
     // the platform accepts it when the viewer starts.

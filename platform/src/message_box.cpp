@@ -69,6 +69,8 @@ void Clear() {
 
 } // namespace qorv::msgbox
 
+// Stand-in: no box is shown; it is logged and answered by the script, the user of the window
+// system or its default button.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (owner && !IsWindow(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -399,6 +399,7 @@ bool PlatMapPathKept(LPCWSTR windowsPath, std::string* hostPath) {
     return mapPath(windowsPath, hostPath, nullptr, false);
 }
 
+// Stand-in: every Windows path lies inside the machine root; a path that would leave it is refused.
 bool PlatMapPath(LPCWSTR windowsPath, std::string* hostPath) {
     return PlatMapPathEx(windowsPath, hostPath, nullptr);
 }

@@ -70,6 +70,7 @@ DWORD PlatWaitProcess(HANDLE handle, DWORD milliseconds, bool* isProcess) {
 
 extern "C" {
 
+// Stand-in: the program is not run; the start is recorded and the process ends as scripted.
 BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
                            LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR currentDirectory,
                            STARTUPINFOW* startup, PROCESS_INFORMATION* information) {

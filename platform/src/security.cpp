@@ -914,6 +914,7 @@ void WINAPI CoTaskMemFree(LPVOID memory) {
     std::free(memory);
 }
 
+// Stand-in: a file's security is recorded per path in the machine root, not kept by the file system.
 BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor) {
     if (fileName == nullptr || !IsValidSecurityDescriptor(descriptor))

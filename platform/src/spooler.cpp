@@ -799,6 +799,14 @@ void fillJob(Packer& p, DWORD level, const PlatStateDoc& doc, const std::string&
         *info = v;
 }
 
+// Stand-in: a level that Windows answers but the stand-in does not carry out fails with
+// ERROR_CALL_NOT_IMPLEMENTED; any other unknown level with ERROR_INVALID_LEVEL.
+BOOL refuseLevel(bool knownToWindows) {
+    SetLastError(knownToWindows ? static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED)
+                                : static_cast<DWORD>(ERROR_INVALID_LEVEL));
+    return FALSE;
+}
+
 } // namespace
 
 std::vector<SpoolOpenRecord> SpoolOpenLog() {
@@ -828,10 +836,8 @@ namespace {
     if (!p)
         return FALSE;
     size_t fixed = fixedSizeOf(level);
-    if (fixed == 0) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (fixed == 0)
+        return refuseLevel(level == 3 || level == 6);
     if (level == 2)
         return answerInfo2(*p, buffer, size, needed);
     auto doc = viewPrinter(*printerFile(*p));
@@ -1049,8 +1055,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
         });
     }
     default:
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
+        return refuseLevel(level == 3 || level == 6);
     }
 }
 
@@ -1096,10 +1101,8 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
     auto p = askedPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (level < 1 || level > 3) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (level < 1 || level > 3)
+        return refuseLevel((level >= 4 && level <= 6) || level == 8);
     const auto file = printerFile(*p);
     auto printerDoc = viewPrinter(*file);
     if (!printerDoc)
@@ -1193,10 +1196,8 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
         return FALSE;
     }
     *returned = 0;
-    if (level != 1) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (level != 1)
+        return refuseLevel(level == 2);
     std::vector<SpoolForm> forms = SpoolForms();
     BOOL ok =
         packAnswer(buffer, size, needed, sizeof(FORM_INFO_1W) * forms.size(), [&](Packer& pk) {
@@ -1220,10 +1221,8 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWO
     auto p = askedPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (level != 1 && level != 2) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (level != 1 && level != 2)
+        return refuseLevel(level == 3 || level == 4);
     auto view = viewPrinter(*printerFile(*p));
     if (!view)
         return FALSE;

@@ -71,6 +71,7 @@ int64_t BiasIn100ns() {
 extern "C" {
 
 // Hot: asked at every cache hit of a context creation (kept with the hit's other code).
+// Stand-in: the tick count and the local time are the simulated machine's, which tests and the host set.
 [[gnu::hot]] DWORD WINAPI GetTickCount() {
     return static_cast<DWORD>(PlatTicks());
 }

@@ -885,6 +885,7 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
+// Stand-in: timers run on the window system's virtual clock, when the program waits for the user.
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (window && !WinFind(window))
         return 0;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -74,9 +75,18 @@ TEST_F(SpoolerTest, EveryLevelAnswersItsSizeFirst) {
         EXPECT_EQ(again, needed);
         EXPECT_TRUE(GetPrinterW(printer_, level, buffer.data(), needed, &again));
     }
+    // Levels Windows answers and the stand-in does not carry out, then one Windows does not know.
     DWORD needed = 0;
-    EXPECT_FALSE(GetPrinterW(printer_, 3, nullptr, 0, &needed));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+    for (const auto& [level, error] : {std::pair<DWORD, DWORD>{3, ERROR_CALL_NOT_IMPLEMENTED},
+                                       {6, ERROR_CALL_NOT_IMPLEMENTED},
+                                       {10, ERROR_INVALID_LEVEL}}) {
+        SCOPED_TRACE(level);
+        EXPECT_FALSE(GetPrinterW(printer_, level, nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), error);
+        BYTE info[64] = {};
+        EXPECT_FALSE(SetPrinterW(printer_, level, info, 0));
+        EXPECT_EQ(GetLastError(), error);
+    }
 
     GetPrinterW(printer_, 2, nullptr, 0, &needed);
     std::vector<BYTE> buffer(needed);
