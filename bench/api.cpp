@@ -10,7 +10,7 @@
 #include "common/settings/process_services.h"
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
 

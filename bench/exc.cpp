@@ -9,7 +9,7 @@
 #include "common/rules/devmode_validate.h"
 #include "common/settings/process_services.h"
 #include "exclude/exc_handle.h"
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvexc.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"
 

@@ -3,8 +3,8 @@
 // INI files there, so tests and the host script every answer, failure and delay-free reply.
 #pragma once
 
-#include "common/base/str_convert.h"
 #include "win/windows.h"
+#include "win/wintext.h"
 
 #include <array>
 #include <cstdint>
@@ -42,14 +42,18 @@ inline void Record(std::string line) {
 
 inline std::string Ansi(const std::u16string& text) {
     std::string out(text.size() * 2 + 1, '\0');
-    StrWideToMultiByte(out.data(), out.size() - 1, text.c_str(), text.size());
+    ULONG written = 0;
+    RtlUnicodeToMultiByteN(out.data(), static_cast<ULONG>(out.size() - 1), &written, text.c_str(),
+                           static_cast<ULONG>(text.size() * sizeof(char16_t)));
     out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
 }
 
 inline std::u16string Wide(const std::string& text) {
     std::u16string out(text.size() + 1, u'\0');
-    StrMultiByteToWide(out.data(), out.size() - 1, text.c_str(), text.size());
+    ULONG written = 0;
+    RtlMultiByteToUnicodeN(out.data(), static_cast<ULONG>((out.size() - 1) * sizeof(char16_t)),
+                           &written, text.c_str(), static_cast<ULONG>(text.size()));
     out.resize(std::char_traits<char16_t>::length(out.c_str()));
     return out;
 }

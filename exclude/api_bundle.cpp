@@ -3,7 +3,7 @@
 // caller reads directly and hands back to be released.
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "win/winmem.h"
 

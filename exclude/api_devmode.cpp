@@ -1,7 +1,7 @@
 // The device-mode and quality-data calls of the single-function interface, and the
 // preparation services they run.
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -19,16 +19,16 @@
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/storage/devmode_default.h"
-#include "common/storage/devmode_public.h"
-#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/device_caps.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/unit_settings.h"

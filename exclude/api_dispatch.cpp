@@ -3,7 +3,7 @@
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
 #include "exclude/api_support.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/rules/api_services.h"

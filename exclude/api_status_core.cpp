@@ -5,7 +5,7 @@
 #include "exclude/api_status.h"
 #include "exclude/api_status_util.h"
 #include "exclude/api_support.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -19,12 +19,12 @@
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/storage/devmode_public.h"
-#include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/settings/work_area.h"
+#include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "win/winmem.h"
 

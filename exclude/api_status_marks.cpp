@@ -2,7 +2,7 @@
 // the anti-copy pattern; and the driver operations by sub-code.
 #include "exclude/api_status_util.h"
 #include "exclude/api_support.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/key_ids.h"

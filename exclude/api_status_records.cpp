@@ -4,7 +4,7 @@
 // only within their field: a field without its terminator is refused.
 #include "exclude/api_status_util.h"
 #include "exclude/api_support.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"

@@ -2,20 +2,20 @@
 #include "exclude/api_status_util.h"
 
 #include "exclude/api_support.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/description/desc_image.h"
 #include "common/rules/cond_eval.h"
-#include "common/settings/devmode.h"
 #include "common/rules/devmode_validate.h"
-#include "common/storage/paper_geometry.h"
+#include "common/settings/devmode.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
-#include "common/catalogue/item_def.h"
 
 namespace api_status {
 

@@ -1,8 +1,8 @@
 // ExcGetDriverDevmode: the driver's device mode of a printer, reloaded on a context made for
 // the one call and handed out in its ANSI form.
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvdrv.h"
+#include "interfaces/qorvexc.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"

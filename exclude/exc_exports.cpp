@@ -1,8 +1,8 @@
 // The Exc* exports: handles, the command base and its updates, and the read-only questions.
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvexc.h"
 
-#include "common/catalogue/settings_context.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_file.h"

@@ -2,7 +2,7 @@
 // device-ID parser, fed through PatSetCentroDataTo. The first byte chooses what the rest is:
 // 0 a PJL reply answering an INFO CONFIG query, 1 a device-ID string, 2 a PJL reply after a
 // device ID (split at the first NUL), 3 an emulation reply; its bit 2 reads them as Shift-JIS.
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 #include "status/stat_base.h"
 #include "status/stat_item.h"
 #include "status/stat_record.h"

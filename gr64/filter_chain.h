@@ -3,35 +3,12 @@
 #pragma once
 
 #include "gr64/gr_pdev.h"
+#include "interfaces/filter.h"
 
 #include <cstddef>
 
 struct PluginEntryList;
 struct PluginIdList;
-
-// The table of a filter plug-in, packed: the channel calls at fixed offsets.
-#pragma pack(push, 1)
-struct FilterInterface {
-    uint32_t reserved;
-    BOOL (*open)(HANDLE* channel, char** chain);
-    void (*close)(HANDLE channel);
-    BOOL (*startDoc)(HANDLE channel, HANDLE printer, DWORD jobId);
-    void (*endDoc)(HANDLE channel);
-    void (*startPage)(HANDLE channel);
-    BOOL (*endPage)(HANDLE channel);
-    BOOL (*write)(HANDLE channel, const void* bytes, DWORD count, DWORD* written);
-};
-#pragma pack(pop)
-static_assert(offsetof(FilterInterface, open) == 4 && offsetof(FilterInterface, close) == 12 &&
-              offsetof(FilterInterface, startDoc) == 20 &&
-              offsetof(FilterInterface, endDoc) == 28 &&
-              offsetof(FilterInterface, startPage) == 36 &&
-              offsetof(FilterInterface, endPage) == 44 && offsetof(FilterInterface, write) == 52);
-
-constexpr char kFilterCategory[] = "iQORVFilter";
-constexpr uint32_t kFilterInterfaceVersion = 256;
-using FilterGetInterfaceFn = BOOL (*)(uint32_t version, FilterInterface** table);
-using FilterDisposeInterfaceFn = void (*)(FilterInterface* table);
 
 // The install paths of the listed filters that have one, in list order, then the output
 // library's path and a null entry (counted); null when no filter has a path, the output path

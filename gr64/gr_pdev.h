@@ -2,6 +2,7 @@
 // and the page stream that collects a page's records.
 #pragma once
 
+#include "interfaces/filter.h"
 #include "win/winddi.h"
 #include "win/winsec.h"
 
@@ -45,9 +46,6 @@ struct StreamChunk {
     BYTE* Data() { return reinterpret_cast<BYTE*>(this + 1); }
 };
 static_assert(sizeof(StreamChunk) == 24);
-
-// The write call of an output channel: the output library's and a filter's have this shape.
-using ChannelWriteFn = BOOL (*)(HANDLE channel, const void* bytes, DWORD count, DWORD* written);
 
 struct Pdev;
 

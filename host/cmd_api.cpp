@@ -11,7 +11,7 @@
 #include "host/host_interface.h"
 #include "host/host_machine.h"
 
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 

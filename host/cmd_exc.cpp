@@ -10,7 +10,7 @@
 #include "host/host_interface.h"
 #include "host/host_machine.h"
 
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvexc.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 

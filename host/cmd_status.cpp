@@ -3,7 +3,7 @@
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 

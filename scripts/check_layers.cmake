@@ -1,7 +1,11 @@
-# Checks the include graph of the common core: a file of a layer folder under common/ may
-# include only files of its own layer and of the layers below it. Run with
+# Checks the include graph: a file of a layer folder under common/ may include only files of
+# its own layer and of the layers below it; the shared contracts in interfaces/ include only
+# the platform's headers; a companion stand-in includes only interfaces/, the platform's
+# headers, the companions' own files and the tables generated for it; the host includes no
+# other library's inside than the core's and the interface library's framework it links.
+# Run with
 #   cmake -DSOURCE_DIR=<repository> -P scripts/check_layers.cmake
-# Every include that goes up the order, and every core file outside a layer folder, is listed;
+# Every include against these rules, and every core file outside a layer folder, is listed;
 # the script fails when there is any.
 set(layers base catalogue description settings rules storage device modules context)
 if(NOT SOURCE_DIR)
@@ -36,6 +40,35 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
+# Each folder's quoted includes must start with one of its allowed prefixes.
+function(check_folder folder allowed)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
+       "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.c")
+  foreach(file IN LISTS files)
+    file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "\"([^\"]*)\"" target "${line}")
+      set(path "${CMAKE_MATCH_1}")
+      set(ok FALSE)
+      foreach(prefix IN LISTS allowed)
+        string(FIND "${path}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(ok TRUE)
+        endif()
+      endforeach()
+      if(NOT ok)
+        message("${file}: includes ${path}; ${folder}/ may include only ${allowed}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+  set(faults ${faults} PARENT_SCOPE)
+endfunction()
+
+check_folder(interfaces "win/")
+check_folder(companions "interfaces/;win/;qorv/;companions/;resource_tables/")
+check_folder(host "host/;interfaces/;win/;qorv/;common/;ui64/framework/")
+
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) against the layer order ${layers}")
+  message(FATAL_ERROR "${faults} include(s) against the layer order ${layers} and the folders' rules")
 endif()

@@ -2,7 +2,7 @@
 // selected language and the localized string lookup.
 #pragma once
 
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 #include "win/windows.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // between the status monitor and the library (the items themselves are public).
 #pragma once
 
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 
 // A new item with a copy of `length` bytes of data (data may be null: zero bytes). Null when
 // memory fails.

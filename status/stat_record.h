@@ -2,7 +2,7 @@
 // record itself is public).
 #pragma once
 
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 
 #include <cstddef>
 

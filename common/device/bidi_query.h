@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/catalogue/model_tables.h"
-#include "common/device/bidi_abi.h"
+#include "interfaces/bidi.h"
 #include "win/windows.h"
 
 struct SettingsContext;

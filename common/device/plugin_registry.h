@@ -4,6 +4,7 @@
 // user-interface control plug-ins that may take over copy guard and watermark.
 #pragma once
 
+#include "interfaces/ui_control.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -43,18 +44,6 @@ int PluginIsUiPluginBound(SettingsContext* ctx);
 // 1 when the toolbar plug-in is registered in category "PindleUI" with an install path; the
 // path is copied into `path` (260 bytes) when given. A path that does not fit counts as none.
 int PluginGetUiPluginPath(SettingsContext* ctx, char* path);
-
-// The table a user-interface control plug-in hands out ("UICTRLGetInterface", version 256).
-struct UiControlInterface {
-    void* unused0;
-    void* unused1;
-    int32_t (*open)(HANDLE printer, uint64_t* handle);
-    void (*close)(uint64_t handle);
-    int32_t (*queryCapability)(uint64_t handle, uint32_t capability, uint32_t* supported);
-};
-using UiCtrlGetInterfaceFn = int32_t (*)(uint32_t version, UiControlInterface** iface);
-using UiCtrlDisposeInterfaceFn = void (*)(UiControlInterface* iface);
-enum : uint32_t { kUiCapCopyGuard = 1, kUiCapWatermark = 2 };
 
 // Asks every "UIControl" plug-in for copy guard and watermark and sets their settings.
 void PluginApplyUiControls(SettingsContext* ctx);

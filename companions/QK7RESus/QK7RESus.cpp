@@ -77,7 +77,7 @@ const OptionText kOptions[] = {
 #define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
     {itemId, value, englishOf(name)},
 #define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
-#include "common/catalogue/value_symbols.inc"
+#include "resource_tables/value_symbols.inc"
 #undef QORV_OPTION_SYMBOL
 #undef QORV_RESOURCE_SYMBOL
 };

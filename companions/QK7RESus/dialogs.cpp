@@ -41,7 +41,7 @@ struct Symbol {
 
 const Symbol kSymbols[] = {
 #define QORV_KEY_SYMBOL(itemId, symbolId, name) {symbolId, name},
-#include "common/catalogue/key_symbols.inc"
+#include "resource_tables/key_symbols.inc"
 #undef QORV_KEY_SYMBOL
 };
 
@@ -58,7 +58,7 @@ std::vector<Page> Pages() {
 #define QORV_MEMBER(controlId, kind, symbolId, keyId)                                              \
     pages.back().members.push_back(Member{controlId, kind, symbolId});
 #define QORV_GROUP_END(row)
-#include "common/catalogue/group_members.inc"
+#include "resource_tables/group_members.inc"
 #undef QORV_GROUP_MEMBERS
 #undef QORV_MEMBER
 #undef QORV_GROUP_END

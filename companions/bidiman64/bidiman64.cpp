@@ -14,8 +14,8 @@
 //   [Fail]     open, getModelName, openQuery, openQueryEx = the last error of a failing call
 //              (a query failing with 102, pending, has its handle all the same).
 // Every call is recorded in C:\QorvStandIn\calls.log ("bidi open NAME", "bidi getValue 1").
-#include "common/device/bidi_abi.h"
 #include "companions/standin.h"
+#include "interfaces/bidi.h"
 
 #include <cstring>
 #include <string>

@@ -9,7 +9,7 @@
 // page N refuse. Every call but a write is recorded in C:\QorvStandIn\calls.log ("filt open
 // qorvfilt.dll -> qorvout.dll", "filt startPage 1", "filt close qorvfilt.dll 12345 bytes").
 #include "companions/standin.h"
-#include "gr64/filter_chain.h"
+#include "interfaces/filter.h"
 #include "win/winmod.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 //   [ctlA.dll]  CopyGuard=1, Watermark=1  the capabilities it takes over
 //               OpenFails=1               its `open` fails
 // Every call is recorded in C:\QorvStandIn\calls.log ("uictl ctlA.dll open").
-#include "common/device/plugin_registry.h"
 #include "companions/standin.h"
+#include "interfaces/ui_control.h"
 
 namespace {
 

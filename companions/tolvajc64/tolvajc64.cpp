@@ -18,8 +18,8 @@
 // "E1:" and the bytes in hexadecimal.
 // Every call is recorded in C:\QorvStandIn\calls.log ("jc open NAME", "jc setValue 7");
 // secret values never appear there.
-#include "common/device/job_control.h"
 #include "companions/standin.h"
+#include "interfaces/job_control.h"
 #include "win/wincrypt.h"
 
 #include <algorithm>

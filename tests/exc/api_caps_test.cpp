@@ -3,7 +3,7 @@
 // settings alone, answers that follow the installed options, and the bundle's layout.
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"

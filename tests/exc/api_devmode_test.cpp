@@ -1,8 +1,8 @@
 // The device-mode and quality-data calls of the single-function interface on a QK7700:
 // the size protocol, the operations the flags select, their errors and the bytes handed out.
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvdrv.h"
+#include "interfaces/qorvexc.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "qorv/environment.h"
 #include "qorv/machine.h"

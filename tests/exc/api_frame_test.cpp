@@ -1,7 +1,7 @@
 // The frame of the single-function interface on a QK7700: the version read from the
 // interface INI, negotiation per session, handles and the last error.
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/storage/environment.h"

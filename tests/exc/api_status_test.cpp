@@ -2,7 +2,7 @@
 // value and switch families and the paper size, the changed-command mask, refusals that leave
 // the settings byte for byte as they were, and the record versions.
 #include "exclude/api_session.h"
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"

@@ -1,6 +1,6 @@
 // The Exc* calls on a printer of the QK7700: handles, the command base, updates and their
 // change lines, and the value questions.
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvexc.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
@@ -13,8 +13,8 @@
 #include "tests/support/test_world.h"
 
 #include <algorithm>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 

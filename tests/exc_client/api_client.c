@@ -7,7 +7,7 @@
  *   api_client DLLPATH PRINTER
  *
  * Exit code 0 when every call answered as the interface promises. */
-#include "exclude/qorvdrv.h"
+#include "interfaces/qorvdrv.h"
 
 #include <stdint.h>
 #include <stdio.h>

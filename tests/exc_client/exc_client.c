@@ -7,7 +7,7 @@
  *
  * DLLPATH is the Windows path of qorvexc.dll (ASCII); the machine root comes from the
  * environment. Exit code 0 when every call answered as the interface promises. */
-#include "exclude/qorvexc.h"
+#include "interfaces/qorvexc.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -3,7 +3,7 @@
 // monitor builds and frees.
 #pragma once
 
-#include "qk770d64.h"
+#include "interfaces/qk770d64.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>
