@@ -15,8 +15,10 @@ constexpr bool Same(const char* a, const char* b) {
 }
 } // namespace option_names
 
-// The option value named `name`, 0 when no option has that name.
-constexpr uint16_t OptionValueOf(const char* name) {
+// The option value named `name`, 0 when no option has that name. Evaluated only while compiling:
+// a call at run time would be a chain of thousands of comparisons, which optimising compilers
+// take minutes over.
+consteval uint16_t OptionValueOf(const char* name) {
 #define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, text, number)                            \
     if (option_names::Same(text, name))                                                            \
         return value;

@@ -92,16 +92,16 @@ TEST_F(ChapterTest, ANinthTrayIsRefusedAndNeverTakesTheFirstTraysPlace) {
 TEST_F(ChapterTest, PagesFromTwoPaperSourcesOfTheDescriptionUseTwoTrays) {
     const SettingItem* tray = ItemFind(ctx_, Key::wdmChapterTray);
     ASSERT_NE(tray, nullptr);
-    const auto stored = [&](const char* option) {
-        return static_cast<int>(ItemMapFromOption(ctx_, tray, OptionValueOf(option)));
+    const auto stored = [&](uint16_t option) {
+        return static_cast<int>(ItemMapFromOption(ctx_, tray, option));
     };
-    EXPECT_NE(ExtChapterTrayIndex(ctx_, stored("DMBIN_TRAY1")),
-              ExtChapterTrayIndex(ctx_, stored("DMBIN_TRAY2")));
+    EXPECT_NE(ExtChapterTrayIndex(ctx_, stored(OptionValueOf("DMBIN_TRAY1"))),
+              ExtChapterTrayIndex(ctx_, stored(OptionValueOf("DMBIN_TRAY2"))));
     Set(Key::wdmChapterTrayMax, 1);
-    ASSERT_EQ(Insert({1}, 0, stored("DMBIN_TRAY1")), 0);
-    ASSERT_EQ(Insert({2}, 0, stored("DMBIN_TRAY1")), 0);
+    ASSERT_EQ(Insert({1}, 0, stored(OptionValueOf("DMBIN_TRAY1"))), 0);
+    ASSERT_EQ(Insert({2}, 0, stored(OptionValueOf("DMBIN_TRAY1"))), 0);
     EXPECT_EQ(Value(Key::wdmChapterTrayNum), 1u);
-    EXPECT_EQ(Insert({3}, 0, stored("DMBIN_TRAY2")), 1); // a second tray is one too many
+    EXPECT_EQ(Insert({3}, 0, stored(OptionValueOf("DMBIN_TRAY2"))), 1); // a second tray is one too many
     EXPECT_EQ(Pages(), (std::vector<int>{1, 2}));
 }
 
