@@ -2,8 +2,8 @@
 # The main job: builds the system and shows it at work on the default machine root
 # ($QORV_MACHINE_ROOT, else ~/.qorv/machine), or on the root given.
 # Usage: scripts/run.sh [ROOT]
-# It builds build/release as scripts/test.sh does (same compiler and flags, so either reuses the
-# other's objects); every option is set here, whichever of the two ran before.
+# It builds build/release as scripts/test.sh does (clang, Release: same compiler and flags, so
+# either reuses the other's objects); every option is set here, whichever of the two ran before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,7 +13,7 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Release -DQORV_WERROR=ON -DQORV_SANITIZE=OFF -DQORV_FUZZ=OFF \
       -DQORV_TESTS=OFF -DQORV_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/release -j "$(nproc)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and tests the system in three configurations, each running every test suite:
-#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer
-#   build/release  GCC, Release, no sanitizers (and the benchmarks, built only here)
-#   build/clang    clang, Debug, no sanitizers
-# then runs a short fuzz pass over every parser of outside input (clang, build/fuzz).
+# Builds and tests the system in two configurations, each running every test suite:
+#   build/release  clang, Release, no sanitizers (and the benchmarks, built only here); the
+#                  folder scripts/run.sh builds, whose objects it reuses
+#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer; about ten tests
+#                  in one process, since a sanitized program takes most of a second to start
+# and a short fuzz pass over every parser of outside input (clang, build/fuzz).
 # Warnings are errors in every build. Every option the script relies on is set here, so a
 # folder configured before by scripts/run.sh or by hand is brought back to it.
 set -euo pipefail
@@ -37,11 +38,10 @@ run_tests() {
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF
-run_tests build/test
-build build/release gcc g++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF -DQORV_BENCH=ON
+build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF -DQORV_BENCH=ON \
+    -DQORV_TESTS_PER_PROCESS=1
 run_tests build/release
-build build/clang clang clang++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=OFF -DQORV_BENCH=OFF
-run_tests build/clang
-
 bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
+build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF \
+    -DQORV_TESTS_PER_PROCESS=10
+run_tests build/test
