@@ -4,6 +4,7 @@
 
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
+#include "ui64/framework/device_query.h"
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
@@ -562,6 +563,7 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         StoreWriteDriverFileNames(printer, ctx);
         BidiWritePrinterFlag(printer, 0, ctx);
         BidiWritePrinterFunc(printer, 0, ctx);
+        BidiStoreFuncFlag(printer, 0, ctx);
         if (CtxTestFeatureBit(kFeatureCapability) &&
             ModelTestFeature(ctx, kBuildSwitchCapability)) {
             const DWORD one = 1;
