@@ -2,8 +2,7 @@
 # Builds and tests the system in two configurations, each running every test suite:
 #   build/release  clang, Release, no sanitizers (and the benchmarks, built only here); the
 #                  folder scripts/run.sh builds, whose objects it reuses
-#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer; about ten tests
-#                  in one process, since a sanitized program takes most of a second to start
+#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer
 # and a short fuzz pass over every parser of outside input (clang, build/fuzz).
 # Warnings are errors in every build. Every option the script relies on is set here, so a
 # folder configured before by scripts/run.sh or by hand is brought back to it.
@@ -43,5 +42,5 @@ build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF
 run_tests build/release
 bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
 build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF \
-    -DQORV_TESTS_PER_PROCESS=10
+    -DQORV_TESTS_PER_PROCESS=1
 run_tests build/test
