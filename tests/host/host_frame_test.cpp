@@ -81,6 +81,19 @@ TEST_F(HostFrameTest, InstallsAndListsPrinters) {
         Expect(c);
 }
 
+// The fields an application is told of are those of the device mode it gets: both models can
+// collate (DM_COLLATE, 0x8000).
+TEST_F(HostFrameTest, CapsFieldsAreThoseOfThePrintersDeviceMode) {
+    const std::string r = "--root " + Root("/fresh") + " --admin";
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const std::string printer = std::string(" ") + model;
+        Expect({r + " install " + model + printer, 0, "installed printer"});
+        Expect({r + " caps" + printer + " 1", 0, "DC_FIELDS              0x0000FF03"});
+        Expect({r + " devmode" + printer, 0, "dmFields             0x0000FF03"});
+    }
+}
+
 // The drawing libraries are opened at their first drawing: the commands that only read and
 // change settings start without them (the loader lists every library it loads), a screenshot
 // still draws.
