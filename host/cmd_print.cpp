@@ -297,6 +297,7 @@ int run(HostContext& ctx) {
     uint32_t jobId = 0;
     long pages = 0;
     DlStats stats;
+    DlFonts fonts;
     bool ok = true;
     if (!jobIni.path.empty()) {
         std::vector<uint8_t> in(EscapeInput(121, qorv::MachineUtf8(jobIni.path)));
@@ -320,11 +321,12 @@ int run(HostContext& ctx) {
             if (ok)
                 std::printf("device reset before page %ld\n", o.resetAt);
         }
-        ok = ok && DlPrintPage(device, page, &stats, &error, [&] {
-                 for (const auto& [escape, text] : o.escapes)
-                     if (pages == 0 && escape == 19)
-                         SendEscape(device, escape, text);
-             });
+        auto started = [&] {
+            for (const auto& [escape, text] : o.escapes)
+                if (pages == 0 && escape == 19)
+                    SendEscape(device, escape, text);
+        };
+        ok = ok && DlPrintPage(device, page, &stats, &error, started, &fonts);
         pages += 1;
         if (!ok)
             error += " (page " + std::to_string(pages) + ")";

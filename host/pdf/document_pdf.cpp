@@ -333,10 +333,14 @@ void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
             const fz_text_item& g = span->items[i];
             if (g.gid < 0)
                 continue;
+            // A glyph that stands for several characters (a ligature: the characters after
+            // the first come without a glyph) has no one character of its own.
+            bool several = i + 1 < span->len && span->items[i + 1].gid < 0;
             fz_point p = fz_transform_point_xy(g.x, g.y, ctm);
-            item.glyphs.push_back({static_cast<uint32_t>(g.gid),
-                                   g.ucs > 0 && g.ucs <= 0xFFFF ? static_cast<uint32_t>(g.ucs) : 0,
-                                   p.x, p.y});
+            item.glyphs.push_back(
+                {static_cast<uint32_t>(g.gid),
+                 !several && g.ucs > 0 && g.ucs <= 0xFFFF ? static_cast<uint32_t>(g.ucs) : 0, p.x,
+                 p.y});
         }
         if (!item.glyphs.empty())
             dev(d)->Add(std::move(item));
@@ -473,40 +477,111 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     pd->clips.pop_back();
 }
 
+// An image whose pixels meet the page at right angles (upright or turned by a quarter, either
+// way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
+// upright, with its mask (a soft mask, a stencil or a colour key) as a bit a pixel set where the
+// coverage is at least one half, as a picture of it would be clipped. False where it cannot go
+// so: a mask of another size than the image, or a masked image the device would shrink (its
+// mask is not shrunk with it); the image is then drawn as a picture.
+bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
+                 fz_color_params params) {
+    bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
+    bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
+    if ((!upright && !turned) || image->n < 1)
+        return false;
+    fz_pixmap* pix = nullptr;
+    fz_pixmap* rgb = nullptr;
+    fz_pixmap* mask = nullptr;
+    fz_var(pix);
+    fz_var(rgb);
+    fz_var(mask);
+    volatile bool ok = true;
+    fz_try(ctx) {
+        pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+        if (image->mask)
+            mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+        if (pix->colorspace != fz_device_rgb(ctx) || pix->alpha)
+            rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    int w = ok ? fz_pixmap_width(ctx, pix) : 0, h = ok ? fz_pixmap_height(ctx, pix) : 0;
+    // The coverage: the mask's one channel, or the image's own alpha (a colour key).
+    const unsigned char* cover = nullptr;
+    ptrdiff_t coverStride = 0;
+    int coverStep = 1, coverAt = 0;
+    if (ok && mask) {
+        ok = fz_pixmap_width(ctx, mask) == w && fz_pixmap_height(ctx, mask) == h && mask->n >= 1;
+        cover = fz_pixmap_samples(ctx, mask);
+        coverStride = fz_pixmap_stride(ctx, mask);
+        coverStep = mask->n;
+        coverAt = mask->n - 1;
+    } else if (ok && pix->alpha) {
+        cover = fz_pixmap_samples(ctx, pix);
+        coverStride = fz_pixmap_stride(ctx, pix);
+        coverStep = pix->n;
+        coverAt = pix->n - 1;
+    }
+    DlItem item;
+    if (ok) {
+        fz_pixmap* colours = rgb ? rgb : pix;
+        const unsigned char* s = fz_pixmap_samples(ctx, colours);
+        ptrdiff_t stride = fz_pixmap_stride(ctx, colours);
+        int n = colours->n;
+        // Upright, the item's pixel (x, y) is the image's; turned, the image's (y, x).
+        item.kind = DlItem::kImage;
+        item.width = upright ? w : h;
+        item.height = upright ? h : w;
+        size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+        size_t maskRow = (static_cast<size_t>(item.width) + 31) / 32 * 4;
+        item.bgr.assign(rowBytes * item.height, 0);
+        if (cover)
+            item.mask.assign(maskRow * item.height, 0);
+        size_t shown = 0;
+        for (int y = 0; y < item.height; ++y)
+            for (int x = 0; x < item.width; ++x) {
+                int ix = upright ? x : y, iy = upright ? y : x;
+                const unsigned char* from = s + iy * stride + ix * n;
+                uint8_t* to = item.bgr.data() + y * rowBytes + 3 * x;
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                if (cover && cover[iy * coverStride + ix * coverStep + coverAt] >= 128) {
+                    item.mask[y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    shown += 1;
+                }
+            }
+        if (cover && shown == static_cast<size_t>(w) * static_cast<size_t>(h))
+            item.mask.clear();
+        auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
+        fz_point origin = at(0, 0);
+        fz_point across = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
+        item.dest = {
+            static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+            static_cast<LONG>(std::lround(across.x)), static_cast<LONG>(std::lround(across.y))};
+        LONG dw = std::labs(item.dest.right - item.dest.left);
+        LONG dh = std::labs(item.dest.bottom - item.dest.top);
+        if (!item.mask.empty() && (dw < item.width || dh < item.height))
+            ok = false;
+        else if (dw == 0 || dh == 0 || (cover && shown == 0))
+            item = DlItem{}; // nothing to draw
+    }
+    fz_drop_pixmap(ctx, mask);
+    fz_drop_pixmap(ctx, rgb);
+    fz_drop_pixmap(ctx, pix);
+    if (ok && item.kind == DlItem::kImage)
+        pd->Add(std::move(item));
+    return ok;
+}
+
 void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
     if (!pd->Opaque(fz_transform_rect(fz_unit_rect, ctm), alpha))
         return;
-    bool axisAligned = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
-    if (axisAligned && !image->mask && image->n >= 1) {
-        fz_pixmap* pix = nullptr;
-        fz_pixmap* rgb = nullptr;
-        fz_var(pix);
-        fz_var(rgb);
-        fz_try(ctx) {
-            pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-            if (pix->colorspace != fz_device_rgb(ctx) || pix->alpha)
-                rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
-        }
-        fz_catch(ctx) {
-            fz_drop_pixmap(ctx, pix);
-            pix = nullptr;
-        }
-        if (pix) {
-            DlItem item = imageItem(ctx, rgb ? rgb : pix);
-            fz_point p0 = fz_transform_point_xy(0, 0, ctm);
-            fz_point p1 = fz_transform_point_xy(1, 1, ctm);
-            item.dest = {static_cast<LONG>(std::lround(p0.x)), static_cast<LONG>(std::lround(p0.y)),
-                         static_cast<LONG>(std::lround(p1.x)),
-                         static_cast<LONG>(std::lround(p1.y))};
-            fz_drop_pixmap(ctx, rgb);
-            fz_drop_pixmap(ctx, pix);
-            if (item.dest.left != item.dest.right && item.dest.top != item.dest.bottom)
-                pd->Add(std::move(item));
-            return;
-        }
-    }
+    if (placedImage(ctx, pd, image, ctm, params))
+        return;
     raster(
         ctx, d, fz_transform_rect(fz_unit_rect, ctm),
         [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);

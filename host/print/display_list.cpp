@@ -290,9 +290,9 @@ RECTL moved(const RECTL& r, LONG dx, LONG dy) {
 // left out, and paths are drawn by the engine (a banding driver takes only the bitmap calls).
 class Replay {
   public:
-    Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats, SURFOBJ* band = nullptr,
-           POINTL origin = {0, 0})
-        : device_(device), page_(page), stats_(stats),
+    Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats, DlFonts* fonts,
+           SURFOBJ* band = nullptr, POINTL origin = {0, 0})
+        : device_(device), page_(page), stats_(stats), fonts_(fonts ? fonts : &pageFonts_),
           surface_(band ? band : qorv::EngineSurface(device)), band_(band != nullptr),
           origin_(origin) {
         for (const DlRegion& r : page.clips) {
@@ -305,8 +305,6 @@ class Replay {
     ~Replay() {
         for (CLIPOBJ* c : clips_)
             qorv::EngineDeleteClip(c);
-        for (auto& [key, font] : fonts_)
-            qorv::EngineDeleteFont(font);
     }
 
     void Item(const DlItem& item) {
@@ -513,10 +511,39 @@ class Replay {
         }
         RECTL dest = moved(item.dest, origin_.x, origin_.y);
         RECTL from{0, 0, item.width, item.height};
-        using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
-                            POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
-        BOOL ok = entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, nullptr, clip, nullptr, nullptr,
-                                                 nullptr, &dest, &from, nullptr, COLORONCOLOR);
+        // A mask goes as the engine hands a masked stretch over: on a banding device into the
+        // band, the mask's set bits drawn; on the vector device with the raster operations
+        // that say so (source where the mask is set, the page elsewhere).
+        HBITMAP m = nullptr;
+        SURFOBJ* mask = nullptr;
+        if (!item.mask.empty()) {
+            LONG maskRow = (item.width + 31) / 32 * 4;
+            m = EngCreateBitmap({item.width, item.height}, maskRow, BMF_1BPP, BMF_TOPDOWN,
+                                const_cast<uint8_t*>(item.mask.data()));
+            mask = m ? EngLockSurface(reinterpret_cast<HSURF>(m)) : nullptr;
+            if (!mask) {
+                EngDeleteSurface(reinterpret_cast<HSURF>(b));
+                stats_->lost += 1;
+                return;
+            }
+        }
+        POINTL maskOrigin{0, 0};
+        BOOL ok;
+        if (mask && !band_) {
+            using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                                POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD);
+            ok = entry<Fn>(INDEX_DrvStretchBltROP)(surface_, source, mask, clip, nullptr, nullptr,
+                                                   nullptr, &dest, &from, &maskOrigin, COLORONCOLOR,
+                                                   nullptr, 0xAACC);
+        } else {
+            using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                                POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
+            ok = entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, mask, clip, nullptr, nullptr,
+                                                nullptr, &dest, &from, mask ? &maskOrigin : nullptr,
+                                                COLORONCOLOR);
+        }
+        if (m)
+            EngDeleteSurface(reinterpret_cast<HSURF>(m));
         EngDeleteSurface(reinterpret_cast<HSURF>(b));
         if (ok)
             stats_->drawn += 1;
@@ -524,35 +551,15 @@ class Replay {
             stats_->lost += 1;
     }
 
-    // The engine's font object of a text item's font at its size and direction.
-    FONTOBJ* fontOf(const DlItem& item) {
-        auto key = std::make_tuple(item.font.get(), item.em[0], item.em[1], item.em[2], item.em[3]);
-        auto it = fonts_.find(key);
-        if (it != fonts_.end())
-            return it->second;
-        qorv::EngineFontSpec spec;
-        spec.data = item.font->data;
-        spec.family = spec.face = item.font->family;
-        spec.fsType = item.font->embedded ? FM_READONLY_EMBED : 0;
-        spec.emXx = item.em[0];
-        spec.emXy = item.em[1];
-        spec.emYx = item.em[2];
-        spec.emYy = item.em[3];
-        FONTOBJ* font = qorv::EngineCreateFont(spec, nullptr);
-        fonts_[key] = font;
-        return font;
-    }
-
     void text(const DlItem& item, CLIPOBJ* clip) {
-        FONTOBJ* font = item.font && !item.glyphs.empty() ? fontOf(item) : nullptr;
+        FONTOBJ* font = item.font && !item.glyphs.empty() ? fonts_->Get(item) : nullptr;
         if (!font) {
             stats_->lost += 1;
             return;
         }
         qorv::EngineStringSpec s;
-        // Characters where every glyph has one, else glyph indices.
-        bool codes = std::all_of(item.glyphs.begin(), item.glyphs.end(),
-                                 [](const DlGlyph& g) { return g.code > 0 && g.code <= 0xFFFF; });
+        // Characters where every glyph has its own, else glyph indices.
+        bool codes = fonts_->TakeCodes(font, item);
         for (const DlGlyph& g : item.glyphs) {
             s.codes.push_back(static_cast<char16_t>(codes ? g.code : g.index));
             if (item.placed) {
@@ -583,41 +590,110 @@ class Replay {
     qorv::EngineDevice* device_;
     const DlPage& page_;
     DlStats* stats_;
+    DlFonts pageFonts_;
+    DlFonts* fonts_;
     SURFOBJ* surface_;
     bool band_;
     POINTL origin_;
     std::vector<CLIPOBJ*> clips_;
-    std::map<std::tuple<const DlFont*, double, double, double, double>, FONTOBJ*> fonts_;
 };
 
 } // namespace
 
-void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats) {
-    Replay replay(device, page, stats);
+DlFonts::~DlFonts() {
+    for (auto& [key, entry] : fonts_)
+        qorv::EngineDeleteFont(entry.object);
+}
+
+FONTOBJ* DlFonts::Get(const DlItem& item) {
+    Key key{item.font.get(), item.em[0], item.em[1], item.em[2], item.em[3]};
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) {
+        it->second.page = page_;
+        return it->second.object;
+    }
+    // Many sizes of many fonts: those no longer in use go first.
+    constexpr size_t kKept = 64;
+    if (fonts_.size() >= kKept) {
+        for (auto at = fonts_.begin(); at != fonts_.end();) {
+            if (at->second.page == page_) {
+                ++at;
+                continue;
+            }
+            byObject_.erase(at->second.object);
+            qorv::EngineDeleteFont(at->second.object);
+            at = fonts_.erase(at);
+        }
+    }
+    qorv::EngineFontSpec spec;
+    spec.data = item.font->data;
+    spec.family = spec.face = item.font->family;
+    spec.fsType = item.font->embedded ? FM_READONLY_EMBED : 0;
+    spec.emXx = item.em[0];
+    spec.emXy = item.em[1];
+    spec.emYx = item.em[2];
+    spec.emYy = item.em[3];
+    FONTOBJ* object = qorv::EngineCreateFont(spec, nullptr);
+    if (!object)
+        return nullptr;
+    Entry& entry = fonts_[key];
+    entry.font = item.font;
+    entry.object = object;
+    entry.page = page_;
+    byObject_[object] = &entry;
+    return object;
+}
+
+bool DlFonts::TakeCodes(FONTOBJ* font, const DlItem& item) {
+    auto it = byObject_.find(font);
+    std::map<uint32_t, uint32_t> taken;
+    for (const DlGlyph& g : item.glyphs) {
+        if (g.code == 0 || g.code > 0xFFFF)
+            return false;
+        if (it != byObject_.end()) {
+            auto known = it->second->glyphOf.find(g.code);
+            if (known != it->second->glyphOf.end() && known->second != g.index)
+                return false;
+        }
+        auto [at, added] = taken.emplace(g.code, g.index);
+        if (!added && at->second != g.index)
+            return false;
+    }
+    if (it != byObject_.end())
+        it->second->glyphOf.insert(taken.begin(), taken.end());
+    return true;
+}
+
+void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats, DlFonts* fonts) {
+    Replay replay(device, page, stats, fonts);
     for (const DlItem& item : page.items)
         replay.Item(item);
 }
 
 void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                  DlStats* stats) {
-    Replay replay(device, page, stats, band, origin);
+                  DlStats* stats, DlFonts* fonts) {
+    Replay replay(device, page, stats, fonts, band, origin);
     for (const DlItem& item : page.items)
         replay.Item(item);
 }
 
 bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
-                 const std::function<void()>& started) {
+                 const std::function<void()>& started, DlFonts* fonts) {
     if (!qorv::EngineStartPage(device, error))
         return false;
     if (started)
         started();
+    DlFonts pageFonts;
+    if (!fonts)
+        fonts = &pageFonts;
+    fonts->NextPage();
     if (!qorv::EngineIsBanding(device)) {
         if (page)
-            DlReplayPage(device, *page, stats);
+            DlReplayPage(device, *page, stats, fonts);
         return qorv::EngineSendPage(device, error);
     }
     return qorv::EngineSendPage(device, error, [&](SURFOBJ* band, POINTL origin) {
         if (page)
-            DlReplayBand(device, *page, band, origin, stats);
+            DlReplayBand(device, *page, band, origin, stats, fonts);
     });
 }

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct DlPath {
@@ -62,9 +64,12 @@ struct DlItem {
     bool evenOdd = false;
     DlStroke stroke;
     // An image: rows top first, three bytes a pixel (blue, green, red), placed on `dest`
-    // (mirrored where its corners are reversed).
+    // (mirrored where its corners are reversed); where `mask` is given (rows of a bit a pixel,
+    // the first pixel in the high bit, each row a multiple of four bytes), only the pixels whose
+    // bit is set are drawn.
     int width = 0, height = 0;
     std::vector<uint8_t> bgr;
+    std::vector<uint8_t> mask;
     RECTL dest{};
     // Text: its font, one em's transform to device pixels (the em's x axis, then its y axis,
     // y down), and its glyphs; without `placed` the engine lays the characters out from the
@@ -98,14 +103,49 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b);
 // merged.
 DlRegion DlRegionFromRows(LONG top, const std::vector<std::vector<std::pair<LONG, LONG>>>& rows);
 
-// Draws the page's items through the device's driver (its page already started).
-void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats);
+// The engine's font objects of a document's text, each made at its first use and kept for
+// the later pages and bands, as the print system keeps a font's realisation: its glyphs are
+// read from the font once, not once a page. A font a page no longer uses goes when many are
+// held.
+class DlFonts {
+  public:
+    DlFonts() = default;
+    DlFonts(const DlFonts&) = delete;
+    DlFonts& operator=(const DlFonts&) = delete;
+    ~DlFonts();
+    // The font object of a text item's font at its size and direction; null when the font
+    // cannot be read.
+    FONTOBJ* Get(const DlItem& item);
+    // Whether the item's glyphs may go as characters: each has one, and each character of the
+    // font object stands for one glyph (a ligature's glyph or a second glyph of a character
+    // goes by its index). Characters so sent are remembered.
+    bool TakeCodes(FONTOBJ* font, const DlItem& item);
+    // A new page starts: fonts kept from before may go.
+    void NextPage() { page_ += 1; }
+
+  private:
+    struct Entry {
+        std::shared_ptr<const DlFont> font; // kept while its font object lives
+        FONTOBJ* object = nullptr;
+        std::map<uint32_t, uint32_t> glyphOf; // character -> glyph index sent for it
+        uint64_t page = 0;                    // the last page that used it
+    };
+    using Key = std::tuple<const DlFont*, double, double, double, double>;
+    std::map<Key, Entry> fonts_;
+    std::map<FONTOBJ*, Entry*> byObject_;
+    uint64_t page_ = 0;
+};
+
+// Draws the page's items through the device's driver (its page already started), its text in
+// `fonts` (null: font objects of this page only).
+void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats,
+                  DlFonts* fonts = nullptr);
 // Draws the page's items that meet one band of a banding device into the band, whose top left
 // pixel is the page's `origin`.
 void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                  DlStats* stats);
+                  DlStats* stats, DlFonts* fonts = nullptr);
 // Prints one page (null: an empty one) as the print system does: the page started (then
 // `started` called), its items drawn through the driver, or on a banding device into every
-// band of the band loop, and the page sent.
+// band of the band loop, and the page sent. A document's pages share `fonts`.
 bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
-                 const std::function<void()>& started = {});
+                 const std::function<void()>& started = {}, DlFonts* fonts = nullptr);

@@ -33,7 +33,8 @@ std::atomic<ULONG> nextFontId{1};
 struct CachedGlyph {
     std::vector<uint64_t> bits; // GLYPHBITS and its rows, 8-aligned
     PATHOBJ* path = nullptr;
-    bool bitsMade = false, pathMade = false, missing = false;
+    POINTL advance{};
+    bool bitsMade = false, pathMade = false, missing = false, advanceMade = false;
 };
 
 struct EngFont {
@@ -296,8 +297,8 @@ bool glyphPath(EngFont* f, HGLYPH hg, CachedGlyph& g) {
     return true;
 }
 
-// The advance of a glyph in device pixels along the baseline.
-POINTL advanceOf(EngFont* f, HGLYPH hg) {
+// The advance of a glyph in device pixels along the baseline, from the face.
+POINTL measureAdvance(EngFont* f, HGLYPH hg) {
     if (!f->face) {
         auto it = f->spec.glyphs.find(hg);
         LONG a = it == f->spec.glyphs.end() ? 0 : it->second.advance;
@@ -313,6 +314,18 @@ POINTL advanceOf(EngFont* f, HGLYPH hg) {
     const FT_Vector& a = f->face->glyph->advance;
     return {static_cast<LONG>(std::lround(a.x / 64.0)),
             static_cast<LONG>(std::lround(-a.y / 64.0))};
+}
+
+// The advance of a glyph in device pixels along the baseline, kept with the glyph: a string
+// asks for every glyph's advance to lay out its background.
+POINTL advanceOf(EngFont* f, HGLYPH hg) {
+    std::lock_guard<std::mutex> glyphs(f->lock);
+    CachedGlyph& g = f->glyphs[hg];
+    if (!g.advanceMade) {
+        g.advance = measureAdvance(f, hg);
+        g.advanceMade = true;
+    }
+    return g.advance;
 }
 
 // Ascent and descent of the font in device pixels, along the em's y direction.

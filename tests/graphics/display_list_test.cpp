@@ -1,7 +1,12 @@
-// The host's display list: the pixels a path covers, as the region the engine's fall-back fills.
+// The host's display list: the pixels a path covers, as the region the engine's fall-back fills;
+// the font objects of a document's text.
 #include "host/print/display_list.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -76,6 +81,70 @@ TEST(DisplayListRegion, AWidePenCoversItsWidthAndMasksOfAnySizeStartClear) {
     r = DlRasterRegion(Rectangle(30, 30, 31, 31), false, nullptr, kPage);
     ASSERT_EQ(r.rects.size(), 1u);
     EXPECT_TRUE(Same(r.rects[0], {30, 30, 31, 31}));
+}
+
+// A document's font objects: one a font and size for all its pages, and characters only where
+// each stands for one glyph of the font.
+class DisplayListFonts : public ::testing::Test {
+  protected:
+    static DlItem Text(const std::shared_ptr<const DlFont>& font, double size,
+                       std::vector<DlGlyph> glyphs) {
+        DlItem item;
+        item.kind = DlItem::kText;
+        item.font = font;
+        item.em[0] = size;
+        item.em[3] = size;
+        item.glyphs = std::move(glyphs);
+        return item;
+    }
+    std::shared_ptr<const DlFont> Font() {
+        auto font = std::make_shared<DlFont>();
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        font->data.assign(std::istreambuf_iterator<char>(in), {});
+        font->family = u"DejaVu Sans";
+        font->embedded = true;
+        return font;
+    }
+};
+
+TEST_F(DisplayListFonts, AFontAndSizeIsOneObjectForEveryPage) {
+    auto font = Font();
+    ASSERT_FALSE(font->data.empty());
+    DlFonts fonts;
+    fonts.NextPage();
+    FONTOBJ* first = fonts.Get(Text(font, 50, {{36, u'A', 0, 0}}));
+    ASSERT_NE(first, nullptr);
+    FONTOBJ* larger = fonts.Get(Text(font, 80, {{36, u'A', 0, 0}}));
+    EXPECT_NE(larger, first);
+    fonts.NextPage();
+    EXPECT_EQ(fonts.Get(Text(font, 50, {{37, u'B', 0, 0}})), first);
+}
+
+TEST_F(DisplayListFonts, CharactersGoOnlyWhereEachIsOneGlyph) {
+    auto font = Font();
+    DlFonts fonts;
+    fonts.NextPage();
+    DlItem ab = Text(font, 50, {{36, u'A', 0, 0}, {37, u'B', 30, 0}});
+    FONTOBJ* object = fonts.Get(ab);
+    ASSERT_NE(object, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<DlGlyph> glyphs;
+        bool codes;
+    } cases[] = {
+        {"A and B", ab.glyphs, true},
+        {"A again, the same glyph", {{36, u'A', 0, 0}}, true},
+        {"a glyph without a character", {{36, u'A', 0, 0}, {900, 0, 30, 0}}, false},
+        {"A for another glyph of the font", {{68, u'A', 0, 0}}, false},
+        {"C for two glyphs in one run", {{38, u'C', 0, 0}, {39, u'C', 30, 0}}, false},
+        {"C for one of them later", {{38, u'C', 0, 0}}, true},
+        {"a character beyond 16 bits", {{40, 0x1F600, 0, 0}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fonts.TakeCodes(object, Text(font, 50, c.glyphs)), c.codes) << c.what;
+    // Another size is another font object: its characters are its own.
+    FONTOBJ* other = fonts.Get(Text(font, 60, {{68, u'A', 0, 0}}));
+    EXPECT_TRUE(fonts.TakeCodes(other, Text(font, 60, {{68, u'A', 0, 0}})));
 }
 
 } // namespace

@@ -54,9 +54,13 @@ class PrintCompare : public GraphicsWorld {
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
+        DlFonts fonts;
         EXPECT_TRUE(DocForEachPage(
             path, placement,
-            [&](const DlPage& page) { return DlPrintPage(device, &page, stats, &error); }, &error))
+            [&](const DlPage& page) {
+                return DlPrintPage(device, &page, stats, &error, {}, &fonts);
+            },
+            &error))
             << error;
         EXPECT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
         std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
@@ -141,7 +145,8 @@ void DrawVector(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
-void DrawImage(cairo_t* cr) {
+// 64 x 48 pixels of two ramps.
+cairo_surface_t* RampImage() {
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
     cairo_surface_flush(img);
     auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
@@ -150,15 +155,33 @@ void DrawImage(cairo_t* cr) {
         for (int x = 0; x < 64; ++x)
             px[y * stride + x] = uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x80;
     cairo_surface_mark_dirty(img);
-    for (int mirror = 0; mirror < 2; ++mirror) {
-        cairo_save(cr);
-        cairo_translate(cr, mirror ? 520 : 72, 100 + 300 * mirror);
-        cairo_scale(cr, mirror ? -4 : 4, 4);
-        cairo_set_source_surface(cr, img, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
+    return img;
+}
+
+// The image painted pixel for pixel (no smoothing), turned by `angle` and scaled, at (x, y).
+void PaintImage(cairo_t* cr, cairo_surface_t* img, double x, double y, double angle, double sx,
+                double sy) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void DrawImage(cairo_t* cr) {
+    cairo_surface_t* img = RampImage();
+    for (int mirror = 0; mirror < 2; ++mirror)
+        PaintImage(cr, img, mirror ? 520 : 72, 100 + 300 * mirror, 0, mirror ? -4 : 4, 4);
+    cairo_surface_destroy(img);
+}
+
+// The picture of DrawImage turned by a quarter, below the upright ones.
+void DrawImageTurned(cairo_t* cr) {
+    cairo_surface_t* img = RampImage();
+    PaintImage(cr, img, 400, 450, M_PI / 2, 4, 4);
     cairo_surface_destroy(img);
 }
 
@@ -237,6 +260,40 @@ TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
         last = at;
     EXPECT_EQ(pictures, 3u);
     EXPECT_GT(listing.find("colour 0x006600"), last);
+}
+
+// Images that the document masks (a soft mask of opaque and clear pixels only) or turns by a
+// quarter go to the driver at their own resolution: the masked one with its mask as a bit a
+// pixel (drawn under the raster operations of a masked transfer, the page showing where the
+// mask is clear), the turned one turned upright. The page matches the reference render.
+TEST_F(PrintCompare, MaskedAndTurnedImagesGoAtTheirOwnResolution) {
+    std::string listing;
+    ExpectMatch(Pdf("images",
+                    [](cairo_t* cr) {
+                        cairo_set_source_rgb(cr, 0.2, 0.7, 0.3);
+                        cairo_rectangle(cr, 60, 60, 400, 300);
+                        cairo_fill(cr);
+                        // 80 x 60 pixels of a ramp, clear outside a disc.
+                        cairo_surface_t* img =
+                            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 60);
+                        cairo_surface_flush(img);
+                        auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
+                        int stride = cairo_image_surface_get_stride(img) / 4;
+                        for (int y = 0; y < 60; ++y)
+                            for (int x = 0; x < 80; ++x) {
+                                bool in = (x - 40) * (x - 40) + (y - 30) * (y - 30) < 28 * 28;
+                                px[y * stride + x] =
+                                    in ? 0xFF000000u | uint32_t(x * 3) << 16 | 0x20 << 8 | 0x90 : 0;
+                            }
+                        cairo_surface_mark_dirty(img);
+                        PaintImage(cr, img, 100, 100, 0, 4, 4);
+                        cairo_surface_destroy(img);
+                        DrawImageTurned(cr);
+                    }),
+                0.05, &listing);
+    EXPECT_NE(listing.find("from 80 x 60 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 80 x 60 pixels, 1 bits"), std::string::npos);
+    EXPECT_NE(listing.find("from 48 x 64 pixels, 24 bits"), std::string::npos);
 }
 
 // A shading extended to the page's edges and clipped to a triangle is drawn as a picture of
@@ -444,7 +501,50 @@ TEST_F(BandedText, At1200DpiMatchesTheReferenceRenderAsVectorTextDoes) {
     ExpectBandsMatchAsVectorTextDoes(true);
 }
 
+// Body text in the printer's settings as installed: every glyph of a page downloaded once (the
+// first time it is used on that page) and then only placed, for a font the document carries and
+// one it only names; nothing goes as outlines or the printer's own font. The second page
+// downloads its glyphs again.
+TEST_F(PrintCompare, BodyTextIsDownloadedOnceAPageAndThenPlaced) {
+    const std::string line = "(Printed text: glyphs downloaded once and then placed.) Tj ET\n";
+    std::string text;
+    for (int row = 0; row < 10; ++row)
+        text += "BT /F1 11 Tf 72 " + std::to_string(760 - row * 16) + " Td " + line;
+    for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Helvetica"}) {
+        SCOPED_TRACE(font);
+        std::string name = font[0] == '/' ? "body-embedded" : "body-named";
+        std::string one =
+            MadePdf(root, name.c_str(), std::string("%%Font F1 ") + font + "\n", text);
+        std::string two = root + "/" + name + "-2.pdf";
+        ASSERT_EQ(
+            std::system(("mutool merge -o '" + two + "' '" + one + "' '" + one + "'").c_str()), 0);
+        std::string listing;
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(two, &stats, &listing);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(stats.lost, 0u);
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = listing.find(what); at != std::string::npos;
+                 at = listing.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        // "Printed text: glyphs downloaded once and then placed." has 21 different characters.
+        EXPECT_EQ(count(" 84 glyph bitmap "), 2u * 21u) << listing;
+        EXPECT_EQ(count(" 85 glyph placement of "), 2u * 10u);
+        EXPECT_NE(listing.find("(bitmap font)"), std::string::npos);
+        EXPECT_EQ(count(" 81 glyph"), 0u);
+        EXPECT_EQ(listing.find("device font"), std::string::npos);
+        double inked = 0;
+        EXPECT_LT(Difference(one, pages[0], &inked), 0.003);
+        EXPECT_GT(inked, 0.002);
+    }
+}
+
+// With text as bitmaps switched off, a face the document names is the printer's own.
 TEST_F(PrintCompare, AFontTheDocumentOnlyNamesIsThePrintersOwn) {
+    reinterpret_cast<Pdev*>(qorv::EnginePdev(device))->textAsBitmap = 0;
     // A standard face the document names without embedding it.
     std::string pdf = MadePdf(root, "named", "%%Font F1 Helvetica\n",
                               "BT /F1 24 Tf 72 700 Td (A named font, never embedded) Tj ET\n");
@@ -461,7 +561,9 @@ TEST_F(PrintCompare, AFontTheDocumentOnlyNamesIsThePrintersOwn) {
     EXPECT_GT(inked, 0.001);
 }
 
+// With text as bitmaps switched off, a text file prints in the printer's monospaced face.
 TEST_F(PrintCompare, ATextFilePrintsInThePrintersMonospacedFace) {
+    reinterpret_cast<Pdev*>(qorv::EnginePdev(device))->textAsBitmap = 0;
     std::string path = root + "/notes.txt";
     {
         std::ofstream out(path);

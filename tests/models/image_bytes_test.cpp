@@ -7,7 +7,7 @@
 // the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
 // buttons and delete question, the options dialog's trays, papers and media; the buttons that
 // open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet;
-// monochrome's colour mode and the resolution lock's other resolution).
+// monochrome's colour mode and the resolution lock's other resolution; text as glyph bitmaps).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,11 +46,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 51088, 0x81ca7ad238b10dfeull},
-    {"QK7600ZP.QDF", 1, 45760, 0xce04fd92cd766684ull},
-    {"QK7700ZP.QDF", 7, 128728, 0x0af9bcf016b9dae8ull},
-    {"QK7600ZP.QDF", 7, 109528, 0x7d10230263d7dc81ull},
-    {"QK7700ZP.QDF", 100, 1332148, 0x0dfb724f7dbe11d0ull},
+    {"QK7700ZP.QDF", 1, 51232, 0x945e9714f7a03014ull},
+    {"QK7600ZP.QDF", 1, 45904, 0xb4f0ef0e7253045cull},
+    {"QK7700ZP.QDF", 7, 128872, 0x2852d9de09cb0ff8ull},
+    {"QK7600ZP.QDF", 7, 109672, 0x7bfe9f29aa7f36e9ull},
+    {"QK7700ZP.QDF", 100, 1332292, 0xd373310659f550d6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
