@@ -477,6 +477,27 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     pd->clips.pop_back();
 }
 
+// An image's pixels, its mask's (when it has one) and its pixels in RGB without alpha (when
+// they are not that already); false when they cannot be read (whatever was read is dropped).
+bool imagePixmaps(fz_context* ctx, fz_image* image, fz_color_params params, fz_pixmap** pix,
+                  fz_pixmap** mask, fz_pixmap** rgb) {
+    fz_try(ctx) {
+        *pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+        if (image->mask)
+            *mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+        if ((*pix)->colorspace != fz_device_rgb(ctx) || (*pix)->alpha)
+            *rgb = fz_convert_pixmap(ctx, *pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
+    }
+    fz_catch(ctx) {
+        for (fz_pixmap** p : {pix, mask, rgb}) {
+            fz_drop_pixmap(ctx, *p);
+            *p = nullptr;
+        }
+        return false;
+    }
+    return true;
+}
+
 // An image whose pixels meet the page at right angles (upright or turned by a quarter, either
 // way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
 // upright, with its mask (a soft mask, a stencil or a colour key) as a bit a pixel set where the
@@ -492,20 +513,7 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
     fz_pixmap* pix = nullptr;
     fz_pixmap* rgb = nullptr;
     fz_pixmap* mask = nullptr;
-    fz_var(pix);
-    fz_var(rgb);
-    fz_var(mask);
-    volatile bool ok = true;
-    fz_try(ctx) {
-        pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        if (image->mask)
-            mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
-        if (pix->colorspace != fz_device_rgb(ctx) || pix->alpha)
-            rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
+    bool ok = imagePixmaps(ctx, image, params, &pix, &mask, &rgb);
     int w = ok ? fz_pixmap_width(ctx, pix) : 0, h = ok ? fz_pixmap_height(ctx, pix) : 0;
     // The coverage: the mask's one channel, or the image's own alpha (a colour key).
     const unsigned char* cover = nullptr;
