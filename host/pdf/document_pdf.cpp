@@ -21,6 +21,7 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 
 extern char** environ;
 
@@ -132,6 +133,14 @@ struct Transparency {
     size_t seen = 0; // parts met so far in this reading
 };
 
+// The document's fonts as the pages' text items carry them: each MuPDF font kept by the reader
+// with its own, and each own font by its name and bytes.
+struct DocumentFonts {
+    using Content = std::tuple<std::u16string, bool, size_t, uint64_t>;
+    std::map<fz_font*, std::shared_ptr<const DlFont>> byFont;
+    std::map<Content, std::shared_ptr<const DlFont>> byContent;
+};
+
 struct PageDevice {
     fz_device super;
     DlPage* page;
@@ -148,7 +157,7 @@ struct PageDevice {
     int hidden = 0;           // open transparent scopes: nothing in them is drawn as it is
     Transparency* transparency;
     // The document's fonts as the page's text items carry them, each kept by the reader.
-    std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts;
+    DocumentFonts* fonts;
 
     int Clip() const { return clips.empty() ? -1 : clips.back().index; }
     fz_rect Scissor() const {
@@ -282,8 +291,8 @@ bool builtinData(fz_context* ctx, const unsigned char* data) {
 // name without a subset prefix, and whether the document embeds it (MuPDF loads a substitute
 // for a font the document only names). Null for a font without data (type 3).
 std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* font) {
-    auto it = d->fonts->find(font);
-    if (it != d->fonts->end())
+    auto it = d->fonts->byFont.find(font);
+    if (it != d->fonts->byFont.end())
         return it->second;
     std::shared_ptr<const DlFont> out;
     if (font->buffer && font->ft_face) {
@@ -297,9 +306,19 @@ std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* fo
             name = name.substr(plus + 1);
         made->family.assign(name.begin(), name.end());
         made->embedded = !fz_font_flags(font)->ft_substitute && !builtinData(ctx, bytes);
-        out = made;
+        // Pages that each carry their own copy of a font (documents put together from
+        // others) share one.
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (uint8_t b : made->data)
+            hash = (hash ^ b) * 0x100000001b3ull;
+        DocumentFonts::Content key{made->family, made->embedded, made->data.size(), hash};
+        auto same = d->fonts->byContent.find(key);
+        if (same != d->fonts->byContent.end() && same->second->data == made->data)
+            out = same->second;
+        else
+            out = d->fonts->byContent[key] = made;
     }
-    (*d->fonts)[fz_keep_font(ctx, font)] = out;
+    d->fonts->byFont[fz_keep_font(ctx, font)] = out;
     return out;
 }
 
@@ -728,8 +747,7 @@ fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* r
 
 // Reads a page through a page device into `page`, with what `transparency` knows.
 void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& placement,
-              std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, Transparency* transparency,
-              DlPage* page) {
+              DocumentFonts* fonts, Transparency* transparency, DlPage* page) {
     PageDevice* volatile d = nullptr;
     fz_try(ctx) {
         PageDevice* made = fz_new_derived_device(ctx, PageDevice);
@@ -858,8 +876,7 @@ bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem
 
 // Runs page `index` into `page`, its transparency flattened; false with the reason.
 bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
-             std::map<fz_font*, std::shared_ptr<const DlFont>>* fonts, DlPage* page,
-             std::string* error) {
+             DocumentFonts* fonts, DlPage* page, std::string* error) {
     fz_page* volatile p = nullptr;
     volatile bool ok = true;
     Transparency transparency;
@@ -916,7 +933,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     bool repaired = false;
     fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
     bool ok = doc != nullptr;
-    std::map<fz_font*, std::shared_ptr<const DlFont>> fonts;
+    DocumentFonts fonts;
     for (int i = 0; ok && i < count; ++i) {
         DlPage page;
         ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
@@ -924,7 +941,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
         if (ok && !onPage(page))
             ok = false;
     }
-    for (auto& [font, data] : fonts)
+    for (auto& [font, data] : fonts.byFont)
         fz_drop_font(ctx, font);
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);

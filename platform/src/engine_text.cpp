@@ -348,7 +348,8 @@ FONTOBJ* EngineCreateFont(const EngineFontSpec& spec, std::string* error) {
         FT_Library lib = library();
         FT_Error e = 1;
         if (lib && !spec.data.empty()) {
-            f->data = spec.data;
+            // The face reads the font from the copy the font object took with its spec.
+            f->data.swap(f->spec.data);
             e = FreeType().FT_New_Memory_Face(lib, f->data.data(),
                                               static_cast<FT_Long>(f->data.size()), spec.faceIndex,
                                               &f->face);

@@ -542,6 +542,32 @@ TEST_F(PrintCompare, BodyTextIsDownloadedOnceAPageAndThenPlaced) {
     }
 }
 
+// Pages that each carry their own copy of a font (a document put together from others) hand
+// the driver one font, so its glyphs are read from it once.
+TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
+    std::string one =
+        MadePdf(root, "copies", "%%Font F1 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n",
+                "BT /F1 12 Tf 72 700 Td (One font, two copies) Tj ET\n");
+    std::string two = root + "/copies-2.pdf";
+    ASSERT_EQ(std::system(("mutool merge -o '" + two + "' '" + one + "' '" + one + "'").c_str()),
+              0);
+    std::vector<const DlFont*> fonts;
+    std::string error;
+    ASSERT_TRUE(DocForEachPage(
+        two, {},
+        [&](const DlPage& page) {
+            for (const DlItem& item : page.items)
+                if (item.kind == DlItem::kText)
+                    fonts.push_back(item.font.get());
+            return true;
+        },
+        &error))
+        << error;
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_NE(fonts[0], nullptr);
+    EXPECT_EQ(fonts[0], fonts[1]);
+}
+
 // With text as bitmaps switched off, a face the document names is the printer's own.
 TEST_F(PrintCompare, AFontTheDocumentOnlyNamesIsThePrintersOwn) {
     reinterpret_cast<Pdev*>(qorv::EnginePdev(device))->textAsBitmap = 0;
