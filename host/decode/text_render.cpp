@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 using qorv::Fontconfig;
 
@@ -66,30 +68,49 @@ std::string MatchInstalledFont(const std::string& face, std::string* matched) {
 
 namespace {
 
-// The set pixels of a glyph bitmap with its top-left pixel at (left, top).
+// The set pixels of a glyph bitmap with its top-left pixel at (left, top): each run of set
+// pixels a rectangle, as tall as the rows that repeat it (a large glyph's stems are a few
+// rectangles, not one a row).
 void paintBits(SURFOBJ* canvas, CLIPOBJ* clip, uint32_t colour, LONG left, LONG top,
                const TextPageState::Glyph& g) {
     if (g.width <= 0 || g.height <= 0)
         return;
     PATHOBJ* path = EngCreatePath();
     size_t rowBytes = (static_cast<size_t>(g.width) + 7) / 8;
-    for (LONG y = 0; y < g.height; ++y) {
+    auto runsOf = [&](LONG y, std::vector<std::pair<LONG, LONG>>* runs) {
+        runs->clear();
         LONG start = -1;
         for (LONG x = 0; x <= g.width; ++x) {
             bool on = x < g.width && (g.bits[y * rowBytes + x / 8] >> (7 - x % 8) & 1);
             if (on && start < 0)
                 start = x;
             if (!on && start >= 0) {
-                FIX l = (left + start) * 16, r = (left + x) * 16, t = (top + y) * 16,
-                    b = (top + y + 1) * 16;
-                PATHOBJ_bMoveTo(path, {l, t});
-                POINTFIX rest[3] = {{r, t}, {r, b}, {l, b}};
-                PATHOBJ_bPolyLineTo(path, rest, 3);
-                PATHOBJ_bCloseFigure(path);
+                runs->push_back({start, x});
                 start = -1;
             }
         }
+    };
+    auto put = [&](const std::vector<std::pair<LONG, LONG>>& runs, LONG from, LONG to) {
+        for (const auto& [l0, r0] : runs) {
+            FIX l = (left + l0) * 16, r = (left + r0) * 16, t = (top + from) * 16,
+                b = (top + to) * 16;
+            PATHOBJ_bMoveTo(path, {l, t});
+            POINTFIX rest[3] = {{r, t}, {r, b}, {l, b}};
+            PATHOBJ_bPolyLineTo(path, rest, 3);
+            PATHOBJ_bCloseFigure(path);
+        }
+    };
+    std::vector<std::pair<LONG, LONG>> band, row;
+    LONG bandTop = 0;
+    for (LONG y = 0; y < g.height; ++y) {
+        runsOf(y, &row);
+        if (y > 0 && row == band)
+            continue;
+        put(band, bandTop, y);
+        band.swap(row);
+        bandTop = y;
     }
+    put(band, bandTop, g.height);
     if (path->cCurves) {
         BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(colour);
         EngFillPath(canvas, path, clip, brush, nullptr, 13, FP_WINDINGMODE);
