@@ -227,6 +227,9 @@ int run(HostContext& host) {
         return 1;
     }
     ClosePrinter(printer);
+    // The interface library stays loaded for every question, as an application's spooler
+    // client keeps it.
+    const qorv::MachineDriverHold driver(ask.printer);
     if (index == 0)
         PrintSummary(ask);
     else if (index > 0)

@@ -1,6 +1,7 @@
 // The spooler calls that reach a printer's configuration module: the module named by the
 // driver's pConfigFile is loaded for the call, its export is called on the caller's thread and
-// the module is freed again, as the spooler's client side does.
+// the module is freed again, unless a MachineDriverHold keeps it loaded meanwhile (as the
+// spooler's client keeps a driver it has loaded).
 #include "env_state.h"
 #include "plat_util.h"
 #include "plat_paths.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +45,9 @@ class ConfigModule {
     }
     ConfigModule(const ConfigModule&) = delete;
     ConfigModule& operator=(const ConfigModule&) = delete;
+
+    // The module, no longer freed by this object.
+    HMODULE Release() { return std::exchange(module_, nullptr); }
 
     // The export, or null with ERROR_PROC_NOT_FOUND.
     template <class Fn> Fn Export(const char* name) const {
@@ -230,10 +235,16 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
         return nullptr;
     }
     // As the spooler does for a new printer: its default device mode from the driver when the
-    // caller gave none, then the initialise event. A driver that refuses the printer undoes it.
-    if (spec.devmode.empty())
-        StoreDriverDefault(spec.name);
-    if (!RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE)) {
+    // caller gave none, then the initialise event, the driver loaded once for both. A driver
+    // that refuses the printer undoes it.
+    bool initialised = false;
+    {
+        qorv::MachineDriverHold hold(spec.name);
+        if (spec.devmode.empty())
+            StoreDriverDefault(spec.name);
+        initialised = RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE);
+    }
+    if (!initialised) {
         qorv::MachineDeletePrinter(spec.name, &error);
         SetLastError(ERROR_INVALID_PRINTER_COMMAND);
         return nullptr;
@@ -392,6 +403,19 @@ bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
     if (!upgraded && error)
         *error = "the driver refused the upgrade of '" + Narrow(printer) + "'";
     return upgraded != FALSE;
+}
+
+MachineDriverHold::MachineDriverHold(const std::u16string& printer) {
+    HANDLE handle = OpenAll(printer);
+    if (!handle)
+        return;
+    module_ = ConfigModule(handle).Release();
+    ClosePrinter(handle);
+}
+
+MachineDriverHold::~MachineDriverHold() {
+    if (module_)
+        FreeLibrary(static_cast<HMODULE>(module_));
 }
 
 std::vector<DriverCallRecord> MachineDriverCalls() {

@@ -51,6 +51,25 @@ TEST_F(CapabilitiesTest, UnknownPrinterFailsAtTheSpooler) {
     EXPECT_EQ(DeviceCapabilitiesW(u"No Such Printer", nullptr, DC_SIZE, nullptr, nullptr), -1);
 }
 
+// Each call loads the interface library and frees it again, unless a hold keeps it loaded:
+// then it stays the same module, attached once, for every call.
+TEST_F(CapabilitiesTest, AHoldKeepsTheLibraryLoadedBetweenCalls) {
+    const std::u16string config = ConfigFile();
+    EXPECT_EQ(Ask(DC_SIZE), 220);
+    EXPECT_EQ(GetModuleHandleW(config.c_str()), nullptr);
+    {
+        const qorv::MachineDriverHold hold(printerName);
+        ASSERT_TRUE(hold.held());
+        const HMODULE loaded = GetModuleHandleW(config.c_str());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(Ask(DC_SIZE), 220);
+        EXPECT_EQ(Ask(DC_COPIES), 999);
+        EXPECT_EQ(GetModuleHandleW(config.c_str()), loaded);
+    }
+    EXPECT_EQ(GetModuleHandleW(config.c_str()), nullptr);
+    EXPECT_FALSE(qorv::MachineDriverHold(u"No Such Printer").held());
+}
+
 TEST_F(CapabilitiesTest, PersonalityWritesTheProductWordOnlyWhenAsked) {
     EXPECT_EQ(Ask(DC_PERSONALITY), 1);
     WCHAR text[33];

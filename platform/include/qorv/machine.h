@@ -103,6 +103,22 @@ struct DriverCallRecord {
 std::vector<DriverCallRecord> MachineDriverCalls();
 void MachineClearDriverCalls();
 
+// Keeps the printer's configuration module loaded while it lives, as the spooler's client keeps
+// a driver it has loaded: the spooler calls made meanwhile (DeviceCapabilitiesW,
+// DocumentPropertiesW, ...) find it loaded, so a command that asks many of them attaches it
+// once. Holds nothing when the printer or its module cannot be found.
+class MachineDriverHold {
+  public:
+    explicit MachineDriverHold(const std::u16string& printer);
+    ~MachineDriverHold();
+    MachineDriverHold(const MachineDriverHold&) = delete;
+    MachineDriverHold& operator=(const MachineDriverHold&) = delete;
+    bool held() const { return module_ != nullptr; }
+
+  private:
+    void* module_ = nullptr;
+};
+
 // Access rights that OpenPrinterW refuses (ERROR_ACCESS_DENIED) for this printer; 0 for none.
 bool MachineSetPrinterRefusedAccess(const std::u16string& printer, uint32_t refusedMask,
                                     std::string* error);
