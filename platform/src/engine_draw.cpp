@@ -356,10 +356,6 @@ struct Coverage {
     RECTL box{};
     std::vector<uint8_t> alpha;
     int stride = 0;
-    bool At(LONG x, LONG y) const {
-        return alpha[static_cast<size_t>(y - box.top) * static_cast<size_t>(stride) +
-                     static_cast<size_t>(x - box.left)] >= 128;
-    }
 };
 
 template <class Draw>
@@ -389,19 +385,28 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
     return true;
 }
 
-BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
-           POINTL* brushOrigin, uint8_t code) {
+// Paints the brush on the pixels of the surface where the mask (one byte a pixel, `stride`
+// bytes a row, its top left at box's) is at least 128.
+BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, CLIPOBJ* clip,
+           BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t code) {
     BrushReader pattern(target, brush, brushOrigin);
-    for (const RECTL& a : areas(target, clip, cov.box))
-        for (LONG y = a.top; y < a.bottom; ++y)
+    for (const RECTL& a : areas(target, clip, box))
+        for (LONG y = a.top; y < a.bottom; ++y) {
+            const uint8_t* row = mask + static_cast<ptrdiff_t>(y - box.top) * stride;
             for (LONG x = a.left; x < a.right; ++x) {
-                if (!cov.At(x, y))
+                if (row[x - box.left] < 128)
                     continue;
                 uint32_t r = applyRop(code, pattern.At(x, y), 0, target, x, y);
                 putPixel(target, x, y,
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }
+        }
     return TRUE;
+}
+
+BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
+           POINTL* brushOrigin, uint8_t code) {
+    return paint(target, cov.box, cov.alpha.data(), cov.stride, clip, brush, brushOrigin, code);
 }
 
 double penScale(XFORMOBJ* transform) {
@@ -434,6 +439,13 @@ void setPen(cairo_t* cr, const LINEATTRS* la, XFORMOBJ* transform) {
 }
 
 } // namespace
+
+BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG stride,
+                  CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix) {
+    if (!drawable(surface))
+        return FALSE;
+    return paint(surface, box, mask, stride, clip, brush, brushOrigin, rop2To3(mix & 0xFF));
+}
 
 extern "C" {
 

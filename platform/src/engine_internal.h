@@ -48,3 +48,9 @@ Surface* surfaceOf(SURFOBJ* so);
 qorv::EngineDevice* deviceOf(HDEV hdev);
 // Bits per pixel of a bitmap format; 0 for none.
 ULONG bitsOfFormat(ULONG format);
+
+// Fills the pixels a mask sets with the brush and the mix (a ROP2), within the clip, as
+// EngFillPath fills the pixels its path covers. The mask is one byte a pixel (non-zero where
+// set), `stride` bytes a row, its top left at `box`'s; the box may reach past the surface.
+BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG stride,
+                  CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix);

@@ -557,13 +557,25 @@ BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ*
         return FALSE;
     if (!foreground)
         return TRUE;
-    // Each glyph's set pixels as a path of whole-pixel rectangles, filled with the brush.
-    PATHOBJ* path = EngCreatePath();
-    auto box = [&](LONG l, LONG t, LONG r, LONG b) {
-        PATHOBJ_bMoveTo(path, {l * 16, t * 16});
-        POINTFIX rest[3] = {{r * 16, t * 16}, {r * 16, b * 16}, {l * 16, b * 16}};
-        PATHOBJ_bPolyLineTo(path, rest, 3);
-        PATHOBJ_bCloseFigure(path);
+    // The glyphs' set pixels (and the extra rectangles) as one mask over the part of the
+    // surface they reach, filled with the brush as a path of those pixels would be: a glyph
+    // that misses the surface (another band's) costs only its bounds.
+    struct Piece {
+        const GLYPHBITS* bits; // null for a rectangle
+        POINTL origin;         // the bitmap's top left on the surface
+        RECTL area;            // what of it lies on the surface
+    };
+    std::vector<Piece> pieces;
+    RECTL box{surface->sizlBitmap.cx, surface->sizlBitmap.cy, 0, 0};
+    auto add = [&](const GLYPHBITS* bits, const RECTL& r) {
+        const RECTL area{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+                         std::min(r.right, surface->sizlBitmap.cx),
+                         std::min(r.bottom, surface->sizlBitmap.cy)};
+        if (area.left >= area.right || area.top >= area.bottom)
+            return;
+        pieces.push_back({bits, {r.left, r.top}, area});
+        box = {std::min(box.left, area.left), std::min(box.top, area.top),
+               std::max(box.right, area.right), std::max(box.bottom, area.bottom)};
     };
     for (const GLYPHPOS& gp : s->positions) {
         HGLYPH hg = gp.hg;
@@ -571,29 +583,29 @@ BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ*
         if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)) != 1)
             continue;
         const GLYPHBITS* gb = gd->gdf.pgb;
-        LONG rowBytes = (gb->sizlBitmap.cx + 7) / 8;
-        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
-            LONG runStart = -1;
-            for (LONG x = 0; x <= gb->sizlBitmap.cx; ++x) {
-                bool on = x < gb->sizlBitmap.cx &&
-                          (gb->aj[y * rowBytes + x / 8] & (0x80 >> (x % 8))) != 0;
-                if (on && runStart < 0)
-                    runStart = x;
-                if (!on && runStart >= 0) {
-                    LONG px = gp.ptl.x + gb->ptlOrigin.x, py = gp.ptl.y + gb->ptlOrigin.y + y;
-                    box(px + runStart, py, px + x, py + 1);
-                    runStart = -1;
-                }
+        const LONG x = gp.ptl.x + gb->ptlOrigin.x, y = gp.ptl.y + gb->ptlOrigin.y;
+        add(gb, {x, y, x + gb->sizlBitmap.cx, y + gb->sizlBitmap.cy});
+    }
+    for (RECTL* r = extraRects; r && r->left != r->right && r->top != r->bottom; ++r)
+        add(nullptr, *r);
+    if (pieces.empty())
+        return TRUE;
+    const LONG stride = box.right - box.left;
+    std::vector<uint8_t> mask(static_cast<size_t>(stride) *
+                              static_cast<size_t>(box.bottom - box.top));
+    for (const Piece& p : pieces) {
+        const LONG rowBytes = p.bits ? (p.bits->sizlBitmap.cx + 7) / 8 : 0;
+        for (LONG y = p.area.top; y < p.area.bottom; ++y) {
+            uint8_t* row = mask.data() + static_cast<size_t>(y - box.top) * stride;
+            const BYTE* bits = p.bits ? p.bits->aj + (y - p.origin.y) * rowBytes : nullptr;
+            for (LONG x = p.area.left; x < p.area.right; ++x) {
+                const LONG bx = x - p.origin.x;
+                if (!bits || (bits[bx / 8] & (0x80 >> (bx % 8))))
+                    row[x - box.left] = 255;
             }
         }
     }
-    for (RECTL* r = extraRects; r && r->left != r->right && r->top != r->bottom; ++r)
-        box(r->left, r->top, r->right, r->bottom);
-    BOOL ok = TRUE;
-    if (path->cCurves)
-        ok = EngFillPath(surface, path, clip, foreground, &origin, mix, FP_WINDINGMODE);
-    EngDeletePath(path);
-    return ok;
+    return EngPaintMask(surface, box, mask.data(), stride, clip, foreground, &origin, mix);
 }
 
 } // extern "C"
