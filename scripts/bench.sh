@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised (Release, without sanitizers) under build/bench and runs each
 # of them. Every benchmark reports its figures as ratios measured side by side in one run, so
 # the machine's load cancels out. `bash scripts/bench.sh FILTER` runs only the benchmarks whose
-# names match the regular expression FILTER.
+# names match the regular expression FILTER. Then bench/print_peers.py times whole qorvhost print
+# processes against Ghostscript and MuPDF on documents it makes (the same FILTER picks its cases).
 # With QORV_BENCH_OLD=COMMIT it also builds that commit the same way under build/bench-old and
 # times qorvhost's set, export and import of both builds side by side (bench/host_commands.py).
 set -euo pipefail
@@ -37,3 +38,5 @@ for program in build/bench/bin/bench_*; do
     echo "== $(basename "$program")"
     "$program" "${filter[@]}"
 done
+echo "== print_peers"
+python3 bench/print_peers.py build/bench/bin/qorvhost 5 "${1:-}"

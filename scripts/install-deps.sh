@@ -12,6 +12,9 @@ packages+=(libcairo2-dev libpixman-1-dev libmupdf-dev mupdf-tools ghostscript po
 # MuPDF's static library needs the libraries it was built with.
 packages+=(libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev libbrotli-dev
           libharfbuzz-dev)
+# The whole-process print benchmark makes its documents with groff (the bash manual page) and
+# Ghostscript, and measures peak memory with GNU time.
+packages+=(groff-base time)
 # The window system's screen fonts and the decoder's installed fonts come through fontconfig;
 # the text tests print with DejaVu and the double-byte faces of Droid Sans Fallback.
 packages+=(libfontconfig-dev fonts-dejavu-core fonts-droid-fallback)

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""The print road as a user runs it: whole qorvhost processes against Ghostscript and MuPDF.
+
+Usage: bench/print_peers.py HOST [ROUNDS] [FILTER]
+
+HOST is the qorvhost of an optimised build (scripts/bench.sh passes build/bench's). The
+documents are made at the start of each run, from sources this project never tuned on:
+  text    the bash manual page, pages 1-30, set by groff in its Type 1 fonts, through ps2pdf
+  text3   its pages 1-3
+  art     10 pages of 1,600 random curves and lines each (a seeded generator), through ps2pdf
+  images  3 pages of two pictures each, a JPEG and a PNG, drawn by Ghostscript from random
+          smooth shadings and placed by mutool create
+  test    the test page of examples/
+A QK7700 is installed into a machine root in /dev/shm (where there is one, so neither side
+waits for a disk). Each case runs ROUNDS pairs (default 5) after one pair not counted, the two
+commands taking turns (which goes first alternates). A run is one whole process from its start
+to its job written into a file beside the root, timed in processor time (user and system of the
+process and its children, from the kernel's accounting); its peak memory is the largest
+resident set (GNU time's %M, which a parent's own size does not inflate). The speed ratio is
+the peer's processor time over ours, pair by pair: above 1 we are faster. The table gives the
+median of each figure and the spread of the speed ratio; the job size ratio is ours over the
+peer's bytes. FILTER, a regular expression, runs only the cases whose names match it.
+"""
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PRINTER = "ZOPRA QK7700 QORV"
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BANDED = ["--set", "rdmImagePrint=1"]
+MONO = BANDED + ["--set", "dmColor=DMCOLOR_MONOCHROME", "--set", "rdmColorProcess=1"]
+
+
+def gs_pxl(doc, out):
+    return ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pxlcolor", "-r600",
+            "-sOutputFile=" + out, doc]
+
+
+def mutool_pcl(colour):
+    return lambda doc, out: ["mutool", "draw", "-q", "-F", "pcl", "-c", colour, "-r", "600",
+                             "-o", out, doc]
+
+
+# name, document, our settings, the peer's command, goal (the least speed ratio).
+CASES = [
+    ("vector-text", "text", [], gs_pxl, 1.5),
+    ("vector-art", "art", [], gs_pxl, 2.0),
+    ("vector-images", "images", [], gs_pxl, 1.0),
+    ("banded-colour-test-page", "test", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-colour-text", "text3", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-test-page", "test", MONO, mutool_pcl("mono"), 3.0),
+    ("banded-mono-text", "text3", MONO, mutool_pcl("mono"), 3.0),
+]
+
+
+def check(command, **kwargs):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed: {result.stderr.decode(errors='replace')}")
+    return result.stdout
+
+
+def manual_page():
+    return check(["zcat", "/usr/share/man/man1/bash.1.gz"])
+
+
+def make_text(tmp, name, pages):
+    ps = os.path.join(tmp, name + ".ps")
+    with open(ps, "wb") as out:
+        out.write(check(["groff", "-man", "-Tps", "-dpaper=a4", "-P-pa4", f"-o1-{pages}"],
+                        input=manual_page()))
+    return to_pdf(ps)
+
+
+def to_pdf(ps):
+    pdf = ps[:-3] + ".pdf"
+    check(["ps2pdf", "-dAutoRotatePages=/None", ps, pdf])
+    return pdf
+
+
+def make_art(tmp):
+    """10 A4 pages of 1,600 random strokes each: straight lines and Bezier curves in random
+    colours and widths, one in eight a closed curve filled."""
+    rng = random.Random(52)
+    ps = os.path.join(tmp, "art.ps")
+    with open(ps, "w") as out:
+        out.write("%!PS-Adobe-3.0\n%%Pages: 10\n%%BoundingBox: 0 0 595 842\n%%EndComments\n"
+                  "<< /PageSize [595 842] >> setpagedevice 1 setlinejoin 1 setlinecap\n")
+
+        def point():
+            return f"{rng.uniform(20, 575):.2f} {rng.uniform(20, 822):.2f}"
+
+        for page in range(1, 11):
+            out.write(f"%%Page: {page} {page}\n")
+            for i in range(1600):
+                out.write(f"{rng.random():.3f} {rng.random():.3f} {rng.random():.3f} setrgbcolor "
+                          f"{rng.uniform(0.2, 3):.2f} setlinewidth {point()} moveto ")
+                if i % 8 == 7:
+                    out.write(f"{point()} {point()} {point()} curveto closepath fill\n")
+                elif i % 2:
+                    out.write(f"{point()} {point()} {point()} curveto stroke\n")
+                else:
+                    out.write(f"{point()} lineto stroke\n")
+            out.write("showpage\n")
+        out.write("%%EOF\n")
+    return to_pdf(ps)
+
+
+def make_picture(tmp, name, device, width, height, seed):
+    """A picture of overlapping radial shadings in random colours, drawn by Ghostscript."""
+    rng = random.Random(seed)
+    ps = os.path.join(tmp, name + ".ps")
+    with open(ps, "w") as out:
+        out.write("%!PS\n")
+        for _ in range(60):
+            x, y = rng.uniform(0, width), rng.uniform(0, height)
+            r = rng.uniform(width / 20, width / 3)
+            c0 = " ".join(f"{rng.random():.3f}" for _ in range(3))
+            c1 = " ".join(f"{rng.random():.3f}" for _ in range(3))
+            out.write(f"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [{x:.1f} {y:.1f} 0 "
+                      f"{x:.1f} {y:.1f} {r:.1f}] /Function << /FunctionType 2 /Domain [0 1] "
+                      f"/C0 [{c0}] /C1 [{c1}] /N {rng.uniform(0.5, 3):.2f} >> >> shfill\n")
+        out.write("showpage\n")
+    path = os.path.join(tmp, name)
+    check(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device, "-r72",
+           f"-g{width}x{height}", "-dJPEGQ=85", "-sOutputFile=" + path, ps])
+    return path
+
+
+def make_images(tmp):
+    """3 A4 pages, each a 2,400 x 1,800 JPEG above a 1,600 x 1,200 PNG."""
+    contents = []
+    for page in range(3):
+        jpeg = make_picture(tmp, f"photo{page}.jpg", "jpeg", 2400, 1800, 100 + page)
+        png = make_picture(tmp, f"picture{page}.png", "png16m", 1600, 1200, 200 + page)
+        content = os.path.join(tmp, f"images{page}.txt")
+        with open(content, "w") as out:
+            out.write(f"%%MediaBox 0 0 595 842\n%%Image J {jpeg}\n%%Image P {png}\n"
+                      "q 515 0 0 386 40 426 cm /J Do Q\nq 515 0 0 386 40 30 cm /P Do Q\n")
+        contents.append(content)
+    pdf = os.path.join(tmp, "images.pdf")
+    check(["mutool", "create", "-o", pdf, *contents])
+    return pdf
+
+
+def measure(command, tmp):
+    """Runs the command as a whole process; (processor seconds, elapsed seconds, peak MB)."""
+    peak = os.path.join(tmp, "peak")
+    start = time.monotonic()
+    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak, *command],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.monotonic() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(command)} failed: {err}")
+    with open(peak) as f:
+        peak_mb = int(f.read().split()[-1]) / 1024
+    return usage.ru_utime + usage.ru_stime, elapsed, peak_mb
+
+
+def paired(ours, peer, out_ours, out_peer, rounds, tmp):
+    """The pairs' figures, each run's job removed before the next."""
+    rows = []
+    for round_ in range(rounds + 1):
+        pair = {}
+        order = [("ours", ours, out_ours), ("peer", peer, out_peer)]
+        if round_ % 2:
+            order.reverse()
+        for side, command, out in order:
+            if out and os.path.exists(out):
+                os.remove(out)
+            figures = measure(command, tmp)
+            size = os.path.getsize(out) if out else 0
+            pair[side] = (*figures, size)
+        if round_:
+            rows.append(pair)
+    for out in (out_ours, out_peer):
+        if out and os.path.exists(out):
+            os.remove(out)
+    return rows
+
+
+def report(name, rows, goal, sizes=True):
+    med = lambda side, i: statistics.median(r[side][i] for r in rows)
+    speed = sorted(r["peer"][0] / r["ours"][0] for r in rows)
+    wall = statistics.median(r["peer"][1] / r["ours"][1] for r in rows)
+    ratio = statistics.median(speed)
+    size = (f"{med('ours', 3) / 1e6:9.2f} {med('peer', 3) / 1e6:9.2f} "
+            f"{med('ours', 3) / med('peer', 3):6.2f}" if sizes else f"{'':>9} {'':>9} {'':>6}")
+    print(f"{name:<24} {med('ours', 0):7.3f} {med('peer', 0):7.3f} {ratio:6.2f} "
+          f"{speed[0]:5.2f}-{speed[-1]:<5.2f} {wall:6.2f} {size} "
+          f"{med('ours', 2):7.1f} {med('peer', 2):7.1f} {goal:5.2f} "
+          f"{'yes' if ratio >= goal else 'no'}", flush=True)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    host = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    wanted = re.compile(sys.argv[3] if len(sys.argv) > 3 else "")
+    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    tmp = tempfile.mkdtemp(prefix="qorv-print-peers-", dir=base)
+    try:
+        root = os.path.join(tmp, "root")
+        check([host, "--root", root, "--admin", "install", "QK7700"])
+        makers = {"text": lambda: make_text(tmp, "text", 30),
+                  "text3": lambda: make_text(tmp, "text3", 3), "art": lambda: make_art(tmp),
+                  "images": lambda: make_images(tmp),
+                  "test": lambda: os.path.join(SOURCE, "examples", "test-page.pdf")}
+        docs = {}
+        print(f"{'case':<24} {'ours s':>7} {'peer s':>7} {'speed':>6} {'range':<11} "
+              f"{'wall':>6} {'job MB':>9} {'peer MB':>9} {'size':>6} {'peak MB':>7} "
+              f"{'peer MB':>7} {'goal':>5} met")
+        for name, doc, settings, peer, goal in CASES:
+            if not wanted.search(name):
+                continue
+            if doc not in docs:
+                docs[doc] = makers[doc]()
+            ours_out = os.path.join(tmp, "job.qorv")
+            peer_out = os.path.join(tmp, "job.peer")
+            ours = [host, "--root", root, "print", PRINTER, docs[doc], "-o", ours_out, *settings]
+            report(name, paired(ours, peer(docs[doc], peer_out), ours_out, peer_out, rounds, tmp),
+                   goal)
+        if wanted.search("caps"):
+            # The capabilities against the settings: the goal is at most twice the time.
+            rows = paired([host, "--root", root, "caps", PRINTER],
+                          [host, "--root", root, "options", PRINTER], None, None, rounds, tmp)
+            report("caps-vs-options", rows, 0.5, sizes=False)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
