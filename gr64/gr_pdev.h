@@ -28,6 +28,8 @@ struct GrPool {
 GrPool* GrPoolCreate();
 // `size` bytes, not zeroed; null when memory is short.
 void* GrPoolAlloc(GrPool* pool, size_t size);
+// The size asked for the block handed out at `memory`.
+size_t GrPoolSize(const void* memory);
 // Frees the block handed out at exactly `memory`; any other pointer is ignored.
 void GrPoolFree(GrPool* pool, void* memory);
 // Frees every block, newest first, then the head.
@@ -61,6 +63,10 @@ struct PageStream {
     HMODULE outputModule;
     HANDLE channel;
     ChannelWriteFn write;
+    // Chunks already sent, kept (linked through `next`) for the next ones: a page of large
+    // images sends a chunk of about 1 MB at a time, and a new block for each would be new
+    // memory for each.
+    StreamChunk* spare;
 };
 
 // The one-entry pen cache of the stream's line attributes.

@@ -30,6 +30,11 @@ void* GrPoolAlloc(GrPool* pool, size_t size) {
     return block + 1;
 }
 
+size_t GrPoolSize(const void* memory) {
+    return GlobalSize(const_cast<PoolBlock*>(static_cast<const PoolBlock*>(memory) - 1)) -
+           sizeof(PoolBlock);
+}
+
 void GrPoolFree(GrPool* pool, void* memory) {
     if (!pool || !memory)
         return;

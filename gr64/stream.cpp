@@ -27,13 +27,35 @@ constexpr BYTE kImageGray = 0x10;      // converted to 8-bit gray (format 2)
 constexpr BYTE kImageEightBits = 0x02; // the 8-bit format
 constexpr BYTE kImageBanding = 0x04;   // the device record is banding
 
+constexpr int kSpareChunks = 4;
+
+size_t roomOf(const StreamChunk* chunk) {
+    return GrPoolSize(chunk) - sizeof(StreamChunk);
+}
+
+// The smallest kept chunk with room for `bytes`, taken off the spare list; null for none.
+StreamChunk* takeSpare(PageStream* stream, uint64_t bytes) {
+    StreamChunk** best = nullptr;
+    for (StreamChunk** link = &stream->spare; *link; link = &(*link)->next)
+        if (roomOf(*link) >= bytes && (!best || roomOf(*link) < roomOf(*best)))
+            best = link;
+    if (!best)
+        return nullptr;
+    StreamChunk* chunk = *best;
+    *best = chunk->next;
+    return chunk;
+}
+
 StreamChunk* newChunk(PageStream* stream, uint32_t n) {
     uint64_t units = n == 0 ? 1 : (uint64_t{n} - 1) / kChunkUnit + 1;
     uint64_t bytes = units * kChunkUnit;
-    auto* chunk = static_cast<StreamChunk*>(
-        GrPoolAlloc(stream->pdev ? stream->pdev->pool : nullptr, sizeof(StreamChunk) + bytes));
+    StreamChunk* chunk = takeSpare(stream, bytes);
+    if (!chunk)
+        chunk = static_cast<StreamChunk*>(
+            GrPoolAlloc(stream->pdev ? stream->pdev->pool : nullptr, sizeof(StreamChunk) + bytes));
     if (!chunk)
         return nullptr;
+    // A kept chunk holds what a new one would: its end is set by the size asked for.
     chunk->next = nullptr;
     chunk->position = chunk->Data();
     chunk->end = chunk->Data() + bytes;
@@ -93,10 +115,19 @@ BYTE* GrStreamReserve(PageStream* stream, uint32_t n) {
 }
 
 void GrStreamFreeChunks(PageStream* stream) {
+    int kept = 0;
+    for (const StreamChunk* c = stream->spare; c; c = c->next)
+        ++kept;
     StreamChunk* chunk = stream->first.next;
     while (chunk) {
         StreamChunk* next = chunk->next;
-        GrPoolFree(stream->pdev ? stream->pdev->pool : nullptr, chunk);
+        if (kept < kSpareChunks) {
+            chunk->next = stream->spare;
+            stream->spare = chunk;
+            ++kept;
+        } else {
+            GrPoolFree(stream->pdev ? stream->pdev->pool : nullptr, chunk);
+        }
         chunk = next;
     }
     stream->first.next = nullptr;

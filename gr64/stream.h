@@ -39,7 +39,7 @@ enum : BYTE {
 void GrStreamReset(PageStream* stream);
 // Room for n bytes at the stream's end (flushing a full stream first); null on failure.
 BYTE* GrStreamReserve(PageStream* stream, uint32_t n);
-// Frees every chunk but the first.
+// Frees every chunk but the first; the first few freed are kept on the spare list instead.
 void GrStreamFreeChunks(PageStream* stream);
 // Writes every chunk as a data block; 0 when a write failed.
 int GrStreamSendChunks(PageStream* stream);
