@@ -32,6 +32,8 @@ HMODULE LoadStatusLibrary(PatExports* e, std::string* error) {
     if (!std::filesystem::exists(inRoot, ec)) {
         std::filesystem::path built = std::filesystem::path(HostModuleDir()) / "QK770d64.so";
         std::filesystem::create_directories(inRoot.parent_path(), ec);
+        // A link left behind by a build folder that is gone is replaced.
+        std::filesystem::remove(inRoot, ec);
         std::filesystem::create_symlink(built, inRoot, ec);
         if (ec) {
             *error = "cannot place the status library in the machine: " + ec.message();

@@ -60,6 +60,17 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
         << run.output;
 }
 
+// A machine whose status library is a link to a build folder that is gone gets a new link.
+TEST_F(HostStatusTest, ALinkToARemovedBuildIsReplaced) {
+    const std::filesystem::path system = dir_ / "root/c/Windows/System32";
+    std::filesystem::create_directories(system);
+    std::filesystem::create_symlink(dir_ / "gone/QK770d64.so", system / "QK770d64.dll");
+    std::string reply = file("reply.txt", "MFG:ZOPRA;MDL:QK7700;STS:40015/40014,1,toner;\r\n");
+    HostRun run = Status("--root " + root() + " status " + reply);
+    EXPECT_EQ(run.exit, 0) << run.output;
+    EXPECT_NE(run.output.find("model           QK7700"), std::string::npos) << run.output;
+}
+
 // Record texts come in the reply's code page, the chosen language's, and are shown as UTF-8:
 // a Shift-JIS model name and version (whose trail bytes are "\\" and "[") under Japanese; under
 // English the same bytes are code page 1252 characters and the "[" ends the version's answer.
