@@ -15,6 +15,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "win/winspool.h"
 
 #include <cstring>
 
@@ -112,8 +113,14 @@ int BidiWritePrinterFunc(HANDLE printer, BYTE value, SettingsContext* ctx) {
 
 int BidiCanUsePrinterData(SettingsContext* ctx) {
     DWORD v = 0;
-    return BidiReadPrinterFlag(ctx->printer, &v) && BidiWritePrinterFlag(ctx->printer, v, ctx) ? 1
-                                                                                               : 0;
+    if (!BidiReadPrinterFlag(ctx->printer, &v))
+        return 0;
+    // Written back through the spooler itself: the store helper leaves an unchanged value alone
+    // without asking, so it would answer 1 for a handle that may not change printer data.
+    return SetPrinterDataW(ctx->printer, kFlagValue, REG_BINARY, reinterpret_cast<const BYTE*>(&v),
+                           sizeof v) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
 // ---- The bidi INI.

@@ -1,10 +1,12 @@
 // qorvhost properties: a sheet opened through the spooler's entries and played by a script,
 // what it shows, and the device mode an OK writes.
 #include "tests/support/host_run.h"
+#include "tests/support/paths.h"
 #include "tests/ui/ui_world.h"
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,24 @@ TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
         ASSERT_EQ(Host(std::string(c.change) + "ok\n", "--device", &out, admin), 0) << out;
         EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
         EXPECT_EQ(Host(std::string(c.shown) + "cancel\n", "--device", &out, admin), 0) << out;
+    }
+}
+
+// After the device's configuration was acquired, a user's document sheet (a handle that may not
+// change printer data) answers Cancel when cancelled, every time; the settings stay as they were.
+TEST_F(PropertiesHostTest, ACancelledSheetStaysCancelledAfterTheDeviceWasAsked) {
+    const std::string device = TestSourceDir() + "/examples/qk7700-device.ini";
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin acquire '" + qorv::MachineUtf8(printerName) +
+                          "' '" + device + "'",
+                      &out),
+              0)
+        << out;
+    const std::vector<BYTE> before = StoredDevmode();
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_EQ(Host("select 2017 Letter\ncancel\n", "", &out), 0) << out;
+        EXPECT_NE(out.find("sheet: Cancel\n"), std::string::npos) << opening << out;
+        EXPECT_EQ(StoredDevmode(), before) << opening;
     }
 }
 
