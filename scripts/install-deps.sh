@@ -18,6 +18,8 @@ packages+=(groff-base time)
 # The window system's screen fonts and the decoder's installed fonts come through fontconfig;
 # the text tests print with DejaVu and the double-byte faces of Droid Sans Fallback.
 packages+=(libfontconfig-dev fonts-dejavu-core fonts-droid-fallback)
+# The Windows build: mingw-w64's C and C++ compilers and Windows headers, and Wine to run it.
+packages+=(g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

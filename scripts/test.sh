@@ -3,6 +3,8 @@
 #   build/release  clang, Release, no sanitizers (and the benchmarks, built only here); the
 #                  folder scripts/run.sh builds, whose objects it reuses
 #   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/windows  the deliverables as Windows DLLs (mingw-w64), checked under Wine against
+#                  build/release (scripts/build-windows.sh, scripts/wine-check.sh)
 # and a short fuzz pass over every parser of outside input (clang, build/fuzz).
 # Warnings are errors in every build. Every option the script relies on is set here, so a
 # folder configured before by scripts/run.sh or by hand is brought back to it.
@@ -40,6 +42,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF -DQORV_BENCH=ON \
     -DQORV_TESTS_PER_PROCESS=1
 run_tests build/release
+bash scripts/build-windows.sh
+bash scripts/wine-check.sh build/release
 bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
 build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF \
     -DQORV_TESTS_PER_PROCESS=1

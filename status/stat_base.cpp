@@ -82,7 +82,7 @@ DWORD StatLoadString(UINT id, char* buffer, size_t size) {
     LANGID language = StatLanguage();
     if (language == LANG_USER_DEFAULT)
         language = GetUserDefaultLangID();
-    const char16_t* text = StatFindString(id, language, &length);
+    const WCHAR* text = StatFindString(id, language, &length);
     if (!text)
         return kStatErrNoText;
     if (size == 0 || length == 0)

@@ -109,7 +109,7 @@ POINT(5) POINT(6) POINT(7) POINT(8) POINT(9) POINT(10) POINT(11) POINT(12) POINT
 } // namespace
 
 #define ROW(id)                                                                                    \
-    { #id, u## #id, id.data(), static_cast < DWORD>(id.size()) }
+    { #id, W(#id), id.data(), static_cast < DWORD>(id.size()) }
 #define ROWS(id) ROW(id), ROW(id##_B)
 #define POINTS(n) ROWS(BM_POINT_##n)
 const StatBitmapRow kStatBitmaps[kStatBitmapCount] = {

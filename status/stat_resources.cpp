@@ -46,7 +46,7 @@ template <size_t N> const StatStringRow* FindRow(const StatStringRow (&rows)[N],
 
 // The string of `id` in a language the library is written in: its translation, else the
 // English text.
-const char16_t* TextFor(LANGID language, UINT id) {
+const WCHAR* TextFor(LANGID language, UINT id) {
     const StatStringRow* row = nullptr;
     if (language == 0x0407)
         row = FindRow(kStatGerman, id);
@@ -57,7 +57,7 @@ const char16_t* TextFor(LANGID language, UINT id) {
     return row ? row->text : nullptr;
 }
 
-size_t Length(const char16_t* text) {
+size_t Length(const WCHAR* text) {
     size_t n = 0;
     while (text[n])
         ++n;
@@ -74,7 +74,7 @@ struct DirectoryFill {
         size_t at = 0;
         for (LANGID language : kStatLanguages)
             for (const StatStringRow& row : kStatEnglish) {
-                const char16_t* text = TextFor(language, row.id);
+                const WCHAR* text = TextFor(language, row.id);
                 directoryTable[at++] = {RT_STRING, MAKEINTRESOURCEW(row.id), language, text,
                                         static_cast<DWORD>(Length(text))};
             }
@@ -95,10 +95,10 @@ bool StatIsLanguage(LANGID language) {
            std::end(kStatLanguages);
 }
 
-const char16_t* StatFindString(UINT id, LANGID language, size_t* length) {
+const WCHAR* StatFindString(UINT id, LANGID language, size_t* length) {
     if (!StatIsLanguage(language))
         return nullptr;
-    const char16_t* text = TextFor(language, id);
+    const WCHAR* text = TextFor(language, id);
     if (text && length)
         *length = Length(text);
     return text;

@@ -9,7 +9,7 @@
 #include <span>
 
 // The UTF-16 text of string `id` in exactly `language`, or null when the library has none.
-const char16_t* StatFindString(UINT id, LANGID language, size_t* length);
+const WCHAR* StatFindString(UINT id, LANGID language, size_t* length);
 
 // The rows of a string table the library is written in (English, German, Japanese), sorted by
 // id; empty for a language whose texts are the English ones.

@@ -7,12 +7,12 @@
 
 struct StatStringRow {
     UINT id;
-    const char16_t* text;
+    const WCHAR* text;
 };
 
 struct StatBitmapRow {
     const char* name;
-    const char16_t* wideName;
+    const WCHAR* wideName;
     const BYTE* dib; // packed: BITMAPINFOHEADER, colour table, bits
     DWORD size;
 };

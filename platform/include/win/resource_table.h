@@ -26,10 +26,18 @@ struct QorvResourceDirectory {
 
 // Place in exactly one source file of a module:
 //   QORV_RESOURCE_DIRECTORY(kEntries, std::size(kEntries));
+#ifdef _WIN32
+// A Windows module carries its resources in its resource section (its script is generated
+// from this directory), so the directory is only data there.
+#define QORV_RESOURCE_DIRECTORY(entries, n)                                                        \
+    extern "C" const QorvResourceDirectory qorvResourceDirectory = {                               \
+        QORV_RESOURCE_MAGIC, static_cast<DWORD>(n), entries}
+#else
 #define QORV_RESOURCE_DIRECTORY(entries, n)                                                        \
     extern "C" __attribute__((section("qorv_rsrc"), used, visibility("hidden")))                   \
     const QorvResourceDirectory qorvResourceDirectory = {QORV_RESOURCE_MAGIC,                      \
                                                          static_cast<DWORD>(n), entries}
+#endif
 
 // A version resource: type RT_VERSION, name MAKEINTRESOURCEW(VS_VERSION_INFO), language of
 // its one translation, data a QorvVersionResource, size sizeof(QorvVersionResource).

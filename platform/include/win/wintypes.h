@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #define WINAPI
 #define CALLBACK
@@ -28,6 +29,8 @@ using BOOLEAN = uint8_t;
 using CHAR = char;
 using UCHAR = uint8_t;
 using WCHAR = char16_t;
+// A string of WCHAR, as Windows code spells std::wstring.
+using WString = std::basic_string<WCHAR>;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
 using DWORD64 = uint64_t;
