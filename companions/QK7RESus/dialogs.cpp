@@ -10,6 +10,7 @@
 #include "win/winuser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -118,9 +119,18 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
     case 42:
         return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | kWsVScroll | tab};
     case 47:
-    case 49:
-    case 50:
-        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab};
+    case 49: {
+        // The picture lists show their pictures side by side.
+        static constexpr unsigned kPictureLists[] = {2085, 2466, 2087, 2467, 2100,
+                                                     2476, 2102, 2477, 2895};
+        const bool pictures = std::find(std::begin(kPictureLists), std::end(kPictureLists),
+                                        m.controlId) != std::end(kPictureLists);
+        return {0x83, static_cast<uint32_t>(LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED |
+                                            WS_BORDER | tab | (pictures ? LBS_MULTICOLUMN : 0))};
+    }
+    case 50: // the favourites: a row of cells, each a preview with its name
+        return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN |
+                          WS_BORDER | tab};
     case 43:
         return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | kWsVScroll | tab};
     case 48:

@@ -12,7 +12,7 @@ const PageDesign kDesigns[] = {
     {1001, R"(page 1001 "Basic" sheet
 col 7 146
 group 0 "Favourites"
-list 2001 56
+list 2001 70
 labelw 30
 row 2005 "Name:" 2408
 buttons 2003 "Change..." 2002 "Manage..."
@@ -23,9 +23,6 @@ row 2016 "Paper size:" 2017 pic=2015
 row 2006 "Source:" 2007
 row 2008 "Media type:" 2009
 row 2010 "Output tray:" 2011
-end
-group 2558 "Copies"
-row 2028 "Copies:" 2029 spin=2030 w=44
 end
 col 159 146
 group 2024 "Orientation"
@@ -43,6 +40,9 @@ group 0 "Colour and job"
 row 2012 "Colour:" 2013 pic=2707
 row 2031 "Print type:" 2032
 button 2033 "Print Type Settings..." w=96 right
+end
+group 2558 "Copies"
+row 2028 "Copies:" 2029 spin=2030 w=44
 end
 col 7 80 270
 button 2014 "Initial Settings..."
@@ -112,9 +112,11 @@ row 2077 "Favourite:" 2078 w=130
 col 211 94 7
 buttons 2080 "Save..." 2079 "Manage..."
 col 7 110 26
-pic 2039 110 64
+pic 2039 110 48
 labelw 30
 row 0 "Name:" 2389
+text 2522 ""
+text 2523 ""
 group 0 "Stamps"
 checkrow 2088 "Stamp:" 2089 w=54
 buttons 2090 "Edit..." 2406 "Delete"
@@ -134,16 +136,14 @@ col 123 182 26
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
 checks 2900 "Repeat the page" 2084 "Draw borders"
-labelw 40
-row 2403 "Order:" 2085 h=22
+list 2085 52
 same 2466
-text 2522 ""
+text 2403 ""
 end
 group 0 "2-sided printing"
-check 2086 "Print on both sides"
-row 2404 "Binding:" 2087 h=22
+checkrow 2086 "Print on both sides" 2404 w=84
+list 2087 34
 same 2467
-text 2523 ""
 end
 group 0 "Margins"
 check 2103 "Binding margin" 2104 "Settings..." w=54
@@ -176,18 +176,17 @@ row 2872 "Pages between sheets:" 2873 spin=2874 w=44
 check 2880 "Print the printer's stamp"
 end
 group 0 "Staple and punch"
-check 2099 "Staple"
-labelw 40
-row 2474 "Position:" 2100 h=22
+checkrow 2099 "Staple" 2474 w=100
+list 2100 30
 same 2476
-check 2101 "Punch holes"
-row 2475 "Position:" 2102 h=22
+checkrow 2101 "Punch holes" 2475 w=100
+list 2102 30
 same 2477
 end
 group 0 "Folding"
-check 2894 "Z-fold"
-row 2899 "Position:" 2895 h=22
+checkrow 2894 "Z-fold" 2895 w=100
 check 3212 "Fold" 3213 "Settings..." w=54
+text 2899 ""
 end
 col 231 74 270
 button 2107 "Restore Defaults"
@@ -284,8 +283,8 @@ labelw 50
 group 0 "Paper"
 row 2151 "Print area:" 2152
 check 3211 "Use the nearest standard size"
-pic 3019 20 14 keep
 check 2877 "Fit A4 to Letter"
+pic 3019 20 14 right
 end
 group 2517 "Display"
 pic 2512 26 20 right keep
@@ -417,7 +416,24 @@ button 2371 "Change..." w=60
 end
 )"},
     // Dialogs laid out from their members, with their titles.
-    {1007, R"(page 1007 "Favourites Maintenance")"},
+    {1007, R"(page 1007 "Favourites Maintenance"
+col 7 220
+list 2139 70
+labelw 40
+row 2147 "Name:" 2145
+stack 0 "Comment:" 2146 h=24
+stack 2149 "Settings:" 2148 h=40
+col 233 70
+button 2143 "Move Up"
+button 2144 "Move Down"
+gap 6
+button 2140 "Delete"
+button 2705 "Save"
+button 2142 "Load..."
+button 2141 "Refresh"
+gap 6
+button 8 "Close"
+)"},
     {1009, R"(page 1009 "Font Substitution")"},
     {1012, R"(page 1012 "Rotation")"},
     {1013, R"(page 1013 "Unit")"},

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -279,6 +280,154 @@ void Quality(cairo_t* c, int w, int h, int which) {
     }
 }
 
+// The choices of the picture lists, by their option value: the pages on a sheet in their order
+// (N-up), the bound edge (2-sided), the staples and the holes on a page.
+void NumberAt(cairo_t* c, double cx, double cy, double size, int n) {
+    // Seven-segment digits: readable at a few pixels without a font.
+    static const unsigned char kSegments[] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
+                                              0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const std::string digits = std::to_string(n);
+    const double dw = size * 0.45, dh = size * 0.8, gap = size * 0.15;
+    double x = cx - (digits.size() * (dw + gap) - gap) / 2;
+    const double y = cy - dh / 2;
+    Set(c, kBlue);
+    Cr().cairo_set_line_width(c, std::max(1.0, size * 0.12));
+    for (char d : digits) {
+        const unsigned s = kSegments[d - '0'];
+        const double xs[] = {x, x + dw}, ys[] = {y, y + dh / 2, y + dh};
+        auto seg = [&](double x0, double y0, double x1, double y1) {
+            Cr().cairo_move_to(c, x0, y0);
+            Cr().cairo_line_to(c, x1, y1);
+        };
+        if (s & 0x01)
+            seg(xs[0], ys[0], xs[1], ys[0]);
+        if (s & 0x02)
+            seg(xs[1], ys[0], xs[1], ys[1]);
+        if (s & 0x04)
+            seg(xs[1], ys[1], xs[1], ys[2]);
+        if (s & 0x08)
+            seg(xs[0], ys[2], xs[1], ys[2]);
+        if (s & 0x10)
+            seg(xs[0], ys[1], xs[0], ys[2]);
+        if (s & 0x20)
+            seg(xs[0], ys[0], xs[0], ys[1]);
+        if (s & 0x40)
+            seg(xs[0], ys[1], xs[1], ys[1]);
+        Cr().cairo_stroke(c);
+        x += dw + gap;
+    }
+}
+
+// A sheet upright or turned, centred in the picture; its rectangle.
+void ChoiceSheet(cairo_t* c, int w, int h, bool turned, double* x, double* y, double* sw,
+                 double* sh) {
+    *sh = turned ? std::min(h - 4.0, (w - 4.0) / 1.41) : h - 4.0;
+    *sw = turned ? *sh * 1.41 : *sh / 1.41;
+    *x = (w - *sw) / 2;
+    *y = (h - *sh) / 2;
+    Sheet(c, *x, *y, *sw, *sh, false);
+}
+
+void Choice(cairo_t* c, unsigned value, int w, int h) {
+    double x, y, sw, sh;
+    if ((value >= 710 && value <= 725) || (value >= 740 && value <= 755)) {
+        const bool turned = value >= 740;
+        const unsigned v = turned ? value - 30 : value;
+        ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
+        const int side = v >= 722 ? 4 : v >= 718 ? 3 : v >= 714 ? 2 : 1;
+        int cols = side, rows = side;
+        if (v >= 711 && v <= 713)
+            (turned ? cols : rows) = 2;
+        const bool down =
+            v == 713 || v == 715 || v == 717 || v == 719 || v == 721 || v == 723 || v == 725;
+        const bool fromRight =
+            v == 712 || v == 716 || v == 717 || v == 720 || v == 721 || v == 724 || v == 725;
+        const double cw = (sw - 4) / cols, ch = (sh - 4) / rows;
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < cols; ++k) {
+                const int col = fromRight ? cols - 1 - k : k;
+                int n = down ? k * rows + r + 1 : r * cols + k + 1;
+                if (fromRight && cols == 1) // two pages stacked: right to left reads upwards
+                    n = rows - r;
+                const double cx = x + 2 + col * cw, cy = y + 2 + r * ch;
+                Box(c, cx, cy, cw, ch, kLightBlue, kBlue);
+                NumberAt(c, cx + cw / 2, cy + ch / 2, std::min(cw, ch) * 0.5, n);
+            }
+        return;
+    }
+    if ((value >= 700 && value <= 703) || (value >= 870 && value <= 873)) {
+        const bool turned = value >= 870;
+        const unsigned edge = (turned ? value - 870 : value - 700);
+        ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
+        if (edge == 0)
+            return;
+        Set(c, kBlue);
+        Cr().cairo_set_line_width(c, 3);
+        if (edge == 3) {
+            Cr().cairo_move_to(c, x, y + 1.5);
+            Cr().cairo_line_to(c, x + sw, y + 1.5);
+        } else {
+            const double ex = edge == 1 ? x + 1.5 : x + sw - 1.5;
+            Cr().cairo_move_to(c, ex, y);
+            Cr().cairo_line_to(c, ex, y + sh);
+        }
+        Cr().cairo_stroke(c);
+        return;
+    }
+    const bool staple = (value >= 770 && value <= 782) || (value >= 680 && value <= 692);
+    const bool punch = (value >= 790 && value <= 803) || (value >= 804 && value <= 817);
+    if (!staple && !punch)
+        return Box(c, 1, 1, w - 2, h - 2, kPaper, kEdge);
+    const bool turned = staple ? value < 770 : value >= 804;
+    const unsigned v = staple ? (turned ? value + 90 : value) : (turned ? value - 14 : value);
+    ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 2);
+    auto mark = [&](double px, double py, bool across) {
+        if (punch) {
+            Cr().cairo_arc(c, px, py, std::max(1.5, std::min(sw, sh) * 0.06), 0, 2 * kPi);
+            Cr().cairo_fill(c);
+            return;
+        }
+        const double l = std::min(sw, sh) * 0.12;
+        Cr().cairo_move_to(c, px - (across ? l : 0), py - (across ? 0 : l));
+        Cr().cairo_line_to(c, px + (across ? l : 0), py + (across ? 0 : l));
+        Cr().cairo_stroke(c);
+    };
+    const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
+    if (staple) {
+        switch (v) {
+        case 775:
+            return mark(left, top, true);
+        case 776:
+            return mark(right, top, true);
+        case 777:
+            mark(left, y + sh * 0.3, false);
+            return mark(left, y + sh * 0.7, false);
+        case 778:
+            mark(x + sw * 0.3, top, true);
+            return mark(x + sw * 0.7, top, true);
+        case 782:
+            mark(x + sw / 2, y + sh * 0.3, false);
+            return mark(x + sw / 2, y + sh * 0.7, false);
+        default:
+            return;
+        }
+    }
+    const int holes = v == 791 || v == 792   ? 2
+                      : v == 794 || v == 795 ? 3
+                      : v == 797 || v == 798 ? 4
+                                             : 0;
+    const bool atTop = v == 792 || v == 795 || v == 798;
+    for (int i = 0; i < holes; ++i) {
+        const double t = (i + 1.0) / (holes + 1.0);
+        if (atTop)
+            mark(x + sw * t, top, true);
+        else
+            mark(left, y + sh * t, false);
+    }
+}
+
 void Cursor(cairo_t* c, int w, int h, bool pressed) {
     Set(c, {0, 0, 0});
     Cr().cairo_move_to(c, 1, 1);
@@ -347,12 +496,15 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
 }
 
 // Draws a picture into premultiplied ARGB pixels, rows top-down.
-std::vector<uint32_t> Render(Picture what, int w, int h) {
+std::vector<uint32_t> Render(Picture what, int w, int h, unsigned choice = 0) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     cairo_surface_t* surface = Cr().cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
     cairo_t* c = Cr().cairo_create(surface);
-    Draw(c, what, w, h);
+    if (choice != 0)
+        Choice(c, choice, w, h);
+    else
+        Draw(c, what, w, h);
     Cr().cairo_destroy(c);
     Cr().cairo_surface_flush(surface);
     Cr().cairo_surface_destroy(surface);
@@ -405,14 +557,17 @@ std::vector<uint8_t> Bitmap(Picture what, int w, int h) {
 
 // An icon image: a 32-bit colour bitmap with its alpha, then the 1-bit mask (set where the
 // picture is transparent); the header's height counts both.
-std::vector<uint8_t> IconImage(Picture what, int side) {
-    const std::vector<uint32_t> px = Render(what, side, side);
-    const int maskStride = ((side + 31) / 32) * 4;
+std::vector<uint8_t> IconImage(Picture what, int side, int tall = 0, unsigned choice = 0) {
+    const int wide = side;
+    if (tall == 0)
+        tall = side;
+    const std::vector<uint32_t> px = Render(what, wide, tall, choice);
+    const int maskStride = ((wide + 31) / 32) * 4;
     std::vector<uint8_t> out;
-    Header(out, side, side * 2, 32, static_cast<uint32_t>(side * side * 4 + maskStride * side));
-    for (int y = side - 1; y >= 0; --y)
-        for (int x = 0; x < side; ++x) {
-            const uint32_t p = px[static_cast<size_t>(y) * side + x];
+    Header(out, wide, tall * 2, 32, static_cast<uint32_t>(wide * tall * 4 + maskStride * tall));
+    for (int y = tall - 1; y >= 0; --y)
+        for (int x = 0; x < wide; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * wide + x];
             const unsigned a = p >> 24;
             for (int shift : {0, 8, 16}) {
                 const unsigned v = (p >> shift) & 0xFF;
@@ -420,10 +575,10 @@ std::vector<uint8_t> IconImage(Picture what, int side) {
             }
             out.push_back(static_cast<uint8_t>(a));
         }
-    for (int y = side - 1; y >= 0; --y) {
+    for (int y = tall - 1; y >= 0; --y) {
         std::vector<uint8_t> row(static_cast<size_t>(maskStride), 0);
-        for (int x = 0; x < side; ++x)
-            if ((px[static_cast<size_t>(y) * side + x] >> 24) < 128)
+        for (int x = 0; x < wide; ++x)
+            if ((px[static_cast<size_t>(y) * wide + x] >> 24) < 128)
                 row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
         out.insert(out.end(), row.begin(), row.end());
     }
@@ -444,6 +599,22 @@ std::vector<BitmapRow>& Bitmaps() {
 }
 
 constexpr unsigned kFirstTemplatePicture = 6500;
+
+// The pictures of the picture lists' choices, by option value, at the lists' entry sizes.
+struct ChoiceRow {
+    unsigned first, last;
+    int w, h;
+};
+const ChoiceRow kChoices[] = {
+    {710, 725, 77, 78}, {740, 755, 77, 78}, {700, 703, 91, 51}, {870, 873, 91, 51},
+    {775, 782, 49, 42}, {685, 692, 49, 42}, {791, 798, 49, 42}, {805, 812, 49, 42},
+};
+size_t ChoiceCount() {
+    size_t n = 0;
+    for (const ChoiceRow& r : kChoices)
+        n += r.last - r.first + 1;
+    return n;
+}
 
 struct IconRow {
     unsigned id;
@@ -471,7 +642,8 @@ std::vector<std::vector<uint8_t>>& Store() {
 }
 
 // An icon or cursor group of one image: the directory header and its entry.
-std::vector<uint8_t> Group(unsigned imageId, size_t imageSize, bool cursor) {
+std::vector<uint8_t> Group(unsigned imageId, size_t imageSize, bool cursor, int w = kIconSide,
+                           int h = kIconSide) {
     std::vector<uint8_t> out;
     Put16(out, 0);
     Put16(out, cursor ? 2 : 1);
@@ -480,8 +652,8 @@ std::vector<uint8_t> Group(unsigned imageId, size_t imageSize, bool cursor) {
         Put16(out, kIconSide);
         Put16(out, kIconSide * 2);
     } else {
-        out.push_back(kIconSide);
-        out.push_back(kIconSide);
+        out.push_back(static_cast<uint8_t>(w));
+        out.push_back(static_cast<uint8_t>(h));
         out.push_back(0);
         out.push_back(0);
     }
@@ -518,6 +690,16 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
         add(MAKEINTRESOURCEW(14), i.id, Group(image, size, false));
         ++image;
     }
+    // The choices as icons of their cells' sizes (icons load by any id; bitmaps only by the
+    // ranges of the pages' libraries).
+    for (const ChoiceRow& r : kChoices)
+        for (unsigned v = r.first; v <= r.last; ++v) {
+            std::vector<uint8_t> bytes = IconImage(Picture::Page, r.w, r.h, v);
+            const size_t size = bytes.size();
+            add(MAKEINTRESOURCEW(3), image, std::move(bytes));
+            add(MAKEINTRESOURCEW(14), v, Group(image, size, false, r.w, r.h));
+            ++image;
+        }
     for (const IconRow& i : kCursors) {
         // A cursor image starts with its hot spot.
         std::vector<uint8_t> bytes;
@@ -534,7 +716,8 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
 }
 
 size_t PictureResourceCount() {
-    return 2 + Bitmaps().size() + 2 * std::size(kIcons) + 2 * std::size(kCursors);
+    return 2 + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
+           2 * std::size(kCursors);
 }
 
 unsigned PictureId(Picture picture, int width, int height) {

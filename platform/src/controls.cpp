@@ -52,8 +52,7 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
             di.hwndItem = window;
             di.hDC = dc;
             // A list's row, a combo box's selection field, a button's face.
-            di.rcItem = ctlType == ODT_LISTBOX ? RECT{0, i * WinItemHeight(w), client.right,
-                                                      (i + 1) * WinItemHeight(w)}
+            di.rcItem = ctlType == ODT_LISTBOX ? WinListItemRect(w, i)
                         : ctlType == ODT_COMBOBOX
                             ? RECT{3, 3, std::max<LONG>(3, client.right - 3 - kComboButton),
                                    std::max(3, WinComboFieldHeight(w) - 3)}
@@ -252,6 +251,12 @@ LRESULT ListMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, bool com
         if (index < 0 || index >= count)
             return err;
         w->entries[index].data = lParam;
+        return 0;
+    case LB_SETCOLUMNWIDTH:
+        if (combo)
+            return err;
+        w->columnWidth = static_cast<int>(wParam);
+        w->needsPaint = true;
         return 0;
     case LB_FINDSTRINGEXACT:
     case CB_FINDSTRINGEXACT: {
@@ -477,8 +482,9 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (w->style & WS_DISABLED)
             return 0;
         SetFocus(window);
-        const int row = static_cast<int16_t>(HIWORD(lParam)) / WinItemHeight(w);
-        if (row >= 0 && row < static_cast<int>(w->entries.size()) && row != w->cursel) {
+        const int row = WinListItemAt(
+            w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+        if (row >= 0 && row != w->cursel) {
             w->cursel = row;
             w->needsPaint = true;
             if (w->style & LBS_NOTIFY)

@@ -57,6 +57,43 @@ int WinItemHeight(const Wnd* w) {
     return w && w->itemHeight > 0 ? w->itemHeight : kListItemHeight;
 }
 
+namespace {
+// The client size of a list box, and how many rows a column of a multi-column one holds.
+SIZE ListClient(const Wnd* w) {
+    RECT client{};
+    GetClientRect(w->self, &client);
+    return SIZE{client.right, client.bottom};
+}
+int RowsPerColumn(const Wnd* w, const SIZE& client) {
+    return (w->style & LBS_MULTICOLUMN) ? std::max<int>(1, client.cy / WinItemHeight(w)) : 0;
+}
+} // namespace
+
+RECT WinListItemRect(const Wnd* w, int index) {
+    const SIZE client = ListClient(w);
+    const int h = WinItemHeight(w);
+    const int rows = RowsPerColumn(w, client);
+    if (rows == 0)
+        return RECT{0, index * h, client.cx, (index + 1) * h};
+    const int width = w->columnWidth > 0 ? w->columnWidth : client.cx;
+    const int column = index / rows, row = index % rows;
+    return RECT{column * width, row * h, (column + 1) * width, (row + 1) * h};
+}
+
+int WinListItemAt(const Wnd* w, POINT at) {
+    const SIZE client = ListClient(w);
+    const int h = WinItemHeight(w);
+    const int rows = RowsPerColumn(w, client);
+    if (at.x < 0 || at.y < 0)
+        return -1;
+    int index = at.y / h;
+    if (rows > 0) {
+        const int width = w->columnWidth > 0 ? w->columnWidth : client.cx;
+        index = index >= rows ? -1 : at.x / width * rows + index;
+    }
+    return index >= 0 && index < static_cast<int>(w->entries.size()) ? index : -1;
+}
+
 LRESULT WinNotifyCode(Wnd* control, UINT code) {
     if (!control->parent)
         return 0;

@@ -165,10 +165,11 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
         return Refuse(error,
                       "control " + IdOf(control) + " offers no \"" + PlatToUtf8(text) + "\"");
     if (!combo) {
-        PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON,
-                     MAKELONG(2, static_cast<WORD>(index * WinItemHeight(w) + 1)));
-        PostMessageW(control, WM_LBUTTONUP, 0,
-                     MAKELONG(2, static_cast<WORD>(index * WinItemHeight(w) + 1)));
+        const RECT cell = WinListItemRect(w, index);
+        const LPARAM at =
+            MAKELONG(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 1));
+        PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(control, WM_LBUTTONUP, 0, at);
         return true;
     }
     // A combo box: its list drops down, the entry is picked, the list closes.
@@ -273,6 +274,20 @@ bool PressKey(HWND control, WPARAM key, std::string* error) {
         PostMessageW(control, WM_CHAR, key == VK_SPACE ? u' ' : u'\r', 1);
     PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     return true;
+}
+
+bool ClickPadlock(HWND control, std::string* error) {
+    Wnd* w = WinFind(control, false);
+    if (!w || !w->parent)
+        return Refuse(error, "no such control");
+    const LONG_PTR data = GetWindowLongPtrW(control, GWLP_USERDATA);
+    for (HWND c = GetWindow(w->parent, GW_CHILD); c && data; c = GetWindow(c, GW_HWNDNEXT))
+        if (c != control && GetWindowLongPtrW(c, GWLP_USERDATA) == data && IsWindowVisible(c)) {
+            PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 2));
+            PostMessageW(c, WM_LBUTTONUP, 0, MAKELONG(2, 2));
+            return true;
+        }
+    return Refuse(error, "control " + IdOf(control) + " shows no padlock");
 }
 
 bool PointAt(HWND control, std::string* error) {
@@ -630,7 +645,8 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     HWND c = nullptr;
     if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
         verb == "assert" || verb == "scroll" || verb == "slide" || verb == "tab" || verb == "row" ||
-        verb == "key" || verb == "point" || verb == "paste" || verb == "hold") {
+        verb == "key" || verb == "point" || verb == "paste" || verb == "hold" ||
+        verb == "padlock") {
         if (!(c = control(rest, &tail)))
             return false;
     } else {
@@ -649,6 +665,8 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         done = Paste(c, PlatFromUtf8(tail), &why);
     else if (verb == "point")
         done = PointAt(c, &why);
+    else if (verb == "padlock")
+        done = ClickPadlock(c, &why);
     else if (verb == "slide")
         done = SlideTo(c, std::atoi(tail.c_str()), &why);
     else if (verb == "tab")

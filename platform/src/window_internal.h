@@ -69,6 +69,7 @@ struct Wnd {
     int selEnd = 0;
     bool dropped = false;
     int itemHeight = 0;     // owner-drawn lists: what WM_MEASUREITEM gave (0: the default)
+    int columnWidth = 0;    // multi-column lists: LB_SETCOLUMNWIDTH (0: the client width)
     WCHAR passwordChar = 0; // edits
     // Scroll bars and trackbars.
     int rangeMin = 0;
@@ -117,6 +118,10 @@ LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 // The item height of a list box or the drop-down list of a combo box.
 int WinItemHeight(const Wnd* w);
+// A list box's entry in its client area: rows, or with LBS_MULTICOLUMN columns of as many rows
+// as fit, filled top to bottom; and the entry at a point of the client area (-1: none).
+RECT WinListItemRect(const Wnd* w, int index);
+int WinListItemAt(const Wnd* w, POINT at);
 // Sends WM_NOTIFY with a header of the control to its parent.
 LRESULT WinNotifyCode(Wnd* control, UINT code);
 // Screenshots (screenshot.cpp): the one being taken (0: none), and where a device context of

@@ -4,6 +4,7 @@
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -45,6 +46,19 @@ TEST_F(AdminLock, TheLockedResolutionHoldsInLaterProcesses) {
     ASSERT_EQ(Host("caps " + Printer(), &out), 0) << out;
     EXPECT_EQ(Line(out, "13 DC_ENUMRESOLUTIONS"), "13 DC_ENUMRESOLUTIONS     1: 1200x1200 dpi")
         << out;
+}
+
+// The document sheet shows a locked tray as it is locked: its value, greyed, with the padlock
+// beside it, whose click says why; no rule of the sheet moves it to automatic selection.
+TEST_F(AdminLock, TheSheetShowsTheLockedTrayGreyedWithItsPadlock) {
+    std::string out;
+    ASSERT_EQ(Host("--admin lock " + Printer() + " dmDefaultSource=DMBIN_TRAY1", &out), 0) << out;
+    const std::string script = root + "/script.txt";
+    std::ofstream(script) << "assert 2007 Tray 1\nassert 2007 disabled\npadlock 2007\n"
+                             "expect box 12034 -> ok\nselect 2017 A3\nassert 2007 Tray 1\nok\n";
+    out.clear();
+    ASSERT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0) << out;
+    EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;
 }
 
 } // namespace

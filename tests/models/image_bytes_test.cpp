@@ -7,7 +7,7 @@
 // the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
 // buttons and delete question, the options dialog's trays, papers and media; the buttons that
 // open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet;
-// monochrome's colour mode and the resolution lock's other resolution; text as glyph bitmaps).
+// monochrome's colour mode and the resolution lock's other resolution).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,11 +46,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 51232, 0x945e9714f7a03014ull},
-    {"QK7600ZP.QDF", 1, 45904, 0xb4f0ef0e7253045cull},
-    {"QK7700ZP.QDF", 7, 128872, 0x2852d9de09cb0ff8ull},
-    {"QK7600ZP.QDF", 7, 109672, 0x7bfe9f29aa7f36e9ull},
-    {"QK7700ZP.QDF", 100, 1332292, 0xd373310659f550d6ull},
+    {"QK7700ZP.QDF", 1, 59028, 0x30bd80fc4e84fcb8ull},
+    {"QK7600ZP.QDF", 1, 51532, 0xc34ba9ffdf137bd0ull},
+    {"QK7700ZP.QDF", 7, 179172, 0x808b2393c745233bull},
+    {"QK7600ZP.QDF", 7, 137500, 0xabf8f69f5aa9885full},
+    {"QK7700ZP.QDF", 100, 4840332, 0x2247ce57db9cb082ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -1,5 +1,6 @@
 // The property sheets of the interface library as a user meets them: opened through the
 // spooler's entries, pages offered, controls bound to settings, rules asking, OK and Cancel.
+#include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
 #include "common/catalogue/key_ids.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@ class SheetTest : public UiWorld {
             LoadStringW(resources, id, text, 1025);
         return text;
     }
+    // A string of the resource library as a script names it.
+    std::string Text(UINT id) { return qorv::MachineUtf8(String(id)); }
     // Runs the document sheet over `out` (and `in`) with a script; the sheet's answer.
     LONG RunDocumentSheet(const std::string& script, DEVMODEW* out, DEVMODEW* in,
                           qorv::ui::ScriptUser** user = nullptr) {
@@ -217,15 +221,21 @@ TEST_F(SheetTest, TheStoredPrintTypeAsksForItsOwnerInItsDialog) {
     }
 }
 
-// N-up switched on takes two pages a sheet, and the arrow keys walk the layouts.
+// N-up switched on takes two pages a sheet, the arrow keys walk the layouts and the kind combo
+// chooses how many pages a sheet takes, offering that kind's layouts.
 TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
-    constexpr size_t kFunctions = 436, kNupType = 448; // bit 1: N-up on; stored layout
+    // Bit 1: N-up on; the kind (1: 2 pages, 2: 4, 3: 9, 4: 16) and the stored layout.
+    constexpr size_t kFunctions = 436, kNupKind = 446, kNupType = 448;
     const struct {
-        const char* script;
+        std::string script;
+        BYTE kind;
         uint16_t layout;
     } cases[] = {
-        {"page 1003\ncheck 2082 on\nok\n", 1},                     // two, left to right
-        {"page 1003\ncheck 2082 on\nkey 2085 down\nok\n", 2},     // two, right to left
+        {"page 1003\ncheck 2082 on\nassert 2083 " + Text(3017) + "\nok\n", 1, 1},
+        {"page 1003\ncheck 2082 on\nkey 2085 down\nok\n", 1, 2}, // two, right to left
+        {"page 1003\ncheck 2082 on\nselect 2083 " + Text(3018) + "\nok\n", 2, 33},
+        {"page 1003\ncheck 2082 on\nselect 2083 " + Text(3018) + "\nkey 2085 down\nok\n", 2, 34},
+        {"page 1003\ncheck 2082 on\nselect 2083 " + Text(3020) + "\nok\n", 4, 97},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
@@ -235,8 +245,62 @@ TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
                   IDOK)
             << c.script;
         EXPECT_EQ(out[kFunctions] & 2, 2) << c.script;
+        EXPECT_EQ(out[kNupKind], c.kind) << c.script;
         EXPECT_EQ(out[kNupType] | out[kNupType + 1] << 8, c.layout) << c.script;
     }
+}
+
+// The favourites list shows each favourite in a cell of its own, side by side, its name under
+// its picture and inside the list.
+TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
+    for (const char* name : {"Draft", "Booklet"}) {
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' presets '" + qorv::MachineUtf8(printerName) +
+                              "' save " + name,
+                          &out),
+                  0)
+            << out;
+    }
+    qorv::ui::ClearPaintLog();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("shot " + root + "/basic.png\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+    HWND list = nullptr;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Text && op.text == u"Booklet")
+            list = op.window;
+    ASSERT_NE(list, nullptr);
+    std::map<std::u16string, RECT> names;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Text && op.window == list)
+            names[op.text] = op.rect;
+    ASSERT_EQ(names.count(u"Draft"), 1u);
+    const RECT draft = names[u"Draft"], booklet = names[u"Booklet"];
+    EXPECT_LE(draft.right, booklet.left); // side by side
+    EXPECT_EQ(draft.top, booklet.top);
+    EXPECT_GT(draft.top, 60);     // under the picture
+    EXPECT_LE(draft.bottom, 112); // inside the list of 70 dialog units
+}
+
+// The texts beside the layout, binding, staple and punch pictures, and those under the preview,
+// name the value chosen and follow each change (a function switched off says so).
+TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
+    const std::string script =
+        "page 1003\nassert 2522 " + Text(710) + "\nassert 2403 " + Text(710) +
+        "\ncheck 2082 on\nassert 2522 " + Text(711) + "\nassert 2403 " + Text(711) +
+        "\nkey 2085 down\nassert 2522 " + Text(712) + "\nassert 2403 " + Text(712) +
+        "\ncheck 2082 off\nassert 2522 " + Text(710) + "\nassert 2523 " + Text(700) +
+        "\nassert 2404 " + Text(700) + "\ncheck 2086 on\nassert 2523 " + Text(701) +
+        "\nassert 2404 " + Text(701) + "\npage 1004\nassert 2524 " + Text(770) + "\nassert 2474 " +
+        Text(770) + "\nassert 2525 " + Text(790) + "\ncancel\n";
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
 }
 
 // The watermark editor as a user meets it: a new text stamp starts readable; an image stamp

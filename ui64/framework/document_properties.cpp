@@ -363,6 +363,10 @@ LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind) {
         header->pTitle =
             kind == 2 ? reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->pszPrinterName
                       : reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->pszPrinterName;
+        // Printer properties opened without a name are titled with the sheet's printer.
+        if (!header->pTitle && info->UserData)
+            header->pTitle = const_cast<LPWSTR>(
+                EnvGetPrinterName(reinterpret_cast<SettingsContext*>(info->UserData)));
         header->hInst = CoreModuleHandle();
         header->IconID = kSheetIcon;
         return 1;

@@ -381,6 +381,9 @@ int CtlFavouriteListInit(SettingsContext* ctx, OptionGroup* group, GroupMember* 
     if (!m->window)
         return 0;
     SendMessageW(m->window, LB_RESETCONTENT, 0, 0);
+    // The entries stand side by side, each as wide as its cell.
+    if (const MeasureItemRow* cell = PageMeasureItemOf(m->controlId); cell && cell->width > 0)
+        SendMessageW(m->window, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(cell->width), 0);
     const int stored = ListGetPresetCount(ctx);
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
         if (SendMessageW(m->window, LB_GETCOUNT, 0, 0) >= stored)

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr unsigned kEventComboChanged = 67;
+constexpr uint32_t kFlagPictureEntries = 0x8000000u; // an owner-drawn list of pictures
 
 // Type-4 record: u16 type, u16, u32 note flag, u16 bitmap id.
 struct ListInfo {
@@ -94,6 +95,10 @@ int CtlListBoxInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
 
 int CtlOwnerListInit(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
     Fill(ctx, m, LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, false);
+    // A list of pictures shows them side by side, each as wide as its cell.
+    if (const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
+        m->window && (m->flags & kFlagPictureEntries) && cell && cell->width > 0)
+        SendMessageW(m->window, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(cell->width), 0);
     CtlSelectListByValue(ctx, group, m);
     return 0;
 }

@@ -66,6 +66,10 @@ constexpr uint32_t kFlagPictureEntries = 0x8000000;
 constexpr uint32_t kFlagNeverRebound = 0x4000000;
 constexpr uint16_t kPictureLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
 constexpr uint16_t kSteadyLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+// The settings the administrator can lock (tray, media, N-up, duplex, print type, colour,
+// resolution) and the note a padlock of theirs shows.
+constexpr unsigned kAdminLockedKeys[] = {13, 54, 56, 91, 92, 58, 94, 209, 15, 134, 152};
+constexpr uint16_t kLockedNote = 12034;
 
 // Stored -1 is no favourite (option 118), 0-15 the stored favourites (119-134).
 constexpr ValueMap kFavouriteValueMap[] = {
@@ -171,6 +175,12 @@ void AssignMemberFlags(SettingsContext* ctx) {
             m.flags |= kFlagNeverRebound;
         if (adminLock && group.groupId == 4031 && m.lockable != 0)
             m.lockFlags |= 1;
+        // A control of a setting the administrator can lock shows the padlock while it is
+        // locked; the padlock says why the control is greyed.
+        if (adminLock && group.groupId != 4031 && m.lockable == 0)
+            if (const SettingItem* item = ItemFindBySymbol(ctx, static_cast<uint16_t>(m.symbolId)))
+                if (Has(kAdminLockedKeys, static_cast<uint16_t>(item->id)))
+                    m.lockable = kLockedNote;
     });
 }
 

@@ -75,6 +75,9 @@ bool SelectRow(HWND listView, int row, std::string* error);
 bool PressKey(HWND control, WPARAM key, std::string* error);
 // The pointer moved onto the control (at its centre): hit testing and a mouse move.
 bool PointAt(HWND control, std::string* error);
+// Clicks the padlock a program shows beside a locked control: the sibling window that carries
+// the control's own window data.
+bool ClickPadlock(HWND control, std::string* error);
 // The text put on the clipboard and pasted into an edit.
 bool Paste(HWND control, const std::u16string& text, std::string* error);
 // The left button pressed on a control and held: each wait of the program while it is held
