@@ -206,7 +206,10 @@ const Fixed kFixed[] = {
     {13194, u"Add"},
     {13195, u"Delete"},
     {13196, u"Delete All"},
-    // The print areas and the feed directions of a tray.
+    // The print areas, the paper fit of the region (A4 regions, Letter regions) and the feed
+    // directions of a tray.
+    {10100, u"Fit Letter to A4"},
+    {10101, u"Fit A4 to Letter"},
     {3100, u"Standard"},
     {3101, u"Wider"},
     {13724, u"Long edge first"},

@@ -441,7 +441,34 @@ button 8 "Close"
     {1016, R"(page 1016 "Actions")"},
     {1017, R"(page 1017 "Custom Paper Size")"},
     {1018, R"(page 1018 "Scale")"},
-    {1019, R"(page 1019 "Print Type Settings")"},
+    {1019, R"(page 1019 "Print Type Settings"
+col 7 240
+labelw 86
+group 0 "Job"
+row 2611 "User ID:" 2241
+text 2612 ""
+row 2422 "Owner:" 2423
+text 2534 ""
+row 0 "Document name:" 2532
+same 3058
+same 3059
+same 3107
+text 2535 ""
+row 2242 "Merge file name:" 2243
+text 2536 ""
+end
+group 0 "Passwords"
+row 2244 "Password:" 2245
+text 2537 ""
+row 0 "Stored job password:" 2533
+same 3060
+same 3108
+text 3015 ""
+end
+check 3041 "Keep the settings in the printer's data"
+button 2246 "Restore Defaults" w=74 right
+hide 3067
+)"},
     {1020, R"(page 1020 "Settings Summary")"},
     {1021, R"(page 1021 "Quality" sheet
 col 7 146
@@ -520,7 +547,23 @@ button 2254 "Restore Defaults"
     {4028, R"(page 4028 "Rotation")"},
     {4029, R"(page 4029 "Disk Limit")"},
     {4030, R"(page 4030 "Master Print")"},
-    {4031, R"(page 4031 "Limitations")"},
+    {4031, R"(page 4031 "Limitations"
+col 7 250
+group 0 "Settings locked for every user"
+checkrow 3141 "Paper source" 3142 w=150
+checkrow 3145 "Media type" 3146 w=150
+checkrow 3143 "Print type" 3144 w=150
+checkrow 3147 "Resolution" 3148 w=150
+checkrow 3149 "Pages per sheet" 3150 w=150
+check 3151 "Every pages-per-sheet choice"
+check 3152 "2-sided printing"
+checkrow 3153 "Colour" 3154 w=150
+end
+group 3155 "Driver defaults"
+check 3156 "Lock the document defaults" 3157 "Status..." w=60
+button 3158 "Restore Defaults" w=74 right
+end
+)"},
     {4032, R"(page 4032 "Limitation Status")"},
     {4033, R"(page 4033 "Extensions")"},
     {4034, R"(page 4034 "Folding")"},

@@ -46,11 +46,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 59028, 0x30bd80fc4e84fcb8ull},
-    {"QK7600ZP.QDF", 1, 51532, 0xc34ba9ffdf137bd0ull},
-    {"QK7700ZP.QDF", 7, 179172, 0x808b2393c745233bull},
-    {"QK7600ZP.QDF", 7, 137500, 0xabf8f69f5aa9885full},
-    {"QK7700ZP.QDF", 100, 4840332, 0x2247ce57db9cb082ull},
+    {"QK7700ZP.QDF", 1, 59020, 0xc918f580a8381942ull},
+    {"QK7600ZP.QDF", 1, 51452, 0x84d4b6b01904935eull},
+    {"QK7700ZP.QDF", 7, 168528, 0x707af24e58013340ull},
+    {"QK7600ZP.QDF", 7, 137244, 0x58b6efbc4f4585c5ull},
+    {"QK7700ZP.QDF", 100, 1863732, 0xca0933358381949bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
