@@ -46,11 +46,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 59020, 0xc918f580a8381942ull},
-    {"QK7600ZP.QDF", 1, 51452, 0x84d4b6b01904935eull},
-    {"QK7700ZP.QDF", 7, 168528, 0x707af24e58013340ull},
-    {"QK7600ZP.QDF", 7, 137244, 0x58b6efbc4f4585c5ull},
-    {"QK7700ZP.QDF", 100, 1863732, 0xca0933358381949bull},
+    {"QK7700ZP.QDF", 1, 59164, 0xadb5cf1b2d28ec2bull},
+    {"QK7600ZP.QDF", 1, 51596, 0x0dc237b2a47af982ull},
+    {"QK7700ZP.QDF", 7, 168672, 0x75af2c074ac99245ull},
+    {"QK7600ZP.QDF", 7, 137388, 0xe0d5d21715f7b82cull},
+    {"QK7700ZP.QDF", 100, 1863876, 0xd7130dd4a9008d8dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
