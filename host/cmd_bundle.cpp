@@ -23,10 +23,14 @@
 namespace {
 
 int Export(UiSession& s, const std::string& folder) {
+    const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
+    if (!qorv::MachineMayWrite(saved)) {
+        HostRefusePlainUser("bundle", "write into " + folder);
+        return 1;
+    }
     // The sections the printer's set-up seeds and repairs, as it would have.
     SetupSeedSettingsIni(PathGetSettingsIni(s.ctx), PathGetModelIni(s.ctx), s.ctx);
     SetupRepairSizeAndStampSections(s.ctx);
-    const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
     CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
     WCHAR bundle[kPathChars] = {};
     if (!SetupMakeBundlePath(saved.c_str(), bundle, s.ctx) ||

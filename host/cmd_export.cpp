@@ -1,5 +1,6 @@
 // qorvhost export PRINTER FILE: writes the printer's current settings into a settings file.
 #include "host/host_files.h"
+#include "host/host_machine.h"
 #include "host/settings_file_command.h"
 
 #include "common/storage/settings_file.h"
@@ -27,8 +28,11 @@ int run(HostContext& host) {
     if (!SettingsFileOpen(host, "export", &s) || !SettingsFileContext(&s, host.args[0])) {
         status = 1;
     } else if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
-        std::fprintf(stderr, "qorvhost export: %s cannot be written (error %u)\n",
-                     host.args[1].c_str(), static_cast<unsigned>(GetLastError()));
+        if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
+            HostRefusePlainUser("export", "write " + host.args[1]);
+        else
+            std::fprintf(stderr, "qorvhost export: %s cannot be written (error %u)\n",
+                         host.args[1].c_str(), static_cast<unsigned>(GetLastError()));
         status = 1;
     } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile, &error)) {
         std::fprintf(stderr, "qorvhost export: %s\n", error.c_str());

@@ -1,5 +1,6 @@
 // Files on Windows paths inside the machine root: handles, sharing between the handles of
 // this process, times, attributes and the folder queries.
+#include "file_security.h"
 #include "files_internal.h"
 #include "handles.h"
 #include "plat_paths.h"
@@ -39,7 +40,7 @@ bool wantsWrite(DWORD access) {
 }
 bool isLink(const std::string& host) {
     struct stat st {};
-    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return PlatStatBeneath(host, &st, false) && S_ISLNK(st.st_mode);
 }
 bool wantsDelete(DWORD access) {
     return (access & 0x00010000u /*DELETE*/) != 0;
@@ -137,24 +138,38 @@ bool isReadOnly(const struct stat& st) {
 bool parentExists(const std::string& host) {
     size_t slash = host.find_last_of('/');
     struct stat st {};
-    return slash != std::string::npos && ::stat(host.substr(0, slash).c_str(), &st) == 0 &&
+    return slash != std::string::npos && PlatStatBeneath(host.substr(0, slash), &st, true) &&
            S_ISDIR(st.st_mode);
 }
 
 // A host path for a Windows path, with the last error set when there is none.
 bool mapOrFail(LPCWSTR path, std::string* host) {
     if (!PlatMapPath(path, host)) {
-        SetLastError(path && *path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        SetLastError(PlatMapLeftRoot() ? ERROR_ACCESS_DENIED
+                     : path && *path   ? ERROR_PATH_NOT_FOUND
+                                       : ERROR_INVALID_PARAMETER);
         return false;
     }
     return true;
+}
+
+// An entry's facts, a link followed while it stays in the root; a link that leads out of it
+// answers for itself.
+bool statEntry(const std::string& host, struct stat* st) {
+    if (PlatStatBeneath(host, st, true))
+        return true;
+    const int err = errno;
+    if (err == EXDEV && PlatStatBeneath(host, st, false))
+        return true;
+    errno = err;
+    return false;
 }
 
 // Maps a path and reads its entry, with the last error set when either fails.
 bool mapAndStat(LPCWSTR path, std::string* host, struct stat* st) {
     if (!mapOrFail(path, host))
         return false;
-    if (::stat(host->c_str(), st) != 0) {
+    if (!statEntry(*host, st)) {
         SetLastError(PlatErrorFromErrno(errno, *host));
         return false;
     }
@@ -208,6 +223,9 @@ template <class Answer> void fillFacts(const struct stat& st, bool link, Answer*
 
 DWORD PlatErrorFromErrno(int err, const std::string& host) {
     switch (err) {
+    case EXDEV: // a link that leads out of the machine root
+    case ELOOP:
+        return ERROR_ACCESS_DENIED;
     case ENOENT:
         return parentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     case ENOTDIR:
@@ -245,7 +263,7 @@ DWORD PlatAttributesOf(const struct stat& st) {
 void PlatFillFindData(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW* data) {
     std::memset(data, 0, sizeof *data);
     struct stat st {};
-    if (::stat(host.c_str(), &st) == 0)
+    if (statEntry(host, &st))
         fillFacts(st, isLink(host), data);
     size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
     name.copy(data->cFileName, n);
@@ -254,7 +272,7 @@ void PlatFillFindData(const std::string& host, const std::u16string& name, WIN32
 
 bool PlatSharingAllowsDelete(const std::string& host) {
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0)
+    if (!PlatStatBeneath(host, &st, true))
         return true;
     std::lock_guard<std::mutex> lock(shareMutex);
     auto it = openFiles.find({st.st_dev, st.st_ino});
@@ -290,12 +308,16 @@ HANDLE openExisting(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, DWOR
     const bool write = wantsWrite(desiredAccess);
     const int flags =
         write ? (wantsRead(desiredAccess) ? O_RDWR : O_WRONLY) | O_NOFOLLOW : O_RDONLY;
+    // The rights are asked before the file is touched; a refusal takes the whole way to its
+    // error.
+    if (!PlatFileAllowed(host, false, PlatFileRightsOf(desiredAccess)))
+        return INVALID_HANDLE_VALUE;
     auto file = std::make_shared<FileObject>();
     file->access = desiredAccess;
     const OpenEntry asked{desiredAccess, shareMode};
     {
         std::lock_guard<std::mutex> lock(shareMutex);
-        const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+        const int fd = PlatOpenBeneath(host, flags | O_CLOEXEC);
         if (fd < 0)
             return INVALID_HANDLE_VALUE;
         struct stat st {};
@@ -341,7 +363,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     bool read = wantsRead(desiredAccess);
     bool write = wantsWrite(desiredAccess);
     struct stat st {};
-    bool exists = ::stat(host.c_str(), &st) == 0;
+    bool exists = statEntry(host, &st);
     if (exists && S_ISDIR(st.st_mode)) {
         if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || write ||
             creationDisposition == CREATE_NEW || creationDisposition == CREATE_ALWAYS ||
@@ -382,6 +404,13 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // A new file needs the right to add one to its folder; an existing one the rights asked,
+    // and writing when it is cut to nothing.
+    if (exists
+            ? !PlatFileAllowed(host, S_ISDIR(st.st_mode),
+                               PlatFileRightsOf(desiredAccess) | (truncates ? kFileWriteData : 0))
+            : !PlatFileMayCreate(host, false))
+        return INVALID_HANDLE_VALUE;
 
     auto file = std::make_shared<FileObject>();
     file->access = desiredAccess;
@@ -409,11 +438,13 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
             flags |= O_CREAT | (creationDisposition == CREATE_NEW ? O_EXCL : 0);
         if (truncates)
             flags |= O_TRUNC;
+        if (!(exists && S_ISDIR(st.st_mode)) && (write || truncates || !exists))
+            flags |= O_NOFOLLOW;
         int mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
-        int fd = ::open(host.c_str(), flags, mode);
+        int fd = PlatOpenBeneath(host, flags, mode);
         if (fd < 0 && (flags & O_WRONLY) && !write) {
             // created only to exist: fall back to a read handle
-            fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = PlatOpenBeneath(host, O_RDONLY | O_CLOEXEC);
         }
         if (fd < 0) {
             SetLastError(PlatErrorFromErrno(errno, host));
@@ -421,7 +452,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
         }
         if (!write && !read && (flags & O_ACCMODE) != O_RDONLY) {
             // a handle without data access keeps no write descriptor
-            int ro = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+            int ro = PlatOpenBeneath(host, O_RDONLY | O_CLOEXEC);
             if (ro >= 0) {
                 ::close(fd);
                 fd = ro;
@@ -613,17 +644,18 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level,
     // also finds a name whose case changed and gives a missing one its error.
     std::string host;
     struct stat st {};
-    if (!PlatMapPathKept(fileName, &host) || ::lstat(host.c_str(), &st) != 0) {
+    if (!PlatMapPathKept(fileName, &host) || !PlatStatBeneath(host, &st, false)) {
         if (!mapOrFail(fileName, &host))
             return FALSE;
-        if (::lstat(host.c_str(), &st) != 0) {
+        if (!PlatStatBeneath(host, &st, false)) {
             SetLastError(PlatErrorFromErrno(errno, host));
             return FALSE;
         }
     }
-    // A link answers for the file it names.
+    // A link answers for the file it names while that lies in the root (or is a module built
+    // for it); one that leads out of the root answers for itself.
     const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(host.c_str(), &st) != 0) {
+    if (link && !statEntry(host, &st)) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -648,6 +680,8 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (!PlatFileAllowed(host, false, kFileWriteAttributes))
+        return FALSE;
     if (::chmod(host.c_str(), mode) != 0) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
@@ -660,7 +694,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
     if (!mapOrFail(fileName, &host))
         return FALSE;
     struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0) {
+    if (!PlatStatBeneath(host, &st, false)) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -668,6 +702,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (!PlatFileMayDelete(host, false))
+        return FALSE;
     if (!PlatSharingAllowsDelete(host)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
@@ -676,6 +712,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
+    PlatFileSecurityRemoved(host);
     return TRUE;
 }
 
@@ -685,7 +722,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR existingFile, LPCWSTR newFile, DWORD flags) {
         return FALSE;
     struct stat st {
     }, target{};
-    if (::lstat(from.c_str(), &st) != 0) {
+    if (!PlatStatBeneath(from, &st, false)) {
         SetLastError(PlatErrorFromErrno(errno, from));
         return FALSE;
     }
@@ -694,7 +731,10 @@ BOOL WINAPI MoveFileExW(LPCWSTR existingFile, LPCWSTR newFile, DWORD flags) {
         return FALSE;
     }
     bool sameEntry = from == to;
-    if (!sameEntry && ::lstat(to.c_str(), &target) == 0) {
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!PlatFileMayDelete(from, folder))
+        return FALSE;
+    if (!sameEntry && PlatStatBeneath(to, &target, false)) {
         bool sameFile = target.st_ino == st.st_ino && target.st_dev == st.st_dev;
         if (!sameFile && (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(target.st_mode))) {
             SetLastError(ERROR_ALREADY_EXISTS);
@@ -704,14 +744,22 @@ BOOL WINAPI MoveFileExW(LPCWSTR existingFile, LPCWSTR newFile, DWORD flags) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        if (!sameFile && !PlatFileMayDelete(to, false))
+            return FALSE;
     }
     if (!parentExists(to)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (!sameEntry && !PlatFileMayCreate(to, folder))
+        return FALSE;
     if (::rename(from.c_str(), to.c_str()) != 0) {
         SetLastError(PlatErrorFromErrno(errno, to));
         return FALSE;
+    }
+    if (!sameEntry) {
+        PlatFileSecurityRemoved(to);
+        PlatFileSecurityMoved(from, to);
     }
     return TRUE;
 }
@@ -723,6 +771,13 @@ BOOL WINAPI MoveFileW(LPCWSTR existingFile, LPCWSTR newFile) {
 BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES*) {
     std::string host;
     if (!mapOrFail(pathName, &host))
+        return FALSE;
+    struct stat st {};
+    if (PlatStatBeneath(host, &st, false)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (parentExists(host) && !PlatFileMayCreate(host, true))
         return FALSE;
     if (::mkdir(host.c_str(), 0755) != 0) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : PlatErrorFromErrno(errno, host));
@@ -740,10 +795,14 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName) {
         SetLastError(ERROR_ACCESS_DENIED); // a drive root
         return FALSE;
     }
+    struct stat st {};
+    if (PlatStatBeneath(host, &st, false) && S_ISDIR(st.st_mode) && !PlatFileMayDelete(host, true))
+        return FALSE;
     if (::rmdir(host.c_str()) != 0) {
         SetLastError(errno == ENOTDIR ? 267u /*ERROR_DIRECTORY*/ : PlatErrorFromErrno(errno, host));
         return FALSE;
     }
+    PlatFileSecurityRemoved(host);
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // CopyFileW, directory searches, file mappings and the old-style _lopen family.
+#include "file_security.h"
 #include "files_internal.h"
 #include "handles.h"
 #include "plat_paths.h"
@@ -21,7 +22,9 @@ namespace {
 
 bool mapOrFail(LPCWSTR path, std::string* host) {
     if (!PlatMapPath(path, host)) {
-        SetLastError(path && *path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        SetLastError(PlatMapLeftRoot() ? ERROR_ACCESS_DENIED
+                     : path && *path   ? ERROR_PATH_NOT_FOUND
+                                       : ERROR_INVALID_PARAMETER);
         return false;
     }
     return true;
@@ -86,7 +89,9 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
     std::string from, to;
     if (!mapOrFail(existingFile, &from) || !mapOrFail(newFile, &to))
         return FALSE;
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!PlatFileAllowed(from, false, kFileReadData))
+        return FALSE;
+    int in = PlatOpenBeneath(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         SetLastError(PlatErrorFromErrno(errno, from));
         return FALSE;
@@ -99,7 +104,10 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
         return FALSE;
     }
     struct stat dst {};
-    if (::stat(to.c_str(), &dst) == 0) {
+    const bool targetExists = PlatStatBeneath(to, &dst, false);
+    if (targetExists && S_ISLNK(dst.st_mode) && !PlatStatBeneath(to, &dst, true))
+        PlatStatBeneath(to, &dst, false); // a link out of the root: the copy replaces the link
+    if (targetExists) {
         DWORD error = ERROR_SUCCESS;
         if (failIfExists)
             error = ERROR_FILE_EXISTS;
@@ -115,6 +123,12 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
             return FALSE;
         }
     }
+    // Writing the target: the rights to write it, or to add a file to its folder.
+    if (targetExists ? !PlatFileAllowed(to, false, kFileWriteData)
+                     : !PlatFileMayCreate(to, false)) {
+        ::close(in);
+        return FALSE;
+    }
     // Copy into a temporary file beside the target; the target is replaced only when the
     // whole copy is on disk.
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -122,7 +136,7 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
     std::snprintf(suffix, sizeof suffix, ".qorvcopy-%d-%016llx", static_cast<int>(::getpid()),
                   static_cast<unsigned long long>(rng()));
     std::string temp = to + suffix;
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int out = PlatOpenBeneath(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         DWORD error = PlatErrorFromErrno(errno, to);
         ::close(in);
@@ -205,9 +219,19 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* d = ::opendir(hostDir.c_str());
+    const int dirFd = PlatOpenBeneath(hostDir, O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0) {
+        SetLastError(errno == EXDEV ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    DIR* d = ::fdopendir(dirFd);
     if (!d) {
+        ::close(dirFd);
         SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!PlatFileAllowed(hostDir, true, kFileReadData)) {
+        ::closedir(d);
         return INVALID_HANDLE_VALUE;
     }
     auto find = std::make_shared<FindObject>();

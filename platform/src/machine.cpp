@@ -1,6 +1,7 @@
 // The host-side machine API: roots, drivers, printers, jobs and forms.
 #include "qorv/machine.h"
 
+#include "file_security.h"
 #include "plat_paths.h"
 #include "plat_util.h"
 #include "spool_store.h"
@@ -144,6 +145,26 @@ std::string MachineMakeTempRoot(std::string* error) {
 std::string MachineHostPath(const std::u16string& windowsPath) {
     std::string host;
     return PlatMapPath(windowsPath.c_str(), &host) ? host : std::string();
+}
+
+bool MachineMayWrite(const std::u16string& windowsPath) {
+    std::string host;
+    if (!PlatMapPath(windowsPath.c_str(), &host))
+        return false;
+    struct stat st {};
+    if (PlatStatBeneath(host, &st, false))
+        return PlatFileAllowed(host, S_ISDIR(st.st_mode), kFileWriteData);
+    bool folder = false; // whether a folder is added to the one found
+    for (;;) {
+        const size_t slash = host.find_last_of('/');
+        if (slash == std::string::npos || slash <= PlatRoot().size())
+            return true;
+        const std::string parent = host.substr(0, slash);
+        if (PlatStatBeneath(parent, &st, true))
+            return PlatFileMayCreate(host, folder);
+        host = parent;
+        folder = true;
+    }
 }
 
 std::string MachineUtf8(const std::u16string& text) {

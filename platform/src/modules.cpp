@@ -5,6 +5,7 @@
 
 #include "codepage.h"
 #include "path_map.h"
+#include "plat_paths.h"
 #include "win/winmod.h"
 #include "win/wintext.h"
 
@@ -61,6 +62,17 @@ bool IsFile(const std::string& host, ModuleFileId* id = nullptr) {
         return false;
     if (id)
         *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+// A module file of the machine root, reached beneath the root (a module built for the root is
+// reached through its link): its path without links into *resolved.
+bool IsRootFile(const std::string& host, ModuleFileId* id, std::string* resolved) {
+    struct stat st {};
+    if (!PlatStatBeneath(host, &st, true) || !S_ISREG(st.st_mode) ||
+        !PlatResolveBeneath(host, true, resolved))
+        return false;
+    *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return true;
 }
 
@@ -264,8 +276,9 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     std::u16string windowsPath;
     for (const std::u16string& c : candidates) {
         std::string mapped;
-        if (PlatMapPath(c.c_str(), &mapped) && IsFile(mapped, &file)) {
-            host = mapped;
+        std::string resolved;
+        if (PlatMapPath(c.c_str(), &mapped) && IsRootFile(mapped, &file, &resolved)) {
+            host = resolved;
             windowsPath = c;
             break;
         }

@@ -5,12 +5,19 @@
 #include "win/winfile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <ctime>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +70,9 @@ std::unordered_map<std::string, FolderListing> listings;
 std::mutex mappedMutex;
 std::unordered_map<std::string, std::string> mapped;
 
-bool mappedPath(const std::string& key, std::string* host, bool check) {
+// With `folder`, the kept path is the folder of a path being mapped: one that has become a link
+// since is mapped again, so that the link is resolved.
+bool mappedPath(const std::string& key, std::string* host, bool check, bool folder = false) {
     std::string known;
     {
         std::lock_guard<std::mutex> lock(mappedMutex);
@@ -73,7 +82,7 @@ bool mappedPath(const std::string& key, std::string* host, bool check) {
         known = it->second;
     }
     struct stat st {};
-    if (check && ::lstat(known.c_str(), &st) != 0)
+    if (check && (::lstat(known.c_str(), &st) != 0 || (folder && S_ISLNK(st.st_mode))))
         return false;
     *host = std::move(known);
     return true;
@@ -193,6 +202,102 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
     return true;
 }
 
+// The root as a descriptor for the opens beneath it, with its own path and the path the system
+// resolves it to (a link's target may name the root either way), for one root epoch. A handle
+// of an earlier root stays open while a call still holds it.
+struct RootHandle {
+    uint64_t epoch = ~uint64_t{0};
+    int fd = -1;
+    std::string path, real;
+    ~RootHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+std::mutex rootHandleMutex;
+std::shared_ptr<const RootHandle> rootHandle;
+
+std::shared_ptr<const RootHandle> rootOf() {
+    const uint64_t epoch = platHot.rootEpoch.load();
+    {
+        std::lock_guard<std::mutex> lock(rootHandleMutex);
+        if (rootHandle && rootHandle->epoch == epoch)
+            return rootHandle;
+    }
+    auto fresh = std::make_shared<RootHandle>();
+    fresh->epoch = epoch;
+    fresh->path = PlatRoot();
+    fresh->fd = ::open(fresh->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    char real[PATH_MAX];
+    fresh->real = ::realpath(fresh->path.c_str(), real) ? real : fresh->path;
+    std::lock_guard<std::mutex> lock(rootHandleMutex);
+    rootHandle = fresh;
+    return fresh;
+}
+
+// The part of `path` below `base` ("" for base itself); false when it lies elsewhere.
+bool below(const std::string& path, const std::string& base, std::string* rest) {
+    if (path.compare(0, base.size(), base) != 0)
+        return false;
+    if (path.size() == base.size()) {
+        rest->clear();
+        return true;
+    }
+    if (path[base.size()] != '/')
+        return false;
+    *rest = path.substr(base.size() + 1);
+    return true;
+}
+
+void splitInto(const std::string& path, std::deque<std::string>* parts, bool front) {
+    std::vector<std::string> list;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        if (next > pos)
+            list.push_back(path.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    if (front)
+        parts->insert(parts->begin(), list.begin(), list.end());
+    else
+        parts->insert(parts->end(), list.begin(), list.end());
+}
+
+// The folder of the modules built with this library (the host links them into the root).
+const std::string& moduleFolder() {
+    static const std::string folder = [] {
+        Dl_info info{};
+        char real[PATH_MAX];
+        if (!dladdr(reinterpret_cast<void*>(&PlatResolveBeneath), &info) || !info.dli_fname ||
+            !::realpath(info.dli_fname, real))
+            return std::string();
+        std::string path = real;
+        return path.substr(0, path.find_last_of('/'));
+    }();
+    return folder;
+}
+
+// A link's target outside the root that is a module built beside this library: its real path.
+bool builtModule(const std::string& target, std::string* file) {
+    char real[PATH_MAX];
+    struct stat st {};
+    if (moduleFolder().empty() || !::realpath(target.c_str(), real) || ::stat(real, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    const std::string path = real;
+    const size_t slash = path.find_last_of('/');
+    if (path.substr(0, slash) != moduleFolder() || path.size() < 4 ||
+        path.compare(path.size() - 3, 3, ".so") != 0)
+        return false;
+    *file = path;
+    return true;
+}
+
+thread_local bool mapLeftRoot = false;
+
 bool invalidNameChar(char16_t c) {
     return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
            c == u'*';
@@ -256,8 +361,142 @@ std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& nam
     return entry.empty() ? exact : hostDir + "/" + entry;
 }
 
+bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved) {
+    const std::shared_ptr<const RootHandle> handle = rootOf();
+    const RootHandle& root = *handle;
+    if (root.fd < 0) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string rest;
+    if (!below(hostPath, root.path, &rest)) {
+        errno = EXDEV;
+        return false;
+    }
+    std::deque<std::string> pending;
+    splitInto(rest, &pending, false);
+    std::vector<std::string> parts; // below the root, none a link
+    std::string current = root.path;
+    auto rebuild = [&] {
+        current = root.path;
+        for (const std::string& part : parts)
+            current += "/" + part;
+    };
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (parts.empty()) {
+                errno = EXDEV;
+                return false;
+            }
+            parts.pop_back();
+            rebuild();
+            continue;
+        }
+        const bool last = pending.empty();
+        const std::string path = current + "/" + part;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (last && errno == ENOENT) {
+                *resolved = path;
+                return true;
+            }
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode) || (last && !followLast)) {
+            if (!last && !S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            parts.push_back(part);
+            current = path;
+            continue;
+        }
+        if (++links > 40) {
+            errno = ELOOP;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            return false;
+        target[n] = 0;
+        std::string to = target, inside;
+        if (to[0] == '/') {
+            if (below(to, root.path, &inside) || below(to, root.real, &inside)) {
+                parts.clear();
+                rebuild();
+                to = inside;
+            } else if (last && builtModule(to, resolved)) {
+                return true;
+            } else {
+                errno = EXDEV;
+                return false;
+            }
+        }
+        splitInto(to, &pending, true);
+    }
+    *resolved = current;
+    return true;
+}
+
+int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode) {
+    const std::shared_ptr<const RootHandle> handle = rootOf();
+    const RootHandle& root = *handle;
+    std::string rest;
+    if (root.fd < 0 || !below(hostPath, root.path, &rest)) {
+        errno = EXDEV;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd =
+        ::syscall(SYS_openat2, root.fd, rest.empty() ? "." : rest.c_str(), &how, sizeof how);
+    if (fd >= 0)
+        return static_cast<int>(fd);
+    // A link the kernel would not follow beneath the root (an absolute one), or no openat2.
+    if (errno != EXDEV && errno != ELOOP && errno != ENOSYS && errno != EAGAIN)
+        return -1;
+    if (errno == ELOOP && (flags & O_NOFOLLOW)) {
+        struct stat st {};
+        if (PlatStatBeneath(hostPath, &st, false) && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            return -1;
+        }
+    }
+    std::string resolved;
+    if (!PlatResolveBeneath(hostPath, !(flags & O_NOFOLLOW), &resolved))
+        return -1;
+    if (!below(resolved, root.path, &rest) &&
+        ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)))) {
+        errno = EACCES; // a module built outside the root is only read
+        return -1;
+    }
+    return ::open(resolved.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool PlatStatBeneath(const std::string& hostPath, struct stat* st, bool follow) {
+    const int fd = PlatOpenBeneath(hostPath, O_PATH | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fstat(fd, st) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool PlatMapLeftRoot() {
+    return mapLeftRoot;
+}
+
 namespace {
 bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath, bool checkKept) {
+    mapLeftRoot = false;
     if (!windowsPath || !*windowsPath)
         return false;
     const uint64_t epoch = platHot.rootEpoch.load();
@@ -364,16 +603,30 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
         // A name not mapped before (or gone) is looked for in its folder, whose own mapping is
         // kept as well: a missing file costs a look at its folder, not at every part above it.
         std::string folder;
+        // Kept apart from the folder's own key: as the folder of a path its links are resolved,
+        // while the folder asked for itself may be a link.
         const std::string folderKey =
             parts.empty() ? std::string()
-                          : key.substr(0, key.size() - PlatToUtf8(parts.back()).size() - 1);
-        if (!parts.empty() && mappedPath(folderKey, &folder, true)) {
+                          : key.substr(0, key.size() - PlatToUtf8(parts.back()).size() - 1) + "\\*";
+        if (!parts.empty() && mappedPath(folderKey, &folder, true, true)) {
             host = PlatMatchEntry(folder, parts.back());
         } else {
             for (size_t i = 0; i < parts.size(); ++i) {
                 if (i + 1 == parts.size() && i > 0)
                     keepMappedPath(folderKey, host);
                 host = PlatMatchEntry(host, parts[i]);
+                // A folder reached through a link is named by the path the link leads to, which
+                // must lie in the root.
+                struct stat st {};
+                if (i + 1 < parts.size() && ::lstat(host.c_str(), &st) == 0 &&
+                    S_ISLNK(st.st_mode)) {
+                    std::string resolved;
+                    if (!PlatResolveBeneath(host, true, &resolved)) {
+                        mapLeftRoot = errno == EXDEV;
+                        return false;
+                    }
+                    host = std::move(resolved);
+                }
             }
         }
         keepMappedPath(key, host);
@@ -426,7 +679,7 @@ BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName) {
         return FALSE;
     }
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!PlatStatBeneath(host, &st, true) || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }

@@ -1,5 +1,6 @@
 // The private-profile calls over PlatIniDoc: reads take the file as it is on disk, writes
 // rewrite it atomically under the machine-wide state lock.
+#include "file_security.h"
 #include "plat_paths.h"
 #include "plat_util.h"
 #include "profile_doc.h"
@@ -63,6 +64,12 @@ bool profilePath(LPCWSTR fileName, std::string* host, bool* unchecked) {
     }
     if (!PlatMapPath(name.c_str(), host))
         return false;
+    // The file is read and written by its path: the path its links lead to, which must lie in
+    // the root.
+    std::string resolved;
+    if (!PlatResolveBeneath(*host, true, &resolved) || resolved.rfind(PlatRoot() + "/", 0) != 0)
+        return false;
+    *host = std::move(resolved);
     if (drivePath)
         cache.Keep(name, *host);
     return true;
@@ -72,7 +79,7 @@ bool profilePath(LPCWSTR fileName, std::string* host, bool* unchecked) {
 std::shared_ptr<const PlatIniDoc> viewProfile(LPCWSTR fileName) {
     std::string host;
     bool unchecked = false;
-    if (!profilePath(fileName, &host, &unchecked))
+    if (!profilePath(fileName, &host, &unchecked) || !PlatFileAllowed(host, false, kFileReadData))
         return std::make_shared<const PlatIniDoc>();
     bool exists = false;
     auto doc = PlatIniView(host, &exists);
@@ -158,6 +165,8 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (exists ? !PlatFileAllowed(host, false, kFileWriteData) : !PlatFileMayCreate(host, false))
+        return FALSE;
     PlatIniDoc doc = PlatIniLoad(host);
     const bool changed = change(doc);
     if (exists && !changed)
@@ -185,7 +194,8 @@ bool sectionUnchanged(LPCWSTR fileName, std::u16string_view section,
     if (!profilePath(fileName, &host, &unchecked))
         return false;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) ||
+        !PlatFileAllowed(host, false, kFileWriteData))
         return false;
     bool exists = false;
     auto doc = PlatIniView(host, &exists);

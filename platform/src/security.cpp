@@ -4,16 +4,22 @@
 #include "env_state.h"
 #include "handles.h"
 #include "object_security.h"
+#include "file_security.h"
 #include "path_map.h"
+#include "plat_paths.h"
+#include "plat_util.h"
+#include "spool_store.h"
 #include "win/winsec.h"
 #include "win/winsync.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +64,8 @@ class TokenObject : public PlatObject {
 thread_local bool threadImpersonating = false;
 // Between RevertToPrinterSelf and ImpersonatePrinterClient the thread works as the spooler.
 thread_local bool threadAsSpooler = false;
+// Depth of the PlatAsSystem scopes of the thread.
+thread_local int threadAsSystem = 0;
 } // namespace
 
 bool PlatThreadIsSpooler() {
@@ -65,15 +73,6 @@ bool PlatThreadIsSpooler() {
 }
 
 namespace {
-
-// Owner and DACL set on files and folders, by host path.
-struct FileSecurity {
-    std::vector<BYTE> owner;
-    std::vector<BYTE> dacl;
-    bool daclPresent = false;
-};
-std::mutex fileSecurityMutex;
-std::map<std::string, FileSecurity> fileSecurity;
 
 std::vector<BYTE> UserSid(const std::u16string& name) {
     DWORD rid = 1000 + static_cast<DWORD>(std::hash<std::u16string>{}(name) % 9000);
@@ -167,6 +166,26 @@ void MapGeneric(DWORD* mask, const GENERIC_MAPPING& mapping) {
     *mask = m & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
 }
 
+// The rights the ACEs of a DACL that apply to the token allow and deny, in order: a right denied
+// before it is allowed stays denied. `applies` (by the ACE's flags) leaves ACEs out.
+void AllowedAndDenied(const TokenObject& token, const ACL* dacl, const GENERIC_MAPPING& mapping,
+                      const std::function<bool(BYTE flags)>& applies, DWORD* allowed,
+                      DWORD* denied) {
+    ForEachAce(dacl, [&](const BYTE* ace) {
+        ACE_HEADER h;
+        DWORD mask;
+        std::memcpy(&h, ace, sizeof(h));
+        std::memcpy(&mask, ace + 4, sizeof(mask));
+        if (h.AceSize < 8 + 8 || !InToken(token, ace + 8) || (applies && !applies(h.AceFlags)))
+            return;
+        MapGeneric(&mask, mapping);
+        if (h.AceType == ACCESS_ALLOWED_ACE_TYPE)
+            *allowed |= mask & ~*denied;
+        else if (h.AceType == ACCESS_DENIED_ACE_TYPE)
+            *denied |= mask & ~*allowed;
+    });
+}
+
 // The rights of `desired` a token is granted by a DACL (null: no DACL, everything), walking
 // the ACEs in order: a right denied before it is allowed stays denied. MAXIMUM_ALLOWED asks
 // for all that is allowed; otherwise every asked right must be granted, else 0.
@@ -179,19 +198,7 @@ DWORD Granted(const TokenObject& token, const ACL* dacl, DWORD desired,
     if (dacl == nullptr) {
         allowed = mapping.GenericAll | STANDARD_RIGHTS_ALL | desired;
     } else {
-        ForEachAce(dacl, [&](const BYTE* ace) {
-            ACE_HEADER h;
-            DWORD mask;
-            std::memcpy(&h, ace, sizeof(h));
-            std::memcpy(&mask, ace + 4, sizeof(mask));
-            if (h.AceSize < 8 + 8 || !InToken(token, ace + 8))
-                return;
-            MapGeneric(&mask, mapping);
-            if (h.AceType == ACCESS_ALLOWED_ACE_TYPE)
-                allowed |= mask & ~denied;
-            else if (h.AceType == ACCESS_DENIED_ACE_TYPE)
-                denied |= mask & ~allowed;
-        });
+        AllowedAndDenied(token, dacl, mapping, nullptr, &allowed, &denied);
     }
     if (maximum)
         return (desired & ~allowed) == 0 ? allowed : 0;
@@ -350,6 +357,342 @@ bool PlatObjectSecurityDecode(const std::string& bytes, PlatObjectSecurity* out)
     std::memcpy(&head, out->dacl.data(), sizeof(head));
     return head.AclSize == out->dacl.size() &&
            AclValid(reinterpret_cast<const ACL*>(out->dacl.data()));
+}
+
+// ---- Rights of files and folders
+
+namespace {
+
+// Owner and DACL set on a file or folder.
+struct FileSecurity {
+    std::vector<BYTE> owner;
+    std::vector<BYTE> dacl;
+    bool daclPresent = false; // a present DACL that is empty grants everything (a NULL DACL)
+};
+
+// The descriptors set on entries of the root live in the state folder, by the entry's host path
+// below the root, so that every process of the machine sees them: "owner hex|dacl" where dacl is
+// "-" when none was set, "*" for a NULL DACL, else the ACL's hex.
+std::string SecurityFile() {
+    return PlatStateDir() + "/security.ini";
+}
+constexpr const char* kSecuritySection = "files";
+
+std::string EncodeFileSecurity(const FileSecurity& kept) {
+    std::string text = PlatHex(kept.owner.data(), kept.owner.size()) + "|";
+    if (!kept.daclPresent)
+        text += "-";
+    else if (kept.dacl.empty())
+        text += "*";
+    else
+        text += PlatHex(kept.dacl.data(), kept.dacl.size());
+    return text;
+}
+
+bool DecodeFileSecurity(const std::string& text, FileSecurity* kept) {
+    const size_t bar = text.find('|');
+    if (bar == std::string::npos || !PlatUnhex(std::string_view(text).substr(0, bar), &kept->owner))
+        return false;
+    const std::string dacl = text.substr(bar + 1);
+    kept->daclPresent = dacl != "-";
+    kept->dacl.clear();
+    if (dacl == "-" || dacl == "*")
+        return true;
+    return PlatUnhex(dacl, &kept->dacl) && kept->dacl.size() >= sizeof(ACL) &&
+           AclValid(reinterpret_cast<const ACL*>(kept->dacl.data()));
+}
+
+// The recorded descriptors as parsed from one version of their file.
+struct SecurityTable {
+    std::shared_ptr<const PlatStateDoc> doc;
+    std::map<std::string, FileSecurity> entries; // host path below the root
+};
+std::mutex securityTableMutex;
+std::shared_ptr<const SecurityTable> securityTable;
+
+uint64_t securityTableEpoch = ~uint64_t{0}, securityTableCount = 0;
+
+// While the spooler's change count stays, the table stays: a file call asks no file system.
+std::shared_ptr<const SecurityTable> RecordedSecurity() {
+    uint64_t count = 0;
+    const bool counted = SpoolChangeCount(&count);
+    const uint64_t epoch = PlatRootEpoch();
+    {
+        std::lock_guard<std::mutex> lock(securityTableMutex);
+        if (counted && securityTable && securityTableEpoch == epoch && securityTableCount == count)
+            return securityTable;
+    }
+    std::shared_ptr<const PlatStateDoc> doc = SpoolView(SecurityFile());
+    std::lock_guard<std::mutex> lock(securityTableMutex);
+    securityTableEpoch = counted ? epoch : ~uint64_t{0};
+    securityTableCount = count;
+    if (securityTable && securityTable->doc == doc)
+        return securityTable;
+    auto table = std::make_shared<SecurityTable>();
+    table->doc = doc;
+    if (const PlatStateDoc::Section* section = doc->Find(kSecuritySection))
+        for (const PlatStateDoc::Entry& e : section->entries) {
+            FileSecurity kept;
+            if (DecodeFileSecurity(e.value, &kept))
+                table->entries[e.name] = std::move(kept);
+        }
+    securityTable = table;
+    return table;
+}
+
+// The host path below the root ("c/Windows/x"); false for a path elsewhere or the root itself.
+bool BelowRoot(const std::string& host, std::string* rest) {
+    const std::string& root = PlatRoot();
+    if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 ||
+        host[root.size()] != '/')
+        return false;
+    *rest = host.substr(root.size() + 1);
+    return true;
+}
+
+constexpr BYTE kObjectInherit = 0x1, kContainerInherit = 0x2, kNoPropagate = 0x4,
+               kInheritOnly = 0x8;
+constexpr DWORD kFileAll = 0x001F01FF, kFileReadExecute = 0x001200A9;
+const GENERIC_MAPPING kFileMapping = {0x00120089, 0x00120116, 0x001200A0, kFileAll};
+
+std::vector<BYTE> MakeAcl(const std::vector<std::pair<std::vector<BYTE>, DWORD>>& aces) {
+    size_t size = sizeof(ACL);
+    for (const auto& ace : aces)
+        size += 8 + ace.first.size();
+    std::vector<BYTE> acl(size, 0);
+    InitializeAcl(reinterpret_cast<ACL*>(acl.data()), static_cast<DWORD>(size), ACL_REVISION);
+    for (const auto& ace : aces)
+        AddAccessAllowedAceEx(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION,
+                              kObjectInherit | kContainerInherit, ace.second,
+                              const_cast<BYTE*>(ace.first.data()));
+    return acl;
+}
+
+// System32 with the spool and driver folders below it: the system and the administrators have
+// full control, the users read and execute.
+const std::vector<BYTE>& SystemFolderAcl() {
+    static const std::vector<BYTE> acl = MakeAcl(
+        {{MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID}), kFileAll},
+         {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}), kFileAll},
+         {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kFileReadExecute}});
+    return acl;
+}
+
+// A user's profile: full control for the user, the system and the administrators. Kept by the
+// thread per folder name while the environment stays.
+const std::vector<BYTE>& ProfileAcl(std::string_view folderName) {
+    struct Kept {
+        uint64_t generation = 0;
+        std::map<std::string, std::vector<BYTE>, std::less<>> acls;
+    };
+    static thread_local Kept kept;
+    const uint64_t generation = PlatEnvGeneration();
+    if (kept.generation != generation || kept.acls.size() > 16) {
+        kept.acls.clear();
+        kept.generation = generation;
+    }
+    auto it = kept.acls.find(folderName);
+    if (it != kept.acls.end())
+        return it->second;
+    const std::u16string name = PlatFromUtf8(folderName);
+    const std::u16string user = PlatUserName();
+    const std::u16string owner = PlatEqualNoCase(name, user) ? user : name;
+    return kept.acls[std::string(folderName)] = MakeAcl(
+               {{MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID}), kFileAll},
+                {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}), kFileAll},
+                {UserSid(owner), kFileAll}});
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The rights Windows gives a folder of its own, by the folder's parts below the root; false
+// for any other folder.
+const std::vector<BYTE>* BuiltInAcl(const std::vector<std::string_view>& parts, size_t count) {
+    if (count != 3 || !SameAscii(parts[0], "c"))
+        return nullptr;
+    if (SameAscii(parts[1], "Windows") && SameAscii(parts[2], "System32"))
+        return &SystemFolderAcl();
+    if (SameAscii(parts[1], "Users")) {
+        for (const char* shared : {"Public", "Default", "Default User", "All Users"})
+            if (SameAscii(parts[2], shared))
+                return nullptr;
+        return &ProfileAcl(parts[2]);
+    }
+    return nullptr;
+}
+
+// The identity file calls act with: the system's, or the caller's token.
+struct FileIdentity {
+    bool system = false;
+    std::shared_ptr<TokenObject> token;
+};
+
+FileIdentity CurrentIdentity() {
+    FileIdentity id;
+    id.system = threadAsSpooler || threadAsSystem > 0;
+    if (id.system)
+        return id;
+    struct Kept {
+        uint64_t generation = 0;
+        std::shared_ptr<TokenObject> token;
+    };
+    static thread_local Kept kept;
+    const uint64_t generation = PlatEnvGeneration();
+    if (!kept.token || kept.generation != generation) {
+        kept.token = MakeToken(false);
+        kept.generation = generation;
+    }
+    id.token = kept.token;
+    return id;
+}
+
+// The rights of `desired` the token holds by an ACL that an entry `depth` folders below its
+// owner inherits (0: the ACL is the entry's own).
+bool AclGrants(const TokenObject& token, const std::vector<BYTE>& acl, size_t depth, bool folder,
+               DWORD desired) {
+    DWORD allowed = 0, denied = 0;
+    AllowedAndDenied(
+        token, reinterpret_cast<const ACL*>(acl.data()), kFileMapping,
+        [&](BYTE flags) {
+            if (depth == 0)
+                return !(flags & kInheritOnly);
+            return !(depth > 1 && (flags & kNoPropagate)) &&
+                   (flags & (folder ? kContainerInherit : kObjectInherit)) != 0;
+        },
+        &allowed, &denied);
+    return (desired & ~allowed) == 0;
+}
+
+bool Refused() {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+} // namespace
+
+PlatAsSystem::PlatAsSystem() {
+    ++threadAsSystem;
+}
+PlatAsSystem::~PlatAsSystem() {
+    --threadAsSystem;
+}
+
+DWORD PlatFileRightsOf(DWORD desiredAccess) {
+    DWORD rights = desiredAccess;
+    MapGeneric(&rights, kFileMapping);
+    return rights &
+           (kFileReadData | kFileWriteData | kFileAppendData | kFileWriteEa | kFileExecute |
+            kFileWriteAttributes | kFileDelete | kFileWriteDac | kFileWriteOwner);
+}
+
+bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights) {
+    if (rights == 0)
+        return true;
+    const FileIdentity id = CurrentIdentity();
+    if (id.system)
+        return true;
+    std::string rest;
+    if (!BelowRoot(hostPath, &rest))
+        return true; // the root itself and the drives: nothing is recorded for them
+    std::vector<std::string_view> parts;
+    for (size_t pos = 0; pos <= rest.size();) {
+        size_t next = rest.find('/', pos);
+        if (next == std::string::npos)
+            next = rest.size();
+        if (next > pos)
+            parts.push_back(std::string_view(rest).substr(pos, next - pos));
+        pos = next + 1;
+    }
+    const std::shared_ptr<const SecurityTable> recorded = RecordedSecurity();
+    for (size_t count = parts.size(); count > 0; --count) {
+        const size_t depth = parts.size() - count;
+        if (!recorded->entries.empty()) {
+            const size_t length = static_cast<size_t>(parts[count - 1].data() +
+                                                      parts[count - 1].size() - rest.data());
+            auto it = recorded->entries.find(rest.substr(0, length));
+            if (it != recorded->entries.end() && it->second.daclPresent) {
+                if (it->second.dacl.empty())
+                    return true; // a NULL DACL
+                return AclGrants(*id.token, it->second.dacl, depth, folder, rights) || Refused();
+            }
+        }
+        if (const std::vector<BYTE>* acl = BuiltInAcl(parts, count))
+            return AclGrants(*id.token, *acl, depth, folder, rights) || Refused();
+    }
+    return true;
+}
+
+bool PlatFileMayCreate(const std::string& hostPath, bool folder) {
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return true;
+    return PlatFileAllowed(hostPath.substr(0, slash), true,
+                           folder ? kFileAppendData : kFileWriteData);
+}
+
+bool PlatFileMayDelete(const std::string& hostPath, bool folder) {
+    if (CurrentIdentity().system)
+        return true;
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash != std::string::npos &&
+        PlatFileAllowed(hostPath.substr(0, slash), true, kFileDeleteChild))
+        return true;
+    return PlatFileAllowed(hostPath, folder, kFileDelete);
+}
+
+namespace {
+// Changes the recorded descriptors of the entry and of everything below it.
+void ChangeRecorded(const std::string& fromHost, const std::string* toHost) {
+    std::string from, to;
+    if (!BelowRoot(fromHost, &from) || (toHost && !BelowRoot(*toHost, &to)))
+        return;
+    auto affected = [&](const std::map<std::string, FileSecurity>& entries) {
+        for (const auto& [name, kept] : entries)
+            if (name.size() >= from.size() &&
+                SameAscii(std::string_view(name).substr(0, from.size()), from) &&
+                (name.size() == from.size() || name[from.size()] == '/'))
+                return true;
+        return false;
+    };
+    if (!affected(RecordedSecurity()->entries))
+        return;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(SecurityFile());
+    PlatStateDoc::Section* section = doc.Find(kSecuritySection);
+    if (!section)
+        return;
+    std::vector<PlatStateDoc::Entry> kept;
+    std::vector<PlatStateDoc::Entry> moved;
+    for (PlatStateDoc::Entry& e : section->entries) {
+        const bool under = e.name.size() >= from.size() &&
+                           SameAscii(std::string_view(e.name).substr(0, from.size()), from) &&
+                           (e.name.size() == from.size() || e.name[from.size()] == '/');
+        if (!under)
+            kept.push_back(std::move(e));
+        else if (toHost)
+            moved.push_back({to + e.name.substr(from.size()), std::move(e.value)});
+    }
+    section->entries = std::move(kept);
+    for (PlatStateDoc::Entry& e : moved)
+        doc.Set(kSecuritySection, e.name, std::move(e.value));
+    SpoolSaveState(SecurityFile(), doc);
+}
+} // namespace
+
+void PlatFileSecurityMoved(const std::string& fromHost, const std::string& toHost) {
+    ChangeRecorded(fromHost, &toHost);
+}
+
+void PlatFileSecurityRemoved(const std::string& hostPath) {
+    ChangeRecorded(hostPath, nullptr);
 }
 
 namespace {
@@ -919,13 +1262,22 @@ BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor) {
     if (fileName == nullptr || !IsValidSecurityDescriptor(descriptor))
         return Fail(ERROR_INVALID_PARAMETER);
-    std::string host;
+    std::string host, below;
     struct stat st {};
-    if (!PlatMapPath(fileName, &host) || ::stat(host.c_str(), &st) != 0)
+    if (!PlatMapPath(fileName, &host) || !PlatStatBeneath(host, &st, false))
         return Fail(ERROR_FILE_NOT_FOUND);
+    if (!BelowRoot(host, &below))
+        return Fail(ERROR_ACCESS_DENIED);
+    const DWORD rights = ((what & OWNER_SECURITY_INFORMATION) ? kFileWriteOwner : 0) |
+                         ((what & DACL_SECURITY_INFORMATION) ? kFileWriteDac : 0);
+    if (!PlatFileAllowed(host, S_ISDIR(st.st_mode), rights))
+        return FALSE;
     auto* d = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
-    std::lock_guard<std::mutex> lock(fileSecurityMutex);
-    FileSecurity& kept = fileSecurity[host];
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(SecurityFile());
+    FileSecurity kept;
+    if (const std::string* held = doc.Get(kSecuritySection, below))
+        DecodeFileSecurity(*held, &kept);
     if ((what & OWNER_SECURITY_INFORMATION) && d->Owner)
         kept.owner.assign(static_cast<const BYTE*>(d->Owner),
                           static_cast<const BYTE*>(d->Owner) + SidLength(d->Owner));
@@ -941,6 +1293,9 @@ BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
             std::memcpy(kept.dacl.data(), &head, sizeof(head));
         }
     }
+    doc.Set(kSecuritySection, below, EncodeFileSecurity(kept));
+    if (!SpoolSaveState(SecurityFile(), doc))
+        return Fail(ERROR_ACCESS_DENIED);
     return TRUE;
 }
 
@@ -949,15 +1304,15 @@ BOOL WINAPI GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor, DWORD length, LPDWORD needed) {
     if (fileName == nullptr || needed == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
-    std::string host;
+    std::string host, below;
     struct stat st {};
-    if (!PlatMapPath(fileName, &host) || ::stat(host.c_str(), &st) != 0)
+    if (!PlatMapPath(fileName, &host) || !PlatStatBeneath(host, &st, false))
         return Fail(ERROR_FILE_NOT_FOUND);
     FileSecurity kept;
-    {
-        std::lock_guard<std::mutex> lock(fileSecurityMutex);
-        auto it = fileSecurity.find(host);
-        if (it != fileSecurity.end())
+    if (BelowRoot(host, &below)) {
+        const std::shared_ptr<const SecurityTable> recorded = RecordedSecurity();
+        auto it = recorded->entries.find(below);
+        if (it != recorded->entries.end())
             kept = it->second;
     }
     const bool owner = (what & OWNER_SECURITY_INFORMATION) && !kept.owner.empty();

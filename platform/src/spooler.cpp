@@ -1,4 +1,5 @@
 // The spooler calls over the state files of spool_store.h.
+#include "file_security.h"
 #include "handles.h"
 #include "plat_paths.h"
 #include "plat_user.h"
@@ -21,11 +22,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <span>
+#include <sys/stat.h>
 #include <thread>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1257,8 +1261,25 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     const auto* info = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
     std::string path;
     if (info->pOutputFile && info->pOutputFile[0] && !PlatMapPath(info->pOutputFile, &path)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        SetLastError(PlatMapLeftRoot() ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return 0;
+    }
+    // The output file is opened as the client: its rights, and never through a link.
+    std::FILE* output = nullptr;
+    if (!path.empty()) {
+        struct stat st {};
+        const bool exists = PlatStatBeneath(path, &st, false);
+        if (exists ? !PlatFileAllowed(path, false, kFileWriteData)
+                   : !PlatFileMayCreate(path, false))
+            return 0;
+        const int fd =
+            PlatOpenBeneath(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 || !(output = ::fdopen(fd, "wb"))) {
+            if (fd >= 0)
+                ::close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
     }
     qorv::JobSpec job;
     job.printer = p->name;
@@ -1268,12 +1289,14 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     std::string error;
     DWORD id = qorv::MachineAddJob(job, &error);
     if (id == 0) {
+        if (output)
+            std::fclose(output);
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return 0;
     }
     if (path.empty())
         path = SpoolJobDataFile(p->name, id);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = output ? output : std::fopen(path.c_str(), "wb");
     if (!f) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;

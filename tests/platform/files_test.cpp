@@ -1,5 +1,6 @@
 // File services: dispositions, sharing, read-only files, copies that keep the last-write
 // time, searches, mappings and the old-style handles.
+#include "tests/support/paths.h"
 #include "tests/support/test_world.h"
 
 #include "win/windows.h"
@@ -442,22 +443,33 @@ TEST_F(FilesTest, OldStyleHandlesReadAndSeek) {
 namespace {
 
 // Modules are linked into the root from the build; what lies behind the link is outside the
-// root, so Windows calls may read it but never change it.
+// root, so Windows calls may read it but never change it. A link out of the root to anything
+// else is not followed at all.
 TEST_F(FilesTest, LinkedModulesCanBeReadButNotChanged) {
-    const std::string outside = root + ".module";
-    std::ofstream(outside, std::ios::binary) << "built module";
-    ::chmod(outside.c_str(), 0644);
+    const std::string outside = TestBinDir() + "/testmod.so";
+    struct stat built {};
+    ASSERT_EQ(::stat(outside.c_str(), &built), 0);
     ASSERT_TRUE(CreateDirectoryW(u"C:\\drv", nullptr));
     ASSERT_EQ(::symlink(outside.c_str(), HostPath(u"C:\\drv\\mod.dll").c_str()), 0);
     const char16_t* mod = u"C:\\drv\\MOD.DLL";
 
-    EXPECT_EQ(Get(mod), "built module");
+    EXPECT_EQ(Get(mod).substr(0, 4), "\x7f"
+                                     "ELF");
     // Asked by name, the link reports itself as a reparse point with the module's size.
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExW(mod, GetFileExInfoStandard, &data));
     EXPECT_EQ(data.dwFileAttributes, GetFileAttributesW(mod));
     EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    EXPECT_EQ(data.nFileSizeLow, 12u);
+    EXPECT_EQ(data.nFileSizeLow, static_cast<DWORD>(built.st_size));
+    const std::string other = root + ".module";
+    std::ofstream(other, std::ios::binary) << "built module";
+    ASSERT_EQ(::symlink(other.c_str(), HostPath(u"C:\\drv\\other.dll").c_str()), 0);
+    EXPECT_EQ(Get(u"C:\\drv\\other.dll"), "<missing>");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(GetFileAttributesExW(u"C:\\drv\\other.dll", GetFileExInfoStandard, &data));
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_NE(data.nFileSizeLow, 12u); // the link's own, not the file's behind it
+    ::unlink(other.c_str());
     struct Open {
         DWORD access;
         DWORD disposition;
@@ -483,12 +495,12 @@ TEST_F(FilesTest, LinkedModulesCanBeReadButNotChanged) {
     EXPECT_EQ(Get(mod), "new module");
     EXPECT_TRUE(DeleteFileW(mod));
 
-    std::ifstream in(outside, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "built module");
     struct stat st {};
     ASSERT_EQ(::stat(outside.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    ::unlink(outside.c_str());
+    EXPECT_EQ(st.st_mode, built.st_mode);
+    EXPECT_EQ(st.st_size, built.st_size);
+    EXPECT_EQ(st.st_mtim.tv_sec, built.st_mtim.tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, built.st_mtim.tv_nsec);
 }
 
 } // namespace

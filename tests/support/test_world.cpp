@@ -56,6 +56,20 @@ bool RootHolds(const std::string& root, const std::string& text) {
     return false;
 }
 
+std::string TreeSnapshot(const std::string& dir) {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        all += entry.path().string() + "\n";
+        if (entry.is_symlink() || !entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        all += bytes.str() + "\n";
+    }
+    return all;
+}
+
 AsAdministrator::AsAdministrator() : previous_(qorv::env::IsAdministrator()) {
     qorv::env::SetAdministrator(true);
 }

@@ -19,6 +19,9 @@ std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 // Whether a file under a machine root holds the text, as ANSI or as UTF-16. The driver's
 // modules are links to the build's own binaries and are not read.
 bool RootHolds(const std::string& root, const std::string& text);
+// Every entry below a host folder with the bytes of its files (links as names only), to tell that
+// nothing there changed.
+std::string TreeSnapshot(const std::string& dir);
 
 // The caller counts as an administrator of the machine while this lives (as one who sets a
 // printer up), then as before.

@@ -22,6 +22,10 @@ void MachineResetRoot();
 std::string MachineMakeTempRoot(std::string* error);
 // Host path of a Windows path inside the current root ("" when it cannot be mapped).
 std::string MachineHostPath(const std::u16string& windowsPath);
+// Whether the machine's current user may write the file at a Windows path: replace it when it
+// is there, else add it to its folder (or, when folders of the path are missing, add a folder to
+// the nearest one that is there).
+bool MachineMayWrite(const std::u16string& windowsPath);
 
 // Text of the host (UTF-8) and of the machine (UTF-16).
 std::string MachineUtf8(const std::u16string& text);

@@ -1,0 +1,94 @@
+// A plain user's writes into the system folders and through links planted in the machine root:
+// refused with one message, nothing changed in the root and nothing written outside it.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class PlainUserWrites : public HostWorld {
+  protected:
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(PlainUserWrites, TheDriverFolderIsRefusedWithOneMessage) {
+    const std::string driverDir = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+    const std::string before = TreeSnapshot(HostPath(qorv::MachineUtf16(driverDir)));
+    struct Case {
+        std::string args;
+    } const cases[] = {
+        {"export " + Printer() + " '" + driverDir + "\\qorvapi.ini'"},
+        {"export " + Printer() + " '" + driverDir + "\\qorvui.dll'"},
+        {"export " + Printer() + " '" + driverDir + "\\new.rst'"},
+        {"bundle " + Printer() + " export '" + driverDir + "'"},
+        {"bundle " + Printer() + " export '" + driverDir + "\\sub'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(Host(c.args, &out), 1) << out;
+        EXPECT_EQ(Count(out, "only an administrator can write"), 1u) << out;
+        EXPECT_NE(out.find("nothing changed"), std::string::npos) << out;
+    }
+    EXPECT_EQ(TreeSnapshot(HostPath(qorv::MachineUtf16(driverDir))), before);
+    // The module still loads and the model INI still answers.
+    std::string out;
+    ASSERT_EQ(Host("caps " + Printer(), &out), 0) << out;
+    // An administrator may write there.
+    out.clear();
+    EXPECT_EQ(Host("--admin export " + Printer() + " '" + driverDir + "\\new.rst'", &out), 0)
+        << out;
+}
+
+// Links planted in the root lead no write and no read out of it.
+TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
+    const std::string outside = root + ".outside";
+    std::filesystem::create_directories(outside + "/out");
+    std::ofstream(outside + "/out/x.rst") << "outside";
+    struct Gone {
+        std::string dir;
+        ~Gone() { std::filesystem::remove_all(dir); }
+    } gone{outside};
+    std::string out;
+    ASSERT_EQ(Host("export " + Printer() + " 'C:\\mine.rst'", &out), 0) << out;
+    std::filesystem::copy_file(HostPath(u"C:\\mine.rst"), outside + "/outside.rst");
+    const std::string before = TreeSnapshot(outside);
+
+    // The shared settings folder made a link out of the root.
+    const std::string shared = HostPath(u"C:\\_qorv\\qorv");
+    ASSERT_FALSE(shared.empty());
+    std::filesystem::rename(shared, root + "/kept-shared");
+    ASSERT_EQ(::symlink(outside.c_str(), shared.c_str()), 0);
+    // A folder link and a file link out of the root.
+    ASSERT_EQ(::symlink(outside.c_str(), HostPath(u"C:\\lnk").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/outside.rst").c_str(), HostPath(u"C:\\in.rst").c_str()), 0);
+
+    for (const std::string& args :
+         {"bundle " + Printer() + " export 'C:\\exp'",
+          "export " + Printer() + " 'C:\\lnk\\out\\x.rst'",
+          "--admin export " + Printer() + " 'C:\\lnk\\out\\x.rst'",
+          "--admin bundle " + Printer() + " import 'C:\\in.rst'",
+          "--admin bundle " + Printer() + " import 'C:\\lnk\\outside.rst'"}) {
+        SCOPED_TRACE(args);
+        out.clear();
+        Host(args, &out);
+    }
+    EXPECT_EQ(TreeSnapshot(outside), before) << "a command wrote outside the root";
+    // Nothing was read from outside either: the imports failed.
+    out.clear();
+    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\in.rst'", &out), 1) << out;
+    EXPECT_NE(out.find("was not loaded"), std::string::npos) << out;
+}
+
+} // namespace
