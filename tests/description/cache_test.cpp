@@ -134,7 +134,12 @@ class ImageCache : public TestWorld {
 };
 
 TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
-    SettingsContext* ctx = Create(1);
+    SettingsContext* ctx = nullptr;
+    {
+        // Only an administrator may write the image beside the data file, in the driver folder.
+        const AsAdministrator administrator;
+        ctx = Create(1);
+    }
     ASSERT_NE(ctx, nullptr);
     const DescriptionImage* image = ctx->descImage;
     ASSERT_NE(image, nullptr);

@@ -303,10 +303,13 @@ TEST_F(AcquisitionTest, ModelListAndModelCheck) {
     EXPECT_EQ(BidiAcquireSettings(c), 0);
     // The model INI lists the names a device of this driver may report.
     const std::u16string models = PathGetModelIni(c);
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Models1", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700",
-                                           models.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Models2", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700 S",
-                                           models.c_str()));
+    {
+        const AsAdministrator administrator; // the driver folder is the administrators'
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Models1", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700",
+                                               models.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Models2", u"ZOPRA QK7700 QORV", u"ZOPRA QK7700 S",
+                                               models.c_str()));
+    }
     EXPECT_EQ(BidiAcquireSettings(c), 1);
     // Without the model check any name is taken.
     Device("[Device]\r\nModel=SOMETHING ELSE\r\nOptions=102\r\n");
