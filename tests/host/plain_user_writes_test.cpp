@@ -68,6 +68,7 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
     // The shared settings folder made a link out of the root.
     const std::string shared = HostPath(u"C:\\_qorv\\qorv");
     ASSERT_FALSE(shared.empty());
+    std::filesystem::create_directories(shared);
     std::filesystem::rename(shared, root + "/kept-shared");
     ASSERT_EQ(::symlink(outside.c_str(), shared.c_str()), 0);
     // A folder link and a file link out of the root.

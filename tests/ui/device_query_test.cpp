@@ -181,7 +181,7 @@ TEST_F(DeviceQueryTest, TheBidiIniOfOldSystems) {
     DataDir();
     for (const char* text : {"", "[kept]\r\n"}) {
         SCOPED_TRACE(text);
-        std::filesystem::remove(HostPath(path));
+        DeleteFileW(path); // its rights go with it
         if (*text)
             std::ofstream(HostPath(path), std::ios::binary) << text;
         EXPECT_EQ(BidiCreateIniFile(ctx_), 1);

@@ -324,8 +324,11 @@ TEST_F(FavouritesTest, RefreshAddsTheDriversDefaultFiles) {
     WCHAR dir[MAX_PATH] = {};
     PathGetDataDir(dir, MAX_PATH, ctx_);
     const std::u16string rsd = std::u16string(PathGetDriverDir(ctx_)) + u"fine.rsd";
-    WritePrivateProfileStringW(region.c_str(), u"setname", u"Fine", rsd.c_str());
-    WritePrivateProfileStringW(region.c_str(), u"setcomment", u"Fine lines", rsd.c_str());
+    {
+        const AsAdministrator administrator; // the driver folder is the administrators'
+        WritePrivateProfileStringW(region.c_str(), u"setname", u"Fine", rsd.c_str());
+        WritePrivateProfileStringW(region.c_str(), u"setcomment", u"Fine lines", rsd.c_str());
+    }
     const std::u16string listFile = std::u16string(dir) + u"\\defaults.ini";
     // The first default file is the standard entry the list starts with; the others are added.
     WritePrivateProfileStringW(region.c_str(), u"NumDeficonfiles", u"2", listFile.c_str());

@@ -168,6 +168,7 @@ TEST_F(ListsTest, DeletingStamps) {
 }
 
 TEST_F(ListsTest, DefaultSizesOfTheModelIni) {
+    const AsAdministrator administrator; // the model INI is the administrators'
     const std::u16string model = PathGetModelIni(ctx_);
     const WCHAR* region = SetFileGetRegionSection(ctx_);
     for (int n = 0; n < 10; ++n) // a model INI without the size sections

@@ -33,6 +33,9 @@ namespace {
 
 class SettingsUpkeepTest : public UiContextWorld {
   protected:
+    // The printer's set-up that these steps belong to is an administrator's: the model INI and
+    // the model database lie in the system folder.
+    const AsAdministrator administrator_;
     void SetUp() override {
         UiContextWorld::SetUp();
         ASSERT_TRUE(Context());

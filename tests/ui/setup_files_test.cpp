@@ -22,6 +22,9 @@ namespace {
 
 class SetupFilesTest : public UiContextWorld {
   protected:
+    // The printer's set-up that these steps belong to is an administrator's: the model INI and
+    // the model database lie in the system folder.
+    const AsAdministrator administrator_;
     void SetUp() override {
         UiContextWorld::SetUp();
         ASSERT_TRUE(Context());

@@ -130,6 +130,7 @@ TEST_F(UserDefaultsTest, RecordTakesOverAtOnce) {
 }
 
 TEST_F(UserDefaultsTest, InstallKeys) {
+    const AsAdministrator administrator; // install keys are written at the printer's set-up
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESus.chm"));
     const std::u16string ini = PathGetSettingsIni(ctx_);
     const std::u16string model = PathGetModelIni(ctx_);
