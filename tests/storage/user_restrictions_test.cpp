@@ -14,10 +14,13 @@ class UserRestrictionsTest : public SettingsFileTest {
         SettingsFileTest::SetUp();
         if (HasFatalFailure())
             return;
+        {
+            const AsAdministrator administrator; // the model INI is the administrators'
+            SetFileWriteString(EnvGetPrinterName(ctx_), u"UserInfomationFile",
+                               u"%SYSTEMDRIVE%\\info\\users.ini", PathGetModelIni(ctx_));
+        }
         qorv::env::SetUser(u"alice", false);
         CreateDirectoryW(u"C:\\info", nullptr);
-        SetFileWriteString(EnvGetPrinterName(ctx_), u"UserInfomationFile",
-                           u"%SYSTEMDRIVE%\\info\\users.ini", PathGetModelIni(ctx_));
         Grant(u"alice", u"Function1", u"7");
         Grant(u"alice", u"Function8", u"3");
         Grant(u"alice", u"Function12", u"5");
@@ -65,6 +68,7 @@ TEST_F(UserRestrictionsTest, GrantsComeFromTheSectionTheFileNames) {
 
 TEST_F(UserRestrictionsTest, NoUserInformationFileGrantsNothing) {
     Grant(u"Common", u"SectionName", u"User");
+    const AsAdministrator administrator; // the model INI is the administrators'
     SetFileWriteString(EnvGetPrinterName(ctx_), u"UserInfomationFile", nullptr,
                        PathGetModelIni(ctx_));
     EXPECT_EQ(Grants(), Only({}));
