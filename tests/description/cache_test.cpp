@@ -179,6 +179,8 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
 }
 
 TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
+    // The spooler writes the image beside the data file, in the driver folder.
+    const AsAdministrator administrator;
     const std::vector<uint8_t> good = ModelImage();
     std::vector<uint8_t> image = good; // the compile's image: its header word 36 is 0
     std::memset(image.data() + 36, 0, 4);
@@ -245,6 +247,8 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
 }
 
 TEST_F(ImageCache, LoadChoosesBetweenBcsFileAndCompile) {
+    // The spooler writes the image beside the data file, in the driver folder.
+    const AsAdministrator administrator;
     const std::vector<uint8_t> model = ModelImage();
     const std::vector<uint8_t> small = SmallImage("9.00");
     const unsigned marker = 11; // dmScale: only the small description defines it
@@ -320,6 +324,8 @@ TEST_F(ImageCache, LoadChoosesBetweenBcsFileAndCompile) {
 // file is not taken either (as when the data file could not be opened to read its time): the
 // creation fails and the BCS file stays; once the file is let go the BCS file serves.
 TEST_F(ImageCache, DataFileThatCannotBeReadLeavesTheBcsFileAlone) {
+    // The spooler writes the image beside the data file, in the driver folder.
+    const AsAdministrator administrator;
     const std::vector<uint8_t> model = ModelImage();
     PutBcs(model);
     const std::vector<uint8_t> before = ReadBytes(bcsHost);

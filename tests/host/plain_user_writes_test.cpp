@@ -89,7 +89,7 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
     // Nothing was read from outside either: the imports failed.
     out.clear();
     EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\in.rst'", &out), 1) << out;
-    EXPECT_NE(out.find("was not loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot be read; nothing changed"), std::string::npos) << out;
 }
 
 } // namespace

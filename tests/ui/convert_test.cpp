@@ -135,16 +135,19 @@ TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
 TEST_F(ConvertTest, InstallRegistersTheModelAndSplitsTheDefaultFiles) {
     // The model INI names a default list whose master file holds the listed file's sections.
     const std::u16string driver = DriverFolder();
-    WritePrivateProfileStringW(u"us", u"DefaultRst", u"qdefault.ini",
-                               (driver + u"qorvapi.ini").c_str());
     const std::u16string list = driver + u"qdefault.ini";
-    WritePrivateProfileStringW(u"us", u"Deficonfiles0", u"qmaster.ini", list.c_str());
-    WritePrivateProfileStringW(u"us", u"NumDeficonfiles", u"1", list.c_str());
-    WritePrivateProfileStringW(u"us", u"Deficonfiles1", u"office.rsd", list.c_str());
     const std::u16string master = driver + u"qmaster.ini";
-    WritePrivateProfileStringW(u"conditionoffice.rsd", u"c", u"1", master.c_str());
-    WritePrivateProfileStringW(u"disableoffice.rsd", u"d", u"2", master.c_str());
-    WritePrivateProfileStringW(u"usoffice.rsd", u"setname", u"Office", master.c_str());
+    {
+        const AsAdministrator administrator; // the driver folder is read-only to a plain user
+        WritePrivateProfileStringW(u"us", u"DefaultRst", u"qdefault.ini",
+                                   (driver + u"qorvapi.ini").c_str());
+        WritePrivateProfileStringW(u"us", u"Deficonfiles0", u"qmaster.ini", list.c_str());
+        WritePrivateProfileStringW(u"us", u"NumDeficonfiles", u"1", list.c_str());
+        WritePrivateProfileStringW(u"us", u"Deficonfiles1", u"office.rsd", list.c_str());
+        WritePrivateProfileStringW(u"conditionoffice.rsd", u"c", u"1", master.c_str());
+        WritePrivateProfileStringW(u"disableoffice.rsd", u"d", u"2", master.c_str());
+        WritePrivateProfileStringW(u"usoffice.rsd", u"setname", u"Office", master.c_str());
+    }
     InstallDriverDefault();
     const std::u16string office = driver + u"office.rsd";
     EXPECT_EQ(Value(office, u"condition", u"c"), u"1") << Read(office);

@@ -196,7 +196,10 @@ TEST_F(SetupRecordsTest, ReinitialisationRegistersTheModelOnlyWhenAModuleAsks) {
         std::filesystem::remove(HostPath(database));
         Write(shared, Section() + "DrvInstVersion=8.10\n"); // no stored version: set up again
         CtxSetModuleSeam(asks ? &asking : ExtModuleSeam());
-        EXPECT_EQ(SetupUpgradeStoredSettings(printer, nullptr, nullptr, nullptr, nullptr), 1);
+        {
+            const AsAdministrator spooler; // the model database lives in System32
+            EXPECT_EQ(SetupUpgradeStoredSettings(printer, nullptr, nullptr, nullptr, nullptr), 1);
+        }
         CtxSetModuleSeam(ExtModuleSeam());
         const std::string entry = Read(database);
         EXPECT_EQ(entry.find("ResDll=QK770d64.dll") != std::string::npos, asks) << entry;
