@@ -24,20 +24,37 @@ namespace {
 
 int Export(UiSession& s, const std::string& folder) {
     const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
+    if (HostRefuseLinkOut("bundle", folder))
+        return 1;
     if (!qorv::MachineMayWrite(saved)) {
         HostRefusePlainUser("bundle", "write into " + folder);
         return 1;
     }
-    // The sections the printer's set-up seeds and repairs, as it would have.
-    SetupSeedSettingsIni(PathGetSettingsIni(s.ctx), PathGetModelIni(s.ctx), s.ctx);
-    SetupRepairSizeAndStampSections(s.ctx);
-    CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
+    // A folder made here goes again when the export fails before writing into it.
+    const bool made = CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
     WCHAR bundle[kPathChars] = {};
-    if (!SetupMakeBundlePath(saved.c_str(), bundle, s.ctx) ||
-        !PresetSaveSettingsFile(s.printer, bundle, kSfRegion, s.ctx)) {
-        std::fprintf(stderr, "qorvhost bundle: the bundle folder cannot be made\n");
+    const bool bundleFolderMade = SetupMakeBundlePath(saved.c_str(), bundle, s.ctx) != 0;
+    // The sections the printer's set-up seeds and repairs, as it would have (once the bundle has
+    // a folder: a refused export changes nothing).
+    if (bundleFolderMade) {
+        SetupSeedSettingsIni(PathGetSettingsIni(s.ctx), PathGetModelIni(s.ctx), s.ctx);
+        SetupRepairSizeAndStampSections(s.ctx);
+    }
+    if (!bundleFolderMade || !PresetSaveSettingsFile(s.printer, bundle, kSfRegion, s.ctx)) {
+        const DWORD error = GetLastError();
+        const std::u16string bundlePath(bundle);
+        const std::string bundleFolder =
+            qorv::MachineUtf8(bundlePath.substr(0, bundlePath.find_last_of(u'\\')));
+        if (bundleFolder.empty() || !HostRefuseLinkOut("bundle", bundleFolder))
+            std::fprintf(stderr,
+                         "qorvhost bundle: the bundle folder%s%s cannot be made (error %u); "
+                         "nothing changed\n",
+                         bundleFolder.empty() ? "" : " ", bundleFolder.c_str(),
+                         static_cast<unsigned>(error));
         if (bundle[0])
             SetupRemoveBundleFolder(bundle, s.ctx);
+        if (made)
+            RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
         return 1;
     }
     const std::u16string bundleFile = bundle;
@@ -58,6 +75,8 @@ int Export(UiSession& s, const std::string& folder) {
 
 int Import(UiSession& s, const std::string& file) {
     const std::u16string path = qorv::MachineUtf16(file);
+    if (HostRefuseLinkOut("bundle", file))
+        return 1;
     std::string error;
     // The file is read whole by the load: one larger than a settings file can be is refused
     // first, as `import` refuses one.

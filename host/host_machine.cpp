@@ -51,6 +51,15 @@ void HostRefusePlainUser(const char* command, const std::string& what) {
                  command, what.c_str());
 }
 
+bool HostRefuseLinkOut(const char* command, const std::string& path) {
+    if (!qorv::MachineLeavesRoot(qorv::MachineUtf16(path)))
+        return false;
+    std::fprintf(stderr,
+                 "qorvhost %s: %s leads out of the machine root through a link; nothing changed\n",
+                 command, path.c_str());
+    return true;
+}
+
 HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerName,
                                const std::string& what) {
     const std::u16string name = qorv::MachineUtf16(printerName);

@@ -14,6 +14,9 @@ bool HostUseRoot(const HostContext& ctx, bool mustExist);
 // What only an administrator of the machine may do (`what`, as "install a printer"), refused to
 // a plain user: prints the one message saying so.
 void HostRefusePlainUser(const char* command, const std::string& what);
+// Whether a machine path (a command's argument, "C:\...") leads out of the machine root through
+// a link the root holds; when it does, prints the one message saying so.
+bool HostRefuseLinkOut(const char* command, const std::string& path);
 // Opens a printer for a command that changes it for every user (its data, its default device
 // mode): with every right, which the print server grants only to an administrator. Prints why
 // and answers null when there is no such printer or the caller is a plain user (`what` names the

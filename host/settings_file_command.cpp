@@ -45,6 +45,8 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
     const std::string& printerName = host.args[0];
     const std::string& file = host.args[1];
     if (HostIsMachinePath(file)) {
+        if (HostRefuseLinkOut(command, file))
+            return false;
         s->file = qorv::MachineUtf16(file);
     } else {
         WCHAR temp[MAX_PATH] = {};

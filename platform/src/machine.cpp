@@ -167,6 +167,13 @@ bool MachineMayWrite(const std::u16string& windowsPath) {
     }
 }
 
+bool MachineLeavesRoot(const std::u16string& windowsPath) {
+    std::string host, resolved;
+    if (!PlatMapPath(windowsPath.c_str(), &host))
+        return PlatMapLeftRoot();
+    return !PlatResolveBeneath(host, true, &resolved) && errno == EXDEV;
+}
+
 std::string MachineUtf8(const std::u16string& text) {
     return PlatToUtf8(text);
 }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -14,6 +16,19 @@ namespace {
 class PlainUserWrites : public HostWorld {
   protected:
     std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    // Every entry below a folder with its bytes, in name order (an entry rewritten whole may
+    // change its place in the folder's listing).
+    static std::map<std::string, std::string> Entries(const std::string& dir) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            std::string& bytes = entries[entry.path().string()];
+            if (!entry.is_symlink() && entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return entries;
+    }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -63,6 +78,9 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
     std::string out;
     ASSERT_EQ(Host("export " + Printer() + " 'C:\\mine.rst'", &out), 0) << out;
     std::filesystem::copy_file(HostPath(u"C:\\mine.rst"), outside + "/outside.rst");
+    // An administrator's session first, which compiles the model's image and seeds the settings
+    // INI: what the refused commands below find already done.
+    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\mine.rst'", &out), 0) << out;
     const std::string before = TreeSnapshot(outside);
 
     // The shared settings folder made a link out of the root.
@@ -75,21 +93,35 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
     ASSERT_EQ(::symlink(outside.c_str(), HostPath(u"C:\\lnk").c_str()), 0);
     ASSERT_EQ(::symlink((outside + "/outside.rst").c_str(), HostPath(u"C:\\in.rst").c_str()), 0);
 
-    for (const std::string& args :
-         {"bundle " + Printer() + " export 'C:\\exp'",
-          "export " + Printer() + " 'C:\\lnk\\out\\x.rst'",
-          "--admin export " + Printer() + " 'C:\\lnk\\out\\x.rst'",
-          "--admin bundle " + Printer() + " import 'C:\\in.rst'",
-          "--admin bundle " + Printer() + " import 'C:\\lnk\\outside.rst'"}) {
-        SCOPED_TRACE(args);
+    // Each is refused with the one message that names the path leading out, and changes nothing.
+    struct Case {
+        std::string args, path;
+    } const cases[] = {
+        {"bundle " + Printer() + " export 'C:\\exp'", "C:\\_qorv\\qorv\\"},
+        {"export " + Printer() + " 'C:\\lnk\\out\\x.rst'", "C:\\lnk\\out\\x.rst"},
+        {"--admin export " + Printer() + " 'C:\\lnk\\out\\x.rst'", "C:\\lnk\\out\\x.rst"},
+        {"bundle " + Printer() + " export 'C:\\lnk\\b'", "C:\\lnk\\b"},
+        {"--admin bundle " + Printer() + " import 'C:\\in.rst'", "C:\\in.rst"},
+        {"--admin bundle " + Printer() + " import 'C:\\lnk\\outside.rst'", "C:\\lnk\\outside.rst"},
+        {"--admin import " + Printer() + " 'C:\\in.rst'", "C:\\in.rst"},
+        {"--admin import " + Printer() + " 'C:\\lnk\\outside.rst'", "C:\\lnk\\outside.rst"},
+    };
+    const std::map<std::string, std::string> rootBefore = Entries(root + "/c");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
         out.clear();
-        Host(args, &out);
+        EXPECT_EQ(Host(c.args, &out), 1) << out;
+        EXPECT_EQ(Count(out, "leads out of the machine root through a link; nothing changed"), 1u)
+            << out;
+        EXPECT_NE(out.find(c.path), std::string::npos) << out;
+        const std::map<std::string, std::string> now = Entries(root + "/c");
+        for (const auto& [path, bytes] : now) {
+            auto it = rootBefore.find(path);
+            EXPECT_TRUE(it != rootBefore.end() && it->second == bytes) << path << " changed";
+        }
+        EXPECT_EQ(now.size(), rootBefore.size());
     }
     EXPECT_EQ(TreeSnapshot(outside), before) << "a command wrote outside the root";
-    // Nothing was read from outside either: the imports failed.
-    out.clear();
-    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\in.rst'", &out), 1) << out;
-    EXPECT_NE(out.find("cannot be read; nothing changed"), std::string::npos) << out;
 }
 
 } // namespace

@@ -26,6 +26,9 @@ std::string MachineHostPath(const std::u16string& windowsPath);
 // is there, else add it to its folder (or, when folders of the path are missing, add a folder to
 // the nearest one that is there).
 bool MachineMayWrite(const std::u16string& windowsPath);
+// Whether a Windows path leads out of the machine root through a link the root holds (on one of
+// its folders or on the entry itself): every file call on it is refused.
+bool MachineLeavesRoot(const std::u16string& windowsPath);
 
 // Text of the host (UTF-8) and of the machine (UTF-16).
 std::string MachineUtf8(const std::u16string& text);
