@@ -174,6 +174,8 @@ bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode, JobIni* jobIni)
             ok = false;
         } else {
             ok = HostApplyValue(ctx, item, key, value, "print");
+            if (ok)
+                HostRunRules(ctx, item);
             if (ok && item->storageClass == ITEM_STORE_SETTINGS_INI &&
                 !jobIni->Keep(printer, ctx, item)) {
                 std::fprintf(stderr, "qorvhost print: %s cannot be kept for the job (error %u)\n",

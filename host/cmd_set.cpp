@@ -11,6 +11,7 @@
 #include "host/settings_store.h"
 
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
 #include "common/description/desc_parse.h"
 #include "common/rules/cond_eval.h"
@@ -21,6 +22,7 @@
 #include "common/settings/process_services.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
+#include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
@@ -176,6 +178,10 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
                                   : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
     if (!written)
         return c.key + " cannot take " + Given(ctx, c);
+    // The device mode's print quality is the resolution the pages are drawn at: the resolution
+    // keys follow it, as when an application's device mode is applied.
+    if (static_cast<unsigned>(item->id) == Key::dmPrintQuality)
+        DmSyncResolutionFromQuality(ctx->devmode, ctx);
     return {};
 }
 
@@ -307,6 +313,10 @@ int run(HostContext& host) {
 }
 
 } // namespace
+
+void HostRunRules(SettingsContext* ctx, SettingItem* item) {
+    RunRules(ctx, item);
+}
 
 SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name) {
     return FindKey(ctx, name);

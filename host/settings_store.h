@@ -34,3 +34,6 @@ SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name);
 // the setting and the rules allow); false with the reason printed under the command's name.
 bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
                     const std::string& value, const char* command);
+// Runs the rules of a changed setting as `set` does: shows its alert and what its transacts
+// changed.
+void HostRunRules(SettingsContext* ctx, SettingItem* item);

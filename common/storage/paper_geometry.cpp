@@ -7,6 +7,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/rules/cond_computed.h"
 #include "common/rules/devmode_fields.h"
+#include "common/rules/devmode_validate.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
@@ -279,6 +280,37 @@ void SyncOutputPaper(LONG paper, unsigned key, SettingsContext* ctx, SettingsBuf
 
 } // namespace
 
+namespace {
+// The resolution code (key 152) follows the print quality a device mode asks, where the
+// description lists the resolutions by code: the code's rules set the resolution keys again
+// whenever the rules run, so it must not name another resolution. A code already of that
+// resolution stays; else the first offered one.
+void FollowResolutionCode(SettingsContext* context, int64_t dpi) {
+    if (dpi <= 0 || DescGetItemType(Key::rdmDstResolutionW, context) != DESC_UI_NUMERIC) {
+        return;
+    }
+    SettingItem* item = ItemFind(context, Key::rdmDstResolutionBoth);
+    if (item == nullptr || DescGetItem(Key::rdmDstResolutionBoth, context) == nullptr) {
+        return;
+    }
+    const ResolutionEntry* current =
+        DescFindResolution(static_cast<int>(Get(context, Key::rdmDstResolutionBoth)));
+    if (current != nullptr && current->xDpi == dpi) {
+        return;
+    }
+    const auto x = static_cast<unsigned>(dpi);
+    for (int code = DescFindResolutionByDpi(x); code != 0;
+         code = DescNextResolutionByDpi(x, code)) {
+        const int offered = DmIsItemValueOffered(item, Key::rdmDstResolutionBoth,
+                                                 static_cast<uint64_t>(code), context);
+        if (offered == 1 || offered == 5) {
+            Set(context, Key::rdmDstResolutionBoth, code);
+            return;
+        }
+    }
+}
+} // namespace
+
 void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
     if (context == nullptr) {
         return;
@@ -287,6 +319,7 @@ void DmSyncResolutionFromQuality(SettingsBuffer*, SettingsContext* context) {
     Set(context, Key::dmYResolution, q);
     Set(context, Key::rdmDstResolutionW, q);
     Set(context, Key::rdmDstResolutionH, q);
+    FollowResolutionCode(context, q);
 }
 
 void DmSyncResolutionFromKey(SettingsBuffer*, SettingsContext* context) {

@@ -305,4 +305,42 @@ TEST_F(PrintCommand, DecodedPagesCarryTheJobsResolution) {
     }
 }
 
+// The resolution a job's settings ask, by the device mode's print quality or by the resolution's
+// code, is the one its pages are drawn at and the one its header names (the pages were drawn at
+// 600 dpi under a header of 1,200, or the quality asked was dropped).
+TEST_F(PrintCommand, TheResolutionAskedIsTheOneThePagesAreDrawnAt) {
+    struct Case {
+        std::string set;
+        const char* header;
+        const char* page;
+    } const cases[] = {
+        {"dmPrintQuality=1200", "@PJL SET RESOLUTION = 1200 ",
+         "9521 x 13631 dots, 1200 x 1200 dpi"},
+        {"KMD_rdmDstResolutionBoth=RDMRES_1200", "@PJL SET RESOLUTION = 1200 ",
+         "9521 x 13631 dots, 1200 x 1200 dpi"},
+        {"dmPrintQuality=600", "@PJL SET RESOLUTION = 600 ", "4761 x 6816 dots, 600 x 600 dpi"},
+    };
+    const std::string job = root + "/job.bin";
+    auto expect = [&](const char* header, const char* page) {
+        std::string out;
+        ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+        EXPECT_NE(out.find(header), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("page begin: ") + page), std::string::npos) << out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        std::string out;
+        ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job + "' --set " + c.set, &out),
+                  0)
+            << out;
+        expect(c.header, c.page);
+    }
+    // The printer's own settings, chosen by the code.
+    std::string out;
+    ASSERT_EQ(Host("--admin set 'ZOPRA QK7700 QORV' KMD_rdmDstResolutionBoth=RDMRES_1200", &out), 0)
+        << out;
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job + "'", &out), 0) << out;
+    expect("@PJL SET RESOLUTION = 1200 ", "9521 x 13631 dots, 1200 x 1200 dpi");
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 // the bypass tray's paper and the rules of stapling the fed paper; the favourites' maintenance
 // buttons and delete question, the options dialog's trays, papers and media; the buttons that
 // open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet;
-// monochrome's colour mode and the resolution lock's other resolution).
+// monochrome's colour mode and the resolution lock's other resolution; text as glyph bitmaps;
+// the resolution code's rule setting the resolution keys, and the job header's resolution taken
+// from them).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,11 +48,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 59164, 0xadb5cf1b2d28ec2bull},
-    {"QK7600ZP.QDF", 1, 51596, 0x0dc237b2a47af982ull},
-    {"QK7700ZP.QDF", 7, 168672, 0x75af2c074ac99245ull},
-    {"QK7600ZP.QDF", 7, 137388, 0xe0d5d21715f7b82cull},
-    {"QK7700ZP.QDF", 100, 1863876, 0xd7130dd4a9008d8dull},
+    {"QK7700ZP.QDF", 1, 59340, 0x5490ad54c80ad7bdull},
+    {"QK7600ZP.QDF", 1, 51772, 0xdef10568a329d0deull},
+    {"QK7700ZP.QDF", 7, 169904, 0xb048bbcb86a7a815ull},
+    {"QK7600ZP.QDF", 7, 138620, 0x2c7ecbc67c2cfc98ull},
+    {"QK7700ZP.QDF", 100, 1881476, 0xc76bc5f78d6f4d1aull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
