@@ -25,10 +25,14 @@ HMODULE LoadStatusLibrary(PatExports* e, std::string* error) {
         *error = "the machine root has no system folder";
         return nullptr;
     }
-    if (!std::filesystem::exists(inRoot, ec)) {
-        std::filesystem::path built = std::filesystem::path(HostModuleDir()) / "QK770d64.so";
+    const std::filesystem::path built = std::filesystem::path(HostModuleDir()) / "QK770d64.so";
+    // A link left behind by another build (gone, or not this build's module, which the machine
+    // refuses to load through a link) is replaced; a file placed in the machine is kept.
+    const bool placed = std::filesystem::is_symlink(inRoot, ec)
+                            ? std::filesystem::read_symlink(inRoot, ec) == built
+                            : std::filesystem::exists(inRoot, ec);
+    if (!placed) {
         std::filesystem::create_directories(inRoot.parent_path(), ec);
-        // A link left behind by a build folder that is gone is replaced.
         std::filesystem::remove(inRoot, ec);
         std::filesystem::create_symlink(built, inRoot, ec);
         if (ec) {

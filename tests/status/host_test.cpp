@@ -60,15 +60,23 @@ TEST_F(HostStatusTest, PrintsTheRecordAndTheStatusTexts) {
         << run.output;
 }
 
-// A machine whose status library is a link to a build folder that is gone gets a new link.
-TEST_F(HostStatusTest, ALinkToARemovedBuildIsReplaced) {
+// A machine whose status library is a link to another build's module (one that is gone, or one
+// the machine's rights refuse to load as a module of this build) gets a link to this build's.
+TEST_F(HostStatusTest, ALinkToAnotherBuildIsReplaced) {
     const std::filesystem::path system = dir_ / "root/c/Windows/System32";
-    std::filesystem::create_directories(system);
-    std::filesystem::create_symlink(dir_ / "gone/QK770d64.so", system / "QK770d64.dll");
+    const std::filesystem::path other = dir_ / "other/QK770d64.so";
+    std::filesystem::create_directories(other.parent_path());
+    std::filesystem::copy_file(TestBinDir() + "/QK770d64.so", other);
     std::string reply = file("reply.txt", "MFG:ZOPRA;MDL:QK7700;STS:40015/40014,1,toner;\r\n");
-    HostRun run = Status("--root " + root() + " status " + reply);
-    EXPECT_EQ(run.exit, 0) << run.output;
-    EXPECT_NE(run.output.find("model           QK7700"), std::string::npos) << run.output;
+    for (const std::filesystem::path& target : {dir_ / "gone/QK770d64.so", other}) {
+        SCOPED_TRACE(target.string());
+        std::filesystem::remove_all(dir_ / "root");
+        std::filesystem::create_directories(system);
+        std::filesystem::create_symlink(target, system / "QK770d64.dll");
+        HostRun run = Status("--root " + root() + " status " + reply);
+        EXPECT_EQ(run.exit, 0) << run.output;
+        EXPECT_NE(run.output.find("model           QK7700"), std::string::npos) << run.output;
+    }
 }
 
 // Record texts come in the reply's code page, the chosen language's, and are shown as UTF-8:
