@@ -540,10 +540,18 @@ FileIdentity CurrentIdentity() {
     id.system = threadAsSpooler || threadAsSystem > 0;
     if (id.system)
         return id;
+    // A file call made while the thread ends (a static object's cleanup at exit) finds the
+    // kept token gone and makes a new one.
+    static thread_local bool keptGone = false;
     struct Kept {
         uint64_t generation = 0;
         std::shared_ptr<TokenObject> token;
+        ~Kept() { keptGone = true; }
     };
+    if (keptGone) {
+        id.token = MakeToken(false);
+        return id;
+    }
     static thread_local Kept kept;
     const uint64_t generation = PlatEnvGeneration();
     if (!kept.token || kept.generation != generation) {
