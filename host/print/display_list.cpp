@@ -625,15 +625,15 @@ FONTOBJ* DlFonts::Get(const DlItem& item) {
             at = fonts_.erase(at);
         }
     }
-    qorv::EngineFontSpec spec;
-    spec.data = item.font->data;
-    spec.family = spec.face = item.font->family;
-    spec.fsType = item.font->embedded ? FM_READONLY_EMBED : 0;
-    spec.emXx = item.em[0];
-    spec.emXy = item.em[1];
-    spec.emYx = item.em[2];
-    spec.emYy = item.em[3];
-    FONTOBJ* object = qorv::EngineCreateFont(spec, nullptr);
+    qorv::EngineFontSpec request;
+    request.data = item.font->data;
+    request.family = request.face = item.font->family;
+    request.fsType = item.font->embedded ? FM_READONLY_EMBED : 0;
+    request.emXx = item.em[0];
+    request.emXy = item.em[1];
+    request.emYx = item.em[2];
+    request.emYy = item.em[3];
+    FONTOBJ* object = qorv::EngineCreateFont(request, nullptr);
     if (!object)
         return nullptr;
     Entry& entry = fonts_[key];

@@ -348,7 +348,7 @@ FONTOBJ* EngineCreateFont(const EngineFontSpec& spec, std::string* error) {
         FT_Library lib = library();
         FT_Error e = 1;
         if (lib && !spec.data.empty()) {
-            // The face reads the font from the copy the font object took with its spec.
+            // The face reads the font from the bytes the font object copied when it was made.
             f->data.swap(f->spec.data);
             e = FreeType().FT_New_Memory_Face(lib, f->data.data(),
                                               static_cast<FT_Long>(f->data.size()), spec.faceIndex,
