@@ -17,7 +17,7 @@ rcgen() {
     local name=$1
     shift
     local tool="$out/tools/${name}_rcgen" newer=0
-    for src in windows/rcgen.cpp "$@"; do
+    for src in windows/rcgen.cpp windows/resource_hash.h "$@"; do
         [ "$tool" -nt "$src" ] || newer=1
     done
     ((newer)) || return 0

@@ -6,6 +6,7 @@
 //
 // Strings become one string table a language, bitmaps files of their packed DIBs, the version
 // its VERSIONINFO block.
+#include "resource_hash.h"
 #include "win/resource_table.h"
 #include "win/windows.h"
 
@@ -21,16 +22,6 @@
 extern "C" const QorvResourceDirectory qorvResourceDirectory;
 
 namespace {
-
-// FNV-1a of bytes, as the status client computes it.
-uint32_t Hash(const void* data, size_t size) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= static_cast<const uint8_t*>(data)[i];
-        h *= 16777619u;
-    }
-    return h;
-}
 
 // A UTF-16 text as a wide literal of the script: ASCII as it stands, the rest escaped.
 std::string Literal(const WCHAR* text, size_t length) {
@@ -95,7 +86,7 @@ int main(int argc, char** argv) {
             tables[r.language] << "    " << id << ", " << Literal(text, r.size) << "\n";
             char line[64];
             std::snprintf(line, sizeof line, "string %04X %u %08X\n", r.language, id,
-                          Hash(text, r.size * sizeof(WCHAR)));
+                          ResourceHash(text, r.size * sizeof(WCHAR)));
             expected << line;
         } else if (Is(r.type, RT_BITMAP)) {
             const std::string bitmap = Ascii(r.name);
@@ -118,7 +109,7 @@ int main(int argc, char** argv) {
             rc << bitmap << " BITMAP \"" << name << "/" << bitmap << ".bmp\"\n";
             char line[128];
             std::snprintf(line, sizeof line, "bitmap %s %u %08X\n", bitmap.c_str(),
-                          static_cast<unsigned>(r.size), Hash(dib, r.size));
+                          static_cast<unsigned>(r.size), ResourceHash(dib, r.size));
             expected << line;
         } else if (Is(r.type, RT_VERSION)) {
             const auto& v = *static_cast<const QorvVersionResource*>(r.data);

@@ -7,6 +7,7 @@
 // Exit code 0 when every call answered; 1 on a failure (with a message on stderr).
 #include "host/status_report.h"
 #include "interfaces/qk770d64.h"
+#include "resource_hash.h"
 #include "win/windows.h"
 
 #include <fcntl.h>
@@ -20,15 +21,6 @@
 #include <string>
 
 namespace {
-
-uint32_t Hash(const void* data, size_t size) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= static_cast<const uint8_t*>(data)[i];
-        h *= 16777619u;
-    }
-    return h;
-}
 
 // The text of string `id` in exactly `language`, from its block of 16 counted strings.
 bool FindString(HMODULE module, LANGID language, UINT id, const WCHAR** text, size_t* length) {
@@ -58,7 +50,7 @@ bool Answer(HMODULE module, const PatExports& lib, const std::string& request, s
         if (!FindString(module, static_cast<LANGID>(language), id, &text, &length))
             return false;
         std::snprintf(line, sizeof line, "string %04X %u %08X", language, id,
-                      Hash(text, length * sizeof(WCHAR)));
+                      ResourceHash(text, length * sizeof(WCHAR)));
     } else if (kind == "bitmap") {
         std::string name;
         in >> name;
@@ -76,7 +68,7 @@ bool Answer(HMODULE module, const PatExports& lib, const std::string& request, s
         std::memcpy(&height, static_cast<const BYTE*>(bytes) + 8, 4);
         const bool same = shape.bmWidth == width && shape.bmHeight == height;
         std::snprintf(line, sizeof line, "bitmap %s %u %08X%s", name.c_str(),
-                      static_cast<unsigned>(size), Hash(bytes, size),
+                      static_cast<unsigned>(size), ResourceHash(bytes, size),
                       same ? "" : " (the bitmap's size differs)");
         DeleteObject(bitmap);
     } else {
