@@ -4,6 +4,7 @@
 #include "tests/ui/page_modules_world.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/rules/value_fit.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/storage/environment.h"
@@ -271,6 +272,36 @@ TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
         after = text;
     });
     EXPECT_EQ(after, u"keptx"); // the setting follows what was typed
+}
+
+// The job password's edit takes only what the setting takes: a text of letters is refused for
+// the reason `set` and the external API give (tests/exc: SetAndTheApiRefuseABadJobPassword...)
+// and the field gets the password back; one of digits goes in.
+TEST_F(LockJobPagesTest, TheJobPasswordEditRefusesWhatTheSettingRefuses) {
+    ASSERT_NE(Context(), nullptr);
+    const ValueFit fit = ValueFitText(ctx_, ItemFind(ctx_, Key::rdmJOBPassword), u"12ab");
+    EXPECT_EQ(ValueFitMessage(fit, "rdmJOBPassword", "********"),
+              "the text of rdmJOBPassword may hold only digits");
+    struct Case {
+        const char16_t* typed;
+        const char16_t* after; // the setting's and the field's text
+    };
+    const Case cases[] = {{u"12ab", u"1234"}, {u"12 4", u"1234"}, {u"5678", u"5678"}};
+    for (const Case& c : cases) {
+        std::u16string field, bound;
+        WithPage(1019, [&](HWND d) {
+            ItemSetValue(ctx_, Key::rdmPrnMethod, 1);
+            ItemMemberSetString(ctx_, 2245, u"1234");
+            HWND edit = GetDlgItem(d, 2245);
+            ASSERT_NE(edit, nullptr);
+            SetWindowTextW(edit, c.typed);
+            SendMessageW(d, WM_COMMAND, MAKELONG(2245, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+            field = Text(d, 2245);
+            bound = Bound(2245);
+        });
+        EXPECT_EQ(field, c.after);
+        EXPECT_EQ(bound, c.after);
+    }
 }
 
 TEST_F(LockJobPagesTest, TheVersionButtonsAreAnswered) {

@@ -5,6 +5,7 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
+#include "common/rules/value_fit.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
@@ -219,8 +220,19 @@ int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wP
         if (Multiline(m))
             Replace(&text, u"\r\n", u"\\n");
         text = AsStored(m, text);
-        if (text != ItemText(ctx, m))
-            ItemSetString(ctx, m->item, text.c_str());
+        const std::u16string kept = ItemText(ctx, m);
+        if (text == kept)
+            return 1;
+        // The setting takes only a text that fits it, as every other setter decides; a field
+        // whose text does not fit gets the setting's text back.
+        if (!ValueFitText(ctx, m->item, text).Fits()) {
+            std::u16string shown = kept;
+            if (Multiline(m))
+                Replace(&shown, u"\\n", u"\r\n");
+            SetWindowTextW(m->window, shown.c_str());
+            return 1;
+        }
+        ItemSetString(ctx, m->item, text.c_str());
         return 1;
     }
     if (code == EN_KILLFOCUS) {
