@@ -424,6 +424,11 @@ class Unfinished {
                 BidiLoadStoredAcquisition(ctx);
             }
         }
+        if (w->clientLevel == 0) {
+            if (const auto loaded = CtxBuilds().storedSettingsLoaded) {
+                loaded(ctx);
+            }
+        }
         // The baseline against which later changes are compared.
         CtxSaveDevmodeCopy(ctx);
         return owner.Finish();

@@ -24,6 +24,9 @@ struct LibraryBuilds {
     // The stored values of a new context, in place of the core's load (which also moves the
     // acquired settings of the bidi INI into printer data). Answers 1, or 0 on a failure.
     int (*loadStoredSettings)(SettingsContext* ctx) = nullptr;
+    // After a new level-0 context has its stored values, before its baseline copy is kept: the
+    // library's own step.
+    void (*storedSettingsLoaded)(SettingsContext* ctx) = nullptr;
     // A default device mode adopted from the printer leaves its work values zero until stored
     // values are loaded, instead of giving them the description's defaults.
     bool adoptKeepsWorkValuesZero = false;

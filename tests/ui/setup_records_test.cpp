@@ -1,13 +1,19 @@
 // The records and corrections that keep a terminal-server user's copy of a printer's settings
 // in step with the shared one, the batch installation's instructions, and the stored-settings
 // upgrade of a printer's settings INI.
+#include "tests/ui/context_world.h"
 #include "tests/ui/ui_world.h"
 
+#include "ui64/framework/batch_install.h"
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/install_records.h"
 #include "ui64/framework/readiness.h"
 
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
+#include "common/settings/item_values.h"
 #include "common/modules/modules.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
@@ -225,7 +231,9 @@ TEST_F(SetupRecordsTest, BatchInstructionsAreAppliedOnceAndSecretsNeverStay) {
          {"SetUserCode", "SetUserID", "SetOwnerID", "SetAuthentication", "Secret123"})
         EXPECT_EQ(after.find(gone), std::string::npos) << gone << "\n" << after;
     EXPECT_NE(after.find("Other=kept"), std::string::npos) << after;
-    EXPECT_NE(after.find("DrvInstSet=1"), std::string::npos) << after;
+    // The values were marked as set, and the printer's first context after the installation
+    // has taken them.
+    EXPECT_NE(after.find("DrvInstSet=0"), std::string::npos) << after;
     // Without a settings file the installation counts as done for the printer.
     const std::string settings = Read(u"C:\\_qorv\\qorvdrv.ini");
     EXPECT_NE(settings.find("[Office]"), std::string::npos) << settings;
@@ -244,6 +252,42 @@ TEST_F(SetupRecordsTest, BatchInstructionsAreAppliedOnceAndSecretsNeverStay) {
                                 std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.find("Secret123"), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.find(wideBytes), std::string::npos) << entry.path();
+    }
+}
+
+// A batch installation saves the job values it set in printer data and marks "DrvInstSet"; the
+// next context of the printer takes them from there once.
+class BatchJobValuesTest : public UiContextWorld {};
+
+TEST_F(BatchJobValuesTest, TheNextContextTakesTheValuesOnceTheFlagIsSet) {
+    ASSERT_TRUE(ReopenAsAdministrator());
+    SettingItem* user = ItemFind(ctx_, Key::rdmUserID);
+    ASSERT_NE(user, nullptr);
+    ItemSetString(ctx_, user, u"ALICE1");
+    ASSERT_TRUE(StoreWriteKeyByDefName(printer_, ctx_, user));
+    const AsAdministrator administrator; // the batch INI lives in System32
+    WCHAR ini[kPathChars] = {};
+    ASSERT_TRUE(SetupBatchIniPathTo(ini));
+    struct Case {
+        const char* label;
+        const WCHAR* flag; // null: no entry
+        const char16_t* userId;
+    };
+    const Case cases[] = {
+        {"no flag", nullptr, u""},
+        {"flag 0", u"0", u""},
+        {"flag 1", u"1", u"ALICE1"},
+        {"flag 7", u"7", u"ALICE1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WritePrivateProfileStringW(printerName.c_str(), u"DrvInstSet", c.flag, ini));
+        SettingsContext* ctx = Context();
+        ASSERT_TRUE(ctx);
+        WCHAR text[64] = {};
+        ItemGetString(ctx, ItemFind(ctx, Key::rdmUserID), text);
+        EXPECT_EQ(std::u16string(text), c.userId) << c.label;
+        // Taken once: the flag is cleared.
+        EXPECT_EQ(SetupReadInstSetFlag(ini, printerName.c_str()), 0) << c.label;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
+#include "common/device/job_control.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
@@ -43,6 +44,14 @@ bool Present(const WCHAR* ini, const WCHAR* section, const WCHAR* key, bool empt
     if (lstrcmpW(value, kAbsent) == 0)
         return false;
     return emptyCounts || value[0] != 0;
+}
+
+int WriteDecimal(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int value) {
+    if (!ini || !ini[0] || !section || !section[0])
+        return 0;
+    WCHAR text[16] = {};
+    wsprintfW(text, u"%d", value);
+    return SetFileWriteString(section, key, text, ini);
 }
 
 int SectionHasInstructions(const WCHAR* ini, const WCHAR* section) {
@@ -99,11 +108,7 @@ int SetupIsBatchSectionPending(HANDLE printer) {
 }
 
 int SetupWriteBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value) {
-    if (!ini || !ini[0] || !section || !section[0])
-        return 0;
-    WCHAR text[16] = {};
-    wsprintfW(text, u"%d", value);
-    return SetFileWriteString(section, u"BatchInstallDone", text, ini);
+    return WriteDecimal(ini, section, u"BatchInstallDone", value);
 }
 
 int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
@@ -114,6 +119,29 @@ int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
         StoreSetPrinterDataBinary(ctx->printer, &data, sizeof(data), u"BatchInstallDone");
     }
     return written;
+}
+
+int SetupWriteInstSetFlag(const WCHAR* ini, const WCHAR* section, int value) {
+    return WriteDecimal(ini, section, u"DrvInstSet", value);
+}
+
+int SetupReadInstSetFlag(const WCHAR* ini, const WCHAR* section) {
+    return ini ? SetFileReadFlag(ini, section, u"DrvInstSet") : 0;
+}
+
+void SetupTakeBatchJobValues(SettingsContext* ctx) {
+    constexpr DWORD kBatchJobValues = 0x389E;
+    WCHAR ini[kPathChars] = {};
+    const WCHAR* section = ctx ? SetFileGetPrinterSection(ctx) : nullptr;
+    if (!section || !SetupBatchIniPathTo(ini) || !SetupReadInstSetFlag(ini, section))
+        return;
+    StoreReloadJobKeyGroups(ctx, kBatchJobValues);
+    PluginJcPushValuesIfEnabled(ctx, kBatchJobValues);
+    if (SettingItem* code = ItemFind(ctx, Key::rdmUserCode);
+        code && StoreReadKeyByDefName(ctx->printer, ctx, code))
+        PluginJcPushValuesIfEnabled(ctx, 1);
+    PathClearReadOnly(ini);
+    SetupWriteInstSetFlag(ini, section, 0);
 }
 
 int SetupIsBatchInstallDoneData(HANDLE printer) {
@@ -544,7 +572,7 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
             PluginJcPushMaskedGated(ctx, mask);
             StoreSaveJobKeyGroups(ctx, mask);
         }
-        WritePrivateProfileStringW(section, u"DrvInstSet", u"1", ini);
+        SetupWriteInstSetFlag(ini, section, 1);
     }
     return present;
 }
@@ -657,7 +685,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
             }
             PluginJcPushMaskedGated(ctx, mask);
             StoreSaveJobKeyGroups(ctx, mask);
-            WritePrivateProfileStringW(section, u"DrvInstSet", u"1", ini);
+            SetupWriteInstSetFlag(ini, section, 1);
             if (mask & 1) {
                 SavePrinterDataKey(ctx, Key::rdmLogCodeUse);
                 SavePrinterDataKey(ctx, Key::rdmLogCode);

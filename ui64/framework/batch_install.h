@@ -27,6 +27,13 @@ int SetupWriteBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value
 // The same, and with `alsoPrinterData` the printer-data value (4 bytes).
 int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
                               int alsoPrinterData, SettingsContext* ctx);
+// "DrvInstSet" of the section: written as decimal text; read as 1 when set and not 0.
+int SetupWriteInstSetFlag(const WCHAR* ini, const WCHAR* section, int value);
+int SetupReadInstSetFlag(const WCHAR* ini, const WCHAR* section);
+// A new context of a printer whose batch installation set job values ("DrvInstSet") takes them
+// from printer data, where the installation saved them, and hands them to the job-control
+// plug-in; the flag is then cleared.
+void SetupTakeBatchJobValues(SettingsContext* ctx);
 // 1 when printer-data "BatchInstallDone" is non-zero.
 int SetupIsBatchInstallDoneData(HANDLE printer);
 

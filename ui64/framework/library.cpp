@@ -1,5 +1,6 @@
 #include "ui64/framework/library.h"
 
+#include "ui64/framework/batch_install.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
@@ -38,6 +39,7 @@ void WarnSettingsFile(SettingsContext* ctx, unsigned messageId, const WCHAR* pat
 LibraryBuilds makeBuilds() {
     LibraryBuilds b;
     b.prepareIncoming = &PrepareIncoming;
+    b.storedSettingsLoaded = &SetupTakeBatchJobValues;
     b.shortOverSizeUnturned = true;
     b.loadSettingsFile = &PresetLoadRstFile;
     b.initItemDefaults = &UiInitItemDefaults;
