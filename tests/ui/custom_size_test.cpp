@@ -5,6 +5,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
+#include "common/storage/user_lists.h"
 
 namespace {
 
@@ -110,6 +111,37 @@ TEST_F(CustomSizeTest, EachSlotKeepsItsOwnEdits) {
     EXPECT_EQ(widthOfThree, 4800u);
     EXPECT_NE(widthOfFive, 4800u);
     EXPECT_EQ(slotAfterDefault, 0u);
+}
+
+TEST_F(CustomSizeTest, OkStoresTheEditedSizesAndCancelTakesThemBack) {
+    for (const int button : {IDOK, IDCANCEL}) {
+        Context();
+        ListLoadFreeSize(ctx_, 3);
+        const uint64_t stored = Get(Key::wdmFreeSizeWidth);
+        const uint64_t edited = stored == 4800 ? 5400 : 4800;
+        user.steps.push_back([&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 2364);
+            SendMessageW(list, LB_SETCURSEL, 3, 0);
+            SendMessageW(dialog, WM_COMMAND, MAKELONG(2364, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        });
+        user.steps.push_back([&](HWND dialog) {
+            Set(Key::wdmFreeSizeWidth, edited);
+            SendMessageW(dialog, WM_COMMAND, MAKELONG(2224, EN_KILLFOCUS),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, 2224)));
+            SendMessageW(dialog, WM_COMMAND, MAKELONG(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        });
+        EXPECT_EQ(OpenDialog(1017), button);
+        EXPECT_TRUE(user.steps.empty());
+        // The row the sheet offers.
+        ListRowToFreeSizeKeys(ctx_, 3);
+        EXPECT_EQ(Get(Key::wdmFreeSizeWidth), button == IDOK ? edited : stored) << button;
+        // The size a new context of the printer finds.
+        Context();
+        ListLoadFreeSize(ctx_, 3);
+        EXPECT_EQ(Get(Key::wdmFreeSizeWidth), button == IDOK ? edited : stored) << button;
+    }
 }
 
 } // namespace

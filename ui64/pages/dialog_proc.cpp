@@ -4,9 +4,13 @@
 // commit on the first page) and decides when a sub-dialog may close.
 #include "ui64/pages/pages.h"
 
+#include "ui64/pages/controls_state.h"
 #include "ui64/pages/mod_lock.h"
 
 #include "ui64/modules/ui_modules.h"
+
+#include "ui64/framework/rule_runners.h"
+#include "ui64/framework/user_lists.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -14,6 +18,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "common/storage/environment.h"
+#include "common/storage/user_lists.h"
 #include "common/rules/model_lookups.h"
 
 namespace {
@@ -24,6 +29,8 @@ constexpr unsigned kEventHiddenFunction = 14;
 constexpr unsigned kBroadcastApply = 326;
 constexpr DWORD kChangeRegistrationSheet = 0x800000;
 constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0x10;
+constexpr int kPageCustomSizes = 1017;
+constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
 
 SettingsContext* ContextOf(HWND window) {
     return reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -99,6 +106,22 @@ INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD
         return 0;
     }
     ctx->work->uiApplied = (id == IDCANCEL || id == IDNO) ? 0 : 1;
+    if (group->groupId == kPageCustomSizes) {
+        if (id == IDOK) {
+            // The edited sizes are stored and the paper lists offer them at once.
+            if (member)
+                PageApplyDependentChanges(ctx, group,
+                                          static_cast<const DescItemNode*>(member->node),
+                                          static_cast<uint16_t>(member->postAction));
+            ListRefreshFreeSizes(ctx);
+            PageRunPostChangeAction(ctx, 1);
+            PageRebindPaperSizeCombos(ctx);
+        } else {
+            // The sizes as stored come back.
+            ItemClearChangeFlags(ctx, kChangeFreeSizesLoaded);
+            ListLoadAllFreeSizes(ctx);
+        }
+    }
     struct {
         OptionGroup* group;
         GroupMember* member;
