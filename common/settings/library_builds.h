@@ -58,6 +58,9 @@ struct LibraryBuilds {
     // copies) go through it. Its own reads of the file's sections use the core's transfers.
     int (*loadSettingsFile)(HANDLE printer, const WCHAR* path, DWORD flags,
                             SettingsContext* ctx) = nullptr;
+    // The region code of the help file a new context keeps, in place of the core's (printer
+    // data "HelpFileName"); answers the context's region-code buffer.
+    const WCHAR* (*helpRegionCode)(SettingsContext* ctx) = nullptr;
     // The item defaults of a new device mode, in place of the core's.
     void (*initItemDefaults)(SettingsContext* ctx) = nullptr;
     // The library's default handler of a private key, in place of the core's row (null: the

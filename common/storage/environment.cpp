@@ -2,6 +2,7 @@
 
 #include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
+#include "common/settings/library_builds.h"
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/units.h"
@@ -388,6 +389,8 @@ const WCHAR* EnvCopyRegionCode(SettingsContext* ctx) {
 }
 
 const WCHAR* EnvGetHelpRegionCode(SettingsContext* ctx) {
+    if (const auto own = CtxBuilds().helpRegionCode)
+        return own(ctx);
     WideCopy(ctx->work->regionCode, sizeof(ctx->work->regionCode) / sizeof(WCHAR),
              ItemGetHelpFileRegionCode(ctx));
     return ctx->work->regionCode;

@@ -66,6 +66,34 @@ TEST_F(UserDefaultsTest, LocaleRules) {
     }
 }
 
+TEST_F(UserDefaultsTest, HelpRegionOfACreationMode1ContextIsTheDriversHelpFile) {
+    const std::u16string data = u"QK7RESgm.chm";
+    SetData(u"HelpFileName", REG_SZ,
+            std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(data.c_str()),
+                                 reinterpret_cast<const uint8_t*>(data.c_str() + data.size() + 1)));
+    struct Case {
+        WORD flags;
+        const WCHAR* help;
+        const char16_t* region;
+    };
+    const Case cases[] = {
+        {1, u"C:\\d\\QK7RESfr.chm", u"fr"},
+        {1, nullptr, u"us"},
+        {0, u"C:\\d\\QK7RESfr.chm", u"gm"}, // printer data's
+        {kCtxNoMutex | 1, u"C:\\d\\QK7RESit.chm", u"it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::vector<BYTE> bytes = DriverInfo(printer_, 3);
+        auto info = *reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+        info.pHelpFile = const_cast<LPWSTR>(c.help);
+        Drop();
+        ctx_ = UiCtxCreateWithFlags(printer_, c.flags, kClientUi, nullptr, &info);
+        ASSERT_TRUE(ctx_);
+        EXPECT_EQ(std::u16string(EnvGetHelpRegionCode(ctx_)), c.region);
+    }
+}
+
 TEST_F(UserDefaultsTest, ApplyFromLocaleThenFromTheUserFile) {
     qorv::env::SetLocale(0x0409);
     ASSERT_TRUE(Context(u"C:\\d\\QK7RESus.chm"));

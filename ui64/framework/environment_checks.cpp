@@ -7,8 +7,11 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/help_region.h"
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
+
+#include <iterator>
 
 namespace {
 
@@ -164,6 +167,24 @@ const WCHAR* ItemRegionCodeFromDriverHelp(const DRIVER_INFO_3W* driverInfo) {
     if (!driverInfo || !driverInfo->pHelpFile || !driverInfo->pHelpFile[0])
         return u"us";
     return ItemRegionCodeFromFileName(FileNamePart(driverInfo->pHelpFile));
+}
+
+const WCHAR* ResCacheHelpLanguageCode(SettingsContext* ctx) {
+    WorkArea* w = ctx->work;
+    void* fetched = nullptr;
+    const WCHAR* code = nullptr;
+    if ((w->creationFlags & kCtxLevelMask) == 1) {
+        // A context of creation mode 1 takes the language of the driver's own help file.
+        if (!w->driverInfo)
+            fetched = EnvGetPrinterDriverInfo(ctx->printer, 3);
+        code = ItemRegionCodeFromDriverHelp(
+            w->driverInfo ? w->driverInfo : static_cast<const DRIVER_INFO_3W*>(fetched));
+    } else {
+        code = ItemGetHelpFileRegionCode(ctx);
+    }
+    WideCopy(w->regionCode, std::size(w->regionCode), code);
+    EnvFree(fetched);
+    return w->regionCode;
 }
 
 namespace {

@@ -56,6 +56,9 @@ WORD ItemRegionFromUserLocale();
 // (DRIVER_INFO_3 pHelpFile); 1 / "us" without one.
 WORD ItemRegionIdFromDriverHelp(const DRIVER_INFO_3W* driverInfo);
 const WCHAR* ItemRegionCodeFromDriverHelp(const DRIVER_INFO_3W* driverInfo);
+// The region code of the help file into the context's region-code buffer, which is returned:
+// the driver's help file for a context of creation mode 1, else printer data "HelpFileName".
+const WCHAR* ResCacheHelpLanguageCode(SettingsContext* ctx);
 
 // ---- Environment tests.
 

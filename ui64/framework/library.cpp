@@ -2,6 +2,7 @@
 
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/core_builds.h"
+#include "ui64/framework/environment_checks.h"
 #include "ui64/framework/extension_block.h"
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/settings_load.h"
@@ -43,6 +44,7 @@ LibraryBuilds makeBuilds() {
     b.shortOverSizeUnturned = true;
     b.loadSettingsFile = &PresetLoadRstFile;
     b.initItemDefaults = &UiInitItemDefaults;
+    b.helpRegionCode = &ResCacheHelpLanguageCode;
     b.keyDefaultHandler = &UiFindKeyDefaultHandler;
     b.userCodeLoad = &UiUserCodeLoad;
     b.userCodeMerged = &UserCodeProviderApply;
