@@ -1,0 +1,350 @@
+// The texts of the region's user-interface resource library (the "us" one), in English: the
+// strings the core loads (tray, custom-size, unit, range, profile and custom-media texts, the
+// settings-file warnings, the rule messages and captions of the pages) and the names of every
+// option of the model descriptions (an option's value is the id of its text); and the table of
+// every resource, with the dialog templates of the pages (dialogs.cpp) and the pictures and
+// icons (pictures.cpp), that the library is built from.
+#include "companions/QK7RESus/dialogs.h"
+#include "companions/QK7RESus/resources.h"
+#include "win/resource_table.h"
+#include "win/windows.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr WORD kEnglish = 0x0409;
+constexpr size_t kTextChars = 48;
+
+struct Text {
+    std::array<char16_t, kTextChars> chars{};
+    DWORD length = 0;
+};
+
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// "DMPAPER_JAPANESE_POSTCARD" -> "Japanese Postcard", "DMBIN_TRAY1" -> "Tray 1",
+// "DMPAPER_A4" -> "A4": the prefix goes, words of more than three letters are capitalised and
+// a long word is set apart from the number after it.
+constexpr Text englishOf(const char* name) {
+    Text t;
+    const char* p = name;
+    while (*p && *p != '_')
+        ++p;
+    p = *p ? p + 1 : name;
+    size_t n = 0;
+    while (*p && n + 2 < kTextChars) {
+        if (*p == '_') {
+            t.chars[n++] = u' ';
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && *end != '_')
+            ++end;
+        size_t letters = 0;
+        while (p + letters < end && isUpper(p[letters]))
+            ++letters;
+        for (const char* q = p; q < end && n + 2 < kTextChars; ++q) {
+            const bool first = q == p;
+            char c = *q;
+            if (letters > 3 && !first && isUpper(c))
+                c = static_cast<char>(c - 'A' + 'a');
+            if (letters > 3 && q == p + letters && isDigit(c))
+                t.chars[n++] = u' ';
+            t.chars[n++] = static_cast<char16_t>(c);
+        }
+        p = end;
+    }
+    t.length = static_cast<DWORD>(n);
+    return t;
+}
+
+struct OptionText {
+    unsigned item;
+    unsigned value;
+    Text text;
+};
+
+// The option names of the model descriptions' papers, bins and media types.
+const OptionText kOptions[] = {
+#define QORV_OPTION_SYMBOL(itemId, symbolId, value, kind, name, number)                            \
+    {itemId, value, englishOf(name)},
+#define QORV_RESOURCE_SYMBOL(itemId, symbolId, value, kind, name, number)
+#include "resource_tables/value_symbols.inc"
+#undef QORV_OPTION_SYMBOL
+#undef QORV_RESOURCE_SYMBOL
+};
+
+struct Fixed {
+    unsigned id;
+    const char16_t* text;
+};
+#define SERIES(first, name)                                                                        \
+    {first, name u" 1"}, {first + 1, name u" 2"}, {first + 2, name u" 3"},                         \
+        {first + 3, name u" 4"}, {first + 4, name u" 5"}, {first + 5, name u" 6"},                 \
+        {first + 6, name u" 7"}, {first + 7, name u" 8"}, {                                        \
+        first + 8, name u" 9"                                                                      \
+    }
+
+const Fixed kFixed[] = {
+    SERIES(29, u"Tray"),
+    SERIES(813, u"Tray"),
+    SERIES(50017, u"Tray"),
+    SERIES(109, u"Custom size"),
+    {118, u"Custom size 10"},
+    {96, u"None"},
+    {153, u"mm"},
+    {154, u"in"},
+    SERIES(565, u"Profile"),
+    {574, u"Profile 10"},
+    {575, u"Profile 11"},
+    {576, u"Profile 12"},
+    {577, u"Profile 13"},
+    {578, u"Profile 14"},
+    {579, u"Profile 15"},
+    {580, u"Profile 16"},
+    {370, u"On"},
+    {371, u"Off"},
+    {752, u"Custom paper size"},
+    {753, u"Custom print size"},
+    {13379, u"Custom paper size"},
+    {13383, u"Custom print size"},
+    {13273, u"Length %s to %s"},
+    {13479, u"Portrait"},
+    {13274, u"%s - %s"},
+    {13275, u"Width %s to %s"},
+    {13276, u"%s - %s"},
+    SERIES(13708, u"Custom media"),
+    {13717, u"Custom media 10"},
+    {13718, u"Custom media 11"},
+    {13719, u"Custom media 12"},
+    {13720, u"Custom media 13"},
+    {13721, u"Custom media 14"},
+    {13722, u"Custom media 15"},
+    {13723, u"Custom media 16"},
+    {370, u"On"},
+    {371, u"Off"},
+    {372, u"Register"},
+    {373, u"Overwrite"},
+    {7001, u"Asking the printer for its installed options..."},
+    {7002, u"The printer did not answer. Check that it is switched on and connected."},
+    // Texts of the chapter, summary, lock and job pages.
+    {243, u"Matching mode: "},
+    {1101, u"Black text: "},
+    {1113, u"Matching type: "},
+    {13442, u"Installed options:"},
+    {13444, u"Trays:"},
+    {13446, u"  Paper: "},
+    {13447, u"  Media: "},
+    {13448, u"  Locked: "},
+    {13333, u"System version: "},
+    {906, u"Chapter"},
+    {907, u"Blank sheet"},
+    {908, u"Tab sheet"},
+    {13535, u"Page range"},
+    {915, u"One-sided"},
+    {909, u"Front side"},
+    {912, u" (chapter tray 1)"},
+    {10034, u"The password and its confirmation differ."},
+    {10050, u"A merge file of this name exists already."},
+    {10051, u"A merge file name cannot hold \\ / : ; , * ? \" < > or |."},
+    {10056, u"The print area differs from the one the printer uses."},
+    {10064, u"Delete the selected page?"},
+    {10065, u"No more pages can be designated."},
+    {10066, u"The designated pages use more trays than the printer allows."},
+    {10068, u"A tray cannot feed both sides and the front side only."},
+    {10073, u"Enter pages from 1 to 30000, ranges as first-last."},
+    {10074, u"A designated page uses the tray of the document."},
+    {12001, u"Delete every designated page?"},
+    {12013, u"The password and its confirmation differ."},
+    {12014, u"The network key and its confirmation differ."},
+    {12034, u"The chosen settings are locked for every user of this printer."},
+    {12045, u"The pages overlap a page range already designated."},
+    {12046, u"A page range cannot start at page 1 while a front cover is printed."},
+    {12049, u"Enter page numbers with digits, commas and hyphens only."},
+    {10003, u"Enter a user ID for the proof print."},
+    {10004, u"Enter a user ID for the locked print."},
+    {10005, u"Enter a password of four to eight digits for the locked print."},
+    {10007, u"Enter the owner of the stored document."},
+    {10018, u"Staple and punch cannot be used with this paper. Turn them off?"},
+    {10019, u"Two-sided printing cannot be used with this paper or media. Turn it off?"},
+    {10016, u"Delete the selected favourite?"},
+    {10024, u"This favourite cannot be overwritten."},
+    {10031, u"Enter a name for the favourite."},
+    {10032, u"A favourite of this name exists. Overwrite it?"},
+    {10038, u"This media type is fed from the bypass tray only. The bypass tray is selected."},
+    {10029, u"Delete the selected stamp?"},
+    {10041, u"The stamps supplied with the printer cannot be deleted."},
+    {10049, u"No more favourites can be registered. Delete one first."},
+    {10052, u"Another favourite has this name. Enter another name."},
+    {10063, u"Delete the selected stamp or overlay?"},
+    {10077, u"The file is not a colour profile of this printer."},
+    {10079, u"No more colour profiles can be added. Delete one first."},
+    {564, u"Copy of "},
+    {5005, u"Edit text stamp"},
+    {5006, u"Edit image stamp"},
+    {5007, u"Edit overlay"},
+    {10043, u"The file cannot be opened."},
+    {10044, u"The paper is too large for 1200 dpi. Print at 600 dpi?"},
+    {10046, u"The cover paper differs from the paper of the document. Choose the cover tray?"},
+    {10055, u"Booklet printing and pages per sheet cannot be combined. Turn pages per sheet off?"},
+    {10072, u"The back cover paper differs from the paper of the document. Choose the cover tray?"},
+    // The captions of the buttons drawn by the pages.
+    {13187, u"Save..."},
+    {13189, u"Move Up"},
+    {13190, u"Move Down"},
+    {13191, u"Delete"},
+    {13192, u"Less"},
+    {13193, u"More"},
+    {13194, u"Add"},
+    {13195, u"Delete"},
+    {13196, u"Delete All"},
+    // The print areas, the paper fit of the region (A4 regions, Letter regions) and the feed
+    // directions of a tray.
+    {10100, u"Fit Letter to A4"},
+    {10101, u"Fit A4 to Letter"},
+    {3100, u"Standard"},
+    {3101, u"Wider"},
+    {13724, u"Long edge first"},
+    {13725, u"Short edge first"},
+    // The favourites' value names in the settings INI: a favourites list reads an entry's name
+    // and comment under its text followed by "Name" and "Comment".
+    {119, u"PresetList0"},
+    {120, u"PresetList1"},
+    {121, u"PresetList2"},
+    {122, u"PresetList3"},
+    {123, u"PresetList4"},
+    {124, u"PresetList5"},
+    {125, u"PresetList6"},
+    {126, u"PresetList7"},
+    {127, u"PresetList8"},
+    {128, u"PresetList9"},
+    {129, u"PresetList10"},
+    {130, u"PresetList11"},
+    {131, u"PresetList12"},
+    {132, u"PresetList13"},
+    {133, u"PresetList14"},
+    {134, u"PresetList15"},
+    // The layouts, bindings, staples and punches (each landscape value has the portrait text).
+    {710, u"1 page per sheet"},
+    {711, u"2 pages, left to right"},
+    {712, u"2 pages, right to left"},
+    {713, u"2 pages, top to bottom"},
+    {714, u"4 pages, across then down"},
+    {715, u"4 pages, down then across"},
+    {718, u"9 pages, across then down"},
+    {722, u"16 pages, across then down"},
+    {740, u"1 page per sheet"},
+    {741, u"2 pages, left to right"},
+    {742, u"2 pages, right to left"},
+    {743, u"2 pages, top to bottom"},
+    {744, u"4 pages, across then down"},
+    {745, u"4 pages, down then across"},
+    {748, u"9 pages, across then down"},
+    {3016, u"1 page"},
+    {3017, u"2 pages"},
+    {3018, u"4 pages"},
+    {3019, u"9 pages"},
+    {3020, u"16 pages"},
+    {700, u"Printed on one side"},
+    {701, u"Bound on the left"},
+    {702, u"Bound on the right"},
+    {703, u"Bound at the top"},
+    {871, u"Bound on the left"},
+    {872, u"Bound on the right"},
+    {873, u"Bound at the top"},
+    {770, u"Not stapled"},
+    {775, u"Staple top left"},
+    {776, u"Staple top right"},
+    {777, u"Two staples on the left"},
+    {778, u"Two staples at the top"},
+    {782, u"Saddle stitch"},
+    {685, u"Staple top left"},
+    {686, u"Staple top right"},
+    {687, u"Two staples on the left"},
+    {688, u"Two staples at the top"},
+    {692, u"Saddle stitch"},
+    {790, u"No punched holes"},
+    {791, u"2 holes on the left"},
+    {792, u"2 holes at the top"},
+    {794, u"3 holes on the left"},
+    {797, u"4 holes on the left"},
+    {798, u"4 holes at the top"},
+    {805, u"2 holes on the left"},
+    {806, u"2 holes at the top"},
+    {808, u"3 holes on the left"},
+    {811, u"4 holes on the left"},
+    {812, u"4 holes at the top"},
+    // The page-number forms of the job header ("#" the page, "*" the page count).
+    {15000, u"Page #"},
+    {15001, u"Page # of *"},
+    {15002, u"P. #"},
+    // The print types (the job's print method).
+    {880, u"Normal print"},
+    {881, u"Locked print"},
+    {882, u"Proof print"},
+    {883, u"Stored print"},
+    {884, u"Store and print"},
+    {885, u"Merge print"},
+    {886, u"Remote print"},
+    {887, u"Overlay print"},
+    {888, u"Hold print"},
+    {889, u"Save"},
+    {890, u"Print and save"},
+    {10023, u"The settings file %s was written for another model or version and was not loaded."},
+    {12041, u"The settings file %s holds a setting that the administrator has locked at another "
+            u"value; it was not loaded."},
+};
+
+// The templates, pictures, cursors and icons of the pages.
+constexpr size_t kDialogRoom = 400;
+constexpr size_t kControlTextRoom = 640;
+
+DWORD lengthOf(const char16_t* text) {
+    DWORD n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+bool listed(const std::vector<QorvResource>& table, unsigned id) {
+    for (const QorvResource& r : table)
+        if (r.name == MAKEINTRESOURCEW(id))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The fixed texts, then each paper, bin and media name once (a fixed text of the same id wins:
+// the custom sizes are paper options too), the templates and pictures, then the buttons' texts.
+std::vector<QorvResource> MakeResources() {
+    std::vector<QorvResource> table;
+    for (const Fixed& f : kFixed)
+        table.push_back({RT_STRING, MAKEINTRESOURCEW(f.id), kEnglish, f.text, lengthOf(f.text)});
+    for (const OptionText& o : kOptions)
+        if (o.value != 0 && o.text.length > 0 && !listed(table, o.value))
+            table.push_back({RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
+                             o.text.length});
+    const size_t strings = table.size();
+    table.resize(strings + kDialogRoom);
+    table.resize(strings + AddDialogResources(table.data() + strings, kDialogRoom, kEnglish));
+    // The buttons' texts as strings of their ids, where no other text has the id.
+    size_t added = 0;
+    for (const ControlText& c : ControlTexts())
+        if (added < kControlTextRoom && !listed(table, c.id)) {
+            table.push_back({RT_STRING, MAKEINTRESOURCEW(c.id), kEnglish, c.text.c_str(),
+                             static_cast<DWORD>(c.text.size())});
+            ++added;
+        }
+    return table;
+}
