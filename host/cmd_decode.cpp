@@ -1,6 +1,7 @@
 // qorvhost decode FILE [--png DIR]: lists a job stream's blocks, the PJL lines of its command
 // groups and every record of its pages with its fields; a damaged stream is refused with the
-// offset of the damage. --png draws each page as DIR/page-NNN.png.
+// offset of the damage. --png draws each page as DIR/page-NNN.png. The job is read in pieces
+// and each page is written before the next is drawn, so memory does not grow with the job.
 #include "host/command.h"
 #include "host/decode/job_decode.h"
 #include "host/decode/page_render.h"
@@ -14,7 +15,53 @@
 
 namespace {
 
-constexpr size_t kMaxJob = 256u << 20;
+// The listing to standard output and, with a folder, the pages drawn into it as they end.
+// A page that cannot be drawn or written ends the drawing, not the listing.
+class DecodeOutput : public JobSink {
+  public:
+    explicit DecodeOutput(const std::string& pngDir)
+        : pngDir_(pngDir), drawer_([this](PageImage& page) { return writePage(page); }) {}
+
+    void Text(const std::string& text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    bool Record(const uint8_t* record, uint32_t length) override {
+        if (pngDir_.empty() || !error_.empty())
+            return true;
+        if (!drawer_.Record(record, length) && error_.empty())
+            error_ = drawer_.Error(); // a page too large to draw
+        return true;
+    }
+    // The folder is made at the first page, or at the end of a job without pages.
+    bool MakeFolder() {
+        if (!folderMade_ && mkdir(pngDir_.c_str(), 0777) != 0 && errno != EEXIST) {
+            error_ = "cannot make the folder '" + pngDir_ + "'";
+            return false;
+        }
+        folderMade_ = true;
+        return true;
+    }
+    size_t Pages() const { return pages_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool writePage(const PageImage& page) {
+        if (!MakeFolder())
+            return false;
+        char name[32];
+        std::snprintf(name, sizeof name, "/page-%03zu.png", pages_ + 1);
+        if (!WritePagePng(page, pngDir_ + name, &error_))
+            return false;
+        ++pages_;
+        return true;
+    }
+
+    std::string pngDir_;
+    JobPageDrawer drawer_;
+    bool folderMade_ = false;
+    size_t pages_ = 0;
+    std::string error_;
+};
 
 int run(HostContext& ctx) {
     std::string pngDir;
@@ -27,43 +74,33 @@ int run(HostContext& ctx) {
         std::fprintf(stderr, "usage: qorvhost decode FILE [--png DIR]\n");
         return 2;
     }
-    std::string bytes, error;
-    if (!HostReadFile(ctx.args[0], kMaxJob, &bytes, &error, "job")) {
+    HostFileReader file;
+    std::string error;
+    if (!file.Open(ctx.args[0], &error, "job")) {
         std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
         return 1;
     }
-    std::string listing;
+    DecodeOutput output(pngDir);
     JobDamage damage;
-    bool whole =
-        DecodeJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &listing, &damage);
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
-    std::string().swap(listing); // pages are drawn without it
-    if (!whole) {
+    JobEnd end =
+        DecodeJobStream([&](uint8_t* buffer, size_t size) { return file.Read(buffer, size); },
+                        file.Size(), output, &damage);
+    if (end == JobEnd::Stopped) {
+        std::fprintf(stderr, "qorvhost decode: %s\n", file.Failure().c_str());
+        return 1;
+    }
+    if (!pngDir.empty() && end == JobEnd::Whole && output.Error().empty())
+        output.MakeFolder();
+    if (!output.Error().empty())
+        std::fprintf(stderr, "qorvhost decode: %s\n", output.Error().c_str());
+    if (end == JobEnd::Damaged)
         std::fprintf(stderr, "qorvhost decode: '%s' is damaged at offset 0x%zx (%zu): %s\n",
                      ctx.args[0].c_str(), damage.offset, damage.offset, damage.reason.c_str());
+    if (end == JobEnd::Damaged || !output.Error().empty())
         return 1;
-    }
-    if (pngDir.empty())
-        return 0;
-    if (mkdir(pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "qorvhost decode: cannot make the folder '%s'\n", pngDir.c_str());
-        return 1;
-    }
-    // Each page is drawn and written before the next is drawn.
-    size_t count = 0;
-    bool ok = ForEachJobPage(
-        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-        [&](PageImage& page) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/page-%03zu.png", ++count);
-            return WritePagePng(page, pngDir + name, &error);
-        },
-        &error);
-    if (!ok) {
-        std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
-        return 1;
-    }
-    std::fprintf(stderr, "%zu page image%s in %s\n", count, count == 1 ? "" : "s", pngDir.c_str());
+    if (!pngDir.empty())
+        std::fprintf(stderr, "%zu page image%s in %s\n", output.Pages(),
+                     output.Pages() == 1 ? "" : "s", pngDir.c_str());
     return 0;
 }
 

@@ -109,6 +109,56 @@ bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, 
     return true;
 }
 
+HostFileReader::~HostFileReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool HostFileReader::Open(const std::string& path, std::string* error, const char* kind) {
+    path_ = path;
+    kind_ = kind;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return readFail(error, kind, path, std::strerror(errno));
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd_, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    if (!why.empty()) {
+        ::close(fd_);
+        fd_ = -1;
+        return readFail(error, kind, path, why);
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    return true;
+}
+
+size_t HostFileReader::Read(void* buffer, size_t size) {
+    size = std::min(size, size_ - read_);
+    while (size > 0) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            why_ = std::strerror(errno);
+        else if (n == 0)
+            why_ = "it ended before its " + std::to_string(size_) + " bytes were read";
+        if (n <= 0)
+            return 0;
+        read_ += static_cast<size_t>(n);
+        return static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+std::string HostFileReader::Failure() const {
+    std::string message;
+    readFail(&message, kind_, path_, why_);
+    return message;
+}
+
 bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,
                     const char* kind) {
     struct stat st {};

@@ -20,6 +20,29 @@ constexpr size_t kHostMaxDeviceProfile = 1u << 20; // device profiles are about 
 bool HostReadFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
                   const char* kind = nullptr);
 
+// A regular file read piece by piece, for an input of any size. Open refuses what HostReadFile
+// refuses, with the same message; Read reads up to `size` bytes of the file's first Size()
+// bytes (what it grows by is not read) and answers 0 at their end or on a failure, which
+// Failure then names ("cannot read [KIND ]'PATH': why").
+class HostFileReader {
+  public:
+    HostFileReader() = default;
+    HostFileReader(const HostFileReader&) = delete;
+    HostFileReader& operator=(const HostFileReader&) = delete;
+    ~HostFileReader();
+    bool Open(const std::string& path, std::string* error, const char* kind = nullptr);
+    size_t Size() const { return size_; }
+    size_t Read(void* buffer, size_t size);
+    std::string Failure() const;
+
+  private:
+    std::string path_;
+    const char* kind_ = nullptr;
+    int fd_ = -1;
+    size_t size_ = 0, read_ = 0;
+    std::string why_; // why a read failed
+};
+
 // Whether path is a regular file of at most maxBytes, for a file the system reads itself; false
 // with the same message HostReadFile gives otherwise.
 bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,

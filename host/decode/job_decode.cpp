@@ -3,8 +3,10 @@
 #include "host/decode/job_decode.h"
 #include "host/decode/text_decode.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,27 +39,6 @@ const char* blockName(uint8_t type) {
     default:
         return nullptr;
     }
-}
-
-// A command group's text as lines; bytes outside printable ASCII shown as <XX>.
-void textLines(const uint8_t* p, size_t n, std::string* out) {
-    std::string line;
-    auto flush = [&] {
-        *out += "            " + line + "\n";
-        line.clear();
-    };
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
-            flush();
-            ++i;
-        } else if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '<') {
-            line += static_cast<char>(p[i]);
-        } else {
-            line += format("<%02X>", p[i]);
-        }
-    }
-    if (!line.empty())
-        flush();
 }
 
 struct Record {
@@ -359,91 +340,291 @@ std::string ReadSpans(const uint8_t* p, uint32_t length, SpanList* out) {
     return {};
 }
 
-bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage) {
-    auto fail = [&](size_t offset, const std::string& why) {
-        damage->offset = offset;
-        damage->reason = why;
-        return false;
-    };
-    TextPageState text;
-    std::vector<uint8_t> pending; // a record continued in the next stream-data block
-    size_t pendingAt = 0;
-    size_t i = 0;
-    while (i < size) {
-        if (size - i < 8)
-            return fail(i, format("%zu bytes where a block header of 8 belongs", size - i));
-        uint8_t type = data[i];
-        uint32_t n = u32(data + i + 4);
-        const char* name = blockName(type);
-        if (!name)
-            return fail(i, format("unknown block type %u", type));
-        if (n > size - i - 8)
-            return fail(i, format("%s block of %u bytes, %zu left", name, n, size - i - 8));
-        if (type == 240 && n != 0)
-            return fail(i, format("page mark with %u bytes of data", n));
-        if (type != 245 && !pending.empty())
-            return fail(pendingAt, "record cut off by the next block");
-        const uint8_t* p = data + i + 8;
-        *listing += at(i) + format("%s (%u)", name, type) +
-                    (type == 240 ? std::string() : format(", %u bytes", n)) + "\n";
-        if (type == 241 || type == 243 || type == 244) {
-            textLines(p, n, listing);
-        } else if (type == 245) {
-            // Records: the remainder of a continued one first.
-            size_t k = 0;
-            while (k < n) {
-                const uint8_t* r;
-                size_t avail;
-                size_t recordAt;
-                if (!pending.empty()) {
-                    pending.insert(pending.end(), p + k, p + n);
-                    r = pending.data();
-                    avail = pending.size();
-                    recordAt = pendingAt;
-                } else {
-                    r = p + k;
-                    avail = n - k;
-                    recordAt = i + 8 + k;
+namespace {
+
+constexpr size_t kPiece = 64u << 10;
+constexpr uint32_t kMaxRecord = 256u << 20;
+constexpr char kIndent[] = "            ";
+
+// A command group's text as listing lines, fed piece by piece: CR LF ends a line, bytes
+// outside printable ASCII are shown as <XX>. A line is handed on in parts once it is a piece
+// long, so that a text without line ends takes no more room than that.
+class TextLines {
+  public:
+    explicit TextLines(JobSink& sink) : sink_(sink) {}
+    void Feed(const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (cr_) {
+                cr_ = false;
+                if (p[i] == '\n') {
+                    endLine();
+                    continue;
                 }
-                if (avail < 4) {
-                    if (pending.empty()) {
-                        pending.assign(r, r + avail);
-                        pendingAt = recordAt;
-                    }
-                    k = n;
-                    break;
-                }
-                Record rec = record(r, avail, &text);
-                if (rec.length == 0)
-                    return fail(recordAt, rec.why);
-                if (rec.length > avail) {
-                    if (pending.empty()) {
-                        pending.assign(r, r + avail);
-                        pendingAt = recordAt;
-                    }
-                    k = n;
-                    break;
-                }
-                if (rec.text.empty())
-                    rec = record(r, rec.length, &text); // now whole
-                *listing += at(recordAt) + format("  %3u ", r[0]) + rec.text + "\n";
-                if (!pending.empty()) {
-                    size_t used = rec.length - (pending.size() - (n - k));
-                    pending.clear();
-                    k += used;
-                } else {
-                    k += rec.length;
-                }
+                line_ += "<0D>";
             }
-        } else if (type == 247) {
-            *listing += "            " +
-                        format("settings image: device mode of %u bytes",
-                               n >= 72 ? u16(p + 68) + u16(p + 70) : 0) +
-                        "\n";
+            if (p[i] == '\r')
+                cr_ = true;
+            else if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '<')
+                line_ += static_cast<char>(p[i]);
+            else
+                line_ += format("<%02X>", p[i]);
+            if (line_.size() >= kPiece)
+                handOn();
         }
-        i += 8 + size_t{n};
     }
-    if (!pending.empty())
-        return fail(pendingAt, "record cut off at the end of the stream");
-    return true;
+    void Finish() {
+        if (cr_)
+            line_ += "<0D>";
+        cr_ = false;
+        if (!line_.empty() || started_)
+            endLine();
+    }
+
+  private:
+    void handOn() {
+        sink_.Text((started_ ? std::string() : kIndent) + line_);
+        started_ = true;
+        line_.clear();
+    }
+    void endLine() {
+        line_ += "\n";
+        handOn();
+        started_ = false;
+    }
+
+    JobSink& sink_;
+    std::string line_;
+    bool cr_ = false;
+    bool started_ = false; // part of the line was handed on
+};
+
+// The decoder over a stream read in pieces.
+class StreamDecoder {
+  public:
+    StreamDecoder(const JobRead& read, size_t size, JobSink& sink, JobDamage* damage)
+        : read_(read), size_(size), sink_(sink), damage_(damage), piece_(kPiece) {}
+
+    JobEnd Run() {
+        while (pos_ < size_) {
+            size_t i = pos_;
+            if (size_ - i < 8)
+                return fail(i, format("%zu bytes where a block header of 8 belongs", size_ - i));
+            uint8_t header[8];
+            if (!take(header, 8))
+                return JobEnd::Stopped;
+            uint8_t type = header[0];
+            uint32_t n = u32(header + 4);
+            const char* name = blockName(type);
+            if (!name)
+                return fail(i, format("unknown block type %u", type));
+            if (n > size_ - i - 8)
+                return fail(i, format("%s block of %u bytes, %zu left", name, n, size_ - i - 8));
+            if (type == 240 && n != 0)
+                return fail(i, format("page mark with %u bytes of data", n));
+            if (type != 245 && !record_.empty())
+                return fail(recordAt_, "record cut off by the next block");
+            sink_.Text(at(i) + format("%s (%u)", name, type) +
+                       (type == 240 ? std::string() : format(", %u bytes", n)) + "\n");
+            bool more = true;
+            if (type == 241 || type == 243 || type == 244)
+                more = textBlock(n);
+            else if (type == 245)
+                more = recordBlock(n);
+            else if (type == 247)
+                more = settingsBlock(n);
+            if (!more)
+                return result_;
+        }
+        if (!record_.empty())
+            return fail(recordAt_, "record cut off at the end of the stream");
+        return JobEnd::Whole;
+    }
+
+  private:
+    JobEnd fail(size_t offset, const std::string& why) {
+        damage_->offset = offset;
+        damage_->reason = why;
+        result_ = JobEnd::Damaged;
+        return result_;
+    }
+
+    // The next bytes of the stream, at most `most` and at least one, from the piece in hand
+    // (read when it is used up); null when the reader gives out.
+    const uint8_t* next(size_t most, size_t* got) {
+        if (used_ == filled_) {
+            size_t want = std::min(kPiece, size_ - pos_);
+            used_ = 0;
+            filled_ = want ? read_(piece_.data(), want) : 0;
+            if (filled_ == 0 || filled_ > want) {
+                filled_ = 0;
+                return nullptr;
+            }
+        }
+        *got = std::min(most, filled_ - used_);
+        const uint8_t* p = piece_.data() + used_;
+        used_ += *got;
+        pos_ += *got;
+        return p;
+    }
+
+    bool take(uint8_t* out, size_t n) {
+        while (n > 0) {
+            size_t got = 0;
+            const uint8_t* p = next(n, &got);
+            if (!p)
+                return false;
+            std::memcpy(out, p, got);
+            out += got;
+            n -= got;
+        }
+        return true;
+    }
+
+    // The n bytes of a block's data, piece by piece, to `use` (which answers false to stop).
+    template <typename Use> bool eachPiece(size_t n, Use use) {
+        while (n > 0) {
+            size_t at = pos_, got = 0;
+            const uint8_t* p = next(n, &got);
+            if (!p) {
+                result_ = JobEnd::Stopped;
+                return false;
+            }
+            if (!use(p, got, at))
+                return false;
+            n -= got;
+        }
+        return true;
+    }
+
+    bool textBlock(uint32_t n) {
+        TextLines lines(sink_);
+        bool whole = eachPiece(n, [&](const uint8_t* p, size_t got, size_t) {
+            lines.Feed(p, got);
+            return true;
+        });
+        lines.Finish();
+        return whole;
+    }
+
+    bool settingsBlock(uint32_t n) {
+        uint8_t head[72];
+        size_t known = std::min<size_t>(n, sizeof head);
+        if (!take(head, known)) {
+            result_ = JobEnd::Stopped;
+            return false;
+        }
+        if (!eachPiece(n - known, [](const uint8_t*, size_t, size_t) { return true; }))
+            return false;
+        sink_.Text(kIndent +
+                   format("settings image: device mode of %u bytes",
+                          n >= 72 ? u16(head + 68) + u16(head + 70) : 0) +
+                   "\n");
+        return true;
+    }
+
+    // Records: a record that continues past the piece (or the block) is gathered until it is
+    // whole; the others are listed from the piece itself.
+    bool recordBlock(uint32_t n) {
+        return eachPiece(n, [&](const uint8_t* p, size_t got, size_t at) {
+            while (got > 0) {
+                if (record_.empty()) {
+                    if (got >= 4) {
+                        Record rec = record(p, got, &text_);
+                        if (rec.length == 0) {
+                            fail(at, rec.why);
+                            return false;
+                        }
+                        if (rec.length <= got) {
+                            if (!handOn(p, rec, at))
+                                return false;
+                            p += rec.length;
+                            got -= rec.length;
+                            at += rec.length;
+                            continue;
+                        }
+                        want_ = rec.length;
+                    } else {
+                        want_ = 4;
+                    }
+                    recordAt_ = at;
+                }
+                size_t k = std::min(got, want_ - record_.size());
+                record_.insert(record_.end(), p, p + k);
+                p += k;
+                got -= k;
+                at += k;
+                if (record_.size() < want_)
+                    continue;
+                Record rec = record(record_.data(), record_.size(), &text_);
+                if (rec.length == 0) {
+                    fail(recordAt_, rec.why);
+                    return false;
+                }
+                if (rec.length > record_.size()) {
+                    if (rec.length > kMaxRecord) {
+                        fail(recordAt_, format("record %u of %u bytes, more than the %u a record "
+                                               "may have",
+                                               record_[0], rec.length, kMaxRecord));
+                        return false;
+                    }
+                    want_ = rec.length;
+                    continue;
+                }
+                if (!handOn(record_.data(), rec, recordAt_))
+                    return false;
+                record_.clear();
+                if (record_.capacity() > kPiece)
+                    std::vector<uint8_t>().swap(record_); // a large record's room goes with it
+            }
+            return true;
+        });
+    }
+
+    bool handOn(const uint8_t* r, const Record& rec, size_t offset) {
+        sink_.Text(at(offset) + format("  %3u ", r[0]) + rec.text + "\n");
+        if (!sink_.Record(r, rec.length)) {
+            result_ = JobEnd::Stopped;
+            return false;
+        }
+        return true;
+    }
+
+    const JobRead& read_;
+    const size_t size_;
+    JobSink& sink_;
+    JobDamage* damage_;
+    JobEnd result_ = JobEnd::Whole;
+    std::vector<uint8_t> piece_;
+    size_t used_ = 0, filled_ = 0; // the bytes of the piece used and read
+    size_t pos_ = 0;               // the stream offset of the next byte
+    TextPageState text_;
+    std::vector<uint8_t> record_; // the start of a record that continues after the piece
+    size_t recordAt_ = 0;
+    size_t want_ = 0; // the bytes the gathered record needs before it can be read further
+};
+
+} // namespace
+
+JobEnd DecodeJobStream(const JobRead& read, size_t size, JobSink& sink, JobDamage* damage) {
+    return StreamDecoder(read, size, sink, damage).Run();
+}
+
+bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage) {
+    struct Listing : JobSink {
+        std::string* out;
+        explicit Listing(std::string* o) : out(o) {}
+        void Text(const std::string& text) override { *out += text; }
+        bool Record(const uint8_t*, uint32_t) override { return true; }
+    } sink(listing);
+    return DecodeJobStream(JobReadFrom(data, size), size, sink, damage) == JobEnd::Whole;
+}
+
+JobRead JobReadFrom(const uint8_t* data, size_t size) {
+    return [data, size, used = size_t{0}](uint8_t* buffer, size_t n) mutable {
+        n = std::min(n, size - used);
+        if (n > 0)
+            std::memcpy(buffer, data + used, n);
+        used += n;
+        return n;
+    };
 }

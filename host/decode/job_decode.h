@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,34 @@ struct JobDamage {
 // fit its format or the bytes there), with where and why in *damage; the listing then ends
 // before it.
 bool DecodeJob(const uint8_t* data, size_t size, std::string* listing, JobDamage* damage);
+
+// Reads up to `size` bytes of the stream that follow into `buffer`: how many, at least one
+// until the stream ends; 0 at its end or on a failure.
+using JobRead = std::function<size_t(uint8_t* buffer, size_t size)>;
+
+// What decoding hands on as it goes.
+class JobSink {
+  public:
+    virtual ~JobSink() = default;
+    // The listing's text, in order: whole lines, a very long one in parts.
+    virtual void Text(const std::string& text) = 0;
+    // Each record of the page stream, whole, once it is listed; false stops the decoding.
+    virtual bool Record(const uint8_t* record, uint32_t length) = 0;
+};
+
+enum class JobEnd {
+    Whole,   // every byte decoded
+    Damaged, // *damage says where and why; the listing ends before the damage
+    Stopped, // the sink answered false, or the reader gave out before `size` bytes
+};
+
+// A stream of `size` bytes decoded as it is read in pieces of a fixed size: each block's and
+// record's lines go to the sink before the bytes after them are read, and no more than one
+// piece and the record being gathered are held, so memory does not grow with the stream. A
+// record of more than 256 MB is refused as damage.
+JobEnd DecodeJobStream(const JobRead& read, size_t size, JobSink& sink, JobDamage* damage);
+// A reader of `size` bytes in memory.
+JobRead JobReadFrom(const uint8_t* data, size_t size);
 
 // The subpaths of a path record (types 17 and 18), points in 28.4 fixed point.
 struct PathSummary {

@@ -23,38 +23,6 @@ constexpr auto* u16 = &JobLe16;
 constexpr auto* u32 = &JobLe32;
 constexpr auto* i32 = &JobLe32s;
 
-// The length of a record of a well-formed stream.
-uint32_t recordLength(const uint8_t* p) {
-    switch (p[0]) {
-    case 96:
-        return 16;
-    case 51:
-    case 54:
-        return 8;
-    case 48:
-        return p[1];
-    case 64:
-        return (u16(p + 4) + 9) & ~3u;
-    case 80:
-    case 86:
-        return u16(p + 14);
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 32:
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-    case 85:
-    case 87:
-        return u32(p + 4);
-    default:
-        return 4;
-    }
-}
-
 // A colour of a record (red, green, blue) in the device's format (0x00RRGGBB).
 uint32_t colourAt(const uint8_t* p) {
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
@@ -83,9 +51,12 @@ uint32_t mixOf(uint8_t rop3) {
     return t + 1;
 }
 
-class Page {
+} // namespace
+
+// A page being drawn: the engine bitmap and the attributes the records set.
+class PageCanvas {
   public:
-    Page(int width, int height) : width_(width), height_(height) {
+    PageCanvas(int width, int height) : width_(width), height_(height) {
         HBITMAP b = EngCreateBitmap({width, height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
         handle_ = reinterpret_cast<HSURF>(b);
         canvas_ = handle_ ? EngLockSurface(handle_) : nullptr;
@@ -94,7 +65,7 @@ class Page {
             EngEraseSurface(canvas_, &all, 0xFFFFFFFF);
         }
     }
-    ~Page() {
+    ~PageCanvas() {
         SetClip(nullptr);
         dropBrush();
         if (handle_)
@@ -465,8 +436,6 @@ class Page {
     TextPainter text_;
 };
 
-} // namespace
-
 PATHOBJ* EnginePathOfSummary(const PathSummary& s, FIX dx, FIX dy) {
     PATHOBJ* path = EngCreatePath();
     auto fix = [&](PathSummary::Point q) { return POINTFIX{q.x + dx, q.y + dy}; };
@@ -485,6 +454,63 @@ PATHOBJ* EnginePathOfSummary(const PathSummary& s, FIX dx, FIX dy) {
     return path;
 }
 
+JobPageDrawer::JobPageDrawer(std::function<bool(PageImage&)> onPage) : onPage_(std::move(onPage)) {}
+
+JobPageDrawer::~JobPageDrawer() = default;
+
+bool JobPageDrawer::Record(const uint8_t* p, uint32_t n) {
+    if (p[0] == 96) {
+        LONG w = i32(p + 4), h = i32(p + 8);
+        dpiX_ = static_cast<uint16_t>(u16(p + 12));
+        dpiY_ = static_cast<uint16_t>(u16(p + 14));
+        page_.reset();
+        page_ = std::make_unique<PageCanvas>(w, h);
+        if (!page_->Ok()) {
+            page_.reset();
+            error_ = "a page of " + std::to_string(w) + " x " + std::to_string(h) +
+                     " dots is too large to draw";
+            return false;
+        }
+    } else if (p[0] == 97) {
+        if (page_) {
+            PageImage image = page_->Image();
+            page_.reset();
+            image.dpiX = dpiX_;
+            image.dpiY = dpiY_;
+            if (!onPage_(image))
+                return false;
+        }
+    } else if (page_) {
+        page_->Record(p, n);
+    }
+    return true;
+}
+
+bool ForEachJobPage(const uint8_t* data, size_t size, const std::function<bool(PageImage&)>& onPage,
+                    std::string* error) {
+    struct Pages : JobSink {
+        JobPageDrawer drawer;
+        explicit Pages(const std::function<bool(PageImage&)>& onPage) : drawer(onPage) {}
+        void Text(const std::string&) override {}
+        bool Record(const uint8_t* record, uint32_t length) override {
+            return drawer.Record(record, length);
+        }
+    } sink(onPage);
+    JobDamage damage;
+    switch (DecodeJobStream(JobReadFrom(data, size), size, sink, &damage)) {
+    case JobEnd::Whole:
+        return true;
+    case JobEnd::Damaged:
+        *error = "damaged at offset " + std::to_string(damage.offset) + ": " + damage.reason;
+        return false;
+    case JobEnd::Stopped:
+        break;
+    }
+    if (!sink.drawer.Error().empty())
+        *error = sink.drawer.Error();
+    return false;
+}
+
 bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pages,
                     std::string* error) {
     return ForEachJobPage(
@@ -494,60 +520,6 @@ bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pa
             return true;
         },
         error);
-}
-
-bool ForEachJobPage(const uint8_t* data, size_t size, const std::function<bool(PageImage&)>& onPage,
-                    std::string* error) {
-    std::string listing;
-    JobDamage damage;
-    if (!DecodeJob(data, size, &listing, &damage)) {
-        *error = "damaged at offset " + std::to_string(damage.offset) + ": " + damage.reason;
-        return false;
-    }
-    // The listing only checked the stream; it grows with the pages and is not kept while they
-    // are drawn.
-    std::string().swap(listing);
-    // The records of the stream-data blocks in order, as one run.
-    std::vector<uint8_t> records;
-    for (size_t i = 0; i + 8 <= size;) {
-        uint32_t n = u32(data + i + 4);
-        if (data[i] == 245)
-            records.insert(records.end(), data + i + 8, data + i + 8 + n);
-        i += 8 + size_t{n};
-    }
-    std::unique_ptr<Page> page;
-    uint16_t dpiX = 0, dpiY = 0;
-    for (size_t k = 0; k + 4 <= records.size();) {
-        const uint8_t* p = records.data() + k;
-        uint32_t n = recordLength(p);
-        if (n < 4 || n > records.size() - k)
-            break;
-        if (p[0] == 96) {
-            LONG w = i32(p + 4), h = i32(p + 8);
-            dpiX = u16(p + 12);
-            dpiY = u16(p + 14);
-            page.reset();
-            page = std::make_unique<Page>(w, h);
-            if (!page->Ok()) {
-                *error = "a page of " + std::to_string(w) + " x " + std::to_string(h) +
-                         " dots is too large to draw";
-                return false;
-            }
-        } else if (p[0] == 97) {
-            if (page) {
-                PageImage image = page->Image();
-                page.reset();
-                image.dpiX = dpiX;
-                image.dpiY = dpiY;
-                if (!onPage(image))
-                    return false;
-            }
-        } else if (page) {
-            page->Record(p, n);
-        }
-        k += n;
-    }
-    return true;
 }
 
 namespace {

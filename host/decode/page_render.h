@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,36 @@ struct PageImage {
     std::vector<uint8_t> rgb; // rows top first, three bytes a pixel: red, green, blue
 };
 
-// The pages of a well-formed job (one DecodeJob accepted); false with the reason otherwise.
-bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pages,
-                    std::string* error);
-// The same, one page at a time: each page is drawn and handed to `onPage` (which may take its
-// pixels) before the next is drawn; false with the reason, or when `onPage` answers false.
+class PageCanvas;
+
+// Draws the records of a page stream as decoding hands them on (JobSink::Record), and hands
+// each page to `onPage` (which may take its pixels) at its end, before the next is begun; a
+// page begun and not ended is not handed on.
+class JobPageDrawer {
+  public:
+    explicit JobPageDrawer(std::function<bool(PageImage&)> onPage);
+    JobPageDrawer(const JobPageDrawer&) = delete;
+    JobPageDrawer& operator=(const JobPageDrawer&) = delete;
+    ~JobPageDrawer();
+    // A whole record of a well-formed stream; false, with the reason in Error(), when a page is
+    // too large to draw or `onPage` answers false.
+    bool Record(const uint8_t* record, uint32_t length);
+    const std::string& Error() const { return error_; }
+
+  private:
+    std::function<bool(PageImage&)> onPage_;
+    std::unique_ptr<PageCanvas> page_;
+    uint16_t dpiX_ = 0, dpiY_ = 0;
+    std::string error_;
+};
+
+// The pages of a job, drawn one at a time as it is decoded: each is handed to `onPage` (which
+// may take its pixels) before the next is drawn. False with the reason at the first damage
+// (the pages before it were handed on), or when `onPage` answers false.
 bool ForEachJobPage(const uint8_t* data, size_t size, const std::function<bool(PageImage&)>& onPage,
+                    std::string* error);
+// The same, the pages gathered.
+bool RenderJobPages(const uint8_t* data, size_t size, std::vector<PageImage>* pages,
                     std::string* error);
 // The subpaths of a path record or glyph outline as an engine path, every subpath closed,
 // moved by (dx, dy) in 28.4 fixed point; the caller deletes it.

@@ -1,5 +1,6 @@
-// The job-stream decoder: streams written out by hand, whole and damaged.
+// The job-stream decoder: streams written out by hand, whole and damaged, and read in pieces.
 #include "host/decode/job_decode.h"
+#include "host/decode/page_render.h"
 #include "tests/graphics/record_bytes.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,77 @@ TEST(JobDecode, RefusesDamagedStreamsAtTheOffsetOfTheDamage) {
         EXPECT_EQ(damage.offset, c.offset) << damage.reason;
         EXPECT_FALSE(damage.reason.empty());
     }
+}
+
+// A page of `width` x 30 dots at 600 dpi with one filled rectangle: 60 bytes.
+Bytes SmallPage(uint8_t width) {
+    return Cat({{96, 0, 0, 0, width, 0, 0, 0, 30, 0, 0, 0, 0x58, 2, 0x58, 2},
+                {16, 0, 1, 0},
+                Le32({40, 2, 2, 10, 10, 0, 0, 0, 0}),
+                kPageEnd});
+}
+
+// Read a few bytes at a time, the decoder lists what the whole stream lists and hands each
+// page on, drawn, before it reads the next page's bytes.
+TEST(JobDecode, DrawsEachPageBeforeReadingTheNext) {
+    Bytes second = SmallPage(50);
+    Bytes third = SmallPage(60);
+    // The second page's records span two blocks, the third's begin in the second's block.
+    Bytes job = Cat({Block(243, {'@', 'P', 'J', 'L', '\r', '\n'}), Block(245, SmallPage(40)),
+                     Block(245, Bytes(second.begin(), second.begin() + 22)),
+                     Block(245, Cat({Bytes(second.begin() + 22, second.end()),
+                                     Bytes(third.begin(), third.begin() + 16)})),
+                     Block(245, Bytes(third.begin() + 16, third.end())), Block(241, {'E'})});
+    const size_t pageBegins[] = {8 + 6 + 8, 8 + 6 + 8 + 60 + 8, 8 + 6 + 8 + 60 + 8 + 22 + 8 + 38};
+
+    constexpr size_t kFew = 5;
+    size_t read = 0;
+    JobRead fewBytes = [&](uint8_t* buffer, size_t size) {
+        size_t n = std::min({size, kFew, job.size() - read});
+        std::copy_n(job.begin() + static_cast<std::ptrdiff_t>(read), n, buffer);
+        read += n;
+        return n;
+    };
+    struct Pages : JobSink {
+        std::string listing;
+        std::vector<std::pair<int, size_t>> pages; // width, bytes read by then
+        const size_t* read;
+        JobPageDrawer drawer{[this](PageImage& page) {
+            pages.emplace_back(page.width, *read);
+            return true;
+        }};
+        void Text(const std::string& text) override { listing += text; }
+        bool Record(const uint8_t* record, uint32_t length) override {
+            return drawer.Record(record, length);
+        }
+    } sink;
+    sink.read = &read;
+    JobDamage damage;
+    ASSERT_EQ(DecodeJobStream(fewBytes, job.size(), sink, &damage), JobEnd::Whole) << damage.reason;
+    std::string whole;
+    ASSERT_TRUE(DecodeJob(job.data(), job.size(), &whole, &damage));
+    EXPECT_EQ(sink.listing, whole);
+    ASSERT_EQ(sink.pages.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(sink.pages[k].first, 40 + 10 * static_cast<int>(k));
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_LT(sink.pages[k].second, pageBegins[k + 1] + kFew) << "page " << k + 1;
+
+    // Cut inside the third page: the first two are drawn, the third is not, and the damage
+    // is where it was.
+    Bytes cut(job.begin(), job.end() - 8 - 1 - 20);
+    std::vector<int> widths;
+    std::string error;
+    EXPECT_FALSE(ForEachJobPage(
+        cut.data(), cut.size(),
+        [&](PageImage& page) {
+            widths.push_back(page.width);
+            return true;
+        },
+        &error));
+    EXPECT_EQ(widths, (std::vector<int>{40, 50}));
+    EXPECT_EQ(error, "damaged at offset " + std::to_string(pageBegins[2] + 16) +
+                         ": stream data block of 44 bytes, 24 left");
 }
 
 } // namespace

@@ -57,6 +57,27 @@ TEST_F(PrintCommand, DecodeRefusesADamagedStreamWithItsOffset) {
     EXPECT_NE(out.find("damaged at offset 0x8"), std::string::npos) << out;
 }
 
+// Pages are written as they end: a job cut inside its third page leaves the first two drawn,
+// the third not begun, and is refused at the cut.
+TEST_F(PrintCommand, DecodeWritesThePagesBeforeTheDamage) {
+    std::string out;
+    std::string job = root + "/three.bin";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 3 -o '" + job + "'", &out), 0) << out;
+    ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+    size_t third = std::string::npos;
+    for (int page = 0; page < 3; ++page)
+        third = out.find("96 page begin", third + 1);
+    ASSERT_NE(third, std::string::npos) << out;
+    // Half the third page's begin record: its line starts with its offset.
+    size_t cut = std::stoul(out.substr(out.rfind('\n', third) + 1, 10), nullptr, 16) + 8;
+    std::filesystem::resize_file(job, cut);
+    EXPECT_EQ(Host("decode '" + job + "' --png '" + root + "/pages'", &out), 1);
+    EXPECT_NE(out.find("is damaged at offset"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(root + "/pages/page-001.png"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/pages/page-002.png"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/pages/page-003.png"));
+}
+
 TEST_F(PrintCommand, PrintsADocumentWithJobSettingsAndDrawsItsPages) {
     std::string pdf = root + "/square.pdf";
     cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 420, 595);
