@@ -402,7 +402,7 @@ class TextLines {
 class StreamDecoder {
   public:
     StreamDecoder(const JobRead& read, size_t size, JobSink& sink, JobDamage* damage)
-        : read_(read), size_(size), sink_(sink), damage_(damage), piece_(kPiece) {}
+        : read_(read), size_(size), sink_(sink), damage_(damage), piece_(std::min(kPiece, size)) {}
 
     JobEnd Run() {
         while (pos_ < size_) {
