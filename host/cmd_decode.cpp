@@ -7,6 +7,7 @@
 #include "host/decode/page_render.h"
 #include "host/host_files.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -74,6 +75,12 @@ int run(HostContext& ctx) {
         std::fprintf(stderr, "usage: qorvhost decode FILE [--png DIR]\n");
         return 2;
     }
+    // A page's buffers (a few MB and up) come from the system and go back to it when the page
+    // is written. By default the C library raises this threshold to the size of the first such
+    // buffer freed, and a freed page bitmap then stays in the heap beside the next page's: 58 MB
+    // for one A6 page, 80 MB from the second on.
+    if (!pngDir.empty())
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
     HostFileReader file;
     std::string error;
     if (!file.Open(ctx.args[0], &error, "job")) {
