@@ -528,6 +528,8 @@ class StreamDecoder {
         return eachPiece(n, [&](const uint8_t* p, size_t got, size_t at) {
             while (got > 0) {
                 if (record_.empty()) {
+                    recordAt_ = at;
+                    want_ = 4;
                     if (got >= 4) {
                         Record rec = record(p, got, &text_);
                         if (rec.length == 0) {
@@ -542,11 +544,10 @@ class StreamDecoder {
                             at += rec.length;
                             continue;
                         }
+                        if (!mayGather(p[0], rec.length))
+                            return false;
                         want_ = rec.length;
-                    } else {
-                        want_ = 4;
                     }
-                    recordAt_ = at;
                 }
                 size_t k = std::min(got, want_ - record_.size());
                 record_.insert(record_.end(), p, p + k);
@@ -561,12 +562,8 @@ class StreamDecoder {
                     return false;
                 }
                 if (rec.length > record_.size()) {
-                    if (rec.length > kMaxRecord) {
-                        fail(recordAt_, format("record %u of %u bytes, more than the %u a record "
-                                               "may have",
-                                               record_[0], rec.length, kMaxRecord));
+                    if (!mayGather(record_[0], rec.length))
                         return false;
-                    }
                     want_ = rec.length;
                     continue;
                 }
@@ -578,6 +575,16 @@ class StreamDecoder {
             }
             return true;
         });
+    }
+
+    // Whether the record at recordAt_ may be gathered whole: damage if it is longer than a
+    // record may be.
+    bool mayGather(uint8_t type, uint32_t length) {
+        if (length <= kMaxRecord)
+            return true;
+        fail(recordAt_, format("record %u of %u bytes, more than the %u a record may have", type,
+                               length, kMaxRecord));
+        return false;
     }
 
     bool handOn(const uint8_t* r, const Record& rec, size_t offset) {
