@@ -94,6 +94,6 @@ int disconnect(HostContext& ctx) {
 const HostCommandRegistrar connectReg{{"connect", "\\\\SERVER\\PRINTER [MODEL]",
                                        "connect the user to a print server's printer", &connect}};
 const HostCommandRegistrar disconnectReg{
-    {"disconnect", "\\\\SERVER\\PRINTER", "remove the user's connection", &disconnect}};
+    {"disconnect", "\\\\SERVER\\PRINTER", "remove the user's connection", &disconnect, "connect"}};
 
 } // namespace

@@ -13,16 +13,8 @@
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
-#include "host/settings_store.h"
+#include "host/host_core.h"
 
-#include "common/context/context.h"
-#include "common/settings/devmode.h"
-#include "common/storage/devmode_public.h"
-#include "common/settings/process_services.h"
-#include "common/storage/environment.h"
-#include "common/storage/paths.h"
-#include "common/storage/persistence.h"
-#include "common/catalogue/item_def.h"
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 
@@ -115,12 +107,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
     return !o->output.empty();
 }
 
-// The device mode of this job: the printer's settings with the given changes, checked as
-// `set` checks them; nothing is stored.
-// The copy of the settings INI a job reads: the print method and the other settings kept in
-// that INI are read from it again when the document starts, so a value given for this job only
-// reaches the job through a copy of its own, which escape 121 hands to the graphics library.
-// The copy is removed with the job.
+// The copy of the settings INI a job reads (see QorvHostCoreJobDevmode), removed with the job.
 struct JobIni {
     std::u16string path;
     JobIni() = default;
@@ -130,70 +117,15 @@ struct JobIni {
         if (!path.empty())
             DeleteFileW(path.c_str());
     }
-    // Writes the item into the copy, made from the settings INI at the first item beside it
-    // (the driver takes no settings INI from another folder).
-    bool Keep(HANDLE printer, SettingsContext* ctx, SettingItem* item) {
-        if (path.empty()) {
-            const std::u16string ini = PathGetSettingsIni(ctx);
-            const size_t cut = ini.rfind(u'\\');
-            WCHAR file[MAX_PATH] = {};
-            if (cut == std::u16string::npos ||
-                !GetTempFileNameW(ini.substr(0, cut).c_str(), u"qjb", 0, file))
-                return false;
-            path = file;
-            if (!CopyFileW(ini.c_str(), file, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-                GetLastError() != ERROR_PATH_NOT_FOUND)
-                return false;
-        }
-        return StoreSaveItem(printer, ctx, item, path.c_str()) != 0;
-    }
 };
 
+// The device mode of this job: the printer's settings with the given changes, through the
+// host's part that runs the core; none (the printer's own) without changes.
 bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode, JobIni* jobIni) {
     if (o.settings.empty())
         return true;
-    const std::u16string name = qorv::MachineUtf16(o.printer);
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost print: no printer %s\n", o.printer.c_str());
-        return false;
-    }
-    EnvInitLocks();
-    bool ok = true;
-    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
-    if (!ctx || !ctx->devmode) {
-        std::fprintf(stderr, "qorvhost print: cannot read the settings of %s\n", o.printer.c_str());
-        ok = false;
-    }
-    for (const auto& [key, value] : o.settings) {
-        if (!ok)
-            break;
-        SettingItem* item = HostFindKey(ctx, key);
-        if (!item) {
-            std::fprintf(stderr, "qorvhost print: no setting %s\n", key.c_str());
-            ok = false;
-        } else {
-            ok = HostApplyValue(ctx, item, key, value, "print");
-            if (ok)
-                HostRunRules(ctx, item);
-            if (ok && item->storageClass == ITEM_STORE_SETTINGS_INI &&
-                !jobIni->Keep(printer, ctx, item)) {
-                std::fprintf(stderr, "qorvhost print: %s cannot be kept for the job (error %u)\n",
-                             key.c_str(), static_cast<unsigned>(GetLastError()));
-                ok = false;
-            }
-        }
-    }
-    if (ok) {
-        DmStoreToPublicFields(ctx->devmode, ctx, 2);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(ctx->devmode);
-        devmode->assign(bytes, bytes + ModelDevmodeSize());
-    }
-    if (ctx)
-        CtxRelease(ctx, kReleaseFree);
-    ClosePrinter(printer);
-    EnvFreeLocks();
-    return ok;
+    const HostCoreModule* core = HostCore("print");
+    return core && core->jobDevmode(o.printer.c_str(), &o.settings, devmode, &jobIni->path);
 }
 
 // An escape's input as the driver reads it: numbers for the count escapes, the pass-through

@@ -15,10 +15,9 @@ struct HostCommand {
     const char* usage;
     const char* summary;
     int (*run)(HostContext& ctx);
+    const char* after = nullptr; // listed right after this command (a pair of one file)
 };
 
 struct HostCommandRegistrar {
     explicit HostCommandRegistrar(const HostCommand& command);
 };
-
-const std::vector<HostCommand>& HostCommands();

@@ -1,10 +1,11 @@
 #include "host/host_files.h"
 
 #include "common/base/byte_order.h"
-#include "common/settings/devmode.h"
+#include "win/windows.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -253,6 +254,13 @@ bool HostFileWriter::Commit(std::string* error) {
     return fail(error, path_);
 }
 
+namespace {
+
+// The public part of a device mode as far as its own sizes (dmSize, dmDriverExtra).
+constexpr size_t kDmMinPublicSize = offsetof(DEVMODEW, dmFields);
+
+} // namespace
+
 std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error) {
     std::string text;
     if (!HostReadFile(path, kHostMaxDevmode, &text, error))
@@ -263,8 +271,8 @@ std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error) {
                  " bytes, a device mode has at least " + std::to_string(kDmMinPublicSize);
         return {};
     }
-    const size_t dmSize = LoadLe16(bytes.data() + kDmoSize);
-    const size_t extra = LoadLe16(bytes.data() + kDmoDriverExtra);
+    const size_t dmSize = LoadLe16(bytes.data() + offsetof(DEVMODEW, dmSize));
+    const size_t extra = LoadLe16(bytes.data() + offsetof(DEVMODEW, dmDriverExtra));
     if (dmSize < kDmMinPublicSize) {
         *error = "'" + path + "' is no device mode: its dmSize is " + std::to_string(dmSize);
         return {};

@@ -23,11 +23,6 @@ bool HostRefuseLinkOut(const char* command, const std::string& path);
 // change refused, by default a change of the printer for every user).
 HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerName,
                                const std::string& what = {});
-// Reports each stored device mode of the printer (its default, this user's) that is damaged:
-// shorter than its own sizes say. The libraries use the driver's default in its place; with
-// `repair` the damaged one is also removed, so that the next store puts a whole one there.
-void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
-                             bool repair);
 // Whether a command's path argument names a file of the machine root: a full drive path
 // ("C:\..."); anything else is a path of the host.
 bool HostIsMachinePath(const std::string& path);

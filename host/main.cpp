@@ -1,9 +1,11 @@
 // qorvhost: stands in for what would load the driver libraries on Windows.
 #include "host/command.h"
+#include "host/host_core.h"
 
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +15,39 @@ std::vector<HostCommand>& registry() {
     return commands;
 }
 
+// The program's commands and those of the host's core module (when it can be had), by name.
+std::vector<HostCommand> allCommands() {
+    std::vector<HostCommand> all = registry();
+    if (const HostCoreModule* core = HostCore(nullptr)) {
+        size_t count = 0;
+        const HostCommand* more = core->commands(&count);
+        all.insert(all.end(), more, more + count);
+    }
+    auto key = [](const HostCommand& c) { return std::string(c.after ? c.after : c.name); };
+    std::stable_sort(all.begin(), all.end(), [&](const HostCommand& a, const HostCommand& b) {
+        const std::string ka = key(a), kb = key(b);
+        return ka != kb ? ka < kb : (a.after == nullptr && b.after != nullptr);
+    });
+    return all;
+}
+
+// The command of that name: the program's own, else the core module's.
+const HostCommand* findCommand(const char* name) {
+    for (const HostCommand& c : registry())
+        if (std::strcmp(c.name, name) == 0)
+            return &c;
+    const HostCoreModule* core = HostCore(nullptr);
+    size_t count = 0;
+    const HostCommand* more = core ? core->commands(&count) : nullptr;
+    for (size_t n = 0; n < count; ++n)
+        if (std::strcmp(more[n].name, name) == 0)
+            return &more[n];
+    return nullptr;
+}
+
 void usage(FILE* out) {
     std::fprintf(out, "usage: qorvhost [--root DIR] [--admin] COMMAND [ARGS...]\n\ncommands:\n");
-    for (const HostCommand& c : registry())
+    for (const HostCommand& c : allCommands())
         std::fprintf(out, "  %-10s %-32s %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n");
 }
@@ -23,10 +55,6 @@ void usage(FILE* out) {
 
 HostCommandRegistrar::HostCommandRegistrar(const HostCommand& command) {
     registry().push_back(command);
-}
-
-const std::vector<HostCommand>& HostCommands() {
-    return registry();
 }
 
 int main(int argc, char** argv) {
@@ -56,12 +84,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* name = argv[i++];
-    for (const HostCommand& c : registry()) {
-        if (std::strcmp(c.name, name) == 0) {
-            ctx.args.assign(argv + i, argv + argc);
-            return c.run(ctx);
-        }
+    if (const HostCommand* c = findCommand(name)) {
+        ctx.args.assign(argv + i, argv + argc);
+        return c->run(ctx);
     }
+    if (!HostCore(nullptr))
+        HostCore(name); // says why the module's commands cannot be had
     std::fprintf(stderr, "qorvhost: unknown command '%s'\n", name);
     usage(stderr);
     return 2;

@@ -1,8 +1,9 @@
 # Checks the include graph: a file of a layer folder under common/ may include only files of
 # its own layer and of the layers below it; the shared contracts in interfaces/ include only
 # the platform's headers; a companion stand-in includes only interfaces/, the platform's
-# headers, the companions' own files and the tables generated for it; the host includes no
-# other library's inside than the core's and the interface library's framework it links.
+# headers, the companions' own files and the tables generated for it; the host program includes
+# no library's inside, its core module (host/core) only the core's and the interface library's
+# framework.
 # Run with
 #   cmake -DSOURCE_DIR=<repository> -P scripts/check_layers.cmake
 # Every include against these rules, and every core file outside a layer folder, is listed;
@@ -40,10 +41,14 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
-# Each folder's quoted includes must start with one of its allowed prefixes.
+# Each folder's quoted includes must start with one of its allowed prefixes (an allowed file is
+# named whole). A third argument names a subfolder checked on its own.
 function(check_folder folder allowed)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
        "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.c")
+  if(ARGC GREATER 2)
+    list(FILTER files EXCLUDE REGEX "^${folder}/${ARGV2}/")
+  endif()
   foreach(file IN LISTS files)
     file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
@@ -67,7 +72,11 @@ endfunction()
 
 check_folder(interfaces "win/")
 check_folder(companions "interfaces/;win/;qorv/;companions/;resource_tables/")
-check_folder(host "host/;interfaces/;win/;qorv/;common/;ui64/framework/")
+# The host program uses the libraries through their entry points and the platform; only its
+# core module (host/core) runs the core and the interface library's inside. The byte-order and
+# drive-path helpers of the core's base are inline headers, which define nothing of the core.
+check_folder(host "host/;interfaces/;win/;qorv/;common/base/byte_order.h;common/base/wide_path.h" core)
+check_folder(host/core "host/;interfaces/;win/;qorv/;common/;ui64/framework/")
 
 if(faults GREATER 0)
   message(FATAL_ERROR "${faults} include(s) against the layer order ${layers} and the folders' rules")

@@ -1,5 +1,6 @@
 // Each deliverable exports nothing outside its documented entry points and DllMain: the
-// dynamic symbol table of every built library is read and checked against one table.
+// dynamic symbol table of every built library is read and checked against one table. The host
+// program defines none of the libraries' functions.
 #include "tests/support/paths.h"
 
 #include <elf.h>
@@ -61,8 +62,14 @@ const Deliverable kDeliverables[] = {
       "PatGetPeripheralProfile", "DllMain"}},
 };
 
+// Which symbols of a table are read: those a shared library defines for others to use (its
+// dynamic table), or the functions a program or library defines itself (its full table): all
+// of them, or the global ones (not the start and end code every program and library has).
+enum class Symbols { kExports, kDefinedFunctions, kGlobalFunctions };
+
 // Names of the functions and data a shared library defines for others to use.
-bool ReadExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+bool ReadSymbols(const std::string& path, Symbols which, std::vector<std::string>* names,
+                 std::string* error) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream read;
     read << in.rdbuf();
@@ -81,7 +88,8 @@ bool ReadExports(const std::string& path, std::vector<std::string>* names, std::
     std::vector<Elf64_Shdr> sections(eh.e_shnum);
     std::memcpy(sections.data(), image.data() + eh.e_shoff, sections.size() * sizeof(Elf64_Shdr));
     for (const Elf64_Shdr& s : sections) {
-        if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size())
+        const Elf64_Word table = which == Symbols::kExports ? SHT_DYNSYM : SHT_SYMTAB;
+        if (s.sh_type != table || s.sh_link >= sections.size())
             continue;
         const Elf64_Shdr& strings = sections[s.sh_link];
         if (s.sh_offset + s.sh_size > image.size() ||
@@ -100,13 +108,56 @@ bool ReadExports(const std::string& path, std::vector<std::string>* names, std::
                             (visibility == STV_DEFAULT || visibility == STV_PROTECTED) &&
                             (type == STT_FUNC || type == STT_OBJECT || type == STT_GNU_IFUNC ||
                              type == STT_TLS);
-            if (exported && sym.st_name < strings.sh_size)
-                names->emplace_back(image.data() + strings.sh_offset + sym.st_name);
+            if (which != Symbols::kExports)
+                exported =
+                    sym.st_shndx != SHN_UNDEF && type == STT_FUNC &&
+                    (which == Symbols::kGlobalFunctions ? bind == STB_GLOBAL : bind != STB_WEAK);
+            if (!exported || sym.st_name >= strings.sh_size)
+                continue;
+            const std::string name = image.data() + strings.sh_offset + sym.st_name;
+            if (which != Symbols::kGlobalFunctions || (name != "_init" && name != "_fini"))
+                names->push_back(name);
         }
         return true;
     }
-    *error = "no dynamic symbol table";
+    *error = "no symbol table";
     return false;
+}
+
+bool ReadExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+    return ReadSymbols(path, Symbols::kExports, names, error);
+}
+
+// The host program holds no copy of the core beside the libraries it loads: none of its own
+// functions is one that a settings library defines (each keeps its core local). The host's core
+// module does hold the core (so the check sees it) and exports only its two entries.
+TEST(ExportList, TheHostProgramHoldsNoCopyOfTheCore) {
+    std::string error;
+    std::vector<std::string> host, module, exports;
+    ASSERT_TRUE(ReadSymbols(TestBinDir() + "/qorvhost", Symbols::kGlobalFunctions, &host, &error))
+        << error;
+    ASSERT_TRUE(
+        ReadSymbols(TestBinDir() + "/qorvhostcore.so", Symbols::kDefinedFunctions, &module, &error))
+        << error;
+    const std::set<std::string> own(host.begin(), host.end());
+    const std::set<std::string> moduleOwn(module.begin(), module.end());
+    for (const char* file : {"qorvui.so", "qorvgr.so", "qorvexc.so"}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> library;
+        ASSERT_TRUE(
+            ReadSymbols(TestBinDir() + "/" + file, Symbols::kDefinedFunctions, &library, &error))
+            << error;
+        size_t shared = 0;
+        for (const std::string& name : library) {
+            EXPECT_EQ(own.count(name), 0u) << "the host program defines " << name;
+            shared += moduleOwn.count(name);
+        }
+        EXPECT_GT(shared, 100u) << "the core module shares no core function with the library";
+    }
+    ASSERT_TRUE(ReadExports(TestBinDir() + "/qorvhostcore.so", &exports, &error)) << error;
+    std::sort(exports.begin(), exports.end());
+    EXPECT_EQ(exports,
+              (std::vector<std::string>{"QorvHostCoreCommands", "QorvHostCoreJobDevmode"}));
 }
 
 TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {

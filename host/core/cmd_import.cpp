@@ -2,8 +2,8 @@
 // them; a file of another model, language or version, or one that differs from a setting
 // under the administrator's lock, changes nothing.
 #include "host/host_files.h"
-#include "host/settings_file_command.h"
-#include "host/settings_store.h"
+#include "host/core/settings_file_command.h"
+#include "host/core/settings_store.h"
 
 #include "common/context/context.h"
 #include "common/settings/devmode.h"

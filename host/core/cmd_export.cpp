@@ -1,7 +1,7 @@
 // qorvhost export PRINTER FILE: writes the printer's current settings into a settings file.
 #include "host/host_files.h"
 #include "host/host_machine.h"
-#include "host/settings_file_command.h"
+#include "host/core/settings_file_command.h"
 
 #include "common/storage/settings_file.h"
 #include "qorv/machine.h"

@@ -9,6 +9,12 @@
 
 struct SettingsContext;
 
+// Reports each stored device mode of the printer (its default, this user's) that is damaged:
+// shorter than its own sizes say. The libraries use the driver's default in its place; with
+// `repair` the damaged one is also removed, so that the next store puts a whole one there.
+void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
+                             bool repair);
+
 // Takes the session lock that serialises the settings of every printer across processes;
 // prints the error and answers false when it cannot be had.
 bool HostLockSettings(const char* command);

@@ -1,6 +1,6 @@
 // qorvhost presets PRINTER [list|save NAME|load N|delete N]: the printer's favourite settings
 // as the interface library keeps them.
-#include "host/ui_session.h"
+#include "host/core/ui_session.h"
 
 #include "ui64/framework/preset_list.h"
 

@@ -4,7 +4,7 @@
 // files listed for the printer take the locked values (their own put aside until the lock is
 // lifted). --clear lifts every lock. Only an administrator may do either.
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"

@@ -3,7 +3,7 @@
 // stored settings and this library's builds of the core.
 #pragma once
 
-#include "host/settings_file_command.h"
+#include "host/core/settings_file_command.h"
 
 // A session of the printer alone (no settings file); closed with SettingsFileClose.
 using UiSession = SettingsFileSession;

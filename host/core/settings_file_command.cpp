@@ -1,7 +1,7 @@
-#include "host/settings_file_command.h"
+#include "host/core/settings_file_command.h"
 
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/context/context.h"
 #include "common/storage/persistence.h"

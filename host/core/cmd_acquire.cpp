@@ -6,7 +6,7 @@
 // `caps`) see the acquired settings.
 #include "host/host_files.h"
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"

@@ -8,7 +8,7 @@
 // out of its range, a text longer than its field) is refused and nothing is stored; secrets are
 // never shown.
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"

@@ -1,7 +1,7 @@
-#include "host/ui_session.h"
+#include "host/core/ui_session.h"
 
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "ui64/framework/library.h"
 

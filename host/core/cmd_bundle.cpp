@@ -3,7 +3,7 @@
 // stamps beside it), or a settings file loaded as the interface library loads one.
 #include "host/host_files.h"
 #include "host/host_machine.h"
-#include "host/ui_session.h"
+#include "host/core/ui_session.h"
 
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/ini_seeding.h"

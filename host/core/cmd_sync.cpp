@@ -1,7 +1,7 @@
 // qorvhost sync PRINTER: a terminal-server user's printer (usually a connection) brought in
 // step with the settings its print server keeps, as the interface library does at the
 // printer's initialisation and when the user's first document sheet opens.
-#include "host/ui_session.h"
+#include "host/core/ui_session.h"
 
 #include "ui64/framework/server_sync.h"
 

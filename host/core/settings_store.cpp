@@ -1,5 +1,8 @@
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
+#include "host/host_machine.h"
+
+#include "common/base/byte_order.h"
 #include "common/context/context.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -117,4 +121,35 @@ bool HostStartFromDefaults(SettingsContext* ctx) {
         ItemSetOption(ctx, item, static_cast<uint64_t>(DescGetItemDefault(node->keyId, ctx)));
     }
     return true;
+}
+
+void HostCheckStoredDevmodes(HANDLE printer, const char* command, const std::string& printerName,
+                             bool repair) {
+    for (DWORD level : {8u, 9u}) {
+        DWORD needed = 0;
+        GetPrinterW(printer, level, nullptr, 0, &needed);
+        std::vector<BYTE> answer(needed);
+        if (needed < sizeof(PRINTER_INFO_8W) ||
+            !GetPrinterW(printer, level, answer.data(), needed, &needed))
+            continue;
+        const auto* at = reinterpret_cast<const BYTE*>(
+            reinterpret_cast<const PRINTER_INFO_8W*>(answer.data())->pDevMode);
+        if (!at || DmFitsIn(at, static_cast<size_t>(answer.data() + answer.size() - at)))
+            continue;
+        const size_t held = static_cast<size_t>(answer.data() + answer.size() - at);
+        std::string wanted;
+        if (held >= kDmMinPublicSize)
+            wanted = ", where its sizes ask for " +
+                     std::to_string(LoadLe16(at + kDmoSize) + LoadLe16(at + kDmoDriverExtra));
+        bool removed = false;
+        if (repair) {
+            PRINTER_INFO_8W none{};
+            removed = SetPrinterW(printer, level, reinterpret_cast<BYTE*>(&none), 0) != FALSE;
+        }
+        std::fprintf(stderr,
+                     "qorvhost %s: the stored %s device mode of %s is damaged (%zu bytes%s); the "
+                     "driver's default is used in its place%s\n",
+                     command, level == 8 ? "default" : "per-user", printerName.c_str(), held,
+                     wanted.c_str(), removed ? " and it is removed" : "");
+    }
 }

@@ -3,7 +3,7 @@
 // from a file as a device-mode conversion would.
 #include "host/host_files.h"
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/context/core_module.h"
 #include "common/context/context.h"

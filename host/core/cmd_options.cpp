@@ -1,7 +1,7 @@
 // qorvhost options PRINTER: every setting of the printer's model with its current value and,
 // for each option, whether the rules exclude or disable it now.
 #include "host/host_machine.h"
-#include "host/settings_store.h"
+#include "host/core/settings_store.h"
 
 #include "common/context/core_module.h"
 #include "common/rules/cond_eval.h"

@@ -1,0 +1,92 @@
+// The settings of a `print --set` job: the printer's settings with the job's changes, checked
+// and their rules run as `set` does, into the job's device mode and a copy of the settings INI.
+#include "host/core/settings_store.h"
+#include "host/host_core.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/context/context.h"
+#include "common/settings/devmode.h"
+#include "common/settings/process_services.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/environment.h"
+#include "common/storage/paths.h"
+#include "common/storage/persistence.h"
+#include "qorv/machine.h"
+
+#include <cstdio>
+
+namespace {
+
+// The copy of the settings INI a job reads: the print method and the other settings kept in
+// that INI are read from it again when the document starts, so a value given for this job only
+// reaches the job through a copy of its own, which escape 121 hands to the graphics library.
+// The caller removes the copy with the job.
+struct JobIniCopy {
+    std::u16string* path;
+    // Writes the item into the copy, made from the settings INI at the first item beside it
+    // (the driver takes no settings INI from another folder).
+    bool Keep(HANDLE printer, SettingsContext* ctx, SettingItem* item) {
+        if (path->empty()) {
+            const std::u16string ini = PathGetSettingsIni(ctx);
+            const size_t cut = ini.rfind(u'\\');
+            WCHAR file[MAX_PATH] = {};
+            if (cut == std::u16string::npos ||
+                !GetTempFileNameW(ini.substr(0, cut).c_str(), u"qjb", 0, file))
+                return false;
+            *path = file;
+            if (!CopyFileW(ini.c_str(), file, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+                GetLastError() != ERROR_PATH_NOT_FOUND)
+                return false;
+        }
+        return StoreSaveItem(printer, ctx, item, path->c_str()) != 0;
+    }
+};
+
+} // namespace
+
+QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSettingList* settings,
+                                        std::vector<uint8_t>* devmode, std::u16string* jobIni) {
+    const std::u16string name = qorv::MachineUtf16(printerName);
+    JobIniCopy copy{jobIni};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        std::fprintf(stderr, "qorvhost print: no printer %s\n", printerName);
+        return false;
+    }
+    EnvInitLocks();
+    bool ok = true;
+    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
+    if (!ctx || !ctx->devmode) {
+        std::fprintf(stderr, "qorvhost print: cannot read the settings of %s\n", printerName);
+        ok = false;
+    }
+    for (const auto& [key, value] : *settings) {
+        if (!ok)
+            break;
+        SettingItem* item = HostFindKey(ctx, key);
+        if (!item) {
+            std::fprintf(stderr, "qorvhost print: no setting %s\n", key.c_str());
+            ok = false;
+        } else {
+            ok = HostApplyValue(ctx, item, key, value, "print");
+            if (ok)
+                HostRunRules(ctx, item);
+            if (ok && item->storageClass == ITEM_STORE_SETTINGS_INI &&
+                !copy.Keep(printer, ctx, item)) {
+                std::fprintf(stderr, "qorvhost print: %s cannot be kept for the job (error %u)\n",
+                             key.c_str(), static_cast<unsigned>(GetLastError()));
+                ok = false;
+            }
+        }
+    }
+    if (ok) {
+        DmStoreToPublicFields(ctx->devmode, ctx, 2);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(ctx->devmode);
+        devmode->assign(bytes, bytes + ModelDevmodeSize());
+    }
+    if (ctx)
+        CtxRelease(ctx, kReleaseFree);
+    ClosePrinter(printer);
+    EnvFreeLocks();
+    return ok;
+}

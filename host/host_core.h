@@ -1,0 +1,37 @@
+// The host's part that runs the common core itself, `qorvhostcore.so` beside the program: the
+// commands that work on a printer's settings as the driver's own code does (`options`, `set`,
+// `lock`, `devmode`, `export`, `import`, `presets`, `bundle`, `sync`, `acquire`, `compile`)
+// and the settings of a `print --set` job. No Windows program could do these through the
+// libraries' entry points, so they run the core here; the program itself holds no copy of it,
+// and one that loads the libraries holds only theirs.
+#pragma once
+
+#include "host/command.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using HostSettingList = std::vector<std::pair<std::string, std::string>>;
+
+extern "C" {
+// The module's commands, in the order they registered; *count receives their number.
+using HostCoreCommandsFn = const HostCommand* (*)(size_t* count);
+// The device mode of a job of the printer: its settings with `settings` changed for this job
+// alone (checked and their rules run as `set` does; nothing is stored). *jobIni receives the
+// copy of the settings INI made for the job, which the caller removes with the job. False with
+// the error printed.
+using HostCoreJobDevmodeFn = bool (*)(const char* printer, const HostSettingList* settings,
+                                      std::vector<uint8_t>* devmode, std::u16string* jobIni);
+}
+
+struct HostCoreModule {
+    HostCoreCommandsFn commands = nullptr;
+    HostCoreJobDevmodeFn jobDevmode = nullptr;
+};
+
+// The module, loaded at the first call; null when it cannot be had, with the error printed
+// under the command's name unless that is null.
+const HostCoreModule* HostCore(const char* command);
