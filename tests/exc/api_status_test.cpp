@@ -16,6 +16,7 @@
 #include "tests/support/host_run.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -451,9 +452,10 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
 } // namespace
 namespace {
 
-// The host's `set` and the external API refuse a job password of letters for the one reason
-// the core gives (the description lets it hold only digits), and both take one of digits.
-TEST_F(ApiStatus, SetAndTheApiRefuseABadJobPasswordForOneReason) {
+// The host's `set`, the external API and the document sheet's edit refuse a job password of
+// letters for the one reason the core gives (the description lets it hold only digits), and
+// all take one of digits.
+TEST_F(ApiStatus, SetTheApiAndTheSheetRefuseABadJobPasswordForOneReason) {
     const std::string set = "--root '" + root + "' --admin set '" + kPrinter + "' rdmJOBPassword=";
     std::string out;
     EXPECT_EQ(RunHost(set + "12ab", &out), 2) << out;
@@ -478,6 +480,18 @@ TEST_F(ApiStatus, SetAndTheApiRefuseABadJobPasswordForOneReason) {
     EXPECT_EQ(QORVDrvSetStatus(h, 10, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
     out.clear();
     EXPECT_EQ(RunHost(set + "1234", &out), 0) << out;
+
+    // Typed into the sheet's field as a user types: the letters do not go in, the digits do.
+    const std::string script = root + "/job-password.txt";
+    std::ofstream(script) << "select 2032 Locked print\nexpect box 10004 -> ok\n"
+                             "type 2245 ab\nassert 2245 \ntype 2245 12\nassert 2245 ***\n"
+                             "cancel\ncancel\n";
+    out.clear();
+    EXPECT_EQ(RunHost("--root '" + root + "' properties '" + kPrinter + "' --page 1001 --script '" +
+                          script + "'",
+                      &out),
+              0)
+        << out;
 }
 
 TEST_F(ApiStatus, EveryOfferedPrintMethodIsStoredAndReadBack) {

@@ -275,7 +275,7 @@ TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
 }
 
 // The job password's edit takes only what the setting takes: a text of letters is refused for
-// the reason `set` and the external API give (tests/exc: SetAndTheApiRefuseABadJobPassword...)
+// the reason `set` and the external API give (tests/exc: SetTheApiAndTheSheetRefuse...)
 // and the field gets the password back; one of digits goes in.
 TEST_F(LockJobPagesTest, TheJobPasswordEditRefusesWhatTheSettingRefuses) {
     ASSERT_NE(Context(), nullptr);
