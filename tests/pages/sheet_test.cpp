@@ -286,7 +286,8 @@ TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
 }
 
 // The texts beside the layout, binding, staple and punch pictures, and those under the preview,
-// name the value chosen and follow each change (a function switched off says so).
+// name the value chosen and follow each change (a function switched off says so), in either
+// orientation.
 TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
     const std::string script =
         "page 1003\nassert 2522 " + Text(710) + "\nassert 2403 " + Text(710) +
@@ -295,7 +296,11 @@ TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
         "\ncheck 2082 off\nassert 2522 " + Text(710) + "\nassert 2523 " + Text(700) +
         "\nassert 2404 " + Text(700) + "\ncheck 2086 on\nassert 2523 " + Text(701) +
         "\nassert 2404 " + Text(701) + "\npage 1004\nassert 2524 " + Text(770) + "\nassert 2474 " +
-        Text(770) + "\nassert 2525 " + Text(790) + "\ncancel\n";
+        Text(770) + "\nassert 2525 " + Text(790) +
+        // In landscape the 16-up layout's value shares its id with the custom paper size's
+        // name; the texts still name the layout.
+        "\npage 1001\nclick 2027\npage 1003\ncheck 2082 on\nselect 2083 " + Text(3020) +
+        "\nassert 2522 " + Text(722) + "\nassert 2403 " + Text(722) + "\ncancel\n";
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),

@@ -3,6 +3,8 @@
 // boxes, radio buttons and action buttons.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
@@ -30,6 +32,31 @@ void Check(const GroupMember* m, WPARAM state) {
         SendMessageW(m->window, BM_SETCHECK, state, 0);
 }
 
+// The landscape rows of the layout, binding, staple and punch value maps repeat the portrait
+// rows' texts under ids of their own, and two of those ids (752, 753) are also the custom sizes'
+// names, which the string loader gives their measures: a text names a landscape value by the
+// portrait row of the same stored value.
+uint16_t TextIdOf(SettingsContext* ctx, uint16_t option) {
+    for (unsigned key :
+         {Key::rdmNUPType, Key::rdmDuplexType, Key::rdmPunchType, Key::rdmStapleType}) {
+        const SettingItem* item = ItemFind(ctx, key);
+        const ValueMap* portrait = item && item->extra ? item->extra->valueMap : nullptr;
+        if (!portrait)
+            continue;
+        const ValueMap* landscape = portrait;
+        while (landscape->option != 0)
+            ++landscape;
+        for (const ValueMap* row = landscape + 1; row->option != 0; ++row) {
+            if (row->option != option)
+                continue;
+            for (const ValueMap* p = portrait; p->option != 0; ++p)
+                if (p->stored == row->stored && p->option != VALUEMAP_NOT_OFFERED)
+                    return p->option;
+        }
+    }
+    return option;
+}
+
 } // namespace
 
 void CtlStaticTextUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
@@ -37,7 +64,7 @@ void CtlStaticTextUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         return;
     const uint64_t value = ValueOf(ctx, m);
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
-        const std::u16string format = CtlOptionText(ctx, o.value);
+        const std::u16string format = CtlOptionText(ctx, TextIdOf(ctx, o.value));
         if (format.empty())
             continue;
         // The option's text with the setting's value in place of its one number.
