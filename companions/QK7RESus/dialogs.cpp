@@ -21,7 +21,7 @@ namespace {
 // Styles the stand-in's header leaves out.
 constexpr unsigned kDecorative = 0xFFFF, kPreview = 2039;
 constexpr uint32_t kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC, kBsMultiLine = 0x2000,
-                   kWsVScroll = 0x00200000;
+                   kWsVScroll = 0x00200000, kEsMultiLine = 0x4, kEsReadOnly = 0x800;
 
 struct Member {
     unsigned controlId;
@@ -138,6 +138,9 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
     case 61:
     case 62:
     case 63: {
+        // A text of several lines that the user reads but does not edit (the summaries).
+        if (p.lines > 1)
+            return {0x81, kEsMultiLine | kEsReadOnly | WS_BORDER | kWsVScroll | tab};
         const bool secret = name.find("PASSWORD") != std::string::npos ||
                             name.find("NETWORK_KEY") != std::string::npos;
         return {0x81,

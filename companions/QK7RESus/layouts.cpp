@@ -4,34 +4,45 @@
 //   col X W [Y]                   a column at X, W wide, starting at Y (7 unless given)
 //   labelw N                      width of the labels of `row` lines in this column
 //   group ID "Caption" ... end    a group box enclosing the lines between (ID 0: decorative)
-//   row LID "Label" CID [w=N] [h=N] [spin=SID] [pic=PID]
-//                                 a label beside its control (LID 0: decorative label)
+//   row LID "Label" CID [w=N] [h=N] [spin=SID] [bar=BID] [pic=PID]
+//                                 a label beside its control (LID 0: decorative label); with
+//                                 bar, an edit N wide (28 unless given) and its scroll bar
 //   checkrow ID "Text" CID [w=N]  a check box with the control it switches at its right
 //   checks ID "Text" ID "Text"    two check boxes side by side
-//   same ID                       an alternative the rules show in place of the control
-//                                 placed last (hidden until they do)
+//   same ID [SID]                 an alternative the rules show in place of the control
+//                                 placed last (hidden until they do); with SID, an edit and
+//                                 its spin in place of the last row's edit and spin
 //   pair LID "Label" CID LID "Label" CID
 //                                 two labelled controls side by side, each half the column
 //   stack LID "Label" CID [h=N]   a label above its control
+//   stacks LID "Label" CID LID "Label" CID [h=N]  two of them side by side
 //   check ID "Text" [BID "Text" [w=N]] [lines=N]
 //                                 a check box, with a push button at its right
 //   radio ID "Text" [lines=N]     a radio button
 //   button ID "Text" [w=N] [right] a push button
 //   buttons ID "Text" ID "Text"...  push buttons of equal width across the column
 //   pic ID W H [right|center] [keep]  a picture (keep: the next line starts beside it)
+//   picradio PID RID "Text" [w=N] [h=N]  a picture (24 x 18) with its radio button beside it
+//   pics W H ID ID...             pictures side by side, spread across the column
+//   cells ID W "Text" ID W "Text"...  texts side by side, each W wide (column heads)
+//   memo ID H                     a multi-line read-only edit across the column
 //   list ID H                     a list, tree or list view across the column
 //   text ID "Text" [lines=N]      a static text (ID 0: decorative)
 //   texts ID "Text" ID "Text"     two static texts side by side
 //   field ID [w=N]                a control without a label
 //   gap N                         space
+//   like ID                       the lines of another page's description (after its first)
 //   hide ID...                    controls that exist but are not shown (the dialog buttons a
 //                                 page of a sheet inherits from its dialog form)
-// A dialog ends with its OK, Cancel and Help buttons at the bottom right. Members a description
-// leaves out, and every member of a page without a description, are laid out by `AutoLines`.
+// A dialog ends with the buttons that close it (OK, Yes, No, Cancel, Close, Help) at the bottom
+// right. Members a description leaves out, and every member of a page without a description, are
+// laid out by `AutoLines`.
 #include "companions/QK7RESus/layouts.h"
 #include "companions/QK7RESus/page_designs.h"
 
 #include <algorithm>
+#include <iterator>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -396,8 +407,8 @@ class Engine {
         int x, y, w;
     };
 
-    void Put(unsigned id, int x, int y, int w, int h, const std::string& text, int lines = 1,
-             unsigned kind = 0) {
+    Placed& Put(unsigned id, int x, int y, int w, int h, const std::string& text, int lines = 1,
+                unsigned kind = 0) {
         Placed p;
         p.x = x;
         p.y = y;
@@ -409,12 +420,14 @@ class Engine {
         bottom_ = std::max(bottom_, y + h);
         if (id == 0 || id == kDecorative) {
             out_->extras.push_back(Extra{kind, p});
-            return;
+            return out_->extras.back().placed;
         }
-        if (!members_.count(id) || out_->placed.count(id))
-            return;
-        out_->placed[id] = p;
+        if (!members_.count(id) || out_->placed.count(id)) {
+            static Placed ignored;
+            return ignored = p;
+        }
         last_ = id;
+        return out_->placed[id] = p;
     }
 
     // A line beside a picture kept at the column's side takes the rest of the width.
@@ -469,14 +482,21 @@ class Engine {
             const int spin = l.Option("spin", 0);
             const int pic = l.Option("pic", 0);
             int cw = l.Option("w", w_ - labelW_);
+            lastEdit_ = 0;
             Put(l.Id(1), x_, y_ + 2, labelW_ - 2, kLabel, l.Word(2), 1, 1);
             int cx = x_ + labelW_;
             if (pic) {
                 Put(static_cast<unsigned>(pic), x_ + w_ - 14, y_ - 1, 14, 14, "");
                 cw = std::min(cw, w_ - labelW_ - 16);
             }
-            if (spin) {
+            if (const int bar = l.Option("bar", 0)) {
+                const int ew = l.Option("w", 28);
+                Put(l.Id(3), cx, y_, ew, kEdit, "");
+                Put(static_cast<unsigned>(bar), cx + ew + 4, y_ + 1, w_ - labelW_ - ew - 4,
+                    kEdit - 2, "");
+            } else if (spin) {
                 Put(l.Id(3), cx, y_, cw - 10, kEdit, "");
+                lastEdit_ = l.Id(3);
                 Put(static_cast<unsigned>(spin), cx + cw - 10, y_, 10, kEdit, "");
             } else {
                 Put(l.Id(3), cx, y_, cw, l.Option("h", TallOf(l.Id(3), kEdit)), "");
@@ -495,12 +515,20 @@ class Engine {
             y_ += kCheck + 3;
         } else if (cmd == "same") {
             // An alternative the rules show in place of the control placed last.
-            const unsigned id = l.Id(1);
-            if (members_.count(id) && !out_->placed.count(id) && out_->placed.count(last_)) {
-                Placed p = out_->placed[last_];
-                p.hidden = true;
-                p.text = Wide(l.Word(2));
-                out_->placed[id] = p;
+            auto alternative = [&](unsigned id, unsigned of) {
+                if (members_.count(id) && !out_->placed.count(id) && out_->placed.count(of)) {
+                    Placed p = out_->placed[of];
+                    p.hidden = true;
+                    p.text.clear();
+                    out_->placed[id] = p;
+                }
+            };
+            if (l.words.size() > 2 && lastEdit_ &&
+                std::isdigit(static_cast<unsigned char>(l.Word(2)[0]))) {
+                alternative(l.Id(1), lastEdit_);
+                alternative(l.Id(2), last_);
+            } else {
+                alternative(l.Id(1), last_);
             }
         } else if (cmd == "pair") {
             const int half = (w_ - 4) / 2;
@@ -511,6 +539,14 @@ class Engine {
                 Put(l.Id(3 + 3 * k), x + lw, y_, half - lw, kEdit, "");
             }
             y_ += kRow;
+        } else if (cmd == "stacks") {
+            const int half = (w_ - 6) / 2, h = l.Option("h", kEdit);
+            for (int k = 0; k < 2; ++k) {
+                const int x = x_ + k * (half + 6);
+                Put(l.Id(1 + 3 * k), x, y_, half, kLabel, l.Word(2 + 3 * k), 1, 1);
+                Put(l.Id(3 + 3 * k), x, y_ + kLabel + 2, half, h, "");
+            }
+            y_ += kLabel + 2 + h + 3;
         } else if (cmd == "stack") {
             Put(l.Id(1), x_, y_, w_, kLabel, l.Word(2), 1, 1);
             y_ += kLabel + 2;
@@ -553,6 +589,30 @@ class Engine {
             } else {
                 y_ += h + 3;
             }
+        } else if (cmd == "picradio") {
+            const int w = l.Option("w", 24), h = l.Option("h", 18);
+            Put(l.Id(1), x_, y_, w, h, "");
+            Put(l.Id(2), x_ + w + 6, y_ + (h - kCheck) / 2, w_ - w - 6, kCheck, l.Word(3));
+            y_ += h + 3;
+        } else if (cmd == "pics") {
+            const int w = static_cast<int>(l.Id(1)), h = static_cast<int>(l.Id(2));
+            const int n = static_cast<int>(l.words.size()) - 3;
+            const int space = n > 1 ? (w_ - n * w) / (n - 1) : 0;
+            for (int k = 0; k < n; ++k)
+                Put(l.Id(3 + k), x_ + k * (w + space), y_, w, h, "");
+            y_ += h + 3;
+        } else if (cmd == "cells") {
+            int x = x_;
+            for (size_t k = 1; k + 2 < l.words.size(); k += 3) {
+                const int w = static_cast<int>(l.Id(k + 1));
+                Put(l.Id(k), x, y_, w, kLabel, l.Word(k + 2), 1, 1);
+                x += w;
+            }
+            y_ += kLabel + 1;
+        } else if (cmd == "memo") {
+            const int h = static_cast<int>(l.Id(2));
+            Put(l.Id(1), x_, y_, w_, h, "").lines = std::max(2, h / kLabel);
+            y_ += h + 3;
         } else if (cmd == "list") {
             const int h = static_cast<int>(l.Id(2));
             Put(l.Id(1), x_, y_, w_, h, "");
@@ -606,7 +666,7 @@ class Engine {
     int x_ = kMargin, w_ = 120, y_ = kMargin, labelW_ = 56;
     int bottom_ = 0, right_ = 0;
     int keepBottom_ = 0, keepWidth_ = 0;
-    unsigned last_ = 0;
+    unsigned last_ = 0, lastEdit_ = 0;
     bool keepLeft_ = false;
 };
 
@@ -634,6 +694,20 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
         lines = LinesOf(design->lines);
         while (!lines.empty() && Split(lines.front()).words.empty())
             lines.erase(lines.begin());
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const Line line = Split(lines[i]);
+            const PageDesign* like = line.Word(0) == "like" ? FindPageDesign(line.Id(1)) : nullptr;
+            if (!like || like == design)
+                continue;
+            std::vector<std::string> more = LinesOf(like->lines);
+            while (!more.empty() && Split(more.front()).words.empty())
+                more.erase(more.begin());
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!more.empty())
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), more.begin() + 1,
+                             more.end());
+            --i;
+        }
         const Line head = Split(lines.empty() ? "" : lines.front());
         out.title = Wide(head.Word(2));
         out.sheetPage = head.Has("sheet");
@@ -648,14 +722,21 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
     // What the description leaves out, after it: in the next column of a sheet's page, under
     // it in a dialog; the dialog buttons at the bottom right.
     std::vector<const LayoutMember*> rest;
-    bool ok = false, cancel = false, help = false;
+    // The buttons that close a dialog, in the order they stand at its bottom right.
+    struct Closing {
+        unsigned id;
+        const char16_t* text;
+    };
+    static constexpr Closing kClosing[] = {{1, u"OK"},     {6, u"Yes"},   {7, u"No"},
+                                           {2, u"Cancel"}, {8, u"Close"}, {9, u"Help"}};
+    std::vector<Closing> closing;
+    for (const Closing& c : kClosing)
+        if (byId.count(c.id) && !out.placed.count(c.id))
+            closing.push_back(c);
     for (const LayoutMember& m : members) {
-        if (out.placed.count(m.id))
+        if (out.placed.count(m.id) || std::any_of(closing.begin(), closing.end(),
+                                                  [&](const Closing& c) { return c.id == m.id; }))
             continue;
-        if (m.id == 1 || m.id == 2 || m.id == 9) {
-            (m.id == 1 ? ok : m.id == 2 ? cancel : help) = true;
-            continue;
-        }
         if (std::none_of(rest.begin(), rest.end(),
                          [&](const LayoutMember* r) { return r->id == m.id; }))
             rest.push_back(&m);
@@ -718,20 +799,18 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
         right = std::max(right, e.placed.x + e.placed.w);
         bottom = std::max(bottom, e.placed.y + e.placed.h);
     }
-    const int buttons = (ok ? 1 : 0) + (cancel ? 1 : 0) + (help ? 1 : 0);
+    const int buttons = static_cast<int>(closing.size());
     right = std::max(right, kMargin + buttons * 54 - 4);
     int x = right - buttons * 54 + 4;
     const int y = bottom + 8;
-    for (unsigned id : {1u, 2u, 9u}) {
-        if ((id == 1 && !ok) || (id == 2 && !cancel) || (id == 9 && !help))
-            continue;
+    for (const Closing& c : closing) {
         Placed p;
         p.x = x;
         p.y = y;
         p.w = 50;
         p.h = kButton;
-        p.text = id == 1 ? u"OK" : id == 2 ? u"Cancel" : u"Help";
-        out.placed[id] = p;
+        p.text = c.text;
+        out.placed[c.id] = p;
         x += 54;
     }
     out.width = right + kMargin;

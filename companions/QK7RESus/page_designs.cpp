@@ -415,7 +415,19 @@ row 2369 "User code:" 2370 w=80
 button 2371 "Change..." w=60
 end
 )"},
-    // Dialogs laid out from their members, with their titles.
+    // Parts that several pages share (`like`).
+    {9000, R"(part 9000 "Adjust and object of the user quality pages"
+group 0 "Adjust"
+radio 2633 "The whole page"
+radio 2634 "Each kind of object"
+end
+group 0 "Object"
+radio 2635 "Text"
+radio 2636 "Graphics"
+radio 2637 "Photo"
+end
+)"},
+    // The dialogs.
     {1007, R"(page 1007 "Favourites Maintenance"
 col 7 220
 list 2139 70
@@ -434,13 +446,95 @@ button 2141 "Refresh"
 gap 6
 button 8 "Close"
 )"},
-    {1009, R"(page 1009 "Font Substitution")"},
-    {1012, R"(page 1012 "Rotation")"},
-    {1013, R"(page 1013 "Unit")"},
-    {1014, R"(page 1014 "Collation")"},
-    {1016, R"(page 1016 "Actions")"},
-    {1017, R"(page 1017 "Custom Paper Size")"},
-    {1018, R"(page 1018 "Scale")"},
+    {1009, R"(page 1009 "Font Substitution"
+col 7 250
+text 2380 "Choose a TrueType font, then the printer font printed in its place."
+group 0 "Substitution table"
+stacks 2382 "TrueType font:" 2384 0 "Printer font:" 2385 h=90
+labelw 70
+row 2381 "Substitute with:" 2383
+end
+button 2386 "Restore Defaults" w=74 right
+)"},
+    {1012, R"(page 1012 "Rotation"
+col 7 200
+check 2181 "Turn the pages"
+group 0 "Print result"
+texts 2177 "Portrait" 2178 "Landscape"
+pics 48 40 2179 2180
+end
+)"},
+    {1013, R"(page 1013 "Unit"
+col 7 120
+group 2560 "Show sizes in"
+radio 2182 "Millimetres"
+radio 2183 "Inches"
+end
+)"},
+    {1014, R"(page 1014 "Collation"
+col 7 170
+group 2561 "Collate copies"
+picradio 2187 2184 "Collate" w=30 h=24
+picradio 2189 2186 "Rotate each copy" w=30 h=24
+picradio 2188 2185 "Shift each copy" w=30 h=24
+end
+button 2190 "Restore Defaults" w=74 right
+)"},
+    {1016, R"(page 1016 "Print Type"
+col 7 260
+group 0 "Print types the user may choose"
+checks 2212 "Proof print" 3042 "Hold print"
+checks 2213 "Stored print" 3043 "Save"
+checks 3139 "Store in a file" 3109 "Print and save"
+checks 2211 "Merge print" 2429 "Remote print"
+checks 2589 "Overlay print" 2215 "Locked print"
+end
+button 2214 "Restore Defaults" w=74 right
+)"},
+    {1017, R"(page 1017 "Custom Paper Size"
+col 7 130
+stack 2228 "Saved sizes:" 2364 h=100
+labelw 28
+row 2229 "Name:" 2365
+button 2366 "Units..." w=60 right
+col 143 160
+labelw 40
+row 2216 "Source:" 2217
+group 0 "Size"
+labelw 34
+row 2219 "Length:" 2220 spin=2221 w=60
+same 2392 2393
+same 2400 2401
+text 2222 ""
+row 2223 "Width:" 2224 spin=2225 w=60
+same 2394 2395
+same 2398 2399
+text 2226 ""
+end
+group 2676 "Orientation"
+picradio 2677 2679 "Portrait"
+picradio 2678 2680 "Landscape"
+end
+group 0 "Paper form"
+radio 3069 "Sheet"
+radio 3070 "Roll"
+pics 24 18 3077 3078 3080 3079
+radio 3072 "Feed the short edge first"
+radio 3071 "Feed the long edge first"
+end
+button 2227 "Restore Defaults" w=74 right
+)"},
+    {1018, R"(page 1018 "Scale"
+col 7 200
+group 2230 "Scale"
+pic 2239 50 40 right keep
+labelw 50
+row 2232 "Length (%):" 2233 spin=2234 w=44
+row 2236 "Width (%):" 2237 spin=2238 w=44
+gap 16
+pics 24 18 2231 2235
+end
+)"},
     {1019, R"(page 1019 "Print Type Settings"
 col 7 240
 labelw 86
@@ -469,7 +563,11 @@ check 3041 "Keep the settings in the printer's data"
 button 2246 "Restore Defaults" w=74 right
 hide 3067
 )"},
-    {1020, R"(page 1020 "Settings Summary")"},
+    {1020, R"(page 1020 "Settings Summary"
+col 7 250
+text 2247 "The settings this document prints with:"
+memo 2248 180
+)"},
     {1021, R"(page 1021 "Quality" sheet
 col 7 146
 group 2261 "Setting"
@@ -477,12 +575,8 @@ labelw 40
 row 2280 "Name:" 2281
 row 2631 "Mode:" 2632
 text 3173 ""
-radio 2633 "Colour"
-radio 2634 "Black and white"
-radio 2635 "Text"
-radio 2636 "Graphics"
-radio 2637 "Photo"
 end
+like 9000
 group 0 "Colour"
 labelw 56
 row 2255 "Matching:" 2256
@@ -511,42 +605,638 @@ end
 col 231 74 270
 button 2254 "Restore Defaults"
 )"},
-    {1038, R"(page 1038 "Colour Balance" sheet)"},
-    {4010, R"(page 4010 "Colour Matching" sheet)"},
-    {1029, R"(page 1029 "Other" sheet)"},
-    {4011, R"(page 4011 "Add Profile")"},
-    {4012, R"(page 4012 "Edit Profile")"},
-    {4013, R"(page 4013 "Orientation")"},
-    {4004, R"(page 4004 "Font Substitution")"},
-    {1022, R"(page 1022 "Text Stamp")"},
-    {1023, R"(page 1023 "Image Stamp")"},
-    {1024, R"(page 1024 "Margins")"},
-    {1030, R"(page 1030 "Front Cover")"},
-    {1031, R"(page 1031 "Insert Sheets")"},
-    {1034, R"(page 1034 "Remote Print")"},
-    {1035, R"(page 1035 "Address Book")"},
-    {1036, R"(page 1036 "Colour Matching")"},
-    {1037, R"(page 1037 "Overlay")"},
-    {1039, R"(page 1039 "Header and Footer")"},
-    {1040, R"(page 1040 "Printer Commands")"},
-    {1041, R"(page 1041 "Custom Size")"},
-    {1043, R"(page 1043 "Back Cover")"},
-    {1044, R"(page 1044 "Chapters")"},
-    {4014, R"(page 4014 "Back Cover")"},
-    {4015, R"(page 4015 "Create Overlay Files")"},
-    {4016, R"(page 4016 "Master Print")"},
-    {4017, R"(page 4017 "Copy Protection")"},
-    {4018, R"(page 4018 "Paper Position")"},
-    {4020, R"(page 4020 "Password")"},
-    {4021, R"(page 4021 "Network Key")"},
-    {4022, R"(page 4022 "Authentication")"},
-    {4024, R"(page 4024 "Density")"},
-    {4025, R"(page 4025 "Image Overlay")"},
-    {4026, R"(page 4026 "Rotation")"},
-    {4027, R"(page 4027 "About")"},
-    {4028, R"(page 4028 "Rotation")"},
-    {4029, R"(page 4029 "Disk Limit")"},
-    {4030, R"(page 4030 "Master Print")"},
+    {1038, R"(page 1038 "Colour Balance" sheet
+col 7 146
+like 9000
+pic 2249 80 60 center
+col 159 146
+group 0 "Colour"
+labelw 50
+row 2262 "Brightness:" 2263 bar=2264
+row 2265 "Contrast:" 2266 bar=2267
+row 2268 "Saturation:" 2269 bar=2270
+end
+group 0 "Colour balance"
+text 2271 "Red, green and blue:"
+labelw 30
+row 0 "Red:" 2272 bar=2273
+row 0 "Green:" 2274 bar=2275
+row 0 "Blue:" 2276 bar=2277
+buttons 2502 "Less" 2503 "More"
+end
+col 231 74 270
+button 2644 "Restore Defaults"
+)"},
+    {4010, R"(page 4010 "Colour Matching" sheet
+col 7 146
+like 9000
+col 159 146
+group 0 "Profile"
+labelw 36
+row 2832 "Profile:" 2256
+buttons 2827 "Add..." 2828 "Delete" 2829 "Edit..."
+check 2830 "Match colours in the printer"
+check 2283 "Match colours in the program"
+row 2833 "Type:" 2572
+row 2834 "Intent:" 2574
+end
+col 231 74 270
+button 2831 "Restore Defaults"
+)"},
+    {1029, R"(page 1029 "Other" sheet
+col 7 146
+group 0 "Images and programs"
+check 2293 "Smooth images"
+check 2294 "Let the program set colours"
+check 2300 "Thin lines at 1/168 inch"
+end
+group 2295 "Colours printed"
+checks 2296 "Cyan" 2298 "Magenta"
+checks 2297 "Yellow" 2299 "Black"
+end
+col 159 146
+group 0 "Toner"
+checkrow 2302 "Save toner:" 2303 w=70
+end
+group 0 "Fonts"
+check 2889 "TrueType fonts" 2821 "Substitute..." w=56
+end
+group 0 "Resolution"
+check 2884 "Choose the output resolution"
+field 2885 w=80
+end
+col 231 74 270
+button 2301 "Restore Defaults"
+)"},
+    {4011, R"(page 4011 "Add Profile"
+col 7 220
+labelw 30
+row 2822 "Name:" 2823
+row 2824 "File:" 2825
+button 2826 "Browse..." w=60 right
+)"},
+    {4012, R"(page 4012 "Edit Profile"
+col 7 220
+labelw 30
+row 2822 "Name:" 2823
+row 2824 "File:" 2825
+button 2826 "Browse..." w=60 right
+)"},
+    {4013, R"(page 4013 "Orientation of the Bypass Tray"
+col 7 200
+check 2836 "Set the orientation for each tray"
+check 2876 "Also for the bypass tray"
+group 2837 "Orientation"
+picradio 2838 2840 "Portrait"
+picradio 2839 2841 "Landscape"
+end
+button 2842 "Restore Defaults" w=74 right
+)"},
+    {4004, R"(page 4004 "Font Substitution"
+col 7 250
+group 0 "TrueType fonts"
+radio 2284 "Use printer fonts"
+radio 2285 "Send TrueType fonts"
+radio 2286 "Print as graphics"
+end
+group 0 "Substitution table"
+stacks 2290 "TrueType font:" 2384 2289 "Printer font:" 2385 h=80
+labelw 70
+row 2288 "Substitute with:" 2291
+end
+button 2287 "Restore Defaults" w=74 right
+)"},
+    {1022, R"(page 1022 "Text Stamp"
+col 7 110
+pic 2039 110 96
+group 0 "Printing"
+check 2306 "Tile the stamp"
+check 2307 "Print it opaque"
+check 2308 "First page only"
+check 2891 "Original pages only"
+check 2878 "Print on its own plane"
+end
+col 123 186
+labelw 52
+group 0 "Stamp"
+row 2309 "Name:" 2310
+row 2311 "Text:" 2312
+row 2304 "Position:" 2305
+end
+group 0 "Font"
+row 2313 "Font:" 2314
+row 2315 "Style:" 2316
+row 2317 "Effect:" 2318
+row 2319 "Colour:" 2320
+end
+group 0 "Appearance"
+row 2321 "Density (%):" 2322 bar=2323
+row 2324 "Size (pt):" 2325 bar=2326
+row 2327 "Angle (°):" 2328 bar=2329
+end
+button 2330 "Restore Defaults" w=74 right
+)"},
+    {1023, R"(page 1023 "Image Stamp"
+col 7 110
+pic 2039 110 96
+group 0 "Printing"
+check 2335 "Tile the stamp"
+check 2336 "Print it opaque"
+check 2337 "First page only"
+check 2892 "Original pages only"
+check 2879 "Print on its own plane"
+end
+col 123 186
+labelw 44
+group 0 "Stamp"
+row 2338 "Name:" 2339
+row 2340 "File:" 2341
+button 2342 "Browse..." w=60 right
+row 2333 "Position:" 2334
+row 2343 "Size (%):" 2344 bar=2345
+end
+button 2347 "Restore Defaults" w=74 right
+)"},
+    {1024, R"(page 1024 "Margins and Marks"
+col 7 150
+group 2603 "1-sided margin"
+pic 2504 30 24 right keep
+field 2349
+gap 12
+labelw 66
+row 2358 "Margin:" 2396 spin=2397 w=40
+text 2506 ""
+row 2604 "Top and bottom:" 2605 spin=2606 w=40
+text 2607 ""
+end
+group 2510 "2-sided margin"
+pic 2507 30 24 right keep
+row 2351 "Front:" 2352 spin=2353 w=40
+text 2508 ""
+row 2354 "Back:" 2355 spin=2356 w=40
+text 2509 ""
+button 2505 "Units..." w=60 right
+end
+group 3185 "Creep"
+pic 3198 30 24 right keep
+row 3186 "Inside:" 3187 spin=3188 w=40
+text 3189 ""
+row 3190 "Outside:" 3191 spin=3192 w=40
+text 3193 ""
+text 3199 ""
+end
+col 163 160
+pic 2039 80 70 center
+text 2348 ""
+group 2645 "Header and footer"
+labelw 44
+row 2646 "Font:" 2647
+row 2648 "Size (pt):" 2649 bar=2650
+check 2893 "Original pages only"
+check 2651 "Date"
+row 2652 "Position:" 2653
+row 2654 "Form:" 2655
+check 2656 "Page number"
+row 2657 "Position:" 2658
+row 2659 "Form:" 2660
+check 2661 "Text"
+row 2662 "Position:" 2663
+row 2664 "Form:" 2665
+end
+group 3181 "Edges and corners"
+check 3209 "Mark the edges"
+pic 3182 30 24 right keep
+check 3183 "Mark the corners"
+field 3184 w=100
+check 3194 "Crop marks"
+check 3195 "Crop marks on the first page only"
+end
+button 2357 "Restore Defaults" w=74 right
+)"},
+    {1030, R"(page 1030 "Front Cover"
+col 7 110
+pic 2430 110 80
+texts 2458 "" 2459 ""
+texts 2462 "" 2463 ""
+pics 36 28 2528 2529
+col 123 170
+labelw 50
+row 2438 "Cover tray:" 2440
+text 2439 ""
+row 2860 "Media type:" 2861
+group 2562 "Printing on the cover"
+picradio 2432 2431 "Blank"
+picradio 2433 2435 "Print on the front"
+picradio 2434 2436 "Print on both sides"
+end
+button 2437 "Restore Defaults" w=74 right
+)"},
+    {1031, R"(page 1031 "Inserted Sheets"
+col 7 110
+pic 2441 110 80
+texts 2518 "" 2519 ""
+texts 2462 "" 2463 ""
+pics 36 28 2530 2531
+col 123 170
+labelw 50
+row 2442 "Sheet tray:" 2443
+text 2444 ""
+row 2862 "Media type:" 2863
+group 2563 "Printing on the sheets"
+picradio 2445 2447 "Blank"
+picradio 2446 2448 "Print on the sheet"
+end
+button 2449 "Restore Defaults" w=74 right
+)"},
+    {1034, R"(page 1034 "Remote Print"
+col 7 220
+group 0 "Send the document to"
+radio 2482 "A telephone number"
+field 2486
+labelw 30
+row 2488 "Line:" 2485 w=80
+radio 2483 "An entry of the address book"
+field 2484
+button 2487 "Address Book..." w=74 right
+end
+)"},
+    {1035, R"(page 1035 "Address Book"
+col 7 160
+stack 2493 "Addresses:" 2490 h=110
+col 173 150
+group 0 "Entry"
+labelw 44
+row 2496 "Name:" 2494
+row 2497 "Telephone:" 2489
+row 2492 "Line:" 2491
+buttons 2499 "Add" 2500 "Change" 2501 "Delete"
+end
+)"},
+    {1036, R"(page 1036 "Colour Matching"
+col 7 200
+text 0 "The printer matches the colours of each object with the profiles of the quality page." lines=3
+button 2575 "Restore Defaults" w=74 right
+)"},
+    {1037, R"(page 1037 "Overlay"
+col 7 110
+pic 2039 110 96
+col 123 186
+labelw 30
+group 0 "Overlay"
+row 2583 "Name:" 2584
+row 2585 "File:" 2586
+button 2582 "Browse..." w=60 right
+check 2588 "Print in front of the page"
+check 2587 "First page only"
+end
+button 2581 "Restore Defaults" w=74 right
+)"},
+    {1039, R"(page 1039 "Header and Footer Text"
+col 7 220
+labelw 30
+row 2666 "Text:" 2667
+text 2668 "The text printed with the date and page number." lines=2
+)"},
+    {1040, R"(page 1040 "Printer Commands"
+col 7 160
+group 0 "Commands sent before the job"
+radio 2669 "Standard"
+radio 2670 "Command 1"
+radio 2671 "Command 2"
+radio 2672 "Command 3"
+radio 2673 "Command 4"
+radio 2674 "Command 5"
+end
+button 2675 "Restore Defaults" w=74 right
+)"},
+    {1041, R"(page 1041 "Custom Size"
+col 7 160
+labelw 40
+row 2696 "Source:" 2697
+group 0 "Size"
+labelw 34
+row 2681 "Length:" 2682 spin=2685 w=60
+same 2683 2686
+same 2684 2687
+text 2710 ""
+row 2688 "Width:" 2689 spin=2692 w=60
+same 2690 2693
+same 2691 2694
+text 2711 ""
+buttons 2695 "Units..." 2703 "Saved Sizes..."
+end
+col 173 140
+group 2698 "Orientation"
+picradio 2699 2701 "Portrait"
+picradio 2700 2702 "Landscape"
+end
+group 0 "Paper form"
+radio 3073 "Sheet"
+radio 3074 "Roll"
+pics 24 18 3081 3082 3084 3083
+radio 3076 "Feed the short edge first"
+radio 3075 "Feed the long edge first"
+end
+button 2704 "Restore Defaults" w=74 right
+)"},
+    {1043, R"(page 1043 "Back Cover"
+col 7 110
+pic 2749 110 80
+texts 2754 "" 2760 ""
+texts 2462 "" 2463 ""
+pics 36 28 2751 2757
+col 123 170
+labelw 50
+row 2750 "Cover tray:" 2752
+text 2755 ""
+row 2864 "Media type:" 2865
+group 2741 "Printing on the cover"
+picradio 2742 2747 "Blank"
+picradio 2743 2746 "Print on the outside"
+picradio 2744 2745 "Print on both sides"
+check 2898 "Print the outside only"
+end
+button 2748 "Restore Defaults" w=74 right
+)"},
+    {1044, R"(page 1044 "Chapters"
+col 7 110
+pic 2806 110 80
+text 2767 ""
+texts 2772 "" 2782 ""
+texts 2462 "" 2463 ""
+pics 36 28 2777 2778
+texts 2804 "" 2805 ""
+col 123 210
+group 0 "New chapter page"
+text 2816 "Start a chapter or insert a sheet at a page."
+labelw 50
+row 2774 "Page:" 2776
+row 2779 "Kind:" 2781
+row 2769 "Tray:" 2771
+text 2773 ""
+row 2866 "Media type:" 2867
+row 2789 "Print:" 2791
+button 2792 "Add" w=60 right
+end
+group 0 "Designated pages"
+cells 2793 12 "" 2794 20 "No." 2795 40 "Page" 2796 44 "Kind" 2799 6 "" 2797 34 "Tray" 2798 30 "Print"
+list 2800 70
+pic 2801 30 24 keep
+buttons 2802 "Delete" 2803 "Delete All"
+end
+)"},
+    {4014, R"(page 4014 "Reversed Back Cover"
+col 7 110
+pic 2843 110 80
+texts 2847 "" 2848 ""
+texts 2462 "" 2463 ""
+pics 36 28 2844 2850
+col 123 170
+labelw 50
+row 2845 "Cover tray:" 2846
+text 2851 ""
+row 2849 "Media type:" 2855
+group 2852 "Printing on the cover"
+picradio 2853 2856 "Blank"
+picradio 2854 2857 "Print on the sheet"
+check 2859 "Print the outside only"
+end
+button 2858 "Restore Defaults" w=74 right
+)"},
+    {4015, R"(page 4015 "Create Overlay Files"
+col 7 130
+text 0 "Folders:"
+text 1088 ""
+list 1121 70
+stack 1091 "Drives:" 1137
+col 143 130
+labelw 40
+stack 0 "File name:" 1152
+check 2897 "For every printer"
+button 1037 "Network..." w=60 right
+button 2887 "Restore Defaults" w=74 right
+)"},
+    {4016, R"(page 4016 "Master Print"
+col 7 200 7
+labelw 42
+row 2920 "Favourite:" 2921 w=130
+col 211 110 7
+buttons 2923 "Save..." 2922 "Manage..."
+col 7 110 26
+pic 2039 110 96
+labelw 30
+row 0 "Name:" 2924
+col 123 198 26
+check 2919 "Print a master copy first"
+group 0 "Master copy"
+check 2901 "Print the master on one side"
+check 2902 "Print the copies without waiting"
+text 3021 ""
+end
+group 0 "Copies"
+pic 2925 24 18 right keep
+check 2903 "Separate the jobs"
+text 2904 ""
+pic 2926 24 18 right keep
+check 2905 "Sort the copies"
+text 2906 ""
+text 3022 ""
+check 2907 "Skip blank sheets"
+labelw 60
+row 2910 "Sheets:" 2908 spin=2909 w=44
+checkrow 2911 "Eco mode:" 2912 w=100
+row 2913 "Speed:" 2914
+end
+button 2978 "Restore Defaults" w=74 right
+)"},
+    {4017, R"(page 4017 "Copy Protection"
+col 7 150
+group 0 "How it looks"
+texts 2930 "Printed" 2942 "Copied"
+pics 40 40 2968 2969
+pics 40 40 2931 2943
+pic 2967 30 16 center
+end
+group 2932 "Pattern"
+labelw 44
+row 2936 "Colour:" 2937
+row 2933 "Density:" 2935 bar=2934
+checkrow 2939 "Pattern:" 2941 w=80
+text 2940 ""
+check 2938 "Print the pattern"
+check 2966 "Copy guard"
+end
+col 163 170
+group 2944 "Text"
+labelw 44
+row 2945 "Text:" 2946
+row 2947 "Font:" 2948
+row 2949 "Style:" 2950
+row 2957 "Position:" 2958
+row 2951 "Size (pt):" 2953 bar=2952
+row 2954 "Angle (°):" 2956 bar=2955
+row 2963 "Spacing:" 2965 bar=2964
+text 2972 ""
+checks 2961 "Tile the text" 2962 "Wrap lines"
+checks 2959 "Outline" 2960 "White behind"
+end
+button 2973 "Restore Defaults" w=74 right
+)"},
+    {4018, R"(page 4018 "Paper Position"
+col 7 180
+check 2971 "Set the paper position"
+group 2979 "Orientation"
+picradio 2980 2982 "Portrait"
+picradio 2981 2983 "Landscape"
+end
+button 2984 "Restore Defaults" w=74 right
+)"},
+    {4020, R"(page 4020 "Password"
+col 7 200
+text 2994 "Enter the password of the print job."
+labelw 50
+row 0 "Password:" 2996
+text 2995 "" lines=2
+)"},
+    {4021, R"(page 4021 "Network Key"
+col 7 200
+text 2997 "Enter the network key of the printer."
+labelw 50
+labelw 56
+row 0 "Network key:" 2999
+text 2998 "" lines=2
+)"},
+    {4022, R"(page 4022 "Authentication"
+col 7 220
+check 3000 "Authenticate with the printer"
+group 0 "Sign-in"
+text 3001 ""
+labelw 50
+row 3002 "User name:" 3003
+text 3004 ""
+row 3005 "Password:" 3006
+text 3007 ""
+end
+button 3008 "Restore Defaults" w=74 right
+)"},
+    {4024, R"(page 4024 "Density"
+col 7 80
+pic 3039 80 70
+col 93 170
+labelw 56
+row 3028 "Density type:" 3029
+group 0 "Density of each object"
+texts 3160 "Lighter" 3159 "Darker"
+row 3030 "Text:" 3031 bar=3032
+row 3033 "Lines:" 3034 bar=3035
+row 3036 "Photos:" 3037 bar=3038
+end
+button 3040 "Restore Defaults" w=74 right
+)"},
+    {4025, R"(page 4025 "Image Overlay"
+col 7 220
+group 0 "Overlay entry"
+labelw 60
+row 3046 "Entry number:" 3047 w=40
+text 3048 ""
+text 3232 ""
+row 3049 "Entry name:" 3050
+text 3051 ""
+end
+group 3052 "Direction"
+pics 30 24 3054 3161 3056 3162
+radio 3053 "Same direction as the page"
+radio 3055 "Turned with the page"
+end
+button 3057 "Restore Defaults" w=74 right
+)"},
+    {4026, R"(page 4026 "Rotation"
+col 7 200
+group 0 "Shift"
+radio 3024 "Shift to the right"
+radio 3025 "Shift to the top"
+end
+group 0 "Print result"
+text 3061 ""
+texts 3062 "Portrait" 3063 "Landscape"
+pics 48 40 3064 3065
+check 3066 "Turn the pages"
+end
+)"},
+    {4027, R"(page 4027 "About"
+col 7 250
+pic 3085 60 40 center
+memo 3086 120
+)"},
+    {4028, R"(page 4028 "Rotation"
+col 7 160
+group 0 "Adjust"
+radio 3087 "Adjust each object"
+radio 3088 "Adjust the whole page"
+end
+group 3089 "Print result"
+check 3090 "Turn the pages"
+text 3091 ""
+texts 3092 "Portrait" 3093 "Landscape"
+pics 48 40 3094 3095
+end
+col 173 140
+group 3096 "Layout"
+pics 40 32 3097 3098
+field 3100
+end
+group 3101 "Booklet"
+pics 40 32 3102 3103
+field 3105
+end
+button 3106 "Restore Defaults" w=74 right
+)"},
+    {4029, R"(page 4029 "Disk Limit"
+col 7 180
+text 0 "The most the printer's disk may hold for stored jobs (MB):" lines=2
+field 3110 w=60
+)"},
+    {4030, R"(page 4030 "Master Print"
+col 7 200 7
+labelw 42
+row 3111 "Favourite:" 3112 w=130
+col 211 110 7
+buttons 3115 "Save..." 3114 "Manage..."
+col 7 110 26
+pic 2039 110 96
+labelw 30
+row 0 "Name:" 3113
+text 3175 ""
+text 3176 ""
+text 3177 ""
+text 3178 ""
+text 3179 ""
+col 123 198 26
+check 3135 "Print a master copy first"
+group 3116 "Master copy"
+check 3117 "Print the master on one side"
+labelw 60
+row 3137 "Cycle:" 3138
+check 3118 "Print the copies without waiting"
+text 3119 ""
+end
+group 0 "Copies"
+pic 3124 24 18 right keep
+check 3120 "Separate the jobs"
+text 3122 ""
+pic 3125 24 18 right keep
+check 3121 "Sort the copies"
+text 3123 ""
+text 3126 ""
+check 3127 "Skip blank sheets"
+labelw 60
+row 3128 "Sheets:" 3129 spin=3130 w=44
+checkrow 3131 "Eco mode:" 3132 w=100
+row 3133 "Speed:" 3134
+check 3201 "Reset the printer's panel"
+end
+button 3136 "Restore Defaults" w=74 right
+)"},
     {4031, R"(page 4031 "Limitations"
 col 7 250
 group 0 "Settings locked for every user"
@@ -564,25 +1254,162 @@ check 3156 "Lock the document defaults" 3157 "Status..." w=60
 button 3158 "Restore Defaults" w=74 right
 end
 )"},
-    {4032, R"(page 4032 "Limitation Status")"},
-    {4033, R"(page 4033 "Extensions")"},
-    {4034, R"(page 4034 "Folding")"},
-    {1065, R"(page 1065 "Hidden Functions")"},
-    {1032, R"(page 1032 "Save Favourite")"},
-    {1033, R"(page 1033 "Save Settings")"},
-    {1025, R"(page 1025 "About")"},
-    {1026, R"(page 1026 "Change User Code")"},
-    {1027, R"(page 1027 "User Code")"},
-    {1028, R"(page 1028 "Confirm User Code")"},
-    {4005, R"(page 4005 "Password")"},
-    {4006, R"(page 4006 "Printer Status")"},
-    {4001, R"(page 4001 "Open")"},
-    {4002, R"(page 4002 "Open or Save Settings")"},
-    {4003, R"(page 4003 "Browse")"},
-    {4007, R"(page 4007 "Save Profile")"},
-    {4008, R"(page 4008 "Browse for Profile")"},
-    {4009, R"(page 4009 "Save")"},
-    {1042, R"(page 1042 "Covers and Inserts")"},
+    {4032, R"(page 4032 "Limitation Status"
+col 7 250
+text 3163 "Settings locked for every user of this printer:"
+memo 3164 120
+)"},
+    {4033, R"(page 4033 "Extensions"
+col 7 200
+text 0 "Extensions installed with the printer:"
+pic 3208 80 60 center
+)"},
+    {4034, R"(page 4034 "Folding"
+col 7 240
+labelw 50
+row 3214 "Paper size:" 3215
+group 3216 "Fold"
+checks 3222 "Half fold" 3220 "Z-fold"
+checks 3218 "Letter fold in" 3219 "Double parallel"
+checks 3217 "Letter fold out" 3221 "Gate fold"
+radio 3226 "Long fan fold"
+field 3223 w=100
+radio 3224 "Custom fold"
+field 3225 w=100
+radio 3228 "Program fold"
+field 3227 w=100
+end
+check 3230 "Fold the corner"
+check 3229 "Punch holes"
+button 3231 "Restore Defaults" w=74 right
+)"},
+    {1065, R"(page 1065 "Hidden Functions"
+col 7 200
+text 0 "Functions switched on for this printer:"
+list 2817 90
+)"},
+    {1032, R"(page 1032 "Save Favourite"
+col 7 220
+labelw 44
+row 2450 "Name:" 2452
+stack 2451 "Comment:" 2453 h=36
+)"},
+    {1033, R"(page 1033 "Save Settings"
+col 7 220
+labelw 30
+row 2454 "Name:" 2455
+stack 2456 "Icon:" 2457 h=40
+text 2511 "" lines=2
+)"},
+    {1025, R"(page 1025 "About"
+col 7 240
+text 2360 "Printer driver for the QK7700 and QK7600"
+text 2882 "© ZOPRA. All rights reserved."
+texts 2362 "" 2363 ""
+group 0 "Versions"
+labelw 60
+row 2361 "Driver:" 2815
+row 2554 "System:" 2555
+row 2556 "Core:" 2557
+end
+labelw 66
+row 2552 "User code:" 2553
+)"},
+    {1026, R"(page 1026 "Change User Code"
+col 7 200
+text 2372 "Change the user code?" lines=2
+)"},
+    {1027, R"(page 1027 "User Code"
+col 7 200
+text 2373 "Enter the user code for this printer." lines=2
+labelw 50
+row 2374 "User code:" 2375
+text 2376 ""
+)"},
+    {1028, R"(page 1028 "Confirm User Code"
+col 7 200
+labelw 50
+row 2377 "User code:" 2378
+text 2379 "Print with this user code?" lines=2
+)"},
+    {4005, R"(page 4005 "Password"
+col 7 200
+text 2526 "Enter the password." lines=2
+labelw 50
+row 2550 "Password:" 2527
+)"},
+    {4006, R"(page 4006 "Printer Status"
+col 7 200
+text 5005 "" lines=3
+)"},
+    {4001, R"(page 4001 "Open"
+col 7 130
+stack 1090 "File name:" 1152
+list 1120 70
+stack 1089 "Files of type:" 1136
+col 143 110
+text 0 "Folders:"
+text 1088 ""
+list 1121 59
+stack 1091 "Drives:" 1137
+col 259 54
+button 1037 "Network..."
+)"},
+    {4002, R"(page 4002 "Open or Save Settings"
+like 4001
+gap 6
+button 5001 "New"
+button 5002 "Load"
+button 5003 "Delete"
+)"},
+    {4003, R"(page 4003 "Browse"
+like 4001
+)"},
+    {4007, R"(page 4007 "Save Profile"
+like 4009
+button 5003 "Delete"
+)"},
+    {4008, R"(page 4008 "Browse for Profile"
+like 4001
+)"},
+    {4009, R"(page 4009 "Save"
+col 7 130
+stack 1090 "File name:" 1152
+list 1120 70
+stack 1089 "Save as type:" 1136
+col 143 110
+text 0 "Folders:"
+text 1088 ""
+list 1121 59
+stack 1091 "Drives:" 1137
+col 259 54
+button 1037 "Network..."
+)"},
+    {1042, R"(page 1042 "Covers and Inserts"
+col 7 200 7
+labelw 42
+row 2712 "Favourite:" 2713 w=130
+col 211 94 7
+buttons 2715 "Save..." 2714 "Manage..."
+col 7 110 26
+pic 2039 110 96
+labelw 30
+row 0 "Name:" 2733
+pic 2738 40 30 center
+col 123 182 26
+group 0 "Covers and inserted sheets"
+check 2071 "Front cover" 2814 "Settings..." w=54
+check 2724 "Back cover" 2725 "Settings..." w=54
+check 2868 "Reversed back cover" 2869 "Settings..." w=54
+check 2726 "Chapters" 2727 "Settings..." w=54
+check 2073 "Inserted sheets" 2808 "Settings..." w=54
+end
+group 0 "Designated pages"
+cells 2734 12 "" 2732 20 "No." 2735 36 "Page" 2736 40 "Kind" 2737 6 "" 2739 30 "Tray" 2740 26 "Print"
+list 2813 70
+end
+button 2721 "Restore Defaults" w=74 right
+)"},
 };
 
 // Texts of controls laid out without a description of their own: labels, check boxes,
@@ -600,11 +1427,6 @@ const PageText kTexts[] = {
     {3070, "Roll"},
     {3072, "Feed the short edge first"},
     {3071, "Feed the long edge first"},
-    {2633, "Colour"},
-    {2634, "Black and white"},
-    {2635, "Text"},
-    {2636, "Graphics"},
-    {2637, "Photo"},
     {2840, "Portrait"},
     {2841, "Landscape"},
     {2284, "Use printer fonts"},
