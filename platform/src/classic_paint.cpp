@@ -279,6 +279,8 @@ void PaintStatic(const RasterTarget& t, Wnd* w) {
     Label(t, w, w->text, text, format);
 }
 
+void PaintScrollBar(const RasterTarget& t, Wnd* w);
+
 void PaintEdit(const RasterTarget& t, Wnd* w) {
     RECT c = Client(w);
     const bool grey = Disabled(w) || (w->style & kEsReadOnly);
@@ -291,9 +293,27 @@ void PaintEdit(const RasterTarget& t, Wnd* w) {
         (w->style & ES_PASSWORD)
             ? std::u16string(w->text.size(), w->passwordChar ? w->passwordChar : u'\u25CF')
             : w->text;
+    const bool multi = (w->style & ES_MULTILINE) != 0;
+    if (multi && (w->style & WS_VSCROLL)) {
+        // The vertical scroll bar inside the frame, its thumb at the first line shown.
+        const RECT bar{inner.right - kScrollArrow, inner.top, inner.right, inner.bottom};
+        inner.right = bar.left;
+        Wnd scroll;
+        scroll.rect = RECT{0, 0, bar.right - bar.left, bar.bottom - bar.top};
+        scroll.style = SBS_VERT | (w->style & WS_DISABLED);
+        scroll.rangeMin = 0;
+        scroll.rangeMax = std::max(0, WinEditLineCount(w) - 1);
+        scroll.pageSize = static_cast<UINT>(WinEditVisibleLines(w));
+        scroll.pos = w->firstLine;
+        const RasterTarget at = RasterNarrow(t, bar);
+        RasterTarget moved = at;
+        moved.origin.x += bar.left;
+        moved.origin.y += bar.top;
+        PaintScrollBar(moved, &scroll);
+    }
     RECT text{inner.left + 2, inner.top + 1, inner.right - 2, inner.bottom - 1};
     UINT format = DT_NOPREFIX;
-    if (w->style & ES_MULTILINE)
+    if (multi)
         format |= DT_WORDBREAK;
     else
         format |= DT_SINGLELINE | DT_VCENTER;
@@ -301,8 +321,22 @@ void PaintEdit(const RasterTarget& t, Wnd* w) {
         format |= DT_CENTER;
     else if (w->style & kEsRight)
         format |= 0x2;
-    RasterDrawText(t, w->font, shown, &text, format,
+    // A multi-line edit shows its lines from the first line scrolled to.
+    const RasterTarget inside = RasterNarrow(t, text);
+    if (multi)
+        text.top -= w->firstLine * RasterTextSize(w->font, u"Ag").cy;
+    RasterDrawText(inside, w->font, shown, &text, format,
                    Disabled(w) ? Sys(COLOR_GRAYTEXT) : Sys(COLOR_WINDOWTEXT));
+}
+
+// The text's width and height in a multi-line edit: inside its frame, margins and scroll bar.
+RECT EditTextRect(const Wnd* w) {
+    RECT c{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    if ((w->exStyle & (kWsExClientEdge | kWsExStaticEdge)) || (w->style & WS_BORDER))
+        c = RECT{c.left + 2, c.top + 2, c.right - 2, c.bottom - 2};
+    if (w->style & WS_VSCROLL)
+        c.right -= kScrollArrow;
+    return RECT{c.left + 2, c.top + 1, c.right - 2, c.bottom - 1};
 }
 
 // The rows of a list box from its first, the selected one highlighted.
@@ -602,6 +636,22 @@ void PaintDialog(const RasterTarget& t, Wnd* w) {
 }
 
 } // namespace
+
+int WinEditLineCount(const Wnd* w) {
+    if (!(w->style & ES_MULTILINE))
+        return 1;
+    const RECT area = EditTextRect(w);
+    RECT need{0, 0, std::max<int>(1, area.right - area.left), 0};
+    RasterDrawText(RasterTarget{}, w->font, w->text, &need,
+                   DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX, 0);
+    return std::max(1, static_cast<int>(need.bottom / RasterTextSize(w->font, u"Ag").cy));
+}
+
+int WinEditVisibleLines(const Wnd* w) {
+    const RECT area = EditTextRect(w);
+    return std::max(1,
+                    static_cast<int>((area.bottom - area.top) / RasterTextSize(w->font, u"Ag").cy));
+}
 
 bool WinPaintClassic(Wnd* w, HDC dc, bool after) {
     const RasterTarget t = PaintRasterOf(dc);

@@ -356,7 +356,58 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
         DefWindowProcW(window, message, wParam, lParam);
         w->selStart = w->selEnd = 0;
+        w->firstLine = 0;
         return TRUE;
+    case EM_SETREADONLY:
+        if (wParam)
+            w->style |= ES_READONLY;
+        else
+            w->style &= ~static_cast<DWORD>(ES_READONLY);
+        w->needsPaint = true;
+        return TRUE;
+    case EM_GETLINECOUNT:
+        return WinEditLineCount(w);
+    case EM_GETFIRSTVISIBLELINE:
+        return (w->style & ES_MULTILINE) ? w->firstLine : 0;
+    case EM_LINESCROLL:
+    case WM_VSCROLL: {
+        // Only a multi-line edit scrolls, and never past its last line.
+        if (!(w->style & ES_MULTILINE))
+            return FALSE;
+        const int page = WinEditVisibleLines(w);
+        int by = static_cast<int>(lParam);
+        if (message == WM_VSCROLL) {
+            switch (LOWORD(wParam)) {
+            case SB_LINEUP:
+                by = -1;
+                break;
+            case SB_LINEDOWN:
+                by = 1;
+                break;
+            case SB_PAGEUP:
+                by = -page;
+                break;
+            case SB_PAGEDOWN:
+                by = page;
+                break;
+            case SB_TOP:
+                by = -w->firstLine;
+                break;
+            case SB_BOTTOM:
+                by = WinEditLineCount(w);
+                break;
+            default:
+                return 0;
+            }
+        }
+        const int last = std::max(0, WinEditLineCount(w) - page);
+        const int first = std::clamp(w->firstLine + by, 0, std::max(last, 0));
+        if (first != w->firstLine) {
+            w->firstLine = first;
+            w->needsPaint = true;
+        }
+        return message == EM_LINESCROLL ? TRUE : 0;
+    }
     case EM_LIMITTEXT:
         w->limit = static_cast<int>(wParam);
         return 0;
@@ -373,7 +424,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_GETPASSWORDCHAR:
         return (w->style & ES_PASSWORD) ? (w->passwordChar ? w->passwordChar : u'*') : 0;
     case WM_PASTE: {
-        if (w->style & WS_DISABLED)
+        if (w->style & (WS_DISABLED | ES_READONLY))
             return 0;
         std::u16string text;
         if (OpenClipboard(window)) {
@@ -417,7 +468,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(w->selEnd);
         return MAKELONG(static_cast<WORD>(w->selStart), static_cast<WORD>(w->selEnd));
     case WM_CHAR: {
-        if (w->style & WS_DISABLED)
+        // A read-only edit keeps its text against every key (its owner sets it).
+        if (w->style & (WS_DISABLED | ES_READONLY))
             return 0;
         const char16_t c = static_cast<char16_t>(wParam);
         if (c == VK_BACK) {

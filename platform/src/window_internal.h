@@ -71,6 +71,7 @@ struct Wnd {
     int itemHeight = 0;     // owner-drawn lists: what WM_MEASUREITEM gave (0: the default)
     int columnWidth = 0;    // multi-column lists: LB_SETCOLUMNWIDTH (0: the client width)
     WCHAR passwordChar = 0; // edits
+    int firstLine = 0;      // multi-line edits: the first line shown
     // Scroll bars and trackbars.
     int rangeMin = 0;
     int rangeMax = 100;
@@ -135,6 +136,9 @@ HGDIOBJ PaintFontOf(HDC dc);
 // paint context: `after` false before its owner draws its items (background, frame, text),
 // true after (the parts that lie over them). False when the context has no pixels.
 bool WinPaintClassic(Wnd* w, HDC dc, bool after);
+// The lines of a multi-line edit as it shows them (wrapped at its width), and how many fit.
+int WinEditLineCount(const Wnd* w);
+int WinEditVisibleLines(const Wnd* w);
 // The caption of a page of a sheet: its title, else its template's caption.
 std::u16string WinPageTitle(const PROPSHEETPAGEW& page);
 // Deletes a brush, pen or compatible bitmap of the recording contexts; false for another.

@@ -295,6 +295,58 @@ TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
     EXPECT_EQ(std::u16string(text), u"ab");
 }
 
+// A multi-line read-only edit (a summary of settings) keeps its text against the user's keys and
+// pastes while its owner sets it, and scrolls its lines, wrapped at its width, no further than
+// its last page; switched to writable, it takes keys again. A single-line edit does not scroll.
+TEST_F(ControlsTest, AReadOnlyMultiLineEditKeepsItsTextAndScrollsItsLines) {
+    HWND top = Top();
+    HWND edit =
+        CreateWindowExW(0, u"Edit", u"",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
+                        10, 10, 120, 44, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    std::u16string text;
+    for (int i = 1; i <= 10; ++i)
+        text += u"Line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+    text += u"A last line long enough to be wrapped at the width of the edit";
+    ASSERT_TRUE(SetWindowTextW(edit, text.c_str()));
+    const auto lines = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 11) << "the long line wraps";
+    auto shown = [&] {
+        WCHAR now[256] = {};
+        GetWindowTextW(edit, now, 256);
+        return std::u16string(now);
+    };
+    SendMessageW(edit, WM_CHAR, u'x', 0);
+    std::string why;
+    qorv::ui::Paste(edit, u"pasted", &why);
+    Pump();
+    EXPECT_EQ(shown(), text);
+
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_TRUE(SendMessageW(edit, EM_LINESCROLL, 0, 3));
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+    SendMessageW(edit, EM_LINESCROLL, 0, 100);
+    const auto last = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GT(last, 3);
+    EXPECT_LT(last, lines) << "the last page stays in view";
+    SendMessageW(edit, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), last - 1);
+    SendMessageW(edit, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    EXPECT_TRUE(SendMessageW(edit, EM_SETREADONLY, FALSE, 0));
+    EXPECT_FALSE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY);
+    SetWindowTextW(edit, u"");
+    SendMessageW(edit, WM_CHAR, u'x', 0);
+    EXPECT_EQ(shown(), u"x");
+
+    HWND single = Child(top, u"Edit", 0, 401);
+    SetWindowTextW(single, u"one");
+    EXPECT_EQ(SendMessageW(single, EM_GETLINECOUNT, 0, 0), 1);
+    EXPECT_FALSE(SendMessageW(single, EM_LINESCROLL, 0, 1));
+}
+
 // Hooks of the file dialog test: the messages seen, and what the hook does with OK.
 std::vector<UINT> hookSaw;
 bool hookRefusesOk = false;

@@ -8,6 +8,11 @@
 // ---- Edits: the messages and styles beyond the basic ones. ----
 #define ES_MULTILINE 0x0004L
 #define ES_WANTRETURN 0x1000L
+#define ES_READONLY 0x0800L
+#define EM_LINESCROLL 0x00B6
+#define EM_GETLINECOUNT 0x00BA
+#define EM_GETFIRSTVISIBLELINE 0x00CE
+#define EM_SETREADONLY 0x00CF
 #define EM_SETPASSWORDCHAR 0x00CC
 #define EM_GETPASSWORDCHAR 0x00D2
 #define EM_GETLIMITTEXT 0x00D5
