@@ -11,7 +11,6 @@
 // nothing inside the namespaces that keep their two commands apart.
 #include "common/base/byte_order.h"
 #include "common/base/wide_path.h"
-#include "common/settings/devmode.h"
 #include "host/command.h"
 #include "host/host_files.h"
 #include "host/host_interface.h"
