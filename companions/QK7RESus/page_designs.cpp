@@ -30,7 +30,7 @@ pic 2025 30 26 right keep
 radio 2026 "Portrait"
 radio 2027 "Landscape"
 end
-labelw 56
+labelw 48
 group 0 "Size"
 row 2022 "Output size:" 2023 pic=2021
 row 2019 "Zoom (%):" 2020 pic=2018

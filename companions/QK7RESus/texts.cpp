@@ -114,6 +114,11 @@ const Fixed kFixed[] = {
     {580, u"Profile 16"},
     {370, u"On"},
     {371, u"Off"},
+    // Option names that their symbols' words would spell oddly.
+    {142, u"Paper size"},
+    {38, u"Colour"},
+    {39, u"Greyscale"},
+    {901, u"Fit to paper"},
     {752, u"Custom paper size"},
     {753, u"Custom print size"},
     {13379, u"Custom paper size"},
@@ -199,7 +204,7 @@ const Fixed kFixed[] = {
     {10055, u"Booklet printing and pages per sheet cannot be combined. Turn pages per sheet off?"},
     {10072, u"The back cover paper differs from the paper of the document. Choose the cover tray?"},
     // The captions of the buttons drawn by the pages.
-    {13187, u"Save..."},
+    {13187, u"Change..."},
     {13189, u"Move Up"},
     {13190, u"Move Down"},
     {13191, u"Delete"},

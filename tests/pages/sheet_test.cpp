@@ -308,6 +308,19 @@ TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
               IDCANCEL);
 }
 
+// The favourites' buttons name what they do: the save and manage buttons of every page, and
+// the change button of the first.
+TEST_F(SheetTest, TheFavouritesButtonsHaveTheirTexts) {
+    const std::string script = "page 1001\nassert 2003 Change...\nassert 2002 Manage...\n"
+                               "page 1002\nassert 2038 Save...\nassert 2037 Manage...\n"
+                               "page 1003\nassert 2080 Save...\nassert 2079 Manage...\ncancel\n";
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+}
+
 // The watermark editor as a user meets it: a new text stamp starts readable; an image stamp
 // takes only a bitmap, chosen through its file dialog.
 TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {

@@ -168,11 +168,12 @@ int CtlRadioSelect(SettingsContext* ctx, OptionGroup* group, GroupMember* m, UIN
 
 int CtlButtonInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     UiLoadButtonCaptionId(ctx, m);
+    // A button of no caption of its own (the favourites' save and manage buttons) keeps the
+    // text its template gives it: the library draws no icon on a button.
     const uint16_t caption = UiPages(ctx)->buttonCaptionId;
-    if (caption != 0 && m->window) {
+    if (caption != 0 && caption != 0xFFFF && m->window) {
         WCHAR text[kTextBufferChars] = {};
-        if (caption != 0xFFFF)
-            ResLoadString(ctx, caption, text, kTextBufferChars, 1);
+        ResLoadString(ctx, caption, text, kTextBufferChars, 1);
         SetWindowTextW(m->window, text);
     }
     UiClearButtonCaptionId(ctx);
