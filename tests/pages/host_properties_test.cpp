@@ -2,8 +2,10 @@
 // what it shows, and the device mode an OK writes.
 #include "tests/support/host_run.h"
 #include "tests/support/paths.h"
+#include "tests/support/standin_calls.h"
 #include "tests/ui/ui_world.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -133,6 +135,42 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
         std::string out;
         EXPECT_EQ(Host(c.script, c.args, &out), c.code) << c.script << out;
         EXPECT_NE(out.find(c.error), std::string::npos) << c.script << out;
+    }
+}
+
+// An applied document sheet hands the job values to the job-control plug-in and takes the user
+// code back from it as it closes: the credentials the user code's state lacks are dropped there
+// (value 9 told, the password pushed empty); a cancelled sheet leaves the plug-in alone.
+TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlugIn) {
+    const std::vector<std::string> exchange = {
+        "jc open " + qorv::MachineUtf8(printerName),
+        "jc setValue 2 ",
+        "jc setValue 3 (secret)",
+        "jc setValue 4 ",
+        "jc setValue 5 ",
+        "jc setValue 8 (secret)",
+        "jc notifyValue 9",
+        "jc setValue 10 (secret)",
+        "jc queryAvailability 1",
+        "jc getValue 1 size",
+        "jc close",
+    };
+    for (const std::string step : {"ok", "cancel"}) {
+        std::string out;
+        TakeStandInCalls();
+        ASSERT_EQ(Host(step + "\n", "", &out), 0) << out;
+        const std::vector<std::string> calls = TakeStandInCalls();
+        // The last session with the plug-in.
+        const auto open = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+                              return c.rfind("jc open ", 0) == 0;
+                          }).base();
+        std::vector<std::string> last(open == calls.begin() ? calls.end() : open - 1, calls.end());
+        if (!last.empty() && last.back() == "jc disposeInterface")
+            last.pop_back();
+        if (step == "ok")
+            EXPECT_EQ(last, exchange);
+        else
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "jc notifyValue 9"), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui64/framework/document_properties.h"
 
 #include "ui64/framework/convert.h"
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/default_keys.h"
 #include "ui64/framework/device_query.h"
 #include "ui64/framework/driver_facts.h"
@@ -17,6 +18,7 @@
 #include "ui64/pages/pages.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
@@ -295,6 +297,31 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     return 1;
 }
 
+// An applied document sheet hands the job values to the job-control plug-in (the credentials
+// only while the user code's state holds them, an absent one emptied and dropped there) and
+// takes the user code back from it.
+void ExchangeJobValues(SettingsContext* ctx) {
+    constexpr DWORD kCredentialValues = 158, kAllJobValues = 14494, kUserCode = 1;
+    constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
+    PluginJcOpenGated(ctx);
+    if (ModelTestFeature(ctx, 0)) {
+        PluginJcPushMaskedGated(ctx, kCredentialValues);
+        const DWORD state = UserCodeState(ctx, 3);
+        if (!(state & 1)) {
+            PluginJcNotifyValue(ctx, kUserNameId);
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationUserName), u"");
+        }
+        if (!(state & 2)) {
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationPassword), u"");
+            PluginJcPushMaskedGated(ctx, kPasswordValue);
+        }
+    } else {
+        PluginJcPushMaskedGated(ctx, kAllJobValues);
+    }
+    PluginJcPullMaskedGated(ctx, kUserCode);
+    PluginJcCloseGated(ctx);
+}
+
 // Closing a sheet (the DESTROY reason): an applied sheet is committed unless its first page
 // already did; a cancelled one keeps what it had.
 LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
@@ -307,6 +334,8 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         PluginTbuiDetach(ctx);
     const bool applied = ctx->work->uiApplied == 1;
     const bool pending = kind == 1 && DeviceDataPending(ctx);
+    if (applied && kind == 1)
+        ExchangeJobValues(ctx);
     if (applied && !sheet->sheetCommitted) {
         if (kind == 2)
             PageCommitDeviceSettings(ctx);
