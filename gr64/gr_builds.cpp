@@ -99,11 +99,6 @@ int GrSyncBidiDataValid(SettingsContext* ctx) {
     return 0;
 }
 
-int GrGetItemKind(unsigned key, const SettingsContext* ctx) {
-    const DescItemNode* node = ctx ? DescFindItemById(key, ctx) : nullptr;
-    return node ? node->uiType & 0xFF : 0;
-}
-
 const DescItemNode* GrFindItemBySymbolVariant(uint16_t symbol, uint16_t variant,
                                               const SettingsContext* ctx) {
     if (!ctx || !ctx->descImage)

@@ -18,8 +18,6 @@ int GrLoadStoredSettings(SettingsContext* ctx);
 // bidirectional data follows (1 or 0); nothing is acquired. Answers that state.
 int GrSyncBidiDataValid(SettingsContext* ctx);
 
-// The low byte of the type word of the key's description item; 0 without one.
-int GrGetItemKind(unsigned key, const SettingsContext* ctx);
 // The first item node of the description whose name symbol is `symbol` and whose variant is
 // `variant`, or that mirrors the key (Identity); null when none.
 const DescItemNode* GrFindItemBySymbolVariant(uint16_t symbol, uint16_t variant,

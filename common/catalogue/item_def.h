@@ -247,7 +247,6 @@ const ValueSymbol* ItemFindValueDescByName(const char* name);
 // Group and member lookups read the template's page table when the context is null.
 OptionGroup* ItemFindGroup(const SettingsContext* context, unsigned groupId);
 OptionGroup* ItemFindGroupByName(const SettingsContext* context, const char* name);
-GroupMember* ItemGroupMember(const OptionGroup* group, int i);
 GroupMember* ItemFindMemberByControlId(const SettingsContext* context, const OptionGroup* group,
                                        unsigned controlId);
 GroupMember* ItemFindMemberBySymbol(const SettingsContext* context, const OptionGroup* group,
@@ -261,9 +260,6 @@ GroupMember* ItemFindMemberByItem(const SettingsContext* context, const OptionGr
 GroupMember* ItemFindMemberByName(const SettingsContext* context, const OptionGroup* group,
                                   const char* name);
 
-// The alert messages of the context's description: their count, the i-th, and one by id or by
-// name (null when not found).
-int ItemMessageCount(const SettingsContext* context);
-const MessageSymbol* ItemMessageAt(const SettingsContext* context, int i);
+// An alert message of the context's description by id or by name (null when not found).
 const MessageSymbol* ItemFindMessage(const SettingsContext* context, unsigned messageId);
 const MessageSymbol* ItemFindMessageByName(const SettingsContext* context, const char* name);

@@ -326,13 +326,6 @@ OptionGroup* ItemFindGroupByName(const SettingsContext* context, const char* nam
     return nullptr;
 }
 
-GroupMember* ItemGroupMember(const OptionGroup* group, int i) {
-    if (group == nullptr || group->members == nullptr || i < 0 || i >= group->memberCount) {
-        return nullptr;
-    }
-    return &group->members[i];
-}
-
 GroupMember* ItemFindMemberByControlId(const SettingsContext* context, const OptionGroup* group,
                                        unsigned controlId) {
     return FindMember(context, group,
@@ -383,18 +376,6 @@ GroupMember* ItemFindMemberByName(const SettingsContext* context, const OptionGr
         return nullptr;
     }
     return ItemFindMemberBySymbol(context, group, row->symbolId);
-}
-
-int ItemMessageCount(const SettingsContext* context) {
-    return MessagesOf(context)->count;
-}
-
-const MessageSymbol* ItemMessageAt(const SettingsContext* context, int i) {
-    const SymbolTable* table = MessagesOf(context);
-    if (i < 0 || i >= table->count) {
-        return nullptr;
-    }
-    return &RowsOf<MessageSymbol>(table)[i];
 }
 
 const MessageSymbol* ItemFindMessage(const SettingsContext* context, unsigned messageId) {

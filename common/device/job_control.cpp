@@ -462,25 +462,3 @@ int PluginJcQueryPrinterValue(HANDLE printer, DWORD id, DWORD kind, WCHAR* buffe
     GlobalFree(info);
     return read;
 }
-
-DWORD PluginJcSetState(const JobControlInterface* iface, uint64_t handle, DWORD set, DWORD clear) {
-    return iface ? iface->setState(handle, set, clear) : kErrorNotBound;
-}
-
-DWORD PluginJcQueryDword(const JobControlInterface* iface, uint64_t handle, DWORD id,
-                         DWORD* value) {
-    if (!iface || !value)
-        return kErrorNotBound;
-    uint32_t needed = 0;
-    return iface->getTypedValue(handle, id, kJcKindText, kJcKindNumber, value, sizeof *value,
-                                &needed);
-}
-
-DWORD PluginJcQueryAuthFlags(const JobControlInterface* iface, uint64_t handle) {
-    PluginJcSetState(iface, handle, 2, 0);
-    DWORD value = 0;
-    if (PluginJcQueryDword(iface, handle, 9, &value) != 0)
-        value = 0;
-    PluginJcSetState(iface, handle, 0, 2);
-    return value;
-}

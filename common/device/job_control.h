@@ -62,8 +62,3 @@ DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message);
 int PluginJcQueryPrinterValue(HANDLE printer, DWORD id, DWORD kind, WCHAR* buffer);
 // The printer's spooler information of that level in a heap block (free with GlobalFree).
 void* EnvQueryPrinterInfo(HANDLE printer, DWORD level);
-
-// State operations of the job paths.
-DWORD PluginJcQueryAuthFlags(const JobControlInterface* iface, uint64_t handle);
-DWORD PluginJcSetState(const JobControlInterface* iface, uint64_t handle, DWORD set, DWORD clear);
-DWORD PluginJcQueryDword(const JobControlInterface* iface, uint64_t handle, DWORD id, DWORD* value);

@@ -44,6 +44,3 @@ int PluginIsUiPluginBound(SettingsContext* ctx);
 // 1 when the toolbar plug-in is registered in category "PindleUI" with an install path; the
 // path is copied into `path` (260 bytes) when given. A path that does not fit counts as none.
 int PluginGetUiPluginPath(SettingsContext* ctx, char* path);
-
-// Asks every "UIControl" plug-in for copy guard and watermark and sets their settings.
-void PluginApplyUiControls(SettingsContext* ctx);

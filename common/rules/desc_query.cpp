@@ -196,13 +196,6 @@ int CondIsOptionExcludedStrict(unsigned id, unsigned option, SettingsContext* ct
     return record ? CondEvalExcludeJudgeStrict(record, option, ctx) : -1;
 }
 
-DescItemNode* DescGetItemAt(SettingsContext* ctx, int index) {
-    if (!ctx || !ctx->itemTable || !ctx->itemTable->items || index < 0 ||
-        index >= ctx->itemTable->count)
-        return nullptr;
-    return DescGetItem(static_cast<unsigned>(ctx->itemTable->items[index].id), ctx);
-}
-
 int DescListLength(const void* first) {
     int n = 0;
     // Every list of the image starts with its link.

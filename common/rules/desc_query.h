@@ -43,8 +43,6 @@ int DescGetCreepMarginRange(SettingsContext* ctx, int32_t* insideMin, int32_t* i
 // The strict exclude verdict (CondEvalExcludeJudgeStrict) on the key's constraint record; -1
 // when the key has none.
 int CondIsOptionExcludedStrict(unsigned id, unsigned option, SettingsContext* ctx);
-// The node of the item at `index` of the context's item table; null out of range.
-DescItemNode* DescGetItemAt(SettingsContext* ctx, int index);
 // Number of nodes of an image list from its first node (every list starts with its link).
 int DescListLength(const void* first);
 

@@ -42,13 +42,6 @@ void ModelSetOtherText(SettingsContext* context) {
     ItemSetValue(context, Key::rdmOther, reinterpret_cast<uintptr_t>(text));
 }
 
-uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key) {
-    if (key < kKeyCustomFuncFirst || key > kKeyCustomFuncLast) {
-        return 0;
-    }
-    return ItemGetValue(context, key, nullptr);
-}
-
 DescItemNode* ItemFindNode(const SettingsContext* context, unsigned symbol) {
     if (context == nullptr || context->descImage == nullptr) {
         return nullptr;

@@ -12,8 +12,6 @@ void ModelOnOptionKey(DWORD key, DWORD code, int* flag, SettingsContext* context
 
 // The text of key 10274 rdmOther from the driver type and the printer memory.
 void ModelSetOtherText(SettingsContext* context);
-// The value of a custom-function key (1462-1493); 0 for any other key.
-uint64_t ItemGetCustomFunc(const SettingsContext* context, unsigned key);
 
 // Description item nodes.
 struct DescItemNode;

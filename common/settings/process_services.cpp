@@ -199,14 +199,6 @@ int EnvIsWin9x() {
     return EnvGetOsVersion(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? 1 : 0;
 }
 
-int EnvIsWin98OrMe() {
-    OSVERSIONINFOW info;
-    return EnvGetOsVersion(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
-                   info.dwMinorVersion != 0
-               ? 1
-               : 0;
-}
-
 // Creation flag 0x200 (adminCheck 0) used to make a context an administrator without a test;
 // every context is tested, so no caller gets administrator rights by asking for them.
 int EnvCheckAdmin(SettingsContext*) {

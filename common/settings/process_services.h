@@ -44,7 +44,6 @@ int EnvIsNt5OrLater();
 int EnvIsServer2003OrLater();
 int EnvIsVistaOrLater();
 int EnvIsWin9x();
-int EnvIsWin98OrMe();
 
 // The terminal-server answer kept for the process: `test` is asked once, until
 // EnvResetProcessAnswers; 1 terminal-server mode, 0 not.

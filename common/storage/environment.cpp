@@ -440,15 +440,6 @@ const WCHAR* PathGetRegionResource(SettingsContext* ctx) {
     return path;
 }
 
-int EnvIsJapaneseResource(SettingsContext* ctx) {
-    const WCHAR* path = PathGetRegionResource(ctx);
-    const int len = lstrlenW(path);
-    if (len < 6)
-        return 0;
-    const WCHAR j = path[len - 6], p = path[len - 5];
-    return (j == u'J' || j == u'j') && (p == u'P' || p == u'p') ? 1 : 0;
-}
-
 const WCHAR* PathGetModelIni(SettingsContext* ctx) {
     WorkArea* w = ctx->work;
     const WCHAR* name = ModelSlotText(ctx->model, kModelApiIni);

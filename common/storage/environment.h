@@ -48,7 +48,6 @@ const WCHAR* PathGetDriverDirFile(SettingsContext* ctx, const WCHAR* fileName);
 // the two characters before its extension replaced by the region code. Like the driver-folder
 // file, valid until the next call of either.
 const WCHAR* PathGetRegionResource(SettingsContext* ctx);
-int EnvIsJapaneseResource(SettingsContext* ctx);
 
 // Terminal-server tests: the system's suite, or on current systems the driver's terminal-server
 // library; the TsMode forms keep the first answer for the process.

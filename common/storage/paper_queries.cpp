@@ -239,30 +239,3 @@ int DescGetOutputPaperSize(SettingsContext* context, DescPaperDims* size) {
     ItemSetValue(context, Key::dmPaperSize, former);
     return found;
 }
-
-WORD DescFindPaperBySize(SettingsContext* context, WORD width, WORD length, int tolerance) {
-    const DescItemNode* node = PaperItem(context);
-    SettingItem* item = node ? PaperSetting(context, node) : nullptr;
-    if (item == nullptr) {
-        return 0;
-    }
-    const int64_t t = tolerance ? 17 : 0;
-    auto within = [t](int64_t given, int64_t own) { return own <= given && given <= own + t; };
-    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
-        const auto* paper = reinterpret_cast<const DescPaperOption*>(o);
-        const int64_t w = paper->width, h = paper->height;
-        if (!((within(width, w) && within(length, h)) || (within(length, w) && within(width, h)))) {
-            continue;
-        }
-        const auto value =
-            static_cast<LONG>(static_cast<SHORT>(ItemMapFromOption(context, item, o->value)));
-        const int valid =
-            DmIsKeyValueValid(Key::rdmOutPaperSize, static_cast<uint64_t>(value), context);
-        if (valid == 0 || valid == 2 || valid == 3 || value == kPaperCustom ||
-            (value >= 384 && value <= 393)) {
-            continue;
-        }
-        return static_cast<WORD>(value);
-    }
-    return 0;
-}

@@ -38,7 +38,3 @@ int DescGetOutputPaperSize(SettingsContext* context, DescPaperDims* size);
 int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG paper, int input);
 int DescGetCustomPaperSize(SettingsContext* context, DescPaperDims* size, LONG paper);
 int DescGetCustomOutputSize(SettingsContext* context, DescPaperDims* size, LONG paper);
-// The stored value of the first described paper of width x length in tenths of a millimetre,
-// either way round, the given size up to 17 larger with `tolerance`; papers that the output
-// paper cannot take and custom sizes are skipped. 0 when none matches.
-WORD DescFindPaperBySize(SettingsContext* context, WORD width, WORD length, int tolerance);

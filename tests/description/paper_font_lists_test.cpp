@@ -205,31 +205,6 @@ TEST_F(PaperLists, CustomSizesOfEachLibrary) {
     CtxSetLibraryBuilds(nullptr);
 }
 
-TEST_F(PaperLists, PaperBySizeAnswersNoneWithoutAMatch) {
-    struct Case {
-        WORD width, length;
-        int tolerance;
-        const char* want; // null: none
-    };
-    const Case cases[] = {
-        {2100, 2970, 1, "DMPAPER_A4"},
-        {2970, 2117, 1, "DMPAPER_A4"},
-        {1490, 2110, 1, "DMPAPER_A5"},
-        {1490, 2110, 0, nullptr},
-        {2099, 2970, 1, nullptr},
-        {1800, 2500, 1, nullptr}, // between A5 and B5
-        {0, 0, 1, nullptr},
-        {65535, 65535, 1, nullptr},
-    };
-    SettingItem* paper = ItemFind(ctx, Key("KMD_dmPaperSize"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length << " " << c.tolerance);
-        const WORD want =
-            c.want ? static_cast<WORD>(ItemMapFromOption(ctx, paper, Value(c.want))) : 0;
-        EXPECT_EQ(DescFindPaperBySize(ctx, c.width, c.length, c.tolerance), want);
-    }
-}
-
 class FontLists : public EvalWorld {};
 
 std::u16string Name(const WCHAR* name) {

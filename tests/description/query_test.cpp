@@ -91,16 +91,6 @@ TEST_F(Queries, NodesTypesDefaultsAndCounts) {
     ASSERT_NE(DescFindItemById(2000, ctx), nullptr);
     EXPECT_EQ(DescFindItemById(2000, ctx)->keyId, 2000);
 
-    // By position in the context's item table.
-    int at8 = -1;
-    for (int i = 0; i < ctx->itemTable->count; ++i)
-        if (ctx->itemTable->items[i].id == 8)
-            at8 = i;
-    ASSERT_GE(at8, 0);
-    EXPECT_EQ(DescGetItemAt(ctx, at8), DescFindItemById(8, ctx));
-    EXPECT_EQ(DescGetItemAt(ctx, -1), nullptr);
-    EXPECT_EQ(DescGetItemAt(ctx, ctx->itemTable->count), nullptr);
-
     // A context without an image finds nothing.
     ctx->descImage = nullptr;
     EXPECT_EQ(DescFindItemById(8, ctx), nullptr);

@@ -162,19 +162,3 @@ TEST_F(JobControlTest, PrinterValueWithoutAContextFillsAtMostItsBufferSize) {
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(JobControlTest, AuthenticationFlagsAreReadInTheirOwnState) {
-    SettingsContext* c = Context();
-    ASSERT_NE(c, nullptr);
-    Script("AuthFlags=6\r\n");
-    ASSERT_EQ(PluginJcDispatch(c, kJcBind, 0), 0u);
-    const auto* iface = static_cast<const JobControlInterface*>(c->work->jobControl.iface);
-    Calls();
-    EXPECT_EQ(PluginJcQueryAuthFlags(iface, c->work->jobControl.handle), 6u);
-    EXPECT_EQ(Calls(), (Lines{"jc setState 2 0", "jc getTypedValue 9", "jc setState 0 2"}));
-    PluginJcDispatch(c, kJcUnbindToo, 0);
-}
-
-} // namespace

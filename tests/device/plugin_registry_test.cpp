@@ -1,5 +1,5 @@
 // Plug-ins by category from the registry and the plug-in list file, the toolbar plug-in of a
-// printer and where it is installed, and the settings of the user-interface control plug-ins.
+// printer and where it is installed.
 #include "common/catalogue/key_ids.h"
 #include "common/device/plugin_registry.h"
 #include "common/storage/environment.h"
@@ -110,59 +110,6 @@ TEST_F(PluginRegistryTest, ToolbarPluginOfAPrinterAndItsInstallPath) {
     EXPECT_EQ(PluginGetUiPluginPath(c, nullptr), 1);
     EXPECT_EQ(PluginGetUiPluginPath(c, path), 1);
     EXPECT_STREQ(path, "C:\\Tools\\pindle.dll");
-}
-
-TEST_F(PluginRegistryTest, WithoutControlPluginsTheirSettingsAreOff) {
-    SettingsContext* c = Context();
-    ASSERT_NE(c, nullptr);
-    ItemSetValue(c, Key::rdmFunc2SelectUICtrlCopyGuard, 1);
-    ItemSetValue(c, Key::rdmFunc2SelectUICtrlWaterMark, 1);
-    ItemSetValue(c, Key::rdmFuncSelectCopyProtect, 1);
-    ItemSetValue(c, Key::rdmFuncSelectWaterMark, 1);
-    // One registered plug-in whose library is not there contributes nothing.
-    Register(u"UIControl", u"Gone", u"Gone", u"C:\\Plug\\gone.dll");
-    PluginApplyUiControls(c);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFunc2SelectUICtrlCopyGuard, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFunc2SelectUICtrlWaterMark, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFuncSelectCopyProtect, nullptr), 1u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFuncSelectWaterMark, nullptr), 1u);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(PluginRegistryTest, ControlPluginsEachTakeOverWhatTheyOffer) {
-    // Two copies of the control plug-in stand-in, each answering under its own name: the first
-    // takes over the watermark, the second copy guard; a third cannot be opened.
-    for (const char16_t* name : {u"ctlA.dll", u"ctlB.dll", u"ctlC.dll"}) {
-        std::filesystem::create_directories(Host(u"C:\\Plug"));
-        std::filesystem::copy_file(TestBinDir() + "/qorvuictl.so",
-                                   Host(std::u16string(u"C:\\Plug\\") + name));
-    }
-    std::ofstream(Host(u"C:\\QorvStandIn\\uicontrol.ini"), std::ios::binary)
-        << "[ctlA.dll]\r\nWatermark=1\r\n[ctlB.dll]\r\nCopyGuard=1\r\n"
-           "[ctlC.dll]\r\nOpenFails=1\r\nCopyGuard=1\r\nWatermark=1\r\n";
-    Register(u"UIControl", u"A", u"A", u"C:\\Plug\\ctlA.dll");
-    Register(u"UIControl", u"B", u"B", u"C:\\Plug\\ctlB.dll");
-    Register(u"UIControl", u"C", u"C", u"C:\\Plug\\ctlC.dll");
-    SettingsContext* c = Context();
-    ASSERT_NE(c, nullptr);
-    ItemSetValue(c, Key::rdmFuncSelectCopyProtect, 1);
-    ItemSetValue(c, Key::rdmFuncSelectWaterMark, 1);
-    Calls();
-    PluginApplyUiControls(c);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFunc2SelectUICtrlCopyGuard, nullptr), 1u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFunc2SelectUICtrlWaterMark, nullptr), 1u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFuncSelectCopyProtect, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(c, Key::rdmFuncSelectWaterMark, nullptr), 0u);
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"uictl ctlA.dll open", "uictl ctlA.dll queryCapability 1",
-                                        "uictl ctlA.dll queryCapability 2", "uictl ctlA.dll close",
-                                        "uictl ctlA.dll dispose", "uictl ctlB.dll open",
-                                        "uictl ctlB.dll queryCapability 1", "uictl ctlB.dll close",
-                                        "uictl ctlB.dll dispose", "uictl ctlC.dll open",
-                                        "uictl ctlC.dll dispose"}));
 }
 
 } // namespace

@@ -152,20 +152,4 @@ TEST_F(PaperGeometry, DuplexFieldFromSwitchAndBinding) {
     }
 }
 
-TEST_F(PaperGeometry, PaperBySizeWithOneSidedTolerance) {
-    struct Case {
-        WORD width, length;
-        int tolerance;
-        WORD want;
-    };
-    const Case cases[] = {
-        {2100, 2970, 0, 9}, {2117, 2987, 1, 9}, {2970, 2100, 1, 9},
-        {2118, 2970, 1, 0}, {2099, 2970, 1, 0}, {2105, 2970, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length << " " << c.tolerance);
-        EXPECT_EQ(DescFindPaperBySize(ctx, c.width, c.length, c.tolerance), c.want);
-    }
-}
-
 } // namespace

@@ -161,10 +161,6 @@ TEST_F(UnitSettings, OptionKeyHookAndCustomFunctions) {
     ModelOnOptionKey(Key::rdmSourceOptionType1Step, 101, &flag, ctx_);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(ItemGetValue(ctx_, Key::rdm1StepOptionNum, nullptr), 1u);
-
-    Set(Key::wdmCustomFunc31, 1);
-    EXPECT_EQ(ItemGetCustomFunc(ctx_, Key::wdmCustomFunc31), 1u);
-    EXPECT_EQ(ItemGetCustomFunc(ctx_, Key::wdmCustomMediaMaxNum), 0u);
 }
 
 TEST_F(UnitSettings, CharsetKeysFollowTheCodePage) {

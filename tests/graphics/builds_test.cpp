@@ -142,17 +142,6 @@ TEST_F(GraphicsBuilds, TheJobStartTakesTheAcquiredSettingsAndTheirState) {
 TEST_F(GraphicsBuilds, ItemKindsAndNodesOfTheDescription) {
     SettingsContext* g = Graphics();
     ASSERT_NE(g, nullptr);
-    struct Kind {
-        unsigned key;
-        int kind;
-    } kinds[] = {{Key::dmOrientation, 1},
-                 {Key::rdmFuncSelectDuplex, 4},
-                 {Key::dmCopies, 8},
-                 {Key::rdmUserID, 16},
-                 {Key::rdmBiDirect, 0}};
-    for (const Kind& k : kinds)
-        EXPECT_EQ(GrGetItemKind(k.key, g), k.kind) << k.key;
-
     // The colour-profile item has nodes of variants 0-3.
     SettingItem* item = ItemFind(g, Key::wdmColorProfilePath);
     ASSERT_NE(item, nullptr);

@@ -487,12 +487,6 @@ TEST(ItemLookup, GroupsAndMembers) {
     EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_DIALOG_ORIENTATION"), &groups[1]);
     EXPECT_EQ(ItemFindGroupByName(&context, "KMD_IDD_BASIC"), nullptr); // not in this context
 
-    EXPECT_EQ(ItemGroupMember(&groups[0], 0), &first[0]);
-    EXPECT_EQ(ItemGroupMember(&groups[0], 2), &first[2]);
-    EXPECT_EQ(ItemGroupMember(&groups[0], 3), nullptr); // memberCount
-    EXPECT_EQ(ItemGroupMember(&groups[0], -1), nullptr);
-    EXPECT_EQ(ItemGroupMember(nullptr, 0), nullptr);
-
     EXPECT_EQ(ItemFindMemberByControlId(&context, nullptr, 2558), &first[1]);
     EXPECT_EQ(ItemFindMemberByControlId(&context, &groups[1], 2558), &second[0]);
     EXPECT_EQ(ItemFindMemberByControlId(&context, &groups[1], 2001), nullptr);
@@ -637,7 +631,6 @@ TEST(SymbolTables, PageSymbolsMatchTheGroupTable) {
 }
 
 TEST(SymbolTables, MessagesByIdNameAndPosition) {
-    EXPECT_EQ(ItemMessageCount(nullptr), 53);
     const struct {
         unsigned messageId;
         unsigned stringId;
@@ -658,12 +651,12 @@ TEST(SymbolTables, MessagesByIdNameAndPosition) {
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->symbolId, r.messageId);
     }
-    for (int i = 0; i < 53; ++i) {
-        ASSERT_NE(ItemMessageAt(nullptr, i), nullptr);
-        EXPECT_EQ(ItemMessageAt(nullptr, i)->messageId, 373 + i);
+    // The 53 messages have the dense ids 373-425.
+    for (unsigned id = 373; id < 373 + 53; ++id) {
+        const MessageSymbol* m = ItemFindMessage(nullptr, id);
+        ASSERT_NE(m, nullptr) << id;
+        EXPECT_EQ(m->messageId, id);
     }
-    EXPECT_EQ(ItemMessageAt(nullptr, 53), nullptr);
-    EXPECT_EQ(ItemMessageAt(nullptr, -1), nullptr);
     EXPECT_EQ(ItemFindMessage(nullptr, 372), nullptr);
     EXPECT_EQ(ItemFindMessage(nullptr, 426), nullptr);
     EXPECT_EQ(ItemFindMessageByName(nullptr, "KMD_scaleIllegalMessage"), nullptr);

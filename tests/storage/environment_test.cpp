@@ -148,12 +148,10 @@ TEST_F(StorageTest, RegionResourceLibraryTakesTheRegionCode) {
     struct Case {
         uint64_t languageId;
         const char16_t* library;
-        int japanese;
-    } cases[] = {{6, u"QK7RESfr.DLL", 0}, {1, u"QK7RESus.DLL", 0}, {0, u"QK7RESjp.DLL", 1}};
+    } cases[] = {{6, u"QK7RESfr.DLL"}, {1, u"QK7RESus.DLL"}, {0, u"QK7RESjp.DLL"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(ItemSetValue(ctx, Key::rdmLanguageID, c.languageId));
         EXPECT_EQ(std::u16string(PathGetRegionResource(ctx)), folder + c.library);
-        EXPECT_EQ(EnvIsJapaneseResource(ctx), c.japanese) << c.languageId;
     }
     // The help file names the region of its own; without one it is "us".
     EXPECT_EQ(std::u16string(EnvGetHelpRegionCode(ctx)), u"us");

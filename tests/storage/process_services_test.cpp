@@ -129,15 +129,15 @@ TEST_F(StorageTest, SystemVersionTests) {
     struct Case {
         DWORD major, minor, platform;
         BYTE product;
-        int nt5, server2003, vista, win9x, win98me;
+        int nt5, server2003, vista, win9x;
     } cases[] = {
-        {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1, 1},
-        {4, 0, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1, 0},
-        {5, 1, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0, 0},
-        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0, 0},
-        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_SERVER, 1, 1, 0, 0, 0},
-        {6, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0, 0},
-        {10, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0, 0},
+        {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1},
+        {4, 0, VER_PLATFORM_WIN32_WINDOWS, 1, 0, 0, 0, 1},
+        {5, 1, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0},
+        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 0, 0, 0},
+        {5, 2, VER_PLATFORM_WIN32_NT, VER_NT_SERVER, 1, 1, 0, 0},
+        {6, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0},
+        {10, 0, VER_PLATFORM_WIN32_NT, VER_NT_WORKSTATION, 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " product " << +c.product);
@@ -152,7 +152,6 @@ TEST_F(StorageTest, SystemVersionTests) {
         EXPECT_EQ(EnvIsServer2003OrLater(), c.server2003);
         EXPECT_EQ(EnvIsVistaOrLater(), c.vista);
         EXPECT_EQ(EnvIsWin9x(), c.win9x);
-        EXPECT_EQ(EnvIsWin98OrMe(), c.win98me);
     }
 }
 

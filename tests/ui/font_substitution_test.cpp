@@ -148,7 +148,7 @@ TEST_F(FontSubstitutionTest, ThePrinterFontListIsGreyedInTheDialogAndWithoutACal
         if (c.callSrc)
             StateSetCallSrc(ctx_);
         else
-            StateClearCallSrc(ctx_);
+            StateStoreCallSrc(ctx_, 0);
         OptionGroup page{};
         page.groupId = c.page;
         list.state = 0;

@@ -130,18 +130,6 @@ TEST_F(PageStateTest, AuthenticationState) {
     EXPECT_EQ(UserCodeState(ctx_, 7), 5u);
 }
 
-TEST_F(PageStateTest, SwitchesAndTables) {
-    for (int step = 0; step <= 9; ++step)
-        EXPECT_EQ(SetupStepEnabled(step), step == 1 ? 1 : 0) << step;
-    EXPECT_EQ(UiAltTrayNoteSwitch(), 0);
-    ASSERT_EQ(CmdLockedValueTableCount(), 8);
-    const LockedValueRow* rows = CmdGetLockedValueTable();
-    EXPECT_EQ(rows[0].commandKey, Key::dmDefaultSource);
-    EXPECT_EQ(rows[3].commandKey, 0);
-    EXPECT_EQ(rows[7].lockBitKey, Key::rdmLock001InfoBitColor);
-    EXPECT_EQ(rows[7].lockedValueKey, Key::wdmLock008Info);
-}
-
 TEST_F(PageStateTest, UserCodeFromTheServer) {
     auto bytes = [](const char* s, size_t n) {
         return std::vector<BYTE>(reinterpret_cast<const BYTE*>(s),

@@ -179,8 +179,6 @@ TEST_F(SetupFilesTest, BundleCodes) {
         std::char_traits<char16_t>::copy(w, c.from, 7);
         SetupIncrementBundleCode(w);
         EXPECT_EQ(std::u16string(w), c.up);
-        SetupDecrementBundleCode(w);
-        EXPECT_EQ(std::u16string(w), c.from);
     }
 }
 

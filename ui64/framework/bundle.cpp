@@ -164,15 +164,6 @@ void SetupIncrementBundleCode(WCHAR* code) {
     }
 }
 
-void SetupDecrementBundleCode(WCHAR* code) {
-    for (int i = 5; i >= 0; --i) {
-        const int d = DigitValue(code[i]) - 1;
-        code[i] = kDigits[(d + 36) % 36];
-        if (d >= 0)
-            return;
-    }
-}
-
 int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
     if (!savedFile || !bundlePath || !ctx)
         return 0;

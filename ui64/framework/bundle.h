@@ -14,7 +14,6 @@ struct SettingsContext;
 // 31-day months), modulo 36^6.
 void SetupFormatBundleCode(const SYSTEMTIME& time, WCHAR* code);
 void SetupIncrementBundleCode(WCHAR* code);
-void SetupDecrementBundleCode(WCHAR* code);
 
 // The bundle file's path (260 characters) for a saved settings file: shared settings folder
 // \qorv\<local time><saved name>\R<code>1.rsb; the folders are made. 1 when both folders

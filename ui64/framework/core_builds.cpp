@@ -40,20 +40,6 @@ bool isText(const SettingItem* item) {
            code == ITEM_TYPE_WIDE_ALT;
 }
 
-constexpr LockedValueRow kLockedValueTable[] = {
-    {Key::dmDefaultSource, Key::rdmLock000InfoBitTray, Key::wdmLock001Info, 0},
-    {Key::rdmMediaType, Key::rdmLock000InfoBitMedia, Key::wdmLock002Info, 0},
-    {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind, Key::wdmLock003Info, 0},
-    {0, Key::rdmLock000InfoBitNupKindAll, Key::wdmLock004Info, 0},
-    {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex, Key::wdmLock005Info, 0},
-    {Key::rdmLockPrnMethod, Key::rdmLock000InfoBitPrintType, Key::wdmLock006Info, 0},
-    {Key::rdmLockDstResolutionBoth, Key::rdmLock000InfoBitResolution, Key::wdmLock007Info, 0},
-    {Key::dmColor, Key::rdmLock001InfoBitColor, Key::wdmLock008Info, 0},
-};
-
-// Install steps 1-8; only the first is on.
-constexpr bool kInstallSteps[8] = {true, false, false, false, false, false, false, false};
-
 constexpr unsigned kStringTrue = 370, kStringFalse = 371, kStringNone = 96;
 constexpr unsigned kStampNameControls[3] = {2310, 2339, 2584};
 constexpr uint64_t kLengthInDots = 0x80000000u;
@@ -254,27 +240,8 @@ int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs) {
     return CapsCollectResolutions(ctx, pairs, 0);
 }
 
-void StateClearCallSrc(SettingsContext* ctx) {
-    StateStoreCallSrc(ctx, 0);
-}
 void StateSetPropertyType(SettingsContext* ctx) {
     StateStorePropertyType(ctx, 1);
-}
-
-int UiAltTrayNoteSwitch() {
-    return 0;
-}
-
-int SetupStepEnabled(int step) {
-    return step >= 1 && step <= 8 && kInstallSteps[step - 1] ? 1 : 0;
-}
-
-const LockedValueRow* CmdGetLockedValueTable() {
-    return kLockedValueTable;
-}
-
-int CmdLockedValueTableCount() {
-    return static_cast<int>(sizeof(kLockedValueTable) / sizeof(kLockedValueTable[0]));
 }
 
 // ---- User code.

@@ -1,7 +1,7 @@
 // This library's builds of core operations and the small services only the interface side
 // needs: the item defaults with the help file's language, the per-key default handlers,
-// the display text of a setting, the authentication state, custom-size trays, status-byte
-// setters, the locked-value table and two process switches.
+// the display text of a setting, the authentication state, custom-size trays and the
+// property-type status byte.
 #pragma once
 
 #include "common/settings/library_builds.h"
@@ -30,24 +30,8 @@ DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode);
 // The offered resolutions as {horizontal, vertical} pairs; their count.
 int CapsEnumResolutions(SettingsContext* ctx, int32_t* pairs);
 
-// One-value setters of the status bytes this library writes.
-void StateClearCallSrc(SettingsContext* ctx);
+// The property-type status byte set.
 void StateSetPropertyType(SettingsContext* ctx);
-
-// 0: the process flag it reads is never set.
-int UiAltTrayNoteSwitch();
-// 1 for an install step 1-8 that is switched on (step 1 only).
-int SetupStepEnabled(int step);
-
-struct LockedValueRow {
-    uint16_t commandKey;
-    uint16_t lockBitKey;
-    uint16_t lockedValueKey;
-    uint16_t zero;
-};
-// The locked-value rows of the commands and their number.
-const LockedValueRow* CmdGetLockedValueTable();
-int CmdLockedValueTableCount();
 
 // ---- User code.
 // The printer's user code: from printer data when the server provides it (a code longer than
