@@ -6,7 +6,8 @@
 //   group ID "Caption" ... end    a group box enclosing the lines between (ID 0: decorative)
 //   row LID "Label" CID [w=N] [h=N] [spin=SID] [bar=BID] [pic=PID]
 //                                 a label beside its control (LID 0: decorative label); with
-//                                 bar, an edit N wide (28 unless given) and its scroll bar
+//                                 bar, an edit N wide (28 unless given) and its scroll bar;
+//                                 with note, a text at the control's right (its range)
 //   checkrow ID "Text" CID [w=N]  a check box with the control it switches at its right
 //   checks ID "Text" ID "Text"    two check boxes side by side
 //   same ID [SID]                 an alternative the rules show in place of the control
@@ -32,8 +33,8 @@
 //   field ID [w=N]                a control without a label
 //   gap N                         space
 //   like ID                       the lines of another page's description (after its first)
-//   hide ID...                    controls that exist but are not shown (the dialog buttons a
-//                                 page of a sheet inherits from its dialog form)
+//   hide ID...                    controls that exist but are not shown (texts nothing fills, the
+//                                 dialog buttons a page of a sheet inherits from its dialog form)
 // A dialog ends with the buttons that close it (OK, Yes, No, Cancel, Close, Help) at the bottom
 // right. Members a description leaves out, and every member of a page without a description, are
 // laid out by `AutoLines`.
@@ -501,6 +502,9 @@ class Engine {
             } else {
                 Put(l.Id(3), cx, y_, cw, l.Option("h", TallOf(l.Id(3), kEdit)), "");
             }
+            if (const int note = l.Option("note", 0); note && cx + cw + 4 < x_ + w_)
+                Put(static_cast<unsigned>(note), cx + cw + 4, y_ + 2, x_ + w_ - cx - cw - 4, kLabel,
+                    "", 1, 1);
             y_ += std::max(kRow, l.Option("h", TallOf(l.Id(3), kEdit)) + 3);
         } else if (cmd == "checkrow") {
             // A check box with the control it switches on at its right.
@@ -642,7 +646,7 @@ class Engine {
                     // needs.
                     Placed p;
                     p.hidden = true;
-                    p.text = id == 1 ? u"OK" : id == 2 ? u"Cancel" : u"Help";
+                    p.text = id == 1 ? u"OK" : id == 2 ? u"Cancel" : id == 9 ? u"Help" : u"";
                     out_->placed[id] = p;
                 }
             }

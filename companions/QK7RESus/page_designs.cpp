@@ -502,14 +502,12 @@ labelw 40
 row 2216 "Source:" 2217
 group 0 "Size"
 labelw 34
-row 2219 "Length:" 2220 spin=2221 w=60
+row 2219 "Length:" 2220 spin=2221 w=60 note=2222
 same 2392 2393
 same 2400 2401
-text 2222 ""
-row 2223 "Width:" 2224 spin=2225 w=60
+row 2223 "Width:" 2224 spin=2225 w=60 note=2226
 same 2394 2395
 same 2398 2399
-text 2226 ""
 end
 group 2676 "Orientation"
 picradio 2677 2679 "Portrait"
@@ -765,24 +763,18 @@ field 2349
 gap 12
 labelw 66
 row 2358 "Margin:" 2396 spin=2397 w=40
-text 2506 ""
 row 2604 "Top and bottom:" 2605 spin=2606 w=40
-text 2607 ""
 end
 group 2510 "2-sided margin"
 pic 2507 30 24 right keep
 row 2351 "Front:" 2352 spin=2353 w=40
-text 2508 ""
 row 2354 "Back:" 2355 spin=2356 w=40
-text 2509 ""
 button 2505 "Units..." w=60 right
 end
 group 3185 "Creep"
 pic 3198 30 24 right keep
 row 3186 "Inside:" 3187 spin=3188 w=40
-text 3189 ""
 row 3190 "Outside:" 3191 spin=3192 w=40
-text 3193 ""
 text 3199 ""
 end
 col 163 160
@@ -812,6 +804,7 @@ check 3194 "Crop marks"
 check 3195 "Crop marks on the first page only"
 end
 button 2357 "Restore Defaults" w=74 right
+hide 2506 2607 2508 2509 3189 3193
 )"},
     {1030, R"(page 1030 "Front Cover"
 col 7 110
@@ -915,14 +908,12 @@ labelw 40
 row 2696 "Source:" 2697
 group 0 "Size"
 labelw 34
-row 2681 "Length:" 2682 spin=2685 w=60
+row 2681 "Length:" 2682 spin=2685 w=60 note=2710
 same 2683 2686
 same 2684 2687
-text 2710 ""
-row 2688 "Width:" 2689 spin=2692 w=60
+row 2688 "Width:" 2689 spin=2692 w=60 note=2711
 same 2690 2693
 same 2691 2694
-text 2711 ""
 buttons 2695 "Units..." 2703 "Saved Sizes..."
 end
 col 173 140
@@ -1026,21 +1017,22 @@ col 7 110 26
 pic 2039 110 96
 labelw 30
 row 0 "Name:" 2924
+text 3021 ""
+text 3022 ""
 col 123 198 26
 check 2919 "Print a master copy first"
 group 0 "Master copy"
 check 2901 "Print the master on one side"
 check 2902 "Print the copies without waiting"
-text 3021 ""
 end
 group 0 "Copies"
 pic 2925 24 18 right keep
 check 2903 "Separate the jobs"
-text 2904 ""
+gap 8
 pic 2926 24 18 right keep
 check 2905 "Sort the copies"
-text 2906 ""
-text 3022 ""
+gap 8
+texts 2904 "" 2906 ""
 check 2907 "Skip blank sheets"
 labelw 60
 row 2910 "Sheets:" 2908 spin=2909 w=44
@@ -1096,7 +1088,7 @@ col 7 200
 text 2994 "Enter the password of the print job."
 labelw 50
 row 0 "Password:" 2996
-text 2995 "" lines=2
+text 2995 "The password is not shown as it is typed."
 )"},
     {4021, R"(page 4021 "Network Key"
 col 7 200
@@ -1104,7 +1096,7 @@ text 2997 "Enter the network key of the printer."
 labelw 50
 labelw 56
 row 0 "Network key:" 2999
-text 2998 "" lines=2
+text 2998 "The key is not shown as it is typed."
 )"},
     {4022, R"(page 4022 "Authentication"
 col 7 220
@@ -1112,10 +1104,8 @@ check 3000 "Authenticate with the printer"
 group 0 "Sign-in"
 text 3001 ""
 labelw 50
-row 3002 "User name:" 3003
-text 3004 ""
-row 3005 "Password:" 3006
-text 3007 ""
+row 3002 "User name:" 3003 w=110 note=3004
+row 3005 "Password:" 3006 w=110 note=3007
 end
 button 3008 "Restore Defaults" w=74 right
 )"},
@@ -1137,11 +1127,9 @@ button 3040 "Restore Defaults" w=74 right
 col 7 220
 group 0 "Overlay entry"
 labelw 60
-row 3046 "Entry number:" 3047 w=40
-text 3048 ""
+row 3046 "Entry number:" 3047 w=40 note=3048
 text 3232 ""
-row 3049 "Entry name:" 3050
-text 3051 ""
+row 3049 "Entry name:" 3050 w=100 note=3051
 end
 group 3052 "Direction"
 pics 30 24 3054 3161 3056 3162
@@ -1206,6 +1194,8 @@ col 7 110 26
 pic 2039 110 96
 labelw 30
 row 0 "Name:" 3113
+text 3119 ""
+text 3126 ""
 text 3175 ""
 text 3176 ""
 text 3177 ""
@@ -1218,16 +1208,15 @@ check 3117 "Print the master on one side"
 labelw 60
 row 3137 "Cycle:" 3138
 check 3118 "Print the copies without waiting"
-text 3119 ""
 end
 group 0 "Copies"
 pic 3124 24 18 right keep
 check 3120 "Separate the jobs"
-text 3122 ""
+gap 8
 pic 3125 24 18 right keep
 check 3121 "Sort the copies"
-text 3123 ""
-text 3126 ""
+gap 8
+texts 3122 "" 3123 ""
 check 3127 "Skip blank sheets"
 labelw 60
 row 3128 "Sheets:" 3129 spin=3130 w=44
