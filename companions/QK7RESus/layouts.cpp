@@ -298,21 +298,14 @@ bool IsTall(unsigned kind) {
 // Lines of a description for the members not yet placed, in member order: a label with the
 // control after it, a check box with the push button after it, group boxes around what follows
 // them up to the next group box, pictures at the right, the dialog buttons left to the caller.
-std::vector<std::string> AutoLines(const std::vector<const LayoutMember*>& members,
-                                   const std::map<unsigned, std::string>& texts) {
+std::vector<std::string> AutoLines(const std::vector<const LayoutMember*>& members) {
     std::vector<std::string> lines;
     auto text = [&](const LayoutMember& m) {
-        auto it = texts.find(m.id);
-        std::string t = it != texts.end() ? it->second : WordsOf(m.symbol);
+        std::string t = WordsOf(m.symbol);
         std::replace(t.begin(), t.end(), '"', '\'');
         return "\"" + t + "\"";
     };
-    auto labelText = [&](const LayoutMember& m) {
-        auto it = texts.find(m.id);
-        if (it != texts.end())
-            return "\"" + it->second + "\"";
-        return "\"" + WordsOf(m.symbol) + ":\"";
-    };
+    auto labelText = [&](const LayoutMember& m) { return "\"" + WordsOf(m.symbol) + ":\""; };
     bool inGroup = false;
     for (size_t i = 0; i < members.size(); ++i) {
         const LayoutMember& m = *members[i];
@@ -690,9 +683,6 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
     for (const LayoutMember& m : members)
         byId.emplace(m.id, &m);
     const PageDesign* design = FindPageDesign(pageId);
-    std::map<unsigned, std::string> texts;
-    for (const PageText* t = PageTexts(); t->id; ++t)
-        texts.emplace(t->id, t->text);
     std::vector<std::string> lines;
     if (design) {
         lines = LinesOf(design->lines);
@@ -746,7 +736,7 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
             rest.push_back(&m);
     }
     if (!rest.empty()) {
-        const std::vector<std::string> auto_lines = AutoLines(rest, texts);
+        const std::vector<std::string> auto_lines = AutoLines(rest);
         if (design) {
             engine.NewColumn(kMargin, 160, engine.Bottom() + 6);
             engine.Run(auto_lines);

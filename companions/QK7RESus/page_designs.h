@@ -1,5 +1,4 @@
-// The hand-made descriptions of the pages and dialogs, and the texts of controls that the
-// descriptions do not name (layouts.cpp reads them).
+// The hand-made descriptions of the pages and dialogs (layouts.cpp reads them).
 #pragma once
 
 struct PageDesign {
@@ -7,12 +6,5 @@ struct PageDesign {
     const char* lines;
 };
 
-struct PageText {
-    unsigned id;
-    const char* text;
-};
-
 // The description of a page or dialog, or null.
 const PageDesign* FindPageDesign(unsigned pageId);
-// Texts by control id, ended by an entry of id 0.
-const PageText* PageTexts();
