@@ -158,6 +158,7 @@ const Fixed kFixed[] = {
     {13535, u"Page range"},
     {915, u"One-sided"},
     {909, u"Front side"},
+    {910, u"Both sides"},
     {912, u" (chapter tray 1)"},
     {10034, u"The password and its confirmation differ."},
     {10050, u"A merge file of this name exists already."},
@@ -203,6 +204,11 @@ const Fixed kFixed[] = {
     {10046, u"The cover paper differs from the paper of the document. Choose the cover tray?"},
     {10055, u"Booklet printing and pages per sheet cannot be combined. Turn pages per sheet off?"},
     {10072, u"The back cover paper differs from the paper of the document. Choose the cover tray?"},
+    // The hover tips of the first page (the string ids its controls name).
+    {2501, u"Rename, reorder or delete your favourites."},
+    {2502, u"What every document starts with:\nprint area, page display and job options."},
+    {2503, u"Save the current settings as a favourite."},
+    {2504, u"The paper the document is printed on,\nand which way up the page stands."},
     // The captions of the buttons drawn by the pages.
     {13187, u"Change..."},
     {13189, u"Move Up"},
@@ -239,6 +245,16 @@ const Fixed kFixed[] = {
     {132, u"PresetList13"},
     {133, u"PresetList14"},
     {134, u"PresetList15"},
+    // The user quality sets' value names: the print-quality page's list finds each set's name
+    // under them.
+    {135, u"QualityList0"},
+    {136, u"QualityList1"},
+    {137, u"QualityList2"},
+    {138, u"QualityList3"},
+    {139, u"QualityList4"},
+    {140, u"QualityList5"},
+    {141, u"QualityList6"},
+    {142, u"QualityList7"},
     // The layouts, bindings, staples and punches (each landscape value has the portrait text).
     {710, u"1 page per sheet"},
     {711, u"2 pages, left to right"},

@@ -215,6 +215,13 @@ std::vector<uint8_t> Record(size_t size, unsigned version,
     return r;
 }
 
+// The models offer the user's quality sets: a quality command then acts on the session's own
+// quality set, which the program chooses first.
+void UseOwnQuality(unsigned h) {
+    QORVDrvStatusValue own = Request(0, 0, 160, 1);
+    ASSERT_EQ(QORVDrvSetStatus(h, 262, &own, nullptr, 0), 0) << QORVDrvGetLastError(h);
+}
+
 TEST_F(ApiStatus, ValueCommandsRoundTrip) {
     const unsigned h = Session(u"16", 16);
     struct Case {
@@ -233,6 +240,7 @@ TEST_F(ApiStatus, ValueCommandsRoundTrip) {
         {71, Request(50, 50), 50, 50, 0, 0},         // creep margins
         {12, Request(2, 4, 0, 0), 2, 4, 0, 0},       // switched off: the values stay
     };
+    UseOwnQuality(h);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         uint8_t mask[64];
@@ -251,6 +259,10 @@ TEST_F(ApiStatus, QualityRecordsCarry16BitValues) {
     auto request = Record(32, 1);
     const int16_t two = 2;
     std::memcpy(request.data() + 8, &two, 2);
+    // Refused on the printer's quality sets.
+    EXPECT_EQ(QORVDrvSetStatus(h, 269, request.data(), nullptr, 0), -1);
+    EXPECT_EQ(QORVDrvGetLastError(h), 1000);
+    UseOwnQuality(h);
     ASSERT_EQ(QORVDrvSetStatus(h, 269, request.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
     auto got = Record(32, 0);
     ASSERT_EQ(QORVDrvGetStatus(h, 269, got.data(), 1), 32);

@@ -9,7 +9,8 @@
 // open their dialogs, the user paper size's dialog, N-up switched on with two pages a sheet;
 // monochrome's colour mode and the resolution lock's other resolution; text as glyph bitmaps;
 // the resolution code's rule setting the resolution keys, and the job header's resolution taken
-// from them).
+// from them; the print modes and the user's quality sets, and the radio buttons' option values
+// as their control ids).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,11 +49,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 59340, 0x5490ad54c80ad7bdull},
-    {"QK7600ZP.QDF", 1, 51772, 0xdef10568a329d0deull},
-    {"QK7700ZP.QDF", 7, 169904, 0xb048bbcb86a7a815ull},
-    {"QK7600ZP.QDF", 7, 138620, 0x2c7ecbc67c2cfc98ull},
-    {"QK7700ZP.QDF", 100, 1881476, 0xc76bc5f78d6f4d1aull},
+    {"QK7700ZP.QDF", 1, 60044, 0x8ecd5ba12225fa3bull},
+    {"QK7600ZP.QDF", 1, 52548, 0xe67f11374833ac17ull},
+    {"QK7700ZP.QDF", 7, 171584, 0xc4c4a6ee2011dc7dull},
+    {"QK7600ZP.QDF", 7, 140884, 0xdec8b6e70e1516c7ull},
+    {"QK7700ZP.QDF", 100, 1898036, 0xe995731ea2e129b8ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

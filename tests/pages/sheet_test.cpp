@@ -1,7 +1,7 @@
 // The property sheets of the interface library as a user meets them: opened through the
 // spooler's entries, pages offered, controls bound to settings, rules asking, OK and Cancel.
+#include "tests/pages/sheet_world.h"
 #include "tests/support/host_run.h"
-#include "tests/ui/ui_world.h"
 
 #include "common/catalogue/key_ids.h"
 #include "qorv/machine.h"
@@ -16,74 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A user who runs a function at the first wait, then gives up.
-class OnceUser : public qorv::ui::User {
-  public:
-    explicit OnceUser(std::function<void(HWND)> act) : act_(std::move(act)) {}
-    bool Idle(HWND modal) override {
-        if (done_)
-            return false;
-        done_ = true;
-        act_(modal);
-        return false;
-    }
-    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
-        return qorv::ui::CancellingAnswer(box.type);
-    }
-
-  private:
-    std::function<void(HWND)> act_;
-    bool done_ = false;
-};
-
-class SheetTest : public UiWorld {
-  protected:
-    void TearDown() override {
-        qorv::ui::SetUser(nullptr);
-        qorv::ui::ResetWindows();
-        if (resources)
-            FreeLibrary(resources);
-        UiWorld::TearDown();
-    }
-    // The strings of the printer's user-interface resource library.
-    std::u16string String(UINT id) {
-        if (!resources) {
-            std::u16string dir = ConfigFile();
-            dir = dir.substr(0, dir.find_last_of(u'\\'));
-            resources = LoadLibraryW((dir + u"\\QK7RESus.dll").c_str());
-        }
-        WCHAR text[1025] = {};
-        if (resources)
-            LoadStringW(resources, id, text, 1025);
-        return text;
-    }
-    // A string of the resource library as a script names it.
-    std::string Text(UINT id) { return qorv::MachineUtf8(String(id)); }
-    // Runs the document sheet over `out` (and `in`) with a script; the sheet's answer.
-    LONG RunDocumentSheet(const std::string& script, DEVMODEW* out, DEVMODEW* in,
-                          qorv::ui::ScriptUser** user = nullptr) {
-        qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
-        qorv::ui::SetUser(&scripted);
-        HANDLE printer = OpenTestPrinter();
-        const DWORD mode = DM_PROMPT | DM_COPY | (in ? DM_MODIFY : 0);
-        const LONG result =
-            DocumentPropertiesW(nullptr, printer, printerName.data(), out, in, mode);
-        ClosePrinter(printer);
-        qorv::ui::SetUser(nullptr);
-        EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
-        EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
-        output = scripted.output();
-        return result;
-    }
-    std::vector<BYTE> Devmode() {
-        std::vector<BYTE> dm = InstallDriverDefault();
-        return dm;
-    }
-
-    HMODULE resources = nullptr;
-    std::string output;
-};
 
 TEST_F(SheetTest, EachSheetOffersItsPagesInTableOrder) {
     struct Case {

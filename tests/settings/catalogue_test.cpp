@@ -679,7 +679,8 @@ TEST(SymbolTables, ValueSymbolsByValueAndName) {
         {15, 38, "DMCOLOR_COLOR", 1, 2},
         {37, 130, "IDS_PRESET_KEY12", 1, 11}, // from the resource table
         {209, 888, "IDS_PRINTTYPE_HOLD", 1, 8},
-        {46, 142, "DMPAPER_SAME_AS_INPUT", 1, 1024},
+        {46, 147, "DMPAPER_SAME_AS_INPUT", 1, 1024},
+        {179, 135, "RDMUSERPRINTMACRO_1", 1, 32}, // the text of 135 names quality set 0
         {1018, 10034, "BF_rdmFuncSelect_14", 0, 1 << 14},
     };
     for (const auto& r : rows) {

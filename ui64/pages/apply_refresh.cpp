@@ -295,10 +295,8 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
                 continue;
         }
         m->lockFlags &= ~uint32_t{2};
-        uint16_t excluded = 0;
-        if (m->node)
-            excluded = static_cast<uint16_t>(CondIsControlExcluded(
-                ctx, static_cast<const DescItemNode*>(m->node), m->controlId));
+        auto excluded = static_cast<uint16_t>(
+            CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(m->node), m->controlId));
         if (group->groupId == 1011 && m->controlId == 2 && ui->firstUseDialog == 1)
             excluded = 1;
         m->state = static_cast<uint16_t>((m->state & ~3u) | (excluded & 3));

@@ -297,6 +297,14 @@ bool Covers(HWND window, POINT screen) {
 
 // The pointer is over another window of the page that lies above this control: a child that is
 // no member, or a later member (neither excluded nor a tab).
+// A group box's frame lets the pointer through to the controls it encloses.
+bool IsFrame(HWND window) {
+    WCHAR name[16] = {};
+    GetClassNameW(window, name, 16);
+    return lstrcmpiW(name, u"Button") == 0 &&
+           (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 bool CoveredByAnother(HWND page, OptionGroup* group, const GroupMember* m, POINT screen) {
     bool later = false;
     for (int i = 0; i < group->memberCount; ++i) {
@@ -309,7 +317,7 @@ bool CoveredByAnother(HWND page, OptionGroup* group, const GroupMember* m, POINT
             return true;
     }
     for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == m->window || !Covers(c, screen))
+        if (c == m->window || !Covers(c, screen) || IsFrame(c))
             continue;
         bool member = false;
         for (int i = 0; i < group->memberCount && !member; ++i)

@@ -169,10 +169,11 @@ uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void
 }
 
 int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId) {
-    if (!node)
-        return 0;
+    // The spool-format box never shows: jobs are always spooled as EMF.
     if (controlId == 2478)
         return 1;
+    if (!node)
+        return 0;
     if (CondIsOptionExcluded(node, 0, ctx))
         return 1;
     const unsigned uiType = node->uiType & 0xFF;

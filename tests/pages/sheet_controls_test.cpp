@@ -1,0 +1,188 @@
+// Every control of the document sheet that edits a setting, played as a user plays it (select,
+// check, type, spin, pick from a picture list, click a radio button), and the device mode OK
+// writes: one table of cases, each its own sheet.
+#include "tests/pages/sheet_world.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where a setting lies in the 1,236-byte device mode: its byte offset and size, or one bit.
+struct Field {
+    size_t offset;
+    int size; // bytes, little-endian; 0 for a bit
+    int bit;
+};
+constexpr Field Bytes(size_t offset, int size) {
+    return {offset, size, 0};
+}
+// A bit setting of type code `code` (16-47) of the word at `offset`.
+constexpr Field Bit(size_t offset, int code) {
+    return {offset + static_cast<size_t>(code - 16) / 8, 0, (code - 16) % 8};
+}
+
+uint32_t Read(const std::vector<BYTE>& dm, const Field& f) {
+    if (f.size == 0)
+        return (dm[f.offset] >> f.bit) & 1;
+    uint32_t value = 0;
+    for (int i = f.size - 1; i >= 0; --i)
+        value = value << 8 | dm[f.offset + static_cast<size_t>(i)];
+    return value;
+}
+
+// The settings the cases read (offsets of the device mode).
+constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = Bytes(86, 2),
+                kSource = Bytes(88, 2), kColour = Bytes(92, 2), kUiMode = Bytes(369, 1),
+                kMedia = Bytes(432, 4), kScaleType = Bytes(440, 1), kScale = Bytes(442, 2),
+                kScaleV = Bytes(444, 2), kNupKind = Bytes(446, 1), kNupLayout = Bytes(448, 2),
+                kNupLine = Bytes(450, 1), kBinding = Bytes(451, 1), kShiftX = Bytes(454, 2),
+                kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2), kPrintArea = Bytes(582, 1),
+                kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1), kCoverType = Bytes(548, 1),
+                kUserSet = Bytes(588, 1), kPrintType = Bytes(732, 1);
+constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
+                kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
+                kCoverOn = Bit(436, 26), kMarginOn = Bit(436, 28), kCentre = Bit(441, 16),
+                kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16), kInTurn = Bit(592, 17),
+                kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26),
+                kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
+
+struct Case {
+    const char* steps; // played on the document sheet, then OK
+    Field field;
+    uint32_t value;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const Case kCases[] = {
+    // Basic (1001): combos, radio buttons, typed and spun numbers.
+    {"select 2009 Recycled", kMedia, 258},
+    {"select 2007 Tray 1", kSource, 1},
+    {"select 2017 Letter", kPaper, 1},
+    {"click 2027", kOrientation, 2},
+    {"click 2027\nclick 2026", kOrientation, 1},
+    {"type 2029 7", kCopies, 7},
+    {"scroll 2030 up", kCopies, 2},
+    {"select 2032 Proof print", kPrintType, 2},
+    {"select 2013 Monochrome", kColour, 1},
+    // Paper (1002).
+    {"page 1002\nselect 2064 Thin", kMedia, 259},
+    {"page 1002\nselect 2007 Tray 2", kSource, 3},
+    {"page 1002\nselect 2017 A5", kPaper, 11},
+    {"page 1002\nclick 2027", kOrientation, 2},
+    {"page 1002\ntype 2059 4", kCopies, 4},
+    {"page 1002\nscroll 2060 up", kCopies, 2},
+    {"page 1002\nselect 2044 Monochrome", kColour, 1},
+    {"page 1002\nselect 2041 Proof print", kPrintType, 2},
+    {"page 1002\ncheck 2069 on", kScaleOn, 1},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 2},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50},
+    {"page 1002\ncheck 2075 on", kCentre, 1},
+    {"page 1002\ncheck 2071 on", kCoverOn, 1},
+    {"page 1002\ncheck 2073 on", kMarkOn, 1},
+    // Layout (1003): picture lists by the arrow keys.
+    {"page 1003\ncheck 2082 on", kNupOn, 1},
+    {"page 1003\ncheck 2082 on\nkey 2085 down", kNupLayout, 2},
+    {"page 1003\ncheck 2082 on\ncheck 2084 on", kNupLine, 1},
+    {"page 1003\ncheck 2086 on", kDuplexOn, 1},
+    {"page 1003\ncheck 2086 on\nkey 2087 down", kBinding, 2},
+    {"page 1003\ncheck 2103 on", kMarginOn, 1},
+    {"page 1003\ncheck 2103 on\ntype 2468 120", kMarginOdd, 120},
+    {"page 1003\ncheck 2103 on\ntype 2469 80", kMarginEven, 80},
+    {"page 1003\ntype 2470 30", kShiftX, 30},
+    {"page 1003\ncheck 2088 on", kStampOn, 1},
+    // Finishing (1004).
+    {"page 1004\ncheck 2106 on", kSortOn, 1},
+    // Other (1005).
+    {"page 1005\ncheck 2110 on", kReverse, 1},
+    {"page 1005\ncheck 2111 on", kInTurn, 1},
+    {"page 1005\ncheck 2116 on", kAppSort, 1},
+    {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
+    {"page 1005\ncheck 2479 on", kWhitePaper, 1},
+    {"page 1005\ncheck 2888 on", kSkipBlank, 1},
+    // Quality (1006): the print modes, and the user's own quality sets.
+    {"page 1006\nclick 2126", kPrintMode, 1},
+    {"page 1006\nclick 2127", kPrintMode, 2},
+    {"page 1006\nclick 2128", kPrintMode, 3},
+    {"page 1006\nclick 2481", kPrintMode, 4},
+    {"page 1006\nclick 2565", kPrintMode, 5},
+    {"page 1006\nclick 2883", kPrintMode, 6},
+    {"page 1006\nclick 2126\nclick 2122", kPrintMode, 0},
+    {"page 1006\nassert 2134 disabled\ncheck 2133 on\nassert 2134 enabled\n"
+     "assert 2126 disabled",
+     kUserSetOn, 1},
+    {"page 1006\ncheck 2133 on", kUserSet, 32},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34},
+    {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
+    // Setup (1010).
+    {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
+    {"page 1010\nclick 2515", kUiMode, 1},
+    // Notices (4023).
+    {"page 4023\ncheck 3011 on", kJobComplete, 1},
+    {"page 4023\ncheck 3012 on", kJobError, 1},
+    // Dialogs opened from their buttons, a choice made there and confirmed.
+    {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
+    {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2435\nok", kCoverType, 2},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2436\nok", kCoverType, 3},
+    // A locked print asks for its user and password; the password is confirmed in its own
+    // dialog, and a confirmation that differs keeps the print type as it was.
+    {"select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\nok\n"
+     "type 2527 1234\nok",
+     kPrintType, 1},
+    {"select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\nok\n"
+     "type 2527 9999\nok\nexpect box 10034 -> ok\ncancel",
+     kPrintType, 0},
+};
+
+class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
+    const Case& c = GetParam();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    const std::string script = std::string(c.steps) + "\nok\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << script;
+    EXPECT_EQ(Read(out, c.field), c.value) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
+
+} // namespace
+
+// Resting the pointer on a control that has an explanation shows it in the hover popup.
+TEST_F(SheetTest, TheHoverPopupExplainsTheControlsThatHaveATip) {
+    const struct {
+        int control;
+        std::u16string tip;
+    } cases[] = {
+        {2003, u"Save the current settings as a favourite."},
+        {2002, u"Rename, reorder or delete your favourites."},
+        {2014, u"What every document starts with:\nprint area, page display and job options."},
+        {2016, u"The paper the document is printed on,\nand which way up the page stands."},
+    };
+    for (const auto& c : cases) {
+        qorv::ui::ClearPaintLog();
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = "point " + std::to_string(c.control) + "\nwait 1100\ncancel\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL);
+        bool shown = false;
+        std::string texts;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog()) {
+            shown = shown || (op.kind == qorv::ui::PaintOp::Text && op.text == c.tip);
+            if (op.kind == qorv::ui::PaintOp::Text)
+                texts += qorv::MachineUtf8(op.text) + "|";
+        }
+        EXPECT_TRUE(shown) << script << texts;
+    }
+}
