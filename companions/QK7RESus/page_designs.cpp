@@ -527,10 +527,8 @@ col 7 200
 group 2230 "Scale"
 pic 2239 50 40 right keep
 labelw 50
-row 2232 "Length (%):" 2233 spin=2234 w=44
-row 2236 "Width (%):" 2237 spin=2238 w=44
-gap 16
-pics 24 18 2231 2235
+row 2232 "Length (%):" 2233 spin=2234 w=44 pic=2231
+row 2236 "Width (%):" 2237 spin=2238 w=44 pic=2235
 end
 )"},
     {1019, R"(page 1019 "Print Type Settings"
@@ -1116,7 +1114,7 @@ col 93 170
 labelw 56
 row 3028 "Density type:" 3029
 group 0 "Density of each object"
-texts 3160 "Lighter" 3159 "Darker"
+cells 0 88 "" 3160 42 "Lighter" 3159 28 "Darker"
 row 3030 "Text:" 3031 bar=3032
 row 3033 "Lines:" 3034 bar=3035
 row 3036 "Photos:" 3037 bar=3038
@@ -1288,7 +1286,7 @@ col 7 220
 labelw 30
 row 2454 "Name:" 2455
 stack 2456 "Icon:" 2457 h=40
-text 2511 "" lines=2
+hide 2511
 )"},
     {1025, R"(page 1025 "About"
 col 7 240
