@@ -142,6 +142,17 @@ ModuleRecord* FindByFile(const ModuleFileId& file) {
     return nullptr;
 }
 
+// The module loaded from a Windows path that leads to the same place of the machine root: a
+// load of a full path answers the module loaded from it without looking at the file again, as
+// Windows does.
+ModuleRecord* FindLoadedPath(const std::u16string& windowsPath, const std::string& mapped) {
+    for (auto& m : Modules())
+        if (!m->platformAlias && !m->program && m->mappedPath == mapped &&
+            PlatEqualAsciiNoCase(m->windowsPath, windowsPath))
+            return m.get();
+    return nullptr;
+}
+
 ModuleRecord* FindAlias(const std::u16string& base) {
     for (auto& m : Modules())
         if (m->platformAlias && PlatEqualAsciiNoCase(BaseName(m->windowsPath), base))
@@ -271,21 +282,28 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     } else {
         candidates.push_back(name);
     }
+    bool dataOnly = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
+                              LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
     std::string host;
+    std::string hostMapped;
     ModuleFileId file;
     std::u16string windowsPath;
+    ModuleRecord* m = nullptr;
     for (const std::u16string& c : candidates) {
         std::string mapped;
         std::string resolved;
-        if (PlatMapPath(c.c_str(), &mapped) && IsRootFile(mapped, &file, &resolved)) {
+        if (!PlatMapPath(c.c_str(), &mapped))
+            continue;
+        if (!bare && (m = FindLoadedPath(c, mapped)) != nullptr)
+            break;
+        if (IsRootFile(mapped, &file, &resolved)) {
             host = resolved;
+            hostMapped = mapped;
             windowsPath = c;
             break;
         }
     }
-    bool dataOnly = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
-                              LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-    if (host.empty()) {
+    if (m == nullptr && host.empty()) {
         if (!IsPlatformName(base)) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
@@ -302,7 +320,8 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
         ++alias->refs;
         return reinterpret_cast<HMODULE>(alias);
     }
-    ModuleRecord* m = FindByFile(file);
+    if (m == nullptr)
+        m = FindByFile(file);
     if (m == nullptr) {
         void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (dl == nullptr) {
@@ -314,6 +333,7 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
         fresh->hostPath = host;
         fresh->file = file;
         fresh->windowsPath = windowsPath;
+        fresh->mappedPath = hostMapped;
         Modules().push_back(std::move(fresh));
         m = Modules().back().get();
     }

@@ -28,6 +28,7 @@ struct ModuleRecord {
     std::string hostPath;
     ModuleFileId file; // zero for the program and the platform's own names
     std::u16string windowsPath;
+    std::string mappedPath; // where windowsPath led in the machine root when it was loaded
     int refs = 0;
     bool attached = false;      // DllMain(DLL_PROCESS_ATTACH) has run
     bool platformAlias = false; // a platform library name served by the stand-in itself
