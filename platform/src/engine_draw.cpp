@@ -87,28 +87,37 @@ uint32_t forTargetAt(const Target& target, uint32_t rgb, LONG x, LONG y) {
     return level > kDither[y & 7][x & 7] * 4u + 2u ? 1 : 0;
 }
 
-// A source pixel in the target's terms, through the translation where the source has one.
-uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const Target& to, LONG x, LONG y,
-                     LONG tx, LONG ty) {
-    const SURFOBJ* target = to.s;
+// A source pixel through the translation where the source has one, before the target's
+// halftone: a colour, or with *direct set a value that is already the target's.
+uint32_t sourceColour(const SURFOBJ* source, const XLATEOBJ* t, const SURFOBJ* target, LONG x,
+                      LONG y, bool* direct) {
     uint32_t v = rawPixel(source, x, y);
     bool mono = target->iBitmapFormat == BMF_1BPP;
+    *direct = false;
     if (indexed(source)) {
         if (t && (t->flXlate & XO_TABLE) && t->pulXlate) {
             v = v < t->cEntries ? t->pulXlate[v] : 0;
-            if (mono && source->iBitmapFormat == BMF_1BPP && t->cEntries == 2 &&
-                t->pulXlate[0] <= 1 && t->pulXlate[1] <= 1)
-                return v; // indices of a two-colour device
+            // indices of a two-colour device
+            *direct = mono && source->iBitmapFormat == BMF_1BPP && t->cEntries == 2 &&
+                      t->pulXlate[0] <= 1 && t->pulXlate[1] <= 1;
         } else if (source->iBitmapFormat == BMF_1BPP) {
-            if (mono)
-                return v;
-            v = v ? 0xFFFFFF : 0;
+            *direct = mono;
+            if (!mono)
+                v = v ? 0xFFFFFF : 0;
         } else {
             uint32_t level = source->iBitmapFormat == BMF_4BPP ? v * 17 : v;
             v = level * 0x010101;
         }
     }
-    return forTargetAt(to, v, tx, ty);
+    return v;
+}
+
+// A source pixel in the target's terms at the target's pixel (tx, ty).
+uint32_t sourcePixel(const SURFOBJ* source, const XLATEOBJ* t, const Target& to, LONG x, LONG y,
+                     LONG tx, LONG ty) {
+    bool direct = false;
+    const uint32_t v = sourceColour(source, t, to.s, x, y, &direct);
+    return direct ? v : forTargetAt(to, v, tx, ty);
 }
 
 void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
@@ -281,18 +290,28 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     if (dw <= 0 || dh <= 0 || (needSource && (sw <= 0 || sh <= 0)))
         return TRUE;
     POINTL mo = maskOrigin ? *maskOrigin : POINTL{0, 0};
-    for (const RECTL& a : areas(target, clip, dest))
+    std::vector<LONG> columns; // the source column of each target column of an area
+    for (const RECTL& a : areas(target, clip, dest)) {
+        columns.clear();
+        for (LONG x = a.left; x < a.right; ++x) {
+            LONG sx = s.left +
+                      static_cast<LONG>((int64_t{x - dest.left} * 2 + 1) * sw / (2 * int64_t{dw}));
+            columns.push_back(mirrorX ? s.right - 1 - (sx - s.left) : sx);
+        }
         for (LONG y = a.top; y < a.bottom; ++y) {
             LONG dy = y - dest.top;
             LONG sy = s.top + static_cast<LONG>((int64_t{dy} * 2 + 1) * sh / (2 * int64_t{dh}));
             if (mirrorY)
                 sy = s.bottom - 1 - (sy - s.top);
+            // The last source pixel read: an enlarged source gives the same one to a run of
+            // target pixels (read again each time where the source is the target's own bits).
+            const bool reread = source && source->pvScan0 == target->pvScan0;
+            LONG readX = -1;
+            uint32_t readColour = 0;
+            bool readDirect = false;
             for (LONG x = a.left; x < a.right; ++x) {
                 LONG dx = x - dest.left;
-                LONG sx =
-                    s.left + static_cast<LONG>((int64_t{dx} * 2 + 1) * sw / (2 * int64_t{dw}));
-                if (mirrorX)
-                    sx = s.right - 1 - (sx - s.left);
+                LONG sx = columns[static_cast<size_t>(x - a.left)];
                 uint8_t code = fore;
                 if (useMask) {
                     LONG mx = mo.x + (from ? sx - s.left : dx),
@@ -306,7 +325,11 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                     if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx ||
                         sy >= source->sizlBitmap.cy)
                         continue;
-                    S = sourcePixel(source, translation, dots, sx, sy, x, y);
+                    if (sx != readX || reread) {
+                        readColour = sourceColour(source, translation, target, sx, sy, &readDirect);
+                        readX = sx;
+                    }
+                    S = readDirect ? readColour : forTargetAt(dots, readColour, x, y);
                 }
                 uint32_t P = RasterRopReadsPattern(code) ? pattern.At(x, y) : 0;
                 uint32_t r = applyRop(code, P, S, target, x, y);
@@ -314,6 +337,7 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }
         }
+    }
     return TRUE;
 }
 
@@ -351,12 +375,19 @@ void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
     } while (more);
 }
 
-// The coverage of a path drawn by `draw` over the target, as one byte a pixel (0 or 255).
+// The coverage of a path drawn by `draw` over the target, as one byte a pixel (0 or 255), in
+// the thread's coverage buffer: a buffer of each path's own was new memory each time, whose pages
+// the system mapped in and took back again.
 struct Coverage {
     RECTL box{};
-    std::vector<uint8_t> alpha;
+    uint8_t* alpha = nullptr;
     int stride = 0;
 };
+
+std::vector<uint8_t>& coverageBuffer() {
+    thread_local std::vector<uint8_t> buffer;
+    return buffer;
+}
 
 template <class Draw>
 bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
@@ -372,9 +403,11 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
     int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     out->box = box;
     out->stride = stride;
-    out->alpha.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-    cairo_surface_t* cs = Cairo().cairo_image_surface_create_for_data(
-        out->alpha.data(), CAIRO_FORMAT_A8, w, h, stride);
+    std::vector<uint8_t>& buffer = coverageBuffer();
+    buffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    out->alpha = buffer.data();
+    cairo_surface_t* cs =
+        Cairo().cairo_image_surface_create_for_data(out->alpha, CAIRO_FORMAT_A8, w, h, stride);
     cairo_t* cr = Cairo().cairo_create(cs);
     Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     tracePath(cr, path, box.left, box.top);
@@ -385,18 +418,42 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
     return true;
 }
 
+// The first of the mask bytes from `from` to `end` that is at least 128, or `end`; the bytes
+// below it are passed over eight at a time (a stroke's mask is mostly empty).
+LONG nextCovered(const uint8_t* row, LONG from, LONG end) {
+    LONG i = from;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, row + i, sizeof eight);
+        if (eight & 0x8080808080808080u)
+            break;
+    }
+    while (i < end && row[i] < 128)
+        ++i;
+    return i;
+}
+
 // Paints the brush on the pixels of the surface where the mask (one byte a pixel, `stride`
-// bytes a row, its top left at box's) is at least 128.
+// bytes a row, its top left at box's) is at least 128. A solid brush's colour at a pixel of a
+// row depends at most on the column's place in the halftone's eight, so a row's eight colours
+// are found once.
 BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, CLIPOBJ* clip,
            BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t code) {
     BrushReader pattern(target, brush, brushOrigin);
+    const bool solid = brush && brush->iSolidColor != 0xFFFFFFFF;
     for (const RECTL& a : areas(target, clip, box))
         for (LONG y = a.top; y < a.bottom; ++y) {
             const uint8_t* row = mask + static_cast<ptrdiff_t>(y - box.top) * stride;
-            for (LONG x = a.left; x < a.right; ++x) {
-                if (row[x - box.left] < 128)
-                    continue;
-                uint32_t r = applyRop(code, pattern.At(x, y), 0, target, x, y);
+            uint32_t colours[8] = {};
+            if (solid)
+                for (LONG x = a.left; x < a.left + 8; ++x)
+                    colours[x & 7] = pattern.At(x, y);
+            const LONG end = a.right - box.left;
+            for (LONG i = nextCovered(row, a.left - box.left, end); i < end;
+                 i = nextCovered(row, i + 1, end)) {
+                const LONG x = box.left + i;
+                uint32_t r =
+                    applyRop(code, solid ? colours[x & 7] : pattern.At(x, y), 0, target, x, y);
                 putPixel(target, x, y,
                          target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }
@@ -406,7 +463,7 @@ BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, 
 
 BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
            POINTL* brushOrigin, uint8_t code) {
-    return paint(target, cov.box, cov.alpha.data(), cov.stride, clip, brush, brushOrigin, code);
+    return paint(target, cov.box, cov.alpha, cov.stride, clip, brush, brushOrigin, code);
 }
 
 double penScale(XFORMOBJ* transform) {
