@@ -68,7 +68,7 @@ const Case kCases[] = {
     {"type 2029 7", kCopies, 7},
     {"scroll 2030 up", kCopies, 2},
     {"select 2032 Proof print", kPrintType, 2},
-    {"select 2013 Monochrome", kColour, 1},
+    {"select 2013 Greyscale", kColour, 1},
     // Paper (1002).
     {"page 1002\nselect 2064 Thin", kMedia, 259},
     {"page 1002\nselect 2007 Tray 2", kSource, 3},
@@ -76,7 +76,7 @@ const Case kCases[] = {
     {"page 1002\nclick 2027", kOrientation, 2},
     {"page 1002\ntype 2059 4", kCopies, 4},
     {"page 1002\nscroll 2060 up", kCopies, 2},
-    {"page 1002\nselect 2044 Monochrome", kColour, 1},
+    {"page 1002\nselect 2044 Greyscale", kColour, 1},
     {"page 1002\nselect 2041 Proof print", kPrintType, 2},
     {"page 1002\ncheck 2069 on", kScaleOn, 1},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 2},
