@@ -8,8 +8,6 @@
 namespace {
 
 constexpr size_t kFrontFuncOffset = 852;
-constexpr size_t kQualityFuncOffset = 576;
-constexpr size_t kHidden2FuncOffset = 896;
 constexpr size_t kSupportFunc2Offset = 1020;
 constexpr size_t kLockPrnMethodOffset = 1178;
 
@@ -54,13 +52,6 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value) {
     BYTE StateGet##Name(const SettingsContext* context) {                                          \
         return StateGetByte(context, Key::rdm##Name);                                              \
     }
-#define QORV_STATE_BUFFER(Name)                                                                    \
-    SettingsBuffer* StateWrite##Name(SettingsBuffer* buffer, DWORD value) {                        \
-        return StateWriteByte(buffer, Key::rdm##Name, value);                                      \
-    }                                                                                              \
-    BYTE StateRead##Name(const SettingsBuffer* buffer) {                                           \
-        return StateReadByte(buffer, Key::rdm##Name);                                              \
-    }
 #define QORV_STATE_SETTER(Name, KeyId, Value)                                                      \
     void Name(SettingsContext* context) {                                                          \
         StateStoreByte(context, KeyId, Value);                                                     \
@@ -68,12 +59,10 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value) {
 
 QORV_STATE_STORES(QORV_STATE_STORE)
 QORV_STATE_GETS(QORV_STATE_GET)
-QORV_STATE_BUFFERS(QORV_STATE_BUFFER)
 QORV_STATE_SETTERS(QORV_STATE_SETTER)
 
 #undef QORV_STATE_STORE
 #undef QORV_STATE_GET
-#undef QORV_STATE_BUFFER
 #undef QORV_STATE_SETTER
 
 DWORD StateReadModelId(const SettingsBuffer* buffer) {
@@ -96,24 +85,6 @@ SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value) {
 }
 DWORD StateReadFrontFunc(const SettingsBuffer* buffer) {
     return buffer ? LoadLe32(Bytes(buffer) + kFrontFuncOffset) : 0;
-}
-SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value) {
-    if (buffer) {
-        StoreLe16(Bytes(buffer) + kQualityFuncOffset, static_cast<WORD>(value));
-    }
-    return buffer;
-}
-WORD StateReadQualityFuncBits(const SettingsBuffer* buffer) {
-    return buffer ? LoadLe16(Bytes(buffer) + kQualityFuncOffset) : 0;
-}
-SettingsBuffer* StateWriteHidden2FuncBits(SettingsBuffer* buffer, DWORD value) {
-    if (buffer) {
-        StoreLe32(Bytes(buffer) + kHidden2FuncOffset, value);
-    }
-    return buffer;
-}
-DWORD StateReadHidden2FuncBits(const SettingsBuffer* buffer) {
-    return buffer ? LoadLe32(Bytes(buffer) + kHidden2FuncOffset) : 0;
 }
 DWORD StateReadSupportFunc2Bits(const SettingsBuffer* buffer) {
     return buffer ? LoadLe32(Bytes(buffer) + kSupportFunc2Offset) : 0;

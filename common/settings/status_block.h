@@ -15,8 +15,8 @@ SettingsBuffer* StateWriteByte(SettingsBuffer* buffer, unsigned key, DWORD value
 BYTE StateGetByte(const SettingsContext* context, unsigned key);
 void StateStoreByte(SettingsContext* context, unsigned key, DWORD value);
 
-// The accessors by field: context stores, context reads, buffer writes and reads, and the
-// one-value setters {name, key, value}.
+// The accessors by field: context stores, context reads and the one-value setters
+// {name, key, value}.
 #define QORV_STATE_STORES(X)                                                                       \
     X(VLInstalled)                                                                                 \
     X(CallSrc)                                                                                     \
@@ -41,28 +41,12 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value);
     X(OSKind)                                                                                      \
     X(ServerClientMode)                                                                            \
     X(TSE)                                                                                         \
-    X(Admin)                                                                                       \
-    X(BidiFunc)
-#define QORV_STATE_BUFFERS(X)                                                                      \
-    X(CallSrc)                                                                                     \
-    X(OSKind)                                                                                      \
-    X(BatchInst)                                                                                   \
-    X(PrintLog)                                                                                    \
-    X(BiDirect)                                                                                    \
-    X(NoPermission)                                                                                \
-    X(ServerClientMode)                                                                            \
-    X(PropertyType)                                                                                \
-    X(TSE)                                                                                         \
-    X(Admin)                                                                                       \
     X(BidiFunc)
 #define QORV_STATE_SETTERS(X)                                                                      \
     X(StateClearPreviewAppInstalled, Key::rdmVLInstalled, 0)                                       \
-    X(StateSetPreviewAppInstalled, Key::rdmVLInstalled, 1)                                         \
     X(StateSetCallSrc, Key::rdmCallSrc, 1)                                                         \
-    X(StateSetOsKindWin95, Key::rdmOSKind, 0)                                                      \
     X(StateSetOsKindNt4, Key::rdmOSKind, 1)                                                        \
     X(StateSetOsKindNt5, Key::rdmOSKind, 2)                                                        \
-    X(StateSetOsKindWin98, Key::rdmOSKind, 3)                                                      \
     X(StateSetBatchInst, Key::rdmBatchInst, 1)                                                     \
     X(StateClearPrintLog, Key::rdmPrintLog, 0)                                                     \
     X(StateClearBidiDataValid, Key::rdmBiDirect, 0)                                                \
@@ -70,31 +54,21 @@ void StateStoreByte(SettingsContext* context, unsigned key, DWORD value);
     X(StateClearNoPermission, Key::rdmNoPermission, 0)                                             \
     X(StateClearUiModeChange, Key::rdmPresentUIMode, 0)                                            \
     X(StateSetUiModeChange, Key::rdmPresentUIMode, 1)                                              \
-    X(StateClearBidiEnabled, Key::rdmBidiSupport, 0)                                               \
-    X(StateSetBidiEnabled, Key::rdmBidiSupport, 1)                                                 \
-    X(StateClearServerPrinter, Key::rdmServerClientMode, 0)                                        \
-    X(StateSetServerPrinter, Key::rdmServerClientMode, 1)                                          \
     X(StateClearUserCodeOn, Key::rdmUserCodeFIX, 0)                                                \
     X(StateSetUserCodeOn, Key::rdmUserCodeFIX, 1)                                                  \
     X(StateClearUserCodeGet, Key::rdmUserCodeGet, 0)                                               \
     X(StateClearBindingAppInstalled, Key::rdmKLInstalled, 0)                                       \
-    X(StateSetBindingAppInstalled, Key::rdmKLInstalled, 1)                                         \
     X(StateClearPropertyType, Key::rdmPropertyType, 0)                                             \
     X(StateClearUserCodeDll, Key::rdmUserCodeDLL, 0)
 
 #define QORV_STATE_STORE(Name) void StateStore##Name(SettingsContext* context, DWORD value);
 #define QORV_STATE_GET(Name) BYTE StateGet##Name(const SettingsContext* context);
-#define QORV_STATE_BUFFER(Name)                                                                    \
-    SettingsBuffer* StateWrite##Name(SettingsBuffer* buffer, DWORD value);                         \
-    BYTE StateRead##Name(const SettingsBuffer* buffer);
 #define QORV_STATE_SETTER(Name, Key, Value) void Name(SettingsContext* context);
 QORV_STATE_STORES(QORV_STATE_STORE)
 QORV_STATE_GETS(QORV_STATE_GET)
-QORV_STATE_BUFFERS(QORV_STATE_BUFFER)
 QORV_STATE_SETTERS(QORV_STATE_SETTER)
 #undef QORV_STATE_STORE
 #undef QORV_STATE_GET
-#undef QORV_STATE_BUFFER
 #undef QORV_STATE_SETTER
 
 // Other private fields of a buffer.
@@ -104,10 +78,6 @@ DWORD StateReadModelId2(const SettingsBuffer* buffer); // privateVersion
 BYTE StateReadMachineID(const SettingsBuffer* buffer);
 SettingsBuffer* StateWriteFrontFunc(SettingsBuffer* buffer, DWORD value);
 DWORD StateReadFrontFunc(const SettingsBuffer* buffer);
-SettingsBuffer* StateWriteQualityFuncBits(SettingsBuffer* buffer, DWORD value);
-WORD StateReadQualityFuncBits(const SettingsBuffer* buffer);
-SettingsBuffer* StateWriteHidden2FuncBits(SettingsBuffer* buffer, DWORD value);
-DWORD StateReadHidden2FuncBits(const SettingsBuffer* buffer);
 DWORD StateReadSupportFunc2Bits(const SettingsBuffer* buffer);
 SettingsBuffer* StateWriteJobCompleteNotice(SettingsBuffer* buffer, DWORD value);
 SettingsBuffer* StateWriteJobErrorNotice(SettingsBuffer* buffer, DWORD value);

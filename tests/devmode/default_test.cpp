@@ -78,13 +78,13 @@ TEST_F(DefaultDevmode, PublicFieldsFromTheDescriptionAndTheModel) {
 
 TEST_F(DefaultDevmode, StatusBytes) {
     const SettingsBuffer* b = ctx->devmode;
-    EXPECT_EQ(StateReadCallSrc(b), 1);
-    EXPECT_EQ(StateReadOSKind(b), 2);
-    EXPECT_EQ(StateReadBatchInst(b), 1);
-    EXPECT_EQ(StateReadPrintLog(b), 0);
-    EXPECT_EQ(StateReadBiDirect(b), 0);
-    EXPECT_EQ(StateReadServerClientMode(b), 0);
-    EXPECT_EQ(StateReadBidiFunc(b), 0);
+    EXPECT_EQ(StateReadByte(b, Key::rdmCallSrc), 1);
+    EXPECT_EQ(StateReadByte(b, Key::rdmOSKind), 2);
+    EXPECT_EQ(StateReadByte(b, Key::rdmBatchInst), 1);
+    EXPECT_EQ(StateReadByte(b, Key::rdmPrintLog), 0);
+    EXPECT_EQ(StateReadByte(b, Key::rdmBiDirect), 0);
+    EXPECT_EQ(StateReadByte(b, Key::rdmServerClientMode), 0);
+    EXPECT_EQ(StateReadByte(b, Key::rdmBidiFunc), 0);
     EXPECT_EQ(StateReadByte(b, Key::rdmVLInstalled), 0);
     EXPECT_EQ(StateReadByte(b, Key::rdmKLInstalled), 0);
 }

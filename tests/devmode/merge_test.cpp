@@ -426,7 +426,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         CtxRelease(fresh, kReleaseFree);
         ASSERT_TRUE(ItemSetValue(ctx, Key::rdmFuncSelectSort, 0));
         const BYTE tse = StateGetTSE(ctx);
-        const BYTE admin = StateGetAdmin(ctx);
+        const BYTE admin = StateGetByte(ctx, Key::rdmAdmin);
         std::vector<BYTE> incoming = Incoming();
         auto* dm = reinterpret_cast<DeviceMode*>(incoming.data());
         StoreLe32(incoming.data() + kDmoPrivateVersion, c.version);
@@ -440,7 +440,7 @@ TEST_F(MergeWorld, PrivatePartByVersion) {
         EXPECT_EQ(StateReadModelId2(ctx->devmode), c.after);
         EXPECT_EQ(StateReadPrivateSize(ctx->devmode), 1016u); // never the copy's claim
         EXPECT_EQ(StateGetTSE(ctx), tse);
-        EXPECT_EQ(StateGetAdmin(ctx), admin);
+        EXPECT_EQ(StateGetByte(ctx, Key::rdmAdmin), admin);
         EXPECT_EQ(StateReadByte(ctx->devmode, Key::rdmUserCodeFIX), c.taken ? 1 : 0);
     }
 }

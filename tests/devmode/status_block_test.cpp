@@ -18,9 +18,9 @@ std::unique_ptr<SettingsBuffer> Buffer() {
 TEST(StatusBlock, BytesOfTheStatusKeys) {
     auto b = Buffer();
     const BYTE* raw = reinterpret_cast<const BYTE*>(b.get());
-    StateWriteCallSrc(b.get(), 0x101); // the low 8 bits
-    StateWriteTSE(b.get(), 1);
-    StateWriteBidiFunc(b.get(), 9);
+    StateWriteByte(b.get(), Key::rdmCallSrc, 0x101); // the low 8 bits
+    StateWriteByte(b.get(), Key::rdmTSE, 1);
+    StateWriteByte(b.get(), Key::rdmBidiFunc, 9);
     EXPECT_EQ(raw[1219], 0x01);
     EXPECT_EQ(raw[1233], 0x01);
     EXPECT_EQ(raw[1235], 0x09);
@@ -44,26 +44,19 @@ TEST(StatusBlock, NoticeBitsChangeOnlyTheirOwnBit) {
 TEST(StatusBlock, WordsKeepAllTheirBits) {
     auto b = Buffer();
     const BYTE* raw = reinterpret_cast<const BYTE*>(b.get());
-    StateWriteHidden2FuncBits(b.get(), 0xABCD0001);
     StateWriteFrontFunc(b.get(), 0x80000002);
-    StateWriteQualityFuncBits(b.get(), 0x12345678); // a 16-bit word
     StateWriteLockPrnMethod(b.get(), 0x1FE);
-    EXPECT_EQ(StateReadHidden2FuncBits(b.get()), 0xABCD0001u);
-    const BYTE hidden[] = {0x01, 0x00, 0xCD, 0xAB};
-    EXPECT_EQ(std::memcmp(raw + 896, hidden, 4), 0);
     EXPECT_EQ(StateReadFrontFunc(b.get()), 0x80000002u);
-    EXPECT_EQ(StateReadQualityFuncBits(b.get()), 0x5678);
-    EXPECT_EQ(raw[578], 0); // nothing beyond the word
     EXPECT_EQ(StateReadLockPrnMethod(b.get()), 0xFE);
     EXPECT_EQ(raw[1178], 0xFE);
 }
 
 TEST(StatusBlock, NullBuffersReadZeroAndWriteNothing) {
-    EXPECT_EQ(StateReadCallSrc(nullptr), 0);
-    EXPECT_EQ(StateWriteTSE(nullptr, 1), nullptr);
-    EXPECT_EQ(StateReadHidden2FuncBits(nullptr), 0u);
+    EXPECT_EQ(StateReadByte(nullptr, Key::rdmCallSrc), 0);
+    EXPECT_EQ(StateWriteByte(nullptr, Key::rdmTSE, 1), nullptr);
+    EXPECT_EQ(StateReadFrontFunc(nullptr), 0u);
     StateStoreAdmin(nullptr, 1);
-    EXPECT_EQ(StateGetAdmin(nullptr), 0);
+    EXPECT_EQ(StateGetByte(nullptr, Key::rdmAdmin), 0);
 }
 
 } // namespace

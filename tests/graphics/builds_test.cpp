@@ -123,7 +123,7 @@ TEST_F(GraphicsBuilds, TheBidiStateFollowsWhereAcquiredDataLive) {
         ASSERT_EQ(BidiWritePrinterFlag(printer_, c.printerFlag, g), 1);
         StateStoreBiDirect(g, 1 - c.expected);
         EXPECT_EQ(GrSyncBidiDataValid(g), c.expected);
-        EXPECT_EQ(StateReadBiDirect(g->devmode), c.expected);
+        EXPECT_EQ(StateReadByte(g->devmode, Key::rdmBiDirect), c.expected);
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(GraphicsBuilds, TheJobStartTakesTheAcquiredSettingsAndTheirState) {
     StateStoreBiDirect(g, 0);
     GrRefreshJobSettings(g, nullptr, 0x20008, printer_, 0);
     EXPECT_EQ(Value(Key::rdmTray2Paper, g), 1u);
-    EXPECT_EQ(StateReadBiDirect(g->devmode), 1);
+    EXPECT_EQ(StateReadByte(g->devmode, Key::rdmBiDirect), 1);
     EXPECT_TRUE(BidiHasIniSection(g));
 }
 
