@@ -127,22 +127,3 @@ ptrdiff_t CmdParseLine(const char* text, char* name, char* value) {
         return -1;
     return p + 2 - text;
 }
-
-size_t CmdFindLineValue(const char* text, const char* name, char* value) {
-    char lineName[kCmdTokenSize];
-    size_t offset = 0;
-    value[0] = '\0';
-    if (text == nullptr || name == nullptr)
-        return 0;
-    for (;;) {
-        const ptrdiff_t used = CmdParseLine(text + offset, lineName, value);
-        if (used <= 0) {
-            value[0] = '\0';
-            return offset;
-        }
-        if (std::strcmp(lineName, name) == 0)
-            return offset;
-        value[0] = '\0';
-        offset += static_cast<size_t>(used);
-    }
-}

@@ -35,6 +35,3 @@ const char* CmdCopyToken(char* dst, size_t size, const char* src);
 // bytes. Returns the bytes consumed including CR LF, 0 when only blanks remain (or an
 // argument is null), -1 for a malformed line or a token that does not fit.
 ptrdiff_t CmdParseLine(const char* text, char* name, char* value);
-// The value of the first line named `name` into `value` (kCmdTokenSize bytes; empty when no
-// line has the name); returns the offset of that line, or of where the reading stopped.
-size_t CmdFindLineValue(const char* text, const char* name, char* value);

@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t outCursor = 0;
     for (const WCHAR* key : {u"RstVersion", u"setname", u"dmPaperSize", u"RstVersion", u"A"}) {
         StoreIniReadString(key, u"-", value, 64, body, &cursor);
-        StoreIniReadInt(key, -1, body, &cursor);
         StoreIniAppend(&outCursor, key, value, out, sizeof(out));
     }
     // A cursor left by a larger image never reads outside this one.

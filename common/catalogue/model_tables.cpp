@@ -64,7 +64,6 @@ constexpr OptionCodeRow kOptionCodes[] = {
     {10014, 1},  {10018, 104}, {10020, 102}, {10021, 16}, {10023, 101},
     {10023, 30}, {10057, 15},  {10058, 33},  {10070, 3},  {0, 0},
 };
-constexpr DWORD kHookedOptionCodes[] = {132, 133, 134, 142, 137, 138, 12, 145};
 
 constexpr FreeSizeLimitRow kDefaultSizeLimits[] = {
     {3, 4, 1, {59526, 6992, 14410, 4250, 59520, 6996, 14412, 4260}},
@@ -630,15 +629,6 @@ const OptionCodeRow* ModelOptionCodeTable() {
     return kOptionCodes;
 }
 
-BOOL ModelIsHookedOptionCode(DWORD code) {
-    for (DWORD c : kHookedOptionCodes) {
-        if (c == code) {
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 const FreeSizeLimitRow* ModelDefaultSizeLimits() {
     return kDefaultSizeLimits;
 }
@@ -684,10 +674,10 @@ const DeviceCodeRow* ModelFindDeviceCode(const DeviceCodeRow* table, DWORD code)
 }
 
 WORD ModelPaperValueOfCode(DWORD code, int* orientation) {
-    const DeviceCodeRow* r = ModelFindDeviceCode(kPaperOrient0, code);
+    const DeviceCodeRow* r = ModelFindDeviceCode(ModelPaperCodesOrient0(), code);
     int orient = 0;
     if (r == nullptr) {
-        r = ModelFindDeviceCode(kPaperOrient1, code);
+        r = ModelFindDeviceCode(ModelPaperCodesOrient1(), code);
         orient = 1;
     }
     if (r == nullptr) {

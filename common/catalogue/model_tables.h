@@ -38,8 +38,6 @@ struct OptionCodeRow {
 };
 // The table's rows, then the end row.
 const OptionCodeRow* ModelOptionCodeTable();
-// Whether the device's option code is one the installed-option hook is called for.
-BOOL ModelIsHookedOptionCode(DWORD code);
 
 // Default custom-size limits in 1,200-dpi dots, ended by a row with tray 0.
 struct FreeSizeLimitRow {

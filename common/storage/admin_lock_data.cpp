@@ -146,17 +146,6 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
     return result;
 }
 
-void StoreResetCustomMedia(SettingsContext* ctx) {
-    ItemSetOptionById(ctx, Key::wdmCustomMediaDataNum,
-                      ItemGetOptionById(ctx, Key::wdmCustomMediaMaxNum, nullptr));
-    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue != 0; ++row) {
-        ItemSetOptionById(ctx, row->baseMediaKey, 1);
-        if (SettingItem* name = ItemFind(ctx, row->nameKey))
-            ItemSetString(ctx, name, u"");
-        ItemSetOptionById(ctx, row->nameCharsetKey, 0);
-    }
-}
-
 unsigned StoreLockBitOfKey(unsigned key) {
     switch (key) {
     case Key::dmDefaultSource:

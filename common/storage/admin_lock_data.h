@@ -16,7 +16,6 @@ void StoreLoadUserRestrictions(SettingsContext* ctx);
 int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx);
 // -1 the resolution cannot be locked, 0 it is a choice of a list, 1 a free number.
 int StoreCheckResolutionLock(SettingsContext* ctx);
-void StoreResetCustomMedia(SettingsContext* ctx);
 // The lock bit (10419-10426) under which an administrator locks the key; 0 for other keys.
 unsigned StoreLockBitOfKey(unsigned key);
 

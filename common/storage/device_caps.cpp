@@ -238,20 +238,6 @@ int CapsHasDuplexUnit(SettingsContext* ctx) {
     return ctx && ItemGetValue(ctx, Key::rdmSourceOptionTypeDuplex, nullptr) != 0 ? 1 : 0;
 }
 
-int CapsGetScaleRange(SettingsContext* ctx, CapsShortSize* minimum, CapsShortSize* maximum) {
-    if (!minimum && !maximum)
-        return 0;
-    const NumericItemValue* h = NumericRange(ctx, Key::rdmScaleH);
-    const NumericItemValue* v = NumericRange(ctx, Key::rdmScaleV);
-    if (!h || !v)
-        return 0;
-    if (minimum)
-        *minimum = {static_cast<int16_t>(h->minimum), static_cast<int16_t>(v->minimum)};
-    if (maximum)
-        *maximum = {static_cast<int16_t>(h->maximum), static_cast<int16_t>(v->maximum)};
-    return 1;
-}
-
 int CapsGetMarginRange(SettingsContext* ctx, int32_t* oddMinimum, int32_t* oddMaximum,
                        int32_t* evenMinimum, int32_t* evenMaximum) {
     if (!oddMinimum && !oddMaximum && !evenMinimum && !evenMaximum)
@@ -274,10 +260,6 @@ int CapsGetMarginRange(SettingsContext* ctx, int32_t* oddMinimum, int32_t* oddMa
             *p.maximum = range->maximum;
     }
     return 1;
-}
-
-int CapsListKeyValues(SettingsContext* ctx, uint32_t* out, unsigned key) {
-    return DescListAllowedOptions(ctx, out, key);
 }
 
 int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode) {

@@ -36,15 +36,10 @@ int CapsGetPaperExtentLong(SettingsContext* ctx, CapsSize* out, int maximum);
 int CapsGetOrientationAngle(SettingsContext* ctx);
 int CapsGetMaxCopies(SettingsContext* ctx);
 int CapsHasDuplexUnit(SettingsContext* ctx);
-// The scaling range of keys 89 and 90 ({horizontal, vertical} in `width` and `length`); 0 when
-// both outputs are null or either key is not a numeric item of the description.
-int CapsGetScaleRange(SettingsContext* ctx, CapsShortSize* minimum, CapsShortSize* maximum);
 // The ranges of the odd-page (key 98) and even-page (key 99) margins; each pair is asked when
 // either of its outputs is given and needs its key to be numeric. 0 when all four are null.
 int CapsGetMarginRange(SettingsContext* ctx, int32_t* oddMinimum, int32_t* oddMaximum,
                        int32_t* evenMinimum, int32_t* evenMaximum);
-// The option codes of a single-choice key that the rules allow now; -1 when it has none.
-int CapsListKeyValues(SettingsContext* ctx, uint32_t* out, unsigned key);
 // Mode 1: resolution codes (one value an entry); otherwise {dpi, dpi} pairs (two values).
 int CapsCollectResolutions(SettingsContext* ctx, int32_t* out, int mode);
 int CapsGetResolutions(SettingsContext* ctx, int32_t* out);

@@ -55,8 +55,6 @@ WCHAR* StoreIniSectionName(WCHAR* name);
 // Replaces every CR and LF of `text` by a blank (in place), so that a stored value can never
 // add a line, a key or a section to an INI file. Answers the number of characters replaced.
 int StoreIniMakeSingleLine(WCHAR* text);
-// Whether a value can be written as one INI line as it stands (no CR or LF).
-BOOL StoreIniIsSingleLine(const WCHAR* text);
 
 // ---- The in-memory INI: a zero-terminated ANSI image of a whole file (lines end in "\n", a
 // "\r" before it is ignored). Cursors are byte offsets kept by the caller between calls.
@@ -119,8 +117,6 @@ class StoreIniSectionIndex {
 int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
                        const char* body, uint32_t* cursor,
                        const StoreIniSectionIndex* index = nullptr);
-// The number at the key (at most 10 characters), or the default when missing or empty.
-int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor);
 // Appends "key=text\r\n" (ANSI) at out + *cursor and moves the cursor; `outSize` is the real
 // size of `out` in bytes. The text is kept on one line (CR and LF become blanks). 0 for a null
 // argument or when the line does not fit (nothing appended, the cursor unchanged); an empty

@@ -158,15 +158,6 @@ int StoreIniMakeSingleLine(WCHAR* text) {
     return replaced;
 }
 
-BOOL StoreIniIsSingleLine(const WCHAR* text) {
-    if (!text)
-        return TRUE;
-    for (; *text; ++text)
-        if (*text == u'\r' || *text == u'\n')
-            return FALSE;
-    return TRUE;
-}
-
 char* StoreIniLoad(const WCHAR* path) {
     if (!WideIsDrivePath(path))
         return nullptr;
@@ -378,13 +369,6 @@ int StoreIniReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, 
         GlobalFree(copy);
     *cursor = static_cast<uint32_t>(StoreIniNextLine(line) - body);
     return lstrlenW(dst);
-}
-
-int StoreIniReadInt(const WCHAR* key, int defaultValue, const char* body, uint32_t* cursor) {
-    WCHAR text[11] = {};
-    if (StoreIniReadString(key, u"", text, 11, body, cursor) == 0)
-        return defaultValue;
-    return static_cast<int>(StoreParseNumber(text));
 }
 
 int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* out,

@@ -335,23 +335,11 @@ void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {
     WideCopy(buffer, 32, japanese ? u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF" : u"Arial");
 }
 
-const uint16_t (*ListGetFreeSizeKeyTable())[4] {
-    return kFreeSizeKeys;
-}
 int ListGetFreeSizeSlotCount(SettingsContext*) {
     return kFreeSizeSlots;
 }
 int ListIsFreeSizePaper(unsigned paper) {
     return paper >= 384 && paper <= 393 ? 1 : 0;
-}
-
-unsigned ListRowToPaperId(int row, int rowCount, SettingsContext*) {
-    if (row > rowCount)
-        return 0;
-    for (int i = 0; i < rowCount && kFreeSizePaperMap[i].paper; ++i)
-        if (kFreeSizePaperMap[i].row == row)
-            return kFreeSizePaperMap[i].paper;
-    return 0;
 }
 
 int ListPaperIdToRow(unsigned paper, SettingsContext*) {

@@ -70,14 +70,11 @@ void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer);
 // ---- Custom paper sizes: slots 0-9 (papers 384-393), rows 10 (256) and 11 (448).
 constexpr int kFreeSizeSlots = 10;
 constexpr int kFreeSizeTableRows = 12;
-// The four keys (width, length, tray, orientation) of each slot, ended by a row of zeros.
-const uint16_t (*ListGetFreeSizeKeyTable())[4];
 // The numbers of slots and of rows.
 int ListGetFreeSizeSlotCount(SettingsContext* ctx);
 // 1 for a slot paper (384-393).
 int ListIsFreeSizePaper(unsigned paper);
-// The paper of a row (0 for none) and the row of a paper (0 for none).
-unsigned ListRowToPaperId(int row, int rowCount, SettingsContext* ctx);
+// The row of a paper (0 for none).
 int ListPaperIdToRow(unsigned paper, SettingsContext* ctx);
 // The section of slot n in the settings INI (64 characters).
 void ListFormatFreeSizeSection(WCHAR* buffer, int slot, SettingsContext* ctx);

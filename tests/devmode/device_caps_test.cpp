@@ -183,26 +183,13 @@ TEST_F(CapsOfADescription, MaxCopiesFromTheCopiesItem) {
     EXPECT_EQ(CapsGetMaxCopies(ctx), 250);
 }
 
-// Scaling and margin ranges come from the description's numeric items; a key that is not one
-// answers 0 and writes nothing.
-TEST_F(CapsOfADescription, ScaleAndMarginRanges) {
-    const char* const scale =
-        "*OpenUI *KMD_rdmScaleH: Numeric\n*NumericValue: \"1 100 25 400 1 0 1 1\"\n"
-        "*CloseUI: *KMD_rdmScaleH\n"
-        "*OpenUI *KMD_rdmScaleV: Numeric\n*NumericValue: \"1 100 50 300 1 0 1 1\"\n"
-        "*CloseUI: *KMD_rdmScaleV\n";
+// Margin ranges come from the description's numeric items; a key that is not one answers 0 and
+// writes nothing.
+TEST_F(CapsOfADescription, MarginRanges) {
     const char* const odd =
         "*OpenUI *KMD_rdmMarginOdd: Numeric\n*NumericValue: \"1 0 -50 50 1 0 1 1\"\n"
         "*CloseUI: *KMD_rdmMarginOdd\n";
-    Use(std::string(scale) + odd);
-    EXPECT_EQ(CapsGetScaleRange(ctx, nullptr, nullptr), 0);
-    CapsShortSize low{}, high{};
-    EXPECT_EQ(CapsGetScaleRange(ctx, &low, &high), 1);
-    EXPECT_EQ(low.width, 25);
-    EXPECT_EQ(low.length, 50);
-    EXPECT_EQ(high.width, 400);
-    EXPECT_EQ(high.length, 300);
-
+    Use(odd);
     int32_t oddLow = 7, oddHigh = 7, evenLow = 7, evenHigh = 7;
     EXPECT_EQ(CapsGetMarginRange(ctx, &oddLow, &oddHigh, nullptr, nullptr), 1);
     EXPECT_EQ(oddLow, -50);

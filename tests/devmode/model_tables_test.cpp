@@ -386,9 +386,6 @@ TEST(ModelTables, SmallTables) {
     }
     EXPECT_EQ(n, 16);
 
-    EXPECT_TRUE(ModelIsHookedOptionCode(12));
-    EXPECT_TRUE(ModelIsHookedOptionCode(145));
-    EXPECT_FALSE(ModelIsHookedOptionCode(13));
     EXPECT_TRUE(ModelTestFeature(nullptr, 5));
     EXPECT_FALSE(ModelTestFeature(nullptr, 6));
     EXPECT_FALSE(ModelTestFeature(nullptr, -1));

@@ -56,20 +56,6 @@ TEST(CommandBaseLine, ReadsWhatTheGrammarAllowsAndRefusesTheRest) {
     EXPECT_EQ(CmdParseLine(nullptr, name, value), 0);
 }
 
-TEST(CommandBaseLine, FindsTheFirstLineOfAName) {
-    const char* base = "@PJL SET TRAY = TRAY1 \r\n@PJL SET PAPER = A4 \r\n@PJL SET TRAY = ALL \r\n";
-    char value[kCmdTokenSize] = "x";
-    EXPECT_EQ(CmdFindLineValue(base, "TRAY", value), 0u);
-    EXPECT_STREQ(value, "TRAY1");
-    EXPECT_EQ(CmdFindLineValue(base, "PAPER", value), 24u);
-    EXPECT_STREQ(value, "A4");
-    EXPECT_EQ(CmdFindLineValue(base, "DUPLEX", value), 68u);
-    EXPECT_STREQ(value, "");
-    // The reading stops at a malformed line.
-    EXPECT_EQ(CmdFindLineValue("@PJL SET A = 1 \r\n\r\n@PJL SET B = 2 \r\n", "B", value), 17u);
-    EXPECT_STREQ(value, "");
-}
-
 TEST(CommandBaseText, WritesLinesAndGrowsKeepingWhatItHas) {
     CmdText text{};
     ASSERT_EQ(CmdTextInit(&text), 0);

@@ -170,25 +170,6 @@ TEST_F(SettingsLockTest, ALockedResolutionCodeCarriesItsDpi) {
     EXPECT_EQ(Value(Key::wdmLock007Info), 2u);
 }
 
-TEST_F(SettingsLockTest, TheCustomMediaListIsResetBeforeDeviceData) {
-    ItemSetOptionById(ctx_, Key::wdmCustomMediaMaxNum, 16);
-    Set(Key::wdmCustomMediaDataNum, 0);
-    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue; ++row) {
-        Set(row->baseMediaKey, 5);
-        SetText(row->nameKey, u"Card");
-        Set(row->nameCharsetKey, 2);
-    }
-    StoreResetCustomMedia(ctx_);
-    EXPECT_EQ(ItemGetOptionById(ctx_, Key::wdmCustomMediaDataNum, nullptr), 16u);
-    int rows = 0;
-    for (const CustomMediaRow* row = ModelCustomMediaKeys(); row->optionValue; ++row, ++rows) {
-        EXPECT_EQ(ItemGetOptionById(ctx_, row->baseMediaKey, nullptr), 1u) << row->baseMediaKey;
-        EXPECT_EQ(Text(row->nameKey), u"") << row->nameKey;
-        EXPECT_EQ(ItemGetOptionById(ctx_, row->nameCharsetKey, nullptr), 0u) << row->nameKey;
-    }
-    EXPECT_EQ(rows, 16);
-}
-
 // Whether the resolution can be locked, by the description's horizontal resolution item.
 const char kPickOneResolution[] = "*OpenUI *KMD_rdmDstResolutionW: PickOne\n"
                                   "*DefaultKMD_rdmDstResolutionW: RDMRES_600\n"

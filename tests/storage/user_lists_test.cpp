@@ -47,12 +47,6 @@ TEST_F(UserListsTest, StampRoundTripWithShortHeader) {
 }
 
 TEST(UserListsMaps, FreeSizeRowsAndPapers) {
-    struct RowCase {
-        int row, count;
-        unsigned paper;
-    } rows[] = {{0, 12, 384}, {9, 12, 393}, {10, 12, 256}, {11, 12, 448}, {12, 11, 0}};
-    for (const RowCase& c : rows)
-        EXPECT_EQ(ListRowToPaperId(c.row, c.count, nullptr), c.paper) << c.row;
     struct PaperCase {
         unsigned paper;
         int row;
@@ -62,8 +56,6 @@ TEST(UserListsMaps, FreeSizeRowsAndPapers) {
         EXPECT_EQ(ListPaperIdToRow(c.paper, nullptr), c.row) << c.paper;
         EXPECT_EQ(ListIsFreeSizePaper(c.paper), c.isSlot) << c.paper;
     }
-    EXPECT_EQ(ListGetFreeSizeKeyTable()[9][3], 1157);
-    EXPECT_EQ(ListGetFreeSizeKeyTable()[10][0], 0);
 }
 
 TEST_F(UserListsTest, CustomSizeSavedToItsSlotAndLoadedBack) {

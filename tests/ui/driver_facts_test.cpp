@@ -165,16 +165,6 @@ TEST_F(DriverFactsTest, FontTables) {
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr), 0u);
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), 0u);
     EXPECT_EQ(StoreEnsureDefaultFontTables(printer_, ctx), 1); // readable: nothing written
-
-    SetData(u"LastFontTableNum", REG_BINARY, {3, 0});
-    for (const char16_t* name :
-         {u"TTFontTable1", u"TTFontTable3", u"DevFontTable2", u"TTFontTable4", u"TTFontDefTable1"})
-        SetData(name, REG_BINARY, {1});
-    EXPECT_EQ(StoreDeleteFontTables(printer_), 1);
-    for (const char16_t* gone : {u"TTFontTable1", u"TTFontTable3", u"DevFontTable2"})
-        EXPECT_TRUE(Data(gone).empty()) << std::string(gone, gone + 12);
-    EXPECT_FALSE(Data(u"TTFontTable4").empty());
-    EXPECT_FALSE(Data(u"TTFontDefTable1").empty());
 }
 
 TEST_F(DriverFactsTest, StringWriterAndBracketMask) {

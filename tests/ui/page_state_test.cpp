@@ -51,10 +51,6 @@ TEST_F(PageStateTest, WindowLookups) {
     second->members[second->memberCount - 1].window = control;
     EXPECT_EQ(ItemFindGroupByWindow(ctx_, page), second);
     EXPECT_EQ(ItemFindGroupByWindow(ctx_, control), nullptr);
-    EXPECT_EQ(ItemFindMemberByWindow(ctx_, nullptr, control),
-              &second->members[second->memberCount - 1]);
-    EXPECT_EQ(ItemFindMemberByWindow(ctx_, &pages->items[0], control), nullptr);
-    EXPECT_EQ(ItemFindMemberByWindow(nullptr, nullptr, control), nullptr);
 }
 
 TEST_F(PageStateTest, OptionValuesAndExclusion) {
@@ -71,21 +67,6 @@ TEST_F(PageStateTest, OptionValuesAndExclusion) {
     DescItemNode pick{};
     pick.uiType = DESC_UI_PICKONE;
     EXPECT_EQ(CondOptionValue(&pick, &option, nullptr), 2747);
-}
-
-TEST_F(PageStateTest, ChangedKeysInConditions) {
-    const CondCell code[] = {{1, Key::dmCopies}, {3, 10}, {1, Key::dmColor}};
-    SettingItem* copies = ItemFind(ctx_, Key::dmCopies);
-    SettingItem* color = ItemFind(ctx_, Key::dmColor);
-    ASSERT_TRUE(copies && color);
-    copies->state &= ~uint64_t{3};
-    color->state &= ~uint64_t{3};
-    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 0);
-    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, nullptr), 0);
-    ItemSetValue(ctx_, Key::dmColor, 1); // after the end operator: not read
-    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 0);
-    ItemSetValue(ctx_, Key::dmCopies, 3);
-    EXPECT_EQ(CondCodeUsesChangedKey(ctx_, code), 1);
 }
 
 TEST_F(PageStateTest, LocksOfControls) {

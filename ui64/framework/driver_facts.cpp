@@ -145,20 +145,6 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     return 0;
 }
 
-int StoreDeleteFontTables(HANDLE printer) {
-    uint16_t last = 0;
-    if (!StoreGetPrinterData(printer, &last, 2, u"LastFontTableNum"))
-        return 1;
-    for (int i = 1; i <= last; ++i) {
-        WCHAR name[32];
-        wsprintfW(name, u"TTFontTable%d", i);
-        DeletePrinterDataW(printer, name);
-        wsprintfW(name, u"DevFontTable%d", i);
-        DeletePrinterDataW(printer, name);
-    }
-    return 1;
-}
-
 // ---- Keys under their definition names.
 
 int StoreReadKeyByDefName(HANDLE printer, SettingsContext* ctx, SettingItem* item) {

@@ -24,8 +24,6 @@ int StoreEnsureDefaultFontTables(HANDLE printer, SettingsContext* ctx);
 // Replaces the substitution table of rdmFontTableNum/rdmFontTable by the default tables of printer
 // data. 0 only when a default count above 0 gave no table.
 int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx);
-// Deletes the numbered tables "TTFontTable%d" / "DevFontTable%d" for 1.."LastFontTableNum".
-int StoreDeleteFontTables(HANDLE printer);
 
 // ---- Keys stored under their definition names ("rdmUserCode") in printer data.
 // Reads or writes an item's value in printer data under its definition name; the load's or

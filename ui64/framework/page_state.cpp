@@ -13,8 +13,6 @@
 namespace {
 
 constexpr uint16_t kUiPickOne = 1, kUiPickMany = 2, kUiString = 16;
-constexpr uint16_t kCellKey = 1, kCellOperator = 3, kOperatorEnd = 10;
-constexpr uint64_t kItemWritten = 1;
 constexpr int kAdminLockFeature = 2;
 
 uint16_t UiType(const DescItemNode* node) {
@@ -38,24 +36,6 @@ OptionGroup* ItemFindGroupByWindow(SettingsContext* ctx, HWND window) {
     for (int i = 0; i < pages->count; ++i)
         if (pages->items[i].window == window)
             return &pages->items[i];
-    return nullptr;
-}
-
-GroupMember* ItemFindMemberByWindow(SettingsContext* ctx, OptionGroup* group, HWND window) {
-    auto inGroup = [window](OptionGroup* g) -> GroupMember* {
-        for (int i = 0; g && i < g->memberCount; ++i)
-            if (g->members[i].window == window)
-                return &g->members[i];
-        return nullptr;
-    };
-    if (group)
-        return inGroup(group);
-    GroupTable* pages = ctx ? ItemPageTable(ctx) : nullptr;
-    if (!pages)
-        return nullptr;
-    for (int i = 0; i < pages->count; ++i)
-        if (GroupMember* m = inGroup(&pages->items[i]))
-            return m;
     return nullptr;
 }
 
@@ -96,19 +76,6 @@ uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
     if (outRows)
         *outRows = value != 0 && node->constraint ? node->constraint->items : nullptr;
     return value;
-}
-
-int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
-    for (const CondCell* cell = code; cell; ++cell) {
-        if (cell->kind == kCellOperator && cell->value == kOperatorEnd)
-            return 0;
-        if (cell->kind == kCellKey) {
-            SettingItem* item = ItemFind(ctx, cell->value);
-            if (item && (item->state & 0x3) == kItemWritten)
-                return 1;
-        }
-    }
-    return 0;
 }
 
 uint64_t ItemGetLockInfo(SettingsContext* ctx) {

@@ -19,8 +19,6 @@ struct CondCell;
 // ---- Window lookups.
 // The group whose page window this is; null when none.
 OptionGroup* ItemFindGroupByWindow(SettingsContext* ctx, HWND window);
-// In the group, or in every group in table order when group is null.
-GroupMember* ItemFindMemberByWindow(SettingsContext* ctx, OptionGroup* group, HWND window);
 
 // ---- Control values.
 // The option value of the item a symbol names (0 without one); *outItem gets the item.
@@ -38,8 +36,6 @@ const BYTE* ItemMemberSetString(SettingsContext* ctx, unsigned controlId, const 
 // when the value is 0 or there are none).
 uint16_t CondOptionValue(const DescItemNode* node, const void* entry,
                          const OptionConstraint** outRows);
-// 1 at the first settings-key cell of the code whose item was written since the last clear.
-int CondCodeUsesChangedKey(SettingsContext* ctx, const CondCell* code);
 // rdmLockInfoLockInfo: the administrator's lock is in force.
 uint64_t ItemGetLockInfo(SettingsContext* ctx);
 int CondIsOptionLocked(const DescItemNode* node, unsigned option, SettingsContext* ctx);

@@ -283,11 +283,6 @@ int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n) {
     return LoadSection(ctx, file, section, kSfFreeSize);
 }
 
-int ItemIsMetricCustomPaper(SettingsContext* ctx) {
-    return ctx && ItemIsMetricUnit(ctx) && ItemGetValue(ctx, Key::dmPaperSize, nullptr) == 256 ? 1
-                                                                                               : 0;
-}
-
 // ---- Font substitution.
 
 int ItemFontSubstCount(SettingsContext* ctx) {

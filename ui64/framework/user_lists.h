@@ -40,7 +40,6 @@ int ListLoadDefaultFreeSize(SettingsContext* ctx, int n);
 // Custom size n of a settings file into wdmFreeSizeName-wdmFreeSizeOrient (cleared first); 1 when
 // it loaded.
 int ListLoadFreeSizeOf(SettingsContext* ctx, const WCHAR* file, int n);
-int ItemIsMetricCustomPaper(SettingsContext* ctx);
 
 // ---- Font substitution.
 // The number of device and option fonts.
