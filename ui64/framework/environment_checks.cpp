@@ -1,5 +1,7 @@
 #include "ui64/framework/environment_checks.h"
 
+#include "ui64/framework/driver_facts.h"
+
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
@@ -221,9 +223,8 @@ int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
         return 0;
     // Servers of type 17 are told by the remote-configuration service, which this library
     // does not bind: no printer is of that type here.
-    WCHAR recorded[261] = {};
-    if (!StoreGetPrinterData(printer, recorded, sizeof(recorded) - sizeof(WCHAR),
-                             u"QORVPrinterName"))
+    WCHAR recorded[kPrinterNameChars + 1] = {}; // the name read whole keeps its terminator
+    if (!StoreReadPrinterName(printer, recorded, nullptr))
         return 1;
     return lstrcmpiW(recorded, info->pPrinterName) != 0 ? 1 : 0;
 }

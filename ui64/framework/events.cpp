@@ -102,8 +102,8 @@ void GfxLoadLocalizedStrings(HANDLE printer, LocalizedStringRow (&table)[4]) {
     std::copy(rows, rows + 4, table);
     WCHAR help[kPathChars] = {};
     WCHAR library[kPathChars] = {};
-    if (StoreGetPrinterData(printer, help, sizeof(help) - sizeof(WCHAR), u"HelpFileName") &&
-        help[0] && PathSetExt(help, help, u"dll", kPathChars)) {
+    if (StoreReadHelpFileName(help, sizeof(help) - sizeof(WCHAR), printer) && help[0] &&
+        PathSetExt(help, help, u"dll", kPathChars)) {
         // Only a plain file name of the driver folder is loaded.
         if (std::u16string_view(help).find_first_of(u"\\/:") == std::u16string_view::npos &&
             PathGetDriverDirForPrinter(printer, library)[0])

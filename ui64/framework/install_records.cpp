@@ -1,5 +1,6 @@
 #include "ui64/framework/install_records.h"
 
+#include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/setup_folders.h"
@@ -192,8 +193,7 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
     // The region of the driver's help file names the region section.
     WCHAR help[kPathChars] = {};
     const WCHAR* code = u"us";
-    if (StoreGetPrinterData(printer, help, sizeof(help) - sizeof(WCHAR), u"HelpFileName") &&
-        help[0])
+    if (StoreReadHelpFileName(help, sizeof(help) - sizeof(WCHAR), printer) && help[0])
         code = ItemRegionCodeFromFileName(help);
     const WCHAR* region = code && code[0] ? code : u"us";
     const bool needP = GetPrivateProfileIntW(p.section, u"LocalLowCorrectDone", 0, p.user) == 0;
