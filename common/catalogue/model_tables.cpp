@@ -617,7 +617,7 @@ const LockRestoreRow* ModelLockRestoreMap() {
 }
 
 WORD ModelLockRestoreKey(WORD id) {
-    for (const LockRestoreRow* r = kLockMap.data(); r->id != 0; ++r) {
+    for (const LockRestoreRow* r = ModelLockRestoreMap(); r->id != 0; ++r) {
         if (r->id == id) {
             return r->key;
         }

@@ -4,6 +4,8 @@
 #include "ui64/pages/ui_drawing.h"
 #include "ui64/pages/pages.h"
 
+#include "ui64/framework/page_state.h"
+
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -367,11 +369,6 @@ const void* CtlOptionListOfType(const GroupMember* member, uint16_t type) {
 }
 
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window) {
-    GroupTable* pages = ctx && window ? ItemPageTable(ctx) : nullptr;
-    if (!pages)
-        return nullptr;
-    for (int i = 0; i < pages->count; ++i)
-        if (pages->items[i].window == window)
-            return &pages->items[i];
-    return nullptr;
+    // A page not yet created has no window: no window names none.
+    return window ? ItemFindGroupByWindow(ctx, window) : nullptr;
 }
