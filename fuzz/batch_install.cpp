@@ -9,6 +9,7 @@
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/library.h"
 
+#include "common/base/printer_data.h"
 #include "qorv/environment.h"
 #include "qorv/message_box.h"
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr char kReset[] = "[Office]\nQORVDirectory=\n";
     batch.Write(reinterpret_cast<const uint8_t*>(kReset), sizeof kReset - 1);
     SetupApplyBatchIniDirectories(world.printer, u"Office", nullptr);
-    DeletePrinterDataW(world.printer, u"_QORVDirectoryClient");
+    PrinterDataDelete(world.printer, u"_QORVDirectoryClient");
     qorv::msgbox::Clear();
     batch.Settle();
     listed.Settle();

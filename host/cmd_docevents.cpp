@@ -18,7 +18,7 @@ namespace {
 std::u16string PrinterText(HANDLE printer, const char16_t* value) {
     WCHAR text[261] = {};
     DWORD type = 0, needed = 0;
-    if (GetPrinterDataW(printer, value, &type, reinterpret_cast<LPBYTE>(text),
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, reinterpret_cast<LPBYTE>(text),
                         sizeof(text) - sizeof(WCHAR), &needed) != ERROR_SUCCESS)
         return u"";
     return text;

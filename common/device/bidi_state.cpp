@@ -1,5 +1,6 @@
 #include "common/device/bidi_state.h"
 
+#include "common/base/printer_data.h"
 #include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
@@ -117,8 +118,8 @@ int BidiCanUsePrinterData(SettingsContext* ctx) {
         return 0;
     // Written back through the spooler itself: the store helper leaves an unchanged value alone
     // without asking, so it would answer 1 for a handle that may not change printer data.
-    return SetPrinterDataW(ctx->printer, kFlagValue, REG_BINARY, reinterpret_cast<const BYTE*>(&v),
-                           sizeof v) == ERROR_SUCCESS
+    return PrinterDataSet(ctx->printer, kFlagValue, REG_BINARY, reinterpret_cast<const BYTE*>(&v),
+                          sizeof v) == ERROR_SUCCESS
                ? 1
                : 0;
 }
@@ -253,7 +254,7 @@ int BidiCopyServerPrinterData(HANDLE printer, const WCHAR* name, DWORD* storedTy
     int copied = 0;
     if (getData(binding->configHandle, binding->serverType, binding->serverPrinterA,
                 binding->remotePathA, binding->localPathA, length, buffer) == 0) {
-        SetPrinterDataW(printer, name, typeToStore, buffer, length);
+        PrinterDataSet(printer, name, typeToStore, buffer, length);
         if (storedType)
             *storedType = typeToStore;
         if (dst)

@@ -2,6 +2,7 @@
 // font substitution table, written from the description when printer data has none.
 #include "common/storage/font_lists.h"
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
@@ -193,12 +194,12 @@ DWORD StoreLoadFontSubstTables(HANDLE printer, FontSubstitutionRecord* dst, int 
         WCHAR name[32];
         DWORD type = 0, got = 0;
         wsprintfW(name, names.trueType, i);
-        DWORD rc = GetPrinterDataW(printer, name, &type,
-                                   reinterpret_cast<BYTE*>(entry.trueTypeName), 64, &got);
+        DWORD rc = PrinterDataGet(printer, name, &type, reinterpret_cast<BYTE*>(entry.trueTypeName),
+                                  64, &got);
         if (rc == ERROR_SUCCESS) {
             wsprintfW(name, names.device, i);
-            rc = GetPrinterDataW(printer, name, &type,
-                                 reinterpret_cast<BYTE*>(entry.deviceFontName), 64, &got);
+            rc = PrinterDataGet(printer, name, &type, reinterpret_cast<BYTE*>(entry.deviceFontName),
+                                64, &got);
         }
         if (rc != ERROR_SUCCESS) {
             entry = {};

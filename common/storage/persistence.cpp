@@ -2,6 +2,7 @@
 // passes, single items, the action group, the combined lock words and the administrator's
 // default data.
 #include "common/storage/persistence.h"
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/module_seam.h"
@@ -484,7 +485,7 @@ int StoreLoadPrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* 
                                        source) ||
             got != size)
             return 0;
-    } else if (GetPrinterDataW(printer, item->valueName, &type, buffer, size, &got) !=
+    } else if (PrinterDataGet(printer, item->valueName, &type, buffer, size, &got) !=
                ERROR_SUCCESS) {
         return 0;
     }

@@ -1,5 +1,6 @@
 // Printer-data and registry wrappers, the companion application tests, adoption of the
 // printer's default device mode and folders named by printer data.
+#include "common/base/printer_data.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/storage/environment.h"
@@ -56,7 +57,7 @@ int StoreGetPrinterData(HANDLE printer, void* buffer, DWORD size, const WCHAR* v
     if (!printer || !buffer || size == 0 || !valueName)
         return 0;
     DWORD type = 0, needed = 0;
-    return GetPrinterDataW(printer, valueName, &type, static_cast<BYTE*>(buffer), size, &needed) ==
+    return PrinterDataGet(printer, valueName, &type, static_cast<BYTE*>(buffer), size, &needed) ==
                    ERROR_SUCCESS
                ? 1
                : 0;
@@ -70,12 +71,12 @@ int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type
     // stands is left alone.
     std::vector<BYTE> stored(size + 1);
     DWORD storedType = 0, needed = 0;
-    if (GetPrinterDataW(printer, valueName, &storedType, stored.data(),
-                        static_cast<DWORD>(stored.size()), &needed) == ERROR_SUCCESS &&
+    if (PrinterDataGet(printer, valueName, &storedType, stored.data(),
+                       static_cast<DWORD>(stored.size()), &needed) == ERROR_SUCCESS &&
         storedType == type && needed == size &&
         (size == 0 || std::memcmp(stored.data(), data, size) == 0))
         return 1;
-    return SetPrinterDataW(printer, valueName, type, static_cast<const BYTE*>(data), size) ==
+    return PrinterDataSet(printer, valueName, type, static_cast<const BYTE*>(data), size) ==
                    ERROR_SUCCESS
                ? 1
                : 0;

@@ -6,6 +6,7 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
@@ -149,7 +150,7 @@ int run(HostContext& host) {
         if (clear)
             for (const LockedValue& v : kLockedValues)
                 if (v.data)
-                    DeletePrinterDataW(printer, v.data);
+                    PrinterDataDelete(printer, v.data);
         std::printf(clear ? "every lock of %s is lifted\n" : "locked on %s:\n",
                     host.args[0].c_str());
         for (size_t i = 1; !clear && i < host.args.size(); ++i)

@@ -3,6 +3,7 @@
 #include "host/host_machine.h"
 
 #include "common/base/byte_order.h"
+#include "common/base/printer_data.h"
 #include "common/context/context.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
@@ -52,8 +53,8 @@ void HostUnlockSettings() {
 void HostReportInterruptedChange(HANDLE printer, const char* command,
                                  const std::string& printerName) {
     DWORD type = 0, mark = 0, needed = 0;
-    if (GetPrinterDataW(printer, kChangeMark, &type, reinterpret_cast<BYTE*>(&mark), sizeof mark,
-                        &needed) != ERROR_SUCCESS)
+    if (PrinterDataGet(printer, kChangeMark, &type, reinterpret_cast<BYTE*>(&mark), sizeof mark,
+                       &needed) != ERROR_SUCCESS)
         return;
     std::fprintf(stderr,
                  "qorvhost %s: the last change of the settings of %s was cut short while they "
@@ -73,8 +74,8 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
         CreateDirectoryW(folder.c_str(), nullptr);
     }
     const DWORD one = 1;
-    if (SetPrinterDataW(printer, kChangeMark, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                        sizeof one) != ERROR_SUCCESS)
+    if (PrinterDataSet(printer, kChangeMark, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                       sizeof one) != ERROR_SUCCESS)
         return false;
     killPoint("marked");
     if (!StoreSaveUserSettings(printer, ctx))
@@ -99,7 +100,7 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
     if (!SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0))
         return false;
     killPoint("devmode");
-    return DeletePrinterDataW(printer, kChangeMark) == ERROR_SUCCESS;
+    return PrinterDataDelete(printer, kChangeMark) == ERROR_SUCCESS;
 }
 
 bool HostStartFromDefaults(SettingsContext* ctx) {

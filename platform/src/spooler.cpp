@@ -1163,15 +1163,15 @@ BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR, LPCWSTR environment, DWORD level
     return TRUE;
 }
 
-DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR valueName, LPDWORD type, LPBYTE data,
+DWORD WINAPI GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data,
                              DWORD size, LPDWORD needed) {
     return getData(printer, SPLDS_DRIVER_KEY, valueName, type, data, size, needed);
 }
-DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR valueName, DWORD type, const BYTE* data,
+DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data,
                              DWORD size) {
     return setData(printer, SPLDS_DRIVER_KEY, valueName, type, data, size);
 }
-DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPCWSTR valueName) {
+DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName) {
     return deleteData(printer, SPLDS_DRIVER_KEY, valueName);
 }
 DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
@@ -1182,7 +1182,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueNam
                    data, size, needed);
 }
 DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
-                               const BYTE* data, DWORD size) {
+                               LPBYTE data, DWORD size) {
     return setData(printer, PlatWide(keyName), valueName, type, data, size);
 }
 DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) {

@@ -1,5 +1,6 @@
 // The record of an acquisition where printer data cannot be written (the bidi INI), its move
 // into printer data by the next context that can, and the adoption of a print server's record.
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/bidi_query.h"
 #include "common/device/bidi_state.h"
@@ -123,8 +124,8 @@ TEST_F(BidiStateTest, AServersRecordIsAdoptedUnderThisPrintersName) {
     EXPECT_EQ(IniInt(PathGetSettingsIni(c), u"Office", u"PresetRefresh"), 1);
 
     // A server without a record for its printer: the local record goes, nothing else changes.
-    ASSERT_TRUE(SetPrinterDataW(printer_, u"PresetRefresh", REG_BINARY,
-                                reinterpret_cast<const BYTE*>("\0\0\0\0"), 4) == ERROR_SUCCESS);
+    ASSERT_TRUE(PrinterDataSet(printer_, u"PresetRefresh", REG_BINARY,
+                               reinterpret_cast<const BYTE*>("\0\0\0\0"), 4) == ERROR_SUCCESS);
     WideCopy(binding.serverPrinter, 260, u"Hall 3");
     ASSERT_EQ(BidiPresetRefreshHandler(copy.c_str(), &binding, c), 1);
     EXPECT_EQ(BidiHasIniSection(c), 0);

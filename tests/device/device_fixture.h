@@ -2,6 +2,7 @@
 // manager stand-in answers from a device profile the test writes, and records every call.
 #pragma once
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
 #include "common/settings/item_values.h"
@@ -94,10 +95,10 @@ class DeviceTest : public StorageTest {
 
     std::vector<BYTE> Data(const WCHAR* name) {
         DWORD type = 0, needed = 0;
-        if (GetPrinterDataW(printer_, name, &type, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND)
+        if (PrinterDataGet(printer_, name, &type, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND)
             return {};
         std::vector<BYTE> bytes(needed);
-        GetPrinterDataW(printer_, name, &type, bytes.data(), needed, &needed);
+        PrinterDataGet(printer_, name, &type, bytes.data(), needed, &needed);
         return bytes;
     }
 

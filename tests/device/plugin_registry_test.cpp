@@ -1,5 +1,6 @@
 // Plug-ins by category from the registry and the plug-in list file, the toolbar plug-in of a
 // printer and where it is installed.
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/plugin_registry.h"
 #include "common/storage/environment.h"
@@ -84,14 +85,14 @@ TEST_F(PluginRegistryTest, ToolbarPluginOfAPrinterAndItsInstallPath) {
     SettingsContext* c = Context();
     ASSERT_NE(c, nullptr);
     auto setId = [&](const WCHAR* name, const std::u16string& id) {
-        ASSERT_EQ(SetPrinterDataW(printer_, name, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()),
-                                  static_cast<DWORD>((id.size() + 1) * 2)),
+        ASSERT_EQ(PrinterDataSet(printer_, name, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()),
+                                 static_cast<DWORD>((id.size() + 1) * 2)),
                   static_cast<DWORD>(ERROR_SUCCESS));
     };
     EXPECT_EQ(PluginIsUiPluginBound(c), 0);
     const DWORD three = 3;
-    ASSERT_EQ(SetPrinterDataW(printer_, u"PluginIDCount", REG_DWORD,
-                              reinterpret_cast<const BYTE*>(&three), 4),
+    ASSERT_EQ(PrinterDataSet(printer_, u"PluginIDCount", REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&three), 4),
               static_cast<DWORD>(ERROR_SUCCESS));
     setId(u"PluginID0", u"other.plugin");
     setId(u"PluginID2", kToolbarPluginIdW);

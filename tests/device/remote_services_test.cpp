@@ -1,5 +1,6 @@
 // Services beside the device acquisition: the print-notification capabilities, single values
 // copied from a server printer, and the remote status service that answers for a printer.
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/bidi_query.h"
 #include "common/device/bidi_state.h"
@@ -143,10 +144,10 @@ TEST_F(RemoteServicesTest, ServerModeLoadTakesTheServerPrintersValues) {
     EXPECT_TRUE(Data(u"Tray1Paper").empty());
     DWORD type = 0, got = 0;
     BYTE bytes[4] = {};
-    ASSERT_EQ(GetPrinterDataW(printer_, u"Logging", &type, bytes, 4, &got),
+    ASSERT_EQ(PrinterDataGet(printer_, u"Logging", &type, bytes, 4, &got),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-    ASSERT_EQ(GetPrinterDataW(printer_, u"RAM", &type, bytes, 4, &got),
+    ASSERT_EQ(PrinterDataGet(printer_, u"RAM", &type, bytes, 4, &got),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
 
@@ -178,8 +179,8 @@ TEST_F(RemoteServicesTest, ARemoteStatusServiceTakesThePlaceOfTheDeviceQuery) {
     EXPECT_EQ(BidiAcquireSettings(c), 1);
     EXPECT_EQ(ItemGetValue(c, Key::rdmSourceOptionTypeBank, nullptr), 1u);
 
-    ASSERT_EQ(SetPrinterDataW(printer_, u"SyncomConnection", REG_DWORD,
-                              reinterpret_cast<const BYTE*>(&one), 4),
+    ASSERT_EQ(PrinterDataSet(printer_, u"SyncomConnection", REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&one), 4),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(BidiGetRemoteStatusState(c), 1);
     ItemSetValue(c, Key::rdmSourceOptionTypeBank, 0);

@@ -2,6 +2,7 @@
 // another process, access recorded and refused, forms, jobs and driver information.
 #include "tests/support/test_world.h"
 
+#include "common/base/printer_data.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
@@ -107,13 +108,12 @@ TEST_F(SpoolerTest, EveryLevelAnswersItsSizeFirst) {
 
 TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
     const BYTE value[] = {1, 2, 3, 4, 5};
-    EXPECT_EQ(SetPrinterDataW(printer_, u"LockData", REG_BINARY, value, 5), ERROR_SUCCESS);
+    EXPECT_EQ(PrinterDataSet(printer_, u"LockData", REG_BINARY, value, 5), ERROR_SUCCESS);
     DWORD type = 0, needed = 0;
     BYTE small[2];
-    EXPECT_EQ(GetPrinterDataW(printer_, u"lockdata", &type, small, 2, &needed), ERROR_MORE_DATA);
+    EXPECT_EQ(PrinterDataGet(printer_, u"lockdata", &type, small, 2, &needed), ERROR_MORE_DATA);
     EXPECT_EQ(needed, 5u);
-    EXPECT_EQ(GetPrinterDataW(printer_, u"Missing", &type, small, 2, &needed),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(PrinterDataGet(printer_, u"Missing", &type, small, 2, &needed), ERROR_FILE_NOT_FOUND);
 
     // A second process reads the value, writes its own, and the first sees it.
     pid_t child = fork();
@@ -124,11 +124,11 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
         DWORD t = 0, n = 0;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
         bool ok = OpenPrinterW(u"Office", &h, &all) &&
-                  GetPrinterDataW(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
+                  PrinterDataGet(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
                   n == 5 && std::memcmp(got, value, 5) == 0 && t == REG_BINARY;
         const DWORD flag = 7;
-        ok = ok && SetPrinterDataExW(h, u"DsSpooler", u"fromChild", REG_DWORD,
-                                     reinterpret_cast<const BYTE*>(&flag), 4) == ERROR_SUCCESS;
+        ok = ok && PrinterDataSetEx(h, u"DsSpooler", u"fromChild", REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&flag), 4) == ERROR_SUCCESS;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -146,8 +146,8 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
                                 reinterpret_cast<BYTE*>(name), sizeof name, &needed),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name), u"Office");
-    EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_SUCCESS);
-    EXPECT_EQ(DeletePrinterDataW(printer_, u"LockData"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(PrinterDataDelete(printer_, u"LockData"), ERROR_SUCCESS);
+    EXPECT_EQ(PrinterDataDelete(printer_, u"LockData"), ERROR_FILE_NOT_FOUND);
 }
 
 // A write that leaves the printer's state as it is does not rewrite its file (nor tell other
@@ -155,7 +155,7 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
 TEST_F(SpoolerTest, WritesThatChangeNothingLeaveTheStateFileAlone) {
     const BYTE value[] = {1, 2, 3};
     const BYTE other[] = {1, 2, 4};
-    ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
+    ASSERT_EQ(PrinterDataSet(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
     const std::string file = root + "/state/spooler/printers/OFFICE.ini";
     struct Case {
         const char* name;
@@ -171,10 +171,10 @@ TEST_F(SpoolerTest, WritesThatChangeNothingLeaveTheStateFileAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
+        ASSERT_EQ(PrinterDataSet(printer_, u"Kept", REG_BINARY, value, 3), ERROR_SUCCESS);
         struct stat was {};
         ASSERT_EQ(::stat(file.c_str(), &was), 0);
-        EXPECT_EQ(SetPrinterDataW(printer_, c.valueName, c.type, c.bytes, 3), ERROR_SUCCESS);
+        EXPECT_EQ(PrinterDataSet(printer_, c.valueName, c.type, c.bytes, 3), ERROR_SUCCESS);
         struct stat now {};
         ASSERT_EQ(::stat(file.c_str(), &now), 0);
         EXPECT_EQ(now.st_ino != was.st_ino, c.rewritten);
@@ -227,7 +227,7 @@ TEST_F(SpoolerTest, AClosedHandleIsRefusedAtItsNextQuestion) {
     SetLastError(0);
     EXPECT_FALSE(GetPrinterW(h, 2, buffer, sizeof buffer, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(GetPrinterDataW(h, u"Note", &type, buffer, sizeof buffer, &needed),
+    EXPECT_EQ(PrinterDataGet(h, u"Note", &type, buffer, sizeof buffer, &needed),
               static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(ClosePrinter(h));
     EXPECT_FALSE(PrinterInfo(other, 2).empty());
@@ -297,12 +297,12 @@ TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
     PRINTER_DEFAULTSW most{nullptr, nullptr, MAXIMUM_ALLOWED};
     ASSERT_TRUE(OpenPrinterW(u"Office", &h, &most));
     const DWORD value = 1;
-    EXPECT_EQ(SetPrinterDataW(h, u"Marker", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                              sizeof value),
+    EXPECT_EQ(PrinterDataSet(h, u"Marker", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value),
               static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(DeletePrinterDataW(h, u"Marker"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(PrinterDataDelete(h, u"Marker"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     DWORD type = 0, needed = 0;
-    EXPECT_EQ(GetPrinterDataW(h, u"Marker", &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(PrinterDataGet(h, u"Marker", &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     // The user's own device mode is hers to set; the printer's default is not.
@@ -707,14 +707,14 @@ TEST_F(SpoolerTest, KeptViewsSeeEveryWriterAtTheNextQuestion) {
     };
     auto setNote = [&](HANDLE h, const std::string& value) {
         const std::vector<uint8_t> bytes = text(value);
-        return SetPrinterDataW(h, u"Note", REG_SZ, bytes.data(),
-                               static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+        return PrinterDataSet(h, u"Note", REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())) ==
+               ERROR_SUCCESS;
     };
     auto note = [&] {
         WCHAR value[64] = {};
         DWORD type = 0, needed = 0;
-        return GetPrinterDataW(printer_, u"Note", &type, reinterpret_cast<BYTE*>(value),
-                               sizeof value, &needed) == ERROR_SUCCESS
+        return PrinterDataGet(printer_, u"Note", &type, reinterpret_cast<BYTE*>(value),
+                              sizeof value, &needed) == ERROR_SUCCESS
                    ? qorv::MachineUtf8(value)
                    : std::string("(none)");
     };
@@ -844,16 +844,16 @@ TEST_F(SpoolerTest, PrinterDataNamesOfEveryShapeAreReadBackFromTheFile) {
     const std::u16string names[] = {u";note", u"#tag", u"[x]", u"a=b", u" lead", u"%41", u"="};
     for (const std::u16string& name : names) {
         const DWORD value = static_cast<DWORD>(name.size());
-        ASSERT_EQ(SetPrinterDataW(printer_, name.c_str(), REG_DWORD,
-                                  reinterpret_cast<const BYTE*>(&value), 4),
+        ASSERT_EQ(PrinterDataSet(printer_, name.c_str(), REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&value), 4),
                   ERROR_SUCCESS);
     }
     qorv::MachinePrinterFilesEdited(); // read again, as by a process that never saw the writes
     for (const std::u16string& name : names) {
         SCOPED_TRACE(qorv::MachineUtf8(name));
         DWORD got = 0, type = 0, needed = 0;
-        EXPECT_EQ(GetPrinterDataW(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&got), 4,
-                                  &needed),
+        EXPECT_EQ(PrinterDataGet(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&got), 4,
+                                 &needed),
                   static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(got, name.size());
     }
@@ -951,8 +951,8 @@ TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
         for (int i = 0; i < 40; ++i) {
             std::u16string name = qorv::MachineUtf16(tag + std::to_string(i));
             DWORD v = static_cast<DWORD>(i);
-            ok = ok && SetPrinterDataW(h, name.c_str(), REG_DWORD,
-                                       reinterpret_cast<const BYTE*>(&v), 4) == ERROR_SUCCESS;
+            ok = ok && PrinterDataSet(h, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&v),
+                                      4) == ERROR_SUCCESS;
         }
         return ok;
     };
@@ -973,8 +973,8 @@ TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
         for (int i = 0; i < 40; ++i) {
             std::u16string name = qorv::MachineUtf16(tag + std::to_string(i));
             DWORD v = 0, type = 0, needed = 0;
-            found += GetPrinterDataW(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&v), 4,
-                                     &needed) == ERROR_SUCCESS &&
+            found += PrinterDataGet(printer_, name.c_str(), &type, reinterpret_cast<BYTE*>(&v), 4,
+                                    &needed) == ERROR_SUCCESS &&
                      v == static_cast<DWORD>(i);
         }
     EXPECT_EQ(found, 80);
@@ -1033,10 +1033,10 @@ TEST_F(SpoolerTest, PrinterDataAnswersItsSizeWithMoreData) {
     const WCHAR text[] = u"C:\\Client";
     const DWORD bytes = sizeof text;
     ASSERT_EQ(
-        SetPrinterDataW(printer_, u"Directory", REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
+        PrinterDataSet(printer_, u"Directory", REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
         ERROR_SUCCESS);
-    ASSERT_EQ(SetPrinterDataExW(printer_, u"DsSpooler", u"Extra", REG_SZ,
-                                reinterpret_cast<const BYTE*>(text), bytes),
+    ASSERT_EQ(PrinterDataSetEx(printer_, u"DsSpooler", u"Extra", REG_SZ,
+                               reinterpret_cast<const BYTE*>(text), bytes),
               ERROR_SUCCESS);
     struct Call {
         const char* what;
@@ -1045,7 +1045,7 @@ TEST_F(SpoolerTest, PrinterDataAnswersItsSizeWithMoreData) {
     HANDLE p = printer_;
     const Call calls[] = {
         {"plain", [&](BYTE* b, DWORD s, DWORD* t,
-                      DWORD* n) { return GetPrinterDataW(p, u"DIRECTORY", t, b, s, n); }},
+                      DWORD* n) { return PrinterDataGet(p, u"DIRECTORY", t, b, s, n); }},
         {"keyed",
          [&](BYTE* b, DWORD s, DWORD* t, DWORD* n) {
              return GetPrinterDataExW(p, u"dsspooler", u"extra", t, b, s, n);

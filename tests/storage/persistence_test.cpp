@@ -1,5 +1,6 @@
 // Persistence of settings items: printer data and the settings INI, the action group, the
 // combined lock words, the font lists, secrets and line breaks.
+#include "common/base/printer_data.h"
 #include "common/modules/modules.h"
 #include "common/settings/devmode.h"
 #include "common/settings/admin_locks.h"
@@ -91,10 +92,10 @@ class PersistenceTest : public StorageTest {
     // A printer-data value as stored, and whether it is there at all.
     Bytes Data(const WCHAR* name, DWORD* type = nullptr) {
         DWORD t = 0, needed = 0;
-        if (GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND)
+        if (PrinterDataGet(printer_, name, &t, nullptr, 0, &needed) == ERROR_FILE_NOT_FOUND)
             return {};
         Bytes bytes(needed);
-        EXPECT_EQ(GetPrinterDataW(printer_, name, &t, bytes.data(), needed, &needed),
+        EXPECT_EQ(PrinterDataGet(printer_, name, &t, bytes.data(), needed, &needed),
                   static_cast<DWORD>(ERROR_SUCCESS));
         if (type)
             *type = t;
@@ -102,11 +103,11 @@ class PersistenceTest : public StorageTest {
     }
     bool HasData(const WCHAR* name) {
         DWORD t = 0, needed = 0;
-        return GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed) != ERROR_FILE_NOT_FOUND;
+        return PrinterDataGet(printer_, name, &t, nullptr, 0, &needed) != ERROR_FILE_NOT_FOUND;
     }
     void SetData(const WCHAR* name, const Bytes& bytes) {
-        ASSERT_EQ(SetPrinterDataW(printer_, name, REG_BINARY, bytes.data(),
-                                  static_cast<DWORD>(bytes.size())),
+        ASSERT_EQ(PrinterDataSet(printer_, name, REG_BINARY, bytes.data(),
+                                 static_cast<DWORD>(bytes.size())),
                   static_cast<DWORD>(ERROR_SUCCESS));
     }
 
@@ -689,7 +690,7 @@ TEST_F(PersistenceTest, ConnectionKeepsTheUserCodeSwitchOfItsServer) {
     ASSERT_TRUE(ItemSetValue(c, Key::rdmLogCodeUse, 1));
     const auto stored = [&] {
         DWORD type = 0, needed = 0;
-        return GetPrinterDataW(connection, u"UserCodeUse", &type, nullptr, 0, &needed) !=
+        return PrinterDataGet(connection, u"UserCodeUse", &type, nullptr, 0, &needed) !=
                ERROR_FILE_NOT_FOUND;
     };
     ASSERT_EQ(StoreSaveArea(connection, c, AREA_EXTENDED, kStoreModeForce), 1);

@@ -1,5 +1,6 @@
 // qorvhost set PRINTER KEY=VALUE...: values by option name or number, the rules of each change,
 // what is stored, and clear refusals that store nothing.
+#include "common/base/printer_data.h"
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
 #include "win/windows.h"
@@ -27,7 +28,7 @@ class SetCommand : public HostWorld {
         HANDLE printer = OpenTestPrinter();
         DWORD type = 0, needed = 0;
         std::vector<BYTE> bytes(64);
-        if (GetPrinterDataW(printer, name, &type, bytes.data(), 64, &needed) != ERROR_SUCCESS)
+        if (PrinterDataGet(printer, name, &type, bytes.data(), 64, &needed) != ERROR_SUCCESS)
             needed = 0;
         ClosePrinter(printer);
         bytes.resize(needed);

@@ -1,5 +1,6 @@
 // Settings files: what a save writes, what a load accepts, the administrator lock check and
 // the keys that never reach a file.
+#include "common/base/printer_data.h"
 #include "common/modules/modules.h"
 #include "tests/storage/settings_file_fixture.h"
 
@@ -405,8 +406,8 @@ TEST_F(SettingsFileTest, AuthenticationSwitchesFollowTheAcquisitionRecord) {
         SCOPED_TRACE(record);
         if (record) {
             const DWORD one = 1;
-            ASSERT_EQ(SetPrinterDataW(printer_, u"BidiFlag", REG_BINARY,
-                                      reinterpret_cast<const BYTE*>(&one), 4),
+            ASSERT_EQ(PrinterDataSet(printer_, u"BidiFlag", REG_BINARY,
+                                     reinterpret_cast<const BYTE*>(&one), 4),
                       static_cast<DWORD>(ERROR_SUCCESS));
         }
         Set(Key::rdmPrnFuncAuthenticationMode, 0);
@@ -416,7 +417,7 @@ TEST_F(SettingsFileTest, AuthenticationSwitchesFollowTheAcquisitionRecord) {
         EXPECT_EQ(Value(Key::rdmPrnFuncAuthenticationSecureMode), record ? 1u : 0u);
         DWORD type = 0, got = 0;
         BYTE stored[4] = {};
-        EXPECT_EQ(GetPrinterDataW(printer_, u"AuthenticationMode", &type, stored, 4, &got) ==
+        EXPECT_EQ(PrinterDataGet(printer_, u"AuthenticationMode", &type, stored, 4, &got) ==
                       ERROR_SUCCESS,
                   record);
     }

@@ -1,5 +1,6 @@
 // The in-memory INI reader and writer, the section-name transform, the single-line rule, the
 // data protection of the platform and folders named by printer data.
+#include "common/base/printer_data.h"
 #include "common/storage/paths.h"
 #include "qorv/environment.h"
 #include "common/storage/store_helpers.h"
@@ -25,8 +26,8 @@ std::u16string readKey(const char* body, const WCHAR* key, uint32_t* cursor, DWO
 // Printer data of the fixture's printer, as its administrator sets it.
 void setText(const WCHAR* name, const std::u16string& text) {
     HANDLE printer = OpenPrinterAsAdministrator(u"Office");
-    EXPECT_EQ(SetPrinterDataW(printer, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                              static_cast<DWORD>((text.size() + 1) * 2)),
+    EXPECT_EQ(PrinterDataSet(printer, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)),
               static_cast<DWORD>(ERROR_SUCCESS));
     ClosePrinter(printer);
 }

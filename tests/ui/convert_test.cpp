@@ -3,6 +3,7 @@
 // conversion for a printer never set up.
 #include "tests/ui/ui_world.h"
 
+#include "common/base/printer_data.h"
 #include "common/settings/devmode.h"
 
 #include <cstring>
@@ -115,7 +116,7 @@ TEST_F(ConvertTest, ConvertForAPrinterNeverSetUpTouchesNothingStored) {
     const std::string ini = HostPath(u"C:\\_qorv\\qorvdrv.ini");
     std::filesystem::remove(ini);
     HANDLE printer = OpenPrinterAsAdministrator(printerName);
-    SetPrinterDataW(printer, u"QORVPrinterName", REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
+    PrinterDataSet(printer, u"QORVPrinterName", REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
     ClosePrinter(printer);
 
     std::vector<BYTE> out(1236);

@@ -6,6 +6,7 @@
 #include "ui64/framework/frame.h"
 #include "ui64/framework/library.h"
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/model_record.h"
 #include "common/context/context.h"
@@ -97,7 +98,7 @@ TEST_F(DriverFactsTest, LogFileName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.driverPath,
                                  c.driverPath + std::char_traits<char16_t>::length(c.driverPath)));
-        DeletePrinterDataW(printer_, u"LogFileName");
+        PrinterDataDelete(printer_, u"LogFileName");
         SettingsContext* ctx = Context(c.driverPath);
         ASSERT_TRUE(ctx);
         EXPECT_EQ(SetupWriteLogFileName(1, ctx), c.result);

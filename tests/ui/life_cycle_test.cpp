@@ -7,6 +7,7 @@
 #include "ui64/framework/readiness.h"
 #include "ui64/framework/setup_folders.h"
 
+#include "common/base/printer_data.h"
 #include "qorv/environment.h"
 
 #include <cstring>
@@ -114,8 +115,8 @@ TEST_F(LifeCycleTest, AddPrinterTakesTheDriverDefaultThenInitialisesAsTheSpooler
     EXPECT_EQ(pi->pDevMode->dmDriverExtra, 1016);
     DWORD type = 0, needed = 0;
     WCHAR recorded[64] = {};
-    EXPECT_EQ(GetPrinterDataW(printer, u"QORVPrinterName", &type,
-                              reinterpret_cast<LPBYTE>(recorded), sizeof(recorded), &needed),
+    EXPECT_EQ(PrinterDataGet(printer, u"QORVPrinterName", &type, reinterpret_cast<LPBYTE>(recorded),
+                             sizeof(recorded), &needed),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(std::u16string(recorded), u"Office");
     ClosePrinter(printer);

@@ -4,6 +4,7 @@
 
 #include "tests/support/test_world.h"
 
+#include "common/base/printer_data.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 #include "win/windrvui.h"
@@ -25,10 +26,10 @@ class UiWorld : public TestWorld {
     std::vector<BYTE> Data(const std::u16string& name) {
         HANDLE printer = OpenTestPrinter();
         DWORD type = 0, needed = 0;
-        GetPrinterDataW(printer, name.c_str(), &type, nullptr, 0, &needed);
+        PrinterDataGet(printer, name.c_str(), &type, nullptr, 0, &needed);
         std::vector<BYTE> data(needed);
-        if (needed == 0 || GetPrinterDataW(printer, name.c_str(), &type, data.data(), needed,
-                                           &needed) != ERROR_SUCCESS)
+        if (needed == 0 || PrinterDataGet(printer, name.c_str(), &type, data.data(), needed,
+                                          &needed) != ERROR_SUCCESS)
             data.clear();
         ClosePrinter(printer);
         return data;

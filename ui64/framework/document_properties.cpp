@@ -18,6 +18,7 @@
 #include "ui64/pages/pages.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -586,9 +587,9 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
 BOOL UiPrinterProperties(HWND owner, HANDLE printer) {
     DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer, nullptr};
     const DWORD permission = 1;
-    if (SetPrinterDataW(printer, u"Permission", REG_DWORD,
-                        reinterpret_cast<const BYTE*>(&permission),
-                        sizeof(permission)) != ERROR_SUCCESS)
+    if (PrinterDataSet(printer, u"Permission", REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&permission),
+                       sizeof(permission)) != ERROR_SUCCESS)
         header.Flags |= DPS_NOPERMISSION;
     DWORD result = 1;
     // A sheet that could not be shown is a failure, not the result the variable started with.

@@ -1,5 +1,6 @@
 #include "ui64/framework/driver_facts.h"
 
+#include "common/base/printer_data.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/model_record.h"

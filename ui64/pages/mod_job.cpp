@@ -12,6 +12,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -458,10 +459,10 @@ void versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, 
 void writeOrDelete(SettingsContext* ctx, const WCHAR* name, unsigned key) {
     const auto value = static_cast<DWORD>(get(ctx, key));
     if (value)
-        SetPrinterDataW(ctx->printer, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                        sizeof value);
+        PrinterDataSet(ctx->printer, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
     else
-        DeletePrinterDataW(ctx->printer, name);
+        PrinterDataDelete(ctx->printer, name);
 }
 
 int hiddenFunctionsOk(SettingsContext* ctx, OptionGroup* page) {
@@ -743,8 +744,8 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
                 return 1;
             }
             const auto value = static_cast<DWORD>(space);
-            SetPrinterDataW(ctx->printer, u"DiskLimit", REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&value), sizeof value);
+            PrinterDataSet(ctx->printer, u"DiskLimit", REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof value);
         }
         return 0;
     default:

@@ -522,15 +522,14 @@ BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR serverName, LPCWSTR environment, 
 // Printer data: results are error codes (ERROR_FILE_NOT_FOUND for a missing value,
 // ERROR_MORE_DATA with the size in needed for a small buffer). Keys of the Ex forms are
 // paths such as "DsSpooler" or "PrinterDriverData\Sub".
-DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR valueName, LPDWORD type, LPBYTE data,
+DWORD WINAPI GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data,
                              DWORD size, LPDWORD needed);
-DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR valueName, DWORD type, const BYTE* data,
-                             DWORD size);
-DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPCWSTR valueName);
+DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size);
+DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPWSTR valueName);
 DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
                                LPBYTE data, DWORD size, LPDWORD needed);
 DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type,
-                               const BYTE* data, DWORD size);
+                               LPBYTE data, DWORD size);
 DWORD WINAPI DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 
 // Level 1.

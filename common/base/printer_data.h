@@ -1,0 +1,28 @@
+// The spooler's printer-data calls for value names and data the caller does not give up for
+// writing: Windows declares the name of GetPrinterDataW, SetPrinterDataW and
+// DeletePrinterDataW, and the data of the two Set calls, as non-const pointers, though the
+// spooler only reads them.
+#pragma once
+
+#include "win/windows.h"
+
+inline DWORD PrinterDataGet(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* data,
+                            DWORD size, DWORD* needed) {
+    return GetPrinterDataW(printer, const_cast<WCHAR*>(valueName), type, data, size, needed);
+}
+
+inline DWORD PrinterDataSet(HANDLE printer, const WCHAR* valueName, DWORD type, const void* data,
+                            DWORD size) {
+    return SetPrinterDataW(printer, const_cast<WCHAR*>(valueName), type,
+                           static_cast<BYTE*>(const_cast<void*>(data)), size);
+}
+
+inline DWORD PrinterDataSetEx(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName,
+                              DWORD type, const void* data, DWORD size) {
+    return SetPrinterDataExW(printer, keyName, valueName, type,
+                             static_cast<BYTE*>(const_cast<void*>(data)), size);
+}
+
+inline DWORD PrinterDataDelete(HANDLE printer, const WCHAR* valueName) {
+    return DeletePrinterDataW(printer, const_cast<WCHAR*>(valueName));
+}
