@@ -1,10 +1,9 @@
 // The driver entry points the library hands to the engine in its function table.
 #pragma once
 
+#include "win/icm.h"
 #include "win/winddi.h"
 #include "win/winspool.h"
-
-struct LOGCOLORSPACEW;
 
 // Makes the device record of a printer from its device mode and fills the engine's device
 // information; null on failure.

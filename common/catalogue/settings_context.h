@@ -2,6 +2,7 @@
 // of caller and the creation flags it records.
 #pragma once
 
+#include "win/winspool.h"
 #include "win/wintypes.h"
 
 struct ItemTable;
@@ -12,8 +13,6 @@ struct ModelEntry;
 struct SettingsBuffer;
 struct DescriptionImage;
 struct WorkArea;
-struct PRINTER_INFO_2W;
-struct DRIVER_INFO_3W;
 
 // One heap block per context, zero-filled; 15 eight-byte fields.
 struct SettingsContext {

@@ -5,8 +5,6 @@
 #include "common/settings/context_state.h"
 #include "win/wintypes.h"
 
-struct PRINTER_INFO_2W;
-struct DRIVER_INFO_3W;
 struct WorkArea;
 struct SettingItem;
 struct ItemExtra;

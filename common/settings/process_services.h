@@ -6,7 +6,6 @@
 #include "win/windows.h"
 
 struct SettingsContext;
-struct DRIVER_INFO_3W;
 
 constexpr WCHAR kSessionMutexName[] = u"Global\\QorvMutexTse";
 // How long a caller waits for the session mutex before it gives up (milliseconds).

@@ -4,14 +4,13 @@
 // template image at creation.
 #pragma once
 
+#include "win/winspool.h"
 #include "win/wintypes.h"
 
 struct SettingsBuffer;
 struct ExtensionModuleList;
 struct ApiBlock;
-struct PRINTER_INFO_2W;
 struct SettingItem;
-struct DRIVER_INFO_3W;
 
 // Binding of the job-control plug-in (cleared at creation).
 struct JobControlBinding {

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-struct FONTOBJ;
-
 // The file of the installed font that best matches a family name (fontconfig's choice), with
 // the family it holds in *matched when given; empty when none is installed.
 std::string MatchInstalledFont(const std::string& family, std::string* matched = nullptr);

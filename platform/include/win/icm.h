@@ -18,7 +18,7 @@ struct PROFILE {
 #define PROFILE_READWRITE 2
 
 // The application's logical colour space; the stand-in does not read it.
-struct LOGCOLORSPACEW;
+typedef struct tagLOGCOLORSPACEW LOGCOLORSPACEW;
 
 extern "C" {
 // A profile of an ICC header (at least 128 bytes, "acsp" at byte 36) from memory; null with

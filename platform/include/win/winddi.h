@@ -16,7 +16,7 @@ using PFN = intptr_t (*)();
 
 // Engine objects the text entry points receive; their contents belong to the engine.
 struct STROBJ;
-struct FONTOBJ;
+typedef struct _FONTOBJ FONTOBJ;
 struct IFIMETRICS;
 struct FD_GLYPHSET;
 struct FD_KERNINGPAIR;

@@ -87,7 +87,7 @@ struct STROBJ {
 };
 static_assert(sizeof(STROBJ) == 48 && offsetof(STROBJ, pgp) == 32);
 
-struct FONTOBJ {
+struct _FONTOBJ {
     ULONG iUniq;
     ULONG iFace;
     ULONG cxMax;

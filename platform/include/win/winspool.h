@@ -297,7 +297,7 @@ struct PRINTER_INFO_1W {
     LPWSTR pComment;
 };
 
-struct PRINTER_INFO_2W {
+typedef struct _PRINTER_INFO_2W {
     LPWSTR pServerName; // set for a connection ("\\server")
     LPWSTR pPrinterName;
     LPWSTR pShareName;
@@ -319,7 +319,7 @@ struct PRINTER_INFO_2W {
     DWORD Status;
     DWORD cJobs;
     DWORD AveragePPM;
-};
+} PRINTER_INFO_2W;
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56);
 static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
@@ -375,7 +375,7 @@ struct DRIVER_INFO_2W {
     LPWSTR pConfigFile; // full path of the interface library
 };
 
-struct DRIVER_INFO_3W {
+typedef struct _DRIVER_INFO_3W {
     DWORD cVersion;
     LPWSTR pName;
     LPWSTR pEnvironment;
@@ -386,7 +386,7 @@ struct DRIVER_INFO_3W {
     LPWSTR pDependentFiles; // full paths, each terminated, ending in an empty one
     LPWSTR pMonitorName;
     LPWSTR pDefaultDataType;
-};
+} DRIVER_INFO_3W;
 static_assert(sizeof(DRIVER_INFO_3W) == 80);
 
 using DRIVER_INFO_2 = DRIVER_INFO_2W;
