@@ -3,3 +3,12 @@
 
 #include "win/wintypes.h"
 #include "win/supplement.h"
+
+// The settings library has functions of its own named PathFindFileName, PathFindExtension and
+// PathFileExists (other parameters, "\" alone as the separator): shlwapi's macros of these
+// names would turn its calls into the system's functions. Included here once, its include
+// guard keeps them from coming back.
+#include <shlwapi.h>
+#undef PathFindFileName
+#undef PathFindExtension
+#undef PathFileExists
