@@ -318,7 +318,7 @@ INT_PTR WINAPI PropertySheetW(const PROPSHEETHEADERW* header) {
 namespace {
 
 struct Session {
-    DrvDocumentPropertySheetsFn callback;
+    PFNPROPSHEETUI callback;
     PROPSHEETUI_INFO info{};
     std::vector<HPROPSHEETPAGE> pages;
 };
@@ -361,8 +361,8 @@ LONG_PTR ComPropSheet(HANDLE handle, WORD function, LPARAM first, LPARAM second)
 
 } // namespace
 
-extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, DrvDocumentPropertySheetsFn callback,
-                                              LPARAM param, DWORD* result) {
+extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
+                                              DWORD* result) {
     if (!callback || (owner && !WinFind(owner))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERR_CPSUI_GETLASTERROR;

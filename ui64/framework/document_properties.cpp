@@ -55,8 +55,8 @@ constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr LONG kOk = 1;     // the sheet ended with OK
 constexpr LONG kCancel = 2; // or with Cancel
 
-using CommonPropertySheetUIFn = LONG (*)(HWND owner, DrvDocumentPropertySheetsFn callback,
-                                         LPARAM param, DWORD* result);
+using CommonPropertySheetUIFn = LONG (*)(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
+                                         DWORD* result);
 
 // Settings from the defaults and the stored values, for a device mode that is not whole.
 void ResetToStored(SettingsContext* ctx) {
@@ -467,7 +467,7 @@ int PageCommitDevMode(SettingsContext* ctx) {
     return 1;
 }
 
-LONG PageCallCommonPropertySheetUI(HWND owner, DrvDocumentPropertySheetsFn callback, LPARAM param,
+LONG PageCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
                                    DWORD* result) {
     HMODULE module = GfxLoadSystemLibrary(u"compstui.dll");
     if (!module)

@@ -36,5 +36,5 @@ int PageCommitDevMode(SettingsContext* ctx);
 int PageHasPrinterDevMode(HANDLE printer);
 // Loads the common property sheet UI and calls it; -1 when it cannot be bound (*result is
 // then not written).
-LONG PageCallCommonPropertySheetUI(HWND owner, DrvDocumentPropertySheetsFn callback, LPARAM param,
+LONG PageCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
                                    DWORD* result);

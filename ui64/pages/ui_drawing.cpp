@@ -16,6 +16,13 @@
 
 namespace {
 
+// The visual-style calls, bound by name from UxTheme.
+using OpenThemeDataProc = HTHEME(WINAPI*)(HWND window, LPCWSTR classes);
+using IsThemeActiveProc = BOOL(WINAPI*)();
+using DrawThemeBackgroundProc = HRESULT(WINAPI*)(HTHEME theme, HDC dc, int part, int state,
+                                                 const RECT* rect, const RECT* clip);
+using CloseThemeDataProc = HRESULT(WINAPI*)(HTHEME theme);
+
 constexpr DWORD kRopFlags = kGfxOpaque | kGfxFirstPassAnd | kGfxRopAnd | kGfxRopMergePaint;
 
 // Bitmap ids by library: the first range that holds the id decides.
@@ -734,7 +741,7 @@ int GfxCommonControlsVersion() {
     if (!library)
         return 0;
     int version = 0;
-    if (auto get = GetProcAs<DllGetVersionProc>(library, "DllGetVersion")) {
+    if (auto get = GetProcAs<DLLGETVERSIONPROC>(library, "DllGetVersion")) {
         DLLVERSIONINFO info{};
         info.cbSize = sizeof info;
         if (SUCCEEDED(get(&info)))

@@ -111,6 +111,8 @@ struct PROPSHEETUI_INFO {
     ULONG_PTR Result;
 };
 using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
+// A sheet callback: DrvDocumentPropertySheets, DrvDevicePropertySheets or one of their pages.
+using PFNPROPSHEETUI = LONG(CALLBACK*)(PPROPSHEETUI_INFO info, LPARAM param);
 
 // Document events of DrvDocumentEvent (the low 16 bits of the code) and its answers.
 #define DOCUMENTEVENT_CREATEDCPRE 1
@@ -201,6 +203,6 @@ BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer);
 // callback adds its pages; GET_INFO_HEADER; the sheet itself; DESTROY with 1 when the sheet
 // ended with OK) and hands the callback's final Result to *result. CPSUI_OK or CPSUI_CANCEL,
 // negative when the callback refused to start.
-LONG WINAPI CommonPropertySheetUIW(HWND owner, DrvDocumentPropertySheetsFn callback, LPARAM param,
+LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
                                    DWORD* result);
 }

@@ -19,9 +19,4 @@ static_assert(sizeof(DLLVERSIONINFO) == 20);
 // The tab control's pane (part 9) of the "Tab" class.
 #define TABP_PANE 9
 
-using OpenThemeDataProc = HTHEME(WINAPI*)(HWND window, LPCWSTR classes);
-using IsThemeActiveProc = BOOL(WINAPI*)();
-using DrawThemeBackgroundProc = HRESULT(WINAPI*)(HTHEME theme, HDC dc, int part, int state,
-                                                 const RECT* rect, const RECT* clip);
-using CloseThemeDataProc = HRESULT(WINAPI*)(HTHEME theme);
-using DllGetVersionProc = HRESULT(WINAPI*)(DLLVERSIONINFO* info);
+using DLLGETVERSIONPROC = HRESULT(CALLBACK*)(DLLVERSIONINFO* info);
