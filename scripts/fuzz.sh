@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a few seconds on its seed corpus
-# (fuzz/corpus/NAME). Usage: scripts/fuzz.sh [SECONDS]
+# (fuzz/corpus/NAME). Usage: scripts/fuzz.sh [--with-tests] [SECONDS]
+# --with-tests also builds the test suites in build/fuzz, on the same sanitized objects, so that
+# scripts/test.sh runs them there instead of building the whole system once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tests=OFF
+if [ "${1:-}" = --with-tests ]; then
+    tests=ON
+    shift
+fi
 seconds=${1:-10}
 shopt -s nullglob
 targets=(fuzz/*.cpp)
@@ -19,7 +26,7 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQORV_FUZZ=ON \
       "-DCMAKE_C_FLAGS_DEBUG=-g -O2" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O2" \
-      -DQORV_TESTS=OFF -DQORV_BENCH=OFF -DQORV_WERROR=ON "${launcher[@]}" >/dev/null
+      -DQORV_TESTS=$tests -DQORV_BENCH=OFF -DQORV_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build/fuzz -j "$(nproc)"
 # The targets work in a machine root of their own, never in the user's; in memory where the
 # system offers it, since several targets rewrite its files on every input. Targets that make

@@ -2,10 +2,10 @@
 # Builds and tests the system in two configurations, each running every test suite:
 #   build/release  clang, Release, no sanitizers (and the benchmarks, built only here); the
 #                  folder scripts/run.sh builds, whose objects it reuses
-#   build/test     GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/fuzz     clang, -O2 with assertions, AddressSanitizer and UndefinedBehaviorSanitizer,
+#                  and the libFuzzer targets, each run for a few seconds (scripts/fuzz.sh)
 #   build/windows  the deliverables as Windows DLLs (mingw-w64), checked under Wine against
 #                  build/release (scripts/build-windows.sh, scripts/wine-check.sh)
-# and a short fuzz pass over every parser of outside input (clang, build/fuzz).
 # Warnings are errors in every build. Every option the script relies on is set here, so a
 # folder configured before by scripts/run.sh or by hand is brought back to it.
 set -euo pipefail
@@ -44,7 +44,5 @@ build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF
 run_tests build/release
 bash scripts/build-windows.sh
 bash scripts/wine-check.sh build/release
-bash scripts/fuzz.sh "${QORV_FUZZ_SECONDS:-10}"
-build build/test gcc g++ -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON -DQORV_BENCH=OFF \
-    -DQORV_TESTS_PER_PROCESS=1
-run_tests build/test
+bash scripts/fuzz.sh --with-tests "${QORV_FUZZ_SECONDS:-10}"
+run_tests build/fuzz
