@@ -5,6 +5,7 @@
 //   "toolbar page size=40 reserved=0 printer=NAME permission=P colour=C auth=A
 //    model=PAGE,MODE,FLAGS kind=17 version=1 tail=0"
 #include "companions/standin.h"
+#include "interfaces/toolbar.h"
 #include "win/winuser.h"
 
 #include <cstring>
@@ -12,13 +13,6 @@
 namespace {
 
 constexpr uint64_t kHandle = 0x7B01;
-
-struct Interface {
-    void* unused;
-    uint32_t (*open)(uint64_t* handle);
-    uint32_t (*close)(uint64_t handle);
-    uint32_t (*createPage)(const BYTE* request, HPROPSHEETPAGE* page, uint64_t handle);
-};
 
 bool Scripted(const char16_t* key) {
     return standin::Read(standin::Path(u"toolbar.ini"), u"Script", key) == u"1";
@@ -57,7 +51,8 @@ uint32_t Close(uint64_t handle) {
     return handle == kHandle ? 0u : static_cast<uint32_t>(ERROR_INVALID_HANDLE);
 }
 
-uint32_t CreatePage(const BYTE* r, HPROPSHEETPAGE* page, uint64_t handle) {
+uint32_t CreatePage(const void* request, HPROPSHEETPAGE* page, uint64_t handle) {
+    const auto* r = static_cast<const BYTE*>(request);
     if (!r || !page || handle != kHandle)
         return ERROR_INVALID_PARAMETER;
     const auto* name = At<const WCHAR*>(r, 8);
@@ -82,11 +77,11 @@ uint32_t CreatePage(const BYTE* r, HPROPSHEETPAGE* page, uint64_t handle) {
     return *page ? 0u : static_cast<uint32_t>(GetLastError());
 }
 
-Interface kInterface = {nullptr, &Open, &Close, &CreatePage};
+ToolbarUiInterface kInterface = {nullptr, &Open, &Close, &CreatePage};
 
 } // namespace
 
-QORV_EXPORT uint32_t TBUIGetInterface(uint32_t version, Interface** iface) {
+QORV_EXPORT uint32_t TBUIGetInterface(uint32_t version, ToolbarUiInterface** iface) {
     standin::Record("toolbar interface " + std::to_string(version));
     if (!iface || version != 256)
         return ERROR_INVALID_PARAMETER;
@@ -94,7 +89,7 @@ QORV_EXPORT uint32_t TBUIGetInterface(uint32_t version, Interface** iface) {
     return 0;
 }
 
-QORV_EXPORT uint32_t TBUIDisposeInterface(Interface* iface) {
+QORV_EXPORT uint32_t TBUIDisposeInterface(ToolbarUiInterface* iface) {
     standin::Record("toolbar dispose");
     return iface == &kInterface ? 0u : static_cast<uint32_t>(ERROR_INVALID_PARAMETER);
 }

@@ -2,6 +2,7 @@
 // install path, asked for its page with the printer's facts, and released with the sheet.
 #pragma once
 
+#include "interfaces/toolbar.h"
 #include "win/windows.h"
 #include "win/winuser.h"
 
@@ -9,16 +10,6 @@
 #include <cstdint>
 
 struct SettingsContext;
-
-// The plug-in's table ("TBUIGetInterface", version 256); every result is 0 on success.
-struct ToolbarUiInterface {
-    void* unused;
-    uint32_t (*open)(uint64_t* handle);
-    uint32_t (*close)(uint64_t handle);
-    uint32_t (*createPage)(const void* request, HPROPSHEETPAGE* page, uint64_t handle);
-};
-using ToolbarGetInterfaceFn = uint32_t (*)(uint32_t version, ToolbarUiInterface** iface);
-using ToolbarDisposeInterfaceFn = uint32_t (*)(ToolbarUiInterface* iface);
 
 // The request handed to "create page", 40 bytes laid out as the plug-in reads them.
 struct ToolbarPageRequest {
