@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/description/packed_field.h"
 #include "tests/support/desc_fixture.h"
 
 namespace {
@@ -379,16 +380,16 @@ TEST(DescImage, StoredImageReadBackAndRelocated) {
     const DescriptionImage* img = static_cast<const DescriptionImage*>(copy);
     const ConstraintRecord* r2 = img->constraints->next;
     ASSERT_NE(r2, nullptr);
-    EXPECT_EQ(r2->alerts, img->constraints->alerts);
-    EXPECT_EQ(r2->alerts->actions->transacts->actions->value, 70);
+    EXPECT_EQ(Field(r2->alerts), img->constraints->alerts);
+    EXPECT_EQ(Field(r2->alerts->actions->transacts->actions->value), 70);
     auto* slot = static_cast<const DescSlotOption*>(DescImageSlot(img, 13)->valueData);
-    EXPECT_EQ(slot->paperCount, 3);
-    EXPECT_EQ(slot->papers[2], 41);
+    EXPECT_EQ(Field(slot->paperCount), 3);
+    EXPECT_EQ(Field(slot->papers[2]), 41);
     EXPECT_EQ(std::string(static_cast<const DescFontOption*>(DescImageSlot(img, 60)->valueData)
                               ->deviceNames[0]
                               .text),
               "Helv");
-    EXPECT_EQ(DescImageSlot(img, 61)->valueData, DescImageSlot(img, 8)->valueData);
+    EXPECT_EQ(Field(DescImageSlot(img, 61)->valueData), Field(DescImageSlot(img, 8)->valueData));
     EXPECT_EQ(DescImageSlot(img, 2000), nullptr); // outside the slot ranges
     DescFree(copy);
 }
@@ -418,12 +419,12 @@ TEST(DescImage, SharedRowsAreWalkedOnce) {
     ASSERT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
     const DescriptionImage* img = c.Image();
     const ConstraintRecord* last = img->constraints + 1999;
-    EXPECT_EQ(last->next, nullptr);
-    ASSERT_EQ(last->alerts, img->constraints->alerts);
+    EXPECT_EQ(Field(last->next), nullptr);
+    ASSERT_EQ(Field(last->alerts), img->constraints->alerts);
     const TransactEntry* t = last->alerts->next->actions->next->transacts->next;
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->judge, last->alerts->judge);
-    EXPECT_EQ(t->actions->value, 70);
+    EXPECT_EQ(Field(t->judge), last->alerts->judge);
+    EXPECT_EQ(Field(t->actions->value), 70);
 }
 
 struct Damage {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/description/packed_field.h"
 #include "tests/support/desc_fixture.h"
 
 namespace {
@@ -41,15 +42,15 @@ TEST(DescStatements, PickOneOptionsDefaultsAndCommands) {
     const DescriptionImage* img = c.Image();
     const DescItemNode* paper = DescImageSlot(img, 8);
     ASSERT_NE(paper, nullptr);
-    EXPECT_EQ(paper->keySymbol, 100);
-    EXPECT_EQ(paper->keyId, 8);
-    EXPECT_EQ(paper->uiType, DESC_UI_PICKONE);
+    EXPECT_EQ(Field(paper->keySymbol), 100);
+    EXPECT_EQ(Field(paper->keyId), 8);
+    EXPECT_EQ(Field(paper->uiType), DESC_UI_PICKONE);
     EXPECT_EQ(OptionValues(paper), (std::vector<uint64_t>{41, 48})); // A4 once, unknown dropped
-    EXPECT_EQ(paper->defaultValue, 1);                               // Letter is the second
+    EXPECT_EQ(Field(paper->defaultValue), 1);                        // Letter is the second
     auto* first = static_cast<const DescOptionNode*>(paper->valueData);
     EXPECT_EQ(Str(first->command), "\x1b"
                                    "A4");
-    ASSERT_NE(paper->commands, nullptr);
+    ASSERT_NE(Field(paper->commands), nullptr);
     EXPECT_EQ(Str(paper->commands->first), "begin");
     EXPECT_EQ(Str(paper->commands->second), "end");
 
@@ -57,11 +58,11 @@ TEST(DescStatements, PickOneOptionsDefaultsAndCommands) {
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(OptionValues(tray), (std::vector<uint64_t>{60, 61}));
     auto* t1 = static_cast<const DescOptionNode*>(tray->valueData);
-    EXPECT_EQ(t1->command, nullptr);
+    EXPECT_EQ(Field(t1->command), nullptr);
     EXPECT_EQ(Str(t1->next->command), "T2");
-    EXPECT_EQ(tray->defaultValue, 0); // a default that names no option of the list
-    EXPECT_EQ(img->items, paper);
-    EXPECT_EQ(paper->next, tray);
+    EXPECT_EQ(Field(tray->defaultValue), 0); // a default that names no option of the list
+    EXPECT_EQ(Field(img->items), paper);
+    EXPECT_EQ(Field(paper->next), tray);
 }
 
 TEST(DescStatements, VariantsAndIdentityShareTheirBase) {
@@ -103,7 +104,7 @@ TEST(DescStatements, VariantsAndIdentityShareTheirBase) {
     EXPECT_EQ(list[1]->valueData, base->valueData);
     EXPECT_EQ(list[2]->valueData, base->valueData);
     EXPECT_EQ(list[0]->valueData, base->valueData);
-    EXPECT_EQ(base->defaultValue, 1);
+    EXPECT_EQ(Field(base->defaultValue), 1);
     EXPECT_EQ(list[2]->defaultValue, 1); // copied index kept
     EXPECT_EQ(list[1]->defaultValue, 0); // A4
     EXPECT_EQ(Str(list[2]->commands->first), "base");
@@ -125,13 +126,13 @@ TEST(DescStatements, VariantTakesOnlyValueDataOfItsOwnType) {
     EXPECT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
     const DescriptionImage* img = c.Image();
     const DescItemNode* variant = img->items;
-    ASSERT_EQ(variant->variant, 2);
-    EXPECT_EQ(variant->uiType, DESC_UI_IDENTITY | DESC_UI_PICKONE);
-    EXPECT_EQ(variant->valueData, nullptr);
+    ASSERT_EQ(Field(variant->variant), 2);
+    EXPECT_EQ(Field(variant->uiType), DESC_UI_IDENTITY | DESC_UI_PICKONE);
+    EXPECT_EQ(Field(variant->valueData), nullptr);
     const DescItemNode* identity = variant->next;
-    EXPECT_EQ(identity->valueData, DescImageSlot(img, 8)->valueData);
+    EXPECT_EQ(Field(identity->valueData), DescImageSlot(img, 8)->valueData);
     const DescItemNode* plain = DescImageSlot(img, 61);
-    ASSERT_EQ(plain->uiType, DESC_UI_BOOLEAN);
+    ASSERT_EQ(Field(plain->uiType), DESC_UI_BOOLEAN);
     EXPECT_EQ(static_cast<const BooleanItemValue*>(plain->valueData)->defaultValue, 1);
 }
 
@@ -144,7 +145,7 @@ TEST(DescStatements, VariantKeepsACopiedPairReplacedInItsBase) {
             &c);
     ASSERT_TRUE(c.parsed);
     const DescItemNode* variant = c.Image()->items;
-    ASSERT_EQ(variant->variant, 2);
+    ASSERT_EQ(Field(variant->variant), 2);
     EXPECT_EQ(Str(variant->commands->first), "one");
     EXPECT_EQ(Str(variant->next->commands->first), "two");
 }
@@ -170,30 +171,30 @@ TEST(DescStatements, ValueRecordsOfEachType) {
     const DescriptionImage* img = c.Image();
 
     auto* flag = static_cast<const BooleanItemValue*>(DescImageSlot(img, 30)->valueData);
-    EXPECT_EQ(flag->defaultValue, 1);
+    EXPECT_EQ(Field(flag->defaultValue), 1);
     EXPECT_EQ(Str(flag->textTrue), "on");
     EXPECT_EQ(Str(flag->textFalse), "off");
 
     auto* num = static_cast<const NumericItemValue*>(DescImageSlot(img, 50)->valueData);
-    EXPECT_EQ(num->leading, 7);
-    EXPECT_EQ(num->first, 1);
-    EXPECT_EQ(num->defaultValue, 50);
-    EXPECT_EQ(num->minimum, 10);
-    EXPECT_EQ(num->maximum, 99);
-    EXPECT_EQ(num->more[0], 5);
-    EXPECT_EQ(num->more[1], 6);
-    EXPECT_EQ(num->more[2], -7);
-    EXPECT_EQ(num->more[3], 8);
+    EXPECT_EQ(Field(num->leading), 7);
+    EXPECT_EQ(Field(num->first), 1);
+    EXPECT_EQ(Field(num->defaultValue), 50);
+    EXPECT_EQ(Field(num->minimum), 10);
+    EXPECT_EQ(Field(num->maximum), 99);
+    EXPECT_EQ(Field(num->more[0]), 5);
+    EXPECT_EQ(Field(num->more[1]), 6);
+    EXPECT_EQ(Field(num->more[2]), -7);
+    EXPECT_EQ(Field(num->more[3]), 8);
 
     auto* text = static_cast<const StringItemValue*>(DescImageSlot(img, 40)->valueData);
-    EXPECT_EQ(text->length, 32);
-    EXPECT_EQ(text->charClass, 2);
-    EXPECT_EQ(text->displayFlags, 0x100);
-    EXPECT_EQ(text->defaultValue, 80);
+    EXPECT_EQ(Field(text->length), 32);
+    EXPECT_EQ(Field(text->charClass), 2);
+    EXPECT_EQ(Field(text->displayFlags), 0x100);
+    EXPECT_EQ(Field(text->defaultValue), 80);
     auto* copies = static_cast<const StringItemValue*>(DescImageSlot(img, 10001)->valueData);
-    EXPECT_EQ(copies->length, 8);
-    EXPECT_EQ(copies->charClass, 0);
-    EXPECT_EQ(copies->displayFlags, 0);
+    EXPECT_EQ(Field(copies->length), 8);
+    EXPECT_EQ(Field(copies->charClass), 0);
+    EXPECT_EQ(Field(copies->displayFlags), 0);
 }
 
 // True and False texts belong to Boolean items: on an item of another type they make no
@@ -221,18 +222,18 @@ TEST(DescStatements, TruthTextsOnlyForBooleanItems) {
         const DescItemNode* node = DescImageSlot(c.Image(), k.key);
         ASSERT_NE(node, nullptr);
         if (*k.more == 0) {
-            EXPECT_EQ(node->valueData, nullptr);
+            EXPECT_EQ(Field(node->valueData), nullptr);
             continue;
         }
-        ASSERT_NE(node->valueData, nullptr);
+        ASSERT_NE(Field(node->valueData), nullptr);
         if (k.key == 50) {
             auto* num = static_cast<const NumericItemValue*>(node->valueData);
-            EXPECT_EQ(num->defaultValue, 50);
-            EXPECT_EQ(num->maximum, 99);
+            EXPECT_EQ(Field(num->defaultValue), 50);
+            EXPECT_EQ(Field(num->maximum), 99);
         } else {
             auto* str = static_cast<const StringItemValue*>(node->valueData);
-            EXPECT_EQ(str->length, 32);
-            EXPECT_EQ(str->charClass, 2);
+            EXPECT_EQ(Field(str->length), 32);
+            EXPECT_EQ(Field(str->charClass), 2);
         }
     }
 }
@@ -264,36 +265,36 @@ TEST(DescStatements, PaperSlotAndFontOptions) {
     const DescriptionImage* img = c.Image();
 
     auto* a4 = static_cast<const DescPaperOption*>(DescImageSlot(img, 8)->valueData);
-    EXPECT_EQ(a4->width, 2100);
-    EXPECT_EQ(a4->height, 2970);
+    EXPECT_EQ(Field(a4->width), 2100);
+    EXPECT_EQ(Field(a4->height), 2970);
     const PaperAreaEntry* area = a4->areas;
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->resolution, 600);
-    EXPECT_EQ(area->orientation, 2026);
-    EXPECT_EQ(area->conditionSymbol, 0);
-    EXPECT_EQ(area->x, 40);
-    EXPECT_EQ(area->height, 2870);
+    EXPECT_EQ(Field(area->resolution), 600);
+    EXPECT_EQ(Field(area->orientation), 2026);
+    EXPECT_EQ(Field(area->conditionSymbol), 0);
+    EXPECT_EQ(Field(area->x), 40);
+    EXPECT_EQ(Field(area->height), 2870);
     area = area->next;
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->resolution, 300);
-    EXPECT_EQ(area->conditionSymbol, 102);
-    EXPECT_EQ(area->conditionValue, 71);
-    EXPECT_EQ(area->extra1, 5);
-    EXPECT_EQ(area->extra2, 6);
-    EXPECT_EQ(area->next, nullptr);
+    EXPECT_EQ(Field(area->resolution), 300);
+    EXPECT_EQ(Field(area->conditionSymbol), 102);
+    EXPECT_EQ(Field(area->conditionValue), 71);
+    EXPECT_EQ(Field(area->extra1), 5);
+    EXPECT_EQ(Field(area->extra2), 6);
+    EXPECT_EQ(Field(area->next), nullptr);
     auto* letter = reinterpret_cast<const DescPaperOption*>(a4->base.next);
-    EXPECT_EQ(letter->areas, nullptr);
+    EXPECT_EQ(Field(letter->areas), nullptr);
 
     auto* tray1 = static_cast<const DescSlotOption*>(DescImageSlot(img, 13)->valueData);
-    ASSERT_EQ(tray1->paperCount, 2);
-    EXPECT_EQ(tray1->papers[0], 41);
-    EXPECT_EQ(tray1->papers[1], 48);
+    ASSERT_EQ(Field(tray1->paperCount), 2);
+    EXPECT_EQ(Field(tray1->papers[0]), 41);
+    EXPECT_EQ(Field(tray1->papers[1]), 48);
     auto* tray2 = reinterpret_cast<const DescSlotOption*>(tray1->base.next);
-    ASSERT_EQ(tray2->paperCount, 1);
-    EXPECT_EQ(tray2->papers[0], 41);
+    ASSERT_EQ(Field(tray2->paperCount), 1);
+    EXPECT_EQ(Field(tray2->papers[0]), 41);
 
     auto* font = static_cast<const DescFontOption*>(DescImageSlot(img, 60)->valueData);
-    ASSERT_EQ(font->pairCount, 2);
+    ASSERT_EQ(Field(font->pairCount), 2);
     EXPECT_EQ(Str(font->trueTypeNames[0].text), "Arial");
     EXPECT_EQ(Str(font->deviceNames[0].text), "Helv");
     EXPECT_EQ(Str(font->trueTypeNames[1].text), "Times");
@@ -330,45 +331,45 @@ TEST(DescStatements, HeaderStatementsAndCommandGroups) {
     EXPECT_EQ(std::u16string(img->fileVersion), u"\"2.10 of a lon");
     EXPECT_EQ(std::u16string(img->uiResDllName), u"QK77RES.DLL");
     EXPECT_EQ(std::u16string(img->excDepDllName), u"QK77DEP.DLL");
-    EXPECT_EQ(img->jobStart, nullptr);
-    EXPECT_EQ(img->jobEnd, nullptr);
+    EXPECT_EQ(Field(img->jobStart), nullptr);
+    EXPECT_EQ(Field(img->jobEnd), nullptr);
 
     const CommandBlock* page = img->pageStart;
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->judge, nullptr);
+    EXPECT_EQ(Field(page->judge), nullptr);
     auto* s1 = reinterpret_cast<const CommandStringItem*>(page->items);
     ASSERT_EQ(s1->head.kind, DESC_CMD_STRING);
-    EXPECT_EQ(s1->length, 11u);
+    EXPECT_EQ(Field(s1->length), 11u);
     EXPECT_EQ(Str(s1->text), "@PJL ENTER");
     auto* cond = reinterpret_cast<const CommandNestedItem*>(s1->head.next);
     ASSERT_EQ(cond->head.kind, DESC_CMD_CONDITIONAL);
     const CommandBlock* nested = cond->block;
-    ASSERT_NE(nested->judge, nullptr);
+    ASSERT_NE(Field(nested->judge), nullptr);
     EXPECT_EQ(nested->judge[0].kind, COND_KEY);
     EXPECT_EQ(nested->judge[0].value, 94);
     auto* group = reinterpret_cast<const CommandGroupItem*>(nested->items);
     ASSERT_EQ(group->head.kind, DESC_CMD_GROUP);
-    EXPECT_EQ(group->keySymbol, 102);
-    EXPECT_EQ(group->number, -3);
+    EXPECT_EQ(Field(group->keySymbol), 102);
+    EXPECT_EQ(Field(group->number), -3);
     auto* elseIf = reinterpret_cast<const CommandNestedItem*>(nested->elseItems);
     ASSERT_EQ(elseIf->head.kind, DESC_CMD_CONDITIONAL);
-    EXPECT_EQ(elseIf->block->judge, nested->judge); // one Judge, one code
-    EXPECT_EQ(elseIf->block->items->kind, DESC_CMD_FONT);
+    EXPECT_EQ(Field(elseIf->block->judge), nested->judge); // one Judge, one code
+    EXPECT_EQ(Field(elseIf->block->items->kind), DESC_CMD_FONT);
     auto* missing = reinterpret_cast<const CommandStringItem*>(cond->head.next);
     ASSERT_EQ(missing->head.kind, DESC_CMD_STRING);
-    EXPECT_EQ(missing->length, 0u); // no command string 9
-    EXPECT_EQ(missing->text, nullptr);
+    EXPECT_EQ(Field(missing->length), 0u); // no command string 9
+    EXPECT_EQ(Field(missing->text), nullptr);
     EXPECT_EQ(missing->head.next, nullptr);
 
     auto* reset = reinterpret_cast<const CommandStringItem*>(img->docReset->items);
-    EXPECT_EQ(reset->length, 3u);
+    EXPECT_EQ(Field(reset->length), 3u);
     EXPECT_EQ(Str(reset->text), "\r\n");
 
-    ASSERT_EQ(img->deviceFontCount, 2);
+    ASSERT_EQ(Field(img->deviceFontCount), 2);
     EXPECT_EQ(img->deviceFonts[1].entry->id, 12);
     EXPECT_EQ(Str(img->deviceFonts[1].entry->name), "Gothic");
-    EXPECT_EQ(img->fontCartridgeCount, 0); // replaced by the empty list
-    EXPECT_EQ(img->fontCartridges, nullptr);
+    EXPECT_EQ(Field(img->fontCartridgeCount), 0); // replaced by the empty list
+    EXPECT_EQ(Field(img->fontCartridges), nullptr);
 }
 
 } // namespace
