@@ -37,11 +37,10 @@ uint32_t Read(const std::vector<BYTE>& dm, const Field& f) {
 constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = Bytes(86, 2),
                 kSource = Bytes(88, 2), kColour = Bytes(92, 2), kUiMode = Bytes(369, 1),
                 kMedia = Bytes(432, 4), kScaleType = Bytes(440, 1), kScale = Bytes(442, 2),
-                kScaleV = Bytes(444, 2), kNupKind = Bytes(446, 1), kNupLayout = Bytes(448, 2),
-                kNupLine = Bytes(450, 1), kBinding = Bytes(451, 1), kShiftX = Bytes(454, 2),
-                kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2), kPrintArea = Bytes(582, 1),
-                kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1), kCoverType = Bytes(548, 1),
-                kUserSet = Bytes(588, 1), kPrintType = Bytes(732, 1);
+                kNupLayout = Bytes(448, 2), kNupLine = Bytes(450, 1), kBinding = Bytes(451, 1),
+                kShiftX = Bytes(454, 2), kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2),
+                kPrintArea = Bytes(582, 1), kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1),
+                kCoverType = Bytes(548, 1), kUserSet = Bytes(588, 1), kPrintType = Bytes(732, 1);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kMarginOn = Bit(436, 28), kCentre = Bit(441, 16),
