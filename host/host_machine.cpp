@@ -68,10 +68,9 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
         return printer;
     const DWORD error = GetLastError();
     // Not opened: a plain open tells a missing printer from one that refuses this caller.
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+    printer = HostOpenPrinterToRead(command, printerName);
+    if (!printer)
         return nullptr;
-    }
     ClosePrinter(printer);
     if (error == ERROR_ACCESS_DENIED)
         HostRefusePlainUser(
@@ -79,6 +78,15 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
     else
         std::fprintf(stderr, "qorvhost %s: cannot open printer %s (error %u)\n", command,
                      printerName.c_str(), static_cast<unsigned>(error));
+    return nullptr;
+}
+
+HANDLE HostOpenPrinterToRead(const char* command, const std::string& printerName) {
+    const std::u16string name = qorv::MachineUtf16(printerName);
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(name.c_str(), &printer, nullptr))
+        return printer;
+    std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
     return nullptr;
 }
 

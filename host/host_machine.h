@@ -23,6 +23,9 @@ bool HostRefuseLinkOut(const char* command, const std::string& path);
 // change refused, by default a change of the printer for every user).
 HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerName,
                                const std::string& what = {});
+// Opens a printer with the rights every user has; prints why and answers null when there is no
+// such printer.
+HANDLE HostOpenPrinterToRead(const char* command, const std::string& printerName);
 // Whether a command's path argument names a file of the machine root: a full drive path
 // ("C:\..."); anything else is a path of the host.
 bool HostIsMachinePath(const std::string& path);

@@ -62,15 +62,11 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
         }
         s->hostFile = file;
     }
-    const std::u16string name = qorv::MachineUtf16(printerName);
-    if (std::strcmp(command, "import") == 0) { // stores the printer's settings anew
-        s->printer = HostOpenPrinterToChange(command, printerName);
-        if (!s->printer)
-            return false;
-    } else if (!OpenPrinterW(name.c_str(), &s->printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+    // An import stores the printer's settings anew.
+    s->printer = std::strcmp(command, "import") == 0 ? HostOpenPrinterToChange(command, printerName)
+                                                     : HostOpenPrinterToRead(command, printerName);
+    if (!s->printer)
         return false;
-    }
     EnvInitLocks();
     // Held until the session closes: an import reads and stores the settings under it, an
     // export reads them whole.

@@ -16,15 +16,10 @@ bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, b
     if (!HostUseRoot(host, true))
         return false;
     const std::string& printerName = host.args[0];
-    const std::u16string name = qorv::MachineUtf16(printerName);
-    if (change) {
-        s->printer = HostOpenPrinterToChange(command, printerName);
-        if (!s->printer)
-            return false;
-    } else if (!OpenPrinterW(name.c_str(), &s->printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+    s->printer = change ? HostOpenPrinterToChange(command, printerName)
+                        : HostOpenPrinterToRead(command, printerName);
+    if (!s->printer)
         return false;
-    }
     EnvInitLocks();
     UiInstallCoreBuilds();
     if (!HostLockSettings(command))
