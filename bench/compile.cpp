@@ -116,6 +116,20 @@ void* CopyBcsBytes(const std::u16string& dataFile, uint32_t* size) {
     return bytes;
 }
 
+// The BCS file taken as a load takes it: read, then checked and relocated in one walk.
+DescriptionImage* LoadBcsFile(const std::u16string& dataFile) {
+    void* copy = DescReadBcsFile(dataFile.c_str());
+    uint32_t size = 0;
+    if (copy)
+        std::memcpy(&size, static_cast<uint8_t*>(copy) + offsetof(DescriptionImage, totalSize),
+                    sizeof size);
+    if (copy && !DescCheckRelocateImage(copy, size)) {
+        DescFree(copy);
+        copy = nullptr;
+    }
+    return static_cast<DescriptionImage*>(copy);
+}
+
 // What a context's first load costs in a new process when the BCS file is fresh (read, check,
 // relocate) against when it must compile the data file, and against only copying the BCS
 // file's bytes; counters give the times and the ratios. The check and relocation of the copied
@@ -145,7 +159,7 @@ void BM_BcsLoadVersusCompileQK7700(benchmark::State& state) {
             Clock::time_point t0 = Clock::now();
             DescriptionImage* compiled = DescCompileFile(nullptr, dataFile.c_str(), 0);
             Clock::time_point t1 = Clock::now();
-            DescriptionImage* loaded = DescLoadBcsFile(dataFile.c_str());
+            DescriptionImage* loaded = LoadBcsFile(dataFile);
             Clock::time_point t2 = Clock::now();
             uint32_t copied = 0;
             void* copy = CopyBcsBytes(dataFile, &copied);

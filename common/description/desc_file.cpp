@@ -84,47 +84,48 @@ void DescCloseSource(DescSource* source) {
     DescFree(source);
 }
 
+namespace {
 // The statement stands near the head of a description: the file is read from its start in
 // growing pieces, and the search stops at the first piece that holds the statement whole. A
 // statement found in a piece was read up to its line end, so the piece gives the answer the
 // whole file gives; one cut off by the piece's end is not found there, and the next piece
-// reads it again.
-int DescReadOpenFileVersion(HANDLE file, WCHAR* version) {
+// reads it again. False when the file could not be read to the end of the search.
+bool FindFileVersionInPieces(HANDLE file, WCHAR* version) {
     const DWORD size = GetFileSize(file, nullptr);
+    if (size == INVALID_FILE_SIZE)
+        return false;
     constexpr DWORD kFirstPiece = 4096;
     uint8_t* bytes = nullptr;
     DWORD have = 0;
-    int found = 0;
-    while (size != INVALID_FILE_SIZE && have < size) {
+    bool read = true;
+    while (read && have < size) {
         const DWORD want = size - have <= have + kFirstPiece ? size : have * 2 + kFirstPiece;
         auto* grown = static_cast<uint8_t*>(DescAlloc(want));
-        DWORD read = 0;
+        DWORD got = 0;
         if (grown && have > 0)
             std::memcpy(grown, bytes, have);
         DescFree(bytes);
         bytes = grown;
-        if (!bytes || !ReadFile(file, bytes + have, want - have, &read, nullptr) ||
-            read != want - have)
-            break;
+        DescSource* source = nullptr;
+        read = bytes && ReadFile(file, bytes + have, want - have, &got, nullptr) &&
+               got == want - have && (source = DescOpenMemorySource(bytes, want)) != nullptr;
         have = want;
-        DescSource* source = DescOpenMemorySource(bytes, have);
-        if (!source)
-            break;
-        found = DescFindFileVersion(source, version);
+        const int found = source ? DescFindFileVersion(source, version) : 0;
         DescCloseSource(source);
         if (found)
             break;
     }
     DescFree(bytes);
-    return found;
+    return read;
 }
+} // namespace
 
 int DescReadFileVersion(const WCHAR* path, WCHAR* version) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    const int found = DescReadOpenFileVersion(file, version);
+    const bool read = FindFileVersionInPieces(file, version);
     CloseHandle(file);
-    return found;
+    return read ? 1 : 0;
 }

@@ -115,16 +115,6 @@ template <class T> T* Record(DescParse* p, DescNode* n, DataKind kind) {
     return static_cast<T*>(n->data);
 }
 
-// A quoted text of the value at its read position, decoded into the parse's arena; null when
-// empty.
-char* TakeQuoted(DescParse* p, DescBuffer* b, char* stop) {
-    char* text = b->bytes + b->length;
-    uint32_t length = 0, consumed = 0;
-    DescDecodeQuoted(text, &length, &consumed, stop);
-    b->length += consumed;
-    return length <= 1 ? nullptr : DescArenaText(&p->arena, text);
-}
-
 DescNode* OpenNode(DescParse* p) {
     return DescFindNodeVariant(p->openSymbol, p->openVariant, p);
 }
@@ -238,16 +228,8 @@ void SetWideName(DescParse* p, WCHAR** slot, DescStatement* s) {
     DescBuffer* b = Value(s);
     if (!b)
         return;
-    char* text = b->bytes + b->length;
-    uint32_t length = 0, consumed = 0;
-    DescDecodeQuoted(text, &length, &consumed, &stop);
-    b->length += consumed;
-    if (length <= 1)
-        return;
-    if (auto* wide = static_cast<WCHAR*>(DescArenaAlloc(&p->arena, sizeof(WCHAR) * length))) {
-        StrAnsiToWide(wide, text, static_cast<int>(length));
+    if (WCHAR* wide = DescTakeQuotedWide(b, &stop, &p->arena))
         *slot = wide;
-    }
 }
 } // namespace
 
@@ -350,9 +332,9 @@ int DescParseOptionValue(DescParse* p, DescStatement* s, const DescHandlerRow*) 
     if (s->option.length) {
         DescBuffer* b = Value(s);
         if (KindOfType(open->type) == DATA_OPTIONS) {
-            AddOption(p, first, s->option.bytes, b ? TakeQuoted(p, b, &stop) : nullptr);
+            AddOption(p, first, s->option.bytes, b ? DescTakeQuoted(b, &stop, &p->arena) : nullptr);
         } else if (auto* rec = Record<DescBoolValue>(p, first, DATA_BOOL)) {
-            char* text = b ? TakeQuoted(p, b, &stop) : nullptr;
+            char* text = b ? DescTakeQuoted(b, &stop, &p->arena) : nullptr;
             char** slot =
                 std::strcmp(s->option.bytes, "True") == 0 ? &rec->textTrue : &rec->textFalse;
             *slot = text;
@@ -374,7 +356,7 @@ int DescParseOptionValue(DescParse* p, DescStatement* s, const DescHandlerRow*) 
             char* name = DescNextWord(b, &stop);
             if (!name)
                 break;
-            char* command = TakeQuoted(p, b, &stop);
+            char* command = DescTakeQuoted(b, &stop, &p->arena);
             AddOption(p, first, name, command);
             DescSkipPast(b, '}');
             continue;
@@ -582,8 +564,8 @@ int DescParseTTFS(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         if (c != '{')
             break;
         ++b->length;
-        char* a = TakeQuoted(p, b, &stop);
-        char* d = a ? TakeQuoted(p, b, &stop) : nullptr;
+        char* a = DescTakeQuoted(b, &stop, &p->arena);
+        char* d = a ? DescTakeQuoted(b, &stop, &p->arena) : nullptr;
         if (!a || !d || !DescSkipPast(b, '}') || !Push(p, &tt, &a, sizeof a))
             break;
         if (!Push(p, &dev, &d, sizeof d)) {
@@ -606,9 +588,9 @@ int DescParseOptionCommand(DescParse* p, DescStatement* s, const DescHandlerRow*
     if (!pair)
         return 1;
     char stop = 0;
-    pair->first = TakeQuoted(p, b, &stop);
+    pair->first = DescTakeQuoted(b, &stop, &p->arena);
     if (Peek(b) != 0 && Peek(b) != '}')
-        pair->second = TakeQuoted(p, b, &stop);
+        pair->second = DescTakeQuoted(b, &stop, &p->arena);
     n->pair = pair;
     return 1;
 }
@@ -628,7 +610,7 @@ void ParseFonts(DescParse* p, DescStatement* s, int which) {
         DescFont* font = DescArenaNew<DescFont>(&p->arena);
         if (!font)
             break;
-        font->name = TakeQuoted(p, b, &stop);
+        font->name = DescTakeQuoted(b, &stop, &p->arena);
         font->id = DescNextNumber(b, &stop);
         DescSkipPast(b, '}');
         if (!Push(p, &fonts, &font, sizeof font))
@@ -773,7 +755,7 @@ int DescParseCommandGroup(DescParse* p, DescStatement* s, const DescHandlerRow*)
 int DescParseCommandString(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     DescBuffer* b = Value(s);
     char stop = 0;
-    char* text = b ? TakeQuoted(p, b, &stop) : nullptr;
+    char* text = b ? DescTakeQuoted(b, &stop, &p->arena) : nullptr;
     if (!text)
         return 0;
     DescCmdString* cs = DescArenaNew<DescCmdString>(&p->arena);

@@ -485,24 +485,24 @@ void DescDecodeQuoted(char* text, uint32_t* length, uint32_t* consumed, char* st
     *length = out ? out + 1 : 0;
 }
 
-char* DescTakeQuoted(DescBuffer* b, char* stop) {
+char* DescTakeQuoted(DescBuffer* b, char* stop, DescArena* arena) {
     char* p = b->bytes + b->length;
     uint32_t length = 0, consumed = 0;
     DescDecodeQuoted(p, &length, &consumed, stop);
     b->length += consumed;
     if (length <= 1)
         return nullptr;
-    return DescDupText(p);
+    return DescArenaText(arena, p);
 }
 
-WCHAR* DescTakeQuotedWide(DescBuffer* b, char* stop) {
+WCHAR* DescTakeQuotedWide(DescBuffer* b, char* stop, DescArena* arena) {
     char* p = b->bytes + b->length;
     uint32_t length = 0, consumed = 0;
     DescDecodeQuoted(p, &length, &consumed, stop);
     b->length += consumed;
     if (length <= 1)
         return nullptr;
-    auto* wide = static_cast<WCHAR*>(DescAlloc(sizeof(WCHAR) * length));
+    auto* wide = static_cast<WCHAR*>(DescArenaAlloc(arena, sizeof(WCHAR) * length));
     if (wide)
         StrAnsiToWide(wide, p, static_cast<int>(length));
     return wide;
@@ -551,10 +551,10 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
     };
     int kind;
     uint32_t n = 0;
-    while (DescIs(p[n], DESC_CC_DIGIT))
-        ++n;
-    if (n && !DescIs(p[n], DESC_CC_KEYWORD)) {
-        kind = DESC_TOKEN_NUMBER; // digits not followed by a letter (DescIsNumberToken)
+    if (DescIsNumberToken(p)) {
+        kind = DESC_TOKEN_NUMBER;
+        while (DescIs(p[n], DESC_CC_DIGIT))
+            ++n;
     } else if (DescIs(*p, DESC_CC_KEYWORD)) {
         kind = DESC_TOKEN_NAME;
         while (DescIs(p[n], DESC_CC_KEYWORD))
@@ -586,14 +586,4 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
     }
     b->length += n;
     return kind;
-}
-
-char* DescDupText(const char* text) {
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(DescAlloc(n + 1));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
 }

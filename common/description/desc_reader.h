@@ -8,6 +8,8 @@
 
 #include "win/wintypes.h"
 
+struct DescArena;
+
 // Character classes of the description language.
 constexpr uint8_t DESC_CC_DIGIT = 0x80;
 constexpr uint8_t DESC_CC_HEXLETTER = 0x40;
@@ -91,10 +93,10 @@ int DescReadStatement(DescStatement* statement, DescSource* source);
 // The FileVersion statement's raw value from a source, converted into `version` (15 wide
 // characters). 1 when found; 0 (buffer untouched) when the source holds none.
 int DescFindFileVersion(DescSource* source, WCHAR* version);
-// The same for a data file by its Windows path; 0 also when the file cannot be read.
+// The same for a data file by its Windows path: 1 when the file was read, whether it holds
+// the statement or not (a file without one leaves the buffer untouched: the empty version for
+// a buffer that starts empty); 0 (buffer untouched) when the file cannot be read.
 int DescReadFileVersion(const WCHAR* path, WCHAR* version);
-// The same for a data file open for reading, read from where its handle stands.
-int DescReadOpenFileVersion(HANDLE file, WCHAR* version);
 
 // Value lexemes.
 int32_t DescParseInt(const char* text, uint32_t* consumed);
@@ -102,8 +104,10 @@ int32_t DescNextNumber(DescBuffer* buffer, char* stop);
 char* DescNextWord(DescBuffer* buffer, char* stop);
 int DescSkipPast(DescBuffer* buffer, char c);
 void DescDecodeQuoted(char* text, uint32_t* length, uint32_t* consumed, char* stop);
-char* DescTakeQuoted(DescBuffer* buffer, char* stop);
-WCHAR* DescTakeQuotedWide(DescBuffer* buffer, char* stop);
+// The quoted text at the read position, decoded, as a new text in the arena (ANSI, or wide
+// through the code page); null when it is empty. The position moves past its closing quote.
+char* DescTakeQuoted(DescBuffer* buffer, char* stop, DescArena* arena);
+WCHAR* DescTakeQuotedWide(DescBuffer* buffer, char* stop, DescArena* arena);
 int DescHexDigitValue(char c);
 int32_t DescParseNumber(const char* text);
 const char* DescTextAfterEquals(const char* text);
@@ -119,6 +123,3 @@ constexpr int DESC_TOKEN_BRACKET = 4;
 // Next token of the value into `token`; what was consumed is overwritten with blanks. -1 when
 // the token buffer cannot grow.
 int DescNextToken(DescBuffer* buffer, DescBuffer* token);
-
-// A heap copy of a text (DescFree frees it); null for null or out of memory.
-char* DescDupText(const char* text);

@@ -313,7 +313,7 @@ CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) 
     SubEnd end = CompileTokens(parse, value, DescTokenBuffer(parse, &own), &out, 0);
     DescBufferRelease(&own);
     CondCell* code = nullptr;
-    if (end == SubEnd::Ended && DescCheckJudgeCells(out.cells, out.count)) {
+    if (end == SubEnd::Ended && DescCheckJudgeCode(out.cells)) {
         *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
         code = static_cast<CondCell*>(DescArenaAlloc(&parse->arena, *size));
         if (code)

@@ -107,10 +107,7 @@ int DescMakeBcsName(WCHAR* destination, const WCHAR* path) {
     return 1;
 }
 
-namespace {
-// The BCS file's image read and checked, and relocated in the same walk when asked: null when
-// the file is missing, older than the data file or unsound.
-void* ReadBcsImage(const WCHAR* path, bool relocate) {
+void* DescReadBcsFile(const WCHAR* path) {
     WCHAR name[kDescBcsNameChars];
     if (!DescMakeBcsName(name, path))
         return nullptr;
@@ -162,22 +159,7 @@ void* ReadBcsImage(const WCHAR* path, bool relocate) {
             std::memset(copy + kBcsSignatureAt, 0, sizeof signature);
         }
     }
-    // Every offset and length is checked before it is relocated: a damaged file is never
-    // trusted, only compiled again.
-    if (copy && !(relocate ? DescCheckRelocateImage(copy, size) : DescCheckImage(copy, size))) {
-        DescFree(copy);
-        copy = nullptr;
-    }
     return copy;
-}
-} // namespace
-
-void* DescReadBcsFile(const WCHAR* path) {
-    return ReadBcsImage(path, false);
-}
-
-DescriptionImage* DescLoadBcsFile(const WCHAR* path) {
-    return static_cast<DescriptionImage*>(ReadBcsImage(path, true));
 }
 
 void DescWriteBcsFile(const void* image, const WCHAR* path) {
@@ -306,23 +288,28 @@ DescriptionImage* DescLoadImage(SettingsContext* ctx) {
         result = DescCacheFind(path);
         if (!result) {
             int writeAllowed = 1;
-            DescriptionImage* stored = DescLoadBcsFile(path);
-            // The data file must open for reading, as it must to be compiled: one that cannot
-            // leaves the BCS file alone.
-            HANDLE data = stored ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                                 : INVALID_HANDLE_VALUE;
-            if (stored && data == INVALID_HANDLE_VALUE) {
+            auto* stored = static_cast<DescriptionImage*>(DescReadBcsFile(path));
+            // The data file must be read, as it must to be compiled: one that cannot leaves
+            // the BCS file alone.
+            WCHAR version[16] = {};
+            if (stored && !DescReadFileVersion(path, version)) {
                 DescFree(stored);
                 stored = nullptr;
             }
             if (stored) {
-                WCHAR version[16] = {};
-                DescReadOpenFileVersion(data, version);
-                CloseHandle(data);
                 bool modelMatches = SameVersion(ExpectedVersion(ctx), 16, version);
                 if (modelMatches && SameVersion(stored->fileVersion, 16, version)) {
-                    result = stored;
+                    // Every offset and length is checked as it is relocated: a damaged file
+                    // is never trusted, only compiled again.
+                    uint32_t size = 0;
+                    std::memcpy(&size,
+                                reinterpret_cast<uint8_t*>(stored) +
+                                    offsetof(DescriptionImage, totalSize),
+                                sizeof size);
+                    if (DescCheckRelocateImage(stored, size))
+                        result = stored;
+                    else
+                        DescFree(stored);
                 } else {
                     DescFree(stored);
                     DescDeleteBcsFile(path);

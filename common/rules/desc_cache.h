@@ -27,10 +27,9 @@ DescriptionImage* DescLoadImage(SettingsContext* ctx);
 // BCS file when allowed and the context (if any) expects the new image's version.
 DescriptionImage* DescCompileFile(SettingsContext* ctx, const WCHAR* path, int writeAllowed);
 // A heap copy of the data file's BCS file (unrelocated) when it is at least as new as the data
-// file and sound in every offset and length; null otherwise.
+// file, of the size its header states and written with this build's tables; null otherwise.
+// Its offsets and lengths are checked as it is relocated (DescCheckRelocateImage).
 void* DescReadBcsFile(const WCHAR* path);
-// The same copy relocated, checked and relocated in one walk, as a load takes it.
-DescriptionImage* DescLoadBcsFile(const WCHAR* path);
 // Writes an unrelocated image as the data file's BCS file; errors are ignored.
 void DescWriteBcsFile(const void* image, const WCHAR* path);
 // Deletes the data file's BCS file, if there is one.

@@ -178,18 +178,19 @@ TEST_F(ImageCache, LevelsOneToThreeShareOneImage) {
     EXPECT_EQ(CtxCacheCount(), 0);
 }
 
-TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
+// The read takes a fresh file of the stated size and tables; its offsets are checked as a load
+// relocates it, and a load compiles a file that fails that check again.
+TEST_F(ImageCache, BcsFileIsReadWhenFreshAndLoadedWhenSound) {
     // The spooler writes the image beside the data file, in the driver folder.
     const AsAdministrator administrator;
     const std::vector<uint8_t> good = ModelImage();
-    std::vector<uint8_t> image = good; // the compile's image: its header word 36 is 0
-    std::memset(image.data() + 36, 0, 4);
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> change;
         int seconds; // BCS time against the data file's
         bool usable;
         uint32_t signature = DescDefaultSignature();
+        bool sound = true;
     };
     const Case cases[] = {
         {"newer", [](std::vector<uint8_t>&) {}, 10, true},
@@ -211,7 +212,7 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
              uint64_t at = b.size() + 48;
              std::memcpy(b.data() + 40, &at, 8);
          },
-         10, false},
+         10, true, DescDefaultSignature(), false},
         {"first item's link into the header",
          [](std::vector<uint8_t>& b) {
              uint64_t first;
@@ -219,7 +220,7 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
              uint64_t into = 100;
              std::memcpy(b.data() + first, &into, 8);
          },
-         10, false},
+         10, true, DescDefaultSignature(), false},
         {"constraint list misaligned",
          [](std::vector<uint8_t>& b) {
              uint64_t at;
@@ -227,7 +228,7 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
              at += 4;
              std::memcpy(b.data() + 15936, &at, 8);
          },
-         10, false},
+         10, true, DescDefaultSignature(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,10 +238,20 @@ TEST_F(ImageCache, BcsFileIsReadOnlyWhenFreshAndSound) {
         void* copy = DescReadBcsFile(dataFile.c_str());
         EXPECT_EQ(copy != nullptr, c.usable);
         if (copy) {
-            EXPECT_EQ(std::memcmp(copy, image.data(), image.size()), 0);
+            std::vector<uint8_t> read = bytes; // the file's bytes, the signature word back at 0
+            std::memset(read.data() + 36, 0, 4);
+            EXPECT_EQ(std::memcmp(copy, read.data(), read.size()), 0);
         }
         DescFree(copy);
         EXPECT_TRUE(std::filesystem::exists(bcsHost)); // refused files are not deleted here
+        if (!c.sound) {
+            DescFreeImageCache();
+            SettingsContext* ctx = Create(1);
+            ASSERT_NE(ctx, nullptr);
+            EXPECT_NE(DescFindItemById(ModelKey(), ctx), nullptr);
+            CtxRelease(ctx, kReleaseFree);
+            EXPECT_EQ(ReadBytes(bcsHost), good); // compiled again and written anew
+        }
     }
     std::filesystem::remove(bcsHost);
     EXPECT_EQ(DescReadBcsFile(dataFile.c_str()), nullptr);

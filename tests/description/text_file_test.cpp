@@ -157,7 +157,9 @@ class DescFileTest : public TestMachineRoot {
     }
 };
 
-TEST_F(DescFileTest, FileVersionIsReadOrReportedMissing) {
+// A file without the statement is read (its version stays the caller's, empty for a load); one
+// that cannot be read is told apart.
+TEST_F(DescFileTest, FileVersionIsReadOrLeftAsItWas) {
     Write(u"C:\\Drivers\\WITHVER.QDF", "*% model\n*OpenUI bad\n*FileVersion: \"3.22\"\n");
     Write(u"C:\\Drivers\\NOVER.QDF", "*CloseUI\n");
     Write(u"C:\\Drivers\\EMPTY.QDF", "");
@@ -166,11 +168,17 @@ TEST_F(DescFileTest, FileVersionIsReadOrReportedMissing) {
     ASSERT_EQ(DescReadFileVersion(u"C:\\Drivers\\WITHVER.QDF", version), 1);
     EXPECT_EQ(std::u16string(version), u"\"3.22\"");
 
-    const char16_t* failing[] = {u"C:\\Drivers\\NOVER.QDF", u"C:\\Drivers\\EMPTY.QDF",
-                                 u"C:\\Drivers\\MISSING.QDF"};
-    for (const char16_t* path : failing) {
+    const struct {
+        const char16_t* path;
+        int read;
+    } unversioned[] = {
+        {u"C:\\Drivers\\NOVER.QDF", 1},
+        {u"C:\\Drivers\\EMPTY.QDF", 1},
+        {u"C:\\Drivers\\MISSING.QDF", 0},
+    };
+    for (const auto& c : unversioned) {
         std::fill(std::begin(version), std::end(version), u'#');
-        EXPECT_EQ(DescReadFileVersion(path, version), 0);
+        EXPECT_EQ(DescReadFileVersion(c.path, version), c.read);
         EXPECT_EQ(version[0], u'#'); // the caller's buffer is untouched
     }
 }
@@ -207,7 +215,7 @@ TEST_F(DescFileTest, FileVersionIsFoundWholeAnywhereInTheFile) {
         WCHAR version[16];
         std::fill(std::begin(version), std::end(version), u'#');
         version[15] = 0;
-        ASSERT_EQ(DescReadFileVersion(u"C:\\Drivers\\LONG.QDF", version), c.found);
+        ASSERT_EQ(DescReadFileVersion(u"C:\\Drivers\\LONG.QDF", version), 1);
         if (c.found)
             EXPECT_EQ(std::u16string(version), c.version);
         else
