@@ -296,12 +296,37 @@ int32_t MediaNames(ApiSession& s, uint32_t id, Out& out) {
 int32_t OptionNamesApi(ApiSession& s, uint32_t id, Out& out) {
     return ListOptionNames(Ctx(s), out, Arg(s, id), 64, 0);
 }
-// Margin bounds in tenths of a millimetre: argKey's range, upper (odd ids of a pair) first.
+// The margins' range queries, each answering for two keys (outputs: first key's minimum and
+// maximum, then the second's).
+using MarginRangeQuery = int (*)(SettingsContext*, int32_t*, int32_t*, int32_t*, int32_t*);
+struct MarginRangeOf {
+    unsigned key;
+    MarginRangeQuery query;
+    bool second;
+};
+constexpr MarginRangeOf kMarginRanges[] = {
+    {Key::rdmMarginOdd, CapsGetMarginRange, false},
+    {Key::rdmMarginEven, CapsGetMarginRange, true},
+    {Key::rdmShiftMarginX, DescGetShiftMarginRange, false},
+    {Key::rdmShiftMarginY, DescGetShiftMarginRange, true},
+    {Key::rdmCreepMarginInside, DescGetCreepMarginRange, false},
+    {Key::rdmCreepMarginOutside, DescGetCreepMarginRange, true},
+};
+// Margin bounds in tenths of a millimetre: argKey's range, upper (odd ids of a pair) first; -1
+// when the description gives none.
 int32_t MarginBound(ApiSession& s, uint32_t id, Out&, bool upper) {
-    int32_t lo = 0, hi = 0;
-    if (!ApiNumericRange(Ctx(s), Arg(s, id), &lo, &hi))
-        return -1;
-    return static_cast<int32_t>(ItemDotsToUser(1, static_cast<DWORD>(upper ? hi : lo), 1200));
+    const unsigned key = Arg(s, id);
+    int32_t bound = 0;
+    for (const MarginRangeOf& range : kMarginRanges) {
+        if (range.key != key)
+            continue;
+        int32_t* outs[4] = {};
+        outs[(range.second ? 2 : 0) + (upper ? 1 : 0)] = &bound;
+        if (!range.query(Ctx(s), outs[0], outs[1], outs[2], outs[3]))
+            return -1;
+        return static_cast<int32_t>(ItemDotsToUser(1, static_cast<DWORD>(bound), 1200));
+    }
+    return -1;
 }
 int32_t MarginUpper(ApiSession& s, uint32_t id, Out& out) {
     return MarginBound(s, id, out, true);

@@ -37,7 +37,7 @@ const DescItemNode* ListedItem(SettingsContext* ctx, unsigned key, uint16_t want
     *filter = key == Key::dmPaperSize || key == Key::dmDefaultSource;
     if (!*filter)
         wanted = DESC_UI_PICKONE;
-    if (!node || (node->uiType & 0x0FFF) != wanted || !node->valueData)
+    if (!node || (node->uiType & 0x0FFF) != wanted)
         return nullptr;
     return node;
 }
@@ -48,11 +48,13 @@ template <class Each>
 int WalkOptions(SettingsContext* ctx, unsigned key, uint16_t wanted, Each each, bool all = false) {
     bool filter = false;
     const DescItemNode* node = ListedItem(ctx, key, wanted, &filter);
-    if (!node)
+    const auto* first =
+        node ? static_cast<const DescOptionNode*>(DescGetItemValues(key, ctx, nullptr)) : nullptr;
+    if (!first)
         return -1;
     filter = filter && !all;
     int n = 0;
-    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o; o = o->next) {
+    for (auto* o = first; o; o = o->next) {
         const auto option = static_cast<unsigned>(o->value);
         if (filter && CondIsOptionExcluded(node, option, ctx) == 1)
             continue;
@@ -105,10 +107,9 @@ void LoadCustomRows(SettingsContext* ctx) {
 
 // The range of a numeric item of the description; null when the key is not one.
 const NumericItemValue* NumericRange(SettingsContext* ctx, unsigned key) {
-    const DescItemNode* node = ctx ? DescGetItem(key, ctx) : nullptr;
-    if (!node || (node->uiType & 0x0FFF) != DESC_UI_NUMERIC || !node->valueData)
+    if (!ctx || (DescGetItemFlags(key, ctx) & 0x0FFF) != DESC_UI_NUMERIC)
         return nullptr;
-    return static_cast<const NumericItemValue*>(node->valueData);
+    return static_cast<const NumericItemValue*>(DescGetItemValues(key, ctx, nullptr));
 }
 
 // The numbers the platform sees of the listed options; every option needs its value symbol.

@@ -7,7 +7,9 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
+#include "common/description/desc_image.h"
 #include "common/rules/api_services.h"
+#include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"
 #include "common/storage/device_caps.h"
 #include "common/storage/settings_file.h"
@@ -184,6 +186,52 @@ TEST_F(ApiCaps, AnswersFollowTheInstalledOptions) {
         else
             EXPECT_EQ(QORVDrvGetCaps(h, c.id, nullptr), static_cast<int>(c.list[0]));
     }
+}
+
+// Each margin's range, upper bound on the odd id, in tenths of a millimetre: ranges of their
+// own for the six keys (1,200 dots an inch) show each answer reads its own key and bound; a
+// key without its range answers -1.
+TEST_F(ApiCaps, MarginRangesAnswerEachKeysOwnBounds) {
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    const struct {
+        unsigned key;
+        int32_t minimum, maximum; // dots
+        unsigned upperId;
+        int32_t upper, lower; // tenths of a millimetre
+    } cases[] = {
+        {Key::rdmMarginOdd, 600, 2400, 26, 508, 127},
+        {Key::rdmMarginEven, 1200, 3600, 28, 762, 254},
+        {Key::rdmShiftMarginX, 0, 1200, 35, 254, 0},
+        {Key::rdmShiftMarginY, 300, 900, 37, 191, 64},
+        {Key::rdmCreepMarginInside, 120, 480, 113, 102, 26},
+        {Key::rdmCreepMarginOutside, 60, 240, 115, 51, 13},
+    };
+    // The image is the process's shared one: each record is put back as it was.
+    std::vector<NumericItemValue> kept;
+    for (const auto& c : cases) {
+        auto* range = static_cast<NumericItemValue*>(DescGetItemValues(c.key, ctx, nullptr));
+        ASSERT_NE(range, nullptr);
+        kept.push_back(*range);
+        range->minimum = c.minimum;
+        range->maximum = c.maximum;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upperId);
+        EXPECT_EQ(QORVDrvGetCaps(h, c.upperId, nullptr), c.upper);
+        EXPECT_EQ(QORVDrvGetCaps(h, c.upperId + 1, nullptr), c.lower);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upperId);
+        DescItemNode* node = DescGetItem(c.key, ctx);
+        void* data = node->valueData;
+        node->valueData = nullptr;
+        EXPECT_EQ(QORVDrvGetCaps(h, c.upperId, nullptr), -1);
+        EXPECT_EQ(QORVDrvGetCaps(h, c.upperId + 1, nullptr), -1);
+        node->valueData = data;
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        *static_cast<NumericItemValue*>(DescGetItemValues(cases[i].key, ctx, nullptr)) = kept[i];
 }
 
 // The bundle's fields, read as the caller reads them.
