@@ -18,8 +18,9 @@ WORD ModelExtendedAreaSize() {
 WORD ModelWorkValueAreaSize() {
     return kDmWorkValueAreaSize;
 }
+// The settings buffer is its three storage areas, one after the other.
 DWORD ModelSettingsBufferSize() {
-    return kDmSettingsBufferSize;
+    return DWORD{ModelDevmodeSize()} + ModelExtendedAreaSize() + ModelWorkValueAreaSize();
 }
 
 namespace {
