@@ -120,12 +120,16 @@ struct JobIni {
 };
 
 // The device mode of this job: the printer's settings with the given changes, through the
-// host's part that runs the core; none (the printer's own) without changes.
+// host's part that runs the core, unloaded again before the libraries are loaded (one copy
+// of the core at a time); none (the printer's own) without changes.
 bool JobDevmode(const Options& o, std::vector<uint8_t>* devmode, JobIni* jobIni) {
     if (o.settings.empty())
         return true;
     const HostCoreModule* core = HostCore("print");
-    return core && core->jobDevmode(o.printer.c_str(), &o.settings, devmode, &jobIni->path);
+    const bool ok =
+        core && core->jobDevmode(o.printer.c_str(), &o.settings, devmode, &jobIni->path);
+    HostCoreUnload();
+    return ok;
 }
 
 // An escape's input as the driver reads it: numbers for the count escapes, the pass-through

@@ -5,27 +5,41 @@
 #include <cstdio>
 #include <dlfcn.h>
 
+namespace {
+struct Loaded {
+    void* handle = nullptr;
+    HostCoreModule module;
+    std::string error;
+    bool tried = false;
+};
+Loaded loaded;
+} // namespace
+
 const HostCoreModule* HostCore(const char* command) {
-    static HostCoreModule module;
-    static std::string error;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    if (!loaded.tried) {
+        loaded.tried = true;
         const std::string path = HostModuleDir() + "/qorvhostcore.so";
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            module.commands =
-                reinterpret_cast<HostCoreCommandsFn>(dlsym(handle, "QorvHostCoreCommands"));
-            module.jobDevmode =
-                reinterpret_cast<HostCoreJobDevmodeFn>(dlsym(handle, "QorvHostCoreJobDevmode"));
-            if (!module.commands || !module.jobDevmode)
-                error = path + ": not the host's core module";
+        loaded.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (loaded.handle) {
+            loaded.module.commands =
+                reinterpret_cast<HostCoreCommandsFn>(dlsym(loaded.handle, "QorvHostCoreCommands"));
+            loaded.module.jobDevmode = reinterpret_cast<HostCoreJobDevmodeFn>(
+                dlsym(loaded.handle, "QorvHostCoreJobDevmode"));
+            if (!loaded.module.commands || !loaded.module.jobDevmode)
+                loaded.error = path + ": not the host's core module";
         } else {
-            error = dlerror();
+            loaded.error = dlerror();
         }
     }
-    if (error.empty())
-        return &module;
+    if (loaded.error.empty())
+        return &loaded.module;
     if (command)
-        std::fprintf(stderr, "qorvhost %s: %s\n", command, error.c_str());
+        std::fprintf(stderr, "qorvhost %s: %s\n", command, loaded.error.c_str());
     return nullptr;
+}
+
+void HostCoreUnload() {
+    if (loaded.handle)
+        dlclose(loaded.handle);
+    loaded = Loaded{};
 }

@@ -3,7 +3,8 @@
 // `lock`, `devmode`, `export`, `import`, `presets`, `bundle`, `sync`, `acquire`), the
 // description compiler (`compile`) and the settings of a `print --set` job. No Windows program
 // could do these through the libraries' entry points, so they run the core here; the program
-// itself holds no copy of it, and one that loads the libraries holds only theirs.
+// itself holds no copy of it, and one that loads the libraries holds only theirs (`print
+// --set` unloads the module before it loads them).
 #pragma once
 
 #include "host/command.h"
@@ -35,3 +36,6 @@ struct HostCoreModule {
 // The module, loaded at the first call; null when it cannot be had, with the error printed
 // under the command's name unless that is null.
 const HostCoreModule* HostCore(const char* command);
+// Unloads the module (what HostCore gave is then gone), so that a command that goes on to load
+// the libraries holds only their copies of the core; a later HostCore loads it again.
+void HostCoreUnload();

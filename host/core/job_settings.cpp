@@ -5,6 +5,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/context/context.h"
+#include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
 #include "common/settings/process_services.h"
 #include "common/storage/devmode_public.h"
@@ -87,6 +88,11 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
     if (ctx)
         CtxRelease(ctx, kReleaseFree);
     ClosePrinter(printer);
+    // The module is unloaded once the job's settings are made (one copy of the core in the
+    // process at a time): what the core keeps for the process goes now, as at a library's
+    // detach.
+    CtxCachePurge(1);
+    DescFreeImageCache();
     EnvFreeLocks();
     return ok;
 }

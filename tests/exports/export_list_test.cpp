@@ -1,12 +1,16 @@
 // Each deliverable exports nothing outside its documented entry points and DllMain: the
 // dynamic symbol table of every built library is read and checked against one table. The host
-// program defines none of the libraries' functions.
+// program defines none of the libraries' functions, and a process of it holds one copy of the
+// core at a time.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/paths.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -158,6 +162,46 @@ TEST(ExportList, TheHostProgramHoldsNoCopyOfTheCore) {
     std::sort(exports.begin(), exports.end());
     EXPECT_EQ(exports,
               (std::vector<std::string>{"QorvHostCoreCommands", "QorvHostCoreJobDevmode"}));
+}
+
+// A print with settings of its own works them out in the host's core module and unloads it
+// before it loads the libraries: the dynamic loader's log of the process shows no moment when
+// the module and a library that holds the core are both loaded.
+class HostCoreCopies : public HostWorld {};
+
+TEST_F(HostCoreCopies, APrintWithSettingsHoldsOneCopyOfTheCoreAtATime) {
+    const std::string job = root + "/job.qorv";
+    setenv("LD_DEBUG", "files", 1);
+    std::string out;
+    const int code = Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o '" + job +
+                              "' --set dmCopies=2",
+                          &out);
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(code, 0) << out;
+    const std::set<std::string> libraries = {"qorvui.so", "qorvgr.so", "qorvexc.so"};
+    std::set<std::string> held, ever;
+    std::string both; // the first line of the log with both loaded
+    std::istringstream log(out);
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find("file=");
+        const size_t end = line.find(" [", at);
+        if (at == std::string::npos || end == std::string::npos)
+            continue;
+        const std::string path = line.substr(at + 5, end - at - 5);
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        if (line.find("generating link map") != std::string::npos) {
+            held.insert(name);
+            ever.insert(name);
+        } else if (line.find("destroying link map") != std::string::npos) {
+            held.erase(name);
+        }
+        for (const std::string& library : libraries)
+            if (both.empty() && held.count("qorvhostcore.so") && held.count(library))
+                both = line;
+    }
+    EXPECT_EQ(both, "") << "the core module and a library are loaded together";
+    EXPECT_EQ(ever.count("qorvhostcore.so"), 1u) << "the settings were not worked out";
+    EXPECT_EQ(ever.count("qorvgr.so"), 1u) << "the graphics library was never loaded";
 }
 
 TEST(ExportList, EachDeliverableExportsOnlyItsDocumentedEntryPoints) {
