@@ -517,18 +517,99 @@ bool imagePixmaps(fz_context* ctx, fz_image* image, fz_color_params params, fz_p
     return true;
 }
 
-// An image whose pixels meet the page at right angles (upright or turned by a quarter, either
-// way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
-// upright, with its mask (a soft mask, a stencil or a colour key) as a bit a pixel set where the
-// coverage is at least one half, as a picture of it would be clipped. False where it cannot go
-// so: a mask of another size than the image, or a masked image the device would shrink (its
-// mask is not shrunk with it); the image is then drawn as a picture.
-bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
-                 fz_color_params params) {
-    bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
-    bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
-    if ((!upright && !turned) || image->n < 1)
+// Whether MuPDF reads a JPEG's pixels as its stream holds them: it mends a frame header whose
+// height is missing or larger than the image's before it decodes.
+bool jpegHeightKept(const fz_buffer* jpeg, int height) {
+    const unsigned char* s = jpeg->data;
+    const unsigned char* e = s + jpeg->len;
+    for (const unsigned char* d = s + 2; s < d && d + 9 < e && d[0] == 0xFF;
+         d += (d[2] << 8 | d[3]) + 2) {
+        bool frame = d[1] >= 0xC0 && (d[1] <= 0xC3 || d[1] >= 0xC9) && d[1] <= 0xCB;
+        if (frame && ((d[5] == 0 && d[6] == 0) || (d[5] << 8 | d[6]) > height))
+            return false;
+    }
+    return true;
+}
+
+// The rows of an image's stream (`row` holds one) into the item's pixels, each converted to
+// blue, green, red; false when the stream cannot be opened.
+bool readRows(fz_context* ctx, fz_compressed_buffer* buffer, bool rgb, unsigned char* row,
+              DlItem* item) {
+    size_t rowBytes = (static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3};
+    size_t rowSize = static_cast<size_t>(item->width) * (rgb ? 3 : 1);
+    fz_stream* volatile stream = nullptr;
+    volatile bool ok = true;
+    fz_try(ctx) {
+        int l2factor = 0;
+        stream = fz_open_image_decomp_stream_from_buffer(ctx, buffer, &l2factor);
+        for (int y = 0; y < item->height; ++y) {
+            size_t got = fz_read(ctx, stream, row, rowSize);
+            std::memset(row + got, 0, rowSize - got);
+            uint8_t* to = item->bgr.data() + y * rowBytes;
+            const unsigned char* from = row;
+            if (rgb)
+                for (int x = 0; x < item->width; ++x, to += 3, from += 3) {
+                    to[0] = from[2];
+                    to[1] = from[1];
+                    to[2] = from[0];
+                }
+            else
+                for (int x = 0; x < item->width; ++x, to += 3)
+                    to[0] = to[1] = to[2] = from[x];
+            if (got < rowSize)
+                break;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+// An upright image's pixels read from its stream row by row straight into the item, where
+// MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
+// no decode array, mask or colour key, a filter stream. A short stream leaves the rows it lacks
+// black, as MuPDF pads a truncated image. False where the image cannot go so.
+bool streamedPixels(fz_context* ctx, fz_image* image, DlItem* item) {
+    fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
+    bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
+    bool gray = image->colorspace == fz_device_gray(ctx) && image->n == 1;
+    if (!buffer || !buffer->buffer || (!rgb && !gray) || image->bpc != 8 || image->mask ||
+        image->use_colorkey || image->use_decode || image->imagemask || image->w <= 0 ||
+        image->h <= 0)
         return false;
+    switch (buffer->params.type) {
+    case FZ_IMAGE_RAW:
+    case FZ_IMAGE_FLATE:
+    case FZ_IMAGE_LZW:
+    case FZ_IMAGE_RLD:
+        break;
+    case FZ_IMAGE_JPEG:
+        if (!jpegHeightKept(buffer->buffer, image->h))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    item->kind = DlItem::kImage;
+    item->width = image->w;
+    item->height = image->h;
+    item->bgr.assign(((static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3}) * item->height, 0);
+    std::vector<unsigned char> row(static_cast<size_t>(image->w) * image->n);
+    if (!readRows(ctx, buffer, rgb, row.data(), item))
+        *item = DlItem{};
+    return item->kind == DlItem::kImage;
+}
+
+// An image's pixels as MuPDF decodes them into the item, turned upright, with its mask (a soft
+// mask, a stencil or a colour key) as a bit a pixel set where the coverage is at least one
+// half; false when they cannot be read or the mask is not the image's size. `empty` tells a
+// mask that covers nothing.
+bool pixmapPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool upright,
+                  DlItem* item, bool* empty) {
     fz_pixmap* pix = nullptr;
     fz_pixmap* rgb = nullptr;
     fz_pixmap* mask = nullptr;
@@ -550,37 +631,60 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
         coverStep = pix->n;
         coverAt = pix->n - 1;
     }
-    DlItem item;
     if (ok) {
         fz_pixmap* colours = rgb ? rgb : pix;
         const unsigned char* s = fz_pixmap_samples(ctx, colours);
         ptrdiff_t stride = fz_pixmap_stride(ctx, colours);
         int n = colours->n;
         // Upright, the item's pixel (x, y) is the image's; turned, the image's (y, x).
-        item.kind = DlItem::kImage;
-        item.width = upright ? w : h;
-        item.height = upright ? h : w;
-        size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-        size_t maskRow = (static_cast<size_t>(item.width) + 31) / 32 * 4;
-        item.bgr.assign(rowBytes * item.height, 0);
+        item->kind = DlItem::kImage;
+        item->width = upright ? w : h;
+        item->height = upright ? h : w;
+        size_t rowBytes = (static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3};
+        size_t maskRow = (static_cast<size_t>(item->width) + 31) / 32 * 4;
+        item->bgr.assign(rowBytes * item->height, 0);
         if (cover)
-            item.mask.assign(maskRow * item.height, 0);
+            item->mask.assign(maskRow * item->height, 0);
         size_t shown = 0;
-        for (int y = 0; y < item.height; ++y)
-            for (int x = 0; x < item.width; ++x) {
+        for (int y = 0; y < item->height; ++y)
+            for (int x = 0; x < item->width; ++x) {
                 int ix = upright ? x : y, iy = upright ? y : x;
                 const unsigned char* from = s + iy * stride + ix * n;
-                uint8_t* to = item.bgr.data() + y * rowBytes + 3 * x;
+                uint8_t* to = item->bgr.data() + y * rowBytes + 3 * x;
                 to[0] = from[2];
                 to[1] = from[1];
                 to[2] = from[0];
                 if (cover && cover[iy * coverStride + ix * coverStep + coverAt] >= 128) {
-                    item.mask[y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    item->mask[y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                     shown += 1;
                 }
             }
         if (cover && shown == static_cast<size_t>(w) * static_cast<size_t>(h))
-            item.mask.clear();
+            item->mask.clear();
+        *empty = cover && shown == 0;
+    }
+    fz_drop_pixmap(ctx, mask);
+    fz_drop_pixmap(ctx, rgb);
+    fz_drop_pixmap(ctx, pix);
+    return ok;
+}
+
+// An image whose pixels meet the page at right angles (upright or turned by a quarter, either
+// way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
+// upright, with its mask. False where it cannot go so: a mask of another size than the image,
+// or a masked image the device would shrink (its mask is not shrunk with it); the image is then
+// drawn as a picture.
+bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
+                 fz_color_params params) {
+    bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
+    bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
+    if ((!upright && !turned) || image->n < 1)
+        return false;
+    DlItem item;
+    bool empty = false;
+    bool ok = (upright && streamedPixels(ctx, image, &item)) ||
+              pixmapPixels(ctx, image, params, upright, &item, &empty);
+    if (ok) {
         auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
         fz_point origin = at(0, 0);
         fz_point across = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
@@ -591,12 +695,9 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
         LONG dh = std::labs(item.dest.bottom - item.dest.top);
         if (!item.mask.empty() && (dw < item.width || dh < item.height))
             ok = false;
-        else if (dw == 0 || dh == 0 || (cover && shown == 0))
+        else if (dw == 0 || dh == 0 || empty)
             item = DlItem{}; // nothing to draw
     }
-    fz_drop_pixmap(ctx, mask);
-    fz_drop_pixmap(ctx, rgb);
-    fz_drop_pixmap(ctx, pix);
     if (ok && item.kind == DlItem::kImage)
         pd->Add(std::move(item));
     return ok;

@@ -1,0 +1,146 @@
+// The document front-end's images: the pixels it hands the driver, rows of blue, green, red at
+// the image's own resolution, for images read straight from their streams and for those MuPDF
+// decodes first.
+#include "host/print/document_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ImageCase {
+    const char* name;
+    std::string dictionary; // the image's entries besides its type, length and bits
+    std::string data;       // the stream's bytes
+    int width, height;
+    std::vector<uint8_t> bgr; // the item's rows, each padded to four bytes
+};
+
+// A one-page PDF (72 points an inch, so one pixel a point at 72 dpi) drawing the image on a
+// 40 x 20 rectangle.
+std::string ImagePdf(const ImageCase& c) {
+    std::string content = "q 40 0 0 20 10 10 cm /I Do Q";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+        "/Resources << /XObject << /I 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + c.dictionary +
+            " /Length " + std::to_string(c.data.size()) + " >>\nstream\n" + c.data +
+            "\nendstream"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t at : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// Hex text of the stream's bytes, for a stream MuPDF reads through a filter.
+std::string Hex(const std::string& bytes) {
+    std::string s;
+    char pair[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        s += pair;
+    }
+    return s + ">";
+}
+
+// The bytes as a zlib stream of one stored (uncompressed) block.
+std::string Deflated(const std::string& bytes) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : bytes) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    size_t n = bytes.size();
+    std::string s = Bytes({0x78, 0x01, 0x01, int(n & 0xFF), int(n >> 8), int(~n & 0xFF),
+                           int((~n >> 8) & 0xFF)}) +
+                    bytes;
+    uint32_t adler = b << 16 | a;
+    return s + Bytes({int(adler >> 24), int((adler >> 16) & 0xFF), int((adler >> 8) & 0xFF),
+                      int(adler & 0xFF)});
+}
+
+TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
+    const std::string rgb = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    const ImageCase cases[] = {
+        // Three pixels a row: nine bytes, padded to twelve.
+        {"rgb", "/Width 3 /Height 2 /ColorSpace /DeviceRGB", rgb, 3, 2,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
+        {"rgb through a filter", "/Width 3 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
+         Hex(rgb), 3, 2,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
+        // Rows each behind a PNG filter byte (none).
+        {"deflated with a predictor",
+         "/Width 3 /Height 2 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms "
+         "<< /Predictor 15 /Colors 3 /Columns 3 >>",
+         Deflated(Bytes({0}) + rgb.substr(0, 9) + Bytes({0}) + rgb.substr(9)), 3, 2,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
+        {"gray", "/Width 2 /Height 2 /ColorSpace /DeviceGray", Bytes({10, 20, 30, 40}), 2, 2,
+         {10, 10, 10, 20, 20, 20, 0, 0, 30, 30, 30, 40, 40, 40, 0, 0}},
+        // A stream that ends inside the second pixel of the first row: what it lacks is black.
+        {"short", "/Width 2 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
+         Hex(Bytes({1, 2, 3, 4})), 2, 2, {3, 2, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A decode array inverts the components (MuPDF decodes these).
+        {"inverted", "/Width 1 /Height 2 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
+         Bytes({0, 16, 255, 100, 0, 1}), 1, 2, {0, 239, 255, 0, 254, 255, 155, 0}},
+    };
+    std::string dir = ::testing::TempDir();
+    for (const ImageCase& c : cases) {
+        std::string path = dir + "/image.pdf";
+        std::ofstream(path, std::ios::binary) << ImagePdf(c);
+        DocPlacement placement;
+        placement.dpi = 72;
+        placement.size = {100, 100};
+        std::vector<DlItem> images;
+        std::string error;
+        ASSERT_TRUE(DocForEachPage(
+            path, placement,
+            [&](const DlPage& page) {
+                for (const DlItem& item : page.items)
+                    if (item.kind == DlItem::kImage)
+                        images.push_back(item);
+                return true;
+            },
+            &error))
+            << c.name << ": " << error;
+        ASSERT_EQ(images.size(), 1u) << c.name;
+        const DlItem& image = images[0];
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.height, c.height) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(image.bgr.begin(), image.bgr.end()), c.bgr) << c.name;
+        EXPECT_TRUE(image.mask.empty()) << c.name;
+        // Placed on the rectangle, the page's top at y 0.
+        EXPECT_EQ(image.dest.left, 10) << c.name;
+        EXPECT_EQ(image.dest.top, 70) << c.name;
+        EXPECT_EQ(image.dest.right, 50) << c.name;
+        EXPECT_EQ(image.dest.bottom, 90) << c.name;
+    }
+}
+
+} // namespace
