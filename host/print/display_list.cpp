@@ -4,14 +4,106 @@
 #include "qorv/engine_text.h"
 #include "qorv/draw_libs.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <new>
 #include <tuple>
 
 using qorv::Cairo;
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// Freed blocks kept for the images that follow, up to this many bytes: the pages of a document
+// hold images of like sizes, and a kept block is neither faulted in nor cleared again.
+constexpr size_t kKeptBytes = size_t{64} << 20;
+
+size_t mappedSize(size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+struct KeptBlocks {
+    std::mutex lock;
+    std::vector<std::pair<void*, size_t>> blocks; // block, mapped size
+    size_t bytes = 0;
+};
+
+KeptBlocks& kept() {
+    static KeptBlocks k;
+    return k;
+}
+
+// The smallest kept block of at least `size` bytes, taken off the list; null for none.
+void* takeKept(size_t size) {
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    auto best = k.blocks.end();
+    for (auto it = k.blocks.begin(); it != k.blocks.end(); ++it)
+        if (it->second >= size && (best == k.blocks.end() || it->second < best->second))
+            best = it;
+    if (best == k.blocks.end())
+        return nullptr;
+    void* block = best->first;
+    k.bytes -= best->second;
+    k.blocks.erase(best);
+    return block;
+}
+
+// Keeps a freed block while the kept bytes allow; false when it must go.
+bool keep(void* block, size_t size) {
+    KeptBlocks& k = kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.bytes + size > kKeptBytes)
+        return false;
+    k.blocks.emplace_back(block, size);
+    k.bytes += size;
+    return true;
+}
+
+} // namespace
+
+// A large block is a mapping of its own, its mapped size in a header before the pixels (a kept
+// block may be larger than the pixels it is taken for).
+constexpr size_t kHeader = 64;
+
+void* DlAllocatePixels(size_t bytes) {
+    if (bytes < kHugePage) {
+        void* block = std::malloc(bytes ? bytes : 1);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    size_t size = mappedSize(bytes + kHeader);
+    auto* mapping = static_cast<uint8_t*>(takeKept(size));
+    if (!mapping) {
+        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(m, size, MADV_HUGEPAGE);
+        mapping = static_cast<uint8_t*>(m);
+        std::memcpy(mapping, &size, sizeof size);
+    }
+    return mapping + kHeader;
+}
+
+void DlFreePixels(void* block, size_t bytes) {
+    if (bytes < kHugePage) {
+        std::free(block);
+        return;
+    }
+    uint8_t* mapping = static_cast<uint8_t*>(block) - kHeader;
+    size_t size;
+    std::memcpy(&size, mapping, sizeof size);
+    if (!keep(mapping, size))
+        munmap(mapping, size);
+}
 
 namespace {
 

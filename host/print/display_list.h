@@ -56,6 +56,27 @@ struct DlGlyph {
     double x = 0, y = 0;
 };
 
+// Memory for an image's pixels. A block of megabytes asks the kernel for huge pages: a fresh
+// image then costs a page fault for every 2 MB it fills instead of every 4 KB, and on a virtual
+// machine those faults cost more than decoding the image.
+void* DlAllocatePixels(size_t bytes);
+void DlFreePixels(void* block, size_t bytes);
+
+template <class T>
+struct DlPixelAllocator {
+    using value_type = T;
+    DlPixelAllocator() = default;
+    template <class U>
+    DlPixelAllocator(const DlPixelAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(DlAllocatePixels(n * sizeof(T))); }
+    void deallocate(T* block, size_t n) { DlFreePixels(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const DlPixelAllocator<U>&) const {
+        return true;
+    }
+};
+using DlPixels = std::vector<uint8_t, DlPixelAllocator<uint8_t>>;
+
 struct DlItem {
     enum Kind { kFill, kStroke, kImage, kText } kind = kFill;
     int clip = -1;       // index into the page's clips; -1 none
@@ -68,7 +89,7 @@ struct DlItem {
     // the first pixel in the high bit, each row a multiple of four bytes), only the pixels whose
     // bit is set are drawn.
     int width = 0, height = 0;
-    std::vector<uint8_t> bgr;
+    DlPixels bgr;
     std::vector<uint8_t> mask;
     RECTL dest{};
     // Text: its font, one em's transform to device pixels (the em's x axis, then its y axis,
