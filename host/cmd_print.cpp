@@ -311,15 +311,17 @@ int run(HostContext& ctx) {
             qorv::EngineRemoveJob(printer, jobId);
         return 1;
     }
-    // The spooled job goes to OUT piece by piece, and leaves the queue once it is all there.
+    // The spooled job goes to OUT, and leaves the queue once it is all there: its data file
+    // becomes OUT where both lie on one file system, else it is copied piece by piece.
     uint64_t size = 0;
     HostFileWriter out;
     bool written = out.Open(o.output, &error) &&
-                   qorv::EngineReadJobData(printer, jobId,
-                                           [&](const uint8_t* piece, size_t n) {
-                                               size += n;
-                                               return out.Write(piece, n, &error);
-                                           }) &&
+                   (out.Link(qorv::EngineJobDataFile(printer, jobId), &size) ||
+                    qorv::EngineReadJobData(printer, jobId,
+                                            [&](const uint8_t* piece, size_t n) {
+                                                size += n;
+                                                return out.Write(piece, n, &error);
+                                            })) &&
                    out.Commit(&error);
     if (!written) {
         if (error.empty())

@@ -227,6 +227,27 @@ bool HostFileWriter::Write(const void* data, size_t size, std::string* error) {
     return fail(error, path_);
 }
 
+bool HostFileWriter::Link(const std::string& source, uint64_t* size) {
+    if (fd_ < 0 || temp_.empty())
+        return false;
+    // The link takes the temporary file's place; the file written so far (nothing) goes.
+    const std::string linked = temp_ + "-link";
+    if (::link(source.c_str(), linked.c_str()) != 0)
+        return false;
+    struct stat st {};
+    int fd = ::open(linked.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || ::rename(linked.c_str(), temp_.c_str()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(linked.c_str());
+        return false;
+    }
+    ::close(fd_);
+    fd_ = fd;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
 bool HostFileWriter::Commit(std::string* error) {
     if (fd_ < 0) {
         errno = EBADF;

@@ -67,6 +67,10 @@ class HostFileWriter {
     ~HostFileWriter();
     bool Open(const std::string& path, std::string* error);
     bool Write(const void* data, size_t size, std::string* error);
+    // Takes the whole content from the file `source` without copying it: `source` gets the
+    // output's name too (a second link) where the output is a new regular file on the same
+    // file system, its size in *size. False, the writer as it was, where it cannot.
+    bool Link(const std::string& source, uint64_t* size);
     bool Commit(std::string* error);
 
   private:

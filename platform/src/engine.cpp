@@ -666,6 +666,10 @@ bool EngineRemoveJob(const std::u16string& printer, uint32_t jobId) {
     return ::unlink(SpoolJobDataFile(printer, jobId).c_str()) == 0 || errno == ENOENT;
 }
 
+std::string EngineJobDataFile(const std::u16string& printer, uint32_t jobId) {
+    return SpoolJobDataFile(printer, jobId);
+}
+
 bool EngineReadJobData(const std::u16string& printer, uint32_t jobId,
                        const std::function<bool(const uint8_t*, size_t)>& piece) {
     int fd = ::open(SpoolJobDataFile(printer, jobId).c_str(), O_RDONLY | O_CLOEXEC);

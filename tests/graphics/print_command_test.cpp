@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -236,13 +237,22 @@ std::string PagesPdf(const std::string& path, const std::vector<std::pair<double
 }
 
 // A job is written out and then leaves the queue, its data and its records; so does one that
-// is abandoned.
+// is abandoned. The job's file, the queue's data file given its name where both lie on one file
+// system, replaces an older one and is the job's alone, readable by all.
 TEST_F(PrintCommand, APrintedOrAbandonedJobLeavesTheQueue) {
     std::string out;
+    const std::string dir = root + "/jobs";
+    std::filesystem::create_directory(dir);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + root + "/job.bin'", &out), 0)
+        ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + dir + "/job.bin'", &out), 0)
             << out;
         EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+        struct stat st {};
+        ASSERT_EQ(::stat((dir + "/job.bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_NE(out.find(std::to_string(st.st_size) + " bytes"), std::string::npos) << out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     }
     // Job ids go on: the second job was job 2.
     EXPECT_NE(out.find("(job 2)"), std::string::npos) << out;

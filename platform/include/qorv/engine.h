@@ -98,6 +98,8 @@ std::vector<uint8_t> EngineJobData(const std::u16string& printer, uint32_t jobId
 constexpr size_t kJobPiece = size_t{1} << 20;
 bool EngineReadJobData(const std::u16string& printer, uint32_t jobId,
                        const std::function<bool(const uint8_t*, size_t)>& piece);
+// The file that holds a job's spooled bytes, as EngineReadJobData reads them.
+std::string EngineJobDataFile(const std::u16string& printer, uint32_t jobId);
 // Removes a job from its printer's queue, its records and its spooled data, as the spooler
 // does once it has sent the job on; false when there is no such job or it cannot be removed.
 bool EngineRemoveJob(const std::u16string& printer, uint32_t jobId);
