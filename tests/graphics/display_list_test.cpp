@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -106,6 +107,28 @@ class DisplayListFonts : public ::testing::Test {
         return font;
     }
 };
+
+// Pixel blocks freed and taken again for other sizes, smaller and larger, small ones among them:
+// each holds its whole size, zeroed, and keeps what is written to it while others come and go.
+TEST(DisplayListPixels, BlocksTakenAgainHoldTheirWholeSize) {
+    const size_t kMB = size_t{1} << 20;
+    const size_t sizes[] = {13 * kMB, 5 * kMB, 3 * kMB + 7, 1000, 40 * kMB, 13 * kMB, 2 * kMB,
+                            26 * kMB, 5 * kMB + 1, 64 * kMB, 3 * kMB};
+    DlPixels held; // one block alive across the others
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            DlPixels pixels(sizes[i], 0);
+            ASSERT_EQ(pixels.front(), 0) << i;
+            ASSERT_EQ(pixels.back(), 0) << i;
+            std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(i + 1));
+            EXPECT_EQ(pixels[sizes[i] / 2], i + 1) << i;
+            if (i % 4 == 1)
+                held = std::move(pixels);
+            if (!held.empty()) {
+                EXPECT_EQ(held.back(), held.front());
+            }
+        }
+}
 
 TEST_F(DisplayListFonts, AFontAndSizeIsOneObjectForEveryPage) {
     auto font = Font();
