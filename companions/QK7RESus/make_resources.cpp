@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<QorvResource> table = MakeResources();
+    // A string id given twice: the loader finds only the first text, so the second is lost.
+    std::set<uintptr_t> strings;
+    for (const QorvResource& r : table)
+        if (r.type == RT_STRING && !strings.insert(reinterpret_cast<uintptr_t>(r.name)).second) {
+            std::fprintf(stderr, "QK7RESus_make: string %s is given twice\n", Id(r.name).c_str());
+            return 1;
+        }
     std::string data;
     std::string entries;
     for (size_t i = 0; i < table.size(); ++i) {

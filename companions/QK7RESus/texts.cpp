@@ -53,6 +53,11 @@ constexpr Text englishOf(const char* name) {
         size_t letters = 0;
         while (p + letters < end && isUpper(p[letters]))
             ++letters;
+        // "OFF" and "ON" are words, not the short names of papers (A4, B5) kept in capitals.
+        const bool word = (end - p == 3 && p[0] == 'O' && p[1] == 'F' && p[2] == 'F') ||
+                          (end - p == 2 && p[0] == 'O' && p[1] == 'N');
+        if (word)
+            letters = 4;
         for (const char* q = p; q < end && n + 2 < kTextChars; ++q) {
             const bool first = q == p;
             char c = *q;
@@ -115,10 +120,27 @@ const Fixed kFixed[] = {
     {370, u"On"},
     {371, u"Off"},
     // Option names that their symbols' words would spell oddly.
-    {142, u"Paper size"},
+    {147, u"Paper size"},
     {38, u"Colour"},
     {39, u"Greyscale"},
     {901, u"Fit to paper"},
+    // Colour matching: the modes of the descriptions and who matches the colours.
+    {3088, u"None"},
+    SERIES(3089, u"Mode"),
+    {10203, u"Mode 10"},
+    {10204, u"Mode 11"},
+    {10205, u"Mode 12"},
+    {10206, u"Mode 13"},
+    {10207, u"Mode 14"},
+    {10208, u"Mode 15"},
+    {10209, u"Mode 16"},
+    {10210, u"Mode 17"},
+    {10211, u"Mode 18"},
+    {10212, u"Mode 19"},
+    {10213, u"Mode 20"},
+    {940, u"Off"},
+    {941, u"Driver"},
+    {942, u"System"},
     {752, u"Custom paper size"},
     {753, u"Custom print size"},
     {13379, u"Custom paper size"},
@@ -136,10 +158,10 @@ const Fixed kFixed[] = {
     {13721, u"Custom media 14"},
     {13722, u"Custom media 15"},
     {13723, u"Custom media 16"},
-    {370, u"On"},
-    {371, u"Off"},
     {372, u"Register"},
     {373, u"Overwrite"},
+    // The title of the sheet of the user's own quality set.
+    {5001, u"User Quality Settings"},
     {7001, u"Asking the printer for its installed options..."},
     {7002, u"The printer did not answer. Check that it is switched on and connected."},
     // Texts of the chapter, summary, lock and job pages.

@@ -212,6 +212,24 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
     }
 }
 
+// Texts the pages and sheets look up by id: the output size that follows the paper and the
+// eighth quality set's value name (both once under 142, where the second was never found), the
+// title of the quality set's sheet, and an option named by its symbol's words in capitals.
+TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
+    const struct {
+        UINT id;
+        const char16_t* text;
+    } cases[] = {{147, u"Paper size"},
+                 {142, u"QualityList7"},
+                 {5001, u"User Quality Settings"},
+                 {940, u"Off"}};
+    for (const auto& c : cases) {
+        WCHAR text[128] = {};
+        LoadStringW(resources_, c.id, text, 128);
+        EXPECT_EQ(std::u16string(text), c.text) << c.id;
+    }
+}
+
 // The pages of both sheets carry the titles of their tabs, and none shows buttons of its own
 // that close it (the sheet's OK, Cancel, Apply and Help do).
 TEST_F(TemplatesTest, SheetPagesHaveTitlesAndNoClosingButtons) {
