@@ -19,9 +19,10 @@
 namespace {
 
 // Styles the stand-in's header leaves out.
-constexpr unsigned kDecorative = 0xFFFF, kPreview = 2039;
-constexpr uint32_t kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC, kBsMultiLine = 0x2000,
-                   kWsVScroll = 0x00200000, kEsMultiLine = 0x4, kEsReadOnly = 0x800;
+constexpr unsigned kPreview = 2039;
+constexpr uint32_t kSsCenter = 0x1, kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC,
+                   kBsMultiLine = 0x2000, kWsVScroll = 0x00200000, kEsMultiLine = 0x4,
+                   kEsReadOnly = 0x800;
 
 struct Member {
     unsigned controlId;
@@ -165,6 +166,8 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
                     u"SysListView32"};
         return {0, WS_BORDER | tab, u"SysTreeView32"};
     default:
+        if (p.centred)
+            return {0x82, kSsCenter};
         return {0x82, static_cast<uint32_t>(p.lines > 1 ? SS_LEFT : kSsLeftNoWordWrap)};
     }
 }
@@ -225,7 +228,7 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
         ++count;
     }
     for (const Extra& e : layout.extras) {
-        const Member m{kDecorative, e.kind, 0};
+        const Member m{e.id, e.kind, 0};
         const ControlClass cc = ClassOf(m, "", false, e.placed);
         body.Align4();
         body.U32(cc.style | WS_CHILD | WS_VISIBLE);
@@ -234,7 +237,7 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
         body.U16(static_cast<unsigned>(e.placed.y));
         body.U16(static_cast<unsigned>(e.placed.w));
         body.U16(static_cast<unsigned>(e.placed.h));
-        body.U16(kDecorative);
+        body.U16(e.id);
         body.U16(0xFFFF);
         body.U16(cc.atom);
         body.Text(e.placed.text);

@@ -24,7 +24,10 @@
 //   buttons ID "Text" ID "Text"...  push buttons of equal width across the column
 //   pic ID W H [right|center] [keep]  a picture (keep: the next line starts beside it)
 //   picradio PID RID "Text" [w=N] [h=N]  a picture (24 x 18) with its radio button beside it
-//   pics W H ID ID...             pictures side by side, spread across the column
+//   pics W H ID ID... [mid=ID]    pictures side by side, each centred in an equal share of the
+//                                 column (with mid, a small picture between the first two)
+//   heads ID "Text" ID "Text"...  texts side by side, each centred in an equal share of the
+//                                 column (the captions of the pictures of a `pics` line)
 //   cells ID W "Text" ID W "Text"...  texts side by side, each W wide (column heads)
 //   memo ID H                     a multi-line read-only edit across the column
 //   list ID H                     a list, tree or list view across the column
@@ -35,6 +38,8 @@
 //   like ID                       the lines of another page's description (after its first)
 //   hide ID...                    controls that exist but are not shown (texts nothing fills, the
 //                                 dialog buttons a page of a sheet inherits from its dialog form)
+//   closing                       OK, Cancel and Help for a dialog whose page names no button
+//                                 that closes it (the dialog answers them all the same)
 // A dialog ends with the buttons that close it (OK, Yes, No, Cancel, Close, Help) at the bottom
 // right. Members a description leaves out, and every member of a page without a description, are
 // laid out by `AutoLines`.
@@ -594,10 +599,22 @@ class Engine {
         } else if (cmd == "pics") {
             const int w = static_cast<int>(l.Id(1)), h = static_cast<int>(l.Id(2));
             const int n = static_cast<int>(l.words.size()) - 3;
-            const int space = n > 1 ? (w_ - n * w) / (n - 1) : 0;
             for (int k = 0; k < n; ++k)
-                Put(l.Id(3 + k), x_ + k * (w + space), y_, w, h, "");
+                Put(l.Id(3 + k), Share(k, n) + (ShareWidth(n) - w) / 2, y_, w, h, "");
+            if (const int mid = l.Option("mid", 0); mid && n >= 2) {
+                const int mw = 20, mh = 12;
+                Put(static_cast<unsigned>(mid),
+                    (Share(0, n) + Share(1, n) + ShareWidth(n) - mw) / 2, y_ + (h - mh) / 2, mw, mh,
+                    "");
+            }
             y_ += h + 3;
+        } else if (cmd == "heads") {
+            const int n = static_cast<int>(l.words.size() - 1) / 2;
+            for (int k = 0; k < n; ++k)
+                Put(l.Id(1 + 2 * k), Share(k, n), y_, ShareWidth(n), kLabel, l.Word(2 + 2 * k), 1,
+                    1)
+                    .centred = true;
+            y_ += kLabel + 2;
         } else if (cmd == "cells") {
             int x = x_;
             for (size_t k = 1; k + 2 < l.words.size(); k += 3) {
@@ -645,6 +662,10 @@ class Engine {
             }
         }
     }
+
+    // The equal shares of the column that `pics` and `heads` lines divide it into, 4 apart.
+    int ShareWidth(int n) const { return n > 1 ? (w_ - 4 * (n - 1)) / n : w_; }
+    int Share(int k, int n) const { return x_ + k * (ShareWidth(n) + 4); }
 
     int TallOf(unsigned id, int fallback) const {
         auto it = members_.find(id);
@@ -727,6 +748,12 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
     for (const Closing& c : kClosing)
         if (byId.count(c.id) && !out.placed.count(c.id))
             closing.push_back(c);
+    const bool ownClosing =
+        closing.empty() && std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return Split(l).Word(0) == "closing";
+        });
+    if (ownClosing)
+        closing = {{1, u"OK"}, {2, u"Cancel"}, {9, u"Help"}};
     for (const LayoutMember& m : members) {
         if (out.placed.count(m.id) || std::any_of(closing.begin(), closing.end(),
                                                   [&](const Closing& c) { return c.id == m.id; }))
@@ -804,7 +831,10 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
         p.w = 50;
         p.h = kButton;
         p.text = c.text;
-        out.placed[c.id] = p;
+        if (ownClosing)
+            out.extras.push_back(Extra{21, p, c.id});
+        else
+            out.placed[c.id] = p;
         x += 54;
     }
     out.width = right + kMargin;

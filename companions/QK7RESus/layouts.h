@@ -16,13 +16,16 @@ struct Placed {
     std::u16string text;
     int lines = 1;
     bool hidden = false;
+    bool centred = false; // a text centred in its rectangle
 };
 
 // A control of the template that no member names: group frames and labels that only
-// decorate (id 0xFFFF), with the page-table kind whose class they take.
+// decorate (id 0xFFFF), and the closing buttons of a dialog whose page names none, with the
+// page-table kind whose class they take.
 struct Extra {
     unsigned kind;
     Placed placed;
+    unsigned id = 0xFFFF;
 };
 
 struct PageLayout {

@@ -89,7 +89,7 @@ col 216 89 120
 group 2559 "Copies"
 labelw 32
 row 2058 "Copies:" 2059 spin=2060
-check 2075 "Centre"
+gap 10
 end
 col 123 182 166
 group 0 "Scale"
@@ -97,6 +97,7 @@ labelw 56
 row 2048 "Zoom (%):" 2049 spin=2050 w=50 pic=2068
 checkrow 2069 "Fit to:" 2070 w=110
 pair 2418 "Height:" 2419 2420 "Width:" 2421 labelw=34
+check 2075 "Centre on the paper"
 end
 col 7 50 270
 button 3017 "About..."
@@ -129,9 +130,7 @@ check 2928 "Protect"
 gap 6
 button 2929 "Settings..." w=54 right
 end
-labelw 38
-row 2424 "Paper:" 2425 pic=2426
-row 2427 "Output:" 2428
+hide 2424 2425 2426 2427 2428
 col 123 182 26
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
@@ -226,23 +225,29 @@ button 2119 "Restore Defaults"
 col 7 146
 group 2120 "Print mode"
 pic 2121 24 18 right keep
+gap 4
 radio 2122 "Standard"
-gap 6
+gap 4
 pic 2123 24 18 right keep
+gap 4
 radio 2126 "Photo"
-gap 6
+gap 4
 pic 2480 24 18 right keep
+gap 4
 radio 2977 "Toner saving"
-gap 6
+gap 4
 pic 2124 24 18 right keep
+gap 4
 radio 2481 "Graphics"
-gap 6
+gap 4
 pic 2125 24 18 right keep
+gap 4
 radio 2127 "CAD"
-gap 6
+gap 4
 pic 2890 24 18 right keep
+gap 4
 radio 2128 "Presentation"
-gap 6
+gap 4
 radio 2565 "User defined"
 radio 2883 "Fine text"
 text 2129 "" lines=3
@@ -255,8 +260,8 @@ end
 col 159 146
 group 3165 "Balance for the media"
 pic 3166 26 22 right keep
-text 3167 "Media type:"
-text 3168 ""
+text 3167 "For the media type of the Paper page:" lines=2
+hide 3168
 radio 3169 "Quality first"
 radio 3170 "Balanced"
 radio 3171 "Speed first"
@@ -460,7 +465,7 @@ button 2386 "Restore Defaults" w=74 right
 col 7 200
 check 2181 "Turn the pages"
 group 0 "Print result"
-texts 2177 "Portrait" 2178 "Landscape"
+heads 2177 "Portrait" 2178 "Landscape"
 pics 48 40 2179 2180
 end
 )"},
@@ -474,9 +479,9 @@ end
     {1014, R"(page 1014 "Collation"
 col 7 170
 group 2561 "Collate copies"
-picradio 2187 2184 "Collate" w=30 h=24
-picradio 2189 2186 "Rotate each copy" w=30 h=24
-picradio 2188 2185 "Shift each copy" w=30 h=24
+picradio 2187 2184 "Collate" w=40 h=30
+picradio 2189 2186 "Rotate each copy" w=40 h=30
+picradio 2188 2185 "Shift each copy" w=40 h=30
 end
 button 2190 "Restore Defaults" w=74 right
 )"},
@@ -536,24 +541,24 @@ col 7 240
 labelw 86
 group 0 "Job"
 row 2611 "User ID:" 2241
-text 2612 ""
+text 2612 "Up to 8 characters."
 row 2422 "Owner:" 2423
-text 2534 ""
+text 2534 "Up to 16 characters."
 row 0 "Document name:" 2532
 same 3058
 same 3059
 same 3107
-text 2535 ""
+text 2535 "Up to 16 characters."
 row 2242 "Merge file name:" 2243
-text 2536 ""
+text 2536 "Up to 64 characters."
 end
 group 0 "Passwords"
 row 2244 "Password:" 2245
-text 2537 ""
+text 2537 "4 to 8 digits."
 row 0 "Stored job password:" 2533
 same 3060
 same 3108
-text 3015 ""
+text 3015 "Up to 8 digits."
 end
 check 3041 "Keep the settings in the printer's data"
 button 2246 "Restore Defaults" w=74 right
@@ -577,10 +582,10 @@ group 0 "Colour"
 labelw 56
 row 2255 "Matching:" 2256
 row 2259 "Grey mode:" 2260
-field 2709
+row 0 "Smoothing:" 2709
 check 2820 "Correct colours"
 check 2283 "Match in the program"
-row 2571 "Type:" 2572
+row 2571 "Method:" 2572
 row 2573 "Intent:" 2574
 end
 col 159 146
@@ -593,7 +598,7 @@ end
 group 0 "Image"
 labelw 60
 row 2250 "Resolution:" 2251
-row 3200 "Media type:" 3180
+hide 3200 3180
 row 2252 "Image quality:" 2253
 same 2278
 row 2257 "Dithering:" 2258
@@ -633,7 +638,7 @@ row 2832 "Profile:" 2256
 buttons 2827 "Add..." 2828 "Delete" 2829 "Edit..."
 check 2830 "Match colours in the printer"
 check 2283 "Match colours in the program"
-row 2833 "Type:" 2572
+row 2833 "Method:" 2572
 row 2834 "Intent:" 2574
 end
 col 231 74 270
@@ -757,8 +762,9 @@ button 2347 "Restore Defaults" w=74 right
 col 7 150
 group 2603 "1-sided margin"
 pic 2504 30 24 right keep
-field 2349
-gap 12
+labelw 30
+row 0 "Edge:" 2349
+gap 10
 labelw 66
 row 2358 "Margin:" 2396 spin=2397 w=40
 row 2604 "Top and bottom:" 2605 spin=2606 w=40
@@ -797,7 +803,8 @@ group 3181 "Edges and corners"
 check 3209 "Mark the edges"
 pic 3182 30 24 right keep
 check 3183 "Mark the corners"
-field 3184 w=100
+labelw 30
+row 0 "Mark:" 3184 w=70
 check 3194 "Crop marks"
 check 3195 "Crop marks on the first page only"
 end
@@ -1038,14 +1045,14 @@ checkrow 2911 "Eco mode:" 2912 w=100
 row 2913 "Speed:" 2914
 end
 button 2978 "Restore Defaults" w=74 right
+closing
 )"},
     {4017, R"(page 4017 "Copy Protection"
 col 7 150
 group 0 "How it looks"
-texts 2930 "Printed" 2942 "Copied"
-pics 40 40 2968 2969
-pics 40 40 2931 2943
-pic 2967 30 16 center
+heads 2930 "Printed" 2942 "Copied"
+pics 40 30 2968 2969
+pics 40 40 2931 2943 mid=2967
 end
 group 2932 "Pattern"
 labelw 44
@@ -1130,9 +1137,10 @@ text 3232 ""
 row 3049 "Entry name:" 3050 w=100 note=3051
 end
 group 3052 "Direction"
-pics 30 24 3054 3161 3056 3162
 radio 3053 "Same direction as the page"
+pics 30 24 3054 3161
 radio 3055 "Turned with the page"
+pics 30 24 3056 3162
 end
 button 3057 "Restore Defaults" w=74 right
 )"},
@@ -1144,7 +1152,7 @@ radio 3025 "Shift to the top"
 end
 group 0 "Print result"
 text 3061 ""
-texts 3062 "Portrait" 3063 "Landscape"
+heads 3062 "Portrait" 3063 "Landscape"
 pics 48 40 3064 3065
 check 3066 "Turn the pages"
 end
@@ -1163,7 +1171,7 @@ end
 group 3089 "Print result"
 check 3090 "Turn the pages"
 text 3091 ""
-texts 3092 "Portrait" 3093 "Landscape"
+heads 3092 "Portrait" 3093 "Landscape"
 pics 48 40 3094 3095
 end
 col 173 140
@@ -1223,6 +1231,7 @@ row 3133 "Speed:" 3134
 check 3201 "Reset the printer's panel"
 end
 button 3136 "Restore Defaults" w=74 right
+closing
 )"},
     {4031, R"(page 4031 "Limitations"
 col 7 250
@@ -1319,15 +1328,15 @@ labelw 50
 row 2377 "User code:" 2378
 text 2379 "Print with this user code?" lines=2
 )"},
-    {4005, R"(page 4005 "Password"
+    {4005, R"(page 4005 "Confirm Password"
 col 7 200
-text 2526 "Enter the password." lines=2
-labelw 50
-row 2550 "Password:" 2527
+text 2526 "Enter the password of the locked print again to confirm it." lines=2
+labelw 78
+row 2550 "Confirm password:" 2527
 )"},
     {4006, R"(page 4006 "Printer Status"
 col 7 200
-text 5005 "" lines=3
+text 5005 "Please wait..." lines=3
 )"},
     {4001, R"(page 4001 "Open"
 col 7 130
@@ -1345,7 +1354,7 @@ button 1037 "Network..."
     {4002, R"(page 4002 "Open or Save Settings"
 like 4001
 gap 6
-button 5001 "New"
+button 5001 "Save"
 button 5002 "Load"
 button 5003 "Delete"
 )"},
@@ -1396,6 +1405,7 @@ cells 2734 12 "" 2732 20 "No." 2735 36 "Page" 2736 40 "Kind" 2737 6 "" 2739 30 "
 list 2813 70
 end
 button 2721 "Restore Defaults" w=74 right
+closing
 )"},
 };
 

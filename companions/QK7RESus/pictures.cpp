@@ -71,15 +71,19 @@ void Sheet(cairo_t* c, double x, double y, double w, double h, bool lines = true
     }
 }
 
-// A large letter "A" in a box: which way up the page is.
-void Letter(cairo_t* c, double cx, double cy, double size) {
+// A large letter "A" in a box: which way up the page is; turned, its top points left.
+void Letter(cairo_t* c, double cx, double cy, double size, bool turned = false) {
+    auto at = [&](double dx, double dy, bool move) {
+        const double x = cx + (turned ? dy : dx) * size, y = cy + (turned ? -dx : dy) * size;
+        (move ? Cr().cairo_move_to : Cr().cairo_line_to)(c, x, y);
+    };
     Set(c, kBlue);
     Cr().cairo_set_line_width(c, std::max(1.5, size * 0.14));
-    Cr().cairo_move_to(c, cx - size * 0.35, cy + size * 0.45);
-    Cr().cairo_line_to(c, cx, cy - size * 0.45);
-    Cr().cairo_line_to(c, cx + size * 0.35, cy + size * 0.45);
-    Cr().cairo_move_to(c, cx - size * 0.2, cy + size * 0.12);
-    Cr().cairo_line_to(c, cx + size * 0.2, cy + size * 0.12);
+    at(-0.35, 0.45, true);
+    at(0, -0.45, false);
+    at(0.35, 0.45, false);
+    at(-0.2, 0.12, true);
+    at(0.2, 0.12, false);
     Cr().cairo_stroke(c);
 }
 
@@ -89,10 +93,10 @@ void Portrait(cairo_t* c, int w, int h) {
     Letter(c, w / 2.0, h / 2.0, ph * 0.45);
 }
 
-void Landscape(cairo_t* c, int w, int h) {
+void Landscape(cairo_t* c, int w, int h, bool turnedLetter = false) {
     const double pw = w - 2, ph = w * 0.7 < h ? w * 0.7 : h - 2;
     Sheet(c, 1, (h - ph) / 2, pw, ph, false);
-    Letter(c, w / 2.0, h / 2.0, ph * 0.55);
+    Letter(c, w / 2.0, h / 2.0, ph * 0.55, turnedLetter);
 }
 
 // Pages per sheet: a sheet holding two by two numbered pages.
@@ -260,13 +264,16 @@ void Quality(cairo_t* c, int w, int h, int which) {
         Cr().cairo_fill(c);
         break;
     case 2:
+        // A leaf: less toner.
         Set(c, kGreen);
-        Cr().cairo_arc(c, w / 2.0, h / 2.0, std::min(w, h) * 0.42, 0, 2 * kPi);
+        Cr().cairo_move_to(c, w * 0.2, h * 0.85);
+        Cr().cairo_curve_to(c, w * 0.1, h * 0.35, w * 0.45, h * 0.08, w * 0.85, h * 0.1);
+        Cr().cairo_curve_to(c, w * 0.88, h * 0.55, w * 0.6, h * 0.88, w * 0.2, h * 0.85);
         Cr().cairo_fill(c);
         Set(c, kPaper);
-        Cr().cairo_set_line_width(c, 1.5);
-        Cr().cairo_move_to(c, w * 0.35, h * 0.7);
-        Cr().cairo_curve_to(c, w * 0.3, h * 0.3, w * 0.6, h * 0.25, w * 0.68, h * 0.3);
+        Cr().cairo_set_line_width(c, 1.2);
+        Cr().cairo_move_to(c, w * 0.22, h * 0.83);
+        Cr().cairo_curve_to(c, w * 0.4, h * 0.55, w * 0.55, h * 0.35, w * 0.8, h * 0.15);
         Cr().cairo_stroke(c);
         break;
     default:
@@ -277,6 +284,113 @@ void Quality(cairo_t* c, int w, int h, int which) {
         Cr().cairo_arc(c, w * 0.62, h * 0.55, std::min(w, h) * 0.2, 0, 2 * kPi);
         Cr().cairo_stroke(c);
         break;
+    }
+}
+
+// Graphics: a bar chart on a page.
+void Chart(cairo_t* c, int w, int h) {
+    Box(c, 1, 1, w - 2, h - 2, kPaper, kEdge);
+    const Rgb bars[] = {kBlue, kGreen, kGold};
+    const double heights[] = {0.45, 0.7, 0.3};
+    const double bw = (w - 8) / 4.0;
+    for (int i = 0; i < 3; ++i) {
+        const double bh = (h - 6) * heights[i];
+        Set(c, bars[i]);
+        Cr().cairo_rectangle(c, 4 + i * bw * 1.3, h - 3 - bh, bw, bh);
+        Cr().cairo_fill(c);
+    }
+}
+
+// Presentation: a slide with a title bar and a pie.
+void Slide(cairo_t* c, int w, int h) {
+    Box(c, 1, 1, w - 2, h - 2, kPaper, kEdge);
+    Set(c, kBlue);
+    Cr().cairo_rectangle(c, 3, 3, w - 6, std::max(2.0, h * 0.15));
+    Cr().cairo_fill(c);
+    const double r = std::min(w, h) * 0.26, cx = w * 0.5, cy = h * 0.6;
+    Set(c, kGold);
+    Cr().cairo_move_to(c, cx, cy);
+    Cr().cairo_arc(c, cx, cy, r, 0, 2 * kPi);
+    Cr().cairo_fill(c);
+    Set(c, {0.85, 0.25, 0.2});
+    Cr().cairo_move_to(c, cx, cy);
+    Cr().cairo_arc(c, cx, cy, r, -kPi / 2, kPi / 3);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill(c);
+}
+
+// The balance of quality and speed: a pair of scales.
+void Balance(cairo_t* c, int w, int h) {
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, std::max(1.5, w * 0.06));
+    Cr().cairo_move_to(c, w * 0.5, h * 0.15);
+    Cr().cairo_line_to(c, w * 0.5, h * 0.85);
+    Cr().cairo_move_to(c, w * 0.3, h * 0.85);
+    Cr().cairo_line_to(c, w * 0.7, h * 0.85);
+    Cr().cairo_move_to(c, w * 0.12, h * 0.25);
+    Cr().cairo_line_to(c, w * 0.88, h * 0.25);
+    Cr().cairo_stroke(c);
+    for (double x : {w * 0.2, w * 0.8}) {
+        Cr().cairo_set_line_width(c, 1);
+        Cr().cairo_move_to(c, x, h * 0.25);
+        Cr().cairo_line_to(c, x - w * 0.12, h * 0.55);
+        Cr().cairo_move_to(c, x, h * 0.25);
+        Cr().cairo_line_to(c, x + w * 0.12, h * 0.55);
+        Cr().cairo_stroke(c);
+        Set(c, kGold);
+        Cr().cairo_arc(c, x, h * 0.55, w * 0.14, 0, kPi);
+        Cr().cairo_fill(c);
+        Set(c, kDark);
+    }
+}
+
+// Speed: a gauge with its needle far to the right.
+void Speed(cairo_t* c, int w, int h) {
+    const double r = std::min(w * 0.45, h * 0.8), cx = w / 2.0, cy = h * 0.85;
+    Set(c, kGrey);
+    Cr().cairo_set_line_width(c, std::max(2.0, r * 0.25));
+    Cr().cairo_arc(c, cx, cy, r * 0.8, kPi, 1.6 * kPi);
+    Cr().cairo_stroke(c);
+    Set(c, kGreen);
+    Cr().cairo_arc(c, cx, cy, r * 0.8, 1.6 * kPi, 2 * kPi);
+    Cr().cairo_stroke(c);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, std::max(1.5, r * 0.1));
+    Cr().cairo_move_to(c, cx, cy);
+    Cr().cairo_line_to(c, cx + r * 0.7 * std::cos(1.8 * kPi), cy + r * 0.7 * std::sin(1.8 * kPi));
+    Cr().cairo_stroke(c);
+    Cr().cairo_arc(c, cx, cy, std::max(1.5, r * 0.12), 0, 2 * kPi);
+    Cr().cairo_fill(c);
+}
+
+// A copier: the printer with its scanner's lid open on top.
+void Copier(cairo_t* c, int w, int h) {
+    Box(c, w * 0.08, h * 0.3, w * 0.84, h * 0.42, {0.92, 0.92, 0.94}, kDark);
+    Box(c, w * 0.08, h * 0.22, w * 0.84, h * 0.1, kLightBlue, kDark);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 2);
+    Cr().cairo_move_to(c, w * 0.1, h * 0.2);
+    Cr().cairo_line_to(c, w * 0.55, h * 0.04);
+    Cr().cairo_stroke(c);
+    Box(c, w * 0.08, h * 0.74, w * 0.84, h * 0.22, kGrey, kDark);
+    Box(c, w * 0.62, h * 0.4, w * 0.2, h * 0.1, {0.3, 0.45, 0.6}, kDark);
+}
+
+// Copies as a user finds them in the output tray: collated sets fanned out, every other set
+// turned, or every other set shifted aside; and jobs parted by a coloured sheet.
+void Copies(cairo_t* c, int w, int h, int how) {
+    const double sw = w * 0.34, sh = h * 0.62;
+    // The set that differs is drawn last, over the others.
+    for (int i : {0, 2, 1}) {
+        const bool turned = how == 1 && i == 1;
+        const double dy = how == 2 && i == 1 ? h * 0.22 : 0;
+        const double x = w * 0.06 + i * w * 0.26, y = h * 0.3 - i * h * 0.1 + dy;
+        if (turned) // about its centre
+            Sheet(c, x - (sh - sw) / 2, y + (sh - sw) / 2, sh, sw);
+        else if (how == 3 && i == 1)
+            Box(c, x, y, sw, sh, {0.95, 0.75, 0.3}, kEdge);
+        else
+            Sheet(c, x, y, sw, sh);
     }
 }
 
@@ -492,6 +606,28 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Cursor(c, w, h, false);
     case Picture::PressedCursor:
         return Cursor(c, w, h, true);
+    case Picture::LandscapeTurned:
+        return Landscape(c, w, h, true);
+    case Picture::Chart:
+        return Chart(c, w, h);
+    case Picture::Slide:
+        return Slide(c, w, h);
+    case Picture::Balance:
+        return Balance(c, w, h);
+    case Picture::Speed:
+        return Speed(c, w, h);
+    case Picture::Blank:
+        return Sheet(c, w * 0.2, 0, w * 0.6, h, false);
+    case Picture::Copier:
+        return Copier(c, w, h);
+    case Picture::Collate:
+        return Copies(c, w, h, 0);
+    case Picture::RotateCopies:
+        return Copies(c, w, h, 1);
+    case Picture::ShiftCopies:
+        return Copies(c, w, h, 2);
+    case Picture::Separator:
+        return Copies(c, w, h, 3);
     }
 }
 
@@ -736,14 +872,29 @@ Picture PictureForSymbol(const std::string& symbol) {
         Picture picture;
     };
     static const Word kWords[] = {
+        {"ARROW", Picture::Arrow},
         {"PREVIEW", Picture::Preview},
+        {"DIRECTION_SAME2", Picture::Landscape},
+        {"DIRECTION_SAME", Picture::Portrait},
+        {"DIRECTION_ROTATION2", Picture::LandscapeTurned},
+        {"DIRECTION_ROTATION", Picture::Portrait},
+        {"ILLUSTRATION1", Picture::Portrait},
+        {"ILLUSTRATION2", Picture::Landscape},
+        {"SORT_BMP_STANDARD", Picture::Collate},
+        {"SORT_BMP_ROTATION", Picture::RotateCopies},
+        {"SORT_BMP_SHIFT", Picture::ShiftCopies},
+        {"BMP_SORT", Picture::Collate},
+        {"JOBSEPARATOR", Picture::Separator},
+        {"NOPRINT", Picture::Blank},
+        {"BMP_PRINDED", Picture::Printer},
+        {"BMP_COPIED", Picture::Copier},
+        {"BRAND", Picture::Printer},
         {"PRINTER", Picture::Printer},
         {"LANDSCAPE", Picture::Landscape},
         {"PORTLAIT", Picture::Portrait},
         {"PORTRAIT", Picture::Portrait},
         {"ORIENTATION", Picture::Portrait},
         {"COLOR", Picture::Colour},
-        {"ARROW", Picture::Arrow},
         {"OUTPUT", Picture::Output},
         {"INPUT", Picture::Tray},
         {"TRAY", Picture::Tray},
@@ -759,11 +910,11 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"PHOTO", Picture::Photo},
         {"SAMPLE", Picture::Photo},
         {"TONERSAVE", Picture::Eco},
-        {"SPEED", Picture::Eco},
-        {"PRINT_BALANCE", Picture::Eco},
+        {"SPEED", Picture::Speed},
+        {"PRINT_BALANCE", Picture::Balance},
         {"CAD", Picture::Drawing},
-        {"DTP", Picture::Drawing},
-        {"POP", Picture::Drawing},
+        {"DTP", Picture::Chart},
+        {"POP", Picture::Slide},
         {"ILLEGALCOPY", Picture::Padlock},
     };
     for (const Word& w : kWords)

@@ -27,6 +27,17 @@ enum class Picture {
     PaperTurned,
     DragCursor,
     PressedCursor,
+    Chart,
+    Slide,
+    Balance,
+    Speed,
+    Blank,
+    Copier,
+    Collate,
+    RotateCopies,
+    ShiftCopies,
+    Separator,
+    LandscapeTurned,
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made
