@@ -317,6 +317,11 @@ int run(HostContext& host) {
         return usage();
     if (!HostUseRoot(host, true))
         return 1;
+    // A printer that is not there is named as such, not as a library that would not load.
+    HANDLE printer = HostOpenPrinterToRead("api", host.args[0]);
+    if (printer == nullptr)
+        return 1;
+    ClosePrinter(printer);
     HMODULE module = HostLoadInterface(qorv::MachineUtf16(host.args[0]));
     Exports e{};
     if (module == nullptr || !HostBind(module, "QORVDrvEnable", &e.enable) ||

@@ -70,7 +70,7 @@ TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     EXPECT_NE(out.find("devmode 0x10: -1 (error 1)"), std::string::npos) << out;
     out.clear();
     EXPECT_EQ(Host("api 'No such printer' caps", &out), 1);
-    EXPECT_NE(out.find("cannot be loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("qorvhost api: no printer No such printer"), std::string::npos) << out;
 }
 
 } // namespace

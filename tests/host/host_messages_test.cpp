@@ -91,4 +91,12 @@ TEST_F(HostMessages, ADeviceThatDoesNotAnswerLeavesThePortAsItWas) {
               0u);
 }
 
+TEST_F(HostMessages, TheProgramsInterfacesNameAPrinterThatIsNotThere) {
+    for (const char* command : {"api", "exc"}) {
+        std::string out;
+        EXPECT_EQ(Host(std::string(command) + " 'No Such' caps", &out), 1) << out;
+        EXPECT_EQ(out, std::string("qorvhost ") + command + ": no printer No Such\n");
+    }
+}
+
 } // namespace
