@@ -357,6 +357,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         DefWindowProcW(window, message, wParam, lParam);
         w->selStart = w->selEnd = 0;
         w->firstLine = 0;
+        // A single-line edit reports a text set by its owner as a change, as a typed one.
+        if (!(w->style & ES_MULTILINE))
+            WinNotifyParent(w, EN_CHANGE);
         return TRUE;
     case EM_SETREADONLY:
         if (wParam)

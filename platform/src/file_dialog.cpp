@@ -140,9 +140,11 @@ void Accept(HWND dialog, FileDialog& fd) {
 INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* fd = reinterpret_cast<FileDialog*>(lParam);
-        Running()[dialog] = fd;
         OPENFILENAMEW* ofn = fd->ofn;
+        // The name field's first text is the dialog's own: the hook's first message is
+        // WM_INITDIALOG.
         SetDlgItemTextW(dialog, edt1, ofn->lpstrFile ? ofn->lpstrFile : u"");
+        Running()[dialog] = fd;
         if (HWND types = GetDlgItem(dialog, cmb1)) {
             for (LPCWSTR f = ofn->lpstrFilter; f && *f;) {
                 const std::u16string description = PlatWide(f);

@@ -49,11 +49,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 60044, 0x8ecd5ba12225fa3bull},
-    {"QK7600ZP.QDF", 1, 52548, 0xe67f11374833ac17ull},
-    {"QK7700ZP.QDF", 7, 171584, 0xc4c4a6ee2011dc7dull},
-    {"QK7600ZP.QDF", 7, 140884, 0xdec8b6e70e1516c7ull},
-    {"QK7700ZP.QDF", 100, 1898036, 0xe995731ea2e129b8ull},
+    {"QK7700ZP.QDF", 1, 60332, 0xaa985d2fcbf30f8bull},
+    {"QK7600ZP.QDF", 1, 52836, 0x9d1956cbc8be93c5ull},
+    {"QK7700ZP.QDF", 7, 173024, 0xd423163101438082ull},
+    {"QK7600ZP.QDF", 7, 142324, 0x7f68d442527ccdc4ull},
+    {"QK7700ZP.QDF", 100, 1917332, 0x9bd3c66aedef4185ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -7,6 +7,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
+#include "ui64/pages/controls_state.h"
 
 #include <cstring>
 
@@ -123,7 +124,12 @@ TEST_F(ColourMatchingTest, TheFileDialogTakesOnlyAProfile) {
     for (const char16_t* part : {u"C:\\", u"icc"})
         SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(part));
     SendMessageW(folders, LB_SETCURSEL, 1, 0);
-    EXPECT_EQ(ModCmmProfileFileHook(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ctx)), 1);
+    // The dialog's record comes with WM_INITDIALOG; the context is its custom data.
+    OPENFILENAMEW record{};
+    record.lStructSize = sizeof record;
+    record.lCustData = reinterpret_cast<LPARAM>(ctx);
+    EXPECT_EQ(ModCmmProfileFileHook(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&record)),
+              1);
     struct Case {
         const char16_t* typed;
         INT_PTR result; // 1 keeps the dialog open
@@ -155,6 +161,49 @@ TEST_F(ColourMatchingTest, TheFileDialogTakesOnlyAProfile) {
     EXPECT_EQ(ModCmmProfileFileHook(dialog, WM_COMMAND, IDCANCEL, 0), 0);
     EXPECT_EQ(ctx->work->uiApplied, 0);
     DestroyWindow(dialog);
+}
+
+// The reference button of the profile dialogs as a user plays it: the open dialog starts in
+// the folder it remembers for profiles, refuses a file that is no profile and hands the one
+// picked, with its folder, to the path field.
+TEST_F(ColourMatchingTest, TheReferenceButtonPutsThePickedProfileInThePathField) {
+    SettingsContext* ctx = Context();
+    CreateDirectoryW(W("C:\\icc"), nullptr);
+    WriteFile(W("C:\\icc\\good.qcm"), GoodHeader());
+    WriteFile(W("C:\\icc\\bad.qcm"), std::vector<BYTE>(60, 0));
+    OptionGroup* reference = ItemFindGroup(ctx, 4003);
+    ASSERT_NE(reference, nullptr);
+    reference->flags = 0x4400; // the profile form of the reference dialog remembers its folder
+    PageRememberFolder(ctx, reference, W("C:\\icc\\old.qcm"));
+    reference->flags = 0x400;
+    for (const uint16_t page : {uint16_t{4011}, uint16_t{4012}}) {
+        std::u16string path, title;
+        user.boxes.clear();
+        user.steps.push_back([&](HWND dialog) {
+            auto pick = [&](const std::u16string& name) {
+                user.steps.push_back([&, name](HWND open) {
+                    title = Text(open);
+                    std::string error;
+                    EXPECT_TRUE(qorv::ui::TypeText(GetDlgItem(open, 1152), name, &error)) << error;
+                    EXPECT_TRUE(qorv::ui::Click(GetDlgItem(open, IDOK), &error)) << error;
+                });
+            };
+            pick(W("bad.qcm"));  // refused: the dialog stays
+            pick(W("good.qcm")); // taken
+            user.steps.push_back([&](HWND back) { path = Text(GetDlgItem(back, 2825)); });
+            std::string error;
+            EXPECT_TRUE(qorv::ui::Click(GetDlgItem(dialog, 2826), &error)) << error;
+        });
+        OpenDialog(page);
+        EXPECT_TRUE(user.steps.empty()) << page;
+        EXPECT_EQ(path, W("C:\\icc\\good.qcm")) << page;
+        WCHAR expectedTitle[1025] = {};
+        ResLoadString(ctx, 917, expectedTitle, 1025, 0);
+        EXPECT_EQ(title, expectedTitle) << page;
+        ASSERT_EQ(user.boxes.size(), 1u) << page;
+        EXPECT_EQ(user.boxes[0].text, String(10077)) << page;
+        EXPECT_EQ(reference->flags, 0x400) << page;
+    }
 }
 
 TEST_F(ColourMatchingTest, AdjustingPerObjectBindsTheControlsToThatObjectsKeys) {

@@ -10,10 +10,22 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
 #include "ui64/framework/preset_list.h"
+#include "ui64/pages/controls_state.h"
 #include "ui64/pages/pages.h"
 #include "win/winini.h"
 
+#include <tuple>
+
 namespace {
+
+// Fills the maintenance list box with `count` items and selects `selected`.
+void FillMaintenanceList(HWND dialog, int count, int selected) {
+    HWND list = GetDlgItem(dialog, 2139);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
 
 class FavouritesTest : public ModuleWorld {
   protected:
@@ -176,6 +188,69 @@ TEST_F(FavouritesTest, RemovingTheLastEntryKeepsItsValueEmpty) {
     EXPECT_EQ(ModPresetFindByName(ctx_, u"b", -1), -1); // names compare case-sensitively
 }
 
+// The maintenance dialog's Load button as a user plays it: the settings files picked in the
+// open dialog (one, or several names at once) become the last entries, named as the files say
+// (or after the file), and the last one's settings are the ones now chosen.
+TEST_F(FavouritesTest, LoadTakesTheFilesPickedInTheOpenDialog) {
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        std::vector<std::u16string> names; // the entries after the two the list had
+        uint64_t copies;                   // of the settings now chosen
+    };
+    const Case cases[] = {
+        {"one file", W("trip"), {W("Trip")}, 5},
+        {"a file without a name is named after the file", W("plain.rst"), {W("plain")}, 3},
+        {"several files", W("trip plain"), {W("Trip"), W("plain")}, 3},
+    };
+    for (const Case& c : cases) {
+        Context();
+        MakeList({W("Default"), W("A")});
+        WCHAR dir[MAX_PATH] = {};
+        PathGetDataDir(dir, MAX_PATH, ctx_);
+        const std::u16string folder = dir;
+        for (const auto& [file, name, copies] :
+             {std::tuple{W("trip.rst"), W("Trip"), 5}, {W("plain.rst"), W(""), 3}}) {
+            SetKeyText(Key::wdmPresetName, name);
+            ItemSetValue(ctx_, Key::dmCopies, static_cast<uint64_t>(copies));
+            ASSERT_TRUE(
+                PresetSaveSettingsFile(nullptr, (folder + W("\\") + file).c_str(), 0, ctx_));
+        }
+        ItemSetValue(ctx_, Key::dmCopies, 1);
+        // The open dialog starts in the folder it remembers.
+        PageRememberFolder(ctx_, ItemFindGroup(ctx_, 4001), (folder + W("\\old.rst")).c_str());
+        std::vector<std::u16string> names;
+        std::vector<std::u16string> files;
+        uint64_t copies = 0;
+        user.steps.push_back([&](HWND maintenance) {
+            FillMaintenanceList(maintenance, 2, 1);
+            user.steps.push_back([&](HWND open) {
+                std::string error;
+                EXPECT_TRUE(qorv::ui::TypeText(GetDlgItem(open, 1152), c.typed, &error)) << error;
+                EXPECT_TRUE(qorv::ui::Click(GetDlgItem(open, IDOK), &error)) << error;
+            });
+            user.steps.push_back([&](HWND) {
+                for (int n = 2; n < ListGetPresetCount(ctx_); ++n) {
+                    const std::u16string key = W("PresetList") + Number(static_cast<size_t>(n));
+                    names.push_back(Read(key + W("Name")));
+                    files.push_back(Read(key));
+                }
+                copies = ItemGetValue(ctx_, Key::dmCopies, nullptr);
+            });
+            std::string error;
+            EXPECT_TRUE(qorv::ui::Click(GetDlgItem(maintenance, 2142), &error)) << error;
+        });
+        OpenDialog(1007);
+        EXPECT_TRUE(user.steps.empty()) << c.what;
+        EXPECT_EQ(names, c.names) << c.what;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::u16string base = names[i] == W("Trip") ? W("trip") : names[i];
+            EXPECT_EQ(files[i], folder + W("\\") + base + W(".rst")) << c.what;
+        }
+        EXPECT_EQ(copies, c.copies) << c.what;
+    }
+}
+
 TEST_F(FavouritesTest, MaintenanceButtonsFollowTheSelectionAndTheCount) {
     Context();
     MakeList({u"Default", u"A", u"B", u"C"});
@@ -209,15 +284,6 @@ TEST_F(FavouritesTest, MaintenanceButtonsFollowTheSelectionAndTheCount) {
     GroupMember* other = ItemFindMemberByControlId(ctx_, page, 2141);
     ModDisabledQuestion q{other, page, 0};
     EXPECT_EQ(ModPresetOnNotify(ctx_, 3, &q, nullptr), 0);
-}
-
-// Fills the maintenance list box with `count` items and selects `selected`.
-void FillMaintenanceList(HWND dialog, int count, int selected) {
-    HWND list = GetDlgItem(dialog, 2139);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 TEST_F(FavouritesTest, DeletingAsksAndMovesTheEntryOutAtTheEnd) {

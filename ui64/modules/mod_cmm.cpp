@@ -6,6 +6,7 @@
 
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/user_lists.h"
+#include "ui64/pages/controls_state.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/key_ids.h"
@@ -338,13 +339,12 @@ bool DialogPath(HWND dialog, const WCHAR* name, WCHAR* path, int size) {
             return false;
         SendMessageW(folders, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(part));
         joined += part;
-        if (i > 0 && name[0] != u'\\')
-            joined += u'\\';
+        // One separator after each part, whether the drive is listed as "C:" or as "C:\".
+        if (!joined.empty() && joined.back() != W('\\'))
+            joined += W('\\');
     }
-    if (name[0] != u'\\' && last == 0 && !joined.empty() && joined.back() != u'\\')
-        joined += u'\\';
-    // A drive listed as "C:\" takes a name from the root without a second separator.
-    joined += name[0] == u'\\' && !joined.empty() && joined.back() == u'\\' ? name + 1 : name;
+    // A name from the root follows the drive without a second separator.
+    joined += name[0] == W('\\') && !joined.empty() ? name + 1 : name;
     if (static_cast<int>(joined.size()) >= size)
         return false;
     lstrcpynW(path, joined.c_str(), size);
@@ -594,17 +594,20 @@ int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
     }
 }
 
-INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+UINT_PTR ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* ctx = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
     switch (message) {
     case WM_INITDIALOG: {
-        // The context comes as the dialog's custom data.
-        SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
+        // The dialog's record comes with the message; the context is its custom data.
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+        ctx = reinterpret_cast<SettingsContext*>(ofn ? ofn->lCustData : 0);
+        SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ctx));
         if (EnvIsVistaOrLater())
             SetWindowLongPtrW(dialog, GWL_EXSTYLE,
                               GetWindowLongPtrW(dialog, GWL_EXSTYLE) &
                                   ~LONG_PTR{WS_EX_CONTEXTHELP});
-        UiRestoreChildWindowProcs(reinterpret_cast<SettingsContext*>(lParam), dialog);
+        if (ctx)
+            UiRestoreChildWindowProcs(ctx, dialog);
         return 1;
     }
     case WM_HELP:
@@ -640,7 +643,11 @@ INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam,
     }
     if (id == 1136) {
         if (HIWORD(wParam) == CBN_SELCHANGE) {
-            SetDlgItemTextW(dialog, 1152, u"*.qcm");
+            // The pattern of the type chosen: the list shows that type's files.
+            OptionGroup* group = ItemFindGroup(ctx, static_cast<unsigned>(ctx->currentPage));
+            if (group)
+                group->window = dialog;
+            SetDlgItemTextW(dialog, 1152, PageFileDialogFilter(group));
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         }
         return 1;

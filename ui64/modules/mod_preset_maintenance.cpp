@@ -145,12 +145,16 @@ int Load(SettingsContext* ctx, OptionGroup* page, GroupMember* list, GroupMember
          WPARAM wParam, LPARAM lParam) {
     if (ListCount(page) >= kEntries)
         return 1;
+    // Only what this dialog returns is taken, never an earlier dialog's path.
+    ModPresetGetDialogPath(ctx)[0] = 0;
     PageControlCommand(ctx, page, button, wParam, lParam);
     if (ctx->work->uiApplied) {
         const WCHAR* text = ModPresetGetDialogPath(ctx);
         const int offset = ModPresetGetDialogNameOffset();
         const int length = lstrlenW(text);
-        if (offset > 0 && offset < length && text[offset] == u' ')
+        // Several files come as the folder, a blank, then the names; the offset is the first
+        // name's.
+        if (offset > 1 && offset < length && text[offset - 1] == W(' '))
             ModPresetLoadFileList(ctx, page, list, text, offset);
         else if (text[0])
             AddFile(ctx, page, list, text);
@@ -308,10 +312,10 @@ int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember
 
 void ModPresetLoadFileList(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                            const WCHAR* text, int offset) {
-    std::u16string folder(text, text + offset);
+    std::u16string folder(text, text + offset - 1);
     if (!folder.empty() && folder.back() != u'\\')
         folder += u'\\';
-    const std::u16string names(text + offset + 1);
+    const std::u16string names(text + offset);
     size_t at = 0;
     while (at < names.size()) {
         const size_t end = std::min(names.find(u' ', at), names.size());

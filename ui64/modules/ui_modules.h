@@ -73,8 +73,9 @@ int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
                           UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
 int ModCmmQualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                              UINT message, WPARAM wParam, LPARAM lParam);
-// The hook of the open-file dialog that picks a profile (the context is its custom data).
-INT_PTR CALLBACK ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The hook of the open-file dialog that picks a profile (the context is the custom data of the
+// dialog's record, which WM_INITDIALOG brings).
+UINT_PTR ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Module 0: favourite settings and the maintenance dialog.
 constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite

@@ -24,9 +24,6 @@ struct PageControlState {
     int32_t fileDialogAction;
     // 1 while a step button repeats.
     int32_t repeating;
-    // The path the last file dialog chose, and where its file name starts.
-    WCHAR lastDialogPath[kPathChars];
-    int32_t lastDialogNameOffset;
     // The pressed end button a framework-painted slider shows while it is pressed.
     HWND sliderPopup;
 };

@@ -23,6 +23,7 @@
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/preset_list.h"
 #include "ui64/framework/settings_load.h"
+#include "ui64/modules/ui_modules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,13 +62,15 @@ constexpr FileKind kKinds[] = {
     {0x8000, 4015, false, {0, 0}, {nullptr, nullptr}, 0, 0, nullptr},
 };
 
+// The kind of a file-dialog page. A file filter choice (0x4000) turns the page it is set on
+// into the profile dialog; alone it makes no file dialog.
 const FileKind* KindOf(const OptionGroup* group) {
-    if (!group)
+    if (!group || !(group->flags & 0xBF00))
         return nullptr;
+    const uint16_t flag = (group->flags & 0x4000) ? 0x4000 : group->flags;
     for (const FileKind& k : kKinds)
-        if (group->flags & k.flag)
-            if (k.flag != 0x4000 || !(group->flags & 0xBF00))
-                return &k;
+        if (flag & k.flag)
+            return &k;
     return nullptr;
 }
 
@@ -221,6 +224,7 @@ UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
         return 1;
     }
     size_t start = 0;
+    std::u16string names;
     while (start < typed.size()) {
         size_t cut = typed.find(u' ', start);
         std::u16string name = typed.substr(start, cut == std::u16string::npos ? cut : cut - start);
@@ -238,10 +242,12 @@ UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
         }
         if (TestLoad(ctx, path) != 0)
             return 1;
+        names += (names.empty() ? W("") : W(" ")) + name;
     }
+    // The dialog closes on its own and hands back the folder and the names as loaded.
+    SetDlgItemTextW(dialog, edt1, names.c_str());
     ctx->work->uiApplied = 1;
-    EndDialog(dialog, 1);
-    return 1;
+    return 0;
 }
 
 UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
@@ -472,7 +478,7 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     ofn->lStructSize = sizeof(OPENFILENAMEW);
     ofn->hInstance = ResLoadUiDll(ctx);
     ofn->lpTemplateName = MAKEINTRESOURCEW(group->groupId);
-    ofn->lpfnHook = PageFileDialogHook;
+    ofn->lpfnHook = kind && kind->flag == 0x4000 ? ModCmmProfileFileHook : PageFileDialogHook;
     ofn->lCustData = reinterpret_cast<LPARAM>(ctx);
     ofn->nFilterIndex = 1;
     ofn->nMaxFile = kScratch;
@@ -512,12 +518,11 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     ResLoadString(ctx, kind->title, block->title, kScratch, 0);
     // The initial name: a control's text, the overlay key, or the pattern.
     std::u16string name;
-    if (kind->initialControl && group->window)
-        for (HWND owner = GetParent(group->window); owner; owner = nullptr) {
-            WCHAR text[kScratch] = {};
-            GetDlgItemTextW(owner, kind->initialControl, text, kScratch);
-            name = text;
-        }
+    if (kind->initialControl && ofn->hwndOwner) {
+        WCHAR text[kScratch] = {};
+        GetDlgItemTextW(ofn->hwndOwner, kind->initialControl, text, kScratch);
+        name = text;
+    }
     if (kind->flag == 0x800) {
         WCHAR text[kScratch] = {};
         SettingItem* item = nullptr;
@@ -564,17 +569,21 @@ int PageRunFileDialog(SettingsContext* ctx, const OptionGroup* group, OPENFILENA
                                                           : 2586;
     HWND owner = ofn->hwndOwner;
     if (target && owner)
-        SetDlgItemTextW(owner, target, file + ofn->nFileOffset);
+        SetDlgItemTextW(owner, target, file);
     if (kind && kind->flag == 0x800) {
         SettingItem* item = nullptr;
         ItemGetValue(ctx, Key::wdmOvlPath, &item);
         if (item)
             ItemSetString(ctx, item, file);
     }
-    PageRememberFolder(ctx, group, file);
-    PageControlState* state = UiControls(ctx);
-    Copy(state->lastDialogPath, kPathChars, file);
-    state->lastDialogNameOffset = ofn->nFileOffset;
+    // Several names come after the folder and a blank: the folder is remembered as for one.
+    std::u16string folderOf = file;
+    if (ofn->nFileOffset > 0 && file[ofn->nFileOffset - 1] == W(' '))
+        folderOf = std::u16string(file, ofn->nFileOffset - 1) + W("\\") + (file + ofn->nFileOffset);
+    PageRememberFolder(ctx, group, folderOf.c_str());
+    // What the dialog returned, for the caller that opened it (the favourites' load reads it).
+    Copy(ModPresetGetDialogPath(ctx), kTextBufferChars, file);
+    ModPresetSetDialogNameOffset(ofn->nFileOffset);
     return 1;
 }
 
