@@ -346,20 +346,13 @@ void CtlIconPictureUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     const auto* node = static_cast<const DescItemNode*>(m->node);
     const bool single = (node->uiType & 0xFF) == DESC_UI_PICKONE && m->buddyId == 0;
     const uint64_t value = single && m->item ? ItemGetOption(ctx, m->item) : 0;
-    HDC dc = GfxGetClippedDC(ctx, m->window);
-    if (!dc)
-        return;
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
         if (value != 0 && o.value != value)
             continue;
-        if (HICON icon = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(o.value))) {
-            DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, 0);
-            DestroyIcon(icon);
-        }
+        GfxDrawIconOnWindow(ctx, m->window, static_cast<int>(o.value));
         if ((node->uiType & 0xFF) == DESC_UI_PICKONE)
             break;
     }
-    GfxReleaseDC(ctx, m->window, dc);
 }
 
 int CtlStepLinkedValues(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
