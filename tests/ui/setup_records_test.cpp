@@ -101,11 +101,15 @@ TEST_F(SetupRecordsTest, TerminalServerCorrectionMovesSharedFilesToTheUser) {
     const std::u16string userFolder = user.substr(0, user.rfind(u'\\'));
     Write(u"C:\\_qorv\\user0001.rsr",
           Section() + "rdmCopies=3\n[condition]\nc=1\n[disable]\nd=1\n[other]\no=1\n");
-    // A listed file outside the shared folder and one with a name the set-up does not take
-    // stay where they are.
-    Write(user, Section() + "Count=3\nPresetList0=C:\\_qorv\\user0001.rsr\nPresetList0Name=A\n"
-                            "PresetList1=C:\\Windows\\x.rsr\nPresetList1Name=B\n"
-                            "PresetList2=C:\\_qorv\\a b.rsr\nPresetList2Name=C\n");
+    // A listed file outside the shared folder, one with a name the set-up does not take and
+    // one whose name would not fit in a path of the user's folder stay where they are.
+    const std::string longFile = "C:\\_qorv\\" + std::string(242, 'n') + ".rsr";
+    Write(user, Section() +
+                    "Count=4\nPresetList0=C:\\_qorv\\user0001.rsr\nPresetList0Name=A\n"
+                    "PresetList1=C:\\Windows\\x.rsr\nPresetList1Name=B\n"
+                    "PresetList2=C:\\_qorv\\a b.rsr\nPresetList2Name=C\n"
+                    "PresetList3=" +
+                    longFile + "\nPresetList3Name=D\n");
     EXPECT_EQ(SetupNeedsTsIniCorrection(printer, nullptr), kCorrectNothing); // no information
     std::vector<BYTE> info = PrinterInfo(printer, 2);
     const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
@@ -116,6 +120,7 @@ TEST_F(SetupRecordsTest, TerminalServerCorrectionMovesSharedFilesToTheUser) {
     EXPECT_NE(after.find("PresetList0=" + moved), std::string::npos) << after;
     EXPECT_NE(after.find("PresetList1=C:\\Windows\\x.rsr"), std::string::npos) << after;
     EXPECT_NE(after.find("PresetList2=C:\\_qorv\\a b.rsr"), std::string::npos) << after;
+    EXPECT_NE(after.find("PresetList3=" + longFile), std::string::npos) << after;
     EXPECT_NE(after.find("TSIniCorrectDone=1"), std::string::npos) << after;
     const std::string copy = Read(userFolder + u"\\user0001.rsr");
     EXPECT_NE(copy.find("rdmCopies=3"), std::string::npos) << copy;

@@ -81,9 +81,9 @@ void CopySection(const std::u16string& from, const std::u16string& to, const WCH
 
 // Moves one list's entries whose files lie in `oldFolder` to the user's folder, the file's
 // sections written into the new file. False when an entry is unusable.
-bool MoveList(const WCHAR* ini, const WCHAR* sourceIni, const WCHAR* section,
-              const std::u16string& oldFolder, const std::u16string& userFolder, bool presets,
-              bool needName, std::vector<WCHAR>& buf) {
+bool MoveList(HANDLE printer, const WCHAR* ini, const WCHAR* sourceIni, const WCHAR* section,
+              const std::u16string& oldFolder, bool presets, bool needName,
+              std::vector<WCHAR>& buf) {
     const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
     const int count = static_cast<int>(GetPrivateProfileIntW(section, countKey, 0, sourceIni));
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
@@ -96,10 +96,12 @@ bool MoveList(const WCHAR* ini, const WCHAR* sourceIni, const WCHAR* section,
         if (file.empty() || file.find(u'\\') == std::u16string::npos)
             return false;
         const std::u16string base = BaseOf(file);
-        if (SameTextI(FolderOf(file), oldFolder) && PathIsPlainFileName(base.c_str())) {
-            const std::u16string oldFile = oldFolder + u"\\" + base;
-            const std::u16string newFile = userFolder + u"\\" + base;
-            WritePrivateProfileStringW(section, key, newFile.c_str(), ini);
+        // The user's own copy; an entry whose new path would not fit stays where it is.
+        WCHAR newFile[kPathChars] = {};
+        if (SameTextI(FolderOf(file), oldFolder) && PathIsPlainFileName(base.c_str()) &&
+            PathMakeUserFileForPrinter(newFile, kPathChars, base.c_str(), printer)[0]) {
+            const std::u16string oldFile = oldFolder + W("\\") + base;
+            WritePrivateProfileStringW(section, key, newFile, ini);
             CopySection(oldFile, newFile, section, buf);
             if (presets)
                 CopySection(oldFile, newFile, u"condition", buf);
@@ -174,7 +176,7 @@ int SetupCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info) {
         return kCorrectError;
     std::vector<WCHAR> buf(kSectionChars);
     for (bool presets : {true, false})
-        if (!MoveList(p.user, p.user, p.section, sharedFolder, userFolder, presets, true, buf))
+        if (!MoveList(printer, p.user, p.user, p.section, sharedFolder, presets, true, buf))
             return kCorrectImpossible;
     if (!SetupWriteDefaultJobPaths(printer))
         return kCorrectImpossible;
@@ -222,8 +224,7 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
         }
         if (copiedP) {
             for (bool presets : {true, false})
-                MoveList(p.user, lowIni.c_str(), p.section, folder, userFolder, presets, false,
-                         buf);
+                MoveList(printer, p.user, lowIni.c_str(), p.section, folder, presets, false, buf);
             for (const WCHAR* key : {u"DrvDefJobMergePath", u"DrvDefPreviewPath"}) {
                 const std::u16string file = ReadText(lowIni.c_str(), p.section, key);
                 const std::u16string base = BaseOf(file);
