@@ -1,4 +1,4 @@
-// Settings read from the model INI and the settings INI: the driver id and the chapter limits.
+// Settings read from the model INI: the driver id.
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -10,8 +10,6 @@
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
 
-#include <initializer_list>
-
 void ItemLoadDriverId(SettingsContext* context) {
     int id = 0;
     const WCHAR* ini = PathGetModelIni(context);
@@ -20,17 +18,4 @@ void ItemLoadDriverId(SettingsContext* context) {
         id = SetFileReadInt(EnvGetDriverName(context), W("DriverID"), 0, ini);
     }
     ItemSetValue(context, Key::rdmDriverID, static_cast<uint64_t>(static_cast<uint32_t>(id)));
-}
-
-void ItemLoadChapterLimits(SettingsContext* context) {
-    const WCHAR* ini = PathGetSettingsIni(context);
-    const WCHAR* section = SetFileGetPrinterSection(context);
-    for (unsigned key : {Key::wdmChapterMax, Key::wdmChapterTrayMax}) {
-        const SettingItem* item = ItemFind(context, key);
-        int value = 0;
-        if (item != nullptr && item->valueName != nullptr && ini != nullptr && section != nullptr) {
-            value = SetFileReadInt(section, item->valueName, 0, ini);
-        }
-        ItemSetValue(context, key, static_cast<uint64_t>(static_cast<uint32_t>(value)));
-    }
 }

@@ -33,28 +33,4 @@ TEST_F(IniValues, DriverIdOfTheDriversSection) {
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmDriverID, nullptr), 1u);
 }
 
-TEST_F(IniValues, ChapterLimitsUnderTheItemsValueNames) {
-    SettingsContext* ctx = ContextWithBuffer();
-    ASSERT_NE(ctx, nullptr);
-    const WCHAR* ini = PathGetSettingsIni(ctx);
-    ASSERT_NE(ini, nullptr);
-    const std::u16string path(ini);
-    CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterMax", u"12", ini));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"wdmChapterTrayMax", u"3", ini));
-    ItemSetValue(ctx, Key::wdmChapterMax, 5);
-    ItemSetValue(ctx, Key::wdmChapterTrayMax, 5);
-
-    // Before persistence gives the items their key names there is nothing to read: 0.
-    ItemLoadChapterLimits(ctx);
-    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterMax, nullptr), 0u);
-    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterTrayMax, nullptr), 0u);
-
-    ItemFind(ctx, Key::wdmChapterMax)->valueName = u"wdmChapterMax";
-    ItemFind(ctx, Key::wdmChapterTrayMax)->valueName = u"wdmChapterTrayMax";
-    ItemLoadChapterLimits(ctx);
-    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterMax, nullptr), 12u);
-    EXPECT_EQ(ItemGetValue(ctx, Key::wdmChapterTrayMax, nullptr), 3u);
-}
-
 } // namespace
