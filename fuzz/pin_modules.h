@@ -11,7 +11,7 @@
 inline void FuzzPinDriverModules(const std::u16string& folder) {
     for (const char16_t* module :
          {u"qorvtse.dll", u"tolvajc64.dll", u"bidiman64.dll", u"QK7RESus.dll", u"qorvout.dll",
-          u"CMPNInf.dll", u"CMBIDISS.dll", u"qorvuictl.dll"})
+          u"CMPNInf.dll", u"CMBIDISS.dll"})
         LoadLibraryW((folder + module).c_str());
 }
 

@@ -17,12 +17,6 @@ inline DWORD PrinterDataSet(HANDLE printer, const WCHAR* valueName, DWORD type, 
                            static_cast<BYTE*>(const_cast<void*>(data)), size);
 }
 
-inline DWORD PrinterDataSetEx(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName,
-                              DWORD type, const void* data, DWORD size) {
-    return SetPrinterDataExW(printer, keyName, valueName, type,
-                             static_cast<BYTE*>(const_cast<void*>(data)), size);
-}
-
 inline DWORD PrinterDataDelete(HANDLE printer, const WCHAR* valueName) {
     return DeletePrinterDataW(printer, const_cast<WCHAR*>(valueName));
 }

@@ -1,10 +1,8 @@
 // The maker's plug-ins as they announce themselves, by category: subkeys of the machine-wide
 // key "Software\TOLVA\QorvPlugins\CATEGORY" and the plug-in list file QORVPLUG.ini of the
-// driver folder. Also the toolbar user-interface plug-in a printer lists, and the
-// user-interface control plug-ins that may take over copy guard and watermark.
+// driver folder. Also the toolbar user-interface plug-in a printer lists.
 #pragma once
 
-#include "interfaces/ui_control.h"
 #include "win/windows.h"
 
 #include <cstdint>

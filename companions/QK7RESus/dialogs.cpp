@@ -313,7 +313,3 @@ size_t AddDialogResources(QorvResource* out, size_t room, WORD language) {
 const std::vector<ControlText>& ControlTexts() {
     return ControlTextList();
 }
-
-size_t DialogResourceCount() {
-    return Pages().size() + PictureResourceCount() + 1;
-}

@@ -9,7 +9,6 @@
 
 // Fills at most `room` entries; answers how many.
 size_t AddDialogResources(QorvResource* out, size_t room, WORD language);
-size_t DialogResourceCount();
 
 // The texts of the templates' push buttons and radio buttons by control id (filled by
 // AddDialogResources): the pages set a button's text from the string of its id.

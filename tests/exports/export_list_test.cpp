@@ -247,7 +247,6 @@ TEST(ExportList, CompanionStandInsExportExactlyTheirEntryPoints) {
           "CMSaveInformationClear", "CMClientOSType", "CMGetServerType"}},
         {"tolvaucode.so", {"VUCOpenUCDataA", "VUCCloseUCDataA", "VUCGetClientUserCodeA"}},
         {"pindleui.so", {"TBUIGetInterface", "TBUIDisposeInterface"}},
-        {"qorvuictl.so", {"DllMain", "UICTRLGetInterface", "UICTRLDisposeInterface"}},
         {"QK7RESus.so", {}}, // resources only
     };
     for (const Deliverable& c : companions) {

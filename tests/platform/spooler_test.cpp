@@ -126,9 +126,9 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
         bool ok = OpenPrinterW(u"Office", &h, &all) &&
                   PrinterDataGet(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
                   n == 5 && std::memcmp(got, value, 5) == 0 && t == REG_BINARY;
-        const DWORD flag = 7;
-        ok = ok && PrinterDataSetEx(h, u"DsSpooler", u"fromChild", REG_DWORD,
-                                    reinterpret_cast<const BYTE*>(&flag), 4) == ERROR_SUCCESS;
+        DWORD flag = 7;
+        ok = ok && SetPrinterDataExW(h, u"DsSpooler", u"fromChild", REG_DWORD,
+                                     reinterpret_cast<BYTE*>(&flag), 4) == ERROR_SUCCESS;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -1035,8 +1035,8 @@ TEST_F(SpoolerTest, PrinterDataAnswersItsSizeWithMoreData) {
     ASSERT_EQ(
         PrinterDataSet(printer_, u"Directory", REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
         ERROR_SUCCESS);
-    ASSERT_EQ(PrinterDataSetEx(printer_, u"DsSpooler", u"Extra", REG_SZ,
-                               reinterpret_cast<const BYTE*>(text), bytes),
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DsSpooler", u"Extra", REG_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<WCHAR*>(text)), bytes),
               ERROR_SUCCESS);
     struct Call {
         const char* what;
