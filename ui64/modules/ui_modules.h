@@ -125,7 +125,8 @@ int ModPresetWarnDuplicate(SettingsContext* ctx, HWND page, int index);
 // Warns and answers 1 when the name field is empty, else 0.
 int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                             int position);
-// Adds the files an open dialog chose (folder, then NUL-separated names) as entries.
+// Adds the files an open dialog chose as entries: `text` is the folder, a blank and the names
+// separated by blanks; `offset` is where the first name starts.
 void ModPresetLoadFileList(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                            const WCHAR* text, int offset);
 
