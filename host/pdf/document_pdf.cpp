@@ -678,7 +678,12 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
                  fz_color_params params) {
     bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
     bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
-    if ((!upright && !turned) || image->n < 1)
+    // Pixels the engine's bitmaps cannot hold (more than 65,536 a side or 1 GB of rows) would be
+    // lost at the driver: such an image is drawn as a picture of its placement.
+    uint64_t across = static_cast<uint32_t>(std::max(upright ? image->w : image->h, 0));
+    uint64_t down = static_cast<uint32_t>(std::max(upright ? image->h : image->w, 0));
+    if ((!upright && !turned) || image->n < 1 || across > 0x10000 || down > 0x10000 ||
+        ((across * 3 + 3) & ~uint64_t{3}) * down > 0x40000000u)
         return false;
     DlItem item;
     bool empty = false;

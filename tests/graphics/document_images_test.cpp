@@ -86,6 +86,23 @@ std::string Deflated(const std::string& bytes) {
                       int(adler & 0xFF)});
 }
 
+// The image items of the document's pages, read at 72 dpi; false with the reason when it cannot
+// be read.
+bool PageImages(const std::string& path, std::vector<DlItem>* images, std::string* error) {
+    DocPlacement placement;
+    placement.dpi = 72;
+    placement.size = {100, 100};
+    return DocForEachPage(
+        path, placement,
+        [&](const DlPage& page) {
+            for (const DlItem& item : page.items)
+                if (item.kind == DlItem::kImage)
+                    images->push_back(item);
+            return true;
+        },
+        error);
+}
+
 TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
     const std::string rgb = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     const ImageCase cases[] = {
@@ -114,21 +131,9 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
     for (const ImageCase& c : cases) {
         std::string path = dir + "/image.pdf";
         std::ofstream(path, std::ios::binary) << ImagePdf(c);
-        DocPlacement placement;
-        placement.dpi = 72;
-        placement.size = {100, 100};
         std::vector<DlItem> images;
         std::string error;
-        ASSERT_TRUE(DocForEachPage(
-            path, placement,
-            [&](const DlPage& page) {
-                for (const DlItem& item : page.items)
-                    if (item.kind == DlItem::kImage)
-                        images.push_back(item);
-                return true;
-            },
-            &error))
-            << c.name << ": " << error;
+        ASSERT_TRUE(PageImages(path, &images, &error)) << c.name << ": " << error;
         ASSERT_EQ(images.size(), 1u) << c.name;
         const DlItem& image = images[0];
         EXPECT_EQ(image.width, c.width) << c.name;
@@ -141,6 +146,26 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
         EXPECT_EQ(image.dest.right, 50) << c.name;
         EXPECT_EQ(image.dest.bottom, 90) << c.name;
     }
+}
+
+// An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
+// 1 GB, would be lost at the driver: it goes as a picture of its placement, at the device's
+// resolution.
+TEST(DocumentImages, AnImageTooLargeForABitmapIsAPictureOfItsPlacement) {
+    std::string path = ::testing::TempDir() + "/large.pdf";
+    std::ofstream(path, std::ios::binary)
+        << ImagePdf({"large",
+                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray",
+                     std::string(100, '\x80'),
+                     0,
+                     0,
+                     {}});
+    std::vector<DlItem> images;
+    std::string error;
+    ASSERT_TRUE(PageImages(path, &images, &error)) << error;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, 40);
+    EXPECT_EQ(images[0].height, 20);
 }
 
 } // namespace
