@@ -50,10 +50,13 @@ int run(HostContext& host) {
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     HMODULE module = nullptr;
-    if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
-        module = HostLoadConfigModule(printer);
-        ClosePrinter(printer);
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                     qorv::MachineRoot().c_str());
+        return 1;
     }
+    module = HostLoadConfigModule(printer);
+    ClosePrinter(printer);
     auto convert = module ? reinterpret_cast<DrvConvertDevModeFn>(reinterpret_cast<void*>(
                                 GetProcAddress(module, "DrvConvertDevMode")))
                           : nullptr;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,11 +92,18 @@ TEST_F(HostMessages, ADeviceThatDoesNotAnswerLeavesThePortAsItWas) {
               0u);
 }
 
-TEST_F(HostMessages, TheProgramsInterfacesNameAPrinterThatIsNotThere) {
-    for (const char* command : {"api", "exc"}) {
+TEST_F(HostMessages, CommandsNameAPrinterThatIsNotThere) {
+    // Each command with what it says: not a library that would not load.
+    const std::pair<const char*, std::string> cases[] = {
+        {"api 'No Such' caps", "qorvhost api: no printer No Such\n"},
+        {"exc 'No Such' watermarks", "qorvhost exc: no printer No Such\n"},
+        {"--admin convert 'No Such' --mode default out.bin",
+         "qorvhost: no printer 'No Such' in " + root + "\n"},
+    };
+    for (const auto& [command, said] : cases) {
         std::string out;
-        EXPECT_EQ(Host(std::string(command) + " 'No Such' caps", &out), 1) << out;
-        EXPECT_EQ(out, std::string("qorvhost ") + command + ": no printer No Such\n");
+        EXPECT_EQ(Host(command, &out), 1) << command << ": " << out;
+        EXPECT_EQ(out, said) << command;
     }
 }
 
