@@ -201,6 +201,7 @@ ULONG settingsIniPath(Pdev* pdev, ULONG inputSize, const void* input) {
         path.find(u'/') != std::u16string::npos)
         return refuse();
     std::memcpy(work->settingsIniPath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+    work->settingsIniGiven = 1;
     return 1;
 }
 

@@ -80,6 +80,7 @@ struct WorkAreaMembers {
     WCHAR printerNameCopy[kPrinterNameChars];
     WCHAR connectionName[kPrinterNameChars];
     WCHAR settingsIniPath[kPathChars];
+    int32_t settingsIniGiven; // 1 once a job gave its own settings INI (kept in settingsIniPath)
     WCHAR modelIniPath[kPathChars];
     WCHAR driverDir[kPathChars];
     WCHAR callerUser[kUserNameChars]; // the user the context was created for

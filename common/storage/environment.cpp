@@ -105,6 +105,9 @@ const PRINTER_INFO_2W* contextPrinterInfo(SettingsContext* ctx, void** queried) 
 
 const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_INFO_2W* info) {
     WorkArea* w = ctx->work;
+    // A job given a settings INI of its own reads that one for the rest of its context's life.
+    if (w->settingsIniGiven)
+        return w->settingsIniPath;
     const WCHAR* name = ModelSlotText(ctx->model, kModelSettingsIni);
     if (WideIsDrivePath(name)) {
         WideCopy(w->settingsIniPath, kPathChars, name);

@@ -24,6 +24,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
+#include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
@@ -191,9 +192,14 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
     if (!node)
         return;
     if (const uint16_t message = CondFindAlert(node, ctx)) {
+        // The alert's own text, as its message box shows it, then its name and string id.
         const MessageSymbol* m = ItemFindMessage(ctx, message);
-        std::printf("alert: %s (string id %u)\n", m && m->name ? m->name : "message",
-                    m ? m->stringId : message);
+        const unsigned id = m ? m->stringId : message;
+        WCHAR text[1024] = {};
+        const std::string shown =
+            ResLoadString(ctx, id, text, 1024, 1) > 0 ? qorv::MachineUtf8(text) + " " : "";
+        std::printf("alert: %s(%s, string id %u)\n", shown.c_str(),
+                    m && m->name ? m->name : "message", id);
     }
     // The values before the transacts, to show what they resolved.
     ItemTable* table = ctx->itemTable;

@@ -72,12 +72,17 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
             ok = HostApplyValue(ctx, item, key, value, "print");
             if (ok)
                 HostRunRules(ctx, item);
-            if (ok && item->storageClass == ITEM_STORE_SETTINGS_INI &&
-                !copy.Keep(printer, ctx, item)) {
-                std::fprintf(stderr, "qorvhost print: %s cannot be kept for the job (error %u)\n",
-                             key.c_str(), static_cast<unsigned>(GetLastError()));
-                ok = false;
-            }
+        }
+    }
+    // Every setting kept in the settings INI goes into the job's copy, those the rules changed
+    // as well as those given.
+    for (int i = 0; ok && i < ctx->itemTable->count; ++i) {
+        SettingItem* item = &ctx->itemTable->items[i];
+        if (item->storageClass == ITEM_STORE_SETTINGS_INI && !copy.Keep(printer, ctx, item)) {
+            std::fprintf(stderr,
+                         "qorvhost print: the settings cannot be kept for the job (error %u)\n",
+                         static_cast<unsigned>(GetLastError()));
+            ok = false;
         }
     }
     if (ok) {

@@ -1,15 +1,45 @@
 // The print method given for one job reaches the job's header, for every method the QK7700
-// offers, and the printer's stored settings keep their own.
+// offers, on a printer installed as a user installs it (whose settings INI keeps the stored
+// method), and the printer's stored settings keep their own.
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 class PrintMethod : public HostWorld {
   protected:
-    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    const std::string printer = "'Installed QK7700'";
+    std::string job;
+
+    void SetUp() override {
+        HostWorld::SetUp();
+        job = root + "/job.qorv";
+        std::string out;
+        ASSERT_EQ(Host("--admin install QK7700 " + printer, &out), 0) << out;
+    }
+    // Prints a blank page with the given settings: the host's output, then the job's records.
+    std::string Print(const std::string& settings, std::string* records) {
+        std::string out;
+        EXPECT_EQ(Host("print " + printer + " --blank 1 -o '" + job + "' --set " + settings, &out),
+                  0)
+            << out;
+        records->clear();
+        EXPECT_EQ(Host("decode '" + job + "'", records), 0) << *records;
+        return out;
+    }
+    static bool HasJobType(const std::string& records, const std::string& type) {
+        return records.find("@PJL SET JOBTYPE = " + type + " ") != std::string::npos;
+    }
+    std::string StoredMethod() {
+        std::string out;
+        EXPECT_EQ(Host("options " + printer, &out), 0) << out;
+        return Line(out, "KMD_rdmPrnMethod");
+    }
 };
 
 TEST_F(PrintMethod, EachMethodGivenForAJobReachesItsHeader) {
@@ -21,26 +51,47 @@ TEST_F(PrintMethod, EachMethodGivenForAJobReachesItsHeader) {
         {"IDS_PRINTTYPE_PROOF", "SAMPLE"},  {"IDS_PRINTTYPE_HOLD", "HOLD"},
         {"IDS_PRINTTYPE_STORED", "STORED"},
     };
-    const std::string job = root + "/job.qorv";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        std::string out;
-        ASSERT_EQ(Host("print " + Printer() + " --blank 1 -o '" + job + "' --set rdmPrnMethod=" +
-                           c.method,
-                       &out),
-                  0)
-            << out;
-        out.clear();
-        ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
-        EXPECT_NE(out.find(std::string("@PJL SET JOBTYPE = ") + c.jobType + " "),
-                  std::string::npos)
-            << out;
+        std::string records;
+        Print(std::string("rdmPrnMethod=") + c.method, &records);
+        EXPECT_TRUE(HasJobType(records, c.jobType)) << records;
     }
-    // The job's method was the job's only.
+    // The job's method was the job's only, and its copy of the settings went with it.
+    EXPECT_NE(StoredMethod().find("*IDS_PRINTTYPE_NORMAL"), std::string::npos);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/c/_qorv"))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"qorvdrv.ini", "qorvuser.ini"}));
+}
+
+TEST_F(PrintMethod, AJobsMethodOverridesTheStoredOne) {
     std::string out;
-    ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
-    EXPECT_NE(Line(out, "KMD_rdmPrnMethod").find("*IDS_PRINTTYPE_NORMAL"), std::string::npos)
+    ASSERT_EQ(Host("--admin set " + printer +
+                       " rdmUserID=bob rdmJOBPassword=1234 rdmPrnMethod=IDS_PRINTTYPE_SECURITY",
+                   &out),
+              0)
         << out;
+    std::string records;
+    Print("rdmPrnMethod=IDS_PRINTTYPE_PROOF", &records);
+    EXPECT_TRUE(HasJobType(records, "SAMPLE")) << records;
+    EXPECT_EQ(records.find("JOBPASSWORD"), std::string::npos) << records;
+    // The stored method prints when the job gives none of its own.
+    Print("dmCopies=2", &records);
+    EXPECT_TRUE(HasJobType(records, "LOCKED")) << records;
+    EXPECT_NE(records.find("@PJL SET USERNAME = \"bob\""), std::string::npos) << records;
+    EXPECT_NE(StoredMethod().find("*IDS_PRINTTYPE_SECURITY"), std::string::npos);
+}
+
+TEST_F(PrintMethod, ALockedJobWithoutAUserSaysWhatIsMissing) {
+    std::string records;
+    const std::string out = Print("rdmPrnMethod=IDS_PRINTTYPE_SECURITY", &records);
+    EXPECT_NE(out.find("alert: Enter a user ID for the locked print. "
+                       "(KMD_SecurityUserIDNullMessage, string id 10004)"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(HasJobType(records, "LOCKED")) << records;
 }
 
 } // namespace

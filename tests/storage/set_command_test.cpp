@@ -55,11 +55,14 @@ TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
     out = Set("dmDefaultSource=DMBIN_TRAY3 KMD_dmCopies=3", &code);
     EXPECT_EQ(code, 0) << out;
 
-    // An alert is shown and a transact resolves the conflict.
+    // An alert is shown with its text and a transact resolves the conflict.
     out =
         Set("rdmSourceOptionTypeDuplex=1 rdmFuncSelectDuplex=1 dmPaperSize=DMPAPER_ENV_DL", &code);
     ASSERT_EQ(code, 0) << out;
-    EXPECT_NE(out.find("alert: KMD_DuplexOnMessage"), std::string::npos) << out;
+    EXPECT_NE(out.find("alert: Two-sided printing cannot be used with this paper or media. Turn it "
+                       "off? (KMD_DuplexOnMessage, string id 10019)"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("resolved: rdmFuncSelectDuplex = 0"), std::string::npos) << out;
 }
 
