@@ -234,6 +234,36 @@ TEST_F(ApiCaps, MarginRangesAnswerEachKeysOwnBounds) {
         *static_cast<NumericItemValue*>(DescGetItemValues(cases[i].key, ctx, nullptr)) = kept[i];
 }
 
+// Every names capability answers a readable name for each value of its list: none empty,
+// none a symbol's spelling; the output trays' values are the printer's codes, named by the
+// model's options where it has one.
+TEST_F(ApiCaps, NamesAreReadableForEveryValue) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        unsigned id;
+        size_t width;
+    } const cases[] = {{3, 24}, {5, 64}, {7, 64}, {11, 64}, {16, 64}, {127, 260}, {267, 64}};
+    std::vector<std::vector<std::string>> answers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int n = QORVDrvGetCaps(h, c.id, nullptr);
+        ASSERT_GT(n, 0);
+        std::vector<char> bytes(static_cast<size_t>(n) * c.width, '\x7F');
+        ASSERT_EQ(QORVDrvGetCaps(h, c.id, bytes.data()), n);
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) {
+            const char* entry = bytes.data() + static_cast<size_t>(i) * c.width;
+            names.emplace_back(entry, strnlen(entry, c.width));
+            EXPECT_FALSE(names.back().empty()) << i;
+            EXPECT_EQ(names.back().find('_'), std::string::npos) << names.back();
+        }
+        answers.push_back(names);
+    }
+    EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{0, 2, 4}));
+    EXPECT_EQ(answers[2], (std::vector<std::string>{"Other", "Standard", "Other"}));
+    EXPECT_EQ(answers[4].at(0), "Paper size");
+}
+
 // The bundle's fields, read as the caller reads them.
 struct Bundle {
     const uint8_t* bytes;
