@@ -618,6 +618,13 @@ constexpr DWORD kHeldFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | D
                               DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME |
                               DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
 
+// The fields every merge leaves in the driver's device mode: orientation, copies, source, print
+// quality, colour, duplex and the y resolution, with the paper by its size or by its length and
+// width. A loaded dmFields without them would leave values in the device mode that no field
+// names.
+constexpr DWORD kAlwaysFields = DM_ORIENTATION | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
+                                DM_COLOR | DM_DUPLEX | DM_YRESOLUTION;
+
 bool isTextOrBlock(const SettingItem* item) {
     const uint32_t code = ItemTypeCode(item->typeWord);
     return code == ITEM_TYPE_ANSI || code == ITEM_TYPE_WIDE || code == ITEM_TYPE_ANSI_ALT ||
@@ -648,11 +655,52 @@ bool formKnown(HANDLE printer, const WCHAR* name) {
 // API's own user quality, 160, stands as the checks of a device mode take it).
 bool loadedNumberFits(SettingsContext* ctx, SettingItem* item, uint64_t value) {
     const auto id = static_cast<unsigned>(item->id);
-    if (id == Key::dmFields)
-        return (value & ~static_cast<uint64_t>(kHeldFields)) == 0;
+    if (id == Key::dmFields) {
+        constexpr DWORD kSize = DM_PAPERLENGTH | DM_PAPERWIDTH;
+        const bool paper = (value & DM_PAPERSIZE) || (value & kSize) == kSize;
+        return (value & ~static_cast<uint64_t>(kHeldFields)) == 0 &&
+               (value & kAlwaysFields) == kAlwaysFields && paper;
+    }
     if (id == Key::rdmUserPrintMacro && value == 160)
         return true;
     return DmIsItemValueListed(item, id, value, ctx) == 1;
+}
+
+// Whether the file's text of a number item is a decimal number, nothing after it, that the
+// item's width holds (signed or unsigned): a longer one would lose its high digits on the way
+// in and could pass the checks as another value. A missing key answers yes (nothing is read).
+bool fileNumberFits(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
+    KeyDigits digits = {};
+    WCHAR text[64] = {};
+    const int n = reader.read(valueNameOf(ctx, item, digits), u"", text, 64);
+    if (n == 0)
+        return true;
+    if (n >= 63)
+        return false;
+    const WCHAR* at = text;
+    while (*at == u' ' || *at == u'\t')
+        ++at;
+    const bool negative = *at == u'-';
+    if (*at == u'+' || *at == u'-')
+        ++at;
+    if (*at < u'0' || *at > u'9')
+        return false;
+    uint64_t magnitude = 0;
+    for (; *at >= u'0' && *at <= u'9'; ++at) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*at - u'0');
+        if (magnitude > 0xFFFFFFFFu)
+            return false;
+    }
+    while (*at == u' ' || *at == u'\t')
+        ++at;
+    if (*at)
+        return false;
+    const uint32_t size = ItemTypeIsBit(ItemTypeCode(item->typeWord))
+                              ? 4
+                              : std::clamp<uint32_t>(ItemTypeSize(item->typeWord), 1, 4);
+    const unsigned bits = 8 * size;
+    return negative ? magnitude <= (uint64_t{1} << (bits - 1))
+                    : magnitude <= (uint64_t{1} << bits) - 1;
 }
 
 // readItem, keeping the item's value when the file's is not one a user could set.
@@ -671,6 +719,8 @@ int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, Section
     }
     if (isTextOrBlock(item))
         return readItem(ctx, item, reader);
+    if (!fileNumberFits(ctx, item, reader))
+        return 0;
     const uint64_t kept = ItemReadCurrent(ctx, item);
     if (!readItem(ctx, item, reader))
         return 0;

@@ -7,7 +7,9 @@
 #include "common/context/context.h"
 #include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
+#include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
@@ -67,6 +69,12 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
         SettingItem* item = HostFindKey(ctx, key);
         if (!item) {
             std::fprintf(stderr, "qorvhost print: no setting %s\n", key.c_str());
+            ok = false;
+        } else if (const unsigned bit = StoreLockBitOfKey(static_cast<unsigned>(item->id));
+                   bit && ItemGetValue(ctx, bit, nullptr) != 0) {
+            std::fprintf(stderr,
+                         "qorvhost print: %s is locked by the administrator; nothing changed\n",
+                         key.c_str());
             ok = false;
         } else {
             ok = HostApplyValue(ctx, item, key, value, "print");

@@ -31,8 +31,18 @@ TEST_F(LockCommand, ALockedSettingIsShownAndCannotBeSetUntilTheLockIsLifted) {
     EXPECT_NE(media.find("[locked]"), std::string::npos) << media;
     EXPECT_NE(media.find("*DMMEDIA_THICK1"), std::string::npos) << media;
 
-    EXPECT_EQ(Run("--admin set", "rdmMediaType=DMMEDIA_THIN", &out), 2);
-    EXPECT_NE(out.find("rdmMediaType is locked by the administrator"), std::string::npos) << out;
+    // Neither a stored change nor one job's change passes the lock.
+    for (const std::string& change :
+         {std::string("--admin set '%p' rdmMediaType=DMMEDIA_THIN"),
+          "print '%p' --blank 1 -o '" + root + "/job.qorv' --set rdmMediaType=DMMEDIA_THIN"}) {
+        SCOPED_TRACE(change);
+        std::string args = change;
+        args.replace(args.find("'%p'"), 4, "'" + qorv::MachineUtf8(printerName) + "'");
+        EXPECT_EQ(Host(args, &out), 2);
+        EXPECT_NE(out.find("rdmMediaType is locked by the administrator; nothing changed"),
+                  std::string::npos)
+            << out;
+    }
     EXPECT_EQ(Run("lock", "--clear", &out), 1) << out; // a plain user lifts nothing
 
     ASSERT_EQ(Run("--admin lock", "--clear", &out), 0) << out;

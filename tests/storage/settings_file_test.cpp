@@ -585,3 +585,36 @@ TEST_F(SettingsFileTest, ValuesNoUserCouldSetAreNotLoaded) {
 }
 
 } // namespace
+namespace {
+
+// Each file's value is dropped and the item keeps its own; the rest of the file still loads.
+TEST_F(SettingsFileTest, NumbersThatDoNotFitAndFieldsTheDeviceModeNeedsAreNotLoaded) {
+    struct Case {
+        const char* line;
+        unsigned key;
+    };
+    const Case cases[] = {
+        {"dmCopies=4294967301", Key::dmCopies}, // 5 past 32 bits
+        {"dmCopies=65541", Key::dmCopies},      // 5 past the field's 16 bits
+        {"dmCopies=5abc", Key::dmCopies},
+        {"dmCopies=5 5", Key::dmCopies},
+        {"dmOrientation=-4294967294", Key::dmOrientation},
+        {"dmFields=0", Key::dmFields},
+        {"dmFields=40962", Key::dmFields}, // paper size, y resolution and collate only
+        {"dmFields=16130", Key::dmFields}, // every field the device mode needs but orientation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Set(Key::dmCopies, 3);
+        Set(Key::dmOrientation, 1);
+        Set(Key::dmScale, 100);
+        const uint64_t kept = Value(c.key);
+        const std::u16string path = DataFile(u"unfit.rst");
+        WriteFile(path, std::string(kDriverSection) + Header() + c.line + "\r\ndmScale=90\r\n");
+        EXPECT_EQ(PresetLoadSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
+        EXPECT_EQ(Value(c.key), kept);
+        EXPECT_EQ(Value(Key::dmScale), 90u);
+    }
+}
+
+} // namespace
