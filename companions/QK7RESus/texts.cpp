@@ -286,6 +286,20 @@ const Fixed kFixed[] = {
     {140, u"QualityList5"},
     {141, u"QualityList6"},
     {142, u"QualityList7"},
+    // The installed options of the options dialog's list.
+    {145, u"Hard disk"},
+    {146, u"Duplex unit"},
+    {148, u"Mailbox"},
+    {272, u"Bypass tray"},
+    {273, u"Paper bank"},
+    {274, u"Large-capacity tray"},
+    {364, u"Finisher"},
+    {365, u"One-tray paper feed unit"},
+    // The densities of toner saving.
+    {10290, u"Standard"},
+    {10291, u"Light"},
+    {10292, u"Lighter"},
+    {10293, u"Lightest"},
     // The layouts, bindings, staples and punches (each landscape value has the portrait text).
     {710, u"1 page per sheet"},
     {711, u"2 pages, left to right"},

@@ -49,11 +49,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 60332, 0xaa985d2fcbf30f8bull},
-    {"QK7600ZP.QDF", 1, 52836, 0x9d1956cbc8be93c5ull},
-    {"QK7700ZP.QDF", 7, 173024, 0xd423163101438082ull},
-    {"QK7600ZP.QDF", 7, 142324, 0x7f68d442527ccdc4ull},
-    {"QK7700ZP.QDF", 100, 1917332, 0x9bd3c66aedef4185ull},
+    {"QK7700ZP.QDF", 1, 61556, 0x3e44595cf213f73eull},
+    {"QK7600ZP.QDF", 1, 53892, 0xb8f001b354edebd2ull},
+    {"QK7700ZP.QDF", 7, 178136, 0xfe02e459655136d5ull},
+    {"QK7600ZP.QDF", 7, 146548, 0x14685bff95d66000ull},
+    {"QK7700ZP.QDF", 100, 1982708, 0xc58d0a68b554a2abull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -40,13 +40,16 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kNupLayout = Bytes(448, 2), kNupLine = Bytes(450, 1), kBinding = Bytes(451, 1),
                 kShiftX = Bytes(454, 2), kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2),
                 kPrintArea = Bytes(582, 1), kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1),
-                kCoverType = Bytes(548, 1), kUserSet = Bytes(588, 1), kPrintType = Bytes(732, 1);
+                kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
+                kTonerSave = Bytes(595, 1), kPrintType = Bytes(732, 1),
+                kDensityType = Bytes(1068, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
-                kCoverOn = Bit(436, 26), kMarginOn = Bit(436, 28), kCentre = Bit(441, 16),
-                kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16), kInTurn = Bit(592, 17),
-                kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26),
-                kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
+                kCoverOn = Bit(436, 26), kMarginOn = Bit(436, 28), kTonerSaveOn = Bit(436, 29),
+                kCentre = Bit(441, 16), kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16),
+                kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25),
+                kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16),
+                kJobError = Bit(1016, 17);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -117,6 +120,13 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on", kUserSet, 32},
     {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34},
     {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
+    // Quality (1006): the colour balance and toner saving.
+    {"page 1006\nclick 2132", kBalance, 1},
+    {"page 1006\nclick 3197", kBalance, 2},
+    {"page 1006\nclick 3197\nclick 2131", kBalance, 0},
+    {"page 1006\ncheck 2405 on", kTonerSaveOn, 1},
+    {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2},
+    {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1},

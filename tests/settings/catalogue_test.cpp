@@ -672,7 +672,7 @@ TEST(SymbolTables, ValueSymbolsByValueAndName) {
     } rows[] = {
         {704, 0, "RDMKOLATOR_OFF", 1, 0},
         {704, 1, "RDMKOLATOR_PASSTHROUGH", 1, 1},
-        {29, 274, "DMMEDIA_POSTCARD", 1, 274},
+        {29, 9274, "DMMEDIA_POSTCARD", 1, 274},
         {8, 41, "DMPAPER_A4", 1, 9},
         {8, 48, "DMPAPER_LETTER", 1, 1},
         {7, 2027, "DMORIENT_LANDSCAPE", 1, 2},

@@ -108,14 +108,15 @@ void rebuildTrays(SettingsContext* ctx, OptionGroup* page) {
     }
 }
 
-// The paper and media combos, the feed radios and the lock box show tray i's settings.
+// The paper and media combos (option values), the feed radios and the lock box show tray i's
+// settings.
 void showTray(SettingsContext* ctx, OptionGroup* page, unsigned i) {
     const struct {
         uint16_t control;
         uint64_t value;
     } shown[] = {
-        {kPaperCombo, ItemGetValue(ctx, rdmTray1Paper + i, nullptr)},
-        {kMediaCombo, ItemGetValue(ctx, rdmTray1Media + i, nullptr)},
+        {kPaperCombo, ItemGetOptionById(ctx, rdmTray1Paper + i, nullptr)},
+        {kMediaCombo, ItemGetOptionById(ctx, rdmTray1Media + i, nullptr)},
         {kFeedFirst, ItemGetValue(ctx, rdmTrayOrient0 + i, nullptr) ? kFeedSecond : kFeedFirst},
         {kTrayLock, ItemGetValue(ctx, rdmTrayLock0 + i, nullptr)},
     };
@@ -342,8 +343,8 @@ int trayControl(SettingsContext* ctx, OptionGroup* page, GroupMember* control, U
     const bool command = message == WM_COMMAND;
     if ((id == kPaperCombo || id == kMediaCombo) && command && HIWORD(wParam) == CBN_SELCHANGE) {
         PageControlCommand(ctx, page, control, wParam, lParam);
-        ItemSetValue(ctx, (id == kPaperCombo ? rdmTray1Paper : rdmTray1Media) + i,
-                     ItemMemberValue(ctx, control));
+        ItemSetOptionById(ctx, (id == kPaperCombo ? rdmTray1Paper : rdmTray1Media) + i,
+                          ItemMemberValue(ctx, control));
         invalidate(page, kTrayList);
         return 1;
     }

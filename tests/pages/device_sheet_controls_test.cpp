@@ -1,0 +1,119 @@
+// Every control of the printer properties that edits a setting, played by an administrator as a
+// user plays it (select, check, type, a row of the tray list, a toggled installed option, the
+// defaults button), and the printer data OK stores: one table of cases, each its own sheet.
+#include "tests/pages/sheet_world.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* steps;    // played on the printer properties, then OK
+    const char16_t* data; // the value of the driver's printer data OK stores
+    std::vector<BYTE> bytes;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const std::vector<BYTE> kOn = {1, 0, 0, 0}, kOff = {0, 0, 0, 0};
+// A tray name as the printer data keeps it: 17 bytes, the rest zero.
+std::vector<BYTE> Name17(const std::string& text) {
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    bytes.resize(17);
+    return bytes;
+}
+
+const Case kCases[] = {
+    // Options (1011): the memory, the installed options (the list holds the duplex unit, the
+    // paper bank, the large-capacity tray, the finisher and the hard disk; the first is
+    // selected), and each tray's paper, media, feed and lock.
+    {"select 2617 2048MB", u"RAM", {0, 8, 0, 0}},
+    {"select 2617 512MB", u"RAM", {0, 2, 0, 0}},
+    {"key 2164 space", u"Duplex", kOff},
+    {"key 2164 space\nkey 2164 space", u"Duplex", kOn},
+    {"key 2164 down\nkey 2164 space", u"BankTray", kOn},
+    {"key 2164 down\nkey 2164 down\nkey 2164 space", u"LCT1", kOn},
+    // The large-capacity tray takes the paper bank's place.
+    {"key 2164 down\nkey 2164 space\nkey 2164 down\nkey 2164 space", u"BankTray", kOff},
+    {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"Fin2000", kOn},
+    {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"HDD", kOff},
+    {"select 2168 Letter", u"Tray1Paper", {1, 0}},
+    {"row 2166 1\nselect 2168 Letter", u"Tray2Paper", {1, 0}},
+    {"row 2166 1\nselect 2168 Letter", u"Tray1Paper", {9, 0}},
+    {"select 2170 Recycled", u"Tray1Media", {2, 1}},
+    {"row 2166 1\nselect 2170 Thin", u"Tray2Media", {3, 1}},
+    {"click 2175", u"Tray1Orient", kOn},
+    {"click 2175\nclick 2173", u"Tray1Orient", kOff},
+    {"check 2551 on", u"Tray1Lock", kOn},
+    {"select 2617 2048MB\nclick 2176", u"RAM", {0, 4, 0, 0}},
+    {"key 2164 down\nkey 2164 space\nclick 2176", u"BankTray", kOff},
+    {"select 2168 Letter\nclick 2176", u"Tray1Paper", {9, 0}},
+    // User code (1008).
+    {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
+    {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},
+    // Tray names (1015).
+    {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead")},
+    {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
+    // Advanced (4019).
+    {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},
+    {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn},
+    {"page 4019\ncheck 3023 on", u"TakeOver", kOn},
+};
+
+const std::pair<const char16_t*, std::vector<BYTE>> kInstalled[] = {
+    {u"RAM", {0, 4, 0, 0}},  {u"Duplex", kOn},        {u"BankTray", kOff},
+    {u"LCT1", kOff},         {u"Fin2000", kOff},      {u"HDD", kOn},
+    {u"Tray1Paper", {9, 0}}, {u"Tray2Paper", {9, 0}}, {u"Tray1Media", {1, 1}},
+    {u"Tray2Media", {1, 1}}, {u"Tray1Orient", kOff},  {u"Tray1Lock", kOff},
+};
+
+class DeviceSheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(DeviceSheetControlsTest, StoresWhatTheUserChose) {
+    const Case& c = GetParam();
+    const AsAdministrator administrator; // who may change the printer
+    // The printer as installed: its stored options and trays hold the description's defaults,
+    // so a change undone before OK leaves them as they were.
+    for (const auto& [name, bytes] : kInstalled)
+        SetData(name, REG_BINARY, bytes);
+    // The first sheet of a printer says that it refreshed the favourites.
+    const std::string script = "expect box 7004 -> ok\n" + std::string(c.steps) + "\nok\n";
+    qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+    qorv::ui::SetUser(&scripted);
+    HANDLE printer = OpenTestPrinter();
+    PrinterProperties(nullptr, printer);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
+    EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
+    EXPECT_EQ(Data(c.data), c.bytes) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceSheet, DeviceSheetControlsTest, ::testing::ValuesIn(kCases));
+
+// The installed options list names each option the printer can have.
+TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
+    const AsAdministrator administrator;
+    qorv::ui::ScriptUser scripted("expect box 7004 -> ok\ncancel\n",
+                                  [this](UINT id) { return String(id); });
+    qorv::ui::ClearPaintLog();
+    qorv::ui::SetUser(&scripted);
+    HANDLE printer = OpenTestPrinter();
+    PrinterProperties(nullptr, printer);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    std::string texts;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Text)
+            texts += qorv::MachineUtf8(op.text) + "|";
+    for (const char* name :
+         {"|Duplex unit|", "|Paper bank|", "|Large-capacity tray|", "|Finisher|", "|Hard disk|"})
+        EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
+}
+
+} // namespace
