@@ -347,7 +347,6 @@ button 3020 "Restore Defaults"
 col 7 146
 pic 2162 44 44 keep
 pic 3207 30 30 right
-gap 48
 button 3206 "Extensions..." w=64 right
 stack 2163 "Installed options:" 2164 h=80
 labelw 60

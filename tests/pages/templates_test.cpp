@@ -8,6 +8,7 @@
 #include "win/windraw.h"
 #include "win/winuser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -207,6 +208,27 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
             std::string error;
             const std::string file = std::string(folder) + "/dialog-" + std::to_string(id) + ".png";
             EXPECT_TRUE(qorv::ui::WriteScreenshot(dialog, file, &error)) << error;
+        }
+        DestroyWindow(dialog);
+    }
+}
+
+// Every dialog a user meets has a button that closes it (OK, Cancel, Yes, No or Close), whether
+// its page names one or not; the pages of sheets close with their sheet, and the wait window
+// (4006) with the work it waits for.
+TEST_F(TemplatesTest, EveryDialogHasAButtonThatClosesIt) {
+    for (unsigned id : PageIds()) {
+        HWND dialog = nullptr;
+        const std::vector<Control> controls = Controls(id, &dialog);
+        ASSERT_NE(dialog, nullptr) << id;
+        const bool page = (GetWindowLongPtrW(dialog, GWL_STYLE) & WS_CHILD) != 0;
+        if (!page && id != 4006) {
+            const bool closes = std::any_of(controls.begin(), controls.end(), [](const Control& c) {
+                return (c.style & WS_VISIBLE) && c.className == u"Button" &&
+                       (c.id == IDOK || c.id == IDCANCEL || c.id == IDYES || c.id == IDNO ||
+                        c.id == 8);
+            });
+            EXPECT_TRUE(closes) << "dialog " << id << " has no button that closes it";
         }
         DestroyWindow(dialog);
     }
