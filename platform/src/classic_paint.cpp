@@ -393,7 +393,9 @@ void PaintCombo(const RasterTarget& t, Wnd* w, bool after) {
                            : Disabled(w) ? Sys(COLOR_GRAYTEXT)
                                          : Sys(COLOR_WINDOWTEXT));
         }
-        return;
+        // A field no owner draws gets its frame and arrow now: no second pass follows.
+        if (ownerDraw)
+            return;
     }
     // Over what the owner drew: the frame and the arrow button.
     RasterEdge(t, box, false);

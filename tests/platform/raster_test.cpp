@@ -299,6 +299,24 @@ TEST_F(RasterTest, AnOwnerDrawnComboDrawsItsFieldSelectedOnlyWithTheFocus) {
     EXPECT_EQ(seen[0].rect.bottom, 16 + 6 - 3);
 }
 
+// A drop-down list shows its arrow button whether its owner draws its field or not.
+TEST_F(RasterTest, ADropDownListShowsItsArrowButton) {
+    HWND top = Top();
+    const DWORD styles[] = {CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED};
+    int y = 10;
+    for (DWORD style : styles) {
+        Child(top, u"ComboBox", style | CBS_HASSTRINGS, RECT{10, y, 160, y + 100}, u"", y);
+        y += 40;
+    }
+    qorv::ui::Screenshot shot;
+    ASSERT_TRUE(qorv::ui::TakeScreenshot(top, &shot));
+    for (int k = 0; k < 2; ++k) {
+        // The button at the right end of the field, the arrow dark on its face.
+        const int at = 10 + 40 * k;
+        EXPECT_GT(Dark(shot, RECT{160 - 2 - 17, at + 2, 160 - 2, at + 16}), 3) << k;
+    }
+}
+
 TEST_F(RasterTest, EveryKindOfStandardControlPaintsSomething) {
     HWND top = Top();
     struct Case {
