@@ -99,19 +99,32 @@ void Landscape(cairo_t* c, int w, int h, bool turnedLetter = false) {
     Letter(c, w / 2.0, h / 2.0, ph * 0.55, turnedLetter);
 }
 
-// Pages per sheet: a sheet holding two by two numbered pages.
-void PagesPerSheet(cairo_t* c, int w, int h) {
-    const double pw = h * 0.72, x = (w - pw) / 2;
-    Box(c, x, 0, pw, h, kPaper, kEdge);
-    const double cw = (pw - 6) / 2, ch = (h - 6) / 2;
+// Pages per sheet: a sheet, upright or turned, holding two by two pages.
+void PagesPerSheet(cairo_t* c, int w, int h, bool turned = false) {
+    const double ph = turned ? std::min(h - 2.0, w * 0.7) : h,
+                 pw = turned ? std::min(w - 2.0, ph / 0.72) : h * 0.72;
+    const double x = (w - pw) / 2, y = (h - ph) / 2;
+    Box(c, x, y, pw, ph, kPaper, kEdge);
+    const double cw = (pw - 6) / 2, ch = (ph - 6) / 2;
     for (int i = 0; i < 4; ++i) {
-        const double px = x + 2 + (i % 2) * (cw + 2), py = 2 + (i / 2) * (ch + 2);
+        const double px = x + 2 + (i % 2) * (cw + 2), py = y + 2 + (i / 2) * (ch + 2);
         Box(c, px, py, cw, ch, kLightBlue, kBlue);
     }
 }
 
-// 2-sided: two sheets bound at their left edge like a book.
-void TwoSided(cairo_t* c, int w, int h) {
+// 2-sided: two sheets bound at their left edge like a book, or at their top edge like a pad.
+void TwoSided(cairo_t* c, int w, int h, bool atTop = false) {
+    if (atTop) {
+        const double pw = w * 0.5, ph = h * 0.45, x = (w - pw) / 2;
+        Sheet(c, x + 2, h / 2.0 - ph, pw - 2, ph);
+        Sheet(c, x, h / 2.0, pw, ph);
+        Set(c, kDark);
+        Cr().cairo_set_line_width(c, 2);
+        Cr().cairo_move_to(c, x, h / 2.0);
+        Cr().cairo_line_to(c, x + pw, h / 2.0);
+        Cr().cairo_stroke(c);
+        return;
+    }
     const double pw = w * 0.42, ph = h * 0.8, y = (h - ph) / 2;
     Sheet(c, w / 2.0 - pw, y + 2, pw, ph - 2);
     Sheet(c, w / 2.0, y, pw, ph);
@@ -608,6 +621,10 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Cursor(c, w, h, true);
     case Picture::LandscapeTurned:
         return Landscape(c, w, h, true);
+    case Picture::PagesPerSheetTurned:
+        return PagesPerSheet(c, w, h, true);
+    case Picture::BoundAtTop:
+        return TwoSided(c, w, h, true);
     case Picture::Chart:
         return Chart(c, w, h);
     case Picture::Slide:
@@ -878,6 +895,8 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"DIRECTION_SAME", Picture::Portrait},
         {"DIRECTION_ROTATION2", Picture::LandscapeTurned},
         {"DIRECTION_ROTATION", Picture::Portrait},
+        {"LAYOUT2", Picture::PagesPerSheetTurned},
+        {"BOOKLET2", Picture::BoundAtTop},
         {"ILLUSTRATION1", Picture::Portrait},
         {"ILLUSTRATION2", Picture::Landscape},
         {"SORT_BMP_STANDARD", Picture::Collate},

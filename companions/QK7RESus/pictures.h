@@ -38,6 +38,8 @@ enum class Picture {
     ShiftCopies,
     Separator,
     LandscapeTurned,
+    PagesPerSheetTurned,
+    BoundAtTop,
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made
