@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <span>
@@ -37,6 +38,8 @@ namespace {
 // Level-2 answers up to this size are kept in the handle's object, after the words that tell
 // whether they still hold (a QK7700's without a device mode takes 256 bytes); larger ones apart.
 constexpr size_t kInlineInfo2Bytes = 512;
+// The buffer of a document's file.
+constexpr size_t kDocBuffer = size_t{256} << 10;
 
 struct alignas(64) PrinterObject final : PlatObject {
     // What a level-2 question about the handle reads first, in the object's first cache line:
@@ -65,6 +68,7 @@ struct alignas(64) PrinterObject final : PlatObject {
     DWORD docJob = 0;
     std::string docPath;
     std::FILE* docFile = nullptr;
+    std::unique_ptr<char[]> docBuffer; // docFile's, kept until it is closed
     // The printer's state file, named for the root it was asked under.
     std::mutex fileMutex;
     uint64_t fileEpoch = ~uint64_t{0};
@@ -1301,6 +1305,11 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
+    // The job's bytes gather in a large buffer: a driver writes its stream a few kilobytes a
+    // call, and a system call for each made the file's writes most of a large job's time.
+    if (!p->docBuffer)
+        p->docBuffer = std::make_unique_for_overwrite<char[]>(kDocBuffer);
+    std::setvbuf(f, p->docBuffer.get(), _IOFBF, kDocBuffer);
     p->docJob = id;
     p->docPath = path;
     p->docFile = f;
@@ -1320,9 +1329,10 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD writ
         SetLastError(ERROR_SPL_NO_STARTDOC);
         return FALSE;
     }
+    // A write the file refuses shows here or, still in the buffer, when the document ends.
     size_t n = count ? std::fwrite(bytes, 1, count, p->docFile) : 0;
     *written = static_cast<DWORD>(n);
-    if (n != count || std::fflush(p->docFile) != 0) {
+    if (n != count) {
         SetLastError(ERROR_WRITE_FAULT);
         return FALSE;
     }

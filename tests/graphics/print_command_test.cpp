@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,6 +261,48 @@ TEST_F(PrintCommand, APrintedOrAbandonedJobLeavesTheQueue) {
     WritePrivateProfileStringW(u"Output", u"FailAt", u"500", u"C:\\QorvStandIn\\qorvout.ini");
     EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + root + "/failed.bin'", &out), 1);
     EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+}
+
+// The job's bytes reach the output whole, whether it is a file (replaced, nothing left beside
+// it) or a pipe (written to), and the job leaves the queue either way.
+TEST_F(PrintCommand, TheJobGoesWholeIntoAFileOrAPipe) {
+    const std::string dir = root + "/out";
+    std::filesystem::create_directories(dir);
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        const std::string job = dir + (pipe ? "/job.pipe" : "/job.bin");
+        std::string received;
+        std::thread reader;
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(job.c_str(), 0600), 0);
+            reader = std::thread([&] {
+                std::ifstream in(job, std::ios::binary);
+                received.assign(std::istreambuf_iterator<char>(in), {});
+            });
+        } else {
+            std::ofstream(job) << "an older job";
+        }
+        std::string out;
+        const int exit = Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + job +
+                                  "' --set rdmImagePrint=1 --set dmColor=DMCOLOR_MONOCHROME "
+                                  "--set rdmColorProcess=1",
+                              &out);
+        if (pipe)
+            reader.join();
+        ASSERT_EQ(exit, 0) << out;
+        const size_t at = out.find("): ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const uintmax_t size = std::stoull(out.substr(at + 3));
+        EXPECT_GT(size, 8000000u); // two pages of 1-bit bands
+        if (pipe) {
+            EXPECT_EQ(received.size(), size);
+            EXPECT_TRUE(std::filesystem::is_fifo(job));
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(job), size);
+        }
+        EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
 }
 
 // A document whose pages cannot be read is refused; one MuPDF can repair prints, and says so.
