@@ -112,8 +112,12 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags
     if (bits) {
         s->obj.pvBits = bits;
     } else {
-        s->bits.assign(s->obj.cjBits, 0);
-        s->obj.pvBits = s->bits.data();
+        s->bits.reset(static_cast<uint8_t*>(std::calloc(s->obj.cjBits, 1)));
+        if (!s->bits) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        s->obj.pvBits = s->bits.get();
     }
     bool topDown = (flags & BMF_TOPDOWN) != 0;
     auto* base = static_cast<uint8_t*>(s->obj.pvBits);

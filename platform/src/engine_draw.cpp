@@ -158,6 +158,23 @@ void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
     }
 }
 
+// A source pixel copied as it is (the source-copy operation) onto a 1-bit or 24-bit surface,
+// the value put straight into its bits; false for another format.
+bool putCopied(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
+    auto* row = static_cast<uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta;
+    if (s->iBitmapFormat == BMF_1BPP) {
+        const uint8_t m = static_cast<uint8_t>(0x80 >> (x % 8));
+        row[x / 8] = static_cast<uint8_t>((v & 1) ? row[x / 8] | m : row[x / 8] & ~m);
+        return true;
+    }
+    if (s->iBitmapFormat != BMF_24BPP)
+        return false;
+    row[3 * x] = static_cast<uint8_t>(v);
+    row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+    row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+    return true;
+}
+
 // The raster operation on one pixel; the plain copies of the pattern or the source without the
 // bit loop, and the destination read only when the operation needs it.
 uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, const SURFOBJ* target, LONG x, LONG y) {
@@ -331,6 +348,8 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                     }
                     S = readDirect ? readColour : forTargetAt(dots, readColour, x, y);
                 }
+                if (code == 0xCC && putCopied(target, x, y, S))
+                    continue;
                 uint32_t P = RasterRopReadsPattern(code) ? pattern.At(x, y) : 0;
                 uint32_t r = applyRop(code, P, S, target, x, y);
                 putPixel(target, x, y,
@@ -389,11 +408,11 @@ std::vector<uint8_t>& coverageBuffer() {
     return buffer;
 }
 
+// `margin`: how far past the path's points the drawing may reach, in pixels.
 template <class Draw>
-bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
+bool coverage(const SURFOBJ* target, PATHOBJ* path, LONG margin, Coverage* out, Draw draw) {
     RECTFX b{};
     PATHOBJ_vGetBounds(path, &b);
-    LONG margin = 64;
     RECTL box{std::max<LONG>((b.xLeft >> 4) - margin, 0), std::max<LONG>((b.yTop >> 4) - margin, 0),
               std::min<LONG>((b.xRight >> 4) + margin + 1, target->sizlBitmap.cx),
               std::min<LONG>((b.yBottom >> 4) + margin + 1, target->sizlBitmap.cy)};
@@ -404,7 +423,14 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, Coverage* out, Draw draw) {
     out->box = box;
     out->stride = stride;
     std::vector<uint8_t>& buffer = coverageBuffer();
-    buffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    // Room for the whole surface at once: a buffer grown path by path was new memory at each
+    // step, all of it mapped in again.
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
+    if (buffer.capacity() < bytes)
+        buffer.reserve(std::max(bytes, static_cast<size_t>(Cairo().cairo_format_stride_for_width(
+                                           CAIRO_FORMAT_A8, target->sizlBitmap.cx)) *
+                                           static_cast<size_t>(target->sizlBitmap.cy)));
+    buffer.assign(bytes, 0);
     out->alpha = buffer.data();
     cairo_surface_t* cs =
         Cairo().cairo_image_surface_create_for_data(out->alpha, CAIRO_FORMAT_A8, w, h, stride);
@@ -433,14 +459,48 @@ LONG nextCovered(const uint8_t* row, LONG from, LONG end) {
     return i;
 }
 
+// The first of the mask bytes from `from` to `end` that is below 128, or `end`; covered bytes
+// are passed over eight at a time (a fill's mask is mostly covered).
+LONG nextUncovered(const uint8_t* row, LONG from, LONG end) {
+    LONG i = from;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, row + i, sizeof eight);
+        if ((eight & 0x8080808080808080u) != 0x8080808080808080u)
+            break;
+    }
+    while (i < end && row[i] >= 128)
+        ++i;
+    return i;
+}
+
+// Pixels `from` to `to` of a 1-bit row set to the bits of `eight` (pixel x takes bit 7 - x % 8,
+// which is x's own bit in its byte): whole bytes at once.
+void fillBits(uint8_t* row, LONG from, LONG to, uint8_t eight) {
+    LONG first = from / 8, last = (to - 1) / 8;
+    const uint8_t head = static_cast<uint8_t>(0xFF >> (from % 8));
+    const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (to - 1) % 8));
+    if (first == last) {
+        const uint8_t m = head & tail;
+        row[first] = static_cast<uint8_t>((row[first] & ~m) | (eight & m));
+        return;
+    }
+    row[first] = static_cast<uint8_t>((row[first] & ~head) | (eight & head));
+    std::memset(row + first + 1, eight, static_cast<size_t>(last - first - 1));
+    row[last] = static_cast<uint8_t>((row[last] & ~tail) | (eight & tail));
+}
+
 // Paints the brush on the pixels of the surface where the mask (one byte a pixel, `stride`
 // bytes a row, its top left at box's) is at least 128. A solid brush's colour at a pixel of a
 // row depends at most on the column's place in the halftone's eight, so a row's eight colours
-// are found once.
+// are found once; copied as they are (the pattern-copy operation) onto a 1-bit or 24-bit
+// surface, they go a run of covered pixels at a time.
 BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, CLIPOBJ* clip,
            BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t code) {
     BrushReader pattern(target, brush, brushOrigin);
     const bool solid = brush && brush->iSolidColor != 0xFFFFFFFF;
+    const ULONG format = target->iBitmapFormat;
+    const bool runs = solid && code == 0xF0 && (format == BMF_1BPP || format == BMF_24BPP);
     for (const RECTL& a : areas(target, clip, box))
         for (LONG y = a.top; y < a.bottom; ++y) {
             const uint8_t* row = mask + static_cast<ptrdiff_t>(y - box.top) * stride;
@@ -449,13 +509,35 @@ BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, 
                 for (LONG x = a.left; x < a.left + 8; ++x)
                     colours[x & 7] = pattern.At(x, y);
             const LONG end = a.right - box.left;
+            if (runs) {
+                auto* bits =
+                    static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(y) * target->lDelta;
+                uint8_t eight = 0;
+                for (int k = 0; k < 8; ++k)
+                    eight = static_cast<uint8_t>(eight | (colours[k] & 1) << (7 - k));
+                for (LONG i = nextCovered(row, a.left - box.left, end); i < end;) {
+                    const LONG stop = nextUncovered(row, i + 1, end);
+                    const LONG from = box.left + i, to = box.left + stop;
+                    if (format == BMF_1BPP) {
+                        fillBits(bits, from, to, eight);
+                    } else {
+                        for (LONG x = from; x < to; ++x) {
+                            const uint32_t c = colours[x & 7];
+                            bits[3 * x] = static_cast<uint8_t>(c);
+                            bits[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+                            bits[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+                        }
+                    }
+                    i = stop < end ? nextCovered(row, stop + 1, end) : end;
+                }
+                continue;
+            }
             for (LONG i = nextCovered(row, a.left - box.left, end); i < end;
                  i = nextCovered(row, i + 1, end)) {
                 const LONG x = box.left + i;
                 uint32_t r =
                     applyRop(code, solid ? colours[x & 7] : pattern.At(x, y), 0, target, x, y);
-                putPixel(target, x, y,
-                         target->iBitmapFormat == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
+                putPixel(target, x, y, format == BMF_1BPP ? (r & 1) : (r & 0xFFFFFF));
             }
         }
     return TRUE;
@@ -552,8 +634,9 @@ BOOL WINAPI EngFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ
                         POINTL* brushOrigin, ULONG mix, FLONG options) {
     if (!drawable(surface) || !EngPathOf(path))
         return FALSE;
+    // A fill covers the pixels whose centres lie inside it, all within its points' bounds.
     Coverage cov;
-    if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
+    if (!coverage(surface, path, 2, &cov, [&](cairo_t* cr) {
             Cairo().cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING
                                                                       : CAIRO_FILL_RULE_EVEN_ODD);
             Cairo().cairo_fill(cr);
@@ -567,7 +650,7 @@ BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     if (!drawable(surface) || !EngPathOf(path))
         return FALSE;
     Coverage cov;
-    if (!coverage(surface, path, &cov, [&](cairo_t* cr) {
+    if (!coverage(surface, path, 64, &cov, [&](cairo_t* cr) {
             setPen(cr, lineAttrs, transform);
             Cairo().cairo_stroke(cr);
         }))

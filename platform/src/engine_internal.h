@@ -5,14 +5,22 @@
 #include "qorv/engine.h"
 #include "win/winddi.h"
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct FreeBits {
+    void operator()(uint8_t* bits) const { std::free(bits); }
+};
+
 struct Surface {
     SURFOBJ obj{};
-    std::vector<uint8_t> bits;
+    // The bits the engine allocated, zeroed: from calloc, whose large blocks come zeroed from
+    // the system, so a band bitmap is not written twice before it is drawn on.
+    std::unique_ptr<uint8_t[], FreeBits> bits;
     bool banding = false;
     FLONG hooks = 0;
     bool associated = false;
