@@ -158,21 +158,42 @@ void putPixel(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
     }
 }
 
-// A source pixel copied as it is (the source-copy operation) onto a 1-bit or 24-bit surface,
-// the value put straight into its bits; false for another format.
-bool putCopied(SURFOBJ* s, LONG x, LONG y, uint32_t v) {
+// Pixels `from` to `to` of a 1-bit row set to the bits of `eight` (pixel x takes bit 7 - x % 8,
+// which is x's own bit in its byte): whole bytes at once.
+void fillBits(uint8_t* row, LONG from, LONG to, uint8_t eight) {
+    LONG first = from / 8, last = (to - 1) / 8;
+    const uint8_t head = static_cast<uint8_t>(0xFF >> (from % 8));
+    const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (to - 1) % 8));
+    if (first == last) {
+        const uint8_t m = head & tail;
+        row[first] = static_cast<uint8_t>((row[first] & ~m) | (eight & m));
+        return;
+    }
+    row[first] = static_cast<uint8_t>((row[first] & ~head) | (eight & head));
+    std::memset(row + first + 1, eight, static_cast<size_t>(last - first - 1));
+    row[last] = static_cast<uint8_t>((row[last] & ~tail) | (eight & tail));
+}
+
+// A source colour copied as it is (the source-copy operation) onto pixels `from` to `to` of
+// row y of a 1-bit or 24-bit surface: `direct`, already the target's value, else halftoned
+// where the target is (a 1-bit row takes the colour's eight dots as whole bytes).
+void copyRun(SURFOBJ* s, const Target& dots, LONG from, LONG to, LONG y, uint32_t colour,
+             bool direct) {
     auto* row = static_cast<uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta;
     if (s->iBitmapFormat == BMF_1BPP) {
-        const uint8_t m = static_cast<uint8_t>(0x80 >> (x % 8));
-        row[x / 8] = static_cast<uint8_t>((v & 1) ? row[x / 8] | m : row[x / 8] & ~m);
-        return true;
+        uint8_t eight = 0;
+        for (LONG k = 0; k < 8; ++k)
+            eight = static_cast<uint8_t>(
+                eight | ((direct ? colour : forTargetAt(dots, colour, k, y)) & 1) << (7 - k));
+        fillBits(row, from, to, eight);
+        return;
     }
-    if (s->iBitmapFormat != BMF_24BPP)
-        return false;
-    row[3 * x] = static_cast<uint8_t>(v);
-    row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
-    row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
-    return true;
+    const uint32_t v = direct ? colour : forTargetAt(dots, colour, from, y);
+    for (LONG x = from; x < to; ++x) {
+        row[3 * x] = static_cast<uint8_t>(v);
+        row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+        row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+    }
 }
 
 // The raster operation on one pixel; the plain copies of the pattern or the source without the
@@ -307,6 +328,8 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     if (dw <= 0 || dh <= 0 || (needSource && (sw <= 0 || sh <= 0)))
         return TRUE;
     POINTL mo = maskOrigin ? *maskOrigin : POINTL{0, 0};
+    const bool runs = fore == 0xCC && !useMask &&
+                      (target->iBitmapFormat == BMF_1BPP || target->iBitmapFormat == BMF_24BPP);
     std::vector<LONG> columns; // the source column of each target column of an area
     for (const RECTL& a : areas(target, clip, dest)) {
         columns.clear();
@@ -326,6 +349,24 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
             LONG readX = -1;
             uint32_t readColour = 0;
             bool readDirect = false;
+            if (runs && !reread) {
+                // A plain copy: each source pixel once for the run of target pixels it covers.
+                for (LONG x = a.left; x < a.right;) {
+                    const LONG sx = columns[static_cast<size_t>(x - a.left)];
+                    LONG to = x + 1;
+                    while (to < a.right && columns[static_cast<size_t>(to - a.left)] == sx)
+                        ++to;
+                    if (sx >= 0 && sy >= 0 && sx < source->sizlBitmap.cx &&
+                        sy < source->sizlBitmap.cy) {
+                        bool direct = false;
+                        const uint32_t c =
+                            sourceColour(source, translation, target, sx, sy, &direct);
+                        copyRun(target, dots, x, to, y, c, direct);
+                    }
+                    x = to;
+                }
+                continue;
+            }
             for (LONG x = a.left; x < a.right; ++x) {
                 LONG dx = x - dest.left;
                 LONG sx = columns[static_cast<size_t>(x - a.left)];
@@ -348,8 +389,6 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
                     }
                     S = readDirect ? readColour : forTargetAt(dots, readColour, x, y);
                 }
-                if (code == 0xCC && putCopied(target, x, y, S))
-                    continue;
                 uint32_t P = RasterRopReadsPattern(code) ? pattern.At(x, y) : 0;
                 uint32_t r = applyRop(code, P, S, target, x, y);
                 putPixel(target, x, y,
@@ -394,13 +433,75 @@ void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
     } while (more);
 }
 
-// The coverage of a path drawn by `draw` over the target, as one byte a pixel (0 or 255), in
-// the thread's coverage buffer: a buffer of each path's own was new memory each time, whose pages
-// the system mapped in and took back again.
+// A mask row of one byte a pixel, covered where the byte is at least 128 (the glyphs' mask).
+struct ByteRow {
+    const uint8_t* row;
+    // The first covered pixel from `from` to `end`, or `end`; uncovered bytes are passed over
+    // eight at a time (a stroke's mask is mostly empty).
+    LONG NextCovered(LONG from, LONG end) const {
+        LONG i = from;
+        for (; i + 8 <= end; i += 8)
+            if (Eight(i) & 0x8080808080808080u)
+                break;
+        while (i < end && row[i] < 128)
+            ++i;
+        return i;
+    }
+    // The first uncovered pixel from `from` to `end`, or `end` (a fill's mask is mostly covered).
+    LONG NextUncovered(LONG from, LONG end) const {
+        LONG i = from;
+        for (; i + 8 <= end; i += 8)
+            if ((Eight(i) & 0x8080808080808080u) != 0x8080808080808080u)
+                break;
+        while (i < end && row[i] >= 128)
+            ++i;
+        return i;
+    }
+    uint64_t Eight(LONG i) const {
+        uint64_t eight = 0;
+        std::memcpy(&eight, row + i, sizeof eight);
+        return eight;
+    }
+};
+
+// A mask row of one bit a pixel in cairo's A1 layout: bits in 32-bit words in the machine's
+// order, which on this little-endian machine puts pixel x at bit x % 8 of byte x / 8, lowest
+// first. Empty or full runs are passed over 64 pixels at a time.
+struct BitRow {
+    const uint8_t* row;
+    bool At(LONG i) const { return (row[i / 8] >> (i % 8)) & 1; }
+    LONG Next(LONG from, LONG end, bool covered) const {
+        const uint64_t skip = covered ? 0 : ~uint64_t{0}; // the words passed over
+        LONG i = from;
+        while (i < end && i % 64 && At(i) != covered)
+            ++i;
+        for (; i + 64 <= end && i % 64 == 0; i += 64) {
+            uint64_t word = 0;
+            std::memcpy(&word, row + i / 8, sizeof word);
+            if (word != skip)
+                break;
+        }
+        while (i < end && At(i) != covered)
+            ++i;
+        return i;
+    }
+    LONG NextCovered(LONG from, LONG end) const { return Next(from, end, true); }
+    LONG NextUncovered(LONG from, LONG end) const { return Next(from, end, false); }
+};
+
+// A mask over the surface from box's top left: rows of `stride` bytes.
+template <class Row> struct Mask {
+    const uint8_t* data;
+    LONG stride;
+    Row At(LONG dy) const { return Row{data + static_cast<ptrdiff_t>(dy) * stride}; }
+};
+
+// The coverage of a path drawn by `draw` over the target, one bit a pixel, in the thread's
+// coverage buffer: a buffer of each path's own was new memory each time, whose pages the system
+// mapped in and took back again; a byte a pixel was eight times the memory to clear and read.
 struct Coverage {
     RECTL box{};
-    uint8_t* alpha = nullptr;
-    int stride = 0;
+    Mask<BitRow> mask{};
 };
 
 std::vector<uint8_t>& coverageBuffer() {
@@ -419,21 +520,20 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, LONG margin, Coverage* out, 
     if (box.right <= box.left || box.bottom <= box.top)
         return false;
     int w = box.right - box.left, h = box.bottom - box.top;
-    int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    out->box = box;
-    out->stride = stride;
+    // Whole 64-bit words a row, so that a run is read a word at a time to its row's end.
+    int stride = (Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A1, w) + 7) & ~7;
     std::vector<uint8_t>& buffer = coverageBuffer();
     // Room for the whole surface at once: a buffer grown path by path was new memory at each
     // step, all of it mapped in again.
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
     if (buffer.capacity() < bytes)
-        buffer.reserve(std::max(bytes, static_cast<size_t>(Cairo().cairo_format_stride_for_width(
-                                           CAIRO_FORMAT_A8, target->sizlBitmap.cx)) *
+        buffer.reserve(std::max(bytes, static_cast<size_t>((target->sizlBitmap.cx + 63) / 64 * 8) *
                                            static_cast<size_t>(target->sizlBitmap.cy)));
     buffer.assign(bytes, 0);
-    out->alpha = buffer.data();
+    out->box = box;
+    out->mask = {buffer.data(), stride};
     cairo_surface_t* cs =
-        Cairo().cairo_image_surface_create_for_data(out->alpha, CAIRO_FORMAT_A8, w, h, stride);
+        Cairo().cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_A1, w, h, stride);
     cairo_t* cr = Cairo().cairo_create(cs);
     Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     tracePath(cr, path, box.left, box.top);
@@ -444,79 +544,34 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, LONG margin, Coverage* out, 
     return true;
 }
 
-// The first of the mask bytes from `from` to `end` that is at least 128, or `end`; the bytes
-// below it are passed over eight at a time (a stroke's mask is mostly empty).
-LONG nextCovered(const uint8_t* row, LONG from, LONG end) {
-    LONG i = from;
-    for (; i + 8 <= end; i += 8) {
-        uint64_t eight = 0;
-        std::memcpy(&eight, row + i, sizeof eight);
-        if (eight & 0x8080808080808080u)
-            break;
-    }
-    while (i < end && row[i] < 128)
-        ++i;
-    return i;
-}
-
-// The first of the mask bytes from `from` to `end` that is below 128, or `end`; covered bytes
-// are passed over eight at a time (a fill's mask is mostly covered).
-LONG nextUncovered(const uint8_t* row, LONG from, LONG end) {
-    LONG i = from;
-    for (; i + 8 <= end; i += 8) {
-        uint64_t eight = 0;
-        std::memcpy(&eight, row + i, sizeof eight);
-        if ((eight & 0x8080808080808080u) != 0x8080808080808080u)
-            break;
-    }
-    while (i < end && row[i] >= 128)
-        ++i;
-    return i;
-}
-
-// Pixels `from` to `to` of a 1-bit row set to the bits of `eight` (pixel x takes bit 7 - x % 8,
-// which is x's own bit in its byte): whole bytes at once.
-void fillBits(uint8_t* row, LONG from, LONG to, uint8_t eight) {
-    LONG first = from / 8, last = (to - 1) / 8;
-    const uint8_t head = static_cast<uint8_t>(0xFF >> (from % 8));
-    const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (to - 1) % 8));
-    if (first == last) {
-        const uint8_t m = head & tail;
-        row[first] = static_cast<uint8_t>((row[first] & ~m) | (eight & m));
-        return;
-    }
-    row[first] = static_cast<uint8_t>((row[first] & ~head) | (eight & head));
-    std::memset(row + first + 1, eight, static_cast<size_t>(last - first - 1));
-    row[last] = static_cast<uint8_t>((row[last] & ~tail) | (eight & tail));
-}
-
-// Paints the brush on the pixels of the surface where the mask (one byte a pixel, `stride`
-// bytes a row, its top left at box's) is at least 128. A solid brush's colour at a pixel of a
-// row depends at most on the column's place in the halftone's eight, so a row's eight colours
-// are found once; copied as they are (the pattern-copy operation) onto a 1-bit or 24-bit
-// surface, they go a run of covered pixels at a time.
-BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, CLIPOBJ* clip,
-           BRUSHOBJ* brush, POINTL* brushOrigin, uint8_t code) {
+// Paints the brush on the pixels of the surface where the mask (its top left at box's) covers
+// them. A solid brush's colour at a pixel of a row depends at most on the column's place in the
+// halftone's eight, so a row's eight colours are found once; copied as they are (the
+// pattern-copy operation) onto a 1-bit or 24-bit surface, they go a run of covered pixels at a
+// time.
+template <class Row>
+BOOL paint(SURFOBJ* target, const RECTL& box, const Mask<Row>& mask, CLIPOBJ* clip, BRUSHOBJ* brush,
+           POINTL* brushOrigin, uint8_t code) {
     BrushReader pattern(target, brush, brushOrigin);
     const bool solid = brush && brush->iSolidColor != 0xFFFFFFFF;
     const ULONG format = target->iBitmapFormat;
     const bool runs = solid && code == 0xF0 && (format == BMF_1BPP || format == BMF_24BPP);
     for (const RECTL& a : areas(target, clip, box))
         for (LONG y = a.top; y < a.bottom; ++y) {
-            const uint8_t* row = mask + static_cast<ptrdiff_t>(y - box.top) * stride;
+            const Row row = mask.At(y - box.top);
             uint32_t colours[8] = {};
             if (solid)
                 for (LONG x = a.left; x < a.left + 8; ++x)
                     colours[x & 7] = pattern.At(x, y);
             const LONG end = a.right - box.left;
             if (runs) {
-                auto* bits =
-                    static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(y) * target->lDelta;
+                auto* bits = static_cast<uint8_t*>(target->pvScan0) +
+                             static_cast<ptrdiff_t>(y) * target->lDelta;
                 uint8_t eight = 0;
                 for (int k = 0; k < 8; ++k)
                     eight = static_cast<uint8_t>(eight | (colours[k] & 1) << (7 - k));
-                for (LONG i = nextCovered(row, a.left - box.left, end); i < end;) {
-                    const LONG stop = nextUncovered(row, i + 1, end);
+                for (LONG i = row.NextCovered(a.left - box.left, end); i < end;) {
+                    const LONG stop = row.NextUncovered(i + 1, end);
                     const LONG from = box.left + i, to = box.left + stop;
                     if (format == BMF_1BPP) {
                         fillBits(bits, from, to, eight);
@@ -528,12 +583,12 @@ BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, 
                             bits[3 * x + 2] = static_cast<uint8_t>(c >> 16);
                         }
                     }
-                    i = stop < end ? nextCovered(row, stop + 1, end) : end;
+                    i = stop < end ? row.NextCovered(stop + 1, end) : end;
                 }
                 continue;
             }
-            for (LONG i = nextCovered(row, a.left - box.left, end); i < end;
-                 i = nextCovered(row, i + 1, end)) {
+            for (LONG i = row.NextCovered(a.left - box.left, end); i < end;
+                 i = row.NextCovered(i + 1, end)) {
                 const LONG x = box.left + i;
                 uint32_t r =
                     applyRop(code, solid ? colours[x & 7] : pattern.At(x, y), 0, target, x, y);
@@ -545,7 +600,7 @@ BOOL paint(SURFOBJ* target, const RECTL& box, const uint8_t* mask, LONG stride, 
 
 BOOL paint(SURFOBJ* target, const Coverage& cov, CLIPOBJ* clip, BRUSHOBJ* brush,
            POINTL* brushOrigin, uint8_t code) {
-    return paint(target, cov.box, cov.alpha, cov.stride, clip, brush, brushOrigin, code);
+    return paint(target, cov.box, cov.mask, clip, brush, brushOrigin, code);
 }
 
 double penScale(XFORMOBJ* transform) {
@@ -583,7 +638,8 @@ BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG 
                   CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix) {
     if (!drawable(surface))
         return FALSE;
-    return paint(surface, box, mask, stride, clip, brush, brushOrigin, rop2To3(mix & 0xFF));
+    return paint(surface, box, Mask<ByteRow>{mask, stride}, clip, brush, brushOrigin,
+                 rop2To3(mix & 0xFF));
 }
 
 extern "C" {

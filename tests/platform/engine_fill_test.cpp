@@ -1,6 +1,7 @@
-// The engine's path fills on bitmaps: a filled rectangle sets the same pixels, to the same
-// values, as a pattern transfer of that rectangle, whatever its edges' places in the bytes of
-// a 1-bit row, and leaves the pixels around it as they were.
+// The engine's fills and copies on bitmaps: a filled rectangle sets the same pixels, to the
+// same values, as a pattern transfer of that rectangle, and a stretched copy the same as a copy
+// through a mask that lets every pixel through, whatever their edges' places in the bytes of a
+// 1-bit row; the pixels around them stay as they were.
 #include "qorv/engine.h"
 #include "win/winddi.h"
 
@@ -15,8 +16,8 @@ constexpr LONG kWidth = 72, kHeight = 9;
 
 struct Bitmap {
     Bitmap(ULONG format, bool banding) {
-        handle = reinterpret_cast<HSURF>(EngCreateBitmap({kWidth, kHeight}, 0, format,
-                                                         BMF_TOPDOWN, nullptr));
+        handle = reinterpret_cast<HSURF>(
+            EngCreateBitmap({kWidth, kHeight}, 0, format, BMF_TOPDOWN, nullptr));
         if (banding)
             EngMarkBandingSurface(handle);
         surface = EngLockSurface(handle);
@@ -40,8 +41,8 @@ struct Bitmap {
 PATHOBJ* Rectangle(const RECTL& r) {
     PATHOBJ* path = EngCreatePath();
     PATHOBJ_bMoveTo(path, {r.left * 16, r.top * 16});
-    POINTFIX rest[] = {{r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16},
-                       {r.left * 16, r.bottom * 16}};
+    POINTFIX rest[] = {
+        {r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16}, {r.left * 16, r.bottom * 16}};
     PATHOBJ_bPolyLineTo(path, rest, 3);
     PATHOBJ_bCloseFigure(path);
     return path;
@@ -53,7 +54,7 @@ TEST(EngineFill, ARectangleSetsThePixelsAPatternTransferSets) {
         bool banding; // a 1-bit band halftones grey into dots
         ULONG colour;
     } surfaces[] = {
-        {BMF_1BPP, false, 0x000000}, {BMF_1BPP, false, 0xFFFFFF}, {BMF_1BPP, true, 0x808080},
+        {BMF_1BPP, false, 0x000000}, {BMF_1BPP, false, 0xFFFFFF},  {BMF_1BPP, true, 0x808080},
         {BMF_1BPP, true, 0x2060C0},  {BMF_24BPP, false, 0x2060C0}, {BMF_24BPP, true, 0xFFFFFF},
     };
     const RECTL rects[] = {
@@ -69,20 +70,58 @@ TEST(EngineFill, ARectangleSetsThePixelsAPatternTransferSets) {
         for (const RECTL& r : rects) {
             SCOPED_TRACE(testing::Message()
                          << "format " << s.format << (s.banding ? " band" : "") << " colour "
-                         << std::hex << s.colour << std::dec << " rect " << r.left << ","
-                         << r.top << "-" << r.right << "," << r.bottom);
+                         << std::hex << s.colour << std::dec << " rect " << r.left << "," << r.top
+                         << "-" << r.right << "," << r.bottom);
             Bitmap filled(s.format, s.banding), blitted(s.format, s.banding);
             BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(s.colour);
             PATHOBJ* path = Rectangle(r);
-            ASSERT_TRUE(EngFillPath(filled.surface, path, nullptr, brush, nullptr, 0x0D0D,
-                                    FP_WINDINGMODE));
+            ASSERT_TRUE(
+                EngFillPath(filled.surface, path, nullptr, brush, nullptr, 0x0D0D, FP_WINDINGMODE));
             RECTL to = r;
-            ASSERT_TRUE(EngBitBlt(blitted.surface, nullptr, nullptr, nullptr, nullptr, &to,
-                                  nullptr, nullptr, brush, nullptr, 0xF0F0));
+            ASSERT_TRUE(EngBitBlt(blitted.surface, nullptr, nullptr, nullptr, nullptr, &to, nullptr,
+                                  nullptr, brush, nullptr, 0xF0F0));
             EXPECT_EQ(filled.Bytes(), blitted.Bytes());
             EngDeletePath(path);
             qorv::EngineDeleteBrush(brush);
         }
+}
+
+TEST(EngineFill, AStretchedCopySetsThePixelsACopyThroughAFullMaskSets) {
+    // A 3 x 2 source of six colours, enlarged onto odd places.
+    uint8_t colours[2][12] = {{0, 0, 0, 0x80, 0x80, 0x80, 0x20, 0x60, 0xC0, 0},
+                              {0xFF, 0xFF, 0xFF, 0x40, 0x40, 0x40, 0xC0, 0x10, 0x30, 0}};
+    HSURF source =
+        reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 12, BMF_24BPP, BMF_TOPDOWN, colours));
+    SURFOBJ* from = EngLockSurface(source);
+    std::vector<uint8_t> ones((kWidth + 31) / 32 * 4 * kHeight, 0xFF);
+    HSURF all = reinterpret_cast<HSURF>(EngCreateBitmap({kWidth, kHeight}, (kWidth + 31) / 32 * 4,
+                                                        BMF_1BPP, BMF_TOPDOWN, ones.data()));
+    SURFOBJ* mask = EngLockSurface(all);
+    struct Surface {
+        ULONG format;
+        bool banding;
+    } surfaces[] = {{BMF_1BPP, false}, {BMF_1BPP, true}, {BMF_24BPP, false}};
+    const RECTL rects[] = {
+        {3, 1, 6, 4}, {5, 0, 29, kHeight}, {0, 0, kWidth, kHeight}, {61, 2, 90, 8}};
+    for (const Surface& s : surfaces)
+        for (const RECTL& r : rects) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << s.format << (s.banding ? " band" : "") << " rect "
+                         << r.left << "," << r.top << "-" << r.right << "," << r.bottom);
+            Bitmap stretched(s.format, s.banding), masked(s.format, s.banding);
+            RECTL to = r, whole{0, 0, 3, 2};
+            POINTL origin{0, 0};
+            ASSERT_TRUE(EngStretchBlt(stretched.surface, from, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &to, &whole, nullptr, COLORONCOLOR));
+            ASSERT_TRUE(EngStretchBltROP(masked.surface, from, mask, nullptr, nullptr, nullptr,
+                                         nullptr, &to, &whole, &origin, COLORONCOLOR, nullptr,
+                                         0xAACC));
+            EXPECT_EQ(stretched.Bytes(), masked.Bytes());
+        }
+    EngUnlockSurface(mask);
+    EngDeleteSurface(all);
+    EngUnlockSurface(from);
+    EngDeleteSurface(source);
 }
 
 } // namespace
