@@ -51,10 +51,7 @@ void DescBufferClear(DescBuffer* buffer) {
         buffer->bytes[0] = 0;
 }
 
-namespace {
-// Appends `n` bytes at once; the buffer grows to the capacity appending them byte by byte
-// would give it, in one step.
-int AppendBytes(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
+int DescBufferAppend(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
     if (!buffer->bytes || n > buffer->capacity - buffer->length) {
         const size_t need = size_t{buffer->length} + n;
         size_t capacity = buffer->capacity + kBufferStep;
@@ -75,20 +72,6 @@ int AppendBytes(DescBuffer* buffer, const uint8_t* bytes, size_t n) {
         std::memcpy(buffer->bytes + buffer->length, bytes, n);
     buffer->length += static_cast<uint32_t>(n);
     buffer->bytes[buffer->length] = 0;
-    return 1;
-}
-} // namespace
-
-int DescBufferAppend(DescBuffer* buffer, char c) {
-    const auto byte = static_cast<uint8_t>(c);
-    return AppendBytes(buffer, &byte, 1);
-}
-
-int DescBufferSet(DescBuffer* buffer, const char* text) {
-    DescBufferClear(buffer);
-    for (; *text; ++text)
-        if (!DescBufferAppend(buffer, *text))
-            return 0;
     return 1;
 }
 
@@ -174,7 +157,7 @@ int ReadRun(DescSource* source, DescBuffer* into, uint8_t mask, char* c) {
     while (stop < end && DescIs(static_cast<char>(*stop), mask))
         ++stop;
     const uint8_t* start = source->cursor - 1;
-    if (!AppendBytes(into, start, static_cast<size_t>(stop - start)))
+    if (!DescBufferAppend(into, start, static_cast<size_t>(stop - start)))
         return DESC_READ_NOMEM;
     Consume(source, stop);
     return DescReadChar(source, c) ? DESC_READ_END : 0;
@@ -269,7 +252,7 @@ int ReadValue(DescStatement* s, DescSource* source) {
             break;
         }
     }
-    if (!AppendBytes(&s->value, start, static_cast<size_t>(valueEnd - start)))
+    if (!DescBufferAppend(&s->value, start, static_cast<size_t>(valueEnd - start)))
         return DESC_READ_NOMEM;
     Consume(source, readEnd);
     return result;
@@ -580,7 +563,7 @@ int DescNextToken(DescBuffer* b, DescBuffer* token) {
         out[n] = 0;
         token->length = n;
     } else {
-        if (!AppendBytes(token, reinterpret_cast<const uint8_t*>(p), n))
+        if (!DescBufferAppend(token, reinterpret_cast<const uint8_t*>(p), n))
             return -1;
         std::memset(p, ' ', n);
     }

@@ -58,13 +58,13 @@ constexpr int DESC_READ_END = 1;
 constexpr int DESC_READ_SYNTAX = 3;
 constexpr int DESC_READ_NOMEM = 4;
 
-// Buffer operations: a first block (0 out of memory), its release, emptying it, appending a
-// character (grown in 1 KiB steps; 0 out of memory) and setting it to a text.
+// Buffer operations: a first block (0 out of memory), its release, emptying it, and appending
+// `n` bytes at once (0 out of memory): the buffer grows in one step to the capacity that
+// appending them byte by byte in 1 KiB steps would give it.
 int DescBufferInit(DescBuffer* buffer);
 void DescBufferRelease(DescBuffer* buffer);
 void DescBufferClear(DescBuffer* buffer);
-int DescBufferAppend(DescBuffer* buffer, char c);
-int DescBufferSet(DescBuffer* buffer, const char* text);
+int DescBufferAppend(DescBuffer* buffer, const uint8_t* bytes, size_t n);
 
 // A statement with its four buffers, and its release; null out of memory.
 DescStatement* DescNewStatement();

@@ -31,19 +31,15 @@ std::atomic<CondBuiltInFuncHandler> builtInFuncHandler{nullptr};
 
 // The context's stack, seen from one evaluation: values below `base` belong to the callers.
 struct Stack {
-    WorkArea* w;
+    SettingsContext* ctx;
     int16_t base;
 
-    bool Push(int32_t value) {
-        if (w->condStackTop < 0 || w->condStackTop >= kCondStackValues)
-            return false;
-        w->condStackValues[w->condStackTop++] = value;
-        return true;
-    }
+    bool Push(int32_t value) { return CondStackPush(ctx, value) == 1; }
     bool Pop(int32_t* value) {
-        if (w->condStackTop <= base || w->condStackTop > kCondStackValues)
+        const int16_t top = ctx->work->condStackTop;
+        if (top <= base || top > kCondStackValues)
             return false;
-        *value = w->condStackValues[--w->condStackTop];
+        *value = CondStackPop(ctx);
         return true;
     }
 };
@@ -189,7 +185,7 @@ uint16_t GateMediaOption(const SymbolTable* table, const DescItemNode* node, uin
 int32_t CondEvaluate(const CondCell* code, SettingsContext* ctx) {
     if (!code || !HasStack(ctx))
         return 0;
-    Stack stack{ctx->work, ctx->work->condStackTop};
+    Stack stack{ctx, ctx->work->condStackTop};
     if (stack.base < 0 || stack.base > kCondStackValues)
         return 0;
     int32_t result = 0;
@@ -202,17 +198,20 @@ int32_t CondEvaluate(const CondCell* code, SettingsContext* ctx) {
 int CondStackPush(SettingsContext* ctx, int32_t value) {
     if (!HasStack(ctx))
         return 0;
-    Stack stack{ctx->work, 0};
-    return stack.Push(value) ? 1 : 0;
+    WorkArea* w = ctx->work;
+    if (w->condStackTop < 0 || w->condStackTop >= kCondStackValues)
+        return 0;
+    w->condStackValues[w->condStackTop++] = value;
+    return 1;
 }
 
 int32_t CondStackPop(SettingsContext* ctx) {
-    int32_t value = 0;
-    if (HasStack(ctx)) {
-        Stack stack{ctx->work, 0};
-        stack.Pop(&value);
-    }
-    return value;
+    if (!HasStack(ctx))
+        return 0;
+    WorkArea* w = ctx->work;
+    if (w->condStackTop <= 0 || w->condStackTop > kCondStackValues)
+        return 0;
+    return w->condStackValues[--w->condStackTop];
 }
 
 int CondEvalExcludeJudge(const ConstraintRecord* record, unsigned option, SettingsContext* ctx) {

@@ -216,7 +216,7 @@ int DescGetCurrentPaperSize(SettingsContext* context, DescPaperDims* size) {
     const auto paper =
         static_cast<LONG>(static_cast<SHORT>(ItemGetValue(context, item->id, nullptr)));
     if (DmIsUserPaperId(paper)) {
-        return DescGetCustomSizeDims(context, size, paper, 1);
+        return DescGetCustomPaperSize(context, size, paper);
     }
     return DescGetPaperSize(context, size, 0);
 }
@@ -231,7 +231,7 @@ int DescGetOutputPaperSize(SettingsContext* context, DescPaperDims* size) {
         return DescGetCurrentPaperSize(context, size);
     }
     if (DmIsUserPaperId(out)) {
-        return DescGetCustomSizeDims(context, size, out, 0);
+        return DescGetCustomOutputSize(context, size, out);
     }
     const uint64_t former = ItemGetValue(context, Key::dmPaperSize, nullptr);
     ItemSetValue(context, Key::dmPaperSize, static_cast<uint64_t>(out));

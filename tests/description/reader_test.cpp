@@ -201,9 +201,14 @@ TEST(DescLexemes, Numbers) {
     EXPECT_EQ(DescHexDigitValue('C'), 12);
 }
 
+int SetText(DescBuffer* b, const std::string& text) {
+    DescBufferClear(b);
+    return DescBufferAppend(b, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 TEST(DescLexemes, WordsAndTokens) {
     DescBuffer b{};
-    ASSERT_TRUE(DescBufferSet(&b, "  *Name{rest} \"q\""));
+    ASSERT_TRUE(SetText(&b, "  *Name{rest} \"q\""));
     b.length = 0;
     char stop = 0;
     EXPECT_STREQ(DescNextWord(&b, &stop), "Name");
@@ -213,7 +218,7 @@ TEST(DescLexemes, WordsAndTokens) {
     EXPECT_TRUE(DescSkipPast(&b, '"'));
     EXPECT_FALSE(DescSkipPast(&b, '{'));
 
-    ASSERT_TRUE(DescBufferSet(&b, "KMD_A>=12 &&(x)#"));
+    ASSERT_TRUE(SetText(&b, "KMD_A>=12 &&(x)#"));
     b.length = 0;
     DescBuffer token{};
     std::vector<std::pair<int, std::string>> tokens;
