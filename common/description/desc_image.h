@@ -367,7 +367,9 @@ void DescRelocateImage(void* block);
 
 // Checks a stored (unrelocated) image of `size` bytes before it is relocated: the header's
 // size, and every reference, record, text, array and list reached by relocation inside the
-// block, with no list looping and no field relocated twice. 1 when the image is sound.
+// block, with no list looping and no field relocated twice. 1 when the image is sound. The load
+// checks as it relocates (DescCheckRelocateImage, the same check); tests and the fuzzer check
+// that both agree and that compiled images are sound.
 int DescCheckImage(const void* block, size_t size);
 // The same check, each field relocated once it is found sound: 1 with the block relocated as
 // DescRelocateImage relocates it, 0 for an unsound image, whose block is then only to be freed.

@@ -35,7 +35,7 @@ struct DescSymbolTables {
 };
 // A 32-bit signature of the tables and of the compiler's own revision: two compiles of one
 // description give the same image only where their signatures agree. A BCS file carries the
-// signature of the compile that wrote it.
+// signature of the compile that wrote it. Tests check the default signature against it.
 uint32_t DescSignTables(const DescSymbolTables& tables);
 // The signature of the tables DescDefaultSymbols() reads, computed once.
 uint32_t DescDefaultSignature();

@@ -11,7 +11,7 @@ struct KeyDefaultHandler {
     DWORD defaultValue;
 };
 constexpr int kKeyDefaultRows = 600;
-// The 600 rows and the zero end row.
+// The 600 rows and the zero end row; tests check the table's invariants through it.
 const KeyDefaultHandler* DmKeyDefaultTable();
 // The row of a key; null when the table has none.
 const KeyDefaultHandler* DmFindKeyDefault(unsigned key);

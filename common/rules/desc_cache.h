@@ -46,7 +46,7 @@ int DescCacheAdd(DescriptionImage* image, const WCHAR* path);
 DescCacheEntry* DescCacheNewEntry(DescriptionImage* image, const WCHAR* path);
 // Frees every cached image and entry; the library's detach calls it.
 void DescFreeImageCache();
-// Number of cached images.
+// Number of cached images; tests count them.
 int DescCacheCount();
 
 // The UIResDLLName text of the context's image; null when the description names none.

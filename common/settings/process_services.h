@@ -33,7 +33,7 @@ HANDLE EnvCreateSessionMutex();
 BOOL EnvLockSessionMutex(SettingsContext* ctx);
 // Releases the session mutex taken by EnvLockSessionMutex for the same context.
 void EnvUnlockSessionMutex(SettingsContext* ctx);
-// Sets the wait bound of EnvLockSessionMutex (the host and tests shorten it).
+// Sets the wait bound of EnvLockSessionMutex (kSessionMutexDefaultWait); tests shorten it.
 void EnvSetSessionMutexWait(DWORD milliseconds);
 
 // The system's version record (size member set); FALSE when it cannot be read.
@@ -55,6 +55,6 @@ int EnvCheckAdmin(SettingsContext* ctx);
 // the administrators group.
 int EnvIsCallerAdmin();
 
-// Forgets the answers kept for the process (the system and terminal-server tests); the
-// library's detach and the tests call it.
+// Forgets the answers kept for the process (the system and terminal-server tests), which a
+// library keeps while it stays loaded; tests call it to ask again under another environment.
 void EnvResetProcessAnswers();

@@ -46,5 +46,5 @@ struct StoreFontSources {
     DeviceFontRecord* (*optionFonts)(SettingsContext* ctx, int* count);
     FontSubstitutionRecord* (*substitutions)(SettingsContext* ctx, int* count);
 };
-// Plugs the sources in (null: the description's again).
+// Plugs the sources in (null: the description's again); tests plug in their own.
 void StoreSetFontSources(const StoreFontSources* sources);
