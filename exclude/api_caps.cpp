@@ -657,7 +657,7 @@ int32_t PresetNames(ApiSession& s, uint32_t, Out& out) {
     for (int i = 1; i <= n; ++i) {
         WCHAR key[32] = {}, name[kPathChars] = {};
         ListFormatPresetKey(key, i, 1);
-        SetFileReadString(section, key, u"", name, kPathChars, ini);
+        SetFileReadString(section, key, W(""), name, kPathChars, ini);
         const auto ansi = Ansi(name);
         if (!ansi)
             return -1;

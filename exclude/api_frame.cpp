@@ -48,10 +48,10 @@ void RegisterOwnQuality(SettingsContext* context) {
     const WCHAR* section = ListGetSection(context);
     WCHAR key[32] = {}, file[kPathChars] = {};
     ListFormatQualityKey(key, 0);
-    SetFileReadString(section, key, u"", file, kPathChars, ini);
+    SetFileReadString(section, key, W(""), file, kPathChars, ini);
     WCHAR* dot = nullptr;
     for (WCHAR* p = file; *p != 0; ++p)
-        if (*p == u'.')
+        if (*p == W('.'))
             dot = p;
     if (dot == nullptr || dot == file)
         return;
@@ -62,14 +62,14 @@ void RegisterOwnQuality(SettingsContext* context) {
         for (int n = 0; n < listed; ++n) {
             WCHAR other[32] = {}, path[kPathChars] = {};
             ListFormatQualityKey(other, n);
-            SetFileReadString(section, other, u"", path, kPathChars, ini);
+            SetFileReadString(section, other, W(""), path, kPathChars, ini);
             if (path[0] != 0 && lstrcmpiW(path, file) == 0)
                 return true;
         }
         return false;
     };
-    static constexpr char16_t kLetters[] = u"yzxwvutsrqponmlkjihgfedcba";
-    for (const char16_t* letter = kLetters; *letter != 0; ++letter) {
+    static constexpr WCHAR kLetters[] = W("yzxwvutsrqponmlkjihgfedcba");
+    for (const WCHAR* letter = kLetters; *letter != 0; ++letter) {
         dot[-1] = *letter;
         if (!taken())
             break;
@@ -81,7 +81,7 @@ void RegisterOwnQuality(SettingsContext* context) {
     WCHAR name[kPathChars] = {};
     ResLoadString(context, kQualityOwnNameId, name, kPathChars, 0);
     WCHAR nameKey[40] = {};
-    wsprintfW(nameKey, u"%sName", key);
+    wsprintfW(nameKey, W("%sName"), key);
     SetFileWriteString(section, nameKey, name, ini);
 }
 
@@ -90,13 +90,13 @@ void RegisterOwnQuality(SettingsContext* context) {
 void RegisterOwnStamp(SettingsContext* context) {
     WCHAR section[64] = {}, kind[16] = {};
     ListFormatStampSection(section, kStampOwnEntry, context);
-    SetFileReadString(section, u"rdmWmKind", u"", kind, 16, PathGetSettingsIni(context));
+    SetFileReadString(section, W("rdmWmKind"), W(""), kind, 16, PathGetSettingsIni(context));
     if (kind[0] != 0)
         return;
     CtxPushUndo(context);
     ListLoadStamp(context, 0);
     if (SettingItem* item = ItemFind(context, Key::wdmWmCharName))
-        ItemSetString(context, item, u"");
+        ItemSetString(context, item, W(""));
     ListSaveStamp(context, kStampOwnEntry);
     CtxPopUndo(context, 1);
 }
@@ -161,7 +161,7 @@ ApiSession* MakeSession(HANDLE printer, WCHAR* name, int32_t iniVersion) {
 QORV_EXPORT int QORVDrvCheckAPIVer(const char* printerName) {
     if (printerName == nullptr || printerName[0] == 0)
         return 0;
-    int v = ApiReadPrinterIniInt(printerName, u"QORVAPI", u"QORVAPIVer");
+    int v = ApiReadPrinterIniInt(printerName, W("QORVAPI"), W("QORVAPIVer"));
     // A negative value is no version: the count tables have rows 0..16 only.
     if (v < 0)
         v = kApiDefaultVersion;

@@ -132,7 +132,7 @@ int ApiOpenPrinter(SettingsContext* context, HANDLE* printer) {
         return 0;
     const WorkArea* w = context->work;
     const WCHAR* name = w->printerName;
-    if (EnvIsVistaOrLater() && WideHasPrefixI(name, u"\\\\") && w->connectionName[0] != 0)
+    if (EnvIsVistaOrLater() && WideHasPrefixI(name, W("\\\\")) && w->connectionName[0] != 0)
         name = w->connectionName;
     HANDLE h = nullptr;
     if (!OpenPrinterW(const_cast<WCHAR*>(name), &h, nullptr))

@@ -86,7 +86,7 @@ void StoreActionWordLater(Call& c, unsigned key) {
             return true;
         const WCHAR* name = item->valueName;
         const uint64_t typeWord = item->typeWord;
-        item->valueName = u"rdmAction";
+        item->valueName = W("rdmAction");
         item->typeWord =
             ItemTypeWord(ItemTypeSize(typeWord), ITEM_TYPE_U16, ItemTypeArea(typeWord));
         const int saved = StoreSaveItem(c.printer, c.context, item, PathGetSettingsIni(c.context));

@@ -43,14 +43,14 @@ bool Text(Call& c, size_t at, size_t size, std::string* text) {
     Fail(c, kBadText);
     return false;
 }
-std::u16string Wide(const std::string& t) {
+WString Wide(const std::string& t) {
     WCHAR wide[261] = {};
     StrAnsiToWide(wide, t.c_str(), 260);
     return wide;
 }
-bool HasExtension(const std::u16string& path, const char16_t* ext) {
-    const size_t dot = path.rfind(u'.');
-    if (dot == std::u16string::npos || path.size() - dot - 1 != 3)
+bool HasExtension(const WString& path, const WCHAR* ext) {
+    const size_t dot = path.rfind(W('.'));
+    if (dot == WString::npos || path.size() - dot - 1 != 3)
         return false;
     for (size_t i = 0; i < 3; ++i)
         if ((path[dot + 1 + i] | 0x20) != ext[i])
@@ -59,11 +59,11 @@ bool HasExtension(const std::u16string& path, const char16_t* ext) {
 }
 // A bitmap file for kind 2 (its info header is 40 bytes), an overlay file for kind 3.
 bool StampFileUsable(int kind, const std::string& path) {
-    const std::u16string wide = Wide(path);
+    const WString wide = Wide(path);
     if (!PathIsAbsolute(wide.c_str()))
         return false;
     if (kind == 3)
-        return PathFileExists(wide.c_str()) && HasExtension(wide, u"rpo");
+        return PathFileExists(wide.c_str()) && HasExtension(wide, W("rpo"));
     if (kind != 2)
         return false;
     HFILE file = 0;
@@ -433,10 +433,10 @@ int32_t SetOperation(Call& c) {
                 PluginJcPushValuesIfEnabled(c.context, 0x1);
                 return true;
             }
-            const std::u16string wide = Wide(code);
+            const WString wide = Wide(code);
             return StoreSetPrinterData(c.printer, wide.c_str(),
                                        static_cast<DWORD>((wide.size() + 1) * sizeof(WCHAR)),
-                                       REG_SZ, u"JCUserCode") != 0;
+                                       REG_SZ, W("JCUserCode")) != 0;
         });
         return 1;
     }

@@ -100,7 +100,7 @@ bool IsOverlayPath(const std::string& t) {
     return ext.size() == 3 && (ext[0] | 0x20) == 'r' && (ext[1] | 0x20) == 'p' &&
            (ext[2] | 0x20) == 'o';
 }
-std::u16string Wide(const std::string& t) {
+WString Wide(const std::string& t) {
     WCHAR wide[kPathField + 1] = {};
     StrAnsiToWide(wide, t.c_str(), static_cast<int>(kPathField));
     return wide;
@@ -108,7 +108,7 @@ std::u16string Wide(const std::string& t) {
 // A file can live at the path: it is created new (never over an existing file) and removed,
 // with its one missing folder made and removed again; the full path comes back in ANSI.
 bool ProbeFilePath(const std::string& path, std::string* full) {
-    const std::u16string wide = Wide(path);
+    const WString wide = Wide(path);
     auto probe = [&]() -> DWORD {
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -121,10 +121,10 @@ bool ProbeFilePath(const std::string& path, std::string* full) {
     if (!PathFileExists(wide.c_str())) {
         const DWORD error = probe();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            const size_t slash = wide.rfind(u'\\');
-            if (slash == std::u16string::npos)
+            const size_t slash = wide.rfind(W('\\'));
+            if (slash == WString::npos)
                 return false;
-            const std::u16string folder = wide.substr(0, slash);
+            const WString folder = wide.substr(0, slash);
             if (!CreateDirectoryW(folder.c_str(), nullptr))
                 return false;
             const DWORD again = probe();
@@ -180,7 +180,7 @@ bool WouldRaiseAlert(Call& c, unsigned key, unsigned stringId, uint64_t value) {
 
 // The name and comment of a settings file's or favourite's section, the comment's "\n" pairs
 // turned into CR LF.
-void OutNameAndComment(Call& c, const std::u16string& name, const std::u16string& comment) {
+void OutNameAndComment(Call& c, const WString& name, const WString& comment) {
     char ansi[514] = {};
     ApiWideToAnsi(name.c_str(), ansi, 37);
     OutText(c, 264, 37, ansi, 0);
@@ -208,7 +208,7 @@ bool HasStoredStamp(Call& c) {
     if (name == nullptr)
         return false;
     WCHAR value[16] = {};
-    GetPrivateProfileStringW(section, name, u"", value, 16, PathGetSettingsIni(c.context));
+    GetPrivateProfileStringW(section, name, W(""), value, 16, PathGetSettingsIni(c.context));
     return value[0] != 0;
 }
 
@@ -222,7 +222,7 @@ int32_t SetSettingsFile(Call& c) {
     std::string path;
     if (!Text(c, 4, kPathField, &path, kBadPath))
         return kRefused;
-    const std::u16string wide = Wide(path);
+    const WString wide = Wide(path);
     if (!PathIsAbsolute(wide.c_str()) || !PathFileExists(wide.c_str())) {
         Fail(c, kBadPath);
         return kRefused;
@@ -252,7 +252,7 @@ int32_t GetSettingsFile(Call& c) {
     std::string path;
     if (!Text(c, 4, kPathField, &path, kBadPath))
         return kRefused;
-    const std::u16string wide = Wide(path);
+    const WString wide = Wide(path);
     if (!PathIsAbsolute(wide.c_str()) || !PathFileExists(wide.c_str())) {
         Fail(c, kBadPath);
         return kRefused;
@@ -267,8 +267,8 @@ int32_t GetSettingsFile(Call& c) {
     }
     const WCHAR* section = EnvGetPrinterName(ctx);
     WCHAR name[37] = {}, comment[513] = {};
-    GetPrivateProfileStringW(section, u"wdmPresetName", u"", name, 37, wide.c_str());
-    GetPrivateProfileStringW(section, u"wdmPresetComment", u"", comment, 513, wide.c_str());
+    GetPrivateProfileStringW(section, W("wdmPresetName"), W(""), name, 37, wide.c_str());
+    GetPrivateProfileStringW(section, W("wdmPresetComment"), W(""), comment, 513, wide.c_str());
     OutNameAndComment(c, name, comment);
     return 824;
 }
@@ -311,16 +311,16 @@ int32_t GetPreset(Call& c) {
     }
     if (n == 0)
         n = static_cast<int8_t>(Get(c, Key::rdmPresetNo)) + 1;
-    std::u16string name, comment;
+    WString name, comment;
     if (n >= 1) {
         const WCHAR* section = ListGetSection(c.context);
         WCHAR key[64] = {}, text[513] = {};
         ListFormatPresetKey(key, n - 1, 0);
-        const std::u16string base = key;
-        GetPrivateProfileStringW(section, (base + u"Name").c_str(), u"", text, 37,
+        const WString base = key;
+        GetPrivateProfileStringW(section, (base + W("Name")).c_str(), W(""), text, 37,
                                  PathGetSettingsIni(c.context));
         name = text;
-        GetPrivateProfileStringW(section, (base + u"Comment").c_str(), u"", text, 513,
+        GetPrivateProfileStringW(section, (base + W("Comment")).c_str(), W(""), text, 513,
                                  PathGetSettingsIni(c.context));
         comment = text;
     }

@@ -187,7 +187,7 @@ int ApiFunc1Test(SettingsContext* context, unsigned mask) {
     if (context == nullptr || context->printer == nullptr)
         return 0;
     const auto flags =
-        static_cast<unsigned>(ApiReadApiIniInt(context->printer, u"QORVAPI", u"QORVAPIFunc1"));
+        static_cast<unsigned>(ApiReadApiIniInt(context->printer, W("QORVAPI"), W("QORVAPIFunc1")));
     return (flags & mask) != 0 ? 1 : 0;
 }
 
@@ -300,7 +300,7 @@ struct FaceSearch {
 
 int CALLBACK MatchTrueTypeFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
     auto* search = reinterpret_cast<FaceSearch*>(data);
-    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@')
+    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == W('@'))
         return 1;
     for (int i = 0; i < kFaceChars; ++i) {
         if (font->lfFaceName[i] != search->face[i])

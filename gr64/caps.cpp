@@ -130,8 +130,8 @@ int GrFillDevInfo(Pdev* pdev, ULONG size, DEVINFO* devInfo, ULONG patternSize) {
         f.lfOutPrecision = 1;
         f.lfClipPrecision = 2;
         f.lfPitchAndFamily = 0x11;
-        f.lfFaceName[0] = u'\u660E';
-        f.lfFaceName[1] = u'\u671D';
+        f.lfFaceName[0] = W('\u660E');
+        f.lfFaceName[1] = W('\u671D');
         d.lfAnsiVarFont = f;
         d.lfAnsiFixFont = f;
     }

@@ -64,14 +64,14 @@ struct Block {
 };
 
 // The job's owner: the spooler's user of the job unless it is "UNKNOWN", else the caller.
-std::u16string jobOwner(HANDLE printer, DWORD jobId) {
+WString jobOwner(HANDLE printer, DWORD jobId) {
     DWORD needed = 0;
     GetJobW(printer, jobId, 1, nullptr, 0, &needed);
     if (needed >= sizeof(JOB_INFO_1W)) {
         Block info(needed);
         auto* job = info.As<JOB_INFO_1W>();
         if (job && GetJobW(printer, jobId, 1, static_cast<LPBYTE>(info.p), needed, &needed) &&
-            job->pUserName && job->pUserName[0] && std::u16string(job->pUserName) != u"UNKNOWN")
+            job->pUserName && job->pUserName[0] && WString(job->pUserName) != W("UNKNOWN"))
             return job->pUserName;
     }
     WCHAR name[257] = {};
@@ -83,7 +83,7 @@ std::u16string jobOwner(HANDLE printer, DWORD jobId) {
 
 // The owner name the plug-in gives is taken only when it names the job's owner (as far as the
 // key holds it): a job cannot be handed to another user's name.
-bool namesOwner(const char* value, const std::u16string& owner, size_t keyBytes) {
+bool namesOwner(const char* value, const WString& owner, size_t keyBytes) {
     std::vector<char> ansi(keyBytes, 0);
     StrWideToAnsi(ansi.data(), owner.c_str(), static_cast<int>(keyBytes));
     return lstrcmpiA(value, ansi.data()) == 0;
@@ -104,7 +104,7 @@ void storeText(SettingsContext* ctx, unsigned key, char* work) {
 
 int GrIsAuthSecureMode(HANDLE printer) {
     DWORD mode = 0;
-    if (!StoreGetPrinterData(printer, &mode, sizeof mode, u"AuthenticationSecureMode"))
+    if (!StoreGetPrinterData(printer, &mode, sizeof mode, W("AuthenticationSecureMode")))
         return 0;
     return (mode & 1) ? 1 : 0;
 }
@@ -244,7 +244,7 @@ int GrPullJobCredentialsFromPlugin(SettingsContext* ctx, HANDLE printer, DWORD j
     }
     WCHAR dir[kPathChars + 1] = {};
     PathGetDriverDirForPrinter(printer, dir);
-    std::u16string path = std::u16string(dir) + u"tolvajc64.DLL";
+    WString path = WString(dir) + W("tolvajc64.DLL");
     HMODULE module = dir[0] ? LoadLibraryW(path.c_str()) : nullptr;
     if (!module) {
         GlobalFree(info);
@@ -263,7 +263,7 @@ int GrPullJobCredentialsFromPlugin(SettingsContext* ctx, HANDLE printer, DWORD j
         bool usable = granted >= kJcVersion && get(kJcTransformVersion, &transformTable) == 0 &&
                       transformTable;
         auto* ti = reinterpret_cast<CredentialTransformInterface*>(transformTable);
-        const std::u16string owner = usable ? jobOwner(printer, jobId) : std::u16string();
+        const WString owner = usable ? jobOwner(printer, jobId) : WString();
         uint64_t handle = 0;
         if (usable && !owner.empty()) {
             EnvGetConnectionNameForPrinter(printer, name.As<WCHAR>(), kPathChars, info);

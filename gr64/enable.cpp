@@ -121,7 +121,7 @@ int GrWindowsDirFile(WCHAR* buffer, UINT size, const WCHAR* name) {
         buffer[0] = 0;
         return 0;
     }
-    buffer[n] = u'\\';
+    buffer[n] = W('\\');
     std::memcpy(buffer + n + 1, name, (nameLength + 1) * sizeof(WCHAR));
     return 1;
 }
@@ -137,12 +137,12 @@ int GrAddDriverDirToPath(Pdev* pdev, HANDLE printer, WCHAR* buffer, size_t size,
     auto* info = static_cast<DRIVER_INFO_2W*>(GrPoolAlloc(pdev->pool, needed));
     if (!info)
         return 0;
-    std::u16string dir;
+    WString dir;
     if (GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info), needed, &needed) &&
         info->pDriverPath && wideLength(info->pDriverPath) <= 240) {
-        std::u16string path = info->pDriverPath;
-        size_t cut = path.rfind(u'\\');
-        if (cut != std::u16string::npos)
+        WString path = info->pDriverPath;
+        size_t cut = path.rfind(W('\\'));
+        if (cut != WString::npos)
             dir = path.substr(0, cut);
     }
     GrPoolFree(pdev->pool, info);
@@ -154,17 +154,17 @@ int GrAddDriverDirToPath(Pdev* pdev, HANDLE printer, WCHAR* buffer, size_t size,
         std::vector<WCHAR> current(length + 1, 0);
         if (length)
             GetEnvironmentVariableW(W("PATH"), current.data(), length + 1);
-        std::u16string value = current.data();
-        if (value.find(dir) == std::u16string::npos) {
-            std::u16string extended = value + u";" + dir;
+        WString value = current.data();
+        if (value.find(dir) == WString::npos) {
+            WString extended = value + W(";") + dir;
             SetEnvironmentVariableW(W("PATH"), extended.c_str());
         }
     }
-    std::u16string result = dir;
+    WString result = dir;
     if (withLibrary) {
         if (!pdev->outputLibraryName)
             return 0;
-        result += u"\\";
+        result += W("\\");
         result += pdev->outputLibraryName;
     }
     if (result.size() >= size)

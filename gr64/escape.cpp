@@ -161,15 +161,15 @@ ULONG telephoneLine(Pdev* pdev, ULONG inputSize, const char* input) {
     return 1;
 }
 
-std::u16string folderOf(const std::u16string& path) {
-    size_t cut = path.rfind(u'\\');
-    return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
+WString folderOf(const WString& path) {
+    size_t cut = path.rfind(W('\\'));
+    return cut == WString::npos ? WString() : path.substr(0, cut);
 }
 
-std::u16string lower(std::u16string text) {
-    for (char16_t& c : text)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
+WString lower(WString text) {
+    for (WCHAR& c : text)
+        if (c >= W('A') && c <= W('Z'))
+            c = static_cast<WCHAR>(c - W('A') + W('a'));
     return text;
 }
 
@@ -180,25 +180,25 @@ ULONG settingsIniPath(Pdev* pdev, ULONG inputSize, const void* input) {
     if (!input || !work)
         return refuse();
     size_t chars = inputSize / 2, n = 0;
-    std::u16string path;
+    WString path;
     const auto* bytes = static_cast<const BYTE*>(input);
     for (; n < chars; ++n) {
-        char16_t c = static_cast<char16_t>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
+        WCHAR c = static_cast<WCHAR>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
         if (c == 0)
             break;
         path.push_back(c);
     }
     if (n == chars || path.size() >= kPathChars)
         return refuse();
-    std::u16string current = PathGetSettingsIni(pdev->settings);
-    std::u16string folder = lower(folderOf(current));
-    std::u16string candidate = lower(path);
-    bool full = path.size() > 3 && path[1] == u':' && path[2] == u'\\';
+    WString current = PathGetSettingsIni(pdev->settings);
+    WString folder = lower(folderOf(current));
+    WString candidate = lower(path);
+    bool full = path.size() > 3 && path[1] == W(':') && path[2] == W('\\');
     bool inside = !folder.empty() && candidate.size() > folder.size() &&
                   candidate.compare(0, folder.size(), folder) == 0 &&
-                  candidate[folder.size()] == u'\\';
-    if (!full || !inside || path.find(u"\\..") != std::u16string::npos ||
-        path.find(u'/') != std::u16string::npos)
+                  candidate[folder.size()] == W('\\');
+    if (!full || !inside || path.find(W("\\..")) != WString::npos ||
+        path.find(W('/')) != WString::npos)
         return refuse();
     std::memcpy(work->settingsIniPath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
     work->settingsIniGiven = 1;

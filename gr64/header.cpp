@@ -280,9 +280,9 @@ std::string stringValue(const SettingItem* item, uint64_t value) {
     uint32_t code = ItemTypeCode(item->typeWord);
     if (code == 11 || code == 13) {
         size_t chars = size / 2;
-        std::u16string text(chars, u'\0');
+        WString text(chars, W('\0'));
         std::memcpy(text.data(), at, chars * 2);
-        text.resize(std::u16string(text.c_str()).size());
+        text.resize(WString(text.c_str()).size());
         return ansiValue(text.c_str(), static_cast<int>(text.size() * 2 + 2));
     }
     size_t n = 0;

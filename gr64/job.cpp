@@ -49,7 +49,7 @@ void setJobName(Pdev* pdev, const WCHAR* name) {
     size_t chars = 0;
     while (name[chars] && chars < kJobNameKeep)
         ++chars;
-    std::u16string kept(name, chars);
+    WString kept(name, chars);
     size_t size = (chars + 1) * 2;
     auto* block = static_cast<char*>(GrPoolAlloc(pdev->pool, size));
     if (!block)
@@ -60,7 +60,7 @@ void setJobName(Pdev* pdev, const WCHAR* name) {
 }
 
 // The document name of the spooler's job, when it has a non-empty one.
-std::u16string spoolerDocumentName(Pdev* pdev, DWORD jobId) {
+WString spoolerDocumentName(Pdev* pdev, DWORD jobId) {
     DWORD needed = 0;
     GetJobW(pdev->printer, jobId, 2, nullptr, 0, &needed);
     if (needed < sizeof(JOB_INFO_2W))
@@ -68,7 +68,7 @@ std::u16string spoolerDocumentName(Pdev* pdev, DWORD jobId) {
     auto* info = static_cast<JOB_INFO_2W*>(GrPoolAlloc(pdev->pool, needed));
     if (!info)
         return {};
-    std::u16string name;
+    WString name;
     if (GetJobW(pdev->printer, jobId, 2, reinterpret_cast<LPBYTE>(info), needed, &needed) &&
         info->pDocument)
         name = info->pDocument;
@@ -206,9 +206,9 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
         pdev->state &= ~kPdevPageOpen;
         freeJobName(pdev);
     }
-    std::u16string name = documentName ? documentName : u"";
+    WString name = documentName ? documentName : W("");
     if (pdev->emfSpool) {
-        std::u16string spooled = spoolerDocumentName(pdev, jobId);
+        WString spooled = spoolerDocumentName(pdev, jobId);
         if (!spooled.empty())
             name = spooled;
     }

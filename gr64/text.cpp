@@ -65,8 +65,8 @@ size_t wideLength(const WCHAR* text, size_t limit) {
     return n;
 }
 
-bool containsWide(std::u16string_view text, std::u16string_view part) {
-    return text.find(part) != std::u16string_view::npos;
+bool containsWide(WStringView text, WStringView part) {
+    return text.find(part) != WStringView::npos;
 }
 
 bool isEudc(const char* name) {
@@ -78,17 +78,17 @@ bool startsWithFullWidthDfg(const char* name) {
     return std::memcmp(name, kDfg, sizeof kDfg) == 0;
 }
 
-bool temporaryName(std::u16string_view name) {
-    return containsWide(name, u".tmp") || containsWide(name, u".TMP");
+bool temporaryName(WStringView name) {
+    return containsWide(name, W(".tmp")) || containsWide(name, W(".TMP"));
 }
 
-bool digitsOnly(std::u16string_view name) {
-    return !name.empty() &&
-           std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+bool digitsOnly(WStringView name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(),
+                                        [](WCHAR c) { return c >= W('0') && c <= W('9'); });
 }
 
 // The "EUDC", full-width D F G and "外字" rules on one name.
-void privateFontRules(const Pdev* pdev, const char* ansi, std::u16string_view wide, uint8_t* mode) {
+void privateFontRules(const Pdev* pdev, const char* ansi, WStringView wide, uint8_t* mode) {
     if (isEudc(ansi)) {
         if (pdev->eudcAsGlyphs)
             *mode = kFontModeOutline;
@@ -97,7 +97,7 @@ void privateFontRules(const Pdev* pdev, const char* ansi, std::u16string_view wi
     }
     if (*mode != kFontModeOutline && startsWithFullWidthDfg(ansi))
         *mode = kFontModeOutline;
-    if (pdev->eudcAsGlyphs && containsWide(wide, u"\u5916\u5b57"))
+    if (pdev->eudcAsGlyphs && containsWide(wide, W("\u5916\u5b57")))
         *mode = kFontModeOutline;
 }
 
@@ -179,7 +179,7 @@ void GrFontNames(const IFIMETRICS* m, FontDescriptor* out, const WCHAR** family1
         std::memset(field, 0, kFontNameBytes);
         const WCHAR* text =
             offset > 0 ? reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(m) + offset)
-                       : u"";
+                       : W("");
         size_t units = wideLength(text, kNameUnits);
         GrUnicodeToAnsiName(field, text, static_cast<uint32_t>(2 * units));
         if (wide)
@@ -270,13 +270,13 @@ int GrBuildDeviceFontDescriptor(Pdev* pdev, STROBJ* string, FONTOBJ* font, CLIPO
     const WCHAR* family16 = nullptr;
     const WCHAR* face16 = nullptr;
     GrFontNames(m, d, &family16, &face16);
-    std::u16string_view family(family16, wideLength(family16, kNameUnits));
-    std::u16string_view face(face16, wideLength(face16, kNameUnits));
+    WStringView family(family16, wideLength(family16, kNameUnits));
+    WStringView face(face16, wideLength(face16, kNameUnits));
     privateFontRules(pdev, d->familyName, family, &mode);
     if (mode != kFontModeOutline) {
         bool temporary = temporaryName(family);
         if (vista)
-            temporary = temporary || containsWide(family, u"___") || digitsOnly(family);
+            temporary = temporary || containsWide(family, W("___")) || digitsOnly(family);
         if (temporary)
             mode = kFontModeOutline;
     }

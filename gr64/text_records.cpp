@@ -46,11 +46,11 @@ uint16_t fontFlags(const FontDescriptor& f) {
 }
 
 // The face name back in UTF-16, as the device reads it.
-std::u16string wideFace(const FontDescriptor& f) {
+WString wideFace(const FontDescriptor& f) {
     size_t n = strnlen(f.faceName, sizeof f.faceName);
     if (n == 0)
         return {};
-    std::u16string wide(n, u'\0');
+    WString wide(n, W('\0'));
     int units = MultiByteToWideChar(CP_ACP, 0, f.faceName, static_cast<int>(n), wide.data(),
                                     static_cast<int>(n));
     wide.resize(units > 0 ? static_cast<size_t>(units) : 0);
@@ -58,7 +58,7 @@ std::u16string wideFace(const FontDescriptor& f) {
 }
 
 BYTE* fontRecord(PageStream* stream, const FontDescriptor& f, bool extended) {
-    std::u16string face = wideFace(f);
+    WString face = wideFace(f);
     uint32_t nameBytes = static_cast<uint32_t>(2 * face.size());
     uint32_t at = extended ? 32 : 24;
     uint32_t length = (nameBytes + at + 4) & ~3u;

@@ -2,7 +2,7 @@
 
 namespace {
 WCHAR foldAscii(WCHAR c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c;
+    return (c >= W('a') && c <= W('z')) ? static_cast<WCHAR>(c - 32) : c;
 }
 } // namespace
 
@@ -33,7 +33,7 @@ BOOL WideHasPrefixI(const WCHAR* text, const WCHAR* prefix) {
 BOOL WideCutAfterLastSlash(WCHAR* path) {
     WCHAR* last = nullptr;
     for (WCHAR* p = path; *p; ++p)
-        if (*p == u'\\')
+        if (*p == W('\\'))
             last = p;
     if (!last)
         return FALSE;

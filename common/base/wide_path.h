@@ -25,13 +25,13 @@ inline size_t WideLength(const WCHAR* text) {
 }
 // Whether a path begins with a drive ("X:"); false for null and empty paths.
 inline bool WideIsDrivePath(const WCHAR* path) {
-    return path && path[0] && path[1] == u':';
+    return path && path[0] && path[1] == W(':');
 }
 // Whether a path is a full drive path: a letter, a colon and a backslash ("C:\...").
 inline bool WideIsFullDrivePath(const WCHAR* path) {
     if (!path)
         return false;
     const WCHAR c = path[0];
-    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' &&
-           path[2] == u'\\';
+    return ((c >= W('A') && c <= W('Z')) || (c >= W('a') && c <= W('z'))) && path[1] == W(':') &&
+           path[2] == W('\\');
 }

@@ -120,7 +120,7 @@ WCHAR* DupWide(const WCHAR* s, bool& failed) {
         return nullptr;
     }
     // Only a name that starts with two backslashes is qualified (the version is known).
-    if (name[0] == u'\\' && name[1] == u'\\') [[unlikely]] {
+    if (name[0] == W('\\') && name[1] == W('\\')) [[unlikely]] {
         return CopiedPrinterName(copy, printer, callerInfo, name, length);
     }
     *length = BoundedLength(name, kPrinterNameChars - 1);

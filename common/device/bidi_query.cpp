@@ -59,8 +59,8 @@ struct ErrorRow {
 constexpr ErrorRow kErrorMap[] = {{102, 0}, {14, 201}, {56, 201}, {10, 202}};
 constexpr int32_t kApiErrorOther = 200;
 
-constexpr WCHAR kLibrary64[] = u"bidiman64.dll";
-constexpr WCHAR kLibrary32[] = u"bidiman32.dll";
+constexpr WCHAR kLibrary64[] = W("bidiman64.dll");
+constexpr WCHAR kLibrary32[] = W("bidiman32.dll");
 constexpr int kModelNameChars = 33;
 
 // One item's reply in a zeroed heap block one byte longer than the reply, so that a text
@@ -286,11 +286,11 @@ int BidiReadIniFlag(SettingsContext* ctx, const WCHAR* key) {
 }
 
 int BidiIsSupportEnabled(SettingsContext* ctx) {
-    return BidiReadIniFlag(ctx, u"bIsBIDISupportForQORV");
+    return BidiReadIniFlag(ctx, W("bIsBIDISupportForQORV"));
 }
 
 int BidiIsModelCheckEnabled(SettingsContext* ctx) {
-    return BidiReadIniFlag(ctx, u"bIsBIDISupportForQORVModel");
+    return BidiReadIniFlag(ctx, W("bIsBIDISupportForQORVModel"));
 }
 
 // ---- Code tables.
@@ -639,9 +639,9 @@ bool modelAccepted(SettingsContext* ctx, const WCHAR* reported, const WCHAR* dri
     WCHAR section[16];
     WCHAR entry[kModelNameChars];
     for (int i = 1; i < 1000; ++i) {
-        wsprintfW(section, u"Models%d", i);
+        wsprintfW(section, W("Models%d"), i);
         entry[0] = 0;
-        GetPrivateProfileStringW(section, driver, u"", entry, kModelNameChars, ini);
+        GetPrivateProfileStringW(section, driver, W(""), entry, kModelNameChars, ini);
         if (entry[0] == 0)
             return i == 1 && sameText(reported, driverModel);
         if (sameText(reported, entry))

@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr WCHAR kFlagValue[] = u"BidiFlag";
-constexpr WCHAR kFuncValue[] = u"BidiFunc";
-constexpr WCHAR kExFlagValue[] = u"BidiExFlag";
-constexpr WCHAR kPresetRefresh[] = u"PresetRefresh";
-constexpr WCHAR kRemoteConnection[] = u"SyncomConnection";
-constexpr WCHAR kRemoteKey[] = u"Software\\TOLVA\\Zuza Roridur Uravir";
-constexpr WCHAR kNotifyLibrary[] = u"CMPNInf.dll";
+constexpr WCHAR kFlagValue[] = W("BidiFlag");
+constexpr WCHAR kFuncValue[] = W("BidiFunc");
+constexpr WCHAR kExFlagValue[] = W("BidiExFlag");
+constexpr WCHAR kPresetRefresh[] = W("PresetRefresh");
+constexpr WCHAR kRemoteConnection[] = W("SyncomConnection");
+constexpr WCHAR kRemoteKey[] = W("Software\\TOLVA\\Zuza Roridur Uravir");
+constexpr WCHAR kNotifyLibrary[] = W("CMPNInf.dll");
 constexpr DWORD kIniPathBytes = 520;
 constexpr DWORD kTransferExtended = 0x100;
 constexpr int kNoRecord = 7;
@@ -79,8 +79,8 @@ bool isPlainPrinterName(const WCHAR* name) {
     if (!name[0])
         return false;
     for (size_t i = 0; name[i]; ++i) {
-        if (i >= kPrinterNameChars - 1 || name[i] == u'\\' || name[i] == u'/' || name[i] == u':' ||
-            name[i] < 0x20)
+        if (i >= kPrinterNameChars - 1 || name[i] == W('\\') || name[i] == W('/') ||
+            name[i] == W(':') || name[i] < 0x20)
             return false;
     }
     return true;
@@ -137,16 +137,16 @@ int BidiIsIniFlagSet(SettingsContext* ctx) {
 }
 
 int BidiWriteIniFlag(SettingsContext* ctx, int flag) {
-    return writeIniText(ctx, kFlagValue, flag ? u"1" : u"0");
+    return writeIniText(ctx, kFlagValue, flag ? W("1") : W("0"));
 }
 
 int BidiWriteExFlag(SettingsContext* ctx, int flag) {
-    return writeIniText(ctx, kExFlagValue, flag ? u"1" : u"0");
+    return writeIniText(ctx, kExFlagValue, flag ? W("1") : W("0"));
 }
 
 int BidiWriteIniFunc(SettingsContext* ctx, DWORD value) {
     WCHAR text[8];
-    wsprintfW(text, u"%u", value & 0xFF);
+    wsprintfW(text, W("%u"), value & 0xFF);
     return writeIniText(ctx, kFuncValue, text);
 }
 
@@ -223,7 +223,7 @@ int BidiPresetRefreshHandler(const WCHAR* path, RemoteConfigBinding* binding,
     const DWORD one = 1;
     StoreSetPrinterDataBinary(ctx->printer, &one, sizeof one, kPresetRefresh);
     if (const WCHAR* ini = PathGetSettingsIni(ctx); ini && ini[0])
-        SetFileWriteString(EnvGetPrinterName(ctx), kPresetRefresh, u"1", ini);
+        SetFileWriteString(EnvGetPrinterName(ctx), kPresetRefresh, W("1"), ini);
     return 1;
 }
 
@@ -237,7 +237,7 @@ int BidiCopyServerPrinterData(HANDLE printer, const WCHAR* name, DWORD* storedTy
     auto getData = reinterpret_cast<RemoteGetPrinterDataFn>(binding->slots[kRemoteGetPrinterData]);
     if (!getSize || !getData)
         return 0;
-    StrWideToAnsi(binding->remotePathA, u"PrinterDriverData", sizeof binding->remotePathA);
+    StrWideToAnsi(binding->remotePathA, W("PrinterDriverData"), sizeof binding->remotePathA);
     StrWideToAnsi(binding->localPathA, name, sizeof binding->localPathA);
     binding->serverPrinterA[sizeof binding->serverPrinterA - 1] = 0;
     uint32_t length = 0;
@@ -275,7 +275,7 @@ void BidiPlugStorage() {
 const BidiServerFile* BidiServerFiles() {
     static const BidiServerFile kFiles[] = {
         {kBidiIniName,
-         {u"%%SystemDrive%%\\_qorv\\%ws", u"%%SystemRoot%%\\%ws", u"%%SystemRoot%%\\%ws"},
+         {W("%%SystemDrive%%\\_qorv\\%ws"), W("%%SystemRoot%%\\%ws"), W("%%SystemRoot%%\\%ws")},
          &BidiPresetRefreshHandler},
         {nullptr, {}, nullptr},
     };
@@ -289,16 +289,16 @@ namespace {
 // The selected service: its registry switch and library; null without one.
 const WCHAR* remoteFlagName() {
     if (CtxTestFeatureBit(kFeatureCmbidi))
-        return u"CMBIDI_FLG";
+        return W("CMBIDI_FLG");
     if (CtxTestFeatureBit(kFeatureSyncom))
-        return u"SYNCOM_FLG";
+        return W("SYNCOM_FLG");
     return nullptr;
 }
 const WCHAR* remoteLibraryName() {
     if (CtxTestFeatureBit(kFeatureCmbidi))
-        return u"CMBIDISS.dll";
+        return W("CMBIDISS.dll");
     if (CtxTestFeatureBit(kFeatureSyncom))
-        return u"SYNCOMSV.dll";
+        return W("SYNCOMSV.dll");
     return nullptr;
 }
 

@@ -13,7 +13,7 @@
 struct SettingsContext;
 struct RemoteConfigBinding;
 
-constexpr WCHAR kBidiIniName[] = u"qorvbidi.ini";
+constexpr WCHAR kBidiIniName[] = W("qorvbidi.ini");
 
 // ---- The record in printer data.
 // "BidiFlag" into *value; 1 when read.

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr WCHAR kLibrary[] = u"tolvajc64.DLL";
+constexpr WCHAR kLibrary[] = W("tolvajc64.DLL");
 constexpr uint16_t kVersions[] = {kJcVersion, 0};
 constexpr int kJobValueFeature = 0;
 constexpr DWORD kAuthenticationMask = 0x3800;
@@ -238,10 +238,10 @@ DWORD PluginJcPullValue(SettingsContext* ctx, DWORD id) {
     if (id == kTelLineId) {
         long number = 0;
         const WCHAR* p = buffer.Text();
-        const bool negative = *p == u'-';
-        p += negative || *p == u'+';
-        for (; *p >= u'0' && *p <= u'9' && number < 0x7FFFFFFF / 10; ++p)
-            number = number * 10 + (*p - u'0');
+        const bool negative = *p == W('-');
+        p += negative || *p == W('+');
+        for (; *p >= W('0') && *p <= W('9') && number < 0x7FFFFFFF / 10; ++p)
+            number = number * 10 + (*p - W('0'));
         ItemWrite(ctx, item,
                   static_cast<uint64_t>(static_cast<int64_t>(negative ? -number : number)));
     } else {
@@ -279,12 +279,12 @@ DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message) {
         if (id == kTelLineId)
             ItemWrite(ctx, item, static_cast<uint64_t>(DescGetItemDefault(Key::rdmTelLine, ctx)));
         else
-            ItemSetString(ctx, item, u"");
+            ItemSetString(ctx, item, W(""));
     }
     if (id == kTelLineId) {
-        wsprintfW(text, u"%d", static_cast<int>(ItemReadCurrent(ctx, item)));
+        wsprintfW(text, W("%d"), static_cast<int>(ItemReadCurrent(ctx, item)));
     } else if (id == kProductId) {
-        WideCopy(text, size / sizeof(WCHAR), u"QORV");
+        WideCopy(text, size / sizeof(WCHAR), W("QORV"));
     } else if (id == kDriverVersionId) {
         if (SettingItem* version = ItemFind(ctx, Key::wdmDriverVersion))
             ItemGetString(ctx, version, text);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr WCHAR kCategoryRoot[] = u"Software\\TOLVA\\QorvPlugins\\";
+constexpr WCHAR kCategoryRoot[] = W("Software\\TOLVA\\QorvPlugins\\");
 constexpr size_t kIdChars = 250;        // the longest id taken
 constexpr DWORD kNameBufferChars = 251; // the registry's subkey name buffer
 constexpr DWORD kIniBufferChars = 252;  // the list file's value buffer
@@ -40,8 +40,8 @@ char* ansiOf(const WCHAR* text) {
     return copy;
 }
 
-std::u16string wideOf(const char* text) {
-    std::u16string wide(std::strlen(text) + 1, u'\0');
+WString wideOf(const char* text) {
+    WString wide(std::strlen(text) + 1, W('\0'));
     StrAnsiToWide(wide.data(), text, static_cast<int>(wide.size()));
     wide.resize(WideLength(wide.c_str()));
     return wide;
@@ -84,7 +84,7 @@ bool hasId(const PluginIdList& list, const char* id) {
 // The subkeys of the category's key; the key is opened for reading only.
 bool registryIds(const char* category, PluginIdList* ids) {
     HKEY key = nullptr;
-    const std::u16string path = kCategoryRoot + wideOf(category);
+    const WString path = kCategoryRoot + wideOf(category);
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return true;
     DWORD subKeys = 0;
@@ -108,21 +108,22 @@ bool registryIds(const char* category, PluginIdList* ids) {
     return ok;
 }
 
-std::u16string listFile(const char* dir) {
-    return wideOf(dir) + u"\\QORVPLUG.ini";
+WString listFile(const char* dir) {
+    return wideOf(dir) + W("\\QORVPLUG.ini");
 }
 
 bool iniIds(const char* category, const char* dir, const PluginIdList& registry,
             PluginIdList* ids) {
-    const std::u16string file = listFile(dir);
-    const std::u16string section = wideOf(category);
+    const WString file = listFile(dir);
+    const WString section = wideOf(category);
     const int n =
-        static_cast<int>(GetPrivateProfileIntW(section.c_str(), u"Count", 0, file.c_str()));
+        static_cast<int>(GetPrivateProfileIntW(section.c_str(), W("Count"), 0, file.c_str()));
     for (int i = 0; i < n; ++i) {
         WCHAR name[16];
-        wsprintfW(name, u"PluginID%d", i);
+        wsprintfW(name, W("PluginID%d"), i);
         WCHAR value[kIniBufferChars] = {};
-        GetPrivateProfileStringW(section.c_str(), name, u"", value, kIniBufferChars, file.c_str());
+        GetPrivateProfileStringW(section.c_str(), name, W(""), value, kIniBufferChars,
+                                 file.c_str());
         const size_t length = WideLength(value);
         if (length == 0 || length > kIdChars)
             continue;
@@ -175,17 +176,17 @@ void freeEntry(PluginEntry* e) {
 // The registry entry of an id; *skip when its key cannot be opened. Null on no memory.
 PluginEntry* registryEntry(const char* category, const char* id, bool* skip) {
     HKEY key = nullptr;
-    const std::u16string path = kCategoryRoot + wideOf(category) + u"\\" + wideOf(id);
+    const WString path = kCategoryRoot + wideOf(category) + W("\\") + wideOf(id);
     *skip = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS;
     if (*skip)
         return nullptr;
     auto* e = static_cast<PluginEntry*>(GlobalAlloc(GPTR, sizeof(PluginEntry)));
     if (e) {
         e->id = copyText(id);
-        e->name = registryText(key, u"Name");
-        e->installPath = registryText(key, u"InstallPath");
-        e->forceRaw = registryNumber(key, u"ForceRAW");
-        e->perPrinter = registryNumber(key, u"PerPrinter");
+        e->name = registryText(key, W("Name"));
+        e->installPath = registryText(key, W("InstallPath"));
+        e->forceRaw = registryNumber(key, W("ForceRAW"));
+        e->perPrinter = registryNumber(key, W("PerPrinter"));
         if (!e->id) {
             freeEntry(e);
             e = nullptr;
@@ -196,10 +197,9 @@ PluginEntry* registryEntry(const char* category, const char* id, bool* skip) {
 }
 
 // A text of the list file's section; null when longer than an id may be.
-char* iniText(const std::u16string& file, const std::u16string& section, const WCHAR* key,
-              const char* prefix) {
+char* iniText(const WString& file, const WString& section, const WCHAR* key, const char* prefix) {
     WCHAR value[kIniBufferChars] = {};
-    GetPrivateProfileStringW(section.c_str(), key, u"", value, kIniBufferChars, file.c_str());
+    GetPrivateProfileStringW(section.c_str(), key, W(""), value, kIniBufferChars, file.c_str());
     if (WideLength(value) > kIdChars)
         return nullptr;
     if (!prefix)
@@ -222,15 +222,15 @@ PluginEntry* iniEntry(const char* dir, const char* id) {
     auto* e = static_cast<PluginEntry*>(GlobalAlloc(GPTR, sizeof(PluginEntry)));
     if (!e)
         return nullptr;
-    const std::u16string file = listFile(dir);
-    const std::u16string section = wideOf(id);
+    const WString file = listFile(dir);
+    const WString section = wideOf(id);
     e->id = copyText(id);
-    e->name = iniText(file, section, u"Name", nullptr);
-    e->installPath = iniText(file, section, u"InstallPath", dir);
-    e->forceRaw =
-        static_cast<int32_t>(GetPrivateProfileIntW(section.c_str(), u"ForceRAW", 0, file.c_str()));
+    e->name = iniText(file, section, W("Name"), nullptr);
+    e->installPath = iniText(file, section, W("InstallPath"), dir);
+    e->forceRaw = static_cast<int32_t>(
+        GetPrivateProfileIntW(section.c_str(), W("ForceRAW"), 0, file.c_str()));
     e->perPrinter = static_cast<int32_t>(
-        GetPrivateProfileIntW(section.c_str(), u"PerPrinter", 0, file.c_str()));
+        GetPrivateProfileIntW(section.c_str(), W("PerPrinter"), 0, file.c_str()));
     if (!e->id) {
         freeEntry(e);
         return nullptr;
@@ -307,15 +307,15 @@ PluginEntryList* PluginLoadCategory(const char* category, const char* dir) {
 
 int PluginIsUiPluginBound(SettingsContext* ctx) {
     DWORD count = 0;
-    if (!StoreGetPrinterData(ctx->printer, &count, sizeof count, u"PluginIDCount"))
+    if (!StoreGetPrinterData(ctx->printer, &count, sizeof count, W("PluginIDCount")))
         return 0;
     for (DWORD i = 0; i < count; ++i) {
         WCHAR name[16];
-        wsprintfW(name, u"PluginID%d", static_cast<int>(i));
+        wsprintfW(name, W("PluginID%d"), static_cast<int>(i));
         WCHAR id[kPrinterIdBytes / 2 + 1] = {};
         if (!StoreGetPrinterData(ctx->printer, id, kPrinterIdBytes, name))
             return 0;
-        if (std::u16string(id) == kToolbarPluginIdW)
+        if (WString(id) == kToolbarPluginIdW)
             return 1;
     }
     return 0;

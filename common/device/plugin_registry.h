@@ -28,7 +28,7 @@ struct PluginIdList {
 
 // The identifier of the toolbar user-interface plug-in.
 constexpr char kToolbarPluginId[] = "com.tolva.qorv.pindleui";
-constexpr WCHAR kToolbarPluginIdW[] = u"com.tolva.qorv.pindleui";
+constexpr WCHAR kToolbarPluginIdW[] = W("com.tolva.qorv.pindleui");
 
 // The plug-ins of a category (registry entries first, in enumeration order, then those only
 // the list file names); null for none or on failure. `dir` is the driver folder without its

@@ -116,12 +116,12 @@ void setCount(SettingsContext* ctx, int n) {
 enum Field { kPage = 1, kTray = 2, kKind = 3, kPrint = 4, kRange = 5 };
 
 void valueName(WCHAR* buffer, int n, int field) {
-    const WCHAR* base = field == kPage    ? u"wdmChapterPage"
-                        : field == kTray  ? u"wdmChapterTray"
-                        : field == kKind  ? u"wdmChapterKind"
-                        : field == kRange ? u"wdmChapterPageRange"
-                                          : u"wdmChapterPrint";
-    wsprintfW(buffer, u"%s%d", base, n + 1);
+    const WCHAR* base = field == kPage    ? W("wdmChapterPage")
+                        : field == kTray  ? W("wdmChapterTray")
+                        : field == kKind  ? W("wdmChapterKind")
+                        : field == kRange ? W("wdmChapterPageRange")
+                                          : W("wdmChapterPrint");
+    wsprintfW(buffer, W("%s%d"), base, n + 1);
 }
 
 struct Place {
@@ -149,7 +149,7 @@ void writeValue(const Place& p, int n, int field, const WCHAR* text) {
 
 void writeNumber(const Place& p, int n, int field, int value) {
     WCHAR text[16] = {};
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, W("%d"), value);
     writeValue(p, n, field, text);
 }
 
@@ -160,7 +160,7 @@ int lastPageOf(const WCHAR* range) {
     text[kRangeChars] = 0;
     const WCHAR* p = text;
     for (const WCHAR* q = text; *q; ++q)
-        if (*q == u'-')
+        if (*q == W('-'))
             p = q + 1;
     return static_cast<int>(StoreParseNumber(p));
 }
@@ -241,7 +241,7 @@ int ExtLoadChapterList(SettingsContext* ctx, const WCHAR* file, DWORD flags) {
         WCHAR name[40] = {};
         valueName(name, n, kRange);
         WCHAR range[kRangeChars] = {};
-        SetFileReadString(p.section, name, u"", range, kRangeChars, p.file);
+        SetFileReadString(p.section, name, W(""), range, kRangeChars, p.file);
         copyRange(e.range, range);
     }
     return count;

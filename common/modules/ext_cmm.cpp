@@ -26,8 +26,8 @@ constexpr unsigned kModeControl = 2823, kPathControl = 2825, kSelectorControl = 
 constexpr int64_t kFirstProfileValue = 200;
 constexpr unsigned kFirstProfileString = 565, kLastProfileString = 580;
 constexpr int kCheckedPathChars = 521;
-constexpr WCHAR kModeValue[] = u"rdmColorMatchingMode";
-constexpr WCHAR kPathValue[] = u"wdmColorProfilePath";
+constexpr WCHAR kModeValue[] = W("rdmColorMatchingMode");
+constexpr WCHAR kPathValue[] = W("wdmColorProfilePath");
 
 // The selection keys in mask-bit order.
 constexpr unsigned kSelectionKeys[4] = {Key::rdmColorMatchingMode, Key::wdmColorMatchingText,
@@ -81,7 +81,7 @@ void loadInto(SettingsContext* ctx, int n, Target target) {
             continue;
         text[0] = 0;
         if (n >= 0)
-            SetFileReadString(section, name, u"", text, kPathChars, ini(ctx));
+            SetFileReadString(section, name, W(""), text, kPathChars, ini(ctx));
         if (SettingItem* item = settingOf(ctx, member, target))
             ItemSetString(ctx, item, text);
     }
@@ -108,23 +108,23 @@ GroupMember* ExtCmmSelectorControl(SettingsContext* ctx) {
 }
 
 int ExtCmmGetCount(SettingsContext* ctx) {
-    return readListInt(ctx, u"CmmCount", 0);
+    return readListInt(ctx, W("CmmCount"), 0);
 }
 int ExtCmmGetDefault(SettingsContext* ctx) {
-    return readListInt(ctx, u"CmmDefault", 4);
+    return readListInt(ctx, W("CmmDefault"), 4);
 }
 int ExtCmmGetMax(SettingsContext* ctx) {
-    return readListInt(ctx, u"CmmMax", 16);
+    return readListInt(ctx, W("CmmMax"), 16);
 }
 
 void ExtCmmSetCount(SettingsContext* ctx, int count) {
     WCHAR text[16] = {};
-    wsprintfW(text, u"%d", count);
-    SetFileWriteString(SetFileGetCmmSection(ctx), u"CmmCount", text, ini(ctx));
+    wsprintfW(text, W("%d"), count);
+    SetFileWriteString(SetFileGetCmmSection(ctx), W("CmmCount"), text, ini(ctx));
 }
 
 void ExtCmmSectionName(SettingsContext* ctx, WCHAR* buffer, int n) {
-    wsprintfW(buffer, u"ColorMatching%d%s", n, SetFileGetCmmSection(ctx));
+    wsprintfW(buffer, W("ColorMatching%d%s"), n, SetFileGetCmmSection(ctx));
 }
 
 void ExtCmmLoadProfile(SettingsContext* ctx, int n) {
@@ -307,18 +307,18 @@ int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
             return 1;
         WCHAR text[16] = {};
         int copiedDefault = 0;
-        for (const WCHAR* name : {u"CmmMax", u"CmmDefault"}) {
+        for (const WCHAR* name : {W("CmmMax"), W("CmmDefault")}) {
             const int value = SetFileReadInt(section, name, 0, e->source);
-            wsprintfW(text, u"%d", value);
+            wsprintfW(text, W("%d"), value);
             SetFileWriteString(section, name, text, e->target);
             copiedDefault = value;
         }
         WCHAR present[16] = {};
         const bool hasCount =
-            SetFileReadString(section, u"CmmCount", u"", present, 16, e->target) > 0;
+            SetFileReadString(section, W("CmmCount"), W(""), present, 16, e->target) > 0;
         if (!(e->keepCount && hasCount)) {
-            wsprintfW(text, u"%d", copiedDefault);
-            SetFileWriteString(section, u"CmmCount", text, e->target);
+            wsprintfW(text, W("%d"), copiedDefault);
+            SetFileWriteString(section, W("CmmCount"), text, e->target);
         }
         return 1;
     }

@@ -25,14 +25,14 @@ uint64_t get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
 }
 
-std::u16string decimal(int64_t value) {
+WString decimal(int64_t value) {
     WCHAR text[24] = {};
-    wsprintfW(text, u"%ld", static_cast<long>(value));
+    wsprintfW(text, W("%ld"), static_cast<long>(value));
     return text;
 }
 
 // The key's current value as the decimal text a settings file holds.
-std::u16string currentText(SettingsContext* ctx, unsigned key) {
+WString currentText(SettingsContext* ctx, unsigned key) {
     return decimal(static_cast<int32_t>(get(ctx, key)));
 }
 
@@ -42,15 +42,15 @@ class LockedFile {
     LockedFile(SettingsContext* ctx, const WCHAR* path)
         : path_(path), section_(EnvGetPrinterName(ctx)) {}
     // The value (at most 260 characters); empty when absent.
-    std::u16string read(const std::u16string& name) const {
+    WString read(const WString& name) const {
         WCHAR buffer[kPathChars + 1] = {};
-        SetFileReadString(section_, name.c_str(), u"", buffer, kPathChars, path_);
+        SetFileReadString(section_, name.c_str(), W(""), buffer, kPathChars, path_);
         return buffer;
     }
-    void write(const std::u16string& name, const std::u16string& value) const {
+    void write(const WString& name, const WString& value) const {
         SetFileWriteString(section_, name.c_str(), value.c_str(), path_);
     }
-    void remove(const std::u16string& name) const {
+    void remove(const WString& name) const {
         SetFileWriteString(section_, name.c_str(), nullptr, path_);
     }
 
@@ -59,19 +59,18 @@ class LockedFile {
     const WCHAR* section_;
 };
 
-std::u16string keyName(SettingsContext* ctx, unsigned key) {
+WString keyName(SettingsContext* ctx, unsigned key) {
     const WCHAR* name = ItemGetKeyName(ctx, key);
-    return name ? name : u"";
+    return name ? name : W("");
 }
 
 // One key in one file. Locked: the file's own value goes aside under "<name>Lock" the first
 // time and the file takes `value`; unlocked: a value put aside comes back and its aside copy
 // goes. Answers whether the file held the key (or its aside copy) at all.
-bool applyToFile(const LockedFile& file, const std::u16string& name, bool locked,
-                 const std::u16string& value) {
-    const std::u16string lockName = name + u"Lock";
-    const std::u16string own = file.read(name);
-    const std::u16string aside = file.read(lockName);
+bool applyToFile(const LockedFile& file, const WString& name, bool locked, const WString& value) {
+    const WString lockName = name + W("Lock");
+    const WString own = file.read(name);
+    const WString aside = file.read(lockName);
     if (locked) {
         if (aside.empty()) {
             if (own.empty())
@@ -115,11 +114,11 @@ template <typename Step> bool walkList(SettingsContext* ctx, ListKind kind, int 
 } // namespace
 
 int ExtApplyLockToPresets(SettingsContext* ctx, unsigned key, unsigned lockBit, int count) {
-    const std::u16string name = keyName(ctx, key);
+    const WString name = keyName(ctx, key);
     if (name.empty())
         return 1;
     const bool locked = get(ctx, lockBit) != 0;
-    const std::u16string value = currentText(ctx, key);
+    const WString value = currentText(ctx, key);
     walkList(ctx, ListKind::Presets, count, [&](const LockedFile& file) {
         applyToFile(file, name, locked, value);
         return true;
@@ -128,11 +127,11 @@ int ExtApplyLockToPresets(SettingsContext* ctx, unsigned key, unsigned lockBit, 
 }
 
 int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, int count) {
-    const std::u16string name = keyName(ctx, key);
+    const WString name = keyName(ctx, key);
     if (name.empty())
         return 1;
     const bool locked = get(ctx, lockBit) != 0;
-    const std::u16string value = currentText(ctx, key);
+    const WString value = currentText(ctx, key);
     if (key != Key::rdmDstResolutionBoth) {
         walkList(ctx, ListKind::Quality, count, [&](const LockedFile& file) {
             applyToFile(file, name, locked, value);
@@ -141,18 +140,18 @@ int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, 
         return 1;
     }
     // The resolution code carries its horizontal and vertical resolutions along.
-    const std::u16string xName = keyName(ctx, Key::rdmDstResolutionW);
-    const std::u16string yName = keyName(ctx, Key::rdmDstResolutionH);
+    const WString xName = keyName(ctx, Key::rdmDstResolutionW);
+    const WString yName = keyName(ctx, Key::rdmDstResolutionH);
     const ResolutionEntry* row = DescFindResolution(static_cast<int>(get(ctx, key)));
     return walkList(ctx, ListKind::Quality, count,
                     [&](const LockedFile& file) {
                         if (file.read(name).empty())
                             return false;
-                        const bool newlyLocked = locked && file.read(name + u"Lock").empty();
+                        const bool newlyLocked = locked && file.read(name + W("Lock")).empty();
                         if (newlyLocked)
-                            for (const std::u16string* n : {&xName, &yName})
-                                if (const std::u16string own = file.read(*n); !own.empty())
-                                    file.write(*n + u"Lock", own);
+                            for (const WString* n : {&xName, &yName})
+                                if (const WString own = file.read(*n); !own.empty())
+                                    file.write(*n + W("Lock"), own);
                         applyToFile(file, name, locked, value);
                         if (locked) {
                             if (row) {
@@ -160,13 +159,13 @@ int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, 
                                 file.write(yName, decimal(row->yDpi));
                             }
                         } else {
-                            for (const std::u16string* n : {&xName, &yName})
-                                if (const std::u16string aside = file.read(*n + u"Lock");
+                            for (const WString* n : {&xName, &yName})
+                                if (const WString aside = file.read(*n + W("Lock"));
                                     !aside.empty()) {
                                     file.write(*n, aside);
-                                    file.remove(*n + u"Lock");
+                                    file.remove(*n + W("Lock"));
                                 }
-                            file.remove(name + u"Lock");
+                            file.remove(name + W("Lock"));
                         }
                         return true;
                     })

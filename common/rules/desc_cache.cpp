@@ -72,7 +72,7 @@ bool SameVersion(const WCHAR* a, size_t aChars, const WCHAR* b) {
 const WCHAR* ExpectedVersion(const SettingsContext* ctx) {
     const WCHAR* version =
         ctx && ctx->model ? ModelSlotText(ctx->model, kModelDriverVersionText) : nullptr;
-    return version ? version : u"";
+    return version ? version : W("");
 }
 
 void FreeEntry(DescCacheEntry* entry) {
@@ -92,14 +92,14 @@ int DescMakeBcsName(WCHAR* destination, const WCHAR* path) {
     size_t stem = n;
     for (size_t i = n; i > 0; --i) {
         WCHAR c = path[i - 1];
-        if (c == u'\\' || c == u'/')
+        if (c == W('\\') || c == W('/'))
             break;
-        if (c == u'.') {
+        if (c == W('.')) {
             stem = i - 1;
             break;
         }
     }
-    static constexpr WCHAR kExt[] = u".BCS";
+    static constexpr WCHAR kExt[] = W(".BCS");
     if (stem + 4 + 1 > kDescBcsNameChars)
         return 0;
     std::memcpy(destination, path, stem * sizeof(WCHAR));

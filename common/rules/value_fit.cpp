@@ -131,7 +131,7 @@ ValueFit ValueFitNumber(SettingsContext* ctx, SettingItem* item, int64_t value) 
     return {};
 }
 
-ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const std::u16string& text) {
+ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const WString& text) {
     const size_t size = ItemTypeSize(item->typeWord);
     size_t used = text.size();
     size_t room = size / sizeof(WCHAR);
@@ -141,7 +141,7 @@ ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const std::
         StrWideToAnsi(ansi.data(), text.c_str(), static_cast<int>(ansi.size()));
         std::vector<WCHAR> back(text.size() + 2, 0);
         StrAnsiToWide(back.data(), ansi.data(), static_cast<int>(back.size()));
-        if (std::u16string(back.data()) != text) {
+        if (WString(back.data()) != text) {
             fit.reason = ValueFitReason::kCodePage;
             fit.low = GetACP();
             return fit;
@@ -167,14 +167,14 @@ ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const std::
     return {};
 }
 
-bool ValueFitInClasses(const std::u16string& text, int16_t classes) {
+bool ValueFitInClasses(const WString& text, int16_t classes) {
     if (classes == 0 || (classes & kDescClassAny))
         return true;
-    for (const char16_t ch : text) {
+    for (const WCHAR ch : text) {
         const bool ok = ((classes & kDescClassAscii) && ch >= 0x20 && ch < 0x7F) ||
-                        ((classes & kDescClassDigits) && ch >= u'0' && ch <= u'9') ||
-                        ((classes & kDescClassCapitals) && ch >= u'A' && ch <= u'Z') ||
-                        ((classes & kDescClassSmall) && ch >= u'a' && ch <= u'z');
+                        ((classes & kDescClassDigits) && ch >= W('0') && ch <= W('9')) ||
+                        ((classes & kDescClassCapitals) && ch >= W('A') && ch <= W('Z')) ||
+                        ((classes & kDescClassSmall) && ch >= W('a') && ch <= W('z'));
         if (!ok)
             return false;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "win/wintypes.h"
+
 struct SettingsContext;
 struct SettingItem;
 
@@ -41,9 +43,9 @@ ValueFit ValueFitKey(SettingsContext* ctx, const SettingItem* item);
 ValueFit ValueFitNumber(SettingsContext* ctx, SettingItem* item, int64_t value);
 // Whether a text fits a text setting whole: within its field and the description's length, in
 // the printer's code page for an ANSI field, and of the description's character classes.
-ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const std::u16string& text);
+ValueFit ValueFitText(SettingsContext* ctx, const SettingItem* item, const WString& text);
 // Whether every character of a text is of the character classes (a text item's charClass).
-bool ValueFitInClasses(const std::u16string& text, int16_t classes);
+bool ValueFitInClasses(const WString& text, int16_t classes);
 // The refusal in words: `key` as the caller named the setting, `given` the value as it may be
 // shown (a secret's already masked). Empty for a value that fits.
 std::string ValueFitMessage(const ValueFit& fit, const std::string& key, const std::string& given);

@@ -7,7 +7,7 @@
 
 struct SettingsContext;
 
-constexpr WCHAR kSessionMutexName[] = u"Global\\QorvMutexTse";
+constexpr WCHAR kSessionMutexName[] = W("Global\\QorvMutexTse");
 // How long a caller waits for the session mutex before it gives up (milliseconds).
 constexpr DWORD kSessionMutexDefaultWait = 60000;
 

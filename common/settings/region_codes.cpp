@@ -21,7 +21,7 @@ constexpr RegionRow kRegions[] = {
 constexpr WORD kEuropeanRegions[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 WCHAR Lower(WCHAR c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - u'A' + u'a') : c;
+    return (c >= W('A') && c <= W('Z')) ? static_cast<WCHAR>(c - W('A') + W('a')) : c;
 }
 
 bool SameCode(const WCHAR* a, const WCHAR* b) {
@@ -65,14 +65,14 @@ bool CodeOfFileName(const WCHAR* name, WCHAR code[3]) {
     }
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = name; *p != 0; ++p) {
-        if (*p == u'.') {
+        if (*p == W('.')) {
             dot = p;
-        } else if (*p == u'\\' || *p == u'/') {
+        } else if (*p == W('\\') || *p == W('/')) {
             dot = nullptr; // a dot in a folder name is not the extension's
         }
     }
-    if (dot == nullptr || dot - name < 2 || dot[-1] == u'\\' || dot[-1] == u'/' ||
-        dot[-2] == u'\\' || dot[-2] == u'/') {
+    if (dot == nullptr || dot - name < 2 || dot[-1] == W('\\') || dot[-1] == W('/') ||
+        dot[-2] == W('\\') || dot[-2] == W('/')) {
         return false;
     }
     code[0] = dot[-2];

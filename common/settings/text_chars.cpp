@@ -29,7 +29,7 @@ BOOL ItemIsValidTextCharIn(WCHAR ch, int type, bool wideRange) {
     const bool backspace = ch == 8;
     switch (type) {
     case 1:
-        return backspace || (printable && ch != u'"' && (wideRange || ch != u':'));
+        return backspace || (printable && ch != W('"') && (wideRange || ch != W(':')));
     case 2:
         return backspace || printable;
     default:

@@ -21,24 +21,24 @@ constexpr int kSpecialFunctions = 16;
 // The section of the user information file that holds the grants; false when there is none.
 bool grantSection(SettingsContext* ctx, WCHAR* file, WCHAR* section) {
     file[0] = 0;
-    SetFileReadString(EnvGetPrinterName(ctx), u"UserInfomationFile", u"", file, kPathChars,
+    SetFileReadString(EnvGetPrinterName(ctx), W("UserInfomationFile"), W(""), file, kPathChars,
                       PathGetModelIni(ctx));
     if (!file[0] || !PathExpandSystemVars(file, kPathChars, ctx) || !file[0])
         return false;
     WCHAR kind[16] = {};
-    SetFileReadString(u"Common", u"SectionName", u"", kind, 16, file);
+    SetFileReadString(W("Common"), W("SectionName"), W(""), kind, 16, file);
     if (!kind[0])
         return false;
     const WCHAR* name = nullptr;
-    if (lstrcmpiW(kind, u"User") == 0) {
+    if (lstrcmpiW(kind, W("User")) == 0) {
         DWORD size = kUserNameChars;
         if (!GetUserNameW(section, &size))
             return false;
         return section[0] != 0;
     }
-    if (lstrcmpiW(kind, u"Driver") == 0)
+    if (lstrcmpiW(kind, W("Driver")) == 0)
         name = EnvGetDriverName(ctx);
-    else if (lstrcmpiW(kind, u"Printer") == 0)
+    else if (lstrcmpiW(kind, W("Printer")) == 0)
         name = EnvGetPrinterName(ctx);
     return name && WideCopy(section, kUserNameChars, name) && section[0];
 }
@@ -67,7 +67,7 @@ void StoreLoadUserRestrictions(SettingsContext* ctx) {
             }
             resolved = true;
             WCHAR name[16] = {};
-            wsprintfW(name, u"Function%d", i + 1);
+            wsprintfW(name, W("Function%d"), i + 1);
             value = SetFileReadInt(section, name, 0, file);
         }
         set(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), static_cast<uint64_t>(value));

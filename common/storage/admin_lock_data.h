@@ -20,10 +20,10 @@ int StoreCheckResolutionLock(SettingsContext* ctx);
 unsigned StoreLockBitOfKey(unsigned key);
 
 // The printer-data names of the locked values.
-constexpr WCHAR kLockTrayData[] = u"LockTrayData";
-constexpr WCHAR kLockMediaData[] = u"LockMediaData";
-constexpr WCHAR kLockPrnMethodData[] = u"LockPrnMethodData";
-constexpr WCHAR kLockColorData[] = u"LockColorData";
-constexpr WCHAR kLockNupKindData[] = u"LockNUPPOSTKindData";
-constexpr WCHAR kLockNupTypeData[] = u"LockNUPTypeData";
-constexpr WCHAR kLockDuplexTypeData[] = u"LockDuplexTypeData";
+constexpr WCHAR kLockTrayData[] = W("LockTrayData");
+constexpr WCHAR kLockMediaData[] = W("LockMediaData");
+constexpr WCHAR kLockPrnMethodData[] = W("LockPrnMethodData");
+constexpr WCHAR kLockColorData[] = W("LockColorData");
+constexpr WCHAR kLockNupKindData[] = W("LockNUPPOSTKindData");
+constexpr WCHAR kLockNupTypeData[] = W("LockNUPTypeData");
+constexpr WCHAR kLockDuplexTypeData[] = W("LockDuplexTypeData");

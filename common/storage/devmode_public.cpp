@@ -737,7 +737,7 @@ void DmApplyUserPrintMacro(SettingsContext* context) {
     WCHAR key[32] = {};
     ListFormatQualityKey(key, macro - 32);
     WCHAR path[kPathChars] = {};
-    SetFileReadString(ListGetSection(context), key, u"", path, kPathChars,
+    SetFileReadString(ListGetSection(context), key, W(""), path, kPathChars,
                       PathGetSettingsIni(context));
     if (path[0] == 0 || !PathConfineRead(path, kPathChars, context)) {
         return;

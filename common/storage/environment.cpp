@@ -22,7 +22,7 @@ int terminalServerFromLibrary(const WCHAR* driverDir) {
     if (!path)
         return 0;
     int answer = 0;
-    constexpr WCHAR kLibrary[] = u"qorvtse.dll";
+    constexpr WCHAR kLibrary[] = W("qorvtse.dll");
     size_t n = 0;
     while (driverDir[n] && n < kPathChars - 1)
         path[n] = driverDir[n], ++n;
@@ -48,11 +48,11 @@ int terminalServerFromSystem() {
     return VerifyVersionInfoW(&info, VER_SUITENAME, mask) ? 1 : 0;
 }
 
-constexpr WCHAR kDsSpooler[] = u"DsSpooler";
+constexpr WCHAR kDsSpooler[] = W("DsSpooler");
 constexpr DWORD kDsBufferBytes = 260;
 // The driver is a 64-bit one: without driver information its folder is the system folder's
 // 64-bit driver folder, never the 32-bit one.
-constexpr WCHAR kFallbackDriverDir[] = u"\\spool\\drivers\\x64\\3\\";
+constexpr WCHAR kFallbackDriverDir[] = W("\\spool\\drivers\\x64\\3\\");
 
 // Reads one "DsSpooler" text value into a 260-byte buffer; FALSE when missing or too long.
 BOOL readDsSpooler(HANDLE printer, const WCHAR* value, WCHAR (&out)[kDsBufferBytes / 2]) {
@@ -72,8 +72,8 @@ BOOL joinServerName(WCHAR* dst, DWORD size, const WCHAR* server, const WCHAR* pr
     if (serverLen == 0 || printerLen == 0 || serverLen + printerLen + 3 >= size)
         return FALSE;
     dst[0] = 0;
-    return WideAppend(dst, size, u"\\\\") && WideAppend(dst, size, server) &&
-           WideAppend(dst, size, u"\\") && WideAppend(dst, size, printer);
+    return WideAppend(dst, size, W("\\\\")) && WideAppend(dst, size, server) &&
+           WideAppend(dst, size, W("\\")) && WideAppend(dst, size, printer);
 }
 
 // Driver folder from the given driver information, else the spooler's; the fallback is the
@@ -124,7 +124,7 @@ const WCHAR* settingsIniWith(SettingsContext* ctx, bool tsMode, const PRINTER_IN
     if (!got)
         return w->settingsIniPath;
     WCHAR path[kPathChars] = {};
-    if (WideCopy(path, kPathChars, dir) && WideAppend(path, kPathChars, u"\\") &&
+    if (WideCopy(path, kPathChars, dir) && WideAppend(path, kPathChars, W("\\")) &&
         WideAppend(path, kPathChars, name))
         WideCopy(w->settingsIniPath, kPathChars, path);
     return w->settingsIniPath;
@@ -204,11 +204,11 @@ int EnvIsConnectionPrinter(HANDLE printer) {
 }
 
 void EnvQualifyPrinterName(HANDLE printer, WCHAR* name, DWORD size) {
-    if (!EnvIsVistaOrLater() || !(name[0] == u'\\' && name[1] == u'\\'))
+    if (!EnvIsVistaOrLater() || !(name[0] == W('\\') && name[1] == W('\\')))
         return;
     WCHAR server[kDsBufferBytes / 2], queue[kDsBufferBytes / 2];
-    if (!readDsSpooler(printer, u"shortServerName", server) ||
-        !readDsSpooler(printer, u"printerName", queue))
+    if (!readDsSpooler(printer, W("shortServerName"), server) ||
+        !readDsSpooler(printer, W("printerName"), queue))
         return;
     WCHAR joined[kPrinterNameChars + 1];
     if (size <= kPrinterNameChars + 1 && joinServerName(joined, size, server, queue))
@@ -228,15 +228,15 @@ WCHAR* EnvResolveCsrName(HANDLE printer, WCHAR* dst, DWORD size, const PRINTER_I
         return nullptr;
     }
     const WCHAR* name = info->pPrinterName;
-    if (EnvIsVistaOrLater() && EnvIsConnectionInfo(info) && WideHasPrefixI(name, u"\\\\CSR|")) {
+    if (EnvIsVistaOrLater() && EnvIsConnectionInfo(info) && WideHasPrefixI(name, W("\\\\CSR|"))) {
         const WCHAR* server = name + 6;
         const WCHAR* slash = server;
-        while (*slash && *slash != u'\\')
+        while (*slash && *slash != W('\\'))
             ++slash;
         WCHAR queue[kDsBufferBytes / 2];
         const size_t serverLen = static_cast<size_t>(slash - server);
         if (*slash && serverLen < kPrinterNameChars &&
-            readDsSpooler(printer, u"printerName", queue)) {
+            readDsSpooler(printer, W("printerName"), queue)) {
             WCHAR serverPart[kPrinterNameChars] = {};
             for (size_t i = 0; i < serverLen; ++i)
                 serverPart[i] = server[i];
@@ -277,7 +277,7 @@ int PathGetSettingsIniForPrinter(WCHAR* dst, int mode, HANDLE printer) {
         return 0;
     const WCHAR* name = ModelSlotText(ModelTemplateRecord(), kModelSettingsIni);
     WCHAR path[kPathChars] = {};
-    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, u"\\") ||
+    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, W("\\")) ||
         !WideAppend(path, kPathChars, name))
         return 0;
     WideCopy(dst, kPathChars, path);
@@ -432,7 +432,7 @@ const WCHAR* PathGetRegionResource(SettingsContext* ctx) {
     const WCHAR* name = PathFindFileName(path);
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = name; *p; ++p)
-        if (*p == u'.')
+        if (*p == W('.'))
             dot = p;
     const WCHAR* region = ItemGetRegionCode(ctx);
     if (dot && dot - name >= 2 && region && region[0] && region[1]) {

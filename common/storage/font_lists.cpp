@@ -35,10 +35,10 @@ struct FontList {
     const WCHAR* countName;
     const WCHAR* recordsName;
 };
-constexpr FontList kDeviceFonts{Key::rdmDeviceFontNum, Key::rdmDeviceFont, u"DeviceFontNum",
-                                u"DeviceFont"};
-constexpr FontList kOptionFonts{Key::rdmOptionFontNum, Key::rdmOptionFont, u"OptionFontNum",
-                                u"OptionFont"};
+constexpr FontList kDeviceFonts{Key::rdmDeviceFontNum, Key::rdmDeviceFont, W("DeviceFontNum"),
+                                W("DeviceFont")};
+constexpr FontList kOptionFonts{Key::rdmOptionFontNum, Key::rdmOptionFont, W("OptionFontNum"),
+                                W("OptionFont")};
 
 int countOf(const SettingsContext* ctx, unsigned key, bool saved) {
     const uint64_t v =
@@ -143,8 +143,8 @@ struct SubstNames {
 };
 SubstNames substNames(DWORD flags) {
     if (flags & kStoreFontsDefaultTable)
-        return {u"DefFontTableNum", u"TTFontDefTable%d", u"DevFontDefTable%d"};
-    return {u"LastFontTableNum", u"TTFontTable%d", u"DevFontTable%d"};
+        return {W("DefFontTableNum"), W("TTFontDefTable%d"), W("DevFontDefTable%d")};
+    return {W("LastFontTableNum"), W("TTFontTable%d"), W("DevFontTable%d")};
 }
 
 } // namespace
@@ -233,7 +233,7 @@ int StoreSaveFontTable(HANDLE printer, SettingsContext* ctx, DWORD flags) {
         const uint16_t n = static_cast<uint16_t>(count);
         result = StoreSaveFontSubstTables(printer, list, count, flags);
         if (result && !(flags & kStoreFontsDefaultTable))
-            result = StoreSetPrinterDataBinary(printer, &n, 2, u"FontTableNum");
+            result = StoreSetPrinterDataBinary(printer, &n, 2, W("FontTableNum"));
     }
     if (built)
         GlobalFree(built);
@@ -245,10 +245,10 @@ int StoreLoadFontTable(HANDLE printer, SettingsContext* ctx) {
         return 0;
     dropList(ctx, Key::rdmFontTableNum, Key::rdmFontTable);
     uint16_t count = 0;
-    if (!StoreGetPrinterData(printer, &count, 2, u"FontTableNum")) {
+    if (!StoreGetPrinterData(printer, &count, 2, W("FontTableNum"))) {
         if (!StoreSaveFontTable(printer, ctx, kStoreFontsFromDescription))
             return 1;
-        if (!StoreGetPrinterData(printer, &count, 2, u"FontTableNum"))
+        if (!StoreGetPrinterData(printer, &count, 2, W("FontTableNum")))
             count = 0;
     }
     if (count == 0)

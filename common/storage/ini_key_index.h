@@ -15,26 +15,26 @@ class IniKeyIndex {
   public:
     // Remembers `key` (copied) for line `line` unless the key is there already; false out of
     // memory, when the caller must give up its write.
-    bool Add(const std::u16string& key, int32_t line) {
+    bool Add(const WString& key, int32_t line) {
         keys_.push_back(key);
         return index_.Add(Key::Of(keys_.back().c_str()), line);
     }
     // The line of `key`, or -1.
-    int32_t Find(const std::u16string& key) const { return index_.Find(Key::Of(key.c_str())); }
+    int32_t Find(const WString& key) const { return index_.Find(Key::Of(key.c_str())); }
 
   private:
     // The hash folds ASCII letters and counts every other character above 0x7F alike, so
     // keys that lstrcmpiW holds equal always meet in one probe sequence; lstrcmpiW decides.
     struct Key {
-        const char16_t* text = nullptr;
+        const WCHAR* text = nullptr;
         uint32_t hash = 0;
 
-        static Key Of(const char16_t* text) {
+        static Key Of(const WCHAR* text) {
             uint32_t h = 2166136261u;
-            for (const char16_t* p = text; *p; ++p) {
-                char16_t c = *p;
-                if (c >= u'A' && c <= u'Z')
-                    c = static_cast<char16_t>(c + 0x20);
+            for (const WCHAR* p = text; *p; ++p) {
+                WCHAR c = *p;
+                if (c >= W('A') && c <= W('Z'))
+                    c = static_cast<WCHAR>(c + 0x20);
                 else if (c >= 0x80)
                     c = 0x80;
                 h = (h ^ c) * 16777619u;
@@ -48,6 +48,6 @@ class IniKeyIndex {
         }
     };
 
-    std::deque<std::u16string> keys_; // the keys' own copies, which never move
+    std::deque<WString> keys_; // the keys' own copies, which never move
     qorv::HashIndex<Key> index_;
 };

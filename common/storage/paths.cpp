@@ -12,48 +12,48 @@
 
 namespace {
 
-constexpr WCHAR kLeaf[] = u"_qorv";
-constexpr WCHAR kOldParent[] = u"tolva";
-constexpr WCHAR kDirectoryClient[] = u"_QORVDirectoryClient";
-constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
-constexpr WCHAR kDirectoryValue[] = u"_QORVDirectory";
+constexpr WCHAR kLeaf[] = W("_qorv");
+constexpr WCHAR kOldParent[] = W("tolva");
+constexpr WCHAR kDirectoryClient[] = W("_QORVDirectoryClient");
+constexpr WCHAR kDriverKey[] = W("SOFTWARE\\TOLVA\\QorvDrv");
+constexpr WCHAR kDirectoryValue[] = W("_QORVDirectory");
 // Room the per-user folder must leave for the names built on it.
 constexpr int kUserFolderReserve = 41;
 
-int finish(WCHAR* buffer, DWORD size, const std::u16string& path) {
+int finish(WCHAR* buffer, DWORD size, const WString& path) {
     if (path.empty() || path.size() + 1 > size)
         return 0;
     WideCopy(buffer, size, path.c_str());
     return static_cast<int>(path.size());
 }
 
-std::u16string systemDir() {
+WString systemDir() {
     WCHAR dir[MAX_PATH] = {};
-    return GetSystemDirectoryW(dir, MAX_PATH) ? std::u16string(dir) : std::u16string();
+    return GetSystemDirectoryW(dir, MAX_PATH) ? WString(dir) : WString();
 }
 
-std::u16string windowsDir() {
+WString windowsDir() {
     WCHAR dir[MAX_PATH] = {};
-    return GetWindowsDirectoryW(dir, MAX_PATH) ? std::u16string(dir) : std::u16string();
+    return GetWindowsDirectoryW(dir, MAX_PATH) ? WString(dir) : WString();
 }
 
-std::u16string userDirFromProfile(const WCHAR* profile);
+WString userDirFromProfile(const WCHAR* profile);
 
 // The folder that "_QORVDirectoryClient" names on a client, read as every folder in printer
 // data is: "%SYSTEMROOT%" expanded, confined to a plain local drive path, checked to exist and
 // extended by "\_qorv"; "%USERPROFILE%" stands for the per-user folder whatever follows it.
 // Empty when the value is missing or unusable.
-std::u16string clientFolderFromPrinterData(HANDLE printer) {
+WString clientFolderFromPrinterData(HANDLE printer) {
     WCHAR raw[MAX_PATH + 1] = {};
     if (!StoreGetPrinterData(printer, raw, MAX_PATH * sizeof(WCHAR), kDirectoryClient) || !raw[0])
         return {};
-    if (WideHasPrefixI(raw, u"%USERPROFILE%")) {
+    if (WideHasPrefixI(raw, W("%USERPROFILE%"))) {
         // The profile is asked without its fallback: that fallback is this very folder.
         WCHAR profile[MAX_PATH] = {};
         if (!PathQueryProfileDir(profile, MAX_PATH, printer, 1))
             return {};
-        std::u16string dir = userDirFromProfile(profile);
-        return dir.size() < MAX_PATH - kUserFolderReserve ? dir : std::u16string();
+        WString dir = userDirFromProfile(profile);
+        return dir.size() < MAX_PATH - kUserFolderReserve ? dir : WString();
     }
     WCHAR folder[MAX_PATH] = {};
     if (PathGetDirFromPrinterData(printer, kDirectoryClient, folder, MAX_PATH) != 1)
@@ -61,11 +61,11 @@ std::u16string clientFolderFromPrinterData(HANDLE printer) {
     return folder;
 }
 
-std::u16string registryFolder(DWORD size) {
+WString registryFolder(DWORD size) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return {};
-    std::u16string value(size + 1, u'\0');
+    WString value(size + 1, W('\0'));
     DWORD type = 0, bytes = size * 2;
     const LONG rc = RegQueryValueExW(key, kDirectoryValue, nullptr, &type,
                                      reinterpret_cast<BYTE*>(value.data()), &bytes);
@@ -73,17 +73,17 @@ std::u16string registryFolder(DWORD size) {
     if (rc != ERROR_SUCCESS)
         return {};
     value.resize(std::min<size_t>(bytes / 2, size));
-    value.resize(std::char_traits<char16_t>::length(value.c_str()));
+    value.resize(std::char_traits<WCHAR>::length(value.c_str()));
     return value;
 }
 
-std::u16string sharedDir(HANDLE printer, bool connection, DWORD size) {
+WString sharedDir(HANDLE printer, bool connection, DWORD size) {
     if (connection)
-        if (std::u16string client = clientFolderFromPrinterData(printer); !client.empty())
+        if (WString client = clientFolderFromPrinterData(printer); !client.empty())
             return client;
-    if (std::u16string stored = registryFolder(size); !stored.empty())
+    if (WString stored = registryFolder(size); !stored.empty())
         return stored;
-    std::u16string sys = systemDir();
+    WString sys = systemDir();
     if (sys.size() < 3)
         return {};
     return sys.substr(0, 3) + kLeaf;
@@ -100,7 +100,7 @@ bool contextIsConnection(SettingsContext* ctx, const PRINTER_INFO_2W* info) {
 // Profile folder of the calling thread's (else the process's) user through the user
 // environment library.
 int queryProfile(WCHAR* buffer, DWORD size) {
-    HMODULE lib = LoadLibraryW(u"UserEnv.dll");
+    HMODULE lib = LoadLibraryW(W("UserEnv.dll"));
     if (!lib)
         return 0;
     int ok = 0;
@@ -119,17 +119,17 @@ int queryProfile(WCHAR* buffer, DWORD size) {
     return ok;
 }
 
-std::u16string userDirFromProfile(const WCHAR* profile) {
+WString userDirFromProfile(const WCHAR* profile) {
     if (EnvIsNt5OrLater())
-        return std::u16string(profile) + u"\\" + kLeaf;
-    std::u16string sys = systemDir();
+        return WString(profile) + W("\\") + kLeaf;
+    WString sys = systemDir();
     const WCHAR* last = PathFindFileName(profile);
-    return sys + u"\\" + kOldParent + u"\\" + kLeaf + u"\\" + last;
+    return sys + W("\\") + kOldParent + W("\\") + kLeaf + W("\\") + last;
 }
 
-bool replaceFileNamePart(WCHAR* buffer, DWORD size, const std::u16string& folder, const WCHAR* path,
+bool replaceFileNamePart(WCHAR* buffer, DWORD size, const WString& folder, const WCHAR* path,
                          const WCHAR* ext) {
-    std::u16string full = folder + u"\\" + PathFindFileName(path);
+    WString full = folder + W("\\") + PathFindFileName(path);
     WCHAR out[MAX_PATH * 2] = {};
     if (full.size() + 1 > std::size(out) ||
         !PathSetExt(out, full.c_str(), ext, static_cast<DWORD>(std::size(out))))
@@ -137,13 +137,13 @@ bool replaceFileNamePart(WCHAR* buffer, DWORD size, const std::u16string& folder
     return WideCopy(buffer, size, out) != 0;
 }
 
-bool sameFolderOrInside(const std::u16string& path, const WCHAR* folder) {
-    std::u16string f(folder);
-    while (!f.empty() && f.back() == u'\\')
+bool sameFolderOrInside(const WString& path, const WCHAR* folder) {
+    WString f(folder);
+    while (!f.empty() && f.back() == W('\\'))
         f.pop_back();
     if (f.empty() || !WideHasPrefixI(path.c_str(), f.c_str()))
         return false;
-    return path.size() == f.size() || path[f.size()] == u'\\';
+    return path.size() == f.size() || path[f.size()] == W('\\');
 }
 
 } // namespace
@@ -227,9 +227,9 @@ int PathGetUserDirEx(WCHAR* buffer, DWORD size, SettingsContext* ctx, const PRIN
     // A context keeps the folder its settings INI was found in.
     const WCHAR* ini = ctx->work->settingsIniPath;
     if (WideIsDrivePath(ini)) {
-        std::u16string folder(ini);
-        const size_t slash = folder.rfind(u'\\');
-        if (slash != std::u16string::npos)
+        WString folder(ini);
+        const size_t slash = folder.rfind(W('\\'));
+        if (slash != WString::npos)
             return finish(buffer, size, folder.substr(0, slash));
     }
     return PathGetUserDirForPrinterEx(buffer, size, ctx->printer, info);
@@ -244,7 +244,7 @@ void PathMakeDataFileEx(WCHAR* buffer, DWORD size, const WCHAR* name, SettingsCo
     WCHAR dir[MAX_PATH] = {};
     const int got =
         info ? PathGetDataDirEx(dir, MAX_PATH, ctx, info) : PathGetDataDir(dir, MAX_PATH, ctx);
-    if (!got || !finish(buffer, size, std::u16string(dir) + u"\\" + name))
+    if (!got || !finish(buffer, size, WString(dir) + W("\\") + name))
         buffer[0] = 0;
 }
 
@@ -253,14 +253,14 @@ void PathMakeDataFile(WCHAR* buffer, DWORD size, const WCHAR* name, SettingsCont
 }
 
 void PathMakeWindowsFile(WCHAR* buffer, DWORD size, const WCHAR* name) {
-    const std::u16string dir = windowsDir();
-    if (dir.empty() || !finish(buffer, size, dir + u"\\" + name))
+    const WString dir = windowsDir();
+    if (dir.empty() || !finish(buffer, size, dir + W("\\") + name))
         buffer[0] = 0;
 }
 
 void PathMakeSystemFile(WCHAR* buffer, DWORD size, const WCHAR* name) {
-    const std::u16string dir = systemDir();
-    if (dir.empty() || !finish(buffer, size, dir + u"\\" + name))
+    const WString dir = systemDir();
+    if (dir.empty() || !finish(buffer, size, dir + W("\\") + name))
         buffer[0] = 0;
 }
 
@@ -272,8 +272,8 @@ void PathMakeDriverFileEx(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE p
         info = static_cast<const DRIVER_INFO_3W*>(queried);
     }
     if (info && info->pDriverPath) {
-        std::u16string dir(info->pDriverPath);
-        dir.resize(dir.rfind(u'\\') == std::u16string::npos ? 0 : dir.rfind(u'\\') + 1);
+        WString dir(info->pDriverPath);
+        dir.resize(dir.rfind(W('\\')) == WString::npos ? 0 : dir.rfind(W('\\')) + 1);
         if (!finish(buffer, size, dir + name))
             buffer[0] = 0;
     }
@@ -286,19 +286,19 @@ void PathMakeDriverFile(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE pri
 
 void PathMakeParentOfSystemFile(WCHAR* buffer, DWORD size, const WCHAR* reference) {
     int groups = 0;
-    while (WideHasPrefixI(reference, u"..\\"))
+    while (WideHasPrefixI(reference, W("..\\")))
         reference += 3, ++groups;
-    std::u16string sys = systemDir();
+    WString sys = systemDir();
     size_t end = sys.size();
     for (int i = 0; i < groups; ++i) {
-        const size_t slash = end == 0 ? std::u16string::npos : sys.rfind(u'\\', end - 1);
-        if (slash == std::u16string::npos) {
+        const size_t slash = end == 0 ? WString::npos : sys.rfind(W('\\'), end - 1);
+        if (slash == WString::npos) {
             buffer[0] = 0;
             return;
         }
         end = slash;
     }
-    if (!finish(buffer, size, sys.substr(0, end) + u"\\" + reference))
+    if (!finish(buffer, size, sys.substr(0, end) + W("\\") + reference))
         buffer[0] = 0;
 }
 
@@ -310,7 +310,7 @@ int PathMakeUserFile(WCHAR* buffer, const WCHAR* path, DWORD size, SettingsConte
         got = PathGetUserDirEx(dir, MAX_PATH, ctx, w->printerInfo);
     else
         got = PathGetDataDirEx(dir, MAX_PATH, ctx, w->printerInfo);
-    return got && replaceFileNamePart(buffer, size, dir, path, u"rsr") ? 1 : 0;
+    return got && replaceFileNamePart(buffer, size, dir, path, W("rsr")) ? 1 : 0;
 }
 
 int PathMakeSharedFile(WCHAR* buffer, const WCHAR* path, DWORD size, DWORD flags,
@@ -319,10 +319,10 @@ int PathMakeSharedFile(WCHAR* buffer, const WCHAR* path, DWORD size, DWORD flags
     if (!PathGetSharedDir(dir, MAX_PATH, ctx))
         return 0;
     if (flags & 0x10)
-        return replaceFileNamePart(buffer, size, dir, path, u"rsq") ? 1 : 0;
+        return replaceFileNamePart(buffer, size, dir, path, W("rsq")) ? 1 : 0;
     if (flags & 4)
-        return replaceFileNamePart(buffer, size, dir, path, u"rsd") ? 1 : 0;
-    return finish(buffer, size, std::u16string(dir) + u"\\" + PathFindFileName(path)) ? 1 : 0;
+        return replaceFileNamePart(buffer, size, dir, path, W("rsd")) ? 1 : 0;
+    return finish(buffer, size, WString(dir) + W("\\") + PathFindFileName(path)) ? 1 : 0;
 }
 
 int PathMakeSharedQualityFile(WCHAR* buffer, const WCHAR* path, DWORD size, SettingsContext* ctx) {
@@ -341,19 +341,19 @@ int PathExpandStored(WCHAR* path, DWORD size, int mode, SettingsContext* ctx) {
     const DRIVER_INFO_3W* driverInfo = w ? w->driverInfo : nullptr;
     HANDLE printer = ctx ? ctx->printer : nullptr;
     path[0] = 0;
-    if (WideHasPrefixI(ref, u"%windir%")) {
+    if (WideHasPrefixI(ref, W("%windir%"))) {
         if (nt5Mode1)
             PathMakeDriverFileEx(path, size, ref + 8, printer, driverInfo);
         else
             PathMakeWindowsFile(path, size, ref + 8);
-    } else if (WideHasPrefixI(ref, u"%sysdir%")) {
+    } else if (WideHasPrefixI(ref, W("%sysdir%"))) {
         if (nt5Mode1 && ctx)
             PathMakeDataFileEx(path, size, ref + 8, ctx, w->printerInfo);
         else
             PathMakeSystemFile(path, size, ref + 8);
-    } else if (WideHasPrefixI(ref, u"..\\")) {
+    } else if (WideHasPrefixI(ref, W("..\\"))) {
         PathMakeParentOfSystemFile(path, size, ref);
-    } else if (WideHasPrefixI(ref, u".\\")) {
+    } else if (WideHasPrefixI(ref, W(".\\"))) {
         if (nt5Mode1)
             PathMakeDriverFileEx(path, size, ref + 2, printer, driverInfo);
         else
@@ -380,31 +380,31 @@ namespace {
 
 // The server part ("srv" of "\\srv\share") of a UNC path or server name, without its
 // backslashes; empty for anything else.
-std::u16string uncServer(const WCHAR* path) {
-    if (!path || path[0] != u'\\' || path[1] != u'\\')
+WString uncServer(const WCHAR* path) {
+    if (!path || path[0] != W('\\') || path[1] != W('\\'))
         return {};
     const WCHAR* p = path + 2;
     const WCHAR* end = p;
-    while (*end && *end != u'\\' && *end != u'/')
+    while (*end && *end != W('\\') && *end != W('/'))
         ++end;
-    return std::u16string(p, end);
+    return WString(p, end);
 }
 
 // Appends the components of `p` to `out`: doubled separators and "." dropped; ".." (an
 // escape, even one that would come back), streams and device names refused.
-bool appendComponents(std::u16string& out, const WCHAR* p) {
+bool appendComponents(WString& out, const WCHAR* p) {
     while (*p) {
-        while (*p == u'\\' || *p == u'/')
+        while (*p == W('\\') || *p == W('/'))
             ++p;
         const WCHAR* start = p;
-        while (*p && *p != u'\\' && *p != u'/')
+        while (*p && *p != W('\\') && *p != W('/'))
             ++p;
-        std::u16string part(start, p);
-        if (part.empty() || part == u".")
+        WString part(start, p);
+        if (part.empty() || part == W("."))
             continue;
-        if (part == u".." || part.find(u':') != std::u16string::npos)
+        if (part == W("..") || part.find(W(':')) != WString::npos)
             return false;
-        out += u'\\';
+        out += W('\\');
         out += part;
     }
     return true;
@@ -412,27 +412,27 @@ bool appendComponents(std::u16string& out, const WCHAR* p) {
 
 // Canonical form of a plain drive path ("X:\..."), or with `allowUnc` of a UNC path
 // ("\\server\share\..."); device forms ("\\?\", "\\.\") never qualify.
-bool canonicalPath(const WCHAR* path, bool allowUnc, std::u16string* out) {
+bool canonicalPath(const WCHAR* path, bool allowUnc, WString* out) {
     if (WideIsFullDrivePath(path)) {
-        *out = std::u16string(path, 2);
+        *out = WString(path, 2);
         if (!appendComponents(*out, path + 2))
             return false;
         if (out->size() == 2)
-            *out += u'\\';
+            *out += W('\\');
         return true;
     }
-    const std::u16string server = uncServer(path);
-    if (!allowUnc || server.empty() || server == u"?" || server == u"." ||
-        server.find(u':') != std::u16string::npos)
+    const WString server = uncServer(path);
+    if (!allowUnc || server.empty() || server == W("?") || server == W(".") ||
+        server.find(W(':')) != WString::npos)
         return false;
-    *out = u"\\\\" + server;
+    *out = W("\\\\") + server;
     if (!appendComponents(*out, path + 2 + server.size()))
         return false;
     // A share must follow the server.
-    return out->find(u'\\', 2 + server.size()) != std::u16string::npos;
+    return out->find(W('\\'), 2 + server.size()) != WString::npos;
 }
 
-bool insideAny(const std::u16string& path, const WCHAR* const* folders, int folderCount) {
+bool insideAny(const WString& path, const WCHAR* const* folders, int folderCount) {
     for (int i = 0; i < folderCount; ++i)
         if (folders[i] && sameFolderOrInside(path, folders[i]))
             return true;
@@ -442,7 +442,7 @@ bool insideAny(const std::u16string& path, const WCHAR* const* folders, int fold
 } // namespace
 
 BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folderCount) {
-    std::u16string out;
+    WString out;
     if (!canonicalPath(path, folderCount > 0, &out))
         return FALSE;
     if (folderCount > 0 && !insideAny(out, folders, folderCount))
@@ -451,11 +451,11 @@ BOOL PathConfine(WCHAR* path, DWORD size, const WCHAR* const* folders, int folde
 }
 
 BOOL PathCanonicalFolder(WCHAR* path, DWORD size, const WCHAR* server) {
-    while (server && *server == u'\\')
+    while (server && *server == W('\\'))
         ++server;
-    const std::u16string own = uncServer(path);
+    const WString own = uncServer(path);
     const bool onServer = !own.empty() && server && lstrcmpiW(own.c_str(), server) == 0;
-    std::u16string out;
+    WString out;
     if (!canonicalPath(path, onServer, &out))
         return FALSE;
     return finish(path, size, out) ? TRUE : FALSE;
@@ -489,7 +489,7 @@ int PathConfineWrite(WCHAR* path, DWORD size, SettingsContext* ctx) {
 }
 
 int PathConfineRead(WCHAR* path, DWORD size, SettingsContext* ctx) {
-    std::u16string out;
+    WString out;
     if (canonicalPath(path, false, &out) && finish(path, size, out))
         return 1;
     // A UNC path only inside a shared folder that is itself a UNC path: the server's share
@@ -509,15 +509,15 @@ int PathExpandSystemVars(WCHAR* path, DWORD size, SettingsContext*) {
     const int len = lstrlenW(path);
     if (len >= MAX_PATH)
         return 0;
-    std::u16string ref(path);
-    if (WideHasPrefixI(path, u"%SYSTEMDRIVE%")) {
-        const std::u16string rest = ref.substr(13);
-        const std::u16string sys = systemDir();
+    WString ref(path);
+    if (WideHasPrefixI(path, W("%SYSTEMDRIVE%"))) {
+        const WString rest = ref.substr(13);
+        const WString sys = systemDir();
         if (sys.size() < 3 || rest.size() + 4 > size)
             return 0;
         return finish(path, size, sys.substr(0, 3) + rest) ? 1 : 0;
     }
-    if (WideHasPrefixI(path, u"%SYSTEMROOT%")) {
+    if (WideHasPrefixI(path, W("%SYSTEMROOT%"))) {
         PathMakeWindowsFile(path, size, ref.substr(12).c_str());
         return path[0] ? 1 : 0;
     }
@@ -529,23 +529,23 @@ int PathSetExt(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD size) {
         return 0;
     int extLen = 0;
     const WCHAR* at = PathFindExtension(src, &extLen);
-    std::u16string out(src, static_cast<size_t>(at - src));
+    WString out(src, static_cast<size_t>(at - src));
     out += ext;
     return finish(dst, size, out) ? 1 : 0;
 }
 
 int PathSetExtDefault(WCHAR* dst, const WCHAR* src, DWORD size) {
-    return PathSetExt(dst, src, u"rsd", size);
+    return PathSetExt(dst, src, W("rsd"), size);
 }
 
 int PathSetExtQuality(WCHAR* dst, const WCHAR* src, DWORD size) {
-    return PathSetExt(dst, src, u"rsq", size);
+    return PathSetExt(dst, src, W("rsq"), size);
 }
 
 const WCHAR* PathFindFileName(const WCHAR* path) {
     const WCHAR* name = path;
     for (const WCHAR* p = path; *p; ++p)
-        if (*p == u'\\')
+        if (*p == W('\\'))
             name = p + 1;
     return name;
 }
@@ -554,7 +554,7 @@ const WCHAR* PathFindExtension(const WCHAR* path, int* length) {
     const WCHAR* name = PathFindFileName(path);
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = name; *p; ++p)
-        if (*p == u'.')
+        if (*p == W('.'))
             dot = p;
     if (!dot) {
         *length = 0;
@@ -571,7 +571,7 @@ const WCHAR* PathGetBaseNameLength(const WCHAR* path, int* length) {
         return path;
     }
     int n = 0;
-    while (name[n] && name[n] != u'.')
+    while (name[n] && name[n] != W('.'))
         ++n;
     *length = n;
     return name;
@@ -590,7 +590,7 @@ int PathIsSettingsFileName(const WCHAR* path) {
 }
 
 int PathIsAbsolute(const WCHAR* path) {
-    if (path[0] == u'\\' && path[1] == u'\\')
+    if (path[0] == W('\\') && path[1] == W('\\'))
         return 1;
     return WideIsFullDrivePath(path) ? 1 : 0;
 }
@@ -640,7 +640,7 @@ int PathCompareFileTimes(const WCHAR* first, const WCHAR* second, int mode) {
 namespace {
 // Copies source over target when the target is missing or out of date; a target that is
 // already up to date counts as in place. The copy replaces the target only once complete.
-int refresh(const std::u16string& source, const std::u16string& target, int mode, int timeMode) {
+int refresh(const WString& source, const WString& target, int mode, int timeMode) {
     if (lstrcmpiW(source.c_str(), target.c_str()) == 0)
         return 1;
     if (!PathFileExists(source.c_str()))
@@ -655,25 +655,25 @@ int refresh(const std::u16string& source, const std::u16string& target, int mode
     return PathCopyFile(source.c_str(), target.c_str(), FALSE);
 }
 
-std::u16string driverFolder(SettingsContext* ctx) {
-    return std::u16string(PathGetDriverDir(ctx));
+WString driverFolder(SettingsContext* ctx) {
+    return WString(PathGetDriverDir(ctx));
 }
 } // namespace
 
 int PathCopyDriverFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode,
                                   SettingsContext* ctx) {
-    const std::u16string dir = driverFolder(ctx);
-    const std::u16string sys = systemDir();
+    const WString dir = driverFolder(ctx);
+    const WString sys = systemDir();
     if (dir.empty() || sys.empty())
         return 0;
-    return refresh(dir + (sourceName ? sourceName : name), sys + u"\\" + name, mode, 1);
+    return refresh(dir + (sourceName ? sourceName : name), sys + W("\\") + name, mode, 1);
 }
 
 int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsContext* ctx,
                        int timeMode) {
     if (!WideIsDrivePath(target))
         return PathCopyDriverFileToSystemDir(target, sourceName, mode, ctx);
-    const std::u16string dir = driverFolder(ctx);
+    const WString dir = driverFolder(ctx);
     if (dir.empty())
         return 0;
     return refresh(dir + (sourceName ? sourceName : PathFindFileName(target)), target, mode,

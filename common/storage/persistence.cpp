@@ -52,20 +52,20 @@ struct LockRun {
 };
 constexpr LockRun kLockRuns[] = {
     {Key::rdmLockInfoLockInfo, Key::rdmLockInfoLockSmallPaperTray, ITEM_TYPE_U32_ALT,
-     u"rdmLockInfo"},
+     W("rdmLockInfo")},
     {Key::rdmLock000InfoBitDefault, Key::rdmLock000InfoBitResolution, ITEM_TYPE_U8,
-     u"rdmLock000InfoBit"},
-    {Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7, ITEM_TYPE_U8, u"rdmLock001InfoBit"},
+     W("rdmLock000InfoBit")},
+    {Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7, ITEM_TYPE_U8, W("rdmLock001InfoBit")},
     // The locked resolution's code has no value of its own in the catalogue; it is kept beside
     // the lock bits, so that every later context applies the lock.
     {Key::rdmLockDstResolutionBoth, Key::rdmLockDstResolutionBoth, ITEM_TYPE_U16,
-     u"rdmLockDstResolutionBoth"},
+     W("rdmLockDstResolutionBoth")},
 };
-constexpr WCHAR kActionName[] = u"rdmAction";
-constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";
+constexpr WCHAR kActionName[] = W("rdmAction");
+constexpr WCHAR kLockDefaultData[] = W("LockDefaultData");
 
 // Secrets in the settings INI: this prefix and the hex form of the sealed bytes.
-constexpr WCHAR kSealedPrefix[] = u"sealed:";
+constexpr WCHAR kSealedPrefix[] = W("sealed:");
 
 // Values up to this size are read and written through a buffer on the stack.
 constexpr DWORD kReadBufferSize = 1044;
@@ -175,12 +175,12 @@ bool unseal(const BYTE* data, DWORD size, std::vector<BYTE>* clear) {
     return true;
 }
 
-std::u16string sealToText(const BYTE* data, DWORD size) {
+WString sealToText(const BYTE* data, DWORD size) {
     const std::vector<BYTE> sealed = seal(data, size);
     if (sealed.empty())
         return {};
-    static constexpr char16_t kHex[] = u"0123456789abcdef";
-    std::u16string text(kSealedPrefix);
+    static constexpr WCHAR kHex[] = W("0123456789abcdef");
+    WString text(kSealedPrefix);
     for (BYTE b : sealed) {
         text += kHex[b >> 4];
         text += kHex[b & 15];
@@ -194,10 +194,10 @@ bool unsealText(const WCHAR* text, std::vector<BYTE>* clear) {
     text += lstrlenW(kSealedPrefix);
     std::vector<BYTE> sealed;
     const auto nibble = [](WCHAR c) -> int {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
+        if (c >= W('0') && c <= W('9'))
+            return c - W('0');
+        if (c >= W('a') && c <= W('f'))
+            return c - W('a') + 10;
         return -1;
     };
     for (; text[0]; text += 2) {
@@ -224,10 +224,10 @@ int readText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, c
 // section once instead of once a key. The file ends the same as with one write a key.
 class IniBatch {
   public:
-    explicit IniBatch(const WCHAR* path) : path_(path ? path : u"") {}
+    explicit IniBatch(const WCHAR* path) : path_(path ? path : W("")) {}
     bool covers(const WCHAR* path) const { return path && !path_.empty() && path_ == path; }
     void add(const WCHAR* section, const WCHAR* key, const WCHAR* value) {
-        std::u16string name(section ? section : u"");
+        WString name(section ? section : W(""));
         StoreIniSectionName(name.data());
         for (Section& s : sections_)
             if (lstrcmpiW(s.name.c_str(), name.c_str()) == 0) {
@@ -248,9 +248,9 @@ class IniBatch {
     }
 
   private:
-    using Line = std::pair<std::u16string, std::u16string>;
+    using Line = std::pair<WString, WString>;
     struct Section {
-        std::u16string name;
+        WString name;
         std::vector<Line> values;
     };
 
@@ -269,16 +269,16 @@ class IniBatch {
         std::vector<Line> lines;
         IniKeyIndex keys;
         for (const WCHAR* p = text.data(); *p; p += lstrlenW(p) + 1) {
-            const std::u16string line(p);
-            const size_t eq = line.find(u'=');
+            const WString line(p);
+            const size_t eq = line.find(W('='));
             lines.emplace_back(line.substr(0, eq),
-                               eq == std::u16string::npos ? std::u16string() : line.substr(eq));
-            if (eq != std::u16string::npos &&
+                               eq == WString::npos ? WString() : line.substr(eq));
+            if (eq != WString::npos &&
                 !keys.Add(lines.back().first, static_cast<int32_t>(lines.size() - 1)))
                 return false;
         }
         for (const Line& v : s.values) {
-            std::u16string value = u"=" + v.second;
+            WString value = W("=") + v.second;
             StoreIniMakeSingleLine(value.data());
             if (const int32_t at = keys.Find(v.first); at >= 0) {
                 lines[static_cast<size_t>(at)].second = value;
@@ -288,16 +288,16 @@ class IniBatch {
                     return false;
             }
         }
-        std::u16string all;
+        WString all;
         for (const Line& line : lines) {
             all += line.first + line.second;
-            all += u'\0';
+            all += W('\0');
         }
-        all += u'\0';
+        all += W('\0');
         return WritePrivateProfileSectionW(s.name.c_str(), all.c_str(), path_.c_str()) != FALSE;
     }
 
-    std::u16string path_;
+    WString path_;
     std::vector<Section> sections_;
 };
 
@@ -313,9 +313,9 @@ int writeText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, 
     // Every write rewrites the whole file: a value the file already holds is left alone.
     const size_t length = static_cast<size_t>(lstrlenW(text));
     std::vector<WCHAR> stored(length + 2, 0);
-    if (SetFileReadString(sectionOf(ctx, item), item->valueName, u"\x1\x2", stored.data(),
+    if (SetFileReadString(sectionOf(ctx, item), item->valueName, W("\x1\x2"), stored.data(),
                           static_cast<DWORD>(stored.size()), path) == static_cast<int>(length) &&
-        std::char_traits<char16_t>::compare(stored.data(), text, length) == 0)
+        std::char_traits<WCHAR>::compare(stored.data(), text, length) == 0)
         return 1;
     return SetFileWriteString(sectionOf(ctx, item), item->valueName, text, path) ? 1 : 0;
 }
@@ -357,11 +357,11 @@ void formatDecimal(int64_t number, WCHAR* out) {
     int n = 0;
     uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
     do {
-        digits[n++] = static_cast<WCHAR>(u'0' + rest % 10);
+        digits[n++] = static_cast<WCHAR>(W('0') + rest % 10);
         rest /= 10;
     } while (rest);
     if (number < 0)
-        *out++ = u'-';
+        *out++ = W('-');
     while (n)
         *out++ = digits[--n];
     *out = 0;
@@ -393,7 +393,7 @@ template <class Use> int withIniText(SettingsContext* ctx, const SettingItem* it
             heap.resize(chars);
             text = heap.data();
         } else {
-            std::fill_n(local, chars, u'\0');
+            std::fill_n(local, chars, W('\0'));
         }
         if (!ItemGetString(ctx, item, text))
             return 0;
@@ -520,7 +520,7 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
         if (image)
             return 0; // settings files never carry secrets
         std::vector<WCHAR> text(2 * (size + 64) + 32, 0);
-        if (readText(ctx, item, path, nullptr, nullptr, u"", text.data(),
+        if (readText(ctx, item, path, nullptr, nullptr, W(""), text.data(),
                      static_cast<DWORD>(text.size())) == 0)
             return 0;
         std::vector<BYTE> clear;
@@ -534,7 +534,7 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
     if (isText(code)) {
         if (id == Key::rdmCopyProtectChar || id == Key::wdmAuthenticationUserName) {
             // Present but empty clears the text; only a missing key leaves it.
-            std::u16string stars(size + 9, u'*');
+            WString stars(size + 9, W('*'));
             std::vector<WCHAR> text(size + 10, 0);
             readText(ctx, item, path, image, cursor, stars.c_str(), text.data(), size + 10, index);
             if (stars == text.data())
@@ -543,13 +543,13 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
             return ItemSetString(ctx, item, text.data()) ? 1 : 0;
         }
         std::vector<WCHAR> text(size + 1, 0);
-        if (readText(ctx, item, path, image, cursor, u"", text.data(), size, index) == 0)
+        if (readText(ctx, item, path, image, cursor, W(""), text.data(), size, index) == 0)
             return 0;
         return ItemSetString(ctx, item, text.data()) ? 1 : 0;
     }
 
     WCHAR number[16] = {};
-    if (readText(ctx, item, path, image, cursor, u"", number, 16, index) == 0)
+    if (readText(ctx, item, path, image, cursor, W(""), number, 16, index) == 0)
         return 0;
     return ItemWrite(ctx, item, numberFor(item, StoreParseNumber(number))) ? 1 : 0;
 }
@@ -634,8 +634,8 @@ int StoreSaveIniItem(HANDLE, SettingsContext* ctx, SettingItem* item, const WCHA
         // other bytes and rewrite the file on every save.
         std::vector<WCHAR> stored(2 * (size + 64) + 32, 0);
         std::vector<BYTE> clear;
-        std::u16string text;
-        if (readText(ctx, item, path, nullptr, nullptr, u"", stored.data(),
+        WString text;
+        if (readText(ctx, item, path, nullptr, nullptr, W(""), stored.data(),
                      static_cast<DWORD>(stored.size())) > 0 &&
             unsealText(stored.data(), &clear) && clear.size() == size &&
             std::memcmp(clear.data(), at, size) == 0)

@@ -36,16 +36,16 @@ bool acceptable(const WCHAR* file, SettingsContext* ctx) {
 // A stored reference in UNC or device form ("\\server\...", "\\?\...", "//...") names no
 // file of the printer's folders: it is refused before it is expanded.
 bool isRemoteForm(const WCHAR* ref) {
-    return (ref[0] == u'\\' || ref[0] == u'/') && (ref[1] == u'\\' || ref[1] == u'/');
+    return (ref[0] == W('\\') || ref[0] == W('/')) && (ref[1] == W('\\') || ref[1] == W('/'));
 }
 
 // Reads and expands "Deficonfiles%u" of i; false when missing or refused.
 bool readDefaultFile(const WCHAR* listFile, const WCHAR* section, unsigned i, WCHAR* path,
                      SettingsContext* ctx) {
     WCHAR key[32] = {};
-    wsprintfW(key, u"Deficonfiles%u", i);
+    wsprintfW(key, W("Deficonfiles%u"), i);
     path[0] = 0;
-    SetFileReadString(section, key, u"", path, kPathChars, listFile);
+    SetFileReadString(section, key, W(""), path, kPathChars, listFile);
     if (!path[0] || isRemoteForm(path)) {
         path[0] = 0;
         return false;
@@ -68,12 +68,12 @@ bool sameFileNameI(const WCHAR* a, const WCHAR* b) {
 int PresetReadIniString(const WCHAR* path, const WCHAR* section, const WCHAR* key, WCHAR* buffer) {
     if (!path || !section || !key || !buffer)
         return 0;
-    return SetFileReadString(section, key, u"", buffer, kPathChars, path) > 0 ? 1 : 0;
+    return SetFileReadString(section, key, W(""), buffer, kPathChars, path) > 0 ? 1 : 0;
 }
 
 int PresetWriteIniInt(const WCHAR* path, const WCHAR* section, int value, const WCHAR* key) {
     WCHAR text[16] = {};
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, W("%d"), value);
     SetFileWriteString(section, key, text, path);
     return 1;
 }
@@ -82,7 +82,7 @@ int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx) {
     buffer[0] = 0;
     const WCHAR* ini = settingsIni(ctx);
     if (!WideIsDrivePath(ini) ||
-        !PresetReadIniString(ini, SetFileGetPrinterSection(ctx), u"DefaultRst", buffer))
+        !PresetReadIniString(ini, SetFileGetPrinterSection(ctx), W("DefaultRst"), buffer))
         return 0;
     // The list file is a stored reference: read from a canonical local path.
     if (isRemoteForm(buffer) || !PathExpandStored(buffer, kPathChars, 1, ctx) ||
@@ -94,8 +94,8 @@ int PresetReadDefaultRstName(WCHAR* buffer, SettingsContext* ctx) {
 }
 
 void PresetReadSetNames(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
-    SetFileReadString(section, u"setname", u"", name, kPathChars, file);
-    SetFileReadString(section, u"setcomment", u"", comment, kPathChars, file);
+    SetFileReadString(section, W("setname"), W(""), name, kPathChars, file);
+    SetFileReadString(section, W("setcomment"), W(""), comment, kPathChars, file);
 }
 
 int PresetFindEntryByFileName(const WCHAR* path, int count, const PresetEntry* entries,
@@ -127,7 +127,7 @@ int SetFileAddListEntry(const WCHAR*, const WCHAR* userCopy, const WCHAR* name,
                         const WCHAR* comment, DWORD flags, SettingsContext* ctx) {
     if ((flags & kPresetChecked) && !acceptable(userCopy, ctx))
         return 1;
-    ExtAddPresetListEntry(ctx, userCopy, (name && name[0]) ? name : u"NoName", comment);
+    ExtAddPresetListEntry(ctx, userCopy, (name && name[0]) ? name : W("NoName"), comment);
     return 1;
 }
 
@@ -166,7 +166,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
         !((flags & kPresetInstall) && (flags & kPresetChecked)))
         ExtClearPresetList(ctx);
     int c = ListGetPresetCount(ctx);
-    const int n = SetFileReadInt(section, u"NumDeficonfiles", 0xFFFF, listFile);
+    const int n = SetFileReadInt(section, W("NumDeficonfiles"), 0xFFFF, listFile);
     if (n == 0xFFFF || n == 0 || !WideIsDrivePath(settingsIni(ctx))) {
         GlobalFree(names);
         return (n == 0xFFFF || n == 0) ? 1 : 0;
@@ -239,7 +239,7 @@ int PresetInstallDefaults(const WCHAR* listFile, const WCHAR* section, DWORD fla
     }
     GlobalFree(names);
     if ((flags & kPresetInstall) && result && mayWrite(listFile, ctx))
-        PresetWriteIniInt(listFile, section, 1, u"DrvInstPresetDone");
+        PresetWriteIniInt(listFile, section, 1, W("DrvInstPresetDone"));
     return result;
 }
 
@@ -260,12 +260,12 @@ int PresetSyncDefaultPresets(SettingsContext* ctx, int (*confirmDrop)(SettingsCo
         PresetEntry& e = entries[static_cast<size_t>(n)];
         WCHAR key[48] = {};
         ListFormatPresetKey(key, n, 0);
-        SetFileReadString(ListGetSection(ctx), key, u"", e.file, kPathChars, ini);
+        SetFileReadString(ListGetSection(ctx), key, W(""), e.file, kPathChars, ini);
         PathSetExtDefault(e.defaultPath, e.file, kPathChars);
         ListFormatPresetKey(key, n, 1);
-        SetFileReadString(ListGetSection(ctx), key, u"", e.name, kNameChars, ini);
+        SetFileReadString(ListGetSection(ctx), key, W(""), e.name, kNameChars, ini);
         ListFormatPresetKey(key, n, 2);
-        SetFileReadString(ListGetSection(ctx), key, u"", e.comment, kNameChars, ini);
+        SetFileReadString(ListGetSection(ctx), key, W(""), e.comment, kNameChars, ini);
     }
     WCHAR listFile[kPathChars] = {};
     if (!PresetReadDefaultRstName(listFile, ctx))
@@ -273,10 +273,10 @@ int PresetSyncDefaultPresets(SettingsContext* ctx, int (*confirmDrop)(SettingsCo
     const WCHAR* section = SetFileGetRegionSection(ctx);
     WCHAR region[8] = {};
     WideCopy(region, 8, section);
-    const int n = SetFileReadInt(region, u"NumDeficonfiles", 0xFFFF, listFile);
+    const int n = SetFileReadInt(region, W("NumDeficonfiles"), 0xFFFF, listFile);
     if (n == 0xFFFF)
         return 0;
-    std::vector<std::u16string> defaults;
+    std::vector<WString> defaults;
     for (int i = 1; i <= n && i <= 65534; ++i) {
         WCHAR file[kPathChars] = {};
         if (!readDefaultFile(listFile, region, static_cast<unsigned>(i), file, ctx))
@@ -289,9 +289,9 @@ int PresetSyncDefaultPresets(SettingsContext* ctx, int (*confirmDrop)(SettingsCo
         WCHAR file[kPathChars] = {};
         WideCopy(file, kPathChars, e.file);
         const bool confined = PathConfineRead(file, kPathChars, ctx) != 0;
-        if (ext && lstrcmpiW(ext, u"rsr") == 0) {
+        if (ext && lstrcmpiW(ext, W("rsr")) == 0) {
             bool listed = false;
-            for (const std::u16string& d : defaults)
+            for (const WString& d : defaults)
                 listed = listed || sameFileNameI(e.defaultPath, d.c_str());
             e.drop = listed && !(confined && SetFileTestConditions(file, ctx) &&
                                  SetFileCheckWatermark(file, ctx));
@@ -321,9 +321,9 @@ int PresetHasBatchInstallFile(SettingsContext* ctx) {
     WCHAR path[kPathChars] = {};
     const WCHAR* name =
         ModelSlotText(ctx->model ? ctx->model : ModelTemplateRecord(), kModelSettingsIni);
-    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, u"\\") ||
+    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, W("\\")) ||
         !WideAppend(path, kPathChars, name))
         return 0;
     WCHAR value[kPathChars] = {};
-    return PresetReadIniString(path, printerName, u"BatchInstRst", value);
+    return PresetReadIniString(path, printerName, W("BatchInstRst"), value);
 }

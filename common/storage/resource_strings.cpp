@@ -58,8 +58,8 @@ const LiveRow* FindRow(unsigned id) {
     return nullptr;
 }
 
-void Append(WCHAR* text, int size, const std::u16string& more) {
-    std::u16string all = std::u16string(text) + more;
+void Append(WCHAR* text, int size, const WString& more) {
+    WString all = WString(text) + more;
     if (static_cast<int>(all.size()) >= size) {
         all.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
     }
@@ -69,7 +69,7 @@ void Append(WCHAR* text, int size, const std::u16string& more) {
     }
 }
 
-std::u16string UnitName(SettingsContext* ctx) {
+WString UnitName(SettingsContext* ctx) {
     WCHAR unit[kUnitChars + 1] = {};
     ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMetricUnitString : kInchUnitString, unit,
                   kUnitChars + 1, 0);
@@ -114,13 +114,13 @@ void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) 
     const DWORD l = Shown(ctx, length);
     WCHAR numbers[64] = {};
     if (ItemIsMetricUnit(ctx)) {
-        wsprintfW(numbers, u"(%ld.%01d x %ld.%01d", static_cast<long>(w / 10),
+        wsprintfW(numbers, W("(%ld.%01d x %ld.%01d"), static_cast<long>(w / 10),
                   static_cast<int>(w % 10), static_cast<long>(l / 10), static_cast<int>(l % 10));
     } else {
-        wsprintfW(numbers, u"(%ld.%02d x %ld.%02d", static_cast<long>(w / 100),
+        wsprintfW(numbers, W("(%ld.%02d x %ld.%02d"), static_cast<long>(w / 100),
                   static_cast<int>(w % 100), static_cast<long>(l / 100), static_cast<int>(l % 100));
     }
-    Append(text, size, std::u16string(numbers) + UnitName(ctx) + u")");
+    Append(text, size, WString(numbers) + UnitName(ctx) + W(")"));
     if (ItemIsEuropeanRegion(ctx)) {
         ResUseDecimalComma(text);
     }
@@ -144,21 +144,21 @@ void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
         if (metric) {
             for (WCHAR* t : {low, high}) {
                 const int n = lstrlenW(t);
-                if (n >= 2 && t[n - 1] == u'0') {
+                if (n >= 2 && t[n - 1] == W('0')) {
                     t[n - 2] = 0;
                 }
             }
         }
     } else {
-        WideCopy(low, 32, metric ? u"0" : u"0.00");
-        WideCopy(high, 32, metric ? u"0" : u"0.00");
+        WideCopy(low, 32, metric ? W("0") : W("0.00"));
+        WideCopy(high, 32, metric ? W("0") : W("0.00"));
     }
     // The loaded text is the format: two text placeholders, minimum then maximum.
-    std::u16string format(text);
-    std::u16string out;
+    WString format(text);
+    WString out;
     int filled = 0;
     for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's' && filled < 2) {
+        if (format[i] == W('%') && i + 1 < format.size() && format[i + 1] == W('s') && filled < 2) {
             out += filled++ == 0 ? low : high;
             ++i;
         } else {
@@ -224,14 +224,14 @@ void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int siz
     case kTrayName: {
         WCHAR name[kTextBufferChars] = {};
         ItemGetString(ctx, ItemFind(ctx, row->key + (id - row->first)), name);
-        Append(text, size, std::u16string(u":") + name);
+        Append(text, size, WString(W(":")) + name);
         break;
     }
     case kCustomSize:
         AppendCustomSize(ctx, id, text, size);
         break;
     case kUnitName: {
-        const std::u16string unit = UnitName(ctx);
+        const WString unit = UnitName(ctx);
         text[0] = 0;
         Append(text, std::min(size, kUnitChars + 1), unit);
         break;
@@ -260,8 +260,8 @@ void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* c
         scale /= 10;
         ++decimals;
     }
-    static constexpr const char16_t* kFormats[] = {u"%ld.%01u", u"%ld.%02u", u"%ld.%03u",
-                                                   u"%ld.%04u"};
+    static constexpr const WCHAR* kFormats[] = {W("%ld.%01u"), W("%ld.%02u"), W("%ld.%03u"),
+                                                W("%ld.%04u")};
     if (decimals >= 1 && decimals <= 4) {
         LONG power = 1;
         for (int i = 0; i < decimals; ++i) {
@@ -271,11 +271,11 @@ void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* c
         const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
         WCHAR* digits = dst;
         if (value < 0)
-            *digits++ = u'-';
+            *digits++ = W('-');
         wsprintfW(digits, kFormats[decimals - 1], static_cast<long>(magnitude / power),
                   static_cast<unsigned>(magnitude % power));
     } else {
-        wsprintfW(dst, u"%ld", static_cast<long>(value));
+        wsprintfW(dst, W("%ld"), static_cast<long>(value));
     }
     if (ctx != nullptr && ItemIsEuropeanRegion(ctx)) {
         ResUseDecimalComma(dst);
@@ -286,9 +286,9 @@ void ResUseDecimalComma(WCHAR* text) {
     if (text == nullptr) {
         return;
     }
-    for (int i = lstrlenW(text) - 1; i >= 0 && text[i] != u'('; --i) {
-        if (text[i] == u'.') {
-            text[i] = u',';
+    for (int i = lstrlenW(text) - 1; i >= 0 && text[i] != W('('); --i) {
+        if (text[i] == W('.')) {
+            text[i] = W(',');
         }
     }
 }

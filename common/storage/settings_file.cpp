@@ -78,7 +78,7 @@ const WCHAR* valueNameOf(SettingsContext* ctx, const SettingItem* item, KeyDigit
     const WCHAR* name = ItemGetKeyName(ctx, static_cast<unsigned>(item->id));
     if (name && name[0])
         return name;
-    wsprintfW(digits, u"%u", static_cast<unsigned>(item->id));
+    wsprintfW(digits, W("%u"), static_cast<unsigned>(item->id));
     return digits;
 }
 
@@ -102,12 +102,12 @@ struct TransferName {
 // through the private-profile functions.
 struct SectionReader {
     const WCHAR* path;
-    std::u16string section; // transformed
+    WString section; // transformed
     const char* body;
     uint32_t cursor;
     std::optional<StoreIniSectionIndex> index; // of `body`, made at its first read
 
-    SectionReader(const WCHAR* p, std::u16string transformed, const char* b)
+    SectionReader(const WCHAR* p, WString transformed, const char* b)
         : path(p), section(std::move(transformed)), body(b), cursor(0) {}
     const StoreIniSectionIndex* bodyIndex() {
         if (!index || index->Body() != body)
@@ -121,7 +121,7 @@ struct SectionReader {
         if (body)
             return true;
         WCHAR names[4] = {};
-        return GetPrivateProfileStringW(section.c_str(), nullptr, u"", names, 4, path) != 0;
+        return GetPrivateProfileStringW(section.c_str(), nullptr, W(""), names, 4, path) != 0;
     }
     int read(const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD size) {
         if (body)
@@ -131,7 +131,7 @@ struct SectionReader {
     }
     int readInt(const WCHAR* key, int def) {
         WCHAR text[16] = {};
-        if (read(key, u"", text, 16) == 0)
+        if (read(key, W(""), text, 16) == 0)
             return def;
         return static_cast<int>(StoreParseNumber(text));
     }
@@ -159,14 +159,14 @@ struct TextKinds {
     bool ascii;
     bool lineEnds;
 };
-TextKinds kindsOf(const char16_t* s, size_t n) {
+TextKinds kindsOf(const WCHAR* s, size_t n) {
     constexpr uint64_t kOnes = 0x0001000100010001u, kHigh = 0x8000800080008000u;
     // Non-zero when a 16-bit place of v is 0.
     auto zeroIn = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
     uint64_t any = 0, ends = 0;
     auto look = [&](uint64_t w) {
         any |= w;
-        ends |= zeroIn(w ^ (kOnes * u'\r')) | zeroIn(w ^ (kOnes * u'\n'));
+        ends |= zeroIn(w ^ (kOnes * W('\r'))) | zeroIn(w ^ (kOnes * W('\n')));
     };
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -176,7 +176,7 @@ TextKinds kindsOf(const char16_t* s, size_t n) {
     }
     if (i < n) {
         uint64_t w = 0; // the places past the end are 0: neither beyond ASCII nor a line end
-        std::memcpy(&w, s + i, (n - i) * sizeof(char16_t));
+        std::memcpy(&w, s + i, (n - i) * sizeof(WCHAR));
         look(w);
     }
     return {(any & ~(kOnes * 0x7F)) == 0, ends != 0};
@@ -188,7 +188,7 @@ TextKinds kindsOf(const char16_t* s, size_t n) {
 // ANSI form and back. A section whose ANSI lines would not fit the limit is not written.
 struct SectionWriter {
     // The lines, each terminated: `used` characters of a block of `room`.
-    std::unique_ptr<char16_t[]> chars;
+    std::unique_ptr<WCHAR[]> chars;
     size_t used = 0, room = 0;
     // The ANSI bytes of the lines with their line ends.
     size_t bytes = 0;
@@ -209,19 +209,19 @@ struct SectionWriter {
                    this) != 0;
     }
     // The lines gathered, each terminated.
-    std::u16string lines() const { return std::u16string(chars.get(), used); }
+    WString lines() const { return WString(chars.get(), used); }
 
     // n more characters at the end of the lines.
-    char16_t* extend(size_t n) {
+    WCHAR* extend(size_t n) {
         if (used + n > room) {
             const size_t bigger = std::max({room * 2, used + n, size_t{kTextBufferBytes / 2}});
-            auto block = std::make_unique<char16_t[]>(bigger);
+            auto block = std::make_unique<WCHAR[]>(bigger);
             if (used)
-                std::memcpy(block.get(), chars.get(), used * sizeof(char16_t));
+                std::memcpy(block.get(), chars.get(), used * sizeof(WCHAR));
             chars = std::move(block);
             room = bigger;
         }
-        char16_t* at = chars.get() + used;
+        WCHAR* at = chars.get() + used;
         used += n;
         return at;
     }
@@ -231,23 +231,23 @@ struct SectionWriter {
         if (!key[0])
             return true;
         if (asciiAsIs) {
-            const size_t k = std::char_traits<char16_t>::length(key);
-            const size_t t = std::char_traits<char16_t>::length(text);
+            const size_t k = std::char_traits<WCHAR>::length(key);
+            const size_t t = std::char_traits<WCHAR>::length(text);
             const TextKinds keyKinds = kindsOf(key, k), textKinds = kindsOf(text, t);
             if (keyKinds.ascii && !keyKinds.lineEnds && textKinds.ascii) {
                 if (!fits(k + 1 + t + 2))
                     return false;
-                char16_t* line = extend(k + 1 + t + 1);
-                std::memcpy(line, key, k * sizeof(char16_t));
-                line[k] = u'=';
-                char16_t* value = line + k + 1;
-                std::memcpy(value, text, t * sizeof(char16_t));
-                value[t] = u'\0';
+                WCHAR* line = extend(k + 1 + t + 1);
+                std::memcpy(line, key, k * sizeof(WCHAR));
+                line[k] = W('=');
+                WCHAR* value = line + k + 1;
+                std::memcpy(value, text, t * sizeof(WCHAR));
+                value[t] = W('\0');
                 // A line end in the value is a blank, as in its ANSI form.
                 if (textKinds.lineEnds)
                     for (size_t i = 0; i < t; ++i)
-                        if (value[i] == u'\r' || value[i] == u'\n')
-                            value[i] = u' ';
+                        if (value[i] == W('\r') || value[i] == W('\n'))
+                            value[i] = W(' ');
                 return true;
             }
         }
@@ -264,27 +264,27 @@ struct SectionWriter {
     // a lone CR or LF) becomes one terminator.
     bool addThroughAnsi(const WCHAR* key, const WCHAR* text) {
         const size_t chars =
-            std::char_traits<char16_t>::length(key) + std::char_traits<char16_t>::length(text);
+            std::char_traits<WCHAR>::length(key) + std::char_traits<WCHAR>::length(text);
         std::vector<char> ansi(2 * chars + 8, '\0');
         uint32_t cursor = 0;
         if (!StoreIniAppend(&cursor, key, text, ansi.data(), static_cast<uint32_t>(ansi.size())) ||
             !fits(cursor))
             return false;
-        std::u16string wide(static_cast<size_t>(cursor) + 2, u'\0');
+        WString wide(static_cast<size_t>(cursor) + 2, W('\0'));
         StrAnsiToWide(wide.data(), ansi.data(), static_cast<int>(wide.size()));
-        const char16_t* w = wide.c_str();
-        const size_t n = std::char_traits<char16_t>::length(w);
+        const WCHAR* w = wide.c_str();
+        const size_t n = std::char_traits<WCHAR>::length(w);
         for (size_t i = 0; i < n; ++i) {
-            if (w[i] == u'\r' && i + 1 < n && w[i + 1] == u'\n')
+            if (w[i] == W('\r') && i + 1 < n && w[i + 1] == W('\n'))
                 ++i;
-            *extend(1) = (w[i] == u'\r' || w[i] == u'\n') ? u'\0' : w[i];
+            *extend(1) = (w[i] == W('\r') || w[i] == W('\n')) ? W('\0') : w[i];
         }
         return true;
     }
     // Replaces the section of the file by the lines gathered.
     bool commit(const WCHAR* section, const WCHAR* path) {
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        *extend(1) = u'\0'; // the list's end
+        *extend(1) = W('\0'); // the list's end
         const bool written = WritePrivateProfileSectionW(section, chars.get(), path) != 0;
         --used;
         return written;
@@ -294,14 +294,14 @@ struct SectionWriter {
     bool merge(const WCHAR* section, const WCHAR* path) const {
         if (used == 0)
             return true;
-        std::u16string s(section);
+        WString s(section);
         StoreIniSectionName(s.data());
         // One read into a buffer the file's size bounds (its lines come back without their line
         // ends and blanks); a file of unknown size doubles a small buffer until the section fits.
         // The buffer is not cleared: the read writes what it answers.
         size_t chars = sectionReadBound(path);
         std::unique_ptr<WCHAR[]> buffer;
-        std::u16string old;
+        WString old;
         for (;;) {
             buffer.reset(new WCHAR[chars]);
             const DWORD got =
@@ -315,11 +315,11 @@ struct SectionWriter {
             chars = std::min<size_t>(chars * 2, kTextBufferLimit);
         }
         buffer.reset();
-        auto split = [](const std::u16string& list) {
-            std::vector<std::u16string> out;
+        auto split = [](const WString& list) {
+            std::vector<WString> out;
             for (size_t at = 0; at < list.size();) {
-                const size_t end = list.find(u'\0', at);
-                const size_t stop = end == std::u16string::npos ? list.size() : end;
+                const size_t end = list.find(W('\0'), at);
+                const size_t stop = end == WString::npos ? list.size() : end;
                 if (stop > at)
                     out.emplace_back(list, at, stop - at);
                 at = stop + 1;
@@ -328,14 +328,14 @@ struct SectionWriter {
         };
         // A line's key is its text before "=" (the whole line without one); each new line
         // replaces the first line of its key, else joins the end.
-        auto keyOf = [](const std::u16string& line) { return line.substr(0, line.find(u'=')); };
-        std::vector<std::u16string> merged = split(old);
+        auto keyOf = [](const WString& line) { return line.substr(0, line.find(W('='))); };
+        std::vector<WString> merged = split(old);
         IniKeyIndex keys;
         for (size_t i = 0; i < merged.size(); ++i)
             if (!keys.Add(keyOf(merged[i]), static_cast<int32_t>(i)))
                 return false;
-        for (const std::u16string& line : split(lines())) {
-            const std::u16string key = keyOf(line);
+        for (const WString& line : split(lines())) {
+            const WString key = keyOf(line);
             if (const int32_t at = keys.Find(key); at >= 0) {
                 merged[static_cast<size_t>(at)] = line;
             } else {
@@ -344,19 +344,19 @@ struct SectionWriter {
                     return false;
             }
         }
-        std::u16string list;
-        for (const std::u16string& m : merged) {
+        WString list;
+        for (const WString& m : merged) {
             list += m;
-            list += u'\0';
+            list += W('\0');
         }
-        list += u'\0';
+        list += W('\0');
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
         return WritePrivateProfileSectionW(s.c_str(), list.c_str(), path) != 0;
     }
 };
 
-std::u16string chooseSection(SettingsContext* ctx, DWORD flags) {
-    std::u16string s;
+WString chooseSection(SettingsContext* ctx, DWORD flags) {
+    WString s;
     if ((flags & kSfRead) && (flags & (kSfCopy | kSfDefault)))
         s = SetFileGetRegionSection(ctx);
     else if (flags & kSfRsdSection)
@@ -430,7 +430,7 @@ int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sa
     *convertFrom = 0;
     if (flags & (kSfStamp | kSfFreeSize)) {
         if (!(flags & kSfCopy)) {
-            const int version = reader.readInt(u"RstVersion", 0xFFFF);
+            const int version = reader.readInt(W("RstVersion"), 0xFFFF);
             if (version != 0xFFFF)
                 *convertFrom = conversionFrom(static_cast<DWORD>(version));
         }
@@ -440,9 +440,9 @@ int checkHeader(SectionReader& reader, DWORD flags, SettingsContext* ctx, int sa
         return 1;
     if (flags & kSfCopy)
         return 1;
-    const int version = reader.readInt(u"RstVersion", 0xFFFF);
-    const int machine = reader.readInt(u"RstMachine", 0xFFFF);
-    const int language = reader.readInt(u"RstLanguage", 0xFFFF);
+    const int version = reader.readInt(W("RstVersion"), 0xFFFF);
+    const int machine = reader.readInt(W("RstMachine"), 0xFFFF);
+    const int language = reader.readInt(W("RstLanguage"), 0xFFFF);
     if (version == 0xFFFF || machine == 0xFFFF || language == 0xFFFF)
         return 0;
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
@@ -466,13 +466,13 @@ struct HeaderKey {
 // The header keys in their order: "RstVersion" alone for a short header.
 int headerKeys(SettingsContext* ctx, bool shortHeader, HeaderKey (&keys)[4]) {
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
-    keys[0] = {u"RstVersion", static_cast<unsigned>(ModelSlotNumber(model, kModelRstVersion))};
+    keys[0] = {W("RstVersion"), static_cast<unsigned>(ModelSlotNumber(model, kModelRstVersion))};
     if (shortHeader)
         return 1;
-    keys[1] = {u"RstMachine", static_cast<unsigned>(ModelSlotNumber(model, kModelCode))};
-    keys[2] = {u"RstLanguage",
+    keys[1] = {W("RstMachine"), static_cast<unsigned>(ModelSlotNumber(model, kModelCode))};
+    keys[2] = {W("RstLanguage"),
                static_cast<unsigned>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr))};
-    keys[3] = {u"RstOSKind", static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOSKind, nullptr))};
+    keys[3] = {W("RstOSKind"), static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOSKind, nullptr))};
     return 4;
 }
 
@@ -483,7 +483,7 @@ bool writeHeader(SectionWriter& writer, DWORD flags, SettingsContext* ctx) {
     const int n = headerKeys(ctx, (flags & (kSfStamp | kSfFreeSize)) != 0, keys);
     for (int i = 0; i < n; ++i) {
         WCHAR text[16] = {};
-        wsprintfW(text, u"%u", keys[i].value);
+        wsprintfW(text, W("%u"), keys[i].value);
         if (!writer.append(keys[i].key, text))
             return false;
     }
@@ -518,7 +518,7 @@ int transferLockKeys(SettingsContext* ctx, SectionReader& reader) {
             continue;
         WCHAR text[16] = {};
         KeyDigits digits = {};
-        if (reader.read(valueNameOf(ctx, item, digits), u"", text, 16) == 0)
+        if (reader.read(valueNameOf(ctx, item, digits), W(""), text, 16) == 0)
             return 0;
         const int64_t fileValue = static_cast<int32_t>(StoreParseNumber(text));
         if (k.key == 91 && ItemGetValue(ctx, Key::rdmLock000InfoBitNupKindAll, nullptr)) {
@@ -643,7 +643,7 @@ bool formKnown(HANDLE printer, const WCHAR* name) {
     if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &returned))
         return true;
     const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-    const std::u16string wanted(name, std::char_traits<WCHAR>::length(name));
+    const WString wanted(name, std::char_traits<WCHAR>::length(name));
     for (DWORD i = 0; i < returned; ++i)
         if (forms[i].pName && wanted == forms[i].pName)
             return true;
@@ -762,7 +762,7 @@ int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item
 
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
                          const char* body, int sameMajor) {
-    SectionReader reader{path, section ? section : u"", body};
+    SectionReader reader{path, section ? section : W(""), body};
     StoreIniSectionName(reader.section.data());
     DWORD convert = 0;
     const int ok = checkHeader(reader, flags, ctx, sameMajor, &convert);
@@ -781,7 +781,7 @@ int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, S
     const int n = headerKeys(ctx, shortHeader != 0, keys);
     for (int i = 0; i < n; ++i) {
         WCHAR text[16] = {};
-        wsprintfW(text, u"%u", keys[i].value);
+        wsprintfW(text, W("%u"), keys[i].value);
         if (buffer ? !StoreIniAppend(length, keys[i].key, text, buffer, bufferSize)
                    : !SetFileWriteString(section, keys[i].key, text, path))
             return 0;
@@ -795,7 +795,7 @@ int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR*
     char* image = StoreIniLoad(path);
     if (!image)
         return 0;
-    SectionReader reader{path, section ? section : u"", nullptr};
+    SectionReader reader{path, section ? section : W(""), nullptr};
     StoreIniSectionName(reader.section.data());
     reader.body = StoreIniFindSection(reader.section.c_str(), image);
     const int ok = transferLockKeys(ctx, reader);
@@ -809,7 +809,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
     if (!WideIsDrivePath(path) || !ctx || !ctx->itemTable || !ctx->devmode)
         return 0;
     const bool reading = flags & kSfRead;
-    const std::u16string section = chooseSection(ctx, flags);
+    const WString section = chooseSection(ctx, flags);
     char* image = nullptr;
     SectionReader reader{path, section, nullptr};
     SectionWriter writer;
@@ -903,7 +903,7 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
     if (plain != kSfRead && plain != kSfWrite)
         return 1;
     const bool writing = plain == kSfWrite;
-    const std::u16string section = chooseSection(ctx, flags);
+    const WString section = chooseSection(ctx, flags);
     const StoreDeviceServices* device = StoreGetDeviceServices();
     const bool authKeys = writing || (device->canUsePrinterData && device->canUsePrinterData(ctx));
     SectionWriter writer;
@@ -978,7 +978,7 @@ bool transferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx, cons
             if (id == Key::rdmLockInfoLockInfo)
                 ItemWrite(ctx, item, StoreIsAnyLockSet(ctx) ? 1 : 0);
             if (ItemIsPointerKey(id))
-                ok = writer->append(name, u"0") && ok;
+                ok = writer->append(name, W("0")) && ok;
             else
                 ok = writer->appendItem(ctx->printer, ctx, item, path) && ok;
             if (id == Key::rdmLockInfoLockInfo)
@@ -1010,9 +1010,8 @@ int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
 
 int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* ctx) {
     const bool writing = flags & kSfWrite;
-    std::u16string section = (!writing && (flags & kSfDefault))
-                                 ? std::u16string(SetFileGetRegionSection(ctx))
-                                 : std::u16string(kPrinterLevelSection);
+    WString section = (!writing && (flags & kSfDefault)) ? WString(SetFileGetRegionSection(ctx))
+                                                         : WString(kPrinterLevelSection);
     if (!writing) {
         PresetTransferKeyRange(path, flags, ctx, section.c_str(), 10001, 10434);
         PresetTransferKeyRange(path, flags, ctx, section.c_str(), 1453, 1543);
@@ -1208,8 +1207,8 @@ int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     bool driverSection = false;
     if (plain || (flags & kSfDriverSection)) {
         WCHAR version[16] = {};
-        SetFileReadString(EnvGetDriverName(ctx), u"RstVersion", u"*", version, 16, path);
-        if (lstrcmpW(version, u"*") != 0) {
+        SetFileReadString(EnvGetDriverName(ctx), W("RstVersion"), W("*"), version, 16, path);
+        if (lstrcmpW(version, W("*")) != 0) {
             names.set(EnvGetDriverName(ctx));
             driverSection = true;
         }

@@ -43,9 +43,9 @@ enum : int32_t {
 };
 
 // Section and file names.
-constexpr WCHAR kRsdSection[] = u"QORVRsdSection";
-constexpr WCHAR kPrinterLevelSection[] = u"QORVPrnSection";
-constexpr WCHAR kPrinterLevelFile[] = u"qorvdefs.txt";
+constexpr WCHAR kRsdSection[] = W("QORVRsdSection");
+constexpr WCHAR kPrinterLevelSection[] = W("QORVPrnSection");
+constexpr WCHAR kPrinterLevelFile[] = W("qorvdefs.txt");
 
 // ---- Settings files.
 // Loads a settings file into the context with the transfer flags; 1 when its settings were

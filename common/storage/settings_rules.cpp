@@ -36,9 +36,9 @@ constexpr DWORD kCompanionSectionChars = 30720;
 // transform leaves it so), without a copy.
 class SectionName {
   public:
-    explicit SectionName(const WCHAR* section) : name_(section ? section : u"") {
+    explicit SectionName(const WCHAR* section) : name_(section ? section : W("")) {
         for (const WCHAR* p = name_; *p; ++p)
-            if (*p == u'[' || *p == u']') {
+            if (*p == W('[') || *p == W(']')) {
                 copy_ = name_;
                 StoreIniSectionName(copy_.data());
                 name_ = copy_.c_str();
@@ -51,7 +51,7 @@ class SectionName {
 
   private:
     const WCHAR* name_;
-    std::u16string copy_;
+    WString copy_;
 };
 
 DWORD templateVersion(int slot) {
@@ -125,7 +125,7 @@ int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
                       WCHAR* buffer, DWORD size, const WCHAR* path) {
     const SectionName s(section);
     return static_cast<int>(GetPrivateProfileStringW(
-        s.c_str(), key, defaultValue ? defaultValue : u"", buffer, size, path));
+        s.c_str(), key, defaultValue ? defaultValue : W(""), buffer, size, path));
 }
 
 int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
@@ -134,7 +134,7 @@ int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
     BOOL ok = FALSE;
     if (value) {
         // A value is one line: CR and LF cannot add keys or sections.
-        std::u16string line(value);
+        WString line(value);
         StoreIniMakeSingleLine(line.data());
         ok = WritePrivateProfileStringW(s.c_str(), key, line.c_str(), path);
     } else {
@@ -145,12 +145,13 @@ int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
 }
 
 int SetFileHasVersion(const WCHAR* file, SettingsContext* ctx) {
-    return SetFileReadInt(SetFileGetPrinterSection(ctx), u"RstVersion", 0xFFFF, file) != 0xFFFF ? 1
-                                                                                                : 0;
+    return SetFileReadInt(SetFileGetPrinterSection(ctx), W("RstVersion"), 0xFFFF, file) != 0xFFFF
+               ? 1
+               : 0;
 }
 
 int SetFileIsEnabled(const WCHAR* file, SettingsContext* ctx) {
-    return SetFileReadInt(u"disable", EnvGetDriverName(ctx), 0, file) == 0 ? 1 : 0;
+    return SetFileReadInt(W("disable"), EnvGetDriverName(ctx), 0, file) == 0 ? 1 : 0;
 }
 
 int SetFileParseConditionTerm(const char* text, char* name, int nameSize, int* negate,
@@ -215,9 +216,9 @@ int SetFileTestConditionRows(const WCHAR* file, int (*term)(const char* name, vo
     for (int r = 0; r < 10 && result == 1; ++r) {
         for (int c = 0; c < 10; ++c) {
             WCHAR key[32] = {};
-            wsprintfW(key, u"ConditionOption%d_%d", r, c);
+            wsprintfW(key, W("ConditionOption%d_%d"), r, c);
             WCHAR expr[kConditionChars] = {};
-            if (SetFileReadString(u"condition", key, u"", expr, kConditionChars, file) == 0)
+            if (SetFileReadString(W("condition"), key, W(""), expr, kConditionChars, file) == 0)
                 break;
             char ansi[kConditionChars] = {};
             StrWideToAnsi(ansi, expr, kConditionChars);
@@ -244,9 +245,9 @@ int SetFileCheckWatermark(const WCHAR* file, SettingsContext* ctx) {
     int length = 0;
     const WCHAR* ext = PathFindExtension(file, &length);
     const WCHAR* section = nullptr;
-    if (ext && lstrcmpW(ext, u"rsr") == 0)
+    if (ext && lstrcmpW(ext, W("rsr")) == 0)
         section = ListGetSection(ctx);
-    else if (ext && lstrcmpW(ext, u"rsd") == 0)
+    else if (ext && lstrcmpW(ext, W("rsd")) == 0)
         section = SetFileGetDefaultSection(ctx);
     const WCHAR* key = ItemGetKeyName(ctx, Key::rdmFuncSelectWaterMark);
     if (!section || !key)
@@ -259,20 +260,20 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
         return 0;
     // The copy is built beside the target and replaces it only once complete, so a failed
     // copy never loses the old file.
-    std::u16string temp = std::u16string(target) + u".~new";
+    WString temp = WString(target) + W(".~new");
     DeleteFileW(temp.c_str());
     if (PathFileExists(target) && !CopyFileW(target, temp.c_str(), FALSE))
         return 0;
-    bool ok = copyCompanionSection(u"condition", source, temp.c_str()) &&
-              copyCompanionSection(u"disable", source, temp.c_str());
+    bool ok = copyCompanionSection(W("condition"), source, temp.c_str()) &&
+              copyCompanionSection(W("disable"), source, temp.c_str());
     if (ok) {
         CtxPushUndo(ctx);
         PresetLoadSettingsFile(ctx->printer, source, flags | kSfCopy, ctx);
         ok = PresetSaveSettingsFile(ctx->printer, temp.c_str(), flags | kSfCopy, ctx) != 0;
         WCHAR readOnly[kPathChars] = {};
-        if (ok && SetFileReadString(SetFileGetRegionSection(ctx), u"Readonly", u"", readOnly,
+        if (ok && SetFileReadString(SetFileGetRegionSection(ctx), W("Readonly"), W(""), readOnly,
                                     kPathChars, source) > 0)
-            ok = SetFileWriteString(SetFileGetPrinterSection(ctx), u"Readonly", readOnly,
+            ok = SetFileWriteString(SetFileGetPrinterSection(ctx), W("Readonly"), readOnly,
                                     temp.c_str()) != 0;
         CtxPopUndo(ctx, 1);
     }
@@ -331,8 +332,8 @@ int SetFileRunConvertRule(DWORD stored, DWORD current, SettingsContext* ctx) {
 
 namespace {
 
-std::u16string adminSection(SettingsContext* ctx) {
-    return std::u16string(EnvGetPrinterName(ctx)) + u".DefaultSection";
+WString adminSection(SettingsContext* ctx) {
+    return WString(EnvGetPrinterName(ctx)) + W(".DefaultSection");
 }
 
 // Runs a section transfer of the settings INI under the administrator default section.
@@ -341,12 +342,12 @@ int transferDefaultSection(SettingsContext* ctx, DWORD sectionFlags, DWORD range
     const WCHAR* ini = PathGetSettingsIni(ctx);
     if (!ini || !ini[0])
         return 0;
-    const std::u16string section = adminSection(ctx);
+    const WString section = adminSection(ctx);
     if (requirePresent) {
         const WCHAR* key = ItemGetKeyName(ctx, Key::rdmMachineID);
         WCHAR value[kPrinterNameChars] = {};
         if (!key ||
-            SetFileReadString(section.c_str(), key, u"", value, kPrinterNameChars, ini) == 0)
+            SetFileReadString(section.c_str(), key, W(""), value, kPrinterNameChars, ini) == 0)
             return 0;
     }
     WorkArea* w = ctx->work;
@@ -406,7 +407,7 @@ int EnvGetCountryGroup(SettingsContext*) {
     WCHAR country[7] = {};
     GetLocaleInfoW(GetUserDefaultLCID(), LOCALE_ICOUNTRY, country, 7);
     const WCHAR c = country[0];
-    return (c == u'1' || c == u'2' || c == u'5') ? c - u'0' : 0;
+    return (c == W('1') || c == W('2') || c == W('5')) ? c - W('0') : 0;
 }
 
 void EnvApplyLocaleDefaults(SettingsContext* ctx) {
@@ -425,6 +426,6 @@ const WCHAR* EnvGetModelName(SettingsContext* ctx, WCHAR* buffer) {
     const WCHAR* ini = PathGetModelIni(ctx);
     if (!ini || !ini[0])
         return nullptr;
-    GetPrivateProfileStringW(u"Models", EnvGetDriverName(ctx), u"", buffer, 33, ini);
+    GetPrivateProfileStringW(W("Models"), EnvGetDriverName(ctx), W(""), buffer, 33, ini);
     return buffer[0] ? buffer : nullptr;
 }

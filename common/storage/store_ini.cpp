@@ -140,8 +140,8 @@ WCHAR* StoreIniSectionName(WCHAR* name) {
             ++p;
             continue;
         }
-        if (*p == u'[' || *p == u']')
-            *p = u',';
+        if (*p == W('[') || *p == W(']'))
+            *p = W(',');
     }
     return name;
 }
@@ -151,8 +151,8 @@ int StoreIniMakeSingleLine(WCHAR* text) {
     if (!text)
         return 0;
     for (; *text; ++text)
-        if (*text == u'\r' || *text == u'\n') {
-            *text = u' ';
+        if (*text == W('\r') || *text == W('\n')) {
+            *text = W(' ');
             ++replaced;
         }
     return replaced;
@@ -440,15 +440,15 @@ int StoreIniAppend(uint32_t* cursor, const WCHAR* key, const WCHAR* text, char* 
 int64_t StoreParseNumber(const WCHAR* text) {
     if (!text)
         return 0;
-    while (*text == u' ' || *text == u'\t')
+    while (*text == W(' ') || *text == W('\t'))
         ++text;
     bool negative = false;
-    if (*text == u'+' || *text == u'-')
-        negative = *text++ == u'-';
+    if (*text == W('+') || *text == W('-'))
+        negative = *text++ == W('-');
     uint64_t value = 0;
-    for (; *text >= u'0' && *text <= u'9'; ++text)
+    for (; *text >= W('0') && *text <= W('9'); ++text)
         if (value < (uint64_t{1} << 40)) // far beyond 32 bits; stop growing
-            value = value * 10 + static_cast<uint64_t>(*text - u'0');
+            value = value * 10 + static_cast<uint64_t>(*text - W('0'));
     const int64_t signedValue = static_cast<int64_t>(value);
     return negative ? -signedValue : signedValue;
 }

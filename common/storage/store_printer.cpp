@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
-constexpr WCHAR kJobBindingKey[] = u"Software\\TOLVA\\Zelmora\\Kolator";
-constexpr WCHAR kPreviewKey[] = u"Software\\TOLVA\\Zelmora\\Preview";
-constexpr WCHAR kLeaf[] = u"_qorv";
+constexpr WCHAR kDriverKey[] = W("SOFTWARE\\TOLVA\\QorvDrv");
+constexpr WCHAR kJobBindingKey[] = W("Software\\TOLVA\\Zelmora\\Kolator");
+constexpr WCHAR kPreviewKey[] = W("Software\\TOLVA\\Zelmora\\Preview");
+constexpr WCHAR kLeaf[] = W("_qorv");
 // Room a folder must leave for the names built on it.
 constexpr int kFolderReserve = 47;
 constexpr int kUserFolderReserve = 41;
@@ -37,7 +37,7 @@ bool finishFolder(WCHAR* dir, HANDLE printer, const PRINTER_INFO_2W* info) {
     if (lstrlenW(dir) >= MAX_PATH - kFolderReserve)
         return false;
     void* queried = nullptr;
-    if (!info && dir[0] == u'\\') {
+    if (!info && dir[0] == W('\\')) {
         queried = EnvGetPrinterInfo(printer, 2);
         info = static_cast<const PRINTER_INFO_2W*>(queried);
     }
@@ -46,7 +46,7 @@ bool finishFolder(WCHAR* dir, HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!canonical || !folderExists(dir))
         return false;
     const int len = lstrlenW(dir);
-    if (len > 0 && dir[len - 1] != u'\\' && !WideAppend(dir, MAX_PATH, u"\\"))
+    if (len > 0 && dir[len - 1] != W('\\') && !WideAppend(dir, MAX_PATH, W("\\")))
         return false;
     return WideAppend(dir, MAX_PATH, kLeaf) != FALSE;
 }
@@ -90,7 +90,7 @@ int StoreSetPrinterDataBinary(HANDLE printer, const void* data, DWORD size,
 int StoreGetHelpFileName(WCHAR* buffer, DWORD sizeBytes, SettingsContext* ctx) {
     if (!buffer || sizeBytes == 0 || !ctx)
         return 0;
-    return StoreGetPrinterData(ctx->printer, buffer, sizeBytes, u"HelpFileName");
+    return StoreGetPrinterData(ctx->printer, buffer, sizeBytes, W("HelpFileName"));
 }
 
 int EnvReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* buffer, DWORD sizeBytes) {
@@ -115,10 +115,10 @@ int EnvIsCompanionAppInstalled(int kind, SettingsContext*) {
     const WCHAR* value = nullptr;
     if (kind == kCompanionJobBinding) {
         subKey = kJobBindingKey;
-        value = u"INSTALL_COUNT";
+        value = W("INSTALL_COUNT");
     } else if (kind == kCompanionPreview) {
         subKey = kPreviewKey;
-        value = u"VERSION";
+        value = W("VERSION");
     } else {
         return 0;
     }
@@ -158,7 +158,7 @@ int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* d
     WCHAR dir[MAX_PATH] = {};
     if (!StoreGetPrinterData(printer, raw, MAX_PATH * sizeof(WCHAR), valueName) || !raw[0])
         return 0;
-    if (WideHasPrefixI(raw, u"%USERPROFILE%")) {
+    if (WideHasPrefixI(raw, W("%USERPROFILE%"))) {
         // The printer's per-user folder stands for the whole value; it already ends in _qorv.
         const int got = info ? PathGetUserDirForPrinterEx(dir, MAX_PATH, printer, info)
                              : PathGetUserDirForPrinter(dir, MAX_PATH, printer);
@@ -167,10 +167,10 @@ int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* d
         if (lstrlenW(dir) >= MAX_PATH - kUserFolderReserve)
             return 0;
     } else {
-        if (WideHasPrefixI(raw, u"%SYSTEMROOT%")) {
+        if (WideHasPrefixI(raw, W("%SYSTEMROOT%"))) {
             if (!GetWindowsDirectoryW(dir, MAX_PATH))
                 return 0;
-            if (!WideAppend(dir, MAX_PATH, raw + lstrlenW(u"%SYSTEMROOT%")))
+            if (!WideAppend(dir, MAX_PATH, raw + lstrlenW(W("%SYSTEMROOT%"))))
                 return 0;
         } else if (!WideCopy(dir, MAX_PATH, raw)) {
             return 0;

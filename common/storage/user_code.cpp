@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr WCHAR kUserIni[] = u"qorvuser.ini";
-constexpr WCHAR kMruSection[] = u"TOLVA UserCode";
+constexpr WCHAR kUserIni[] = W("qorvuser.ini");
+constexpr WCHAR kMruSection[] = W("TOLVA UserCode");
 
 void setText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
     if (SettingItem* item = ItemFind(ctx, key))
@@ -48,17 +48,17 @@ int UserCodeReadFromUserIni(SettingsContext* ctx) {
     WCHAR code[kPathChars] = {};
     if (path[0] && PathFileExists(path)) {
         WCHAR known[16] = {};
-        if (SetFileReadString(section, u"UserCode", u"", known, 16, path) > 0) {
-            flag = SetFileReadInt(section, u"UserCode", 0, path);
-            SetFileReadString(section, u"UserCodeString", u"", code, kPathChars, path);
+        if (SetFileReadString(section, W("UserCode"), W(""), known, 16, path) > 0) {
+            flag = SetFileReadInt(section, W("UserCode"), 0, path);
+            SetFileReadString(section, W("UserCodeString"), W(""), code, kPathChars, path);
         } else {
-            SetFileReadString(kMruSection, u"MRUUserCode", u"", code, kPathChars, path);
-            SetFileWriteString(section, u"UserCode", u"0", path);
-            SetFileWriteString(section, u"UserCodeString", code, path);
+            SetFileReadString(kMruSection, W("MRUUserCode"), W(""), code, kPathChars, path);
+            SetFileWriteString(section, W("UserCode"), W("0"), path);
+            SetFileWriteString(section, W("UserCodeString"), code, path);
         }
     }
     const int fixed =
-        path[0] && PathFileExists(path) ? SetFileReadInt(section, u"UserCodeFIX", 0, path) : 0;
+        path[0] && PathFileExists(path) ? SetFileReadInt(section, W("UserCodeFIX"), 0, path) : 0;
     ItemSetValue(ctx, Key::rdmLogCodeUse, static_cast<uint64_t>(flag));
     setText(ctx, Key::rdmLogCode, code);
     setText(ctx, Key::rdmDllLogCode, code);

@@ -77,7 +77,7 @@ enum class ListUse { Read, Write };
 bool readListPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, bool* stored = nullptr,
                   ListUse use = ListUse::Read) {
     path[0] = 0;
-    SetFileReadString(ListGetSection(ctx), key, u"", path, kPathChars, settingsIni(ctx));
+    SetFileReadString(ListGetSection(ctx), key, W(""), path, kPathChars, settingsIni(ctx));
     if (stored)
         *stored = path[0] != 0;
     if (!path[0])
@@ -105,11 +105,14 @@ const WCHAR* ListGetSection(SettingsContext* ctx) {
 }
 
 int ListGetPresetCount(SettingsContext* ctx) {
-    return SetFileReadInt(ListGetSection(ctx), u"Count", 0, settingsIni(ctx));
+    return SetFileReadInt(ListGetSection(ctx), W("Count"), 0, settingsIni(ctx));
 }
 
 void ListFormatPresetKey(WCHAR* buffer, int n, int part) {
-    wsprintfW(buffer, u"PresetList%d%s", n, part == 1 ? u"Name" : part == 2 ? u"Comment" : u"");
+    wsprintfW(buffer, W("PresetList%d%s"), n,
+              part == 1   ? W("Name")
+              : part == 2 ? W("Comment")
+                          : W(""));
 }
 
 void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
@@ -215,17 +218,17 @@ int ListCachePresetValues(SettingsContext* ctx, const WCHAR* presetKey, int oper
 }
 
 int ListGetQualityCount(SettingsContext* ctx) {
-    return SetFileReadInt(ListGetSection(ctx), u"QualityCount", 0, settingsIni(ctx));
+    return SetFileReadInt(ListGetSection(ctx), W("QualityCount"), 0, settingsIni(ctx));
 }
 
 void ListFormatQualityKey(WCHAR* buffer, int n) {
-    wsprintfW(buffer, u"QualityList%d", n);
+    wsprintfW(buffer, W("QualityList%d"), n);
 }
 
 void ListApplyQualityName(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR name[kPathChars] = {};
-    const std::u16string key = std::u16string(qualityKey ? qualityKey : u"") + u"Name";
-    SetFileReadString(ListGetSection(ctx), key.c_str(), u"", name, kPathChars, settingsIni(ctx));
+    const WString key = WString(qualityKey ? qualityKey : W("")) + W("Name");
+    SetFileReadString(ListGetSection(ctx), key.c_str(), W(""), name, kPathChars, settingsIni(ctx));
     setTextKey(ctx, Key::wdmUserSetName, name);
 }
 
@@ -275,17 +278,18 @@ int ListLoadUserQuality(SettingsContext* ctx, int n) {
 }
 
 int ListGetStampCount(SettingsContext* ctx) {
-    return SetFileReadInt(SetFileGetRegionSection(ctx), u"StampCount", 0, settingsIni(ctx));
+    return SetFileReadInt(SetFileGetRegionSection(ctx), W("StampCount"), 0, settingsIni(ctx));
 }
 
 int ListSetStampCount(SettingsContext* ctx, int n) {
     WCHAR text[16] = {};
-    wsprintfW(text, u"%d", n);
-    return SetFileWriteString(SetFileGetRegionSection(ctx), u"StampCount", text, settingsIni(ctx));
+    wsprintfW(text, W("%d"), n);
+    return SetFileWriteString(SetFileGetRegionSection(ctx), W("StampCount"), text,
+                              settingsIni(ctx));
 }
 
 void ListFormatStampSection(WCHAR* buffer, int n, SettingsContext* ctx) {
-    wsprintfW(buffer, u"Stamp%d%s", n, SetFileGetRegionSection(ctx));
+    wsprintfW(buffer, W("Stamp%d%s"), n, SetFileGetRegionSection(ctx));
 }
 
 int ListLoadStampSection(SettingsContext* ctx, const WCHAR* section) {
@@ -329,10 +333,10 @@ void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {
         // "...JP.ext": the two characters before the four-character extension with its dot.
         if (len >= 6) {
             const WCHAR a = name[len - 6], b = name[len - 5];
-            japanese = (a == u'J' || a == u'j') && (b == u'P' || b == u'p');
+            japanese = (a == W('J') || a == W('j')) && (b == W('P') || b == W('p'));
         }
     }
-    WideCopy(buffer, 32, japanese ? u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF" : u"Arial");
+    WideCopy(buffer, 32, japanese ? W("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF") : W("Arial"));
 }
 
 int ListGetFreeSizeSlotCount(SettingsContext*) {
@@ -350,7 +354,7 @@ int ListPaperIdToRow(unsigned paper, SettingsContext*) {
 }
 
 void ListFormatFreeSizeSection(WCHAR* buffer, int slot, SettingsContext* ctx) {
-    wsprintfW(buffer, u"FreeSize%d%s", slot, SetFileGetRegionSection(ctx));
+    wsprintfW(buffer, W("FreeSize%d%s"), slot, SetFileGetRegionSection(ctx));
 }
 
 int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section) {
@@ -369,7 +373,7 @@ int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section) {
 }
 
 int ListLoadFreeSizeSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, Key::wdmFreeSizeName, u"");
+    setTextKey(ctx, Key::wdmFreeSizeName, W(""));
     for (unsigned k = 1; k < 5; ++k)
         ItemSetValue(ctx, Key::wdmFreeSizeName + k, 0);
     const int result = transferInSection(ctx, section, kSfFreeSize, false);
@@ -384,7 +388,7 @@ int ListLoadFreeSize(SettingsContext* ctx, int slot) {
 }
 
 int ListLoadFreeSizeSrcSection(SettingsContext* ctx, const WCHAR* section) {
-    setTextKey(ctx, Key::wdmSrcFreeSizeName, u"");
+    setTextKey(ctx, Key::wdmSrcFreeSizeName, W(""));
     for (unsigned k = 1; k < 5; ++k)
         ItemSetValue(ctx, Key::wdmSrcFreeSizeName + k, 0);
     return transferInSection(ctx, section, kSfFreeSizeSrc, false);
@@ -514,7 +518,7 @@ void ListStoreUserSizeRow(SettingsContext* ctx, unsigned paper, int row) {
 
 int ExtClearPresetList(SettingsContext* ctx) {
     ListCachePresetValues(ctx, nullptr, 3);
-    return SetFileWriteString(ListGetSection(ctx), u"Count", u"0", settingsIni(ctx));
+    return SetFileWriteString(ListGetSection(ctx), W("Count"), W("0"), settingsIni(ctx));
 }
 
 int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* name,
@@ -526,12 +530,12 @@ int ExtAddPresetListEntry(SettingsContext* ctx, const WCHAR* path, const WCHAR* 
     ListFormatPresetKey(key, n, 0);
     int ok = SetFileWriteString(section, key, path, ini);
     ListFormatPresetKey(key, n, 1);
-    ok = ok && SetFileWriteString(section, key, name ? name : u"", ini);
+    ok = ok && SetFileWriteString(section, key, name ? name : W(""), ini);
     ListFormatPresetKey(key, n, 2);
-    ok = ok && SetFileWriteString(section, key, comment ? comment : u"", ini);
-    wsprintfW(count, u"%d", n + 1);
+    ok = ok && SetFileWriteString(section, key, comment ? comment : W(""), ini);
+    wsprintfW(count, W("%d"), n + 1);
     // The count grows only once the entry is complete.
-    ok = ok && SetFileWriteString(section, u"Count", count, ini);
+    ok = ok && SetFileWriteString(section, W("Count"), count, ini);
     ListCachePresetValues(ctx, nullptr, 3);
     return ok;
 }

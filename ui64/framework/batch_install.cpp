@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr WCHAR kBatchIni[] = u"QORV.ini";
-constexpr WCHAR kAbsent[] = u"*";
+constexpr WCHAR kBatchIni[] = W("QORV.ini");
+constexpr WCHAR kAbsent[] = W("*");
 
 bool Present(const WCHAR* ini, const WCHAR* section, const WCHAR* key, bool emptyCounts) {
     WCHAR value[kPathChars] = {};
@@ -50,7 +50,7 @@ int WriteDecimal(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int v
     if (!ini || !ini[0] || !section || !section[0])
         return 0;
     WCHAR text[16] = {};
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, W("%d"), value);
     return SetFileWriteString(section, key, text, ini);
 }
 
@@ -69,12 +69,13 @@ int SetupBatchIniPathTo(WCHAR* path) {
 int SetupIsBatchSectionEmpty(const WCHAR* ini, const WCHAR* section) {
     if (!section || !section[0] || !ini)
         return 1;
-    for (const WCHAR* key : {u"DefaultRst", u"SetUserID", u"SetOwnerID"})
+    for (const WCHAR* key : {W("DefaultRst"), W("SetUserID"), W("SetOwnerID")})
         if (Present(ini, section, key, false))
             return 0;
-    for (const WCHAR* key : {u"SetUserCode", u"SetAuthenticationNetworkKey",
-                             u"SetAuthenticationSecureMode", u"SetAuthenticationUserName",
-                             u"SetAuthenticationMode", u"QORVDirectory", u"QORVDirectoryClient"})
+    for (const WCHAR* key :
+         {W("SetUserCode"), W("SetAuthenticationNetworkKey"), W("SetAuthenticationSecureMode"),
+          W("SetAuthenticationUserName"), W("SetAuthenticationMode"), W("QORVDirectory"),
+          W("QORVDirectoryClient")})
         if (Present(ini, section, key, true))
             return 0;
     return 1;
@@ -108,7 +109,7 @@ int SetupIsBatchSectionPending(HANDLE printer) {
 }
 
 int SetupWriteBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value) {
-    return WriteDecimal(ini, section, u"BatchInstallDone", value);
+    return WriteDecimal(ini, section, W("BatchInstallDone"), value);
 }
 
 int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
@@ -116,17 +117,17 @@ int SetupMarkBatchInstallDone(const WCHAR* ini, const WCHAR* section, int value,
     const int written = SetupWriteBatchInstallDone(ini, section, value);
     if (alsoPrinterData && ctx) {
         const DWORD data = static_cast<DWORD>(value);
-        StoreSetPrinterDataBinary(ctx->printer, &data, sizeof(data), u"BatchInstallDone");
+        StoreSetPrinterDataBinary(ctx->printer, &data, sizeof(data), W("BatchInstallDone"));
     }
     return written;
 }
 
 int SetupWriteInstSetFlag(const WCHAR* ini, const WCHAR* section, int value) {
-    return WriteDecimal(ini, section, u"DrvInstSet", value);
+    return WriteDecimal(ini, section, W("DrvInstSet"), value);
 }
 
 int SetupReadInstSetFlag(const WCHAR* ini, const WCHAR* section) {
-    return ini ? SetFileReadFlag(ini, section, u"DrvInstSet") : 0;
+    return ini ? SetFileReadFlag(ini, section, W("DrvInstSet")) : 0;
 }
 
 void SetupTakeBatchJobValues(SettingsContext* ctx) {
@@ -146,8 +147,9 @@ void SetupTakeBatchJobValues(SettingsContext* ctx) {
 
 int SetupIsBatchInstallDoneData(HANDLE printer) {
     DWORD done = 0;
-    return StoreGetPrinterData(printer, &done, sizeof(done), u"BatchInstallDone") && done != 0 ? 1
-                                                                                               : 0;
+    return StoreGetPrinterData(printer, &done, sizeof(done), W("BatchInstallDone")) && done != 0
+               ? 1
+               : 0;
 }
 
 // ---- Applying the instructions.
@@ -175,9 +177,9 @@ enum : BYTE {
 
 constexpr int kAuthenticationFeature = 0;
 
-std::u16string ReadOr(const WCHAR* ini, const WCHAR* section, const WCHAR* key,
-                      const WCHAR* fallback, DWORD chars) {
-    std::u16string value(chars, u'\0');
+WString ReadOr(const WCHAR* ini, const WCHAR* section, const WCHAR* key, const WCHAR* fallback,
+               DWORD chars) {
+    WString value(chars, W('\0'));
     const DWORD n = GetPrivateProfileStringW(section, key, fallback, value.data(), chars, ini);
     value.resize(n);
     return value;
@@ -206,25 +208,26 @@ void DeleteEntry(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int m
     }
 }
 
-bool IsAsciiAlnum(const std::u16string& text, size_t maxChars) {
+bool IsAsciiAlnum(const WString& text, size_t maxChars) {
     if (text.size() > maxChars)
         return false;
-    for (char16_t c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+    for (WCHAR c : text)
+        if (!((c >= W('0') && c <= W('9')) || (c >= W('a') && c <= W('z')) ||
+              (c >= W('A') && c <= W('Z'))))
             return false;
     return true;
 }
 
-bool IsDecimal(const std::u16string& text, size_t maxChars) {
+bool IsDecimal(const WString& text, size_t maxChars) {
     if (text.empty() || text.size() > maxChars)
         return false;
-    for (char16_t c : text)
-        if (c < u'0' || c > u'9')
+    for (WCHAR c : text)
+        if (c < W('0') || c > W('9'))
             return false;
     return true;
 }
 
-void SetText(SettingsContext* ctx, unsigned key, const std::u16string& text) {
+void SetText(SettingsContext* ctx, unsigned key, const WString& text) {
     if (SettingItem* item = ItemFind(ctx, key))
         ItemSetString(ctx, item, text.c_str());
 }
@@ -236,33 +239,33 @@ void SavePrinterDataKey(SettingsContext* ctx, unsigned key) {
 
 // A leading "%SYSTEMDRIVE%" (and with `root`, "%SYSTEMROOT%") in any case becomes the
 // Windows folder's drive (or the Windows folder).
-std::u16string ExpandSystemPrefix(const std::u16string& text, bool root) {
+WString ExpandSystemPrefix(const WString& text, bool root) {
     WCHAR windows[kPathChars] = {};
     if (GetSystemWindowsDirectoryW(windows, kPathChars) < 2)
         return text;
-    if (WideHasPrefixI(text.c_str(), u"%SYSTEMDRIVE%"))
-        return std::u16string(windows, 2) + text.substr(13);
-    if (root && WideHasPrefixI(text.c_str(), u"%SYSTEMROOT%"))
-        return std::u16string(windows) + text.substr(12);
+    if (WideHasPrefixI(text.c_str(), W("%SYSTEMDRIVE%")))
+        return WString(windows, 2) + text.substr(13);
+    if (root && WideHasPrefixI(text.c_str(), W("%SYSTEMROOT%")))
+        return WString(windows) + text.substr(12);
     return text;
 }
 
-bool FolderExists(const std::u16string& path) {
+bool FolderExists(const WString& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int WriteDriverRegValue(const WCHAR* valueName, const std::u16string& text) {
+int WriteDriverRegValue(const WCHAR* valueName, const WString& text) {
     return EnvWriteDriverRegValue(valueName, text.c_str(),
                                   static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
 }
 
 // A path of the driver folder when it has no drive.
-std::u16string CompleteDriverFile(const std::u16string& name, SettingsContext* ctx) {
+WString CompleteDriverFile(const WString& name, SettingsContext* ctx) {
     if (name.empty() || WideIsDrivePath(name.c_str()))
         return name;
     const WCHAR* dir = PathGetDriverDir(ctx);
-    return dir && dir[0] ? std::u16string(dir) + name : std::u16string();
+    return dir && dir[0] ? WString(dir) + name : WString();
 }
 
 int InstallSettingsLists(const WCHAR* file, const WCHAR* region, DWORD flags,
@@ -277,8 +280,8 @@ int InstallSettingsLists(const WCHAR* file, const WCHAR* region, DWORD flags,
 // store the cleared or current values under that number.
 bool HoldsSection(const WCHAR* file, const WCHAR* section) {
     WCHAR probe[8] = {};
-    SetFileReadString(section, u"RstVersion", u"*", probe, 8, file);
-    return lstrcmpW(probe, u"*") != 0;
+    SetFileReadString(section, W("RstVersion"), W("*"), probe, 8, file);
+    return lstrcmpW(probe, W("*")) != 0;
 }
 
 } // namespace
@@ -296,8 +299,8 @@ int SetupLoadSettingsFile(const WCHAR* file, SettingsContext* ctx) {
 int SetupInstallFreeSizes(const WCHAR* file, const WCHAR* region, SettingsContext* ctx) {
     if (!file || !region || !ctx)
         return 0;
-    const int count =
-        std::min(SetFileReadInt(region, u"FreeSizeCount", 0, file), ListGetFreeSizeSlotCount(ctx));
+    const int count = std::min(SetFileReadInt(region, W("FreeSizeCount"), 0, file),
+                               ListGetFreeSizeSlotCount(ctx));
     for (int n = 0; n < count; ++n) {
         WCHAR section[64] = {};
         ListFormatFreeSizeSection(section, n, ctx);
@@ -339,32 +342,31 @@ void SetupApplyDirectorySettings(HANDLE printer, const WCHAR* section, const WCH
     SessionLock lock;
     if (!lock.held())
         return;
-    const std::u16string folder = ReadOr(ini, section, u"QORVDirectory", kAbsent, kPathChars);
+    const WString folder = ReadOr(ini, section, W("QORVDirectory"), kAbsent, kPathChars);
     if (folder != kAbsent) {
         if (folder.empty()) {
-            WriteDriverRegValue(u"_QORVDirectory", u"");
+            WriteDriverRegValue(W("_QORVDirectory"), W(""));
         } else {
-            std::u16string path = ExpandSystemPrefix(folder, true);
+            WString path = ExpandSystemPrefix(folder, true);
             if (FolderExists(path)) {
-                if (path.back() != u'\\' && path.size() + 1 < kPathChars)
-                    path += u'\\';
+                if (path.back() != W('\\') && path.size() + 1 < kPathChars)
+                    path += W('\\');
                 if (path.size() + 46 < kPathChars)
-                    path += u"_qorv";
-                WriteDriverRegValue(u"_QORVDirectory", path);
+                    path += W("_qorv");
+                WriteDriverRegValue(W("_QORVDirectory"), path);
             }
         }
-        DeleteEntry(ini, section, u"QORVDirectory", mode);
+        DeleteEntry(ini, section, W("QORVDirectory"), mode);
     }
     const bool connection = info ? EnvIsConnectionInfo(info) : EnvIsConnectionPrinter(printer);
     if (!connection) {
-        const std::u16string client =
-            ReadOr(ini, section, u"QORVDirectoryClient", kAbsent, kPathChars);
+        const WString client = ReadOr(ini, section, W("QORVDirectoryClient"), kAbsent, kPathChars);
         if (client != kAbsent) {
             if (!client.empty())
                 StoreSetPrinterData(printer, client.c_str(),
                                     static_cast<DWORD>(client.size() * sizeof(WCHAR)), REG_SZ,
-                                    u"_QORVDirectoryClient");
-            DeleteEntry(ini, section, u"QORVDirectoryClient", mode);
+                                    W("_QORVDirectoryClient"));
+            DeleteEntry(ini, section, W("QORVDirectoryClient"), mode);
         }
     }
 }
@@ -391,27 +393,27 @@ void SetupApplySpoolDirectory(const WCHAR* ini, const WCHAR* section, SettingsCo
     SessionLock lock;
     if (!lock.held())
         return;
-    const std::u16string folder = ReadOr(ini, section, u"SpoolDirectory", kAbsent, kPathChars);
-    const std::u16string all = ReadOr(ini, section, u"SpoolDirectoryAll", u"OFF", 32);
-    const bool toDriver = lstrcmpiW(all.c_str(), u"ON") == 0;
+    const WString folder = ReadOr(ini, section, W("SpoolDirectory"), kAbsent, kPathChars);
+    const WString all = ReadOr(ini, section, W("SpoolDirectoryAll"), W("OFF"), 32);
+    const bool toDriver = lstrcmpiW(all.c_str(), W("ON")) == 0;
     if (folder != kAbsent) {
         if (folder.empty()) {
             if (toDriver)
-                WriteDriverRegValue(u"SpoolDirectory", u"");
+                WriteDriverRegValue(W("SpoolDirectory"), W(""));
         } else {
-            const std::u16string path = ExpandSystemPrefix(folder, false);
+            const WString path = ExpandSystemPrefix(folder, false);
             if (FolderExists(path) && path.size() + 21 < kPathChars) {
                 if (toDriver)
-                    WriteDriverRegValue(u"SpoolDirectory", path);
+                    WriteDriverRegValue(W("SpoolDirectory"), path);
                 else
                     StoreSetPrinterData(ctx->printer, path.c_str(),
                                         static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR)),
-                                        REG_SZ, u"SpoolDirectory");
+                                        REG_SZ, W("SpoolDirectory"));
             }
         }
     }
-    DeleteEntry(ini, section, u"SpoolDirectory", mode);
-    DeleteEntry(ini, section, u"SpoolDirectoryAll", mode);
+    DeleteEntry(ini, section, W("SpoolDirectory"), mode);
+    DeleteEntry(ini, section, W("SpoolDirectoryAll"), mode);
 }
 
 int SetupBatchSetUserCode() {
@@ -422,8 +424,8 @@ int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed
                             SettingsContext* ctx) {
     *changed = 0;
     batchState.userCodeSet = false;
-    const std::u16string code = ReadOr(ini, section, u"SetUserCode", kAbsent, 9);
-    auto apply = [&](bool on, const std::u16string& digits) {
+    const WString code = ReadOr(ini, section, W("SetUserCode"), kAbsent, 9);
+    auto apply = [&](bool on, const WString& digits) {
         ItemSetValue(ctx, Key::rdmLogCodeUse, on ? 1 : 0);
         if (!on)
             StateStoreUserCodeFIX(ctx, 0);
@@ -443,14 +445,14 @@ int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed
     }
     if (code.empty()) {
         SetupWriteUserCodeIni(EnvGetPrinterName(ctx), 2, ctx);
-        apply(false, u"");
+        apply(false, W(""));
     } else if (IsDecimal(code, 8)) {
         apply(true, code);
     } else {
         *changed = 1;
         StateStorePrintLog(ctx, 0);
     }
-    DeleteEntry(ini, section, u"SetUserCode", 0);
+    DeleteEntry(ini, section, W("SetUserCode"), 0);
     return 1;
 }
 
@@ -461,16 +463,16 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
     bool modeApplied = false;
     bool networkKeyEmptied = false;
     bool userNameEmptied = false;
-    const std::u16string userId = ReadOr(ini, section, u"SetUserID", u"", 10);
+    const WString userId = ReadOr(ini, section, W("SetUserID"), W(""), 10);
     if (!userId.empty()) {
         present = 1;
         if (IsAsciiAlnum(userId, 8)) {
             SetText(ctx, Key::rdmUserID, userId);
             mask |= 8;
         }
-        DeleteEntry(ini, section, u"SetUserID", 0);
+        DeleteEntry(ini, section, W("SetUserID"), 0);
     }
-    const std::u16string owner = ReadOr(ini, section, u"SetOwnerID", u"", 18);
+    const WString owner = ReadOr(ini, section, W("SetOwnerID"), W(""), 18);
     if (!owner.empty()) {
         present = 1;
         char ansi[64] = {};
@@ -480,17 +482,17 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
             SetText(ctx, Key::rdmOwnerName, owner);
             mask |= 2;
         }
-        DeleteEntry(ini, section, u"SetOwnerID", 0);
+        DeleteEntry(ini, section, W("SetOwnerID"), 0);
     }
     if (ModelTestFeature(ctx, kAuthenticationFeature)) {
         bool skipSecure = false;
         bool skipMode = false;
         auto setOption = [&](unsigned key, int value) { ItemSetValue(ctx, key, value); };
-        std::u16string key = ReadOr(ini, section, u"SetAuthenticationNetworkKey", kAbsent, 34);
+        WString key = ReadOr(ini, section, W("SetAuthenticationNetworkKey"), kAbsent, 34);
         if (key != kAbsent) {
             present = 1;
             if (key.empty()) {
-                SetText(ctx, Key::wdmAuthenticationNetworkKey, u"");
+                SetText(ctx, Key::wdmAuthenticationNetworkKey, W(""));
                 batchState.credentials |= 0x0F;
                 networkKeyEmptied = true;
                 mask |= 0x2000;
@@ -502,35 +504,34 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
             setOption(Key::rdmPrnFuncAuthenticationSecureMode, 1);
             setOption(Key::rdmPrnFuncAuthenticationMode, 1);
             // The secret never stays in the file: blanked, then deleted.
-            WritePrivateProfileStringW(section, u"SetAuthenticationNetworkKey", u" ", ini);
-            DeleteEntry(ini, section, u"SetAuthenticationNetworkKey", 0);
-            std::fill(key.begin(), key.end(), u'\0');
-            DeleteEntry(ini, section, u"SetAuthenticationSecureMode", 0);
-            DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+            WritePrivateProfileStringW(section, W("SetAuthenticationNetworkKey"), W(" "), ini);
+            DeleteEntry(ini, section, W("SetAuthenticationNetworkKey"), 0);
+            std::fill(key.begin(), key.end(), W('\0'));
+            DeleteEntry(ini, section, W("SetAuthenticationSecureMode"), 0);
+            DeleteEntry(ini, section, W("SetAuthenticationMode"), 0);
             skipSecure = skipMode = true;
         }
         if (!skipSecure) {
-            const std::u16string secure =
-                ReadOr(ini, section, u"SetAuthenticationSecureMode", kAbsent, 3);
+            const WString secure =
+                ReadOr(ini, section, W("SetAuthenticationSecureMode"), kAbsent, 3);
             if (secure != kAbsent) {
                 present = 1;
-                if (secure.empty() || secure == u"0" || secure == u"1") {
-                    setOption(Key::rdmPrnFuncAuthenticationSecureMode, secure == u"1" ? 1 : 0);
+                if (secure.empty() || secure == W("0") || secure == W("1")) {
+                    setOption(Key::rdmPrnFuncAuthenticationSecureMode, secure == W("1") ? 1 : 0);
                     batchState.credentials |= 0x03;
                     modeApplied = true;
                 }
                 setOption(Key::rdmPrnFuncAuthenticationMode, 1);
-                DeleteEntry(ini, section, u"SetAuthenticationSecureMode", 0);
-                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+                DeleteEntry(ini, section, W("SetAuthenticationSecureMode"), 0);
+                DeleteEntry(ini, section, W("SetAuthenticationMode"), 0);
                 skipMode = true;
             }
         }
-        const std::u16string user =
-            ReadOr(ini, section, u"SetAuthenticationUserName", kAbsent, 130);
+        const WString user = ReadOr(ini, section, W("SetAuthenticationUserName"), kAbsent, 130);
         if (user != kAbsent) {
             present = 1;
             if (user.empty()) {
-                SetText(ctx, Key::wdmAuthenticationUserName, u"");
+                SetText(ctx, Key::wdmAuthenticationUserName, W(""));
                 batchState.credentials |= 0x31;
                 userNameEmptied = true;
                 mask |= 0x800;
@@ -540,28 +541,28 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
                 mask |= 0x800;
             }
             setOption(Key::rdmPrnFuncAuthenticationMode, 1);
-            DeleteEntry(ini, section, u"SetAuthenticationUserName", 0);
+            DeleteEntry(ini, section, W("SetAuthenticationUserName"), 0);
             if (!skipMode)
-                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+                DeleteEntry(ini, section, W("SetAuthenticationMode"), 0);
             skipMode = true;
         }
         if (!skipMode) {
-            const std::u16string mode = ReadOr(ini, section, u"SetAuthenticationMode", kAbsent, 3);
+            const WString mode = ReadOr(ini, section, W("SetAuthenticationMode"), kAbsent, 3);
             if (mode != kAbsent) {
                 present = 1;
-                if (mode.empty() || mode == u"0" || mode == u"1") {
-                    setOption(Key::rdmPrnFuncAuthenticationMode, mode == u"1" ? 1 : 0);
+                if (mode.empty() || mode == W("0") || mode == W("1")) {
+                    setOption(Key::rdmPrnFuncAuthenticationMode, mode == W("1") ? 1 : 0);
                     batchState.credentials |= kCredMode;
                     modeApplied = true;
                 }
-                DeleteEntry(ini, section, u"SetAuthenticationMode", 0);
+                DeleteEntry(ini, section, W("SetAuthenticationMode"), 0);
             }
         }
     }
     if (mask || modeApplied) {
         if (mask) {
             if (networkKeyEmptied) {
-                SetText(ctx, Key::wdmAuthenticationNetworkKey, u"");
+                SetText(ctx, Key::wdmAuthenticationNetworkKey, W(""));
                 PluginJcPushMaskedGated(ctx, 0x2000);
                 mask &= ~0x2000u;
             }
@@ -586,8 +587,8 @@ int SetupApplyBatchInstall(SettingsContext* ctx) {
     const WCHAR* region = SetFileGetRegionSection(ctx);
     int result = 1;
     if (!SetupIsBatchSectionEmpty(ini, section)) {
-        const std::u16string rst =
-            CompleteDriverFile(ReadOr(ini, section, u"DefaultRst", u"", kPathChars), ctx);
+        const WString rst =
+            CompleteDriverFile(ReadOr(ini, section, W("DefaultRst"), W(""), kPathChars), ctx);
         if (!rst.empty()) {
             if (region && region[0]) {
                 PresetInstallDefaults(rst.c_str(), region, 0x102, ctx, 0, nullptr);
@@ -615,15 +616,15 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
     const bool instructions = SectionHasInstructions(ini, section) != 0;
     const bool tsMode = EnvIsTsMode(ctx->printer) != 0;
     if (!instructions &&
-        !(userVariant && tsMode && GetPrivateProfileIntW(section, u"BatchInstallDone", 0, ini)))
+        !(userVariant && tsMode && GetPrivateProfileIntW(section, W("BatchInstallDone"), 0, ini)))
         return 0;
-    std::u16string name;
+    WString name;
     if (!instructions && tsMode) {
         WCHAR kept[kPathChars] = {};
         if (PresetReadDefaultRstName(kept, ctx))
             name = kept;
     } else {
-        name = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);
+        name = ReadOr(ini, section, W("DefaultRst"), W(""), kPathChars);
     }
     if (name.empty()) {
         SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
@@ -673,11 +674,11 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
             SetupInstallStamps(name.c_str(), region, ctx);
             DWORD mask = 0x389E;
             if (!batchState.userCodeSet) {
-                const std::u16string raw = ReadOr(ini, section, u"DefaultRst", u"", kPathChars);
-                const std::u16string file = CompleteDriverFile(raw, ctx);
-                const std::u16string code =
-                    file.empty() ? std::u16string()
-                                 : ReadOr(file.c_str(), region, u"rdmUserCode", u"", 64);
+                const WString raw = ReadOr(ini, section, W("DefaultRst"), W(""), kPathChars);
+                const WString file = CompleteDriverFile(raw, ctx);
+                const WString code =
+                    file.empty() ? WString()
+                                 : ReadOr(file.c_str(), region, W("rdmUserCode"), W(""), 64);
                 if (IsDecimal(code, 8)) {
                     StateStorePrintLog(ctx, 0);
                     mask |= 1;
@@ -695,8 +696,8 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
     if (done) {
         SetupWriteBatchInstallDone(ini, section, 1);
         SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, 1, 1, ctx);
-        WritePrivateProfileStringW(section, u"DefaultRstName", name.c_str(), ini);
-        WritePrivateProfileStringW(section, u"DefaultRst", nullptr, ini);
+        WritePrivateProfileStringW(section, W("DefaultRstName"), name.c_str(), ini);
+        WritePrivateProfileStringW(section, W("DefaultRst"), nullptr, ini);
     }
     return result;
 }
@@ -708,11 +709,11 @@ int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx) {
     const WCHAR* modelIni = PathGetModelIni(ctx);
     const WCHAR* section = SetFileGetPrinterSection(ctx);
     if (region && region[0] && modelIni && modelIni[0]) {
-        const std::u16string file =
-            CompleteDriverFile(ReadOr(modelIni, region, u"DefaultRst", u"", kPathChars), ctx);
+        const WString file =
+            CompleteDriverFile(ReadOr(modelIni, region, W("DefaultRst"), W(""), kPathChars), ctx);
         int extLength = 0;
         const WCHAR* ext = file.empty() ? nullptr : PathFindExtension(file.c_str(), &extLength);
-        if (ext && lstrcmpiW(ext, u"rsb") == 0 && PathFileExists(file.c_str())) {
+        if (ext && lstrcmpiW(ext, W("rsb")) == 0 && PathFileExists(file.c_str())) {
             const int ok = InstallSettingsLists(file.c_str(), region, flags, ctx);
             SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, ok ? 1 : 0,
                                       type != 2 ? 1 : 0, ctx);
@@ -723,8 +724,8 @@ int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx) {
     SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
     WCHAR ini[kPathChars] = {};
     if (SetupBatchIniPathTo(ini) && PathFileExists(ini)) {
-        WritePrivateProfileStringW(section, u"DefaultRstName", nullptr, ini);
-        WritePrivateProfileStringW(section, u"BatchInstallDone", nullptr, ini);
+        WritePrivateProfileStringW(section, W("DefaultRstName"), nullptr, ini);
+        WritePrivateProfileStringW(section, W("BatchInstallDone"), nullptr, ini);
     }
     return 1;
 }

@@ -19,40 +19,40 @@
 
 namespace {
 
-constexpr WCHAR kHeaderSection[] = u"ScenarioInstallData";
-constexpr WCHAR kBundleFolder[] = u"qorv";
-constexpr WCHAR kSysDir[] = u"%sysdir%";
+constexpr WCHAR kHeaderSection[] = W("ScenarioInstallData");
+constexpr WCHAR kBundleFolder[] = W("qorv");
+constexpr WCHAR kSysDir[] = W("%sysdir%");
 constexpr DWORD kSectionChars = 32767;
 constexpr int kMaxListed = 65534;
 constexpr unsigned kEventBundlePresets = 63;
 constexpr unsigned kEventBundleQualities = 64;
 constexpr int kStampChars = 14; // "yyyymmddhhmmss"
-constexpr WCHAR kDigits[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr WCHAR kDigits[] = W("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 int DigitValue(WCHAR c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A' + 10;
+    if (c >= W('0') && c <= W('9'))
+        return c - W('0');
+    if (c >= W('A') && c <= W('Z'))
+        return c - W('A') + 10;
     return 0;
 }
 
 WCHAR IndexChar(int i) {
-    return i < 10 ? static_cast<WCHAR>(u'0' + i) : static_cast<WCHAR>(u'A' + (i - 10) % 26);
+    return i < 10 ? static_cast<WCHAR>(W('0') + i) : static_cast<WCHAR>(W('A') + (i - 10) % 26);
 }
 
 bool WriteHeader(const WCHAR* file, SettingsContext* ctx) {
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
-    return SetFileWriteString(kHeaderSection, u"DriverType", u"QORV", file) &&
-           SetFileWriteString(kHeaderSection, u"RstFileOSVersion", u"1", file) &&
-           SetFileWriteString(kHeaderSection, u"DriverVersion",
+    return SetFileWriteString(kHeaderSection, W("DriverType"), W("QORV"), file) &&
+           SetFileWriteString(kHeaderSection, W("RstFileOSVersion"), W("1"), file) &&
+           SetFileWriteString(kHeaderSection, W("DriverVersion"),
                               ModelSlotText(model, kModelDriverVersionText), file) &&
-           SetFileWriteString(kHeaderSection, u"DrvInst", EnvGetDriverName(ctx), file);
+           SetFileWriteString(kHeaderSection, W("DrvInst"), EnvGetDriverName(ctx), file);
 }
 
 bool WriteInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file) {
     WCHAR text[16];
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, W("%d"), value);
     return SetFileWriteString(section, key, text, file) != 0;
 }
 
@@ -67,23 +67,23 @@ bool CopySection(const WCHAR* fromSection, const WCHAR* from, const WCHAR* toSec
 
 // The member file of entry i: the bundle file's name with the character before the extension
 // set to the index and the given extension (and, for quality files, the code raised by one).
-std::u16string MemberPath(const WCHAR* bundle, int i, const WCHAR* ext) {
-    std::u16string path(bundle);
-    const size_t dot = path.find_last_of(u'.');
-    if (dot == std::u16string::npos || dot == 0)
+WString MemberPath(const WCHAR* bundle, int i, const WCHAR* ext) {
+    WString path(bundle);
+    const size_t dot = path.find_last_of(W('.'));
+    if (dot == WString::npos || dot == 0)
         return {};
     path[dot - 1] = IndexChar(i);
     return path.substr(0, dot + 1) + ext;
 }
 
-std::u16string FileName(const std::u16string& path) {
-    const size_t slash = path.find_last_of(u'\\');
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+WString FileName(const WString& path) {
+    const size_t slash = path.find_last_of(W('\\'));
+    return slash == WString::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string ListValue(SettingsContext* ctx, const WCHAR* key) {
+WString ListValue(SettingsContext* ctx, const WCHAR* key) {
     WCHAR value[kTextBufferChars] = {};
-    SetFileReadString(ListGetSection(ctx), key, u"", value, kTextBufferChars,
+    SetFileReadString(ListGetSection(ctx), key, W(""), value, kTextBufferChars,
                       PathGetSettingsIni(ctx));
     return value;
 }
@@ -93,13 +93,13 @@ bool NotifyLocks(SettingsContext* ctx) {
 }
 
 // The bundle folder of a path: its folder, when that is "<shared>\qorv\<14 digits>..." .
-bool BundleFolderOf(const WCHAR* path, std::u16string* folder, SettingsContext* ctx) {
+bool BundleFolderOf(const WCHAR* path, WString* folder, SettingsContext* ctx) {
     WCHAR full[kPathChars] = {};
     if (!path || !GetFullPathNameW(path, kPathChars, full, nullptr))
         return false;
-    std::u16string dir(full);
-    const size_t slash = dir.find_last_of(u'\\');
-    if (slash == std::u16string::npos)
+    WString dir(full);
+    const size_t slash = dir.find_last_of(W('\\'));
+    if (slash == WString::npos)
         return false;
     dir.resize(slash);
     WCHAR shared[kPathChars] = {};
@@ -107,15 +107,15 @@ bool BundleFolderOf(const WCHAR* path, std::u16string* folder, SettingsContext* 
     if (!PathGetSharedDir(shared, kPathChars, ctx) ||
         !GetFullPathNameW(shared, kPathChars, root, nullptr))
         return false;
-    const std::u16string parent = std::u16string(root) + u"\\" + kBundleFolder + u"\\";
+    const WString parent = WString(root) + W("\\") + kBundleFolder + W("\\");
     if (dir.size() <= parent.size() + kStampChars ||
         lstrcmpiW(dir.substr(0, parent.size()).c_str(), parent.c_str()) != 0)
         return false;
-    const std::u16string name = dir.substr(parent.size());
-    if (name.find(u'\\') != std::u16string::npos)
+    const WString name = dir.substr(parent.size());
+    if (name.find(W('\\')) != WString::npos)
         return false;
     for (int i = 0; i < kStampChars; ++i)
-        if (name[static_cast<size_t>(i)] < u'0' || name[static_cast<size_t>(i)] > u'9')
+        if (name[static_cast<size_t>(i)] < W('0') || name[static_cast<size_t>(i)] > W('9'))
             return false;
     *folder = dir;
     return true;
@@ -125,11 +125,11 @@ bool BundleFolderOf(const WCHAR* path, std::u16string* folder, SettingsContext* 
 // or ".rsq".
 bool IsBundleFileName(const WCHAR* name) {
     const size_t n = WideLength(name);
-    if (n != 12 || (name[0] != u'R' && name[0] != u'r') || name[8] != u'.')
+    if (n != 12 || (name[0] != W('R') && name[0] != W('r')) || name[8] != W('.'))
         return false;
-    const std::u16string ext(name + 9);
-    return lstrcmpiW(ext.c_str(), u"rsb") == 0 || lstrcmpiW(ext.c_str(), u"rsd") == 0 ||
-           lstrcmpiW(ext.c_str(), u"rsq") == 0;
+    const WString ext(name + 9);
+    return lstrcmpiW(ext.c_str(), W("rsb")) == 0 || lstrcmpiW(ext.c_str(), W("rsd")) == 0 ||
+           lstrcmpiW(ext.c_str(), W("rsq")) == 0;
 }
 
 bool CanonicalEqual(const WCHAR* a, const WCHAR* b) {
@@ -167,8 +167,8 @@ void SetupIncrementBundleCode(WCHAR* code) {
 int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
     if (!savedFile || !bundlePath || !ctx)
         return 0;
-    std::u16string name = FileName(savedFile);
-    if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos)
+    WString name = FileName(savedFile);
+    if (const size_t dot = name.find_last_of(W('.')); dot != WString::npos)
         name.resize(dot);
     WCHAR shared[kPathChars] = {};
     const int sharedLength = PathGetSharedDir(shared, kPathChars, ctx);
@@ -178,22 +178,22 @@ int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsConte
     if (name.size() > room)
         name.resize(room);
     int result = CreateDirectoryW(shared, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    std::u16string folder = std::u16string(shared) + u"\\" + kBundleFolder;
+    WString folder = WString(shared) + W("\\") + kBundleFolder;
     if (result)
         result =
             CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     WCHAR stamp[32];
-    wsprintfW(stamp, u"%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+    wsprintfW(stamp, W("%04d%02d%02d%02d%02d%02d"), now.wYear, now.wMonth, now.wDay, now.wHour,
               now.wMinute, now.wSecond);
     WCHAR code[8];
     SetupFormatBundleCode(now, code);
-    folder += u"\\" + std::u16string(stamp) + name;
+    folder += W("\\") + WString(stamp) + name;
     if (result)
         result =
             CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    const std::u16string path = folder + u"\\R" + code + u"1.rsb";
+    const WString path = folder + W("\\R") + code + W("1.rsb");
     if (path.size() >= kPathChars)
         return 0;
     WideCopy(bundlePath, kPathChars, path.c_str());
@@ -203,18 +203,18 @@ int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsConte
 int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
     if (!savedFile || !bundlePath || !ctx || !WriteHeader(savedFile, ctx))
         return 0;
-    const std::u16string bundle(bundlePath);
+    const WString bundle(bundlePath);
     const WCHAR* ini = PathGetSettingsIni(ctx);
     const WCHAR* section = SetFileGetDefaultSection(ctx);
     std::vector<WCHAR> body(kSectionChars);
-    std::vector<std::u16string> members;
+    std::vector<WString> members;
     const int presets = std::min(ListGetPresetCount(ctx), kMaxListed);
     const int qualities = std::min(ListGetQualityCount(ctx), kMaxListed);
 
     // The quality files' names carry the code raised by one.
-    std::u16string qualityBase = bundle;
+    WString qualityBase = bundle;
     {
-        const size_t r = qualityBase.find_last_of(u'\\') + 1;
+        const size_t r = qualityBase.find_last_of(W('\\')) + 1;
         WCHAR code[8] = {};
         qualityBase.copy(code, 6, r + 1);
         SetupIncrementBundleCode(code);
@@ -223,28 +223,28 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
 
     // The bundle file.
     const WCHAR* b = bundle.c_str();
-    if (!WriteInt(section, u"NumDeficonfiles", presets, b))
+    if (!WriteInt(section, W("NumDeficonfiles"), presets, b))
         return 0;
     for (int i = 0; i < presets; ++i) {
         WCHAR key[32];
-        wsprintfW(key, u"Deficonfiles%u", static_cast<unsigned>(i + 1));
-        const std::u16string value = kSysDir + FileName(MemberPath(b, i, u"rsd"));
+        wsprintfW(key, W("Deficonfiles%u"), static_cast<unsigned>(i + 1));
+        const WString value = kSysDir + FileName(MemberPath(b, i, W("rsd")));
         if (!SetFileWriteString(section, key, value.c_str(), b))
             return 0;
     }
-    if (!WriteInt(section, u"NumDefqualityfiles", qualities, b))
+    if (!WriteInt(section, W("NumDefqualityfiles"), qualities, b))
         return 0;
     for (int i = 0; i < qualities; ++i) {
         WCHAR key[32];
-        wsprintfW(key, u"Defqualityfiles%u", static_cast<unsigned>(i + 1));
-        const std::u16string value = kSysDir + FileName(MemberPath(qualityBase.c_str(), i, u"rsq"));
+        wsprintfW(key, W("Defqualityfiles%u"), static_cast<unsigned>(i + 1));
+        const WString value = kSysDir + FileName(MemberPath(qualityBase.c_str(), i, W("rsq")));
         if (!SetFileWriteString(section, key, value.c_str(), b))
             return 0;
     }
     if (!SetupWriteDeviceKeys(b, section, ctx))
         return 0;
     const int sizes = ListGetFreeSizeSlotCount(ctx);
-    if (!WriteInt(section, u"FreeSizeCount", sizes, b))
+    if (!WriteInt(section, W("FreeSizeCount"), sizes, b))
         return 0;
     for (int n = 0; n < sizes; ++n) {
         WCHAR name[64];
@@ -253,7 +253,7 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
             return 0;
     }
     const int stamps = ListGetStampCount(ctx);
-    if (!WriteInt(section, u"StampCount", stamps, b))
+    if (!WriteInt(section, W("StampCount"), stamps, b))
         return 0;
     for (int n = 0; n < stamps; ++n) {
         WCHAR name[64];
@@ -262,26 +262,26 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
             return 0;
     }
     if (!WriteHeader(b, ctx) ||
-        !SetFileWriteString(kHeaderSection, u"DefaultRstName", savedFile, b))
+        !SetFileWriteString(kHeaderSection, W("DefaultRstName"), savedFile, b))
         return 0;
 
     // One default-settings file per favourite-settings entry.
     for (int i = 0; i < presets; ++i) {
         WCHAR key[32];
         ListFormatPresetKey(key, i, 0);
-        const std::u16string source = ListValue(ctx, key);
-        const std::u16string member = MemberPath(b, i, u"rsd");
+        const WString source = ListValue(ctx, key);
+        const WString member = MemberPath(b, i, W("rsd"));
         const WCHAR* m = member.c_str();
         if (source.empty() || member.empty() ||
             !CopySection(ListGetSection(ctx), source.c_str(), section, m, body))
             return 0;
         ListFormatPresetKey(key, i, 1);
-        if (!SetFileWriteString(section, u"setname", ListValue(ctx, key).c_str(), m))
+        if (!SetFileWriteString(section, W("setname"), ListValue(ctx, key).c_str(), m))
             return 0;
         ListFormatPresetKey(key, i, 2);
-        if (!SetFileWriteString(section, u"setcomment", ListValue(ctx, key).c_str(), m))
+        if (!SetFileWriteString(section, W("setcomment"), ListValue(ctx, key).c_str(), m))
             return 0;
-        for (const WCHAR* rules : {u"condition", u"disable"}) {
+        for (const WCHAR* rules : {W("condition"), W("disable")}) {
             body[0] = 0;
             if (GetPrivateProfileSectionW(rules, body.data(), kSectionChars, source.c_str()) > 0 &&
                 !WritePrivateProfileSectionW(rules, body.data(), m))
@@ -298,14 +298,14 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
     for (int i = 0; i < qualities; ++i) {
         WCHAR key[32];
         ListFormatQualityKey(key, i);
-        const std::u16string source = ListValue(ctx, key);
-        const std::u16string member = MemberPath(qualityBase.c_str(), i, u"rsq");
+        const WString source = ListValue(ctx, key);
+        const WString member = MemberPath(qualityBase.c_str(), i, W("rsq"));
         const WCHAR* m = member.c_str();
         if (source.empty() || member.empty() ||
             !CopySection(ListGetSection(ctx), source.c_str(), section, m, body))
             return 0;
-        const std::u16string nameKey = std::u16string(key) + u"Name";
-        if (!SetFileWriteString(section, u"qualityname", ListValue(ctx, nameKey.c_str()).c_str(),
+        const WString nameKey = WString(key) + W("Name");
+        if (!SetFileWriteString(section, W("qualityname"), ListValue(ctx, nameKey.c_str()).c_str(),
                                 m) ||
             !WriteHeader(m, ctx))
             return 0;
@@ -316,13 +316,13 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
 
     // The list file beside the saved file.
     WCHAR list[kPathChars] = {};
-    if (!PathSetExt(list, savedFile, u"lst", kPathChars) ||
-        !SetFileWriteString(kHeaderSection, u"TOLVAQORVDriverFileList", u"1", list) ||
-        !SetFileWriteString(kHeaderSection, u"DefaultRst", b, list))
+    if (!PathSetExt(list, savedFile, W("lst"), kPathChars) ||
+        !SetFileWriteString(kHeaderSection, W("TOLVAQORVDriverFileList"), W("1"), list) ||
+        !SetFileWriteString(kHeaderSection, W("DefaultRst"), b, list))
         return 0;
     for (size_t i = 0; i < members.size(); ++i) {
         WCHAR key[32];
-        wsprintfW(key, u"OtherFiles%d", static_cast<int>(i + 1));
+        wsprintfW(key, W("OtherFiles%d"), static_cast<int>(i + 1));
         if (!SetFileWriteString(kHeaderSection, key, members[i].c_str(), list))
             return 0;
     }
@@ -333,11 +333,11 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
 }
 
 int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx) {
-    std::u16string folder;
+    WString folder;
     if (!ctx || !BundleFolderOf(path, &folder, ctx))
         return 0;
     WIN32_FIND_DATAW found{};
-    const std::u16string pattern = folder + u"\\*";
+    const WString pattern = folder + W("\\*");
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     int deleted = 0;
     if (find != INVALID_HANDLE_VALUE) {
@@ -345,7 +345,7 @@ int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx) {
             if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
                 !IsBundleFileName(found.cFileName))
                 continue;
-            const std::u16string file = folder + u"\\" + found.cFileName;
+            const WString file = folder + W("\\") + found.cFileName;
             SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (DeleteFileW(file.c_str()))
                 ++deleted;
@@ -357,10 +357,11 @@ int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx) {
 
 int SetupDeleteBundleList(const WCHAR* deletedFile, SettingsContext* ctx) {
     WCHAR list[kPathChars] = {};
-    if (!deletedFile || !PathSetExt(list, deletedFile, u"lst", kPathChars) || !PathFileExists(list))
+    if (!deletedFile || !PathSetExt(list, deletedFile, W("lst"), kPathChars) ||
+        !PathFileExists(list))
         return 1;
     WCHAR bundle[kPathChars] = {};
-    GetPrivateProfileStringW(kHeaderSection, u"DefaultRst", u"", bundle, kPathChars, list);
+    GetPrivateProfileStringW(kHeaderSection, W("DefaultRst"), W(""), bundle, kPathChars, list);
     if (bundle[0])
         SetupRemoveBundleFolder(bundle, ctx);
     DeleteFileW(list);
@@ -392,7 +393,7 @@ int PageFileOpens(const WCHAR* path) {
 }
 
 int ListResetQualityCount(SettingsContext* ctx) {
-    return ctx ? SetFileWriteString(ListGetSection(ctx), u"QualityCount", u"0",
+    return ctx ? SetFileWriteString(ListGetSection(ctx), W("QualityCount"), W("0"),
                                     PathGetSettingsIni(ctx))
                : 0;
 }
@@ -402,26 +403,26 @@ int ListAppendQualityEntry(SettingsContext* ctx, const WCHAR* file, const WCHAR*
         return 0;
     const WCHAR* ini = PathGetSettingsIni(ctx);
     const WCHAR* section = ListGetSection(ctx);
-    const int n = SetFileReadInt(section, u"QualityCount", 0, ini);
+    const int n = SetFileReadInt(section, W("QualityCount"), 0, ini);
     WCHAR key[32];
     ListFormatQualityNameKey(key, n, 0);
     SetFileWriteString(section, key, file, ini);
     ListFormatQualityNameKey(key, n, 1);
     SetFileWriteString(section, key, name, ini);
-    return WriteInt(section, u"QualityCount", n + 1, ini) ? 1 : 0;
+    return WriteInt(section, W("QualityCount"), n + 1, ini) ? 1 : 0;
 }
 
 int ListAddQualityEntry(const void*, const WCHAR* file, const WCHAR* name, int,
                         SettingsContext* ctx) {
-    ListAppendQualityEntry(ctx, file, name ? name : u"NoName");
+    ListAppendQualityEntry(ctx, file, name ? name : W("NoName"));
     return 1;
 }
 
 int ListReadQualityName(const WCHAR* qualityFile, const WCHAR* section, WCHAR* name) {
-    PresetReadIniString(qualityFile, section, u"qualityname", name);
+    PresetReadIniString(qualityFile, section, W("qualityname"), name);
     return 0;
 }
 
 void ListFormatQualityNameKey(WCHAR* buffer, int n, int part) {
-    wsprintfW(buffer, part == 1 ? u"QualityList%dName" : u"QualityList%d", n);
+    wsprintfW(buffer, part == 1 ? W("QualityList%dName") : W("QualityList%d"), n);
 }

@@ -206,13 +206,13 @@ LONG CapsPrintRatePpm(HANDLE printer, const PRINTER_INFO_2W* info) {
     const WCHAR* section = info && info->pDriverName && info->pDriverName[0]
                                ? info->pDriverName
                                : ModelSlotText(ModelTemplateRecord(), kModelDefaultName);
-    return static_cast<LONG>(GetPrivateProfileIntW(section, u"PPM", 0, ini));
+    return static_cast<LONG>(GetPrivateProfileIntW(section, W("PPM"), 0, ini));
 }
 
 LONG CapsPersonality(WCHAR* output) {
     if (output) {
         std::memset(output, 0, kCapsPersonalityChars * sizeof(WCHAR));
-        std::memcpy(output, u"QORV", 4 * sizeof(WCHAR));
+        std::memcpy(output, W("QORV"), 4 * sizeof(WCHAR));
     }
     return 1;
 }

@@ -16,19 +16,20 @@
 
 namespace {
 
-constexpr WCHAR kCsrPrefix[] = u"\\\\CSR|";
+constexpr WCHAR kCsrPrefix[] = W("\\\\CSR|");
 constexpr char kCsrPrefixAnsi[] = "\\\\CSR|";
 constexpr size_t kCsrPrefixBytes = 6;
-constexpr WCHAR kJobCodeRoot[] = u"SOFTWARE\\TOLVA\\JOBCODE\\";
-constexpr const WCHAR* kUserKeys[] = {u"JCBillingCode", u"JCDocBoxPassword", u"JCInfo1",
-                                      u"JCJobID",       u"JCOwnerID",        u"JCPrintPassword",
-                                      u"JCUserID",      u"JCUserName"};
-constexpr const WCHAR* kDriverKeys[] = {u"JCDriverLanguage", u"JCDriverPDL", u"JCDriverVersion"};
-constexpr WCHAR kMarkerSection[] = u"COMMON";
-constexpr WCHAR kMarker[] = u"CSRIniCorrectDone";
+constexpr WCHAR kJobCodeRoot[] = W("SOFTWARE\\TOLVA\\JOBCODE\\");
+constexpr const WCHAR* kUserKeys[] = {
+    W("JCBillingCode"), W("JCDocBoxPassword"), W("JCInfo1"),  W("JCJobID"),
+    W("JCOwnerID"),     W("JCPrintPassword"),  W("JCUserID"), W("JCUserName")};
+constexpr const WCHAR* kDriverKeys[] = {W("JCDriverLanguage"), W("JCDriverPDL"),
+                                        W("JCDriverVersion")};
+constexpr WCHAR kMarkerSection[] = W("COMMON");
+constexpr WCHAR kMarker[] = W("CSRIniCorrectDone");
 
-std::u16string JobCodeKey(const WCHAR* name) {
-    return std::u16string(kJobCodeRoot) + name;
+WString JobCodeKey(const WCHAR* name) {
+    return WString(kJobCodeRoot) + name;
 }
 
 // Shift-JIS lead bytes, the only double-byte code page the settings files are written in.
@@ -79,7 +80,7 @@ int UiLacksPublishedPrinterName(HANDLE printer) {
         return 0;
     BYTE name[260];
     DWORD type = 0, needed = 0;
-    return GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, name, sizeof(name),
+    return GetPrinterDataExW(printer, W("DsSpooler"), W("printerName"), &type, name, sizeof(name),
                              &needed) == ERROR_SUCCESS
                ? 0
                : 1;
@@ -190,11 +191,12 @@ int SetupRemoveCsrSections(const WCHAR* path) {
 int SetupRemoveCsrSectionsOf(HANDLE printer, const PRINTER_INFO_2W* info, int batch) {
     WCHAR path[kPathChars] = {};
     if (batch) {
-        PathMakeSystemFile(path, kPathChars, u"QORV.ini");
+        PathMakeSystemFile(path, kPathChars, W("QORV.ini"));
     } else {
         WCHAR dir[kPathChars] = {};
         if (PathGetSharedDirForPrinterEx(dir, kPathChars, printer, info) &&
-            (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, u"\\qorvuser.ini")))
+            (!WideCopy(path, kPathChars, dir) ||
+             !WideAppend(path, kPathChars, W("\\qorvuser.ini"))))
             path[0] = 0;
     }
     if (!path[0])
@@ -212,7 +214,7 @@ int SetupNeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* info, int 
     if (!PathFileExists(ini))
         return 0;
     WCHAR marker[16] = {};
-    GetPrivateProfileStringW(kMarkerSection, kMarker, u"", marker, 16, ini);
+    GetPrivateProfileStringW(kMarkerSection, kMarker, W(""), marker, 16, ini);
     return marker[0] ? 0 : 2;
 }
 
@@ -233,7 +235,7 @@ int SetupCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W* info, int mode, in
     for (int i = 0; i < 4 && name[i]; ++i)
         stem[i] = name[i];
     if (!WideCopy(pattern, kPathChars, folder) || !WideAppend(pattern, kPathChars, stem) ||
-        !WideAppend(pattern, kPathChars, u"*.rsr"))
+        !WideAppend(pattern, kPathChars, W("*.rsr")))
         return 1;
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileW(pattern, &found);
@@ -250,7 +252,7 @@ int SetupCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W* info, int mode, in
     } while (FindNextFileW(find, &found));
     FindClose(find);
     if (all)
-        WritePrivateProfileStringW(kMarkerSection, kMarker, writeMarker ? u"1" : nullptr, ini);
+        WritePrivateProfileStringW(kMarkerSection, kMarker, writeMarker ? W("1") : nullptr, ini);
     return 0;
 }
 
@@ -263,7 +265,7 @@ int SetupCleanClientRendering(HANDLE printer, const PRINTER_INFO_2W* info, int w
         return 1;
     info = held.get();
     if (event == kCsrEventEndClientRendering) {
-        const WCHAR* name = info->pPrinterName ? info->pPrinterName : u"";
+        const WCHAR* name = info->pPrinterName ? info->pPrinterName : W("");
         SetupDeleteJobCodeDriverValues(name);
         SetupDeleteJobCodeUserValues(name);
         return 0;

@@ -94,7 +94,7 @@ void ResetToDescriptionDefault(SettingsContext* ctx, unsigned key) {
 }
 
 bool NameHasClient(const WCHAR* name) {
-    return name && std::u16string_view(name).find(u"\\Client") != std::u16string_view::npos;
+    return name && WStringView(name).find(W("\\Client")) != WStringView::npos;
 }
 
 // A print server's device mode for the printer takes the place of the new default: an older

@@ -142,7 +142,7 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
             id = shown;
         LoadString(ctx, id, text, size);
         if (!text[0])
-            Print(text, size, u"%d is not string-ID", static_cast<long>(id));
+            Print(text, size, W("%d is not string-ID"), static_cast<long>(id));
         return;
     }
     case DESC_UI_BOOLEAN:
@@ -154,14 +154,14 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
             const auto shown = static_cast<long>(ItemDotsToDisplayUnit(ctx, 0, number));
             WCHAR buffer[64];
             if (ItemIsMetricUnit(ctx))
-                wsprintfW(buffer, u"%ld.%01d", shown / 10, static_cast<int>(shown % 10));
+                wsprintfW(buffer, W("%ld.%01d"), shown / 10, static_cast<int>(shown % 10));
             else
-                wsprintfW(buffer, u"%ld.%02d", shown / 100, static_cast<int>(shown % 100));
+                wsprintfW(buffer, W("%ld.%02d"), shown / 100, static_cast<int>(shown % 100));
             CopyCut(text, size, buffer);
             if (ItemIsEuropeanRegion(ctx))
                 ResUseDecimalComma(text);
         } else {
-            Print(text, size, u"%d", number);
+            Print(text, size, W("%d"), number);
         }
         if (const auto* numeric = static_cast<const NumericItemValue*>(node->valueData)) {
             WCHAR unit[kTextBufferChars];
@@ -183,7 +183,7 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
     }
     const uint64_t kind = ctx ? ItemGetValue(ctx, Key::rdmWmKind, nullptr) : 0;
     if (key == Key::rdmWmKind) {
-        static const WCHAR* const kKinds[] = {u"文字ｽﾀﾝﾌﾟ", u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ", u"合成"};
+        static const WCHAR* const kKinds[] = {W("文字ｽﾀﾝﾌﾟ"), W("ｲﾒｰｼﾞｽﾀﾝﾌﾟ"), W("合成")};
         if (value >= 1 && value <= 3)
             CopyCut(text, size, kKinds[value - 1]);
         else
@@ -201,7 +201,7 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
         ItemGetString(ctx, item, buffer);
         CopyCut(text, size, buffer);
     } else {
-        Print(text, size, u"%d", static_cast<long>(static_cast<int32_t>(value)));
+        Print(text, size, W("%d"), static_cast<long>(static_cast<int32_t>(value)));
     }
 }
 
@@ -250,15 +250,15 @@ int UiUserCodeLoad(SettingsContext* ctx) {
     if (!ctx || EnvIsConnection(ctx))
         return 0;
     BYTE serverUse = 0;
-    if (!StoreGetPrinterData(ctx->printer, &serverUse, 1, u"ServerUse") || serverUse == 0)
+    if (!StoreGetPrinterData(ctx->printer, &serverUse, 1, W("ServerUse")) || serverUse == 0)
         return UserCodeReadFromUserIni(ctx);
     // Room beyond the nine bytes of a code: a longer one is seen and refused, never cut.
     char code[64] = {};
     BYTE use = 0;
-    if (!StoreGetPrinterData(ctx->printer, code, sizeof(code) - 1, u"UserCode") ||
+    if (!StoreGetPrinterData(ctx->printer, code, sizeof(code) - 1, W("UserCode")) ||
         std::strlen(code) > 8)
         return 0;
-    StoreGetPrinterData(ctx->printer, &use, 1, u"UserCodeUse");
+    StoreGetPrinterData(ctx->printer, &use, 1, W("UserCodeUse"));
     ItemSetValue(ctx, Key::rdmLogCodeUse, use);
     WCHAR wide[16] = {};
     StrAnsiToWide(wide, code, 16);

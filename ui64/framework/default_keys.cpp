@@ -15,7 +15,7 @@ namespace {
 
 constexpr DWORD kKeyRangeWrite = kSfWrite | kSfDefault; // the user-code keys stay out
 constexpr DWORD kPlainWriteFlags = 0x8002;
-constexpr WCHAR kDefaultKeysFile[] = u"qorvdefs.txt";
+constexpr WCHAR kDefaultKeysFile[] = W("qorvdefs.txt");
 
 } // namespace
 

@@ -34,7 +34,7 @@ int ReadIniExFlag(SettingsContext* ctx, int fallback) {
     const WCHAR* section = EnvGetPrinterName(ctx);
     if (!path[0] || !section)
         return fallback;
-    return SetFileReadInt(section, u"BidiExFlag", fallback, path);
+    return SetFileReadInt(section, W("BidiExFlag"), fallback, path);
 }
 
 // The flag of the INI counts for a printer that is not a connection whose section holds it.
@@ -164,24 +164,24 @@ void BidiApplyDefaultTrays(SettingsContext* ctx) {
     if (item && item->valueName && item->valueName[0] && ini && ini[0]) {
         const std::string digits = std::to_string(chapter);
         SetFileWriteString(SetFileGetPrinterSection(ctx), item->valueName,
-                           std::u16string(digits.begin(), digits.end()).c_str(), ini);
+                           WString(digits.begin(), digits.end()).c_str(), ini);
     }
 }
 
 int BidiReadPrinterFunc(HANDLE printer, BYTE* buffer, SettingsContext*) {
-    return buffer && StoreGetPrinterData(printer, buffer, 1, u"BidiFunc") ? 1 : 0;
+    return buffer && StoreGetPrinterData(printer, buffer, 1, W("BidiFunc")) ? 1 : 0;
 }
 
 int BidiStoreFuncFlag(HANDLE printer, BYTE value, SettingsContext*) {
-    return StoreSetPrinterDataBinary(printer, &value, 1, u"BidiFunc");
+    return StoreSetPrinterDataBinary(printer, &value, 1, W("BidiFunc"));
 }
 
 int BidiReadPrinterExFlag(HANDLE printer, DWORD* value, SettingsContext*) {
-    return value && StoreGetPrinterData(printer, value, sizeof(DWORD), u"BidiExFlag") ? 1 : 0;
+    return value && StoreGetPrinterData(printer, value, sizeof(DWORD), W("BidiExFlag")) ? 1 : 0;
 }
 
 int BidiWritePrinterExFlag(HANDLE printer, DWORD value, SettingsContext*) {
-    return StoreSetPrinterDataBinary(printer, &value, sizeof value, u"BidiExFlag");
+    return StoreSetPrinterDataBinary(printer, &value, sizeof value, W("BidiExFlag"));
 }
 
 int BidiIsPrinterExFlagSet(SettingsContext* ctx) {

@@ -125,13 +125,13 @@ void StoreSheetStateFlags(SettingsContext* ctx, HANDLE printer, const DRIVER_INF
 // The per-user defaults of qorvuser.ini: a finished install record gives the display language.
 void ApplyUserDefaults(SettingsContext* ctx) {
     WCHAR path[kPathChars] = {};
-    PathMakeDataFile(path, kPathChars, u"qorvuser.ini", ctx);
+    PathMakeDataFile(path, kPathChars, W("qorvuser.ini"), ctx);
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         return;
     const WCHAR* section = EnvGetPrinterName(ctx);
-    if (GetPrivateProfileIntW(section, u"QorvInstDone", -1, path) == 1)
+    if (GetPrivateProfileIntW(section, W("QorvInstDone"), -1, path) == 1)
         ItemSetValue(ctx, Key::rdmLanguageID,
-                     static_cast<BYTE>(GetPrivateProfileIntW(section, u"DispLang", 0, path)));
+                     static_cast<BYTE>(GetPrivateProfileIntW(section, W("DispLang"), 0, path)));
 }
 
 void ResetPageState(SettingsContext* ctx) {
@@ -310,10 +310,10 @@ void ExchangeJobValues(SettingsContext* ctx) {
         const DWORD state = UserCodeState(ctx, 3);
         if (!(state & 1)) {
             PluginJcNotifyValue(ctx, kUserNameId);
-            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationUserName), u"");
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationUserName), W(""));
         }
         if (!(state & 2)) {
-            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationPassword), u"");
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationPassword), W(""));
             PluginJcPushMaskedGated(ctx, kPasswordValue);
         }
     } else {
@@ -469,7 +469,7 @@ int PageCommitDevMode(SettingsContext* ctx) {
 
 LONG PageCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM param,
                                    DWORD* result) {
-    HMODULE module = GfxLoadSystemLibrary(u"compstui.dll");
+    HMODULE module = GfxLoadSystemLibrary(W("compstui.dll"));
     if (!module)
         return -1;
     auto fn = reinterpret_cast<CommonPropertySheetUIFn>(
@@ -587,7 +587,7 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
 BOOL UiPrinterProperties(HWND owner, HANDLE printer) {
     DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer, nullptr};
     const DWORD permission = 1;
-    if (PrinterDataSet(printer, u"Permission", REG_DWORD,
+    if (PrinterDataSet(printer, W("Permission"), REG_DWORD,
                        reinterpret_cast<const BYTE*>(&permission),
                        sizeof(permission)) != ERROR_SUCCESS)
         header.Flags |= DPS_NOPERMISSION;

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr WCHAR kPrintLogKey[] = u"Software\\TOLVA\\PrintLog";
-constexpr WCHAR kDriverKey[] = u"SOFTWARE\\TOLVA\\QorvDrv";
-constexpr WCHAR kCustomSetupKey[] = u"Software\\TOLVA\\QorvDrvCustomSetup";
+constexpr WCHAR kPrintLogKey[] = W("Software\\TOLVA\\PrintLog");
+constexpr WCHAR kDriverKey[] = W("SOFTWARE\\TOLVA\\QorvDrv");
+constexpr WCHAR kCustomSetupKey[] = W("Software\\TOLVA\\QorvDrvCustomSetup");
 constexpr DWORD kDefaultMaxLogFileSize = 64;
 
 DWORD TextBytes(const WCHAR* text) {
@@ -35,7 +35,7 @@ int WriteText(HANDLE printer, const WCHAR* text, const WCHAR* valueName) {
 const WCHAR* AfterLastBackslash(const WCHAR* path) {
     const WCHAR* last = nullptr;
     for (const WCHAR* p = path; p && *p; ++p)
-        if (*p == u'\\')
+        if (*p == W('\\'))
             last = p;
     return last ? last + 1 : nullptr;
 }
@@ -117,7 +117,7 @@ int StoreSaveDeviceSettingsFresh(HANDLE printer, SettingsContext* ctx) {
 
 int StoreEnsureDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     uint16_t count = 0;
-    if (StoreGetPrinterData(printer, &count, 2, u"DefFontTableNum"))
+    if (StoreGetPrinterData(printer, &count, 2, W("DefFontTableNum")))
         return 1;
     return StoreSaveFontTable(printer, ctx, kStoreFontsDefaultTable | kStoreFontsFromDescription);
 }
@@ -131,7 +131,7 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     ItemSetValue(ctx, Key::rdmFontTableNum, 0);
     ItemSetValue(ctx, Key::rdmFontTable, 0);
     uint16_t count = 0;
-    if (!StoreGetPrinterData(printer, &count, 2, u"DefFontTableNum") || count == 0)
+    if (!StoreGetPrinterData(printer, &count, 2, W("DefFontTableNum")) || count == 0)
         return 1;
     auto* block = static_cast<FontSubstitutionRecord*>(
         GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(FontSubstitutionRecord)));
@@ -180,9 +180,9 @@ int StoreWriteDriverFileNames(HANDLE printer, SettingsContext* ctx) {
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
     int result = 1;
     if (const WCHAR* output = ModelSlotText(model, kModelOutputLibrary); output && *output)
-        result = WriteText(printer, output, u"SPLUserModePrinterDriver") && result;
+        result = WriteText(printer, output, W("SPLUserModePrinterDriver")) && result;
     if (const WCHAR* ini = ModelSlotText(model, kModelSettingsIni); ini && *ini)
-        result = WriteText(printer, ini, u"DriverIniFileName") && result;
+        result = WriteText(printer, ini, W("DriverIniFileName")) && result;
     StoreWriteGrFileName(ctx);
     StoreWriteEdFileName(ctx);
     return result;
@@ -192,7 +192,7 @@ int StoreWriteGrFileName(SettingsContext* ctx) {
     if (!ctx || !ctx->work)
         return 0;
     const WCHAR* name = EnvGetDriverFileName(ctx, ctx->work->textBuffer);
-    return name ? WriteText(ctx->printer, name, u"DriverGRFileName") : 0;
+    return name ? WriteText(ctx->printer, name, W("DriverGRFileName")) : 0;
 }
 
 int StoreWriteEdFileName(SettingsContext* ctx) {
@@ -201,28 +201,28 @@ int StoreWriteEdFileName(SettingsContext* ctx) {
     WCHAR name[27] = {};
     const WCHAR* ini = PathGetModelIni(ctx);
     if (ini && *ini)
-        SetFileReadString(u"DriversFileName", u"DriverEDFileName", u"", name, 27, ini);
-    return WriteText(ctx->printer, name, u"DriverEDFileName");
+        SetFileReadString(W("DriversFileName"), W("DriverEDFileName"), W(""), name, 27, ini);
+    return WriteText(ctx->printer, name, W("DriverEDFileName"));
 }
 
 int StoreWriteHelpFileName(SettingsContext* ctx) {
     if (!ctx || !ctx->work)
         return 0;
     const WCHAR* name = EnvGetHelpFileName(ctx, ctx->work->textBuffer);
-    return name ? WriteText(ctx->printer, name, u"HelpFileName") : 0;
+    return name ? WriteText(ctx->printer, name, W("HelpFileName")) : 0;
 }
 
 int StoreReadHelpFileName(WCHAR* buffer, DWORD size, HANDLE printer) {
     if (!buffer || size == 0)
         return 0;
-    return StoreGetPrinterData(printer, buffer, size, u"HelpFileName");
+    return StoreGetPrinterData(printer, buffer, size, W("HelpFileName"));
 }
 
 int StoreReadPrinterNameTo(HANDLE printer, WCHAR* buffer) {
     if (!buffer)
         return 0;
     return StoreGetPrinterData(printer, buffer, kPrinterNameChars * sizeof(WCHAR),
-                               u"QORVPrinterName");
+                               W("QORVPrinterName"));
 }
 
 int StoreReadPrinterName(HANDLE printer, WCHAR* buffer, SettingsContext* ctx) {
@@ -232,7 +232,7 @@ int StoreReadPrinterName(HANDLE printer, WCHAR* buffer, SettingsContext* ctx) {
 }
 
 int StoreWriteCapabilityFlag(HANDLE printer, const DWORD* value, SettingsContext*) {
-    return value ? StoreSetPrinterData(printer, value, 4, REG_DWORD, u"QCapability") : 0;
+    return value ? StoreSetPrinterData(printer, value, 4, REG_DWORD, W("QCapability")) : 0;
 }
 
 // ---- Registry.
@@ -255,17 +255,18 @@ int EnvWriteDriverRegValue(const WCHAR* valueName, const void* data, DWORD size)
 
 int SetupInitPrintLogKey(SettingsContext*) {
     WCHAR folder[kPathChars] = {};
-    if (!EnvReadHklmValue(kPrintLogKey, u"LogFileDirectory", folder, sizeof(folder) - 2) ||
+    if (!EnvReadHklmValue(kPrintLogKey, W("LogFileDirectory"), folder, sizeof(folder) - 2) ||
         !folder[0]) {
         WCHAR windows[kPathChars] = {};
         const UINT n = GetSystemWindowsDirectoryW(windows, kPathChars);
         if (n > 0 && n < kPathChars && WideCopy(folder, kPathChars, windows) &&
-            WideAppend(folder, kPathChars, u"\\temp\\PrintLog"))
-            EnvWriteHklmValue(kPrintLogKey, u"LogFileDirectory", folder, TextBytes(folder), REG_SZ);
+            WideAppend(folder, kPathChars, W("\\temp\\PrintLog")))
+            EnvWriteHklmValue(kPrintLogKey, W("LogFileDirectory"), folder, TextBytes(folder),
+                              REG_SZ);
     }
     DWORD size = 0;
-    if (!EnvReadHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, sizeof(size)))
-        EnvWriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &kDefaultMaxLogFileSize, 4, REG_DWORD);
+    if (!EnvReadHklmValue(kPrintLogKey, W("MaxLogFileSize"), &size, sizeof(size)))
+        EnvWriteHklmValue(kPrintLogKey, W("MaxLogFileSize"), &kDefaultMaxLogFileSize, 4, REG_DWORD);
     return 1;
 }
 
@@ -278,27 +279,27 @@ int SetupWriteLogFileName(int flag, SettingsContext* ctx) {
         return 0;
     WCHAR* dot = nullptr;
     for (WCHAR* p = name; *p; ++p)
-        if (*p == u'.')
+        if (*p == W('.'))
             dot = p;
     if (dot)
         dot[1] = 0;
     else
         name[0] = 0;
-    if (!WideAppend(name, kTextBufferChars, u"log"))
+    if (!WideAppend(name, kTextBufferChars, W("log")))
         return 0;
-    return WriteText(ctx->printer, name, u"LogFileName");
+    return WriteText(ctx->printer, name, W("LogFileName"));
 }
 
 int SetupIsSaveDeviceSetupOn(SettingsContext*) {
     BYTE value[520] = {};
-    if (!EnvReadHklmValue(kCustomSetupKey, u"SaveDeviceSetup", value, sizeof(value)))
+    if (!EnvReadHklmValue(kCustomSetupKey, W("SaveDeviceSetup"), value, sizeof(value)))
         return 0;
     return value[0] == 1 && value[1] == 0 ? 1 : 0;
 }
 
 WCHAR* SetFileMaskBrackets(WCHAR* text) {
     for (WCHAR* p = text; p && *p; ++p)
-        if (*p == u'[' || *p == u']')
-            *p = u',';
+        if (*p == W('[') || *p == W(']'))
+            *p = W(',');
     return text;
 }

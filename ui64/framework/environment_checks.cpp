@@ -21,7 +21,7 @@ namespace {
 const WCHAR* FileNamePart(const WCHAR* path) {
     const WCHAR* name = path;
     for (const WCHAR* p = path; *p; ++p)
-        if (*p == u'\\')
+        if (*p == W('\\'))
             name = p + 1;
     return name;
 }
@@ -74,7 +74,7 @@ int PathGetSettingsIniForPrinterEx(WCHAR* text, int mode, HANDLE printer,
     if (!got)
         return 0;
     WCHAR path[kPathChars] = {};
-    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, u"\\") ||
+    if (!WideCopy(path, kPathChars, dir) || !WideAppend(path, kPathChars, W("\\")) ||
         !WideAppend(path, kPathChars, ModelSlotText(ModelTemplateRecord(), kModelSettingsIni)))
         return 0;
     WideCopy(text, kPathChars, path);
@@ -102,8 +102,8 @@ WCHAR* PathMakeUserFileForPrinter(WCHAR* dst, DWORD size, const WCHAR* name, HAN
     dst[0] = 0;
     if (!known || WideLength(dir) >= size)
         return dst;
-    if (!WideCopy(dst, size, dir) || !WideAppend(dst, size, u"\\") ||
-        !WideAppend(dst, size, name ? name : u""))
+    if (!WideCopy(dst, size, dir) || !WideAppend(dst, size, W("\\")) ||
+        !WideAppend(dst, size, name ? name : W("")))
         dst[0] = 0;
     return dst;
 }
@@ -120,11 +120,11 @@ int PathNeutralResourceDll(SettingsContext* ctx, WCHAR* dst, DWORD size) {
         return 0;
     const size_t length = WideLength(name);
     // Only a name of the region library's pattern has the places that are replaced.
-    if (length < 8 || !EndsWithI(name, length, u".dll"))
+    if (length < 8 || !EndsWithI(name, length, W(".dll")))
         return 0;
-    name[length - 8] = u'C';
-    name[length - 6] = u'X';
-    name[length - 5] = u'X';
+    name[length - 8] = W('C');
+    name[length - 6] = W('X');
+    name[length - 5] = W('X');
     const WCHAR* dir = PathGetDriverDir(ctx);
     if (!dir || !WideCopy(dst, size, dir) || !WideAppend(dst, size, name)) {
         dst[0] = 0;
@@ -167,7 +167,7 @@ WORD ItemRegionIdFromDriverHelp(const DRIVER_INFO_3W* driverInfo) {
 
 const WCHAR* ItemRegionCodeFromDriverHelp(const DRIVER_INFO_3W* driverInfo) {
     if (!driverInfo || !driverInfo->pHelpFile || !driverInfo->pHelpFile[0])
-        return u"us";
+        return W("us");
     return ItemRegionCodeFromFileName(FileNamePart(driverInfo->pHelpFile));
 }
 
@@ -218,7 +218,7 @@ int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!info || !info->pPrinterName || !EnvIsLocalInfo(info))
         return 0;
     WCHAR client[261] = {};
-    if (StoreGetPrinterData(printer, client, sizeof(client) - sizeof(WCHAR), u"ClientName") &&
+    if (StoreGetPrinterData(printer, client, sizeof(client) - sizeof(WCHAR), W("ClientName")) &&
         client[0])
         return 0;
     // Servers of type 17 are told by the remote-configuration service, which this library
@@ -231,7 +231,7 @@ int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
 
 int UiIsAdminChangeSet(HANDLE printer, DWORD* value) {
     DWORD read = 0;
-    if (!StoreGetPrinterData(printer, &read, sizeof(read), u"AdminChange"))
+    if (!StoreGetPrinterData(printer, &read, sizeof(read), W("AdminChange")))
         return 0;
     if (value)
         *value = read;
@@ -243,6 +243,6 @@ int EnvIsExplorerProcess() {
     WCHAR explorer[kPathChars] = {};
     if (!GetModuleFileNameW(nullptr, running, kPathChars))
         return 0;
-    PathMakeWindowsFile(explorer, kPathChars, u"explorer.exe");
+    PathMakeWindowsFile(explorer, kPathChars, W("explorer.exe"));
     return explorer[0] && lstrcmpiW(running, explorer) == 0 ? 1 : 0;
 }

@@ -103,9 +103,9 @@ void GfxLoadLocalizedStrings(HANDLE printer, LocalizedStringRow (&table)[4]) {
     WCHAR help[kPathChars] = {};
     WCHAR library[kPathChars] = {};
     if (StoreReadHelpFileName(help, sizeof(help) - sizeof(WCHAR), printer) && help[0] &&
-        PathSetExt(help, help, u"dll", kPathChars)) {
+        PathSetExt(help, help, W("dll"), kPathChars)) {
         // Only a plain file name of the driver folder is loaded.
-        if (std::u16string_view(help).find_first_of(u"\\/:") == std::u16string_view::npos &&
+        if (WStringView(help).find_first_of(W("\\/:")) == WStringView::npos &&
             PathGetDriverDirForPrinter(printer, library)[0])
             WideAppend(library, kPathChars, help);
         else
@@ -195,14 +195,14 @@ BOOL UiOnDeleteConnection(const WCHAR* printerName) {
     if (SettingsContext* ctx = CtxCreate(printer.get(), printer.get(), nullptr, kClientUi)) {
         PluginJcOpenGated(ctx);
         if (SettingItem* userCode = ItemFind(ctx, Key::rdmUserCode))
-            ItemSetString(ctx, userCode, u"");
+            ItemSetString(ctx, userCode, W(""));
         for (DWORD id : {2u, 3u, 4u, 5u, 8u, 9u, 10u})
             PluginJcNotifyValue(ctx, id);
         PluginJcCloseGated(ctx);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         const WCHAR* section = SetFileGetPrinterSection(ctx);
         SetupWriteBatchInstallDone(ini, section, 0);
-        SetFileWriteString(section, u"DrvInstVersion", u"", ini);
+        SetFileWriteString(section, W("DrvInstVersion"), W(""), ini);
         CtxDestroy(ctx);
     }
     return TRUE;

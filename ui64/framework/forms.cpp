@@ -20,7 +20,7 @@ void CopyName(WCHAR* dst, size_t chars, const WCHAR* src) {
     size_t n = 0;
     for (; src && src[n] && n + 1 < chars; ++n)
         dst[n] = src[n];
-    std::fill(dst + n, dst + chars, u'\0');
+    std::fill(dst + n, dst + chars, W('\0'));
 }
 
 // The form name equals the device mode's, which may fill its 32 characters unterminated.

@@ -29,15 +29,16 @@ constexpr unsigned kSizeKeys[] = {915, 916, 917, 918, 919};
 constexpr unsigned kStampKeys[] = {117, 935, 936, 937, 938, 939, 940, 941,  942,
                                    943, 944, 118, 945, 946, 947, 948, 949,  950,
                                    951, 952, 929, 930, 931, 932, 933, 1081, 1098};
-constexpr const WCHAR* kRegionMarks[] = {u"RstVersion", u"bIsBIDISupportForQORVModel",
-                                         u"bIsBIDISupportForQORVFont", u"bIsBIDISupportForQORV"};
+constexpr const WCHAR* kRegionMarks[] = {W("RstVersion"), W("bIsBIDISupportForQORVModel"),
+                                         W("bIsBIDISupportForQORVFont"),
+                                         W("bIsBIDISupportForQORV")};
 constexpr DWORD kSectionChars = 30720;
 constexpr int kValueChars = kPathChars;
 
 void Copy(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to,
           bool skipEmpty) {
     WCHAR value[kValueChars] = {};
-    SetFileReadString(section, key, u"", value, kValueChars, from);
+    SetFileReadString(section, key, W(""), value, kValueChars, from);
     if (!skipEmpty || value[0])
         SetFileWriteString(section, key, value, to);
 }
@@ -48,12 +49,12 @@ void SeedList(SettingsContext* ctx, const WCHAR* countKey, const WCHAR* format,
     const WCHAR* region = SetFileGetRegionSection(ctx);
     const int count = SetFileReadInt(region, countKey, 0, from);
     WCHAR text[16];
-    wsprintfW(text, u"%d", count);
+    wsprintfW(text, W("%d"), count);
     SetFileWriteString(region, countKey, text, to);
     for (int n = 0; n < count; ++n) {
         WCHAR section[64];
         wsprintfW(section, format, n, region);
-        Copy(section, u"RstVersion", from, to, true);
+        Copy(section, W("RstVersion"), from, to, true);
         for (size_t k = 0; k < keyCount; ++k)
             if (const WCHAR* name = ItemGetKeyName(ctx, keys[k]); name && *name)
                 Copy(section, name, from, to, false);
@@ -74,17 +75,17 @@ bool CompleteInDriverDir(SettingsContext* ctx, const WCHAR* name, WCHAR* path) {
     return full && *full && WideCopy(path, kPathChars, full);
 }
 
-std::u16string KeyName(SettingsContext* ctx, unsigned key) {
+WString KeyName(SettingsContext* ctx, unsigned key) {
     const WCHAR* name = ItemGetKeyName(ctx, key);
-    return name ? std::u16string(name) : std::u16string();
+    return name ? WString(name) : WString();
 }
 
 bool EmptyValue(const WCHAR* section, SettingsContext* ctx, unsigned key, const WCHAR* ini) {
-    const std::u16string name = KeyName(ctx, key);
+    const WString name = KeyName(ctx, key);
     if (name.empty())
         return false;
     WCHAR value[kValueChars] = {};
-    SetFileReadString(section, name.c_str(), u"", value, kValueChars, ini);
+    SetFileReadString(section, name.c_str(), W(""), value, kValueChars, ini);
     return value[0] == 0;
 }
 
@@ -125,7 +126,8 @@ int SetupModelDefaultRstPath(SettingsContext* ctx, WCHAR* path) {
     if (!modelIni || !WideIsDrivePath(modelIni))
         return 0;
     WCHAR name[kPathChars] = {};
-    SetFileReadString(SetFileGetRegionSection(ctx), u"DefaultRst", u"", name, kPathChars, modelIni);
+    SetFileReadString(SetFileGetRegionSection(ctx), W("DefaultRst"), W(""), name, kPathChars,
+                      modelIni);
     return name[0] && CompleteInDriverDir(ctx, name, path) ? 1 : 0;
 }
 
@@ -133,7 +135,7 @@ int SetupCopyRstVersion(const WCHAR* settingsIni, const WCHAR* modelIni, Setting
     const WCHAR* region = ctx ? SetFileGetRegionSection(ctx) : nullptr;
     if (!region || !*region)
         return 0;
-    Copy(region, u"RstVersion", modelIni, settingsIni, false);
+    Copy(region, W("RstVersion"), modelIni, settingsIni, false);
     return 1;
 }
 
@@ -148,9 +150,9 @@ int SetupSeedSettingsIni(const WCHAR* settingsIni, const WCHAR* modelIni, Settin
         NotifySeed(ctx, modelIni, settingsIni, 1);
         return 1;
     }
-    SeedList(ctx, u"FreeSizeCount", u"FreeSize%d%s", kSizeKeys, std::size(kSizeKeys), modelIni,
+    SeedList(ctx, W("FreeSizeCount"), W("FreeSize%d%s"), kSizeKeys, std::size(kSizeKeys), modelIni,
              settingsIni);
-    SeedList(ctx, u"StampCount", u"Stamp%d%s", kStampKeys, std::size(kStampKeys), modelIni,
+    SeedList(ctx, W("StampCount"), W("Stamp%d%s"), kStampKeys, std::size(kStampKeys), modelIni,
              settingsIni);
     NotifySeed(ctx, modelIni, settingsIni, 0);
     for (const WCHAR* key : kRegionMarks)
@@ -159,7 +161,7 @@ int SetupSeedSettingsIni(const WCHAR* settingsIni, const WCHAR* modelIni, Settin
 }
 
 int SetupCopyPrinterInformation(const WCHAR* targetIni, const WCHAR* sourceIni) {
-    Copy(u"PrinterInformation", u"TOLVAINFO", sourceIni, targetIni, false);
+    Copy(W("PrinterInformation"), W("TOLVAINFO"), sourceIni, targetIni, false);
     return 1;
 }
 
@@ -196,15 +198,16 @@ int SetupApplyDefaultRstSizes(const WCHAR* settingsIni, const WCHAR* modelIni, S
     if (!ctx || !settingsIni || !modelIni || !SetupModelDefaultRstPath(ctx, defaults))
         return 0;
     const WCHAR* region = SetFileGetRegionSection(ctx);
-    const int count = SetFileReadInt(region, u"FreeSizeCount", 0, modelIni);
+    const int count = SetFileReadInt(region, W("FreeSizeCount"), 0, modelIni);
     for (int n = 0; n < count; ++n) {
         WCHAR section[64];
-        wsprintfW(section, u"FreeSize%d%s", n, region);
+        wsprintfW(section, W("FreeSize%d%s"), n, region);
         for (unsigned key : kSizeKeys)
             if (const WCHAR* name = ItemGetKeyName(ctx, key); name && *name)
                 Copy(section, name, defaults, settingsIni, true);
     }
-    return SetupWriteIniKeepTime(u"BatchInstallDone", u"BatchInstallDone", u"1", modelIni, mode)
+    return SetupWriteIniKeepTime(W("BatchInstallDone"), W("BatchInstallDone"), W("1"), modelIni,
+                                 mode)
                ? 1
                : 0;
 }
@@ -259,25 +262,25 @@ int SetupSplitDefaultFileSections(SettingsContext* ctx) {
         const WCHAR* countKey;
         bool allPrefixes;
     };
-    const List lists[] = {{u"Deficonfiles%u", u"NumDeficonfiles", true},
-                          {u"Defqualityfiles%u", u"NumDefqualityfiles", false}};
+    const List lists[] = {{W("Deficonfiles%u"), W("NumDeficonfiles"), true},
+                          {W("Defqualityfiles%u"), W("NumDefqualityfiles"), false}};
     for (const List& list : lists) {
         WCHAR key[32], name[kPathChars] = {}, master[kPathChars] = {};
         wsprintfW(key, list.fileKey, 0u);
-        SetFileReadString(region, key, u"", name, kPathChars, defaults);
+        SetFileReadString(region, key, W(""), name, kPathChars, defaults);
         if (!name[0] || !CompleteInDriverDir(ctx, name, master))
             continue;
         const int count = SetFileReadInt(region, list.countKey, 0, defaults);
         for (int i = 1; i <= count; ++i) {
             WCHAR file[kPathChars] = {};
             wsprintfW(key, list.fileKey, static_cast<unsigned>(i));
-            SetFileReadString(region, key, u"", file, kPathChars, defaults);
+            SetFileReadString(region, key, W(""), file, kPathChars, defaults);
             if (!file[0] || !PathHasShortExtension(file) ||
                 !PathExpandFileRef(file, kPathChars, ctx) ||
                 !PathConfineWrite(file, kPathChars, ctx))
                 continue;
             const WCHAR* fileName = PathFindFileName(file);
-            const WCHAR* prefixes[] = {region, u"condition", u"disable"};
+            const WCHAR* prefixes[] = {region, W("condition"), W("disable")};
             for (size_t p = 0; p < (list.allPrefixes ? 3u : 1u); ++p) {
                 WCHAR section[kPathChars];
                 if (!WideCopy(section, kPathChars, prefixes[p]) ||

@@ -110,7 +110,7 @@ DWORD StoreClearJobKeyGroups(SettingsContext* ctx, DWORD mask) {
         if (item->id == Key::rdmTelLine)
             ItemWrite(ctx, item, 0);
         else
-            ItemSetString(ctx, item, u"");
+            ItemSetString(ctx, item, W(""));
     });
 }
 

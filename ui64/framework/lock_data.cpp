@@ -34,8 +34,8 @@ constexpr LockedValue kLockedValues[] = {
 } // namespace
 
 int StoreReadLockInfoBit(HANDLE printer, BYTE* buffer, unsigned key) {
-    const WCHAR* name = key == Key::rdmLock000InfoBitDefault ? u"rdmLock000InfoBit"
-                        : key == Key::rdmLock001InfoBitColor ? u"rdmLock001InfoBit"
+    const WCHAR* name = key == Key::rdmLock000InfoBitDefault ? W("rdmLock000InfoBit")
+                        : key == Key::rdmLock001InfoBitColor ? W("rdmLock001InfoBit")
                                                              : nullptr;
     if (!name || !buffer)
         return 0;

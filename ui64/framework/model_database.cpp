@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr WCHAR kDatabase[] = u"tolvadb.ini";
+constexpr WCHAR kDatabase[] = W("tolvadb.ini");
 constexpr int kModelNameChars = 33;
 constexpr int kValueChars = kPathChars;
 
@@ -38,16 +38,16 @@ void ReadInstaller(const WCHAR* model, WCHAR* loadDll, WCHAR* version, SettingsC
     loadDll[0] = version[0] = 0;
     WCHAR ini[kPathChars] = {};
     if (const WCHAR* path = InstallerIni(ctx); path && WideCopy(ini, kPathChars, path)) {
-        SetFileReadString(model, u"LoadDll32", u"", loadDll, kValueChars, ini);
-        SetFileReadString(model, u"Version32", u"", version, kValueChars, ini);
+        SetFileReadString(model, W("LoadDll32"), W(""), loadDll, kValueChars, ini);
+        SetFileReadString(model, W("Version32"), W(""), version, kValueChars, ini);
     }
 }
 
 void ReadDatabase(const WCHAR* model, const WCHAR* database, WCHAR* loadDll, WCHAR* resDll,
                   WCHAR* version) {
-    SetFileReadString(model, u"LoadDll", u"", loadDll, kValueChars, database);
-    SetFileReadString(model, u"ResDll", u"", resDll, kValueChars, database);
-    SetFileReadString(model, u"Version", u"", version, kValueChars, database);
+    SetFileReadString(model, W("LoadDll"), W(""), loadDll, kValueChars, database);
+    SetFileReadString(model, W("ResDll"), W(""), resDll, kValueChars, database);
+    SetFileReadString(model, W("Version"), W(""), version, kValueChars, database);
 }
 
 void WriteIfSet(const WCHAR* model, const WCHAR* key, const WCHAR* value, const WCHAR* database) {
@@ -62,9 +62,9 @@ bool ListedModel(SettingsContext* ctx, int i, WCHAR* name) {
     if (!modelIni || !*modelIni)
         return false;
     WCHAR section[32];
-    wsprintfW(section, u"Models%d", i);
+    wsprintfW(section, W("Models%d"), i);
     WCHAR raw[kModelNameChars] = {};
-    SetFileReadString(section, EnvGetDriverName(ctx), u"", raw, kModelNameChars, modelIni);
+    SetFileReadString(section, EnvGetDriverName(ctx), W(""), raw, kModelNameChars, modelIni);
     const WCHAR* skipped = StrSkipBlanks(raw);
     if (!skipped || !*skipped)
         return false;
@@ -78,9 +78,9 @@ void WriteEntry(const WCHAR* model, const WCHAR* resDll, SettingsContext* ctx) {
         return;
     WCHAR loadDll[kValueChars], version[kValueChars];
     ReadInstaller(model, loadDll, version, ctx);
-    WriteIfSet(model, u"LoadDll", loadDll, database);
-    WriteIfSet(model, u"ResDll", resDll, database);
-    WriteIfSet(model, u"Version", version, database);
+    WriteIfSet(model, W("LoadDll"), loadDll, database);
+    WriteIfSet(model, W("ResDll"), resDll, database);
+    WriteIfSet(model, W("Version"), version, database);
 }
 
 bool EntryDiffers(const WCHAR* model, SettingsContext* ctx) {
@@ -98,14 +98,14 @@ bool EntryDiffers(const WCHAR* model, SettingsContext* ctx) {
 void RegisterListed(const WCHAR* model, SettingsContext* ctx) {
     WCHAR resDll[kValueChars] = {};
     const WCHAR* modelIni = PathGetModelIni(ctx);
-    SetFileReadString(model, u"ResDll", u"", resDll, kValueChars, modelIni);
+    SetFileReadString(model, W("ResDll"), W(""), resDll, kValueChars, modelIni);
     WriteEntry(model, resDll, ctx);
 }
 
 } // namespace
 
 const WCHAR* StrSkipBlanks(const WCHAR* text) {
-    while (text && *text == u' ')
+    while (text && *text == W(' '))
         ++text;
     return text;
 }
@@ -130,9 +130,9 @@ int SetupReadModelDatabaseEntry(WCHAR* loadDll, DWORD loadDllSize, WCHAR* resDll
     const WCHAR* model = ctx ? StrSkipBlanks(EnvGetModelName(ctx, name)) : nullptr;
     if (!model || !*model || !database)
         return 0;
-    SetFileReadString(model, u"LoadDll", u"", loadDll, loadDllSize, database);
-    SetFileReadString(model, u"ResDll", u"", resDll, resDllSize, database);
-    SetFileReadString(model, u"Version", u"", version, versionSize, database);
+    SetFileReadString(model, W("LoadDll"), W(""), loadDll, loadDllSize, database);
+    SetFileReadString(model, W("ResDll"), W(""), resDll, resDllSize, database);
+    SetFileReadString(model, W("Version"), W(""), version, versionSize, database);
     return 1;
 }
 
@@ -161,9 +161,9 @@ int SetupRegisterModel(SettingsContext* ctx) {
         return 1;
     WCHAR loadDll[kValueChars] = {}, version[kValueChars] = {};
     SetupReadInstallerModelInfo(loadDll, kValueChars, version, kValueChars, ctx);
-    WriteIfSet(model, u"LoadDll", loadDll, database);
-    WriteIfSet(model, u"ResDll", status, database);
-    WriteIfSet(model, u"Version", version, database);
+    WriteIfSet(model, W("LoadDll"), loadDll, database);
+    WriteIfSet(model, W("ResDll"), status, database);
+    WriteIfSet(model, W("Version"), version, database);
     return 1;
 }
 

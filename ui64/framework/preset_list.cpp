@@ -53,17 +53,17 @@ void PartKey(WCHAR* key, const WCHAR* entryKey, const WCHAR* part) {
 void ReadEntryText(SettingsContext* ctx, const WCHAR* entryKey, const WCHAR* part, WCHAR* text) {
     WCHAR key[48];
     PartKey(key, entryKey, part);
-    SetFileReadString(ListGetSection(ctx), key, u"", text, kTextBufferChars,
+    SetFileReadString(ListGetSection(ctx), key, W(""), text, kTextBufferChars,
                       PathGetSettingsIni(ctx));
 }
 
 // Steps after a load: the name and comment, the selected stamp, the value cache.
 void FinishEntryLoad(SettingsContext* ctx, const WCHAR* entryKey) {
     WCHAR text[kTextBufferChars] = {};
-    ReadEntryText(ctx, entryKey, u"Name", text);
+    ReadEntryText(ctx, entryKey, W("Name"), text);
     StoreAnsi(ctx, Key::wdmPresetName, text, kNameBytes);
     text[0] = 0;
-    ReadEntryText(ctx, entryKey, u"Comment", text);
+    ReadEntryText(ctx, entryKey, W("Comment"), text);
     StoreAnsi(ctx, Key::wdmPresetComment, text, kCommentBytes);
     const auto id = ItemGetOptionById(ctx, Key::rdmWmID, nullptr);
     const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
@@ -84,13 +84,13 @@ void WarnUnusablePreset(SettingsContext* ctx, const WCHAR* path) {
     ResLoadString(ctx, kMsgPresetUnusable, pattern, kTextBufferChars, 1);
     const WCHAR* name = path;
     for (const WCHAR* p = path; *p; ++p)
-        if (*p == u'\\' || *p == u'/')
+        if (*p == W('\\') || *p == W('/'))
             name = p + 1;
     WCHAR text[kTextBufferChars] = {};
     const WCHAR* at = pattern;
     int n = 0;
     for (; *at && n < kTextBufferChars - 1; ++at) {
-        if (at[0] == u'%' && at[1] == u's') {
+        if (at[0] == W('%') && at[1] == W('s')) {
             for (const WCHAR* c = name; *c && n < kTextBufferChars - 1; ++c)
                 text[n++] = *c;
             ++at;
@@ -119,7 +119,7 @@ bool EntryFile(SettingsContext* ctx, int n, WCHAR* key, WCHAR* path) {
 int ListPresetFileWritable(SettingsContext* ctx, const WCHAR* path) {
     if (!ctx || !path)
         return 1;
-    return SetFileReadInt(SetFileGetPrinterSection(ctx), u"Readonly", 0, path) == 1 ? 0 : 1;
+    return SetFileReadInt(SetFileGetPrinterSection(ctx), W("Readonly"), 0, path) == 1 ? 0 : 1;
 }
 
 int ListPresetWritable(SettingsContext* ctx, int n) {
@@ -143,8 +143,8 @@ int ListNewPresetFileName(SettingsContext* ctx, WCHAR* buffer) {
     const WCHAR* section = SetFileGetPrinterSection(ctx);
     for (int i = 0; i < kMaxUserFiles; ++i) {
         WCHAR candidate[kTextBufferChars];
-        wsprintfW(candidate, u"%s\\user%04d.rst", folder, i);
-        if (SetFileReadInt(section, u"RstMachine", 0, candidate) == 0)
+        wsprintfW(candidate, W("%s\\user%04d.rst"), folder, i);
+        if (SetFileReadInt(section, W("RstMachine"), 0, candidate) == 0)
             return WideCopy(buffer, kTextBufferChars, candidate) ? 1 : 0;
     }
     return 0;
@@ -179,7 +179,7 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
         // Only a missing file loses its link: a file that exists (of another language, or
         // forbidden by a lock for now) stays the entry's, to load once it fits again.
         if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
-            SetFileWriteString(ListGetSection(ctx), entryKey, u"", PathGetSettingsIni(ctx));
+            SetFileWriteString(ListGetSection(ctx), entryKey, W(""), PathGetSettingsIni(ctx));
         ItemSetLoadResult(ctx, kLoadOk);
         if (ListReadEntryPath(ctx, first, path, 0))
             PresetLoadRstFile(ctx->printer, path, kSfPreset, ctx);
@@ -195,8 +195,8 @@ int ListSelectPreset(SettingsContext* ctx, int n) {
     if (!ctx)
         return 0;
     if (!ValidEntry(n)) {
-        StoreAnsi(ctx, Key::wdmPresetName, u"", kNameBytes);
-        StoreAnsi(ctx, Key::wdmPresetComment, u"", kCommentBytes);
+        StoreAnsi(ctx, Key::wdmPresetName, W(""), kNameBytes);
+        StoreAnsi(ctx, Key::wdmPresetComment, W(""), kCommentBytes);
         return 0;
     }
     WCHAR key[32];
@@ -211,7 +211,7 @@ int ListLoadPresetRegionDefaults(SettingsContext* ctx, int n) {
         return 0;
     WCHAR name[kPathChars] = {};
     WCHAR file[kTextBufferChars] = {};
-    if (!PathSetExt(name, PathFindFileName(path), u"rsd", kPathChars))
+    if (!PathSetExt(name, PathFindFileName(path), W("rsd"), kPathChars))
         return 0;
     PathMakeDataFile(file, kTextBufferChars, name, ctx);
     if (!file[0] || !PathFileExists(file) || ListCachePresetValues(ctx, key, kCacheRestore))
@@ -236,8 +236,8 @@ int ListSavePresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
         unsigned key;
         const WCHAR* part;
         int bytes;
-    } kParts[] = {{Key::wdmPresetName, u"Name", kNameBytes},
-                  {Key::wdmPresetComment, u"Comment", kCommentBytes}};
+    } kParts[] = {{Key::wdmPresetName, W("Name"), kNameBytes},
+                  {Key::wdmPresetComment, W("Comment"), kCommentBytes}};
     for (const auto& p : kParts) {
         char ansi[kCommentBytes + 1] = {};
         if (const char* text = StringOf(ctx, p.key))
@@ -283,14 +283,14 @@ int ListEnsurePresetFile(SettingsContext* ctx, int n) {
     const WCHAR* ini = PathGetSettingsIni(ctx);
     WCHAR* path = ctx->work->textBuffer;
     path[0] = 0;
-    SetFileReadString(ListGetSection(ctx), key, u"", path, kTextBufferChars, ini);
+    SetFileReadString(ListGetSection(ctx), key, W(""), path, kTextBufferChars, ini);
     if (!path[0]) {
         if (!ListNewPresetFileName(ctx, path))
             return 0;
         SetFileWriteString(ListGetSection(ctx), key, path, ini);
     }
     const size_t length = WideLength(path);
-    if (length >= 3 && (path[length - 1] == u'R' || path[length - 1] == u'r')) {
+    if (length >= 3 && (path[length - 1] == W('R') || path[length - 1] == W('r'))) {
         if (!ListNewPresetFileName(ctx, path))
             return 0;
         SetFileWriteString(ListGetSection(ctx), key, path, ini);
@@ -309,12 +309,13 @@ void ListRefreshPresets(SettingsContext* ctx) {
         WCHAR path[kPathChars] = {};
         WCHAR readOnly[16] = {};
         if (ListReadEntryPath(ctx, key, path, 0))
-            SetFileReadString(SetFileGetPrinterSection(ctx), u"Readonly", u"", readOnly, 16, path);
+            SetFileReadString(SetFileGetPrinterSection(ctx), W("Readonly"), W(""), readOnly, 16,
+                              path);
         ListLoadPresetRegionDefaults(ctx, n);
         ListSelectPreset(ctx, n);
         ListStorePresetText(ctx, n);
         if (readOnly[0] && ListReadEntryPath(ctx, key, path, 1))
-            SetFileWriteString(SetFileGetPrinterSection(ctx), u"Readonly", readOnly, path);
+            SetFileWriteString(SetFileGetPrinterSection(ctx), W("Readonly"), readOnly, path);
     }
     CtxPopUndo(ctx, 1);
 }

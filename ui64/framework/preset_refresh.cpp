@@ -30,9 +30,9 @@ int ConfirmDrop(SettingsContext* ctx) {
 
 void CollectAndMark(SettingsContext* ctx, const WCHAR* section, const WCHAR* ini) {
     ListCollectPresetEntries(ctx, 0);
-    SetFileWriteString(section, u"PresetRefresh", u"1", ini);
+    SetFileWriteString(section, W("PresetRefresh"), W("1"), ini);
     const DWORD one = 1;
-    StoreSetPrinterDataBinary(ctx->printer, &one, sizeof one, u"PresetRefresh");
+    StoreSetPrinterDataBinary(ctx->printer, &one, sizeof one, W("PresetRefresh"));
 }
 
 } // namespace
@@ -50,13 +50,13 @@ int SetupRefreshPresetsOnce(SettingsContext* ctx, int mode) {
     WideCopy(ini, kPathChars, PathGetSettingsIni(ctx));
     if (!section[0] || !ini[0])
         return 1;
-    const int pack = SetFileReadInt(section, u"PackInstallDone", 0, ini) & 0xFF;
+    const int pack = SetFileReadInt(section, W("PackInstallDone"), 0, ini) & 0xFF;
     if (mode == 2 && pack == 1)
         return 1;
     // Settings read from the device, or a batch installation, need no question.
     if (mode == 0 && (StateGetByte(ctx, Key::rdmBiDirect) == 1 || pack == 1))
         mode = 1;
-    if (SetFileReadInt(section, u"PresetRefresh", 0, ini) != 0)
+    if (SetFileReadInt(section, W("PresetRefresh"), 0, ini) != 0)
         return 1;
     const bool terminalServer = EnvIsTerminalServer(ctx->printer) != 0;
     if (mode == 0) {

@@ -65,14 +65,14 @@ int StoreWritePrinterName(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!info || !info->pPrinterName)
         return 0;
     const DWORD bytes = static_cast<DWORD>((WideLength(info->pPrinterName) + 1) * sizeof(WCHAR));
-    return StoreSetPrinterData(printer, info->pPrinterName, bytes, REG_SZ, u"QORVPrinterName");
+    return StoreSetPrinterData(printer, info->pPrinterName, bytes, REG_SZ, W("QORVPrinterName"));
 }
 
 int StoreWriteDriverName(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!info || !info->pDriverName)
         return 0;
     const DWORD bytes = static_cast<DWORD>((WideLength(info->pDriverName) + 1) * sizeof(WCHAR));
-    return StoreSetPrinterData(printer, info->pDriverName, bytes, REG_SZ, u"DriverName");
+    return StoreSetPrinterData(printer, info->pDriverName, bytes, REG_SZ, W("DriverName"));
 }
 
 namespace {
@@ -148,10 +148,10 @@ bool SameTextI(const WCHAR* a, const WCHAR* b) {
 void WriteMarkers(const WCHAR* ini, const WCHAR* section, bool withRstVersion) {
     if (withRstVersion) {
         WCHAR version[16] = {};
-        wsprintfW(version, u"%u", static_cast<unsigned>(StoredSettingsVersion()));
-        WritePrivateProfileStringW(section, u"RstVersion", version, ini);
+        wsprintfW(version, W("%u"), static_cast<unsigned>(StoredSettingsVersion()));
+        WritePrivateProfileStringW(section, W("RstVersion"), version, ini);
     }
-    WritePrivateProfileStringW(section, u"DrvInstVersion", DriverVersionText(), ini);
+    WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
 }
 
 bool AdminLockInForce(SettingsContext* ctx) {
@@ -170,10 +170,10 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
     SectionAndIni shared;
     if (!shared.Make(printer, info, 0))
         return 1;
-    if (ReadInt(shared.ini, shared.section, u"BatchInstallDone", 0) == 0) {
+    if (ReadInt(shared.ini, shared.section, W("BatchInstallDone"), 0) == 0) {
         if (EnvIsTsModeEx(printer, driverInfo)) {
-            WritePrivateProfileStringW(shared.section, u"BatchInstallDone", u"1", shared.ini);
-            WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+            WritePrivateProfileStringW(shared.section, W("BatchInstallDone"), W("1"), shared.ini);
+            WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
                                        shared.ini);
             return 1;
         }
@@ -182,7 +182,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
             SetupInitPrinterSettings(printer, nullptr, kInstallFirstUse, info, driverInfo);
         }
         SetupWriteInstallRecord(printer, 1, 0, info, driverInfo);
-        WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
                                    shared.ini);
         int result = SetupCopySettingsFiles(printer);
         if (result)
@@ -192,7 +192,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         return result;
     }
     WCHAR version[32] = {};
-    GetPrivateProfileStringW(shared.section, u"DrvInstVersion", u"", version, 32, shared.ini);
+    GetPrivateProfileStringW(shared.section, W("DrvInstVersion"), W(""), version, 32, shared.ini);
     if (SameTextI(version, DriverVersionText()))
         return 1;
     if (SettingsContext* ctx =
@@ -201,7 +201,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         SetupRefreshLists(nullptr, ctx);
         SetupSecureFolders(ctx);
         CtxDestroy(ctx);
-        WritePrivateProfileStringW(shared.section, u"DrvInstVersion", DriverVersionText(),
+        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
                                    shared.ini);
     }
     return 1;
@@ -278,7 +278,7 @@ int SetupCheckConnectionSettings(HANDLE printer, const PRINTER_INFO_2W* info,
         return 1;
     WCHAR folder[kPathChars] = {};
     const int found =
-        PathGetDirFromPrinterDataEx(printer, u"_QORVDirectoryClient", folder, kPathChars, info);
+        PathGetDirFromPrinterDataEx(printer, W("_QORVDirectoryClient"), folder, kPathChars, info);
     if (found < 0)
         return 0;
     if (found == 0)
@@ -316,12 +316,12 @@ int SetupUpgradeStoredSettings(HANDLE printer, const WCHAR* iniPath, const WCHAR
     const WCHAR* ini = iniPath ? iniPath : place.ini;
     const WCHAR* section = sectionName ? sectionName : place.section;
     const DWORD stored =
-        static_cast<DWORD>(GetPrivateProfileIntW(section, u"RstVersion", kNoVersion, ini));
+        static_cast<DWORD>(GetPrivateProfileIntW(section, W("RstVersion"), kNoVersion, ini));
     const int comparison =
         stored == kNoVersion ? 2 : SetFileCompareVersions(stored, StoredSettingsVersion());
     if (comparison == 0) {
         WCHAR version[32] = {};
-        GetPrivateProfileStringW(section, u"DrvInstVersion", u"", version, 32, ini);
+        GetPrivateProfileStringW(section, W("DrvInstVersion"), W(""), version, 32, ini);
         if (SameTextI(version, DriverVersionText()))
             return 1;
     }
@@ -364,10 +364,10 @@ int SetupUpdateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* inf
             CtxDestroy(ctx);
             return 0;
         }
-        const DWORD userVersion =
-            static_cast<DWORD>(GetPrivateProfileIntW(region, u"RstVersion", kNoVersion, user.ini));
+        const DWORD userVersion = static_cast<DWORD>(
+            GetPrivateProfileIntW(region, W("RstVersion"), kNoVersion, user.ini));
         const DWORD sharedVersion = static_cast<DWORD>(
-            GetPrivateProfileIntW(region, u"RstVersion", kNoVersion, shared.ini));
+            GetPrivateProfileIntW(region, W("RstVersion"), kNoVersion, shared.ini));
         if (userVersion == kNoVersion || sharedVersion == kNoVersion) {
             CtxDestroy(ctx);
             return 1;
@@ -417,7 +417,7 @@ int SetupCopyModelIniInfoEx(HANDLE printer, WORD createFlags, int versionOnly, S
         WCHAR modelIni[kPathChars] = {};
         WCHAR done[8] = {};
         if (versionOnly && PathGetModelIniForPrinter(printer, modelIni) &&
-            GetPrivateProfileStringW(u"BatchInstallDone", u"BatchInstallDone", u"", done, 8,
+            GetPrivateProfileStringW(W("BatchInstallDone"), W("BatchInstallDone"), W(""), done, 8,
                                      modelIni) > 0)
             return 1;
         created = UiCtxCreateWithFlags(printer, createFlags, kClientUi, info, driverInfo);
@@ -478,10 +478,10 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         WCHAR folder[kPathChars] = {};
         WCHAR value[kPathChars] = {};
         const bool elsewhere =
-            (proper2 && PathGetDirFromPrinterDataEx(printer, u"_QORVDirectoryClient", folder,
+            (proper2 && PathGetDirFromPrinterDataEx(printer, W("_QORVDirectoryClient"), folder,
                                                     kPathChars, info) == 1) ||
             (type == kInstallFirstDefault &&
-             EnvReadDriverRegValue(u"_QORVDirectory", value, sizeof(value) - sizeof(WCHAR)));
+             EnvReadDriverRegValue(W("_QORVDirectory"), value, sizeof(value) - sizeof(WCHAR)));
         if (elsewhere)
             SetupRemoveDefaultSharedFolder();
     }
@@ -527,9 +527,9 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         if (batchMark)
-            WritePrivateProfileStringW(section, u"PackInstallDone", u"1", ini);
+            WritePrivateProfileStringW(section, W("PackInstallDone"), W("1"), ini);
         if (proper2)
-            WritePrivateProfileStringW(section, u"DrvInstVersion", DriverVersionText(), ini);
+            WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
         // The model's entry in the model database: a local printer's own, a connection's when
         // a module asks for it.
         if (local) {
@@ -590,13 +590,13 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
     // 28. A connection takes its server's administrator locks.
     if (proper2 && EnvIsConnection(ctx) && ModelTestFeature(ctx, kBuildSwitchAdminLock)) {
         if (SettingItem* first = ItemFind(ctx, Key::rdmLock000InfoBitDefault))
-            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, u"rdmLock000InfoBit",
+            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, W("rdmLock000InfoBit"),
                                Key::rdmLock000InfoBitDefault, Key::rdmLock000InfoBitResolution);
         if (SettingItem* first = ItemFind(ctx, Key::rdmLock001InfoBitColor))
-            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, u"rdmLock001InfoBit",
+            StoreLoadLockArray(printer, ctx, first, 4, ITEM_TYPE_U8, W("rdmLock001InfoBit"),
                                Key::rdmLock001InfoBitColor, Key::rdmLock001InfoBit7);
         if (SettingItem* item = ItemFind(ctx, Key::rdmLockDstResolutionBoth))
-            StoreLoadLockArray(printer, ctx, item, 4, ITEM_TYPE_U16, u"rdmLockDstResolutionBoth",
+            StoreLoadLockArray(printer, ctx, item, 4, ITEM_TYPE_U16, W("rdmLockDstResolutionBoth"),
                                Key::rdmLockDstResolutionBoth, Key::rdmLockDstResolutionBoth);
         StoreApplyLockedValues(printer, ctx);
         CtxNotifyModules(ctx, kModEventLocksApplied, nullptr);
@@ -636,11 +636,11 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
     if (!section[0] || !PathGetSettingsIniForPrinterEx(ini, mode == 1 ? 1 : 0, printer, info))
         return 0;
     StoreIniSectionName(section);
-    WritePrivateProfileStringW(section, u"DrvInstTime", time, ini);
+    WritePrivateProfileStringW(section, W("DrvInstTime"), time, ini);
     if (mode == 2)
-        WritePrivateProfileStringW(section, u"DrvFirstInstTime", time, ini);
-    WritePrivateProfileStringW(section, u"DrvInstType", typeText, ini);
-    WritePrivateProfileStringW(section, u"DrvInstVersion",
+        WritePrivateProfileStringW(section, W("DrvFirstInstTime"), time, ini);
+    WritePrivateProfileStringW(section, W("DrvInstType"), typeText, ini);
+    WritePrivateProfileStringW(section, W("DrvInstVersion"),
                                ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
     return 1;
 }
@@ -654,7 +654,7 @@ int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* inf
     if (!lock.held() || !UiHasPrinterNameChanged(printer, info))
         return 0;
     WCHAR oldName[kPrinterNameChars] = {};
-    StoreGetPrinterData(printer, oldName, sizeof(oldName) - sizeof(WCHAR), u"QORVPrinterName");
+    StoreGetPrinterData(printer, oldName, sizeof(oldName) - sizeof(WCHAR), W("QORVPrinterName"));
     WCHAR newName[kPrinterNameChars] = {};
     WideCopy(newName, kPrinterNameChars, EnvGetPrinterName(ctx));
     WCHAR section[kPrinterNameChars] = {};

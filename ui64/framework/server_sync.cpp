@@ -36,16 +36,16 @@ constexpr DWORD kFeatureExtended = 7;
 constexpr BYTE kServerKindA = 17;
 constexpr BYTE kServerKindB = 18;     // the only kind a device mode comes from
 constexpr BYTE kServerClearOnly = 19; // handled as 17 for the clear, then nothing more
-constexpr WCHAR kSyncSection[] = u"syncom";
-constexpr WCHAR kSyncFlag[] = u"SyncomFlg";
-constexpr WCHAR kExtendedBase[] = u"%SystemDrive%\\_qorv\\";
-constexpr WCHAR kBasicBase[] = u"%SystemDrive%\\_qorv\\qorv\\";
+constexpr WCHAR kSyncSection[] = W("syncom");
+constexpr WCHAR kSyncFlag[] = W("SyncomFlg");
+constexpr WCHAR kExtendedBase[] = W("%SystemDrive%\\_qorv\\");
+constexpr WCHAR kBasicBase[] = W("%SystemDrive%\\_qorv\\qorv\\");
 constexpr DWORD kPresetLoadFlags = 0x8004;
 constexpr DWORD kQualityLoadFlags = 0x10;
 constexpr int kMaxEntries = 65534;  // a server's count is never followed further than this
 constexpr int kDriveMarkChars = 13; // "%SystemDrive%"
 
-using Wide = std::u16string;
+using Wide = WString;
 
 // One run's binding: zero-filled, the library released when it ends.
 struct Binding {
@@ -59,7 +59,7 @@ struct Binding {
 };
 
 bool StartsWithI(const Wide& text, const WCHAR* prefix) {
-    auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
+    auto fold = [](WCHAR c) { return c >= W('a') && c <= W('z') ? static_cast<WCHAR>(c - 32) : c; };
     size_t i = 0;
     for (; prefix[i]; ++i)
         if (i >= text.size() || fold(text[i]) != fold(prefix[i]))
@@ -69,7 +69,7 @@ bool StartsWithI(const Wide& text, const WCHAR* prefix) {
 
 // A local path handed to the service, with the Windows folder's drive put in for our opens.
 Wide WithDrive(const Wide& path) {
-    if (!StartsWithI(path, u"%SYSTEMDRIVE%"))
+    if (!StartsWithI(path, W("%SYSTEMDRIVE%")))
         return path;
     WCHAR windows[kPathChars] = {};
     if (GetWindowsDirectoryW(windows, kPathChars) < 2)
@@ -92,7 +92,7 @@ Wide LocalCopy(const Wide& base, const Wide& name) {
 
 // The part of a stored path after its last backslash; empty without one.
 Wide AfterLastBackslash(const Wide& path) {
-    const size_t slash = path.rfind(u'\\');
+    const size_t slash = path.rfind(W('\\'));
     return slash == Wide::npos ? Wide() : path.substr(slash + 1);
 }
 
@@ -100,10 +100,10 @@ Wide AfterLastBackslash(const Wide& path) {
 Wide FormatRemote(const WCHAR* format, const Wide& name) {
     Wide out;
     for (const WCHAR* p = format; p && *p; ++p) {
-        if (p[0] == u'%' && p[1] == u'%') {
-            out += u'%';
+        if (p[0] == W('%') && p[1] == W('%')) {
+            out += W('%');
             ++p;
-        } else if (p[0] == u'%' && p[1] == u'w' && p[2] == u's') {
+        } else if (p[0] == W('%') && p[1] == W('w') && p[2] == W('s')) {
             out += name;
             p += 2;
         } else {
@@ -134,7 +134,7 @@ bool ServerPrinterUsable(const RemoteConfigBinding* b) {
     if (n == 0 || n >= kChars || n >= kPrinterNameChars)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u':' || name[i] < 0x20)
+        if (name[i] == W('\\') || name[i] == W('/') || name[i] == W(':') || name[i] < 0x20)
             return false;
     return true;
 }
@@ -178,7 +178,7 @@ bool MakeSharedSubfolder(SettingsContext* ctx, const Wide& name) {
     SetupCreateSharedFolder(ctx->printer);
     if (!PathGetSharedDirForPrinter(shared, kPathChars, ctx->printer))
         return false;
-    const Wide folder = Wide(shared) + u"\\" + name;
+    const Wide folder = Wide(shared) + W("\\") + name;
     return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
@@ -190,7 +190,7 @@ Wide SettingsIniName(SettingsContext* ctx) {
 
 Wide ReadIni(const WCHAR* section, const Wide& key, const WCHAR* path) {
     WCHAR value[kPathChars] = {};
-    SetFileReadString(section, key.c_str(), u"", value, kPathChars, path);
+    SetFileReadString(section, key.c_str(), W(""), value, kPathChars, path);
     return value;
 }
 
@@ -211,17 +211,17 @@ Wide ListKey(bool presets, int n, int part) {
     else
         ListFormatQualityKey(key, n);
     if (!presets && part == 1)
-        return Wide(key) + u"Name";
+        return Wide(key) + W("Name");
     return key;
 }
 
 // The listed files of one list (presets or quality sets) fetched into the local copy folder.
 int FetchListed(RemoteConfigBinding* b, SettingsContext* ctx, const Wide& base, const WCHAR* synced,
                 bool presets) {
-    const int count = ReadCount(b->serverPrinter, presets ? u"Count" : u"QualityCount", synced);
+    const int count = ReadCount(b->serverPrinter, presets ? W("Count") : W("QualityCount"), synced);
     for (int n = 0; n < count; ++n) {
         const Wide remote = ReadIni(b->serverPrinter, ListKey(presets, n, 0), synced);
-        if (remote.find(u'\\') == Wide::npos)
+        if (remote.find(W('\\')) == Wide::npos)
             return 1;
         const Wide name = AfterLastBackslash(remote);
         const Wide local = LocalCopy(base, name);
@@ -286,9 +286,9 @@ bool MergeListEntry(const WCHAR* synced, const WCHAR* client, const WCHAR* serve
     const Wide key = ListKey(presets, n, 0);
     const Wide value = ReadIni(serverSection, key, synced);
     const Wide name = AfterLastBackslash(value);
-    if (value.find(u'\\') == Wide::npos || !PathIsPlainFileName(name.c_str()))
+    if (value.find(W('\\')) == Wide::npos || !PathIsPlainFileName(name.c_str()))
         return false;
-    SetFileWriteString(clientSection, key.c_str(), (shared + u"\\" + name).c_str(), client);
+    SetFileWriteString(clientSection, key.c_str(), (shared + W("\\") + name).c_str(), client);
     // Presets carry a name and a comment, quality sets a name.
     for (int part = 1; part <= (presets ? 2 : 1); ++part) {
         const Wide extra = ListKey(presets, n, part);
@@ -301,9 +301,9 @@ bool MergeListEntry(const WCHAR* synced, const WCHAR* client, const WCHAR* serve
 // Copies "RstVersion" (when set) and the named keys of one section from S to L.
 void CopySection(const WCHAR* section, const unsigned* keys, SettingsContext* ctx,
                  const WCHAR* synced, const WCHAR* client) {
-    const Wide version = ReadIni(section, u"RstVersion", synced);
+    const Wide version = ReadIni(section, W("RstVersion"), synced);
     if (!version.empty())
-        SetFileWriteString(section, u"RstVersion", version.c_str(), client);
+        SetFileWriteString(section, W("RstVersion"), version.c_str(), client);
     for (const unsigned* key = keys; *key; ++key) {
         const WCHAR* name = ItemGetKeyName(ctx, *key);
         if (name && name[0])
@@ -372,14 +372,14 @@ int SetupStripPathChars(const WCHAR* name, WCHAR* out, DWORD size) {
     Wide folder;
     for (size_t i = 0; i < n; ++i) {
         const WCHAR c = name[i];
-        if (c == u'"' || c == u'*' || c == u'/' || c == u'<' || c == u'>' || c == u'?' ||
-            c == u'\\' || c == u'|')
+        if (c == W('"') || c == W('*') || c == W('/') || c == W('<') || c == W('>') ||
+            c == W('?') || c == W('\\') || c == W('|'))
             continue;
-        if (c == u':' || c < 0x20)
+        if (c == W(':') || c < 0x20)
             return 0;
         folder += c;
     }
-    if (folder.empty() || folder == u"." || folder == u".." || folder.size() >= size)
+    if (folder.empty() || folder == W(".") || folder == W("..") || folder.size() >= size)
         return 0;
     folder.copy(out, folder.size());
     out[folder.size()] = 0;
@@ -392,20 +392,20 @@ int SetupGetSyncedIniPath(SettingsContext* ctx, WCHAR* path, DWORD size) {
     const Wide ini = SettingsIniName(ctx);
     if (folder.empty() || ini.empty() || !PathGetSharedDir(shared, kPathChars, ctx))
         return 0;
-    return WideCopy(path, size, (Wide(shared) + u"\\" + folder + u"\\" + ini).c_str()) ? 1 : 0;
+    return WideCopy(path, size, (Wide(shared) + W("\\") + folder + W("\\") + ini).c_str()) ? 1 : 0;
 }
 
 int SetupReadServerConnectionFlag(SettingsContext* ctx, DWORD* value) {
-    return ReadFlag(ctx, u"SyncomConnection", value);
+    return ReadFlag(ctx, W("SyncomConnection"), value);
 }
 int SetupWriteServerConnectionFlag(SettingsContext* ctx, DWORD value) {
-    return WriteFlag(ctx, u"SyncomConnection", value);
+    return WriteFlag(ctx, W("SyncomConnection"), value);
 }
 int SetupReadServerIniFlag(SettingsContext* ctx, DWORD* value) {
-    return ReadFlag(ctx, u"SyncomIni", value);
+    return ReadFlag(ctx, W("SyncomIni"), value);
 }
 int SetupWriteServerIniFlag(SettingsContext* ctx, DWORD value) {
-    return WriteFlag(ctx, u"SyncomIni", value);
+    return WriteFlag(ctx, W("SyncomIni"), value);
 }
 
 int SetupBindService(RemoteConfigBinding* binding, SettingsContext* ctx) {
@@ -421,8 +421,8 @@ int SetupBindServiceNoCtx(RemoteConfigBinding* binding) {
         return 0;
     WCHAR library[kPathChars] = {};
     const UINT n = GetSystemDirectoryW(library, kPathChars);
-    const WCHAR* name = CtxTestFeatureBit(kFeatureExtended) ? u"\\CMBIDISS.dll"
-                        : CtxTestFeatureBit(kFeatureBasic)  ? u"\\SYNCOMSV.dll"
+    const WCHAR* name = CtxTestFeatureBit(kFeatureExtended) ? W("\\CMBIDISS.dll")
+                        : CtxTestFeatureBit(kFeatureBasic)  ? W("\\SYNCOMSV.dll")
                                                             : nullptr;
     if (n == 0 || !name || !WideCopy(library + n, kPathChars - n, name))
         return 0;
@@ -481,7 +481,7 @@ int SetupFetchDataFile(RemoteConfigBinding* b, const WCHAR* remotePath, const WC
     if (!getSize || !getFile)
         return 0;
     uint32_t size = 0;
-    const bool onDriver = StartsWithI(remotePath, u"%%Driver%%");
+    const bool onDriver = StartsWithI(remotePath, W("%%Driver%%"));
     if (getSize(b->configHandle, b->serverType, b->remotePathA, 1,
                 onDriver ? b->serverPrinterA : nullptr, &size) != 0)
         return 0;
@@ -492,7 +492,7 @@ int SetupFetchDataFile(RemoteConfigBinding* b, const WCHAR* remotePath, const WC
                    : 0;
     // An empty bidi INI on the server leaves an empty one here; another empty file is skipped.
     const Wide name(fileName);
-    if (StartsWithI(name, kBidiIniName) && StartsWithI(localPath, u"%SYSTEMDRIVE%")) {
+    if (StartsWithI(name, kBidiIniName) && StartsWithI(localPath, W("%SYSTEMDRIVE%"))) {
         const Wide path = WithDrive(localPath);
         PathDeleteFile(path.c_str());
         HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -507,7 +507,7 @@ int SetupFetchSyncFiles(RemoteConfigBinding* b, SettingsContext* ctx) {
     const Wide folder = PrinterFolder(ctx);
     if (folder.empty() || !MakeSharedSubfolder(ctx, folder))
         return 0;
-    const Wide base = Wide(kExtendedBase) + folder + u"\\";
+    const Wide base = Wide(kExtendedBase) + folder + W("\\");
     const WCHAR* bidiFormat = nullptr;
     for (const BidiServerFile* row = BidiServerFiles(); row && row->name; ++row) {
         const Wide remote = FormatRemote(FormatFor(*row, b), row->name);
@@ -533,7 +533,7 @@ int SetupFetchSyncFiles(RemoteConfigBinding* b, SettingsContext* ctx) {
 }
 
 int SetupFetchSyncFilesBasic(RemoteConfigBinding* b, SettingsContext* ctx) {
-    if (!MakeSharedSubfolder(ctx, u"qorv"))
+    if (!MakeSharedSubfolder(ctx, W("qorv")))
         return 0;
     for (const BidiServerFile* row = BidiServerFiles(); row && row->name; ++row) {
         const Wide remote = FormatRemote(FormatFor(*row, b), row->name);
@@ -546,9 +546,9 @@ int SetupFetchSyncFilesBasic(RemoteConfigBinding* b, SettingsContext* ctx) {
 
 int SetupRefreshFromServer(RemoteConfigBinding* b, SettingsContext* ctx) {
     StoreLoadAreaItems(ctx->printer, ctx, AREA_EXTENDED, kStoreModeServer, b);
-    WriteFlag(ctx, u"PresetRefresh", 1);
+    WriteFlag(ctx, W("PresetRefresh"), 1);
     if (const WCHAR* ini = PathGetSettingsIni(ctx); ini && ini[0])
-        SetFileWriteString(SetFileGetPrinterSection(ctx), u"PresetRefresh", u"1", ini);
+        SetFileWriteString(SetFileGetPrinterSection(ctx), W("PresetRefresh"), W("1"), ini);
     return 1;
 }
 
@@ -586,7 +586,7 @@ int SetupServerSyncRun(SettingsContext* ctx) {
     if (result) {
         WCHAR synced[kPathChars] = {};
         result = SetupGetSyncedIniPath(ctx, synced, kPathChars) &&
-                 SetFileWriteString(kSyncSection, kSyncFlag, u"1", synced);
+                 SetFileWriteString(kSyncSection, kSyncFlag, W("1"), synced);
     }
     return result;
 }
@@ -660,11 +660,11 @@ int SetupQueryServerType(HANDLE printer, const WCHAR* printerName, BYTE* out) {
     Binding bind;
     RemoteConfigBinding* b = bind.get();
     DWORD installed = 0;
-    const WCHAR* flag = CtxTestFeatureBit(kFeatureExtended) ? u"CMBIDI_FLG"
-                        : CtxTestFeatureBit(kFeatureBasic)  ? u"SYNCOM_FLG"
+    const WCHAR* flag = CtxTestFeatureBit(kFeatureExtended) ? W("CMBIDI_FLG")
+                        : CtxTestFeatureBit(kFeatureBasic)  ? W("SYNCOM_FLG")
                                                             : nullptr;
     if (!b || !flag ||
-        !EnvReadHklmValue(u"Software\\TOLVA\\Zuza Roridur Uravir", flag, &installed,
+        !EnvReadHklmValue(W("Software\\TOLVA\\Zuza Roridur Uravir"), flag, &installed,
                           sizeof installed) ||
         installed != 1 || !SetupBindServiceNoCtx(b))
         return 0;
@@ -684,7 +684,7 @@ int SetupApplySyncedLists(RemoteConfigBinding* b, SettingsContext* ctx) {
         !PathGetSharedDir(shared, kPathChars, ctx))
         return 0;
     const Wide sharedDir(shared);
-    if (lstrcmpiW(client, (sharedDir + u"\\" + SettingsIniName(ctx)).c_str()) == 0)
+    if (lstrcmpiW(client, (sharedDir + W("\\") + SettingsIniName(ctx)).c_str()) == 0)
         return 0;
 
     // Custom sizes and stamps, in the region's sections.
@@ -720,15 +720,15 @@ int SetupApplySyncedLists(RemoteConfigBinding* b, SettingsContext* ctx) {
                                               Key::wdmWMPrinterStamp2PlanePrint,
                                               Key::wdmWMFuncSelectOrder,
                                               0};
-    const int sizes = ReadCount(region, u"FreeSizeCount", synced);
-    SetFileWriteString(region, u"FreeSizeCount", Decimal(sizes).c_str(), client);
+    const int sizes = ReadCount(region, W("FreeSizeCount"), synced);
+    SetFileWriteString(region, W("FreeSizeCount"), Decimal(sizes).c_str(), client);
     for (int n = 0; n < sizes; ++n) {
         WCHAR section[64] = {};
         ListFormatFreeSizeSection(section, n, ctx);
         CopySection(section, kFreeSizeKeys, ctx, synced, client);
     }
-    const int stamps = ReadCount(region, u"StampCount", synced);
-    SetFileWriteString(region, u"StampCount", Decimal(stamps).c_str(), client);
+    const int stamps = ReadCount(region, W("StampCount"), synced);
+    SetFileWriteString(region, W("StampCount"), Decimal(stamps).c_str(), client);
     for (int n = 0; n < stamps; ++n) {
         WCHAR section[64] = {};
         ListFormatStampSection(section, n, ctx);
@@ -739,7 +739,7 @@ int SetupApplySyncedLists(RemoteConfigBinding* b, SettingsContext* ctx) {
     // ends at the first entry that does not name a plain file.
     const WCHAR* list = ListGetSection(ctx);
     for (bool presets : {true, false}) {
-        const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
+        const WCHAR* countKey = presets ? W("Count") : W("QualityCount");
         const int count = ReadCount(b->serverPrinter, countKey, synced);
         int merged = 0;
         while (merged < count &&
@@ -748,7 +748,7 @@ int SetupApplySyncedLists(RemoteConfigBinding* b, SettingsContext* ctx) {
         SetFileWriteString(list, countKey, Decimal(merged).c_str(), client);
     }
 
-    const Wide copies = sharedDir + u"\\" + folder + u"\\";
+    const Wide copies = sharedDir + W("\\") + folder + W("\\");
     CtxPushUndo(ctx);
     MergeListedFiles(b, ctx, copies, true);
     MergeListedFiles(b, ctx, copies, false);
@@ -796,8 +796,8 @@ int SetupApplyServerSync(SettingsContext* ctx, const PRINTER_INFO_2W* info,
     AskServerType(bind, ctx);
     if (!ServerPrinterUsable(b) || !SetupApplySyncedLists(b, ctx))
         return 0;
-    RunHandlers(b, ctx, Wide(kExtendedBase) + PrinterFolder(ctx) + u"\\");
+    RunHandlers(b, ctx, Wide(kExtendedBase) + PrinterFolder(ctx) + W("\\"));
     SetupWriteServerIniFlag(ctx, 2);
-    SetFileWriteString(kSyncSection, kSyncFlag, u"2", synced);
+    SetFileWriteString(kSyncSection, kSyncFlag, W("2"), synced);
     return 1;
 }

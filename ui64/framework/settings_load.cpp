@@ -123,8 +123,8 @@ int PresetLoadRstFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsCo
     bool driverSection = false;
     if (full || (flags & kSfDriverSection)) {
         WCHAR probe[kPrinterNameChars] = {};
-        SetFileReadString(driver, u"RstVersion", u"*", probe, kPrinterNameChars, path);
-        if (lstrcmpW(probe, u"*") != 0) {
+        SetFileReadString(driver, W("RstVersion"), W("*"), probe, kPrinterNameChars, path);
+        if (lstrcmpW(probe, W("*")) != 0) {
             driverSection = true;
             names.Set(driver);
         }

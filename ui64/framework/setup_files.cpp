@@ -30,21 +30,21 @@ constexpr WORD kReleaseNoCache = 1;
 constexpr DWORD kSectionChars = 61440;
 constexpr int kMaxEntries = 65534;
 
-std::u16string FolderOf(const WCHAR* path) {
-    const std::u16string text(path);
-    const size_t slash = text.rfind(u'\\');
-    return slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
+WString FolderOf(const WCHAR* path) {
+    const WString text(path);
+    const size_t slash = text.rfind(W('\\'));
+    return slash == WString::npos ? WString() : text.substr(0, slash);
 }
 
 // The base name of a listed file, when it is a plain file name.
-std::u16string PlainBaseName(const WCHAR* path) {
+WString PlainBaseName(const WCHAR* path) {
     const WCHAR* base = PathFindFileName(path);
-    return base && PathIsPlainFileName(base) ? std::u16string(base) : std::u16string();
+    return base && PathIsPlainFileName(base) ? WString(base) : WString();
 }
 
-std::u16string ReadText(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
+WString ReadText(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
     WCHAR value[kPathChars] = {};
-    GetPrivateProfileStringW(section, key, u"", value, kPathChars, ini);
+    GetPrivateProfileStringW(section, key, W(""), value, kPathChars, ini);
     return value;
 }
 
@@ -71,10 +71,10 @@ void CopySection(const WCHAR* from, const WCHAR* to, const WCHAR* section,
 
 // The entries of one list (presets or qualities) into the user's settings INI, each listed
 // file's sections written into the user's copy of it.
-void CopyListToUser(const PrinterFiles& files, const std::u16string& sharedFolder,
-                    const std::u16string& userFolder, bool presets, std::vector<WCHAR>& buf) {
-    const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
-    const std::u16string countText = ReadText(files.shared, files.section, countKey);
+void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
+                    const WString& userFolder, bool presets, std::vector<WCHAR>& buf) {
+    const WCHAR* countKey = presets ? W("Count") : W("QualityCount");
+    const WString countText = ReadText(files.shared, files.section, countKey);
     if (countText.empty())
         return;
     WritePrivateProfileStringW(files.section, countKey, countText.c_str(), files.user);
@@ -86,23 +86,23 @@ void CopyListToUser(const PrinterFiles& files, const std::u16string& sharedFolde
             ListFormatPresetKey(key, i, 0);
         else
             ListFormatQualityKey(key, i);
-        const std::u16string listed = ReadText(files.shared, files.section, key);
-        const std::u16string base = PlainBaseName(listed.c_str());
+        const WString listed = ReadText(files.shared, files.section, key);
+        const WString base = PlainBaseName(listed.c_str());
         if (base.empty())
             continue;
-        const std::u16string oldFile = sharedFolder + u"\\" + base;
-        const std::u16string newFile = userFolder + u"\\" + base;
+        const WString oldFile = sharedFolder + W("\\") + base;
+        const WString newFile = userFolder + W("\\") + base;
         WritePrivateProfileStringW(files.section, key, newFile.c_str(), files.user);
         CopySection(oldFile.c_str(), newFile.c_str(), files.section, buf);
         if (presets) {
-            CopySection(oldFile.c_str(), newFile.c_str(), u"condition", buf);
-            CopySection(oldFile.c_str(), newFile.c_str(), u"disable", buf);
+            CopySection(oldFile.c_str(), newFile.c_str(), W("condition"), buf);
+            CopySection(oldFile.c_str(), newFile.c_str(), W("disable"), buf);
         }
-        for (const WCHAR* suffix : {u"Name", u"Comment"}) {
-            if (!presets && suffix[0] == u'C')
+        for (const WCHAR* suffix : {W("Name"), W("Comment")}) {
+            if (!presets && suffix[0] == W('C'))
                 continue;
-            const std::u16string entry = std::u16string(key) + suffix;
-            const std::u16string value = ReadText(files.shared, files.section, entry.c_str());
+            const WString entry = WString(key) + suffix;
+            const WString value = ReadText(files.shared, files.section, entry.c_str());
             if (!value.empty())
                 WritePrivateProfileStringW(files.section, entry.c_str(), value.c_str(), files.user);
         }
@@ -139,12 +139,12 @@ int SetupInstallListedFiles(const WCHAR* listFile, const WCHAR* section, Setting
     if (!listFile || !section || !ctx)
         return 1;
     const int count =
-        static_cast<int>(GetPrivateProfileIntW(section, u"NumInstallfiles", 0, listFile));
+        static_cast<int>(GetPrivateProfileIntW(section, W("NumInstallfiles"), 0, listFile));
     for (int i = 1; i <= count && i <= kMaxEntries; ++i) {
         WCHAR key[32] = {};
-        wsprintfW(key, u"Installfiles%u", static_cast<unsigned>(i));
+        wsprintfW(key, W("Installfiles%u"), static_cast<unsigned>(i));
         WCHAR target[kPathChars] = {};
-        GetPrivateProfileStringW(section, key, u"", target, kPathChars, listFile);
+        GetPrivateProfileStringW(section, key, W(""), target, kPathChars, listFile);
         if (!target[0] || !PathExpandFileRef(target, kPathChars, ctx))
             continue;
         const WCHAR* base = PathFindFileName(target);
@@ -169,7 +169,7 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
     if (flags & 1)
         ListResetQualityCount(ctx);
     const int count =
-        static_cast<int>(GetPrivateProfileIntW(section, u"NumDefqualityfiles", 0xFFFF, listFile));
+        static_cast<int>(GetPrivateProfileIntW(section, W("NumDefqualityfiles"), 0xFFFF, listFile));
     if (count == 0xFFFF || count == 0)
         return 1;
     if (!WideIsDrivePath(ini))
@@ -177,9 +177,9 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
     int result = 1;
     for (int i = 1; i <= count && i <= kMaxEntries; ++i) {
         WCHAR key[32] = {};
-        wsprintfW(key, u"Defqualityfiles%u", static_cast<unsigned>(i));
+        wsprintfW(key, W("Defqualityfiles%u"), static_cast<unsigned>(i));
         WCHAR source[kPathChars] = {};
-        GetPrivateProfileStringW(section, key, u"", source, kPathChars, listFile);
+        GetPrivateProfileStringW(section, key, W(""), source, kPathChars, listFile);
         if (!source[0] || !PathExpandFileRef(source, kPathChars, ctx))
             continue;
         WCHAR local[kPathChars] = {};
@@ -212,7 +212,7 @@ int SetupInstallDefaultQualityFiles(const WCHAR* listFile, const WCHAR* section,
             PathDeleteFile(local);
     }
     if ((flags & 0x100) && result && MayWrite(listFile, ctx))
-        PresetWriteIniInt(listFile, section, 1, u"DrvInstQualityDone");
+        PresetWriteIniInt(listFile, section, 1, W("DrvInstQualityDone"));
     return result;
 }
 
@@ -227,7 +227,7 @@ int SetupInstallModelFiles(SettingsContext* ctx, DWORD flags) {
     if (PlaceDriverFile(modelName, modelIni, ctx) && region && region[0]) {
         SetupInstallListedFiles(modelIni, region, ctx);
         WCHAR name[kPathChars] = {};
-        GetPrivateProfileStringW(region, u"DefaultRst", u"", name, kPathChars, modelIni);
+        GetPrivateProfileStringW(region, W("DefaultRst"), W(""), name, kPathChars, modelIni);
         WCHAR listFile[kPathChars] = {};
         if (name[0] && PlaceDriverFile(name, listFile, ctx)) {
             PresetInstallDefaults(listFile, region, flags | 2, ctx, 0, nullptr);
@@ -242,8 +242,8 @@ int SetupCopySettingsFiles(HANDLE printer) {
     PrinterInfoHolder info(printer, nullptr);
     if (!files.Make(printer, info.get()))
         return 0;
-    const std::u16string userFolder = FolderOf(files.user);
-    const std::u16string sharedFolder = FolderOf(files.shared);
+    const WString userFolder = FolderOf(files.user);
+    const WString sharedFolder = FolderOf(files.shared);
     if (userFolder.empty() || sharedFolder.empty())
         return 0;
     ClientIdentity client;
@@ -253,7 +253,7 @@ int SetupCopySettingsFiles(HANDLE printer) {
     if (!lock.held())
         return 0;
     for (bool presets : {true, false}) {
-        const WCHAR* countKey = presets ? u"Count" : u"QualityCount";
+        const WCHAR* countKey = presets ? W("Count") : W("QualityCount");
         const int count =
             static_cast<int>(GetPrivateProfileIntW(files.section, countKey, 0, files.shared));
         for (int i = 0; i < count && i < kMaxEntries; ++i) {
@@ -262,16 +262,16 @@ int SetupCopySettingsFiles(HANDLE printer) {
                 ListFormatPresetKey(key, i, 0);
             else
                 ListFormatQualityKey(key, i);
-            const std::u16string listed = ReadText(files.shared, files.section, key);
+            const WString listed = ReadText(files.shared, files.section, key);
             WCHAR companion[kPathChars] = {};
             if (listed.empty() ||
-                !PathSetExt(companion, listed.c_str(), presets ? u"rsd" : u"rsq", kPathChars))
+                !PathSetExt(companion, listed.c_str(), presets ? W("rsd") : W("rsq"), kPathChars))
                 continue;
-            const std::u16string base = PlainBaseName(companion);
+            const WString base = PlainBaseName(companion);
             if (base.empty())
                 continue;
-            const std::u16string source = sharedFolder + u"\\" + base;
-            const std::u16string target = userFolder + u"\\" + base;
+            const WString source = sharedFolder + W("\\") + base;
+            const WString target = userFolder + W("\\") + base;
             PathSyncFileCopy(target.c_str(), source.c_str(), 2);
         }
     }
@@ -285,20 +285,20 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
     PrinterFiles files;
     if (!files.Make(printer, info))
         return 1;
-    const std::u16string userFolder = FolderOf(files.user);
-    const std::u16string sharedFolder = FolderOf(files.shared);
+    const WString userFolder = FolderOf(files.user);
+    const WString sharedFolder = FolderOf(files.shared);
     if (userFolder.empty() || sharedFolder.empty())
         return 1;
     std::vector<WCHAR> buf(kSectionChars);
     SessionLock lock;
     if (!lock.held())
         return 1;
-    const std::u16string defaultRst = ReadText(files.shared, files.section, u"DefaultRst");
-    const std::u16string batchRst = ReadText(files.shared, files.section, u"BatchInstRst");
+    const WString defaultRst = ReadText(files.shared, files.section, W("DefaultRst"));
+    const WString batchRst = ReadText(files.shared, files.section, W("BatchInstRst"));
     SettingsContext* ctx = nullptr;
     if (!defaultRst.empty() && !batchRst.empty()) {
-        WritePrivateProfileStringW(files.section, u"DefaultRst", defaultRst.c_str(), files.user);
-        WritePrivateProfileStringW(files.section, u"BatchInstRst", batchRst.c_str(), files.user);
+        WritePrivateProfileStringW(files.section, W("DefaultRst"), defaultRst.c_str(), files.user);
+        WritePrivateProfileStringW(files.section, W("BatchInstRst"), batchRst.c_str(), files.user);
         ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
         if (ctx) {
             const WCHAR* region = SetFileGetRegionSection(ctx);
@@ -316,7 +316,7 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
 }
 
 int SetupCheckRstVersion(const WCHAR* file, DWORD, int* missing, SettingsContext* ctx) {
-    const int stored = SetFileReadInt(SetFileGetRegionSection(ctx), u"RstVersion", 0xFFFF, file);
+    const int stored = SetFileReadInt(SetFileGetRegionSection(ctx), W("RstVersion"), 0xFFFF, file);
     if (stored == 0xFFFF) {
         if (missing)
             *missing = 1;

@@ -58,24 +58,25 @@ bool ApplyToFolder(const WCHAR* folder, SECURITY_INFORMATION what, SECURITY_DESC
 }
 
 // The driver's own files in a shared folder, by name.
-bool IsDriverFileName(std::u16string_view name) {
-    auto lower = [](std::u16string_view text) {
-        std::u16string out(text);
-        for (char16_t& c : out)
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
+bool IsDriverFileName(WStringView name) {
+    auto lower = [](WStringView text) {
+        WString out(text);
+        for (WCHAR& c : out)
+            if (c >= W('A') && c <= W('Z'))
+                c = static_cast<WCHAR>(c - W('A') + W('a'));
         return out;
     };
-    const std::u16string n = lower(name);
-    for (std::u16string_view whole : {u"qorvdrv.ini", u"qorvuser.ini", u"qorvbidi.ini",
-                                      u"qorvapi.ini", u"tolvadb.ini", u"qorvdefs.txt"})
+    const WString n = lower(name);
+    for (WStringView whole : {W("qorvdrv.ini"), W("qorvuser.ini"), W("qorvbidi.ini"),
+                              W("qorvapi.ini"), W("tolvadb.ini"), W("qorvdefs.txt")})
         if (n == whole)
             return true;
-    const size_t dot = n.rfind(u'.');
-    if (dot == std::u16string::npos)
+    const size_t dot = n.rfind(W('.'));
+    if (dot == WString::npos)
         return false;
-    const std::u16string_view ext = std::u16string_view(n).substr(dot + 1);
-    return ext == u"rsr" || ext == u"rsd" || ext == u"rsq" || ext == u"rst" || ext == u"rsb";
+    const WStringView ext = WStringView(n).substr(dot + 1);
+    return ext == W("rsr") || ext == W("rsd") || ext == W("rsq") || ext == W("rst") ||
+           ext == W("rsb");
 }
 
 // The system drive's root ("C:\"), from the system folder.
@@ -84,8 +85,8 @@ bool SystemDriveRoot(WCHAR* root, DWORD size) {
     if (GetSystemDirectoryW(system, kPathChars) < 3 || size < 4)
         return false;
     root[0] = system[0];
-    root[1] = u':';
-    root[2] = u'\\';
+    root[1] = W(':');
+    root[2] = W('\\');
     root[3] = 0;
     return true;
 }
@@ -103,16 +104,16 @@ bool InsideSystemDrive(const WCHAR* folder) {
 int DeleteTreeInside(const WCHAR* folder, int depth) {
     if (depth > 16 || IsReparsePoint(folder))
         return 0;
-    std::u16string pattern = std::u16string(folder) + u"\\*.*";
+    WString pattern = WString(folder) + W("\\*.*");
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     do {
-        const std::u16string_view name(found.cFileName);
-        if (name == u"." || name == u"..")
+        const WStringView name(found.cFileName);
+        if (name == W(".") || name == W(".."))
             continue;
-        const std::u16string path = std::u16string(folder) + u"\\" + std::u16string(name);
+        const WString path = WString(folder) + W("\\") + WString(name);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -144,12 +145,12 @@ void RunProgram(const WCHAR* program, const WCHAR* folder) {
 
 void RunExpandGroup(const WCHAR* ini, const WCHAR* countKey, const WCHAR* nameFormat,
                     const WCHAR* driverDir, const WCHAR* folder) {
-    const int count = static_cast<int>(GetPrivateProfileIntW(u"Expand File", countKey, 0, ini));
+    const int count = static_cast<int>(GetPrivateProfileIntW(W("Expand File"), countKey, 0, ini));
     for (int i = 1; i <= count && i < 0xFFFF; ++i) {
         WCHAR key[64] = {};
         wsprintfW(key, nameFormat, i);
         WCHAR name[kPathChars] = {};
-        GetPrivateProfileStringW(u"Expand File", key, u"", name, kPathChars, ini);
+        GetPrivateProfileStringW(W("Expand File"), key, W(""), name, kPathChars, ini);
         if (!name[0] || !PathIsPlainFileName(name))
             continue;
         WCHAR program[kPathChars] = {};
@@ -166,12 +167,12 @@ void RunExpandGroup(const WCHAR* ini, const WCHAR* countKey, const WCHAR* nameFo
 int PathIsPlainFileName(const WCHAR* name) {
     if (!name || !name[0])
         return 0;
-    const std::u16string_view text(name);
-    if (text == u"." || text == u".." || text.size() >= kPathChars)
+    const WStringView text(name);
+    if (text == W(".") || text == W("..") || text.size() >= kPathChars)
         return 0;
-    for (char16_t c : text) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                        (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+    for (WCHAR c : text) {
+        const bool ok = (c >= W('a') && c <= W('z')) || (c >= W('A') && c <= W('Z')) ||
+                        (c >= W('0') && c <= W('9')) || c == W('.') || c == W('_') || c == W('-');
         if (!ok)
             return 0;
     }
@@ -183,13 +184,12 @@ int PathCreateFolder(const WCHAR* path) {
         return 0;
     if (IsFolder(path))
         return 1;
-    std::u16string text(path);
-    while (!text.empty() && text.back() == u'\\')
+    WString text(path);
+    while (!text.empty() && text.back() == W('\\'))
         text.pop_back();
     // Parents first, from the drive on.
-    for (size_t at = text.find(u'\\', 3); at != std::u16string::npos;
-         at = text.find(u'\\', at + 1)) {
-        const std::u16string parent = text.substr(0, at);
+    for (size_t at = text.find(W('\\'), 3); at != WString::npos; at = text.find(W('\\'), at + 1)) {
+        const WString parent = text.substr(0, at);
         if (!IsFolder(parent.c_str()) && !CreateDirectoryW(parent.c_str(), nullptr))
             return 0;
     }
@@ -282,7 +282,7 @@ int PathDeleteTree(const WCHAR* folder) {
 
 int SetupRemoveDefaultSharedFolder() {
     WCHAR folder[kPathChars] = {};
-    if (!SystemDriveRoot(folder, kPathChars) || !WideAppend(folder, kPathChars, u"_qorv"))
+    if (!SystemDriveRoot(folder, kPathChars) || !WideAppend(folder, kPathChars, W("_qorv")))
         return 0;
     if (!PathDeleteTree(folder))
         return 0;
@@ -294,9 +294,9 @@ void SetupRunExpandFiles(SettingsContext* ctx) {
     if (!ini || !ini[0])
         return;
     const int system =
-        static_cast<int>(GetPrivateProfileIntW(u"Expand File", u"SystemDirfiles", 0, ini));
+        static_cast<int>(GetPrivateProfileIntW(W("Expand File"), W("SystemDirfiles"), 0, ini));
     const int driver =
-        static_cast<int>(GetPrivateProfileIntW(u"Expand File", u"DriverDirfiles", 0, ini));
+        static_cast<int>(GetPrivateProfileIntW(W("Expand File"), W("DriverDirfiles"), 0, ini));
     if (system == 0 && driver == 0)
         return;
     WCHAR driverDir[kPathChars] = {};
@@ -305,10 +305,10 @@ void SetupRunExpandFiles(SettingsContext* ctx) {
     if (system > 0) {
         WCHAR systemDir[kPathChars] = {};
         GetSystemDirectoryW(systemDir, kPathChars);
-        RunExpandGroup(ini, u"SystemDirfiles", u"SystemDir%d", driverDir, systemDir);
+        RunExpandGroup(ini, W("SystemDirfiles"), W("SystemDir%d"), driverDir, systemDir);
     }
     if (driver > 0)
-        RunExpandGroup(ini, u"DriverDirfiles", u"DriverDir%d", driverDir, driverDir);
+        RunExpandGroup(ini, W("DriverDirfiles"), W("DriverDir%d"), driverDir, driverDir);
 }
 
 void SetupSetExpandFileTimeout(DWORD milliseconds) {

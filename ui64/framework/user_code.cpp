@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr WCHAR kUserIni[] = u"qorvuser.ini";
-constexpr WCHAR kMruSection[] = u"TOLVA UserCode";
-constexpr WCHAR kProviderKey[] = u"Software\\TOLVA\\tolvaucode\\Providers";
+constexpr WCHAR kUserIni[] = W("qorvuser.ini");
+constexpr WCHAR kMruSection[] = W("TOLVA UserCode");
+constexpr WCHAR kProviderKey[] = W("Software\\TOLVA\\tolvaucode\\Providers");
 constexpr DWORD kProviderPathChars = 1025;
 constexpr size_t kCodeChars = 9; // rdmLogCode: eight characters and the terminator
 
@@ -40,36 +40,36 @@ struct UserIni {
     }
     void WriteMru(const WCHAR* value) const {
         if (path[0])
-            SetFileWriteString(kMruSection, u"MRUUserCode", value, path);
+            SetFileWriteString(kMruSection, W("MRUUserCode"), value, path);
     }
-    std::u16string Read(const WCHAR* sec, const WCHAR* key) const {
+    WString Read(const WCHAR* sec, const WCHAR* key) const {
         WCHAR text[kPathChars] = {};
         if (path[0] && sec)
-            SetFileReadString(sec, key, u"", text, kPathChars, path);
+            SetFileReadString(sec, key, W(""), text, kPathChars, path);
         return text;
     }
 };
 
-std::u16string KeyText(SettingsContext* ctx, unsigned key) {
+WString KeyText(SettingsContext* ctx, unsigned key) {
     WCHAR text[kPathChars] = {};
     if (SettingItem* item = ItemFind(ctx, key))
         ItemGetString(ctx, item, text);
     return text;
 }
 
-void SetKeyText(SettingsContext* ctx, unsigned key, const std::u16string& text) {
+void SetKeyText(SettingsContext* ctx, unsigned key, const WString& text) {
     if (SettingItem* item = ItemFind(ctx, key))
         ItemSetString(ctx, item, text.c_str());
 }
 
-std::u16string Decimal(uint64_t value) {
+WString Decimal(uint64_t value) {
     const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
+    return WString(digits.begin(), digits.end());
 }
 
 // A code the provider left in its 32-byte buffer, taken only when terminated and no longer
 // than a code the settings hold: an over-long code is refused, never cut.
-bool TakeProviderCode(const char* buffer, size_t size, std::u16string* code) {
+bool TakeProviderCode(const char* buffer, size_t size, WString* code) {
     const void* end = std::memchr(buffer, 0, size);
     if (!end)
         return false;
@@ -84,10 +84,10 @@ bool TakeProviderCode(const char* buffer, size_t size, std::u16string* code) {
 
 // The local printer's code state of the INI when nothing is known yet.
 void WriteEmptyState(const UserIni& ini) {
-    ini.Write(u"UserCode", u"0");
-    ini.Write(u"UserCodeString", u"");
-    ini.Write(u"UserCodeFIX", u"0");
-    ini.WriteMru(u"");
+    ini.Write(W("UserCode"), W("0"));
+    ini.Write(W("UserCodeString"), W(""));
+    ini.Write(W("UserCodeFIX"), W("0"));
+    ini.WriteMru(W(""));
 }
 
 } // namespace
@@ -110,10 +110,10 @@ int UserCodeSaveWithProvider(SettingsContext* ctx) {
         return 0;
     UserCodeProviderBinding& p = UiBindings(ctx)->provider;
     const bool fromProvider = StateGetByte(ctx, Key::rdmUserCodeGet) == 1;
-    std::u16string kept;
+    WString kept;
     if (fromProvider) {
         kept = KeyText(ctx, Key::rdmLogCode);
-        std::u16string code;
+        WString code;
         if (TakeProviderCode(p.providerCode, sizeof p.providerCode, &code))
             SetKeyText(ctx, Key::rdmLogCode, code);
     }
@@ -129,14 +129,14 @@ int UserCodeSaveToIni(SettingsContext* ctx) {
     if (EnvIsConnection(ctx) && ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) != 0)
         return 1;
     const UserIni ini(ctx);
-    const std::u16string code = KeyText(ctx, Key::rdmLogCode);
-    ini.Write(u"UserCode", Decimal(ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr)).c_str());
-    ini.Write(u"UserCodeString", code.c_str());
+    const WString code = KeyText(ctx, Key::rdmLogCode);
+    ini.Write(W("UserCode"), Decimal(ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr)).c_str());
+    ini.Write(W("UserCodeString"), code.c_str());
     if (!code.empty()) {
-        ini.Write(u"UserCodeFIX", u"1");
+        ini.Write(W("UserCodeFIX"), W("1"));
         StateSetUserCodeOn(ctx);
     } else {
-        ini.Write(u"UserCodeFIX", u"0");
+        ini.Write(W("UserCodeFIX"), W("0"));
         StateClearUserCodeOn(ctx);
     }
     ini.WriteMru(code.c_str());
@@ -150,17 +150,17 @@ int UserCodeUpdateIni(SettingsContext* ctx) {
     if (EnvIsConnection(ctx)) {
         if (ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) == 0) {
             ItemSetValue(ctx, Key::rdmLogCodeUse, 0);
-            SetKeyText(ctx, Key::rdmLogCode, u"");
+            SetKeyText(ctx, Key::rdmLogCode, W(""));
         }
-        ini.Write(u"UserCode", u"0");
-        ini.Write(u"UserCodeFIX", u"0");
+        ini.Write(W("UserCode"), W("0"));
+        ini.Write(W("UserCodeFIX"), W("0"));
         return 1;
     }
-    const std::u16string code = KeyText(ctx, Key::rdmLogCode);
+    const WString code = KeyText(ctx, Key::rdmLogCode);
     if (StateGetByte(ctx, Key::rdmPrintLog)) {
-        ini.Write(u"UserCode", u"1");
-        ini.Write(u"UserCodeFIX", u"1");
-        ini.Write(u"UserCodeString", code.c_str());
+        ini.Write(W("UserCode"), W("1"));
+        ini.Write(W("UserCodeFIX"), W("1"));
+        ini.Write(W("UserCodeString"), code.c_str());
         if (!code.empty())
             ini.WriteMru(code.c_str());
         return 1;
@@ -169,25 +169,25 @@ int UserCodeUpdateIni(SettingsContext* ctx) {
         WriteEmptyState(ini);
         return 1;
     }
-    const bool own = !ini.Read(ini.section, u"UserCode").empty();
-    const std::u16string mru = ini.Read(kMruSection, u"MRUUserCode");
+    const bool own = !ini.Read(ini.section, W("UserCode")).empty();
+    const WString mru = ini.Read(kMruSection, W("MRUUserCode"));
     WCHAR batch[kPathChars] = {};
     const bool batchCode =
         SetupBatchIniPathTo(batch) && PathFileExists(batch) && SetupBatchSetUserCode();
     if (!own && !mru.empty()) {
         SetKeyText(ctx, Key::rdmLogCode, mru);
         ItemSetValue(ctx, Key::rdmLogCodeUse, 0);
-        ini.Write(u"UserCodeString", mru.c_str());
-        ini.Write(u"UserCode", u"0");
-        ini.Write(u"UserCodeFIX", u"0");
+        ini.Write(W("UserCodeString"), mru.c_str());
+        ini.Write(W("UserCode"), W("0"));
+        ini.Write(W("UserCodeFIX"), W("0"));
     } else if (!own) {
         WriteEmptyState(ini);
     } else if (!batchCode) {
-        const std::u16string sectionCode = ini.Read(ini.section, u"UserCodeString");
-        ini.Write(u"UserCode", u"0");
+        const WString sectionCode = ini.Read(ini.section, W("UserCodeString"));
+        ini.Write(W("UserCode"), W("0"));
         SetKeyText(ctx, Key::rdmLogCode, sectionCode);
         ItemSetValue(ctx, Key::rdmLogCodeUse, 0);
-        ini.Write(u"UserCodeFIX", u"0");
+        ini.Write(W("UserCodeFIX"), W("0"));
         if (!sectionCode.empty())
             ini.WriteMru(sectionCode.c_str());
     }
@@ -210,7 +210,7 @@ int UserCodeQueryProviderCode(SettingsContext* ctx) {
         uint32_t size = sizeof buffer;
         const uint32_t answer = reinterpret_cast<UserCodeGetFn>(p.getCode)(
             p.handle, nullptr, nullptr, 0, buffer, &size);
-        std::u16string code;
+        WString code;
         const bool taken = answer == 0 && TakeProviderCode(buffer, sizeof buffer, &code);
         if (answer == kUserCodeNoCode || taken) {
             if (code.empty()) {
@@ -221,7 +221,7 @@ int UserCodeQueryProviderCode(SettingsContext* ctx) {
                 StateSetUserCodeOn(ctx);
                 ItemSetValue(ctx, Key::rdmLogCodeUse, 1);
             }
-            const std::u16string saved = KeyText(ctx, Key::rdmLogCode);
+            const WString saved = KeyText(ctx, Key::rdmLogCode);
             std::memset(p.savedCode, 0, sizeof p.savedCode);
             StrWideToAnsi(p.savedCode, saved.c_str(), sizeof p.savedCode);
             std::memcpy(p.providerCode, buffer, sizeof p.providerCode);
@@ -275,7 +275,7 @@ int UserCodeLoadProvider(SettingsContext* ctx) {
     WCHAR path[kProviderPathChars + 1] = {};
     DWORD type = 0;
     DWORD bytes = kProviderPathChars * sizeof(WCHAR);
-    const LONG read = RegQueryValueExW(key, u"ProviderDLL", nullptr, &type,
+    const LONG read = RegQueryValueExW(key, W("ProviderDLL"), nullptr, &type,
                                        reinterpret_cast<BYTE*>(path), &bytes);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS || type != REG_SZ || !path[0])
@@ -302,5 +302,5 @@ int UserCodeLoadProvider(SettingsContext* ctx) {
 }
 
 int UserCodeSetDllUse(HANDLE printer, BYTE value, SettingsContext*) {
-    return StoreSetPrinterDataBinary(printer, &value, 1, u"DllUserCodeUse");
+    return StoreSetPrinterDataBinary(printer, &value, 1, W("DllUserCodeUse"));
 }

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr WCHAR kUserIni[] = u"qorvuser.ini";
-constexpr WCHAR kMruSection[] = u"TOLVA UserCode";
+constexpr WCHAR kUserIni[] = W("qorvuser.ini");
+constexpr WCHAR kMruSection[] = W("TOLVA UserCode");
 constexpr int kMissing = 0x7FFF;
 // Slot of the model record that tells whether the locale may choose the paper (0: A4 always).
 constexpr int kModelLocalePaperFlag = 37;
@@ -38,34 +38,34 @@ struct InstallKey {
     int kind;
 };
 constexpr InstallKey kInstallKeys[] = {
-    {u"MergeKey", kKindModelIni},
-    {u"MergeSubKey", kKindModelIni},
-    {u"MergeFilePath", kKindModelIni},
-    {u"MergeFileName", kKindModelIni},
-    {u"DrvDefJobMergeFileName", kKindModelIni},
-    {u"DrvDefJobMergeFileExt", kKindModelIni},
-    {u"DrvDefJobMergePath", kKindModelIni},
-    {u"APIJobMergeFileName", kKindModelIni},
-    {u"APIJobMergePath", kKindModelIni},
-    {u"APIUseFlag", kKindModelIni},
-    {u"DriverJobMergeFileName", kKindModelIni},
-    {u"DriverJobMergePath", kKindModelIni},
-    {u"SAVEPrnMethod", kKindModelIni},
-    {u"SAVEACT_FILEMERGEPRINT", kKindModelIni},
-    {u"APIAPLName", kKindModelIni},
-    {u"APIAPLInfo", kKindModelIni},
-    {u"DefaultRst", kKindDefaultRst},
-    {u"PresetRefresh", kKindRefresh},
-    {u"DefaultRst", kKindBatch},
-    {u"BatchInstRst", kKindBatch},
-    {u"BatchInstRst", kKindBatchOnly},
-    {u"DrvDefPreviewPath", kKindModelIni},
+    {W("MergeKey"), kKindModelIni},
+    {W("MergeSubKey"), kKindModelIni},
+    {W("MergeFilePath"), kKindModelIni},
+    {W("MergeFileName"), kKindModelIni},
+    {W("DrvDefJobMergeFileName"), kKindModelIni},
+    {W("DrvDefJobMergeFileExt"), kKindModelIni},
+    {W("DrvDefJobMergePath"), kKindModelIni},
+    {W("APIJobMergeFileName"), kKindModelIni},
+    {W("APIJobMergePath"), kKindModelIni},
+    {W("APIUseFlag"), kKindModelIni},
+    {W("DriverJobMergeFileName"), kKindModelIni},
+    {W("DriverJobMergePath"), kKindModelIni},
+    {W("SAVEPrnMethod"), kKindModelIni},
+    {W("SAVEACT_FILEMERGEPRINT"), kKindModelIni},
+    {W("APIAPLName"), kKindModelIni},
+    {W("APIAPLInfo"), kKindModelIni},
+    {W("DefaultRst"), kKindDefaultRst},
+    {W("PresetRefresh"), kKindRefresh},
+    {W("DefaultRst"), kKindBatch},
+    {W("BatchInstRst"), kKindBatch},
+    {W("BatchInstRst"), kKindBatchOnly},
+    {W("DrvDefPreviewPath"), kKindModelIni},
     {nullptr, 0},
 };
 
 void WriteInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* path) {
     WCHAR text[16];
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, W("%d"), value);
     SetFileWriteString(section, key, text, path);
 }
 
@@ -81,8 +81,8 @@ WORD HelpLanguage(SettingsContext* ctx) {
 
 // The model INI's value names of the two path keys carry the system's suffix.
 bool IsSystemPathKey(const WCHAR* name) {
-    return lstrcmpiW(name, u"DrvDefJobMergePath") == 0 ||
-           lstrcmpiW(name, u"DrvDefPreviewPath") == 0;
+    return lstrcmpiW(name, W("DrvDefJobMergePath")) == 0 ||
+           lstrcmpiW(name, W("DrvDefPreviewPath")) == 0;
 }
 
 } // namespace
@@ -91,17 +91,17 @@ int SetupReadUserDefaults(const WCHAR* section, SettingsContext* ctx) {
     WCHAR path[kPathChars];
     if (!ctx || !ctx->work || !UserIniPath(path, ctx) || !PathFileExists(path))
         return 0;
-    if (SetFileReadInt(section, u"QorvInstDone", kMissing, path) != 0 ||
-        SetFileReadInt(section, u"DispLang", kMissing, path) == kMissing)
+    if (SetFileReadInt(section, W("QorvInstDone"), kMissing, path) != 0 ||
+        SetFileReadInt(section, W("DispLang"), kMissing, path) == kMissing)
         return 0;
     UiListState* state = UiLists(ctx);
-    state->userCodeUse = static_cast<BYTE>(SetFileReadInt(section, u"UserCode", 0, path));
-    state->userCodeFix = static_cast<BYTE>(SetFileReadInt(section, u"UserCodeFIX", 0, path));
-    SetFileReadString(section, u"UserCodeString", u"", state->userCodeString, 9, path);
-    state->localeLanguage = static_cast<uint16_t>(SetFileReadInt(section, u"DispLang", 0, path));
-    ctx->work->localePaper = SetFileReadInt(section, u"DefPaper", 0, path);
-    ctx->work->localeUnit = SetFileReadInt(section, u"DefUnit", 0, path);
-    SetFileWriteString(section, u"QorvInstDone", u"1", path);
+    state->userCodeUse = static_cast<BYTE>(SetFileReadInt(section, W("UserCode"), 0, path));
+    state->userCodeFix = static_cast<BYTE>(SetFileReadInt(section, W("UserCodeFIX"), 0, path));
+    SetFileReadString(section, W("UserCodeString"), W(""), state->userCodeString, 9, path);
+    state->localeLanguage = static_cast<uint16_t>(SetFileReadInt(section, W("DispLang"), 0, path));
+    ctx->work->localePaper = SetFileReadInt(section, W("DefPaper"), 0, path);
+    ctx->work->localeUnit = SetFileReadInt(section, W("DefUnit"), 0, path);
+    SetFileWriteString(section, W("QorvInstDone"), W("1"), path);
     return 1;
 }
 
@@ -113,11 +113,11 @@ int SetupLocaleUserDefaults(const WCHAR*, SettingsContext* ctx) {
         language = HelpLanguage(ctx);
     WCHAR country[8] = {};
     GetLocaleInfoW(GetUserDefaultLCID(), LOCALE_ICOUNTRY, country, 7);
-    const bool american = country[0] == u'1' || country[0] == u'2' || country[0] == u'5';
+    const bool american = country[0] == W('1') || country[0] == W('2') || country[0] == W('5');
     UiLists(ctx)->localeLanguage = language;
     ctx->work->localePaper = american ? 1 : 9;
     ctx->work->localeUnit = american ? 1 : 0;
-    ctx->work->localeGroup = american ? country[0] - u'0' : 0;
+    ctx->work->localeGroup = american ? country[0] - W('0') : 0;
     return 1;
 }
 
@@ -135,25 +135,25 @@ void SetupApplyUserDefaults(const WCHAR* section, SettingsContext* ctx) {
         w->localeGroup = EnvGetCountryGroup(ctx);
     } else {
         SetupLocaleUserDefaults(section, ctx);
-        WriteInt(section, u"DispLang", state->localeLanguage, path);
-        WriteInt(section, u"DefPaper", w->localePaper, path);
-        WriteInt(section, u"DefUnit", w->localeUnit, path);
+        WriteInt(section, W("DispLang"), state->localeLanguage, path);
+        WriteInt(section, W("DefPaper"), w->localePaper, path);
+        WriteInt(section, W("DefUnit"), w->localeUnit, path);
     }
     const WORD help = HelpLanguage(ctx);
     if (help != state->localeLanguage) {
         state->localeLanguage = help;
-        WriteInt(section, u"DispLang", help, path);
+        WriteInt(section, W("DispLang"), help, path);
         if (help == 0) { // a Japanese driver: A4 and millimetres
             w->localePaper = 9;
             w->localeUnit = 0;
-            WriteInt(section, u"DefPaper", 9, path);
-            WriteInt(section, u"DefUnit", 0, path);
+            WriteInt(section, W("DefPaper"), 9, path);
+            WriteInt(section, W("DefUnit"), 0, path);
         }
     }
     const ModelRecord* model = ctx->model ? ctx->model : ModelTemplateRecord();
     if (ModelSlotNumber(model, kModelLocalePaperFlag) == 0) {
         w->localePaper = 9;
-        WriteInt(section, u"DefPaper", 9, path);
+        WriteInt(section, W("DefPaper"), 9, path);
     }
     ItemSetValue(ctx, Key::rdmLanguageID, state->localeLanguage);
     ItemSetValue(ctx, Key::rdmDspLanguageID, state->localeLanguage);
@@ -167,25 +167,25 @@ int SetupWriteUserCodeIni(const WCHAR* section, int mode, SettingsContext* ctx) 
     if (!ctx || !UserIniPath(path, ctx))
         return 0;
     if (mode == 2) {
-        SetFileWriteString(section, u"UserCode", u"0", path);
-        SetFileWriteString(section, u"UserCodeFIX", u"0", path);
+        SetFileWriteString(section, W("UserCode"), W("0"), path);
+        SetFileWriteString(section, W("UserCodeFIX"), W("0"), path);
         return 1;
     }
     if (mode == 0) {
-        SetFileWriteString(section, u"UserCode", u"0", path);
-        SetFileWriteString(section, u"UserCodeFIX", u"0", path);
-        SetFileWriteString(section, u"UserCodeString", u"", path);
+        SetFileWriteString(section, W("UserCode"), W("0"), path);
+        SetFileWriteString(section, W("UserCodeFIX"), W("0"), path);
+        SetFileWriteString(section, W("UserCodeString"), W(""), path);
     }
     WCHAR code[kPathChars] = {};
     if (SettingItem* item = ItemFind(ctx, Key::rdmLogCode))
         ItemGetString(ctx, item, code);
     if (ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr) == 0 || !code[0])
         return 0;
-    SetFileWriteString(section, u"UserCode", u"1", path);
-    SetFileWriteString(section, u"UserCodeFIX", u"1", path);
-    SetFileWriteString(section, u"UserCodeString", code, path);
+    SetFileWriteString(section, W("UserCode"), W("1"), path);
+    SetFileWriteString(section, W("UserCodeFIX"), W("1"), path);
+    SetFileWriteString(section, W("UserCodeString"), code, path);
     if (mode == 1)
-        SetFileWriteString(kMruSection, u"MRUUserCode", code, path);
+        SetFileWriteString(kMruSection, W("MRUUserCode"), code, path);
     return 1;
 }
 
@@ -193,14 +193,14 @@ int SetupRecordUserDefaults(const WCHAR* section, SettingsContext* ctx) {
     WCHAR path[kPathChars];
     if (!ctx || !UserIniPath(path, ctx))
         return 0;
-    WriteInt(section, u"DispLang", static_cast<int>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr)),
-             path);
+    WriteInt(section, W("DispLang"),
+             static_cast<int>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr)), path);
     const auto group = ItemGetValue(ctx, Key::rdmLocaleID, nullptr);
-    WriteInt(section, u"DefPaper", group == 1 || group == 2 || group == 5 ? 1 : 9, path);
-    WriteInt(section, u"DefUnit", static_cast<int>(ItemGetValue(ctx, Key::rdmDspUnit, nullptr)),
+    WriteInt(section, W("DefPaper"), group == 1 || group == 2 || group == 5 ? 1 : 9, path);
+    WriteInt(section, W("DefUnit"), static_cast<int>(ItemGetValue(ctx, Key::rdmDspUnit, nullptr)),
              path);
     SetupWriteUserCodeIni(section, 0, ctx);
-    SetFileWriteString(section, u"QorvInstDone", u"0", path);
+    SetFileWriteString(section, W("QorvInstDone"), W("0"), path);
     SetupReadUserDefaults(section, ctx);
     return 1;
 }
@@ -230,7 +230,7 @@ int SetupWriteInstallKeys(SettingsContext* ctx, int mode, const WCHAR* value) {
     if (!modelIni || !*modelIni)
         return 0;
     const WCHAR* region = SetFileGetRegionSection(ctx);
-    const WCHAR* suffix = EnvIsNt5OrLater() ? u"2k" : u"nt";
+    const WCHAR* suffix = EnvIsNt5OrLater() ? W("2k") : W("nt");
     for (const InstallKey* k = kInstallKeys; k->name; ++k) {
         if (k->kind == kKindModelIni) {
             WCHAR name[64];
@@ -238,15 +238,15 @@ int SetupWriteInstallKeys(SettingsContext* ctx, int mode, const WCHAR* value) {
             if (IsSystemPathKey(k->name))
                 WideAppend(name, 64, suffix);
             WCHAR text[kPathChars] = {};
-            SetFileReadString(region, name, u"", text, kPathChars, modelIni);
+            SetFileReadString(region, name, W(""), text, kPathChars, modelIni);
             if (mode == kInstallKeysInstall || !text[0])
                 SetFileWriteString(section, k->name, text, ini);
         } else if (k->kind == kKindRefresh) {
             DWORD refresh = 0;
-            const bool on =
-                mode == kInstallKeysUpdate ||
-                (StoreGetPrinterData(ctx->printer, &refresh, 4, u"PresetRefresh") && refresh != 0);
-            SetFileWriteString(section, k->name, on ? u"1" : u"0", ini);
+            const bool on = mode == kInstallKeysUpdate ||
+                            (StoreGetPrinterData(ctx->printer, &refresh, 4, W("PresetRefresh")) &&
+                             refresh != 0);
+            SetFileWriteString(section, k->name, on ? W("1") : W("0"), ini);
         }
     }
     StoreSaveUserSettings(ctx->printer, ctx);
@@ -264,11 +264,11 @@ int SetupWriteDefaultJobPaths(HANDLE printer) {
     StoreIniSectionName(name);
     WCHAR merge[kPathChars];
     WCHAR preview[kPathChars];
-    if (!WideCopy(merge, kPathChars, folder) || !WideAppend(merge, kPathChars, u"\\RMP") ||
-        !WideCopy(preview, kPathChars, folder) || !WideAppend(preview, kPathChars, u"\\PREVIEW"))
+    if (!WideCopy(merge, kPathChars, folder) || !WideAppend(merge, kPathChars, W("\\RMP")) ||
+        !WideCopy(preview, kPathChars, folder) || !WideAppend(preview, kPathChars, W("\\PREVIEW")))
         return 0;
-    return SetFileWriteString(name, u"DrvDefJobMergePath", merge, ini) &&
-                   SetFileWriteString(name, u"DrvDefPreviewPath", preview, ini)
+    return SetFileWriteString(name, W("DrvDefJobMergePath"), merge, ini) &&
+                   SetFileWriteString(name, W("DrvDefPreviewPath"), preview, ini)
                ? 1
                : 0;
 }

@@ -48,7 +48,7 @@ const WCHAR* ModelIni(SettingsContext* ctx) {
 
 void NameKey(WCHAR* key, const WCHAR* entryKey) {
     WideCopy(key, 48, entryKey);
-    WideAppend(key, 48, u"Name");
+    WideAppend(key, 48, W("Name"));
 }
 
 const WCHAR* CopyName(WCHAR* dst, const WCHAR* src) {
@@ -105,7 +105,8 @@ int ListLoadQualityEntry(SettingsContext* ctx, int n) {
         !PathSetExtQuality(quality, copy, kPathChars))
         return 0;
     WCHAR name[kPathChars] = {};
-    SetFileReadString(SetFileGetRegionSection(ctx), u"qualityname", u"", name, kPathChars, quality);
+    SetFileReadString(SetFileGetRegionSection(ctx), W("qualityname"), W(""), name, kPathChars,
+                      quality);
     if (SettingItem* item = ItemFind(ctx, Key::wdmUserSetName))
         ItemSetString(ctx, item, name);
     return 1;
@@ -158,7 +159,7 @@ void ListRefreshStamps(SettingsContext* ctx) {
 
 int ListGetDefaultStampCount(SettingsContext* ctx) {
     const WCHAR* ini = ctx ? ModelIni(ctx) : nullptr;
-    return ini ? SetFileReadInt(SetFileGetRegionSection(ctx), u"StampCount", 0, ini) : 0;
+    return ini ? SetFileReadInt(SetFileGetRegionSection(ctx), W("StampCount"), 0, ini) : 0;
 }
 
 int ListLoadStampOf(SettingsContext* ctx, const WCHAR* file, int n) {
@@ -175,7 +176,7 @@ int ListLoadDefaultStamp(SettingsContext* ctx, int n) {
 }
 
 int ListGetStampCountOf(SettingsContext*, const WCHAR* file, const WCHAR* section) {
-    return file ? SetFileReadInt(section, u"StampCount", 0, file) : 0;
+    return file ? SetFileReadInt(section, W("StampCount"), 0, file) : 0;
 }
 
 // ---- Custom sizes.
@@ -211,10 +212,10 @@ void ListLoadFreeSizes(SettingsContext* ctx) {
         const WCHAR* fallbackName;
         int defaultValue;
     } kValues[] = {
-        {916, u"wdmFreeSizeWidth", 9921},
-        {917, u"wdmFreeSizeLength", 14031},
-        {918, u"wdmFreeSizeTray", 4},
-        {919, u"wdmFreeSizeOrient", 1},
+        {916, W("wdmFreeSizeWidth"), 9921},
+        {917, W("wdmFreeSizeLength"), 14031},
+        {918, W("wdmFreeSizeTray"), 4},
+        {919, W("wdmFreeSizeOrient"), 1},
     };
     for (int n = 0; n < kSizeSlots; ++n) {
         FreeSizeRow& row = ctx->work->freeSizes[n];
@@ -246,7 +247,7 @@ int ListGetDefaultFreeSizeCount(SettingsContext* ctx) {
     const WCHAR* ini = ctx ? ModelIni(ctx) : nullptr;
     if (!ini)
         return 0;
-    return SetFileReadInt(SetFileGetRegionSection(ctx), u"FreeSizeCount", 0, ini) == kSizeSlots
+    return SetFileReadInt(SetFileGetRegionSection(ctx), W("FreeSizeCount"), 0, ini) == kSizeSlots
                ? kSizeSlots
                : 0;
 }
@@ -255,8 +256,8 @@ int ListSetFreeSizeCount(SettingsContext* ctx, int count) {
     if (!ctx)
         return 0;
     WCHAR text[16];
-    wsprintfW(text, u"%d", count);
-    return SetFileWriteString(SetFileGetRegionSection(ctx), u"FreeSizeCount", text,
+    wsprintfW(text, W("%d"), count);
+    return SetFileWriteString(SetFileGetRegionSection(ctx), W("FreeSizeCount"), text,
                               PathGetSettingsIni(ctx));
 }
 

@@ -326,13 +326,13 @@ void FocusControl(OptionGroup* page, unsigned control) {
 // folder list (the drive for a name from the root). False when it does not fit.
 bool DialogPath(HWND dialog, const WCHAR* name, WCHAR* path, int size) {
     path[0] = 0;
-    if (name[0] && name[1] == u':')
+    if (name[0] && name[1] == W(':'))
         return lstrlenW(name) < size && lstrcpynW(path, name, size);
     HWND folders = GetDlgItem(dialog, 1121);
     const LRESULT selected = folders ? SendMessageW(folders, LB_GETCURSEL, 0, 0) : LB_ERR;
-    std::u16string joined;
+    WString joined;
     WCHAR part[kPathChars] = {};
-    const LRESULT last = name[0] == u'\\' ? 0 : selected;
+    const LRESULT last = name[0] == W('\\') ? 0 : selected;
     for (LRESULT i = 0; folders && i <= last; ++i) {
         const LRESULT length = SendMessageW(folders, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         if (length < 0 || length >= kPathChars)
@@ -580,8 +580,8 @@ int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
             return 1;
         }
         if (ItemGetChangeFlags(ctx) & kChangeNewEntry) {
-            ItemMemberSetString(ctx, kNameField, u"");
-            ItemMemberSetString(ctx, kPathField, u"");
+            ItemMemberSetString(ctx, kNameField, W(""));
+            ItemMemberSetString(ctx, kPathField, W(""));
             ItemClearChangeFlags(ctx, kChangeNewEntry);
         }
         return 0;
@@ -626,7 +626,7 @@ UINT_PTR ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         WCHAR name[kTextBufferChars] = {};
         GetDlgItemTextW(dialog, 1152, name, kTextBufferChars);
         for (const WCHAR* c = name; *c; ++c)
-            if (*c == u'*' || *c == u'?')
+            if (*c == W('*') || *c == W('?'))
                 return 0; // the dialog filters by the pattern
         WCHAR path[kPathChars] = {};
         if (!DialogPath(dialog, name, path, kPathChars) || !ModColorCheckProfileFile(path)) {

@@ -64,7 +64,7 @@ int DeviceFontListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
         for (int n = 0; n < count; ++n) {
             WCHAR name[kNameChars] = {};
             ItemFontSubstName(ctx, n, name);
-            if (name[0] != u'@')
+            if (name[0] != W('@'))
                 SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         }
         SendMessageW(list, WM_SETREDRAW, TRUE, 0);
@@ -200,17 +200,17 @@ void ModFontFormatLine(const WCHAR* face, const WCHAR* deviceFont, WCHAR* line) 
     for (; face && face[n] && n < kModFontFaceChars; ++n)
         line[n] = face[n];
     for (; n < kModFontFaceChars; ++n)
-        line[n] = u' ';
-    line[n++] = u' ';
-    line[n++] = u'>';
-    line[n++] = u' ';
-    lstrcpynW(line + n, deviceFont ? deviceFont : u"", kNameChars);
+        line[n] = W(' ');
+    line[n++] = W(' ');
+    line[n++] = W('>');
+    line[n++] = W(' ');
+    lstrcpynW(line + n, deviceFont ? deviceFont : W(""), kNameChars);
 }
 
 int CALLBACK ModFontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,
                              LPARAM data) {
     auto* d = reinterpret_cast<ModFontEnumData*>(data);
-    if (!font || !d || !(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@')
+    if (!font || !d || !(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == W('@'))
         return 1;
     if (!d->control || !d->control->window)
         return 1;
@@ -255,7 +255,7 @@ void ModFontCollectPairs(SettingsContext* ctx, HWND list) {
             continue;
         WCHAR face[kNameChars + 1] = {};
         FacePartOf(line, face);
-        for (int k = lstrlenW(face) - 1; k >= 0 && face[k] == u' '; --k)
+        for (int k = lstrlenW(face) - 1; k >= 0 && face[k] == W(' '); --k)
             face[k] = 0;
         lstrcpynW(table[n].trueTypeName, face, kNameChars);
         lstrcpynW(table[n].deviceFontName, name, kNameChars);

@@ -340,7 +340,7 @@ void ModPresetReadValue(SettingsContext* ctx, int n, int part, WCHAR* buffer, in
     WCHAR key[32] = {};
     ListFormatPresetKey(key, n, part);
     buffer[0] = 0;
-    SetFileReadString(ListGetSection(ctx), key, u"", buffer, size, PathGetSettingsIni(ctx));
+    SetFileReadString(ListGetSection(ctx), key, W(""), buffer, size, PathGetSettingsIni(ctx));
 }
 
 void ModPresetWriteValue(SettingsContext* ctx, int n, int part, const WCHAR* text) {

@@ -110,13 +110,13 @@ int Delete(SettingsContext* ctx, OptionGroup* page, GroupMember* list, GroupMemb
 }
 
 // The name of a settings file without its folder and last extension.
-std::u16string BaseName(const WCHAR* path) {
-    std::u16string name = path;
-    const size_t slash = name.find_last_of(u"\\/");
-    if (slash != std::u16string::npos)
+WString BaseName(const WCHAR* path) {
+    WString name = path;
+    const size_t slash = name.find_last_of(W("\\/"));
+    if (slash != WString::npos)
         name.erase(0, slash + 1);
-    const size_t dot = name.find_last_of(u'.');
-    if (dot != std::u16string::npos)
+    const size_t dot = name.find_last_of(W('.'));
+    if (dot != WString::npos)
         name.erase(dot);
     return name;
 }
@@ -128,8 +128,8 @@ void AddFile(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const W
         lstrcpynW(section, printer, kPrinterNameChars);
     SetFileMaskBrackets(section);
     WCHAR name[kTextBufferChars] = {}, comment[kTextBufferChars] = {};
-    SetFileReadString(section, u"wdmPresetName", u"", name, kTextBufferChars, path);
-    SetFileReadString(section, u"wdmPresetComment", u"", comment, kTextBufferChars, path);
+    SetFileReadString(section, W("wdmPresetName"), W(""), name, kTextBufferChars, path);
+    SetFileReadString(section, W("wdmPresetComment"), W(""), comment, kTextBufferChars, path);
     if (!name[0])
         lstrcpynW(name, BaseName(path).c_str(), kTextBufferChars);
     ExtAddPresetListEntry(ctx, path, name, comment);
@@ -224,8 +224,8 @@ void ModPresetSwapValues(SettingsContext* ctx, const WCHAR* section, const WCHAR
                          const WCHAR* b) {
     const WCHAR* ini = PathGetSettingsIni(ctx);
     std::vector<WCHAR> first(kTextBufferChars, 0), second(kTextBufferChars, 0);
-    SetFileReadString(section, a, u"", first.data(), kTextBufferChars, ini);
-    SetFileReadString(section, b, u"", second.data(), kTextBufferChars, ini);
+    SetFileReadString(section, a, W(""), first.data(), kTextBufferChars, ini);
+    SetFileReadString(section, b, W(""), second.data(), kTextBufferChars, ini);
     SetFileWriteString(section, a, second.data(), ini);
     SetFileWriteString(section, b, first.data(), ini);
 }
@@ -250,16 +250,18 @@ void ModPresetSetTexts(SettingsContext* ctx, GroupMember*, int position, const W
 void ModPresetRemoveLast(SettingsContext* ctx, GroupMember* list, int position) {
     WCHAR path[kPathChars] = {};
     ModPresetReadValue(ctx, position, 0, path, kPathChars);
-    ModPresetWriteValue(ctx, position, 0, u"");
+    ModPresetWriteValue(ctx, position, 0, W(""));
     const size_t length = WideLength(path);
-    auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; };
-    if (length > 2 && lower(path[length - 3]) == u'r' && lower(path[length - 2]) == u's' &&
-        lower(path[length - 1]) == u't' && ListPresetFileWritable(ctx, path))
+    auto lower = [](WCHAR c) {
+        return c >= W('A') && c <= W('Z') ? static_cast<WCHAR>(c + 32) : c;
+    };
+    if (length > 2 && lower(path[length - 3]) == W('r') && lower(path[length - 2]) == W('s') &&
+        lower(path[length - 1]) == W('t') && ListPresetFileWritable(ctx, path))
         ListIsFileReferenced(ctx, path); // the file stays whatever the answer
-    ModPresetSetTexts(ctx, list, position, u"", u"");
+    ModPresetSetTexts(ctx, list, position, W(""), W(""));
     WCHAR count[16] = {};
-    wsprintfW(count, u"%d", Count(ctx) - 1);
-    SetFileWriteString(ListGetSection(ctx), u"Count", count, PathGetSettingsIni(ctx));
+    wsprintfW(count, W("%d"), Count(ctx) - 1);
+    SetFileWriteString(ListGetSection(ctx), W("Count"), count, PathGetSettingsIni(ctx));
     ListCachePresetValues(ctx, nullptr, 3);
 }
 
@@ -312,21 +314,21 @@ int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember
 
 void ModPresetLoadFileList(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                            const WCHAR* text, int offset) {
-    std::u16string folder(text, text + offset - 1);
-    if (!folder.empty() && folder.back() != u'\\')
-        folder += u'\\';
-    const std::u16string names(text + offset);
+    WString folder(text, text + offset - 1);
+    if (!folder.empty() && folder.back() != W('\\'))
+        folder += W('\\');
+    const WString names(text + offset);
     size_t at = 0;
     while (at < names.size()) {
-        const size_t end = std::min(names.find(u' ', at), names.size());
-        const std::u16string name = names.substr(at, end - at);
+        const size_t end = std::min(names.find(W(' '), at), names.size());
+        const WString name = names.substr(at, end - at);
         at = end + 1;
         if (name.empty())
             continue;
         // The list holds at most 16 entries: the files beyond its room are left out.
         if (Count(ctx) >= kEntries)
             break;
-        const std::u16string path = folder + name;
+        const WString path = folder + name;
         if (path.size() >= kPathChars)
             continue;
         AddFile(ctx, page, list, path.c_str());

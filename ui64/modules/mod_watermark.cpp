@@ -42,7 +42,7 @@ uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
 }
 
-std::u16string FaceOf(SettingsContext* ctx, unsigned faceKey) {
+WString FaceOf(SettingsContext* ctx, unsigned faceKey) {
     SettingItem* item = nullptr;
     ItemGetValue(ctx, faceKey, &item);
     WCHAR text[kTextBufferChars] = {};
@@ -90,7 +90,7 @@ unsigned NameFieldOfKind(uint64_t kind) {
     return kind == 1 ? kTextName : kind == 2 ? kImageName : kind == 3 ? kOverlayName : 0;
 }
 
-std::u16string FieldText(SettingsContext* ctx, unsigned controlId) {
+WString FieldText(SettingsContext* ctx, unsigned controlId) {
     WCHAR text[kTextBufferChars] = {};
     ItemMemberGetString(ctx, controlId, text);
     return text;
@@ -118,7 +118,7 @@ void FillStampList(SettingsContext* ctx, GroupMember* control) {
         ListLoadStamp(ctx, i);
         ItemMemberSetValue(ctx, control, static_cast<uint64_t>(i));
         const unsigned field = NameFieldOfKind(Get(ctx, Key::rdmWmKind));
-        const std::u16string name = field ? FieldText(ctx, field) : u"read error";
+        const WString name = field ? FieldText(ctx, field) : W("read error");
         const LRESULT at =
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), at);
@@ -189,7 +189,7 @@ int AddOrEditStamp(SettingsContext* ctx, OptionGroup* page, unsigned button) {
             accepted = ModDialogAccepted(ctx);
             if (accepted) {
                 ItemSetValue(ctx, Key::rdmWmKind, a.kind);
-                const std::u16string name = FieldText(ctx, a.nameField);
+                const WString name = FieldText(ctx, a.nameField);
                 i = static_cast<int>(
                     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
                 SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
@@ -209,7 +209,7 @@ int AddOrEditStamp(SettingsContext* ctx, OptionGroup* page, unsigned button) {
             PageOpenDialog(ctx, 4, static_cast<uint16_t>(dialog), page->window);
             accepted = ModDialogAccepted(ctx);
             if (accepted && i >= 0) {
-                const std::u16string name = FieldText(ctx, field);
+                const WString name = FieldText(ctx, field);
                 SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(i),
                              reinterpret_cast<LPARAM>(name.c_str()));
                 SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(i + 1), 0);
@@ -244,7 +244,7 @@ void TextStampDefaults(SettingsContext* ctx) {
         if (Get(ctx, d.key) == 0)
             ItemSetValue(ctx, d.key, d.value);
     HDC screen = GetDC(nullptr);
-    for (const char16_t* face : {u"Arial", u"Liberation Sans", u"DejaVu Sans"}) {
+    for (const WCHAR* face : {W("Arial"), W("Liberation Sans"), W("DejaVu Sans")}) {
         bool found = false;
         EnumFontFamiliesW(screen, face, FaceFound, reinterpret_cast<LPARAM>(&found));
         if (found) {
@@ -263,7 +263,7 @@ void StampDialogStart(SettingsContext* ctx, OptionGroup* page) {
         RunDefaultOf(ctx, page, change & 0xFFFF);
         for (unsigned id :
              {kTextName, kImageName, kOverlayName, kTextField, kImageFile, kOverlayFile})
-            ItemMemberSetString(ctx, id, u"");
+            ItemMemberSetString(ctx, id, W(""));
         LOGFONTW font{};
         HFONT handle = page->window
                            ? reinterpret_cast<HFONT>(SendMessageW(page->window, WM_GETFONT, 0, 0))
@@ -345,7 +345,7 @@ void CompactMarginDialog(OptionGroup* page) {
 
 void ModWmSetFaceKey(SettingsContext* ctx, unsigned faceKey, const WCHAR* face) {
     char ansi[kFaceBytes] = {};
-    StrWideToAnsi(ansi, face ? face : u"", kFaceBytes);
+    StrWideToAnsi(ansi, face ? face : W(""), kFaceBytes);
     WCHAR back[kFaceBytes] = {};
     StrAnsiToWide(back, ansi, kFaceBytes);
     SettingItem* item = nullptr;
@@ -371,7 +371,7 @@ void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* com
     EnumFontFamiliesW(screen, nullptr, ModFontEnumProc, reinterpret_cast<LPARAM>(&data));
     ReleaseDC(nullptr, screen);
     Renumber(w);
-    const std::u16string stored = FaceOf(ctx, faceKey);
+    const WString stored = FaceOf(ctx, faceKey);
     const LRESULT at = FindExact(w, stored.c_str());
     if (at != CB_ERR) {
         ItemMemberSetValue(ctx, combo, static_cast<uint64_t>(at));
@@ -404,7 +404,7 @@ void ModWmResetFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember*,
     const unsigned pageId = static_cast<unsigned>(page->groupId);
     if (ModelTestFeature(ctx, 2) && StoreIsDefaultLocked(ctx) &&
         (pageId == kPageMargin || pageId == kPageCopyProtect)) {
-        const std::u16string locked =
+        const WString locked =
             FaceOf(ctx, pageId == kPageMargin ? Key::rdmHFFontName : Key::rdmCopyProtectFontName);
         lstrcpynW(face, locked.c_str(), kFaceBytes);
     } else {

@@ -87,7 +87,7 @@ static void PlaceLockIndicator(SettingsContext*, OptionGroup* group, GroupMember
     int y = r.bottom - r.top <= kSide ? r.bottom - kSide : r.top;
     x = std::clamp(x, 0, std::max<int>(0, client.right - kSide));
     y = std::clamp(y, 0, std::max<int>(0, client.bottom - kSide));
-    HWND indicator = CreateWindowExW(0, u"STATIC", u"",
+    HWND indicator = CreateWindowExW(0, W("STATIC"), W(""),
                                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, x,
                                      y, kSide, kSide, page, nullptr, nullptr, nullptr);
     if (!indicator)
@@ -185,12 +185,12 @@ int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owne
         return 0;
     WCHAR* text = ctx->work->textBuffer;
     ResLoadString(ctx, message->stringId, text, kTextBufferChars, 1);
-    const std::u16string body = text;
+    const WString body = text;
     text[0] = 0;
     const WCHAR* caption = EnvGetPrinterName(ctx);
     if (owner)
         PostMessageW(owner, WM_PAINT, 0, 0);
-    return MessageBoxW(owner, body.c_str(), caption ? caption : u"",
+    return MessageBoxW(owner, body.c_str(), caption ? caption : W(""),
                        static_cast<UINT>(alert->buttons | alert->icon));
 }
 
@@ -264,11 +264,11 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             SettingItem* name = nullptr;
             ItemGetValue(ctx, Key::wdmPresetName, &name);
             if (name)
-                ItemSetString(ctx, name, u"");
+                ItemSetString(ctx, name, W(""));
             SettingItem* comment = nullptr;
             ItemGetValue(ctx, Key::wdmPresetComment, &comment);
             if (comment)
-                ItemSetString(ctx, comment, u"");
+                ItemSetString(ctx, comment, W(""));
             break;
         }
     }

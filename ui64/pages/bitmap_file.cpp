@@ -92,7 +92,7 @@ HBITMAP GfxLoadBitmapFile(const WCHAR* path, LONG* width, LONG* height) {
     if (auto* block = static_cast<BYTE*>(GlobalLock(memory))) {
         if (_llseek(opened.file, static_cast<LONG>(offBits), 0) == static_cast<LONG>(offBits) &&
             GfxReadFileToMemory(opened.file, block, static_cast<DWORD>(image))) {
-            if (HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr)) {
+            if (HDC screen = CreateDCW(W("DISPLAY"), nullptr, nullptr, nullptr)) {
                 bitmap = CreateDIBitmap(screen, &header, CBM_INIT, block,
                                         reinterpret_cast<const BITMAPINFO*>(info.data()),
                                         DIB_RGB_COLORS);

@@ -29,7 +29,7 @@ void EmptyKey(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
     ItemGetValue(ctx, key, &item);
     if (item)
-        ItemSetString(ctx, item, u"");
+        ItemSetString(ctx, item, W(""));
 }
 
 // The device sheet's values of the job-control plug-in: the network key is kept only when the
@@ -41,7 +41,7 @@ void PushDeviceJobValues(SettingsContext* ctx) {
         EmptyKey(ctx, Key::wdmAuthenticationNetworkKey);
         PluginJcPushValuesIfEnabled(ctx, kMaskNetworkKey);
         if (OptionGroup* page = ItemFindGroup(ctx, kDevicePage); page && page->window)
-            SetDlgItemTextW(page->window, kNetworkKeyControl, u"");
+            SetDlgItemTextW(page->window, kNetworkKeyControl, W(""));
     } else {
         PluginJcPushValuesIfEnabled(ctx, kMaskNetworkKey);
     }

@@ -301,7 +301,7 @@ bool Covers(HWND window, POINT screen) {
 bool IsFrame(HWND window) {
     WCHAR name[16] = {};
     GetClassNameW(window, name, 16);
-    return lstrcmpiW(name, u"Button") == 0 &&
+    return lstrcmpiW(name, W("Button")) == 0 &&
            (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
@@ -472,9 +472,9 @@ void CtlSelectComboItemData(SettingsContext* ctx, OptionGroup* group, int contro
 }
 
 int CtlDecimalCharOk(SettingsContext* ctx, WCHAR c) {
-    if ((c >= u'0' && c <= u'9') || c == VK_BACK)
+    if ((c >= W('0') && c <= W('9')) || c == VK_BACK)
         return 1;
-    return c == (ItemIsEuropeanRegion(ctx) ? u',' : u'.') ? 1 : 0;
+    return c == (ItemIsEuropeanRegion(ctx) ? W(',') : W('.')) ? 1 : 0;
 }
 
 LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -678,8 +678,8 @@ std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMemb
     return offers;
 }
 
-std::u16string CtlOptionText(SettingsContext* ctx, uint16_t value) {
+WString CtlOptionText(SettingsContext* ctx, uint16_t value) {
     WCHAR* text = ctx->work->textBuffer;
     ResLoadString(ctx, value, text, kTextBufferChars, 1);
-    return std::u16string(text);
+    return WString(text);
 }

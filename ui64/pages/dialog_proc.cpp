@@ -212,7 +212,7 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
         id = kCmdRegister;
     switch (id) {
     case IDHELP:
-        WinHelpW(window, u"", HELP_CONTEXT, group->helpContext);
+        WinHelpW(window, W(""), HELP_CONTEXT, group->helpContext);
         return 0;
     case IDOK:
     case IDCANCEL:
@@ -347,7 +347,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             PageRefresh(ctx, group, 1);
             break;
         case PSN_HELP:
-            WinHelpW(window, u"", HELP_CONTEXT, group->helpContext);
+            WinHelpW(window, W(""), HELP_CONTEXT, group->helpContext);
             break;
         case PSN_RESET:
             ctx->work->uiApplied = 0;

@@ -18,13 +18,13 @@ bool IsCombo(const GroupMember* m) {
     return m->kind == 43 || m->kind == 48;
 }
 
-std::vector<std::u16string> Lines(const std::u16string& text, char16_t separator) {
-    std::vector<std::u16string> lines;
+std::vector<WString> Lines(const WString& text, WCHAR separator) {
+    std::vector<WString> lines;
     size_t start = 0;
     for (;;) {
         const size_t cut = text.find(separator, start);
-        lines.push_back(text.substr(start, cut == std::u16string::npos ? cut : cut - start));
-        if (cut == std::u16string::npos)
+        lines.push_back(text.substr(start, cut == WString::npos ? cut : cut - start));
+        if (cut == WString::npos)
             return lines;
         start = cut + 1;
     }
@@ -34,7 +34,7 @@ std::vector<std::u16string> Lines(const std::u16string& text, char16_t separator
 RECT ScreenBounds() {
     RECT b{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     RECT bar{};
-    if (HWND tray = FindWindowW(u"Shell_TrayWnd", nullptr); tray && GetWindowRect(tray, &bar)) {
+    if (HWND tray = FindWindowW(W("Shell_TrayWnd"), nullptr); tray && GetWindowRect(tray, &bar)) {
         const LONG midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
         if (bar.left > midX)
             b.right = bar.left;
@@ -92,10 +92,10 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
         return;
     const HFONT font = reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0));
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    std::u16string text;
+    WString text;
     SIZE box{0, 0};
-    auto measure = [&](const std::vector<std::u16string>& lines) {
-        for (const std::u16string& line : lines) {
+    auto measure = [&](const std::vector<WString>& lines) {
+        for (const WString& line : lines) {
             SIZE size{};
             GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
             if (line.empty())
@@ -108,7 +108,7 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
         WCHAR tip[kTextBufferChars] = {};
         ResLoadString(ctx, member->tipStringId, tip, kTextBufferChars, 1);
         text = tip;
-        measure(Lines(text, u'\n'));
+        measure(Lines(text, W('\n')));
     } else if (IsCombo(member) && value >= 0 && member->window) {
         const LRESULT data =
             SendMessageW(member->window, CB_GETITEMDATA, static_cast<WPARAM>(value), 0);
@@ -135,7 +135,7 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
         at.x = std::max<LONG>(bounds.right - box.cx - 16, bounds.left + 16);
     if (at.y + box.cy + 12 > bounds.bottom)
         at.y = std::max<LONG>(bounds.bottom - box.cy - 12, bounds.top + 12);
-    HWND popup = CreateWindowExW(0, u"STATIC", text.c_str(), WS_POPUP | WS_BORDER, at.x, at.y,
+    HWND popup = CreateWindowExW(0, W("STATIC"), text.c_str(), WS_POPUP | WS_BORDER, at.x, at.y,
                                  box.cx + 8, box.cy + 6, page, nullptr, ResLoadUiDll(ctx), nullptr);
     if (!popup)
         return;

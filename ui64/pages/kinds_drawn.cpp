@@ -85,7 +85,7 @@ bool OptionDisabled(SettingsContext* ctx, const GroupMember* m, uint64_t value) 
 // The text and picture of a disabled option with a note: grey text one item-height in, the
 // note's picture in the square at the left.
 bool DrawNotedOption(SettingsContext* ctx, const GroupMember* m, HDC dc, const RECT& r,
-                     const std::u16string& text, uint64_t value) {
+                     const WString& text, uint64_t value) {
     const auto* info = static_cast<const ListInfo*>(CtlOptionListOfType(m, 4));
     if (!info || !info->noteFlag || !info->bitmap || !OptionDisabled(ctx, m, value))
         return false;
@@ -98,11 +98,11 @@ bool DrawNotedOption(SettingsContext* ctx, const GroupMember* m, HDC dc, const R
     return true;
 }
 
-std::u16string EntryText(HWND window, UINT lenMessage, UINT textMessage, UINT item) {
+WString EntryText(HWND window, UINT lenMessage, UINT textMessage, UINT item) {
     const LRESULT len = SendMessageW(window, lenMessage, item, 0);
     if (len < 0 || len >= kTextBufferChars)
-        return u"";
-    std::u16string text(static_cast<size_t>(len) + 1, u'\0');
+        return W("");
+    WString text(static_cast<size_t>(len) + 1, W('\0'));
     SendMessageW(window, textMessage, item, reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(len));
     return text;
@@ -143,8 +143,7 @@ int CtlOwnerListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
             state->pictureBackground = saved;
         } else {
             const COLORREF oldBack = SetBkColor(dc, back);
-            const std::u16string text =
-                EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
+            const WString text = EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
             if (!DrawNotedOption(ctx, m, dc, di->rcItem, text, di->itemData)) {
                 SetTextColor(dc, GetSysColor(CtlDisabled(m)                   ? COLOR_GRAYTEXT
                                              : (di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT
@@ -190,7 +189,7 @@ int CtlCheckListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
             RECT t = di->rcItem;
             t.left += 2 * size.cy;
             ExtTextOutW(dc, t.left, t.top, ETO_CLIPPED | ETO_OPAQUE, &t, text,
-                        static_cast<UINT>(std::u16string(text).size()), nullptr);
+                        static_cast<UINT>(WString(text).size()), nullptr);
             const int h = di->rcItem.bottom - di->rcItem.top;
             DrawPicture(
                 ctx, dc, grey ? (on ? kIconOnGrey : kIconOffGrey) : (on ? kIconOn : kIconOff),
@@ -201,7 +200,7 @@ int CtlCheckListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         FocusIfAsked(dc, di);
         return 1;
     }
-    if ((message == WM_CHAR && wParam == u' ') || message == WM_LBUTTONUP) {
+    if ((message == WM_CHAR && wParam == W(' ')) || message == WM_LBUTTONUP) {
         const LRESULT at = m->window ? SendMessageW(m->window, LB_GETCURSEL, 0, 0) : -1;
         if (at >= 0 && at < rows && keys && !CtlDisabled(m)) {
             const unsigned key = keys[at];
@@ -239,10 +238,9 @@ int CtlDrawnComboDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMember*
     const COLORREF back = GetSysColor(background);
     Fill(dc, di->rcItem, back);
     const COLORREF oldBack = SetBkColor(dc, back);
-    const std::u16string text =
-        static_cast<int>(di->itemID) >= 0
-            ? EntryText(di->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, di->itemID)
-            : u"";
+    const WString text = static_cast<int>(di->itemID) >= 0
+                             ? EntryText(di->hwndItem, CB_GETLBTEXTLEN, CB_GETLBTEXT, di->itemID)
+                             : W("");
     if (!DrawNotedOption(ctx, m, dc, di->rcItem, text, di->itemData)) {
         const uint16_t icon = UiValueIconOf(m, static_cast<uint16_t>(di->itemData));
         SetTextColor(dc, GetSysColor(CtlDisabled(m) ? COLOR_GRAYTEXT
@@ -381,7 +379,7 @@ int CtlFavouriteListInit(SettingsContext* ctx, OptionGroup* group, GroupMember* 
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
         if (SendMessageW(m->window, LB_GETCOUNT, 0, 0) >= stored)
             break;
-        const std::u16string text = CtlOptionText(ctx, o.value);
+        const WString text = CtlOptionText(ctx, o.value);
         const LRESULT at =
             SendMessageW(m->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (at >= 0)
@@ -398,8 +396,7 @@ int CtlFavouriteListCommand(SettingsContext* ctx, OptionGroup* group, GroupMembe
     const LRESULT at = SendMessageW(m->window, LB_GETCURSEL, 0, 0);
     if (at < 0)
         return 0;
-    const std::u16string name =
-        EntryText(m->window, LB_GETTEXTLEN, LB_GETTEXT, static_cast<UINT>(at));
+    const WString name = EntryText(m->window, LB_GETTEXTLEN, LB_GETTEXT, static_cast<UINT>(at));
     ListCachePresetValues(ctx, nullptr, 3);
     CtxPushUndo(ctx);
     ListLoadPresetEntry(ctx, name.c_str());
@@ -409,7 +406,7 @@ int CtlFavouriteListCommand(SettingsContext* ctx, OptionGroup* group, GroupMembe
     if (PageApplyControlValue(ctx, group, m, 0, 0) == 1) {
         CtxPopUndo(ctx, 1);
         MessageBeep(static_cast<UINT>(-1));
-        const std::u16string first = EntryText(m->window, LB_GETTEXTLEN, LB_GETTEXT, 0);
+        const WString first = EntryText(m->window, LB_GETTEXTLEN, LB_GETTEXT, 0);
         ListLoadPresetEntry(ctx, first.c_str());
         ItemSetOption(ctx, m->item,
                       static_cast<uint64_t>(SendMessageW(m->window, LB_GETITEMDATA, 0, 0)));
@@ -440,7 +437,7 @@ int CtlFavouriteListDrawItem(SettingsContext* ctx, OptionGroup* group, GroupMemb
     }
     // The entry's favourite is loaded to be drawn, and the settings are put back afterwards.
     CtxPushUndo(ctx);
-    const std::u16string entry = EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
+    const WString entry = EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
     const unsigned kept[] = {Key::dmDefaultSource, Key::rdmMediaType, Key::rdmOutputTrayID,
                              Key::dmColor};
     uint64_t values[std::size(kept)] = {};

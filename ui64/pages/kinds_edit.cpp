@@ -52,24 +52,23 @@ bool Multiline(const GroupMember* m) {
     return (GetWindowLongPtrW(m->window, GWL_STYLE) & ES_MULTILINE) != 0;
 }
 
-std::u16string WindowText(HWND window, int room) {
-    std::u16string text(static_cast<size_t>(room) + 1, u'\0');
+WString WindowText(HWND window, int room) {
+    WString text(static_cast<size_t>(room) + 1, W('\0'));
     const int n = GetWindowTextW(window, text.data(), room + 1);
     text.resize(static_cast<size_t>(std::max(n, 0)));
     return text;
 }
 
-void Replace(std::u16string* text, const std::u16string& from, const std::u16string& to) {
-    for (size_t at = text->find(from); at != std::u16string::npos;
-         at = text->find(from, at + to.size()))
+void Replace(WString* text, const WString& from, const WString& to) {
+    for (size_t at = text->find(from); at != WString::npos; at = text->find(from, at + to.size()))
         text->replace(at, from.size(), to);
 }
 
 // The text as the item can keep it: through the ANSI code page within the item's size.
-std::u16string AsStored(const GroupMember* m, const std::u16string& text) {
+WString AsStored(const GroupMember* m, const WString& text) {
     const int room = static_cast<int>(ItemTypeSize(m->item->typeWord)) - 1;
     if (room <= 0)
-        return u"";
+        return W("");
     if (WideText(m))
         return text.substr(0, std::min(text.size(), static_cast<size_t>(room / 2)));
     std::string ansi(static_cast<size_t>(room) + 2, '\0');
@@ -85,14 +84,14 @@ std::u16string AsStored(const GroupMember* m, const std::u16string& text) {
         i += size;
         keep = i;
     }
-    std::u16string back(static_cast<size_t>(keep) + 1, u'\0');
+    WString back(static_cast<size_t>(keep) + 1, W('\0'));
     const int chars = MultiByteToWideChar(CP_ACP, 0, ansi.data(), keep, back.data(),
                                           static_cast<int>(back.size()));
     back.resize(static_cast<size_t>(std::max(chars, 0)));
     return back;
 }
 
-std::u16string ItemText(SettingsContext* ctx, const GroupMember* m) {
+WString ItemText(SettingsContext* ctx, const GroupMember* m) {
     WCHAR text[kTextBufferChars] = {};
     ItemGetString(ctx, m->item, text);
     return text;
@@ -109,9 +108,9 @@ int Digits(int64_t v) {
     return n;
 }
 
-std::u16string SuffixOf(SettingsContext* ctx, const NumericItemValue* r) {
+WString SuffixOf(SettingsContext* ctx, const NumericItemValue* r) {
     if (!r || r->leading <= 0)
-        return u"";
+        return W("");
     WCHAR text[17] = {};
     ResLoadString(ctx, static_cast<unsigned>(r->leading), text, 17, 1);
     return text;
@@ -125,10 +124,10 @@ int LengthScale(SettingsContext* ctx) {
     return ItemDisplayUnit(ctx) ? 100 : 10;
 }
 
-std::u16string Format(SettingsContext* ctx, int scale, LONG value, const std::u16string& suffix) {
+WString Format(SettingsContext* ctx, int scale, LONG value, const WString& suffix) {
     WCHAR text[64] = {};
     ResFormatFixedPoint(text, static_cast<DWORD>(scale), value, ctx);
-    return std::u16string(text) + suffix;
+    return WString(text) + suffix;
 }
 
 } // namespace
@@ -137,26 +136,26 @@ int32_t CtlParseFixedPoint(const WCHAR* text, int scale, SettingsContext* ctx) {
     int decimals = 0;
     for (int s = scale; s > 1; s /= 10)
         ++decimals;
-    const WCHAR separator = ctx && ItemIsEuropeanRegion(ctx) ? u',' : u'.';
+    const WCHAR separator = ctx && ItemIsEuropeanRegion(ctx) ? W(',') : W('.');
     if (!text)
         return 0;
     bool negative = false;
     const WCHAR* p = text;
-    for (; *p && !(*p >= u'0' && *p <= u'9'); ++p)
-        if (*p == u'-')
+    for (; *p && !(*p >= W('0') && *p <= W('9')); ++p)
+        if (*p == W('-'))
             negative = true;
     if (!*p)
         return 0;
     // The magnitude grows in 64 bits and stops at the largest 32-bit value.
     int64_t magnitude = 0;
     auto add = [&](WCHAR digit) {
-        magnitude = std::min<int64_t>(magnitude * 10 + (digit - u'0'), INT32_MAX);
+        magnitude = std::min<int64_t>(magnitude * 10 + (digit - W('0')), INT32_MAX);
     };
-    for (; *p >= u'0' && *p <= u'9'; ++p)
+    for (; *p >= W('0') && *p <= W('9'); ++p)
         add(*p);
     int read = 0;
     if (*p == separator)
-        for (++p; read < decimals && *p >= u'0' && *p <= u'9'; ++p, ++read)
+        for (++p; read < decimals && *p >= W('0') && *p <= W('9'); ++p, ++read)
             add(*p);
     for (; read < decimals; ++read)
         magnitude = std::min<int64_t>(magnitude * 10, INT32_MAX);
@@ -190,8 +189,8 @@ int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember* m) {
         if (limit > 260 && (m->flags & kFlagLongText))
             limit = 260;
         if ((r->displayFlags & kDescShowPassword) &&
-            SendMessageW(m->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
-            SendMessageW(m->window, EM_SETPASSWORDCHAR, u'*', 0);
+            SendMessageW(m->window, EM_GETPASSWORDCHAR, 0, 0) != W('*'))
+            SendMessageW(m->window, EM_SETPASSWORDCHAR, W('*'), 0);
     } else {
         const int size = static_cast<int>(ItemTypeSize(m->item->typeWord));
         limit = WideText(m) ? size / 2 - 1 : size - 1;
@@ -203,10 +202,9 @@ int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember* m) {
 void CtlEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (!m->window || CtlOptionListOfType(m, 4))
         return;
-    std::u16string text =
-        Stored(m) ? ItemText(ctx, m) : WindowText(m->window, kTextBufferChars - 1);
+    WString text = Stored(m) ? ItemText(ctx, m) : WindowText(m->window, kTextBufferChars - 1);
     if (Multiline(m))
-        Replace(&text, u"\\n", u"\r\n");
+        Replace(&text, W("\\n"), W("\r\n"));
     if (WindowText(m->window, kTextBufferChars - 1) != text)
         SetWindowTextW(m->window, text.c_str());
 }
@@ -216,19 +214,19 @@ int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wP
         return 0;
     const WORD code = HIWORD(wParam);
     if (code == EN_CHANGE || code == EN_UPDATE) {
-        std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+        WString text = WindowText(m->window, kTextBufferChars - 1);
         if (Multiline(m))
-            Replace(&text, u"\r\n", u"\\n");
+            Replace(&text, W("\r\n"), W("\\n"));
         text = AsStored(m, text);
-        const std::u16string kept = ItemText(ctx, m);
+        const WString kept = ItemText(ctx, m);
         if (text == kept)
             return 1;
         // The setting takes only a text that fits it, as every other setter decides; a field
         // whose text does not fit gets the setting's text back.
         if (!ValueFitText(ctx, m->item, text).Fits()) {
-            std::u16string shown = kept;
+            WString shown = kept;
             if (Multiline(m))
-                Replace(&shown, u"\\n", u"\r\n");
+                Replace(&shown, W("\\n"), W("\r\n"));
             SetWindowTextW(m->window, shown.c_str());
             return 1;
         }
@@ -237,14 +235,14 @@ int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wP
     }
     if (code == EN_KILLFOCUS) {
         const int room = static_cast<int>(ItemTypeSize(m->item->typeWord)) + 1;
-        std::u16string text = WindowText(m->window, std::min(room, kTextBufferChars - 1));
+        WString text = WindowText(m->window, std::min(room, kTextBufferChars - 1));
         if (Multiline(m))
-            Replace(&text, u"\r\n", u"\\n");
+            Replace(&text, W("\r\n"), W("\\n"));
         const size_t before = text.size();
         if (!(m->flags & kFlagKeepSpaces)) {
-            const size_t a = text.find_first_not_of(u' ');
-            text = a == std::u16string::npos ? u""
-                                             : text.substr(a, text.find_last_not_of(u' ') - a + 1);
+            const size_t a = text.find_first_not_of(W(' '));
+            text =
+                a == WString::npos ? W("") : text.substr(a, text.find_last_not_of(W(' ')) - a + 1);
         }
         if (text.size() != before) {
             ItemSetString(ctx, m->item, AsStored(m, text).c_str());
@@ -280,7 +278,7 @@ namespace {
 
 // The value a numeric edit's text stands for: dots for a length, else the record's scale.
 int64_t ParsedValue(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
-                    const std::u16string& text) {
+                    const WString& text) {
     if (IsLength(m)) {
         const int32_t shown = CtlParseFixedPoint(text.c_str(), LengthScale(ctx), ctx);
         return static_cast<int64_t>(ItemDisplayUnitToDots(ctx, 0, shown));
@@ -288,9 +286,9 @@ int64_t ParsedValue(SettingsContext* ctx, const GroupMember* m, const NumericIte
     return CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
 }
 
-std::u16string CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
-                             int64_t dots) {
-    const std::u16string suffix = SuffixOf(ctx, r);
+WString CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
+                      int64_t dots) {
+    const WString suffix = SuffixOf(ctx, r);
     if (IsLength(m))
         return Format(ctx, LengthScale(ctx),
                       static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(dots))),
@@ -304,7 +302,7 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (!m->item || !m->window)
         return;
     const NumericItemValue* r = CtlNumericRecord(m);
-    const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+    const WString text = WindowText(m->window, kTextBufferChars - 1);
     bool empty = text.empty();
     SettingItem* unit = nullptr;
     ItemGetValue(ctx, Key::rdmDspUnit, &unit);
@@ -345,12 +343,12 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             if (shown >= r->minimum)
                 display = std::max(display, static_cast<LONG>(low));
         }
-        const std::u16string out = Format(ctx, LengthScale(ctx), display, SuffixOf(ctx, r));
+        const WString out = Format(ctx, LengthScale(ctx), display, SuffixOf(ctx, r));
         if (out != text)
             SetWindowTextW(m->window, out.c_str());
         return;
     }
-    const std::u16string out = CanonicalText(ctx, m, r, shown);
+    const WString out = CanonicalText(ctx, m, r, shown);
     if (out != text)
         SetWindowTextW(m->window, out.c_str());
 }
@@ -363,8 +361,8 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     const WORD code = HIWORD(wParam);
     if (code == EN_UPDATE) {
         if (r && r->leading > 0) {
-            const std::u16string suffix = SuffixOf(ctx, r);
-            const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+            const WString suffix = SuffixOf(ctx, r);
+            const WString text = WindowText(m->window, kTextBufferChars - 1);
             const bool ends = text.size() >= suffix.size() &&
                               text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
             int limit = 0;
@@ -384,7 +382,7 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     const uint32_t type = ItemTypeCode(m->item->typeWord);
     if (type < 1 || type > 6)
         return 1;
-    const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+    const WString text = WindowText(m->window, kTextBufferChars - 1);
     const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
     int64_t value = 0;
     if (IsLength(m)) {
@@ -418,11 +416,11 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         return 0;
     const NumericItemValue* r = CtlNumericRecord(m);
     if (r) {
-        const std::u16string text = WindowText(m->window, kTextBufferChars - 1);
+        const WString text = WindowText(m->window, kTextBufferChars - 1);
         const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
         int64_t parsed = stored;
         if (IsLength(m)) {
-            std::u16string canonical = CanonicalText(ctx, m, r, stored);
+            WString canonical = CanonicalText(ctx, m, r, stored);
             if (canonical.size() > 32)
                 canonical.resize(32);
             if (text != canonical)

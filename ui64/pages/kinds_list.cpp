@@ -42,7 +42,7 @@ void Fill(SettingsContext* ctx, GroupMember* m, UINT reset, UINT add, UINT setDa
     if (!m->node)
         return;
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
-        const std::u16string text = withTexts ? CtlOptionText(ctx, o.value) : u"";
+        const WString text = withTexts ? CtlOptionText(ctx, o.value) : W("");
         const LRESULT at = SendMessageW(m->window, add, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (at >= 0)
             SendMessageW(m->window, setData, static_cast<WPARAM>(at), o.value);
@@ -60,7 +60,7 @@ bool RefuseDisabled(SettingsContext* ctx, GroupMember* m, uint64_t value, uint64
         return false;
     WCHAR text[kTextBufferChars] = {};
     ResLoadString(ctx, m->lockStringId, text, kTextBufferChars, 1);
-    MessageBoxW(m->window, text, u"Information", MB_ICONINFORMATION);
+    MessageBoxW(m->window, text, W("Information"), MB_ICONINFORMATION);
     const LRESULT n = SendMessageW(m->window, count, 0, 0);
     for (LRESULT i = 0; i < n; ++i)
         if (SendMessageW(m->window, getData, static_cast<WPARAM>(i), 0) == Comparable(m, old)) {

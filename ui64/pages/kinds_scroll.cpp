@@ -161,10 +161,10 @@ int CtlSliderInit(SettingsContext*, OptionGroup*, GroupMember* m) {
     SendMessageW(m->window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
     if (m->kind == 84) {
         // Visual styles off for the framework-painted slider, when the library offers it.
-        if (HMODULE theme = GfxLoadSystemLibrary(u"UxTheme.DLL")) {
+        if (HMODULE theme = GfxLoadSystemLibrary(W("UxTheme.DLL"))) {
             using SetTheme = HRESULT (*)(HWND, LPCWSTR, LPCWSTR);
             if (auto fn = GetProcAs<SetTheme>(theme, "SetWindowTheme"))
-                fn(m->window, u" ", u" ");
+                fn(m->window, W(" "), W(" "));
             FreeLibrary(theme);
         }
     }
@@ -324,7 +324,7 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (!m->window)
         return 0;
     SendMessageW(m->window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    auto insert = [&](HTREEITEM parent, const std::u16string& text) {
+    auto insert = [&](HTREEITEM parent, const WString& text) {
         TVINSERTSTRUCTW ins{parent, TVI_LAST, {}};
         ins.item.mask = TVIF_TEXT | TVIF_PARAM;
         ins.item.pszText = const_cast<LPWSTR>(text.c_str());
@@ -333,7 +333,7 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             SendMessageW(m->window, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
     };
     auto wide = [](const char* text) {
-        std::u16string out;
+        WString out;
         for (const char* c = text ? text : ""; *c; ++c)
             out.push_back(static_cast<unsigned char>(*c));
         return out;
@@ -345,12 +345,12 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         for (int i = 0; i < page.memberCount; ++i) {
             const GroupMember& member = page.members[i];
             const KeySymbol* symbol = ItemFindSymbol(static_cast<unsigned>(member.symbolId));
-            const std::u16string text =
+            const WString text =
                 symbol
-                    ? wide(symbol->name) + u"\uFF1A" +
+                    ? wide(symbol->name) + W("\uFF1A") +
                           wide(std::to_string(static_cast<int64_t>(ItemMemberValue(ctx, &member)))
                                    .c_str())
-                    : u"none";
+                    : W("none");
             insert(root, text);
         }
     }

@@ -64,7 +64,7 @@ void CtlStaticTextUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         return;
     const uint64_t value = ValueOf(ctx, m);
     for (const OptionOffer& o : CtlOfferedOptions(ctx, m)) {
-        const std::u16string format = CtlOptionText(ctx, TextIdOf(ctx, o.value));
+        const WString format = CtlOptionText(ctx, TextIdOf(ctx, o.value));
         if (format.empty())
             continue;
         // The option's text with the setting's value in place of its one number.
@@ -187,7 +187,7 @@ int CtlTwoPartButtonInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     WCHAR first[kTextBufferChars] = {}, second[kTextBufferChars] = {};
     ResLoadString(ctx, caption->first, first, kTextBufferChars, 1);
     ResLoadString(ctx, caption->second, second, kTextBufferChars, 1);
-    const std::u16string text = std::u16string(first) + u" " + second;
+    const WString text = WString(first) + W(" ") + second;
     SetWindowTextW(m->window, text.c_str());
     return 0;
 }

@@ -47,7 +47,7 @@ void SignBars(HDC dc, const RECT& r, bool plus, COLORREF colour) {
 
 void GfxTextExtent(HDC dc, const WCHAR* text, SIZE* size) {
     if (text) {
-        GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string(text).size()), size);
+        GetTextExtentPoint32W(dc, text, static_cast<int>(WString(text).size()), size);
         return;
     }
     TEXTMETRICW tm{};
@@ -128,21 +128,21 @@ int GfxDrawButtonFrame(SettingsContext* ctx, OptionGroup*, GroupMember*, HWND wi
         const uint16_t captionId = UiPages(ctx)->buttonCaptionId;
         WCHAR caption[257] = {};
         if (captionId == 0)
-            std::copy_n(u"...", 4, caption);
+            std::copy_n(W("..."), 4, caption);
         else if (captionId != 0xFFFF)
             ResLoadString(ctx, captionId, caption, 257, 1);
         SIZE size{};
         GfxTextExtent(dc, caption, &size);
         width = size.cx;
         const int oldMode = SetBkMode(dc, TRANSPARENT);
-        const std::u16string text = caption;
-        if (text == u"<" || text == u">") {
+        const WString text = caption;
+        if (text == W("<") || text == W(">")) {
             const int side = focused ? (r.right - r.left) : (r.right - r.left) - 1;
             const int half = std::max(side / 2, 1);
             const int midY = (r.top + r.bottom) / 2;
             const int cx = (r.left + r.right) / 2;
             POINT tri[3];
-            if (text == u"<")
+            if (text == W("<"))
                 tri[0] = POINT{cx - half / 2, midY}, tri[1] = POINT{cx + half / 2, midY - half},
                 tri[2] = POINT{cx + half / 2, midY + half};
             else
@@ -257,7 +257,7 @@ int CtlSliderPress(SettingsContext* ctx, OptionGroup* group, GroupMember* m, LPA
     GetWindowRect(m->window, &screen);
     const int left = leftButton ? screen.left : screen.right - w;
     HWND owner = group ? group->window : GetParent(m->window);
-    HWND popup = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, left, screen.top, w,
+    HWND popup = CreateWindowExW(0, W("STATIC"), W(""), WS_POPUP, left, screen.top, w,
                                  screen.bottom - screen.top, owner, nullptr, nullptr, nullptr);
     if (!popup)
         return 0;
@@ -352,7 +352,7 @@ LRESULT PageLockIconWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         WCHAR text[kTextBufferChars] = {};
         ResLoadString(ctx, textId, text, kTextBufferChars, 1);
         const WCHAR* caption = EnvGetPrinterName(ctx);
-        MessageBoxW(member->window, text, caption ? caption : u"", MB_ICONINFORMATION);
+        MessageBoxW(member->window, text, caption ? caption : W(""), MB_ICONINFORMATION);
         break;
     }
     default:

@@ -14,8 +14,8 @@ namespace {
 constexpr int kFormatChars = 1024;
 constexpr int kCaptionChars = 261;
 
-void Append(WCHAR* out, size_t size, size_t* n, const std::u16string& text) {
-    for (char16_t c : text) {
+void Append(WCHAR* out, size_t size, size_t* n, const WString& text) {
+    for (WCHAR c : text) {
         if (*n + 1 >= size)
             break;
         out[(*n)++] = c;
@@ -33,28 +33,28 @@ size_t MsgFormat(WCHAR* out, size_t size, const WCHAR* format, const WCHAR* text
     bool textUsed = false;
     out[0] = 0;
     for (const WCHAR* p = format; p && *p; ++p) {
-        if (p[0] == u'%' && (p[1] == u's' || p[1] == u'd' || p[1] == u'u')) {
-            if (p[1] == u's' && !textUsed) {
-                Append(out, size, &n, text ? std::u16string(text) : std::u16string());
+        if (p[0] == W('%') && (p[1] == W('s') || p[1] == W('d') || p[1] == W('u'))) {
+            if (p[1] == W('s') && !textUsed) {
+                Append(out, size, &n, text ? WString(text) : WString());
                 textUsed = true;
                 ++p;
                 continue;
             }
-            if (p[1] != u's' && numbers && next < count) {
+            if (p[1] != W('s') && numbers && next < count) {
                 const int64_t v = numbers[next++];
-                const std::string digits = p[1] == u'u' ? std::to_string(static_cast<uint32_t>(v))
-                                                        : std::to_string(static_cast<int32_t>(v));
-                Append(out, size, &n, std::u16string(digits.begin(), digits.end()));
+                const std::string digits = p[1] == W('u') ? std::to_string(static_cast<uint32_t>(v))
+                                                          : std::to_string(static_cast<int32_t>(v));
+                Append(out, size, &n, WString(digits.begin(), digits.end()));
                 ++p;
                 continue;
             }
         }
-        if (p[0] == u'%' && p[1] == u'%') {
-            Append(out, size, &n, u"%");
+        if (p[0] == W('%') && p[1] == W('%')) {
+            Append(out, size, &n, W("%"));
             ++p;
             continue;
         }
-        Append(out, size, &n, std::u16string(1, *p));
+        Append(out, size, &n, WString(1, *p));
     }
     return n;
 }
@@ -67,10 +67,10 @@ int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND 
     if (request->captionStringId)
         ResLoadString(ctx, request->captionStringId, caption, kCaptionChars, 1);
     else if (const WCHAR* name = EnvGetPrinterName(ctx))
-        std::u16string(name).copy(caption, kCaptionChars - 1);
-    std::u16string message;
+        WString(name).copy(caption, kCaptionChars - 1);
+    WString message;
     if (request->prefixText)
-        message = std::u16string(request->prefixText) + u"\r\n\r\n";
+        message = WString(request->prefixText) + W("\r\n\r\n");
     WCHAR format[kFormatChars + 1] = {};
     ResLoadString(ctx, request->textStringId, format, kFormatChars + 1, 1);
     // Texts of the resources are never run as printf formats: the one formatter fills %s,
@@ -97,7 +97,7 @@ int MsgShowRequest(SettingsContext* ctx, const MessageBoxRequest* request, HWND 
         message += formatted.get();
     }
     if (request->suffixText)
-        message += u"\r\n\r\n" + std::u16string(request->suffixText) + u"\r\n\r\n";
+        message += W("\r\n\r\n") + WString(request->suffixText) + W("\r\n\r\n");
     return MessageBoxW(owner, message.c_str(), caption,
                        static_cast<UINT>(request->buttonFlags | request->iconFlags));
 }
@@ -131,7 +131,7 @@ int MsgShowSystemError(SettingsContext* ctx, DWORD error, HWND owner) {
                        0x400, text, kFormatChars, nullptr) == 0)
         return 1;
     const WCHAR* name = EnvGetPrinterName(ctx);
-    MessageBoxW(owner, text, name ? name : u"", MB_ICONWARNING);
+    MessageBoxW(owner, text, name ? name : W(""), MB_ICONWARNING);
     return 1;
 }
 

@@ -102,12 +102,12 @@ void repaintList(OptionGroup* page) {
 }
 
 // A decimal number of the text; saturates instead of overflowing.
-int64_t number(std::u16string_view text) {
+int64_t number(WStringView text) {
     int64_t n = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
+    for (WCHAR c : text) {
+        if (c < W('0') || c > W('9'))
             break;
-        n = std::min<int64_t>(n * 10 + (c - u'0'), 1000000);
+        n = std::min<int64_t>(n * 10 + (c - W('0')), 1000000);
     }
     return n;
 }
@@ -115,9 +115,9 @@ int64_t number(std::u16string_view text) {
 void setRange(WCHAR* dst, int first, int last) {
     WCHAR text[24] = {};
     if (first == last)
-        wsprintfW(text, u"%d", first);
+        wsprintfW(text, W("%d"), first);
     else
-        wsprintfW(text, u"%d-%d", first, last);
+        wsprintfW(text, W("%d-%d"), first, last);
     std::memset(dst, 0, 16 * sizeof(WCHAR));
     for (int i = 0; i < 15 && text[i]; ++i)
         dst[i] = text[i];
@@ -136,21 +136,21 @@ bool holds(const int32_t* values, int count, int32_t v) {
 
 // One range token cut out of the text; its pages or range go into the values. 0, or the
 // message that refuses it.
-unsigned takeRange(SettingsContext* ctx, std::u16string& text, int32_t* values,
-                   ChapterRangeText* texts, bool expand, int max) {
-    const size_t dash = text.find(u'-');
-    if (dash == 0 || dash + 1 >= text.size() || text[dash + 1] < u'0' || text[dash + 1] > u'9')
+unsigned takeRange(SettingsContext* ctx, WString& text, int32_t* values, ChapterRangeText* texts,
+                   bool expand, int max) {
+    const size_t dash = text.find(W('-'));
+    if (dash == 0 || dash + 1 >= text.size() || text[dash + 1] < W('0') || text[dash + 1] > W('9'))
         return kMsgBadPage;
-    const size_t comma = text.rfind(u',', dash);
+    const size_t comma = text.rfind(W(','), dash);
     if (comma == 0)
         return kMsgBadPage;
-    const size_t begin = comma == std::u16string::npos ? 0 : comma + 1;
-    const size_t endComma = text.find(u',', dash);
-    const size_t end = endComma == std::u16string::npos ? text.size() : endComma;
-    if (text.find(u'-', dash + 1) < end)
+    const size_t begin = comma == WString::npos ? 0 : comma + 1;
+    const size_t endComma = text.find(W(','), dash);
+    const size_t end = endComma == WString::npos ? text.size() : endComma;
+    if (text.find(W('-'), dash + 1) < end)
         return kMsgBadPage;
-    int64_t first = number(std::u16string_view(text).substr(begin, dash - begin));
-    int64_t last = number(std::u16string_view(text).substr(dash + 1, end - dash - 1));
+    int64_t first = number(WStringView(text).substr(begin, dash - begin));
+    int64_t last = number(WStringView(text).substr(dash + 1, end - dash - 1));
     if (last < first)
         std::swap(first, last);
     if (first < kFirstPage || last > kLastPage)
@@ -171,7 +171,7 @@ unsigned takeRange(SettingsContext* ctx, std::u16string& text, int32_t* values,
         setRange(texts[count], static_cast<int>(first), static_cast<int>(last));
         values[count++] = static_cast<int32_t>(first);
     }
-    if (endComma != std::u16string::npos)
+    if (endComma != WString::npos)
         text.erase(begin, endComma + 1 - begin);
     else
         text.erase(begin == 0 ? 0 : begin - 1);
@@ -179,16 +179,16 @@ unsigned takeRange(SettingsContext* ctx, std::u16string& text, int32_t* values,
 }
 
 // The single numbers left; the count added, or -1 after a message.
-int takeSingles(SettingsContext* ctx, OptionGroup* page, int32_t* values,
-                const std::u16string& text, ChapterRangeText* texts) {
+int takeSingles(SettingsContext* ctx, OptionGroup* page, int32_t* values, const WString& text,
+                ChapterRangeText* texts) {
     int count = countOf(values);
     int added = 0;
     size_t at = 0;
     while (at < text.size() || (at == 0 && !text.empty())) {
-        const size_t comma = text.find(u',', at);
-        const std::u16string_view token = std::u16string_view(text).substr(
-            at, comma == std::u16string::npos ? std::u16string::npos : comma - at);
-        if (token.empty() && comma == std::u16string::npos)
+        const size_t comma = text.find(W(','), at);
+        const WStringView token =
+            WStringView(text).substr(at, comma == WString::npos ? WString::npos : comma - at);
+        if (token.empty() && comma == WString::npos)
             break;
         const int64_t v = number(token);
         if (v < kFirstPage || v > kLastPage) {
@@ -200,7 +200,7 @@ int takeSingles(SettingsContext* ctx, OptionGroup* page, int32_t* values,
             values[count++] = static_cast<int32_t>(v);
             ++added;
         }
-        if (comma == std::u16string::npos)
+        if (comma == WString::npos)
             break;
         at = comma + 1;
         if (at >= text.size())
@@ -244,7 +244,7 @@ const ChapterEntry* entryAt(SettingsContext* ctx, int row) {
     return t && row >= 0 && row < max ? &t[row] : nullptr;
 }
 
-std::u16string trayName(SettingsContext* ctx, int tray) {
+WString trayName(SettingsContext* ctx, int tray) {
     GroupMember* combo =
         ItemFindMemberByControlId(ctx, ItemFindGroup(ctx, kChapterPage), kTrayCombo);
     SettingItem* item = combo && combo->item ? combo->item : ItemFind(ctx, wdmChapterTray);
@@ -252,7 +252,7 @@ std::u16string trayName(SettingsContext* ctx, int tray) {
     return CtlOptionText(ctx, static_cast<uint16_t>(option));
 }
 
-std::u16string loaded(SettingsContext* ctx, unsigned id) {
+WString loaded(SettingsContext* ctx, unsigned id) {
     WCHAR text[kTextBufferChars] = {};
     ResLoadString(ctx, id, text, kTextBufferChars, 1);
     return text;
@@ -276,24 +276,24 @@ int drawRow(SettingsContext* ctx, OptionGroup* page, const DRAWITEMSTRUCT* di) {
         const ChapterEntry* e = entryAt(ctx, row);
         const bool empty = !e || e->page == 0;
         const bool trayKind = !empty && (e->kind == 0 || e->kind == 3);
-        std::u16string columns[5];
+        WString columns[5];
         WCHAR buffer[24] = {};
-        wsprintfW(buffer, u"%d", row + 1);
+        wsprintfW(buffer, W("%d"), row + 1);
         columns[0] = buffer;
         if (!empty) {
             if (e->kind == 3) {
-                columns[1].assign(e->range, std::find(e->range, e->range + 16, u'\0'));
+                columns[1].assign(e->range, std::find(e->range, e->range + 16, W('\0')));
             } else {
-                wsprintfW(buffer, u"%d", e->page);
+                wsprintfW(buffer, W("%d"), e->page);
                 columns[1] = buffer;
             }
             static constexpr unsigned kKinds[] = {906, 907, 908, 13535};
-            columns[2] = e->kind < 4 ? loaded(ctx, kKinds[e->kind]) : u"";
+            columns[2] = e->kind < 4 ? loaded(ctx, kKinds[e->kind]) : W("");
         }
         if (trayKind) {
             columns[3] = trayName(ctx, e->tray);
             static constexpr unsigned kSides[] = {915, 909, 910};
-            columns[4] = e->print < 3 ? loaded(ctx, kSides[e->print]) : u"";
+            columns[4] = e->print < 3 ? loaded(ctx, kSides[e->print]) : W("");
         }
         const int w = r.right + r.left;
         const int starts[5] = {r.left, w * 24 / 320, w * 50 / 320, w * 142 / 320, w * 246 / 320};
@@ -317,7 +317,7 @@ int initList(SettingsContext* ctx, GroupMember* list) {
     CtxNotifyModules(ctx, kModEventRevalidateExtData, nullptr);
     const int64_t max = option(ctx, wdmChapterMax);
     for (int64_t i = 0; i < max; ++i)
-        SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"ABCDEFG"));
+        SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W("ABCDEFG")));
     SendMessageW(list->window, LB_SETCURSEL, 0, 0);
     InvalidateRect(list->window, nullptr, TRUE);
     return 1;
@@ -341,12 +341,12 @@ int fillTrayCombo(SettingsContext* ctx, OptionGroup* page, GroupMember* combo,
     if (!combo->item || !combo->node)
         return 1;
     for (const OptionOffer& o : CtlOfferedOptions(ctx, combo)) {
-        std::u16string text = CtlOptionText(ctx, o.value);
+        WString text = CtlOptionText(ctx, o.value);
         const uint64_t stored = ItemMapFromOption(ctx, combo->item, o.value);
         const unsigned index = ModSummaryTrayRow(o.value)->index;
         for (size_t i = 0; i < noteCount; ++i)
             if (noteApplies(ctx, notes[i], stored, index)) {
-                text += u"   " + loaded(ctx, notes[i].note);
+                text += W("   ") + loaded(ctx, notes[i].note);
                 break;
             }
         const LRESULT at =
@@ -392,7 +392,7 @@ int chapterPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
         return 0;
     if (id == kPageText && page->groupId == kChapterPage && message == WM_INITDIALOG) {
         if (control->window)
-            SetWindowTextW(control->window, u"");
+            SetWindowTextW(control->window, W(""));
         return 0;
     }
     if (id == kList || id == kReadOnlyList) {
@@ -447,7 +447,7 @@ int ModChapterGetCount(SettingsContext* ctx) {
 
 int ModChapterCheckChars(SettingsContext* ctx, OptionGroup* page, const WCHAR* text) {
     for (const WCHAR* p = text; p && *p; ++p)
-        if (!((*p >= u'0' && *p <= u'9') || *p == u',' || *p == u'-')) {
+        if (!((*p >= W('0') && *p <= W('9')) || *p == W(',') || *p == W('-'))) {
             refuse(ctx, page, kMsgBadChar);
             return 0;
         }
@@ -456,10 +456,10 @@ int ModChapterCheckChars(SettingsContext* ctx, OptionGroup* page, const WCHAR* t
 
 int ModChapterParsePages(SettingsContext* ctx, OptionGroup* page, int32_t* values, WCHAR* text,
                          ChapterRangeText* texts) {
-    std::u16string remaining(text);
+    WString remaining(text);
     const bool ranges = option(ctx, wdmChapterKind) == 3;
     const int max = static_cast<int>(option(ctx, wdmChapterMax));
-    while (remaining.find(u'-') != std::u16string::npos) {
+    while (remaining.find(W('-')) != WString::npos) {
         if (const unsigned refused = takeRange(ctx, remaining, values, texts, !ranges, max)) {
             refuse(ctx, page, refused);
             return -1;

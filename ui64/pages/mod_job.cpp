@@ -80,7 +80,7 @@ class SecretText {
     void Cut(int chars) { text_[static_cast<size_t>(chars)] = 0; }
     bool Empty() const { return text_[0] == 0; }
     bool Equals(const SecretText& other) const {
-        return std::u16string_view(text_.data()) == std::u16string_view(other.text_.data());
+        return WStringView(text_.data()) == WStringView(other.text_.data());
     }
 
   private:
@@ -108,25 +108,25 @@ void readText(SettingsContext* ctx, uint16_t control, WCHAR* text, int chars) {
 }
 
 void emptyText(SettingsContext* ctx, uint16_t control) {
-    ItemMemberSetString(ctx, control, u"");
+    ItemMemberSetString(ctx, control, W(""));
 }
 
 // Sets the key's text to empty; the confirmation copies of secrets go this way after use.
 void emptyKey(SettingsContext* ctx, unsigned key) {
     if (SettingItem* item = ItemFind(ctx, key))
-        ItemSetString(ctx, item, u"");
+        ItemSetString(ctx, item, W(""));
 }
 
 // The text of the clipboard as an edit would paste it: CF_UNICODETEXT within its block, up
 // to the first line break; empty when the clipboard holds none.
-std::u16string clipboardText(HWND owner) {
-    std::u16string text;
+WString clipboardText(HWND owner) {
+    WString text;
     if (!OpenClipboard(owner))
         return text;
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
         const SIZE_T chars = GlobalSize(h) / sizeof(WCHAR);
         if (const auto* p = static_cast<const WCHAR*>(GlobalLock(h))) {
-            for (SIZE_T i = 0; i < chars && p[i] && p[i] != u'\r' && p[i] != u'\n'; ++i)
+            for (SIZE_T i = 0; i < chars && p[i] && p[i] != W('\r') && p[i] != W('\n'); ++i)
                 text += p[i];
             GlobalUnlock(h);
         }
@@ -150,20 +150,21 @@ int fieldChars(uint16_t pageId, uint16_t controlId) {
     return 0;
 }
 
-bool userIdChar(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+bool userIdChar(WCHAR c) {
+    return (c >= W('0') && c <= W('9')) || (c >= W('A') && c <= W('Z')) ||
+           (c >= W('a') && c <= W('z'));
 }
 
 // Whether the whole text may stand in the field.
-bool fieldTextOk(uint16_t controlId, std::u16string_view text) {
+bool fieldTextOk(uint16_t controlId, WStringView text) {
     if (controlId == kUserId)
         return std::all_of(text.begin(), text.end(), userIdChar);
-    return text.find(u'"') == std::u16string_view::npos;
+    return text.find(W('"')) == WStringView::npos;
 }
 
 // What a paste would insert: the clipboard's text cut to the room the field leaves.
-std::u16string pastedPart(HWND control, int chars) {
-    std::u16string text = clipboardText(control);
+WString pastedPart(HWND control, int chars) {
+    WString text = clipboardText(control);
     DWORD start = 0, end = 0;
     SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
@@ -178,8 +179,8 @@ std::u16string pastedPart(HWND control, int chars) {
 int pasteFilter(OptionGroup* page, GroupMember* control) {
     const auto pageId = static_cast<uint16_t>(page->groupId);
     const int chars = fieldChars(pageId, control->controlId);
-    const std::u16string inserted =
-        chars > 0 && control->window ? pastedPart(control->window, chars) : std::u16string();
+    const WString inserted =
+        chars > 0 && control->window ? pastedPart(control->window, chars) : WString();
     return ModJobPasteRefused(pageId, control->controlId, inserted) ? 1 : 0;
 }
 
@@ -242,8 +243,8 @@ int checkMergeFile(SettingsContext* ctx, OptionGroup* page) {
     readText(ctx, kMergeName, name, 64);
     if (name[0] == 0)
         return 0;
-    const std::u16string_view text(name);
-    if (text.find_first_of(u"\\/:;,*?\"<>|") != std::u16string_view::npos) {
+    const WStringView text(name);
+    if (text.find_first_of(W("\\/:;,*?\"<>|")) != WStringView::npos) {
         MsgWarn(ctx, page->window, kMsgMergeBadName);
         focus(page, kMergeName);
         return 1;
@@ -251,9 +252,10 @@ int checkMergeFile(SettingsContext* ctx, OptionGroup* page) {
     const WCHAR* ini = PathGetSettingsIni(ctx);
     const WCHAR* section = EnvGetPrinterName(ctx);
     WCHAR folder[kPathChars + 1] = {}, ext[kPathChars + 1] = {};
-    SetFileReadString(section, u"DrvDefJobMergePath", u"<OS>\\Temp\\Rmp", folder, kPathChars, ini);
-    SetFileReadString(section, u"DrvDefJobMergeFileExt", u"rmp", ext, kPathChars, ini);
-    const std::u16string path = ModJobMergeFolder(folder) + u"\\" + name + u"." + ext;
+    SetFileReadString(section, W("DrvDefJobMergePath"), W("<OS>\\Temp\\Rmp"), folder, kPathChars,
+                      ini);
+    SetFileReadString(section, W("DrvDefJobMergeFileExt"), W("rmp"), ext, kPathChars, ini);
+    const WString path = ModJobMergeFolder(folder) + W("\\") + name + W(".") + ext;
     if (path.size() < kPathChars && PageFileOpens(path.c_str())) {
         MsgWarn(ctx, page->window, kMsgMergeExists);
         focus(page, kMergeName);
@@ -309,8 +311,8 @@ int jobPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT 
     const uint16_t id = control->controlId;
     switch (message) {
     case WM_CHAR:
-        return wParam == u'"' && (id == kOwner || id == kMergeName ||
-                                  listed(std::begin(kDocuments), std::end(kDocuments), id))
+        return wParam == W('"') && (id == kOwner || id == kMergeName ||
+                                    listed(std::begin(kDocuments), std::end(kDocuments), id))
                    ? 1
                    : 0;
     case WM_PASTE:
@@ -438,7 +440,8 @@ void versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, 
         return;
     if (message == WM_INITDIALOG) {
         WCHAR dummy[10] = {};
-        GetPrivateProfileStringW(u"common", u"DummyVersion", u"", dummy, 10, PathGetModelIni(ctx));
+        GetPrivateProfileStringW(W("common"), W("DummyVersion"), W(""), dummy, 10,
+                                 PathGetModelIni(ctx));
         dummy[8] = 0;
         std::memset(saved, 0, 9);
         if (dummy[0]) {
@@ -466,8 +469,8 @@ void writeOrDelete(SettingsContext* ctx, const WCHAR* name, unsigned key) {
 }
 
 int hiddenFunctionsOk(SettingsContext* ctx, OptionGroup* page) {
-    writeOrDelete(ctx, u"RMFSave", rdmHidden2Func3);
-    writeOrDelete(ctx, u"RDFSave", rdmHidden2Func4);
+    writeOrDelete(ctx, W("RMFSave"), rdmHidden2Func3);
+    writeOrDelete(ctx, W("RDFSave"), rdmHidden2Func4);
     if (get(ctx, rdmHidden2Func5) != 0 &&
         PageOpenDialog(ctx, 4, kDiskLimitPage, page->window) == kDialogCancelled) {
         PageRefresh(ctx, page, 1);
@@ -578,9 +581,9 @@ int authenticationPage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
     if (message == WM_PASTE && id == kAuthPassword)
         return 1;
     if (message == WM_PASTE && id == kAuthUser && control->window) {
-        const std::u16string text = pastedPart(control->window, 128);
+        const WString text = pastedPart(control->window, 128);
         return std::all_of(text.begin(), text.end(),
-                           [](char16_t c) { return c < 0x80 && ItemIsValidTextChar(c, 1); })
+                           [](WCHAR c) { return c < 0x80 && ItemIsValidTextChar(c, 1); })
                    ? 0
                    : 1;
     }
@@ -625,19 +628,19 @@ uint16_t ModJobPasswordControl(uint64_t printMethod) {
     }
 }
 
-std::u16string ModJobMergeFolder(const WCHAR* configured) {
-    const std::u16string value(configured ? configured : u"");
+WString ModJobMergeFolder(const WCHAR* configured) {
+    const WString value(configured ? configured : W(""));
     WCHAR windows[kPathChars] = {};
     GetWindowsDirectoryW(windows, kPathChars);
-    const std::u16string os = u"<OS>", drive = u"<OSDRIVE>";
+    const WString os = W("<OS>"), drive = W("<OSDRIVE>");
     if (value.compare(0, drive.size(), drive) == 0)
-        return std::u16string(windows).substr(0, 2) + value.substr(drive.size());
+        return WString(windows).substr(0, 2) + value.substr(drive.size());
     if (value.compare(0, os.size(), os) == 0)
-        return std::u16string(windows) + value.substr(os.size());
+        return WString(windows) + value.substr(os.size());
     return value;
 }
 
-bool ModJobPasteRefused(uint16_t pageId, uint16_t controlId, const std::u16string& inserted) {
+bool ModJobPasteRefused(uint16_t pageId, uint16_t controlId, const WString& inserted) {
     if (pageId == kJobPage && listed(std::begin(kPasswords), std::end(kPasswords), controlId))
         return true;
     return fieldChars(pageId, controlId) > 0 && !fieldTextOk(controlId, inserted);
@@ -744,7 +747,7 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
                 return 1;
             }
             const auto value = static_cast<DWORD>(space);
-            PrinterDataSet(ctx->printer, u"DiskLimit", REG_DWORD,
+            PrinterDataSet(ctx->printer, W("DiskLimit"), REG_DWORD,
                            reinterpret_cast<const BYTE*>(&value), sizeof value);
         }
         return 0;

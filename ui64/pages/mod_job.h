@@ -22,6 +22,6 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
 uint16_t ModJobPasswordControl(uint64_t printMethod);
 // The folder of form-merge files: "<OS>" and "<OSDRIVE>" at the start of the configured value
 // stand for the Windows directory and its drive.
-std::u16string ModJobMergeFolder(const WCHAR* configured);
+WString ModJobMergeFolder(const WCHAR* configured);
 // Whether a paste into the control is refused, given the whole text it would insert.
-bool ModJobPasteRefused(uint16_t pageId, uint16_t controlId, const std::u16string& inserted);
+bool ModJobPasteRefused(uint16_t pageId, uint16_t controlId, const WString& inserted);

@@ -56,7 +56,7 @@ uint64_t get(SettingsContext* ctx, unsigned key) {
 }
 
 // The display text of a locked value: the string whose id is the value's option.
-std::u16string lockedText(SettingsContext* ctx, unsigned infoKey, unsigned valueKey) {
+WString lockedText(SettingsContext* ctx, unsigned infoKey, unsigned valueKey) {
     SettingItem* item = ItemFind(ctx, valueKey);
     const uint64_t option = item ? ItemMapToOption(ctx, item, get(ctx, infoKey)) : 0;
     WCHAR text[kTextBufferChars] = {};
@@ -64,7 +64,7 @@ std::u16string lockedText(SettingsContext* ctx, unsigned infoKey, unsigned value
     return text;
 }
 
-void setText(OptionGroup* page, int id, const std::u16string& text) {
+void setText(OptionGroup* page, int id, const WString& text) {
     if (page && page->window)
         SetDlgItemTextW(page->window, id, text.c_str());
 }
@@ -73,19 +73,19 @@ bool checked(OptionGroup* page, int id) {
     return IsDlgButtonChecked(page->window, id) == BST_CHECKED;
 }
 
-std::u16string stampLockSection(SettingsContext* ctx, int n) {
+WString stampLockSection(SettingsContext* ctx, int n) {
     WCHAR section[64] = {};
     ListFormatStampSection(section, n, ctx);
-    return std::u16string(section) + u"Lock";
+    return WString(section) + W("Lock");
 }
 
 // A bundle member beside the bundle file: the index character before the extension and the
 // extension given; empty when the path is too short or the index has no character.
-std::u16string bundleMember(const WCHAR* bundle, int index, const char16_t* ext) {
-    std::u16string path(bundle);
+WString bundleMember(const WCHAR* bundle, int index, const WCHAR* ext) {
+    WString path(bundle);
     if (path.size() < 5 || index < 0 || index >= 36)
         return {};
-    path[path.size() - 5] = static_cast<char16_t>(index < 10 ? u'0' + index : u'A' + (index - 10));
+    path[path.size() - 5] = static_cast<WCHAR>(index < 10 ? W('0') + index : W('A') + (index - 10));
     return path.substr(0, path.size() - 3) + ext;
 }
 
@@ -204,14 +204,14 @@ void ModLockShowNupText(SettingsContext* ctx, OptionGroup* page) {
         setText(page, kNupText, lockedText(ctx, wdmLock003Info, rdmNUPPOSTKind));
         return;
     }
-    std::u16string all;
+    WString all;
     OptionGroup* edit = ItemFindGroup(ctx, kEditPage);
     GroupMember* types = edit ? ItemFindMemberByControlId(ctx, edit, kNupTypeControl) : nullptr;
     if (types && types->item)
         for (const OptionOffer& o : CtlOfferedOptions(ctx, types)) {
-            const std::u16string name = CtlOptionText(ctx, o.value);
+            const WString name = CtlOptionText(ctx, o.value);
             if (!all.empty())
-                all += u"\r\n";
+                all += W("\r\n");
             all += name;
         }
     if (all.size() > kNupChars - 1)
@@ -269,7 +269,7 @@ int ModLockStripBundleDefaults(SettingsContext* ctx, const WCHAR* bundlePath) {
     const WCHAR* section = SetFileGetDefaultSection(ctx);
     const int count = ListGetPresetCount(ctx);
     for (int i = 0; i < count; ++i) {
-        const std::u16string file = bundleMember(bundlePath, i, u"rsd");
+        const WString file = bundleMember(bundlePath, i, W("rsd"));
         if (file.empty())
             break;
         for (const LockedGroup& g : kBundleGroups)
@@ -282,14 +282,14 @@ int ModLockStripBundleDefaults(SettingsContext* ctx, const WCHAR* bundlePath) {
 }
 
 int ModLockStripBundleQuality(SettingsContext* ctx, const WCHAR* bundlePath) {
-    std::u16string path(bundlePath ? bundlePath : u"");
+    WString path(bundlePath ? bundlePath : W(""));
     if (path.size() < 11)
         return 1;
     SetupIncrementBundleCode(path.data() + path.size() - 11);
     const WCHAR* section = SetFileGetDefaultSection(ctx);
     const int count = ListGetQualityCount(ctx);
     for (int i = 0; i < count && StoreIsResolutionLocked(ctx); ++i) {
-        const std::u16string file = bundleMember(path.c_str(), i, u"rsq");
+        const WString file = bundleMember(path.c_str(), i, W("rsq"));
         if (file.empty())
             break;
         for (unsigned key : {rdmDstResolutionBoth, rdmDstResolutionW, rdmDstResolutionH})
@@ -303,7 +303,7 @@ void ModLockDeleteLockValue(SettingsContext* ctx, const WCHAR* file, const WCHAR
     const WCHAR* name = ItemGetKeyName(ctx, key);
     if (!name)
         return;
-    const std::u16string value = std::u16string(name) + u"Lock";
+    const WString value = WString(name) + W("Lock");
     SetFileWriteString(section, value.c_str(), nullptr, file);
 }
 

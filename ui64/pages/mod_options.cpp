@@ -166,7 +166,7 @@ int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
         if (first)
             ItemMemberSetValue(ctx, list, value);
         first = false;
-        std::u16string text = CtlOptionText(ctx, value);
+        WString text = CtlOptionText(ctx, value);
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
         item.iItem = row++;
@@ -184,7 +184,7 @@ int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
 
 // The display text of a tray's paper or media: the option its key holds. (The combos of the
 // dialog show the same option lists as the tray keys.)
-std::u16string trayText(SettingsContext* ctx, unsigned key) {
+WString trayText(SettingsContext* ctx, unsigned key) {
     return CtlOptionText(ctx, static_cast<uint16_t>(ItemGetOptionById(ctx, key, nullptr)));
 }
 
@@ -211,7 +211,7 @@ int drawTray(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const D
         const LONG width = static_cast<LONG>(SendMessageW(di->hwndItem, LVM_GETCOLUMNWIDTH, c, 0));
         RECT cell{x, di->rcItem.top, x + width, di->rcItem.bottom};
         x += width;
-        std::u16string text;
+        WString text;
         if (c == 0)
             text = name;
         else if (c == 1)
@@ -428,7 +428,7 @@ int ModOptionPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* c
     if (control->controlId == kOptionList) {
         if (message == WM_DRAWITEM)
             return drawOption(ctx, control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        if (message == WM_LBUTTONUP || (message == WM_CHAR && wParam == u' '))
+        if (message == WM_LBUTTONUP || (message == WM_CHAR && wParam == W(' ')))
             return toggleOption(ctx, page, control);
         return 0;
     }

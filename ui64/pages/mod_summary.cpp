@@ -36,7 +36,7 @@ constexpr uint16_t kStatusPage = 1020, kStatusText = 2248, kVersionText = 3086;
 constexpr uint16_t kOptionPage = 1011, kTrayList = 2166;
 constexpr uint16_t kTitleOptions = 13442, kTitleTrays = 13444;
 constexpr uint16_t kTitleLetter = 13628, kTitleOther = 13440;
-constexpr char16_t kEtc[] = u"\u30FB\u30FB\u30FB\u30FB\u30FBetc";
+constexpr WCHAR kEtc[] = W("\u30FB\u30FB\u30FB\u30FB\u30FBetc");
 
 // ---- The summary lists of this library's status and version texts.
 
@@ -381,12 +381,12 @@ class SummaryText {
         for (int i = 0; i < list->count && !full_; ++i)
             Row(list->rows[i], i + 1 == list->count);
     }
-    const std::u16string& text() const { return text_; }
+    const WString& text() const { return text_; }
 
   private:
     void Append(const WCHAR* s) {
         const size_t left = static_cast<size_t>(room_ - 1) - text_.size();
-        std::u16string part(s);
+        WString part(s);
         text_ += part.substr(0, left);
     }
     void AppendString(unsigned id) {
@@ -400,7 +400,7 @@ class SummaryText {
     void LineEnd(bool last) {
         if (last)
             return;
-        Append(u"\r\n");
+        Append(W("\r\n"));
         if (room_ - static_cast<int>(text_.size()) < kRoomForEnd) {
             Append(kEtc);
             full_ = true;
@@ -485,11 +485,11 @@ class SummaryText {
     }
     void InstalledOptions() {
         AppendString(kTitleOptions);
-        Append(u"\r\n");
+        Append(W("\r\n"));
         for (const OptionRow* r = ModOptionRows(); r->itemId != 0; ++r)
             if (ModOptionRowIsOn(ctx_, r)) {
                 AppendString(r->itemId);
-                Append(u"\r\n");
+                Append(W("\r\n"));
             }
     }
     void KeyText(unsigned key, WCHAR* text) {
@@ -499,7 +499,7 @@ class SummaryText {
     }
     void Trays() {
         AppendString(kTitleTrays);
-        Append(u"\r\n");
+        Append(W("\r\n"));
         OptionGroup* page = ItemFindGroup(ctx_, kOptionPage);
         GroupMember* list = page ? ItemFindMemberByControlId(ctx_, page, kTrayList) : nullptr;
         if (!list)
@@ -511,18 +511,18 @@ class SummaryText {
             const unsigned i = row->index;
             WCHAR text[kTextBufferChars] = {};
             AppendString(row->nameId);
-            Append(u"\r\n");
+            Append(W("\r\n"));
             AppendString(13446);
             KeyText(rdmTray1Paper + i, text);
             Append(text);
-            Append(u"\r\n");
+            Append(W("\r\n"));
             AppendString(13447);
             KeyText(rdmTray1Media + i, text);
             Append(text);
-            Append(u"\r\n");
+            Append(W("\r\n"));
             AppendString(13448);
             AppendString(ItemGetValue(ctx_, rdmTrayLock0 + i, nullptr) != 0 ? 370 : 371);
-            Append(u"\r\n");
+            Append(W("\r\n"));
         }
     }
     void Value(const SummaryRow& row) {
@@ -540,7 +540,7 @@ class SummaryText {
         bool emptyLine = false;
         if (!Shown(row, &emptyLine)) {
             if (emptyLine)
-                Append(u"\r\n");
+                Append(W("\r\n"));
             return;
         }
         if (row.title == kTitleOptions) {
@@ -567,7 +567,7 @@ class SummaryText {
     SettingsContext* ctx_;
     int room_;
     bool full_ = false;
-    std::u16string text_;
+    WString text_;
     std::map<std::pair<int, uint16_t>, int> counters_;
 };
 
@@ -589,7 +589,7 @@ void ModSummaryBuildText(SettingsContext* ctx, OptionGroup*, GroupMember* contro
     if (!ctx || !control || !control->window)
         return;
     const SummaryRowList* list = ModSummaryRowsOf(control);
-    std::u16string text;
+    WString text;
     if (list) {
         SummaryText summary(ctx, kListChars);
         summary.Build(list);
@@ -605,8 +605,8 @@ void ModSummaryBuildText(SettingsContext* ctx, OptionGroup*, GroupMember* contro
         }
     }
     if (GetWindowLongPtrW(control->window, GWL_STYLE) & ES_MULTILINE)
-        for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n", at))
-            text.replace(at, 2, u"\r\n");
+        for (size_t at = text.find(W("\\n")); at != WString::npos; at = text.find(W("\\n"), at))
+            text.replace(at, 2, W("\r\n"));
     const int length = GetWindowTextLengthW(control->window);
     std::vector<WCHAR> shown(static_cast<size_t>(length) + 1);
     GetWindowTextW(control->window, shown.data(), length + 1);

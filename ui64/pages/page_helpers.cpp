@@ -42,7 +42,7 @@ constexpr int kNoIconTray = 29;
 constexpr uint16_t kFeedIcon = 6193;
 constexpr uint16_t kAfterNameString = 854;
 
-std::u16string Text(SettingsContext* ctx, unsigned id) {
+WString Text(SettingsContext* ctx, unsigned id) {
     WCHAR text[kTextBufferChars] = {};
     ResLoadString(ctx, id, text, kTextBufferChars, 1);
     return text;
@@ -50,7 +50,7 @@ std::u16string Text(SettingsContext* ctx, unsigned id) {
 
 // The display text of a key's value mapped through the item of a control anywhere in the
 // context.
-std::u16string MappedText(SettingsContext* ctx, unsigned key, unsigned controlId) {
+WString MappedText(SettingsContext* ctx, unsigned key, unsigned controlId) {
     const GroupMember* control = ItemFindMemberByControlId(ctx, nullptr, controlId);
     SettingItem* item = nullptr;
     const uint64_t stored = ItemGetValue(ctx, key, &item);
@@ -59,13 +59,13 @@ std::u16string MappedText(SettingsContext* ctx, unsigned key, unsigned controlId
     return Text(ctx, static_cast<unsigned>(option));
 }
 
-SIZE Extent(HDC dc, const std::u16string& text) {
+SIZE Extent(HDC dc, const WString& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     return size;
 }
 
-void DrawClipped(HDC dc, const RECT& r, const std::u16string& text, UINT extra) {
+void DrawClipped(HDC dc, const RECT& r, const WString& text, UINT extra) {
     RECT box = r;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | extra);
@@ -145,7 +145,7 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     const COLORREF oldBack = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     // The tray's name.
-    std::u16string name;
+    WString name;
     if (group && group->groupId == 1010) {
         WCHAR own[kTextBufferChars] = {};
         GetWindowTextW(m->window, own, kTextBufferChars);
@@ -158,14 +158,14 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     DrawClipped(dc, client, name, 0);
     RECT rest = client;
     rest.left += Extent(dc, name).cx;
-    const int iconWidth = Extent(dc, u"X").cy;
+    const int iconWidth = Extent(dc, W("X")).cy;
     if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
-        const std::u16string media =
-            u"/" + MappedText(ctx, Key::rdmTray1Media + static_cast<unsigned>(tray), 2170);
+        const WString media =
+            W("/") + MappedText(ctx, Key::rdmTray1Media + static_cast<unsigned>(tray), 2170);
         int reserve = tray != kNoIconTray ? iconWidth : 0;
         if (style == 0 && tray != kNoIconTray)
             reserve += Extent(dc, media).cx;
-        const std::u16string paper =
+        const WString paper =
             MappedText(ctx, Key::rdmTray1Paper + static_cast<unsigned>(tray), 2168);
         const LONG free = rest.right - rest.left - reserve;
         const LONG paperWidth = std::min<LONG>(Extent(dc, paper).cx, std::max<LONG>(free, 0));

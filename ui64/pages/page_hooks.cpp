@@ -140,7 +140,7 @@ void UiClearButtonCaptionId(SettingsContext* ctx) {
 }
 
 void UiRestoreChildWindowProcs(SettingsContext*, HWND parent) {
-    if (!FindWindowW(u"CorelDRAW 8.0", nullptr) && !FindWindowW(u"CorelDRAW 9.0", nullptr))
+    if (!FindWindowW(W("CorelDRAW 8.0"), nullptr) && !FindWindowW(W("CorelDRAW 9.0"), nullptr))
         return;
     for (HWND c = GetTopWindow(parent); c; c = GetWindow(c, GW_HWNDNEXT)) {
         WCHAR name[49] = {};
@@ -214,9 +214,9 @@ void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message
     HWND target = member->kind == 4 && message == WM_CONTEXTMENU ? page : control;
     // The help file of the driver's folder, named by the printer's "HelpFileName".
     WCHAR name[kPathChars] = {};
-    std::u16string help;
+    WString help;
     if (StoreGetHelpFileName(name, sizeof(name), ctx))
-        help = std::u16string(ctx->work->driverDir) + u"\\" + name;
+        help = WString(ctx->work->driverDir) + W("\\") + name;
     WinHelpW(target, help.c_str(), message == WM_HELP ? HELP_WM_HELP : HELP_CONTEXTMENU,
              reinterpret_cast<ULONG_PTR>(pairs));
 }

@@ -80,11 +80,11 @@ void LoadPresetTexts(SettingsContext* ctx, int n) {
     WCHAR key[32] = {};
     WCHAR* scratch = ctx->work->textBuffer;
     ListFormatPresetKey(key, n, 1);
-    GetPrivateProfileStringW(ListGetSection(ctx), key, u"", scratch, kTextBufferChars,
+    GetPrivateProfileStringW(ListGetSection(ctx), key, W(""), scratch, kTextBufferChars,
                              ctx->work->settingsIniPath);
     SetKeyText(ctx, Key::wdmPresetName, scratch);
     ListFormatPresetKey(key, n, 2);
-    GetPrivateProfileStringW(ListGetSection(ctx), key, u"", scratch, kTextBufferChars,
+    GetPrivateProfileStringW(ListGetSection(ctx), key, W(""), scratch, kTextBufferChars,
                              ctx->work->settingsIniPath);
     SetKeyText(ctx, Key::wdmPresetComment, scratch);
     scratch[0] = 0;
@@ -117,7 +117,7 @@ void ChangeOkButton(SettingsContext* ctx, HWND sheet) {
         const LONG_PTR style =
             GetWindowLongPtrW(ok, GWL_STYLE) & ~static_cast<LONG_PTR>(BS_DEFPUSHBUTTON);
         HWND added = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_EXSTYLE)),
-                                     u"Button", text, static_cast<DWORD>(style),
+                                     W("Button"), text, static_cast<DWORD>(style),
                                      topLeft.x + width - wide - gap - wide, topLeft.y, wide, height,
                                      sheet, reinterpret_cast<HMENU>(uintptr_t{kCmdRegister}),
                                      ctx->resourceDll, nullptr);

@@ -180,7 +180,7 @@ struct OptionOffer {
 // value 0, each with whether it is disabled.
 std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMember* member);
 // The display text of an option: the string of its value with live values.
-std::u16string CtlOptionText(SettingsContext* ctx, uint16_t value);
+WString CtlOptionText(SettingsContext* ctx, uint16_t value);
 
 // Handlers of the text, picture and button kinds.
 void CtlStaticTextUpdate(SettingsContext*, OptionGroup*, GroupMember*);

@@ -54,7 +54,7 @@ int64_t Option(SettingsContext* ctx, unsigned key) {
     return static_cast<int64_t>(ItemGetOptionById(ctx, key, nullptr));
 }
 
-std::u16string Text(SettingsContext* ctx, unsigned key) {
+WString Text(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
     ItemGetValue(ctx, key, &item);
     if (!key || !item)
@@ -165,7 +165,7 @@ struct Ink {
 
 // The text's font: the picture's dialog font with the face, the scaled height, the angle and
 // the style of the stamp.
-HFONT MakeFont(SettingsContext* ctx, GroupMember* control, const std::u16string& face, int points,
+HFONT MakeFont(SettingsContext* ctx, GroupMember* control, const WString& face, int points,
                int escapement, int angle, int style) {
     LOGFONTW font{};
     HWND parent = control && control->window ? GetParent(control->window) : nullptr;
@@ -185,7 +185,7 @@ HFONT MakeFont(SettingsContext* ctx, GroupMember* control, const std::u16string&
 
 // The text's measure: its extent, widened to the sum of its characters' A, B and C widths
 // (a negative A of the first and C of the last character added back). False when empty.
-bool Measure(HDC dc, const std::u16string& text, int* cx, int* cy) {
+bool Measure(HDC dc, const WString& text, int* cx, int* cy) {
     SIZE extent{};
     const int length = static_cast<int>(text.size());
     if (!GetTextExtentPoint32W(dc, text.c_str(), length, &extent) || extent.cx <= 0 ||
@@ -228,7 +228,7 @@ void DrawTextStamp(SettingsContext* ctx, GroupMember* control, const Descriptor*
     const int frame = static_cast<int>(Number(ctx, key(kFrame)));
     if (frame == kFrameOutline)
         BeginPath(ink.dc);
-    const std::u16string text = Text(ctx, key(kText));
+    const WString text = Text(ctx, key(kText));
     int cx = 0, cy = 0;
     if (font && Measure(ink.dc, text, &cx, &cy)) {
         const StampBox box = StampTextBox(cx + 2, cy + 10, angle, frame, POINT{1, 5});
@@ -366,7 +366,7 @@ void ModCopyGuardDrawPreview(SettingsContext* ctx, GroupMember* control, int pic
         HGDIOBJ oldPen = SelectObject(ink.dc, pen);
         const int angle = static_cast<int>(Number(ctx, rdmCopyProtectAngle));
         const int escapement = angle * 10;
-        const std::u16string face = Text(ctx, rdmCopyProtectFontName);
+        const WString face = Text(ctx, rdmCopyProtectFontName);
         const int points = static_cast<int>(Number(ctx, rdmCopyProtectFontPoint));
         const int style = static_cast<int>(Number(ctx, rdmCopyProtectFontStyle));
         HFONT font = MakeFont(ctx, control, face, points, escapement, angle, style);
@@ -381,7 +381,7 @@ void ModCopyGuardDrawPreview(SettingsContext* ctx, GroupMember* control, int pic
         const bool outline = Number(ctx, rdmCopyProtectFuncSelectOutline) != 0;
         if (outline)
             BeginPath(ink.dc);
-        const std::u16string text = Text(ctx, rdmCopyProtectChar);
+        const WString text = Text(ctx, rdmCopyProtectChar);
         const int length = static_cast<int>(text.size());
         int cx = 0, cy = 0;
         if (font && Measure(ink.dc, text, &cx, &cy)) {

@@ -45,20 +45,20 @@ struct FileKind {
     uint16_t page; // 0: any page so flagged
     bool save;
     uint16_t filter[2];
-    const char16_t* pattern[2];
+    const WCHAR* pattern[2];
     uint16_t title;
     uint16_t initialControl;    // the control whose text is the initial name (0 none)
-    const char16_t* remembered; // the settings INI value of the remembered folder
+    const WCHAR* remembered;    // the settings INI value of the remembered folder
 };
 
 constexpr FileKind kKinds[] = {
-    {0x100, 4001, false, {376, 0}, {u"*.rst", nullptr}, 5002, 0, u"OpenFilePath"},
-    {0x200, 4002, true, {376, 0}, {u"*.rst", nullptr}, 5003, 0, u"SaveFilePath"},
-    {0x4000, 0, false, {918, 920}, {u"*.qcm", u"*.*"}, 917, 2825, u"RefFile2Path"},
-    {0x400, 4003, false, {377, 0}, {u"*.bmp", nullptr}, 5004, 2341, u"RefFilePath"},
-    {0x800, 4007, false, {433, 0}, {u"*.rpo", nullptr}, 5008, 0, nullptr},
-    {0x1000, 4008, false, {433, 0}, {u"*.rpo", nullptr}, 5009, 2586, u"RporefPath"},
-    {0x2000, 4009, true, {376, 0}, {u"*.rst", nullptr}, 5010, 0, u"RstSavePath"},
+    {0x100, 4001, false, {376, 0}, {W("*.rst"), nullptr}, 5002, 0, W("OpenFilePath")},
+    {0x200, 4002, true, {376, 0}, {W("*.rst"), nullptr}, 5003, 0, W("SaveFilePath")},
+    {0x4000, 0, false, {918, 920}, {W("*.qcm"), W("*.*")}, 917, 2825, W("RefFile2Path")},
+    {0x400, 4003, false, {377, 0}, {W("*.bmp"), nullptr}, 5004, 2341, W("RefFilePath")},
+    {0x800, 4007, false, {433, 0}, {W("*.rpo"), nullptr}, 5008, 0, nullptr},
+    {0x1000, 4008, false, {433, 0}, {W("*.rpo"), nullptr}, 5009, 2586, W("RporefPath")},
+    {0x2000, 4009, true, {376, 0}, {W("*.rst"), nullptr}, 5010, 0, W("RstSavePath")},
     {0x8000, 4015, false, {0, 0}, {nullptr, nullptr}, 0, 0, nullptr},
 };
 
@@ -84,32 +84,32 @@ struct DialogBlock {
 };
 static_assert(sizeof(DialogBlock) <= kBlockBytes);
 
-std::u16string WindowsDir() {
+WString WindowsDir() {
     WCHAR dir[MAX_PATH] = {};
     GetWindowsDirectoryW(dir, MAX_PATH);
     return dir;
 }
 
-bool IsFolder(const std::u16string& path) {
+bool IsFolder(const WString& path) {
     const DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Exists(const std::u16string& path) {
+bool Exists(const WString& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The folder of a path: what comes before its last backslash; a drive root keeps its slash.
-std::u16string FolderOf(const std::u16string& path) {
-    const size_t cut = path.find_last_of(u'\\');
-    if (cut == std::u16string::npos)
-        return u"";
-    if (cut == 2 && path[1] == u':')
+WString FolderOf(const WString& path) {
+    const size_t cut = path.find_last_of(W('\\'));
+    if (cut == WString::npos)
+        return W("");
+    if (cut == 2 && path[1] == W(':'))
         return path.substr(0, 3);
     return path.substr(0, cut);
 }
 
-void Copy(WCHAR* out, size_t room, const std::u16string& text) {
+void Copy(WCHAR* out, size_t room, const WString& text) {
     const size_t n = std::min(text.size(), room - 1);
     std::copy_n(text.begin(), n, out);
     out[n] = 0;
@@ -124,9 +124,9 @@ bool PrinterDataText(SettingsContext* ctx, const WCHAR* name, WCHAR* text, DWORD
         return false;
     bool done = false;
     if (write)
-        done = StoreSetPrinterData(printer, text,
-                                   static_cast<DWORD>((std::u16string(text).size() + 1) * 2),
-                                   REG_SZ, name) != 0;
+        done =
+            StoreSetPrinterData(printer, text, static_cast<DWORD>((WString(text).size() + 1) * 2),
+                                REG_SZ, name) != 0;
     else
         done = StoreGetPrinterData(printer, text, chars * 2, name) != 0;
     ClosePrinter(printer);
@@ -147,55 +147,55 @@ int Warn(SettingsContext* ctx, HWND owner, uint16_t id, UINT buttons = MB_OK) {
     WCHAR text[kTextBufferChars] = {};
     ResLoadString(ctx, id, text, kTextBufferChars, 1);
     const WCHAR* caption = EnvGetPrinterName(ctx);
-    return MessageBoxW(owner, text, caption ? caption : u"", MB_ICONWARNING | buttons);
+    return MessageBoxW(owner, text, caption ? caption : W(""), MB_ICONWARNING | buttons);
 }
 
 // The extension of a pattern ("*.rst" -> "rst"), empty for "*.*".
-std::u16string ExtensionOf(const std::u16string& pattern) {
-    return pattern.size() > 2 && pattern != u"*.*" ? pattern.substr(2) : u"";
+WString ExtensionOf(const WString& pattern) {
+    return pattern.size() > 2 && pattern != W("*.*") ? pattern.substr(2) : W("");
 }
 
-bool HasExtension(const std::u16string& name) {
-    const size_t slash = name.find_last_of(u'\\');
-    return name.find(u'.', slash == std::u16string::npos ? 0 : slash + 1) != std::u16string::npos;
+bool HasExtension(const WString& name) {
+    const size_t slash = name.find_last_of(W('\\'));
+    return name.find(W('.'), slash == WString::npos ? 0 : slash + 1) != WString::npos;
 }
 
 // The folder of the dialog's folder list: entries 0 to the selected one, each with "\".
-std::u16string ListFolder(HWND dialog) {
+WString ListFolder(HWND dialog) {
     HWND list = GetDlgItem(dialog, lst2);
     const LRESULT selected = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : -1;
-    std::u16string folder;
+    WString folder;
     for (LRESULT i = 0; i <= selected; ++i) {
         WCHAR part[MAX_PATH] = {};
         if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= MAX_PATH)
-            return u"";
+            return W("");
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(part));
-        folder += std::u16string(part) + u"\\";
+        folder += WString(part) + W("\\");
         if (folder.size() >= MAX_PATH)
-            return u"";
+            return W("");
     }
     return folder;
 }
 
-bool Absolute(const std::u16string& name) {
-    return (name.size() > 1 && name[1] == u':') || (!name.empty() && name[0] == u'\\');
+bool Absolute(const WString& name) {
+    return (name.size() > 1 && name[1] == W(':')) || (!name.empty() && name[0] == W('\\'));
 }
 
 // A typed name made a full path: joined to the folder list's folder when relative. A relative
 // name with folders of its own (it could leave the folder) and a path of MAX_PATH characters
 // or more are refused (empty).
-std::u16string Join(HWND dialog, const std::u16string& name) {
-    if (name.find(u'/') != std::u16string::npos)
-        return u"";
-    if (!Absolute(name) && name.find(u'\\') != std::u16string::npos)
-        return u"";
-    const std::u16string path = Absolute(name) ? name : ListFolder(dialog) + name;
-    if (path.size() >= MAX_PATH - 1 || path.find(u"\\..") != std::u16string::npos)
-        return u"";
+WString Join(HWND dialog, const WString& name) {
+    if (name.find(W('/')) != WString::npos)
+        return W("");
+    if (!Absolute(name) && name.find(W('\\')) != WString::npos)
+        return W("");
+    const WString path = Absolute(name) ? name : ListFolder(dialog) + name;
+    if (path.size() >= MAX_PATH - 1 || path.find(W("\\..")) != WString::npos)
+        return W("");
     return path;
 }
 
-std::u16string TypedName(HWND dialog) {
+WString TypedName(HWND dialog) {
     WCHAR text[kScratch] = {};
     GetDlgItemTextW(dialog, edt1, text, kScratch);
     return text;
@@ -206,7 +206,7 @@ void PressOk(HWND dialog) {
 }
 
 // Test-loads a settings file inside an undo level; the load result (0: it loads).
-int TestLoad(SettingsContext* ctx, const std::u16string& path) {
+int TestLoad(SettingsContext* ctx, const WString& path) {
     CtxPushUndo(ctx);
     ItemSetLoadResult(ctx, 0);
     PresetLoadRstFile(nullptr, path.c_str(), 4, ctx);
@@ -217,25 +217,25 @@ int TestLoad(SettingsContext* ctx, const std::u16string& path) {
 
 // OK on the page of several names (4001): each name loads, or the dialog stays.
 UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
-                        const std::u16string& typed) {
-    const int spaces = static_cast<int>(std::count(typed.begin(), typed.end(), u' '));
+                        const WString& typed) {
+    const int spaces = static_cast<int>(std::count(typed.begin(), typed.end(), W(' ')));
     if (ListGetPresetCount(ctx) + spaces > 15) {
         Warn(ctx, dialog, kMsgTooManyNames);
         return 1;
     }
     size_t start = 0;
-    std::u16string names;
+    WString names;
     while (start < typed.size()) {
-        size_t cut = typed.find(u' ', start);
-        std::u16string name = typed.substr(start, cut == std::u16string::npos ? cut : cut - start);
-        start = cut == std::u16string::npos ? typed.size() : cut + 1;
+        size_t cut = typed.find(W(' '), start);
+        WString name = typed.substr(start, cut == WString::npos ? cut : cut - start);
+        start = cut == WString::npos ? typed.size() : cut + 1;
         if (name.empty())
             continue;
-        if (name.find_first_of(u"*?") != std::u16string::npos)
+        if (name.find_first_of(W("*?")) != WString::npos)
             return 0;
         if (!HasExtension(name))
-            name += u"." + ExtensionOf(kind.pattern[0]);
-        const std::u16string path = Join(dialog, name);
+            name += W(".") + ExtensionOf(kind.pattern[0]);
+        const WString path = Join(dialog, name);
         if (path.empty()) {
             Warn(ctx, dialog, kMsgNameWrong);
             return 1;
@@ -251,37 +251,37 @@ UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
 }
 
 UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
-    std::u16string typed = TypedName(dialog);
-    if (typed == u"*.*")
+    WString typed = TypedName(dialog);
+    if (typed == W("*.*"))
         typed.clear();
     if (!typed.empty())
         return 0;
-    std::u16string folder = ListFolder(dialog);
+    WString folder = ListFolder(dialog);
     if (!folder.empty())
         folder.pop_back();
-    if (folder == WindowsDir() + u"\\temp")
+    if (folder == WindowsDir() + W("\\temp"))
         folder.clear();
     if (ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr) == 1)
-        EnvWriteDriverRegValue(u"SpoolDirectory", folder.c_str(),
+        EnvWriteDriverRegValue(W("SpoolDirectory"), folder.c_str(),
                                static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
     else
-        PrinterDataText(ctx, u"SpoolDirectory", folder.data(),
+        PrinterDataText(ctx, W("SpoolDirectory"), folder.data(),
                         static_cast<DWORD>(folder.size() + 1), true);
     PostMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
     return 1;
 }
 
 UINT_PTR OkOtherPages(SettingsContext* ctx, HWND dialog, OptionGroup* group, const FileKind& kind) {
-    std::u16string name = TypedName(dialog);
-    if (name.find_first_of(u"*?") != std::u16string::npos)
+    WString name = TypedName(dialog);
+    if (name.find_first_of(W("*?")) != WString::npos)
         return 0;
     PageControlState* state = UiControls(ctx);
-    const std::u16string extension = ExtensionOf(PageFileDialogFilter(group));
+    const WString extension = ExtensionOf(PageFileDialogFilter(group));
     if (!name.empty() && !HasExtension(name) && !extension.empty()) {
-        name += u"." + extension;
+        name += W(".") + extension;
         SetDlgItemTextW(dialog, edt1, name.c_str());
     }
-    const std::u16string path = name.empty() ? u"" : Join(dialog, name);
+    const WString path = name.empty() ? W("") : Join(dialog, name);
     auto refuse = [&](uint16_t id) {
         Warn(ctx, dialog, id);
         return static_cast<UINT_PTR>(1);
@@ -343,28 +343,28 @@ UINT_PTR OkOtherPages(SettingsContext* ctx, HWND dialog, OptionGroup* group, con
 
 // The save, load and delete buttons of the settings-file dialogs.
 UINT_PTR FileButton(SettingsContext* ctx, HWND dialog, OptionGroup* group, int command) {
-    std::u16string name = TypedName(dialog);
-    if (name.find_first_of(u"*?") != std::u16string::npos) {
+    WString name = TypedName(dialog);
+    if (name.find_first_of(W("*?")) != WString::npos) {
         PressOk(dialog);
         return 1;
     }
-    const size_t lastMark = name.find_last_of(u".\\");
+    const size_t lastMark = name.find_last_of(W(".\\"));
     const bool badName =
-        name.empty() || lastMark == 0 || name.back() == u'\\' ||
-        (lastMark != std::u16string::npos && lastMark > 0 && name[lastMark - 1] == u'\\');
+        name.empty() || lastMark == 0 || name.back() == W('\\') ||
+        (lastMark != WString::npos && lastMark > 0 && name[lastMark - 1] == W('\\'));
     if (badName) {
         if (command == kActionSave)
             Warn(ctx, dialog, kMsgNameWrong);
         return 1;
     }
-    const std::u16string extension = ExtensionOf(PageFileDialogFilter(group));
+    const WString extension = ExtensionOf(PageFileDialogFilter(group));
     bool rightExtension = true;
     if (!HasExtension(name) && !extension.empty())
-        name += u"." + extension;
+        name += W(".") + extension;
     else if (!extension.empty())
         rightExtension = PageFileNameHasExtension(
                              group, name.c_str() + std::max<size_t>(name.size(), 4) - 4) != 0;
-    const std::u16string path = Join(dialog, name);
+    const WString path = Join(dialog, name);
     if (path.empty() || path.size() > 258) {
         Warn(ctx, dialog, kMsgNameWrong);
         return 1;
@@ -416,35 +416,35 @@ int PageIsFileDialog(const OptionGroup* group) {
 
 const WCHAR* PageFileDialogFilter(const OptionGroup* group) {
     if (!group)
-        return u"*.rst";
+        return W("*.rst");
     if ((group->flags & 0x4000) && group->window) {
         HWND types = GetDlgItem(group->window, cmb1);
         const LRESULT at = types ? SendMessageW(types, CB_GETCURSEL, 0, 0) : 0;
-        return at > 0 ? u"*.*" : u"*.qcm";
+        return at > 0 ? W("*.*") : W("*.qcm");
     }
     if (group->flags & 0x4000)
-        return u"*.qcm";
+        return W("*.qcm");
     if (group->flags & 0x400)
-        return u"*.bmp";
+        return W("*.bmp");
     if ((group->flags & (0x800 | 0x1000)) || group->groupId == 1037)
-        return u"*.rpo";
-    return u"*.rst";
+        return W("*.rpo");
+    return W("*.rst");
 }
 
 int PageFileNameHasExtension(const OptionGroup* group, const WCHAR* lastFour) {
-    const std::u16string pattern = PageFileDialogFilter(group);
-    if (pattern == u"*.*")
+    const WString pattern = PageFileDialogFilter(group);
+    if (pattern == W("*.*"))
         return 1;
     if (!lastFour)
         return 0;
-    const std::u16string tail = lastFour;
-    const std::u16string want = pattern.substr(1); // ".rst"
+    const WString tail = lastFour;
+    const WString want = pattern.substr(1); // ".rst"
     if (tail.size() != want.size())
         return 0;
     for (size_t i = 0; i < want.size(); ++i) {
-        char16_t a = tail[i], b = want[i];
-        if (a >= u'A' && a <= u'Z')
-            a = static_cast<char16_t>(a - u'A' + u'a');
+        WCHAR a = tail[i], b = want[i];
+        if (a >= W('A') && a <= W('Z'))
+            a = static_cast<WCHAR>(a - W('A') + W('a'));
         if (a != b)
             return 0;
     }
@@ -455,9 +455,9 @@ void PageRememberFolder(SettingsContext* ctx, const OptionGroup* group, const WC
     const FileKind* kind = KindOf(group);
     if (!kind || !kind->remembered || !path)
         return;
-    const std::u16string folder = FolderOf(path);
+    const WString folder = FolderOf(path);
     const WCHAR* printer = EnvGetPrinterName(ctx);
-    SetFileWriteString(printer ? printer : u"", kind->remembered, folder.c_str(),
+    SetFileWriteString(printer ? printer : W(""), kind->remembered, folder.c_str(),
                        ctx->work->settingsIniPath);
 }
 
@@ -467,7 +467,7 @@ int PageRecallFolder(SettingsContext* ctx, const OptionGroup* group, WCHAR* buff
     if (!kind || !kind->remembered)
         return 0;
     const WCHAR* printer = EnvGetPrinterName(ctx);
-    SetFileReadString(printer ? printer : u"", kind->remembered, u"", buffer, kPathChars,
+    SetFileReadString(printer ? printer : W(""), kind->remembered, W(""), buffer, kPathChars,
                       ctx->work->settingsIniPath);
     return buffer[0] ? 1 : 0;
 }
@@ -494,12 +494,12 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     if (kind->flag == 0x8000) {
         ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, 0);
         WCHAR folder[MAX_PATH] = {};
-        EnvReadDriverRegValue(u"SpoolDirectory", folder, sizeof(folder));
+        EnvReadDriverRegValue(W("SpoolDirectory"), folder, sizeof(folder));
         if (folder[0])
             ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, 1);
-        else if (!PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, false))
-            PrinterDataText(ctx, u"SpoolDirectory", folder, MAX_PATH, true);
-        std::u16string chosen = folder[0] ? folder : WindowsDir() + u"\\temp";
+        else if (!PrinterDataText(ctx, W("SpoolDirectory"), folder, MAX_PATH, false))
+            PrinterDataText(ctx, W("SpoolDirectory"), folder, MAX_PATH, true);
+        WString chosen = folder[0] ? folder : WindowsDir() + W("\\temp");
         if (!IsFolder(chosen))
             chosen = WindowsDir();
         Copy(block->folder, kScratch, chosen);
@@ -507,17 +507,17 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
         return;
     }
     // Filter: description and pattern pairs, ending with an empty text.
-    std::u16string filter;
+    WString filter;
     for (int i = 0; i < 2 && kind->pattern[i]; ++i) {
         WCHAR description[kScratch] = {};
         ResLoadString(ctx, kind->filter[i], description, kScratch, 0);
-        filter += std::u16string(description) + u'\0' + kind->pattern[i] + u'\0';
+        filter += WString(description) + W('\0') + kind->pattern[i] + W('\0');
     }
     if (filter.size() + 1 < kScratch)
         std::copy(filter.begin(), filter.end(), block->filter);
     ResLoadString(ctx, kind->title, block->title, kScratch, 0);
     // The initial name: a control's text, the overlay key, or the pattern.
-    std::u16string name;
+    WString name;
     if (kind->initialControl && ofn->hwndOwner) {
         WCHAR text[kScratch] = {};
         GetDlgItemTextW(ofn->hwndOwner, kind->initialControl, text, kScratch);
@@ -533,7 +533,7 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
     }
     WCHAR remembered[kPathChars] = {};
     const bool recalled = PageRecallFolder(ctx, group, remembered) != 0;
-    std::u16string folder;
+    WString folder;
     if (name.empty()) {
         name = kind->pattern[0];
         if (recalled)
@@ -577,9 +577,9 @@ int PageRunFileDialog(SettingsContext* ctx, const OptionGroup* group, OPENFILENA
             ItemSetString(ctx, item, file);
     }
     // Several names come after the folder and a blank: the folder is remembered as for one.
-    std::u16string folderOf = file;
+    WString folderOf = file;
     if (ofn->nFileOffset > 0 && file[ofn->nFileOffset - 1] == W(' '))
-        folderOf = std::u16string(file, ofn->nFileOffset - 1) + W("\\") + (file + ofn->nFileOffset);
+        folderOf = WString(file, ofn->nFileOffset - 1) + W("\\") + (file + ofn->nFileOffset);
     PageRememberFolder(ctx, group, folderOf.c_str());
     // What the dialog returned, for the caller that opened it (the favourites' load reads it).
     Copy(ModPresetGetDialogPath(ctx), kTextBufferChars, file);
@@ -626,7 +626,7 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         }
         return 0;
     case 2887: {
-        std::u16string temp = WindowsDir() + u"\\temp";
+        WString temp = WindowsDir() + W("\\temp");
         if (!IsFolder(temp))
             temp = WindowsDir();
         SetDlgItemTextW(dialog, edt1, temp.c_str());
@@ -638,8 +638,8 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, IsDlgButtonChecked(dialog, 2897) ? 1 : 0);
         return 1;
     case IDOK: {
-        const std::u16string typed = TypedName(dialog);
-        if (group->groupId == 4001 && typed.find(u' ') != std::u16string::npos && kind)
+        const WString typed = TypedName(dialog);
+        if (group->groupId == 4001 && typed.find(W(' ')) != WString::npos && kind)
             return OkSeveralNames(ctx, dialog, *kind, typed);
         if (group->groupId == 4015)
             return OkSpoolFolder(ctx, dialog);
@@ -677,12 +677,12 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
             PageControlState* state = UiControls(ctx);
             state->fileDialogAction = 0;
             result = PageRunFileDialog(ctx, group, &block->ofn, block->file);
-            const std::u16string file = block->file;
+            const WString file = block->file;
             if (result == 1 && state->fileDialogAction == kActionSave) {
                 WCHAR bundle[kPathChars] = {};
                 const bool made = SetupMakeBundlePath(file.c_str(), bundle, ctx) &&
                                   PresetSaveSettingsFile(nullptr, bundle, 0x10000, ctx);
-                const std::u16string bundleFile = bundle;
+                const WString bundleFile = bundle;
                 if (!made || !SetupExportBundle(file.c_str(), bundle, ctx)) {
                     if (!bundleFile.empty())
                         SetupRemoveBundleFolder(bundleFile.c_str(), ctx);

@@ -259,7 +259,7 @@ struct Picture {
             DWORD size = 0;
             const BITMAPINFOHEADER* packed = GfxLoadBitmapResource(ctx, id, &size);
             hasDib = bitmap && dib.Read(packed, size);
-        } else if (reference[0] && reference[1] == u':') {
+        } else if (reference[0] && reference[1] == W(':')) {
             file = true;
             bitmap = GfxLoadBitmapFile(reference, &width, &height);
         } else {
@@ -342,7 +342,7 @@ bool DrawThemedBackground(SettingsContext* ctx, OptionGroup* group, GroupMember*
         UiControls(ctx)->pictureBackground != GetSysColor(COLOR_BTNFACE) ||
         GfxCommonControlsVersion() <= 599)
         return false;
-    HMODULE library = GfxLoadSystemLibrary(u"UxTheme.DLL");
+    HMODULE library = GfxLoadSystemLibrary(W("UxTheme.DLL"));
     if (!library)
         return false;
     auto open = GetProcAs<OpenThemeDataProc>(library, "OpenThemeData");
@@ -351,7 +351,7 @@ bool DrawThemedBackground(SettingsContext* ctx, OptionGroup* group, GroupMember*
     auto close = GetProcAs<CloseThemeDataProc>(library, "CloseThemeData");
     bool drawn = false;
     if (open && active && draw && close && active()) {
-        if (HTHEME theme = open(group->window, u"Tab")) {
+        if (HTHEME theme = open(group->window, W("Tab"))) {
             // The page's client rectangle in the control's coordinates, clipped to the control.
             RECT page{}, client{};
             GetClientRect(group->window, &page);
@@ -393,7 +393,7 @@ const UiPictureRow* UiPictureBitmapTable() {
 HMODULE GfxLoadSystemLibrary(const WCHAR* name) {
     WCHAR path[kPathChars] = {};
     const UINT n = GetSystemDirectoryW(path, kPathChars);
-    if (n == 0 || n >= kPathChars || !WideAppend(path, kPathChars, u"\\") ||
+    if (n == 0 || n >= kPathChars || !WideAppend(path, kPathChars, W("\\")) ||
         !WideAppend(path, kPathChars, name))
         return nullptr;
     return LoadLibraryW(path);
@@ -699,7 +699,7 @@ COLORREF GfxAdjustColour(SettingsContext* ctx, COLORREF colour, int grey) {
 bool GfxPaletteScreen() {
     // Asked once: the screen does not change while the process runs.
     static const bool palette = [] {
-        HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+        HDC screen = CreateDCW(W("DISPLAY"), nullptr, nullptr, nullptr);
         if (!screen)
             return false;
         const bool answer = GetNearestColor(screen, 0xFF3333) != 0xFF3333;
@@ -737,7 +737,7 @@ HPALETTE GfxPaletteEntry(SettingsContext* ctx, HDC dc, int index, COLORREF colou
 }
 
 int GfxCommonControlsVersion() {
-    HMODULE library = GfxLoadSystemLibrary(u"comctl32.dll");
+    HMODULE library = GfxLoadSystemLibrary(W("comctl32.dll"));
     if (!library)
         return 0;
     int version = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #define WINAPI
 #define CALLBACK
@@ -31,6 +32,7 @@ using UCHAR = uint8_t;
 using WCHAR = char16_t;
 // A string of WCHAR, as Windows code spells std::wstring.
 using WString = std::basic_string<WCHAR>;
+using WStringView = std::basic_string_view<WCHAR>;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
 using DWORD64 = uint64_t;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #define QORV_EXPORT extern "C"
 
@@ -18,3 +19,4 @@
 
 // A string of WCHAR.
 using WString = std::basic_string<WCHAR>;
+using WStringView = std::basic_string_view<WCHAR>;
