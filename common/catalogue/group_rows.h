@@ -43,7 +43,7 @@ inline constexpr uint16_t kStampKeys[15] = {
 static_assert(kStampKeys[1] != 0 && kStampKeys[14] != 0);
 
 // The page framework's fields of the template's members beyond control, kind and symbol: those
-// of the first page, and the paper picture's stamp.
+// of the first page, the paper picture's stamp and the profile dialogs' OK actions.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -89,6 +89,9 @@ inline constexpr MemberFields kMemberFields[] = {
     {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
     {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
     {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+    // The OK of the profile dialogs adds the profile (123) or stores the edited one (122).
+    {4011, 1, 0, 0, 0, 0, 123, nullptr},
+    {4012, 1, 0, 0, 0, 0, 122, nullptr},
 };
 
 constexpr GroupMember Member(int controlId, int kind, int symbolId) {

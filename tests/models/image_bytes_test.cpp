@@ -49,11 +49,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 61556, 0x3e44595cf213f73eull},
-    {"QK7600ZP.QDF", 1, 53892, 0xb8f001b354edebd2ull},
-    {"QK7700ZP.QDF", 7, 178136, 0xfe02e459655136d5ull},
-    {"QK7600ZP.QDF", 7, 146548, 0x14685bff95d66000ull},
-    {"QK7700ZP.QDF", 100, 1982708, 0xc58d0a68b554a2abull},
+    {"QK7700ZP.QDF", 1, 62324, 0x7b22d7b3f5f535d3ull},
+    {"QK7600ZP.QDF", 1, 54660, 0x6e9a93b28136999aull},
+    {"QK7700ZP.QDF", 7, 181784, 0xfeac10dad4636d72ull},
+    {"QK7600ZP.QDF", 7, 150196, 0x2d62cc5c0f79da8eull},
+    {"QK7700ZP.QDF", 100, 2030996, 0x58548590449c917cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -41,7 +41,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kShiftX = Bytes(454, 2), kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2),
                 kPrintArea = Bytes(582, 1), kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1),
                 kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
-                kTonerSave = Bytes(595, 1), kPrintType = Bytes(732, 1),
+                kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1), kPrintType = Bytes(732, 1),
                 kDensityType = Bytes(1068, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -138,6 +138,10 @@ const Case kCases[] = {
     {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
     {"page 1002\ncheck 2071 on\nclick 2072\nclick 2435\nok", kCoverType, 2},
     {"page 1002\ncheck 2071 on\nclick 2072\nclick 2436\nok", kCoverType, 3},
+    {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
+    // The font dialog of the user's own quality set: its radio buttons stand for their modes.
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2286\nok\nok", kTTFont, 2},
     // A locked print asks for its user and password; the password is confirmed in its own
     // dialog, and a confirmation that differs keeps the print type as it was.
     {"select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\nok\n"
