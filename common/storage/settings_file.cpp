@@ -672,26 +672,26 @@ bool loadedNumberFits(SettingsContext* ctx, SettingItem* item, uint64_t value) {
 bool fileNumberFits(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     KeyDigits digits = {};
     WCHAR text[64] = {};
-    const int n = reader.read(valueNameOf(ctx, item, digits), u"", text, 64);
+    const int n = reader.read(valueNameOf(ctx, item, digits), W(""), text, 64);
     if (n == 0)
         return true;
     if (n >= 63)
         return false;
     const WCHAR* at = text;
-    while (*at == u' ' || *at == u'\t')
+    while (*at == W(' ') || *at == W('\t'))
         ++at;
-    const bool negative = *at == u'-';
-    if (*at == u'+' || *at == u'-')
+    const bool negative = *at == W('-');
+    if (*at == W('+') || *at == W('-'))
         ++at;
-    if (*at < u'0' || *at > u'9')
+    if (*at < W('0') || *at > W('9'))
         return false;
     uint64_t magnitude = 0;
-    for (; *at >= u'0' && *at <= u'9'; ++at) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(*at - u'0');
+    for (; *at >= W('0') && *at <= W('9'); ++at) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*at - W('0'));
         if (magnitude > 0xFFFFFFFFu)
             return false;
     }
-    while (*at == u' ' || *at == u'\t')
+    while (*at == W(' ') || *at == W('\t'))
         ++at;
     if (*at)
         return false;
