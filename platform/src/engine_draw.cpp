@@ -632,6 +632,18 @@ void setPen(cairo_t* cr, const LINEATTRS* la, XFORMOBJ* transform) {
     }
 }
 
+// How far past a path's points its stroke may reach, in pixels: half the pen's width, times
+// the miter limit at a miter join or the half-diagonal of a square cap, and a pixel to spare.
+LONG strokeReach(const LINEATTRS* la, XFORMOBJ* transform) {
+    if (!la || !(la->fl & LA_GEOMETRIC))
+        return 2;
+    const double half = std::max(1.0, la->elWidth.e * penScale(transform)) / 2;
+    double factor = la->iEndCap == ENDCAP_SQUARE ? std::sqrt(2.0) : 1.0;
+    if (la->iJoin == JOIN_MITER)
+        factor = std::max(factor, double{std::max(1.0f, la->eMiterLimit)});
+    return static_cast<LONG>(std::ceil(half * factor)) + 2;
+}
+
 } // namespace
 
 BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG stride,
@@ -706,7 +718,7 @@ BOOL WINAPI EngStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
     if (!drawable(surface) || !EngPathOf(path))
         return FALSE;
     Coverage cov;
-    if (!coverage(surface, path, 64, &cov, [&](cairo_t* cr) {
+    if (!coverage(surface, path, strokeReach(lineAttrs, transform), &cov, [&](cairo_t* cr) {
             setPen(cr, lineAttrs, transform);
             Cairo().cairo_stroke(cr);
         }))
