@@ -573,6 +573,22 @@ void Cursor(cairo_t* c, int w, int h, bool pressed) {
         Box(c, w * 0.55, h * 0.6, w * 0.4, h * 0.35, kPaper, kInk);
 }
 
+// A check box as a check list row shows it: at the icon's top left, of a row's height (the
+// rest of the icon stays clear), ticked or not, greyed when the row cannot be changed.
+void CheckBox(cairo_t* c, bool ticked, bool grey) {
+    constexpr double kSide = 13, kTop = 1;
+    const Rgb ink = grey ? Rgb{0.6, 0.6, 0.62} : kInk;
+    Box(c, 0, kTop, kSide, kSide, grey ? Rgb{0.94, 0.94, 0.94} : kPaper, grey ? ink : kEdge);
+    if (!ticked)
+        return;
+    Set(c, ink);
+    Cr().cairo_set_line_width(c, 2);
+    Cr().cairo_move_to(c, 3, kTop + 6.5);
+    Cr().cairo_line_to(c, 5.5, kTop + 9.5);
+    Cr().cairo_line_to(c, 10, kTop + 3.5);
+    Cr().cairo_stroke(c);
+}
+
 void Draw(cairo_t* c, Picture what, int w, int h) {
     switch (what) {
     case Picture::Portrait:
@@ -645,6 +661,14 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Copies(c, w, h, 2);
     case Picture::Separator:
         return Copies(c, w, h, 3);
+    case Picture::Checked:
+        return CheckBox(c, true, false);
+    case Picture::Unchecked:
+        return CheckBox(c, false, false);
+    case Picture::CheckedGrey:
+        return CheckBox(c, true, true);
+    case Picture::UncheckedGrey:
+        return CheckBox(c, false, true);
     }
 }
 
@@ -775,13 +799,14 @@ struct IconRow {
 };
 
 // The icons the pages load: the feed pictures of the trays (6193, 6194), the check list's
-// states (7001-7004) and the value icons (7445-7452); the lock indicator's padlock.
+// states (7001-7004: unticked, unticked greyed, ticked, ticked greyed) and the value icons
+// (7445-7452).
 const IconRow kIcons[] = {
-    {6193, Picture::Tray},     {6194, Picture::Output},    {7001, Picture::Page},
-    {7002, Picture::Padlock},  {7003, Picture::Printer},   {7004, Picture::Extensions},
-    {7445, Picture::Portrait}, {7446, Picture::Landscape}, {7447, Picture::PagesPerSheet},
-    {7448, Picture::TwoSided}, {7449, Picture::Staple},    {7450, Picture::Punch},
-    {7451, Picture::Colour},   {7452, Picture::Photo},
+    {6193, Picture::Tray},          {6194, Picture::Output},    {7001, Picture::Unchecked},
+    {7002, Picture::UncheckedGrey}, {7003, Picture::Checked},   {7004, Picture::CheckedGrey},
+    {7445, Picture::Portrait},      {7446, Picture::Landscape}, {7447, Picture::PagesPerSheet},
+    {7448, Picture::TwoSided},      {7449, Picture::Staple},    {7450, Picture::Punch},
+    {7451, Picture::Colour},        {7452, Picture::Photo},
 };
 
 const IconRow kCursors[] = {{8000, Picture::DragCursor}, {8001, Picture::PressedCursor}};

@@ -6,10 +6,12 @@
 
 #include "qorv/ui.h"
 #include "win/windraw.h"
+#include "win/winmod.h"
 #include "win/winuser.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,63 @@ TEST_F(TemplatesTest, SheetPagesHaveTitlesAndNoClosingButtons) {
             }
         }
         DestroyWindow(dialog);
+    }
+}
+
+// The check list's icons (7001 unticked, 7002 unticked greyed, 7003 ticked, 7004 ticked greyed),
+// drawn at a row's top left: each a box of a row's height with nothing below or beside it, a
+// tick inside only when ticked, and the greyed ones lighter.
+TEST_F(TemplatesTest, CheckListIconsAreBoxesThatFitARow) {
+    struct Argb {
+        const uint8_t* image; // a 32-bit icon image: its header, then rows bottom-up
+        int side;
+        uint32_t At(int x, int y) const {
+            uint32_t p = 0;
+            std::memcpy(&p, image + 40 + 4 * (static_cast<size_t>(side - 1 - y) * side + x), 4);
+            return p;
+        }
+        bool Clear(int x, int y) const { return At(x, y) >> 24 == 0; }
+        int Ink(int x, int y) const { return At(x, y) & 0xFF; } // blue: 0 black, 255 white
+    };
+    auto image = [&](unsigned id) {
+        HRSRC group = FindResourceW(resources_, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14));
+        EXPECT_NE(group, nullptr) << id;
+        const auto* dir =
+            static_cast<const uint8_t*>(LockResource(LoadResource(resources_, group)));
+        WORD imageId = 0;
+        std::memcpy(&imageId, dir + 6 + 12, 2);
+        HRSRC icon = FindResourceW(resources_, MAKEINTRESOURCEW(imageId), MAKEINTRESOURCEW(3));
+        EXPECT_NE(icon, nullptr) << id;
+        const auto* bytes =
+            static_cast<const uint8_t*>(LockResource(LoadResource(resources_, icon)));
+        int32_t side = 0;
+        std::memcpy(&side, bytes + 4, 4);
+        return Argb{bytes, side};
+    };
+    struct Case {
+        unsigned id;
+        bool ticked, greyed;
+    } const cases[] = {
+        {7001, false, false}, {7002, false, true}, {7003, true, false}, {7004, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Argb icon = image(c.id);
+        ASSERT_GE(icon.side, 16);
+        int outside = 0;
+        for (int y = 0; y < icon.side; ++y)
+            for (int x = 0; x < icon.side; ++x)
+                outside += (x >= 14 || y >= 15) && !icon.Clear(x, y);
+        EXPECT_EQ(outside, 0) << "drawn past a row's height";
+        EXPECT_FALSE(icon.Clear(0, 7)) << "no box edge";
+        EXPECT_FALSE(icon.Clear(7, 7));
+        if (c.ticked)
+            EXPECT_LT(icon.Ink(6, 9), c.greyed ? 200 : 120) << "no tick";
+        else
+            EXPECT_GT(icon.Ink(6, 9), 220) << "a mark in an unticked box";
+        if (c.greyed)
+            EXPECT_GT(icon.Ink(0, 7), 140) << "not greyed";
+        else
+            EXPECT_LT(icon.Ink(0, 7), 140) << "greyed";
     }
 }
 
