@@ -246,7 +246,10 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     } cases[] = {{147, u"Paper size"},
                  {142, u"QualityList7"},
                  {5001, u"User Quality Settings"},
-                 {940, u"Off"}};
+                 {940, u"Off"},
+                 {7004, u"Before this printer is first used, check its installed options and "
+                        u"trays."},
+                 {7404, u"Ledger"}};
     for (const auto& c : cases) {
         WCHAR text[128] = {};
         LoadStringW(resources_, c.id, text, 128);
