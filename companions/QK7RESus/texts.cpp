@@ -173,7 +173,8 @@ const Fixed kFixed[] = {
     {5001, u"User Quality Settings"},
     {7001, u"Asking the printer for its installed options..."},
     {7002, u"The printer did not answer. Check that it is switched on and connected."},
-    {7004, u"Before this printer is first used, check its installed options and trays."},
+    {7004,
+     u"The favourite settings will be set up to match the printer's installed options and trays."},
     // Texts of the chapter, summary, lock and job pages.
     {243, u"Matching mode: "},
     {1101, u"Black text: "},

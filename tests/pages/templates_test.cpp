@@ -247,8 +247,8 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
                  {142, u"QualityList7"},
                  {5001, u"User Quality Settings"},
                  {940, u"Off"},
-                 {7004, u"Before this printer is first used, check its installed options and "
-                        u"trays."},
+                 {7004, u"The favourite settings will be set up to match the printer's installed "
+                        u"options and trays."},
                  {7404, u"Ledger"}};
     for (const auto& c : cases) {
         WCHAR text[128] = {};
