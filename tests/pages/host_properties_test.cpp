@@ -138,6 +138,13 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
     }
 }
 
+// A character the user ID field refuses puts the setting's text back, once: putting it back
+// changes the field again, which checked it again without end (the sheet overflowed its stack).
+TEST_F(PropertiesHostTest, ARefusedCharacterOfTheUserIdPutsItsTextBackOnce) {
+    std::string out;
+    EXPECT_EQ(Host("page 1010\ntype 2241 a b\nassert 2241 b\ncancel\n", "", &out), 0) << out;
+}
+
 // An applied document sheet hands the job values to the job-control plug-in and takes the user
 // code back from it as it closes: the credentials the user code's state lacks are dropped there
 // (value 9 told, the password pushed empty); a cancelled sheet leaves the plug-in alone.

@@ -184,7 +184,9 @@ int pasteFilter(OptionGroup* page, GroupMember* control) {
     return ModJobPasteRefused(pageId, control->controlId, inserted) ? 1 : 0;
 }
 
-// A filtered field whose new text fails its check gets its setting's text back.
+// A filtered field whose new text fails its check gets its setting's text back, or none when
+// that fails too. Putting the text back changes the field again (EN_CHANGE), so a text that
+// is back already is left alone.
 int recheckField(SettingsContext* ctx, OptionGroup* page, GroupMember* control) {
     const int chars = fieldChars(static_cast<uint16_t>(page->groupId), control->controlId);
     if (chars == 0 || !control->window)
@@ -193,10 +195,13 @@ int recheckField(SettingsContext* ctx, OptionGroup* page, GroupMember* control) 
     GetWindowTextW(control->window, text.data(), kTextBufferChars);
     if (fieldTextOk(control->controlId, text.data()))
         return 0;
-    text.assign(kTextBufferChars, 0);
+    std::vector<WCHAR> stored(kTextBufferChars);
     if (control->item)
-        ItemGetString(ctx, control->item, text.data());
-    SetWindowTextW(control->window, text.data());
+        ItemGetString(ctx, control->item, stored.data());
+    if (!fieldTextOk(control->controlId, stored.data()))
+        stored.assign(kTextBufferChars, 0);
+    if (WStringView(text.data()) != WStringView(stored.data()))
+        SetWindowTextW(control->window, stored.data());
     return 1;
 }
 
