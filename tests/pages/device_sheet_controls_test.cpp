@@ -83,14 +83,7 @@ TEST_P(DeviceSheetControlsTest, StoresWhatTheUserChose) {
         SetData(name, REG_BINARY, bytes);
     // The first sheet of a printer says that it refreshed the favourites.
     const std::string script = "expect box 7004 -> ok\n" + std::string(c.steps) + "\nok\n";
-    qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
-    qorv::ui::SetUser(&scripted);
-    HANDLE printer = OpenTestPrinter();
-    PrinterProperties(nullptr, printer);
-    ClosePrinter(printer);
-    qorv::ui::SetUser(nullptr);
-    EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
-    EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
+    RunDeviceSheet(script);
     EXPECT_EQ(Data(c.data), c.bytes) << script;
 }
 

@@ -71,6 +71,18 @@ class SheetTest : public UiWorld {
         output = scripted.output();
         return result;
     }
+    // Runs the printer properties with a script, as the document sheet above.
+    void RunDeviceSheet(const std::string& script) {
+        qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+        qorv::ui::SetUser(&scripted);
+        HANDLE printer = OpenTestPrinter();
+        PrinterProperties(nullptr, printer);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
+        EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
+        output = scripted.output();
+    }
     std::vector<BYTE> Devmode() {
         std::vector<BYTE> dm = InstallDriverDefault();
         return dm;
