@@ -2,6 +2,11 @@
 #pragma once
 
 #include "win/wintypes.h"
+
+#include <winspool.h>
+#include <compstui.h>
+#include <winddiui.h>
+
 #include "win/supplement.h"
 
 // The settings library has functions of its own named PathFindFileName, PathFindExtension and
