@@ -237,8 +237,8 @@ Digest tagOf(const Digest& secret, const Digest& entropy, const uint8_t* sealed,
 
 extern "C" {
 
-BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR, const DATA_BLOB* entropy, void*, void*,
-                             DWORD flags, DATA_BLOB* out) {
+BOOL WINAPI CryptProtectData(DATA_BLOB* in, LPCWSTR, DATA_BLOB* entropy, PVOID,
+                             CRYPTPROTECT_PROMPTSTRUCT*, DWORD flags, DATA_BLOB* out) {
     if (!in || !out || (in->cbData && !in->pbData) || in->cbData > 0x7FFFFFFFu - 64) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -272,8 +272,8 @@ BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR, const DATA_BLOB* entr
     return TRUE;
 }
 
-BOOL WINAPI CryptUnprotectData(const DATA_BLOB* in, LPWSTR* description, const DATA_BLOB* entropy,
-                               void*, void*, DWORD, DATA_BLOB* out) {
+BOOL WINAPI CryptUnprotectData(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy, PVOID,
+                               CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* out) {
     if (description)
         *description = nullptr;
     if (!in || !out || !in->pbData) {

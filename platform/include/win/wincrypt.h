@@ -9,11 +9,18 @@
 
 #include "win/wintypes.h"
 
-struct DATA_BLOB {
+typedef struct _CRYPTOAPI_BLOB {
     DWORD cbData;
     BYTE* pbData;
-};
-using PDATA_BLOB = DATA_BLOB*;
+} DATA_BLOB, *PDATA_BLOB;
+
+// What a prompt would show; the stand-in never prompts.
+typedef struct _CRYPTPROTECT_PROMPTSTRUCT {
+    DWORD cbSize;
+    DWORD dwPromptFlags;
+    HWND hwndApp;
+    LPCWSTR szPrompt;
+} CRYPTPROTECT_PROMPTSTRUCT, *PCRYPTPROTECT_PROMPTSTRUCT;
 
 // Bind the block to the machine instead of the current user.
 #define CRYPTPROTECT_LOCAL_MACHINE 0x4u
@@ -23,10 +30,11 @@ extern "C" {
 // Seals `in` into `out` (out->pbData from LocalAlloc; free it with LocalFree). The
 // description, optional entropy, reserved and prompt arguments: entropy, when given, must be
 // given again to open the block; the others are not used.
-BOOL WINAPI CryptProtectData(const DATA_BLOB* in, LPCWSTR description, const DATA_BLOB* entropy,
-                             void* reserved, void* prompt, DWORD flags, DATA_BLOB* out);
+BOOL WINAPI CryptProtectData(DATA_BLOB* in, LPCWSTR description, DATA_BLOB* entropy, PVOID reserved,
+                             CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
 // Opens a sealed block; FALSE (ERROR_INVALID_DATA) when it was not sealed here, for another
 // user, with other entropy, or was changed. `description` is set to null.
-BOOL WINAPI CryptUnprotectData(const DATA_BLOB* in, LPWSTR* description, const DATA_BLOB* entropy,
-                               void* reserved, void* prompt, DWORD flags, DATA_BLOB* out);
+BOOL WINAPI CryptUnprotectData(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy,
+                               PVOID reserved, CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags,
+                               DATA_BLOB* out);
 }
