@@ -2,7 +2,10 @@
 # Checks the Windows build (scripts/build-windows.sh) against the Linux one, under Wine:
 #   - each DLL exports exactly the entry points of its linker version script;
 #   - the status client prints what `qorvhost status` prints for the same replies;
-#   - the status library's version, strings and pictures answer as its tables hold them.
+#   - the status library's version, strings and pictures answer as its tables hold them;
+#   - the settings interface's C clients print what they print on Linux for the same steps, on
+#     a QK7700 printer set up as the spooler keeps one: its driver's files in the driver folder,
+#     its driver and printer keys in the registry.
 #
 #   scripts/wine-check.sh LINUX-BUILD-DIR
 #
@@ -74,6 +77,90 @@ if "$wine" "$bin/status_client.exe" --resources "$listing" >"$root/resources.txt
 else
     fail "QK770d64.dll's resources differ from its tables:"
     diff "$listing" "$root/resources.txt" | head -20 || true
+fi
+
+# The clients, when built: a fresh QK7700 printer on each side, the same steps run on both.
+if [ -f "$bin/exc_client.exe" ] && [ -f "$bin/api_client.exe" ] && [ -f "$bin/qorvexc.dll" ]; then
+    ini() {
+        tr -d '\r' <models/drivers.ini | awk -F= -v key="$1" '/^\[/ { model = $0 }
+            model == "[QK7700]" && $1 == key { print substr($0, length(key) + 2) }'
+    }
+    printer=$(ini DriverName) data=$(ini DataFile)
+    # The driver's files as the set-up copies them: the data files, and the modules that were
+    # built (the Linux set-up also leaves out the modules it has not built).
+    drivers=$WINEPREFIX/drive_c/windows/system32/spool/drivers/x64/3
+    rm -rf "$drivers" "$WINEPREFIX/drive_c/_qorv"
+    mkdir -p "$drivers" "$WINEPREFIX/drive_c/_qorv"
+    dependent=()
+    for file in "$data" $(ini DriverFile) $(ini ConfigFile) $(ini DependentFiles | tr , ' '); do
+        if [ -f "models/$file" ]; then
+            cp "models/$file" "$drivers/"
+        elif [ -f "$bin/$file" ]; then
+            cp "$bin/$file" "$drivers/"
+        else
+            continue
+        fi
+        case $file in "$data" | "$(ini DriverFile)" | "$(ini ConfigFile)") ;; *) dependent+=("$file") ;; esac
+    done
+    # REG_MULTI_SZ as a registry file spells it: UTF-16LE bytes, each name ended, then the list.
+    multi() {
+        { printf '%s\0' "$@"; printf '\0'; } | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v |
+            tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /,/g'
+    }
+    key='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print'
+    # The printer's key is made again, so nothing an earlier run stored in it is left.
+    cat >"$root/printer.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[$key\Environments\Windows x64\Drivers\Version-3\\$printer]
+"Version"=dword:00000003
+"Driver"="$(ini DriverFile)"
+"Configuration File"="$(ini ConfigFile)"
+"Data File"="$data"
+"Help File"="$(ini HelpFile)"
+"Dependent Files"=hex(7):$(multi "${dependent[@]}")
+"Monitor"=""
+"Datatype"="RAW"
+
+[-$key\Printers\\$printer]
+
+[$key\Printers\\$printer]
+"Name"="$printer"
+"Port"="FILE:"
+"Printer Driver"="$printer"
+"Attributes"=dword:00000040
+"Priority"=dword:00000001
+"Print Processor"="winprint"
+"Datatype"="RAW"
+REG
+    "$wine" regedit /S "Z:$root/printer.reg"
+    mkdir -p "$root/linux"
+    "$linux/bin/qorvhost" --root "$root/linux" --admin install QK7700 >/dev/null
+
+    printf '@PJL SET %s \r\n' 'APLPAGESIZE = A4' 'APLPAGELAYOUT = PORTRAIT' 'PAPER = A4' \
+        'TRAY = TRAY1' >"$root/base.txt"
+    library='C:\Windows\System32\spool\drivers\x64\3\qorvexc.dll'
+    # client NAME ARGS...: one run on each side, @BASE@ the base file by that side's path. The
+    # Windows C runtime writes a line end as CR LF.
+    client() {
+        local name=$1 linuxCode=0 wineCode=0
+        shift
+        QORV_MACHINE_ROOT=$root/linux "$linux/bin/$name" "${@//@BASE@/$root/base.txt}" \
+            >"$root/linux.txt" 2>&1 || linuxCode=$?
+        "$wine" "$bin/$name.exe" "${@//@BASE@/Z:$root/base.txt}" >"$root/wine.txt" 2>&1 ||
+            wineCode=$?
+        sed -i 's/\r$//' "$root/wine.txt"
+        if [ "$linuxCode" = "$wineCode" ] && cmp -s "$root/linux.txt" "$root/wine.txt"; then
+            echo "wine-check: $name prints what it prints on Linux ($(head -1 "$root/wine.txt"))"
+        else
+            fail "$name $* differs from its Linux run (exit $linuxCode, under Wine $wineCode):"
+            diff "$root/linux.txt" "$root/wine.txt" | head -20 || true
+        fi
+    }
+    client exc_client "$library" "$printer" @BASE@ PAPER=A3 TRAY
+    client exc_client 'C:\Windows\System32\nosuch.dll' P B X=1 C
+    client exc_client "$library" 'No such printer' @BASE@ X=1 C
+    client api_client "$library" "$printer"
 fi
 
 if ((failures)); then
