@@ -268,10 +268,11 @@ radio 3171 "Speed first"
 text 3174 "" lines=2
 end
 group 0 "Toner"
-checkrow 2405 "Save toner:" 2135 w=70
-check 3172 "Save ink"
+check 2405 "Save toner"
 labelw 44
+row 0 "Amount:" 2135
 row 3026 "Density:" 3027
+check 3172 "Save ink"
 end
 group 0 "User settings"
 check 2133 "My own settings" 2136 "Settings..." w=50
@@ -283,11 +284,11 @@ col 231 74 270
 button 2138 "Restore Defaults"
 )"},
     {1010, R"(page 1010 "Setup" sheet
-col 7 146
+col 7 132
 labelw 50
 group 0 "Paper"
 row 2151 "Print area:" 2152
-check 3211 "Use the nearest standard size"
+check 3211 "Nearest standard size"
 check 2877 "Fit A4 to Letter"
 pic 3019 20 14 right
 end
@@ -303,20 +304,20 @@ labelw 40
 row 2240 "User ID:" 2241
 same 2409
 end
-col 159 146
+col 145 160
 group 2159 "Printer"
 pic 2150 36 30 keep
 pic 3205 30 30 right
 gap 2
-texts 2516 "" 2613 ""
-texts 2614 "" 2615 ""
-texts 2616 "" 2410 ""
-texts 2412 "" 2413 ""
-texts 2538 "" 2566 ""
-texts 2770 "" 2411 ""
-texts 2539 "" 2540 ""
+text 2410 "Tray 1:"
+text 2412 "Tray 2:"
+text 2413 "Tray 3:"
+text 2538 "Tray 4:"
+text 2539 "Large-capacity tray:"
+text 2540 "Bypass tray:"
 buttons 2160 "Options..." 3204 "Extensions..."
 end
+hide 2516 2613 2614 2615 2616 2566 2770 2411
 col 7 298 186
 group 0 "More settings"
 buttons 2570 "User Code..." 3009 "Authentication..." 2153 "Rotation..." 2154 "Commands..."
