@@ -2,8 +2,8 @@
 # Writes a PNG picture of every page of both property sheets of a QK7700 (the printing
 # preferences and the printer properties, as `qorvhost properties --shot` draws them), of the
 # pages of the sheet of the user's own quality set, and of every dialog of the user-interface
-# resource library (its template laid out by the window system stand-in) into
-# docs/screenshots/, or the folder given. Uses the build in build/dev
+# resource library (opened from its control where one opens it, else its template laid out by
+# the window system stand-in) into docs/screenshots/, or the folder given. Uses the build in build/dev
 # (or $BUILD), building what it needs there first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,6 +44,41 @@ for page in 1021 1038 4010 1029; do
   printf 'page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage %s\nshot %s\ncancel\ncancel\n' \
     "$page" "$out/quality-$page.png" | host properties "$printer" --script - >/dev/null
 done
-# Every dialog, drawn from its template.
+# Every dialog, drawn from its template; then each dialog a control opens is shot again as the
+# user meets it, opened from that control on a live sheet, its fields showing the printer's
+# values. A line: the dialog, the sheet (document or device), the steps that open it and how
+# many windows are open then (the dialogs and the sheet), each closed with Cancel.
 QORV_SCREENSHOTS="$out" "$build/bin/test_pages" --gtest_filter='TemplatesTest.*' >/dev/null
+quality='page 1006;check 2133 on;key 2134 down;click 2136'
+while IFS='|' read -r dialog sheet steps open; do
+  args=()
+  [ "$sheet" = device ] && args=(--device)
+  {
+    tr ';' '\n' <<<"$steps"
+    echo "shot $out/dialog-$dialog.png"
+    for _ in $(seq "$open"); do echo cancel; done
+  } | host properties "$printer" "${args[@]}" --script - >/dev/null
+done <<EOF2
+1007|document|page 1001;click 2002|2
+1009|device|page 4019;click 2991|2
+1012|document|page 1010;click 2153|2
+1014|document|page 1010;click 2155|2
+1016|document|page 1010;click 2157|2
+1017|document|page 1010;click 2158|2
+1019|document|page 1001;click 2033|2
+1020|document|page 1006;click 2137|2
+1022|document|page 1003;click 2091|2
+1023|document|page 1003;click 2092|2
+1024|document|page 1003;click 2104|2
+1030|document|page 1002;click 2072|2
+1032|document|page 1002;click 2038|2
+1037|document|page 1003;click 2407|2
+1040|document|page 1010;click 2154|2
+4004|document|$quality;page 1029;click 2821|3
+4011|document|$quality;page 4010;click 2827|3
+4012|document|$quality;page 4010;click 2829|3
+4027|document|page 1001;click 3016|2
+4031|device|page 4019;click 3140|2
+4034|document|page 1004;click 3213|2
+EOF2
 ls "$out" | wc -l | xargs echo "pictures in $out:"
