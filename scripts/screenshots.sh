@@ -69,7 +69,6 @@ done <<EOF2
 1020|document|page 1006;click 2137|2
 1022|document|page 1003;click 2091|2
 1023|document|page 1003;click 2092|2
-1024|document|page 1003;click 2104|2
 1030|document|page 1002;click 2072|2
 1032|document|page 1002;click 2038|2
 1037|document|page 1003;click 2407|2

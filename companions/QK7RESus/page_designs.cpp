@@ -345,7 +345,7 @@ button 3020 "Restore Defaults"
 )"},
     // ---- The printer properties. ----
     {1011, R"(page 1011 "Device Options" sheet
-col 7 146
+col 7 112
 pic 2162 44 44 keep
 pic 3207 30 30 right
 button 3206 "Extensions..." w=64 right
@@ -355,7 +355,7 @@ row 2618 "Total memory:" 2617
 text 2619 ""
 text 2620 ""
 text 2621 ""
-col 159 146
+col 125 180
 stack 2165 "Trays:" 2166 h=90
 labelw 52
 row 2167 "Paper size:" 2168
@@ -453,11 +453,12 @@ button 8 "Close"
 )"},
     {1009, R"(page 1009 "Font Substitution"
 col 7 250
-text 2380 "Choose a TrueType font, then the printer font printed in its place."
+text 2380 "Choose a TrueType font in the table, then the printer font printed in its place." lines=2
 group 0 "Substitution table"
-stacks 2382 "TrueType font:" 2384 0 "Printer font:" 2385 h=90
+stack 2382 "Each TrueType font and the printer font printed in its place:" 2385 h=80
 labelw 70
-row 2381 "Substitute with:" 2383
+row 2381 "TrueType font:" 2383
+stack 0 "Printer fonts:" 2384 h=60
 end
 button 2386 "Restore Defaults" w=74 right
 )"},
@@ -701,9 +702,10 @@ radio 2285 "Send TrueType fonts"
 radio 2286 "Print as graphics"
 end
 group 0 "Substitution table"
-stacks 2290 "TrueType font:" 2384 2289 "Printer font:" 2385 h=80
+stack 2290 "Each TrueType font and the printer font printed in its place:" 2385 h=70
 labelw 70
-row 2288 "Substitute with:" 2291
+row 2288 "TrueType font:" 2291
+stack 2289 "Printer fonts:" 2384 h=50
 end
 button 2287 "Restore Defaults" w=74 right
 )"},
@@ -812,12 +814,13 @@ button 2357 "Restore Defaults" w=74 right
 hide 2506 2607 2508 2509 3189 3193
 )"},
     {1030, R"(page 1030 "Front Cover"
-col 7 110
-pic 2430 110 80
-texts 2458 "" 2459 ""
-texts 2462 "" 2463 ""
+col 7 150
+pic 2430 110 80 center
+text 2458 ""
+text 2462 ""
 pics 36 28 2528 2529
-col 123 170
+hide 2459 2463
+col 163 170
 labelw 50
 row 2438 "Cover tray:" 2440
 text 2439 ""

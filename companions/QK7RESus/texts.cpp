@@ -129,7 +129,7 @@ const Fixed kFixed[] = {
     {370, u"On"},
     {371, u"Off"},
     // Option names that their symbols' words would spell oddly.
-    {147, u"Paper size"},
+    {147, u"Same as paper"},
     {38, u"Colour"},
     {39, u"Greyscale"},
     {901, u"Fit to paper"},
@@ -301,6 +301,8 @@ const Fixed kFixed[] = {
     {3100, u"Standard"},
     {3101, u"Wider"},
     {13724, u"Long edge first"},
+    // What follows a tray's name in the captions of the trays (its paper and media follow).
+    {854, u": "},
     {13725, u"Short edge first"},
     // The favourites' value names in the settings INI: a favourites list reads an entry's name
     // and comment under its text followed by "Name" and "Comment".

@@ -44,7 +44,7 @@ class DeviceCaps : public DevmodeWorld {
     void ExpectBinsFollowTheBankUnit() {
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 4}));
         // The names are the resource library's texts of the bin options.
-        EXPECT_EQ(BinNames(), (std::vector<std::string>{"Auto", "Tray 1", "Tray 2", "Manual"}));
+        EXPECT_EQ(BinNames(), (std::vector<std::string>{"Auto", "Tray 1", "Tray 2", "Bypass tray"}));
         ItemSetValue(ctx, Key::rdmSourceOptionTypeBank, 1);
         EXPECT_EQ(Bins(), (std::vector<WORD>{7, 1, 3, 2, 256, 4}));
         ItemSetValue(ctx, Key::rdmSourceOptionTypeBank, 0);

@@ -122,7 +122,7 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
     // Choosing the user's own paper size opens the custom paper size dialog.
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
-    EXPECT_EQ(RunDocumentSheet("select 2017 User\ndump\ncancel\ncancel\n",
+    EXPECT_EQ(RunDocumentSheet("select 2017 Custom size\ndump\ncancel\ncancel\n",
                                reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDCANCEL);

@@ -243,7 +243,7 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     const struct {
         UINT id;
         const char16_t* text;
-    } cases[] = {{147, u"Paper size"},
+    } cases[] = {{147, u"Same as paper"},
                  {142, u"QualityList7"},
                  {5001, u"User Quality Settings"},
                  {940, u"Off"},
