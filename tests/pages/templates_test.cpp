@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -238,7 +239,10 @@ TEST_F(TemplatesTest, EveryDialogHasAButtonThatClosesIt) {
 
 // Texts the pages and sheets look up by id: the output size that follows the paper and the
 // eighth quality set's value name (both once under 142, where the second was never found), the
-// title of the quality set's sheet, and an option named by its symbol's words in capitals.
+// title of the quality set's sheet, an option named by its symbol's words in capitals, paper
+// and tray names written out where their symbols abbreviate them, the amount of toner saving
+// (not "On" beside an unticked box), what follows a tray's name in its caption and a title of
+// the settings summary.
 TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     const struct {
         UINT id;
@@ -249,12 +253,42 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
                  {940, u"Off"},
                  {7004, u"The favourite settings will be set up to match the printer's installed "
                         u"options and trays."},
-                 {7404, u"Ledger"}};
+                 {7404, u"Ledger"},
+                 {56, u"Envelope DL"},
+                 {62, u"16K"},
+                 {46, u"B5 (JIS)"},
+                 {606, u"Large-capacity tray"},
+                 {966, u"Normal"},
+                 {854, u": "},
+                 {240, u"Resolution: "}};
     for (const auto& c : cases) {
         WCHAR text[128] = {};
         LoadStringW(resources_, c.id, text, 128);
         EXPECT_EQ(std::u16string(text), c.text) << c.id;
     }
+}
+
+// The Setup page names each tray its captions show (the caption draws the tray's paper and media
+// after the name); the memory texts nothing fills are not shown.
+TEST_F(TemplatesTest, TheSetupPageNamesEachTray) {
+    HWND dialog = nullptr;
+    const std::vector<Control> controls = Controls(1010, &dialog);
+    ASSERT_NE(dialog, nullptr);
+    const std::map<int, std::u16string> trays = {{2410, u"Tray 1:"},
+                                                 {2412, u"Tray 2:"},
+                                                 {2413, u"Tray 3:"},
+                                                 {2538, u"Tray 4:"},
+                                                 {2539, u"Large-capacity tray:"},
+                                                 {2540, u"Bypass tray:"}};
+    std::map<int, std::u16string> shown;
+    for (const Control& c : controls) {
+        if (trays.count(c.id))
+            shown[c.id] = c.text;
+        if (c.id == 2516 || c.id == 2613)
+            EXPECT_FALSE(c.style & WS_VISIBLE) << c.id;
+    }
+    EXPECT_EQ(shown, trays);
+    DestroyWindow(dialog);
 }
 
 // The pages of both sheets carry the titles of their tabs, and none shows buttons of its own
