@@ -658,7 +658,9 @@ checks 2297 "Yellow" 2299 "Black"
 end
 col 159 146
 group 0 "Toner"
-checkrow 2302 "Save toner:" 2303 w=70
+check 2302 "Save toner"
+labelw 44
+row 0 "Amount:" 2303
 end
 group 0 "Fonts"
 check 2889 "TrueType fonts" 2821 "Substitute..." w=56
