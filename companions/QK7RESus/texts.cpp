@@ -129,7 +129,7 @@ const Fixed kFixed[] = {
     {370, u"On"},
     {371, u"Off"},
     // Option names that their symbols' words would spell oddly.
-    {147, u"Same as paper"},
+    {147, u"As paper"},
     {38, u"Colour"},
     {39, u"Greyscale"},
     {901, u"Fit to paper"},

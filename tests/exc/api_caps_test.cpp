@@ -261,7 +261,7 @@ TEST_F(ApiCaps, NamesAreReadableForEveryValue) {
     }
     EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{0, 2, 4}));
     EXPECT_EQ(answers[2], (std::vector<std::string>{"Other", "Standard", "Other"}));
-    EXPECT_EQ(answers[4].at(0), "Same as paper");
+    EXPECT_EQ(answers[4].at(0), "As paper");
 }
 
 // The bundle's fields, read as the caller reads them.

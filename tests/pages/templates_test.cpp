@@ -247,7 +247,7 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     const struct {
         UINT id;
         const char16_t* text;
-    } cases[] = {{147, u"Same as paper"},
+    } cases[] = {{147, u"As paper"},
                  {142, u"QualityList7"},
                  {5001, u"User Quality Settings"},
                  {940, u"Off"},
