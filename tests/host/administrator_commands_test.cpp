@@ -4,10 +4,6 @@
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -15,21 +11,6 @@ namespace {
 class AdministratorCommands : public HostWorld {
   protected:
     std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
-    // Every file of the machine's stored state (spooler, registry) and shared settings folder,
-    // with its bytes.
-    std::map<std::string, std::string> Stored() const {
-        std::map<std::string, std::string> files;
-        for (const std::string& dir : {root + "/state", HostPath(u"C:\\_qorv")})
-            for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-                if (!e.is_regular_file())
-                    continue;
-                std::ifstream in(e.path(), std::ios::binary);
-                std::ostringstream bytes;
-                bytes << in.rdbuf();
-                files[e.path().string()] = bytes.str();
-            }
-        return files;
-    }
 };
 
 TEST_F(AdministratorCommands, APlainUserIsRefusedWhatChangesThePrinterForEveryUser) {

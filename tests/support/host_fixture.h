@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,6 +19,21 @@ class HostWorld : public TestWorld {
     // Runs the host on this root; the output and the exit code.
     int Host(const std::string& args, std::string* out) {
         return RunHost("--root '" + root + "' " + args, out);
+    }
+    // Every file of the machine's stored state (spooler, registry) and shared settings folder,
+    // with its bytes.
+    std::map<std::string, std::string> Stored() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& dir : {root + "/state", HostPath(u"C:\\_qorv")})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+                if (!e.is_regular_file())
+                    continue;
+                std::ifstream in(e.path(), std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                files[e.path().string()] = bytes.str();
+            }
+        return files;
     }
     static std::string Line(const std::string& text, const std::string& start) {
         std::istringstream in(text);

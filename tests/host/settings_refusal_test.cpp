@@ -1,0 +1,61 @@
+// The host's `set` and the settings interface for other programs (its single-function session,
+// as `api` runs it) judge a value by the same rules: what one refuses the other refuses, for the
+// same reason and leaving the stored settings as they were, and what one takes the other takes.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
+
+#include <string>
+
+namespace {
+
+class SettingsRefusal : public HostWorld {
+  protected:
+    std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+};
+
+TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
+    std::string out;
+    // The first reading of the printer's settings by each side writes what they keep in the
+    // printer's data (font lists, lock data, the interface's own entries): after that, a
+    // refused value leaves the stored state as it is.
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=0", &out), 2) << out;
+    ASSERT_EQ(Host("--admin api " + Printer() + " set 9 value=0", &out), 1) << out;
+    // A QK7700 as installed: trays 1 and 2, no finisher. The interface refuses every value
+    // that does not fit with its one code for a refused value, 7.
+    struct Case {
+        const char* setting; // as `set` takes it
+        unsigned command;    // the interface's status command of that setting
+        unsigned value;
+        const char* reason; // `set`'s words; empty: the value fits
+    } const cases[] = {
+        {"dmCopies=1000", 9, 1000, "dmCopies=1000 is out of range (1-999)"},
+        {"dmOrientation=3", 6, 3, "dmOrientation=3 is not a choice of dmOrientation"},
+        {"dmDefaultSource=2", 2, 2, "dmDefaultSource=2 is excluded by the printer's rules"},
+        {"rdmFuncSelectStaple=1", 20, 1, "rdmFuncSelectStaple is excluded by the printer's rules"},
+        {"dmCopies=999", 9, 999, ""},
+        {"dmDefaultSource=3", 2, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const bool fits = c.reason[0] == '\0';
+        const auto before = Stored();
+        out.clear();
+        EXPECT_EQ(Host("--admin set " + Printer() + " " + c.setting, &out), fits ? 0 : 2) << out;
+        if (!fits) {
+            EXPECT_EQ(out, std::string("qorvhost set: ") + c.reason + "\n");
+        }
+        const std::string call = "set " + std::to_string(c.command) + ": ";
+        out.clear();
+        EXPECT_EQ(Host("--admin api " + Printer() + " set " + std::to_string(c.command) +
+                           " value=" + std::to_string(c.value) + " on=1",
+                       &out),
+                  fits ? 0 : 1)
+            << out;
+        EXPECT_EQ(Line(out, call), call + (fits ? "0" : "-1 (error 7)")) << out;
+        if (!fits) {
+            EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+        }
+    }
+}
+
+} // namespace
