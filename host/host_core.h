@@ -1,10 +1,10 @@
 // The host's part that runs the common core itself, `qorvhostcore.so` beside the program: the
 // commands that work on a printer's settings as the driver's own code does (`options`, `set`,
 // `lock`, `devmode`, `export`, `import`, `presets`, `bundle`, `sync`, `acquire`), the
-// description compiler (`compile`) and the settings of a `print --set` job. No Windows program
-// could do these through the libraries' entry points, so they run the core here; the program
-// itself holds no copy of it, and one that loads the libraries holds only theirs (`print
-// --set` unloads the module before it loads them).
+// description compiler (`compile`) and the settings of a `print --set` job. No entry point does
+// what these show or store (docs/host.md says why for each), so they run the core here; the
+// program itself holds no copy of it, and one that loads the libraries holds only theirs
+// (`print --set` unloads the module before it loads them).
 #pragma once
 
 #include "host/command.h"
