@@ -284,8 +284,9 @@ TEST_F(TemplatesTest, TheSetupPageNamesEachTray) {
     for (const Control& c : controls) {
         if (trays.count(c.id))
             shown[c.id] = c.text;
-        if (c.id == 2516 || c.id == 2613)
+        if (c.id == 2516 || c.id == 2613) {
             EXPECT_FALSE(c.style & WS_VISIBLE) << c.id;
+        }
     }
     EXPECT_EQ(shown, trays);
     DestroyWindow(dialog);
