@@ -433,37 +433,6 @@ void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
     } while (more);
 }
 
-// A mask row of one byte a pixel, covered where the byte is at least 128 (the glyphs' mask).
-struct ByteRow {
-    const uint8_t* row;
-    // The first covered pixel from `from` to `end`, or `end`; uncovered bytes are passed over
-    // eight at a time (a stroke's mask is mostly empty).
-    LONG NextCovered(LONG from, LONG end) const {
-        LONG i = from;
-        for (; i + 8 <= end; i += 8)
-            if (Eight(i) & 0x8080808080808080u)
-                break;
-        while (i < end && row[i] < 128)
-            ++i;
-        return i;
-    }
-    // The first uncovered pixel from `from` to `end`, or `end` (a fill's mask is mostly covered).
-    LONG NextUncovered(LONG from, LONG end) const {
-        LONG i = from;
-        for (; i + 8 <= end; i += 8)
-            if ((Eight(i) & 0x8080808080808080u) != 0x8080808080808080u)
-                break;
-        while (i < end && row[i] >= 128)
-            ++i;
-        return i;
-    }
-    uint64_t Eight(LONG i) const {
-        uint64_t eight = 0;
-        std::memcpy(&eight, row + i, sizeof eight);
-        return eight;
-    }
-};
-
 // A mask row of one bit a pixel in cairo's A1 layout: bits in 32-bit words in the machine's
 // order, which on this little-endian machine puts pixel x at bit x % 8 of byte x / 8, lowest
 // first. Empty or full runs are passed over 64 pixels at a time.
@@ -497,17 +466,11 @@ template <class Row> struct Mask {
 };
 
 // The coverage of a path drawn by `draw` over the target, one bit a pixel, in the thread's
-// coverage buffer: a buffer of each path's own was new memory each time, whose pages the system
-// mapped in and took back again; a byte a pixel was eight times the memory to clear and read.
+// mask buffer (EngZeroedMask); a byte a pixel was eight times the memory to clear and read.
 struct Coverage {
     RECTL box{};
     Mask<BitRow> mask{};
 };
-
-std::vector<uint8_t>& coverageBuffer() {
-    thread_local std::vector<uint8_t> buffer;
-    return buffer;
-}
 
 // `margin`: how far past the path's points the drawing may reach, in pixels.
 template <class Draw>
@@ -522,18 +485,11 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, LONG margin, Coverage* out, 
     int w = box.right - box.left, h = box.bottom - box.top;
     // Whole 64-bit words a row, so that a run is read a word at a time to its row's end.
     int stride = (Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A1, w) + 7) & ~7;
-    std::vector<uint8_t>& buffer = coverageBuffer();
-    // Room for the whole surface at once: a buffer grown path by path was new memory at each
-    // step, all of it mapped in again.
-    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
-    if (buffer.capacity() < bytes)
-        buffer.reserve(std::max(bytes, static_cast<size_t>((target->sizlBitmap.cx + 63) / 64 * 8) *
-                                           static_cast<size_t>(target->sizlBitmap.cy)));
-    buffer.assign(bytes, 0);
+    uint8_t* bits = EngZeroedMask(target, static_cast<size_t>(stride) * static_cast<size_t>(h));
     out->box = box;
-    out->mask = {buffer.data(), stride};
+    out->mask = {bits, stride};
     cairo_surface_t* cs =
-        Cairo().cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_A1, w, h, stride);
+        Cairo().cairo_image_surface_create_for_data(bits, CAIRO_FORMAT_A1, w, h, stride);
     cairo_t* cr = Cairo().cairo_create(cs);
     Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     tracePath(cr, path, box.left, box.top);
@@ -646,11 +602,22 @@ LONG strokeReach(const LINEATTRS* la, XFORMOBJ* transform) {
 
 } // namespace
 
+uint8_t* EngZeroedMask(const SURFOBJ* surface, size_t bytes) {
+    thread_local std::vector<uint8_t> buffer;
+    // Room for the whole surface at once: a buffer grown mask by mask, or one of each mask's
+    // own, was new memory at each step, whose pages the system mapped in and took back again.
+    if (buffer.capacity() < bytes)
+        buffer.reserve(std::max(bytes, static_cast<size_t>((surface->sizlBitmap.cx + 63) / 64 * 8) *
+                                           static_cast<size_t>(surface->sizlBitmap.cy)));
+    buffer.assign(bytes, 0);
+    return buffer.data();
+}
+
 BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG stride,
                   CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix) {
     if (!drawable(surface))
         return FALSE;
-    return paint(surface, box, Mask<ByteRow>{mask, stride}, clip, brush, brushOrigin,
+    return paint(surface, box, Mask<BitRow>{mask, stride}, clip, brush, brushOrigin,
                  rop2To3(mix & 0xFF));
 }
 

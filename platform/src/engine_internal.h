@@ -57,8 +57,12 @@ qorv::EngineDevice* deviceOf(HDEV hdev);
 // Bits per pixel of a bitmap format; 0 for none.
 ULONG bitsOfFormat(ULONG format);
 
+// The thread's buffer for a mask over the surface, `bytes` of zeros: kept from drawing to
+// drawing with room for the whole surface, so its pages are mapped in once.
+uint8_t* EngZeroedMask(const SURFOBJ* surface, size_t bytes);
 // Fills the pixels a mask sets with the brush and the mix (a ROP2), within the clip, as
-// EngFillPath fills the pixels its path covers. The mask is one byte a pixel (non-zero where
-// set), `stride` bytes a row, its top left at `box`'s; the box may reach past the surface.
+// EngFillPath fills the pixels its path covers. The mask is one bit a pixel as a path's coverage
+// has it (pixel x at bit x % 8 of byte x / 8), `stride` bytes a row, a multiple of 8, its top
+// left at `box`'s; the box may reach past the surface.
 BOOL EngPaintMask(SURFOBJ* surface, const RECTL& box, const uint8_t* mask, LONG stride,
                   CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix);

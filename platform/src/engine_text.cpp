@@ -590,22 +590,23 @@ BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ*
         add(nullptr, *r);
     if (pieces.empty())
         return TRUE;
-    const LONG stride = box.right - box.left;
-    std::vector<uint8_t> mask(static_cast<size_t>(stride) *
-                              static_cast<size_t>(box.bottom - box.top));
+    const LONG stride = (box.right - box.left + 63) / 64 * 8;
+    uint8_t* mask = EngZeroedMask(surface, static_cast<size_t>(stride) *
+                                               static_cast<size_t>(box.bottom - box.top));
     for (const Piece& p : pieces) {
         const LONG rowBytes = p.bits ? (p.bits->sizlBitmap.cx + 7) / 8 : 0;
         for (LONG y = p.area.top; y < p.area.bottom; ++y) {
-            uint8_t* row = mask.data() + static_cast<size_t>(y - box.top) * stride;
+            uint8_t* row = mask + static_cast<size_t>(y - box.top) * stride;
             const BYTE* bits = p.bits ? p.bits->aj + (y - p.origin.y) * rowBytes : nullptr;
             for (LONG x = p.area.left; x < p.area.right; ++x) {
                 const LONG bx = x - p.origin.x;
+                const LONG mx = x - box.left;
                 if (!bits || (bits[bx / 8] & (0x80 >> (bx % 8))))
-                    row[x - box.left] = 255;
+                    row[mx / 8] = static_cast<uint8_t>(row[mx / 8] | 1 << (mx % 8));
             }
         }
     }
-    return EngPaintMask(surface, box, mask.data(), stride, clip, foreground, &origin, mix);
+    return EngPaintMask(surface, box, mask, stride, clip, foreground, &origin, mix);
 }
 
 } // extern "C"
