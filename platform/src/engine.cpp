@@ -112,7 +112,7 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags
     if (bits) {
         s->obj.pvBits = bits;
     } else {
-        s->bits.reset(static_cast<uint8_t*>(std::calloc(s->obj.cjBits, 1)));
+        s->bits.reset(static_cast<uint8_t*>(GlobalAlloc(GPTR, s->obj.cjBits)));
         if (!s->bits) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;

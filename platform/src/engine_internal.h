@@ -4,6 +4,7 @@
 
 #include "qorv/engine.h"
 #include "win/winddi.h"
+#include "win/winmem.h"
 
 #include <cstdlib>
 #include <map>
@@ -13,13 +14,14 @@
 #include <vector>
 
 struct FreeBits {
-    void operator()(uint8_t* bits) const { std::free(bits); }
+    void operator()(uint8_t* bits) const { GlobalFree(bits); }
 };
 
 struct Surface {
     SURFOBJ obj{};
-    // The bits the engine allocated, zeroed: from calloc, whose large blocks come zeroed from
-    // the system, so a band bitmap is not written twice before it is drawn on.
+    // The bits the engine allocated, zeroed: a global block, whose large blocks come zeroed
+    // from the system with their pages present, so a band bitmap is neither written twice
+    // before it is drawn on nor mapped in a page at a time.
     std::unique_ptr<uint8_t[], FreeBits> bits;
     bool banding = false;
     FLONG hooks = 0;

@@ -30,13 +30,50 @@ BlockHeader* HeaderOf(const void* data) {
     return h->tag.load() == kLiveTag ? h : nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapChecked = true;
+#elif defined(__has_feature)
+constexpr bool kHeapChecked = __has_feature(address_sanitizer);
+#else
+constexpr bool kHeapChecked = false;
+#endif
+
+// Blocks from this size on are mapped with their pages present: the system maps a large
+// block's pages in one call instead of at the first touch of each (a band's bits or a page
+// stream's chunk, hundreds of pages). A sanitized build keeps every block on the heap, where
+// its checks see them.
+constexpr size_t kMappedBlock = size_t{256} << 10;
+
+bool Mapped(size_t bytes) {
+    return !kHeapChecked && bytes >= kMappedBlock;
+}
+
+// Marks the block freed and gives its memory back.
+void FreeBlock(BlockHeader* h) {
+    const size_t bytes = h->size;
+    h->tag.store(kFreedTag, std::memory_order_relaxed);
+    h->~BlockHeader();
+    if (Mapped(bytes))
+        munmap(h, sizeof(BlockHeader) + bytes);
+    else
+        std::free(h);
+}
+
 void* Allocate(size_t bytes, bool zero) {
     if (bytes > (size_t{1} << 40)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    void* raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes)
-                     : std::malloc(sizeof(BlockHeader) + bytes);
+    void* raw = nullptr;
+    if (Mapped(bytes)) {
+        raw = mmap(nullptr, sizeof(BlockHeader) + bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (raw == MAP_FAILED)
+            raw = nullptr;
+    } else {
+        raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes)
+                   : std::malloc(sizeof(BlockHeader) + bytes);
+    }
     if (raw == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -62,9 +99,7 @@ void* Reallocate(void* data, size_t bytes, bool zero) {
     std::memcpy(fresh, data, keep);
     if (zero && bytes > keep)
         std::memset(static_cast<char*>(fresh) + keep, 0, bytes - keep);
-    h->tag.store(kFreedTag, std::memory_order_relaxed);
-    h->~BlockHeader();
-    std::free(h);
+    FreeBlock(h);
     return fresh;
 }
 
@@ -74,9 +109,7 @@ bool Release(void* data) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    h->tag.store(kFreedTag, std::memory_order_relaxed);
-    h->~BlockHeader();
-    std::free(h);
+    FreeBlock(h);
     return true;
 }
 

@@ -7,8 +7,12 @@
 
 namespace {
 
+// Large blocks (from 256 KB) are mapped apart from the heap's small ones.
+constexpr SIZE_T kLarge = SIZE_T{256} << 10;
+
 TEST(GlobalMemory, ZeroFilledAlignedAndSized) {
-    for (SIZE_T size : {SIZE_T{0}, SIZE_T{1}, SIZE_T{7}, SIZE_T{4096}}) {
+    for (SIZE_T size : {SIZE_T{0}, SIZE_T{1}, SIZE_T{7}, SIZE_T{4096}, kLarge - 1, kLarge,
+                        SIZE_T{3} * kLarge + 5}) {
         auto* p = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
@@ -34,6 +38,21 @@ TEST(GlobalMemory, ReAllocKeepsContentAndZeroesTheGrowth) {
     EXPECT_EQ(std::memcmp(q, "ab", 2), 0);
     EXPECT_EQ(GlobalFree(q), nullptr);
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
+}
+
+TEST(GlobalMemory, ReAllocAcrossTheLargeSizeKeepsContent) {
+    auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 8));
+    std::memcpy(p, "abcdefgh", 8);
+    auto* large = static_cast<BYTE*>(GlobalReAlloc(p, kLarge + 8, GMEM_MOVEABLE | GMEM_ZEROINIT));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(std::memcmp(large, "abcdefgh", 8), 0);
+    EXPECT_EQ(large[kLarge + 7], 0);
+    EXPECT_EQ(GlobalSize(large), kLarge + 8);
+    large[kLarge + 7] = 'z';
+    auto* small = static_cast<BYTE*>(GlobalReAlloc(large, 4, GMEM_MOVEABLE));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(std::memcmp(small, "abcd", 4), 0);
+    EXPECT_EQ(GlobalFree(small), nullptr);
 }
 
 TEST(GlobalMemory, LocalAndProcessHeapsShareTheRules) {
