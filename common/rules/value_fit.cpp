@@ -90,8 +90,11 @@ std::string ClassNames(int16_t classes) {
 } // namespace
 
 ValueFit ValueFitKey(SettingsContext* ctx, const SettingItem* item) {
-    if (CondIsOptionExcludedBySymbol(static_cast<unsigned>(item->symbolId), 0, ctx) > 0)
+    const auto symbol = static_cast<unsigned>(item->symbolId);
+    if (CondIsOptionExcludedBySymbol(symbol, 0, ctx) > 0)
         return Refused(ValueFitReason::kKeyExcluded);
+    if (CondIsOptionDisabledBySymbol(symbol, 0, ctx) > 0)
+        return Refused(ValueFitReason::kKeyDisabled);
     return {};
 }
 
@@ -188,6 +191,8 @@ std::string ValueFitMessage(const ValueFit& fit, const std::string& key, const s
         return {};
     case ValueFitReason::kKeyExcluded:
         return key + " is excluded by the printer's rules";
+    case ValueFitReason::kKeyDisabled:
+        return key + " is disabled by the printer's rules now";
     case ValueFitReason::kOutOfField:
         return pair + " does not fit the setting (" +
                (fit.high == 1 ? std::string("True or False")

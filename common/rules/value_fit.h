@@ -14,6 +14,7 @@ struct SettingItem;
 enum class ValueFitReason : uint8_t {
     kFits,
     kKeyExcluded,  // the rules exclude the setting itself
+    kKeyDisabled,  // the rules disable the setting itself: it keeps its value
     kOutOfField,   // a number wider than the setting's field
     kExcluded,     // a choice the rules exclude now
     kNotAChoice,   // not a choice the description offers

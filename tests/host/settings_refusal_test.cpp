@@ -26,7 +26,8 @@ TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
         const char* setting; // as `set` takes it
         unsigned command;    // the interface's status command of that setting
         unsigned value;
-        const char* reason; // `set`'s words; empty: the value fits
+        const char* reason;          // `set`'s words; empty: the value fits
+        const char* given = nullptr; // a setting `set` changes first
     } const cases[] = {
         {"dmCopies=1000", 9, 1000, "dmCopies=1000 is out of range (1-999)"},
         {"dmOrientation=3", 6, 3, "dmOrientation=3 is not a choice of dmOrientation"},
@@ -34,10 +35,19 @@ TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
         {"rdmFuncSelectStaple=1", 20, 1, "rdmFuncSelectStaple is excluded by the printer's rules"},
         {"dmCopies=999", 9, 999, ""},
         {"dmDefaultSource=3", 2, 3, ""},
+        // Labels cannot be printed on both sides: the rules disable duplex, which keeps its
+        // value.
+        {"rdmFuncSelectDuplex=1", 15, 1,
+         "rdmFuncSelectDuplex is disabled by the printer's rules now",
+         "rdmMediaType=DMMEDIA_LABELS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         const bool fits = c.reason[0] == '\0';
+        out.clear();
+        if (c.given) {
+            ASSERT_EQ(Host("--admin set " + Printer() + " " + c.given, &out), 0) << out;
+        }
         const auto before = Stored();
         out.clear();
         EXPECT_EQ(Host("--admin set " + Printer() + " " + c.setting, &out), fits ? 0 : 2) << out;
