@@ -69,10 +69,12 @@ done <<EOF2
 1020|document|page 1006;click 2137|2
 1022|document|page 1003;click 2091|2
 1023|document|page 1003;click 2092|2
-1030|document|page 1002;click 2072|2
+1030|document|page 1002;click 2072;click 2814|3
 1032|document|page 1002;click 2038|2
 1037|document|page 1003;click 2407|2
 1040|document|page 1010;click 2154|2
+1042|document|page 1002;click 2072|2
+1044|document|page 1002;click 2072;click 2727|3
 4004|document|$quality;page 1029;click 2821|3
 4011|document|$quality;page 4010;click 2827|3
 4012|document|$quality;page 4010;click 2829|3

@@ -496,11 +496,15 @@ int ExtLoadChapterSettingsOnce(SettingsContext* ctx) {
         return 1;
     // The table's sizes first: the load of the list makes the table with the stored capacity
     // (made with the size the context had before, it could hold none of the stored entries).
+    // The settings INI overrides the sizes the model description gives.
     const WCHAR* ini = PathGetSettingsIni(ctx);
     const WCHAR* section = SetFileGetPrinterSection(ctx);
     for (unsigned key : {Key::wdmChapterMax, Key::wdmChapterTrayMax})
-        if (const WCHAR* name = ItemGetKeyName(ctx, key))
-            ItemSetValue(ctx, key, static_cast<uint64_t>(SetFileReadInt(section, name, 0, ini)));
+        if (const WCHAR* name = ItemGetKeyName(ctx, key)) {
+            const auto given = static_cast<int>(ItemGetValue(ctx, key, nullptr));
+            ItemSetValue(ctx, key,
+                         static_cast<uint64_t>(SetFileReadInt(section, name, given, ini)));
+        }
     const int result = StoreLoadArea(ctx->printer, ctx, AREA_WORK, kStoreModeKeyName);
     CtxNotifyModules(ctx, kModEventRevalidateExtData, nullptr);
     ctx->work->chapterLoaded = 1;

@@ -49,11 +49,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 62324, 0x7b22d7b3f5f535d3ull},
-    {"QK7600ZP.QDF", 1, 54660, 0x6e9a93b28136999aull},
-    {"QK7700ZP.QDF", 7, 181784, 0xfeac10dad4636d72ull},
-    {"QK7600ZP.QDF", 7, 150196, 0x2d62cc5c0f79da8eull},
-    {"QK7700ZP.QDF", 100, 2030996, 0x58548590449c917cull},
+    {"QK7700ZP.QDF", 1, 64796, 0x01d8d5efd9db9f5cull},
+    {"QK7600ZP.QDF", 1, 57108, 0x56d48b1f44ca3e97ull},
+    {"QK7700ZP.QDF", 7, 189728, 0xe33661f7ba7ad26aull},
+    {"QK7600ZP.QDF", 7, 158116, 0xe0847b5a1f3e79b1ull},
+    {"QK7700ZP.QDF", 100, 2123756, 0x4296f7af604b1614ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -3,7 +3,10 @@
 // writes: one table of cases, each its own sheet.
 #include "tests/pages/sheet_world.h"
 
+#include "win/winini.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,15 +44,15 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kShiftX = Bytes(454, 2), kMarginOdd = Bytes(458, 2), kMarginEven = Bytes(460, 2),
                 kPrintArea = Bytes(582, 1), kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1),
                 kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
-                kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1), kPrintType = Bytes(732, 1),
-                kDensityType = Bytes(1068, 2);
+                kBackCoverType = Bytes(552, 1), kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1),
+                kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
-                kCoverOn = Bit(436, 26), kMarginOn = Bit(436, 28), kTonerSaveOn = Bit(436, 29),
-                kCentre = Bit(441, 16), kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16),
-                kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25),
-                kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16),
-                kJobError = Bit(1016, 17);
+                kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
+                kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30), kCentre = Bit(441, 16),
+                kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16), kInTurn = Bit(592, 17),
+                kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26),
+                kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -136,8 +139,13 @@ const Case kCases[] = {
     // Dialogs opened from their buttons, a choice made there and confirmed.
     {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
     {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
-    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2435\nok", kCoverType, 2},
-    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2436\nok", kCoverType, 3},
+    // The covers and inserts dialog of the paper page, and the dialogs its buttons open.
+    {"page 1002\nclick 2072\ncheck 2071 on\nok", kCoverOn, 1},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2435\nok\nok", kCoverType, 2},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2436\nok\nok", kCoverType, 3},
+    {"page 1002\nclick 2072\ncheck 2724 on\nok", kBackOn, 1},
+    {"page 1002\nclick 2072\ncheck 2724 on\nclick 2725\nclick 2746\nok\nok", kBackCoverType, 2},
+    {"page 1002\nclick 2072\ncheck 2726 on\nok", kChaptersOn, 1},
     {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
     // The font dialog of the user's own quality set: its radio buttons stand for their modes.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},
@@ -197,5 +205,82 @@ TEST_F(SheetTest, TheHoverPopupExplainsTheControlsThatHaveATip) {
                 texts += qorv::MachineUtf8(op.text) + "|";
         }
         EXPECT_TRUE(shown) << script << texts;
+    }
+}
+
+// The buttons of the covers and inserts dialog open the dialogs of their pages.
+TEST_F(SheetTest, TheCoversAndInsertsButtonsOpenTheirDialogs) {
+    const struct {
+        int button;
+        int shown; // a control of the dialog
+    } cases[] = {{2814, 2440}, {2725, 2752}, {2808, 2443}, {2727, 2776}};
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = "page 1002\nclick 2072\nclick " + std::to_string(c.button) +
+                                   "\ndump\ncancel\ncancel\ncancel\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL)
+            << script;
+        EXPECT_NE(output.find("[" + std::to_string(c.shown) + "] "), std::string::npos)
+            << script << output;
+    }
+}
+
+// Designated pages typed in the chapters dialog with their kind, tray and print side, as the
+// settings INI keeps them once the sheet's OK stores them: "page kind tray print range" each
+// (the tray as its paper-source option).
+TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
+    const std::string open = "page 1002\nclick 2072\nclick 2727\n";
+    const struct {
+        std::string steps; // in the chapters dialog
+        std::string close; // the chapters dialog, the covers and inserts dialog, the sheet
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"type 2776 3,1\nclick 2792\n", "ok\nok\nok\n", {"1 0 602 0", "3 0 602 0"}},
+        {"type 2776 5\nselect 2771 Tray 2\nselect 2791 Both sides\nclick 2792\n",
+         "ok\nok\nok\n",
+         {"5 0 603 2"}},
+        {"select 2781 Page range\ntype 2776 8-10\nclick 2792\n",
+         "ok\nok\nok\n",
+         {"8 3 602 0 8-10"}},
+        {"select 2781 Blank sheet\ntype 2776 4\nclick 2792\n", "ok\nok\nok\n", {"4 1 0 0"}},
+        // Refused texts leave the list as it was.
+        {"type 2776 0\nclick 2792\nexpect box 10073 -> ok\n", "ok\nok\nok\n", {}},
+        {"type 2776 2a\nclick 2792\nexpect box 12049 -> ok\n", "ok\nok\nok\n", {}},
+        // Deleted again, one or all.
+        {"type 2776 4,6\nclick 2792\nkey 2800 up\nclick 2802\nexpect box 10064 -> ok\n",
+         "ok\nok\nok\n",
+         {"6 0 602 0"}},
+        {"type 2776 4,6\nclick 2792\nclick 2803\nexpect box 12001 -> ok\n", "ok\nok\nok\n", {}},
+        // Cancelled anywhere, nothing is stored.
+        {"type 2776 4\nclick 2792\n", "cancel\nok\nok\n", {}},
+        {"type 2776 4\nclick 2792\n", "ok\ncancel\ncancel\n", {}},
+        {"type 2776 4\nclick 2792\n", "ok\nok\ncancel\n", {}},
+    };
+    for (const auto& c : cases) {
+        const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
+        WritePrivateProfileStringW(printerName.c_str(), nullptr, nullptr, ini.c_str());
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = open + c.steps + c.close;
+        RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                         reinterpret_cast<DEVMODEW*>(in.data()));
+        auto read = [&](const std::u16string& name) {
+            WCHAR text[64] = {};
+            GetPrivateProfileStringW(printerName.c_str(), name.c_str(), u"", text, 64, ini.c_str());
+            return qorv::MachineUtf8(text);
+        };
+        std::vector<std::string> entries;
+        const int count = std::atoi(read(u"wdmChapterNum").c_str());
+        for (int n = 1; n <= count; ++n) {
+            std::string e;
+            for (const char16_t* key : {u"wdmChapterPage", u"wdmChapterKind", u"wdmChapterTray",
+                                        u"wdmChapterPrint", u"wdmChapterPageRange"})
+                e += read(key + qorv::MachineUtf16(std::to_string(n))) + " ";
+            entries.push_back(e.substr(0, e.find_last_not_of(' ') + 1));
+        }
+        EXPECT_EQ(entries, c.entries) << script << output;
     }
 }

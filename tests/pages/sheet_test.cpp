@@ -101,7 +101,7 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1010, 2154, 2669}, // commands
         {1003, 2104, 2647}, // margins, header and footer
         {1001, 2033, 2423}, // print type
-        {1002, 2072, 2440}, // covers
+        {1002, 2072, 2813}, // covers and inserts
         {1004, 3213, 3214}, // folding
         {1006, 2137, 2248}, // settings summary
         {1010, 2112, 3086}, // version

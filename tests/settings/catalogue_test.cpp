@@ -838,7 +838,7 @@ TEST(ValueMaps, AgreeWithTheOptionValues) {
             }
         }
     }
-    EXPECT_EQ(keys, 106);
+    EXPECT_EQ(keys, 108);
 }
 
 } // namespace

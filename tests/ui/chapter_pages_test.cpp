@@ -39,7 +39,7 @@ class ChapterPagesTest : public PageModulesWorld {
     }
     // Types the text into the page field and presses Add; the message box shown, if any.
     std::u16string Add(HWND dialog, const char16_t* text, int kind) {
-        ItemSetOptionById(ctx_, Key::wdmChapterKind, static_cast<uint64_t>(kind));
+        ItemSetValue(ctx_, Key::wdmChapterKind, static_cast<uint64_t>(kind));
         SetDlgItemTextW(dialog, 2776, text);
         const size_t before = qorv::msgbox::Log().size();
         CtxBroadcastModules(ctx_, 300);

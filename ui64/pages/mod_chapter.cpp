@@ -457,7 +457,7 @@ int ModChapterCheckChars(SettingsContext* ctx, OptionGroup* page, const WCHAR* t
 int ModChapterParsePages(SettingsContext* ctx, OptionGroup* page, int32_t* values, WCHAR* text,
                          ChapterRangeText* texts) {
     WString remaining(text);
-    const bool ranges = option(ctx, wdmChapterKind) == 3;
+    const bool ranges = ItemGetValue(ctx, wdmChapterKind, nullptr) == 3;
     const int max = static_cast<int>(option(ctx, wdmChapterMax));
     while (remaining.find(W('-')) != WString::npos) {
         if (const unsigned refused = takeRange(ctx, remaining, values, texts, !ranges, max)) {

@@ -9,6 +9,7 @@
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
+#include "common/description/desc_image.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
@@ -244,6 +245,11 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
                             ItemFindMemberByControlId(ctx, &each, static_cast<unsigned>(m.buddyId)))
                         source = buddy;
                 m.node = NodeOfSymbol(ctx, static_cast<unsigned>(source->symbolId));
+                // A control the catalogue binds to no key is bound by the description: its
+                // node mirrors the key it edits (an Identity item).
+                const auto* node = static_cast<const DescItemNode*>(m.node);
+                if (!m.item && node && (node->uiType & DESC_UI_IDENTITY) && node->variant)
+                    m.item = ItemFindBySymbol(ctx, node->variant);
             }
         }
     }
