@@ -94,9 +94,12 @@ TEST_F(PageStateTest, DisplayTextOfSettings) {
     WCHAR small[5];
     ResFormatKeyValue(ctx_, symbol, small, 5);
     EXPECT_EQ(std::u16string(small), u"Port"); // cut to the room
-    ItemSetOptionById(ctx_, item, 2027);       // string 13480 has no text
+    ItemSetOptionById(ctx_, item, 2027);       // string 13480
     ResFormatKeyValue(ctx_, symbol, text, 64);
-    EXPECT_EQ(std::u16string(text), u"13480 is not string-ID");
+    EXPECT_EQ(std::u16string(text), u"Landscape");
+    ItemSetOption(ctx_, ItemFind(ctx_, item), 9999); // a string id without a text
+    ResFormatKeyValue(ctx_, symbol, text, 64);
+    EXPECT_EQ(std::u16string(text), u"9999 is not string-ID");
 }
 
 TEST_F(PageStateTest, AuthenticationState) {

@@ -94,3 +94,40 @@ TEST_F(SummaryTextTest, AFullTextEndsWithItsMarkAndAnEmptyVersionKeepsItsLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Each row shows its value as a user reads it: switches as On or Off, choices by their names
+// (through the summary's own names where it has them), also for settings the model does not
+// describe; never a bare option number or a missing string's message.
+TEST_F(SummaryTextTest, RowsShowTheTextsOfTheirValues) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        unsigned key;
+        uint64_t value;
+        const char16_t* row;
+    };
+    const Case cases[] = {
+        {Key::rdmTTFont, 0, u"TrueType fonts: Substitute with printer fonts\r\n"},
+        {Key::rdmTTFont, 2, u"TrueType fonts: Download as bitmaps\r\n"},
+        {Key::rdmResBorder, 0, u"Edge smoothing: Off\r\n"},
+        {Key::rdmAutoCorrectPhoto, 0, u"Photo correction: Off\r\n"},
+        {Key::rdmAutoCorrectPhoto, 1, u"Photo correction: On\r\n"},
+        {Key::rdmExtOutputprinterSide, 1, u"Processed by the printer: On\r\n"},
+        {Key::rdmPlaneUseCMYKCyan, 0, u"  Cyan: Off\r\n"},
+        {Key::wdmColorMatchingText, 0, u"Colour settings of text:\r\nMatching mode: None\r\n"},
+    };
+    for (const Case& c : cases) {
+        ItemSetValue(ctx_, c.key, c.value);
+        std::u16string text;
+        WithPage(1020, [&](HWND dialog) {
+            ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), Member(1020, 2248));
+            text = Text(dialog, 2248);
+        });
+        const std::string shown(text.begin(), text.end());
+        EXPECT_NE(text.find(c.row), std::u16string::npos) << c.key << "\n" << shown;
+        EXPECT_EQ(text.find(u"string-ID"), std::u16string::npos) << shown;
+    }
+}
+
+} // namespace

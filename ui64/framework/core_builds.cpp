@@ -134,7 +134,16 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
     const DescItemNode* node =
         item ? DescFindItemBySymbol(static_cast<unsigned>(item->symbolId), ctx) : nullptr;
     const auto key = item ? static_cast<unsigned>(item->id) : 0u;
-    switch (node ? node->uiType & 0xFF : 0) {
+    unsigned uiType = node ? node->uiType & 0xFF : 0;
+    if (!node && item) {
+        // A setting the model does not describe reads as its kind does: a value kept through
+        // a value map is an option, a single bit a switch.
+        if (item->extra && item->extra->valueMap)
+            uiType = DESC_UI_PICKONE;
+        else if (ItemTypeIsBit(ItemTypeCode(item->typeWord)))
+            uiType = DESC_UI_BOOLEAN;
+    }
+    switch (uiType) {
     case DESC_UI_PICKONE:
     case DESC_UI_PICKMANY: {
         auto id = static_cast<unsigned>(value);

@@ -525,12 +525,21 @@ class SummaryText {
             Append(W("\r\n"));
         }
     }
+    // A plain number the model has no description of (no choices, no single bit).
+    bool undescribedNumber(const SettingItem* item) const {
+        return item && !DescFindItemBySymbol(static_cast<unsigned>(item->symbolId), ctx_) &&
+               !(item->extra && item->extra->valueMap) &&
+               !ItemTypeIsBit(ItemTypeCode(item->typeWord));
+    }
     void Value(const SummaryRow& row) {
         SettingItem* item1 = row.key1 ? ItemFind(ctx_, row.key1) : nullptr;
         const uint64_t v = row.key1 ? ItemGetValue(ctx_, row.key1, nullptr) : 1;
         WCHAR text[kTextBufferChars] = {};
         if (v == 1 && row.key2)
             KeyText(row.key2, text);
+        else if (row.key1 && undescribedNumber(item1))
+            // A row's first key is the switch that lets its second show: On or Off, not 0 or 1.
+            ResLoadString(ctx_, v ? 370 : 371, text, kTextBufferChars, 1);
         else if (row.key1)
             ResFormatKeyValue(ctx_, item1 ? static_cast<unsigned>(item1->symbolId) : 0, text,
                               kTextBufferChars);
