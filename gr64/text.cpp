@@ -105,7 +105,7 @@ void privateFontRules(const Pdev* pdev, const char* ansi, WStringView wide, uint
 // character) so that the whole stays within its field.
 void appendFontId(char* name, ULONG id) {
     char suffix[16];
-    int n = std::snprintf(suffix, sizeof suffix, "_%x", id);
+    int n = std::snprintf(suffix, sizeof suffix, "_%x", static_cast<unsigned>(id));
     size_t room = kFontNameBytes - 1 - static_cast<size_t>(n);
     size_t len = strnlen(name, kFontNameBytes);
     if (len > room) {

@@ -49,7 +49,8 @@ constexpr DWORD kFeatureServerSync = 7;
 HANDLE OpenByName(const WCHAR* name, DWORD access) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    return OpenPrinterW(name, &printer, &defaults) ? printer : nullptr;
+    // The name is not changed: OpenPrinterW only takes it as a non-constant pointer.
+    return OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults) ? printer : nullptr;
 }
 
 // The printer open for the call, its information, and the clean-up of every path.

@@ -42,7 +42,7 @@ class EventPrinter {
     EventPrinter(const WCHAR* name, std::initializer_list<DWORD> accesses) {
         for (DWORD access : accesses) {
             PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-            if (name && OpenPrinterW(name, &printer_, &defaults))
+            if (name && OpenPrinterW(const_cast<WCHAR*>(name), &printer_, &defaults))
                 break;
             printer_ = nullptr;
         }

@@ -1,5 +1,7 @@
 #include "ui64/framework/identity.h"
 
+#include "win/winsec.h"
+
 namespace {
 // The client's token while the thread works as the spooler.
 thread_local HANDLE clientToken = nullptr;

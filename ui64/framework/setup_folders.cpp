@@ -12,6 +12,8 @@
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 
+#include "win/winsec.h"
+
 #include <initializer_list>
 #include <atomic>
 #include <cstring>

@@ -17,10 +17,10 @@ DWORD U32(const BYTE* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
 }
 
-// Closes the file when the reading ends.
-struct OpenFile {
+// Closes the file when the reading ends (named apart from the platform's OpenFile).
+struct FileCloser {
     HFILE file = HFILE_ERROR;
-    ~OpenFile() {
+    ~FileCloser() {
         if (file != HFILE_ERROR)
             _lclose(file);
     }
@@ -48,7 +48,7 @@ HBITMAP GfxLoadBitmapFile(const WCHAR* path, LONG* width, LONG* height) {
         *width = 0;
     if (height)
         *height = 0;
-    OpenFile opened;
+    FileCloser opened;
     if (!ResOpenBitmapFile(path, &opened.file))
         return nullptr;
     const LONG fileSize = _llseek(opened.file, 0, 2);

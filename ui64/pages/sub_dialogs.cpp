@@ -120,7 +120,7 @@ bool PrinterDataText(SettingsContext* ctx, const WCHAR* name, WCHAR* text, DWORD
                      bool write) {
     HANDLE printer = nullptr;
     const WCHAR* printerName = EnvGetPrinterName(ctx);
-    if (!printerName || !OpenPrinterW(printerName, &printer, nullptr))
+    if (!printerName || !OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr))
         return false;
     bool done = false;
     if (write)
