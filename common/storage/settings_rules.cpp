@@ -299,9 +299,13 @@ int SetFileCompareVersions(DWORD stored, DWORD current) {
 int SetFileCheckDevmodeVersion(const void* devmode) {
     if (!devmode)
         return -1;
+    constexpr WORD kVersionAt = 137; // in the private part
     const auto* bytes = static_cast<const BYTE*>(devmode);
     const WORD size = LoadLe16(bytes + kDmoSize);
-    const DWORD stored = LoadLe32(bytes + size + 137);
+    // A private part too short to hold the version (an older driver's, or none) has none.
+    if (LoadLe16(bytes + kDmoDriverExtra) < kVersionAt + sizeof(DWORD))
+        return -1;
+    const DWORD stored = LoadLe32(bytes + size + kVersionAt);
     return SetFileCompareVersions(stored, templateVersion(kModelPrivateVersion));
 }
 

@@ -184,4 +184,19 @@ TEST_F(ConvertTest, UpgradeRefreshesTheListsAndTheModelDatabase) {
     }
 }
 
+TEST_F(ConvertTest, APublicOnlyDeviceModeHasNoVersionToUpgrade) {
+    const std::vector<BYTE> installed = InstallDriverDefault();
+    const AsAdministrator administrator; // the spooler converting an older driver's device mode
+    WritePrivateProfileStringW(printerName.c_str(), u"PresetRefresh", u"0", kSharedIni);
+    // The public part alone, in a buffer of its size: the private version is not there to read.
+    std::vector<BYTE> in(installed.begin(), installed.begin() + 220);
+    reinterpret_cast<DEVMODEW*>(in.data())->dmDriverExtra = 0;
+    std::vector<BYTE> out(installed);
+    LONG size = 1236;
+    ASSERT_TRUE(Convert(printerName, reinterpret_cast<DEVMODEW*>(in.data()),
+                        reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT));
+    EXPECT_EQ(size, 1236);
+    EXPECT_EQ(Value(kSharedIni, printerName.c_str(), u"PresetRefresh"), u"0");
+}
+
 } // namespace
