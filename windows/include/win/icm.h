@@ -1,4 +1,6 @@
-// The Windows build: the platform's own API surface (win/windows.h).
+// Colour management in the Windows build: the platform's own header.
 #pragma once
 
 #include "win/windows.h"
+
+#include <icm.h>

@@ -1,4 +1,7 @@
-// The Windows build: the platform's own API surface (win/windows.h).
+// Visual styles in the Windows build: the platform's own headers.
 #pragma once
 
 #include "win/windows.h"
+
+#include <uxtheme.h>
+#include <vssym32.h>
