@@ -1,0 +1,66 @@
+// The user's colour profiles as a user meets them on a freshly installed printer: the colour
+// matching page of the user's own quality set, its Add button and the profile dialog, the
+// profile listed and chosen, and what OK stores; the list refuses a profile past its limit.
+#include "tests/pages/sheet_world.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kColourMatchingMode = 561; // rdmColorMatchingMode in the device mode
+constexpr char16_t kSettingsIni[] = u"C:\\_qorv\\qorvdrv.ini";
+
+// Opens the colour matching page of the user's first quality set and adds a profile there.
+std::string AddProfile(const std::string& name, const std::string& path) {
+    return "click 2827\ntype 2823 " + name + "\ntype 2825 " + path + "\nok\n";
+}
+const char kToColourMatching[] = "page 1006\ncheck 2133 on\nclick 2136\npage 4010\n";
+
+std::u16string Stored(const char16_t* section, const char16_t* key) {
+    WCHAR text[300] = {};
+    GetPrivateProfileStringW(section, key, u"", text, 300, kSettingsIni);
+    return text;
+}
+
+TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    const std::string script = std::string(kToColourMatching) +
+                               AddProfile("Photo", "C:\\icc\\photo.qcm") +
+                               "assert 2256 Photo\nok\nok\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK);
+    EXPECT_EQ(out[kColourMatchingMode], 200); // the first of the user's profiles
+    EXPECT_EQ(Stored(u"us", u"CmmCount"), u"1");
+    EXPECT_EQ(Stored(u"ColorMatching0us", u"rdmColorMatchingMode"), u"Photo");
+    EXPECT_EQ(Stored(u"ColorMatching0us", u"wdmColorProfilePath"), u"C:\\icc\\photo.qcm");
+}
+
+TEST_F(SheetTest, TheProfileListIsFullAtItsLimit) {
+    // Fifteen profiles of the user's already: the sixteenth is the last one taken.
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    RunDocumentSheet("cancel\n", reinterpret_cast<DEVMODEW*>(out.data()),
+                     reinterpret_cast<DEVMODEW*>(in.data()));
+    for (int n = 0; n < 15; ++n) {
+        const std::u16string section =
+            u"ColorMatching" + qorv::MachineUtf16(std::to_string(n)) + u"us";
+        WritePrivateProfileStringW(section.c_str(), u"rdmColorMatchingMode", u"Earlier",
+                                   kSettingsIni);
+    }
+    WritePrivateProfileStringW(u"us", u"CmmCount", u"15", kSettingsIni);
+    const std::string script = std::string(kToColourMatching) +
+                               AddProfile("Last", "C:\\icc\\last.qcm") + "assert 2256 Last\n" +
+                               AddProfile("Beyond", "C:\\icc\\beyond.qcm") +
+                               "expect box 10079 -> ok\nok\nok\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK);
+    EXPECT_EQ(Stored(u"us", u"CmmCount"), u"16");
+    EXPECT_EQ(Stored(u"ColorMatching15us", u"rdmColorMatchingMode"), u"Last");
+    EXPECT_EQ(Stored(u"ColorMatching16us", u"rdmColorMatchingMode"), u"");
+}
+
+} // namespace
