@@ -10,7 +10,8 @@
 // monochrome's colour mode and the resolution lock's other resolution; text as glyph bitmaps;
 // the resolution code's rule setting the resolution keys, and the job header's resolution taken
 // from them; the print modes and the user's quality sets, and the radio buttons' option values
-// as their control ids; the user's colour profiles among the colour matching modes).
+// as their control ids; the user's colour profiles among the colour matching modes; the tray
+// names and extensions opened from their buttons).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // defaults button), and the printer data OK stores: one table of cases, each its own sheet.
 #include "tests/pages/sheet_world.h"
 
+#include "win/wincrypt.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -53,12 +55,16 @@ const Case kCases[] = {
     {"select 2617 2048MB\nclick 2176", u"RAM", {0, 4, 0, 0}},
     {"key 2164 down\nkey 2164 space\nclick 2176", u"BankTray", kOff},
     {"select 2168 Letter\nclick 2176", u"Tray1Paper", {9, 0}},
-    // User code (1008).
+    // The extensions (3206) show what is installed with the printer; the sheet goes on.
+    {"click 3206\nassert 3208 visible\nok\nselect 2617 2048MB", u"RAM", {0, 8, 0, 0}},
+    // User code (1008): the code the printer's users take when the server provides it.
     {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
     {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},
-    // Tray names (1015).
+    {"page 1008\ncheck 2367 on\ntype 2370 1234", u"UserCode", {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
+    // Tray names (1015), on their page and from the advanced page's button (2992).
     {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead")},
     {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
+    {"page 4019\nclick 2992\ntype 2195 Envelopes\nok", u"Tray2", Name17("Envelopes")},
     // Advanced (4019).
     {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},
     {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn},
@@ -96,6 +102,9 @@ const Case kCases[] = {
     {"page 4019\nclick 3140\ncheck 3141 on\nok\nexpect box 12034 -> cancel\ncancel",
      u"rdmLock000InfoBit",
      {0x00}},
+    // The network key (2988), confirmed in its own dialog; kept sealed (below).
+    {"page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\nok\ntype 2999 Key-1234",
+     u"AuthenticationSecureMode", kOn},
 };
 
 const std::pair<const char16_t*, std::vector<BYTE>> kInstalled[] = {
@@ -140,6 +149,54 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
     for (const char* name :
          {"|Duplex unit|", "|Paper bank|", "|Large-capacity tray|", "|Finisher|", "|Hard disk|"})
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
+}
+
+// The network key the job-control plug-in keeps for the printer, unsealed ("?" when it is
+// kept in the clear or cannot be unsealed).
+std::u16string PluginNetworkKey(const std::u16string& printer) {
+    WCHAR kept[512] = {};
+    GetPrivateProfileStringW(printer.c_str(), u"11", u"", kept, 512,
+                             u"C:\\QorvStandIn\\jobcontrol.ini");
+    const std::u16string text(kept);
+    if (text.empty())
+        return text;
+    if (text.rfind(u"sealed:", 0) != 0)
+        return u"?";
+    std::vector<BYTE> bytes;
+    for (size_t i = 7; i + 1 < text.size(); i += 2)
+        bytes.push_back(
+            static_cast<BYTE>(std::stoi(qorv::MachineUtf8(text.substr(i, 2)), nullptr, 16)));
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()}, out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return u"?";
+    std::u16string key(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
+    LocalFree(out.pbData);
+    return key;
+}
+
+// The network key reaches the job-control plug-in sealed, only once its confirmation matches and
+// only while authentication asks for it, and is never written in the clear.
+TEST_F(SheetTest, TheNetworkKeyIsKeptSealedAndNeverInTheClear) {
+    const AsAdministrator administrator;
+    const std::string on = "page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\n";
+    const struct {
+        std::string script;
+        std::u16string kept;
+    } cases[] = {
+        // The first sheet of a printer says that it refreshed the favourites.
+        {"expect box 7004 -> ok\n" + on + "ok\ntype 2999 Key-1234\nok\n", u"Key-1234"},
+        {on + "ok\ntype 2999 Key-9999\nok\nexpect box 12014 -> ok\ncancel\n", u""},
+        {on + "check 2985 off\nok\n", u""},
+    };
+    for (const auto& c : cases) {
+        WritePrivateProfileStringW(printerName.c_str(), u"11", nullptr,
+                                   u"C:\\QorvStandIn\\jobcontrol.ini");
+        RunDeviceSheet(c.script);
+        EXPECT_EQ(PluginNetworkKey(printerName), c.kept) << c.script;
+        EXPECT_FALSE(RootHolds(root, "Key-1234")) << c.script;
+        EXPECT_FALSE(RootHolds(root, "Key-9999")) << c.script;
+    }
 }
 
 } // namespace

@@ -278,6 +278,8 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         StateStoreCallSrc(ctx, 1);
         StateStorePropertyType(ctx, 1);
         StateStoreNoPermission(ctx, noPermission ? 1 : 0);
+        // The user code the printer gives its users when the server provides it.
+        StoreLoadPrinterDataItem(ctx->printer, ctx, ItemFind(ctx, Key::rdmUserCode), 0, nullptr);
     }
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
     UiSheetState* sheet = UiSheet(ctx);

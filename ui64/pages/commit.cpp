@@ -11,6 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/document_properties.h"
 #include "ui64/framework/user_code.h"
 #include "ui64/framework/driver_facts.h"
@@ -24,6 +25,7 @@ constexpr DWORD kMaskAll = 14495;
 constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
 constexpr int kNetworkKeyControl = 2988;
+constexpr DWORD kNetworkKeyState = 4;
 
 void EmptyKey(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
@@ -32,10 +34,10 @@ void EmptyKey(SettingsContext* ctx, unsigned key) {
         ItemSetString(ctx, item, W(""));
 }
 
-// The device sheet's values of the job-control plug-in: the network key is kept only when the
-// secure authentication mode says so.
+// The device sheet's values of the job-control plug-in: the network key is kept only while
+// authentication and its secure mode are both on and a key is given.
 void PushDeviceJobValues(SettingsContext* ctx) {
-    const bool keepKey = ItemGetValue(ctx, Key::rdmPrnFuncAuthenticationSecureMode, nullptr) != 0;
+    const bool keepKey = (UserCodeState(ctx, kNetworkKeyState) & kNetworkKeyState) != 0;
     PluginJcOpen(ctx);
     if (!keepKey) {
         EmptyKey(ctx, Key::wdmAuthenticationNetworkKey);
@@ -109,6 +111,8 @@ int PageCommitDeviceSettings(SettingsContext* ctx) {
 
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
     UserCodeSaveWithProvider(ctx);
+    // The user code of the printer's page, which its users take when the server provides it.
+    StoreSavePrinterDataItem(ctx->printer, ctx, ItemFind(ctx, Key::rdmUserCode));
     if (ctx->devmode)
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
     StoreSaveDeviceSettings(ctx->printer, ctx);

@@ -5,6 +5,7 @@
 #include "ui64/pages/pages.h"
 
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/mod_job.h"
 #include "ui64/pages/mod_lock.h"
 
 #include "ui64/modules/ui_modules.h"
@@ -29,6 +30,8 @@ constexpr unsigned kEventHiddenFunction = 14;
 constexpr unsigned kBroadcastApply = 326;
 constexpr DWORD kChangeRegistrationSheet = 0x800000;
 constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0x10;
+constexpr unsigned kPageAdvanced = 4019;
+constexpr DWORD kChangeNetworkKeyEdited = 0x400000;
 constexpr int kPageCustomSizes = 1017;
 constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
 
@@ -136,6 +139,20 @@ INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD
     return 1;
 }
 
+// The device sheet stores everything when its first page applies, before the advanced page
+// has its own apply: a network key typed there is confirmed first, so that one whose
+// confirmation fails or is cancelled is never stored. True when the apply must stop.
+bool NetworkKeyRefused(SettingsContext* ctx, OptionGroup* first) {
+    OptionGroup* advanced = ItemFindGroup(ctx, kPageAdvanced);
+    if (!advanced || advanced == first || !advanced->window ||
+        !(ItemGetChangeFlags(ctx) & kChangeNetworkKeyEdited))
+        return false;
+    SetWindowLongPtrW(advanced->window, DWLP_MSGRESULT, PSNRET_NOERROR);
+    NMHDR apply{GetParent(advanced->window), 0, static_cast<UINT>(PSN_APPLY)};
+    ModJobPageMessage(ctx, advanced, nullptr, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    return GetWindowLongPtrW(advanced->window, DWLP_MSGRESULT) == PSNRET_INVALID_NOCHANGEPAGE;
+}
+
 INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     PageUiState* ui = UiPages(ctx);
     ui->applying = 1;
@@ -163,6 +180,11 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
                          ((group->flags & kPageRegistration) &&
                           ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
     if (commits && group->groupId == ui->firstPageId) {
+        if (device && NetworkKeyRefused(ctx, group)) {
+            SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+            ui->applying = 0;
+            return 1;
+        }
         const bool lockPending = device && ModLockApplyPending(ctx);
         if (document && ModelTestFeature(ctx, 2))
             CtxBroadcastModules(ctx, kBroadcastApply);
