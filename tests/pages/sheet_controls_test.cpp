@@ -123,6 +123,8 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on", kUserSet, 32},
     {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34},
     {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
+    // The set edited in the user quality dialog stays chosen.
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok", kUserSet, 33},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},

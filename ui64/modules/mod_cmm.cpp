@@ -33,6 +33,7 @@ constexpr unsigned kSelector = 2256, kIntent = 2574, kSample = 2249, kNameField 
 constexpr unsigned kModeChoice = 2632, kDensityChoice = 3029;
 constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136;
 constexpr int kFirstProfileOption = 565;
+constexpr uint64_t kFirstQualitySetOption = 135;
 constexpr uint64_t kFirstProfileValue = 200;
 constexpr DWORD kChangeNewEntry = 0x10000000;
 constexpr uint16_t kMsgNotAProfile = 10077, kMsgProfilesFull = 10079;
@@ -270,11 +271,10 @@ int QualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
         PageControlCommand(ctx, page, control, wParam, lParam);
         if (ctx->work->uiApplied) {
             Run(ctx, 1);
-            const auto t =
-                static_cast<int64_t>(ItemGetValue(ctx, Key::wdmUserSetType, nullptr) & 0xFFFF);
+            // The list stays on the set just edited, whose name is stored with it.
             if (GroupMember* l = ModControl(ctx, page, kUserList))
-                ItemMemberSetValue(ctx, l, static_cast<uint64_t>(t - 6002));
-            ListStoreQualityText(ctx, static_cast<int>(t - 6137));
+                ItemMemberSetValue(ctx, l, kFirstQualitySetOption + static_cast<uint64_t>(p));
+            ListStoreQualityText(ctx, static_cast<int>(p));
             if (list)
                 InvalidateRect(list, nullptr, TRUE);
         }
