@@ -50,11 +50,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 64796, 0x01d8d5efd9db9f5cull},
-    {"QK7600ZP.QDF", 1, 57108, 0x56d48b1f44ca3e97ull},
-    {"QK7700ZP.QDF", 7, 189728, 0xe33661f7ba7ad26aull},
-    {"QK7600ZP.QDF", 7, 158116, 0xe0847b5a1f3e79b1ull},
-    {"QK7700ZP.QDF", 100, 2123756, 0x4296f7af604b1614ull},
+    {"QK7700ZP.QDF", 1, 65516, 0x0b0454ee2e5b10d9ull},
+    {"QK7600ZP.QDF", 1, 57444, 0x15e4b5877ae045afull},
+    {"QK7700ZP.QDF", 7, 191888, 0xe9a40013de3804d0ull},
+    {"QK7600ZP.QDF", 7, 159892, 0x40d8f44665d5036full},
+    {"QK7700ZP.QDF", 100, 2148236, 0xb7efe5396649fef8ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
