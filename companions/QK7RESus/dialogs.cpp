@@ -21,8 +21,8 @@ namespace {
 // Styles the stand-in's header leaves out.
 constexpr unsigned kPreview = 2039;
 constexpr uint32_t kSsCenter = 0x1, kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC,
-                   kBsMultiLine = 0x2000, kWsVScroll = 0x00200000, kEsMultiLine = 0x4,
-                   kEsReadOnly = 0x800;
+                   kBsMultiLine = 0x2000, kWsVScroll = 0x00200000, kWsHScroll = 0x00100000,
+                   kEsMultiLine = 0x4, kEsReadOnly = 0x800;
 
 struct Member {
     unsigned controlId;
@@ -121,17 +121,18 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
         return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | kWsVScroll | tab};
     case 47:
     case 49: {
-        // The picture lists show their pictures side by side.
+        // The picture lists show their pictures side by side, scrolled sideways.
         static constexpr unsigned kPictureLists[] = {2085, 2466, 2087, 2467, 2100,
                                                      2476, 2102, 2477, 2895};
         const bool pictures = std::find(std::begin(kPictureLists), std::end(kPictureLists),
                                         m.controlId) != std::end(kPictureLists);
-        return {0x83, static_cast<uint32_t>(LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED |
-                                            WS_BORDER | tab | (pictures ? LBS_MULTICOLUMN : 0))};
+        return {0x83,
+                static_cast<uint32_t>(LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER |
+                                      tab | (pictures ? LBS_MULTICOLUMN | kWsHScroll : 0))};
     }
     case 50: // the favourites: a row of cells, each a preview with its name
         return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN |
-                          WS_BORDER | tab};
+                          kWsHScroll | WS_BORDER | tab};
     case 43:
         return {0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | kWsVScroll | tab};
     case 48:

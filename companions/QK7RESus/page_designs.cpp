@@ -12,7 +12,7 @@ const PageDesign kDesigns[] = {
     {1001, R"(page 1001 "Basic" sheet
 col 7 146
 group 0 "Favourites"
-list 2001 70
+list 2001 78
 labelw 30
 row 2005 "Name:" 2408
 buttons 2003 "Change..." 2002 "Manage..."
@@ -130,18 +130,17 @@ check 2928 "Protect"
 gap 6
 button 2929 "Settings..." w=54 right
 end
-hide 2424 2425 2426 2427 2428
-col 123 182 26
+hide 2424 2425 2426 2427 2428 2403
+col 123 182 23
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
 checks 2900 "Repeat the page" 2084 "Draw borders"
-list 2085 52
+list 2085 60
 same 2466
-text 2403 ""
 end
 group 0 "2-sided printing"
 checkrow 2086 "Print on both sides" 2404 w=84
-list 2087 34
+list 2087 44
 same 2467
 end
 group 0 "Margins"
@@ -435,7 +434,7 @@ end
     // The dialogs.
     {1007, R"(page 1007 "Favourites Maintenance"
 col 7 220
-list 2139 70
+list 2139 78
 labelw 40
 row 2147 "Name:" 2145
 stack 0 "Comment:" 2146 h=24

@@ -238,8 +238,8 @@ void PaintStatic(const RasterTarget& t, Wnd* w) {
     case SS_BITMAP: {
         // The picture's own pixels are the program's to draw; the place it takes is marked.
         RasterFill(t, c, Sys(COLOR_BTNFACE));
-        if (const RasterImage* image = type == SS_BITMAP && w->image ? PlatBitmapImage(w->image)
-                                                                      : nullptr) {
+        if (const RasterImage* image =
+                type == SS_BITMAP && w->image ? PlatBitmapImage(w->image) : nullptr) {
             // The bitmap its template names, at the top left or centred.
             const int iw = image->width, ih = image->height;
             const bool centre = (w->style & kSsCenterImage) != 0;
@@ -339,12 +339,12 @@ RECT EditTextRect(const Wnd* w) {
     return RECT{c.left + 2, c.top + 1, c.right - 2, c.bottom - 1};
 }
 
-// The rows of a list box from its first, the selected one highlighted.
+// The rows of a list box from the first in view, the selected one highlighted.
 void PaintListRows(const RasterTarget& t, Wnd* w, const RECT& inner) {
     const int h = WinItemHeight(w);
     const RasterTarget rows = RasterNarrow(t, inner);
-    for (size_t i = 0; i < w->entries.size(); ++i) {
-        const int top = inner.top + static_cast<int>(i) * h;
+    for (size_t i = static_cast<size_t>(std::max(0, w->topIndex)); i < w->entries.size(); ++i) {
+        const int top = inner.top + (static_cast<int>(i) - w->topIndex) * h;
         if (top >= inner.bottom)
             break;
         RECT row{inner.left, top, inner.right, top + h};
@@ -402,36 +402,49 @@ void PaintCombo(const RasterTarget& t, Wnd* w, bool after) {
     ArrowButton(t, button, 'd', !Disabled(w));
 }
 
-void PaintScrollBar(const RasterTarget& t, Wnd* w) {
-    const RECT c = Client(w);
-    const bool vertical = (w->style & SBS_VERT) != 0;
-    const int length = vertical ? c.bottom : c.right;
-    const int thick = vertical ? c.right : c.bottom;
-    const int arrow = std::min(kScrollArrow, length / 2);
-    RasterFill(t, c, 0xE0E0E0);
-    const bool enabled = !Disabled(w);
-    if (vertical) {
-        ArrowButton(t, RECT{0, 0, thick, arrow}, 'u', enabled && !(w->arrowsDisabled & 1));
-        ArrowButton(t, RECT{0, length - arrow, thick, length}, 'd',
-                    enabled && !(w->arrowsDisabled & 2));
-    } else {
-        ArrowButton(t, RECT{0, 0, arrow, thick}, 'l', enabled && !(w->arrowsDisabled & 1));
-        ArrowButton(t, RECT{length - arrow, 0, length, thick}, 'r',
-                    enabled && !(w->arrowsDisabled & 2));
-    }
-    const int track = length - 2 * arrow;
-    const int span = std::max(1, w->rangeMax - w->rangeMin + 1);
-    const int thumb =
-        std::max(8, w->pageSize ? static_cast<int>(track * static_cast<int64_t>(w->pageSize) / span)
-                                : std::min(track, kScrollArrow));
-    if (!enabled || track <= thumb)
-        return;
-    const int room = std::max(1, span - std::max<int>(1, static_cast<int>(w->pageSize)));
-    const int at = arrow + static_cast<int>(static_cast<int64_t>(track - thumb) *
-                                            std::clamp(w->pos - w->rangeMin, 0, room) / room);
-    const RECT r = vertical ? RECT{0, at, thick, at + thumb} : RECT{at, 0, at + thumb, thick};
+// The track of a scroll bar: the classic dither of the face and highlight colours.
+void Track(const RasterTarget& t, const RECT& r) {
     RasterFill(t, r, Sys(COLOR_BTNFACE));
-    RasterEdge(t, r, true);
+    const COLORREF light = Sys(COLOR_BTNHIGHLIGHT);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left + ((y - r.top) & 1); x < r.right; x += 2)
+            RasterFill(t, RECT{x, y, x + 1, y + 1}, light);
+}
+
+// A classic scroll bar in `r`: its arrow buttons at the ends, the track between them and the
+// thumb, as long as the page is of the range, where the position puts it (none when all of
+// the range is in view or the bar is disabled).
+void PaintBar(const RasterTarget& t, const RECT& r, bool vertical, int min, int max, UINT page,
+              int pos, bool enabled, UINT arrowsDisabled) {
+    const int length = vertical ? r.bottom - r.top : r.right - r.left;
+    if (length <= 0 || r.right <= r.left || r.bottom <= r.top)
+        return;
+    int arrow = 0, at = 0, thumb = 0;
+    WinBarThumb(length, min, max, page, pos, &arrow, &at, &thumb);
+    Track(t, r);
+    const bool scrolls = enabled && thumb > 0;
+    if (vertical) {
+        ArrowButton(t, RECT{r.left, r.top, r.right, r.top + arrow}, 'u',
+                    scrolls && !(arrowsDisabled & ESB_DISABLE_LTUP));
+        ArrowButton(t, RECT{r.left, r.bottom - arrow, r.right, r.bottom}, 'd',
+                    scrolls && !(arrowsDisabled & ESB_DISABLE_RTDN));
+    } else {
+        ArrowButton(t, RECT{r.left, r.top, r.left + arrow, r.bottom}, 'l',
+                    scrolls && !(arrowsDisabled & ESB_DISABLE_LTUP));
+        ArrowButton(t, RECT{r.right - arrow, r.top, r.right, r.bottom}, 'r',
+                    scrolls && !(arrowsDisabled & ESB_DISABLE_RTDN));
+    }
+    if (!scrolls)
+        return;
+    const RECT box = vertical ? RECT{r.left, r.top + at, r.right, r.top + at + thumb}
+                              : RECT{r.left + at, r.top, r.left + at + thumb, r.bottom};
+    RasterFill(t, box, Sys(COLOR_BTNFACE));
+    RasterEdge(t, box, true);
+}
+
+void PaintScrollBar(const RasterTarget& t, Wnd* w) {
+    PaintBar(t, Client(w), (w->style & SBS_VERT) != 0, w->rangeMin, w->rangeMax, w->pageSize,
+             w->pos, !Disabled(w), w->arrowsDisabled);
 }
 
 void PaintTrackbar(const RasterTarget& t, Wnd* w) {
@@ -655,6 +668,23 @@ int WinEditVisibleLines(const Wnd* w) {
                     static_cast<int>((area.bottom - area.top) / RasterTextSize(w->font, u"Ag").cy));
 }
 
+void WinPaintBars(Wnd* w, HDC dc) {
+    const RasterTarget t = PaintRasterOf(dc);
+    if (!t || !w || (!w->bars[SB_HORZ].shown && !w->bars[SB_VERT].shown))
+        return;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        const Wnd::Bar& b = w->bars[bar];
+        if (b.shown)
+            PaintBar(t, WinBarRect(w, bar), bar == SB_VERT, b.min, b.max, b.page, b.pos,
+                     !Disabled(w), 0);
+    }
+    // The corner between two bars.
+    if (w->bars[SB_HORZ].shown && w->bars[SB_VERT].shown) {
+        const RECT h = WinBarRect(w, SB_HORZ), v = WinBarRect(w, SB_VERT);
+        RasterFill(t, RECT{v.left, h.top, v.right, h.bottom}, Sys(COLOR_BTNFACE));
+    }
+}
+
 bool WinPaintClassic(Wnd* w, HDC dc, bool after) {
     const RasterTarget t = PaintRasterOf(dc);
     if (!t || !w)
@@ -671,7 +701,11 @@ bool WinPaintClassic(Wnd* w, HDC dc, bool after) {
             PaintEdit(t, w);
     } else if (PlatEqualNoCase(c, u"ListBox")) {
         if (!after) {
-            const RECT inner = Field(t, Client(w), Disabled(w));
+            // The field takes the whole window; the rows its client area, beside the bars.
+            RECT inner = Field(t, Client(w), Disabled(w));
+            const SIZE client = WinClientSize(w);
+            inner.right = std::min<LONG>(inner.right, client.cx);
+            inner.bottom = std::min<LONG>(inner.bottom, client.cy);
             if (!(w->style & LBS_OWNERDRAWFIXED))
                 PaintListRows(t, w, inner);
         } else {

@@ -37,6 +37,13 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
         const int shown = ctlType == ODT_COMBOBOX ? (w->cursel >= 0 ? 1 : 0) : count;
         for (int i = 0; i < shown; ++i) {
             const int item = ctlType == ODT_COMBOBOX ? w->cursel : i;
+            // A list box draws the entries in view only.
+            if (ctlType == ODT_LISTBOX) {
+                const RECT r = WinListItemRect(w, i);
+                if (r.right <= 0 || r.bottom <= 0 || r.left >= client.right ||
+                    r.top >= client.bottom)
+                    continue;
+            }
             DRAWITEMSTRUCT di{};
             di.CtlType = ctlType;
             di.CtlID = static_cast<UINT>(w->id);
@@ -524,45 +531,160 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+namespace {
+
+// The list box's selection moved to `row` by the user: brought into view and reported.
+void ListSelect(Wnd* w, int row) {
+    WinListShow(w, row);
+    if (row == w->cursel)
+        return;
+    w->cursel = row;
+    w->needsPaint = true;
+    if (w->style & LBS_NOTIFY)
+        WinNotifyParent(w, LBN_SELCHANGE);
+}
+
+// A list box's own scroll bar moved: by a line (an entry, or a column of a multi-column list),
+// a page of them, to an end, or to the thumb's position.
+void ListScroll(Wnd* w, WPARAM wParam) {
+    const bool multi = (w->style & LBS_MULTICOLUMN) != 0;
+    const int rows = WinListRows(w);
+    const int line = multi ? rows : 1;
+    const int page = multi ? WinListColumnsShown(w) * rows : rows;
+    const int count = static_cast<int>(w->entries.size());
+    int top = w->topIndex;
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+        top -= line;
+        break;
+    case SB_LINEDOWN:
+        top += line;
+        break;
+    case SB_PAGEUP:
+        top -= page;
+        break;
+    case SB_PAGEDOWN:
+        top += page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        top = static_cast<int16_t>(HIWORD(wParam)) * line;
+        break;
+    case SB_TOP:
+        top = 0;
+        break;
+    case SB_BOTTOM:
+        top = count;
+        break;
+    default:
+        return;
+    }
+    WinListSetTop(w, top);
+}
+
+} // namespace
+
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Wnd* w = WinFind(window);
     if (!w)
         return 0;
-    if (message == WM_CREATE && IsOwnerDrawList(w))
-        MeasureItems(w, ODT_LISTBOX);
-    if (message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT)
-        return ListMessage(w, message, wParam, lParam, false);
+    if (message == WM_CREATE) {
+        // Its scroll bars show only while its entries do not fit.
+        w->barsWanted = w->style & (WS_HSCROLL | WS_VSCROLL);
+        w->style &= ~static_cast<DWORD>(WS_HSCROLL | WS_VSCROLL);
+        if (IsOwnerDrawList(w))
+            MeasureItems(w, ODT_LISTBOX);
+        if ((w = WinFind(window, false)))
+            WinListUpdateBars(w);
+        return 0;
+    }
     switch (message) {
+    case LB_GETTOPINDEX:
+        return w->topIndex;
+    case LB_SETTOPINDEX: {
+        const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+        if (index < 0 || index >= static_cast<int>(w->entries.size()))
+            return LB_ERR;
+        WinListSetTop(w, index);
+        return 0;
+    }
+    default:
+        break;
+    }
+    if (message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT) {
+        const LRESULT r = ListMessage(w, message, wParam, lParam, false);
+        switch (message) {
+        case LB_RESETCONTENT:
+            w->topIndex = 0;
+            WinListUpdateBars(w);
+            break;
+        case LB_ADDSTRING:
+        case LB_INSERTSTRING:
+        case LB_DELETESTRING:
+        case LB_SETCOLUMNWIDTH:
+            WinListUpdateBars(w);
+            break;
+        case LB_SETCURSEL:
+            // The program's choice is brought into view, as the user's is.
+            WinListShow(w, w->cursel);
+            break;
+        default:
+            break;
+        }
+        return r;
+    }
+    switch (message) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        // Its own bar: horizontal for a multi-column list, vertical for a single column.
+        if (!lParam && (message == WM_HSCROLL) == ((w->style & LBS_MULTICOLUMN) != 0))
+            ListScroll(w, wParam);
+        return 0;
     case WM_LBUTTONDOWN: {
         if (w->style & WS_DISABLED)
             return 0;
         SetFocus(window);
+        if (!(w = WinFind(window, false)))
+            return 0;
         const int row = WinListItemAt(
             w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
-        if (row >= 0 && row != w->cursel) {
-            w->cursel = row;
-            w->needsPaint = true;
-            if (w->style & LBS_NOTIFY)
-                WinNotifyParent(w, LBN_SELCHANGE);
-        }
+        if (row >= 0)
+            ListSelect(w, row);
         return 0;
     }
     case WM_KEYDOWN: {
-        // The arrow keys move the selection a row at a time (from none to the first).
-        if ((w->style & WS_DISABLED) || (wParam != VK_UP && wParam != VK_DOWN))
-            return 0;
+        // The arrow keys move the selection an entry at a time (from none to the first); in
+        // a multi-column list left and right move it a column where there is one, and Home
+        // and End to the ends.
         const int count = static_cast<int>(w->entries.size());
-        if (count == 0)
+        if ((w->style & WS_DISABLED) || count == 0)
             return 0;
-        const int row = w->cursel < 0     ? 0
-                        : wParam == VK_UP ? std::max(w->cursel - 1, 0)
-                                          : std::min(w->cursel + 1, count - 1);
-        if (row != w->cursel) {
-            w->cursel = row;
-            w->needsPaint = true;
-            if (w->style & LBS_NOTIFY)
-                WinNotifyParent(w, LBN_SELCHANGE);
+        const int step = (w->style & LBS_MULTICOLUMN) ? WinListRows(w) : 1;
+        const int at = w->cursel;
+        int row = -1;
+        switch (wParam) {
+        case VK_UP:
+            row = at < 0 ? 0 : at - 1;
+            break;
+        case VK_DOWN:
+            row = at < 0 ? 0 : at + 1;
+            break;
+        case VK_LEFT:
+            row = at < 0 ? 0 : at >= step ? at - step : at;
+            break;
+        case VK_RIGHT:
+            row = at < 0 ? 0 : at + step < count ? at + step : at;
+            break;
+        case VK_HOME:
+            row = 0;
+            break;
+        case VK_END:
+            row = count - 1;
+            break;
+        default:
+            return 0;
         }
+        ListSelect(w, std::clamp(row, 0, count - 1));
         return 0;
     }
     case WM_PAINT:

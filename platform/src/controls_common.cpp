@@ -58,38 +58,106 @@ int WinItemHeight(const Wnd* w) {
 }
 
 namespace {
-// The client size of a list box, and how many rows a column of a multi-column one holds.
-SIZE ListClient(const Wnd* w) {
-    RECT client{};
-    GetClientRect(w->self, &client);
-    return SIZE{client.right, client.bottom};
+bool MultiColumn(const Wnd* w) {
+    return (w->style & LBS_MULTICOLUMN) != 0;
 }
-int RowsPerColumn(const Wnd* w, const SIZE& client) {
-    return (w->style & LBS_MULTICOLUMN) ? std::max<int>(1, client.cy / WinItemHeight(w)) : 0;
+int ColumnWidth(const Wnd* w) {
+    return std::max<int>(1, w->columnWidth > 0 ? w->columnWidth : WinClientSize(w).cx);
+}
+// The highest top index: the last entries fill the view.
+int MaxTop(const Wnd* w) {
+    const int count = static_cast<int>(w->entries.size()), rows = WinListRows(w);
+    if (!MultiColumn(w))
+        return std::max(0, count - rows);
+    const int columns = (count + rows - 1) / rows;
+    return std::max(0, columns - WinListColumnsShown(w)) * rows;
+}
+int ClampTop(const Wnd* w, int top) {
+    top = std::clamp(top, 0, MaxTop(w));
+    return MultiColumn(w) ? top - top % WinListRows(w) : top;
 }
 } // namespace
 
+int WinListRows(const Wnd* w) {
+    return std::max<int>(1, WinClientSize(w).cy / WinItemHeight(w));
+}
+
+int WinListColumnsShown(const Wnd* w) {
+    return MultiColumn(w) ? std::max<int>(1, WinClientSize(w).cx / ColumnWidth(w)) : 1;
+}
+
+void WinListUpdateBars(Wnd* w) {
+    // A bar shown or hidden changes the room for the entries, and so the other's range.
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool wasH = w->bars[SB_HORZ].shown, wasV = w->bars[SB_VERT].shown;
+        const int count = static_cast<int>(w->entries.size()), rows = WinListRows(w);
+        w->topIndex = ClampTop(w, w->topIndex);
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+        if (w->style & LBS_DISABLENOSCROLL)
+            si.fMask |= SIF_DISABLENOSCROLL;
+        // A multi-column list scrolls by columns, a single column by entries.
+        const bool multi = MultiColumn(w);
+        si.nMax = std::max(0, multi ? (count - 1) / rows : count - 1);
+        si.nPos = multi ? w->topIndex / rows : w->topIndex;
+        si.nPage = static_cast<UINT>(multi ? WinListColumnsShown(w) : rows);
+        const int bar = multi ? SB_HORZ : SB_VERT;
+        if (w->barsWanted & (multi ? WS_HSCROLL : WS_VSCROLL))
+            SetScrollInfo(w->self, bar, &si, TRUE);
+        if (w->bars[SB_HORZ].shown == wasH && w->bars[SB_VERT].shown == wasV)
+            break;
+    }
+    w->topIndex = ClampTop(w, w->topIndex);
+}
+
+void WinListSetTop(Wnd* w, int top) {
+    top = ClampTop(w, top);
+    if (top != w->topIndex) {
+        w->topIndex = top;
+        w->needsPaint = true;
+    }
+    WinListUpdateBars(w);
+}
+
+void WinListShow(Wnd* w, int index) {
+    if (index < 0 || index >= static_cast<int>(w->entries.size()))
+        return;
+    const int rows = WinListRows(w);
+    int top = w->topIndex;
+    if (MultiColumn(w)) {
+        const int first = top / rows, column = index / rows, shown = WinListColumnsShown(w);
+        if (column < first)
+            top = column * rows;
+        else if (column >= first + shown)
+            top = (column - shown + 1) * rows;
+    } else if (index < top) {
+        top = index;
+    } else if (index >= top + rows) {
+        top = index - rows + 1;
+    }
+    WinListSetTop(w, top);
+}
+
 RECT WinListItemRect(const Wnd* w, int index) {
-    const SIZE client = ListClient(w);
+    const SIZE client = WinClientSize(w);
     const int h = WinItemHeight(w);
-    const int rows = RowsPerColumn(w, client);
-    if (rows == 0)
-        return RECT{0, index * h, client.cx, (index + 1) * h};
-    const int width = w->columnWidth > 0 ? w->columnWidth : client.cx;
-    const int column = index / rows, row = index % rows;
+    if (!MultiColumn(w)) {
+        const int row = index - w->topIndex;
+        return RECT{0, row * h, client.cx, (row + 1) * h};
+    }
+    const int rows = WinListRows(w), width = ColumnWidth(w);
+    const int column = index / rows - w->topIndex / rows, row = index % rows;
     return RECT{column * width, row * h, (column + 1) * width, (row + 1) * h};
 }
 
 int WinListItemAt(const Wnd* w, POINT at) {
-    const SIZE client = ListClient(w);
     const int h = WinItemHeight(w);
-    const int rows = RowsPerColumn(w, client);
     if (at.x < 0 || at.y < 0)
         return -1;
-    int index = at.y / h;
-    if (rows > 0) {
-        const int width = w->columnWidth > 0 ? w->columnWidth : client.cx;
-        index = index >= rows ? -1 : at.x / width * rows + index;
+    int index = at.y / h + w->topIndex;
+    if (MultiColumn(w)) {
+        const int rows = WinListRows(w);
+        index =
+            at.y / h >= rows ? -1 : (at.x / ColumnWidth(w) + w->topIndex / rows) * rows + at.y / h;
     }
     return index >= 0 && index < static_cast<int>(w->entries.size()) ? index : -1;
 }
@@ -563,6 +631,15 @@ BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) {
 }
 
 int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
+    if (bar == SB_HORZ || bar == SB_VERT) {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+        if (!GetScrollInfo(window, bar, &si))
+            return 0;
+        const int old = si.nPos;
+        si.nPos = pos;
+        SetScrollInfo(window, bar, &si, redraw);
+        return old;
+    }
     if (bar != SB_CTL) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -571,6 +648,10 @@ int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
 }
 
 int WINAPI GetScrollPos(HWND window, int bar) {
+    if (bar == SB_HORZ || bar == SB_VERT) {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+        return GetScrollInfo(window, bar, &si) ? si.nPos : 0;
+    }
     if (bar != SB_CTL) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

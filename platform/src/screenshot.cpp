@@ -39,10 +39,24 @@ void PaintTree(HWND window) {
         HDC dc = GetDC(window);
         WinPaintClassic(w, dc, false);
         ReleaseDC(window, dc);
+    } else if (PlatEqualNoCase(w->className, u"ScrollBar")) {
+        // So is a scroll bar's: a program that paints its own buttons and thumb paints them
+        // over its track.
+        HDC dc = GetDC(window);
+        WinPaintClassic(w, dc, false);
+        ReleaseDC(window, dc);
     }
     SendMessageW(window, WM_PAINT, 0, 0);
     if (!(w = WinFind(window, false)))
         return;
+    // The window's own scroll bars lie over its client area's edge, outside it.
+    if (w->bars[SB_HORZ].shown || w->bars[SB_VERT].shown) {
+        HDC dc = GetDC(window);
+        WinPaintBars(w, dc);
+        ReleaseDC(window, dc);
+        if (!(w = WinFind(window, false)))
+            return;
+    }
     const std::vector<HWND> children = w->children;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         PaintTree(*it);

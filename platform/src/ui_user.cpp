@@ -201,6 +201,17 @@ bool TypeText(HWND control, const std::u16string& text, std::string* error) {
 }
 
 bool Scroll(HWND bar, int code, int position, std::string* error) {
+    // A control with a scroll bar of its own (a list whose entries do not fit) scrolls by it:
+    // the horizontal one where it has both.
+    if (Wnd* own = WinFind(bar, false); own && !PlatEqualNoCase(own->className, u"ScrollBar")) {
+        if (!Usable(bar, nullptr, error))
+            return false;
+        if (!own->bars[SB_HORZ].shown && !own->bars[SB_VERT].shown)
+            return Refuse(error, "control " + IdOf(bar) + " shows no scroll bar");
+        PostMessageW(bar, own->bars[SB_HORZ].shown ? WM_HSCROLL : WM_VSCROLL,
+                     MAKELONG(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+        return true;
+    }
     Wnd* w = Usable(bar, u"ScrollBar", error);
     if (!w)
         return false;
@@ -676,17 +687,21 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     else if (verb == "hold")
         done = Hold(c, static_cast<unsigned>(std::atoi(tail.c_str())), &why);
     else if (verb == "scroll") {
-        const int code = tail == "up"         ? SB_LINEUP
-                         : tail == "down"     ? SB_LINEDOWN
-                         : tail == "pageup"   ? SB_PAGEUP
-                         : tail == "pagedown" ? SB_PAGEDOWN
-                                              : SB_THUMBPOSITION;
+        const int code = tail == "up" || tail == "left"              ? SB_LINEUP
+                         : tail == "down" || tail == "right"         ? SB_LINEDOWN
+                         : tail == "pageup" || tail == "pageleft"    ? SB_PAGEUP
+                         : tail == "pagedown" || tail == "pageright" ? SB_PAGEDOWN
+                                                                     : SB_THUMBPOSITION;
         done = Scroll(c, code, code == SB_THUMBPOSITION ? std::atoi(tail.c_str()) : 0, &why);
     } else if (verb == "key") {
         const WPARAM key = tail == "space"   ? VK_SPACE
                            : tail == "up"    ? VK_UP
                            : tail == "down"  ? VK_DOWN
                            : tail == "enter" ? VK_RETURN
+                           : tail == "left"  ? VK_LEFT
+                           : tail == "right" ? VK_RIGHT
+                           : tail == "home"  ? VK_HOME
+                           : tail == "end"   ? VK_END
                                              : 0;
         done = key ? PressKey(c, key, &why) : (why = "unknown key \"" + tail + "\"", false);
     } else {

@@ -646,7 +646,8 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     Wnd* w = WinFind(window);
     if (!w || !rect)
         return FALSE;
-    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    const SIZE size = WinClientSize(w);
+    *rect = RECT{0, 0, size.cx, size.cy};
     return TRUE;
 }
 
@@ -846,6 +847,8 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM l
     Wnd* w = WinFind(window);
     if (!w)
         return 0;
+    if (LRESULT r = 0; WinBarMessage(w, message, wParam, lParam, &r))
+        return r;
     switch (message) {
     case WM_SETTEXT:
         w->text = lParam ? PlatWide(reinterpret_cast<LPCWSTR>(lParam)) : u"";

@@ -78,6 +78,19 @@ struct Wnd {
     int pos = 0;
     UINT pageSize = 0;
     UINT arrowsDisabled = 0; // ESB_DISABLE_* bits
+    // The window's own scroll bars (SB_HORZ, SB_VERT): at its bottom and right, inside its
+    // border, outside its client area while shown.
+    struct Bar {
+        int min = 0;
+        int max = 100;
+        UINT page = 0;
+        int pos = 0;
+        bool shown = false;
+        bool set = false; // given a state by SetScrollInfo
+    };
+    Bar bars[2];
+    DWORD barsWanted = 0; // list boxes: WS_HSCROLL and WS_VSCROLL of their creation
+    int topIndex = 0;     // list boxes: the first entry shown
     // Tree views: items in order, each with its parent (0: a root item).
     struct TreeItem {
         uintptr_t handle;
@@ -123,6 +136,26 @@ int WinItemHeight(const Wnd* w);
 // as fit, filled top to bottom; and the entry at a point of the client area (-1: none).
 RECT WinListItemRect(const Wnd* w, int index);
 int WinListItemAt(const Wnd* w, POINT at);
+// A list box's rows per column (a single-column list: the rows that fit) and whole columns
+// shown; the top index that shows an entry (unchanged when it is shown already); and the
+// state of its scroll bars brought up to date with its entries, size and top index.
+int WinListRows(const Wnd* w);
+int WinListColumnsShown(const Wnd* w);
+void WinListShow(Wnd* w, int index);
+void WinListSetTop(Wnd* w, int top);
+void WinListUpdateBars(Wnd* w);
+// Window scroll bars (scroll_bars.cpp): their thickness; the rectangle of a shown one in
+// window coordinates (empty when hidden); the client size they leave; and where the thumb
+// of a bar of `length` pixels lies (its arrows `arrow` long, the thumb `thumb` long at `at`;
+// no thumb when `thumb` is 0).
+constexpr int kScrollBarSize = 17;
+RECT WinBarRect(const Wnd* w, int bar);
+SIZE WinClientSize(const Wnd* w);
+void WinBarThumb(int length, int min, int max, UINT page, int pos, int* arrow, int* at, int* thumb);
+// The window procedure's part for its own scroll bars: hit tests and presses, the thumb's drag.
+bool WinBarMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// Paints the shown scroll bars of a window over its pixels (classic_paint.cpp).
+void WinPaintBars(Wnd* w, HDC dc);
 // Sends WM_NOTIFY with a header of the control to its parent.
 LRESULT WinNotifyCode(Wnd* control, UINT code);
 // Screenshots (screenshot.cpp): the one being taken (0: none), and where a device context of

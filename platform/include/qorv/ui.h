@@ -64,7 +64,8 @@ bool SetCheck(HWND control, bool on, std::string* error);
 bool SelectEntry(HWND control, const std::u16string& text, std::string* error);
 bool TypeText(HWND control, const std::u16string& text, std::string* error);
 // Scroll bars: the arrows and pages (SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN) or a drag
-// of the thumb to a position (SB_THUMBPOSITION); the bar tells its parent.
+// of the thumb to a position (SB_THUMBPOSITION); the bar tells its parent. A control with a
+// scroll bar of its own shown is told itself.
 bool Scroll(HWND bar, int code, int position, std::string* error);
 // A trackbar's thumb dragged to a position; a tab of a tab control chosen; a row of a list
 // view selected.
@@ -187,11 +188,13 @@ void ResetWindows();
 //   assert CTRL TEXT         the control shows TEXT (or checked, unchecked, enabled,
 //                            disabled, hidden, visible)
 //   wait MS                  time passes (timers run)
-//   scroll CTRL up|down|pageup|pagedown|N   a scroll bar's arrow, page or thumb (to N)
+//   scroll CTRL up|down|pageup|pagedown|N   a scroll bar's arrow, page or thumb (to N); left,
+//                            right, pageleft and pageright the same; a control with a scroll
+//                            bar of its own (a list whose entries do not fit) scrolls by it
 //   slide CTRL N             a trackbar's thumb to N
 //   tab CTRL N               the tab N (from 0) of a tab control
 //   row CTRL N               the row N of a list view
-//   key CTRL space|up|down|enter   a key pressed and released on the control
+//   key CTRL space|up|down|left|right|home|end|enter   a key pressed and released on it
 //   point CTRL               the pointer onto the control
 //   paste CTRL TEXT          TEXT on the clipboard, pasted into an edit
 //   hold CTRL MS             the left button held on the control for MS milliseconds

@@ -50,12 +50,26 @@
 #define SIF_RANGE 0x0001
 #define SIF_PAGE 0x0002
 #define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
 #define SIF_TRACKPOS 0x0010
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
 #define ESB_ENABLE_BOTH 0x0000
 #define ESB_DISABLE_LTUP 0x0001
 #define ESB_DISABLE_RTDN 0x0002
 #define ESB_DISABLE_BOTH 0x0003
+#define SB_BOTH 3
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define WM_NCLBUTTONDOWN 0x00A1
+#define ERROR_NO_SCROLLBARS 1447L
+
+// ---- List boxes: scrolling and the keys that move the selection. ----
+#define LBS_DISABLENOSCROLL 0x1000L
+#define LB_GETTOPINDEX 0x018E
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_RIGHT 0x27
 
 struct SCROLLINFO {
     UINT cbSize;
@@ -198,4 +212,8 @@ extern "C" {
 BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows);
 int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
 int WINAPI GetScrollPos(HWND window, int bar);
+// A window's own scroll bars (SB_HORZ, SB_VERT) or a scroll bar control (SB_CTL).
+int WINAPI SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL WINAPI GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+BOOL WINAPI ShowScrollBar(HWND window, int bar, BOOL show);
 }
