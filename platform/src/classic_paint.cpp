@@ -411,9 +411,10 @@ void Track(const RasterTarget& t, const RECT& r) {
             RasterFill(t, RECT{x, y, x + 1, y + 1}, light);
 }
 
-// A classic scroll bar in `r`: its arrow buttons at the ends, the track between them and the
-// thumb, as long as the page is of the range, where the position puts it (none when all of
-// the range is in view or the bar is disabled).
+// A classic scroll bar in `r`: its arrow buttons at the ends (greyed when the bar is disabled),
+// the track between them and the thumb, as long as the page is of the range, where the
+// position puts it (none when all of the range is in view, the track has no room for it or
+// the bar is disabled).
 void PaintBar(const RasterTarget& t, const RECT& r, bool vertical, int min, int max, UINT page,
               int pos, bool enabled, UINT arrowsDisabled) {
     const int length = vertical ? r.bottom - r.top : r.right - r.left;
@@ -422,19 +423,18 @@ void PaintBar(const RasterTarget& t, const RECT& r, bool vertical, int min, int 
     int arrow = 0, at = 0, thumb = 0;
     WinBarThumb(length, min, max, page, pos, &arrow, &at, &thumb);
     Track(t, r);
-    const bool scrolls = enabled && thumb > 0;
     if (vertical) {
         ArrowButton(t, RECT{r.left, r.top, r.right, r.top + arrow}, 'u',
-                    scrolls && !(arrowsDisabled & ESB_DISABLE_LTUP));
+                    enabled && !(arrowsDisabled & ESB_DISABLE_LTUP));
         ArrowButton(t, RECT{r.left, r.bottom - arrow, r.right, r.bottom}, 'd',
-                    scrolls && !(arrowsDisabled & ESB_DISABLE_RTDN));
+                    enabled && !(arrowsDisabled & ESB_DISABLE_RTDN));
     } else {
         ArrowButton(t, RECT{r.left, r.top, r.left + arrow, r.bottom}, 'l',
-                    scrolls && !(arrowsDisabled & ESB_DISABLE_LTUP));
+                    enabled && !(arrowsDisabled & ESB_DISABLE_LTUP));
         ArrowButton(t, RECT{r.right - arrow, r.top, r.right, r.bottom}, 'r',
-                    scrolls && !(arrowsDisabled & ESB_DISABLE_RTDN));
+                    enabled && !(arrowsDisabled & ESB_DISABLE_RTDN));
     }
-    if (!scrolls)
+    if (!enabled || thumb == 0)
         return;
     const RECT box = vertical ? RECT{r.left, r.top + at, r.right, r.top + at + thumb}
                               : RECT{r.left + at, r.top, r.left + at + thumb, r.bottom};
@@ -674,9 +674,12 @@ void WinPaintBars(Wnd* w, HDC dc) {
         return;
     for (int bar : {SB_HORZ, SB_VERT}) {
         const Wnd::Bar& b = w->bars[bar];
+        // A bar shown with all of its range in view (kept by SIF_DISABLENOSCROLL) is greyed.
+        const bool scrolls =
+            b.max > b.min && (b.page == 0 || b.page <= static_cast<UINT>(b.max - b.min));
         if (b.shown)
             PaintBar(t, WinBarRect(w, bar), bar == SB_VERT, b.min, b.max, b.page, b.pos,
-                     !Disabled(w), 0);
+                     !Disabled(w) && scrolls, 0);
     }
     // The corner between two bars.
     if (w->bars[SB_HORZ].shown && w->bars[SB_VERT].shown) {

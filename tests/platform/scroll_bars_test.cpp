@@ -278,6 +278,21 @@ TEST_F(ScrollBarsTest, ABarIsDrawnWithItsThumbWhereItsPositionSays) {
         EXPECT_TRUE(at(track) == kWhite || at(track + 1) == kWhite);
         DestroyWindow(bar);
     }
+    // A bar too short for a thumb (a spin button's) keeps its arrows black while enabled, and
+    // greys them when disabled.
+    HWND spin = CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, 20, 20, 17,
+                                20, top, nullptr, nullptr, nullptr);
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        EnableWindow(spin, enabled);
+        qorv::ui::Screenshot shot;
+        ASSERT_TRUE(qorv::ui::TakeScreenshot(top, &shot));
+        int black = 0;
+        for (int y = 20; y < 40; ++y)
+            for (int x = 20; x < 37; ++x)
+                black += shot.At(shot.client.x + x, shot.client.y + y) == 0;
+        EXPECT_EQ(black > 0, enabled) << black;
+    }
 }
 
 // A list's own bar is drawn at its bottom, inside its border, its thumb where it has scrolled.
