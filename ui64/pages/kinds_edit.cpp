@@ -121,7 +121,7 @@ bool IsLength(const GroupMember* m) {
 }
 
 int LengthScale(SettingsContext* ctx) {
-    return ItemDisplayUnit(ctx) ? 100 : 10;
+    return ItemIsMetricUnit(ctx) ? 10 : 100;
 }
 
 WString Format(SettingsContext* ctx, int scale, LONG value, const WString& suffix) {
@@ -316,7 +316,7 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         shown =
             IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
     bool keep = false;
-    if (IsLength(m) && ItemDisplayUnit(ctx) && !empty) {
+    if (IsLength(m) && !ItemIsMetricUnit(ctx) && !empty) {
         int64_t inch[1] = {0};
         CtlNotify(ctx, kEventInchText, m, inch, 1);
         keep = inch[0] &&

@@ -60,6 +60,13 @@ constexpr FlagRow kFlagRows[] = {
     {3003, 0x800000, false},  {3006, 0x800000, false},  {3058, 0x800000, false},
     {3059, 0x800000, false},  {3107, 0x800000, false},
 };
+// The length and width edits and spins of the custom paper size dialogs: lengths in dots,
+// shown and typed in the user's unit.
+constexpr uint16_t kLengthPages[] = {1017, 1041};
+constexpr uint16_t kLengthControls[] = {2220, 2221, 2224, 2225, 2392, 2393, 2394, 2395,
+                                        2398, 2399, 2400, 2401, 2682, 2683, 2684, 2685,
+                                        2686, 2687, 2689, 2690, 2691, 2692, 2693, 2694};
+constexpr uint32_t kFlagLength = 0x80000000u;
 constexpr uint32_t kFlagKeepsSpaces = 0x800000;
 constexpr uint32_t kFlagHiddenGesture = 0x20000000;
 constexpr uint32_t kFlagPictureEntries = 0x8000000;
@@ -164,6 +171,9 @@ void AssignMemberFlags(SettingsContext* ctx) {
         for (const FlagRow& r : kFlagRows)
             if (r.controlId == m.controlId)
                 m.flags = r.set ? r.flags : m.flags | r.flags;
+        if (Has(kLengthPages, static_cast<uint16_t>(group.groupId)) &&
+            Has(kLengthControls, m.controlId))
+            m.flags |= kFlagLength;
         if (m.controlId == 2667 && group.groupId == 1039)
             m.flags |= kFlagKeepsSpaces;
         if (noSheetProperty && ((m.controlId == 2361 && group.groupId == 1025) ||
