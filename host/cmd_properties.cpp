@@ -1,4 +1,4 @@
-// qorvhost properties PRINTER [--device] [--page ID] [--script FILE|-] [--dump]
+// qorvhost properties PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump]
 //                            [--shot OUT.png] [--devmode-in F] [--devmode-out F]
 // Opens the printer's document sheet (printing preferences) or device sheet (printer
 // properties) through the spooler's entries, as an application or the printers folder would,
@@ -6,7 +6,8 @@
 // and dumps, and every message box, is printed; the sheet's answer ends the output. --shot
 // writes a picture of the sheet (its current page) or the open dialog when the script is done. The
 // document sheet works on the device mode of --devmode-in (else the printer's), and an OK
-// writes the result to --devmode-out.
+// writes the result to --devmode-out. --defaults opens the printing preferences as the printers
+// folder does: the user's own defaults, which an OK stores.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -22,7 +23,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: qorvhost properties PRINTER [--device] [--page ID] "
+    std::fprintf(stderr, "usage: qorvhost properties PRINTER [--device|--defaults] [--page ID] "
                          "[--script FILE|-] [--dump] [--shot OUT.png] [--devmode-in F] "
                          "[--devmode-out F]\n");
     return 2;
@@ -30,6 +31,7 @@ int usage() {
 
 struct Options {
     bool device = false;
+    bool defaults = false;
     bool dump = false;
     std::string page, script, in, out, shot;
 };
@@ -45,6 +47,8 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
         };
         if (a == "--device" && !o->device)
             o->device = true;
+        else if (a == "--defaults" && !o->defaults)
+            o->defaults = true;
         else if (a == "--dump" && !o->dump)
             o->dump = true;
         else if (!((a == "--page" && value(&o->page)) || (a == "--script" && value(&o->script)) ||
@@ -52,8 +56,10 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
                    (a == "--devmode-out" && value(&o->out))))
             return false;
     }
-    // The device sheet works on the printer's own settings, never on a caller's device mode.
-    return !(o->device && (!o->in.empty() || !o->out.empty()));
+    // The device sheet works on the printer's own settings and the preferences on the user's
+    // defaults, never on a caller's device mode.
+    return !(o->device && (o->defaults || !o->in.empty() || !o->out.empty())) &&
+           !(o->defaults && !o->in.empty());
 }
 
 // The script: the page to start on, the user's steps, then (with --dump) what every opened
@@ -101,6 +107,20 @@ HMODULE LoadResources(HANDLE printer) {
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
 }
 
+// The user's own defaults of the printer (empty when the user has none yet).
+std::vector<BYTE> UserDefaults(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed == 0 || !GetPrinterW(printer, 9, info.data(), needed, &needed))
+        return {};
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+    if (!dm)
+        return {};
+    const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+    return {bytes, bytes + dm->dmSize + dm->dmDriverExtra};
+}
+
 int run(HostContext& host) {
     Options o;
     if (host.args.empty() || !Parse(host.args, &o))
@@ -143,18 +163,26 @@ int run(HostContext& host) {
     });
     qorv::ui::SetUser(&user);
     LONG answer = 0;
+    DWORD unstored = 0;
     std::vector<BYTE> out;
     if (o.device) {
         answer = PrinterProperties(nullptr, printer) ? IDOK : IDCANCEL;
     } else {
         const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+        if (size > 0 && o.defaults)
+            in = UserDefaults(printer);
         if (size > 0) {
             out.assign(static_cast<size_t>(size), 0);
             auto* dmIn = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
             answer = DocumentPropertiesW(nullptr, printer, name.data(),
                                          reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
-                                         DM_PROMPT | DM_COPY | (dmIn ? DM_MODIFY : 0));
+                                         DM_PROMPT | DM_COPY | (dmIn ? DM_MODIFY : 0) |
+                                             (o.defaults ? DM_USER_DEFAULT : 0));
         }
+        PRINTER_INFO_9W mine{reinterpret_cast<DEVMODEW*>(out.data())};
+        if (answer == IDOK && o.defaults &&
+            !SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&mine), 0))
+            unstored = GetLastError();
     }
     qorv::ui::SetUser(nullptr);
     qorv::ui::ResetWindows();
@@ -168,6 +196,11 @@ int run(HostContext& host) {
         return 1;
     }
     std::printf("sheet: %s\n", answer == IDOK ? "OK" : "Cancel");
+    if (unstored) {
+        std::fprintf(stderr, "qorvhost: the user's defaults could not be stored (%lu)\n",
+                     static_cast<unsigned long>(unstored));
+        return 1;
+    }
     if (user.failed()) {
         std::fprintf(stderr, "qorvhost: script: %s\n", user.error().c_str());
         return 1;
@@ -185,7 +218,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"properties",
-                                "PRINTER [--device] [--page ID] [--script FILE|-] [--dump] "
+                                "PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump] "
                                 "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
                                 "opens the printer's document (or device) sheet, plays the "
                                 "user with a script of steps and can take a picture of it",

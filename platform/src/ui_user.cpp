@@ -301,6 +301,25 @@ bool ClickPadlock(HWND control, std::string* error) {
     return Refuse(error, "control " + IdOf(control) + " shows no padlock");
 }
 
+bool RightDoubleClick(HWND control, WPARAM keys, std::string* error) {
+    Wnd* w = Usable(control, nullptr, error);
+    if (!w)
+        return false;
+    const POINT p = CentreOnScreen(control);
+    SetCursorPos(p.x, p.y);
+    HWND target = control;
+    if (w->parent && SendMessageW(control, WM_NCHITTEST, 0,
+                                  MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))) ==
+                         HTTRANSPARENT)
+        target = w->parent;
+    const LPARAM at = ClientPoint(target, p);
+    PostMessageW(target, WM_RBUTTONDOWN, keys | MK_RBUTTON, at);
+    PostMessageW(target, WM_RBUTTONUP, keys, at);
+    PostMessageW(target, WM_RBUTTONDBLCLK, keys | MK_RBUTTON, at);
+    PostMessageW(target, WM_RBUTTONUP, keys, at);
+    return true;
+}
+
 bool PointAt(HWND control, std::string* error) {
     if (!Usable(control, nullptr, error))
         return false;
@@ -657,7 +676,7 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
         verb == "assert" || verb == "scroll" || verb == "slide" || verb == "tab" || verb == "row" ||
         verb == "key" || verb == "point" || verb == "paste" || verb == "hold" ||
-        verb == "padlock") {
+        verb == "padlock" || verb == "rightdouble") {
         if (!(c = control(rest, &tail)))
             return false;
     } else {
@@ -678,6 +697,21 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         done = PointAt(c, &why);
     else if (verb == "padlock")
         done = ClickPadlock(c, &why);
+    else if (verb == "rightdouble") {
+        WPARAM keys = 0;
+        bool known = true;
+        std::istringstream held(tail);
+        for (std::string k; held >> k;) {
+            if (k == "ctrl")
+                keys |= MK_CONTROL;
+            else if (k == "shift")
+                keys |= MK_SHIFT;
+            else
+                known = false;
+        }
+        done = known ? RightDoubleClick(c, keys, &why)
+                     : (why = "unknown key in \"" + tail + "\"", false);
+    }
     else if (verb == "slide")
         done = SlideTo(c, std::atoi(tail.c_str()), &why);
     else if (verb == "tab")

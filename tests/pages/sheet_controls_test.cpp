@@ -286,3 +286,31 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
         EXPECT_EQ(entries, c.entries) << script << output;
     }
 }
+
+// The hidden-functions dialog opens on a right double-click with Ctrl and Shift held on the
+// version dialog's brand picture, and only on the printing preferences opened as the user's
+// defaults (the preferences first offer the favourites refresh through the options dialog).
+TEST_F(SheetTest, TheHiddenFunctionsGestureOpensItsDialogOnTheUsersDefaultsOnly) {
+    const struct {
+        bool userDefaults;
+        const char* keys;
+        bool opens;
+    } cases[] = {
+        {true, "ctrl shift", true},
+        {true, "ctrl", false},
+        {true, "shift", false},
+        {false, "ctrl shift", false},
+    };
+    for (const auto& c : cases) {
+        userDefaults = c.userDefaults;
+        std::string script = c.userDefaults ? "expect box 7004 -> ok\nok\n" : "";
+        script += std::string("click 3016\nrightdouble 3085 ") + c.keys + "\n";
+        // Control 2817 is the hidden-functions list; 3086 the version dialog's text.
+        script += c.opens ? "assert 2817 visible\ncancel\n" : "assert 3086 visible\n";
+        script += "ok\ncancel\n";
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+                  IDCANCEL)
+            << script;
+    }
+}

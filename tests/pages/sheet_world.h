@@ -61,7 +61,8 @@ class SheetTest : public UiWorld {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
         qorv::ui::SetUser(&scripted);
         HANDLE printer = OpenTestPrinter();
-        const DWORD mode = DM_PROMPT | DM_COPY | (in ? DM_MODIFY : 0);
+        const DWORD mode =
+            DM_PROMPT | DM_COPY | (in ? DM_MODIFY : 0) | (userDefaults ? DM_USER_DEFAULT : 0);
         const LONG result =
             DocumentPropertiesW(nullptr, printer, printerName.data(), out, in, mode);
         ClosePrinter(printer);
@@ -90,4 +91,6 @@ class SheetTest : public UiWorld {
 
     HMODULE resources = nullptr;
     std::string output;
+    // The sheet opened as the user's defaults, as the printers folder opens it.
+    bool userDefaults = false;
 };

@@ -587,6 +587,17 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam & MK_LBUTTON)
             PostMessageW(window, WM_LBUTTONUP, 0, lParam);
         break;
+    case WM_RBUTTONDBLCLK:
+        // A control that answers the hidden-function gesture hands it to its page, whose
+        // procedure acts on it.
+        if (m->flags & 0x20000000) {
+            POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+            MapWindowPoints(window, page, &p, 1);
+            SendMessageW(page, message, wParam,
+                         MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+            return 0;
+        }
+        break;
     case WM_NCHITTEST: {
         const POINT screen = MessagePoint(lParam);
         if (CoveredByAnother(page, group, m, screen))

@@ -79,6 +79,9 @@ bool PointAt(HWND control, std::string* error);
 // Clicks the padlock a program shows beside a locked control: the sibling window that carries
 // the control's own window data.
 bool ClickPadlock(HWND control, std::string* error);
+// A double-click of the right button on the control with the keys `keys` held (MK_CONTROL,
+// MK_SHIFT); a control the pointer passes through (a plain static text) leaves it to its parent.
+bool RightDoubleClick(HWND control, WPARAM keys, std::string* error);
 // The text put on the clipboard and pasted into an edit.
 bool Paste(HWND control, const std::u16string& text, std::string* error);
 // The left button pressed on a control and held: each wait of the program while it is held
@@ -198,6 +201,7 @@ void ResetWindows();
 //   point CTRL               the pointer onto the control
 //   paste CTRL TEXT          TEXT on the clipboard, pasted into an edit
 //   hold CTRL MS             the left button held on the control for MS milliseconds
+//   rightdouble CTRL [ctrl] [shift]   a right double-click with those keys held
 //   choose ID                the next popup menu: the item ID ("choose none" dismisses it)
 //   dump [all]               what every control of the page or dialog (or of every page of
 //                            the sheet that was opened) shows
