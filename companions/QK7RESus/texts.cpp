@@ -174,6 +174,18 @@ const Fixed kFixed[] = {
     {13475, u"Rotate"},
     {13476, u"Shift"},
     {13478, u"Bottom, outside"},
+    // The file dialogs' titles and file types.
+    {5002, u"Open Settings File"},
+    {5003, u"Save Settings File"},
+    {5004, u"Choose a Picture"},
+    {5008, u"Choose an Overlay File"},
+    {5009, u"Choose an Overlay File"},
+    {5010, u"Save Settings File"},
+    {917, u"Choose a Colour Profile"},
+    {376, u"Settings files (*.rst)"},
+    {377, u"Bitmap pictures (*.bmp)"},
+    {433, u"Overlay files (*.rpo)"},
+    {918, u"Colour profiles (*.qcm)"},
     // Edge smoothing: off and four levels.
     {3132, u"Off"},
     {3133, u"Level 1"},

@@ -205,6 +205,26 @@ TEST_F(PageControlsTest, EveryFileDialogRefusesANameWithFoldersOfItsOwn) {
     }
 }
 
+// Each file dialog lists the file types its caller names, in words.
+TEST_F(PageControlsTest, EveryFileDialogListsItsFileTypes) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    struct Case {
+        uint16_t page;
+        const char* type; // the first entry of the file-type list (control 1136)
+    };
+    const Case cases[] = {
+        {4001, "Settings files (*.rst)"},  {4002, "Settings files (*.rst)"},
+        {4003, "Bitmap pictures (*.bmp)"}, {4007, "Overlay files (*.rpo)"},
+        {4008, "Overlay files (*.rpo)"},   {4009, "Settings files (*.rst)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        RunDialog(ctx, c.page, std::string("assert 1136 ") + c.type + "\ncancel\n", &error);
+        EXPECT_EQ(error, "") << c.page;
+    }
+}
+
 TEST_F(PageControlsTest, ASavedOrLoadedSettingsFileBecomesTheDefaultKeys) {
     SettingsContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
