@@ -962,8 +962,10 @@ button 2748 "Restore Defaults" w=74 right
 col 7 110
 pic 2806 110 80
 text 2767 ""
-texts 2772 "" 2782 ""
-texts 2462 "" 2463 ""
+text 2772 ""
+text 2782 ""
+text 2462 ""
+text 2463 ""
 pics 36 28 2777 2778
 texts 2804 "" 2805 ""
 col 123 210
