@@ -64,7 +64,7 @@ bool PaletteScreen() {
 
 extern "C" {
 
-HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const DEVMODEW*) {
     if (!driver || !PlatEqualAsciiNoCase(driver, u"DISPLAY")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

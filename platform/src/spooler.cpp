@@ -1067,7 +1067,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     }
 }
 
-BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWORD size,
+BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD size,
                           LPDWORD needed, LPDWORD returned) {
     if (!needed || !returned) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -1104,7 +1104,7 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR, DWORD level, LPBYTE buffer, DWOR
     return ok;
 }
 
-BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer,
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer,
                               DWORD size, LPDWORD needed) {
     auto p = askedPrinter(printer, needed);
     if (!p)
@@ -1143,7 +1143,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
                                 : std::span<const size_t>(kDriverPointers));
 }
 
-BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR, LPCWSTR environment, DWORD level, LPBYTE buffer,
+BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR, LPWSTR environment, DWORD level, LPBYTE buffer,
                                        DWORD size, LPDWORD needed) {
     if (!needed) {
         SetLastError(ERROR_INVALID_PARAMETER);

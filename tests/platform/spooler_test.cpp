@@ -877,7 +877,8 @@ TEST_F(SpoolerTest, DriverFormsAndJobs) {
     EXPECT_EQ(std::u16string(second),
               u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\notbuilt.dll");
     EXPECT_EQ(second[std::u16string(second).size() + 1], 0);
-    EXPECT_FALSE(GetPrinterDriverW(printer_, u"Windows NT x86", 3, buffer.data(), needed, &needed));
+    WCHAR otherEnvironment[] = u"Windows NT x86";
+    EXPECT_FALSE(GetPrinterDriverW(printer_, otherEnvironment, 3, buffer.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 
     std::string error;

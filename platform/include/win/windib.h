@@ -21,10 +21,12 @@
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
 
+struct DEVMODEW; // win/winspool.h
+
 extern "C" {
 // Only the screen's context ("DISPLAY") is made here; drawing on it is recorded without a
 // window. Deleted with DeleteDC.
-HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const void* devmode);
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
 // A bitmap holding the given bits (CBM_INIT; without it a black bitmap of the size). Only
 // uncompressed bits of 1, 4, 8, 24 or 32 bits a pixel with DIB_RGB_COLORS are taken.
 HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,

@@ -509,14 +509,14 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
 // Levels 0 (with a command), 2 (its device mode, when given, becomes the printer's), 4
 // (attributes), 5, 7, 8 and 9 (a null device mode removes the user's).
 BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
-BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size,
+BOOL WINAPI EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size,
                           LPDWORD needed, LPDWORD returned);
 
 // Levels 2 and 3.
-BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer,
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer,
                               DWORD size, LPDWORD needed);
 // Level 1: the folder of the environment's drivers (without the version folder).
-BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR serverName, LPCWSTR environment, DWORD level,
+BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment, DWORD level,
                                        LPBYTE buffer, DWORD size, LPDWORD needed);
 
 // Printer data: results are error codes (ERROR_FILE_NOT_FOUND for a missing value,
