@@ -7,11 +7,11 @@
 using HPROFILE = HANDLE;
 using HTRANSFORM = HANDLE;
 
-struct PROFILE {
+typedef struct _PROFILE {
     DWORD dwType;
     PVOID pProfileData;
     DWORD cbDataSize;
-};
+} PROFILE;
 #define PROFILE_FILENAME 1
 #define PROFILE_MEMBUFFER 2
 #define PROFILE_READ 1

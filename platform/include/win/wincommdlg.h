@@ -7,7 +7,7 @@
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-struct OPENFILENAMEW {
+typedef struct _OPENFILENAMEW {
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;
@@ -31,7 +31,7 @@ struct OPENFILENAMEW {
     void* pvReserved;
     DWORD dwReserved;
     DWORD FlagsEx;
-};
+} OPENFILENAMEW;
 static_assert(sizeof(OPENFILENAMEW) == 152);
 
 #define OFN_READONLY 0x00000001

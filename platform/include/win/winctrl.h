@@ -71,7 +71,7 @@
 #define VK_LEFT 0x25
 #define VK_RIGHT 0x27
 
-struct SCROLLINFO {
+typedef struct _SCROLLINFO {
     UINT cbSize;
     UINT fMask;
     int nMin;
@@ -79,7 +79,7 @@ struct SCROLLINFO {
     UINT nPage;
     int nPos;
     int nTrackPos;
-};
+} SCROLLINFO;
 static_assert(sizeof(SCROLLINFO) == 28);
 
 // ---- Trackbars ("msctls_trackbar32"). ----
@@ -104,7 +104,7 @@ static_assert(sizeof(SCROLLINFO) == 28);
 #define TCN_SELCHANGE (0U - 551U)
 #define TCN_SELCHANGING (0U - 552U)
 
-struct TCITEMW {
+typedef struct _TCITEMW {
     UINT mask;
     DWORD dwState;
     DWORD dwStateMask;
@@ -112,7 +112,7 @@ struct TCITEMW {
     int cchTextMax;
     int iImage;
     LPARAM lParam;
-};
+} TCITEMW;
 
 // ---- Tree views ("SysTreeView32"). ----
 #define WC_TREEVIEWW u"SysTreeView32"
@@ -132,7 +132,7 @@ QORV_DECLARE_HANDLE(HTREEITEM);
 #define TVIF_TEXT 0x0001
 #define TVIF_PARAM 0x0004
 
-struct TVITEMW {
+typedef struct _TVITEMW {
     UINT mask;
     HTREEITEM hItem;
     UINT state;
@@ -143,12 +143,12 @@ struct TVITEMW {
     int iSelectedImage;
     int cChildren;
     LPARAM lParam;
-};
-struct TVINSERTSTRUCTW {
+} TVITEMW;
+typedef struct _TVINSERTSTRUCTW {
     HTREEITEM hParent;
     HTREEITEM hInsertAfter;
     TVITEMW item;
-};
+} TVINSERTSTRUCTW;
 
 // ---- List views ("SysListView32"), report view. ----
 #define WC_LISTVIEWW u"SysListView32"
@@ -177,7 +177,7 @@ struct TVINSERTSTRUCTW {
 #define LVCF_TEXT 0x0004
 #define LVN_ITEMCHANGED (0U - 101U)
 
-struct LVITEMW {
+typedef struct _LVITEMW {
     UINT mask;
     int iItem;
     int iSubItem;
@@ -188,16 +188,16 @@ struct LVITEMW {
     int iImage;
     LPARAM lParam;
     int iIndent;
-};
-struct LVCOLUMNW {
+} LVITEMW;
+typedef struct _LVCOLUMNW {
     UINT mask;
     int fmt;
     int cx;
     LPWSTR pszText;
     int cchTextMax;
     int iSubItem;
-};
-struct NMLISTVIEW {
+} LVCOLUMNW;
+typedef struct _NMLISTVIEW {
     NMHDR hdr;
     int iItem;
     int iSubItem;
@@ -206,7 +206,7 @@ struct NMLISTVIEW {
     UINT uChanged;
     POINT ptAction;
     LPARAM lParam;
-};
+} NMLISTVIEW;
 
 extern "C" {
 BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows);

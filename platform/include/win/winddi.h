@@ -15,24 +15,24 @@ using FLONG = ULONG;
 using PFN = intptr_t (*)();
 
 // Engine objects the text entry points receive; their contents belong to the engine.
-struct STROBJ;
+typedef struct _STROBJ STROBJ;
 typedef struct _FONTOBJ FONTOBJ;
-struct IFIMETRICS;
+typedef struct _IFIMETRICS IFIMETRICS;
 struct FD_GLYPHSET;
-struct FD_KERNINGPAIR;
+typedef struct _FD_KERNINGPAIR FD_KERNINGPAIR;
 
 // Driver function table.
-struct DRVFN {
+typedef struct _DRVFN {
     ULONG iFunc;
     PFN pfn;
-};
+} DRVFN;
 static_assert(sizeof(DRVFN) == 16 && offsetof(DRVFN, pfn) == 8);
 
-struct DRVENABLEDATA {
+typedef struct _DRVENABLEDATA {
     ULONG iDriverVersion;
     ULONG c;
     DRVFN* pdrvfn;
-};
+} DRVENABLEDATA;
 static_assert(sizeof(DRVENABLEDATA) == 16 && offsetof(DRVENABLEDATA, pdrvfn) == 8);
 
 // Function indexes of the driver entry points.
@@ -73,22 +73,22 @@ enum : ULONG {
 #define DDI_ERROR 0xFFFFFFFF
 #define DRVQUERY_USERMODE 1
 
-struct CIECHROMA {
+typedef struct _CIECHROMA {
     LONG x;
     LONG y;
     LONG Y;
-};
+} CIECHROMA;
 static_assert(sizeof(CIECHROMA) == 12);
 
-struct COLORINFO {
+typedef struct _COLORINFO {
     CIECHROMA Red, Green, Blue, Cyan, Magenta, Yellow, AlignmentWhite;
     LONG RedGamma, GreenGamma, BlueGamma;
     LONG MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye;
     LONG YellowInMagentaDye, CyanInYellowDye, MagentaInYellowDye;
-};
+} COLORINFO;
 static_assert(sizeof(COLORINFO) == 120);
 
-struct GDIINFO {
+typedef struct _GDIINFO {
     ULONG ulVersion;
     ULONG ulTechnology;
     ULONG ulHorzSize;
@@ -134,13 +134,13 @@ struct GDIINFO {
     ULONG flShadeBlend;
     ULONG ulPhysicalPixelCharacteristics;
     ULONG ulPhysicalPixelGamma;
-};
+} GDIINFO;
 static_assert(sizeof(GDIINFO) == 320);
 static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88 && offsetof(GDIINFO, ulNumPalReg) == 104);
 static_assert(offsetof(GDIINFO, ciDevice) == 108 && offsetof(GDIINFO, ulHTPatternSize) == 236);
 static_assert(offsetof(GDIINFO, pHTPatA) == 280 && offsetof(GDIINFO, flShadeBlend) == 304);
 
-struct DEVINFO {
+typedef struct _DEVINFO {
     FLONG flGraphicsCaps;
     LOGFONTW lfDefaultFont;
     LOGFONTW lfAnsiVarFont;
@@ -151,7 +151,7 @@ struct DEVINFO {
     USHORT cyDither;
     HPALETTE hpalDefault;
     FLONG flGraphicsCaps2;
-};
+} DEVINFO;
 static_assert(sizeof(DEVINFO) == 312);
 static_assert(offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, hpalDefault) == 296);
 
@@ -168,7 +168,7 @@ enum : ULONG {
 #define STYPE_BITMAP 0
 #define STYPE_DEVICE 1
 
-struct SURFOBJ {
+typedef struct _SURFOBJ {
     DHSURF dhsurf;
     HSURF hsurf;
     DHPDEV dhpdev;
@@ -182,7 +182,7 @@ struct SURFOBJ {
     ULONG iBitmapFormat;
     USHORT iType;
     USHORT fjBitmap;
-};
+} SURFOBJ;
 static_assert(sizeof(SURFOBJ) == 80);
 static_assert(offsetof(SURFOBJ, sizlBitmap) == 32 && offsetof(SURFOBJ, pvBits) == 48);
 static_assert(offsetof(SURFOBJ, lDelta) == 64 && offsetof(SURFOBJ, iType) == 76);
@@ -203,7 +203,7 @@ static_assert(offsetof(SURFOBJ, lDelta) == 64 && offsetof(SURFOBJ, iType) == 76)
 #define HOOK_COPYBITS 0x00000400
 #define HOOK_STRETCHBLTROP 0x00002000
 
-struct ENG_TIME_FIELDS {
+typedef struct _ENG_TIME_FIELDS {
     USHORT usYear;
     USHORT usMonth;
     USHORT usDay;
@@ -212,7 +212,7 @@ struct ENG_TIME_FIELDS {
     USHORT usSecond;
     USHORT usMilliseconds;
     USHORT usWeekday;
-};
+} ENG_TIME_FIELDS;
 static_assert(sizeof(ENG_TIME_FIELDS) == 16);
 
 // ---- Drawing objects. The engine owns them; a driver reads their public fields and calls
@@ -220,13 +220,13 @@ static_assert(sizeof(ENG_TIME_FIELDS) == 16);
 
 using FIX = LONG; // 28.4 fixed point
 using FLOATL = float;
-struct POINTFIX {
+typedef struct _POINTFIX {
     FIX x;
     FIX y;
-};
-struct RECTFX {
+} POINTFIX;
+typedef struct _RECTFX {
     FIX xLeft, yTop, xRight, yBottom;
-};
+} RECTFX;
 union FLOAT_LONG {
     FLOATL e;
     LONG l;
@@ -240,29 +240,29 @@ static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16 && sizeof(FLOAT_LONG
 #define CT_RECTANGLES 0
 #define CD_ANY 4
 #define ENUM_RECT_LIMIT 50
-struct CLIPOBJ {
+typedef struct _CLIPOBJ {
     ULONG iUniq;
     RECTL rclBounds;
     BYTE iDComplexity;
     BYTE iFComplexity;
     BYTE iMode;
     BYTE fjOptions;
-};
+} CLIPOBJ;
 static_assert(sizeof(CLIPOBJ) == 24);
-struct ENUMRECTS {
+typedef struct _ENUMRECTS {
     ULONG c;
     RECTL arcl[1];
-};
+} ENUMRECTS;
 
 // Brushes: a solid colour in the device's palette format, or 0xFFFFFFFF for a brush the
 // driver realises.
 #define BR_DEVICE_ICM 0x01
 #define BR_HOST_ICM 0x02
-struct BRUSHOBJ {
+typedef struct _BRUSHOBJ {
     ULONG iSolidColor;
     PVOID pvRbrush;
     FLONG flColorType;
-};
+} BRUSHOBJ;
 static_assert(sizeof(BRUSHOBJ) == 24);
 // Hatch styles.
 #define HS_HORIZONTAL 0
@@ -281,15 +281,15 @@ static_assert(sizeof(BRUSHOBJ) == 24);
 #define PD_RESETSTYLE 0x04
 #define PD_CLOSEFIGURE 0x08
 #define PD_BEZIERS 0x10
-struct PATHOBJ {
+typedef struct _PATHOBJ {
     FLONG fl;
     ULONG cCurves; // lines and curves
-};
-struct PATHDATA {
+} PATHOBJ;
+typedef struct _PATHDATA {
     FLONG flags;
     ULONG count;
     POINTFIX* pptfx;
-};
+} PATHDATA;
 static_assert(sizeof(PATHDATA) == 16);
 
 // Colour translation from a source surface's palette to the device's.
@@ -299,14 +299,14 @@ static_assert(sizeof(PATHDATA) == 16);
 #define XO_FROM_CMYK 0x08
 #define XO_DEVICE_ICM 0x10
 #define XO_HOST_ICM 0x20
-struct XLATEOBJ {
+typedef struct _XLATEOBJ {
     ULONG iUniq;
     FLONG flXlate;
     USHORT iSrcType;
     USHORT iDstType;
     ULONG cEntries;
     ULONG* pulXlate;
-};
+} XLATEOBJ;
 static_assert(sizeof(XLATEOBJ) == 24);
 
 // World-to-device transforms.
@@ -314,12 +314,12 @@ static_assert(sizeof(XLATEOBJ) == 24);
 #define GX_OFFSET 1
 #define GX_SCALE 2
 #define GX_GENERAL 3
-struct XFORMOBJ {
+typedef struct _XFORMOBJ {
     ULONG ulReserved;
-};
-struct XFORML {
+} XFORMOBJ;
+typedef struct _XFORML {
     FLOATL eM11, eM12, eM21, eM22, eDx, eDy;
-};
+} XFORML;
 
 // Line attributes.
 #define LA_GEOMETRIC 0x01
@@ -332,7 +332,7 @@ struct XFORML {
 #define ENDCAP_ROUND 0
 #define ENDCAP_SQUARE 1
 #define ENDCAP_BUTT 2
-struct LINEATTRS {
+typedef struct _LINEATTRS {
     FLONG fl;
     ULONG iJoin;
     ULONG iEndCap;
@@ -341,7 +341,7 @@ struct LINEATTRS {
     ULONG cstyle;
     FLOAT_LONG* pstyle;
     FLOAT_LONG elStyleState;
-};
+} LINEATTRS;
 static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
 
 // Fill modes of the fill entries and stretch modes.
@@ -357,7 +357,7 @@ static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
 #define R2_NOP 11
 #define R2_COPYPEN 13
 
-struct COLORADJUSTMENT {
+typedef struct _COLORADJUSTMENT {
     WORD caSize;
     WORD caFlags;
     WORD caIlluminantIndex;
@@ -370,7 +370,7 @@ struct COLORADJUSTMENT {
     SHORT caBrightness;
     SHORT caColorfulness;
     SHORT caRedGreenTint;
-};
+} COLORADJUSTMENT;
 static_assert(sizeof(COLORADJUSTMENT) == 24);
 
 extern "C" {

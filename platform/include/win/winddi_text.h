@@ -40,11 +40,11 @@ using PTRDIFF = LONG_PTR;
 
 // A glyph bitmap: rows of (cx + 7) / 8 bytes, top row first, no padding between rows; the
 // origin is the top-left pixel relative to the glyph's position on the baseline.
-struct GLYPHBITS {
+typedef struct _GLYPHBITS {
     POINTL ptlOrigin;
     SIZEL sizlBitmap;
     BYTE aj[1];
-};
+} GLYPHBITS;
 static_assert(sizeof(GLYPHBITS) == 20 && offsetof(GLYPHBITS, aj) == 16);
 
 union GLYPHDEF {
@@ -52,19 +52,19 @@ union GLYPHDEF {
     PATHOBJ* ppo;
 };
 
-struct GLYPHPOS {
+typedef struct _GLYPHPOS {
     HGLYPH hg;
     GLYPHDEF* pgdf;
     POINTL ptl;
-};
+} GLYPHPOS;
 static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, ptl) == 16);
 
-struct POINTQF {
+typedef struct _POINTQF {
     LONG x[2];
     LONG y[2];
-};
+} POINTQF;
 
-struct GLYPHDATA {
+typedef struct _GLYPHDATA {
     GLYPHDEF gdf;
     HGLYPH hg;
     FIX fxD;
@@ -74,17 +74,17 @@ struct GLYPHDATA {
     FIX fxInkBottom;
     RECTL rclInk;
     POINTQF ptqD;
-};
+} GLYPHDATA;
 static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, rclInk) == 32);
 
-struct STROBJ {
+typedef struct _STROBJ {
     ULONG cGlyphs;
     FLONG flAccel;
     ULONG ulCharInc;
     RECTL rclBkGround;
     GLYPHPOS* pgp;
     LPWSTR pwszOrg;
-};
+} STROBJ;
 static_assert(sizeof(STROBJ) == 48 && offsetof(STROBJ, pgp) == 32);
 
 struct _FONTOBJ {
@@ -101,14 +101,14 @@ struct _FONTOBJ {
 };
 static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, pvConsumer) == 48);
 
-struct PANOSE {
+typedef struct _PANOSE {
     BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle,
         bLetterform, bMidline, bXHeight;
-};
+} PANOSE;
 
 // A font's metrics in its notional units; the names are UTF-16 texts at the given byte
 // offsets from the structure's start.
-struct IFIMETRICS {
+typedef struct _IFIMETRICS {
     ULONG cjThis;
     ULONG cjIfiExtra;
     PTRDIFF dpwszFamilyName;
@@ -169,16 +169,16 @@ struct IFIMETRICS {
     ULONG ulPanoseCulture;
     PANOSE panose;
     PVOID Align;
-};
+} IFIMETRICS;
 static_assert(offsetof(IFIMETRICS, jWinCharSet) == 72 && offsetof(IFIMETRICS, fsType) == 82);
 static_assert(offsetof(IFIMETRICS, fwdAveCharWidth) == 104);
 static_assert(offsetof(IFIMETRICS, wcDefaultChar) == 144 && sizeof(IFIMETRICS) == 224);
 
-struct FD_KERNINGPAIR {
+typedef struct _FD_KERNINGPAIR {
     WCHAR wcFirst;
     WCHAR wcSecond;
     FWORD fwdKern;
-};
+} FD_KERNINGPAIR;
 static_assert(sizeof(FD_KERNINGPAIR) == 6);
 
 extern "C" {

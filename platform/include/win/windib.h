@@ -21,7 +21,7 @@
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
 
-struct DEVMODEW; // win/winspool.h
+typedef struct _DEVMODEW DEVMODEW; // win/winspool.h
 
 extern "C" {
 // Only the screen's context ("DISPLAY") is made here; drawing on it is recorded without a

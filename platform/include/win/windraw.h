@@ -36,11 +36,11 @@
 
 #define ERROR_CAN_NOT_COMPLETE 1003L
 
-struct ABC {
+typedef struct _ABC {
     int abcA;
     UINT abcB;
     int abcC;
-};
+} ABC;
 
 extern "C" {
 HDC WINAPI CreateCompatibleDC(HDC dc);

@@ -63,7 +63,7 @@
 
 // ---- The document check (DevQueryPrintEx). ----
 
-struct DEVQUERYPRINT_INFO {
+typedef struct _DEVQUERYPRINT_INFO {
     WORD cbSize;
     WORD Level;
     HANDLE hPrinter;
@@ -71,21 +71,21 @@ struct DEVQUERYPRINT_INFO {
     LPWSTR pszErrorStr;
     DWORD cchErrorStr;
     DWORD cchNeeded;
-};
+} DEVQUERYPRINT_INFO;
 using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 
 // ---- Property-sheet headers of the interface library's sheet callbacks. ----
 
 #define DPS_NOPERMISSION 0x0001
 
-struct DEVICEPROPERTYHEADER {
+typedef struct _DEVICEPROPERTYHEADER {
     WORD cbSize;
     WORD Flags;
     HANDLE hPrinter;
     LPWSTR pszPrinterName;
-};
+} DEVICEPROPERTYHEADER;
 
-struct DOCUMENTPROPERTYHEADER {
+typedef struct _DOCUMENTPROPERTYHEADER {
     WORD cbSize;
     WORD Reserved;
     HANDLE hPrinter;
@@ -94,12 +94,12 @@ struct DOCUMENTPROPERTYHEADER {
     DEVMODEW* pdmOut;
     DWORD cbOut;
     DWORD fMode;
-};
+} DOCUMENTPROPERTYHEADER;
 using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
 
 // What the sheet host passes a sheet callback; only the fields this system reads.
 using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, WORD function, LPARAM first, LPARAM second);
-struct PROPSHEETUI_INFO {
+typedef struct _PROPSHEETUI_INFO {
     WORD cbSize;
     WORD Version;
     WORD Flags;
@@ -109,7 +109,7 @@ struct PROPSHEETUI_INFO {
     LPARAM lParamInit;
     ULONG_PTR UserData;
     ULONG_PTR Result;
-};
+} PROPSHEETUI_INFO;
 using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 // A sheet callback: DrvDocumentPropertySheets, DrvDevicePropertySheets or one of their pages.
 using PFNPROPSHEETUI = LONG(CALLBACK*)(PPROPSHEETUI_INFO info, LPARAM param);
@@ -131,10 +131,10 @@ using PFNPROPSHEETUI = LONG(CALLBACK*)(PPROPSHEETUI_INFO info, LPARAM param);
 #define PRINTER_EVENT_DELETE 4
 
 // What DrvUpgradePrinter receives at level 1.
-struct DRIVER_UPGRADE_INFO_1W {
+typedef struct _DRIVER_UPGRADE_INFO_1W {
     LPWSTR pPrinterName;
     LPWSTR pOldDriverDirectory;
-};
+} DRIVER_UPGRADE_INFO_1W;
 
 #define PROPSHEETUI_REASON_INIT 0
 #define PROPSHEETUI_REASON_GET_INFO_HEADER 1
@@ -150,22 +150,22 @@ struct DRIVER_UPGRADE_INFO_1W {
 #define PSUIHDRF_PROPTITLE 0x0004
 
 // What a sheet callback answers for the GET_INFO_HEADER reason.
-struct PROPSHEETUI_INFO_HEADER {
+typedef struct _PROPSHEETUI_INFO_HEADER {
     WORD cbSize;
     WORD Flags;
     LPWSTR pTitle;
     HWND hWndParent;
     HINSTANCE hInst;
     ULONG_PTR IconID; // or an HICON
-};
+} PROPSHEETUI_INFO_HEADER;
 
 // The second argument of the SET_RESULT reason.
-struct SETRESULT_INFO {
+typedef struct _SETRESULT_INFO {
     WORD cbSize;
     WORD wReserved;
     HANDLE hSetResult;
     LRESULT Result;
-};
+} SETRESULT_INFO;
 
 // ---- The exports of a configuration module, by their signatures. ----
 

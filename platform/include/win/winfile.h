@@ -4,7 +4,7 @@
 
 #include "win/wintypes.h"
 
-struct SECURITY_ATTRIBUTES;
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 
 #ifndef QORV_HAVE_LARGE_INTEGER
 #define QORV_HAVE_LARGE_INTEGER
@@ -89,7 +89,7 @@ using HFILE = int;
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 
-struct WIN32_FIND_DATAW {
+typedef struct _WIN32_FIND_DATAW {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
     FILETIME ftLastAccessTime;
@@ -100,26 +100,26 @@ struct WIN32_FIND_DATAW {
     DWORD dwReserved1;
     WCHAR cFileName[MAX_PATH];
     WCHAR cAlternateFileName[14];
-};
+} WIN32_FIND_DATAW;
 using PWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 static_assert(sizeof(WIN32_FIND_DATAW) == 592);
 
 // What GetFileAttributesExW answers at its standard level.
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
-struct WIN32_FILE_ATTRIBUTE_DATA {
+typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
     FILETIME ftLastAccessTime;
     FILETIME ftLastWriteTime;
     DWORD nFileSizeHigh;
     DWORD nFileSizeLow;
-};
+} WIN32_FILE_ATTRIBUTE_DATA;
 using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
 static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
 
 // What GetFileInformationByHandle answers of an open file.
-struct BY_HANDLE_FILE_INFORMATION {
+typedef struct _BY_HANDLE_FILE_INFORMATION {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
     FILETIME ftLastAccessTime;
@@ -130,7 +130,7 @@ struct BY_HANDLE_FILE_INFORMATION {
     DWORD nNumberOfLinks;
     DWORD nFileIndexHigh;
     DWORD nFileIndexLow;
-};
+} BY_HANDLE_FILE_INFORMATION;
 using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52);
 

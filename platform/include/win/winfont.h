@@ -14,7 +14,7 @@
 #define FW_BOLD 700
 #define DEFAULT_CHARSET 1
 
-struct LOGFONTW {
+typedef struct _LOGFONTW {
     LONG lfHeight;
     LONG lfWidth;
     LONG lfEscapement;
@@ -29,10 +29,10 @@ struct LOGFONTW {
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
     WCHAR lfFaceName[32];
-};
+} LOGFONTW;
 static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfFaceName) == 28);
 
-struct TEXTMETRICW {
+typedef struct _TEXTMETRICW {
     LONG tmHeight;
     LONG tmAscent;
     LONG tmDescent;
@@ -53,7 +53,7 @@ struct TEXTMETRICW {
     BYTE tmStruckOut;
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
-};
+} TEXTMETRICW;
 static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44);
 
 struct NEWTEXTMETRICW : TEXTMETRICW {
@@ -64,11 +64,11 @@ struct NEWTEXTMETRICW : TEXTMETRICW {
 };
 static_assert(sizeof(NEWTEXTMETRICW) == 76);
 
-struct ENUMLOGFONTW {
+typedef struct _ENUMLOGFONTW {
     LOGFONTW elfLogFont;
     WCHAR elfFullName[64];
     WCHAR elfStyle[32];
-};
+} ENUMLOGFONTW;
 static_assert(sizeof(ENUMLOGFONTW) == 284);
 
 using FONTENUMPROCW = int(CALLBACK*)(const LOGFONTW* font, const TEXTMETRICW* metrics,

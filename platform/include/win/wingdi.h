@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-struct BITMAPINFOHEADER {
+typedef struct _BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
     LONG biHeight; // positive: bottom-up rows
@@ -18,7 +18,7 @@ struct BITMAPINFOHEADER {
     LONG biYPelsPerMeter;
     DWORD biClrUsed;
     DWORD biClrImportant;
-};
+} BITMAPINFOHEADER;
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14);
 static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
@@ -26,18 +26,18 @@ static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
 using PBITMAPINFOHEADER = BITMAPINFOHEADER*;
 using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
 
-struct RGBQUAD {
+typedef struct _RGBQUAD {
     BYTE rgbBlue;
     BYTE rgbGreen;
     BYTE rgbRed;
     BYTE rgbReserved;
-};
+} RGBQUAD;
 static_assert(sizeof(RGBQUAD) == 4);
 
-struct BITMAPINFO {
+typedef struct _BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
-};
+} BITMAPINFO;
 static_assert(sizeof(BITMAPINFO) == 44);
 using PBITMAPINFO = BITMAPINFO*;
 using LPBITMAPINFO = BITMAPINFO*;
@@ -46,7 +46,7 @@ using LPBITMAPINFO = BITMAPINFO*;
 #define DIB_RGB_COLORS 0
 
 // What GetObject reports of a bitmap.
-struct BITMAP {
+typedef struct _BITMAP {
     LONG bmType;
     LONG bmWidth;
     LONG bmHeight;
@@ -54,22 +54,22 @@ struct BITMAP {
     WORD bmPlanes;
     WORD bmBitsPixel;
     LPVOID bmBits;
-};
+} BITMAP;
 static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmBits) == 24);
 
-struct PALETTEENTRY {
+typedef struct _PALETTEENTRY {
     BYTE peRed;
     BYTE peGreen;
     BYTE peBlue;
     BYTE peFlags;
-};
+} PALETTEENTRY;
 static_assert(sizeof(PALETTEENTRY) == 4);
 
-struct LOGPALETTE {
+typedef struct _LOGPALETTE {
     WORD palVersion; // 0x300
     WORD palNumEntries;
     PALETTEENTRY palPalEntry[1];
-};
+} LOGPALETTE;
 static_assert(sizeof(LOGPALETTE) == 8 && offsetof(LOGPALETTE, palPalEntry) == 4);
 using PLOGPALETTE = LOGPALETTE*;
 using LPLOGPALETTE = LOGPALETTE*;

@@ -32,7 +32,7 @@ using DLLMAIN_PROC = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
 #define VS_VERSION_INFO 1
 
 // The fixed part of a version resource.
-struct VS_FIXEDFILEINFO {
+typedef struct _VS_FIXEDFILEINFO {
     DWORD dwSignature; // VS_FFI_SIGNATURE
     DWORD dwStrucVersion;
     DWORD dwFileVersionMS;
@@ -46,7 +46,7 @@ struct VS_FIXEDFILEINFO {
     DWORD dwFileSubtype;
     DWORD dwFileDateMS;
     DWORD dwFileDateLS;
-};
+} VS_FIXEDFILEINFO;
 static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 #define VS_FFI_SIGNATURE 0xFEEF04BDL
 #define VS_FFI_STRUCVERSION 0x00010000L

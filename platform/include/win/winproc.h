@@ -9,7 +9,7 @@
 #define SW_HIDE 0
 #define STILL_ACTIVE 259
 
-struct STARTUPINFOW {
+typedef struct _STARTUPINFOW {
     DWORD cb;
     LPWSTR lpReserved;
     LPWSTR lpDesktop;
@@ -28,15 +28,15 @@ struct STARTUPINFOW {
     HANDLE hStdInput;
     HANDLE hStdOutput;
     HANDLE hStdError;
-};
+} STARTUPINFOW;
 static_assert(sizeof(STARTUPINFOW) == 104);
 
-struct PROCESS_INFORMATION {
+typedef struct _PROCESS_INFORMATION {
     HANDLE hProcess;
     HANDLE hThread;
     DWORD dwProcessId;
     DWORD dwThreadId;
-};
+} PROCESS_INFORMATION;
 static_assert(sizeof(PROCESS_INFORMATION) == 24);
 
 extern "C" {

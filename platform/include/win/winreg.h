@@ -9,7 +9,7 @@
 
 #include "win/wintypes.h"
 
-struct SECURITY_ATTRIBUTES;
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))

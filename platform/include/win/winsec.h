@@ -6,15 +6,15 @@
 #include "win/wintypes.h"
 
 // ---- Versions
-struct OSVERSIONINFOW {
+typedef struct _OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
     DWORD dwMinorVersion;
     DWORD dwBuildNumber;
     DWORD dwPlatformId;
     WCHAR szCSDVersion[128];
-};
-struct OSVERSIONINFOEXW {
+} OSVERSIONINFOW;
+typedef struct _OSVERSIONINFOEXW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
     DWORD dwMinorVersion;
@@ -26,7 +26,7 @@ struct OSVERSIONINFOEXW {
     WORD wSuiteMask;
     BYTE wProductType;
     BYTE wReserved;
-};
+} OSVERSIONINFOEXW;
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 using LPOSVERSIONINFOEXW = OSVERSIONINFOEXW*;
 static_assert(sizeof(OSVERSIONINFOW) == 276);
@@ -64,9 +64,9 @@ static_assert(offsetof(OSVERSIONINFOEXW, wSuiteMask) == 280);
 
 // ---- Security identifiers, ACLs and descriptors (binary layouts of the platform)
 using PSID = void*;
-struct SID_IDENTIFIER_AUTHORITY {
+typedef struct _SID_IDENTIFIER_AUTHORITY {
     BYTE Value[6];
-};
+} SID_IDENTIFIER_AUTHORITY;
 using PSID_IDENTIFIER_AUTHORITY = SID_IDENTIFIER_AUTHORITY*;
 #define SECURITY_NULL_SID_AUTHORITY                                                                \
     {                                                                                              \
@@ -90,13 +90,13 @@ using PSID_IDENTIFIER_AUTHORITY = SID_IDENTIFIER_AUTHORITY*;
 #define SECURITY_MAX_SID_SIZE 68
 
 // Header of an ACL; its ACEs follow it in the same block.
-struct ACL {
+typedef struct _ACL {
     BYTE AclRevision;
     BYTE Sbz1;
     WORD AclSize;
     WORD AceCount;
     WORD Sbz2;
-};
+} ACL;
 using PACL = ACL*;
 static_assert(sizeof(ACL) == 8);
 #define ACL_REVISION 2
@@ -105,21 +105,21 @@ static_assert(sizeof(ACL) == 8);
 #define OBJECT_INHERIT_ACE 0x1
 #define CONTAINER_INHERIT_ACE 0x2
 
-struct ACE_HEADER {
+typedef struct _ACE_HEADER {
     BYTE AceType;
     BYTE AceFlags;
     WORD AceSize;
-};
+} ACE_HEADER;
 // An access-allowed ACE: header, mask, then the SID from SidStart on.
-struct ACCESS_ALLOWED_ACE {
+typedef struct _ACCESS_ALLOWED_ACE {
     ACE_HEADER Header;
     ACCESS_MASK Mask;
     DWORD SidStart;
-};
+} ACCESS_ALLOWED_ACE;
 static_assert(sizeof(ACCESS_ALLOWED_ACE) == 12);
 
 // The absolute security descriptor.
-struct SECURITY_DESCRIPTOR {
+typedef struct _SECURITY_DESCRIPTOR {
     BYTE Revision;
     BYTE Sbz1;
     WORD Control;
@@ -127,7 +127,7 @@ struct SECURITY_DESCRIPTOR {
     PSID Group;
     PACL Sacl;
     PACL Dacl;
-};
+} SECURITY_DESCRIPTOR;
 using PSECURITY_DESCRIPTOR = void*;
 static_assert(sizeof(SECURITY_DESCRIPTOR) == 40);
 #define SECURITY_DESCRIPTOR_MIN_LENGTH 40
@@ -138,38 +138,38 @@ static_assert(sizeof(SECURITY_DESCRIPTOR) == 40);
 #define SE_DACL_DEFAULTED 0x0008
 #define SE_SELF_RELATIVE 0x8000
 
-struct SECURITY_ATTRIBUTES {
+typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;
-};
+} SECURITY_ATTRIBUTES;
 using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 static_assert(sizeof(SECURITY_ATTRIBUTES) == 24);
 
-struct GENERIC_MAPPING {
+typedef struct _GENERIC_MAPPING {
     ACCESS_MASK GenericRead;
     ACCESS_MASK GenericWrite;
     ACCESS_MASK GenericExecute;
     ACCESS_MASK GenericAll;
-};
+} GENERIC_MAPPING;
 using PGENERIC_MAPPING = GENERIC_MAPPING*;
 
-struct LUID {
+typedef struct _LUID {
     DWORD LowPart;
     LONG HighPart;
-};
+} LUID;
 #pragma pack(push, 4)
-struct LUID_AND_ATTRIBUTES {
+typedef struct _LUID_AND_ATTRIBUTES {
     LUID Luid;
     DWORD Attributes;
-};
+} LUID_AND_ATTRIBUTES;
 #pragma pack(pop)
-struct PRIVILEGE_SET {
+typedef struct _PRIVILEGE_SET {
     DWORD PrivilegeCount;
     DWORD Control;
     LUID_AND_ATTRIBUTES Privilege[1];
-};
+} PRIVILEGE_SET;
 using PPRIVILEGE_SET = PRIVILEGE_SET*;
 static_assert(sizeof(PRIVILEGE_SET) == 20);
 
@@ -220,20 +220,20 @@ enum TOKEN_ELEVATION_TYPE {
     TokenElevationTypeFull,
     TokenElevationTypeLimited
 };
-struct SID_AND_ATTRIBUTES {
+typedef struct _SID_AND_ATTRIBUTES {
     PSID Sid;
     DWORD Attributes;
-};
-struct TOKEN_USER {
+} SID_AND_ATTRIBUTES;
+typedef struct _TOKEN_USER {
     SID_AND_ATTRIBUTES User;
-};
-struct TOKEN_GROUPS {
+} TOKEN_USER;
+typedef struct _TOKEN_GROUPS {
     DWORD GroupCount;
     SID_AND_ATTRIBUTES Groups[1];
-};
-struct TOKEN_ELEVATION {
+} TOKEN_GROUPS;
+typedef struct _TOKEN_ELEVATION {
     DWORD TokenIsElevated;
-};
+} TOKEN_ELEVATION;
 #define SE_GROUP_MANDATORY 0x00000001L
 #define SE_GROUP_ENABLED_BY_DEFAULT 0x00000002L
 #define SE_GROUP_ENABLED 0x00000004L
@@ -260,12 +260,12 @@ struct TOKEN_ELEVATION {
 
 #ifndef QORV_GUID_DEFINED
 #define QORV_GUID_DEFINED
-struct GUID {
+typedef struct _GUID {
     DWORD Data1;
     WORD Data2;
     WORD Data3;
     BYTE Data4[8];
-};
+} GUID;
 #endif
 using KNOWNFOLDERID = GUID;
 using REFKNOWNFOLDERID = const KNOWNFOLDERID&;

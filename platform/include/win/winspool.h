@@ -15,7 +15,7 @@
 #define CCHFORMNAME 32
 #define DM_SPECVERSION 0x0401
 
-struct DEVMODEW {
+typedef struct _DEVMODEW {
     WCHAR dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
     WORD dmDriverVersion;
@@ -50,7 +50,7 @@ struct DEVMODEW {
     DWORD dmICCModel;
     DWORD dmPanningWidth;
     DWORD dmPanningHeight;
-};
+} DEVMODEW;
 using PDEVMODEW = DEVMODEW*;
 using LPDEVMODEW = DEVMODEW*;
 
@@ -243,11 +243,11 @@ static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
 #define PRINTER_ALL_ACCESS 0x000F000Cu
 #define SERVER_ALL_ACCESS 0x000F0003u
 
-struct PRINTER_DEFAULTSW {
+typedef struct _PRINTER_DEFAULTSW {
     LPWSTR pDatatype;
     LPDEVMODEW pDevMode;
     ACCESS_MASK DesiredAccess;
-};
+} PRINTER_DEFAULTSW;
 using PPRINTER_DEFAULTSW = PRINTER_DEFAULTSW*;
 using LPPRINTER_DEFAULTSW = PRINTER_DEFAULTSW*;
 
@@ -290,12 +290,12 @@ using LPPRINTER_DEFAULTSW = PRINTER_DEFAULTSW*;
 #define DSPRINT_REPUBLISH 0x00000008u
 #define DSPRINT_PENDING 0x80000000u
 
-struct PRINTER_INFO_1W {
+typedef struct _PRINTER_INFO_1W {
     DWORD Flags;
     LPWSTR pDescription;
     LPWSTR pName;
     LPWSTR pComment;
-};
+} PRINTER_INFO_1W;
 
 typedef struct _PRINTER_INFO_2W {
     LPWSTR pServerName; // set for a connection ("\\server")
@@ -324,32 +324,32 @@ static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56);
 static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
 
-struct PRINTER_INFO_4W {
+typedef struct _PRINTER_INFO_4W {
     LPWSTR pPrinterName;
     LPWSTR pServerName;
     DWORD Attributes;
-};
+} PRINTER_INFO_4W;
 
-struct PRINTER_INFO_5W {
+typedef struct _PRINTER_INFO_5W {
     LPWSTR pPrinterName;
     LPWSTR pPortName;
     DWORD Attributes;
     DWORD DeviceNotSelectedTimeout;
     DWORD TransmissionRetryTimeout;
-};
+} PRINTER_INFO_5W;
 
-struct PRINTER_INFO_7W {
+typedef struct _PRINTER_INFO_7W {
     LPWSTR pszObjectGUID;
     DWORD dwAction;
-};
+} PRINTER_INFO_7W;
 
 // Level 8: the printer's global default device mode; level 9: the current user's.
-struct PRINTER_INFO_8W {
+typedef struct _PRINTER_INFO_8W {
     LPDEVMODEW pDevMode;
-};
-struct PRINTER_INFO_9W {
+} PRINTER_INFO_8W;
+typedef struct _PRINTER_INFO_9W {
     LPDEVMODEW pDevMode;
-};
+} PRINTER_INFO_9W;
 
 using PRINTER_INFO_1 = PRINTER_INFO_1W;
 using PRINTER_INFO_2 = PRINTER_INFO_2W;
@@ -366,14 +366,14 @@ using LPPRINTER_INFO_2 = PRINTER_INFO_2W*;
 // The environment of this system's drivers; a null environment means this one.
 #define QORV_DRIVER_ENVIRONMENT W("Windows x64")
 
-struct DRIVER_INFO_2W {
+typedef struct _DRIVER_INFO_2W {
     DWORD cVersion;
     LPWSTR pName;
     LPWSTR pEnvironment;
     LPWSTR pDriverPath; // full path of the graphics library
     LPWSTR pDataFile;
     LPWSTR pConfigFile; // full path of the interface library
-};
+} DRIVER_INFO_2W;
 
 typedef struct _DRIVER_INFO_3W {
     DWORD cVersion;
@@ -400,12 +400,12 @@ using LPDRIVER_INFO_3 = DRIVER_INFO_3W*;
 #define FORM_BUILTIN 0x00000001u
 #define FORM_PRINTER 0x00000002u
 
-struct FORM_INFO_1W {
+typedef struct _FORM_INFO_1W {
     DWORD Flags;
     LPWSTR pName;
     SIZEL Size;
     RECTL ImageableArea;
-};
+} FORM_INFO_1W;
 static_assert(sizeof(FORM_INFO_1W) == 40);
 using FORM_INFO_1 = FORM_INFO_1W;
 using PFORM_INFO_1 = FORM_INFO_1W*;
@@ -419,7 +419,7 @@ using PFORM_INFO_1 = FORM_INFO_1W*;
 #define JOB_STATUS_PRINTING 0x00000010u
 #define JOB_STATUS_PRINTED 0x00000080u
 
-struct JOB_INFO_1W {
+typedef struct _JOB_INFO_1W {
     DWORD JobId;
     LPWSTR pPrinterName;
     LPWSTR pMachineName;
@@ -433,9 +433,9 @@ struct JOB_INFO_1W {
     DWORD TotalPages;
     DWORD PagesPrinted;
     SYSTEMTIME Submitted;
-};
+} JOB_INFO_1W;
 
-struct JOB_INFO_2W {
+typedef struct _JOB_INFO_2W {
     DWORD JobId;
     LPWSTR pPrinterName;
     LPWSTR pMachineName;
@@ -459,7 +459,7 @@ struct JOB_INFO_2W {
     SYSTEMTIME Submitted;
     DWORD Time;
     DWORD PagesPrinted;
-};
+} JOB_INFO_2W;
 
 using JOB_INFO_1 = JOB_INFO_1W;
 using JOB_INFO_2 = JOB_INFO_2W;
@@ -477,11 +477,11 @@ using JOB_INFO_2 = JOB_INFO_2W;
 #define SPLDS_SPOOLER_KEY W("DsSpooler")
 
 // A document of StartDocPrinterW (level 1).
-struct DOC_INFO_1W {
+typedef struct _DOC_INFO_1W {
     LPWSTR pDocName;
     LPWSTR pOutputFile; // a file of the machine; null: the job's own data
     LPWSTR pDatatype;
-};
+} DOC_INFO_1W;
 
 extern "C" {
 // A null name opens the local server. The access asked for (PRINTER_ACCESS_USE without

@@ -7,12 +7,12 @@
 
 // A critical section is recursive for its owning thread. Like the platform's, it must not be
 // moved or copied while initialised.
-struct CRITICAL_SECTION {
+typedef struct _CRITICAL_SECTION {
     void* impl;
     DWORD spinCount;
     DWORD reserved0;
     ULONG_PTR reserved[3];
-};
+} CRITICAL_SECTION;
 using PCRITICAL_SECTION = CRITICAL_SECTION*;
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 static_assert(sizeof(CRITICAL_SECTION) == 40);

@@ -115,15 +115,15 @@ using LCTYPE = DWORD;
 #define TCI_SRCCODEPAGE 2
 #define TCI_SRCFONTSIG 3
 
-struct FONTSIGNATURE {
+typedef struct _FONTSIGNATURE {
     DWORD fsUsb[4];
     DWORD fsCsb[2];
-};
-struct CHARSETINFO {
+} FONTSIGNATURE;
+typedef struct _CHARSETINFO {
     UINT ciCharset;
     UINT ciACP;
     FONTSIGNATURE fs;
-};
+} CHARSETINFO;
 using LPCHARSETINFO = CHARSETINFO*;
 static_assert(sizeof(CHARSETINFO) == 32);
 

@@ -7,13 +7,13 @@
 using HTHEME = void*;
 
 // The version record of DllGetVersion: its size (20) is set by the caller.
-struct DLLVERSIONINFO {
+typedef struct _DLLVERSIONINFO {
     DWORD cbSize;
     DWORD dwMajorVersion;
     DWORD dwMinorVersion;
     DWORD dwBuildNumber;
     DWORD dwPlatformID;
-};
+} DLLVERSIONINFO;
 static_assert(sizeof(DLLVERSIONINFO) == 20);
 
 // The tab control's pane (part 9) of the "Tab" class.

@@ -131,35 +131,35 @@ using PROC = FARPROC;
 #define MAKEINTRESOURCEA(i) reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i)))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
 
-struct POINT {
+typedef struct _POINT {
     LONG x;
     LONG y;
-};
+} POINT;
 using POINTL = POINT;
 using PPOINT = POINT*;
-struct SIZE {
+typedef struct _SIZE {
     LONG cx;
     LONG cy;
-};
+} SIZE;
 using SIZEL = SIZE;
-struct RECT {
+typedef struct _RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
-};
+} RECT;
 using RECTL = RECT;
 using PRECT = RECT*;
 using LPRECT = RECT*;
 
-struct FILETIME {
+typedef struct _FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
-};
+} FILETIME;
 using PFILETIME = FILETIME*;
 using LPFILETIME = FILETIME*;
 
-struct SYSTEMTIME {
+typedef struct _SYSTEMTIME {
     WORD wYear;
     WORD wMonth;
     WORD wDayOfWeek;
@@ -168,7 +168,7 @@ struct SYSTEMTIME {
     WORD wMinute;
     WORD wSecond;
     WORD wMilliseconds;
-};
+} SYSTEMTIME;
 using PSYSTEMTIME = SYSTEMTIME*;
 using LPSYSTEMTIME = SYSTEMTIME*;
 

@@ -251,17 +251,17 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define HELP_CONTEXTMENU 0x000AL
 #define HELP_WM_HELP 0x000CL
 
-struct MSG {
+typedef struct _MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
     POINT pt;
-};
+} MSG;
 using LPMSG = MSG*;
 
-struct WNDCLASSEXW {
+typedef struct _WNDCLASSEXW {
     UINT cbSize;
     UINT style;
     WNDPROC lpfnWndProc;
@@ -274,16 +274,16 @@ struct WNDCLASSEXW {
     LPCWSTR lpszMenuName;
     LPCWSTR lpszClassName;
     HICON hIconSm;
-};
+} WNDCLASSEXW;
 
-struct NMHDR {
+typedef struct _NMHDR {
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
-};
+} NMHDR;
 using LPNMHDR = NMHDR*;
 
-struct DRAWITEMSTRUCT {
+typedef struct _DRAWITEMSTRUCT {
     UINT CtlType;
     UINT CtlID;
     UINT itemID;
@@ -293,38 +293,38 @@ struct DRAWITEMSTRUCT {
     HDC hDC;
     RECT rcItem;
     ULONG_PTR itemData;
-};
+} DRAWITEMSTRUCT;
 
-struct MEASUREITEMSTRUCT {
+typedef struct _MEASUREITEMSTRUCT {
     UINT CtlType;
     UINT CtlID;
     UINT itemID;
     UINT itemWidth;
     UINT itemHeight;
     ULONG_PTR itemData;
-};
+} MEASUREITEMSTRUCT;
 
-struct HELPINFO {
+typedef struct _HELPINFO {
     UINT cbSize;
     int iContextType;
     int iCtrlId;
     HANDLE hItemHandle;
     DWORD_PTR dwContextId;
     POINT MousePos;
-};
+} HELPINFO;
 
-struct PAINTSTRUCT {
+typedef struct _PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
     BOOL fRestore;
     BOOL fIncUpdate;
     BYTE rgbReserved[32];
-};
+} PAINTSTRUCT;
 
 // ---- Dialog templates (the classic layout: a header, then DWORD-aligned items). ----
 #pragma pack(push, 2)
-struct DLGTEMPLATE {
+typedef struct _DLGTEMPLATE {
     DWORD style;
     DWORD dwExtendedStyle;
     WORD cdit;
@@ -332,8 +332,8 @@ struct DLGTEMPLATE {
     short y;
     short cx;
     short cy;
-};
-struct DLGITEMTEMPLATE {
+} DLGTEMPLATE;
+typedef struct _DLGITEMTEMPLATE {
     DWORD style;
     DWORD dwExtendedStyle;
     short x;
@@ -341,14 +341,14 @@ struct DLGITEMTEMPLATE {
     short cx;
     short cy;
     WORD id;
-};
+} DLGITEMTEMPLATE;
 #pragma pack(pop)
 using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 
 // ---- Property sheets of the common controls. ----
-struct PROPSHEETPAGEW;
+typedef struct _PROPSHEETPAGEW PROPSHEETPAGEW;
 using LPFNPSPCALLBACKW = UINT (*)(HWND, UINT, PROPSHEETPAGEW*);
-struct PROPSHEETPAGEW {
+typedef struct _PROPSHEETPAGEW {
     DWORD dwSize;
     DWORD dwFlags;
     HINSTANCE hInstance;
@@ -362,11 +362,11 @@ struct PROPSHEETPAGEW {
     LPCWSTR pszHeaderTitle;
     LPCWSTR pszHeaderSubTitle;
     HANDLE hActCtx;
-};
+} PROPSHEETPAGEW;
 static_assert(sizeof(PROPSHEETPAGEW) == 96);
 QORV_DECLARE_HANDLE(HPROPSHEETPAGE);
 
-struct PROPSHEETHEADERW {
+typedef struct _PROPSHEETHEADERW {
     DWORD dwSize;
     DWORD dwFlags;
     HWND hwndParent;
@@ -377,12 +377,12 @@ struct PROPSHEETHEADERW {
     UINT nStartPage; // or LPCWSTR pStartPage
     HPROPSHEETPAGE* phpage;
     void* pfnCallback;
-};
+} PROPSHEETHEADERW;
 
-struct PSHNOTIFY {
+typedef struct _PSHNOTIFY {
     NMHDR hdr;
     LPARAM lParam;
-};
+} PSHNOTIFY;
 
 #define PSP_DEFAULT 0x0000
 #define PSP_DLGINDIRECT 0x0001
