@@ -100,7 +100,10 @@ if [ -f "$bin/exc_client.exe" ] && [ -f "$bin/api_client.exe" ] && [ -f "$bin/qo
         else
             continue
         fi
-        case $file in "$data" | "$(ini DriverFile)" | "$(ini ConfigFile)") ;; *) dependent+=("$file") ;; esac
+        case $file in
+        "$data" | "$(ini DriverFile)" | "$(ini ConfigFile)") ;;
+        *) dependent+=("$file") ;;
+        esac
     done
     # REG_MULTI_SZ as a registry file spells it: UTF-16LE bytes, each name ended, then the list.
     multi() {
