@@ -158,9 +158,8 @@ const Fixed kFixed[] = {
     {13479, u"Portrait"},
     // The summary's names of options, where they differ from the option's own text.
     {13480, u"Landscape"},
+    // 262 and 263 are the names of the media Thick 1 and Thick 2, which the media lists show.
     {261, u"Substitute with printer fonts"},
-    {262, u"Download as outlines"},
-    {263, u"Download as bitmaps"},
     {1012, u"Blank"},
     {1013, u"Printed on the front"},
     {1014, u"Printed on both sides"},
