@@ -319,14 +319,7 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
 TEST_F(SheetTest, TheFirstDeviceSheetRefreshesTheFavouritesOnce) {
     const AsAdministrator administrator; // the refresh is marked in printer data
     for (const char* script : {"expect box 7004 -> ok\ncancel\n", "cancel\n", "ok\n"}) {
-        qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
-        qorv::ui::SetUser(&scripted);
-        HANDLE printer = OpenTestPrinter();
-        PrinterProperties(nullptr, printer);
-        ClosePrinter(printer);
-        qorv::ui::SetUser(nullptr);
-        EXPECT_FALSE(scripted.failed()) << script << scripted.error();
-        EXPECT_EQ(scripted.remaining(), 0u) << script;
+        RunDeviceSheet(script);
         EXPECT_EQ(Data(u"PresetRefresh"), (std::vector<BYTE>{1, 0, 0, 0})) << script;
     }
 }
