@@ -5,6 +5,7 @@
 
 #include "win/winini.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -284,6 +285,45 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
             entries.push_back(e.substr(0, e.find_last_not_of(' ') + 1));
         }
         EXPECT_EQ(entries, c.entries) << script << output;
+    }
+}
+
+// The designated pages of the covers and inserts dialog and of the chapters dialog are a table:
+// each row has a line before each column but the first (the columns start at fixed shares of
+// the row's width) and a line along its bottom.
+TEST_F(SheetTest, TheDesignatedPagesAreDrawnAsATable) {
+    for (const char* steps : {"page 1002\nclick 2072\ncancel\ncancel\n",
+                              "page 1002\nclick 2072\nclick 2727\ncancel\ncancel\ncancel\n"}) {
+        qorv::ui::ClearPaintLog();
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        RunDocumentSheet(steps, reinterpret_cast<DEVMODEW*>(out.data()),
+                         reinterpret_cast<DEVMODEW*>(in.data()));
+        // The row numbered 1: its first column's text runs from the row's left to its right.
+        RECT row{};
+        HWND list = nullptr;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+            if (op.kind == qorv::ui::PaintOp::Text && op.text == u"1" && op.rect.left == 0) {
+                list = op.window;
+                row = op.rect;
+            }
+        ASSERT_NE(list, nullptr) << steps;
+        std::vector<LONG> across;
+        bool underline = false;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog()) {
+            if (op.kind != qorv::ui::PaintOp::Line || op.window != list)
+                continue;
+            const RECT& l = op.rect;
+            if (l.left == l.right && l.top == row.top && l.bottom == row.bottom)
+                across.push_back(l.left);
+            underline = underline || (l.top == row.bottom - 1 && l.bottom == row.bottom - 1 &&
+                                      l.left == row.left && l.right == row.right);
+        }
+        const LONG w = row.right + row.left;
+        for (LONG share : {24, 50, 142, 246})
+            EXPECT_NE(std::find(across.begin(), across.end(), w * share / 320 - 1), across.end())
+                << steps << "the line before the column at " << share << "/320";
+        EXPECT_TRUE(underline) << steps;
     }
 }
 

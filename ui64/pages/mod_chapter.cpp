@@ -302,6 +302,17 @@ int drawRow(SettingsContext* ctx, OptionGroup* page, const DRAWITEMSTRUCT* di) {
             DrawTextW(di->hDC, columns[c].c_str(), -1, &cell,
                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
+        // The table's lines: one before each column but the first, one along the row's bottom.
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        HGDIOBJ oldPen = SelectObject(di->hDC, pen);
+        for (int c = 1; c < 5; ++c) {
+            MoveToEx(di->hDC, starts[c] - 1, r.top, nullptr);
+            LineTo(di->hDC, starts[c] - 1, r.bottom);
+        }
+        MoveToEx(di->hDC, r.left, r.bottom - 1, nullptr);
+        LineTo(di->hDC, r.right, r.bottom - 1);
+        SelectObject(di->hDC, oldPen);
+        DeleteObject(pen);
         SetTextColor(di->hDC, GetSysColor(COLOR_MENUTEXT));
         SetBkColor(di->hDC, oldBack);
     }
