@@ -30,11 +30,11 @@ pic 2025 30 26 right keep
 radio 2026 "Portrait"
 radio 2027 "Landscape"
 end
-labelw 48
+labelw 52
 group 0 "Size"
 row 2022 "Output size:" 2023 pic=2021
 row 2019 "Zoom (%):" 2020 pic=2018
-pair 2414 "Height:" 2415 2416 "Width:" 2417 labelw=32
+pair 2414 "Height (%):" 2415 2416 "Width (%):" 2417 labelw=46
 end
 group 0 "Colour and job"
 row 2012 "Colour:" 2013 pic=2707
@@ -57,7 +57,7 @@ button 2034 "Restore Defaults"
 col 7 200 7
 labelw 42
 row 2035 "Favourite:" 2036 w=130
-col 211 94 7
+col 207 98 7
 buttons 2038 "Save..." 2037 "Manage..."
 col 7 110 26
 pic 2039 110 96
@@ -96,7 +96,7 @@ group 0 "Scale"
 labelw 56
 row 2048 "Zoom (%):" 2049 spin=2050 w=50 pic=2068
 checkrow 2069 "Fit to:" 2070 w=110
-pair 2418 "Height:" 2419 2420 "Width:" 2421 labelw=34
+pair 2418 "Height (%):" 2419 2420 "Width (%):" 2421 labelw=46
 check 2075 "Centre on the paper"
 end
 col 7 50 270
@@ -110,7 +110,7 @@ button 2076 "Restore Defaults"
 col 7 200 7
 labelw 42
 row 2077 "Favourite:" 2078 w=130
-col 211 94 7
+col 207 98 7
 buttons 2080 "Save..." 2079 "Manage..."
 col 7 110 26
 pic 2039 110 48
@@ -145,8 +145,8 @@ same 2467
 end
 group 0 "Margins"
 check 2103 "Binding margin" 2104 "Settings..." w=54
-pair 2471 "Front:" 2468 2472 "Back:" 2469 labelw=34
-pair 2473 "Margin:" 2470 2601 "Shift:" 2602 labelw=34
+pair 2471 "Front:" 2468 2472 "Back:" 2469 labelw=50
+pair 2473 "Shift across:" 2470 2601 "Shift down:" 2602 labelw=50
 end
 col 231 74 270
 button 2093 "Restore Defaults"
@@ -155,7 +155,7 @@ button 2093 "Restore Defaults"
 col 7 200 7
 labelw 42
 row 2094 "Favourite:" 2095 w=130
-col 211 94 7
+col 207 98 7
 buttons 2097 "Save..." 2096 "Manage..."
 col 7 110 26
 pic 2039 110 96
@@ -193,7 +193,7 @@ button 2107 "Restore Defaults"
 col 7 200 7
 labelw 42
 row 2108 "Favourite:" 2109 w=130
-col 211 94 7
+col 207 98 7
 buttons 2115 "Save..." 2114 "Manage..."
 col 7 110 26
 pic 2039 110 96
@@ -246,8 +246,9 @@ gap 4
 pic 2890 24 18 right keep
 gap 4
 radio 2128 "Presentation"
-gap 4
+gap 8
 radio 2565 "User defined"
+gap 8
 radio 2883 "Fine text"
 text 2129 "" lines=3
 end
@@ -317,11 +318,12 @@ text 2540 "Bypass tray:"
 buttons 2160 "Options..." 3204 "Extensions..."
 end
 hide 2516 2613 2614 2615 2616 2566 2770 2411
-col 7 298 186
+col 7 298 174
 group 0 "More settings"
-buttons 2570 "User Code..." 3009 "Authentication..." 2153 "Rotation..." 2154 "Commands..."
-buttons 2155 "Collation..." 2156 "Tray Names..." 2835 "Bypass Tray..." 2915 "Paper Position..."
-buttons 2157 "Actions..." 2158 "Custom Sizes..." 2886 "Overlay Files..." 2112 "About..."
+buttons 2570 "User Code..." 3009 "Authentication..." 2153 "Rotation..."
+buttons 2154 "Commands..." 2155 "Collation..." 2156 "Tray Names..."
+buttons 2835 "Bypass Tray..." 2915 "Paper Position..." 2157 "Actions..."
+buttons 2158 "Custom Sizes..." 2886 "Overlay Files..." 2112 "About..."
 end
 col 7 200 272
 text 3018 ""
@@ -333,7 +335,7 @@ col 7 298
 group 3014 "Notification"
 check 3011 "Tell me when the document has printed"
 check 3012 "Tell me when an error stops printing"
-button 3013 "Refresh Printer Information" w=110
+button 3013 "Refresh Printer Information" w=124
 end
 group 0 "Overlays and preview"
 check 3044 "Print an image overlay" 3045 "Overlays..." w=60
@@ -344,7 +346,7 @@ button 3020 "Restore Defaults"
 )"},
     // ---- The printer properties. ----
     {1011, R"(page 1011 "Device Options" sheet
-col 7 112
+col 7 105
 pic 2162 44 44 keep
 pic 3207 30 30 right
 button 3206 "Extensions..." w=64 right
@@ -354,7 +356,7 @@ row 2618 "Total memory:" 2617
 text 2619 ""
 text 2620 ""
 text 2621 ""
-col 125 180
+col 116 189
 stack 2165 "Trays:" 2166 h=90
 labelw 52
 row 2167 "Paper size:" 2168
@@ -762,7 +764,7 @@ end
 button 2347 "Restore Defaults" w=74 right
 )"},
     {1024, R"(page 1024 "Margins and Marks"
-col 7 150
+col 7 154
 group 2603 "1-sided margin"
 pic 2504 30 24 right keep
 labelw 30
@@ -784,7 +786,16 @@ row 3186 "Inside:" 3187 spin=3188 w=40
 row 3190 "Outside:" 3191 spin=3192 w=40
 text 3199 ""
 end
-col 163 160
+group 3181 "Edges and corners"
+check 3209 "Mark the edges"
+pic 3182 30 24 right keep
+check 3183 "Mark the corners"
+labelw 30
+row 0 "Mark:" 3184 w=70
+check 3194 "Crop marks"
+check 3195 "Crop marks on the first page only"
+end
+col 167 160
 pic 2039 80 70 center
 text 2348 ""
 group 2645 "Header and footer"
@@ -801,15 +812,6 @@ row 2659 "Form:" 2660
 check 2661 "Text"
 row 2662 "Position:" 2663
 row 2664 "Form:" 2665
-end
-group 3181 "Edges and corners"
-check 3209 "Mark the edges"
-pic 3182 30 24 right keep
-check 3183 "Mark the corners"
-labelw 30
-row 0 "Mark:" 3184 w=70
-check 3194 "Crop marks"
-check 3195 "Crop marks on the first page only"
 end
 button 2357 "Restore Defaults" w=74 right
 hide 2506 2607 2508 2509 3189 3193
@@ -865,9 +867,9 @@ end
     {1035, R"(page 1035 "Address Book"
 col 7 160
 stack 2493 "Addresses:" 2490 h=110
-col 173 150
+col 173 156
 group 0 "Entry"
-labelw 44
+labelw 50
 row 2496 "Name:" 2494
 row 2497 "Telephone:" 2489
 row 2492 "Line:" 2491
@@ -968,7 +970,7 @@ text 2462 ""
 text 2463 ""
 pics 36 28 2777 2778
 texts 2804 "" 2805 ""
-col 123 210
+col 123 230
 group 0 "New chapter page"
 text 2816 "Start a chapter or insert a sheet at a page."
 labelw 50
@@ -981,7 +983,7 @@ row 2789 "Print:" 2791
 button 2792 "Add" w=60 right
 end
 group 0 "Designated pages"
-cells 2793 12 "" 2794 20 "No." 2795 40 "Page" 2796 44 "Kind" 2799 6 "" 2797 34 "Tray" 2798 30 "Print"
+cells 2794 16 "No." 2795 19 "Page" 2796 62 "Kind" 2797 70 "Tray" 2798 49 "Print" 2793 1 "" 2799 1 ""
 list 2800 70
 pic 2801 30 24 keep
 buttons 2802 "Delete" 2803 "Delete All"
@@ -1391,14 +1393,14 @@ button 1037 "Network..."
 col 7 200 7
 labelw 42
 row 2712 "Favourite:" 2713 w=130
-col 211 94 7
+col 255 98 7
 buttons 2715 "Save..." 2714 "Manage..."
 col 7 110 26
 pic 2039 110 96
 labelw 30
 row 0 "Name:" 2733
 pic 2738 40 30 center
-col 123 182 26
+col 123 230 26
 group 0 "Covers and inserted sheets"
 check 2071 "Front cover" 2814 "Settings..." w=54
 check 2724 "Back cover" 2725 "Settings..." w=54
@@ -1407,7 +1409,7 @@ check 2726 "Chapters" 2727 "Settings..." w=54
 check 2073 "Inserted sheets" 2808 "Settings..." w=54
 end
 group 0 "Designated pages"
-cells 2734 12 "" 2732 20 "No." 2735 36 "Page" 2736 40 "Kind" 2737 6 "" 2739 30 "Tray" 2740 26 "Print"
+cells 2732 16 "No." 2735 19 "Page" 2736 62 "Kind" 2739 70 "Tray" 2740 49 "Print" 2734 1 "" 2737 1 ""
 list 2813 70
 end
 button 2721 "Restore Defaults" w=74 right

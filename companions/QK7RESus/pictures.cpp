@@ -250,13 +250,28 @@ void Preview(cairo_t* c, int w, int h) {
     }
 }
 
-// A puzzle piece: the extensions of the printer.
+// A puzzle piece: the extensions of the printer. A square body with a round knob on its top and
+// on its right, drawn as one outline.
 void Extensions(cairo_t* c, int w, int h) {
-    Box(c, w * 0.15, h * 0.3, w * 0.6, h * 0.55, kLightBlue, kBlue);
-    Cr().cairo_arc(c, w * 0.45, h * 0.28, w * 0.12, 0, 2 * kPi);
-    Cr().cairo_arc(c, w * 0.77, h * 0.58, w * 0.12, 0, 2 * kPi);
+    const double s = std::min(w, h), r = s * 0.13;
+    const double x0 = (w - s) / 2 + s * 0.1, y0 = (h - s) / 2 + s * 0.24;
+    const double x1 = x0 + s * 0.64, y1 = y0 + s * 0.64;
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    // Each knob's centre lies 0.55 r outside its side, so its arc meets the side at the angle
+    // `b` from the side's line.
+    const double b = std::atan2(0.55, 0.835);
+    Cr().cairo_move_to(c, x0, y0);
+    Cr().cairo_arc(c, cx, y0 - 0.55 * r, r, kPi - b, 2 * kPi + b);
+    Cr().cairo_line_to(c, x1, y0);
+    Cr().cairo_arc(c, x1 + 0.55 * r, cy, r, 1.5 * kPi - b, 2.5 * kPi + b);
+    Cr().cairo_line_to(c, x1, y1);
+    Cr().cairo_line_to(c, x0, y1);
+    Cr().cairo_close_path(c);
+    Set(c, kLightBlue);
+    Cr().cairo_fill_preserve(c);
     Set(c, kBlue);
-    Cr().cairo_fill(c);
+    Cr().cairo_set_line_width(c, 1);
+    Cr().cairo_stroke(c);
 }
 
 // Print mode pictures: a photo, a page of text, a drawing.

@@ -160,11 +160,23 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
             if (button && type == kGroupBox)
                 room = width - 16;
             else if (button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
-                room = width - 6;
+                room = width - 12; // the focus rectangle's inset and a margin on each side
             else if (button)
                 room = width - 17;
             const bool wraps = (button && (c.style & kMultiLine)) ||
                                (isStatic && (c.style & kStaticType) != kNoWrap);
+            // A label keeps a gap before the control at its right, or it reads as part of it.
+            if (isStatic && size.cx <= room) {
+                for (const Control& o : controls) {
+                    const bool nextToIt = o.rect.left >= c.rect.right - 1 &&
+                                          o.rect.left <= c.rect.right + 8 &&
+                                          o.rect.top < c.rect.bottom && c.rect.top < o.rect.bottom;
+                    if (o.className != u"Static" && (o.style & WS_VISIBLE) && nextToIt) {
+                        EXPECT_LE(size.cx + 5, o.rect.left - c.rect.left)
+                            << where << " runs into control " << o.id;
+                    }
+                }
+            }
             if (wraps) {
                 RECT need{0, 0, room, 0};
                 DrawTextW(dc, c.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
