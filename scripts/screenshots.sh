@@ -68,6 +68,7 @@ done <<EOF2
 1019|document|page 1001;click 2033|2
 1020|document|page 1006;click 2137|2
 1022|document|page 1003;click 2091|2
+1024|document|page 1003;click 2104|2
 1023|document|page 1003;click 2092|2
 1030|document|page 1002;click 2072;click 2814|3
 1032|document|page 1002;click 2038|2

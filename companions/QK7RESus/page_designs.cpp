@@ -212,10 +212,10 @@ check 2807 "Print index tabs"
 check 2818 "Turn the index tabs"
 check 2870 "No jam recovery"
 check 3196 "Deliver face up"
-check 2478 "Spool as EMF"
 check 2888 "Save paper on blank pages"
 labelw 50
 row 2118 "Emulation:" 2117
+check 2478 "Spool as EMF"
 end
 col 231 74 270
 button 2119 "Restore Defaults"
@@ -778,22 +778,6 @@ group 2510 "2-sided margin"
 pic 2507 30 24 right keep
 row 2351 "Front:" 2352 spin=2353 w=40
 row 2354 "Back:" 2355 spin=2356 w=40
-button 2505 "Units..." w=60 right
-end
-group 3185 "Creep"
-pic 3198 30 24 right keep
-row 3186 "Inside:" 3187 spin=3188 w=40
-row 3190 "Outside:" 3191 spin=3192 w=40
-text 3199 ""
-end
-group 3181 "Edges and corners"
-check 3209 "Mark the edges"
-pic 3182 30 24 right keep
-check 3183 "Mark the corners"
-labelw 30
-row 0 "Mark:" 3184 w=70
-check 3194 "Crop marks"
-check 3195 "Crop marks on the first page only"
 end
 col 167 160
 pic 2039 80 70 center
@@ -813,7 +797,30 @@ check 2661 "Text"
 row 2662 "Position:" 2663
 row 2664 "Form:" 2665
 end
-button 2357 "Restore Defaults" w=74 right
+# The units of every size, level with the last row of the header and footer (where the dialog
+# puts them when it is cut).
+col 7 154 262
+button 2505 "Units..." w=60 right
+# The creep and the edges and corners stand below everything else, under the point (3199) where
+# the dialog is cut when the printer offers neither: the buttons then move up to that point.
+col 7 154 280
+text 3199 "" w=20
+group 3185 "Creep"
+pic 3198 30 24 right keep
+labelw 66
+row 3186 "Inside:" 3187 spin=3188 w=40
+row 3190 "Outside:" 3191 spin=3192 w=40
+end
+button 2357 "Restore Defaults" w=74
+col 167 160 292
+group 3181 "Edges and corners"
+pic 3182 30 24 right keep
+check 3209 "Mark the edges"
+check 3183 "Mark the corners"
+field 3184 w=90
+check 3194 "Crop marks"
+check 3195 "Crop marks on the first page only"
+end
 hide 2506 2607 2508 2509 3189 3193
 )"},
     {1030, R"(page 1030 "Front Cover"

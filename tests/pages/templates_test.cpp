@@ -228,6 +228,53 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
     }
 }
 
+// The margins dialog is cut below its point (3199) when the printer offers neither creep nor
+// edge marks: their controls shrink to that point, the closing and defaults buttons move up to
+// its top and the units button to the top of the last row of the header and footer (2664).
+// Whatever stays must lie above the point, and the moved buttons must not land on anything.
+TEST_F(TemplatesTest, TheMarginsDialogCanBeCutBelowItsPoint) {
+    const std::vector<int> cut{3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189,
+                               3190, 3191, 3192, 3193, 3194, 3195, 3198, 3209};
+    const std::vector<int> moved{IDOK, IDCANCEL, 9, 2357};
+    HWND dialog = nullptr;
+    const std::vector<Control> controls = Controls(1024, &dialog);
+    ASSERT_NE(dialog, nullptr);
+    auto find = [&](int id) {
+        return std::find_if(controls.begin(), controls.end(),
+                            [id](const Control& c) { return c.id == id; });
+    };
+    ASSERT_NE(find(3199), controls.end());
+    ASSERT_NE(find(2664), controls.end());
+    ASSERT_NE(find(2505), controls.end());
+    const RECT point = find(3199)->rect;
+    std::vector<RECT> after; // where the shown controls are once the dialog is cut
+    for (const Control& c : controls) {
+        if (!(c.style & WS_VISIBLE) || c.id == 3199 ||
+            std::find(cut.begin(), cut.end(), c.id) != cut.end())
+            continue;
+        const std::string where = "control " + std::to_string(c.id) + " \"" + Narrow(c.text) + "\"";
+        RECT r = c.rect;
+        if (std::find(moved.begin(), moved.end(), c.id) != moved.end()) {
+            OffsetRect(&r, 0, point.top - r.top);
+        } else if (c.id == 2505) {
+            OffsetRect(&r, 0, find(2664)->rect.top - r.top);
+        } else {
+            EXPECT_LE(c.rect.bottom, point.top) << where << " reaches below the point";
+        }
+        // Group boxes enclose what they group; only the other controls must not meet.
+        if (c.className == u"Button" && (c.style & 0xF) == BS_GROUPBOX)
+            continue;
+        for (const RECT& o : after)
+            EXPECT_FALSE(Intersect(r, o)) << where << " lands on another control";
+        after.push_back(r);
+    }
+    for (int id : cut)
+        if (find(id) != controls.end() && (find(id)->style & WS_VISIBLE))
+            EXPECT_GE(find(id)->rect.top, point.top)
+                << "control " << id << " stands above the point";
+    DestroyWindow(dialog);
+}
+
 // Every dialog a user meets has a button that closes it (OK, Cancel, Yes, No or Close), whether
 // its page names one or not; the pages of sheets close with their sheet, and the wait window
 // (4006) with the work it waits for.
