@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,6 +321,23 @@ int writeText(SettingsContext* ctx, const SettingItem* item, const WCHAR* path, 
     return SetFileWriteString(sectionOf(ctx, item), item->valueName, text, path) ? 1 : 0;
 }
 
+// Whether an INI number fits the item's type: the small types in their own range, 32-bit ones
+// (and one-bit items, stored as a word) in their signed or unsigned form.
+bool numberFits(const SettingItem* item, int64_t parsed) {
+    switch (codeOf(item)) {
+    case ITEM_TYPE_S8:
+        return parsed >= INT8_MIN && parsed <= INT8_MAX;
+    case ITEM_TYPE_S16:
+        return parsed >= INT16_MIN && parsed <= INT16_MAX;
+    case ITEM_TYPE_U8:
+        return parsed >= 0 && parsed <= UINT8_MAX;
+    case ITEM_TYPE_U16:
+        return parsed >= 0 && parsed <= UINT16_MAX;
+    default:
+        return parsed >= INT32_MIN && parsed <= UINT32_MAX;
+    }
+}
+
 // The number an INI text stands for, as the item's type takes it.
 uint64_t numberFor(const SettingItem* item, int64_t parsed) {
     const uint32_t code = codeOf(item);
@@ -336,18 +354,8 @@ uint64_t numberFor(const SettingItem* item, int64_t parsed) {
     default:
         break;
     }
-    if (ItemTypeIsBit(code)) {
-        switch (sizeOf(item)) {
-        case 1:
-            return (low32 & 0xFF) != 0;
-        case 2:
-            return (low32 & 0xFFFF) != 0;
-        case 4:
-            return low32 != 0;
-        default:
-            return 0;
-        }
-    }
+    if (ItemTypeIsBit(code))
+        return parsed != 0;
     return low32;
 }
 
@@ -551,7 +559,11 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
     WCHAR number[16] = {};
     if (readText(ctx, item, path, image, cursor, W(""), number, 16, index) == 0)
         return 0;
-    return ItemWrite(ctx, item, numberFor(item, StoreParseNumber(number))) ? 1 : 0;
+    // A number beyond the item's range is not read: it never wraps into another value.
+    const int64_t parsed = StoreParseNumber(number);
+    if (!numberFits(item, parsed))
+        return 0;
+    return ItemWrite(ctx, item, numberFor(item, parsed)) ? 1 : 0;
 }
 
 int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item) {

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +282,68 @@ TEST_F(PersistenceTest, StoredValuesOfOtherSizes) {
                                        nullptr),
               1);
     EXPECT_EQ(ItemGetValue(c, Key::rdmSourceOptionTypeDuplex, nullptr), 1u);
+}
+
+// A number of the settings INI beyond its item's range is not read: the item keeps its value
+// (it was wrapped into another one, 256 into 0, 70000 into 4464).
+TEST_F(PersistenceTest, IniNumbersBeyondTheirTypeAreNotRead) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    constexpr uint32_t kBit = ITEM_TYPE_BIT_FIRST;
+    // The first number of each type the settings INI keeps.
+    std::map<uint32_t, SettingItem*> ofType;
+    for (int i = 34; i < c->itemTable->count; ++i) {
+        SettingItem* item = &c->itemTable->items[i];
+        const uint32_t code = ItemTypeCode(item->typeWord);
+        if (item->storageClass == ITEM_STORE_SETTINGS_INI && item->valueName && !isText(item) &&
+            !StoreIsSecretKey(static_cast<uint32_t>(item->id)) && code != ITEM_TYPE_BLOCK)
+            ofType.emplace(ItemTypeIsBit(code) ? kBit : code, item);
+    }
+    for (uint32_t code : {ITEM_TYPE_U8, ITEM_TYPE_U16, ITEM_TYPE_U32, kBit})
+        ASSERT_TRUE(ofType.count(code)) << code;
+    struct Case {
+        uint32_t code;
+        const WCHAR* text;
+        bool read;
+        uint32_t value; // after the load; the kept value 1 where not read
+    } const cases[] = {
+        {ITEM_TYPE_U8, u"255", true, 255},
+        {ITEM_TYPE_U8, u"256", false, 1},
+        {ITEM_TYPE_U8, u"-1", false, 1},
+        {ITEM_TYPE_S8, u"-128", true, 0xFFFFFF80u},
+        {ITEM_TYPE_S8, u"128", false, 1},
+        {ITEM_TYPE_S8, u"-129", false, 1},
+        {ITEM_TYPE_U16, u"65535", true, 65535},
+        {ITEM_TYPE_U16, u"70000", false, 1},
+        {ITEM_TYPE_U16, u"-2", false, 1},
+        {ITEM_TYPE_S16, u"-32768", true, 0xFFFF8000u},
+        {ITEM_TYPE_S16, u"32768", false, 1},
+        {ITEM_TYPE_U32, u"4294967295", true, ~0u},
+        {ITEM_TYPE_U32, u"-2147483648", true, 0x80000000u},
+        {ITEM_TYPE_U32, u"4294967296", false, 1},
+        {ITEM_TYPE_U32, u"-2147483649", false, 1},
+        {ITEM_TYPE_U32, u"99999999999999999999", false, 1},
+        {ITEM_TYPE_U32_ALT, u"4294967297", false, 1},
+        {kBit, u"256", true, 1},
+        {kBit, u"0", true, 0},
+        {kBit, u"4294967296", false, 1},
+    };
+    WCHAR section[kPrinterNameChars] = {};
+    lstrcpynW(section, EnvGetPrinterName(c), kPrinterNameChars);
+    StoreIniSectionName(section);
+    const WCHAR* path = PathGetSettingsIni(c);
+    for (const Case& k : cases) {
+        if (!ofType.count(k.code))
+            continue;
+        SettingItem* item = ofType[k.code];
+        const std::u16string text = k.text;
+        SCOPED_TRACE(testing::Message()
+                     << item->id << " " << std::string(text.begin(), text.end()));
+        ASSERT_TRUE(ItemWrite(c, item, 1));
+        ASSERT_TRUE(WritePrivateProfileStringW(section, item->valueName, k.text, path));
+        EXPECT_EQ(StoreLoadIniItem(c, item, path, nullptr, nullptr), k.read ? 1 : 0);
+        EXPECT_EQ(static_cast<uint32_t>(ItemReadCurrent(c, item)), k.value);
+    }
 }
 
 TEST_F(PersistenceTest, CombinedLockWords) {
