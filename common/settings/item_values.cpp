@@ -136,31 +136,39 @@ const ValueMap* ItemValueMap(const SettingItem* item) {
     return item && item->extra ? item->extra->valueMap : nullptr;
 }
 
-// The sub-list of the map that serves now: the second one for the N-up and duplex keys in
-// landscape, and for the punch and staple keys while the effective orientation is landscape.
-const ValueMap* ChooseSubList(const SettingsContext* ctx, const SettingItem* item,
-                              const ValueMap* map) {
-    bool second = false;
+// Whether the key's map has a second sub-list, for the other orientation.
+bool HasSecondSubList(const SettingItem* item) {
     switch (item->id) {
     case Key::rdmNUPType:
     case Key::rdmDuplexType:
-        second = ItemGetValue(ctx, Key::dmOrientation, nullptr) == 2;
-        break;
     case Key::rdmPunchType:
     case Key::rdmStapleType:
-        second = CondIsEffectiveLandscape(ctx) == 1;
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (!second) {
-        return map;
-    }
+}
+
+// The map's second sub-list, after the first one's stop row.
+const ValueMap* SecondSubList(const ValueMap* map) {
     const ValueMap* row = map;
     while (row->option != 0) {
         ++row;
     }
     return row + 1;
+}
+
+// The sub-list of the map that serves now: the second one for the N-up and duplex keys in
+// landscape, and for the punch and staple keys while the effective orientation is landscape.
+const ValueMap* ChooseSubList(const SettingsContext* ctx, const SettingItem* item,
+                              const ValueMap* map) {
+    if (!HasSecondSubList(item)) {
+        return map;
+    }
+    const bool second = item->id == Key::rdmNUPType || item->id == Key::rdmDuplexType
+                            ? ItemGetValue(ctx, Key::dmOrientation, nullptr) == 2
+                            : CondIsEffectiveLandscape(ctx) == 1;
+    return second ? SecondSubList(map) : map;
 }
 
 // The model's value-override rows for a tray key; null when the table is empty or the key is
@@ -437,8 +445,20 @@ uint64_t ItemMapFromOption(const SettingsContext* ctx, const SettingItem* item, 
         return option;
     }
     option = UndoOverride(item, option);
-    for (const ValueMap* row = ChooseSubList(ctx, item, map); row->option != 0; ++row) {
+    const ValueMap* serving = ChooseSubList(ctx, item, map);
+    for (const ValueMap* row = serving; row->option != 0; ++row) {
         if (row->option == static_cast<uint16_t>(option)) {
+            return row->stored;
+        }
+    }
+    // An option of the other orientation's sub-list (a rule's portrait default while the page
+    // is landscape) stands for the same stored value; passed unchanged, the option's number
+    // would be stored as a value the map does not know.
+    const ValueMap* other = !HasSecondSubList(item) ? nullptr
+                            : serving == map        ? SecondSubList(map)
+                                                    : map;
+    for (const ValueMap* row = other; row && row->option != 0; ++row) {
+        if (row->option == static_cast<uint16_t>(option) && row->option != VALUEMAP_NOT_OFFERED) {
             return row->stored;
         }
     }

@@ -294,7 +294,9 @@ TEST_F(ItemValuesTest, SecondSubListServesTheOtherOrientation) {
         EXPECT_NE(now, stored);
         EXPECT_EQ(ItemMapFromOption(ctx, item, now), stored);
         if (c.second) {
-            EXPECT_EQ(ItemMapFromOption(ctx, item, first), first); // not an option of this list
+            // The other list's option (a rule's default) is its stored value, never stored as
+            // a number of its own.
+            EXPECT_EQ(ItemMapFromOption(ctx, item, first), stored);
         }
     }
 }
