@@ -179,6 +179,33 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
 
+// Each kind of change enables Apply (the step fails on a disabled button), and what Apply took
+// stays when the sheet is then cancelled after a further change.
+const Case kApplied[] = {
+    {"type 2029 7\napply\ntype 2029 9", kCopies, 7},
+    {"click 2027\napply\nclick 2026", kOrientation, 2},
+    {"select 2013 Greyscale\napply\nselect 2013 Colour", kColour, 1},
+    {"page 1003\ncheck 2082 on\napply\ncheck 2082 off", kNupOn, 1},
+    {"page 1003\ncheck 2082 on\nkey 2085 down\napply\nkey 2085 down", kNupLayout, 2},
+    {"page 1006\nclick 2126\napply\nclick 2122", kPrintMode, 1},
+};
+
+class SheetApplyTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SheetApplyTest, ApplyThenCancelKeepsWhatWasApplied) {
+    const Case& c = GetParam();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    const std::string script = std::string(c.steps) + "\ncancel\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << script;
+    EXPECT_EQ(Read(out, c.field), c.value) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetApplyTest, ::testing::ValuesIn(kApplied));
+
 } // namespace
 
 // Resting the pointer on a control that has an explanation shows it in the hover popup.

@@ -242,6 +242,8 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
     if (ui->layoutPending || ui->refreshGuard)
         return;
     ui->refreshGuard = 1;
+    if (PageAnyItemChanged(ctx))
+        ui->refreshCleared = 1;
     HWND focus = GetFocus();
     ItemTable* table = ctx->itemTable;
     // A changed setting that the favourite covers drops the favourite selection.

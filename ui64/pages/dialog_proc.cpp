@@ -251,11 +251,15 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
     default:
         break;
     }
+    // The member's command refreshes the page (its WM_PAINT), which clears the items' changed
+    // marks: the refresh notes that it cleared some, so the sheet still learns of the change.
+    PageUiState* ui = UiPages(ctx);
+    ui->refreshCleared = 0;
     for (int i = 0; i < group->memberCount; ++i) {
         GroupMember& m = group->members[i];
         if (!m.window || PageMemberOnCommand(ctx, group, &m, wParam, lParam) != 1)
             continue;
-        if (PageAnyItemChanged(ctx))
+        if (ui->refreshCleared || PageAnyItemChanged(ctx))
             SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
         PageRefresh(ctx, group, 0);
         return 1;

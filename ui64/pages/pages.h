@@ -25,6 +25,7 @@ struct PageUiState {
     int32_t layoutPending;  // set from WM_INITDIALOG until the layout step ran
     int32_t applying;       // 1 while a PSN_APPLY runs
     int32_t refreshGuard;   // 1 while a refresh runs
+    int32_t refreshCleared; // a refresh cleared items that were marked changed
     int32_t uiRefreshAll;   // the next refresh repaints every icon list
     uint8_t firstUseDialog; // 1 while the first-use refresh shows the options dialog
     int32_t lockDataDirty;  // the administrator's lock data changed
