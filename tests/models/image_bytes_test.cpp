@@ -50,11 +50,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 65516, 0x0b0454ee2e5b10d9ull},
-    {"QK7600ZP.QDF", 1, 57444, 0x15e4b5877ae045afull},
-    {"QK7700ZP.QDF", 7, 191888, 0xe9a40013de3804d0ull},
-    {"QK7600ZP.QDF", 7, 159892, 0x40d8f44665d5036full},
-    {"QK7700ZP.QDF", 100, 2148236, 0xb7efe5396649fef8ull},
+    {"QK7700ZP.QDF", 1, 65540, 0x85e2a004def64270ull},
+    {"QK7600ZP.QDF", 1, 57468, 0xa8f52f9e7113ac26ull},
+    {"QK7700ZP.QDF", 7, 192056, 0x7d3c4dd037102d15ull},
+    {"QK7600ZP.QDF", 7, 160060, 0x79cf8391dcc8838eull},
+    {"QK7700ZP.QDF", 100, 2150636, 0x6e956ec69c1349d0ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -90,6 +90,9 @@ const Case kCases[] = {
     {"page 1002\ncheck 2075 on", kCentre, 1},
     {"page 1002\ncheck 2071 on", kCoverOn, 1},
     {"page 1002\ncheck 2073 on", kMarkOn, 1},
+    // A media fed from the bypass tray only: with the tray taken, the duplex it blocks goes.
+    {"page 1003\ncheck 2086 on\npage 1002\nselect 2064 Transparency\nexpect box 10038 -> ok",
+     kDuplexOn, 0},
     // Layout (1003): picture lists by the arrow keys.
     {"page 1003\ncheck 2082 on", kNupOn, 1},
     {"page 1003\ncheck 2082 on\nkey 2085 down", kNupLayout, 2},
