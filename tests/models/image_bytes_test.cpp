@@ -50,11 +50,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 65540, 0x85e2a004def64270ull},
-    {"QK7600ZP.QDF", 1, 57468, 0xa8f52f9e7113ac26ull},
-    {"QK7700ZP.QDF", 7, 192056, 0x7d3c4dd037102d15ull},
-    {"QK7600ZP.QDF", 7, 160060, 0x79cf8391dcc8838eull},
-    {"QK7700ZP.QDF", 100, 2150636, 0x6e956ec69c1349d0ull},
+    {"QK7700ZP.QDF", 1, 65900, 0xc9d8cc6a57dfbe4dull},
+    {"QK7600ZP.QDF", 1, 57828, 0xa22431ff2c3a419aull},
+    {"QK7700ZP.QDF", 7, 193712, 0x05ef2fdfd55e890full},
+    {"QK7600ZP.QDF", 7, 161716, 0xb1d063313f8379d1ull},
+    {"QK7700ZP.QDF", 100, 2172380, 0xf2470b49edea0ceeull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -106,6 +106,9 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1006, 2137, 2248}, // settings summary
         {1010, 2112, 3086}, // version
         {1001, 3016, 3086}, // version
+        {1002, 3017, 3086}, // version
+        {1002, 3202, 3208}, // extensions
+        {1010, 3204, 3208}, // extensions
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
