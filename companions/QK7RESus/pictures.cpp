@@ -99,6 +99,23 @@ void Landscape(cairo_t* c, int w, int h, bool turnedLetter = false) {
     Letter(c, w / 2.0, h / 2.0, ph * 0.55, turnedLetter);
 }
 
+// Paper from a roll: the roll across the top and the sheet it lets down, its page upright or
+// turned.
+void Roll(cairo_t* c, int w, int h, bool turned) {
+    const double rh = std::max(4.0, h * 0.24), rw = w - 2;
+    const double sw = rw - 6, sy = rh * 0.6;
+    Sheet(c, 4, sy, sw, h - 1 - sy, false);
+    Letter(c, 4 + sw / 2, sy + (h - 1 - sy) / 2, (h - sy) * 0.42, turned);
+    Box(c, 1, 1, rw, rh, kGrey, kDark);
+    Cr().cairo_save(c);
+    Cr().cairo_translate(c, 1 + rw - rh * 0.3, 1 + rh / 2);
+    Cr().cairo_scale(c, rh * 0.3, rh / 2 - 0.5);
+    Cr().cairo_arc(c, 0, 0, 1, 0, 2 * kPi);
+    Cr().cairo_restore(c);
+    Set(c, kEdge);
+    Cr().cairo_fill(c);
+}
+
 // Pages per sheet: a sheet, upright or turned, holding two by two pages.
 void PagesPerSheet(cairo_t* c, int w, int h, bool turned = false) {
     const double ph = turned ? std::min(h - 2.0, w * 0.7) : h,
@@ -656,6 +673,10 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return PagesPerSheet(c, w, h, true);
     case Picture::BoundAtTop:
         return TwoSided(c, w, h, true);
+    case Picture::RollUpright:
+        return Roll(c, w, h, false);
+    case Picture::RollTurned:
+        return Roll(c, w, h, true);
     case Picture::Chart:
         return Chart(c, w, h);
     case Picture::Slide:
@@ -949,6 +970,8 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"BMP_COPIED", Picture::Copier},
         {"BRAND", Picture::Printer},
         {"PRINTER", Picture::Printer},
+        {"PORTRAIT_ROLL", Picture::RollUpright},
+        {"LANDSCAPE_ROLL", Picture::RollTurned},
         {"LANDSCAPE", Picture::Landscape},
         {"PORTLAIT", Picture::Portrait},
         {"PORTRAIT", Picture::Portrait},

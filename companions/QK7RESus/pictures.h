@@ -44,6 +44,8 @@ enum class Picture {
     LandscapeTurned,
     PagesPerSheetTurned,
     BoundAtTop,
+    RollUpright,
+    RollTurned,
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made
