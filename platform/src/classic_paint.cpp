@@ -22,12 +22,10 @@ constexpr DWORD kBsLeftText = 0x20, kBsMultiLine = 0x2000;
 constexpr DWORD kEsCenter = 0x1, kEsRight = 0x2, kEsReadOnly = 0x800;
 constexpr DWORD kWsExClientEdge = 0x200, kWsExStaticEdge = 0x20000;
 constexpr DWORD kTbsVert = 0x2, kTbsNoTicks = 0x10;
-constexpr DWORD kLvsTypeMask = 0x3, kLvsNoColumnHeader = 0x4000;
 constexpr DWORD kTvsHasButtons = 0x1, kTvsHasLines = 0x2, kTvsLinesAtRoot = 0x4;
 constexpr DWORD kCbsSimple = 0x1;
-constexpr int kBox = 13;          // check and radio boxes
-constexpr int kScrollArrow = 17;  // a scroll bar's arrows
-constexpr int kHeaderHeight = 20; // a list view's column titles
+constexpr int kBox = 13;         // check and radio boxes
+constexpr int kScrollArrow = 17; // a scroll bar's arrows
 
 COLORREF Sys(int index) {
     return GetSysColor(index);
@@ -579,12 +577,11 @@ void PaintListView(const RasterTarget& t, Wnd* w, bool after) {
     }
     const RECT inner = Field(t, c, Disabled(w));
     const RasterTarget view = RasterNarrow(t, inner);
-    const bool report = (w->style & kLvsTypeMask) == LVS_REPORT;
     int top = inner.top;
-    if (report && !(w->style & kLvsNoColumnHeader) && !w->columnWidths.empty()) {
+    if (const int headerHeight = WinListViewHeaderHeight(w)) {
         int x = inner.left;
         for (size_t i = 0; i < w->columnWidths.size(); ++i) {
-            const RECT head{x, top, x + w->columnWidths[i], top + kHeaderHeight};
+            const RECT head{x, top, x + w->columnWidths[i], top + headerHeight};
             RasterFill(view, head, Sys(COLOR_BTNFACE));
             RasterEdge(view, head, true);
             RECT text{head.left + 6, head.top, head.right - 4, head.bottom};
@@ -592,7 +589,7 @@ void PaintListView(const RasterTarget& t, Wnd* w, bool after) {
                            &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, Sys(COLOR_WINDOWTEXT));
             x = head.right;
         }
-        top += kHeaderHeight;
+        top += headerHeight;
     }
     if (w->style & LVS_OWNERDRAWFIXED)
         return;

@@ -57,6 +57,13 @@ int WinItemHeight(const Wnd* w) {
     return w && w->itemHeight > 0 ? w->itemHeight : kListItemHeight;
 }
 
+int WinListViewHeaderHeight(const Wnd* w) {
+    constexpr DWORD kTypeMask = 0x3, kNoColumnHeader = 0x4000;
+    const bool titled = w && (w->style & kTypeMask) == LVS_REPORT &&
+                        !(w->style & kNoColumnHeader) && !w->columnWidths.empty();
+    return titled ? 20 : 0;
+}
+
 namespace {
 bool MultiColumn(const Wnd* w) {
     return (w->style & LBS_MULTICOLUMN) != 0;
@@ -491,7 +498,9 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                            (w->style & WS_DISABLED ? ODS_DISABLED : 0);
             di.hwndItem = window;
             di.hDC = dc;
-            const int h = WinItemHeight(w), top = static_cast<int>(i) * h;
+            // The rows stand below the column titles.
+            const int h = WinItemHeight(w),
+                      top = WinListViewHeaderHeight(w) + static_cast<int>(i) * h;
             di.rcItem = RECT{0, top, client.right, top + h};
             di.itemData = static_cast<ULONG_PTR>(w->entries[i].data);
             SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),

@@ -132,6 +132,8 @@ LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 // The item height of a list box or the drop-down list of a combo box.
 int WinItemHeight(const Wnd* w);
+// The height of a report list view's column titles above its rows (0: none shown).
+int WinListViewHeaderHeight(const Wnd* w);
 // A list box's entry in its client area: rows, or with LBS_MULTICOLUMN columns of as many rows
 // as fit, filled top to bottom; and the entry at a point of the client area (-1: none).
 RECT WinListItemRect(const Wnd* w, int index);

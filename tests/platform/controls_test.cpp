@@ -158,6 +158,13 @@ TEST_F(ControlsTest, TabsTreesAndListViews) {
     LVITEMW data{LVIF_PARAM, 1, 0, 0, 0, nullptr, 0, 0, 0, 0};
     SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
     EXPECT_EQ(data.lParam, 41);
+    // The rows stand below the column titles (20 pixels high), or at the top without them.
+    told.clear();
+    UpdateWindow(list);
+    EXPECT_EQ(told, (std::vector<std::string>{"draw:0@20", "draw:1@36"}));
+    constexpr LONG_PTR kNoColumnHeader = 0x4000;
+    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | kNoColumnHeader);
+    InvalidateRect(list, nullptr, TRUE);
     told.clear();
     UpdateWindow(list);
     EXPECT_EQ(told, (std::vector<std::string>{"draw:0@0", "draw:1@16"}));
