@@ -206,6 +206,12 @@ const Fixed kFixed[] = {
     {373, u"Overwrite"},
     // The title of the sheet of the user's own quality set.
     {5001, u"User Quality Settings"},
+    // The column titles of the device options page's tray list: the tray, its paper, which way
+    // the paper is fed, its media.
+    {6001, u"Tray"},
+    {6002, u"Paper"},
+    {6003, u"Feed"},
+    {6004, u"Media"},
     {7001, u"Asking the printer for its installed options..."},
     {7002, u"The printer did not answer. Check that it is switched on and connected."},
     {7004,

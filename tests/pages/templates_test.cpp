@@ -300,8 +300,8 @@ TEST_F(TemplatesTest, EveryDialogHasAButtonThatClosesIt) {
 // eighth quality set's value name (both once under 142, where the second was never found), the
 // title of the quality set's sheet, an option named by its symbol's words in capitals, paper
 // and tray names written out where their symbols abbreviate them, the amount of toner saving
-// (not "On" beside an unticked box), what follows a tray's name in its caption and a title of
-// the settings summary.
+// (not "On" beside an unticked box), what follows a tray's name in its caption, a title of
+// the settings summary and the column titles of the tray list.
 TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     const struct {
         UINT id;
@@ -319,7 +319,9 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
                  {606, u"Large-capacity tray"},
                  {966, u"Normal"},
                  {854, u": "},
-                 {240, u"Resolution: "}};
+                 {240, u"Resolution: "},
+                 {6001, u"Tray"},
+                 {6004, u"Media"}};
     for (const auto& c : cases) {
         WCHAR text[128] = {};
         LoadStringW(resources_, c.id, text, 128);
