@@ -833,7 +833,7 @@ hide 2459 2463
 col 163 170
 labelw 50
 row 2438 "Cover tray:" 2440
-text 2439 ""
+hide 2439
 row 2860 "Media type:" 2861
 group 2562 "Printing on the cover"
 picradio 2432 2431 "Blank"
@@ -851,7 +851,7 @@ pics 36 28 2530 2531
 col 123 170
 labelw 50
 row 2442 "Sheet tray:" 2443
-text 2444 ""
+hide 2444
 row 2862 "Media type:" 2863
 group 2563 "Printing on the sheets"
 picradio 2445 2447 "Blank"
@@ -957,7 +957,7 @@ pics 36 28 2751 2757
 col 123 170
 labelw 50
 row 2750 "Cover tray:" 2752
-text 2755 ""
+hide 2755
 row 2864 "Media type:" 2865
 group 2741 "Printing on the cover"
 picradio 2742 2747 "Blank"
@@ -984,7 +984,7 @@ labelw 50
 row 2774 "Page:" 2776
 row 2779 "Kind:" 2781
 row 2769 "Tray:" 2771
-text 2773 ""
+hide 2773
 row 2866 "Media type:" 2867
 row 2789 "Print:" 2791
 button 2792 "Add" w=60 right
@@ -1005,7 +1005,7 @@ pics 36 28 2844 2850
 col 123 170
 labelw 50
 row 2845 "Cover tray:" 2846
-text 2851 ""
+hide 2851
 row 2849 "Media type:" 2855
 group 2852 "Printing on the cover"
 picradio 2853 2856 "Blank"
