@@ -675,6 +675,25 @@ int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const
     return 1;
 }
 
+struct StoreIniWritesState {
+    IniBatch batch;
+    IniBatch* outer;
+};
+
+StoreIniWrites::StoreIniWrites(const WCHAR* path)
+    : state_(new StoreIniWritesState{IniBatch(path), activeBatch}) {
+    if (WideIsDrivePath(path))
+        activeBatch = &state_->batch;
+}
+
+StoreIniWrites::~StoreIniWrites() {
+    activeBatch = state_->outer;
+}
+
+bool StoreIniWrites::Flush() {
+    return state_->batch.flush();
+}
+
 // ---- Combined lock words.
 
 int StoreLoadLockArray(HANDLE printer, SettingsContext* ctx, SettingItem* first, int source,

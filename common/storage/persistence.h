@@ -13,6 +13,7 @@
 #include "win/windows.h"
 
 #include <cstdint>
+#include <memory>
 
 struct SettingsContext;
 struct SettingItem;
@@ -58,6 +59,22 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
 // Saves answer 1 when written or when there was nothing to write, 0 on failure.
 int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path);
 int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item);
+// Item saves into the INI file at `path` made on this thread while it lives are gathered and
+// written by Flush a section at a time, as a save pass writes them: every single write rewrites
+// the whole file. What Flush has not written when it ends is dropped.
+struct StoreIniWritesState;
+class StoreIniWrites {
+  public:
+    explicit StoreIniWrites(const WCHAR* path);
+    ~StoreIniWrites();
+    StoreIniWrites(const StoreIniWrites&) = delete;
+    StoreIniWrites& operator=(const StoreIniWrites&) = delete;
+    // True when every gathered section was written.
+    bool Flush();
+
+  private:
+    std::unique_ptr<StoreIniWritesState> state_;
+};
 // With an image the line is appended at image + *cursor (imageSize is the image's real size in
 // bytes); secret keys are left out of images.
 int StoreSaveIniItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path,

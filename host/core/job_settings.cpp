@@ -17,16 +17,19 @@
 #include "qorv/machine.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 // The copy of the settings INI a job reads: the print method and the other settings kept in
 // that INI are read from it again when the document starts, so a value given for this job only
 // reaches the job through a copy of its own, which escape 121 hands to the graphics library.
-// The caller removes the copy with the job.
+// The caller removes the copy with the job. The items' lines are gathered and the copy written
+// once at the end, not once an item.
 struct JobIniCopy {
     std::u16string* path;
-    // Writes the item into the copy, made from the settings INI at the first item beside it
+    std::unique_ptr<StoreIniWrites> writes;
+    // Gathers the item for the copy, made from the settings INI at the first item beside it
     // (the driver takes no settings INI from another folder).
     bool Keep(HANDLE printer, SettingsContext* ctx, SettingItem* item) {
         if (path->empty()) {
@@ -40,9 +43,12 @@ struct JobIniCopy {
             if (!CopyFileW(ini.c_str(), file, FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND &&
                 GetLastError() != ERROR_PATH_NOT_FOUND)
                 return false;
+            writes = std::make_unique<StoreIniWrites>(path->c_str());
         }
         return StoreSaveItem(printer, ctx, item, path->c_str()) != 0;
     }
+    // Writes what was gathered; true when there was nothing to write.
+    bool Write() { return !writes || writes->Flush(); }
 };
 
 } // namespace
@@ -50,7 +56,7 @@ struct JobIniCopy {
 QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSettingList* settings,
                                         std::vector<uint8_t>* devmode, std::u16string* jobIni) {
     const std::u16string name = qorv::MachineUtf16(printerName);
-    JobIniCopy copy{jobIni};
+    JobIniCopy copy{jobIni, nullptr};
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost print: no printer %s\n", printerName);
@@ -84,15 +90,18 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
     }
     // Every setting kept in the settings INI goes into the job's copy, those the rules changed
     // as well as those given.
-    for (int i = 0; ok && i < ctx->itemTable->count; ++i) {
+    bool kept = true;
+    for (int i = 0; ok && kept && i < ctx->itemTable->count; ++i) {
         SettingItem* item = &ctx->itemTable->items[i];
-        if (item->storageClass == ITEM_STORE_SETTINGS_INI && !copy.Keep(printer, ctx, item)) {
-            std::fprintf(stderr,
-                         "qorvhost print: the settings cannot be kept for the job (error %u)\n",
-                         static_cast<unsigned>(GetLastError()));
-            ok = false;
-        }
+        if (item->storageClass == ITEM_STORE_SETTINGS_INI)
+            kept = copy.Keep(printer, ctx, item);
     }
+    if (ok && !(kept && copy.Write())) {
+        std::fprintf(stderr, "qorvhost print: the settings cannot be kept for the job (error %u)\n",
+                     static_cast<unsigned>(GetLastError()));
+        ok = false;
+    }
+    copy.writes.reset();
     if (ok) {
         DmStoreToPublicFields(ctx->devmode, ctx, 2);
         const auto* bytes = reinterpret_cast<const uint8_t*>(ctx->devmode);

@@ -261,6 +261,57 @@ TEST_F(PersistenceTest, EveryPersistedItemComesBackEqual) {
     }
 }
 
+// Saves gathered for a file are written at Flush, one rewrite a section, and leave the file
+// as a save of each item on its own leaves it; gathered saves never flushed write nothing.
+TEST_F(PersistenceTest, GatheredSavesEndAsSingleSaves) {
+    SettingsContext* c = Fresh();
+    ASSERT_NE(c, nullptr);
+    std::vector<SettingItem*> items;
+    for (int i = 34; i < c->itemTable->count; ++i) {
+        SettingItem* item = &c->itemTable->items[i];
+        if (item->storageClass != ITEM_STORE_SETTINGS_INI || !item->valueName ||
+            StoreIsSecretKey(static_cast<uint32_t>(item->id)))
+            continue;
+        if (isText(item))
+            ASSERT_TRUE(ItemSetString(c, item, u"v1")) << item->id;
+        else
+            ASSERT_TRUE(ItemWrite(c, item, sampleValue(item))) << item->id;
+        items.push_back(item);
+    }
+    ASSERT_GT(items.size(), 10u);
+    std::u16string folder = PathGetSettingsIni(c);
+    folder.resize(folder.rfind(u'\\') + 1);
+    const std::u16string single = folder + u"single.ini", gathered = folder + u"gathered.ini",
+                         dropped = folder + u"dropped.ini";
+    auto bytes = [](const std::u16string& path) {
+        std::ifstream in(qorv::MachineHostPath(path.c_str()), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    for (SettingItem* item : items)
+        ASSERT_EQ(StoreSaveItem(printer_, c, item, single.c_str()), 1) << item->id;
+    {
+        StoreIniWrites writes(gathered.c_str());
+        for (SettingItem* item : items)
+            ASSERT_EQ(StoreSaveItem(printer_, c, item, gathered.c_str()), 1) << item->id;
+        // A save into another file meanwhile is its own.
+        ASSERT_EQ(StoreSaveItem(printer_, c, items[0], dropped.c_str()), 1);
+        EXPECT_FALSE(bytes(dropped).empty());
+        EXPECT_TRUE(bytes(gathered).empty());
+        EXPECT_TRUE(writes.Flush());
+    }
+    EXPECT_FALSE(bytes(single).empty());
+    EXPECT_EQ(bytes(gathered), bytes(single));
+    DeleteFileW(dropped.c_str());
+    {
+        StoreIniWrites writes(dropped.c_str());
+        ASSERT_EQ(StoreSaveItem(printer_, c, items[0], dropped.c_str()), 1);
+    }
+    EXPECT_TRUE(bytes(dropped).empty());
+    // With the gathering over, a save writes at once.
+    ASSERT_EQ(StoreSaveItem(printer_, c, items[0], dropped.c_str()), 1);
+    EXPECT_FALSE(bytes(dropped).empty());
+}
+
 TEST_F(PersistenceTest, StoredValuesOfOtherSizes) {
     SettingsContext* c = Fresh();
     ASSERT_NE(c, nullptr);
