@@ -5,7 +5,8 @@
 #   - the status library's version, strings and pictures answer as its tables hold them;
 #   - the settings interface's C clients print what they print on Linux for the same steps, on
 #     a QK7700 printer set up as the spooler keeps one: its driver's files in the driver folder,
-#     its driver and printer keys in the registry.
+#     its driver and printer keys in the registry;
+#   - the interface library answers the spooler's calls without a window (drv_client) as on Linux.
 #
 #   scripts/wine-check.sh LINUX-BUILD-DIR
 #
@@ -38,16 +39,18 @@ fi
 
 # Export tables against the version scripts (DllMain is the entry point, not an export).
 declare -A maps=([QK770d64]=status/QK770d64.map [qorvui]=ui64/qorvui.map
-                 [qorvgr]=gr64/qorvgr.map [qorvexc]=exclude/qorvexc.map)
+                 [qorvgr]=gr64/qorvgr.map [qorvexc]=exclude/qorvexc.map
+                 [QK7RESus]=companions/QK7RESus/QK7RESus.map)
 for dll in "$bin"/*.dll; do
     name=$(basename "$dll" .dll)
     map=${maps[$name]:?"$name.dll is no deliverable"}
-    want=$(sed -n '/global:/,/local:/p' "$map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' |
-        tr -d ' ;' | grep -vx DllMain | sort)
+    # (A module of resources only exports nothing: its script has no global names.)
+    want=$(sed -n '/global:/,/local:/p' "$map" | { grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' || true; } |
+        tr -d ' ;' | { grep -vx DllMain || true; } | sort)
     have=$(x86_64-w64-mingw32-objdump -p "$dll" |
         sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
     if [ "$want" = "$have" ]; then
-        echo "wine-check: $name.dll exports its $(echo "$have" | wc -l) entry points"
+        echo "wine-check: $name.dll exports its $(grep -c . <<<"$have" || true) entry points"
     else
         fail "$name.dll's exports differ from $map:"
         diff <(echo "$want") <(echo "$have") || true
@@ -137,6 +140,14 @@ Windows Registry Editor Version 5.00
 "Datatype"="RAW"
 REG
     "$wine" regedit /S "Z:$root/printer.reg"
+    # What the spooler does for a printer it adds, and Wine's does not for one set up through
+    # the registry (the Linux set-up adds it through the stand-in's spooler): the driver's
+    # default device mode stored as the printer's, then the initialise event.
+    interface='C:\Windows\System32\spool\drivers\x64\3\qorvui.dll'
+    if [ -f "$bin/drv_client.exe" ] && [ -f "$bin/qorvui.dll" ]; then
+        "$wine" "$bin/drv_client.exe" --added "$interface" "$printer" ||
+            fail "the driver's default device mode and initialise event on $printer"
+    fi
     mkdir -p "$root/linux"
     "$linux/bin/qorvhost" --root "$root/linux" --admin install QK7700 >/dev/null
 
@@ -164,6 +175,9 @@ REG
     client exc_client 'C:\Windows\System32\nosuch.dll' P B X=1 C
     client exc_client "$library" 'No such printer' @BASE@ X=1 C
     client api_client "$library" "$printer"
+    if [ -f "$bin/drv_client.exe" ] && [ -f "$bin/qorvui.dll" ]; then
+        client drv_client "$interface" "$printer"
+    fi
 fi
 
 if ((failures)); then

@@ -5,7 +5,8 @@
 //   rcgen OUTDIR NAME   ->  OUTDIR/NAME.rc, OUTDIR/NAME/*.bmp, OUTDIR/NAME.expected
 //
 // Strings become one string table a language, bitmaps files of their packed DIBs, the version
-// its VERSIONINFO block.
+// its VERSIONINFO block, every other resource of a numbered type (templates, icons, cursors,
+// menus) a file of its bytes under that type.
 #include "resource_hash.h"
 #include "win/resource_table.h"
 #include "win/windows.h"
@@ -59,6 +60,11 @@ std::string Language(WORD language) {
            "\n";
 }
 
+// A resource's name in the script: its number, or its name.
+std::string Name(const WCHAR* name) {
+    return IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : Ascii(name);
+}
+
 bool Is(const WCHAR* type, const WCHAR* wanted) {
     return IS_INTRESOURCE(type) && type == wanted;
 }
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
                           ResourceHash(text, r.size * sizeof(WCHAR)));
             expected << line;
         } else if (Is(r.type, RT_BITMAP)) {
-            const std::string bitmap = Ascii(r.name);
+            const std::string bitmap = Name(r.name);
             // A bitmap file: its 14-byte header, then the packed DIB; the bits follow the
             // header and the colour table.
             const auto* dib = static_cast<const BYTE*>(r.data);
@@ -108,7 +114,9 @@ int main(int argc, char** argv) {
             language = r.language;
             rc << bitmap << " BITMAP \"" << name << "/" << bitmap << ".bmp\"\n";
             char line[128];
-            std::snprintf(line, sizeof line, "bitmap %s %u %08X\n", bitmap.c_str(),
+            // A numbered bitmap is asked for as "#N", as the platform's resource calls take it.
+            std::snprintf(line, sizeof line, "bitmap %s%s %u %08X\n",
+                          IS_INTRESOURCE(r.name) ? "#" : "", bitmap.c_str(),
                           static_cast<unsigned>(r.size), ResourceHash(dib, r.size));
             expected << line;
         } else if (Is(r.type, RT_VERSION)) {
@@ -137,6 +145,22 @@ int main(int argc, char** argv) {
             std::snprintf(line, sizeof line, "version %08X %08X %08X %08X %X %X\n",
                           f.dwFileVersionMS, f.dwFileVersionLS, f.dwProductVersionMS,
                           f.dwProductVersionLS, f.dwFileOS, f.dwFileType);
+            expected << line;
+        } else if (IS_INTRESOURCE(r.type)) {
+            // Any other numbered type (dialog templates, icons and their groups, cursors,
+            // menus): its bytes as they are, as the platform keeps them in the module.
+            const auto type = static_cast<unsigned>(reinterpret_cast<uintptr_t>(r.type));
+            const std::string file = std::to_string(type) + "-" + Name(r.name) + ".bin";
+            std::ofstream(dir / name / file, std::ios::binary)
+                .write(static_cast<const char*>(r.data), r.size);
+            if (r.language != language)
+                rc << Language(r.language);
+            language = r.language;
+            rc << Name(r.name) << " " << type << " \"" << name << "/" << file << "\"\n";
+            char line[128];
+            std::snprintf(line, sizeof line, "resource %u %s%s %u %08X\n", type,
+                          IS_INTRESOURCE(r.name) ? "#" : "", Name(r.name).c_str(),
+                          static_cast<unsigned>(r.size), ResourceHash(r.data, r.size));
             expected << line;
         } else {
             std::fprintf(stderr, "rcgen: %s has a resource of a type the script does not take\n",

@@ -14,3 +14,9 @@ qorv_windows_module(qorvui ${QORV_SOURCE_DIR}/ui64/qorvui.map $<TARGET_OBJECTS:q
 target_link_libraries(qorvui PRIVATE qorvcore comctl32 comdlg32 shell32 ole32 uuid
                                      winspool spoolss)
 
+
+# The library as the spooler calls it without a window, run under Wine by scripts/wine-check.sh
+# against the same program built for Linux.
+add_executable(drv_client ${CMAKE_SOURCE_DIR}/drv_client.cpp)
+target_include_directories(drv_client PRIVATE ${CMAKE_SOURCE_DIR}/include ${QORV_SOURCE_DIR})
+target_link_libraries(drv_client PRIVATE winspool)
