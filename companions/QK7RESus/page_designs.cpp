@@ -34,7 +34,8 @@ labelw 52
 group 0 "Size"
 row 2022 "Output size:" 2023 pic=2021
 row 2019 "Zoom (%):" 2020 pic=2018
-pair 2414 "Height (%):" 2415 2416 "Width (%):" 2417 labelw=46
+row 2414 "Height (%):" 2415 w=50
+row 2416 "Width (%):" 2417 w=50
 end
 group 0 "Colour and job"
 row 2012 "Colour:" 2013 pic=2707
