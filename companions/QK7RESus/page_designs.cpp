@@ -1123,7 +1123,7 @@ text 2998 "The key is not shown as it is typed."
 col 7 220
 check 3000 "Authenticate with the printer"
 group 0 "Sign-in"
-text 3001 ""
+hide 3001
 labelw 50
 row 3002 "User name:" 3003 w=110 note=3004
 row 3005 "Password:" 3006 w=110 note=3007
@@ -1149,7 +1149,7 @@ col 7 220
 group 0 "Overlay entry"
 labelw 60
 row 3046 "Entry number:" 3047 w=40 note=3048
-text 3232 ""
+hide 3232
 row 3049 "Entry name:" 3050 w=100 note=3051
 end
 group 3052 "Direction"
