@@ -353,7 +353,7 @@ pic 3207 30 30 right
 button 3206 "Extensions..." w=64 right
 stack 2163 "Installed options:" 2164 h=80
 labelw 60
-row 2618 "Total memory:" 2617
+stack 2618 "Total memory:" 2617
 text 2619 ""
 text 2620 ""
 text 2621 ""
