@@ -147,6 +147,13 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
             } else {
                 shown.push_back(&c);
             }
+            // An edit holds at least four digits beside its border: narrower ones cut the values
+            // a user types.
+            if (c.className == u"Edit") {
+                SIZE digits{};
+                GetTextExtentPoint32W(dc, u"0000", 4, &digits);
+                EXPECT_GE(c.rect.right - c.rect.left, digits.cx + 6) << where << " is too narrow";
+            }
             if (c.text.empty() || (!button && !isStatic))
                 continue;
             if (isStatic && (c.style & kStaticType) == kBitmap)
