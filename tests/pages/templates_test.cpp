@@ -275,10 +275,12 @@ TEST_F(TemplatesTest, TheMarginsDialogCanBeCutBelowItsPoint) {
             EXPECT_FALSE(Intersect(r, o)) << where << " lands on another control";
         after.push_back(r);
     }
-    for (int id : cut)
-        if (find(id) != controls.end() && (find(id)->style & WS_VISIBLE))
+    for (int id : cut) {
+        if (find(id) != controls.end() && (find(id)->style & WS_VISIBLE)) {
             EXPECT_GE(find(id)->rect.top, point.top)
                 << "control " << id << " stands above the point";
+        }
+    }
     DestroyWindow(dialog);
 }
 
