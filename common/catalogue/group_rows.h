@@ -42,8 +42,12 @@ inline constexpr uint16_t kStampKeys[15] = {
 };
 static_assert(kStampKeys[1] != 0 && kStampKeys[14] != 0);
 
+// The keys of the hidden-functions list's rows: their count, then one key a row.
+inline constexpr uint16_t kHiddenFunctionKeys[] = {3, 450, 451, 452}; // rdmHidden2Func3-5
+
 // The page framework's fields of the template's members beyond control, kind and symbol: those
-// of the first page, the paper picture's stamp and the profile dialogs' OK actions.
+// of the first page, the paper picture's stamp, the colour adjustment's actions, the
+// hidden-functions list's rows and the profile dialogs' OK actions.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -89,6 +93,31 @@ inline constexpr MemberFields kMemberFields[] = {
     {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
     {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
     {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+    // Colour adjustment: the whole page (108) or each kind of object (109) binds the adjusted
+    // controls to that set of keys, a kind of object (104-106) to its own keys; the Default
+    // buttons return to the whole page and the matching type rebinds the intent (110).
+    {1021, 2633, 0, 0, 0, 0, 108, nullptr},
+    {1021, 2634, 0, 0, 0, 0, 109, nullptr},
+    {1021, 2635, 0, 0, 0, 0, 104, nullptr},
+    {1021, 2636, 0, 0, 0, 0, 105, nullptr},
+    {1021, 2637, 0, 0, 0, 0, 106, nullptr},
+    {1038, 2633, 0, 0, 0, 0, 108, nullptr},
+    {1038, 2634, 0, 0, 0, 0, 109, nullptr},
+    {1038, 2635, 0, 0, 0, 0, 104, nullptr},
+    {1038, 2636, 0, 0, 0, 0, 105, nullptr},
+    {1038, 2637, 0, 0, 0, 0, 106, nullptr},
+    {4010, 2633, 0, 0, 0, 0, 108, nullptr},
+    {4010, 2634, 0, 0, 0, 0, 109, nullptr},
+    {4010, 2635, 0, 0, 0, 0, 104, nullptr},
+    {4010, 2636, 0, 0, 0, 0, 105, nullptr},
+    {4010, 2637, 0, 0, 0, 0, 106, nullptr},
+    {1021, 2254, 0, 0, 0, 0, 108, nullptr},
+    {1038, 2644, 0, 0, 0, 0, 108, nullptr},
+    {4010, 2831, 0, 0, 0, 0, 108, nullptr},
+    {1021, 2572, 0, 0, 0, 0, 110, nullptr},
+    {4010, 2572, 0, 0, 0, 0, 110, nullptr},
+    // The hidden-functions list: one row for each function it switches.
+    {1065, 2817, 0, 0, 0, 0, 0, kHiddenFunctionKeys},
     // The OK of the profile dialogs adds the profile (123) or stores the edited one (122).
     {4011, 1, 0, 0, 0, 0, 123, nullptr},
     {4012, 1, 0, 0, 0, 0, 122, nullptr},

@@ -11,7 +11,8 @@
 // the resolution code's rule setting the resolution keys, and the job header's resolution taken
 // from them; the print modes and the user's quality sets, and the radio buttons' option values
 // as their control ids; the user's colour profiles among the colour matching modes; the tray
-// names and extensions opened from their buttons).
+// names and extensions opened from their buttons; the text stamp's places, styles, frames and
+// colours, the colour adjustment, the locked resolution's list and the hidden functions' rows).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,11 +51,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 65900, 0xc9d8cc6a57dfbe4dull},
-    {"QK7600ZP.QDF", 1, 57828, 0xa22431ff2c3a419aull},
-    {"QK7700ZP.QDF", 7, 193712, 0x05ef2fdfd55e890full},
-    {"QK7600ZP.QDF", 7, 161716, 0xb1d063313f8379d1ull},
-    {"QK7700ZP.QDF", 100, 2172380, 0xf2470b49edea0ceeull},
+    {"QK7700ZP.QDF", 1, 70668, 0x41614a669a70618bull},
+    {"QK7600ZP.QDF", 1, 59644, 0x6a3ddd5df30465b0ull},
+    {"QK7700ZP.QDF", 7, 202464, 0x57540bfca0141ba4ull},
+    {"QK7600ZP.QDF", 7, 167516, 0xd3e9c47b77124505ull},
+    {"QK7700ZP.QDF", 100, 2242884, 0x458b2a4f19289d08ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -99,6 +99,10 @@ const Case kCases[] = {
     {"page 4019\nclick 3140\ncheck 3153 on\nok\nexpect box 12034 -> ok",
      u"rdmLock001InfoBit",
      {0x01}},
+    // The locked resolution is the one chosen beside its box.
+    {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200\nok\nexpect box 12034 -> ok",
+     u"rdmLockDstResolutionBoth",
+     {4, 0}},
     {"page 4019\nclick 3140\ncheck 3141 on\nok\nexpect box 12034 -> cancel\ncancel",
      u"rdmLock000InfoBit",
      {0x00}},
