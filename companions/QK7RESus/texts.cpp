@@ -158,8 +158,9 @@ const Fixed kFixed[] = {
     {13479, u"Portrait"},
     // The summary's names of options, where they differ from the option's own text.
     {13480, u"Landscape"},
-    // 262 and 263 are the names of the media Thick 1 and Thick 2, which the media lists show.
     {261, u"Substitute with printer fonts"},
+    {262, u"Download as outlines"},
+    {263, u"Download as bitmaps"},
     {1012, u"Blank"},
     {1013, u"Printed on the front"},
     {1014, u"Printed on both sides"},
@@ -185,6 +186,7 @@ const Fixed kFixed[] = {
     {377, u"Bitmap pictures (*.bmp)"},
     {433, u"Overlay files (*.rpo)"},
     {918, u"Colour profiles (*.qcm)"},
+    {920, u"All files (*.*)"},
     // Edge smoothing: off and four levels.
     {3132, u"Off"},
     {3133, u"Level 1"},
@@ -382,6 +384,19 @@ const Fixed kFixed[] = {
     {274, u"Large-capacity tray"},
     {364, u"Finisher"},
     {365, u"One-tray paper feed unit"},
+    // The printer's memory sizes, in the unit a user reads them in.
+    {10286, u"64 MB"},
+    {921, u"128 MB"},
+    {922, u"256 MB"},
+    {923, u"384 MB"},
+    {924, u"512 MB"},
+    {925, u"768 MB"},
+    {926, u"1 GB"},
+    {927, u"1.5 GB"},
+    {928, u"2 GB"},
+    {10287, u"3 GB"},
+    {10288, u"4 GB"},
+    {10289, u"8 GB"},
     // How much toner is saved while saving is on (the amount beside the toner-saving box).
     {965, u"None"},
     {966, u"Normal"},

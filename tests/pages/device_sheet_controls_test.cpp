@@ -34,8 +34,8 @@ const Case kCases[] = {
     // Options (1011): the memory, the installed options (the list holds the duplex unit, the
     // paper bank, the large-capacity tray, the finisher and the hard disk; the first is
     // selected), and each tray's paper, media, feed and lock.
-    {"select 2617 2048MB", u"RAM", {0, 8, 0, 0}},
-    {"select 2617 512MB", u"RAM", {0, 2, 0, 0}},
+    {"select 2617 2 GB", u"RAM", {0, 8, 0, 0}},
+    {"select 2617 512 MB", u"RAM", {0, 2, 0, 0}},
     {"key 2164 space", u"Duplex", kOff},
     {"key 2164 space\nkey 2164 space", u"Duplex", kOn},
     {"key 2164 down\nkey 2164 space", u"BankTray", kOn},
@@ -52,11 +52,11 @@ const Case kCases[] = {
     {"click 2175", u"Tray1Orient", kOn},
     {"click 2175\nclick 2173", u"Tray1Orient", kOff},
     {"check 2551 on", u"Tray1Lock", kOn},
-    {"select 2617 2048MB\nclick 2176", u"RAM", {0, 4, 0, 0}},
+    {"select 2617 2 GB\nclick 2176", u"RAM", {0, 4, 0, 0}},
     {"key 2164 down\nkey 2164 space\nclick 2176", u"BankTray", kOff},
     {"select 2168 Letter\nclick 2176", u"Tray1Paper", {9, 0}},
     // The extensions (3206) show what is installed with the printer; the sheet goes on.
-    {"click 3206\nassert 3208 visible\nok\nselect 2617 2048MB", u"RAM", {0, 8, 0, 0}},
+    {"click 3206\nassert 3208 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
     // User code (1008): the code the printer's users take when the server provides it.
     {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
     {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},

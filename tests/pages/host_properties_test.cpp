@@ -63,7 +63,7 @@ TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
         const char* change;
         const char* shown;
     } cases[] = {
-        {"select 2617 2048MB\n", "assert 2617 2048MB\n"},
+        {"select 2617 2 GB\n", "assert 2617 2 GB\n"},
         {"select 2168 Letter\n", "assert 2168 Letter\n"},
     };
     const std::string admin = "--admin ";

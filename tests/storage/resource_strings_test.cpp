@@ -3,6 +3,7 @@
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/symbol_rows.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
@@ -11,6 +12,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -104,10 +108,69 @@ TEST_F(ResourceStringsTest, TheRegionLibraryOfTheModelHasEnglishTexts) {
     };
     for (const Case& c :
          {Case{153, u"mm"}, Case{154, u"in"}, Case{41, u"A4"}, Case{44, u"Japanese Postcard"},
-          Case{602, u"Tray 1"}, Case{262, u"Thick 1"}, Case{109, u"Custom size 1"},
-          Case{13708, u"Custom media 1"}})
+          Case{602, u"Tray 1"}, Case{9262, u"Thick 1"}, Case{109, u"Custom size 1"},
+          Case{13708, u"Custom media 1"}, Case{262, u"Download as outlines"},
+          Case{263, u"Download as bitmaps"}, Case{920, u"All files (*.*)"}})
         EXPECT_EQ(Load(c.id, 0), c.text) << c.id;
     EXPECT_EQ(Load(565, 0), u"Profile 1");
+}
+
+// The memory sizes of the options dialog read as a user writes them; the stored value stays in
+// megabytes.
+TEST_F(ResourceStringsTest, MemorySizesReadInMegabytesAndGigabytes) {
+    struct Case {
+        int64_t megabytes;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{64, u"64 MB"}, Case{768, u"768 MB"}, Case{1024, u"1 GB"},
+                          Case{1536, u"1.5 GB"}, Case{8192, u"8 GB"}}) {
+        SCOPED_TRACE(c.megabytes);
+        unsigned value = 0;
+        for (const ValueSymbol& v : qorv::catalogue::kOptionSymbols)
+            if (v.itemId == Key::rdmPrinterMemory && v.number == c.megabytes)
+                value = v.value;
+        ASSERT_NE(value, 0u);
+        EXPECT_EQ(Load(value, 0), c.text);
+    }
+}
+
+// A string id names one thing. An option's value is the id of its name, so two options that
+// mean different choices must not share a value, nor may an option take an id the driver reads
+// for a text of its own (the file dialogs' filters and titles, the names the settings interface
+// gives options): one of the two would show the other's text. Options kept as their numbers
+// (the value is the number, with no value map) name no string, nor do bitmap ids.
+TEST_F(ResourceStringsTest, NoStringIdNamesTwoThings) {
+    std::map<unsigned, std::set<std::string>> meanings;
+    auto claim = [&](const ValueSymbol& v) {
+        const std::string name = v.name;
+        if (name.rfind("IDB_", 0) == 0)
+            return;
+        const SettingItem* item = ItemFind(ctx_, v.itemId);
+        if (static_cast<int64_t>(v.value) == v.number && item &&
+            !(item->extra && item->extra->valueMap))
+            return;
+        // A tray's source name and its bin name mean the same tray.
+        const std::string source = "IDS_SOURCE_";
+        meanings[v.value].insert(name.rfind(source, 0) == 0 ? name.substr(source.size())
+                                                              : name.substr(name.find('_') + 1));
+    };
+    for (const ValueSymbol& v : qorv::catalogue::kOptionSymbols)
+        claim(v);
+    for (const ValueSymbol& v : qorv::catalogue::kResourceSymbols)
+        claim(v);
+    for (const auto& [id, names] : meanings)
+        EXPECT_EQ(names.size(), 1u) << "string " << id << " names " << *names.begin() << " and "
+                                    << *names.rbegin();
+
+    std::set<unsigned> own = {376, 377, 433, 918, 920, 917, 5002, 5003, 5004, 5008, 5009, 5010};
+    for (unsigned option = 1; option < 0x10000; ++option)
+        if (const unsigned text = ResOptionTextId(option))
+            own.insert(text);
+    EXPECT_GT(own.size(), 50u);
+    for (unsigned id : own)
+        EXPECT_EQ(meanings.count(id), 0u)
+            << "string " << id << " is the driver's own text and the name of "
+            << *meanings[id].begin();
 }
 
 // A bitmap file is taken only with the 40-byte information header; the handle stays open.

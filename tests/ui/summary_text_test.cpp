@@ -109,6 +109,7 @@ TEST_F(SummaryTextTest, RowsShowTheTextsOfTheirValues) {
     };
     const Case cases[] = {
         {Key::rdmTTFont, 0, u"TrueType fonts: Substitute with printer fonts\r\n"},
+        {Key::rdmTTFont, 2, u"TrueType fonts: Download as bitmaps\r\n"},
         {Key::rdmResBorder, 0, u"Edge smoothing: Off\r\n"},
         {Key::rdmAutoCorrectPhoto, 0, u"Photo correction: Off\r\n"},
         {Key::rdmAutoCorrectPhoto, 1, u"Photo correction: On\r\n"},
