@@ -312,10 +312,10 @@ pic 3205 30 30 right
 gap 2
 text 2410 "Tray 1:"
 text 2412 "Tray 2:"
+text 2540 "Bypass tray:"
 text 2413 "Tray 3:"
 text 2538 "Tray 4:"
 text 2539 "Large-capacity tray:"
-text 2540 "Bypass tray:"
 buttons 2160 "Options..." 3204 "Extensions..."
 end
 hide 2516 2613 2614 2615 2616 2566 2770 2411

@@ -525,6 +525,7 @@ const Fixed kFixed[] = {
     {744, u"4 pages, across then down"},
     {745, u"4 pages, down then across"},
     {748, u"9 pages, across then down"},
+    {10298, u"16 pages, across then down"},
     {3016, u"1 page"},
     {3017, u"2 pages"},
     {3018, u"4 pages"},

@@ -284,6 +284,25 @@ TEST_P(ModelDescription, ColourFollowsTheModel) {
     EXPECT_EQ(Slot(parse(), 991) != nullptr, GetParam().colour); // colour-rendering files
 }
 
+// The adjustments of the user's quality set (brightness and contrast, and on a colour model
+// saturation and the balance of red, green and blue) run from -N to N: 0, unchanged, is the
+// middle of their sliders.
+TEST_P(ModelDescription, QualityAdjustmentsCentreOnZero) {
+    std::vector<unsigned> keys = {138, 139};
+    if (GetParam().colour)
+        keys.insert(keys.end(), {140, 141, 142, 143});
+    for (unsigned key : keys) {
+        SCOPED_TRACE(key);
+        const DescNode* node = Slot(parse(), key);
+        ASSERT_NE(node, nullptr);
+        const auto* range = static_cast<const NumericItemValue*>(node->data);
+        ASSERT_NE(range, nullptr);
+        EXPECT_GT(range->maximum, 0);
+        EXPECT_EQ(range->minimum, -range->maximum);
+        EXPECT_EQ(range->defaultValue, 0);
+    }
+}
+
 TEST_P(ModelDescription, BuildsASoundImage) {
     DescParse* parse = holder_.parse;
     holder_.parse = nullptr; // the image build frees it

@@ -46,7 +46,8 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kPrintArea = Bytes(582, 1), kPrintMode = Bytes(586, 1), kSortType = Bytes(540, 1),
                 kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
                 kBackCoverType = Bytes(552, 1), kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1),
-                kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2);
+                kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2),
+                kBrightness = Bytes(568, 1), kRed = Bytes(571, 1);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
@@ -129,6 +130,11 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
     // The set edited in the user quality dialog stays chosen.
     {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok", kUserSet, 33},
+    // Its adjustments step either side of 0, the middle of their sliders.
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2273 left\nok",
+     kRed, 0xFF},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2264 right\nok",
+     kBrightness, 1},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},

@@ -232,10 +232,22 @@ TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
         "\nassert 2404 " + Text(700) + "\ncheck 2086 on\nassert 2523 " + Text(701) +
         "\nassert 2404 " + Text(701) + "\npage 1004\nassert 2524 " + Text(770) + "\nassert 2474 " +
         Text(770) + "\nassert 2525 " + Text(790) +
-        // In landscape the 16-up layout's value shares its id with the custom paper size's
-        // name; the texts still name the layout.
+        // In landscape the texts name the 16-up layout too.
         "\npage 1001\nclick 2027\npage 1003\ncheck 2082 on\nselect 2083 " + Text(3020) +
         "\nassert 2522 " + Text(722) + "\nassert 2403 " + Text(722) + "\ncancel\n";
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+}
+
+// The set-up page's printer shows the trays the printer has: without the paper bank and the
+// large-capacity tray, trays 1 and 2 and the bypass tray only.
+TEST_F(SheetTest, TheSetupPageShowsOnlyInstalledTrays) {
+    const std::string script = "page 1010\nassert 2410 visible\nassert 2412 visible\nassert 2540 "
+                               "visible\nassert 2413 hidden\nassert 2538 hidden\nassert 2539 "
+                               "hidden\ncancel\n";
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),

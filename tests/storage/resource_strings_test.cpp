@@ -136,9 +136,10 @@ TEST_F(ResourceStringsTest, MemorySizesReadInMegabytesAndGigabytes) {
 
 // A string id names one thing. An option's value is the id of its name, so two options that
 // mean different choices must not share a value, nor may an option take an id the driver reads
-// for a text of its own (the file dialogs' filters and titles, the names the settings interface
-// gives options): one of the two would show the other's text. Options kept as their numbers
-// (the value is the number, with no value map) name no string, nor do bitmap ids.
+// for a text of its own (the file dialogs' filters and titles, the custom sizes' names, the
+// names the settings interface gives options): one of the two would show the other's text.
+// Options kept as their numbers (the value is the number, with no value map) name no string,
+// nor do bitmap ids.
 TEST_F(ResourceStringsTest, NoStringIdNamesTwoThings) {
     std::map<unsigned, std::set<std::string>> meanings;
     auto claim = [&](const ValueSymbol& v) {
@@ -162,7 +163,9 @@ TEST_F(ResourceStringsTest, NoStringIdNamesTwoThings) {
         EXPECT_EQ(names.size(), 1u) << "string " << id << " names " << *names.begin() << " and "
                                     << *names.rbegin();
 
-    std::set<unsigned> own = {376, 377, 433, 918, 920, 917, 5002, 5003, 5004, 5008, 5009, 5010};
+    // The file dialogs' filters and titles, the custom paper and print sizes' names.
+    std::set<unsigned> own = {376,  377,  433,  918,  920,  917, 5002,
+                              5003, 5004, 5008, 5009, 5010, 752, 753};
     for (unsigned option = 1; option < 0x10000; ++option)
         if (const unsigned text = ResOptionTextId(option))
             own.insert(text);

@@ -33,9 +33,8 @@ void Check(const GroupMember* m, WPARAM state) {
 }
 
 // The landscape rows of the layout, binding, staple and punch value maps repeat the portrait
-// rows' texts under ids of their own, and two of those ids (752, 753) are also the custom sizes'
-// names, which the string loader gives their measures: a text names a landscape value by the
-// portrait row of the same stored value.
+// rows' texts under ids of their own: a text names a landscape value by the portrait row of the
+// same stored value.
 uint16_t TextIdOf(SettingsContext* ctx, uint16_t option) {
     for (unsigned key :
          {Key::rdmNUPType, Key::rdmDuplexType, Key::rdmPunchType, Key::rdmStapleType}) {
