@@ -12,7 +12,10 @@
 // from them; the print modes and the user's quality sets, and the radio buttons' option values
 // as their control ids; the user's colour profiles among the colour matching modes; the tray
 // names and extensions opened from their buttons; the text stamp's places, styles, frames and
-// colours, the colour adjustment, the locked resolution's list and the hidden functions' rows).
+// colours, the colour adjustment, the locked resolution's list and the hidden functions' rows;
+// the media Thick 1 and Thick 2, a driver's paper, 64 MB of memory and two landscape layouts
+// off the string ids of other texts; the quality set's adjustments around 0; the set-up page's
+// trays shown while installed).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,11 +54,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 70668, 0x41614a669a70618bull},
-    {"QK7600ZP.QDF", 1, 59644, 0x6a3ddd5df30465b0ull},
-    {"QK7700ZP.QDF", 7, 202464, 0x57540bfca0141ba4ull},
-    {"QK7600ZP.QDF", 7, 167516, 0xd3e9c47b77124505ull},
-    {"QK7700ZP.QDF", 100, 2242884, 0x458b2a4f19289d08ull},
+    {"QK7700ZP.QDF", 1, 71460, 0x4fb9e908637297f5ull},
+    {"QK7600ZP.QDF", 1, 60164, 0x3d3922f5ae483391ull},
+    {"QK7700ZP.QDF", 7, 204552, 0x21a32fddfadca1e2ull},
+    {"QK7600ZP.QDF", 7, 169428, 0xca5d051102ae18f9ull},
+    {"QK7700ZP.QDF", 100, 2265060, 0x5580a7905db3d334ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
