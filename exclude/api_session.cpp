@@ -1,6 +1,7 @@
 // The session table, the last error, the printer of one call and the interface INI.
 #include "exclude/api_session.h"
 
+#include "common/base/printer_data.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
@@ -135,7 +136,7 @@ int ApiOpenPrinter(SettingsContext* context, HANDLE* printer) {
     if (EnvIsVistaOrLater() && WideHasPrefixI(name, W("\\\\")) && w->connectionName[0] != 0)
         name = w->connectionName;
     HANDLE h = nullptr;
-    if (!OpenPrinterW(const_cast<WCHAR*>(name), &h, nullptr))
+    if (!PrinterOpen(name, &h, nullptr))
         return 0;
     context->printer = h;
     context->infoPrinter = h;

@@ -4,6 +4,7 @@
 // with the change lines, the merged base and the free values of the updated command fetched.
 // A set starts from a fresh context: the handle's first settings are put back for it, and the
 // context is made afresh every 256th time (and must come out with those same settings).
+#include "common/base/printer_data.h"
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
 #include "common/rules/desc_cache.h"
@@ -43,7 +44,7 @@ struct World {
         EnvInitLocks();
         HANDLE printer = nullptr;
         WCHAR driverDir[MAX_PATH] = {};
-        if (OpenPrinterW(u"Office", &printer, nullptr)) {
+        if (PrinterOpen(W("Office"), &printer, nullptr)) {
             if (PathGetDriverDirForPrinter(printer, driverDir))
                 FuzzPinDriverModules(driverDir);
             ClosePrinter(printer);

@@ -1,6 +1,7 @@
 // The device profile `qorvhost acquire` puts on a printer's port: the bytes become the profile
 // the simulated device answers from, and a full acquisition runs on the printer's settings
 // from the same first settings each time, as the command runs it.
+#include "common/base/printer_data.h"
 #include "fuzz/fuzz_printer.h"
 
 #include "common/device/bidi_query.h"
@@ -23,7 +24,7 @@ bool Connect() {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     bool on = false;
-    if (OpenPrinterW(u"Office", &printer, &all)) {
+    if (PrinterOpen(W("Office"), &printer, &all)) {
         DWORD needed = 0;
         GetPrinterW(printer, 2, nullptr, 0, &needed);
         std::vector<BYTE> block(needed);

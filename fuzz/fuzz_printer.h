@@ -3,6 +3,7 @@
 // each input starts from; all removed when the run ends.
 #pragma once
 
+#include "common/base/printer_data.h"
 #include "common/rules/desc_cache.h"
 #include "common/context/context.h"
 #include "common/settings/context_state.h"
@@ -40,7 +41,7 @@ struct FuzzPrinterWorld {
             return;
         }
         EnvInitLocks();
-        if (!OpenPrinterW(u"Office", &printer, nullptr))
+        if (!PrinterOpen(W("Office"), &printer, nullptr))
             return;
         WCHAR driverDir[MAX_PATH] = {};
         if (PathGetDriverDirForPrinter(printer, driverDir))

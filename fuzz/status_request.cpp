@@ -1,6 +1,7 @@
 // Fuzz target: status request records of the single-function interface. An input is a command
 // index, a mode, a GET version and then the bytes of a request record; the record is set on a
 // session of a QK7700 "Office" (with a changed-command mask) and the command read back.
+#include "common/base/printer_data.h"
 #include "common/context/context.h"
 #include "common/rules/desc_cache.h"
 #include "common/settings/process_services.h"
@@ -35,7 +36,7 @@ struct World {
         EnvInitLocks();
         HANDLE printer = nullptr;
         WCHAR driverDir[MAX_PATH] = {};
-        if (OpenPrinterW(u"Office", &printer, nullptr)) {
+        if (PrinterOpen(W("Office"), &printer, nullptr)) {
             if (PathGetDriverDirForPrinter(printer, driverDir)) {
                 FuzzPinDriverModules(driverDir);
                 // The capability calls load and free the interface library on every input.

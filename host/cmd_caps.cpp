@@ -4,6 +4,7 @@
 // their names, resolutions, the smallest and largest paper and the landscape rotation. INDEX
 // (1-33) prints that answer decoded, --all every one of them. --devmode FILE asks with the
 // device mode of that file.
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -221,7 +222,7 @@ int run(HostContext& host) {
     Asker ask{qorv::MachineUtf16(host.args[0]),
               bytes.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(bytes.data())};
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(ask.printer.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(ask.printer.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

@@ -1,6 +1,7 @@
 // qorvhost check PRINTER DEVMODEFILE: the printer's interface library checks a job's device
 // mode as the spooler asks it before printing (DevQueryPrintEx), and resolves the job's paper
 // to one of the spooler's forms; prints the answer and the form written back.
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -46,7 +47,7 @@ int run(HostContext& host) {
     job.resize(std::max(job.size(), sizeof(DEVMODEW)));
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

@@ -2,6 +2,7 @@
 // connection to a print server's printer, made and removed through the print server, which
 // raises the driver's connection events. The server's printer is served by the model's driver
 // (QK7700 unless named), installed on this machine first.
+#include "common/base/printer_data.h"
 #include "host/host_machine.h"
 
 #include "qorv/machine.h"
@@ -17,7 +18,7 @@ namespace {
 // The driver of a connection the machine has already; false when it has none.
 bool ConnectionDriver(const std::u16string& name, std::u16string* driver) {
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr))
+    if (!PrinterOpen(name.c_str(), &printer, nullptr))
         return false;
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);

@@ -2,6 +2,7 @@
 // converts a device mode as the spooler asks it to: to this driver's layout (convert, IN
 // upgraded to OUT's size), to the old 3.51 layout (351), or the driver's default (default, no
 // IN; on a printer never set up, this also sets it up).
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -50,7 +51,7 @@ int run(HostContext& host) {
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     HMODULE module = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

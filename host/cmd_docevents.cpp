@@ -2,6 +2,7 @@
 // to the printer's interface library with a device of its graphics library, each with its
 // answer, and the table of job-header texts the start of a document hands over (escape 122),
 // as the printer's user-interface resource library gives them.
+#include "common/base/printer_data.h"
 #include "host/host_machine.h"
 
 #include "qorv/engine.h"
@@ -33,7 +34,7 @@ int run(HostContext& ctx) {
         return 1;
     const std::u16string name = qorv::MachineUtf16(ctx.args[0]);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s'\n", ctx.args[0].c_str());
         return 1;
     }

@@ -2,6 +2,7 @@
 // application asks them through the spooler's DocumentPropertiesW: the device mode of --in
 // merged (DM_MODIFY) into the printer's settings, the result written to --out (DM_COPY) or
 // shown.
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -47,7 +48,7 @@ int run(HostContext& host) {
     }
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

@@ -8,6 +8,7 @@
 // document sheet works on the device mode of --devmode-in (else the printer's), and an OK
 // writes the result to --devmode-out. --defaults opens the printing preferences as the printers
 // folder does: the user's own defaults, which an OK stores.
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -148,8 +149,8 @@ int run(HostContext& host) {
     // The printers folder opens printer properties with the rights to change the printer when
     // the user has them (else the sheet only shows the settings), a document's sheet for use.
     PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if ((!o.device || !OpenPrinterW(name.c_str(), &printer, &administer)) &&
-        !OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if ((!o.device || !PrinterOpen(name.c_str(), &printer, &administer)) &&
+        !PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

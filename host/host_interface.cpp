@@ -1,5 +1,6 @@
 #include "host/host_interface.h"
 
+#include "common/base/printer_data.h"
 #include "qorv/machine.h"
 
 #include <cstring>
@@ -7,7 +8,7 @@
 
 HMODULE HostLoadInterface(const std::u16string& printerName) {
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(printerName.c_str(), &printer, nullptr))
+    if (!PrinterOpen(printerName.c_str(), &printer, nullptr))
         return nullptr;
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);

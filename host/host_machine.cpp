@@ -1,5 +1,6 @@
 #include "host/host_machine.h"
 
+#include "common/base/printer_data.h"
 #include "common/base/wide_path.h"
 #include "qorv/machine.h"
 
@@ -64,7 +65,7 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
     const std::u16string name = qorv::MachineUtf16(printerName);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterW(name.c_str(), &printer, &all))
+    if (PrinterOpen(name.c_str(), &printer, &all))
         return printer;
     const DWORD error = GetLastError();
     // Not opened: a plain open tells a missing printer from one that refuses this caller.
@@ -84,7 +85,7 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
 HANDLE HostOpenPrinterToRead(const char* command, const std::string& printerName) {
     const std::u16string name = qorv::MachineUtf16(printerName);
     HANDLE printer = nullptr;
-    if (OpenPrinterW(name.c_str(), &printer, nullptr))
+    if (PrinterOpen(name.c_str(), &printer, nullptr))
         return printer;
     std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
     return nullptr;

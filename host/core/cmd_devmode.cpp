@@ -1,6 +1,7 @@
 // qorvhost devmode PRINTER [-o FILE] [--merge FILE]: the printer's current device mode, written
 // to a file (1,236 bytes) or shown field by field, optionally after merging a device mode read
 // from a file as a device-mode conversion would.
+#include "common/base/printer_data.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
@@ -129,7 +130,7 @@ int run(HostContext& host) {
     std::u16string name = qorv::MachineUtf16(o.printer);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    if (!PrinterOpen(name.c_str(), &printer, &defaults)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", o.printer.c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

@@ -116,7 +116,7 @@ int run(HostContext& host) {
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    if (!PrinterOpen(name.c_str(), &printer, &defaults)) {
         std::fprintf(stderr, "qorvhost lock: no printer %s\n", host.args[0].c_str());
         return 1;
     }

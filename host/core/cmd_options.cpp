@@ -1,5 +1,6 @@
 // qorvhost options PRINTER: every setting of the printer's model with its current value and,
 // for each option, whether the rules exclude or disable it now.
+#include "common/base/printer_data.h"
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
@@ -129,7 +130,7 @@ int run(HostContext& host) {
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    if (!PrinterOpen(name.c_str(), &printer, &defaults)) {
         std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
                      qorv::MachineRoot().c_str());
         return 1;

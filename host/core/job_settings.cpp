@@ -1,5 +1,6 @@
 // The settings of a `print --set` job: the printer's settings with the job's changes, checked
 // and their rules run as `set` does, into the job's device mode and a copy of the settings INI.
+#include "common/base/printer_data.h"
 #include "host/core/settings_store.h"
 #include "host/host_core.h"
 
@@ -58,7 +59,7 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
     const std::u16string name = qorv::MachineUtf16(printerName);
     JobIniCopy copy{jobIni, nullptr};
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
         std::fprintf(stderr, "qorvhost print: no printer %s\n", printerName);
         return false;
     }

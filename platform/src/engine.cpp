@@ -293,12 +293,12 @@ void WINAPI EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage) {
         *oemCodePage = static_cast<USHORT>(acp == 1252 ? 437 : acp);
 }
 
-int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
-                                  PWSTR unicode, ULONG unicodeBytes) {
+void WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
+                                   PWSTR unicode, ULONG unicodeBytes) {
     if (bytesWritten)
         *bytesWritten = 0;
     if (!multiByte || !unicode || unicodeBytes / 2 == 0 || maxBytes == 0)
-        return 0;
+        return;
     int n = WideCharToMultiByte(CP_ACP, 0, unicode, static_cast<int>(unicodeBytes / 2), multiByte,
                                 static_cast<int>(maxBytes), nullptr, nullptr);
     if (n <= 0) {
@@ -307,7 +307,7 @@ int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesW
         n = WideCharToMultiByte(CP_ACP, 0, unicode, static_cast<int>(unicodeBytes / 2), all.data(),
                                 static_cast<int>(all.size()), nullptr, nullptr);
         if (n <= 0)
-            return 0;
+            return;
         ULONG keep = 0;
         UINT acp = GetACP();
         while (keep < static_cast<ULONG>(n) && keep < maxBytes) {
@@ -321,7 +321,6 @@ int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesW
     }
     if (bytesWritten)
         *bytesWritten = static_cast<ULONG>(n);
-    return n;
 }
 
 int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize,
@@ -444,7 +443,7 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
     auto d = std::make_unique<EngineDevice>();
     d->printerName = printer;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(printer.c_str(), &d->printer, &defaults)) {
+    if (!SpoolOpen(printer.c_str(), &d->printer, &defaults)) {
         fail(error, "cannot open the printer");
         return nullptr;
     }

@@ -335,7 +335,7 @@ Session* SessionOf(HANDLE handle) {
     return nullptr;
 }
 
-LONG_PTR ComPropSheet(HANDLE handle, WORD function, LPARAM first, LPARAM second) {
+LONG_PTR ComPropSheet(HANDLE handle, UINT function, LPARAM first, LPARAM second) {
     Session* s = SessionOf(handle);
     if (!s)
         return 0;

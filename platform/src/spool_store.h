@@ -11,6 +11,7 @@
 #include "plat_hot.h"
 #include "state_doc.h"
 
+#include "win/winspool.h"
 #include "win/wintypes.h"
 
 #include <string>
@@ -87,3 +88,5 @@ extern "C" BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD*
 // A handle with every right, as the spooler opens printers for its own work (the caller's
 // rights do not apply); null when there is no such printer.
 HANDLE SpoolOpenAsSpooler(const std::u16string& name);
+// OpenPrinterW for the stand-in's own callers, which hold the name as constant.
+BOOL SpoolOpen(const WCHAR* name, HANDLE* printer, PRINTER_DEFAULTSW* defaults);

@@ -831,7 +831,7 @@ HANDLE SpoolOpenAsSpooler(const std::u16string& name) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     openingAsSpooler = true;
-    BOOL opened = OpenPrinterW(name.c_str(), &printer, &defaults);
+    BOOL opened = SpoolOpen(name.c_str(), &printer, &defaults);
     openingAsSpooler = false;
     return opened ? printer : nullptr;
 }
@@ -856,9 +856,7 @@ namespace {
 }
 } // namespace
 
-extern "C" {
-
-BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
+BOOL SpoolOpen(const WCHAR* printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaults) {
     if (!printer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -913,6 +911,12 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTS
     }
     *printer = PlatHandleAdd(object);
     return TRUE;
+}
+
+extern "C" {
+
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults) {
+    return SpoolOpen(printerName, printer, defaults);
 }
 
 BOOL PlatPrinterOfHandle(HANDLE printer, std::u16string* name, DWORD* access) {

@@ -133,7 +133,7 @@ extern "C" {
 int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
                                const DEVMODEW* devmode) {
     HANDLE printer = nullptr;
-    if (!device || !OpenPrinterW(device, &printer, nullptr))
+    if (!device || !SpoolOpen(device, &printer, nullptr))
         return -1;
     int result = -1;
     {
@@ -319,7 +319,7 @@ BOOL WINAPI DeletePrinterConnectionW(LPWSTR name) {
     auto doc = SpoolView(SpoolPrinterFile(asked));
     if (asked.rfind(u"\\\\", 0) != 0 || !doc->Find("printer") ||
         SpoolField(*doc, "printer", "ConnectionUser").empty() ||
-        !OpenPrinterW(asked.c_str(), &printer, &defaults)) {
+        !SpoolOpen(asked.c_str(), &printer, &defaults)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
     }

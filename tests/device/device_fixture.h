@@ -84,7 +84,7 @@ class DeviceTest : public StorageTest {
     HANDLE Open(DWORD access) {
         HANDLE h = nullptr;
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        EXPECT_TRUE(OpenPrinterW(u"Office", &h, &defaults));
+        EXPECT_TRUE(PrinterOpen(W("Office"), &h, &defaults));
         handles_.push_back(h);
         return h;
     }

@@ -2,6 +2,7 @@
 // job's settings at document start; the authentication password comes back decoded and
 // encoded again by the plug-in; a plug-in that refuses or answers oddly changes nothing it
 // should not.
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/job_control.h"
 #include "gr64/credentials.h"
@@ -62,7 +63,7 @@ class Credentials : public SettingsFileTest {
         std::u16string name = u"Doc";
         DOC_INFO_1W doc{name.data(), nullptr, nullptr};
         HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+        EXPECT_TRUE(PrinterOpen(W("Office"), &h, nullptr));
         jobs_.push_back(h);
         DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
         EXPECT_NE(id, 0u);

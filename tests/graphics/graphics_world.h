@@ -2,6 +2,7 @@
 // the graphics driver of the installed printer, its output library and the spooler's job.
 #pragma once
 
+#include "common/base/printer_data.h"
 #include "tests/support/test_world.h"
 
 #include "common/catalogue/settings_context.h"
@@ -26,7 +27,7 @@ inline std::vector<uint8_t>
 PrinterDevmodeWith(const std::u16string& printer,
                    const std::vector<std::pair<unsigned, uint64_t>>& set) {
     HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinterW(printer.c_str(), &h, nullptr));
+    EXPECT_TRUE(PrinterOpen(printer.c_str(), &h, nullptr));
     SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
     std::vector<uint8_t> dm;
     if (c && c->devmode) {

@@ -1,6 +1,7 @@
 // What the host says after the system decided otherwise than asked: a connection that keeps its
 // driver, a favourite loaded in place of another, a settings file refused with the reason, a
 // device that did not answer leaving the port as it was.
+#include "common/base/printer_data.h"
 #include "tests/support/host_fixture.h"
 
 #include "qorv/machine.h"
@@ -81,7 +82,7 @@ TEST_F(HostMessages, ADeviceThatDoesNotAnswerLeavesThePortAsItWas) {
                              u"C:\\QorvStandIn\\devices.ini");
     EXPECT_EQ(std::u16string(entry), u"");
     HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(printerName.c_str(), &printer, nullptr));
+    ASSERT_TRUE(PrinterOpen(printerName.c_str(), &printer, nullptr));
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
     std::vector<BYTE> block(needed);

@@ -53,7 +53,7 @@ class SpoolerTest : public TestMachineRoot {
         dm->dmSpecVersion = DM_SPECVERSION;
         ASSERT_TRUE(qorv::MachineAddPrinter(printer, &error)) << error;
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(u"OFFICE", &printer_, &defaults));
+        ASSERT_TRUE(PrinterOpen(W("OFFICE"), &printer_, &defaults));
     }
     void TearDown() override {
         if (printer_)
@@ -123,7 +123,7 @@ TEST_F(SpoolerTest, PrinterDataSizesAndPersistsForAnotherProcess) {
         BYTE got[8] = {};
         DWORD t = 0, n = 0;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        bool ok = OpenPrinterW(u"Office", &h, &all) &&
+        bool ok = PrinterOpen(W("Office"), &h, &all) &&
                   PrinterDataGet(h, u"LockData", &t, got, sizeof got, &n) == ERROR_SUCCESS &&
                   n == 5 && std::memcmp(got, value, 5) == 0 && t == REG_BINARY;
         DWORD flag = 7;
@@ -198,11 +198,11 @@ TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
     ASSERT_TRUE(qorv::MachineSetPrinterRefusedAccess(u"Office", PRINTER_ACCESS_ADMINISTER, &error));
     HANDLE h = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_FALSE(OpenPrinterW(u"Office", &h, &all));
+    EXPECT_FALSE(PrinterOpen(W("Office"), &h, &all));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+    EXPECT_TRUE(PrinterOpen(W("Office"), &h, nullptr));
     ClosePrinter(h);
-    EXPECT_FALSE(OpenPrinterW(u"Nowhere", &h, nullptr));
+    EXPECT_FALSE(PrinterOpen(W("Nowhere"), &h, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
     auto opens = qorv::MachinePrinterOpens();
     ASSERT_EQ(opens.size(), 3u);
@@ -218,8 +218,8 @@ TEST_F(SpoolerTest, OpensAreRecordedAndRefusalsHonoured) {
 // kind; another handle of the printer still answers.
 TEST_F(SpoolerTest, AClosedHandleIsRefusedAtItsNextQuestion) {
     HANDLE h = nullptr, other = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
-    ASSERT_TRUE(OpenPrinterW(u"Office", &other, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &h, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &other, nullptr));
     ASSERT_FALSE(PrinterInfo(h, 2).empty());
     ASSERT_TRUE(ClosePrinter(h));
     BYTE buffer[4096];
@@ -238,7 +238,7 @@ TEST_F(SpoolerTest, AClosedHandleIsRefusedAtItsNextQuestion) {
 // still close printers it asked about: the close succeeds and the handle is refused after it.
 TEST_F(SpoolerTest, APrinterIsClosedAfterItsThreadsOwnStateIsGone) {
     HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"Office", &h, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &h, nullptr));
     BOOL closed = FALSE;
     std::thread([&] {
         // Made before the thread asks anything, so it is destroyed after what the asking made.
@@ -287,7 +287,7 @@ TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
         SCOPED_TRACE(c.name);
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, c.asked};
         SetLastError(0);
-        EXPECT_EQ(OpenPrinterW(c.printer, &h, &defaults) != FALSE, c.granted);
+        EXPECT_EQ(PrinterOpen(c.printer, &h, &defaults) != FALSE, c.granted);
         if (c.granted)
             ClosePrinter(h);
         else
@@ -295,7 +295,7 @@ TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
     }
 
     PRINTER_DEFAULTSW most{nullptr, nullptr, MAXIMUM_ALLOWED};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &h, &most));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &h, &most));
     const DWORD value = 1;
     EXPECT_EQ(PrinterDataSet(h, u"Marker", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                              sizeof value),
@@ -510,7 +510,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {
     auto throughOtherHandle = [&](const std::u16string& text) {
         HANDLE other = nullptr;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterW(u"Office", &other, &all))
+        if (!PrinterOpen(W("Office"), &other, &all))
             return false;
         const bool ok = setComment(other, text);
         ClosePrinter(other);
@@ -583,7 +583,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersOfOneHandleHoldUnderConcurrentChanges) {
     }
     HANDLE other = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &other, &all));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &other, &all));
     for (int round = 0; round < 30; ++round) {
         std::vector<BYTE> buffer = PrinterInfo(other, 2);
         ASSERT_FALSE(buffer.empty());
@@ -616,7 +616,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheRootTheyAreAskedUnder) {
     auto setComment = [](const char16_t* text) {
         HANDLE h = nullptr;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (!OpenPrinterW(u"Office", &h, &all))
+        if (!PrinterOpen(W("Office"), &h, &all))
             return false;
         std::vector<BYTE> buffer = PrinterInfo(h, 2);
         bool ok = !buffer.empty();
@@ -647,7 +647,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheRootTheyAreAskedUnder) {
     printer.comment = u"annex";
     ASSERT_TRUE(qorv::MachineAddPrinter(printer, &error)) << error;
     HANDLE there = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"Office", &there, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &there, nullptr));
     EXPECT_EQ(comment(there), "annex");
     EXPECT_EQ(comment(there), "annex");
     ASSERT_TRUE(setComment(u"north wing"));
@@ -695,7 +695,7 @@ TEST_F(SpoolerTest, KeptViewsSeeEveryWriterAtTheNextQuestion) {
     };
     auto open = [](const char16_t* name, DWORD access, HANDLE* h) {
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        return OpenPrinterW(name, h, &defaults) != FALSE;
+        return PrinterOpen(name, h, &defaults) != FALSE;
     };
     auto withHandle = [&](const char16_t* name, const std::function<bool(HANDLE)>& work) {
         HANDLE h = nullptr;
@@ -962,7 +962,7 @@ TEST_F(SpoolerTest, TwoProcessesWritingAtOnceLoseNothing) {
     if (child == 0) {
         HANDLE h = nullptr;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        _exit(OpenPrinterW(u"Office", &h, &all) && writeValues(h, 'c') ? 0 : 1);
+        _exit(PrinterOpen(W("Office"), &h, &all) && writeValues(h, 'c') ? 0 : 1);
     }
     EXPECT_TRUE(writeValues(printer_, 'p'));
     int status = 0;

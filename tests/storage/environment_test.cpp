@@ -1,3 +1,4 @@
+#include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
@@ -101,7 +102,7 @@ TEST_F(StorageTest, ClientSideRenderingNames) {
     std::string error;
     AddPrinter(u"\\\\CSR|srv\\Queue");
     HANDLE csr = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"\\\\CSR|srv\\Queue", &csr, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("\\\\CSR|srv\\Queue"), &csr, nullptr));
     std::vector<uint8_t> bytes(14);
     std::memcpy(bytes.data(), u"Remote", 14);
     ASSERT_TRUE(qorv::MachineSetPrinterData(u"\\\\CSR|srv\\Queue", u"DsSpooler", u"printerName",

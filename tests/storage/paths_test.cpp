@@ -1,3 +1,4 @@
+#include "common/base/printer_data.h"
 #include "common/storage/paths.h"
 #include "common/base/wide_path.h"
 
@@ -167,7 +168,7 @@ TEST_F(StorageTest, ClientFolderOfAConnection) {
     const std::u16string printer = u"\\\\srv\\Shared";
     AddPrinter(printer);
     HANDLE conn = nullptr;
-    ASSERT_TRUE(OpenPrinterW(printer.c_str(), &conn, nullptr));
+    ASSERT_TRUE(PrinterOpen(printer.c_str(), &conn, nullptr));
     CreateDirectoryW(u"C:\\client", nullptr);
     for (const char16_t* share : {u"\\\\srv\\print\\drv", u"\\\\other\\share"})
         std::filesystem::create_directories(qorv::MachineHostPath(share));

@@ -446,7 +446,7 @@ TEST_F(PersistenceTest, PrinterDataSavesOnlyWhatChangedUnlessForced) {
 // refused (the single item answers 0), the pass goes on and answers 1, and nothing is stored.
 TEST_F(PersistenceTest, APlainUsersPrinterDataWritesAreRefusedAndThePassGoesOn) {
     HANDLE plain = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"Office", &plain, nullptr));
+    ASSERT_TRUE(PrinterOpen(W("Office"), &plain, nullptr));
     SettingsContext* c = Fresh(plain);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(ItemSetValue(c, Key::rdmPrinterMemory, 64));

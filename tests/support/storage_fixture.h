@@ -2,6 +2,7 @@
 // for it: enough for the folder, environment and process-service code.
 #pragma once
 
+#include "common/base/printer_data.h"
 #include "common/context/context.h"
 #include "common/settings/work_area.h"
 #include "common/settings/process_services.h"
@@ -27,7 +28,7 @@ class StorageTest : public ::testing::Test {
         ASSERT_TRUE(qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7700",
                                               u"Office", &error))
             << error;
-        ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
+        ASSERT_TRUE(PrinterOpen(W("Office"), &printer_, nullptr));
     }
 
     void TearDown() override {

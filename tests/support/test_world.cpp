@@ -1,5 +1,6 @@
 #include "tests/support/test_world.h"
 
+#include "common/base/printer_data.h"
 #include "tests/support/paths.h"
 
 #include "common/catalogue/settings_context.h"
@@ -82,7 +83,7 @@ HANDLE OpenPrinterAsAdministrator(const std::u16string& name) {
     const AsAdministrator administrator;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer, &all)) << GetLastError();
+    EXPECT_TRUE(PrinterOpen(name.c_str(), &printer, &all)) << GetLastError();
     return printer;
 }
 
@@ -101,12 +102,12 @@ HANDLE TestWorld::OpenTestPrinter(DWORD access) {
     HANDLE printer = nullptr;
     if (access == 0) {
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        if (OpenPrinterW(printerName.c_str(), &printer, &all))
+        if (PrinterOpen(printerName.c_str(), &printer, &all))
             return printer;
         access = PRINTER_ACCESS_USE;
     }
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    EXPECT_TRUE(OpenPrinterW(printerName.c_str(), &printer, &defaults)) << GetLastError();
+    EXPECT_TRUE(PrinterOpen(printerName.c_str(), &printer, &defaults)) << GetLastError();
     return printer;
 }
 

@@ -160,7 +160,7 @@ TEST_F(LifeCycleTest, DeletePrinterTellsTheDriverFirst) {
     ClosePrinter(printer);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DrvPrinterEvent 4 ok"}));
     HANDLE again = nullptr;
-    EXPECT_FALSE(OpenPrinterW(printerName.c_str(), &again, nullptr));
+    EXPECT_FALSE(PrinterOpen(printerName.c_str(), &again, nullptr));
     // The job-control plug-in was told the printer's product, version and language are gone.
     const std::string log = Read(u"C:\\QorvStandIn\\calls.log");
     EXPECT_NE(log.find("jc notifyValue 256\njc notifyValue 257\njc notifyValue 258"),
@@ -175,20 +175,20 @@ TEST_F(LifeCycleTest, ConnectionsBelongToTheirUser) {
     ASSERT_TRUE(AddPrinterConnectionW(const_cast<LPWSTR>(kConnection))) << GetLastError();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DrvPrinterEvent 1 ok"}));
     HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(kConnection, &printer, nullptr));
+    ASSERT_TRUE(PrinterOpen(kConnection, &printer, nullptr));
     ClosePrinter(printer);
     // The connection's first initialisation marked its shared section with the driver version.
     const std::string shared = Read(u"C:\\_qorv\\qorvdrv.ini");
     EXPECT_NE(shared.find("DrvInstVersion=9.00"), std::string::npos) << shared;
     // Another user neither sees nor removes it.
     qorv::env::SetUser(u"bob", false);
-    EXPECT_FALSE(OpenPrinterW(kConnection, &printer, nullptr));
+    EXPECT_FALSE(PrinterOpen(kConnection, &printer, nullptr));
     EXPECT_FALSE(DeletePrinterConnectionW(const_cast<LPWSTR>(kConnection)));
     qorv::env::SetUser(u"alice", false);
     qorv::MachineClearDriverCalls();
     ASSERT_TRUE(DeletePrinterConnectionW(const_cast<LPWSTR>(kConnection)));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DrvPrinterEvent 2 ok"}));
-    EXPECT_FALSE(OpenPrinterW(kConnection, &printer, nullptr));
+    EXPECT_FALSE(PrinterOpen(kConnection, &printer, nullptr));
     // The job values the connection kept were dropped in the plug-in's order.
     const std::string log = Read(u"C:\\QorvStandIn\\calls.log");
     EXPECT_NE(log.find("jc notifyValue 2\njc notifyValue 3\njc notifyValue 4\njc notifyValue "
@@ -202,7 +202,7 @@ TEST_F(LifeCycleTest, ANewDriverVersionRefreshesAConnectionsLists) {
     ASSERT_TRUE(qorv::MachineShareServerPrinter(kConnection, kDriver, &error)) << error;
     ASSERT_TRUE(AddPrinterConnectionW(const_cast<LPWSTR>(kConnection))) << GetLastError();
     HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(kConnection, &printer, nullptr));
+    ASSERT_TRUE(PrinterOpen(kConnection, &printer, nullptr));
     // The connection was set up, and first used, by an older driver.
     const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
     std::string text = Read(ini);

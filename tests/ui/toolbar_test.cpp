@@ -15,7 +15,7 @@ constexpr char16_t kPlugin[] = u"C:\\Program Files\\Tolva\\pindleui.dll";
 
 std::vector<WORD> added; // the functions the sheet's callback was asked for
 
-LONG_PTR SheetCallback(HANDLE, WORD function, LPARAM page, LPARAM) {
+LONG_PTR SheetCallback(HANDLE, UINT function, LPARAM page, LPARAM) {
     added.push_back(function);
     return page ? 1 : 0;
 }

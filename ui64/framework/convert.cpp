@@ -1,5 +1,6 @@
 #include "ui64/framework/convert.h"
 
+#include "common/base/printer_data.h"
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/document_properties.h"
@@ -49,8 +50,7 @@ constexpr DWORD kFeatureServerSync = 7;
 HANDLE OpenByName(const WCHAR* name, DWORD access) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    // The name is not changed: OpenPrinterW only takes it as a non-constant pointer.
-    return OpenPrinterW(const_cast<WCHAR*>(name), &printer, &defaults) ? printer : nullptr;
+    return PrinterOpen(name, &printer, &defaults) ? printer : nullptr;
 }
 
 // The printer open for the call, its information, and the clean-up of every path.

@@ -1,5 +1,6 @@
 #include "ui64/framework/events.h"
 
+#include "common/base/printer_data.h"
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/driver_facts.h"
@@ -42,7 +43,7 @@ class EventPrinter {
     EventPrinter(const WCHAR* name, std::initializer_list<DWORD> accesses) {
         for (DWORD access : accesses) {
             PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-            if (name && OpenPrinterW(const_cast<WCHAR*>(name), &printer_, &defaults))
+            if (name && PrinterOpen(name, &printer_, &defaults))
                 break;
             printer_ = nullptr;
         }

@@ -2,6 +2,7 @@
 // procedure, sub-sheets of several pages, and the classic file dialogs for settings files,
 // bitmaps, overlay and colour profiles and the spool folder. Every one runs between an undo
 // push and a pop: an accepted dialog keeps its changes, any other outcome restores them.
+#include "common/base/printer_data.h"
 #include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/group_table.h"
@@ -120,7 +121,7 @@ bool PrinterDataText(SettingsContext* ctx, const WCHAR* name, WCHAR* text, DWORD
                      bool write) {
     HANDLE printer = nullptr;
     const WCHAR* printerName = EnvGetPrinterName(ctx);
-    if (!printerName || !OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr))
+    if (!printerName || !PrinterOpen(printerName, &printer, nullptr))
         return false;
     bool done = false;
     if (write)

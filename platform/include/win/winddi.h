@@ -18,7 +18,7 @@ using PFN = intptr_t (*)();
 typedef struct _STROBJ STROBJ;
 typedef struct _FONTOBJ FONTOBJ;
 typedef struct _IFIMETRICS IFIMETRICS;
-struct FD_GLYPHSET;
+typedef struct _FD_GLYPHSET FD_GLYPHSET;
 typedef struct _FD_KERNINGPAIR FD_KERNINGPAIR;
 
 // Driver function table.
@@ -227,10 +227,10 @@ typedef struct _POINTFIX {
 typedef struct _RECTFX {
     FIX xLeft, yTop, xRight, yBottom;
 } RECTFX;
-union FLOAT_LONG {
+typedef union _FLOAT_LONG {
     FLOATL e;
     LONG l;
-};
+} FLOAT_LONG;
 static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16 && sizeof(FLOAT_LONG) == 4);
 
 // Clip complexities and enumeration.
@@ -393,9 +393,10 @@ HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG r
 BOOL WINAPI EngDeletePalette(HPALETTE palette);
 void WINAPI EngQueryLocalTime(ENG_TIME_FIELDS* time);
 void WINAPI EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage);
-// UTF-16 (`unicodeBytes` bytes) to the ANSI code page, at most `maxBytes`; the bytes written.
-int WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
-                                  PWSTR unicode, ULONG unicodeBytes);
+// UTF-16 (`unicodeBytes` bytes) to the ANSI code page, at most `maxBytes`; the bytes written in
+// bytesWritten.
+void WINAPI EngUnicodeToMultiByteN(LPSTR multiByte, ULONG maxBytes, ULONG* bytesWritten,
+                                   PWSTR unicode, ULONG unicodeBytes);
 
 // Brush services: storage for the driver's realisation (owned by the brush), and the
 // realisation itself, made on first use through the driver's DrvRealizeBrush.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "win/winddi.h"
+#include "win/winfile.h"
 
 using HGLYPH = ULONG;
 using FWORD = SHORT;
@@ -47,10 +48,10 @@ typedef struct _GLYPHBITS {
 } GLYPHBITS;
 static_assert(sizeof(GLYPHBITS) == 20 && offsetof(GLYPHBITS, aj) == 16);
 
-union GLYPHDEF {
+typedef union _GLYPHDEF {
     GLYPHBITS* pgb;
     PATHOBJ* ppo;
-};
+} GLYPHDEF;
 
 typedef struct _GLYPHPOS {
     HGLYPH hg;
@@ -60,8 +61,8 @@ typedef struct _GLYPHPOS {
 static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, ptl) == 16);
 
 typedef struct _POINTQF {
-    LONG x[2];
-    LONG y[2];
+    LARGE_INTEGER x;
+    LARGE_INTEGER y;
 } POINTQF;
 
 typedef struct _GLYPHDATA {

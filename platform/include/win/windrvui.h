@@ -98,7 +98,7 @@ typedef struct _DOCUMENTPROPERTYHEADER {
 using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
 
 // What the sheet host passes a sheet callback; only the fields this system reads.
-using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, WORD function, LPARAM first, LPARAM second);
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, UINT function, LPARAM first, LPARAM second);
 typedef struct _PROPSHEETUI_INFO {
     WORD cbSize;
     WORD Version;

@@ -8,13 +8,13 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 
 #ifndef QORV_HAVE_LARGE_INTEGER
 #define QORV_HAVE_LARGE_INTEGER
-union LARGE_INTEGER {
+typedef union _LARGE_INTEGER {
     struct {
         DWORD LowPart;
         LONG HighPart;
     } u;
     LONGLONG QuadPart;
-};
+} LARGE_INTEGER;
 using PLARGE_INTEGER = LARGE_INTEGER*;
 #endif
 

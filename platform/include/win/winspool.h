@@ -486,7 +486,7 @@ typedef struct _DOC_INFO_1W {
 extern "C" {
 // A null name opens the local server. The access asked for (PRINTER_ACCESS_USE without
 // defaults) is recorded; the host may make a printer refuse some access rights.
-BOOL WINAPI OpenPrinterW(LPCWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults);
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, PRINTER_DEFAULTSW* defaults);
 BOOL WINAPI ClosePrinter(HANDLE printer);
 
 // The print server's calls. AddPrinterW (level 2, local server only, administrators only)

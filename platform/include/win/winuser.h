@@ -348,6 +348,7 @@ using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 // ---- Property sheets of the common controls. ----
 typedef struct _PROPSHEETPAGEW PROPSHEETPAGEW;
 using LPFNPSPCALLBACKW = UINT (*)(HWND, UINT, PROPSHEETPAGEW*);
+using PFNPROPSHEETCALLBACK = int (*)(HWND, UINT, LPARAM);
 typedef struct _PROPSHEETPAGEW {
     DWORD dwSize;
     DWORD dwFlags;
@@ -376,7 +377,7 @@ typedef struct _PROPSHEETHEADERW {
     UINT nPages;
     UINT nStartPage; // or LPCWSTR pStartPage
     HPROPSHEETPAGE* phpage;
-    void* pfnCallback;
+    PFNPROPSHEETCALLBACK pfnCallback;
 } PROPSHEETHEADERW;
 
 typedef struct _PSHNOTIFY {
