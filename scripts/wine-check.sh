@@ -42,8 +42,14 @@ declare -A maps=([QK770d64]=status/QK770d64.map [qorvui]=ui64/qorvui.map
                  [qorvgr]=gr64/qorvgr.map [qorvexc]=exclude/qorvexc.map
                  [QK7RESus]=companions/QK7RESus/QK7RESus.map)
 for dll in "$bin"/*.dll; do
-    name=$(basename "$dll" .dll)
-    map=${maps[$name]:?"$name.dll is no deliverable"}
+    [ ! -e "$dll" ] || [ -n "${maps[$(basename "$dll" .dll)]:-}" ] || fail "$(basename "$dll") is no deliverable"
+done
+for name in $(printf '%s\n' "${!maps[@]}" | sort); do
+    dll=$bin/$name.dll map=${maps[$name]}
+    if [ ! -f "$dll" ]; then
+        fail "$name.dll was not built"
+        continue
+    fi
     # (A module of resources only exports nothing: its script has no global names.)
     want=$(sed -n '/global:/,/local:/p' "$map" | { grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' || true; } |
         tr -d ' ;' | { grep -vx DllMain || true; } | sort)
