@@ -360,7 +360,7 @@ constexpr KeyValueSource kKeyValueSources[] = {
     Like(Key::rdmChapterMediaType, Key::rdmMediaType),
     Like(Key::rdmReverseCoverInputTray, Key::wdmFreeSizeTray),
     Like(Key::rdmReverseCoverMediaType, Key::rdmMediaType),
-    Span(410, 0, 1),
+    Span(410, 1, 2),
     Own(444),
     Span(511, 0, 3),
     Own(512),

@@ -387,13 +387,39 @@ struct Layout {
         Offsets baseData;
         if (!order || !baseTypes || !baseData.Make(&scratch, all.count))
             return false;
+        // An Identity item may mirror another Identity item of a key without a plain definition:
+        // its data is that of the plain definition at the end of the chain.
+        qorv::NumberIndex mirrors, plain;
+        for (size_t i = 0; i < all.count; ++i) {
+            const DescNode* node = all.at[i];
+            const bool added =
+                node->variant == 0
+                    ? plain.Add(qorv::NumberKey::Of(node->symbol), static_cast<int32_t>(i))
+                : node->identity
+                    ? mirrors.Add(qorv::NumberKey::Of(node->symbol), static_cast<int32_t>(i))
+                    : true;
+            if (!added)
+                return false;
+        }
+        auto baseOf = [&](const DescNode* node) {
+            if (!node->identity)
+                return node->symbol;
+            uint16_t base = node->variant;
+            for (int step = 0; step < 8 && plain.Find(qorv::NumberKey::Of(base)) < 0; ++step) {
+                const int32_t k = mirrors.Find(qorv::NumberKey::Of(base));
+                if (k < 0 || all.at[k]->variant == base)
+                    break;
+                base = all.at[k]->variant;
+            }
+            return base;
+        };
         size_t n = 0, bases = 0;
         for (size_t i = all.count; i-- > 0;) {
             DescNode* node = all.at[i];
             if (node->variant == 0)
                 continue;
             order[n++] = node;
-            uint16_t base = node->identity ? node->variant : node->symbol;
+            uint16_t base = baseOf(node);
             if (baseAt.Find(qorv::NumberKey::Of(base)) < 0) {
                 if (!baseAt.Add(qorv::NumberKey::Of(base), static_cast<int32_t>(bases)))
                     return false;
@@ -418,7 +444,7 @@ struct Layout {
                     baseTypes[k] = BaseType(node->type);
                 }
             } else if (node->data) {
-                uint16_t base = node->identity ? node->variant : node->symbol;
+                uint16_t base = baseOf(node);
                 int32_t k = baseAt.Find(qorv::NumberKey::Of(base));
                 if (k >= 0 && baseTypes[k] == BaseType(node->type))
                     data = baseData.at[k];

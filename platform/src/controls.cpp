@@ -18,6 +18,17 @@ bool IsOwnerDrawList(const Wnd* w) {
     return (w->style & LBS_OWNERDRAWFIXED) != 0;
 }
 
+// The texts drawn into the window since the paint log held `from` operations, joined by blanks.
+std::u16string DrawnText(HWND window, size_t from) {
+    const std::vector<qorv::ui::PaintOp>& log = qorv::ui::PaintLog();
+    std::u16string drawn;
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].kind == qorv::ui::PaintOp::Text && log[i].window == window &&
+            !log[i].text.empty())
+            drawn += (drawn.empty() ? u"" : u" ") + log[i].text;
+    return drawn;
+}
+
 // Paints the control's face into the recording device context: its text, or for an
 // owner-drawn control a WM_DRAWITEM per item to the parent.
 void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
@@ -65,10 +76,13 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
                                    std::max(3, WinComboFieldHeight(w) - 3)}
                             : client;
             di.itemData = list ? static_cast<ULONG_PTR>(w->entries[item].data) : 0;
+            const size_t logged = qorv::ui::PaintLog().size();
             SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),
                          reinterpret_cast<LPARAM>(&di));
             if (!(w = WinFind(window, false)))
                 break;
+            if (ctlType == ODT_LISTBOX && item < static_cast<int>(w->entries.size()))
+                w->entries[static_cast<size_t>(item)].drawn = DrawnText(window, logged);
         }
         if (classic && w)
             WinPaintClassic(w, dc, true);
@@ -188,7 +202,7 @@ LRESULT ListMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, bool com
     switch (message) {
     case LB_ADDSTRING:
     case CB_ADDSTRING:
-        w->entries.push_back(ListEntry{text(), 0});
+        w->entries.push_back(ListEntry{text(), 0, {}});
         w->needsPaint = true;
         return count;
     case LB_INSERTSTRING:
@@ -196,7 +210,7 @@ LRESULT ListMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, bool com
         if (index > count)
             return err;
         const int at = index < 0 ? count : index;
-        w->entries.insert(w->entries.begin() + at, ListEntry{text(), 0});
+        w->entries.insert(w->entries.begin() + at, ListEntry{text(), 0, {}});
         if (w->cursel >= at)
             ++w->cursel;
         return at;

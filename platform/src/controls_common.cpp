@@ -306,7 +306,8 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return -1;
         const int at = std::min(index, count);
         ListEntry e{(item->mask & TCIF_TEXT) ? TextOf(item->pszText) : u"",
-                    (item->mask & TCIF_PARAM) ? item->lParam : 0};
+                    (item->mask & TCIF_PARAM) ? item->lParam : 0,
+                    {}};
         w->entries.insert(w->entries.begin() + at, e);
         if (w->cursel < 0)
             w->cursel = 0;
@@ -558,7 +559,8 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const int at = std::min(item->iItem, count);
         w->entries.insert(w->entries.begin() + at,
                           ListEntry{(item->mask & LVIF_TEXT) ? TextOf(item->pszText) : u"",
-                                    (item->mask & LVIF_PARAM) ? item->lParam : 0});
+                                    (item->mask & LVIF_PARAM) ? item->lParam : 0,
+                                    {}});
         w->cells.insert(w->cells.begin() + at, std::vector<std::u16string>());
         w->rowState.insert(w->rowState.begin() + at, 0);
         if (item->mask & LVIF_STATE)

@@ -158,8 +158,9 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
     if (!combo && !PlatEqualNoCase(w->className, u"ListBox"))
         return Refuse(error, "control " + IdOf(control) + " is no list");
     int index = -1;
+    // An entry is found by its text, or by what its owner drew for it.
     for (size_t i = 0; i < w->entries.size(); ++i)
-        if (w->entries[i].text == text)
+        if (w->entries[i].text == text || (!combo && w->entries[i].drawn == text))
             index = static_cast<int>(i);
     if (index < 0)
         return Refuse(error,
@@ -450,7 +451,9 @@ std::string DescribeControl(HWND control) {
     if (PlatEqualNoCase(w->className, u"Edit") && (w->style & ES_PASSWORD))
         shown = w->text.empty() ? u"" : u"***";
     if (PlatEqualNoCase(w->className, u"ListBox"))
-        shown = w->cursel >= 0 ? w->entries[w->cursel].text : u"";
+        shown = w->cursel < 0                          ? u""
+                : !w->entries[w->cursel].drawn.empty() ? w->entries[w->cursel].drawn
+                                                       : w->entries[w->cursel].text;
     if (PlatEqualNoCase(w->className, u"ComboBox"))
         shown = w->cursel >= 0 ? w->entries[w->cursel].text : u"";
     line += " \"" + PlatToUtf8(shown) + "\"";

@@ -30,6 +30,9 @@ struct SheetState {
 struct ListEntry {
     std::u16string text;
     LPARAM data = 0;
+    // What the owner drew for an owner-drawn list's entry when it last painted it, the texts
+    // joined by blanks: what a person reads there, where the entry's own text may be a key.
+    std::u16string drawn;
 };
 
 struct Wnd {

@@ -113,6 +113,29 @@ TEST(DescStatements, VariantsAndIdentityShareTheirBase) {
     EXPECT_EQ(Str(base->commands->first), "base");
 }
 
+// An Identity item may mirror an Identity item defined before it: it takes the option list of
+// the plain definition the chain ends at, and keeps the key it mirrors.
+TEST(DescStatements, AnIdentityOfAnIdentityTakesThePlainOptions) {
+    Compiled c;
+    Compile("*OpenUI *KMD_Paper: PickOne\n*KMD_Paper: IDList{ A4 Letter }\n"
+            "*DefaultKMD_Paper: Letter\n*CloseUI\n"
+            "*OpenUI *KMD_Mirror: Identity *KMD_Paper\n*CloseUI\n"
+            "*OpenUI *KMD_Font: Identity *KMD_Mirror\n*CloseUI\n",
+            &c);
+    ASSERT_TRUE(c.parsed);
+    EXPECT_EQ(DescCheckImage(c.bytes.data(), c.bytes.size()), 1);
+    const DescriptionImage* img = c.Image();
+    const DescItemNode* font = DescImageSlot(img, 60);
+    const DescItemNode* mirrored = DescImageSlot(img, 61);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(Field(font->variant), 110); // the key it edits
+    EXPECT_EQ(Field(mirrored->variant), 100);
+    EXPECT_EQ(OptionValues(mirrored), (std::vector<uint64_t>{41, 48}));
+    EXPECT_EQ(OptionValues(font), (std::vector<uint64_t>{41, 48}));
+    EXPECT_EQ(Field(font->defaultValue), 1);
+}
+
 // A variant copied from an Identity item takes the value data of its key's plain definition
 // only when that definition has the variant's own type: Boolean data is no option list.
 TEST(DescStatements, VariantTakesOnlyValueDataOfItsOwnType) {

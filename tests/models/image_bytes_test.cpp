@@ -15,7 +15,9 @@
 // colours, the colour adjustment, the locked resolution's list and the hidden functions' rows;
 // the media Thick 1 and Thick 2, a driver's paper, 64 MB of memory and two landscape layouts
 // off the string ids of other texts; the quality set's adjustments around 0; the set-up page's
-// trays shown while installed).
+// trays shown while installed; the inserted sheets and the reversed back cover with their
+// dialogs, their media shared, the favourites maintenance's list; an Identity item that
+// mirrors another Identity item taking the data of the plain definition).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,11 +56,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 71460, 0x4fb9e908637297f5ull},
-    {"QK7600ZP.QDF", 1, 60164, 0x3d3922f5ae483391ull},
-    {"QK7700ZP.QDF", 7, 204552, 0x21a32fddfadca1e2ull},
-    {"QK7600ZP.QDF", 7, 169428, 0xca5d051102ae18f9ull},
-    {"QK7700ZP.QDF", 100, 2265060, 0x5580a7905db3d334ull},
+    {"QK7700ZP.QDF", 1, 73212, 0x9ef82bf957c6fa2aull},
+    {"QK7600ZP.QDF", 1, 61916, 0x8b8020bd78ecb039ull},
+    {"QK7700ZP.QDF", 7, 212064, 0x51e98f43b0dfcfc7ull},
+    {"QK7600ZP.QDF", 7, 176940, 0x5a5813f95442df3eull},
+    {"QK7700ZP.QDF", 100, 2361852, 0x5ede4d256924e65full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

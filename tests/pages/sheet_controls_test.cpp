@@ -3,7 +3,6 @@
 // writes: one table of cases, each its own sheet.
 #include "tests/pages/sheet_world.h"
 
-#include "win/winini.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,11 +46,15 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
                 kBackCoverType = Bytes(552, 1), kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1),
                 kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2),
-                kBrightness = Bytes(568, 1), kRed = Bytes(571, 1);
+                kBrightness = Bytes(568, 1), kRed = Bytes(571, 1), kSheetType = Bytes(544, 1),
+                kSheetTray = Bytes(546, 2), kCoverMedia = Bytes(870, 2), kSheetMedia = Bytes(874, 2),
+                kReverseTray = Bytes(878, 2), kReverseMedia = Bytes(880, 2),
+                kReverseType = Bytes(882, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
-                kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30), kCentre = Bit(441, 16),
+                kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30),
+                kReverseOn = Bit(436, 31), kCentre = Bit(441, 16),
                 kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16), kInTurn = Bit(592, 17),
                 kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26),
                 kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
@@ -158,6 +161,21 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\ncheck 2724 on\nok", kBackOn, 1},
     {"page 1002\nclick 2072\ncheck 2724 on\nclick 2725\nclick 2746\nok\nok", kBackCoverType, 2},
     {"page 1002\nclick 2072\ncheck 2726 on\nok", kChaptersOn, 1},
+    // The inserted sheets dialog, from the paper page's button and from the covers and inserts
+    // dialog; one media type serves every inserted sheet.
+    {"page 1002\nclick 2074\nclick 2448\nok", kSheetType, 2},
+    {"page 1002\nclick 2074\nclick 2448\ncancel", kSheetType, 1},
+    {"page 1002\nclick 2074\nselect 2443 Tray 2\nok", kSheetTray, 3},
+    {"page 1002\nclick 2074\nselect 2863 Thick 1\nok", kSheetMedia, 262},
+    {"page 1002\nclick 2074\nselect 2863 Thick 1\nok", kCoverMedia, 262},
+    {"page 1002\nclick 2072\nclick 2808\nclick 2448\nok\nok", kSheetType, 2},
+    // The reversed back cover: its box, and its dialog's tray, media and printing.
+    {"page 1002\nclick 2072\ncheck 2868 on\nok", kReverseOn, 1},
+    {"page 1002\nclick 2072\nclick 2869\nselect 2846 Tray 2\nok\nok", kReverseTray, 3},
+    {"page 1002\nclick 2072\nclick 2869\nselect 2846 Tray 2\ncancel\nok", kReverseTray, 4},
+    {"page 1002\nclick 2072\nclick 2869\nclick 2857\nok\nok", kReverseType, 2},
+    {"page 1002\nclick 2072\nclick 2869\nselect 2855 Thick 2\nok\nok", kReverseMedia, 263},
+    {"page 1002\nclick 2072\nclick 2869\nselect 2855 Thick 2\nok\nok", kSheetMedia, 263},
     {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
     // The font dialog of the user's own quality set: its radio buttons stand for their modes.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},
@@ -170,6 +188,11 @@ const Case kCases[] = {
     {"select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\nok\n"
      "type 2527 9999\nok\nexpect box 10034 -> ok\ncancel",
      kPrintType, 0},
+    // A stored print asks for its owner; cancelling the job dialog keeps the print type as it
+    // was and asks nothing more.
+    {"select 2032 Stored print\nexpect box 10007 -> ok\ncancel\nassert 2032 Normal print",
+     kPrintType, 0},
+    {"select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\nok", kPrintType, 3},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
@@ -299,25 +322,19 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
         {"type 2776 4\nclick 2792\n", "ok\nok\ncancel\n", {}},
     };
     for (const auto& c : cases) {
-        const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
-        WritePrivateProfileStringW(printerName.c_str(), nullptr, nullptr, ini.c_str());
+        ClearSettingsSection();
         std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         const std::string script = open + c.steps + c.close;
         RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                          reinterpret_cast<DEVMODEW*>(in.data()));
-        auto read = [&](const std::u16string& name) {
-            WCHAR text[64] = {};
-            GetPrivateProfileStringW(printerName.c_str(), name.c_str(), u"", text, 64, ini.c_str());
-            return qorv::MachineUtf8(text);
-        };
         std::vector<std::string> entries;
-        const int count = std::atoi(read(u"wdmChapterNum").c_str());
+        const int count = std::atoi(SettingsValue(u"wdmChapterNum").c_str());
         for (int n = 1; n <= count; ++n) {
             std::string e;
             for (const char16_t* key : {u"wdmChapterPage", u"wdmChapterKind", u"wdmChapterTray",
                                         u"wdmChapterPrint", u"wdmChapterPageRange"})
-                e += read(key + qorv::MachineUtf16(std::to_string(n))) + " ";
+                e += SettingsValue(key + qorv::MachineUtf16(std::to_string(n))) + " ";
             entries.push_back(e.substr(0, e.find_last_not_of(' ') + 1));
         }
         EXPECT_EQ(entries, c.entries) << script << output;
@@ -360,6 +377,52 @@ TEST_F(SheetTest, TheDesignatedPagesAreDrawnAsATable) {
             EXPECT_NE(std::find(across.begin(), across.end(), w * share / 320 - 1), across.end())
                 << steps << "the line before the column at " << share << "/320";
         EXPECT_TRUE(underline) << steps;
+    }
+}
+
+// The favourites are found by their names in the first page's list and in the maintenance
+// dialog's: chosen there, the favourite is the one the device mode names; renamed and deleted
+// there, the settings INI's list follows.
+TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
+    const struct {
+        std::string steps; // on the sheet, before its OK
+        int chosen;        // the favourite the device mode names
+        std::vector<std::string> names;
+    } cases[] = {
+        {"assert 2001 Draft\nselect 2001 Booklet\nassert 2001 Booklet\n", 1, {"Draft", "Booklet"}},
+        {"click 2002\nassert 2139 Draft\nselect 2139 Booklet\nassert 2145 Booklet\nclick 8\n",
+         1,
+         {"Draft", "Booklet"}},
+        {"click 2002\nselect 2139 Booklet\ntype 2145 Brochure\nselect 2139 Draft\n"
+         "assert 2145 Draft\nselect 2139 Brochure\nclick 8\n",
+         1,
+         {"Draft", "Brochure"}},
+        {"click 2002\nselect 2139 Booklet\nclick 2140\nexpect box 10016 -> ok\n"
+         "assert 2139 Draft\nclick 8\n",
+         0,
+         {"Draft"}},
+        {"click 2002\nselect 2139 Booklet\nclick 2140\nexpect box 10016 -> cancel\nclick 8\n",
+         1,
+         {"Draft", "Booklet"}},
+    };
+    for (const auto& c : cases) {
+        ClearSettingsSection();
+        for (const char* name : {"Draft", "Booklet"})
+            SaveFavourite(name);
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = c.steps + "ok\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script << output;
+        EXPECT_EQ(static_cast<int>(static_cast<signed char>(out[370])), c.chosen) << script;
+        std::vector<std::string> names;
+        const int count = std::atoi(SettingsValue(u"Count").c_str());
+        for (int n = 0; n < count; ++n)
+            names.push_back(
+                SettingsValue(u"PresetList" + qorv::MachineUtf16(std::to_string(n)) + u"Name"));
+        EXPECT_EQ(names, c.names) << script << output;
     }
 }
 

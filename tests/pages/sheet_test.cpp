@@ -188,14 +188,8 @@ TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
 // The favourites list shows each favourite in a cell of its own, side by side, its name under
 // its picture and inside the list.
 TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
-    for (const char* name : {"Draft", "Booklet"}) {
-        std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' presets '" + qorv::MachineUtf8(printerName) +
-                              "' save " + name,
-                          &out),
-                  0)
-            << out;
-    }
+    for (const char* name : {"Draft", "Booklet"})
+        SaveFavourite(name);
     qorv::ui::ClearPaintLog();
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);

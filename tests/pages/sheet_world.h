@@ -2,10 +2,12 @@
 // document sheet a script plays.
 #pragma once
 
+#include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
 #include "qorv/machine.h"
 #include "qorv/ui.h"
+#include "win/winini.h"
 #include "win/winuser.h"
 
 #include <functional>
@@ -84,11 +86,30 @@ class SheetTest : public UiWorld {
         EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
         output = scripted.output();
     }
+    // The printer's section of its settings INI: emptied, and a value of it.
+    void ClearSettingsSection() {
+        WritePrivateProfileStringW(printerName.c_str(), nullptr, nullptr, kSettingsIni);
+    }
+    std::string SettingsValue(const std::u16string& name) {
+        WCHAR text[64] = {};
+        GetPrivateProfileStringW(printerName.c_str(), name.c_str(), u"", text, 64, kSettingsIni);
+        return qorv::MachineUtf8(text);
+    }
+    // Saves the printer's settings as a favourite of this name, as the host does.
+    void SaveFavourite(const std::string& name) {
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' presets '" + qorv::MachineUtf8(printerName) +
+                              "' save " + name,
+                          &out),
+                  0)
+            << out;
+    }
     std::vector<BYTE> Devmode() {
         std::vector<BYTE> dm = InstallDriverDefault();
         return dm;
     }
 
+    static constexpr const char16_t* kSettingsIni = u"C:\\_qorv\\qorvdrv.ini";
     HMODULE resources = nullptr;
     std::string output;
     // The sheet opened as the user's defaults, as the printers folder opens it.

@@ -838,7 +838,7 @@ TEST(ValueMaps, AgreeWithTheOptionValues) {
             }
         }
     }
-    EXPECT_EQ(keys, 109);
+    EXPECT_EQ(keys, 112);
 }
 
 } // namespace

@@ -137,6 +137,10 @@ TEST_F(FavouritesTest, TheSaveDialogChecksTheNameBeforeItCloses) {
 TEST_F(FavouritesTest, MovingSwapsTwoEntriesAndEntryZeroStays) {
     Context();
     MakeList({u"Default", u"A", u"B", u"C"});
+    // The entries' files exist: choosing an entry whose file is missing drops its link.
+    for (size_t n = 0; n < 4; ++n)
+        ASSERT_TRUE(
+            PresetSaveSettingsFile(nullptr, (u"C:\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
     struct Step {
         int selected;
         unsigned button;
@@ -147,10 +151,8 @@ TEST_F(FavouritesTest, MovingSwapsTwoEntriesAndEntryZeroStays) {
     std::vector<std::vector<std::u16string>> seen;
     for (const Step& s : steps)
         user.steps.push_back([&, s](HWND dialog) {
+            // The dialog lists the four favourites itself.
             HWND list = GetDlgItem(dialog, 2139);
-            SendMessageW(list, LB_RESETCONTENT, 0, 0);
-            for (int i = 0; i < 4; ++i)
-                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
             SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(s.selected), 0);
             SendMessageW(dialog, WM_COMMAND, s.button,
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, static_cast<int>(s.button))));
