@@ -129,8 +129,9 @@ void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
 
 // ---- Predicates.
 
+// The ten slots and the two user sizes (256 and 448) of the custom-size table.
 BOOL DmIsCustomPaperId(LONG value) {
-    return value != 0 && ListIsFreeSizePaper(static_cast<unsigned>(value)) != 0;
+    return value != 0 && DmIsUserPaperId(value);
 }
 
 // ---- Defaults of a new device mode.

@@ -186,8 +186,9 @@ void SyncPaperDimensions(LONG paper, unsigned key, SettingsContext* ctx, Setting
             if (!event.handled) {
                 pub.dmPaperLength = TenthsMm(l);
                 pub.dmPaperWidth = TenthsMm(w);
-                pub.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
             }
+            // Sides a module wrote (the size typed in inches) count as much as these.
+            pub.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
         }
     } else {
         if (!DmIsPaperSizeValid(static_cast<SHORT>(paper), ctx) || !found) {

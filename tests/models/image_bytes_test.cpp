@@ -17,7 +17,8 @@
 // off the string ids of other texts; the quality set's adjustments around 0; the set-up page's
 // trays shown while installed; the inserted sheets and the reversed back cover with their
 // dialogs, their media shared, the favourites maintenance's list; an Identity item that
-// mirrors another Identity item taking the data of the plain definition).
+// mirrors another Identity item taking the data of the plain definition; the user's paper size
+// opening the dialog that enters it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,11 +57,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 73212, 0x9ef82bf957c6fa2aull},
-    {"QK7600ZP.QDF", 1, 61916, 0x8b8020bd78ecb039ull},
-    {"QK7700ZP.QDF", 7, 212064, 0x51e98f43b0dfcfc7ull},
-    {"QK7600ZP.QDF", 7, 176940, 0x5a5813f95442df3eull},
-    {"QK7700ZP.QDF", 100, 2361852, 0x5ede4d256924e65full},
+    {"QK7700ZP.QDF", 1, 73260, 0x79594ca4d2c139a7ull},
+    {"QK7600ZP.QDF", 1, 61964, 0x2e87d776580fdb69ull},
+    {"QK7700ZP.QDF", 7, 212400, 0xcd3732c2766481f8ull},
+    {"QK7600ZP.QDF", 7, 177276, 0x2c75d44e35faa2efull},
+    {"QK7700ZP.QDF", 100, 2366652, 0x4e1375a2af72add8ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

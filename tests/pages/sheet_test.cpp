@@ -122,14 +122,14 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         EXPECT_NE(output.find("[" + std::to_string(c.shown) + "] "), std::string::npos)
             << script << output;
     }
-    // Choosing the user's own paper size opens the custom paper size dialog.
+    // Choosing the user's own paper size opens the dialog that enters it.
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
     EXPECT_EQ(RunDocumentSheet("select 2017 Custom size\ndump\ncancel\ncancel\n",
                                reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDCANCEL);
-    EXPECT_NE(output.find("[2217] "), std::string::npos) << output;
+    EXPECT_NE(output.find("[2682] "), std::string::npos) << output;
 }
 
 // A stored job needs its owner: the alert's OK opens the print-type dialog, and the owner typed

@@ -385,11 +385,14 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     const WString text = WindowText(m->window, kTextBufferChars - 1);
     const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
     int64_t value = 0;
+    // What the modules hear is the number as typed: a length in the display unit.
+    int64_t typed[1] = {0};
     if (IsLength(m)) {
         const int scale = LengthScale(ctx);
         const int32_t shown = CtlParseFixedPoint(text.c_str(), scale, ctx);
         const int64_t whole = shown / scale;
         value = ItemDisplayUnitToDots(ctx, 0, shown);
+        typed[0] = shown;
         const bool tooLong = whole > (scale == 10 ? kMaxMillimetres : kMaxInches);
         if (shown < 0 || tooLong || (type == 2 && value > 0x7FFF) ||
             (type == 5 && value > 0xFFFF)) {
@@ -401,10 +404,10 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
             return 0;
     } else {
         value = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
+        typed[0] = value;
     }
     if (value == stored)
         return 0;
-    int64_t typed[1] = {value};
     CtlNotify(ctx, kEventNumericTyped, m, typed, 1);
     ItemSetOption(ctx, m->item, static_cast<uint64_t>(value));
     return 1;
