@@ -20,6 +20,9 @@ namespace {
 
 // Styles the stand-in's header leaves out.
 constexpr unsigned kPreview = 2039;
+// The length and width edits of the custom paper size dialogs.
+constexpr unsigned kDecimalEdits[] = {2220, 2224, 2392, 2394, 2398, 2400,
+                                      2682, 2683, 2684, 2689, 2690, 2691};
 constexpr uint32_t kSsCenter = 0x1, kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC,
                    kBsMultiLine = 0x2000, kWsVScroll = 0x00200000, kWsHScroll = 0x00100000,
                    kEsMultiLine = 0x4, kEsReadOnly = 0x800;
@@ -145,9 +148,12 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
             return {0x81, kEsMultiLine | kEsReadOnly | WS_BORDER | kWsVScroll | tab};
         const bool secret = name.find("PASSWORD") != std::string::npos ||
                             name.find("NETWORK_KEY") != std::string::npos;
-        return {0x81,
-                static_cast<uint32_t>(ES_AUTOHSCROLL | WS_BORDER | tab |
-                                      (secret ? ES_PASSWORD : 0) | (m.kind == 63 ? ES_NUMBER : 0))};
+        // The paper sizes are typed with decimals; other numbers are whole.
+        const bool decimals = std::find(std::begin(kDecimalEdits), std::end(kDecimalEdits),
+                                        m.controlId) != std::end(kDecimalEdits);
+        return {0x81, static_cast<uint32_t>(ES_AUTOHSCROLL | WS_BORDER | tab |
+                                            (secret ? ES_PASSWORD : 0) |
+                                            (m.kind == 63 && !decimals ? ES_NUMBER : 0))};
     }
     case 23:
     case 81:

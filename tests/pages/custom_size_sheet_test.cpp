@@ -22,8 +22,9 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
         short tenthsLength, tenthsWidth;
         uint32_t dotsLength, dotsWidth;
     } cases[] = {
-        // In the user's unit, inches.
+        // In the user's unit, inches: whole and with decimals.
         {"6", "4", 1524, 1016, 7200, 4800},
+        {"5.91", "3.94", 1502, 1001, 7092, 4728},
     };
     for (const auto& c : cases) {
         const std::string script = std::string("select 2017 Custom size\ntype 2682 ") + c.length +
