@@ -31,9 +31,25 @@ constexpr bool isUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
+constexpr bool isWord(const char* begin, const char* end) {
+    constexpr const char* kWords[] = {"ALL", "AS",  "FIT", "OFF", "ON", "ONE",
+                                      "OWN", "RED", "TAB", "TOP", "TWO"};
+    for (const char* w : kWords) {
+        const char* p = begin;
+        const char* q = w;
+        while (p < end && *q && *p == *q) {
+            ++p;
+            ++q;
+        }
+        if (p == end && !*q)
+            return true;
+    }
+    return false;
+}
+
 // "DMPAPER_JAPANESE_POSTCARD" -> "Japanese Postcard", "DMBIN_TRAY1" -> "Tray 1",
-// "DMPAPER_A4" -> "A4": the prefix goes, words of more than three letters are capitalised and
-// a long word is set apart from the number after it.
+// "DMPAPER_A4" -> "A4": the prefix goes, words of more than three letters and short everyday
+// words are capitalised and a long word is set apart from the number after it.
 constexpr Text englishOf(const char* name) {
     Text t;
     const char* p = name;
@@ -53,10 +69,9 @@ constexpr Text englishOf(const char* name) {
         size_t letters = 0;
         while (p + letters < end && isUpper(p[letters]))
             ++letters;
-        // "OFF" and "ON" are words, not the short names of papers (A4, B5) kept in capitals.
-        const bool word = (end - p == 3 && p[0] == 'O' && p[1] == 'F' && p[2] == 'F') ||
-                          (end - p == 2 && p[0] == 'O' && p[1] == 'N');
-        if (word)
+        // Short everyday words ("TOP", "OFF") are written as words, not kept in capitals like
+        // the short names of papers and standards (A4, JIS, RGB).
+        if (isWord(p, end))
             letters = 4;
         for (const char* q = p; q < end && n + 2 < kTextChars; ++q) {
             const bool first = q == p;
@@ -560,6 +575,50 @@ const Fixed kFixed[] = {
     {808, u"3 holes on the left"},
     {811, u"4 holes on the left"},
     {812, u"4 holes at the top"},
+    // The places of the header and footer's date, page number and text, and the forms of the
+    // date and of the page number ("1" the page, "10" the page count).
+    {3027, u"Off"},
+    {3028, u"Top left"},
+    {3029, u"Top centre"},
+    {3030, u"Top right"},
+    {3031, u"Bottom left"},
+    {3032, u"Bottom centre"},
+    {3033, u"Bottom right"},
+    {3046, u"Off"},
+    {3047, u"Top left"},
+    {3048, u"Top centre"},
+    {3049, u"Top right"},
+    {3050, u"Bottom left"},
+    {3051, u"Bottom centre"},
+    {3052, u"Bottom right"},
+    {3053, u"Top outside"},
+    {3054, u"Top inside"},
+    {3055, u"Bottom outside"},
+    {3056, u"Bottom inside"},
+    {3062, u"Off"},
+    {3063, u"Top left"},
+    {3064, u"Top centre"},
+    {3065, u"Top right"},
+    {3066, u"Bottom left"},
+    {3067, u"Bottom centre"},
+    {3068, u"Bottom right"},
+    {3034, u"MM/DD/YYYY"},
+    {3035, u"MM/DD/YY"},
+    {3036, u"DD/MM/YYYY"},
+    {3037, u"DD/MM/YY"},
+    {3038, u"YYYY/MM/DD"},
+    {3039, u"YY/MM/DD"},
+    {3040, u"MM-DD-YYYY"},
+    {3041, u"DD-MM-YYYY"},
+    {3042, u"YYYY-MM-DD"},
+    {3043, u"DD.MM.YYYY"},
+    {3044, u"Month DD, YYYY"},
+    {3045, u"DD Month YYYY"},
+    {3057, u"Number only (1)"},
+    {3058, u"- 1 -"},
+    {3059, u"Page 1"},
+    {3060, u"1 / 10"},
+    {3061, u"P. 1"},
     // The page-number forms of the job header ("#" the page, "*" the page count).
     {15000, u"Page #"},
     {15001, u"Page # of *"},

@@ -18,7 +18,7 @@
 // trays shown while installed; the inserted sheets and the reversed back cover with their
 // dialogs, their media shared, the favourites maintenance's list; an Identity item that
 // mirrors another Identity item taking the data of the plain definition; the user's paper size
-// opening the dialog that enters it).
+// opening the dialog that enters it; the bypass tray's media).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,11 +57,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 73260, 0x79594ca4d2c139a7ull},
-    {"QK7600ZP.QDF", 1, 61964, 0x2e87d776580fdb69ull},
-    {"QK7700ZP.QDF", 7, 212400, 0xcd3732c2766481f8ull},
-    {"QK7600ZP.QDF", 7, 177276, 0x2c75d44e35faa2efull},
-    {"QK7700ZP.QDF", 100, 2366652, 0x4e1375a2af72add8ull},
+    {"QK7700ZP.QDF", 1, 73332, 0x6cf4aaf8dfcab93full},
+    {"QK7600ZP.QDF", 1, 62036, 0x347f9e3a1bf3da34ull},
+    {"QK7700ZP.QDF", 7, 212616, 0x501d13ff11674096ull},
+    {"QK7600ZP.QDF", 7, 177492, 0x2bee2fc722ec70c2ull},
+    {"QK7700ZP.QDF", 100, 2369100, 0xb3805e872774a970ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

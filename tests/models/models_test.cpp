@@ -128,6 +128,8 @@ TEST_P(ModelDescription, DefinesTheItemsTheCoreAndTheHeaderRead) {
         {10014, DESC_UI_BOOLEAN}, // rdmSourceOptionTypeDuplex
         {10175, DESC_UI_PICKONE}, // rdmTray1Paper
         {10176, DESC_UI_PICKONE}, // rdmTray2Paper, mirroring tray 1
+        {10202, DESC_UI_PICKONE}, // rdmTray28PaperManual: the bypass tray's caption
+        {10234, DESC_UI_PICKONE}, // rdmTray28MediaManual: the media after its paper
     };
     for (const Expected& e : kItems) {
         const DescNode* node = Slot(parse(), e.keyId);

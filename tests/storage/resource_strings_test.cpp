@@ -115,6 +115,25 @@ TEST_F(ResourceStringsTest, TheRegionLibraryOfTheModelHasEnglishTexts) {
     EXPECT_EQ(Load(565, 0), u"Profile 1");
 }
 
+// Option names read as words: short everyday words are not kept in capitals as paper and
+// standard names are, and the header and footer's places and forms have names, not numbers.
+TEST_F(ResourceStringsTest, OptionNamesReadAsWords) {
+    struct Case {
+        unsigned id;
+        const char16_t* text;
+    };
+    for (const Case& c :
+         {Case{3030, u"Top right"}, Case{3047, u"Top left"}, Case{3065, u"Top right"},
+          Case{3027, u"Off"}, Case{3057, u"Number only (1)"}, Case{3061, u"P. 1"},
+          Case{3038, u"YYYY/MM/DD"}})
+        EXPECT_EQ(Load(c.id, 0), c.text) << c.id;
+    for (const ValueSymbol& v : qorv::catalogue::kOptionSymbols) {
+        const std::u16string text = Load(v.value, 0);
+        for (const char16_t* shouting : {u"TOP", u"TWO", u"TAB", u"ALL", u"ONE"})
+            EXPECT_EQ(text.find(shouting), std::u16string::npos) << v.name;
+    }
+}
+
 // The memory sizes of the options dialog read as a user writes them; the stored value stays in
 // megabytes.
 TEST_F(ResourceStringsTest, MemorySizesReadInMegabytesAndGigabytes) {
