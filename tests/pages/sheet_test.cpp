@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,68 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDCANCEL);
     EXPECT_NE(output.find("[2682] "), std::string::npos) << output;
+}
+
+// A page of the sheet opened as a dialog from its button shows a caption and its own OK and
+// Cancel, which close it; inside the sheet it shows none of them.
+TEST_F(SheetTest, APageOpenedAsADialogHasACaptionAndItsClosingButtons) {
+    // Remembers the caption of every dialog the script meets.
+    class CaptionUser : public qorv::ui::ScriptUser {
+      public:
+        using ScriptUser::ScriptUser;
+        bool Idle(HWND modal) override {
+            if (modal && (GetWindowLongPtrW(modal, GWL_STYLE) & WS_CAPTION)) {
+                WCHAR title[128] = {};
+                GetWindowTextW(modal, title, 128);
+                titles.insert(qorv::MachineUtf8(title));
+            }
+            return ScriptUser::Idle(modal);
+        }
+        std::set<std::string> titles;
+    };
+    const struct {
+        WORD page;
+        int button;
+        int shown; // a control of the page opened
+        const char* title;
+    } cases[] = {
+        {1001, 2014, 2151, "Setup"},
+    };
+    for (const auto& c : cases) {
+        for (const char* close : {"ok", "cancel"}) {
+            const std::string script = "page " + std::to_string(c.page) + "\nclick " +
+                                       std::to_string(c.button) + "\ndump\n" + close + "\ncancel\n";
+            CaptionUser scripted(script, [this](UINT id) { return String(id); });
+            qorv::ui::SetUser(&scripted);
+            HANDLE printer = OpenTestPrinter();
+            std::vector<BYTE> in = Devmode();
+            std::vector<BYTE> out(1236);
+            EXPECT_EQ(DocumentPropertiesW(nullptr, printer, printerName.data(),
+                                          reinterpret_cast<DEVMODEW*>(out.data()),
+                                          reinterpret_cast<DEVMODEW*>(in.data()),
+                                          DM_PROMPT | DM_COPY | DM_MODIFY),
+                      IDCANCEL)
+                << script;
+            ClosePrinter(printer);
+            qorv::ui::SetUser(nullptr);
+            // The closing step clicks the dialog's own button: refused were it hidden.
+            EXPECT_FALSE(scripted.failed()) << script << scripted.error() << scripted.output();
+            EXPECT_EQ(scripted.remaining(), 0u) << script << scripted.output();
+            const std::string& dump = scripted.output();
+            EXPECT_NE(dump.find("[" + std::to_string(c.shown) + "] "), std::string::npos)
+                << script << dump;
+            EXPECT_NE(dump.find("[1] Button: \"OK\"\n"), std::string::npos) << script << dump;
+            EXPECT_NE(dump.find("[2] Button: \"Cancel\"\n"), std::string::npos) << script << dump;
+            EXPECT_EQ(scripted.titles.count(c.title), 1u) << script;
+        }
+    }
+    // Inside the sheet the page shows no closing button of its own.
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    RunDocumentSheet("page 1010\ndump\ncancel\n", reinterpret_cast<DEVMODEW*>(out.data()),
+                     reinterpret_cast<DEVMODEW*>(in.data()));
+    EXPECT_NE(output.find("[2161] "), std::string::npos) << output;
+    EXPECT_EQ(output.find("[1] Button: \"OK\"\n"), std::string::npos) << output;
 }
 
 // A stored job needs its owner: the alert's OK opens the print-type dialog, and the owner typed

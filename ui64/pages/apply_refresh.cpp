@@ -301,6 +301,10 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(m->node), m->controlId));
         if (group->groupId == 1011 && m->controlId == 2 && ui->firstUseDialog == 1)
             excluded = 1;
+        // A page inside a sheet (no caption of its own) leaves OK, Cancel and Help to the sheet.
+        if ((m->controlId == IDOK || m->controlId == IDCANCEL || m->controlId == IDHELP) &&
+            !(GetWindowLongPtrW(group->window, GWL_STYLE) & WS_CAPTION))
+            excluded = 1;
         m->state = static_cast<uint16_t>((m->state & ~3u) | (excluded & 3));
         const uint16_t disabled =
             excluded ? 1 : static_cast<uint16_t>(PageEvalDisabledState(ctx, group, m) & 3);

@@ -34,6 +34,9 @@ constexpr unsigned kPageAdvanced = 4019;
 constexpr DWORD kChangeNetworkKeyEdited = 0x400000;
 constexpr int kPageCustomSizes = 1017;
 constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
+// A page of a sheet is 312 x 288 dialog units; its closing buttons are 50 x 14, 4 apart.
+constexpr int kPageUnitsWide = 312, kPageUnitsHigh = 288, kButtonUnitsWide = 50,
+              kButtonUnitsHigh = 14, kButtonUnitsGap = 4;
 
 SettingsContext* ContextOf(HWND window) {
     return reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -59,6 +62,39 @@ int RunPageRules(SettingsContext* ctx, OptionGroup* group) {
     return refused || ctx->work->uiApplied == 0 ? 1 : 0;
 }
 
+// A page of a sheet opened on its own has no caption, and its OK, Cancel and Help stay hidden
+// as the sheet has its own: as a dialog it takes a caption and shows them in a row under the page.
+void ShowAsDialog(HWND window) {
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    if (style & WS_CAPTION)
+        return;
+    SetWindowLongPtrW(window, GWL_STYLE,
+                      (style & ~LONG_PTR{WS_CHILD | DS_CONTROL}) | WS_POPUP | WS_CAPTION |
+                          WS_SYSMENU | DS_MODALFRAME);
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right * kButtonUnitsWide / kPageUnitsWide;
+    const int height = client.bottom * kButtonUnitsHigh / kPageUnitsHigh;
+    const int gap = client.right * kButtonUnitsGap / kPageUnitsWide;
+    HWND buttons[3] = {};
+    int count = 0;
+    for (int id : {IDOK, IDCANCEL, IDHELP})
+        if (HWND button = GetDlgItem(window, id))
+            buttons[count++] = button;
+    int x = client.right - count * (width + gap);
+    for (int i = 0; i < count; ++i) {
+        HWND button = buttons[i];
+        MoveWindow(button, x, client.bottom + gap, width, height, FALSE);
+        ShowWindow(button, SW_SHOW);
+        x += width + gap;
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
+                 frame.bottom - frame.top + height + 2 * gap,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
     SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
     if (!ctx)
@@ -73,6 +109,8 @@ INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
     PageInitContext(ctx, nullptr);
     if (!group)
         return 1;
+    if (group->modalOpen)
+        ShowAsDialog(window);
     PageDispatchMessage(ctx, group, nullptr, WM_INITDIALOG, 0, 0);
     ui->layoutPending = 1;
     EnableWindow(window, FALSE);

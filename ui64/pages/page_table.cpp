@@ -301,12 +301,17 @@ void PageLayoutChildren(SettingsContext* ctx, HWND page) {
         for (auto& [c, r] : children)
             MoveWindow(c, MulDiv(r.left, w, x), MulDiv(r.top, h, y), MulDiv(r.right - r.left, w, x),
                        MulDiv(r.bottom - r.top, h, y), TRUE);
+    // A page inside a sheet (no caption of its own) keeps its OK, Cancel and Help hidden: the
+    // sheet has its own.
+    const bool inSheet = !(GetWindowLongPtrW(page, GWL_STYLE) & WS_CAPTION);
     for (auto& [c, r] : children) {
         bool member = false;
         if (group)
             for (int i = 0; i < group->memberCount && !member; ++i)
                 member = group->members[i].window == c;
-        if (!member)
+        const int id = GetDlgCtrlID(c);
+        const bool closing = id == IDOK || id == IDCANCEL || id == IDHELP;
+        if (!member && !(inSheet && closing))
             ShowWindow(c, SW_SHOW);
     }
     EnableWindow(page, TRUE);
