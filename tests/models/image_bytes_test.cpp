@@ -57,11 +57,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 73332, 0x6cf4aaf8dfcab93full},
-    {"QK7600ZP.QDF", 1, 62036, 0x347f9e3a1bf3da34ull},
-    {"QK7700ZP.QDF", 7, 212616, 0x501d13ff11674096ull},
-    {"QK7600ZP.QDF", 7, 177492, 0x2bee2fc722ec70c2ull},
-    {"QK7700ZP.QDF", 100, 2369100, 0xb3805e872774a970ull},
+    {"QK7700ZP.QDF", 1, 74580, 0xdbc2a7b0054572a5ull},
+    {"QK7600ZP.QDF", 1, 63284, 0x63c681f6aef417a7ull},
+    {"QK7700ZP.QDF", 7, 219048, 0x62db98fb225e14c5ull},
+    {"QK7600ZP.QDF", 7, 183924, 0x7d27910f43e1e146ull},
+    {"QK7700ZP.QDF", 100, 2455884, 0x47b6da667531bfb1ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

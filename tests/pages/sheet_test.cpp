@@ -110,6 +110,15 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1002, 3017, 3086}, // version
         {1002, 3202, 3208}, // extensions
         {1010, 3204, 3208}, // extensions
+        {1002, 2042, 2423}, // print type
+        {1010, 2156, 2193}, // tray names
+        {1010, 2915, 2984}, // paper position
+        {1010, 2835, 2842}, // bypass tray orientation
+        {1010, 2886, 2887}, // spool folder
+        {1005, 2113, 5001}, // save or load a settings file
+        {1001, 3010, 3013}, // utility
+        {4023, 3045, 3047}, // image overlay
+        {1003, 2407, 2584}, // overlay stamp
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
