@@ -70,7 +70,7 @@ std::string Narrow(const WCHAR* text, size_t chars) {
 void PrintDevMode(const char* label, const DEVMODEW* dm) {
     const std::string form = (dm->dmFields & DM_FORMNAME) ? Narrow(dm->dmFormName, CCHFORMNAME)
                                                           : std::string("(not held)");
-    std::printf("%s: name=%s spec=%04x driver=%04x size=%u extra=%u fields=%08x\n", label,
+    std::printf("%s: name=%s version=%04x driver=%04x size=%u extra=%u fields=%08x\n", label,
                 Narrow(dm->dmDeviceName, CCHDEVICENAME).c_str(), dm->dmSpecVersion,
                 dm->dmDriverVersion, dm->dmSize, dm->dmDriverExtra,
                 static_cast<unsigned>(dm->dmFields));
