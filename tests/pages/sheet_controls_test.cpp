@@ -426,6 +426,43 @@ TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
     }
 }
 
+// In the favourites maintenance, Move Up and Move Down follow the place of the selected
+// favourite after every move: entry 0 stays first, so the second place cannot move up and the
+// last cannot move down.
+TEST_F(SheetTest, TheMoveButtonsFollowTheMovedFavourite) {
+    const struct {
+        std::string moves; // of one favourite, still selected afterwards
+        std::string moved;
+        bool up, down; // enabled afterwards
+        std::vector<std::string> names;
+    } cases[] = {
+        {"select 2139 A\nclick 2144\n", "A", true, true, {"Draft", "B", "A", "C"}},
+        {"select 2139 A\nclick 2144\nclick 2144\n", "A", true, false, {"Draft", "B", "C", "A"}},
+        {"select 2139 C\nclick 2143\nclick 2143\n", "C", false, true, {"Draft", "C", "A", "B"}},
+        {"select 2139 A\nclick 2144\nclick 2143\n", "A", false, true, {"Draft", "A", "B", "C"}},
+    };
+    for (const auto& c : cases) {
+        ClearSettingsSection();
+        for (const char* name : {"Draft", "A", "B", "C"})
+            SaveFavourite(name);
+        const std::string script = "click 2002\n" + c.moves + "assert 2139 " + c.moved +
+                                   "\nassert 2143 " + (c.up ? "enabled" : "disabled") +
+                                   "\nassert 2144 " + (c.down ? "enabled" : "disabled") +
+                                   "\nclick 8\nok\n";
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script << output;
+        std::vector<std::string> names;
+        for (int n = 0; n < 4; ++n)
+            names.push_back(
+                SettingsValue(u"PresetList" + qorv::MachineUtf16(std::to_string(n)) + u"Name"));
+        EXPECT_EQ(names, c.names) << script;
+    }
+}
+
 // The hidden-functions dialog opens on a right double-click with Ctrl and Shift held on the
 // version dialog's brand picture, and only on the printing preferences opened as the user's
 // defaults (the preferences first offer the favourites refresh through the options dialog).

@@ -380,11 +380,15 @@ int CodeUsesChangedKey(SettingsContext* ctx, const CondCell* code) {
 } // namespace
 
 int PageDisabledStateChanged(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
+    // A module may decide the state of a control the rules leave alone (the favourites'
+    // move buttons, whose answer lands in the member's state): the fresh evaluation is
+    // compared with the bits from before it, before any rule is looked at.
+    const int shown = (m->state >> 2) & 3;
+    if (PageEvalDisabledState(ctx, group, m) != shown)
+        return 1;
     const auto* node = static_cast<const DescItemNode*>(m->node);
     if (!node || !node->constraint)
         return 0;
-    if (PageEvalDisabledState(ctx, group, m) != ((m->state >> 2) & 3))
-        return 1;
     if (CodeUsesChangedKey(ctx, node->constraint->disable))
         return 1;
     for (const OptionConstraint* o = node->constraint->items; o; o = o->next)
