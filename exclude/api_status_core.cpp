@@ -583,6 +583,10 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
         for (size_t i = 0; i < chapters.size(); ++i)
             if (ChapterEntry* entry = ExtGetChapterEntry(c, static_cast<int>(i)))
                 *entry = chapters[i];
+        // The apply step may have stored the work values it reached (the chapter list with a
+        // mask): the restored ones are stored over them.
+        if (applied)
+            ItemSaveWdmItems(c);
         if (mask != nullptr)
             std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));
     }

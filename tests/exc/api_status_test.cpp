@@ -305,6 +305,32 @@ TEST_F(ApiStatus, RecordCommandsRefuseWithoutAChange) {
     }
 }
 
+// A chapter whose switch the rules turn off again is refused at the check after the rules ran,
+// with or without a mask: the chapter list the change reached is not what stays stored, for
+// this session's next call or another session.
+TEST_F(ApiStatus, ARefusedChapterLeavesTheStoredChaptersAlone) {
+    // Chapter at page 5 from the first tray, one-sided, switched on.
+    const std::vector<uint8_t> chapter =
+        Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 602}, {32, 1}});
+    auto count = [](unsigned h) {
+        std::vector<uint8_t> got = Record(36, 1);
+        EXPECT_EQ(QORVDrvGetStatus(h, 67, got.data(), 1), 36);
+        uint32_t n = 0;
+        std::memcpy(&n, got.data() + 12, 4);
+        return n;
+    };
+    for (const bool withMask : {false, true}) {
+        SCOPED_TRACE(withMask);
+        const unsigned h = Session(u"16", 16);
+        std::vector<uint8_t> request = chapter;
+        uint8_t mask[64] = {};
+        EXPECT_EQ(QORVDrvSetStatus(h, 67, request.data(), withMask ? mask : nullptr, 0), -1);
+        EXPECT_EQ(QORVDrvGetLastError(h), 7);
+        EXPECT_EQ(count(h), 0u);
+        EXPECT_EQ(count(Session(u"16", 16)), 0u);
+    }
+}
+
 TEST_F(ApiStatus, UserIdRoundTripsWithinItsField) {
     const unsigned h = Session(u"16", 16);
     auto request = Record(392, 1);
