@@ -36,11 +36,14 @@ tmp=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
 machine=$(mktemp -d "$tmp/qorv-fuzz-XXXXXX")
 trap 'rm -rf "$machine"' EXIT
+# A target runs on one processor: as many run at once as there are processors, each in a root
+# of its own, so each still has a processor for its whole time.
+running=0
 for src in "${targets[@]}"; do
     name=$(basename "$src" .cpp)
     corpus=fuzz/corpus/$name
     work=build/fuzz/corpus-$name
-    mkdir -p "$work"
+    mkdir -p "$work" "$machine/$name"
     args=("$work")
     [ -d "$corpus" ] && args+=("$corpus")
     # Inputs no longer than the real ones need: a description image is 16 KB, a printer's
@@ -52,11 +55,31 @@ for src in "${targets[@]}"; do
     printer_state | draw_page | batch_install | model_files | server_files) max_len=8192 ;;
     *) max_len=4096 ;;
     esac
+    if ((running >= $(nproc))); then
+        wait -n || true
+        running=$((running - 1))
+    fi
     echo "fuzz: $name for ${seconds}s"
-    QORV_MACHINE_ROOT=$machine TMPDIR=$machine ASAN_OPTIONS=detect_leaks=1 "build/fuzz/bin/fuzz_$name" \
-        -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "${args[@]}" \
-        >"build/fuzz/$name.log" 2>&1 ||
-        { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name failed"; exit 1; }
+    rm -f "build/fuzz/$name.status"
+    {
+        code=0
+        QORV_MACHINE_ROOT=$machine/$name TMPDIR=$machine/$name ASAN_OPTIONS=detect_leaks=1 \
+            "build/fuzz/bin/fuzz_$name" -max_total_time="$seconds" -max_len="$max_len" \
+            -print_final_stats=1 "${args[@]}" >"build/fuzz/$name.log" 2>&1 || code=$?
+        echo "$code" >"build/fuzz/$name.status"
+    } &
+    running=$((running + 1))
+done
+wait
+failed=0
+for src in "${targets[@]}"; do
+    name=$(basename "$src" .cpp)
+    if [ "$(cat "build/fuzz/$name.status" 2>/dev/null)" != 0 ]; then
+        tail -n 60 "build/fuzz/$name.log"
+        echo "fuzz: $name failed"
+        failed=1
+        continue
+    fi
     # The run's figures: executions, executions a second, coverage (edges) at the end.
     awk -v name="$name" '
         /stat::number_of_executed_units/ { runs = $2 }
@@ -65,3 +88,4 @@ for src in "${targets[@]}"; do
         END { printf "fuzz: %-16s %9d runs %6d/s  cov %d\n", name, runs, rate, cov }
     ' "build/fuzz/$name.log"
 done
+exit "$failed"
