@@ -45,9 +45,16 @@ static_assert(kStampKeys[1] != 0 && kStampKeys[14] != 0);
 // The keys of the hidden-functions list's rows: their count, then one key a row.
 inline constexpr uint16_t kHiddenFunctionKeys[] = {3, 450, 451, 452}; // rdmHidden2Func3-5
 
+// The Less and More buttons of the colour balance step red, green and blue together.
+inline constexpr StepRow kBalanceLessRows[] = {{2273, -1}, {2275, -1}, {2277, -1}};
+inline constexpr StepRow kBalanceMoreRows[] = {{2273, 1}, {2275, 1}, {2277, 1}};
+inline constexpr StepList kBalanceLess = {5, 3, kBalanceLessRows};
+inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
+
 // The page framework's fields of the template's members beyond control, kind and symbol: those
 // of the first page, the paper picture's stamp, the colour adjustment's actions, the
-// hidden-functions list's rows and the profile dialogs' OK actions.
+// colour balance's step buttons, the hidden-functions list's rows and the profile dialogs' OK
+// actions.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -113,6 +120,8 @@ inline constexpr MemberFields kMemberFields[] = {
     {4010, 2637, 0, 0, 0, 0, 106, nullptr},
     {1021, 2254, 0, 0, 0, 0, 108, nullptr},
     {1038, 2644, 0, 0, 0, 0, 108, nullptr},
+    {1038, 2502, 0, 0, 0, 0, 0, &kBalanceLess},
+    {1038, 2503, 0, 0, 0, 0, 0, &kBalanceMore},
     {4010, 2831, 0, 0, 0, 0, 108, nullptr},
     {1021, 2572, 0, 0, 0, 0, 110, nullptr},
     {4010, 2572, 0, 0, 0, 0, 110, nullptr},

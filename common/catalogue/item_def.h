@@ -171,6 +171,18 @@ struct GroupMember {
 };
 static_assert(offsetof(GroupMember, controlId) == 2);
 
+// The record of a step button (a member's optionList of type 5): its rows, each a numeric
+// control of the page and the step a press adds to it.
+struct StepRow {
+    uint16_t controlId;
+    int16_t step;
+};
+struct StepList {
+    uint16_t type;
+    uint16_t count;
+    const StepRow* rows;
+};
+
 struct OptionGroup {
     int16_t groupId; // the page's dialog template id
     uint16_t symbolId;

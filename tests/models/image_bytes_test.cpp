@@ -57,11 +57,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 74580, 0xdbc2a7b0054572a5ull},
-    {"QK7600ZP.QDF", 1, 63284, 0x63c681f6aef417a7ull},
-    {"QK7700ZP.QDF", 7, 219048, 0x62db98fb225e14c5ull},
-    {"QK7600ZP.QDF", 7, 183924, 0x7d27910f43e1e146ull},
-    {"QK7700ZP.QDF", 100, 2455884, 0x47b6da667531bfb1ull},
+    {"QK7700ZP.QDF", 1, 75820, 0xc1f8ed47ef07b2c1ull},
+    {"QK7600ZP.QDF", 1, 64212, 0x5502a8594d5eca1cull},
+    {"QK7700ZP.QDF", 7, 224496, 0x735062bb85fe7ac9ull},
+    {"QK7600ZP.QDF", 7, 187476, 0x89c41b482b863009ull},
+    {"QK7700ZP.QDF", 100, 2524572, 0xe68a3588b1de144aull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

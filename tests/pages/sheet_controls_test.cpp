@@ -47,17 +47,19 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kBackCoverType = Bytes(552, 1), kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1),
                 kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2),
                 kBrightness = Bytes(568, 1), kRed = Bytes(571, 1), kSheetType = Bytes(544, 1),
-                kSheetTray = Bytes(546, 2), kCoverMedia = Bytes(870, 2), kSheetMedia = Bytes(874, 2),
-                kReverseTray = Bytes(878, 2), kReverseMedia = Bytes(880, 2),
-                kReverseType = Bytes(882, 2);
+                kSheetTray = Bytes(546, 2), kCoverMedia = Bytes(870, 2),
+                kSheetMedia = Bytes(874, 2), kReverseTray = Bytes(878, 2),
+                kReverseMedia = Bytes(880, 2), kReverseType = Bytes(882, 2), kGreen = Bytes(572, 1),
+                kBlue = Bytes(573, 1), kChapterMedia = Bytes(876, 2), kFooterForm = Bytes(468, 1),
+                kFooterText = Bytes(469, 4);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
-                kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30),
-                kReverseOn = Bit(436, 31), kCentre = Bit(441, 16),
-                kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16), kInTurn = Bit(592, 17),
-                kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26),
-                kSkipBlank = Bit(860, 24), kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
+                kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30), kReverseOn = Bit(436, 31),
+                kCentre = Bit(441, 16), kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16),
+                kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25),
+                kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kOutsideOnly = Bit(860, 22),
+                kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -138,6 +140,19 @@ const Case kCases[] = {
      kRed, 0xFF},
     {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2264 right\nok",
      kBrightness, 1},
+    // Less and More step red, green and blue together; Restore Defaults returns every
+    // adjustment to 0; the dialog's Cancel keeps none of it.
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2503\nclick 2503\nassert 2274 2\nok",
+     kGreen, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok", kBlue, 0xFF},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok", kRed, 0xFF},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2503\ncancel", kRed, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2273 right\nscroll 2264 right\n"
+     "click 2644\nassert 2272 0\nok",
+     kRed, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2273 right\nscroll 2264 right\n"
+     "click 2644\nok",
+     kBrightness, 0},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},
@@ -176,6 +191,23 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\nclick 2869\nclick 2857\nok\nok", kReverseType, 2},
     {"page 1002\nclick 2072\nclick 2869\nselect 2855 Thick 2\nok\nok", kReverseMedia, 263},
     {"page 1002\nclick 2072\nclick 2869\nselect 2855 Thick 2\nok\nok", kSheetMedia, 263},
+    // A printed back cover or reversed back cover on its outside only: one setting for both.
+    {"page 1002\nclick 2072\nclick 2725\ncheck 2898 on\nok\nok", kOutsideOnly, 1},
+    {"page 1002\nclick 2072\nclick 2869\ncheck 2859 on\nok\nok", kOutsideOnly, 1},
+    {"page 1002\nclick 2072\nclick 2869\ncheck 2859 on\ncancel\nok", kOutsideOnly, 0},
+    // The chapters' media, shared with the other inserted sheets.
+    {"page 1002\nclick 2072\nclick 2727\nselect 2867 Thick 1\nok\nok", kChapterMedia, 262},
+    {"page 1002\nclick 2072\nclick 2727\nselect 2867 Thick 1\nok\nok", kSheetMedia, 262},
+    {"page 1002\nclick 2072\nclick 2727\nselect 2867 Thick 1\ncancel\nok", kChapterMedia, 257},
+    // The footer text's form; its own text is typed in the dialog that form opens.
+    {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 User name\nok", kFooterForm, 1},
+    {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ntype 2667 Draft\nok\nok",
+     kFooterForm, 2},
+    {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ntype 2667 Draft\nok\nok",
+     kFooterText, 0x66617244}, // "Draf"
+    {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ntype 2667 Draft\ncancel\n"
+     "ok",
+     kFooterText, 0},
     {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
     // The font dialog of the user's own quality set: its radio buttons stand for their modes.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},

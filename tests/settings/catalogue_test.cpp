@@ -838,7 +838,7 @@ TEST(ValueMaps, AgreeWithTheOptionValues) {
             }
         }
     }
-    EXPECT_EQ(keys, 112);
+    EXPECT_EQ(keys, 113);
 }
 
 } // namespace

@@ -40,16 +40,6 @@ struct TwoPartCaption {
     uint32_t separator;
 };
 
-struct StepRow {
-    uint16_t controlId;
-    int16_t step;
-};
-struct StepList {
-    uint16_t type;
-    uint16_t count;
-    const StepRow* rows;
-};
-
 // Draws an icon or, failing that, a bitmap of the resource libraries over what is there.
 void DrawPicture(SettingsContext* ctx, HDC dc, int id, const RECT& r) {
     HMODULE library = ResLoadUiDll(ctx);
