@@ -1005,7 +1005,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                 if (!pictureOf(ctx, p, ctm, areas[i], &transparency.pictures[i]))
                     fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
             SIZEL size = page->size;
-            *page = DlPage{};
+            page->Clear();
             page->size = size;
             transparency.seen = 0;
             readPage(ctx, p, ctm, placement, fonts, &transparency, page);
@@ -1040,8 +1040,9 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
     bool ok = doc != nullptr;
     DocumentFonts fonts;
+    DlPage page;
     for (int i = 0; ok && i < count; ++i) {
-        DlPage page;
+        page.Clear();
         ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
         page.repaired = repaired;
         if (ok && !onPage(page))

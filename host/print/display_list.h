@@ -106,6 +106,14 @@ struct DlPage {
     std::vector<DlItem> items;
     SIZEL size{};          // the document's page in device pixels; 0 where it sets none
     bool repaired = false; // the document was damaged, and this is what could be read of it
+    // Empties the page for the next one of a document, keeping its lists' storage: a fresh
+    // list of a page's items costs a page fault for every 4 KB it grows into.
+    void Clear() {
+        clips.clear();
+        items.clear();
+        size = {};
+        repaired = false;
+    }
 };
 
 struct DlStats {
