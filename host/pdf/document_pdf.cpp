@@ -178,14 +178,15 @@ struct PageDevice {
         page->items.push_back(std::move(item));
     }
 
-    // Whether an object with these bounds and alpha is drawn as it is; else it belongs to a
-    // transparent part.
-    bool Opaque(fz_rect bounds, float alpha) {
+    // Whether an object with this alpha is drawn as it is; else it belongs to a transparent
+    // part, which takes in its bounds. They are asked for only then: bounding a path or a text
+    // costs about as much as reading it.
+    template <class Bounds> bool Opaque(float alpha, Bounds bounds) {
         if (hidden == 0 && alpha >= 1)
             return true;
         if (hidden == 0)
             BeginPart();
-        Collect(bounds);
+        Collect(bounds());
         if (hidden == 0)
             EndPart();
         return false;
@@ -232,6 +233,9 @@ void addItem(fz_context* ctx, fz_device* d, const fz_stroke_state* stroke, bool 
     if (stroke)
         item.stroke = strokeOf(stroke, ctm);
     item.colour = rgbOf(ctx, cs, colour, params);
+    // Room for a line or a curve or two: most paths of vector art fit without growing.
+    item.path.ops.reserve(4);
+    item.path.points.reserve(8);
     append(&item.path);
     if (!item.path.Empty())
         dev(d)->Add(std::move(item));
@@ -239,7 +243,7 @@ void addItem(fz_context* ctx, fz_device* d, const fz_stroke_state* stroke, bool 
 
 void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
               fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(fz_bound_path(ctx, path, nullptr, ctm), alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_path(ctx, path, nullptr, ctm); }))
         return;
     addItem(ctx, d, nullptr, evenOdd != 0, ctm, cs, colour, params,
             [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
@@ -248,7 +252,7 @@ void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, f
 void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
                 fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
-    if (!dev(d)->Opaque(fz_bound_path(ctx, path, stroke, ctm), alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_path(ctx, path, stroke, ctm); }))
         return;
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
             [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
@@ -324,7 +328,7 @@ std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* fo
 
 void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
               const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(fz_bound_text(ctx, text, nullptr, ctm), alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_text(ctx, text, nullptr, ctm); }))
         return;
     uint32_t rgb = rgbOf(ctx, cs, colour, params);
     for (fz_text_span* span = text->head; span; span = span->next) {
@@ -369,7 +373,7 @@ void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
 void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
                 fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
-    if (!dev(d)->Opaque(fz_bound_text(ctx, text, stroke, ctm), alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_text(ctx, text, stroke, ctm); }))
         return;
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
             [&](DlPath* out) { appendText(ctx, text, ctm, out); });
@@ -711,7 +715,7 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
 void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
-    if (!pd->Opaque(fz_transform_rect(fz_unit_rect, ctm), alpha))
+    if (!pd->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
     if (placedImage(ctx, pd, image, ctm, params))
         return;
@@ -722,7 +726,7 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
 
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(fz_transform_rect(fz_unit_rect, ctm), alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
     raster(
         ctx, d, fz_transform_rect(fz_unit_rect, ctm),
@@ -746,7 +750,7 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
     fz_rect area = fz_bound_shade(ctx, shade, ctm);
-    if (!dev(d)->Opaque(area, alpha))
+    if (!dev(d)->Opaque(alpha, [&] { return area; }))
         return;
     // An extended shading reaches the page's edges: its picture covers what the clip leaves.
     area = fz_intersect_rect(area, dev(d)->Scissor());

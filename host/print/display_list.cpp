@@ -475,16 +475,17 @@ class Replay {
         return b;
     }
 
-    // The path in the surface's pixels.
-    DlPath local(const DlPath& path) const {
+    // The path in the surface's pixels: the item's own on the page, a copy moved into
+    // `shifted` in a band.
+    const DlPath& local(const DlPath& path, DlPath* shifted) const {
         if (!band_)
             return path;
-        DlPath out = path;
-        for (POINTFIX& p : out.points) {
+        *shifted = path;
+        for (POINTFIX& p : shifted->points) {
             p.x -= origin_.x * 16;
             p.y -= origin_.y * 16;
         }
-        return out;
+        return *shifted;
     }
 
     // A clip of rectangles; an empty region clips everything (a rectangle off the page).
@@ -541,7 +542,8 @@ class Replay {
         if (item.path.Empty())
             return;
         BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
-        const DlPath path = local(item.path);
+        DlPath shifted;
+        const DlPath& path = local(item.path, &shifted);
         PATHOBJ* p = pathObject(path, false);
         BOOL ok = callPath(item, p, clip, brush);
         EngDeletePath(p);
