@@ -1025,6 +1025,8 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     return ok;
 }
 
+constexpr size_t kItemsReserved = 16384;
+
 bool forEachPage(const std::string& path, const DocPlacement& placement,
                  const std::function<bool(const DlPage&)>& onPage, std::string* error) {
     std::string input = path;
@@ -1044,7 +1046,12 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
     bool ok = doc != nullptr;
     DocumentFonts fonts;
+    // The pages share one list of items, reserved at once for many: reserved memory costs
+    // nothing until an item is stored in it, where a list that doubles as it grows writes
+    // twice the memory it keeps, and on a virtual machine every new 4 KB written costs a fault
+    // of tens of microseconds.
     DlPage page;
+    page.items.reserve(kItemsReserved);
     for (int i = 0; ok && i < count; ++i) {
         page.Clear();
         ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
