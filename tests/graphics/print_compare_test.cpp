@@ -30,16 +30,22 @@ class PrintCompare : public GraphicsWorld {
             Open();
     }
 
-    // A one-page A4 PDF drawn by `draw` (in points).
-    std::string Pdf(const char* name, const std::function<void(cairo_t*)>& draw) {
+    // An A4 PDF of a page drawn by each function (in points).
+    std::string Pdf(const char* name, const std::vector<std::function<void(cairo_t*)>>& pages) {
         std::string path = root + "/" + name + ".pdf";
         cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
         cairo_t* cr = cairo_create(s);
-        draw(cr);
+        for (const auto& draw : pages) {
+            draw(cr);
+            cairo_show_page(cr);
+        }
         cairo_destroy(cr);
         cairo_surface_finish(s);
         cairo_surface_destroy(s);
         return path;
+    }
+    std::string Pdf(const char* name, const std::function<void(cairo_t*)>& draw) {
+        return Pdf(name, std::vector<std::function<void(cairo_t*)>>{draw});
     }
 
     // Prints the document and draws its job's pages back.
@@ -260,6 +266,50 @@ TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
         last = at;
     EXPECT_EQ(pictures, 3u);
     EXPECT_GT(listing.find("colour 0x006600"), last);
+}
+
+// The pages of a document are read one after another: each holds its own items and clips only,
+// as when it is read alone, also after a page whose transparency made it read twice.
+TEST_F(PrintCompare, EachPageOfADocumentReadsAsItDoesAlone) {
+    auto first = [](cairo_t* cr) {
+        DrawTransparent(cr);
+        DrawClipped(cr);
+    };
+    const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+    DocPlacement placement;
+    placement.dpi = gdi.ulLogPixelsX;
+    placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
+    // Each page's clips (their rectangles) and items (kind, clip, colour, points, pixels).
+    auto read = [&](const std::string& pdf) {
+        std::vector<std::string> pages;
+        std::string error;
+        EXPECT_TRUE(DocForEachPage(
+            pdf, placement,
+            [&](const DlPage& page) {
+                std::string s = std::to_string(page.size.cx) + "x" + std::to_string(page.size.cy);
+                for (const DlRegion& clip : page.clips)
+                    s += " clip " + std::to_string(clip.rects.size());
+                for (const DlItem& item : page.items)
+                    s += " item " + std::to_string(item.kind) + " " + std::to_string(item.clip) +
+                         " " + std::to_string(item.colour) + " " +
+                         std::to_string(item.path.points.size()) + " " +
+                         std::to_string(item.bgr.size());
+                pages.push_back(s);
+                return true;
+            },
+            &error))
+            << error;
+        return pages;
+    };
+    std::vector<std::string> both = read(Pdf("both", {first, DrawVector}));
+    std::vector<std::string> one = read(Pdf("first", first));
+    std::vector<std::string> two = read(Pdf("second", DrawVector));
+    ASSERT_EQ(both.size(), 2u);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_NE(one[0].find(" clip "), std::string::npos);
+    EXPECT_EQ(both[0], one[0]);
+    EXPECT_EQ(both[1], two[0]);
 }
 
 // Images that the document masks (a soft mask of opaque and clear pixels only) or turns by a
