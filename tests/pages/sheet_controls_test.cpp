@@ -458,6 +458,35 @@ TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
     }
 }
 
+// Restore Defaults goes back to favourite 0; on a printer whose list has no favourite 0 it
+// puts the favourites' settings back to the printer's defaults, without a message.
+TEST_F(SheetTest, RestoreDefaultsGoesBackToTheDefaults) {
+    const struct {
+        std::vector<const char*> favourites;
+        std::string steps;
+        int chosen;
+    } cases[] = {
+        {{}, "type 2029 3\nclick 2034\nassert 2029 1\n", 0},
+        {{"Draft", "Booklet"},
+         "select 2001 Booklet\ntype 2029 3\nclick 2034\nassert 2001 Draft\nassert 2029 1\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        ClearSettingsSection();
+        for (const char* name : c.favourites)
+            SaveFavourite(name);
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = c.steps + "ok\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script << output;
+        EXPECT_EQ(static_cast<int>(static_cast<signed char>(out[370])), c.chosen) << script;
+        EXPECT_EQ(Read(out, kCopies), 1u) << script;
+    }
+}
+
 // In the favourites maintenance, Move Up and Move Down follow the place of the selected
 // favourite after every move: entry 0 stays first, so the second place cannot move up and the
 // last cannot move down.

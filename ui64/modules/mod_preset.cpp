@@ -13,6 +13,7 @@
 #include "common/device/bidi_state.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
+#include "common/storage/devmode_default.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_rules.h"
@@ -97,6 +98,33 @@ void SelectEntry(SettingsContext* ctx, int n) {
     ListSelectPreset(ctx, n);
     SetSelected(ctx, n + kPresetFirstValue);
     ApplyIconList(ctx);
+}
+
+// The favourites' settings as the printer's defaults hold them: what the standard favourite
+// holds, for a printer whose list has no favourite 0 to load.
+void RestorePresetDefaults(SettingsContext* ctx) {
+    SettingsBuffer* defaults = DmBuildDefault(ctx, 0);
+    ItemTable* table = ctx->itemTable;
+    if (!defaults || !table || !ctx->devmode) {
+        if (defaults)
+            GlobalFree(defaults);
+        return;
+    }
+    SettingsBuffer* own = ctx->devmode;
+    for (int i = 0; i < table->count; ++i) {
+        SettingItem* item = &table->items[i];
+        const auto id = static_cast<unsigned>(item->id);
+        if (!(item->state & 0xC) || ItemIsPointerKey(id) || id == Key::rdmPresetNo ||
+            id == Key::wdmPresetName || id == Key::wdmPresetComment)
+            continue;
+        // A text's value is its address in the defaults, which the write copies.
+        ctx->devmode = defaults;
+        const uint64_t value = ItemReadCurrent(ctx, item);
+        ctx->devmode = own;
+        ItemWrite(ctx, item, value);
+    }
+    GlobalFree(defaults);
+    ListCachePresetValues(ctx, nullptr, 3);
 }
 
 void Focus(OptionGroup* page, unsigned control) {
@@ -317,11 +345,18 @@ int PresetPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
     if (message != WM_COMMAND || LOWORD(wParam) != control->controlId)
         return 0;
     switch (control->controlId) {
-    case kButtonDefault:
-        SelectEntry(ctx, 0);
+    case kButtonDefault: {
+        ListSelectPreset(ctx, 0);
+        WCHAR file[kPathChars] = {};
+        ModPresetReadValue(ctx, 0, 0, file, kPathChars);
+        if (!file[0])
+            RestorePresetDefaults(ctx);
+        SetSelected(ctx, kPresetFirstValue);
+        ApplyIconList(ctx);
         ModPresetRebindControls(ctx);
         PageRefresh(ctx, page, 1);
         return 0;
+    }
     case kButtonUtility:
         if (!ModelTestFeature(ctx, 1))
             return 0;

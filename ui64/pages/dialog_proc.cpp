@@ -292,12 +292,16 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
     // The member's command refreshes the page (its WM_PAINT), which clears the items' changed
     // marks: the refresh notes that it cleared some, so the sheet still learns of the change.
     PageUiState* ui = UiPages(ctx);
-    ui->refreshCleared = 0;
+    // A command that a refresh causes (an edit field given its setting's text says it changed)
+    // is the program's own doing: the sheet learns of no change from it.
+    const bool byRefresh = ui->refreshGuard != 0;
+    if (!byRefresh)
+        ui->refreshCleared = 0;
     for (int i = 0; i < group->memberCount; ++i) {
         GroupMember& m = group->members[i];
         if (!m.window || PageMemberOnCommand(ctx, group, &m, wParam, lParam) != 1)
             continue;
-        if (ui->refreshCleared || PageAnyItemChanged(ctx))
+        if (!byRefresh && (ui->refreshCleared || PageAnyItemChanged(ctx)))
             SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
         PageRefresh(ctx, group, 0);
         return 1;
