@@ -138,6 +138,26 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
     }
 }
 
+// A sheet opens unchanged with or without favourites: filling the favourite's name field as the
+// page comes up is no change of the user's, so Apply stays greyed until the user changes
+// something.
+TEST_F(PropertiesHostTest, ApplyStaysGreyedUntilTheUserChangesSomething) {
+    for (const bool favourite : {false, true}) {
+        std::string out;
+        if (favourite) {
+            ASSERT_EQ(RunHost("--root '" + root + "' presets '" + qorv::MachineUtf8(printerName) +
+                                  "' save Draft",
+                              &out),
+                      0)
+                << out;
+        }
+        EXPECT_EQ(Host("apply\n", "", &out), 1) << favourite << out;
+        EXPECT_NE(out.find("\"apply\": control 12321 is disabled"), std::string::npos) << out;
+        const std::string copies = favourite ? "5" : "3";
+        EXPECT_EQ(Host("type 2029 " + copies + "\napply\nok\n", "", &out), 0) << favourite << out;
+    }
+}
+
 // A character the user ID field refuses puts the setting's text back, once: putting it back
 // changes the field again, which checked it again without end (the sheet overflowed its stack).
 TEST_F(PropertiesHostTest, ARefusedCharacterOfTheUserIdPutsItsTextBackOnce) {
