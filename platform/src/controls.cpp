@@ -14,6 +14,9 @@ DWORD ButtonType(const Wnd* w) {
     return w->style & BS_TYPEMASK;
 }
 
+// The width of a list box's sunken frame.
+constexpr LONG kListFrame = 2;
+
 bool IsOwnerDrawList(const Wnd* w) {
     return (w->style & LBS_OWNERDRAWFIXED) != 0;
 }
@@ -69,8 +72,14 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
                            (!list && w->pressed ? ODS_SELECTED : 0);
             di.hwndItem = window;
             di.hDC = dc;
-            // A list's row, a combo box's selection field, a button's face.
-            di.rcItem = ctlType == ODT_LISTBOX ? WinListItemRect(w, i)
+            // A list's row (a single column's inside the list's sunken frame, as the rows the
+            // list draws itself), a combo box's selection field, a button's face.
+            RECT row = ctlType == ODT_LISTBOX ? WinListItemRect(w, i) : RECT{};
+            if (ctlType == ODT_LISTBOX && !(w->style & LBS_MULTICOLUMN)) {
+                row.left += kListFrame;
+                row.right = std::max(row.left, row.right - kListFrame);
+            }
+            di.rcItem = ctlType == ODT_LISTBOX ? row
                         : ctlType == ODT_COMBOBOX
                             ? RECT{3, 3, std::max<LONG>(3, client.right - 3 - kComboButton),
                                    std::max(3, WinComboFieldHeight(w) - 3)}

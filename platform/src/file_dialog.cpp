@@ -44,15 +44,89 @@ std::vector<std::u16string> FolderParts(const std::u16string& folder) {
     return parts;
 }
 
+// The patterns of the chosen type ("*.rst;*.ini" holds two).
+std::vector<std::u16string> Patterns(HWND dialog, const FileDialog& fd) {
+    const LRESULT chosen = SendDlgItemMessageW(dialog, cmb1, CB_GETCURSEL, 0, 0);
+    const size_t at = chosen >= 0 && static_cast<size_t>(chosen) < fd.patterns.size()
+                          ? static_cast<size_t>(chosen)
+                          : 0;
+    std::vector<std::u16string> out;
+    if (fd.patterns.empty())
+        return {u"*.*"};
+    const std::u16string& all = fd.patterns[fd.patterns.size() == 1 ? 0 : at];
+    size_t start = 0;
+    while (start <= all.size()) {
+        const size_t cut = std::min(all.find(u';', start), all.size());
+        if (cut > start)
+            out.push_back(all.substr(start, cut - start));
+        start = cut + 1;
+    }
+    return out;
+}
+
+// The folder's path above its lists, its parts in the folder list, the files of the chosen
+// type in the file list and its drive in the drive list.
 void ShowFolder(HWND dialog, const FileDialog& fd) {
-    HWND list = GetDlgItem(dialog, lst2);
-    if (!list)
+    SetDlgItemTextW(dialog, stc1, fd.folder.c_str());
+    if (HWND list = GetDlgItem(dialog, lst2)) {
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        const std::vector<std::u16string> parts = FolderParts(fd.folder);
+        for (const std::u16string& p : parts)
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
+        SendMessageW(list, LB_SETCURSEL, parts.empty() ? 0 : parts.size() - 1, 0);
+    }
+    if (HWND files = GetDlgItem(dialog, lst1)) {
+        SendMessageW(files, LB_RESETCONTENT, 0, 0);
+        std::vector<std::u16string> names;
+        for (const std::u16string& pattern : Patterns(dialog, fd)) {
+            WIN32_FIND_DATAW found{};
+            HANDLE find = FindFirstFileW((fd.folder + u"\\" + pattern).c_str(), &found);
+            if (find == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    names.push_back(found.cFileName);
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::u16string& name : names)
+            SendMessageW(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    if (HWND drives = GetDlgItem(dialog, cmb2)) {
+        SendMessageW(drives, CB_RESETCONTENT, 0, 0);
+        const std::u16string drive = fd.folder.substr(0, fd.folder.find(u'\\'));
+        SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.c_str()));
+        SendMessageW(drives, CB_SETCURSEL, 0, 0);
+    }
+}
+
+// An entry of the folder or drive list, which the dialog draws itself where its template has
+// them drawn by their owner: each folder indented below the one it lies in.
+void DrawEntry(const DRAWITEMSTRUCT* item) {
+    if (!item || item->itemID == static_cast<UINT>(-1))
         return;
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    const std::vector<std::u16string> parts = FolderParts(fd.folder);
-    for (const std::u16string& p : parts)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
-    SendMessageW(list, LB_SETCURSEL, parts.empty() ? 0 : parts.size() - 1, 0);
+    const bool folders = item->CtlID == lst2;
+    const UINT get = folders ? LB_GETTEXT : CB_GETLBTEXT;
+    const UINT length = folders ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+    const LRESULT n = SendMessageW(item->hwndItem, length, item->itemID, 0);
+    std::u16string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, u'\0');
+    SendMessageW(item->hwndItem, get, item->itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    const int back = selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+    FillRect(item->hDC, &item->rcItem, GetSysColorBrush(back));
+    const COLORREF oldText =
+        SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
+    const int indent = folders ? 8 * static_cast<int>(std::min<UINT>(item->itemID, 8)) : 0;
+    RECT r{item->rcItem.left + 2 + indent, item->rcItem.top, item->rcItem.right,
+           item->rcItem.bottom};
+    DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SetBkMode(item->hDC, oldMode);
+    SetTextColor(item->hDC, oldText);
 }
 
 bool IsDirectory(const std::u16string& path) {
@@ -106,6 +180,7 @@ void Accept(HWND dialog, FileDialog& fd) {
         return;
     if (name.find_first_of(u"*?") != std::u16string::npos) {
         fd.patterns.assign(1, name); // the list shows what matches
+        ShowFolder(dialog, fd);
         return;
     }
     const bool absolute = (name.size() > 1 && name[1] == u':') || name[0] == u'\\';
@@ -173,7 +248,15 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         return TRUE;
     if (!(it = Running().find(dialog), it != Running().end()))
         return FALSE;
+    if (message == WM_DRAWITEM && (wParam == lst2 || wParam == cmb2)) {
+        DrawEntry(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     if (message == WM_COMMAND) {
+        if (LOWORD(wParam) == cmb1 && HIWORD(wParam) == CBN_SELCHANGE) {
+            ShowFolder(dialog, *fd);
+            return TRUE;
+        }
         switch (LOWORD(wParam)) {
         case IDOK:
             Accept(dialog, *fd);
@@ -188,7 +271,9 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     return FALSE;
 }
 
-// The dialog's own template when the caller has none: name, folder list, types, OK, Cancel.
+// The dialog's own template when the caller has none: name, folder, file list, folder list,
+// types, drives, OK, Cancel; the folder and drive lists drawn by the dialog, as in the
+// classic templates.
 std::vector<BYTE> BuiltInTemplate() {
     std::vector<BYTE> t;
     auto u16 = [&](unsigned v) {
@@ -203,11 +288,15 @@ std::vector<BYTE> BuiltInTemplate() {
         unsigned id, atom;
         uint32_t style;
     };
-    const Item items[] = {{edt1, 0x81, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-                          {lst2, 0x83, WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS},
-                          {cmb1, 0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP},
-                          {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP},
-                          {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP}};
+    const Item items[] = {
+        {edt1, 0x81, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+        {stc1, 0x82, SS_LEFT},
+        {lst1, 0x83, WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS},
+        {lst2, 0x83, WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED},
+        {cmb1, 0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_TABSTOP},
+        {cmb2, 0x85, CBS_DROPDOWNLIST | CBS_HASSTRINGS | CBS_OWNERDRAWFIXED | WS_TABSTOP},
+        {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP},
+        {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP}};
     u32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     u32(0);
     u16(std::size(items));

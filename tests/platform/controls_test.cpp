@@ -49,6 +49,7 @@ class ControlsTest : public TestMachineRoot {
 
 // What a parent is told: "scroll:code:pos", "notify:code", "measure", "draw:item".
 std::vector<std::string> told;
+RECT drawnItem{}; // the last item it was asked to draw
 LRESULT Parent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_VSCROLL:
@@ -68,6 +69,7 @@ LRESULT Parent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_DRAWITEM: {
         const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        drawnItem = d->rcItem;
         told.push_back("draw:" + std::to_string(d->itemID) + "@" + std::to_string(d->rcItem.top));
         return TRUE;
     }
@@ -180,6 +182,11 @@ TEST_F(ControlsTest, OwnerDrawnListsMeasureOnceAndDrawAtThatHeight) {
     told.clear();
     UpdateWindow(list);
     EXPECT_EQ(told, (std::vector<std::string>{"draw:0@0", "draw:1@30"}));
+    // A row lies inside the list's frame: text drawn at its left edge is not cut by the frame.
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_EQ(drawnItem.left, 2);
+    EXPECT_EQ(drawnItem.right, client.right - 2);
     // A press on the second item (30 pixels high each) selects it.
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 45));
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
@@ -354,15 +361,34 @@ TEST_F(ControlsTest, AReadOnlyMultiLineEditKeepsItsTextAndScrollsItsLines) {
     EXPECT_FALSE(SendMessageW(single, EM_LINESCROLL, 0, 1));
 }
 
-// Hooks of the file dialog test: the messages seen, and what the hook does with OK.
+// Hooks of the file dialog test: the messages seen, and what the hook does with OK; at the
+// refused OK, what the dialog shows: its folder, its files, and the texts drawn in its folder
+// and drive lists.
 std::vector<UINT> hookSaw;
 bool hookRefusesOk = false;
+std::vector<std::u16string> hookShown;
 UINT_PTR Hook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
     hookSaw.push_back(msg);
     if (msg == WM_INITDIALOG)
         SetWindowLongPtrW(dialog, DWLP_USER, lp);
     if (msg == WM_COMMAND && LOWORD(wp) == IDOK && hookRefusesOk) {
         hookRefusesOk = false;
+        WCHAR text[64] = {};
+        GetDlgItemTextW(dialog, stc1, text, 64);
+        hookShown.assign(1, text);
+        HWND files = GetDlgItem(dialog, lst1);
+        for (LRESULT i = 0; i < SendMessageW(files, LB_GETCOUNT, 0, 0); ++i) {
+            SendMessageW(files, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            hookShown.push_back(text);
+        }
+        for (HWND list : {GetDlgItem(dialog, lst2), GetDlgItem(dialog, cmb2)}) {
+            qorv::ui::ClearPaintLog();
+            InvalidateRect(list, nullptr, TRUE);
+            UpdateWindow(list);
+            for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                if (op.kind == qorv::ui::PaintOp::Text && !op.text.empty())
+                    hookShown.push_back(u"drawn " + op.text);
+        }
         return 1;
     }
     return 0;
@@ -370,6 +396,11 @@ UINT_PTR Hook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
 
 TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     CreateDirectoryW(u"C:\\Data", nullptr);
+    for (const char16_t* name : {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"}) {
+        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
     WCHAR file[32] = u"";
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -388,6 +419,10 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     EXPECT_FALSE(script.failed()) << script.error();
     EXPECT_EQ(std::u16string(file), u"C:\\Data\\first.rst");
     EXPECT_EQ(ofn.nFileOffset, 8);
+    // The folder above its lists, the files of the type chosen, the folder's last part (the
+    // one row in view) and its drive drawn in the lists the dialog draws itself.
+    EXPECT_EQ(hookShown,
+              (std::vector<std::u16string>{u"C:\\Data", u"old.rst", u"drawn Data", u"drawn C:"}));
     EXPECT_EQ(hookSaw.front(), static_cast<UINT>(WM_INITDIALOG));
     EXPECT_EQ(std::count(hookSaw.begin(), hookSaw.end(), static_cast<UINT>(WM_COMMAND)) >= 2, true);
 

@@ -56,8 +56,11 @@ static_assert(sizeof(OPENFILENAMEW) == 152);
 
 // Controls of the classic dialog's template.
 #define edt1 0x0480
+#define lst1 0x0460
 #define lst2 0x0461
 #define cmb1 0x0470
+#define cmb2 0x0471
+#define stc1 0x0440
 
 extern "C" {
 BOOL WINAPI GetOpenFileNameW(OPENFILENAMEW* ofn);
