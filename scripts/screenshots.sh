@@ -73,14 +73,23 @@ done <<EOF2
 1030|document|page 1002;click 2072;click 2814|3
 1032|document|page 1002;click 2038|2
 1037|document|page 1003;click 2407|2
+1031|document|page 1002;click 2074|2
 1040|document|page 1010;click 2154|2
 1042|document|page 1002;click 2072|2
+1043|document|page 1002;click 2072;click 2725|3
 1044|document|page 1002;click 2072;click 2727|3
+4002|document|page 1005;click 2113|2
 4004|document|$quality;page 1029;click 2821|3
 4011|document|$quality;page 4010;click 2827|3
 4012|document|$quality;page 4010;click 2829|3
+4013|document|page 1010;click 2835|2
+4014|document|page 1002;click 2072;click 2869|3
+4015|document|page 1010;click 2886|2
+4018|document|page 1010;click 2915|2
+4025|document|page 4023;click 3045|2
 4027|document|page 1001;click 3016|2
 4031|device|page 4019;click 3140|2
+4033|device|page 1011;click 3206|2
 4034|document|page 1004;click 3213|2
 EOF2
 ls "$out" | wc -l | xargs echo "pictures in $out:"

@@ -33,7 +33,7 @@ end
 labelw 52
 group 0 "Size"
 row 2022 "Output size:" 2023 pic=2021
-row 2019 "Zoom (%):" 2020 pic=2018
+row 2019 "Zoom (%):" 2020 w=50 pic=2018
 row 2414 "Height (%):" 2415 w=50
 row 2416 "Width (%):" 2417 w=50
 end
@@ -273,8 +273,9 @@ check 2405 "Save toner"
 labelw 44
 row 0 "Amount:" 2135
 row 3026 "Density:" 3027
-check 3172 "Save ink"
 end
+# An ink-saving switch no setting of these printers stands behind ("Save toner" saves toner).
+hide 3172
 group 0 "User settings"
 check 2133 "My own settings" 2136 "Settings..." w=50
 row 0 "Type:" 2134 h=22
@@ -473,7 +474,7 @@ pics 48 40 2179 2180
 end
 )"},
     {1013, R"(page 1013 "Unit"
-col 7 120
+col 7 162
 group 2560 "Show sizes in"
 radio 2182 "Millimetres"
 radio 2183 "Inches"
@@ -846,8 +847,9 @@ button 2437 "Restore Defaults" w=74 right
     {1031, R"(page 1031 "Inserted Sheets"
 col 7 110
 pic 2441 110 80
-texts 2518 "" 2519 ""
-texts 2462 "" 2463 ""
+text 2518 ""
+text 2462 ""
+hide 2519 2463
 pics 36 28 2530 2531
 col 123 170
 labelw 50
@@ -952,8 +954,9 @@ button 2704 "Restore Defaults" w=74 right
     {1043, R"(page 1043 "Back Cover"
 col 7 110
 pic 2749 110 80
-texts 2754 "" 2760 ""
-texts 2462 "" 2463 ""
+text 2754 ""
+text 2462 ""
+hide 2760 2463
 pics 36 28 2751 2757
 col 123 170
 labelw 50
@@ -973,9 +976,8 @@ col 7 110
 pic 2806 110 80
 text 2767 ""
 text 2772 ""
-text 2782 ""
 text 2462 ""
-text 2463 ""
+hide 2782 2463
 pics 36 28 2777 2778
 texts 2804 "" 2805 ""
 col 123 230
@@ -991,7 +993,7 @@ row 2789 "Print:" 2791
 button 2792 "Add" w=60 right
 end
 group 0 "Designated pages"
-cells 2794 16 "No." 2795 19 "Page" 2796 62 "Kind" 2797 70 "Tray" 2798 49 "Print" 2793 1 "" 2799 1 ""
+cells 2794 16 "No." 2795 26 "Page" 2796 58 "Kind" 2797 68 "Tray" 2798 48 "Print" 2793 1 "" 2799 1 ""
 list 2800 70
 pic 2801 30 24 keep
 buttons 2802 "Delete" 2803 "Delete All"
@@ -1000,8 +1002,9 @@ end
     {4014, R"(page 4014 "Reversed Back Cover"
 col 7 110
 pic 2843 110 80
-texts 2847 "" 2848 ""
-texts 2462 "" 2463 ""
+text 2847 ""
+text 2462 ""
+hide 2848 2463
 pics 36 28 2844 2850
 col 123 170
 labelw 50
@@ -1015,7 +1018,7 @@ check 2859 "Print the outside only"
 end
 button 2858 "Restore Defaults" w=74 right
 )"},
-    {4015, R"(page 4015 "Create Overlay Files"
+    {4015, R"(page 4015 "Overlay Files Folder"
 col 7 130
 text 0 "Folders:"
 text 1088 ""
@@ -1273,7 +1276,7 @@ memo 3164 120
 )"},
     {4033, R"(page 4033 "Extensions"
 col 7 200
-text 0 "Extensions installed with the printer:"
+text 0 "The printer and the extensions installed with it."
 pic 3208 80 60 center
 )"},
     {4034, R"(page 4034 "Folding"
@@ -1417,7 +1420,7 @@ check 2726 "Chapters" 2727 "Settings..." w=54
 check 2073 "Inserted sheets" 2808 "Settings..." w=54
 end
 group 0 "Designated pages"
-cells 2732 16 "No." 2735 19 "Page" 2736 62 "Kind" 2739 70 "Tray" 2740 49 "Print" 2734 1 "" 2737 1 ""
+cells 2732 16 "No." 2735 26 "Page" 2736 58 "Kind" 2739 68 "Tray" 2740 48 "Print" 2734 1 "" 2737 1 ""
 list 2813 70
 end
 button 2721 "Restore Defaults" w=74 right

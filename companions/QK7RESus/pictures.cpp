@@ -189,6 +189,23 @@ void Output(cairo_t* c, int w, int h) {
     Sheet(c, w * 0.2, h * 0.1, w * 0.6, h * 0.5);
 }
 
+// How a tray feeds its paper, small enough to stand between a paper's name and its media in a
+// line of text: a sheet upright or lying, its leading edge (at the top) thick and blue, clear of
+// the icon's sides so the text beside it keeps its gap.
+void Feed(cairo_t* c, int w, int h, bool longEdge) {
+    const double sw = longEdge ? w * 0.72 : w * 0.5, sh = longEdge ? h * 0.56 : h * 0.8;
+    const double x = std::round((w - sw) / 2), y = std::round((h - sh) / 2) + h * 0.04;
+    Cr().cairo_rectangle(c, x, y, sw, sh);
+    Set(c, kPaper);
+    Cr().cairo_fill_preserve(c);
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, w * 0.11); // still a line when shrunk to a text's height
+    Cr().cairo_stroke(c);
+    Set(c, kBlue);
+    Cr().cairo_rectangle(c, x - w * 0.04, y - h * 0.08, sw + w * 0.08, h * 0.16);
+    Cr().cairo_fill(c);
+}
+
 // The printer: a box with its panel, the output slot and two trays below.
 void Printer(cairo_t* c, int w, int h) {
     Box(c, w * 0.08, h * 0.1, w * 0.84, h * 0.5, {0.92, 0.92, 0.94}, kDark);
@@ -677,6 +694,10 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Roll(c, w, h, false);
     case Picture::RollTurned:
         return Roll(c, w, h, true);
+    case Picture::FeedShortEdge:
+        return Feed(c, w, h, false);
+    case Picture::FeedLongEdge:
+        return Feed(c, w, h, true);
     case Picture::Chart:
         return Chart(c, w, h);
     case Picture::Slide:
@@ -834,14 +855,15 @@ struct IconRow {
     Picture picture;
 };
 
-// The icons the pages load: the feed pictures of the trays (6193, 6194), the check list's
+// The icons the pages load: the feed pictures of the trays (6193 long edge first, 6194 short
+// edge first), the check list's
 // states (7001-7004: unticked, unticked greyed, ticked, ticked greyed) and the value icons
 // (7445-7452).
 const IconRow kIcons[] = {
-    {6193, Picture::Tray},          {6194, Picture::Output},    {7001, Picture::Unchecked},
-    {7002, Picture::UncheckedGrey}, {7003, Picture::Checked},   {7004, Picture::CheckedGrey},
-    {7445, Picture::Portrait},      {7446, Picture::Landscape}, {7447, Picture::PagesPerSheet},
-    {7448, Picture::TwoSided},      {7449, Picture::Staple},    {7450, Picture::Punch},
+    {6193, Picture::FeedLongEdge},  {6194, Picture::FeedShortEdge}, {7001, Picture::Unchecked},
+    {7002, Picture::UncheckedGrey}, {7003, Picture::Checked},       {7004, Picture::CheckedGrey},
+    {7445, Picture::Portrait},      {7446, Picture::Landscape},     {7447, Picture::PagesPerSheet},
+    {7448, Picture::TwoSided},      {7449, Picture::Staple},        {7450, Picture::Punch},
     {7451, Picture::Colour},        {7452, Picture::Photo},
 };
 

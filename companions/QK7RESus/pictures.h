@@ -46,6 +46,8 @@ enum class Picture {
     BoundAtTop,
     RollUpright,
     RollTurned,
+    FeedShortEdge,
+    FeedLongEdge,
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made

@@ -384,13 +384,15 @@ TEST_F(SheetTest, TheDesignatedPagesAreDrawnAsATable) {
         std::vector<BYTE> out(1236);
         RunDocumentSheet(steps, reinterpret_cast<DEVMODEW*>(out.data()),
                          reinterpret_cast<DEVMODEW*>(in.data()));
-        // The row numbered 1: its first column's text runs from the row's left to its right.
+        // The row numbered 1, inside the list's frame: its first column's text starts 2 pixels
+        // into the row, clear of the frame, and runs to the row's right.
         RECT row{};
         HWND list = nullptr;
         for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
-            if (op.kind == qorv::ui::PaintOp::Text && op.text == u"1" && op.rect.left == 0) {
+            if (op.kind == qorv::ui::PaintOp::Text && op.text == u"1" && op.rect.left == 4) {
                 list = op.window;
                 row = op.rect;
+                row.left -= 2;
             }
         ASSERT_NE(list, nullptr) << steps;
         std::vector<LONG> across;
@@ -405,7 +407,7 @@ TEST_F(SheetTest, TheDesignatedPagesAreDrawnAsATable) {
                                       l.left == row.left && l.right == row.right);
         }
         const LONG w = row.right + row.left;
-        for (LONG share : {24, 50, 142, 246})
+        for (LONG share : {24, 62, 148, 249})
             EXPECT_NE(std::find(across.begin(), across.end(), w * share / 320 - 1), across.end())
                 << steps << "the line before the column at " << share << "/320";
         EXPECT_TRUE(underline) << steps;

@@ -172,13 +172,20 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
                 room = width - 17;
             const bool wraps = (button && (c.style & kMultiLine)) ||
                                (isStatic && (c.style & kStaticType) != kNoWrap);
-            // A label keeps a gap before the control at its right, or it reads as part of it.
+            // A label keeps a gap before the control at its right, or it reads as part of it;
+            // so does a text written from its left before the next text of its line (the
+            // titles of a table's columns).
+            const DWORD staticType = c.style & kStaticType;
+            const bool fromLeft = isStatic && (staticType == 0 || staticType == kNoWrap);
             if (isStatic && size.cx <= room) {
                 for (const Control& o : controls) {
                     const bool nextToIt = o.rect.left >= c.rect.right - 1 &&
                                           o.rect.left <= c.rect.right + 8 &&
                                           o.rect.top < c.rect.bottom && c.rect.top < o.rect.bottom;
-                    if (o.className != u"Static" && (o.style & WS_VISIBLE) && nextToIt) {
+                    const bool text = o.className == u"Static" &&
+                                      (o.style & kStaticType) != kBitmap && !o.text.empty();
+                    if ((o.className != u"Static" || (fromLeft && text)) &&
+                        (o.style & WS_VISIBLE) && nextToIt) {
                         EXPECT_LE(size.cx + 5, o.rect.left - c.rect.left)
                             << where << " runs into control " << o.id;
                     }

@@ -114,6 +114,15 @@ TEST_F(OptionPagesTest, TheTrayListHoldsTheTraysThePrinterHas) {
             SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
             rows.push_back(text);
         }
+        // Each tray's name fits its column beside the cell's margin.
+        HDC dc = GetDC(list);
+        const LONG nameColumn = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, rows[i].c_str(), static_cast<int>(rows[i].size()), &size);
+            EXPECT_LE(size.cx + 8, nameColumn) << "row " << i;
+        }
+        ReleaseDC(list, dc);
         field3 = ItemGetValue(ctx_, rdmTrayField0 + tray3, nullptr);
         for (uint16_t tray : {602, 603, 601}) // trays 1 and 2, the bypass
             presentFields.push_back(

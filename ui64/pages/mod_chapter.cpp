@@ -296,9 +296,11 @@ int drawRow(SettingsContext* ctx, OptionGroup* page, const DRAWITEMSTRUCT* di) {
             columns[4] = e->print < 3 ? loaded(ctx, kSides[e->print]) : W("");
         }
         const int w = r.right + r.left;
-        const int starts[5] = {r.left, w * 24 / 320, w * 50 / 320, w * 142 / 320, w * 246 / 320};
+        // The columns' shares of 320, as the titles above the table stand; each cell's text a
+        // little clear of the line before it.
+        const int starts[5] = {r.left, w * 24 / 320, w * 62 / 320, w * 148 / 320, w * 249 / 320};
         for (int c = 0; c < 5; ++c) {
-            RECT cell{starts[c], r.top, r.right, r.bottom};
+            RECT cell{starts[c] + 2, r.top, r.right, r.bottom};
             DrawTextW(di->hDC, columns[c].c_str(), -1, &cell,
                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }

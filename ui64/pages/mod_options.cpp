@@ -25,6 +25,7 @@ constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMe
 constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
 constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
 constexpr uint16_t kColumnTitles = 6001, kFeedPicture = 6193;
+constexpr int kCellMargin = 6; // a cell's text and picture start where its column's title does
 
 constexpr OptionKeyValue kMailboxOn[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
                                          {10077, 0}, {10063, 0}, {10064, 0}, {0, 0}};
@@ -134,13 +135,15 @@ int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
     if (SendMessageW(w, LVM_GETCOLUMNWIDTH, 0, 0) == 0) {
         RECT client{};
         GetClientRect(w, &client);
+        // Shares of the width: the tray's name, its paper, the feed picture, its media.
+        constexpr LONG kShares[4] = {34, 22, 16, 28};
         for (int c = 0; c < 4; ++c) {
             WCHAR title[kTextBufferChars] = {};
             ResLoadString(ctx, static_cast<uint16_t>(kColumnTitles + c), title, kTextBufferChars,
                           1);
             LVCOLUMNW column{};
             column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.cx = client.right / 4;
+            column.cx = client.right * kShares[c] / 100;
             column.pszText = title;
             SendMessageW(w, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
                          reinterpret_cast<LPARAM>(&column));
@@ -225,7 +228,7 @@ int drawTray(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const D
             const int picture = kFeedPicture + ((turned ? feed : !feed) ? 1 : 0);
             if (HICON icon = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(picture))) {
                 const int side = cell.bottom - cell.top;
-                DrawIconEx(dc, cell.left, cell.top, icon, side, side, 0, nullptr, 0);
+                DrawIconEx(dc, cell.left + kCellMargin, cell.top, icon, side, side, 0, nullptr, 0);
                 DestroyIcon(icon);
             }
             continue;
@@ -233,7 +236,7 @@ int drawTray(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const D
         SIZE extent{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
         const int y = cell.top + ((cell.bottom - cell.top) - extent.cy) / 2;
-        ExtTextOutW(dc, cell.left, y, ETO_CLIPPED | ETO_OPAQUE, &cell, text.c_str(),
+        ExtTextOutW(dc, cell.left + kCellMargin, y, ETO_CLIPPED | ETO_OPAQUE, &cell, text.c_str(),
                     static_cast<UINT>(text.size()), nullptr);
     }
     SetTextColor(dc, oldText);

@@ -505,6 +505,7 @@ void PageFileDialogSetup(SettingsContext* ctx, const OptionGroup* group, OPENFIL
             chosen = WindowsDir();
         Copy(block->folder, kScratch, chosen);
         ofn->nFilterIndex = 0;
+        ofn->lpstrTitle = nullptr; // the template's caption, where an empty title blanked it
         return;
     }
     // Filter: description and pattern pairs, ending with an empty text.
