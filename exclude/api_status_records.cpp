@@ -204,7 +204,8 @@ bool HasStoredStamp(Call& c) {
     WCHAR section[128] = {};
     ListFormatStampSection(section, 256, c.context);
     SettingItem* kind = ItemFind(c.context, Key::rdmWmKind);
-    const WCHAR* name = kind != nullptr ? ItemDefs()[Key::rdmWmKind].name : nullptr;
+    const WCHAR* name =
+        kind != nullptr ? static_cast<const WCHAR*>(ItemDefs()[Key::rdmWmKind].name) : nullptr;
     if (name == nullptr)
         return false;
     WCHAR value[16] = {};

@@ -103,6 +103,24 @@ struct ValueMap {
 static_assert(sizeof(ValueMap) == 8);
 constexpr uint16_t VALUEMAP_NOT_OFFERED = 0xFFFF;
 
+// A text or value map of the constant tables, held as its place in the one pool of its kind
+// (`at`; 0 for none where a table allows none) instead of its address. Tables without
+// addresses need no relocation when a library is loaded, so their pages stay shared with the
+// library's file and no process writes a private copy of them. Each reads as the pointer the
+// table stands for.
+struct CatalogueName {
+    uint64_t at; // byte offset in the symbol names' pool
+    operator const char*() const;
+};
+struct CatalogueWideText {
+    uint64_t at; // byte offset + 1 in the definitions' text pool; 0 none
+    operator const WCHAR*() const;
+};
+struct CatalogueValueMap {
+    uint64_t at; // row + 1 in the rows of every value map; 0 none
+    operator const ValueMap*() const;
+};
+
 // Static definition of one setting; every field is 64 bits wide.
 struct SettingItemDef {
     uint64_t id;
@@ -110,12 +128,12 @@ struct SettingItemDef {
     uint64_t typeWord;
     uint64_t offset; // inside its storage area (area 1: the DeviceMode byte offset)
     uint64_t storageClass;
-    const WCHAR* section;
-    const WCHAR* valueName;
-    const ValueMap* valueMap;
+    CatalogueWideText section;
+    CatalogueWideText valueName;
+    CatalogueValueMap valueMap;
     uint64_t special;
     uint64_t flags;
-    const WCHAR* name; // dm*, rdm*, wdm*; null for the unnamed keys
+    CatalogueWideText name; // dm*, rdm*, wdm*; null for the unnamed keys
 };
 static_assert(sizeof(SettingItemDef) == 88);
 
@@ -205,7 +223,7 @@ struct GroupTable {
 struct KeySymbol {
     uint16_t itemId; // 0 when the symbol names no item
     uint16_t symbolId;
-    const char* name;
+    CatalogueName name;
 };
 
 constexpr int64_t VALUE_SYMBOL_FREE = 0;    // a free symbol
@@ -215,14 +233,14 @@ struct ValueSymbol {
     uint16_t symbolId;
     uint16_t value;
     int64_t kind;
-    const char* name;
+    CatalogueName name;
     int64_t number;
 };
 
 struct MessageSymbol {
     uint16_t messageId;
     uint16_t stringId;
-    const char* name;
+    CatalogueName name;
     uint64_t reserved;
 };
 

@@ -79,16 +79,16 @@ struct BuiltIndex {
 };
 
 constexpr const char* KeyName(const KeySymbol& r) {
-    return r.name;
+    return qorv::catalogue::NameOf(r.name);
 }
 constexpr const char* ValueName(const ValueSymbol& r) {
-    return r.name;
+    return qorv::catalogue::NameOf(r.name);
 }
 constexpr uint64_t ValueOfItem(const ValueSymbol& r) {
     return (uint64_t{r.itemId} << 16) | r.value;
 }
 constexpr const char* MessageName(const MessageSymbol& r) {
-    return r.name;
+    return qorv::catalogue::NameOf(r.name);
 }
 const char* GroupName(const OptionGroup& g) {
     return g.name;
@@ -248,6 +248,10 @@ GroupMember* FindMember(const SettingsContext* context, const OptionGroup* group
 }
 
 } // namespace
+
+CatalogueName::operator const char*() const {
+    return qorv::catalogue::NameOf(*this);
+}
 
 const SymbolTable* ItemKeySymbolTable() {
     return &kKeyTable;

@@ -92,7 +92,7 @@ constexpr void SignKeys(Signer& s, const KeySymbol* keys, int count) {
     for (int i = 0; Present(keys) && i < count; ++i) {
         s.Number(keys[i].itemId);
         s.Number(keys[i].symbolId);
-        s.Text(keys[i].name);
+        s.Text(qorv::catalogue::NameOf(keys[i].name));
     }
 }
 
@@ -103,7 +103,7 @@ constexpr void SignValues(Signer& s, const ValueSymbol* rows, int count) {
         s.Number(rows[i].symbolId);
         s.Number(rows[i].value);
         s.Number(static_cast<uint64_t>(rows[i].kind));
-        s.Text(rows[i].name);
+        s.Text(qorv::catalogue::NameOf(rows[i].name));
         s.Number(static_cast<uint64_t>(rows[i].number));
     }
 }
@@ -113,7 +113,7 @@ constexpr void SignMessages(Signer& s, const MessageSymbol* messages, int count)
     for (int i = 0; Present(messages) && i < count; ++i) {
         s.Number(messages[i].messageId);
         s.Number(messages[i].stringId);
-        s.Text(messages[i].name);
+        s.Text(qorv::catalogue::NameOf(messages[i].name));
     }
 }
 

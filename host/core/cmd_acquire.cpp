@@ -44,7 +44,7 @@ std::string Show(SettingsContext* ctx, SettingItem* item) {
     const auto option = static_cast<unsigned>(ItemMapToOption(ctx, item, value));
     if (const ValueSymbol* symbol = ItemFindValueDesc(static_cast<unsigned>(item->id), option);
         symbol && symbol->name)
-        return symbol->name;
+        return std::string(symbol->name);
     return std::to_string(static_cast<int64_t>(static_cast<int32_t>(value)));
 }
 

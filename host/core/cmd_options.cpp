@@ -25,14 +25,14 @@ namespace {
 std::string KeyName(const DescItemNode* node) {
     const KeySymbol* symbol = ItemFindSymbol(node->keySymbol);
     if (symbol && symbol->name)
-        return symbol->name;
+        return std::string(symbol->name);
     return "key" + std::to_string(node->keyId);
 }
 
 std::string OptionName(unsigned keyId, uint64_t value) {
     const ValueSymbol* symbol = ItemFindValueDesc(keyId, static_cast<unsigned>(value));
     if (symbol && symbol->name)
-        return symbol->name;
+        return std::string(symbol->name);
     return std::to_string(value);
 }
 

@@ -122,7 +122,7 @@ std::string ShowValue(SettingsContext* ctx, SettingItem* item) {
     if (const ValueSymbol* v = ItemFindValueDesc(static_cast<unsigned>(item->id),
                                                  static_cast<unsigned>(ItemGetOption(ctx, item))))
         if (v->name)
-            shown += std::string(" (") + v->name + ")";
+            shown += std::string(" (") + static_cast<const char*>(v->name) + ")";
     return shown;
 }
 
