@@ -99,7 +99,8 @@ const SymbolTable& ValueTable(int which) {
 }
 
 // The indexes over the constant symbol tables are computed while compiling: read-only data,
-// nothing built at run time (a lookup touches only the slots it probes).
+// nothing built at run time (a lookup touches only the slots it probes). Every row of them has
+// a name.
 template <class Row, size_t N, class NameOf>
 constexpr auto NameRowIndex(const Row (&rows)[N], NameOf nameOf) {
     static_assert(N < 0xFFFF);
@@ -107,8 +108,8 @@ constexpr auto NameRowIndex(const Row (&rows)[N], NameOf nameOf) {
         N,
         [&](size_t r, uint32_t* hash) {
             size_t length = 0;
-            const char* name = nameOf(rows[r]);
-            return name && (*hash = qorv::NameHash(name, &length), true);
+            *hash = qorv::NameHash(nameOf(rows[r]), &length);
+            return true;
         },
         [&](size_t a, size_t b) {
             return std::string_view(nameOf(rows[a])) == std::string_view(nameOf(rows[b]));

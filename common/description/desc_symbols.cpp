@@ -67,6 +67,13 @@ class Signer {
             Byte(static_cast<uint8_t>(*s));
         Byte(0xFF); // ends the text, so "ab","c" and "a","bc" differ
     }
+    // A name of the symbol tables: never null, and not compared with null, which a sanitized
+    // build cannot do with a constant's address while compiling.
+    constexpr void Text(CatalogueName name) {
+        for (const char* s = qorv::catalogue::NameOf(name); *s; ++s)
+            Byte(static_cast<uint8_t>(*s));
+        Byte(0xFF);
+    }
     constexpr uint32_t Value() const { return hash_; }
 
   private:
@@ -92,7 +99,7 @@ constexpr void SignKeys(Signer& s, const KeySymbol* keys, int count) {
     for (int i = 0; Present(keys) && i < count; ++i) {
         s.Number(keys[i].itemId);
         s.Number(keys[i].symbolId);
-        s.Text(qorv::catalogue::NameOf(keys[i].name));
+        s.Text(keys[i].name);
     }
 }
 
@@ -103,7 +110,7 @@ constexpr void SignValues(Signer& s, const ValueSymbol* rows, int count) {
         s.Number(rows[i].symbolId);
         s.Number(rows[i].value);
         s.Number(static_cast<uint64_t>(rows[i].kind));
-        s.Text(qorv::catalogue::NameOf(rows[i].name));
+        s.Text(rows[i].name);
         s.Number(static_cast<uint64_t>(rows[i].number));
     }
 }
@@ -113,7 +120,7 @@ constexpr void SignMessages(Signer& s, const MessageSymbol* messages, int count)
     for (int i = 0; Present(messages) && i < count; ++i) {
         s.Number(messages[i].messageId);
         s.Number(messages[i].stringId);
-        s.Text(qorv::catalogue::NameOf(messages[i].name));
+        s.Text(messages[i].name);
     }
 }
 

@@ -508,9 +508,9 @@ TEST(SymbolTables, KeySymbolsAreUniqueAndBindDefinedItems) {
     std::set<unsigned> ids;
     std::set<std::string> names;
     for (int i = 0; i < keys->count; ++i) {
-        SCOPED_TRACE(rows[i].name);
+        SCOPED_TRACE(static_cast<const char*>(rows[i].name));
         EXPECT_TRUE(ids.insert(rows[i].symbolId).second);
-        EXPECT_TRUE(names.insert(rows[i].name).second);
+        EXPECT_TRUE(names.insert(std::string(rows[i].name)).second);
         EXPECT_NE(rows[i].symbolId, 0);
         EXPECT_LE(rows[i].symbolId, 0x7FFF); // a member keeps it in 16 signed bits
         if (rows[i].itemId != 0) {
@@ -706,7 +706,7 @@ TEST(SymbolTables, ValueNamesAreUnambiguous) {
     for (const SymbolTable* table : {ItemValueSymbolTable(), ItemResourceSymbolTable()}) {
         const auto* rows = static_cast<const ValueSymbol*>(table->rows);
         for (int i = 0; i < table->count; ++i) {
-            SCOPED_TRACE(rows[i].name);
+            SCOPED_TRACE(static_cast<const char*>(rows[i].name));
             EXPECT_NE(Def(rows[i].itemId), nullptr);
             auto [it, fresh] = valueOf.emplace(rows[i].name, rows[i].value);
             EXPECT_EQ(it->second, rows[i].value);
@@ -729,7 +729,7 @@ TEST(SymbolTables, MappedOptionValuesNameOneChoice) {
                 continue;
             }
             auto [it, fresh] = nameOf.emplace(rows[i].value, rows[i].name);
-            EXPECT_EQ(it->second, rows[i].name) << "value " << rows[i].value;
+            EXPECT_EQ(it->second, std::string(rows[i].name)) << "value " << rows[i].value;
         }
     }
     EXPECT_GT(nameOf.size(), 500u);

@@ -162,7 +162,7 @@ TEST_F(ResourceStringsTest, MemorySizesReadInMegabytesAndGigabytes) {
 TEST_F(ResourceStringsTest, NoStringIdNamesTwoThings) {
     std::map<unsigned, std::set<std::string>> meanings;
     auto claim = [&](const ValueSymbol& v) {
-        const std::string name = v.name;
+        const std::string name(v.name);
         if (name.rfind("IDB_", 0) == 0)
             return;
         const SettingItem* item = ItemFind(ctx_, v.itemId);

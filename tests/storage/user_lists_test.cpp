@@ -247,7 +247,7 @@ TEST_F(UserListsTest, QualitySetSavesEveryQualityItem) {
         if (!(d.flags & ITEM_FLAG_QUALITY))
             continue;
         ++quality;
-        const std::string name = qorv::MachineUtf8(d.name);
+        const std::string name = qorv::MachineUtf8(static_cast<const WCHAR*>(d.name));
         EXPECT_NE(bytes.find("\r\n" + name + "="), std::string::npos) << name;
     }
     EXPECT_EQ(quality, 68);
