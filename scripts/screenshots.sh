@@ -85,6 +85,7 @@ done <<EOF2
 4013|document|page 1010;click 2835|2
 4014|document|page 1002;click 2072;click 2869|3
 4015|document|page 1010;click 2886|2
+4017|document|page 1003;click 2929|2
 4018|document|page 1010;click 2915|2
 4025|document|page 4023;click 3045|2
 4027|document|page 1001;click 3016|2

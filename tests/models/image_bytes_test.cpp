@@ -18,7 +18,8 @@
 // trays shown while installed; the inserted sheets and the reversed back cover with their
 // dialogs, their media shared, the favourites maintenance's list; an Identity item that
 // mirrors another Identity item taking the data of the plain definition; the user's paper size
-// opening the dialog that enters it; the bypass tray's media).
+// opening the dialog that enters it; the bypass tray's media; the copy protection, the bypass
+// tray's orientation and the image overlay's direction, with their dialogs' defaults).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,11 +58,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 75820, 0xc1f8ed47ef07b2c1ull},
-    {"QK7600ZP.QDF", 1, 64212, 0x5502a8594d5eca1cull},
-    {"QK7700ZP.QDF", 7, 224496, 0x735062bb85fe7ac9ull},
-    {"QK7600ZP.QDF", 7, 187476, 0x89c41b482b863009ull},
-    {"QK7700ZP.QDF", 100, 2524572, 0xe68a3588b1de144aull},
+    {"QK7700ZP.QDF", 1, 79572, 0xae4571008ada5a48ull},
+    {"QK7600ZP.QDF", 1, 67964, 0x6d16f9dbd23983cfull},
+    {"QK7700ZP.QDF", 7, 236696, 0xad8b158c78856f04ull},
+    {"QK7600ZP.QDF", 7, 199996, 0x9d4256b4587fd65eull},
+    {"QK7700ZP.QDF", 100, 2660276, 0x352dc93194e8efd5ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

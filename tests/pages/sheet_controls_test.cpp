@@ -60,6 +60,14 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25),
                 kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kOutsideOnly = Bit(860, 22),
                 kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
+constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
+// The copy-protection pattern: its colour, density, switches (one bit each, in the order
+// pattern, copy guard, mask, outline, white background, tiled, wrapped), tile mask, place, the
+// first four bytes of its text, and the text's style, size, angle and line spacing.
+constexpr Field kCpColour = Bytes(905, 1), kCpDensity = Bytes(906, 1), kCpBits = Bytes(907, 1),
+                kCpTile = Bytes(908, 1), kCpPlace = Bytes(909, 1), kCpText = Bytes(910, 4),
+                kCpStyle = Bytes(1007, 1), kCpSize = Bytes(1008, 2), kCpAngle = Bytes(1010, 2),
+                kCpPitch = Bytes(1012, 2), kBypassOrient = Bytes(869, 1), kPreview = Bytes(1065, 1);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -225,6 +233,45 @@ const Case kCases[] = {
     {"select 2032 Stored print\nexpect box 10007 -> ok\ncancel\nassert 2032 Normal print",
      kPrintType, 0},
     {"select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\nok", kPrintType, 3},
+    // Copy protection (1003): its box, and its dialog's pattern and hidden text.
+    {"page 1003\ncheck 2928 on", kCopyProtectOn, 1},
+    {"page 1003\nclick 2929\nselect 2937 Blue\nok", kCpColour, 3},
+    {"page 1003\nclick 2929\ntype 2935 5\nok", kCpDensity, 5},
+    {"page 1003\nclick 2929\ncheck 2938 on\nok", kCpBits, 0x01},
+    {"page 1003\nclick 2929\ncheck 2966 on\nok", kCpBits, 0x02},
+    {"page 1003\nclick 2929\ncheck 2959 on\nok", kCpBits, 0x08},
+    {"page 1003\nclick 2929\ncheck 2960 on\nok", kCpBits, 0x10},
+    {"page 1003\nclick 2929\ncheck 2961 on\nok", kCpBits, 0x20},
+    {"page 1003\nclick 2929\ncheck 2962 on\nok", kCpBits, 0x40},
+    // The tile masks are offered while the mask pattern is on, which takes the first of them.
+    {"page 1003\nclick 2929\nassert 2941 disabled\ncheck 2939 on\nassert 2941 enabled\nok", kCpBits,
+     0x04},
+    {"page 1003\nclick 2929\ncheck 2939 on\nok", kCpTile, 1},
+    {"page 1003\nclick 2929\ncheck 2939 on\nkey 2941 down\nok", kCpTile, 2},
+    {"page 1003\nclick 2929\ntype 2946 COPY\nok", kCpText, 0x59504F43},
+    {"page 1003\nclick 2929\nselect 2950 Bold\nok", kCpStyle, 1},
+    {"page 1003\nclick 2929\nselect 2958 Top right\nok", kCpPlace, 4},
+    {"page 1003\nclick 2929\ntype 2953 72\nok", kCpSize, 72},
+    {"page 1003\nclick 2929\ntype 2956 45\nok", kCpAngle, 45},
+    {"page 1003\nclick 2929\ntype 2965 140\nok", kCpPitch, 140},
+    // Cancelled, or put back by its Restore Defaults, the dialog keeps nothing.
+    {"page 1003\nclick 2929\nselect 2937 Blue\ncancel", kCpColour, 0},
+    {"page 1003\nclick 2929\nselect 2937 Blue\nok\nclick 2929\nclick 2973\nok", kCpColour, 0},
+    {"page 1003\nclick 2929\ntype 2953 72\nclick 2973\nok", kCpSize, 100},
+    // The bypass tray's own orientation (1010), as a tray's orientation is stored: 1 or 2.
+    {"page 1010\nclick 2835\ncheck 2836 on\nok", kBypassOwn, 1},
+    {"page 1010\nclick 2835\nassert 2841 disabled\ncheck 2836 on\nclick 2841\nok", kBypassOrient,
+     2},
+    {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\nclick 2840\nok", kBypassOrient, 1},
+    {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\ncancel", kBypassOrient, 1},
+    {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\nclick 2842\nok", kBypassOrient, 1},
+    // The utility dialog from the first page's button: notices and preview; cancelled, and
+    // put back by its Restore Defaults.
+    {"click 3010\ncheck 3011 on\nok", kJobComplete, 1},
+    {"click 3010\ncheck 3068 on\nok", kPreview, 1},
+    {"click 3010\ncheck 3012 on\ncancel", kJobError, 0},
+    {"click 3010\ncheck 3012 on\ncheck 3068 on\nclick 3020\nok", kJobError, 0},
+    {"click 3010\ncheck 3068 on\nclick 3020\nok", kPreview, 0},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
@@ -370,6 +417,37 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
             entries.push_back(e.substr(0, e.find_last_not_of(' ') + 1));
         }
         EXPECT_EQ(entries, c.entries) << script << output;
+    }
+}
+
+// The image overlay dialog, opened from the utility dialog, stores the overlay's entry number,
+// name and direction (1 the page's, 2 turned with it) in the settings INI once the sheet's OK
+// stores them; a Cancel anywhere and its Restore Defaults keep nothing of what was typed.
+TEST_F(SheetTest, TheImageOverlayDialogStoresItsEntry) {
+    const std::string open = "click 3010\nclick 3045\ntype 3047 12\ntype 3050 Letterhead\n";
+    const struct {
+        std::string steps; // in the image overlay dialog, then each dialog closed and the sheet
+        std::vector<std::string> stored; // number, name, direction
+    } cases[] = {
+        {"click 3055\nok\nok\nok\n", {"12", "Letterhead", "2"}},
+        {"click 3055\nclick 3053\nok\nok\nok\n", {"12", "Letterhead", "1"}},
+        {"click 3055\ncancel\nok\nok\n", {"0", "", "1"}},
+        {"click 3055\nok\ncancel\nok\n", {"0", "", "1"}},
+        {"click 3055\nclick 3057\nok\nok\nok\n", {"0", "Letterhead", "1"}},
+    };
+    for (const auto& c : cases) {
+        ClearSettingsSection();
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string script = open + c.steps;
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script << output;
+        const std::vector<std::string> stored = {SettingsValue(u"ImageFormNumber"),
+                                                 SettingsValue(u"ImageFormName"),
+                                                 SettingsValue(u"ImageFormOrient")};
+        EXPECT_EQ(stored, c.stored) << script << output;
     }
 }
 
