@@ -88,10 +88,7 @@ void RegisterOwnQuality(SettingsContext* context) {
 // Stamp 256 is made from stamp 0 with an empty character name when the settings INI lacks
 // it; the session's settings are left as they were.
 void RegisterOwnStamp(SettingsContext* context) {
-    WCHAR section[64] = {}, kind[16] = {};
-    ListFormatStampSection(section, kStampOwnEntry, context);
-    SetFileReadString(section, W("rdmWmKind"), W(""), kind, 16, PathGetSettingsIni(context));
-    if (kind[0] != 0)
+    if (ApiHasStoredStamp(context))
         return;
     CtxPushUndo(context);
     ListLoadStamp(context, 0);

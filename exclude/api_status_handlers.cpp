@@ -452,7 +452,7 @@ int32_t SetWatermark(Call& c) {
         return 1;
     const uint32_t stamp = In(c, 4);
     if (stamp == 256) {
-        if (!HasStoredStamp(c))
+        if (!ApiHasStoredStamp(c.context))
             return kRefused;
     } else {
         std::vector<uint32_t> stamps;

@@ -225,7 +225,7 @@ int32_t GetStamp(Call& c) {
     const int32_t size = LayoutOf(c).size;
     if (c.record == nullptr)
         return size;
-    if (!HasStoredStamp(c)) {
+    if (!ApiHasStoredStamp(c.context)) {
         Fail(c, 9);
         return kRefused;
     }

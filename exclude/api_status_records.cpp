@@ -200,19 +200,6 @@ void OutNameAndComment(Call& c, const WString& name, const WString& comment) {
 
 } // namespace
 
-bool HasStoredStamp(Call& c) {
-    WCHAR section[128] = {};
-    ListFormatStampSection(section, 256, c.context);
-    SettingItem* kind = ItemFind(c.context, Key::rdmWmKind);
-    const WCHAR* name =
-        kind != nullptr ? static_cast<const WCHAR*>(ItemDefs()[Key::rdmWmKind].name) : nullptr;
-    if (name == nullptr)
-        return false;
-    WCHAR value[16] = {};
-    GetPrivateProfileStringW(section, name, W(""), value, 16, PathGetSettingsIni(c.context));
-    return value[0] != 0;
-}
-
 // ---- Settings file (1) and favourite settings (56).
 
 int32_t SetSettingsFile(Call& c) {

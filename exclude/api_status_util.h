@@ -107,9 +107,6 @@ unsigned MapQualityKey(unsigned key, unsigned column);
 // A key stored in the settings INI once the request holds.
 void StoreLater(Call& c, unsigned key);
 
-// Whether the interface's own stamp (slot 256) is stored.
-bool HasStoredStamp(Call& c);
-
 // Handlers of the commands with their own request records.
 int32_t SetSettingsFile(Call& c);
 int32_t GetSettingsFile(Call& c);

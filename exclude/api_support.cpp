@@ -17,7 +17,9 @@
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
+#include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/user_lists.h"
 #include "common/rules/model_lookups.h"
 #include "win/winfont.h"
 #include "win/winini.h"
@@ -272,6 +274,17 @@ void ApiBindModelKeyControl(unsigned key, SettingsContext* context) {
             : nullptr;
     if (member != nullptr)
         member->node = DescFindItemBySymbol(static_cast<uint16_t>(member->symbolId), context);
+}
+
+bool ApiHasStoredStamp(SettingsContext* context) {
+    const WCHAR* name = ItemGetKeyName(context, Key::rdmWmID);
+    if (name == nullptr)
+        return false;
+    WCHAR section[64] = {};
+    ListFormatStampSection(section, 256, context);
+    WCHAR value[16] = {};
+    GetPrivateProfileStringW(section, name, W(""), value, 16, PathGetSettingsIni(context));
+    return value[0] != 0;
 }
 
 bool ApiWideToAnsi(const WCHAR* text, char* out, int size) {

@@ -78,5 +78,10 @@ void ApiBindModelKeyControl(unsigned key, SettingsContext* context);
 // form within a face name's 32 characters); vertical faces ("@...") do not count.
 int ApiIsFontInstalled(SettingsContext* context, const char* face);
 
+// 1 when the settings INI holds the interface's own stamp (slot 256). Its section is looked up
+// by the stamp's id, which every saved stamp carries; the kind is not a stamp setting and is
+// never written there.
+bool ApiHasStoredStamp(SettingsContext* context);
+
 // ANSI text of a wide text into `out` of `size` bytes; false when nothing converts.
 bool ApiWideToAnsi(const WCHAR* text, char* out, int size);

@@ -487,6 +487,21 @@ TEST_F(ApiStatus, TheInterfacesOwnStampIsStoredAndReadBack) {
     EXPECT_EQ(QORVDrvSetStatus(h, 16, empty.data(), nullptr, 0), -1);
 }
 
+// The interface's own stamp outlives its session.
+TEST_F(ApiStatus, TheOwnStampIsKeptForTheNextSession) {
+    unsigned h = Session(u"16", 16);
+    auto stamp = Record(420, 3, {{4, 1}, {36, 72}, {32, 50}});
+    std::memcpy(stamp.data() + 44, "DRAFT", 5);
+    std::memcpy(stamp.data() + 77, "DejaVu Sans", 11);
+    ASSERT_EQ(QORVDrvSetStatus(h, 16, stamp.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    QORVDrvDisable(h);
+    handles.pop_back();
+    h = Session(u"16", 16);
+    std::vector<uint8_t> got(420, 0);
+    ASSERT_EQ(QORVDrvGetStatus(h, 16, got.data(), 3), 420) << QORVDrvGetLastError(h);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 44), "DRAFT");
+}
+
 } // namespace
 namespace {
 
