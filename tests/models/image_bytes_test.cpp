@@ -19,7 +19,8 @@
 // dialogs, their media shared, the favourites maintenance's list; an Identity item that
 // mirrors another Identity item taking the data of the plain definition; the user's paper size
 // opening the dialog that enters it; the bypass tray's media; the copy protection, the bypass
-// tray's orientation and the image overlay's direction, with their dialogs' defaults).
+// tray's orientation and the image overlay's direction, with their dialogs' defaults; the
+// chapters switch).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 79572, 0xae4571008ada5a48ull},
-    {"QK7600ZP.QDF", 1, 67964, 0x6d16f9dbd23983cfull},
-    {"QK7700ZP.QDF", 7, 236696, 0xad8b158c78856f04ull},
-    {"QK7600ZP.QDF", 7, 199996, 0x9d4256b4587fd65eull},
-    {"QK7700ZP.QDF", 100, 2660276, 0x352dc93194e8efd5ull},
+    {"QK7700ZP.QDF", 1, 79644, 0xd9f077ef7fd3a6bdull},
+    {"QK7600ZP.QDF", 1, 68036, 0xcb24b91798c3a723ull},
+    {"QK7700ZP.QDF", 7, 236768, 0x31a76af9c73bbb9eull},
+    {"QK7600ZP.QDF", 7, 200068, 0x0a7747369051e1b4ull},
+    {"QK7700ZP.QDF", 100, 2660348, 0x88e77a36a78a1380ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

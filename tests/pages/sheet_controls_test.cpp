@@ -184,6 +184,8 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\ncheck 2724 on\nok", kBackOn, 1},
     {"page 1002\nclick 2072\ncheck 2724 on\nclick 2725\nclick 2746\nok\nok", kBackCoverType, 2},
     {"page 1002\nclick 2072\ncheck 2726 on\nok", kChaptersOn, 1},
+    {"page 1002\nclick 2072\ncheck 2726 on\nclick 2727\ntype 2776 5\nclick 2792\nok\nok",
+     kChaptersOn, 1},
     // The inserted sheets dialog, from the paper page's button and from the covers and inserts
     // dialog; one media type serves every inserted sheet.
     {"page 1002\nclick 2074\nclick 2448\nok", kSheetType, 2},
