@@ -218,6 +218,11 @@ const Case kCases[] = {
     {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ntype 2667 Draft\ncancel\n"
      "ok",
      kFooterText, 0},
+    // A cancelled dialog that a choice opened puts the list back to what it showed.
+    {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ncancel\n"
+     "assert 2665 Document name\nok",
+     kFooterForm, 0},
+    {"select 2017 Custom size\ncancel\nassert 2017 A4", kPaper, 9},
     {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
     // The font dialog of the user's own quality set: its radio buttons stand for their modes.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},

@@ -128,7 +128,13 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
         }
     }
     if (!alert) {
-        PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(member->postAction));
+        const int opened =
+            PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(member->postAction));
+        // A choice that opened a dialog the user cancelled goes back to what the control showed.
+        if (opened && store && member->item && !ctx->work->uiApplied) {
+            ItemSetOption(ctx, member->item, old);
+            PageRefresh(ctx, group, 1);
+        }
         ReselectPreset(ctx, group, preset);
         return 0;
     }
