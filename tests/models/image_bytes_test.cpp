@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 79644, 0xd9f077ef7fd3a6bdull},
-    {"QK7600ZP.QDF", 1, 68036, 0xcb24b91798c3a723ull},
-    {"QK7700ZP.QDF", 7, 236768, 0x31a76af9c73bbb9eull},
-    {"QK7600ZP.QDF", 7, 200068, 0x0a7747369051e1b4ull},
-    {"QK7700ZP.QDF", 100, 2660348, 0x88e77a36a78a1380ull},
+    {"QK7700ZP.QDF", 1, 79932, 0xdec2085998a85a4cull},
+    {"QK7600ZP.QDF", 1, 68324, 0x804bc354174339e1ull},
+    {"QK7700ZP.QDF", 7, 237056, 0xf1b81f4547eabdf7ull},
+    {"QK7600ZP.QDF", 7, 200356, 0x3f994f5b8e12e444ull},
+    {"QK7700ZP.QDF", 100, 2660636, 0x4824b244a10a8ddfull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
