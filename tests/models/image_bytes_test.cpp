@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 79932, 0xdec2085998a85a4cull},
-    {"QK7600ZP.QDF", 1, 68324, 0x804bc354174339e1ull},
-    {"QK7700ZP.QDF", 7, 237056, 0xf1b81f4547eabdf7ull},
-    {"QK7600ZP.QDF", 7, 200356, 0x3f994f5b8e12e444ull},
-    {"QK7700ZP.QDF", 100, 2660636, 0x4824b244a10a8ddfull},
+    {"QK7700ZP.QDF", 1, 82932, 0xacf117fc4d03b8e5ull},
+    {"QK7600ZP.QDF", 1, 71708, 0x7f1525e9ba4a4e84ull},
+    {"QK7700ZP.QDF", 7, 242376, 0xe4ca66f31519546cull},
+    {"QK7600ZP.QDF", 7, 206476, 0xb72a4f0ab07301f7ull},
+    {"QK7700ZP.QDF", 100, 2700924, 0xff2ded5efd8effacull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

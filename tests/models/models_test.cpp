@@ -286,14 +286,11 @@ TEST_P(ModelDescription, ColourFollowsTheModel) {
     EXPECT_EQ(Slot(parse(), 991) != nullptr, GetParam().colour); // colour-rendering files
 }
 
-// The adjustments of the user's quality set (brightness and contrast, and on a colour model
-// saturation and the balance of red, green and blue) run from -N to N: 0, unchanged, is the
-// middle of their sliders.
+// The adjustments of the user's quality set (brightness, contrast, saturation and the balance
+// of red, green and blue, on either model) run from -N to N: 0, unchanged, is the middle of
+// their sliders.
 TEST_P(ModelDescription, QualityAdjustmentsCentreOnZero) {
-    std::vector<unsigned> keys = {138, 139};
-    if (GetParam().colour)
-        keys.insert(keys.end(), {140, 141, 142, 143});
-    for (unsigned key : keys) {
+    for (unsigned key : {138, 139, 140, 141, 142, 143}) {
         SCOPED_TRACE(key);
         const DescNode* node = Slot(parse(), key);
         ASSERT_NE(node, nullptr);

@@ -155,6 +155,20 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
 }
 
+// The font table's selected row draws both its columns, the face and its printer font, in the
+// highlight's colours: the printer font was drawn white on white.
+TEST_F(SheetTest, TheFontTableShowsTheSelectedRowsPrinterFont) {
+    qorv::ui::ClearPaintLog();
+    RunDeviceSheet("page 4019\nclick 2991\nkey 2385 down\ncancel\ncancel\n");
+    int selected = 0;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Text && op.color == GetSysColor(COLOR_HIGHLIGHTTEXT)) {
+            ++selected;
+            EXPECT_EQ(op.background, GetSysColor(COLOR_HIGHLIGHT)) << qorv::MachineUtf8(op.text);
+        }
+    EXPECT_GE(selected, 2) << output;
+}
+
 // The network key the job-control plug-in keeps for the printer, unsealed ("?" when it is
 // kept in the clear or cannot be unsealed).
 std::u16string PluginNetworkKey(const std::u16string& printer) {

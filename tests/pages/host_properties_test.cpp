@@ -56,6 +56,27 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
 }
 
+// The QK7600's user quality set opens from its button, and its colour balance steps either side
+// of 0, the middle of its sliders.
+TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7600 Mono", &out), 0) << out;
+    const std::string file = root + "/mono.txt", dm = root + "/mono.dm";
+    std::ofstream(file) << "page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n"
+                           "scroll 2273 left\nscroll 2277 right\nok\nok\n";
+    ASSERT_EQ(RunHost("--root '" + root + "' properties Mono --script '" + file +
+                          "' --devmode-out '" + dm + "'",
+                      &out),
+              0)
+        << out;
+    std::ifstream written(dm, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 1236u);
+    EXPECT_EQ(static_cast<signed char>(bytes[571]), -1); // red
+    EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
+}
+
 // Printer properties opened by an administrator store what OK confirms: the next opening shows
 // it; Cancel stores nothing.
 TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {

@@ -51,7 +51,12 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kSheetMedia = Bytes(874, 2), kReverseTray = Bytes(878, 2),
                 kReverseMedia = Bytes(880, 2), kReverseType = Bytes(882, 2), kGreen = Bytes(572, 1),
                 kBlue = Bytes(573, 1), kChapterMedia = Bytes(876, 2), kFooterForm = Bytes(468, 1),
-                kFooterText = Bytes(469, 4);
+                kFooterText = Bytes(469, 4), kEmulation = Bytes(596, 1), kDither = Bytes(566, 2),
+                kImageQuality = Bytes(590, 1), kSmoothing = Bytes(591, 1),
+                kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
+                kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
+                kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2);
+constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
@@ -118,6 +123,9 @@ const Case kCases[] = {
     {"page 1003\ncheck 2103 on\ntype 2469 80", kMarginEven, 80},
     {"page 1003\ntype 2470 30", kShiftX, 30},
     {"page 1003\ncheck 2088 on", kStampOn, 1},
+    // The stamps a new printer offers, by name.
+    {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},
+    {"page 1003\ncheck 2088 on\nselect 2089 Do not copy", kStampId, 4},
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
     // Other (1005).
@@ -127,6 +135,24 @@ const Case kCases[] = {
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
     {"page 1005\ncheck 2479 on", kWhitePaper, 1},
     {"page 1005\ncheck 2888 on", kSkipBlank, 1},
+    // The printer language: the printer's choice unless one is named.
+    {"page 1005\nassert 2117 Automatic", kEmulation, 255},
+    {"page 1005\nselect 2117 KXDL", kEmulation, 1},
+    // Z-folding and the edge it starts from, named in words.
+    {"page 1004\ncheck 2894 on", kZFoldOn, 1},
+    {"page 1004\ncheck 2894 on\nassert 2895 Right edge\nselect 2895 Bottom edge", kZFoldType, 3},
+    // The folding dialog: the paper it folds, each fold its radio button stands for, the kinds
+    // of the long fan, custom and program folds.
+    {"page 1002\nselect 2017 A3\npage 1004\nclick 3213\nassert 3215 A3\nok", kPaper, 8},
+    {"page 1004\ncheck 3212 on\nclick 3213\nassert 3222 checked\nok", kFolding, 5},
+    {"page 1004\ncheck 3212 on", kFoldOn, 1},
+    {"page 1004\nclick 3213\nclick 3220\nok", kFolding, 3},
+    {"page 1004\nclick 3213\nclick 3217\nok", kFolding, 0},
+    {"page 1004\nclick 3213\nclick 3228\nok", kFolding, 8},
+    {"page 1004\nclick 3213\nclick 3220\ncancel", kFolding, 5},
+    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nok", kLongFan, 2},
+    {"page 1004\nclick 3213\nclick 3224\nselect 3225 Custom fold 2\nok", kCustomFold, 1},
+    {"page 1004\nclick 3213\nclick 3228\nselect 3227 Program 3\nok", kProgramFold, 2},
     // Quality (1006): the print modes, and the user's own quality sets.
     {"page 1006\nclick 2126", kPrintMode, 1},
     {"page 1006\nclick 2127", kPrintMode, 2},
@@ -144,8 +170,8 @@ const Case kCases[] = {
     // The set edited in the user quality dialog stays chosen.
     {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok", kUserSet, 33},
     // Its adjustments step either side of 0, the middle of their sliders.
-    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2273 left\nok",
-     kRed, 0xFF},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2273 left\nok", kRed,
+     0xFF},
     {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2264 right\nok",
      kBrightness, 1},
     // Less and More step red, green and blue together; Restore Defaults returns every
@@ -161,6 +187,12 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2273 right\nscroll 2264 right\n"
      "click 2644\nok",
      kBrightness, 0},
+    // Its image quality and smoothing, and the starting points its mode list sets them from.
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2253 Level 2\nok", kImageQuality, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2709 Smoothest\nok", kSmoothing, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Photographs\nassert 2709 Smooth\nok",
+     kDither, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Text and lines\nok", kImageQuality, 2},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},
@@ -177,6 +209,13 @@ const Case kCases[] = {
     // Dialogs opened from their buttons, a choice made there and confirmed.
     {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
     {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
+    // The commands sent before a job: each radio button stands for its own.
+    {"page 1010\nclick 2154\nassert 2669 checked\nclick 2672\nok", kCommands, 3},
+    {"page 1010\nclick 2154\nclick 2674\nclick 2669\nok", kCommands, 0},
+    {"page 1010\nclick 2154\nclick 2674\ncancel", kCommands, 0},
+    // The tray the user's own paper size is fed from.
+    {"page 1002\nselect 2017 Custom size\nassert 2697 Bypass tray\nselect 2697 Tray 2\nok",
+     kCustomTray, 3},
     // The covers and inserts dialog of the paper page, and the dialogs its buttons open.
     {"page 1002\nclick 2072\ncheck 2071 on\nok", kCoverOn, 1},
     {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2435\nok\nok", kCoverType, 2},

@@ -358,6 +358,37 @@ TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {
     }
 }
 
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The header and footer font starts in the default face ("Arial") or, where that is not
+// installed, in a common sans-serif face, not in the first face of the list.
+TEST_F(SheetTest, TheHeaderFontStartsInACommonSansSerifFace) {
+    std::string expected;
+    HDC screen = GetDC(nullptr);
+    for (const char16_t* face : {u"Arial", u"Liberation Sans", u"DejaVu Sans"}) {
+        bool found = false;
+        EnumFontFamiliesW(screen, face, FaceFound, reinterpret_cast<LPARAM>(&found));
+        if (found && expected.empty())
+            expected = qorv::MachineUtf8(face);
+    }
+    ReleaseDC(nullptr, screen);
+    ASSERT_FALSE(expected.empty()) << "no common sans-serif face is installed";
+    for (const std::string& steps :
+         {"page 1003\nclick 2104\nassert 2647 " + expected + "\ncancel\ncancel\n",
+          "page 1003\nclick 2104\nselect 2647 DejaVu Serif\nclick 2357\nassert 2647 " + expected +
+              "\ncancel\ncancel\n"}) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(steps, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL)
+            << steps << output;
+    }
+}
+
 TEST_F(SheetTest, APaperTheRulesForbidAsksFirst) {
     std::vector<BYTE> in = Devmode();
     // Two-sided printing on, then a small paper: the rule asks to turn two-sided printing off.

@@ -153,12 +153,17 @@ int SubstitutionListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
             const int fore = greyed     ? COLOR_GRAYTEXT
                              : selected ? COLOR_HIGHLIGHTTEXT
                                         : COLOR_MENUTEXT;
+            // On the row's own background: the selected row's font would be drawn white on
+            // white.
+            const int back = greyed ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
             const COLORREF old = SetTextColor(item->hDC, GetSysColor(fore));
+            const COLORREF oldBack = SetBkColor(item->hDC, GetSysColor(back));
             SIZE extent{};
             GetTextExtentPoint32W(item->hDC, name, lstrlenW(name), &extent);
             TextOutW(item->hDC, middle, r.top + ((r.bottom - r.top) - extent.cy) / 2, name,
                      lstrlenW(name));
             SetTextColor(item->hDC, old);
+            SetBkColor(item->hDC, oldBack);
             // The column rule and the row rule.
             const RECT column{middle - 1, r.top, middle, r.bottom};
             const RECT row{r.left, r.bottom - 1, r.right, r.bottom};

@@ -65,12 +65,20 @@ LRESULT FindExact(HWND combo, const WCHAR* face) {
     return CB_ERR;
 }
 
-// Selects `face` in the combo (the first font when it is not listed): position key and face key.
+// The common sans-serif faces that stand in for a face that is not installed, the first
+// listed one chosen: what a user expects where the default face is missing.
+constexpr const WCHAR* kSansFaces[] = {W("Arial"), W("Liberation Sans"), W("DejaVu Sans")};
+
+// Selects `face` in the combo (a common sans-serif face when it is not listed, else the first
+// font): position key and face key.
 void ChooseFace(SettingsContext* ctx, OptionGroup* page, GroupMember* combo, unsigned faceKey,
                 const WCHAR* face) {
     HWND w = combo->window;
     LRESULT at = FindExact(w, face);
     WCHAR text[kTextBufferChars] = {};
+    for (const WCHAR* sans : kSansFaces)
+        if (at == CB_ERR)
+            at = FindExact(w, sans);
     if (at == CB_ERR)
         at = 0;
     if (w && SendMessageW(w, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < kTextBufferChars)
@@ -244,7 +252,7 @@ void TextStampDefaults(SettingsContext* ctx) {
         if (Get(ctx, d.key) == 0)
             ItemSetValue(ctx, d.key, d.value);
     HDC screen = GetDC(nullptr);
-    for (const WCHAR* face : {W("Arial"), W("Liberation Sans"), W("DejaVu Sans")}) {
+    for (const WCHAR* face : kSansFaces) {
         bool found = false;
         EnumFontFamiliesW(screen, face, FaceFound, reinterpret_cast<LPARAM>(&found));
         if (found) {

@@ -109,6 +109,12 @@ int ColourAnswer(SettingsContext*, OptionGroup* group, GroupMember* m) {
 
 } // namespace
 
+bool CtlHasPicture(SettingsContext* ctx, int id) {
+    HMODULE library = ResLoadUiDll(ctx);
+    return library && (FindResourceW(library, MAKEINTRESOURCEW(id), RT_GROUP_ICON) ||
+                       FindResourceW(library, MAKEINTRESOURCEW(id), RT_BITMAP));
+}
+
 int CtlOwnerListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m, UINT message,
                         WPARAM, LPARAM lParam) {
     if (message == WM_CTLCOLORLISTBOX)
@@ -126,7 +132,8 @@ int CtlOwnerListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         const COLORREF back = GetSysColor(background);
         Fill(dc, di->rcItem, back);
         PageControlState* state = UiControls(ctx);
-        if (m->flags & kFlagPictureEntries) {
+        if ((m->flags & kFlagPictureEntries) &&
+            CtlHasPicture(ctx, static_cast<int>(di->itemData))) {
             const COLORREF saved = state->pictureBackground;
             state->pictureBackground = back;
             DrawPicture(ctx, dc, static_cast<int>(di->itemData), di->rcItem);

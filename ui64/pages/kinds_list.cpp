@@ -94,11 +94,22 @@ int CtlListBoxInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
 }
 
 int CtlOwnerListInit(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
-    Fill(ctx, m, LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, false);
-    // A list of pictures shows them side by side, each as wide as its cell.
-    if (const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
-        m->window && (m->flags & kFlagPictureEntries) && cell && cell->width > 0)
-        SendMessageW(m->window, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(cell->width), 0);
+    // Each entry carries its option's name: the text an entry without a picture shows.
+    Fill(ctx, m, LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, true);
+    // A list of pictures shows them side by side, each as wide as its cell; entries that have
+    // no picture show their names, one a column as wide as the list.
+    if (m->window && (m->flags & kFlagPictureEntries)) {
+        const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
+        int width = cell ? cell->width : 0;
+        const LRESULT first = SendMessageW(m->window, LB_GETITEMDATA, 0, 0);
+        if (first != LB_ERR && !CtlHasPicture(ctx, static_cast<int>(first))) {
+            RECT client{};
+            GetClientRect(m->window, &client);
+            width = client.right - client.left;
+        }
+        if (width > 0)
+            SendMessageW(m->window, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(width), 0);
+    }
     CtlSelectListByValue(ctx, group, m);
     return 0;
 }

@@ -109,6 +109,15 @@ int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         const bool zero = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 0;
         SetControlString(ctx, group, 2173, zero ? 13725 : 13724);
         SetControlString(ctx, group, 2175, zero ? 13724 : 13725);
+    } else if (group->groupId == 4034 && group->window) {
+        // The paper that is folded: the print size, or the paper size while the print size
+        // follows it.
+        constexpr uint64_t kSameAsInput = 1024;
+        const unsigned key = ItemGetValue(ctx, Key::rdmOutPaperSize, nullptr) == kSameAsInput
+                                 ? Key::dmPaperSize
+                                 : Key::rdmOutPaperSize;
+        const auto option = static_cast<uint16_t>(ItemGetOptionById(ctx, key, nullptr));
+        SetDlgItemTextW(group->window, 3215, CtlOptionText(ctx, option).c_str());
     }
     return 0;
 }

@@ -182,6 +182,8 @@ struct OptionOffer {
 std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMember* member);
 // The display text of an option: the string of its value with live values.
 WString CtlOptionText(SettingsContext* ctx, uint16_t value);
+// Whether the resource libraries hold an icon or bitmap of this id.
+bool CtlHasPicture(SettingsContext* ctx, int id);
 
 // Handlers of the text, picture and button kinds.
 void CtlStaticTextUpdate(SettingsContext*, OptionGroup*, GroupMember*);
