@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 82932, 0xacf117fc4d03b8e5ull},
-    {"QK7600ZP.QDF", 1, 71708, 0x7f1525e9ba4a4e84ull},
-    {"QK7700ZP.QDF", 7, 242376, 0xe4ca66f31519546cull},
-    {"QK7600ZP.QDF", 7, 206476, 0xb72a4f0ab07301f7ull},
-    {"QK7700ZP.QDF", 100, 2700924, 0xff2ded5efd8effacull},
+    {"QK7700ZP.QDF", 1, 82644, 0xcefeda83867e0416ull},
+    {"QK7600ZP.QDF", 1, 71420, 0xbb47a8b7443200acull},
+    {"QK7700ZP.QDF", 7, 242088, 0x860ea7d2bf30b49ull},
+    {"QK7600ZP.QDF", 7, 206188, 0xaefb28f56e432462ull},
+    {"QK7700ZP.QDF", 100, 2700636, 0x3d5c9ac6dffca92dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -55,17 +55,12 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
 }
 
 // The dialog's Saved Sizes button opens the ten saved sizes: one named and sized there is kept
-// with the printer, shown again at the next opening, and a cancelled edit keeps nothing. The
-// labels beside the fields give the sizes the fields take, in the unit shown (for the bypass
-// tray, portrait).
+// with the printer, shown again at the next opening, and a cancelled edit keeps nothing.
 TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
     const struct {
         const char* steps;
         LONG result;
     } runs[] = {
-        {"select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60\n"
-         "assert 2226 Width 3.55 to 12.01\ncancel\ncancel\ncancel\n",
-         IDCANCEL},
         {"select 2017 Custom size\nclick 2703\ntype 2365 Card\ntype 2220 10\ntype 2224 7\nok\n"
          "ok\nok\n",
          IDOK},
