@@ -1,7 +1,8 @@
 // Screenshots of top-level windows: a picture of the window's size with a classic frame and
 // caption bar, into which every shown window of the tree is painted from the back to the front
 // (its standard look, then its own WM_PAINT, so the program's drawing lands where the window
-// lies). While a screenshot is taken the device contexts of its windows draw into it.
+// lies), then the popups shown over it. While a screenshot is taken the device contexts of its
+// windows draw into it.
 #include "plat_util.h"
 #include "window_internal.h"
 
@@ -119,8 +120,16 @@ RasterTarget WinShotTarget(HWND window) {
         if (w->self == current->root)
             break;
     }
-    if (chain.empty() || chain.back()->self != current->root)
+    if (chain.empty())
         return RasterTarget{};
+    if (chain.back()->self != current->root) {
+        // A popup shown over the window lies where the screen has it.
+        const std::vector<HWND> over = WinShownPopupsOver(current->root);
+        const Wnd* root = WinFind(current->root, false);
+        if (!root || std::find(over.begin(), over.end(), chain.back()->self) == over.end())
+            return RasterTarget{};
+        origin = POINT{-root->rect.left, -root->rect.top};
+    }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Wnd* w = *it;
         if (w->self != current->root) {
@@ -165,6 +174,8 @@ bool TakeScreenshot(HWND window, Screenshot* out) {
     const DWORD style = w->style;
     w->style |= WS_VISIBLE;
     PaintTree(window);
+    for (HWND popup : WinShownPopupsOver(window))
+        PaintTree(popup);
     if ((w = WinFind(window, false)))
         w->style = (w->style & ~static_cast<DWORD>(WS_VISIBLE)) | (style & WS_VISIBLE);
     current = nullptr;

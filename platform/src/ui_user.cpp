@@ -309,9 +309,9 @@ bool RightDoubleClick(HWND control, WPARAM keys, std::string* error) {
     const POINT p = CentreOnScreen(control);
     SetCursorPos(p.x, p.y);
     HWND target = control;
-    if (w->parent && SendMessageW(control, WM_NCHITTEST, 0,
-                                  MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))) ==
-                         HTTRANSPARENT)
+    if (w->parent &&
+        SendMessageW(control, WM_NCHITTEST, 0,
+                     MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))) == HTTRANSPARENT)
         target = w->parent;
     const LPARAM at = ClientPoint(target, p);
     PostMessageW(target, WM_RBUTTONDOWN, keys | MK_RBUTTON, at);
@@ -482,6 +482,9 @@ std::string DescribeDialog(HWND dialog) {
     for (HWND c : d->children)
         if (Wnd* w = WinFind(c, false); w && !w->dialog)
             out += DescribeControl(c) + "\n";
+    for (HWND popup : WinShownPopupsOver(dialog))
+        if (Wnd* w = WinFind(popup, false))
+            out += "popup: \"" + PlatToUtf8(w->text) + "\"\n";
     return out;
 }
 
@@ -714,8 +717,7 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         }
         done = known ? RightDoubleClick(c, keys, &why)
                      : (why = "unknown key in \"" + tail + "\"", false);
-    }
-    else if (verb == "slide")
+    } else if (verb == "slide")
         done = SlideTo(c, std::atoi(tail.c_str()), &why);
     else if (verb == "tab")
         done = SelectTab(c, std::atoi(tail.c_str()), &why);

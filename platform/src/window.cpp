@@ -196,6 +196,23 @@ Wnd* WinFind(HWND window, bool setError) {
     return it->second.get();
 }
 
+std::vector<HWND> WinShownPopupsOver(HWND root) {
+    std::vector<HWND> popups;
+    for (auto& [h, w] : State().windows) {
+        if (w->destroying || w->parent || w->self == root || !(w->style & WS_VISIBLE) ||
+            !(w->style & WS_POPUP) || w->dialog || w->sheet || w->className == u"#32770")
+            continue;
+        // Owned by the root or by a window that lies on it.
+        for (const Wnd* o = WinFind(w->owner, false); o;
+             o = WinFind(o->parent ? o->parent : o->owner, false))
+            if (o->self == root) {
+                popups.push_back(w->self);
+                break;
+            }
+    }
+    return popups;
+}
+
 void WinRegisterStandardClasses() {
     WinState& s = State();
     if (!s.classes.empty())

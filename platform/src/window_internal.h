@@ -163,6 +163,9 @@ bool WinBarMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
 void WinPaintBars(Wnd* w, HDC dc);
 // Sends WM_NOTIFY with a header of the control to its parent.
 LRESULT WinNotifyCode(Wnd* control, UINT code);
+// The shown popup windows (not dialogs) owned by the window or by a window on it, such as an
+// explanation shown beside a control: on the screen they lie over the window.
+std::vector<HWND> WinShownPopupsOver(HWND root);
 // Screenshots (screenshot.cpp): the one being taken (0: none), and where a device context of
 // `window` draws on it (no image when the window is not part of it or not shown).
 unsigned WinShotId();

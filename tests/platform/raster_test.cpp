@@ -119,6 +119,37 @@ TEST_F(RasterTest, AShotDrawsEachControlWhereItsRectangleSays) {
     EXPECT_EQ(qorv::ui::PaintLog().size(), 1u);
 }
 
+// A popup shown over the window, owned by a control on it (an explanation beside the control),
+// is in the shot where the screen has it; a hidden one, or one owned elsewhere, is not.
+TEST_F(RasterTest, AShotShowsThePopupsShownOverTheWindow) {
+    HWND top = Top();
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    HWND control = Child(top, u"Static", SS_LEFT, RECT{10, 10, 100, 30}, u"", 1);
+    HWND other = CreateWindowExW(0, u"#32770", u"Other", WS_POPUP, 400, 0, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    struct Case {
+        HWND owner;
+        bool shown;
+        int darkAtLeast;
+        int darkAtMost;
+    };
+    const Case cases[] = {{control, true, 20, 100000}, {control, false, 0, 0}, {other, true, 0, 0}};
+    for (const Case& c : cases) {
+        HWND popup =
+            CreateWindowExW(0, u"Static", u"Paper size", WS_POPUP | WS_BORDER, frame.left + 150,
+                            frame.top + 100, 120, 24, c.owner, nullptr, nullptr, nullptr);
+        if (c.shown)
+            ShowWindow(popup, SW_SHOWNOACTIVATE);
+        qorv::ui::Screenshot shot;
+        ASSERT_TRUE(qorv::ui::TakeScreenshot(top, &shot));
+        const int dark = Dark(shot, RECT{150, 100, 270, 124});
+        EXPECT_GE(dark, c.darkAtLeast) << c.shown;
+        EXPECT_LE(dark, c.darkAtMost) << c.shown;
+        DestroyWindow(popup);
+    }
+}
+
 TEST_F(RasterTest, MemoryBitmapsKeepTheirPixelsAndBlitsApplyTheirRasterOperation) {
     HWND top = Top();
     HWND canvas = Child(top, u"Static", 0, RECT{0, 0, 40, 20}, u"", 1);

@@ -342,6 +342,14 @@ TEST_F(PageControlsTest, TheHoverPopupKeepsClearOfTheTaskbarAndShowsAfterASecond
     SetFocus(control);
     PagePopupTimer(ctx, page);
     EXPECT_TRUE(IsWindowVisible(popup));
+    // Painted again, as when it is uncovered, it keeps its light yellow face.
+    qorv::ui::Screenshot shot;
+    ASSERT_TRUE(qorv::ui::TakeScreenshot(page, &shot));
+    RECT pageRect{};
+    GetWindowRect(page, &pageRect);
+    EXPECT_EQ(shot.At(shot.client.x + r.left - pageRect.left + 1,
+                      shot.client.y + r.top - pageRect.top + 1),
+              0xFFFFD8u);
     // Removing it destroys the window.
     PageHidePopup(ctx, nullptr, page, 0, 0);
     EXPECT_EQ(UiControls(ctx)->popupWindow, nullptr);

@@ -65,6 +65,40 @@ void Remove(SettingsContext* ctx, HWND page) {
     s->popupValue = 0;
 }
 
+WNDPROC staticProc = nullptr;
+// The popup's face: its text in black on light yellow, inset by 2 pixels.
+void PaintPopupFace(HWND popup, HDC dc) {
+    WCHAR text[kTextBufferChars] = {};
+    GetWindowTextW(popup, text, kTextBufferChars);
+    HGDIOBJ oldFont = nullptr;
+    if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(popup, WM_GETFONT, 0, 0)))
+        oldFont = SelectObject(dc, font);
+    RECT r{};
+    GetClientRect(popup, &r);
+    HBRUSH back = CreateSolidBrush(RGB(255, 255, 216));
+    FillRect(dc, &r, back);
+    DeleteObject(back);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    InflateRect(&r, -2, -2);
+    DrawTextW(dc, text, -1, &r, DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS);
+    if (oldFont)
+        SelectObject(dc, oldFont);
+}
+
+// The popup repaints its own face whenever it is uncovered, not the plain static's.
+LRESULT CALLBACK PopupProc(HWND popup, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps{};
+        if (HDC dc = BeginPaint(popup, &ps)) {
+            PaintPopupFace(popup, dc);
+            EndPaint(popup, &ps);
+        }
+        return 0;
+    }
+    return CallWindowProcW(staticProc, popup, message, wParam, lParam);
+}
+
 } // namespace
 
 void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, int y, int value) {
@@ -140,6 +174,9 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
     if (!popup)
         return;
     SendMessageW(popup, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const auto own = reinterpret_cast<LONG_PTR>(&PopupProc);
+    if (const LONG_PTR old = SetWindowLongPtrW(popup, GWLP_WNDPROC, own); old != own)
+        staticProc = reinterpret_cast<WNDPROC>(old);
     s->popupWindow = popup;
     s->popupControlId = member->controlId;
     s->popupValue = key;
@@ -191,22 +228,7 @@ void PagePaintPopup(SettingsContext* ctx) {
     HDC dc = GetDC(popup);
     if (!dc)
         return;
-    WCHAR text[kTextBufferChars] = {};
-    GetWindowTextW(popup, text, kTextBufferChars);
-    HGDIOBJ oldFont = nullptr;
-    if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(popup, WM_GETFONT, 0, 0)))
-        oldFont = SelectObject(dc, font);
-    RECT r{};
-    GetClientRect(popup, &r);
-    HBRUSH back = CreateSolidBrush(RGB(255, 255, 216));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    InflateRect(&r, -2, -2);
-    DrawTextW(dc, text, -1, &r, DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS);
-    if (oldFont)
-        SelectObject(dc, oldFont);
+    PaintPopupFace(popup, dc);
     ReleaseDC(popup, dc);
     ValidateRect(popup, nullptr);
 }
