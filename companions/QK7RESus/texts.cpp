@@ -295,6 +295,15 @@ const Fixed kFixed[] = {
     {13333, u"System version: "},
     {13334, u"Emulation version: "},
     {13335, u"User code: "},
+    // The rows of the lock status: each group's locked value, or "Off" while it is not locked.
+    {13760, u"Paper source lock: "},
+    {13761, u"Media type lock: "},
+    {13762, u"Print type lock: "},
+    {13763, u"Resolution lock: "},
+    {13764, u"Pages per sheet lock: "},
+    {13765, u"2-sided printing lock: "},
+    {13766, u"Colour lock: "},
+    {13767, u"Document defaults lock: "},
     // The rows of the settings summary and of the version box (a title with no settings
     // heads the rows that follow it).
     {13331, u"QK7700 and QK7600 printer driver"},

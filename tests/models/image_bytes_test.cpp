@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 82644, 0xcefeda83867e0416ull},
-    {"QK7600ZP.QDF", 1, 71420, 0xbb47a8b7443200acull},
-    {"QK7700ZP.QDF", 7, 242088, 0x860ea7d2bf30b49ull},
-    {"QK7600ZP.QDF", 7, 206188, 0xaefb28f56e432462ull},
-    {"QK7700ZP.QDF", 100, 2700636, 0x3d5c9ac6dffca92dull},
+    {"QK7700ZP.QDF", 1, 84084, 0x233e88cf1a1c9cfcull},
+    {"QK7600ZP.QDF", 1, 72860, 0x103ee870b584162eull},
+    {"QK7700ZP.QDF", 7, 250008, 0x4c721896721c8cdull},
+    {"QK7600ZP.QDF", 7, 214108, 0x8f61f99b7707018eull},
+    {"QK7700ZP.QDF", 100, 2808996, 0xc531140b2ced8b52ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -61,6 +61,13 @@ const Case kCases[] = {
     {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
     {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},
     {"page 1008\ncheck 2367 on\ntype 2370 1234", u"UserCode", {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
+    // Its Change button (2371) asks for the code and its confirmation (Yes 6, No 7).
+    {"page 1008\nclick 2371\ntype 2375 5678\nok\nclick 6",
+     u"UserCode",
+     {'5', '6', '7', '8', 0, 0, 0, 0, 0}},
+    {"page 1008\ntype 2370 1234\nclick 2371\ntype 2375 5678\nok\nclick 7\ncancel",
+     u"UserCode",
+     {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // Tray names (1015), on their page and from the advanced page's button (2992).
     {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead")},
     {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
@@ -106,6 +113,26 @@ const Case kCases[] = {
     {"page 4019\nclick 3140\ncheck 3141 on\nok\nexpect box 12034 -> cancel\ncancel",
      u"rdmLock000InfoBit",
      {0x00}},
+    // Its Restore Defaults unlocks every group, and its Status button shows the locks and goes
+    // back to it (below).
+    {"page 4019\nclick 3140\ncheck 3141 on\ncheck 3153 on\nclick 3158\nok\nexpect box 12034 -> ok",
+     u"rdmLock000InfoBit",
+     {0x00}},
+    {"page 4019\nclick 3140\ncheck 3141 on\ncheck 3153 on\nclick 3158\nok\nexpect box 12034 -> ok",
+     u"rdmLock001InfoBit",
+     {0x00}},
+    {"page 4019\nclick 3140\ncheck 3141 on\nclick 3157\nok\nok\nexpect box 12034 -> ok",
+     u"rdmLock000InfoBit",
+     {0x02}},
+    // The font reduction box (3210), and the advanced page's Restore Defaults (2993), which
+    // switches its boxes off.
+    {"page 4019\ncheck 3210 on", u"ReduceFont", kOn},
+    {"page 4019\ncheck 3023 on\ncheck 3210 on\nclick 2993", u"TakeOver", kOff},
+    {"page 4019\ncheck 3023 on\ncheck 3210 on\nclick 2993", u"ReduceFont", kOff},
+    {"page 4019\ncheck 2985 on\nclick 2993", u"AuthenticationMode", kOff},
+    // The tray names' Restore Defaults (2210) empties the names.
+    {"page 1015\ntype 2193 Letterhead\nclick 2210", u"Tray1", Name17("")},
+    {"page 4019\nclick 2992\ntype 2195 Envelopes\nclick 2210\nok", u"Tray2", Name17("")},
     // The network key (2988), confirmed in its own dialog; kept sealed (below).
     {"page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\nok\ntype 2999 Key-1234",
      u"AuthenticationSecureMode", kOn},
@@ -116,6 +143,8 @@ const std::pair<const char16_t*, std::vector<BYTE>> kInstalled[] = {
     {u"LCT1", kOff},         {u"Fin2000", kOff},      {u"HDD", kOn},
     {u"Tray1Paper", {9, 0}}, {u"Tray2Paper", {9, 0}}, {u"Tray1Media", {1, 1}},
     {u"Tray2Media", {1, 1}}, {u"Tray1Orient", kOff},  {u"Tray1Lock", kOff},
+    {u"TakeOver", kOff},     {u"ReduceFont", kOff},   {u"AuthenticationMode", kOff},
+    {u"Tray1", Name17("")},  {u"Tray2", Name17("")},
 };
 
 class DeviceSheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
@@ -153,6 +182,44 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
     for (const char* name :
          {"|Duplex unit|", "|Paper bank|", "|Large-capacity tray|", "|Finisher|", "|Hard disk|"})
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
+}
+
+// The limitation dialog's Status button shows, for each group, the value it is locked at or
+// "Off", as the dialog's boxes stand.
+TEST_F(SheetTest, TheLockStatusShowsWhatEachGroupIsLockedAt) {
+    const AsAdministrator administrator;
+    const struct {
+        const char* boxes;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", {"Paper source lock: Off", "Colour lock: Off", "2-sided printing lock: Off"}},
+        {"check 3141 on\n", {"Paper source lock: Auto", "Media type lock: Off"}},
+        {"check 3153 on\ncheck 3152 on\n", {"Colour lock: Colour", "2-sided printing lock: On"}},
+        {"check 3145 on\ncheck 3143 on\n",
+         {"Media type lock: Plain", "Print type lock: Normal print"}},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        // The first sheet of a printer says that it refreshed the favourites.
+        const std::string script = std::string(first ? "expect box 7004 -> ok\n" : "") +
+                                   "page 4019\nclick 3140\n" + c.boxes +
+                                   "click 3157\ndump\nok\ncancel\ncancel\n";
+        first = false;
+        RunDeviceSheet(script);
+        for (const std::string& row : c.rows)
+            EXPECT_NE(output.find(row + "\r\n"), std::string::npos) << row << "\n" << output;
+        EXPECT_EQ(output.find("string-ID"), std::string::npos) << output;
+    }
+}
+
+// Pointing at a list shows, a second later, the explanation of its entry beside it; the dump
+// names it.
+TEST_F(SheetTest, TheHoverPopupShowsBesideTheListUnderThePointer) {
+    const AsAdministrator administrator;
+    RunDeviceSheet("expect box 7004 -> ok\npoint 2617\nwait 1100\ndump\ncancel\n");
+    EXPECT_NE(output.find("popup: \"1 GB\""), std::string::npos) << output;
+    RunDeviceSheet("point 2617\nwait 500\ndump\ncancel\n");
+    EXPECT_EQ(output.find("popup: "), std::string::npos) << "not before a second: " << output;
 }
 
 // The font table's selected row draws both its columns, the face and its printer font, in the

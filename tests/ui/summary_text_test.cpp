@@ -116,6 +116,9 @@ TEST_F(SummaryTextTest, RowsShowTheTextsOfTheirValues) {
         {Key::rdmExtOutputprinterSide, 1, u"Processed by the printer: On\r\n"},
         {Key::rdmPlaneUseCMYKCyan, 0, u"  Cyan: Off\r\n"},
         {Key::wdmColorMatchingText, 0, u"Colour settings of text:\r\nMatching mode: None\r\n"},
+        // A number without a unit is the number alone.
+        {Key::rdmBrightness, 7, u"Brightness: 7\r\n"},
+        {Key::rdmColorBalanceR, static_cast<uint64_t>(-5), u"  Red: -5\r\n"},
     };
     for (const Case& c : cases) {
         ItemSetValue(ctx_, c.key, c.value);

@@ -117,6 +117,14 @@ void emptyKey(SettingsContext* ctx, unsigned key) {
         ItemSetString(ctx, item, W(""));
 }
 
+void copyText(SettingsContext* ctx, unsigned from, unsigned to) {
+    SettingItem* source = ItemFind(ctx, from);
+    SettingItem* target = ItemFind(ctx, to);
+    WCHAR text[kTextBufferChars] = {};
+    if (source && target && ItemGetString(ctx, source, text))
+        ItemSetString(ctx, target, text);
+}
+
 // The text of the clipboard as an edit would paste it: CF_UNICODETEXT within its block, up
 // to the first line break; empty when the clipboard holds none.
 WString clipboardText(HWND owner) {
@@ -721,10 +729,13 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
         versionPage(ctx, control, page, message, wParam);
         return 0;
     case kUserCodeInputPage:
-        return !control && message == WM_COMMAND && LOWORD(wParam) == IDOK &&
-                       PageOpenDialog(ctx, 4, kUserCodeConfirmPage, page->window) == kDialogNo
-                   ? 1
-                   : 0;
+        if (control || message != WM_COMMAND || LOWORD(wParam) != IDOK)
+            return 0;
+        if (PageOpenDialog(ctx, 4, kUserCodeConfirmPage, page->window) == kDialogNo)
+            return 1;
+        // The confirmed code becomes the printer's user code.
+        copyText(ctx, rdmLogCode, rdmUserCode);
+        return 0;
     case kHiddenPage:
         return !control && message == WM_COMMAND && LOWORD(wParam) == IDOK
                    ? hiddenFunctionsOk(ctx, page)

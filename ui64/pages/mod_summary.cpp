@@ -32,7 +32,8 @@ using namespace Key;
 
 constexpr int kListChars = 10240;
 constexpr int kRoomForEnd = 256;
-constexpr uint16_t kStatusPage = 1020, kStatusText = 2248, kVersionText = 3086;
+constexpr uint16_t kStatusPage = 1020, kStatusText = 2248, kVersionText = 3086,
+                   kLockStatusText = 3164;
 constexpr uint16_t kOptionPage = 1011, kTrayList = 2166;
 constexpr uint16_t kTitleOptions = 13442, kTitleTrays = 13444;
 constexpr uint16_t kTitleLetter = 13628, kTitleOther = 13440;
@@ -107,8 +108,22 @@ const SummaryRow kVersionRows[] = {
     {13335, 0, rdmUserCode},
 };
 
+// The lock status: a row for each group of locked settings, the locked value while the group
+// is locked.
+const SummaryRow kLockRows[] = {
+    {13760, rdmLock000InfoBitTray, dmDefaultSource},
+    {13761, rdmLock000InfoBitMedia, rdmMediaType},
+    {13762, rdmLock000InfoBitPrintType, rdmPrnMethod},
+    {13763, rdmLock000InfoBitResolution, rdmLockDstResolutionBoth},
+    {13764, rdmLock000InfoBitNupKind, rdmNUPPOSTKind},
+    {13765, rdmLock000InfoBitDuplex, 0},
+    {13766, rdmLock001InfoBitColor, dmColor},
+    {13767, rdmLock000InfoBitDefault, 0},
+};
+
 const SummaryRowList kStatusList{4, static_cast<uint16_t>(std::size(kStatusRows)), kStatusRows};
 const SummaryRowList kVersionList{4, static_cast<uint16_t>(std::size(kVersionRows)), kVersionRows};
+const SummaryRowList kLockList{4, static_cast<uint16_t>(std::size(kLockRows)), kLockRows};
 
 // ---- Condition tables.
 
@@ -591,6 +606,8 @@ const SummaryRowList* ModSummaryRowsOf(const GroupMember* control) {
         return &kStatusList;
     if (control->controlId == kVersionText)
         return &kVersionList;
+    if (control->controlId == kLockStatusText)
+        return &kLockList;
     return nullptr;
 }
 
