@@ -184,6 +184,20 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
 }
 
+// A user who may not change the printer sees its settings and the buttons that put them back
+// greyed (OK could store none of them); the buttons that only show something stay usable.
+TEST_F(SheetTest, APlainUserSeesThePrinterPropertiesGreyed) {
+    RunDeviceSheet("page 4019\ndump\npage 1011\ndump\ncancel\n");
+    for (const char* greyed : {"[2617] ComboBox: \"1 GB\" (3 entries) disabled",
+                               "[2168] ComboBox: \"A4\" (12 entries) disabled",
+                               "[2176] Button: \"Restore Defaults\" disabled",
+                               "[2985] Button: \"Authenticate each job\" unchecked disabled",
+                               "[2993] Button: \"Restore Defaults\" disabled"})
+        EXPECT_NE(output.find(std::string(greyed) + "\n"), std::string::npos) << greyed << output;
+    for (const char* usable : {"[2706] Button: \"About...\"", "[3140] Button: \"Limitations...\""})
+        EXPECT_NE(output.find(std::string(usable) + "\n"), std::string::npos) << usable << output;
+}
+
 // The limitation dialog's Status button shows, for each group, the value it is locked at or
 // "Off", as the dialog's boxes stand.
 TEST_F(SheetTest, TheLockStatusShowsWhatEachGroupIsLockedAt) {

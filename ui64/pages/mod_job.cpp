@@ -8,6 +8,8 @@
 #include "ui64/framework/device_query.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/framework/sheet_state.h"
+#include "ui64/modules/ui_modules.h"
 #include "ui64/pages/controls_state.h"
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
@@ -123,6 +125,22 @@ void copyText(SettingsContext* ctx, unsigned from, unsigned to) {
     WCHAR text[kTextBufferChars] = {};
     if (source && target && ItemGetString(ctx, source, text))
         ItemSetString(ctx, target, text);
+}
+
+// The printer properties of a user who may not change the printer show its settings greyed,
+// and the buttons that put them back too: OK could store none of them.
+bool greyWithoutPermission(SettingsContext* ctx, void* data) {
+    static constexpr uint16_t kRestoreButtons[] = {2176, 2210, 2386, 2993, 3158};
+    auto* q = static_cast<ModDisabledQuestion*>(data);
+    const UiSheetState* sheet = UiSheet(ctx);
+    if (!q || !q->control || sheet->sheetKind != 2 || sheet->sheetPermission)
+        return false;
+    if (!q->control->item &&
+        !listed(std::begin(kRestoreButtons), std::end(kRestoreButtons), q->control->controlId))
+        return false;
+    q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | 0x4u);
+    q->handled = 1;
+    return true;
 }
 
 // The text of the clipboard as an edit would paste it: CF_UNICODETEXT within its block, up
@@ -773,6 +791,8 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
 }
 
 int ModJobOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
+    if (event == kModEventControlState && greyWithoutPermission(ctx, data))
+        return 1;
     if (event == kEventHiddenFunction) {
         const auto* e = static_cast<const ModHideEvent*>(data);
         if (get(ctx, rdmCallSrc) == 1 && e && e->group) {
