@@ -174,8 +174,18 @@ bool TakeScreenshot(HWND window, Screenshot* out) {
     const DWORD style = w->style;
     w->style |= WS_VISIBLE;
     PaintTree(window);
-    for (HWND popup : WinShownPopupsOver(window))
+    for (HWND popup : WinShownPopupsOver(window)) {
         PaintTree(popup);
+        // A bordered popup's edge: one black pixel around it.
+        const Wnd* p = WinFind(popup, false);
+        const RasterTarget t = p && (p->style & WS_BORDER) ? WinShotTarget(popup) : RasterTarget{};
+        if (t.image) {
+            const LONG cx = p->rect.right - p->rect.left, cy = p->rect.bottom - p->rect.top;
+            for (const RECT& edge : {RECT{0, 0, cx, 1}, RECT{0, cy - 1, cx, cy}, RECT{0, 0, 1, cy},
+                                     RECT{cx - 1, 0, cx, cy}})
+                RasterFill(t, edge, 0);
+        }
+    }
     if ((w = WinFind(window, false)))
         w->style = (w->style & ~static_cast<DWORD>(WS_VISIBLE)) | (style & WS_VISIBLE);
     current = nullptr;

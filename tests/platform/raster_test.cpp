@@ -146,6 +146,9 @@ TEST_F(RasterTest, AShotShowsThePopupsShownOverTheWindow) {
         const int dark = Dark(shot, RECT{150, 100, 270, 124});
         EXPECT_GE(dark, c.darkAtLeast) << c.shown;
         EXPECT_LE(dark, c.darkAtMost) << c.shown;
+        if (c.darkAtLeast) {
+            EXPECT_EQ(At(shot, 150, 100), 0u) << "its border";
+        }
         DestroyWindow(popup);
     }
 }
