@@ -9,6 +9,11 @@
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+// The readers of the formats the host prints: PDF and the images MuPDF reads. Registered
+// alone, MuPDF's other readers (HTML, e-books, XPS, SVG) and the libraries only they use are
+// not linked, so loading the module maps fewer libraries.
+extern fz_document_handler pdf_document_handler;
+extern fz_document_handler img_document_handler;
 }
 
 #include <spawn.h>
@@ -838,7 +843,8 @@ fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* r
                           std::string* error) {
     fz_document* volatile doc = nullptr;
     fz_try(ctx) {
-        fz_register_document_handlers(ctx);
+        fz_register_document_handler(ctx, &pdf_document_handler);
+        fz_register_document_handler(ctx, &img_document_handler);
         doc = fz_open_document(ctx, path);
         *count = fz_count_pages(ctx, doc);
         pdf_document* pdf = pdf_specifics(ctx, doc);
