@@ -1080,11 +1080,13 @@ group 2932 "Pattern"
 labelw 44
 row 2936 "Colour:" 2937
 row 2933 "Density:" 2935 bar=2934
-checkrow 2939 "Pattern:" 2941 w=80
-text 2940 ""
+check 2939 "Mask the pattern with tiles"
+list 2941 40
 check 2938 "Print the pattern"
 check 2966 "Copy guard"
 end
+# The chosen tile's name: the list shows the tiles themselves.
+hide 2940
 col 163 170
 group 2944 "Text"
 labelw 44

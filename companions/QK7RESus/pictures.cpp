@@ -457,7 +457,7 @@ void Copies(cairo_t* c, int w, int h, int how) {
 }
 
 // The choices of the picture lists, by their option value: the pages on a sheet in their order
-// (N-up), the bound edge (2-sided), the staples and the holes on a page.
+// (N-up), the bound edge (2-sided), the staples and the holes on a page, the tile masks.
 void NumberAt(cairo_t* c, double cx, double cy, double size, int n) {
     // Seven-segment digits: readable at a few pixels without a font.
     static const unsigned char kSegments[] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
@@ -504,8 +504,112 @@ void ChoiceSheet(cairo_t* c, int w, int h, bool turned, double* x, double* y, do
     Sheet(c, *x, *y, *sw, *sh, false);
 }
 
+// A line through the rectangle (x0, y0)-(x1, y1) from (ax, ay) in direction (dx, dy), drawn only
+// where it lies inside the rectangle.
+void LineInside(cairo_t* c, double x0, double y0, double x1, double y1, double ax, double ay,
+                double dx, double dy) {
+    double from = -1e9, to = 1e9;
+    const double p[] = {-dx, dx, -dy, dy}, q[] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            from = std::max(from, t);
+        else
+            to = std::min(to, t);
+    }
+    if (from >= to)
+        return;
+    Cr().cairo_move_to(c, ax + from * dx, ay + from * dy);
+    Cr().cairo_line_to(c, ax + to * dx, ay + to * dy);
+}
+
+// The tile masks of the copy-protection pattern (10360 none, 10361-10370 the ten masks): a tile
+// showing where the mask leaves the pattern's tone out.
+void TileMask(cairo_t* c, int mask, int w, int h) {
+    // Clear of the cell's edges, so that a chosen tile shows the highlight around it.
+    Box(c, 5, 4, w - 10, h - 8, kPaper, kEdge);
+    const double x0 = 8, y0 = 7, x1 = w - 8.0, y1 = h - 7.0;
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 1.5);
+    auto lines = [&](double dx, double dy, double step) {
+        // Parallel lines in direction (dx, dy), `step` apart along the rectangle's edges.
+        const double span = (x1 - x0) + (y1 - y0);
+        for (double k = -span; k <= span; k += step)
+            LineInside(c, x0, y0, x1, y1, dx == 0 ? x0 + k : x0, dx == 0 ? y0 : y0 + k, dx, dy);
+        Cr().cairo_stroke(c);
+    };
+    auto grid = [&](double step, auto&& mark) {
+        for (double y = y0 + step / 2; y < y1; y += step)
+            for (double x = x0 + step / 2; x < x1; x += step)
+                mark(x, y);
+    };
+    switch (mask) {
+    case 1: // dots
+        grid(6, [&](double x, double y) {
+            Cr().cairo_arc(c, x, y, 1.4, 0, 2 * kPi);
+            Cr().cairo_fill(c);
+        });
+        return;
+    case 2: // rows
+        return lines(1, 0, 4);
+    case 3: // columns
+        return lines(0, 1, 4);
+    case 4: // rising lines
+        return lines(1, -1, 6);
+    case 5: // falling lines
+        return lines(1, 1, 6);
+    case 6: // cross-hatch
+        lines(1, -1, 8);
+        return lines(1, 1, 8);
+    case 7: // squares
+        for (int row = 0; y0 + row * 5 < y1; ++row)
+            for (int col = row % 2; x0 + col * 5 < x1; col += 2) {
+                const double x = x0 + col * 5, y = y0 + row * 5;
+                Cr().cairo_rectangle(c, x, y, std::min(5.0, x1 - x), std::min(5.0, y1 - y));
+            }
+        Cr().cairo_fill(c);
+        return;
+    case 8: // rings
+        Cr().cairo_set_line_width(c, 1);
+        grid(9, [&](double x, double y) {
+            if (x + 3 > x1 || y + 3 > y1)
+                return;
+            Cr().cairo_arc(c, x, y, 3, 0, 2 * kPi);
+            Cr().cairo_stroke(c);
+        });
+        return;
+    case 9: // waves
+        for (double y = y0 + 3; y + 2 <= y1; y += 6) {
+            Cr().cairo_move_to(c, x0, y);
+            for (double x = x0; x + 8 <= x1; x += 8)
+                Cr().cairo_curve_to(c, x + 2.7, y - 2, x + 5.3, y + 2, x + 8, y);
+        }
+        Cr().cairo_stroke(c);
+        return;
+    case 10: // diamonds
+        grid(8, [&](double x, double y) {
+            Cr().cairo_move_to(c, x, y - 3);
+            Cr().cairo_line_to(c, x + 3, y);
+            Cr().cairo_line_to(c, x, y + 3);
+            Cr().cairo_line_to(c, x - 3, y);
+            Cr().cairo_close_path(c);
+            Cr().cairo_fill(c);
+        });
+        return;
+    default: // none: the plain tile
+        return;
+    }
+}
+
 void Choice(cairo_t* c, unsigned value, int w, int h) {
     double x, y, sw, sh;
+    if (value >= 10360 && value <= 10370)
+        return TileMask(c, static_cast<int>(value - 10360), w, h);
     if ((value >= 710 && value <= 725) || (value >= 740 && value <= 755)) {
         const bool turned = value >= 740;
         const unsigned v = turned ? value - 30 : value;
@@ -840,8 +944,9 @@ struct ChoiceRow {
     int w, h;
 };
 const ChoiceRow kChoices[] = {
-    {710, 725, 77, 78}, {740, 755, 77, 78}, {700, 703, 91, 51}, {870, 873, 91, 51},
-    {775, 782, 49, 42}, {685, 692, 49, 42}, {791, 798, 49, 42}, {805, 812, 49, 42},
+    {710, 725, 77, 78}, {740, 755, 77, 78}, {700, 703, 91, 51},
+    {870, 873, 91, 51}, {775, 782, 49, 42}, {685, 692, 49, 42},
+    {791, 798, 49, 42}, {805, 812, 49, 42}, {10360, 10370, 77, 45},
 };
 size_t ChoiceCount() {
     size_t n = 0;

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 84084, 0x233e88cf1a1c9cfcull},
-    {"QK7600ZP.QDF", 1, 72860, 0x103ee870b584162eull},
-    {"QK7700ZP.QDF", 7, 250008, 0x4c721896721c8cdull},
-    {"QK7600ZP.QDF", 7, 214108, 0x8f61f99b7707018eull},
-    {"QK7700ZP.QDF", 100, 2808996, 0xc531140b2ced8b52ull},
+    {"QK7700ZP.QDF", 1, 85684, 0xe8e506e521a004a9ull},
+    {"QK7600ZP.QDF", 1, 74460, 0xfbea50d5d4db9539ull},
+    {"QK7700ZP.QDF", 7, 254520, 0xfff2cd6fde0b9815ull},
+    {"QK7600ZP.QDF", 7, 218620, 0xb347ab102d5cffb1ull},
+    {"QK7700ZP.QDF", 100, 2853684, 0x71ca86e2d3abcab1ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

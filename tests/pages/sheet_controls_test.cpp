@@ -3,11 +3,12 @@
 // writes: one table of cases, each its own sheet.
 #include "tests/pages/sheet_world.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kOutsideOnly = Bit(860, 22),
                 kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
 constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
+// The balance for the media, the back cover's media, and the user quality set's own output
+// resolution.
+constexpr Field kPrintSpeed = Bytes(894, 1), kBackCoverMedia = Bytes(872, 2),
+                kOwnResolution = Bytes(892, 1);
 // The copy-protection pattern: its colour, density, switches (one bit each, in the order
 // pattern, copy guard, mask, outline, white background, tiled, wrapped), tile mask, place, the
 // first four bytes of its text, and the text's style, size, angle and line spacing.
@@ -200,6 +205,18 @@ const Case kCases[] = {
     {"page 1006\ncheck 2405 on", kTonerSaveOn, 1},
     {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2},
     {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2},
+    // The balance for the media: each radio button stands for its own, speed first at first.
+    {"page 1006\nassert 3171 checked\nclick 3169", kPrintSpeed, 1},
+    {"page 1006\nclick 3170\nassert 3171 unchecked", kPrintSpeed, 2},
+    // The Other tab of the user's quality set: toner saving and its amount, the output
+    // resolution offered while its switch is on.
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nok", kTonerSaveOn, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2303 Normal\n"
+     "select 2303 Economy\nok",
+     kTonerSave, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
+     "assert 2885 600\nselect 2885 1200\nok",
+     kOwnResolution, 4},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1},
@@ -222,6 +239,8 @@ const Case kCases[] = {
     {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2436\nok\nok", kCoverType, 3},
     {"page 1002\nclick 2072\ncheck 2724 on\nok", kBackOn, 1},
     {"page 1002\nclick 2072\ncheck 2724 on\nclick 2725\nclick 2746\nok\nok", kBackCoverType, 2},
+    {"page 1002\nclick 2072\nclick 2725\nassert 2865 Plain\nselect 2865 Thick 1\nok\nok",
+     kBackCoverMedia, 262},
     {"page 1002\nclick 2072\ncheck 2726 on\nok", kChaptersOn, 1},
     {"page 1002\nclick 2072\ncheck 2726 on\nclick 2727\ntype 2776 5\nclick 2792\nok\nok",
      kChaptersOn, 1},
@@ -676,4 +695,152 @@ TEST_F(SheetTest, TheHiddenFunctionsGestureOpensItsDialogOnTheUsersDefaultsOnly)
                   IDCANCEL)
             << script;
     }
+}
+
+// The captions beside the reversed back cover's picture name its tray with the paper and media
+// the tray holds, as the front and back covers' captions do.
+TEST_F(SheetTest, TheReversedBackCoverCaptionNamesItsTray) {
+    qorv::ui::ClearPaintLog();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    const std::string script = "page 1002\nclick 2072\nclick 2869\nselect 2846 Tray 2\n"
+                               "cancel\ncancel\ncancel\n";
+    RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                     reinterpret_cast<DEVMODEW*>(in.data()));
+    std::set<std::u16string> texts;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Text)
+            texts.insert(op.text);
+    for (const std::u16string caption : {u"Bypass tray: ", u"Tray 2: "})
+        EXPECT_EQ(texts.count(caption), 1u) << qorv::MachineUtf8(caption);
+}
+
+namespace {
+
+// A user who plays a script up to its end, then looks at the dialog it leaves open, then plays
+// a second script (that closes what is open).
+class LookingUser : public qorv::ui::User {
+  public:
+    LookingUser(const std::string& before, std::function<void(HWND)> look, const std::string& after,
+                std::function<std::u16string(UINT)> strings)
+        : before_(before, strings), after_(after, strings), look_(std::move(look)) {}
+    bool Idle(HWND modal) override {
+        if (before_.remaining() > 0 && !before_.failed())
+            return before_.Idle(modal);
+        if (!looked_) {
+            looked_ = true;
+            look_(qorv::ui::ScriptUser::Target(modal));
+            return true;
+        }
+        return after_.Idle(modal);
+    }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        return qorv::ui::CancellingAnswer(box.type);
+    }
+    qorv::ui::ScriptUser before_, after_;
+
+  private:
+    std::function<void(HWND)> look_;
+    bool looked_ = false;
+};
+
+// Opens the printer's document sheet, plays `open`, runs `look` on the dialog it leaves open,
+// then cancels the dialog and the sheet.
+void LookAtDialog(const std::u16string& printer, const std::string& open,
+                  std::function<void(HWND)> look, std::function<std::u16string(UINT)> strings) {
+    LookingUser user(open, std::move(look), "cancel\ncancel\n", std::move(strings));
+    qorv::ui::SetUser(&user);
+    std::u16string name = printer;
+    HANDLE handle = nullptr;
+    OpenPrinterW(name.data(), &handle, nullptr);
+    std::vector<BYTE> out(1236);
+    DocumentPropertiesW(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                        nullptr, DM_PROMPT | DM_COPY);
+    ClosePrinter(handle);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_FALSE(user.before_.failed()) << user.before_.error();
+    EXPECT_FALSE(user.after_.failed()) << user.after_.error();
+}
+
+} // namespace
+
+// The stamp dialogs' sliders run over their settings' ranges, each thumb where its value lies.
+TEST_F(SheetTest, TheStampSlidersRunOverTheirSettingsRanges) {
+    const struct {
+        const char* open; // on the document sheet, leaving the stamp dialog open
+        int bar;
+        int low, high, position;
+    } cases[] = {
+        // A new text stamp: density (%), size (points) and angle (degrees).
+        {"page 1003\nclick 2091\n", 2323, 0, 100, 50},
+        {"page 1003\nclick 2091\n", 2326, 6, 300, 48},
+        {"page 1003\nclick 2091\n", 2329, 0, 359, 45},
+        // A new image stamp: its size (% of the image).
+        {"page 1003\nclick 2092\n", 2345, 30, 400, 100},
+    };
+    for (const auto& c : cases) {
+        int low = -1, high = -1, position = -1;
+        LookAtDialog(
+            printerName, c.open,
+            [&](HWND dialog) {
+                HWND bar = GetDlgItem(dialog, c.bar);
+                SendMessageW(bar, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low),
+                             reinterpret_cast<LPARAM>(&high));
+                position = static_cast<int>(SendMessageW(bar, SBM_GETPOS, 0, 0));
+            },
+            [this](UINT id) { return String(id); });
+        EXPECT_EQ(low, c.low) << c.bar;
+        EXPECT_EQ(high, c.high) << c.bar;
+        EXPECT_EQ(position, c.position) << c.bar;
+    }
+}
+
+// The copy-protection dialog's pictures of the printed page and of its copy show the pattern
+// as it is set: its colour and density on the printed page, and on the copy the colour of the
+// copy guard.
+TEST_F(SheetTest, TheCopyProtectionPreviewsFollowThePattern) {
+    const struct {
+        const char* steps; // on the sheet, ending in the open copy-protection dialog
+        int picture;       // 2931 the printed page, 2943 its copy
+        uint32_t colour;   // at the picture's centre
+    } cases[] = {
+        {"page 1003\nclick 2929\n", 2931, 0xFFFFFF},
+        {"page 1003\ncheck 2928 on\nclick 2929\n", 2931, 0x666666},
+        {"page 1003\ncheck 2928 on\nclick 2929\nselect 2937 Blue\n", 2931, 0x6666FF},
+        {"page 1003\ncheck 2928 on\nclick 2929\ntype 2935 5\n", 2931, 0x000000},
+        {"page 1003\ncheck 2928 on\nclick 2929\n", 2943, 0xFFFFFF},
+        {"page 1003\ncheck 2928 on\nclick 2929\ncheck 2966 on\n", 2943, 0x666666},
+    };
+    for (const auto& c : cases) {
+        uint32_t seen = 0x12345678;
+        LookAtDialog(
+            printerName, c.steps,
+            [&](HWND dialog) {
+                qorv::ui::Screenshot shot;
+                ASSERT_TRUE(qorv::ui::TakeScreenshot(dialog, &shot));
+                RECT r{};
+                GetWindowRect(GetDlgItem(dialog, c.picture), &r);
+                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ScreenToClient(dialog, &centre);
+                seen = shot.At(shot.client.x + centre.x, shot.client.y + centre.y);
+            },
+            [this](UINT id) { return String(id); });
+        EXPECT_EQ(seen, c.colour) << c.steps << c.picture;
+    }
+}
+
+// The tile masks of the copy protection are offered as pictures, side by side.
+TEST_F(SheetTest, TheTileMasksShowTheirPictures) {
+    qorv::ui::ClearPaintLog();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    RunDocumentSheet("page 1003\nclick 2929\ncheck 2939 on\ncancel\ncancel\n",
+                     reinterpret_cast<DEVMODEW*>(out.data()),
+                     reinterpret_cast<DEVMODEW*>(in.data()));
+    std::set<LONG> columns;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+        if (op.kind == qorv::ui::PaintOp::Icon && op.rect.right - op.rect.left == 77 &&
+            op.rect.bottom - op.rect.top == 45)
+            columns.insert(op.rect.left);
+    EXPECT_GE(columns.size(), 2u);
 }

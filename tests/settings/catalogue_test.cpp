@@ -838,7 +838,7 @@ TEST(ValueMaps, AgreeWithTheOptionValues) {
             }
         }
     }
-    EXPECT_EQ(keys, 120);
+    EXPECT_EQ(keys, 121);
 }
 
 } // namespace
