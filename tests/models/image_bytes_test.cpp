@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 85684, 0xe8e506e521a004a9ull},
+    {"QK7700ZP.QDF", 1, 86980, 0x7b9299b0ad7cd382ull},
     {"QK7600ZP.QDF", 1, 74460, 0xfbea50d5d4db9539ull},
-    {"QK7700ZP.QDF", 7, 254520, 0xfff2cd6fde0b9815ull},
+    {"QK7700ZP.QDF", 7, 255816, 0x64ac369c65d8daf2ull},
     {"QK7600ZP.QDF", 7, 218620, 0xb347ab102d5cffb1ull},
-    {"QK7700ZP.QDF", 100, 2853684, 0x71ca86e2d3abcab1ull},
+    {"QK7700ZP.QDF", 100, 2854980, 0xa05df1ed954f1f4ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -347,10 +347,16 @@ TEST(Catalogue, FlagClasses) {
     }
     EXPECT_EQ(preset, 84);
     EXPECT_EQ(stamp, 25);
-    EXPECT_EQ(quality, 68);
+    EXPECT_EQ(quality, 101);
     // The quality class holds the user quality dialogs' printer-side matching and output
     // resolution, and the four gamma values, besides the resolution and colour settings.
     for (unsigned key : {14u, 152u, 196u, 399u, 400u, 401u, 402u, 444u, 606u})
+        EXPECT_EQ(Def(key)->flags, ITEM_FLAG_QUALITY) << key;
+    // It holds the colour settings of each kind of object too (text, line art, image: the work
+    // values 958-987 and the three colour corrections), which a quality set keeps.
+    for (unsigned key = 958; key <= 987; ++key)
+        EXPECT_EQ(Def(key)->flags, ITEM_FLAG_QUALITY) << key;
+    for (unsigned key : {1043u, 1059u, 1075u})
         EXPECT_EQ(Def(key)->flags, ITEM_FLAG_QUALITY) << key;
     EXPECT_EQ(Def(118)->flags, ITEM_FLAG_PRESET | ITEM_FLAG_STAMP);
     EXPECT_EQ(Def(8)->flags, ITEM_FLAG_PRESET);

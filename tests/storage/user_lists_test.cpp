@@ -233,8 +233,8 @@ TEST_F(UserListsTest, MissingOrRefusedQualityFileIsRefreshedFromTheSharedFolder)
         }
 }
 
-// A quality set carries every item of the quality class: 68 settings of resolution, colour,
-// gamma, dithering, toner save and the quality macros.
+// A quality set carries every item of the quality class: 101 settings of resolution, colour,
+// gamma, dithering, toner save, the quality macros and the colour of each kind of object.
 TEST_F(UserListsTest, QualitySetSavesEveryQualityItem) {
     const std::u16string file = DataFile(u"all.rsq");
     WritePrivateProfileStringW(u"Office", u"QualityList0", file.c_str(), Ini().c_str());
@@ -250,9 +250,10 @@ TEST_F(UserListsTest, QualitySetSavesEveryQualityItem) {
         const std::string name = qorv::MachineUtf8(static_cast<const WCHAR*>(d.name));
         EXPECT_NE(bytes.find("\r\n" + name + "="), std::string::npos) << name;
     }
-    EXPECT_EQ(quality, 68);
+    EXPECT_EQ(quality, 101);
     for (const char* name :
-         {"rdmGammaC=", "rdmGammaK=", "rdmHiddenDstResolutionBoth=", "rdmExtOutputprinterSide="})
+         {"rdmGammaC=", "rdmGammaK=", "rdmHiddenDstResolutionBoth=", "rdmExtOutputprinterSide=",
+          "wdmBrightnessText=", "wdmColorBalanceBImage=", "wdmQualityFuncLineColorRevision="})
         EXPECT_NE(bytes.find(name), std::string::npos) << name;
     EXPECT_EQ(bytes.find("\r\ndmCopies="), std::string::npos) << bytes;
 }

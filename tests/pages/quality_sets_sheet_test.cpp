@@ -1,0 +1,74 @@
+// The user's own quality sets as a user meets them: the colour balance made for each kind of
+// object, kept in the quality set's file when the set's dialog is confirmed and shown again by
+// the next sheet over what OK wrote.
+#include "tests/pages/sheet_world.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBrightness = 568; // rdmBrightness in the device mode: the whole page's
+
+// The colour balance page of the user's first quality set.
+// The file of the user's first quality set.
+constexpr char16_t kQualityFile[] = u"C:\\_qorv\\quality0.rsq";
+
+const char kToBalance[] = "page 1006\ncheck 2133 on\nclick 2136\npage 1038\n";
+
+// The balance of one kind of object, set on the colour balance page with adjustment made for
+// each kind of object: the object's radio button, a slider moved one step, its field and the
+// value the settings INI keeps under the object's own key.
+struct ObjectCase {
+    int object; // radio button: 2635 text, 2636 graphics, 2637 photo
+    int bar, field;
+    const char* step; // left or right
+    const char16_t* key;
+    const char* stored;
+};
+
+const ObjectCase kObjectCases[] = {
+    {2635, 2264, 2263, "right", u"wdmBrightnessText", "1"},
+    {2636, 2273, 2272, "left", u"wdmColorBalanceRLine", "-1"},
+    {2637, 2267, 2266, "right", u"wdmContrastImage", "1"},
+    {2636, 2277, 2276, "right", u"wdmColorBalanceBLine", "1"},
+    {2635, 2270, 2269, "left", u"wdmSaturationText", "-1"},
+};
+
+TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
+    for (const ObjectCase& c : kObjectCases) {
+        // A printer whose quality list names the first set's file.
+        ClearSettingsSection();
+        WritePrivateProfileStringW(printerName.c_str(), u"QualityCount", u"1", kSettingsIni);
+        WritePrivateProfileStringW(printerName.c_str(), u"QualityList0", kQualityFile,
+                                   kSettingsIni);
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        const std::string object = std::to_string(c.object);
+        const std::string set = std::string(kToBalance) + "click 2634\nclick " + object +
+                                "\nscroll " + std::to_string(c.bar) + " " + c.step +
+                                "\nok\nok\n";
+        ASSERT_EQ(RunDocumentSheet(set, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << set << output;
+        WCHAR stored[16] = {};
+        GetPrivateProfileStringW(printerName.c_str(), c.key, u"", stored, 16, kQualityFile);
+        EXPECT_EQ(qorv::MachineUtf8(stored), c.stored) << set;
+        EXPECT_EQ(out[kBrightness], 0) << set << "the whole page's brightness stays";
+
+        // A new sheet over what OK wrote shows the object's value again, and the whole page's
+        // value once the adjustment is made for the whole page.
+        std::vector<BYTE> again(1236);
+        const std::string shown = std::string(kToBalance) + "assert 2634 checked\nassert " +
+                                  object + " checked\nassert " + std::to_string(c.field) + " " +
+                                  c.stored + "\nclick 2633\nassert " + std::to_string(c.field) +
+                                  " 0\ncancel\ncancel\n";
+        EXPECT_EQ(RunDocumentSheet(shown, reinterpret_cast<DEVMODEW*>(again.data()),
+                                   reinterpret_cast<DEVMODEW*>(out.data())),
+                  IDCANCEL)
+            << shown << output;
+    }
+}
+
+} // namespace
