@@ -103,14 +103,25 @@ void dropList(SettingsContext* ctx, unsigned countKey, unsigned pointerKey) {
 }
 
 int loadFonts(HANDLE printer, SettingsContext* ctx, const FontList& kind,
-              int (*save)(HANDLE, SettingsContext*, DWORD)) {
+              int (*save)(HANDLE, SettingsContext*, DWORD),
+              DeviceFontRecord* (*build)(SettingsContext*, int*)) {
     if (!hasItems(ctx))
         return 0;
     dropList(ctx, kind.countKey, kind.pointerKey);
     uint16_t count = 0;
     if (!StoreGetPrinterData(printer, &count, 2, kind.countName)) {
-        if (!save(printer, ctx, kStoreFontsFromDescription))
+        if (!save(printer, ctx, kStoreFontsFromDescription)) {
+            // Printer data this user may not write (or no list at all): the description's
+            // list is held for this context alone, so its fonts are offered all the same.
+            int built = 0;
+            if (DeviceFontRecord* list = build(ctx, &built); list && built > 0) {
+                ItemSetValue(ctx, kind.countKey, static_cast<uint64_t>(built));
+                ItemSetValue(ctx, kind.pointerKey, reinterpret_cast<uint64_t>(list));
+            } else if (list) {
+                GlobalFree(list);
+            }
             return 1;
+        }
         if (!StoreGetPrinterData(printer, &count, 2, kind.countName))
             return 0;
     }
@@ -158,11 +169,11 @@ int StoreSaveOptionFonts(HANDLE printer, SettingsContext* ctx, DWORD flags) {
 }
 
 int StoreLoadDeviceFonts(HANDLE printer, SettingsContext* ctx) {
-    return loadFonts(printer, ctx, kDeviceFonts, StoreSaveDeviceFonts);
+    return loadFonts(printer, ctx, kDeviceFonts, StoreSaveDeviceFonts, buildDeviceFonts);
 }
 
 int StoreLoadOptionFonts(HANDLE printer, SettingsContext* ctx) {
-    return loadFonts(printer, ctx, kOptionFonts, StoreSaveOptionFonts);
+    return loadFonts(printer, ctx, kOptionFonts, StoreSaveOptionFonts, buildOptionFonts);
 }
 
 int StoreSaveFontSubstTables(HANDLE printer, const FontSubstitutionRecord* entries, int count,

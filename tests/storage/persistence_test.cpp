@@ -669,6 +669,30 @@ TEST_F(PersistenceTest, MissingFontListsComeFromTheModelDescription) {
     EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 3u);
 }
 
+// A user who may not write the printer data still gets the description's lists, held by the
+// context alone: the font dialogs offer its printer fonts and nothing is stored.
+TEST_F(PersistenceTest, MissingFontListsComeFromTheDescriptionForAUserWhoCannotStoreThem) {
+    HANDLE user = nullptr;
+    ASSERT_TRUE(PrinterOpen(W("Office"), &user, nullptr));
+    SettingsContext* c = CtxCreateEx(user, user, nullptr, 1, kClientUi, 0, nullptr);
+    ASSERT_NE(c, nullptr);
+    contexts_.push_back(c);
+    EXPECT_EQ(StoreLoadFontLists(user, c), 1);
+    EXPECT_FALSE(HasData(u"DeviceFontNum"));
+    EXPECT_FALSE(HasData(u"OptionFontNum"));
+    ASSERT_EQ(ItemGetValue(c, Key::rdmDeviceFontNum, nullptr), 8u);
+    EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 3u);
+    const auto* fonts =
+        reinterpret_cast<const BYTE*>(ItemGetValue(c, Key::rdmDeviceFont, nullptr));
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(Bytes(fonts + 68, fonts + 84),
+              (Bytes{2, 0, 0, 0, 'C', 0, 'o', 0, 'u', 0, 'r', 0, 'i', 0, 'e', 0}));
+    StoreFreeFontLists(c);
+    CtxRelease(c, kReleaseFree);
+    contexts_.pop_back();
+    ClosePrinter(user);
+}
+
 TEST_F(PersistenceTest, MissingFontListsAreWrittenFromTheDescriptionFirst) {
     static const StoreFontSources sources = {
         nullptr,

@@ -42,6 +42,31 @@ const WCHAR* FacePartOf(const WCHAR* line, WCHAR* face) {
     return face;
 }
 
+// The printer-font list selects the printer font of a substitution line (the first entry of
+// that text); a greyed list scrolls it to its top, as it cannot be scrolled by the user.
+void SelectDeviceFontOf(SettingsContext* ctx, OptionGroup* page, const WCHAR* line) {
+    HWND devices = ModControlWindow(page, kListDeviceFonts);
+    WCHAR name[kNameChars] = {};
+    DeviceFontOf(line, name);
+    const LRESULT count = devices ? SendMessageW(devices, LB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i) {
+        WCHAR entry[kModFontLineChars] = {};
+        if (ItemText(devices, static_cast<int>(i), entry) && lstrcmpW(entry, name) == 0) {
+            SendMessageW(devices, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            if (ModIsGreyed(ModControl(ctx, page, kListDeviceFonts)))
+                SendMessageW(devices, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
+            return;
+        }
+    }
+}
+
+// The selected substitution line, in `line` (kModFontLineChars); false without one.
+bool SelectedLine(OptionGroup* page, WCHAR* line) {
+    HWND substitution = ModControlWindow(page, kListSubstitution);
+    const LRESULT p = substitution ? SendMessageW(substitution, LB_GETCURSEL, 0, 0) : LB_ERR;
+    return p != LB_ERR && ItemText(substitution, static_cast<int>(p), line);
+}
+
 void ShowFace(OptionGroup* page, const WCHAR* line) {
     WCHAR face[kNameChars + 1] = {};
     FacePartOf(line, face);
@@ -68,6 +93,10 @@ int DeviceFontListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
                 SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         }
         SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        // The list shows the printer font of the substitution line already chosen.
+        WCHAR line[kModFontLineChars] = {};
+        if (SelectedLine(page, line))
+            SelectDeviceFontOf(ctx, page, line);
         InvalidateRect(list, nullptr, TRUE);
         return 1;
     }
@@ -127,9 +156,12 @@ int SubstitutionListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
         SendMessageW(list, LB_SETCURSEL, 0, 0);
         ItemText(list, 0, line);
         ShowFace(page, line);
+        // The printer-font list starts at its top with the first line's printer font chosen
+        // (none when that font is not listed).
         if (devices) {
             SendMessageW(devices, LB_SETTOPINDEX, 0, 0);
             SendMessageW(devices, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            SelectDeviceFontOf(ctx, page, line);
         }
         InvalidateRect(list, nullptr, TRUE);
         return 1;
@@ -180,18 +212,7 @@ int SubstitutionListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
         if (p == LB_ERR || !ItemText(list, static_cast<int>(p), line))
             return 1;
         ShowFace(page, line);
-        WCHAR name[kNameChars] = {};
-        DeviceFontOf(line, name);
-        const LRESULT count = devices ? SendMessageW(devices, LB_GETCOUNT, 0, 0) : 0;
-        for (LRESULT i = 0; i < count; ++i) {
-            WCHAR entry[kModFontLineChars] = {};
-            if (ItemText(devices, static_cast<int>(i), entry) && lstrcmpW(entry, name) == 0) {
-                SendMessageW(devices, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                if (ModIsGreyed(ModControl(ctx, page, kListDeviceFonts)))
-                    SendMessageW(devices, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
-                break;
-            }
-        }
+        SelectDeviceFontOf(ctx, page, line);
         return 1;
     }
     }
