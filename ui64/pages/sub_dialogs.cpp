@@ -742,17 +742,22 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
             if (HPROPSHEETPAGE h = CreatePropertySheetPageW(&psp))
                 pages.push_back(h);
         }
-        WCHAR caption[kPrinterNameChars] = {};
-        if (group->flags & 0x20)
-            ResLoadString(ctx, 5001, caption, kPrinterNameChars, 0);
-        else if (const WCHAR* name = EnvGetPrinterName(ctx))
-            Copy(caption, kPrinterNameChars, name);
+        // The sheet is titled by its printer, as the printer's own sheets are; a sheet of the
+        // quality set adds what it edits ("PRINTER User Quality Settings").
+        WString caption;
+        if (const WCHAR* name = EnvGetPrinterName(ctx))
+            caption = name;
+        if (group->flags & 0x20) {
+            WCHAR title[kPrinterNameChars] = {};
+            ResLoadString(ctx, 5001, title, kPrinterNameChars, 0);
+            caption += (caption.empty() || !title[0] ? W("") : W(" ")) + WString(title);
+        }
         PROPSHEETHEADERW header{};
         header.dwSize = sizeof header;
         header.dwFlags = PSH_NOAPPLYNOW | 0x8000 /* PSH_HASHELP */;
         header.hwndParent = owner;
         header.hInstance = library;
-        header.pszCaption = caption;
+        header.pszCaption = caption.c_str();
         header.nPages = static_cast<UINT>(pages.size());
         header.nStartPage = start;
         header.phpage = pages.data();
