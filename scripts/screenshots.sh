@@ -47,12 +47,15 @@ done
 # Every dialog, drawn from its template; then each dialog a control opens is shot again as the
 # user meets it, opened from that control on a live sheet, its fields showing the printer's
 # values. A line: the dialog, the sheet (document or device), the steps that open it and how
-# many windows are open then (the dialogs and the sheet), each closed with Cancel.
+# many windows are open then (the dialogs and the sheet), each closed with Cancel. The sheet
+# "defaults" is the printing preferences opened as the user's defaults, as the printers folder
+# opens them: they first offer to refresh the favourites.
 QORV_SCREENSHOTS="$out" "$build/bin/test_pages" --gtest_filter='TemplatesTest.*' >/dev/null
 quality='page 1006;check 2133 on;key 2134 down;click 2136'
 while IFS='|' read -r dialog sheet steps open; do
   args=()
   [ "$sheet" = device ] && args=(--device)
+  [ "$sheet" = defaults ] && args=(--defaults)
   {
     tr ';' '\n' <<<"$steps"
     echo "shot $out/dialog-$dialog.png"
@@ -92,5 +95,10 @@ done <<EOF2
 4031|device|page 4019;click 3140|2
 4033|device|page 1011;click 3206|2
 4034|document|page 1004;click 3213|2
+1018|document|page 1002;check 2069 on;select 2070 Height and width|2
+1025|device|page 1011;click 2706|2
+1034|document|select 2032 Remote print|2
+4032|device|page 4019;click 3140;click 3157|3
+1065|defaults|expect box 7004 -> ok;ok;click 3016;rightdouble 3085 ctrl shift|3
 EOF2
 ls "$out" | wc -l | xargs echo "pictures in $out:"

@@ -119,6 +119,10 @@ labelw 30
 row 0 "Name:" 2389
 text 2522 ""
 text 2523 ""
+labelw 46
+row 2424 "Paper size:" 2425
+row 2427 "Print size:" 2428
+labelw 30
 group 0 "Stamps"
 checkrow 2088 "Stamp:" 2089 w=54
 buttons 2090 "Edit..." 2406 "Delete"
@@ -131,7 +135,7 @@ check 2928 "Protect"
 gap 6
 button 2929 "Settings..." w=54 right
 end
-hide 2424 2425 2426 2427 2428 2403
+hide 2426 2403
 col 123 182 23
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
@@ -868,14 +872,13 @@ button 2449 "Restore Defaults" w=74 right
     {1034, R"(page 1034 "Remote Print"
 col 7 220
 group 0 "Send the document to"
-radio 2482 "A telephone number"
-field 2486
-labelw 30
+labelw 78
+row 0 "Telephone number:" 2486
 row 2488 "Line:" 2485 w=80
-radio 2483 "An entry of the address book"
-field 2484
-button 2487 "Address Book..." w=74 right
 end
+# The printers keep no address book: the number is typed, and the address book's entries
+# (its list is the settings tree kind, which names the driver's own settings) are not offered.
+hide 2482 2483 2484 2487
 )"},
     {1035, R"(page 1035 "Address Book"
 col 7 160

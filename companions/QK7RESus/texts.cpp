@@ -148,6 +148,12 @@ const Fixed kFixed[] = {
     {38, u"Colour"},
     {39, u"Greyscale"},
     {901, u"Fit to paper"},
+    {903, u"Height and width"},
+    {3153, u"Line 1"},
+    {3154, u"Line 2"},
+    {3155, u"Line 3"},
+    {3156, u"Line 4"},
+    {3157, u"Line 5"},
     // Colour matching: the modes of the descriptions and who matches the colours.
     {3088, u"None"},
     SERIES(3089, u"Mode"),

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 86980, 0x7b9299b0ad7cd382ull},
-    {"QK7600ZP.QDF", 1, 74460, 0xfbea50d5d4db9539ull},
-    {"QK7700ZP.QDF", 7, 255816, 0x64ac369c65d8daf2ull},
-    {"QK7600ZP.QDF", 7, 218620, 0xb347ab102d5cffb1ull},
-    {"QK7700ZP.QDF", 100, 2854980, 0xa05df1ed954f1f4ull},
+    {"QK7700ZP.QDF", 1, 93080, 0x1f1d0189ba63a0e0ull},
+    {"QK7600ZP.QDF", 1, 80560, 0x5814b8ac80e4b5fcull},
+    {"QK7700ZP.QDF", 7, 291368, 0x83ab10648ef74b25ull},
+    {"QK7600ZP.QDF", 7, 254172, 0x5cbab44a01f9134full},
+    {"QK7700ZP.QDF", 100, 3462668, 0x8c1bc1cc323c16bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -56,7 +56,8 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kImageQuality = Bytes(590, 1), kSmoothing = Bytes(591, 1),
                 kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
-                kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2);
+                kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2),
+                kScaleV = Bytes(444, 2), kTelNo = Bytes(742, 4);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -112,6 +113,12 @@ const Case kCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 2},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50},
     {"page 1002\ncheck 2075 on", kCentre, 1},
+    // Height and width scaled apart, typed in the dialog the choice opens.
+    {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nok", kScaleType, 3},
+    {"page 1002\ncheck 2069 on\nselect 2070 Height and width\ntype 2233 80\nok", kScaleV, 80},
+    // Remote print and the telephone number its dialog asks for (its first four characters).
+    {"select 2032 Remote print\ntype 2486 5550100\nok", kPrintType, 6},
+    {"select 2032 Remote print\ntype 2486 5550100\nok", kTelNo, 0x30353535},
     {"page 1002\ncheck 2071 on", kCoverOn, 1},
     {"page 1002\ncheck 2073 on", kMarkOn, 1},
     // A media fed from the bypass tray only: with the tray taken, the duplex it blocks goes.

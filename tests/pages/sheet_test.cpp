@@ -348,14 +348,8 @@ TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {
         "cancel\ncancel\n",
         "page 1003\nclick 2092\nclick 2342\nassert 1152 *.bmp\ncancel\ncancel\ncancel\n",
     };
-    for (const char* script : cases) {
-        std::vector<BYTE> in = Devmode();
-        std::vector<BYTE> out(1236);
-        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
-                                   reinterpret_cast<DEVMODEW*>(in.data())),
-                  IDCANCEL)
-            << script;
-    }
+    for (const char* script : cases)
+        RunCancelledDocumentSheet(script);
 }
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {

@@ -74,6 +74,15 @@ class SheetTest : public UiWorld {
         output = scripted.output();
         return result;
     }
+    // Plays a script that ends by cancelling the document sheet, over the printer's defaults.
+    void RunCancelledDocumentSheet(const std::string& script) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDCANCEL)
+            << script;
+    }
     // Runs the printer properties with a script, as the document sheet above.
     void RunDeviceSheet(const std::string& script) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });

@@ -1,0 +1,116 @@
+// The dialogs of the sheets as a user reaches them: each opened from the control that opens it
+// on a live sheet, and the states and texts of the controls that follow other settings.
+#include "tests/pages/sheet_world.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Sheet { Document, Device };
+
+struct Opener {
+    Sheet sheet;
+    const char* steps; // from the sheet's first page to the open dialog
+    int shown;         // a control of the dialog
+    int windows;       // the dialogs and the sheet then open, each closed with Cancel
+};
+void PrintTo(const Opener& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const Opener kOpeners[] = {
+    // The scale of height and width apart, chosen as the kind of scaling.
+    {Sheet::Document, "page 1002\ncheck 2069 on\nselect 2070 Height and width", 2233, 2},
+    // Remote print asks for the telephone number to send the document to.
+    {Sheet::Document, "select 2032 Remote print", 2486, 2},
+    {Sheet::Document, "page 1002\nselect 2041 Remote print", 2486, 2},
+    // The printer properties' About button, and the status of the locks from the limitation
+    // dialog.
+    {Sheet::Device, "page 1011\nclick 2706", 2815, 2},
+    {Sheet::Device, "page 4019\nclick 3140\nclick 3157", 3164, 3},
+};
+
+class DialogOpenersTest : public SheetTest, public ::testing::WithParamInterface<Opener> {};
+
+TEST_P(DialogOpenersTest, TheControlOpensItsDialog) {
+    const Opener& c = GetParam();
+    std::string script = std::string(c.steps) + "\nassert " + std::to_string(c.shown) + " visible\n";
+    for (int i = 0; i < c.windows; ++i)
+        script += "cancel\n";
+    if (c.sheet == Sheet::Device)
+        RunDeviceSheet(script);
+    else
+        RunCancelledDocumentSheet(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest, ::testing::ValuesIn(kOpeners));
+
+// Controls whose state or text follows other settings, each played and asserted on the document
+// sheet, which is then cancelled.
+const char* const kFollowers[] = {
+    // The Z-fold edges are greyed while Z-fold is off.
+    "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
+    "assert 2895 disabled",
+    // The layout page names the paper and the size the page is printed at: the paper, or the
+    // output paper of fit-to-paper scaling.
+    "page 1003\nassert 2425 A4\nassert 2428 A4",
+    "select 2017 A5\npage 1003\nassert 2425 A5\nassert 2428 A5",
+    "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 Letter\npage 1003\n"
+    "assert 2425 A4\nassert 2428 Letter",
+};
+
+class FollowersTest : public SheetTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FollowersTest, TheControlFollowsTheSettings) {
+    RunCancelledDocumentSheet(std::string(GetParam()) + "\ncancel\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, FollowersTest, ::testing::ValuesIn(kFollowers));
+
+// A script user that notes the caption of every window it waits in.
+class CaptionUser : public qorv::ui::ScriptUser {
+  public:
+    using ScriptUser::ScriptUser;
+    bool Idle(HWND modal) override {
+        if (modal) {
+            WCHAR text[256] = {};
+            GetWindowTextW(modal, text, 256);
+            captions.push_back(text);
+        }
+        return ScriptUser::Idle(modal);
+    }
+    std::vector<std::u16string> captions;
+};
+
+} // namespace
+
+// The sheet of the user's quality set is titled by its printer, as the printing preferences it
+// opens from are.
+TEST_F(SheetTest, TheQualitySetSheetNamesItsPrinter) {
+    CaptionUser user("page 1006\ncheck 2133 on\nclick 2136\ncancel\ncancel\n",
+                     [this](UINT id) { return String(id); });
+    qorv::ui::SetUser(&user);
+    HANDLE printer = OpenTestPrinter();
+    std::vector<BYTE> out(1236);
+    DocumentPropertiesW(nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                        nullptr, DM_PROMPT | DM_COPY);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_FALSE(user.failed()) << user.error();
+    ASSERT_FALSE(user.captions.empty());
+    EXPECT_EQ(user.captions.front(), printerName + u" Printing Preferences");
+    EXPECT_EQ(String(5001), u"User Quality Settings");
+    EXPECT_NE(std::find(user.captions.begin(), user.captions.end(),
+                        printerName + u" User Quality Settings"),
+              user.captions.end());
+}
+
+// The printer-font list of the font substitution table shows the printer font of the chosen
+// line, from the dialog's opening on and as the chosen line changes.
+TEST_F(SheetTest, ThePrinterFontListShowsTheChosenLinesFont) {
+    RunDeviceSheet("page 4019\nclick 2991\nassert 2384 Courier\nkey 2385 down\n"
+                   "assert 2384 Courier\nkey 2385 up\nassert 2384 Courier\ncancel\ncancel\n");
+}
