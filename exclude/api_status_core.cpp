@@ -451,6 +451,10 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer,
     DmRevalidateExtData(c);
     if (mask != nullptr)
         FillMask(s, row, request, mask, chaptersBefore);
+    else if (row.id == 67)
+        // The chapter list is stored as it is with a mask; without one it was left unstored,
+        // and the next call's reload from storage lost the chapters this call reported set.
+        ItemSaveWdmItems(c);
     if (uiMode)
         ItemSetValue(c, Key::rdmUIModeChange, 1);
 }

@@ -305,13 +305,12 @@ TEST_F(ApiStatus, RecordCommandsRefuseWithoutAChange) {
     }
 }
 
-// A chapter whose switch the rules turn off again is refused at the check after the rules ran,
-// with or without a mask: the chapter list the change reached is not what stays stored, for
-// this session's next call or another session.
+// A refused chapter, with or without a mask, leaves the stored chapter list as it was, for this
+// session's next call and for another session.
 TEST_F(ApiStatus, ARefusedChapterLeavesTheStoredChaptersAlone) {
-    // Chapter at page 5 from the first tray, one-sided, switched on.
+    // Chapter at page 5 from the third tray, which the printer does not have, switched on.
     const std::vector<uint8_t> chapter =
-        Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 602}, {32, 1}});
+        Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 604}, {32, 1}});
     auto count = [](unsigned h) {
         std::vector<uint8_t> got = Record(36, 1);
         EXPECT_EQ(QORVDrvGetStatus(h, 67, got.data(), 1), 36);
@@ -329,6 +328,49 @@ TEST_F(ApiStatus, ARefusedChapterLeavesTheStoredChaptersAlone) {
         EXPECT_EQ(count(h), 0u);
         EXPECT_EQ(count(Session(u"16", 16)), 0u);
     }
+}
+
+// Chapters switched on with a chapter stored stay on through the settings' check (which used to
+// switch them off again and refuse the call): the command reads back what was set from the
+// stored list (stored with or without a mask), and the device mode handed out carries the
+// switch.
+TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
+    const unsigned h = Session(u"16", 16);
+    // Chapter at page 5 from the first tray, switched on, then a range of pages 7-9 from it.
+    std::vector<uint8_t> chapter =
+        Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 602}, {32, 1}});
+    std::vector<uint8_t> range =
+        Record(40, 2, {{4, 1}, {8, 1}, {20, 7}, {24, 3}, {28, 602}, {36, 9}});
+    uint8_t mask[64] = {};
+    ASSERT_EQ(QORVDrvSetStatus(h, 67, chapter.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
+    ASSERT_EQ(QORVDrvSetStatus(h, 67, range.data(), mask, 0), 0) << QORVDrvGetLastError(h);
+    auto entry = [](unsigned session, unsigned n) {
+        std::vector<uint8_t> got = Record(40, 2, {{16, n}});
+        EXPECT_EQ(QORVDrvGetStatus(session, 67, got.data(), 2), 40);
+        std::vector<uint32_t> v(10);
+        std::memcpy(v.data(), got.data(), 40);
+        return v; // version, on, operation, count, number, page, kind, tray, print, last page
+    };
+    struct Case {
+        unsigned number;
+        uint32_t page, kind, tray, print, last;
+    } const cases[] = {{1, 5, 0, 602, 1, 5}, {2, 7, 3, 602, 0, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::vector<uint32_t> v = entry(h, c.number);
+        EXPECT_EQ(v[1], 1u); // on
+        EXPECT_EQ(v[3], 2u); // chapters stored
+        EXPECT_EQ(v[5], c.page);
+        EXPECT_EQ(v[6], c.kind);
+        EXPECT_EQ(v[7], c.tray);
+        if (c.kind == 0)
+            EXPECT_EQ(v[8], c.print);
+        EXPECT_EQ(v[9], c.last);
+    }
+    // The switch is bit 14 of the device mode's function word at offset 436.
+    std::vector<uint8_t> devmode(1236, 0);
+    ASSERT_EQ(QORVDrvGetDevmode(h, QORVDRV_DM_VALIDATE, devmode.data()), 1236);
+    EXPECT_EQ(devmode[437] & 0x40, 0x40);
 }
 
 TEST_F(ApiStatus, UserIdRoundTripsWithinItsField) {
