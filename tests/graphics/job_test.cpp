@@ -64,6 +64,10 @@ const std::string kPageStart = "@PJL SET PAGESTART \r\n"
                                "@PJL SET DUPLEX = OFF \r\n"
                                "@PJL SET BINDINGMARGIN = OFF \r\n";
 
+// The notification line of a job whose printer sends no notices (or whose user asked for none):
+// 37 bytes, the value between the quotes.
+const std::string kNoNotices = "@PJL COMMENT NOTIFICATION = \"0x00\" \r\n";
+
 // Page begin (A4's printable area at 600 dpi: 4761 x 6816 dots) and page end.
 const std::string kPageRecords = std::string("\x60\0\0\0\x99\x12\0\0\xA0\x1A\0\0\x58\x02\x58\x02"
                                              "\x61\0\0\0",
@@ -75,9 +79,13 @@ TEST_F(GraphicsWorld, AOnePageJobIsTheHeaderThePageFrameAndItsRecords) {
     std::vector<uint8_t> job = PrintBlank(1, u"Blank pages", &error);
     ASSERT_FALSE(job.empty()) << error;
     const std::vector<JobBlock> expected = {
-        {243, kJobStart},    {243, "@PJL SET JOBNAME = \"Blank pages\"\r\n"},
-        {244, kPageStart},   {240, ""},
-        {245, kPageRecords}, {241, "@PJL SET PAGEEND \r\n"},
+        {243, kJobStart},
+        {243, "@PJL SET JOBNAME = \"Blank pages\"\r\n"},
+        {243, kNoNotices},
+        {244, kPageStart},
+        {240, ""},
+        {245, kPageRecords},
+        {241, "@PJL SET PAGEEND \r\n"},
     };
     EXPECT_EQ(SplitBlocks(job), expected);
 }
@@ -86,11 +94,36 @@ TEST_F(GraphicsWorld, LaterPagesRepeatOnlyThePageFrame) {
     Open();
     std::vector<uint8_t> job = PrintBlank(3);
     std::vector<JobBlock> blocks = SplitBlocks(job);
-    ASSERT_EQ(blocks.size(), 2u + 3u * 4u);
+    ASSERT_EQ(blocks.size(), 3u + 3u * 4u);
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
-        EXPECT_EQ(blocks[2 + 4 * page], (JobBlock{244, kPageStart}));
-        EXPECT_EQ(blocks[5 + 4 * page].type, 241);
+        EXPECT_EQ(blocks[3 + 4 * page], (JobBlock{244, kPageStart}));
+        EXPECT_EQ(blocks[6 + 4 * page].type, 241);
+    }
+}
+
+// The notification line asks for the notices the user chose that the printer can send: bit 0
+// the job's end, bit 1 its errors.
+TEST_F(GraphicsWorld, TheNotificationLineCarriesTheChosenNoticesThePrinterSends) {
+    struct Case {
+        uint64_t canEnd, canErr, wantEnd, wantErr;
+        const char* value;
+    } const cases[] = {
+        {1, 1, 1, 0, "0x01"}, {1, 1, 1, 1, "0x03"}, {0, 1, 1, 1, "0x02"},
+        {1, 1, 0, 0, "0x00"}, {0, 0, 1, 1, "0x00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Open(DevmodeWithSettings({{Key::rdmSupportFunc2SelectJobComplete, c.canEnd},
+                                  {Key::rdmSupportFunc2SelectJobErr, c.canErr},
+                                  {Key::rdmFunc2SelectJobComplete, c.wantEnd},
+                                  {Key::rdmFunc2SelectJobErr, c.wantErr}}));
+        std::vector<JobBlock> blocks = SplitBlocks(PrintBlank(2));
+        ASSERT_EQ(blocks.size(), 3u + 2u * 4u);
+        EXPECT_EQ(blocks[2], (JobBlock{243, std::string("@PJL COMMENT NOTIFICATION = \"") +
+                                                c.value + "\" \r\n"}));
+        qorv::EngineClose(device);
+        device = nullptr;
     }
 }
 
@@ -217,9 +250,10 @@ TEST_F(GraphicsWorld, InRawModeTheFirstPageIsWhatTheApplicationPassesThrough) {
     ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
 
     const std::string expected =
-        Block(243, kJobStart) + Block(243, "@PJL SET JOBNAME = \"Raw\"\r\n") + "HELLO" +
-        Block(244, kPageStart) + Block(240, "") + Block(245, kPageRecords.substr(0, 16)) +
-        Block(245, kPageRecords.substr(16)) + Block(241, "@PJL SET PAGEEND \r\n");
+        Block(243, kJobStart) + Block(243, "@PJL SET JOBNAME = \"Raw\"\r\n") +
+        Block(243, kNoNotices) + "HELLO" + Block(244, kPageStart) + Block(240, "") +
+        Block(245, kPageRecords.substr(0, 16)) + Block(245, kPageRecords.substr(16)) +
+        Block(241, "@PJL SET PAGEEND \r\n");
     EXPECT_EQ(Bytes(qorv::EngineJobData(printerName, job)), expected);
 }
 
@@ -293,8 +327,8 @@ TEST_F(ResetWorld, AJobCarriedOverGoesOnOnTheNewRecordThroughTheSameChannel) {
     const std::string page = Block(244, kPageStart) + Block(240, "") + Block(245, kPageRecords) +
                              Block(241, "@PJL SET PAGEEND \r\n");
     const std::string expected = Block(243, kJobStart) +
-                                 Block(243, "@PJL SET JOBNAME = \"Blank pages\"\r\n") + page +
-                                 Block(243, kJobStart) + page;
+                                 Block(243, "@PJL SET JOBNAME = \"Blank pages\"\r\n") +
+                                 Block(243, kNoNotices) + page + Block(243, kJobStart) + page;
     EXPECT_EQ(Bytes(qorv::EngineJobData(printerName, job)), expected);
     EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx 1", "StartPage", "EndPage",
                                                        "StartPage", "EndPage", "EndDoc", "Close"}));
