@@ -165,6 +165,8 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols) {
             if (last == DESC_READ_SYNTAX)
                 ++parse->rejected;
         }
+        if (last == DESC_READ_END)
+            DescCheckRuleRefs(parse);
         DescEndNameLists();
     }
     DescFreeStatement(statement);

@@ -146,6 +146,12 @@ struct DescRuleBlock {
     DescRuleRow* rows;
 };
 
+// Why a statement was refused, in words naming the statement: one line of text.
+struct DescMessage {
+    DescMessage* next;
+    char* text;
+};
+
 struct DescParse {
     const DescSymbols* symbols;
     WCHAR fileVersion[16];
@@ -167,6 +173,7 @@ struct DescParse {
     DescRuleRow* constraints;
     uint32_t statements;          // statements read
     uint32_t rejected;            // statements the reader or a handler refused
+    DescMessage* messages;        // the refusals explained, in file order (not every one is)
     struct DescParseIndex* index; // list tails and lookups (desc_parse_index.h)
     DescArena arena;              // every record above, and the texts they hold
 };
@@ -272,6 +279,11 @@ int DescCheckJudgeCode(const CondCell* code);
 int DescCheckJudgeCells(const void* code, uint32_t count);
 // The judge rule of that number; null when none.
 const DescJudge* DescFindJudge(const DescParse* parse, int32_t number);
+
+// The last check of a compilation, while the block-name lists are still held: a Transact whose
+// row names an Action by a number no Action block has is refused (taken out of the list, with
+// its message, and counted as rejected). Names are checked as the Transact is read.
+void DescCheckRuleRefs(DescParse* parse);
 
 // The process-wide block-name lists, held for one compilation at a time: taking them (emptied)
 // and giving them back.

@@ -1,5 +1,6 @@
 // Rule statements of the description (Judge, Item, Action, Transact, Alert, AlertAction,
 // Exclusive), the rule references between them and the condition compiler.
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -42,6 +43,14 @@ void AddName(DescParse* p, int kind, const char* name, int32_t number) {
     entry->number = number;
     DescAppend(&gNameLists[kind], &gNameTails[kind], entry);
     gNameIndex[kind].Add(qorv::NameKey::Of(entry->name), entry);
+}
+
+// The name a block of that kind and number was given, or null.
+const char* NameOfNumber(int kind, int32_t number) {
+    for (NameEntry* e = gNameLists[kind]; e; e = e->next)
+        if (e->number == number)
+            return e->name;
+    return nullptr;
 }
 
 int32_t FindName(int kind, const char* name) {
@@ -434,8 +443,38 @@ int FieldCount(int kind) {
     }
 }
 
+// Adds a message to the parse's list (nothing when out of memory).
+void AddMessage(DescParse* p, const char* text) {
+    DescMessage* message = DescArenaNew<DescMessage>(&p->arena);
+    if (!message || !(message->text = DescArenaText(&p->arena, text)))
+        return;
+    DescMessage** tail = &p->messages;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = message;
+}
+
+// Whether the action field of a Transact row can name an Action: a name must be one an Action
+// before it was given, and a reference by number a number other than 0 (whether that Action
+// exists is known once the whole description is read, DescCheckRuleRefs). Such a row would
+// otherwise be kept doing nothing, like a button whose dialog never opens.
+bool NamesAnAction(DescParse* p, DescStatement* s, const char* t) {
+    const int32_t ref = DescRuleRef(t);
+    const int32_t kind = ref & 0x7FFF0000;
+    if ((kind != DESC_REF_NAME && kind != DESC_REF_ACTION) ||
+        DescResolveRef(t, DESC_REF_ACTION) != 0)
+        return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Transact %s names the action \"%s\", which no Action before it defines",
+                  s->option.bytes, t);
+    AddMessage(p, text);
+    return false;
+}
+
 // Reads the braced rows of a rule value. Returns the rows (possibly none) and sets `ok`; a
-// text that ends before the closing brace of depth 1, or an allocation failure, is not ok.
+// text that ends before the closing brace of depth 1, an allocation failure, or a Transact row
+// naming no action, is not ok.
 DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
     DescBuffer own{};
     DescBuffer& token = *DescTokenBuffer(p, &own);
@@ -470,6 +509,8 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
             tail = &row->next;
             field = 0;
         }
+        if (kind == DESC_RULE_TRANSACT && field == 1 && !NamesAnAction(p, s, t))
+            break;
         SetField(p, kind, row, field++, t);
     }
     DescBufferRelease(&own);
@@ -493,6 +534,35 @@ int ParseBlock(DescParse* p, DescStatement* s, int kind) {
     return 1;
 }
 } // namespace
+
+void DescCheckRuleRefs(DescParse* p) {
+    for (DescRuleBlock** at = &p->blocks[DESC_RULE_TRANSACT]; *at;) {
+        DescRuleBlock* transact = *at;
+        int32_t missing = 0;
+        for (const DescRuleRow* row = transact->rows; row && !missing; row = row->next) {
+            const int32_t action = row->field[1];
+            bool found = action == 0;
+            for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b && !found; b = b->next)
+                found = b->number == action;
+            if (!found)
+                missing = action;
+        }
+        if (!missing) {
+            at = &transact->next;
+            continue;
+        }
+        const char* name = NameOfNumber(DESC_RULE_TRANSACT, transact->number);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Transact %d%s%s names Action %d, which the description does not define",
+                      transact->number, name ? "=" : "", name ? name : "", missing);
+        AddMessage(p, text);
+        ++p->rejected;
+        *at = transact->next;
+    }
+    // The list's kept tail may have pointed into a block taken out.
+    p->index->blockTail[DESC_RULE_TRANSACT] = nullptr;
+}
 
 int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     int32_t number = BlockNumber(p, s, DESC_RULE_JUDGE);

@@ -43,6 +43,8 @@ int Run(HostContext& ctx) {
         return 1;
     }
     unsigned statements = parse->statements, rejected = parse->rejected;
+    for (const DescMessage* m = parse->messages; m; m = m->next)
+        std::fprintf(stderr, "qorvhost compile: %s: %s\n", input.c_str(), m->text);
     size_t size = 0;
     void* image = DescBuildImage(parse, &size);
     if (!image) {

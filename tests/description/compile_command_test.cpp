@@ -65,6 +65,18 @@ TEST_F(CompileCommand, WritesTheImageAndCounts) {
     EXPECT_EQ(Read(image), compiled);
 }
 
+TEST_F(CompileCommand, SaysWhyARuleIsRefused) {
+    std::string input = Write("rule.qdf", "*Transact 1=Open: { { NULL ShowNothing } }\n");
+    std::string out;
+    ASSERT_EQ(Host("compile '" + input + "'", &out), 0) << out;
+    EXPECT_NE(out.find("qorvhost compile: " + input +
+                       ": Transact 1=Open names the action \"ShowNothing\", which no Action "
+                       "before it defines\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("1 statements read, 1 rejected"), std::string::npos) << out;
+}
+
 TEST_F(CompileCommand, ClearErrors) {
     std::string empty = Write("empty.qdf", "");
     std::string good = Write("good.qdf", "*FileVersion: 1\n");

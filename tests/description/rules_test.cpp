@@ -241,9 +241,56 @@ TEST(DescRules, UnclosedBlockIsRefused) {
     Compile("*Exclusive: { { KMD_Paper Judge1\n", &c);
     ASSERT_TRUE(c.parsed);
     EXPECT_EQ(c.rejected, 0u); // lost at the end of data: never read
-    Compile("*Transact 1: { { Judge1 Action1 } } trailing\n*Transact 2: Judge1 Action1\n", &c);
-    EXPECT_EQ(c.statements, 2u);
+    Compile("*Action 1: { { KMD_Duplex DuplexOff } }\n"
+            "*Transact 1: { { Judge1 Action1 } } trailing\n*Transact 2: Judge1 Action1\n",
+            &c);
+    EXPECT_EQ(c.statements, 3u);
     EXPECT_EQ(c.rejected, 1u); // rows without their braces
+}
+
+// A Transact row that names no Action would do nothing when its rule fires (a button that
+// opens nothing): the Transact is refused and the compiler says which rule names what.
+TEST(DescRules, ATransactNamingNoActionIsRefusedWithTheReason) {
+    const std::string show = "*Action 5=Show: { { KMD_Duplex DuplexOff } }\n";
+    const std::string exclusive =
+        "*Exclusive: { { KMD_Paper NULL NULL NULL NULL Transact2 NULL NULL } }\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message; // null: taken
+    } const cases[] = {
+        {"a name given before", show + "*Transact 2=Open: { { NULL Show } }\n", nullptr},
+        {"a number given after", "*Transact 2=Open: { { NULL Action5 } }\n" + show, nullptr},
+        {"no action", "*Transact 2=Open: { { NULL NULL } }\n", nullptr},
+        {"an unknown name", show + "*Transact 2=Open: { { NULL Shwo } }\n",
+         "Transact 2=Open names the action \"Shwo\", which no Action before it defines"},
+        {"a name given after", "*Transact 2=Open: { { NULL Show } }\n" + show,
+         "Transact 2=Open names the action \"Show\", which no Action before it defines"},
+        {"in a second row", show + "*Transact 2: { { NULL Show } { NULL Hide } }\n",
+         "Transact 2 names the action \"Hide\", which no Action before it defines"},
+        {"a number of no Action", show + "*Transact 2=Open: { { NULL Action9 } }\n",
+         "Transact 2=Open names Action 9, which the description does not define"},
+        {"a number unnamed", show + "*Transact 2: { { NULL Show } { NULL Action7 } }\n",
+         "Transact 2 names Action 7, which the description does not define"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compiled compiled;
+        Compile(c.text + exclusive, &compiled);
+        ASSERT_TRUE(compiled.parsed);
+        const DescriptionImage* img = compiled.Image();
+        ASSERT_NE(img, nullptr);
+        ASSERT_NE(img->constraints, nullptr);
+        if (c.message == nullptr) {
+            EXPECT_EQ(compiled.rejected, 0u);
+            EXPECT_TRUE(compiled.messages.empty());
+            EXPECT_NE(img->constraints->transacts, nullptr);
+        } else {
+            EXPECT_EQ(compiled.rejected, 1u);
+            EXPECT_EQ(compiled.messages, std::vector<std::string>{c.message});
+            EXPECT_EQ(img->constraints->transacts, nullptr); // refused: no such Transact
+        }
+    }
 }
 
 // Block names live in process-wide lists; two compilations at once must not mix them.

@@ -82,7 +82,10 @@ TEST_P(ModelDescription, IsAnsiTextWithCrLfLineEnds) {
 
 TEST_P(ModelDescription, CompilesWithoutRejectedStatement) {
     EXPECT_GT(parse()->statements, 300u);
-    EXPECT_EQ(parse()->rejected, 0u);
+    std::string reasons;
+    for (const DescMessage* m = parse()->messages; m; m = m->next)
+        reasons += std::string(m->text) + "\n";
+    EXPECT_EQ(parse()->rejected, 0u) << reasons;
     EXPECT_EQ(std::u16string(parse()->fileVersion), u"9.00");
     ASSERT_NE(parse()->uiResDllName, nullptr);
     ASSERT_NE(parse()->excDepDllName, nullptr);

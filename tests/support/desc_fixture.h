@@ -76,6 +76,7 @@ struct Compiled {
     bool parsed = false;
     uint32_t statements = 0;
     uint32_t rejected = 0;
+    std::vector<std::string> messages; // the compiler's reasons for refusals
     std::vector<uint8_t> bytes;
     void* relocated = nullptr;
 
@@ -102,6 +103,9 @@ inline void Compile(const std::string& text, Compiled* out,
         return;
     out->statements = parse->statements;
     out->rejected = parse->rejected;
+    out->messages.clear();
+    for (const DescMessage* m = parse->messages; m; m = m->next)
+        out->messages.emplace_back(m->text);
     size_t size = 0;
     void* block = DescBuildImage(parse, &size);
     if (!block)
