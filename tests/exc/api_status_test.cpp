@@ -363,8 +363,9 @@ TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
         EXPECT_EQ(v[5], c.page);
         EXPECT_EQ(v[6], c.kind);
         EXPECT_EQ(v[7], c.tray);
-        if (c.kind == 0)
+        if (c.kind == 0) {
             EXPECT_EQ(v[8], c.print);
+        }
         EXPECT_EQ(v[9], c.last);
     }
     // The switch is bit 14 of the device mode's function word at offset 436.
