@@ -127,6 +127,21 @@ TEST_F(GraphicsWorld, TheNotificationLineCarriesTheChosenNoticesThePrinterSends)
     }
 }
 
+// A booklet chosen for the job reaches its header (the job's settings check wrote it off).
+TEST_F(GraphicsWorld, ABookletChosenForTheJobIsInItsHeader) {
+    for (const uint64_t booklet : {0, 1}) {
+        SCOPED_TRACE(booklet);
+        Open(DevmodeWithSettings({{Key::rdmFuncSelectBooklet, booklet}}));
+        std::vector<JobBlock> blocks = SplitBlocks(PrintBlank(1));
+        ASSERT_FALSE(blocks.empty());
+        const std::string line =
+            booklet ? "@PJL SET BOOKLET = ON \r\n" : "@PJL SET BOOKLET = OFF \r\n";
+        EXPECT_NE(blocks[0].data.find(line), std::string::npos) << blocks[0].data;
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}
+
 TEST_F(GraphicsWorld, JobNamesAreCutQuotedSafelyAndKeepDoubleByteCharactersWhole) {
     struct Case {
         const char* what;
