@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 93080, 0x1f1d0189ba63a0e0ull},
-    {"QK7600ZP.QDF", 1, 80560, 0x5814b8ac80e4b5fcull},
-    {"QK7700ZP.QDF", 7, 291368, 0x83ab10648ef74b25ull},
-    {"QK7600ZP.QDF", 7, 254172, 0x5cbab44a01f9134full},
-    {"QK7700ZP.QDF", 100, 3462668, 0x8c1bc1cc323c16bull},
+    {"QK7700ZP.QDF", 1, 93320, 0x5ed94242ffe0148ull},
+    {"QK7600ZP.QDF", 1, 80800, 0xa717fc5357d0d557ull},
+    {"QK7700ZP.QDF", 7, 291608, 0x9b846506090c3155ull},
+    {"QK7600ZP.QDF", 7, 254412, 0xd91d815cac33de98ull},
+    {"QK7700ZP.QDF", 100, 3462908, 0xa98fe6f58efb27edull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
