@@ -53,8 +53,8 @@ inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
 
 // The page framework's fields of the template's members beyond control, kind and symbol: those
 // of the first page, the paper picture's stamp, the colour adjustment's actions, the
-// colour balance's step buttons, the hidden-functions list's rows and the profile dialogs' OK
-// actions.
+// colour balance's step buttons, the hidden-functions list's rows, the profile dialogs' OK
+// actions and the saved sizes' orientation buttons.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -130,6 +130,9 @@ inline constexpr MemberFields kMemberFields[] = {
     // The OK of the profile dialogs adds the profile (123) or stores the edited one (122).
     {4011, 1, 0, 0, 0, 0, 123, nullptr},
     {4012, 1, 0, 0, 0, 0, 122, nullptr},
+    // The saved sizes' orientation buttons store the edited size into its slot (205).
+    {1017, 2679, 0, 0, 0, 0, 205, nullptr},
+    {1017, 2680, 0, 0, 0, 0, 205, nullptr},
 };
 
 constexpr GroupMember Member(int controlId, int kind, int symbolId) {

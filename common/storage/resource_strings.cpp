@@ -4,10 +4,12 @@
 
 #include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
+#include "common/storage/unit_settings.h"
 #include "common/storage/environment.h"
 
 #include <algorithm>
@@ -44,6 +46,9 @@ constexpr LiveRow kLiveRows[] = {
     {753, 753, 0, kCustomSize}, {13383, 13383, 0, kCustomSize}, {153, 154, 0, kUnitName},
     {565, 580, 0, kModuleText}, {13273, 13276, 0, kRange},
 };
+
+// The page that enters the custom size.
+constexpr unsigned kPageCustomSize = 1041;
 
 constexpr unsigned kMetricUnitString = 153;
 constexpr unsigned kInchUnitString = 154;
@@ -126,6 +131,13 @@ void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) 
     }
 }
 
+// The range, in display units, of the custom size's first field of a dimension, for a tray and
+// orientation the model has no limits for: that of the size's own setting.
+bool FieldRange(SettingsContext* ctx, int length, DWORD* low, DWORD* high) {
+    GroupMember* field = ExtFindSizeControl(ctx, ItemFindGroup(ctx, kPageCustomSize), length);
+    return field != nullptr && ItemGetNodeRangeInDisplayUnit(ctx, field, low, high) != FALSE;
+}
+
 void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
     const bool metric = ItemIsMetricUnit(ctx) != 0;
     WCHAR low[32] = {};
@@ -133,14 +145,25 @@ void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
     const unsigned trayKey = ExtFreeSizeTrayKey(ctx);
     DWORD maxDots = 0;
     DWORD minDots = 0;
+    DWORD lowShown = 0;
+    DWORD highShown = 0;
     const int length = id <= 13274 ? 1 : 0;
-    if (trayKey != 0 &&
-        ExtGetFreeSizeLimits(ctx, static_cast<SHORT>(ItemGetValue(ctx, trayKey, nullptr)),
-                             static_cast<SHORT>(ItemGetValue(ctx, trayKey + 1, nullptr)), &maxDots,
-                             &minDots, length)) {
+    bool known = false;
+    if (trayKey != 0) {
+        known = ExtGetFreeSizeLimits(ctx, static_cast<SHORT>(ItemGetValue(ctx, trayKey, nullptr)),
+                                     static_cast<SHORT>(ItemGetValue(ctx, trayKey + 1, nullptr)),
+                                     &maxDots, &minDots, length) != 0;
+        if (known) {
+            lowShown = Shown(ctx, minDots);
+            highShown = Shown(ctx, maxDots);
+        } else {
+            known = FieldRange(ctx, length, &lowShown, &highShown);
+        }
+    }
+    if (known) {
         const DWORD scale = metric ? 10 : 100;
-        ResFormatFixedPoint(low, scale, static_cast<LONG>(Shown(ctx, minDots)), ctx);
-        ResFormatFixedPoint(high, scale, static_cast<LONG>(Shown(ctx, maxDots)), ctx);
+        ResFormatFixedPoint(low, scale, static_cast<LONG>(lowShown), ctx);
+        ResFormatFixedPoint(high, scale, static_cast<LONG>(highShown), ctx);
         if (metric) {
             for (WCHAR* t : {low, high}) {
                 const int n = lstrlenW(t);

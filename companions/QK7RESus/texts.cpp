@@ -495,8 +495,6 @@ const Fixed kFixed[] = {
     {61, u"Double Japanese Postcard Rotated"},
     {62, u"16K"},
     {63, u"Custom size"},
-    SERIES(64, u"Custom size"),
-    {73, u"Custom size 10"},
     {74, u"Custom size (inches)"},
     {7010, u"A4 Small"},
     {7016, u"10 x 14 in"},

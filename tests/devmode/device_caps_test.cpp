@@ -59,7 +59,7 @@ TEST_F(DeviceCaps, BinsFollowTheInstalledTrays) {
 
 TEST_F(DeviceCaps, PapersNamesAndSizesSideBySide) {
     const int n = CapsGetPapers(ctx, nullptr, 8);
-    ASSERT_EQ(n, 19); // every paper of the description's paper item
+    ASSERT_EQ(n, 29); // every paper of the description's paper item, the saved sizes last
     std::vector<WORD> papers(static_cast<size_t>(n));
     std::vector<CapsSize> sizes(static_cast<size_t>(n));
     std::vector<WCHAR> names(static_cast<size_t>(n) * kCapsPaperNameChars);
@@ -75,7 +75,11 @@ TEST_F(DeviceCaps, PapersNamesAndSizesSideBySide) {
     EXPECT_EQ(papers[6], 1); // Letter 8.5 x 11 in
     EXPECT_EQ(sizes[6].width, 2159);
     EXPECT_EQ(sizes[6].length, 2794);
-    EXPECT_EQ(papers.back(), 256);
+    EXPECT_EQ(papers[18], 256);
+    // The saved sizes by their slots' names.
+    EXPECT_EQ(papers[19], 384);
+    EXPECT_EQ(papers.back(), 393);
+    EXPECT_EQ(std::u16string(&names[19 * kCapsPaperNameChars]), u"Custom size 1");
     // Paper sizes are asked for key 8 only; a key without a PickOne item lists nothing.
     EXPECT_EQ(CapsGetPaperSizes(ctx, nullptr, 46), -1);
     EXPECT_EQ(CapsGetPapers(ctx, nullptr, 17), -1);
@@ -132,7 +136,7 @@ TEST_F(QK7600Caps, PapersBinsAndResolutionsOfItsDescription) {
     ExpectBinsFollowTheBankUnit();
 
     const int n = CapsGetPapers(ctx, nullptr, 8);
-    ASSERT_EQ(n, 19);
+    ASSERT_EQ(n, 29);
     std::vector<WORD> papers(static_cast<size_t>(n));
     std::vector<CapsSize> sizes(static_cast<size_t>(n));
     EXPECT_EQ(CapsGetPapers(ctx, papers.data(), 8), n);
@@ -143,7 +147,8 @@ TEST_F(QK7600Caps, PapersBinsAndResolutionsOfItsDescription) {
     EXPECT_EQ(papers[17], 43); // Japanese postcard
     EXPECT_EQ(sizes[17].width, 1000);
     EXPECT_EQ(sizes[17].length, 1480);
-    EXPECT_EQ(papers.back(), 256);
+    EXPECT_EQ(papers[18], 256);
+    EXPECT_EQ(papers.back(), 393); // the saved sizes
 
     const unsigned memory = Key::rdmPrinterMemory;
     ASSERT_TRUE(ItemSetOptionById(ctx, memory, MemoryOption("RDMMEMORY_512MB")));

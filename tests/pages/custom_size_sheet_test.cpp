@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,12 +37,8 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
     for (const auto& c : cases) {
         const std::string script = std::string("select 2017 Custom size\ntype 2682 ") + c.length +
                                    "\ntype 2689 " + c.width + "\n" + c.then + "ok\nok\n";
-        std::vector<BYTE> in = Devmode();
-        std::vector<BYTE> out(1236);
-        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
-                                   reinterpret_cast<DEVMODEW*>(in.data())),
-                  IDOK)
-            << script << output;
+        std::vector<BYTE> out;
+        EXPECT_EQ(PlayDocumentSheet(script, &out), IDOK) << script << output;
         const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
         EXPECT_EQ(dm->dmPaperSize, DMPAPER_USER) << script;
         EXPECT_EQ(dm->dmPaperLength, c.tenthsLength) << script;
@@ -55,7 +52,8 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
 }
 
 // The dialog's Saved Sizes button opens the ten saved sizes: one named and sized there is kept
-// with the printer, shown again at the next opening, and a cancelled edit keeps nothing.
+// with the printer, shown again at the next opening, and a cancelled edit keeps nothing; what
+// is kept is what the fields and the list show.
 TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
     const struct {
         const char* steps;
@@ -70,15 +68,103 @@ TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
          "assert 2365 Card\nassert 2220 10.00\nassert 2224 7.00\nkey 2364 down\n"
          "assert 2365 \ncancel\ncancel\ncancel\n",
          IDCANCEL},
+        // Typed below what the slot's tray takes (bypass tray, portrait: 5.83 x 3.55 in at
+        // least), a size is kept at the minimum, and the list says so.
+        {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\ntype 2365 Tiny\n"
+         "type 2220 1\ntype 2224 1\nok\nok\nok\n",
+         IDOK},
+        {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\n"
+         "assert 2364 Tiny(3.55 x 5.83in)\nassert 2220 5.83\nassert 2224 3.55\ncancel\ncancel\n"
+         "cancel\n",
+         IDCANCEL},
+    };
+    for (const auto& run : runs)
+        EXPECT_EQ(PlayDocumentSheet(run.steps), run.result) << run.steps << output;
+    // The third slot's section of the printer: 3.55 x 5.83 in in 1,200-dpi dots.
+    const std::pair<const char16_t*, const char*> kept[] = {{u"wdmFreeSizeWidth", "4260"},
+                                                            {u"wdmFreeSizeLength", "6996"}};
+    for (const auto& [key, dots] : kept) {
+        WCHAR text[16] = {};
+        GetPrivateProfileStringW(u"FreeSize2us", key, u"", text, 16, kSettingsIni);
+        EXPECT_EQ(qorv::MachineUtf8(text), dots) << qorv::MachineUtf8(key);
+    }
+}
+
+// The orientation buttons of both dialogs show the direction the size is fed in and store the
+// one chosen: the custom size's in the device mode, a saved size's with the printer.
+TEST_F(SheetTest, TheOrientationButtonsShowAndStoreTheDirection) {
+    constexpr size_t kFreeOrient = 838; // the custom size's orientation, 1 or 2
+    const struct {
+        const char* steps;
+        LONG result;
+        uint16_t orientation; // of the custom size in the device mode OK writes, 0 unread
+    } runs[] = {
+        {"select 2017 Custom size\nassert 2701 checked\nassert 2702 unchecked\nok\nok\n", IDOK, 1},
+        {"select 2017 Custom size\nclick 2702\nassert 2702 checked\nassert 2701 "
+         "unchecked\nok\nok\n",
+         IDOK, 2},
+        {"select 2017 Custom size\nclick 2703\nassert 2679 checked\nassert 2680 unchecked\n"
+         "click 2680\nok\nok\nok\n",
+         IDOK, 0},
+        {"select 2017 Custom size\nclick 2703\nassert 2680 checked\nassert 2679 unchecked\n"
+         "cancel\ncancel\ncancel\n",
+         IDCANCEL, 0},
     };
     for (const auto& run : runs) {
-        std::vector<BYTE> in = Devmode();
-        std::vector<BYTE> out(1236);
-        EXPECT_EQ(RunDocumentSheet(run.steps, reinterpret_cast<DEVMODEW*>(out.data()),
-                                   reinterpret_cast<DEVMODEW*>(in.data())),
-                  run.result)
-            << run.steps << output;
+        std::vector<BYTE> out;
+        EXPECT_EQ(PlayDocumentSheet(run.steps, &out), run.result) << run.steps << output;
+        if (run.orientation) {
+            uint16_t orientation = 0;
+            std::memcpy(&orientation, out.data() + kFreeOrient, sizeof orientation);
+            EXPECT_EQ(orientation, run.orientation) << run.steps;
+        }
     }
+}
+
+// The labels beside the size fields give the sizes the fields take for the tray and orientation
+// chosen, in the unit shown.
+TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
+    const char* const runs[] = {
+        // The custom size, bypass tray: portrait, then landscape, then in millimetres.
+        "select 2017 Custom size\nassert 2710 5.83 - 49.60\nassert 2711 3.55 - 12.01\n"
+        "click 2702\nassert 2710 5.83 - 12.01\nassert 2711 5.83 - 12.01\n"
+        "click 2695\nclick 2182\nok\nassert 2710 148 - 305\ncancel\ncancel\n",
+        // A tray of no limits of its own: the range of the size's setting.
+        "select 2017 Custom size\nselect 2697 Tray 1\nassert 2710 5.83 - 47.24\n"
+        "assert 2711 3.55 - 12.59\ncancel\ncancel\n",
+        // The saved sizes: the slot's tray and orientation.
+        "select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60\n"
+        "assert 2226 Width 3.55 to 12.01\nclick 2680\nassert 2222 Length 5.83 to 12.01\n"
+        "cancel\ncancel\ncancel\n",
+    };
+    for (const char* steps : runs)
+        EXPECT_EQ(PlayDocumentSheet(steps), IDCANCEL) << steps << output;
+}
+
+// A saved size is offered in the paper list by its name and measures; chosen there it is the
+// document's paper, and a job on it is printed at its size.
+TEST_F(SheetTest, ASavedSizeIsChosenAsThePaperAndPrintedAtItsSize) {
+    std::vector<BYTE> out;
+    ASSERT_EQ(PlayDocumentSheet("select 2017 Custom size\nclick 2703\nkey 2364 down\n"
+                                "type 2365 Menu\ntype 2220 9\ntype 2224 6\nok\nok\n"
+                                "select 2017 Menu(6.00 x 9.00in)\nok\n",
+                                &out),
+              IDOK)
+        << output;
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmPaperSize, 385); // the second saved size
+    EXPECT_EQ(dm->dmPaperLength, 2286);
+    EXPECT_EQ(dm->dmPaperWidth, 1524);
+    // Printed on it: 6 x 9 in at 600 dpi.
+    const std::string job = root + "/menu.qorv";
+    std::string text;
+    ASSERT_EQ(RunHost("--root '" + root + "' print '" + qorv::MachineUtf8(printerName) +
+                          "' --blank 1 -o '" + job + "' --set KMD_dmPaperSize=DMPAPER_FREESIZE2",
+                      &text),
+              0)
+        << text;
+    ASSERT_EQ(RunHost("decode '" + job + "'", &text), 0) << text;
+    EXPECT_NE(text.find("page begin: 3600 x 5400 dots, 600 x 600 dpi"), std::string::npos) << text;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     ASSERT_EQ(Host("select 2017 Letter\nok\n", "--dump --devmode-out '" + dm + "'", &out), 0)
         << out;
     EXPECT_NE(out.find("page 1001:\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[2017] ComboBox: \"Letter\" (19 entries)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[2017] ComboBox: \"Letter\" (29 entries)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
     std::ifstream written(dm, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(written)),

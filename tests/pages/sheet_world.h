@@ -83,6 +83,17 @@ class SheetTest : public UiWorld {
                   IDCANCEL)
             << script;
     }
+    // Plays the document sheet over the printer's default device mode; the sheet's answer, and
+    // in `out` the device mode OK wrote.
+    LONG PlayDocumentSheet(const std::string& script, std::vector<BYTE>* out = nullptr) {
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> written(1236);
+        const LONG result = RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(written.data()),
+                                             reinterpret_cast<DEVMODEW*>(in.data()));
+        if (out)
+            *out = written;
+        return result;
+    }
     // Runs the printer properties with a script, as the document sheet above.
     void RunDeviceSheet(const std::string& script) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });

@@ -168,6 +168,47 @@ int EntryListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* contr
     return 0;
 }
 
+// The labels beside the size fields: the sizes each field takes for the tray and orientation
+// chosen, in the unit shown (texts whose live values fill in the range of the current page).
+struct RangeLabel {
+    unsigned page, control, text;
+};
+constexpr RangeLabel kRangeLabels[] = {{kPageSlots, 2222, 13273},
+                                       {kPageSlots, 2226, 13275},
+                                       {kPageInput, 2710, 13274},
+                                       {kPageInput, 2711, 13276}};
+
+bool IsRangeLabel(const OptionGroup* page, unsigned id) {
+    for (const RangeLabel& l : kRangeLabels)
+        if (l.page == static_cast<unsigned>(page->groupId) && l.control == id)
+            return true;
+    return false;
+}
+
+// Controls whose refresh may follow a change of the range: the labels themselves, the size
+// fields (the unit), the tray combos and the orientation radio buttons.
+bool MovesRange(const OptionGroup* page, unsigned id) {
+    return IsRangeLabel(page, id) || In(id, kSlotEdits) || In(id, kInputEdits) || id == kSlotTray ||
+           In(id, kInputOthers) || id == 2679 || id == 2680;
+}
+
+void ShowRanges(SettingsContext* ctx, OptionGroup* page) {
+    if (!page->window)
+        return;
+    const int16_t current = ctx->currentPage;
+    ctx->currentPage = page->groupId;
+    for (const RangeLabel& l : kRangeLabels) {
+        if (l.page != static_cast<unsigned>(page->groupId))
+            continue;
+        WCHAR text[kTextBufferChars] = {}, shown[kTextBufferChars] = {};
+        ResLoadString(ctx, l.text, text, kTextBufferChars, 1);
+        GetDlgItemTextW(page->window, static_cast<int>(l.control), shown, kTextBufferChars);
+        if (lstrcmpW(text, shown) != 0)
+            SetDlgItemTextW(page->window, static_cast<int>(l.control), text);
+    }
+    ctx->currentPage = current;
+}
+
 // The display unit switched in dialog 1013: the entered size converted to the new unit.
 void SwitchUnit(SettingsContext* ctx) {
     const uint64_t unit = Get(ctx, Key::rdmDspUnit);
@@ -358,7 +399,14 @@ int ModFreeSizeOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMem
                                UINT message, WPARAM wParam, LPARAM lParam, void*) {
     if (ModNotMine(page, control, message, wParam))
         return 0;
-    switch (static_cast<unsigned>(page->groupId)) {
+    const auto pageId = static_cast<unsigned>(page->groupId);
+    if (control && message == WM_PAINT && (pageId == kPageSlots || pageId == kPageInput) &&
+        MovesRange(page, control->controlId)) {
+        ShowRanges(ctx, page);
+        if (IsRangeLabel(page, control->controlId))
+            return 1;
+    }
+    switch (pageId) {
     case kPageUnit:
         if (!control && message == WM_COMMAND && LOWORD(wParam) == IDOK)
             SwitchUnit(ctx);

@@ -446,7 +446,9 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         }
     }
     PageApplyControlValue(ctx, group, m, 0, 0);
-    if (r && IsLength(m) && group && (group->groupId == 1017 || group->groupId == 1041)) {
+    // A size on the custom paper size dialogs keeps within the tray's limits, with or without a
+    // numeric record of its own (the saved sizes' fields have none).
+    if (IsLength(m) && group && (group->groupId == 1017 || group->groupId == 1041)) {
         const LONG display = static_cast<LONG>(
             ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(ItemGetOption(ctx, m->item))));
         DWORD low = 0, high = 0;
