@@ -106,10 +106,13 @@ void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) 
         length = Clamp(ctx, row, row.length, 1);
         char name[sizeof row.userName + 1] = {};
         std::copy(std::begin(row.userName), std::end(row.userName), name);
-        WCHAR wide[sizeof row.userName + 1] = {};
-        StrAnsiToWide(wide, name, sizeof row.userName + 1);
-        text[0] = 0;
-        Append(text, size, wide);
+        // A slot the user gave no name keeps the slot's own, so that no entry is a bare size.
+        if (name[0] != 0) {
+            WCHAR wide[sizeof row.userName + 1] = {};
+            StrAnsiToWide(wide, name, sizeof row.userName + 1);
+            text[0] = 0;
+            Append(text, size, wide);
+        }
     } else {
         const unsigned first = (id == 752 || id == 13379) ? 340 : 344;
         width = static_cast<int64_t>(ItemGetOptionById(ctx, first, nullptr));

@@ -322,6 +322,10 @@ TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
         slot.length = c.length;
         EXPECT_EQ(Load(111), c.text);
     }
+    // A slot the user gave no name keeps the slot's own.
+    slot.userName[0] = 0;
+    slot.width = 9921;
+    EXPECT_EQ(Load(111), u"Custom size 3(210.0 x 297.0mm)");
 }
 
 // The allowed range of the size being edited: the limits of the page's tray and feed in whole
