@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 93320, 0x5ed94242ffe0148ull},
-    {"QK7600ZP.QDF", 1, 80800, 0xa717fc5357d0d557ull},
-    {"QK7700ZP.QDF", 7, 291608, 0x9b846506090c3155ull},
-    {"QK7600ZP.QDF", 7, 254412, 0xd91d815cac33de98ull},
-    {"QK7700ZP.QDF", 100, 3462908, 0xa98fe6f58efb27edull},
+    {"QK7700ZP.QDF", 1, 94316, 0xb684bfb94ad3326eull},
+    {"QK7600ZP.QDF", 1, 81796, 0xf0a1c26d75fff906ull},
+    {"QK7700ZP.QDF", 7, 294140, 0x9f0b3609d5b5c2b4ull},
+    {"QK7600ZP.QDF", 7, 256912, 0x16bcd9593b31ea29ull},
+    {"QK7700ZP.QDF", 100, 3498176, 0xa82bd83d5d9cdd56ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
