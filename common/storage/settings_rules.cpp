@@ -64,11 +64,14 @@ bool copyCompanionSection(const WCHAR* name, const WCHAR* source, const WCHAR* t
         static_cast<WCHAR*>(GlobalAlloc(GPTR, (kCompanionSectionChars + 2) * sizeof(WCHAR)));
     if (!lines)
         return false;
-    WritePrivateProfileStringW(name, nullptr, nullptr, target);
     const DWORD got = GetPrivateProfileSectionW(name, lines, kCompanionSectionChars, source);
     bool ok = true;
+    // The source's section takes the place of the target's, so a copy made again over an
+    // earlier one keeps its bytes; without one in the source the target's goes.
     if (got > 0)
         ok = WritePrivateProfileSectionW(name, lines, target) != 0;
+    else
+        WritePrivateProfileStringW(name, nullptr, nullptr, target);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
     GlobalFree(lines);
     return ok;

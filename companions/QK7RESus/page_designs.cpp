@@ -12,7 +12,7 @@ const PageDesign kDesigns[] = {
     {1001, R"(page 1001 "Basic" sheet
 col 7 146
 group 0 "Favourites"
-list 2001 78
+list 2001 128
 labelw 30
 row 2005 "Name:" 2408
 buttons 2003 "Change..." 2002 "Manage..."

@@ -76,10 +76,15 @@ bool linkModule(const std::string& moduleDir, const std::u16string& name,
     return true;
 }
 
-// Copies a data file into a folder of the root, keeping its last-write time.
-bool copyData(const std::string& sourceDir, const std::u16string& name,
-              const std::string& targetDir, bool required, std::string* error) {
+// Copies a data file into a folder of the root, keeping its last-write time. A file the data
+// folder does not hold is taken from the module folder, where the build puts the data files it
+// makes.
+bool copyData(const std::string& sourceDir, const std::string& moduleDir,
+              const std::u16string& name, const std::string& targetDir, bool required,
+              std::string* error) {
     std::string source = findInFolder(sourceDir, narrow(name));
+    if (source.empty() && !moduleDir.empty())
+        source = findInFolder(moduleDir, narrow(name));
     if (source.empty())
         return required ? fail(error, "model file " + narrow(name) + " is missing in " + sourceDir)
                         : true;
@@ -199,8 +204,9 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
         return fail(error, "cannot make the driver folder in " + MachineRoot());
 
     auto install = [&](const std::u16string& name, bool required, const std::string& dir) {
-        return isModule(name) ? linkModule(driver.moduleDir, name, dir, required, error)
-                              : copyData(driver.sourceDir, name, dir, required, error);
+        return isModule(name)
+                   ? linkModule(driver.moduleDir, name, dir, required, error)
+                   : copyData(driver.sourceDir, driver.moduleDir, name, dir, required, error);
     };
     if (!install(driver.dataFile, true, driverDir) ||
         !install(driver.driverFile, true, driverDir) ||

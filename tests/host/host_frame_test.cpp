@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,35 @@ TEST_F(HostFrameTest, InstallsAndListsPrinters) {
     };
     for (const HostCase& c : cases)
         Expect(c);
+}
+
+// A new printer lists the built-in favourites its model offers, each in its default settings
+// file copied for the printer; the monochrome QK7600 offers no greyscale favourite.
+TEST_F(HostFrameTest, ANewPrinterListsItsModelsBuiltInFavourites) {
+    const std::string r = "--root " + Root("/fresh") + " --admin";
+    const struct {
+        const char* model;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"QK7700",
+         {"0 Standard (C:\\_qorv\\QK77FAV1.rsr)\n", "1 2-sided (C:\\_qorv\\QK77FAV2.rsr)\n",
+          "2 Save paper (C:\\_qorv\\QK77FAV3.rsr)\n", "3 Greyscale (C:\\_qorv\\QK77FAV4.rsr)\n",
+          "4 Toner save (C:\\_qorv\\QK77FAV5.rsr)\n"}},
+        {"QK7600",
+         {"0 Standard (C:\\_qorv\\QK76FAV1.rsr)\n", "1 2-sided (C:\\_qorv\\QK76FAV2.rsr)\n",
+          "2 Save paper (C:\\_qorv\\QK76FAV3.rsr)\n", "3 Toner save (C:\\_qorv\\QK76FAV4.rsr)\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string printer = std::string(" ") + c.model;
+        Expect({r + " install " + c.model + printer, 0, "installed printer"});
+        std::string out;
+        ASSERT_EQ(RunHost(r + " presets" + printer + " list", &out), 0) << out;
+        std::string listed;
+        for (const std::string& entry : c.entries)
+            listed += entry;
+        EXPECT_EQ(out, listed);
+    }
 }
 
 // The fields an application is told of are those of the device mode it gets: both models can

@@ -57,11 +57,13 @@ TEST_F(PrintMethod, EachMethodGivenForAJobReachesItsHeader) {
         Print(std::string("rdmPrnMethod=") + c.method, &records);
         EXPECT_TRUE(HasJobType(records, c.jobType)) << records;
     }
-    // The job's method was the job's only, and its copy of the settings went with it.
+    // The job's method was the job's only, and its copy of the settings went with it: the
+    // shared folder holds the settings INI files and the copies of the built-in favourites.
     EXPECT_NE(StoredMethod().find("*IDS_PRINTTYPE_NORMAL"), std::string::npos);
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(root + "/c/_qorv"))
-        files.push_back(e.path().filename().string());
+        if (e.path().extension() != ".rsr")
+            files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"qorvdrv.ini", "qorvuser.ini"}));
 }

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 94316, 0xb684bfb94ad3326eull},
-    {"QK7600ZP.QDF", 1, 81796, 0xf0a1c26d75fff906ull},
-    {"QK7700ZP.QDF", 7, 294140, 0x9f0b3609d5b5c2b4ull},
-    {"QK7600ZP.QDF", 7, 256912, 0x16bcd9593b31ea29ull},
-    {"QK7700ZP.QDF", 100, 3498176, 0xa82bd83d5d9cdd56ull},
+    {"QK7700ZP.QDF", 1, 95140, 0xe9cdb6a17eff177aull},
+    {"QK7600ZP.QDF", 1, 82620, 0x7a08c5555de3ec2dull},
+    {"QK7700ZP.QDF", 7, 297364, 0x079d965b7a275acaull},
+    {"QK7600ZP.QDF", 7, 260136, 0xd62d372ac447094eull},
+    {"QK7700ZP.QDF", 100, 3538600, 0x4ba83ed7c02bc375ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

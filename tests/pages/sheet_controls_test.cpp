@@ -590,10 +590,11 @@ TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
          {"Draft", "Booklet"}},
     };
     for (const auto& c : cases) {
+        // The printer is set up before the user keeps favourites of his own.
+        std::vector<BYTE> in = Devmode();
         ClearSettingsSection();
         for (const char* name : {"Draft", "Booklet"})
             SaveFavourite(name);
-        std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         const std::string script = c.steps + "ok\n";
         EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
@@ -624,10 +625,11 @@ TEST_F(SheetTest, RestoreDefaultsGoesBackToTheDefaults) {
          0},
     };
     for (const auto& c : cases) {
+        // The printer is set up before the user keeps favourites of his own.
+        std::vector<BYTE> in = Devmode();
         ClearSettingsSection();
         for (const char* name : c.favourites)
             SaveFavourite(name);
-        std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         const std::string script = c.steps + "ok\n";
         EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
@@ -655,6 +657,8 @@ TEST_F(SheetTest, TheMoveButtonsFollowTheMovedFavourite) {
         {"select 2139 A\nclick 2144\nclick 2143\n", "A", false, true, {"Draft", "A", "B", "C"}},
     };
     for (const auto& c : cases) {
+        // The printer is set up before the user keeps favourites of his own.
+        std::vector<BYTE> in = Devmode();
         ClearSettingsSection();
         for (const char* name : {"Draft", "A", "B", "C"})
             SaveFavourite(name);
@@ -662,7 +666,6 @@ TEST_F(SheetTest, TheMoveButtonsFollowTheMovedFavourite) {
                                    "\nassert 2143 " + (c.up ? "enabled" : "disabled") +
                                    "\nassert 2144 " + (c.down ? "enabled" : "disabled") +
                                    "\nclick 8\nok\n";
-        std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                    reinterpret_cast<DEVMODEW*>(in.data())),

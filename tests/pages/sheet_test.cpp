@@ -119,6 +119,7 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1001, 3010, 3013}, // utility
         {4023, 3045, 3047}, // image overlay
         {1003, 2407, 2584}, // overlay stamp
+        {1010, 3009, 3003}, // authentication
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
@@ -209,8 +210,8 @@ TEST_F(SheetTest, APageOpenedAsADialogHasACaptionAndItsClosingButtons) {
 // there keeps the choice; cancelled, the print type stays as it was.
 TEST_F(SheetTest, TheStoredPrintTypeAsksForItsOwnerInItsDialog) {
     constexpr size_t kPrnMethod = 732; // rdmPrnMethod, one byte
-    const std::string stored = "select 2032 " + qorv::MachineUtf8(String(883)) +
-                               "\nexpect box 10007 -> ok\n";
+    const std::string stored =
+        "select 2032 " + qorv::MachineUtf8(String(883)) + "\nexpect box 10007 -> ok\n";
     const struct {
         std::string script;
         BYTE method;
@@ -258,33 +259,73 @@ TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
     }
 }
 
-// The favourites list shows each favourite in a cell of its own, side by side, its name under
-// its picture and inside the list.
+// The favourites list shows each favourite in a cell of its own, its name under its picture and
+// inside the list: the built-in favourites of a new printer all at once, three a column, the
+// columns side by side.
 TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
-    for (const char* name : {"Draft", "Booklet"})
-        SaveFavourite(name);
     qorv::ui::ClearPaintLog();
-    std::vector<BYTE> in = Devmode();
-    std::vector<BYTE> out(1236);
-    EXPECT_EQ(RunDocumentSheet("shot " + root + "/basic.png\ncancel\n",
-                               reinterpret_cast<DEVMODEW*>(out.data()),
-                               reinterpret_cast<DEVMODEW*>(in.data())),
-              IDCANCEL);
+    std::vector<BYTE> out;
+    EXPECT_EQ(PlayDocumentSheet("shot " + root + "/basic.png\ncancel\n", &out), IDCANCEL);
     HWND list = nullptr;
     for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
-        if (op.kind == qorv::ui::PaintOp::Text && op.text == u"Booklet")
+        if (op.kind == qorv::ui::PaintOp::Text && op.text == u"Toner save")
             list = op.window;
     ASSERT_NE(list, nullptr);
     std::map<std::u16string, RECT> names;
     for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
         if (op.kind == qorv::ui::PaintOp::Text && op.window == list)
             names[op.text] = op.rect;
-    ASSERT_EQ(names.count(u"Draft"), 1u);
-    const RECT draft = names[u"Draft"], booklet = names[u"Booklet"];
-    EXPECT_LE(draft.right, booklet.left); // side by side
-    EXPECT_EQ(draft.top, booklet.top);
-    EXPECT_GT(draft.top, 60);     // under the picture
-    EXPECT_LE(draft.bottom, 112); // inside the list of 70 dialog units
+    for (const char16_t* name : {u"Standard", u"2-sided", u"Save paper", u"Greyscale"})
+        ASSERT_EQ(names.count(name), 1u) << qorv::MachineUtf8(name);
+    const RECT standard = names[u"Standard"], twoSided = names[u"2-sided"],
+               savePaper = names[u"Save paper"], grey = names[u"Greyscale"];
+    EXPECT_EQ(standard.left, savePaper.left); // one under the other
+    EXPECT_LE(standard.bottom, twoSided.top);
+    EXPECT_LE(twoSided.bottom, savePaper.top);
+    EXPECT_LE(standard.right, grey.left); // side by side
+    EXPECT_EQ(standard.top, grey.top);
+    EXPECT_GT(standard.top, 30); // under the picture
+    // Every cell lies in the list's grid of two columns of 96 pixels and three rows of 60.
+    EXPECT_LE(names[u"Toner save"].right, 2 * 96);
+    EXPECT_LE(savePaper.bottom, 3 * 60);
+}
+
+// Every built-in favourite of a new printer shows in the list at once, and choosing it stores
+// what it is about; choosing the standard favourite again puts the defaults back.
+TEST_F(SheetTest, EachBuiltInFavouriteChosenInTheListStoresWhatItHolds) {
+    constexpr size_t kFunctions = 436; // bit 1 N-up, bit 3 2-sided; the next byte's 0x20 toner save
+    const struct {
+        const char* script;
+        short colour, duplex;
+        BYTE functions, tonerSave;
+    } cases[] = {
+        {"select 2001 2-sided\nok\n", DMCOLOR_COLOR, DMDUP_HORIZONTAL, 0x08, 0},
+        {"select 2001 Save paper\nok\n", DMCOLOR_COLOR, DMDUP_HORIZONTAL, 0x0A, 0},
+        {"select 2001 Greyscale\nok\n", DMCOLOR_MONOCHROME, DMDUP_SIMPLEX, 0, 0},
+        {"select 2001 Toner save\nok\n", DMCOLOR_COLOR, DMDUP_SIMPLEX, 0, 0x20},
+        {"select 2001 Save paper\nselect 2001 Standard\nok\n", DMCOLOR_COLOR, DMDUP_SIMPLEX, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> out;
+        EXPECT_EQ(PlayDocumentSheet(c.script, &out), IDOK) << c.script;
+        const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+        EXPECT_EQ(dm->dmColor, c.colour) << c.script;
+        EXPECT_EQ(dm->dmDuplex, c.duplex) << c.script;
+        EXPECT_EQ(out[kFunctions] & 0x0A, c.functions) << c.script;
+        EXPECT_EQ(out[kFunctions + 1] & 0x20, c.tonerSave) << c.script;
+    }
+}
+
+// The authentication button opens its dialog: the user name and password are greyed until
+// authentication is switched on, and Restore Defaults switches it off again.
+TEST_F(SheetTest, TheAuthenticationDialogSignsInOnlyWhenSwitchedOn) {
+    const std::string script =
+        "page 1010\nclick 3009\nassert 3000 unchecked\nassert 3003 disabled\nassert 3006 "
+        "disabled\ncheck 3000 on\nassert 3003 enabled\nassert 3006 enabled\ntype 3003 ann\n"
+        "assert 3003 ann\nclick 3008\nassert 3000 unchecked\nassert 3003 disabled\ncancel\n"
+        "cancel\n";
+    std::vector<BYTE> out;
+    EXPECT_EQ(PlayDocumentSheet(script, &out), IDCANCEL);
 }
 
 // The texts beside the layout, binding, staple and punch pictures, and those under the preview,

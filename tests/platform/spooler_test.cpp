@@ -662,6 +662,39 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheRootTheyAreAskedUnder) {
     std::filesystem::remove_all(second, ec);
 }
 
+// A data file the data folder does not hold comes from the module folder, where the build
+// puts the data files it makes; one in neither fails the installation and names itself.
+TEST_F(SpoolerTest, DataFilesMadeByTheBuildComeFromTheModuleFolder) {
+    const std::string data = root + "/data", modules = root + "/modules";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(modules);
+    std::ofstream(data + "/TEST.QDF") << "data";
+    std::ofstream(modules + "/made.rsb") << "made";
+    const struct {
+        std::u16string dependent;
+        bool installs;
+        std::string said;
+    } cases[] = {
+        {u"MADE.rsb", true, ""},
+        {u"lost.rsb", false, "model file lost.rsb is missing in " + data},
+    };
+    for (const auto& c : cases) {
+        qorv::DriverSpec driver;
+        driver.name = u"Made Driver";
+        driver.sourceDir = data;
+        driver.moduleDir = modules;
+        driver.dataFile = driver.driverFile = driver.configFile = u"TEST.QDF";
+        driver.dependentFiles = {c.dependent};
+        std::string error;
+        EXPECT_EQ(qorv::MachineInstallDriver(driver, &error), c.installs) << error;
+        EXPECT_EQ(error, c.said);
+    }
+    std::ifstream copied(qorv::MachineHostPath(qorv::MachineDriverFolder() + u"\\MADE.rsb"));
+    std::string text;
+    std::getline(copied, text);
+    EXPECT_EQ(text, "made");
+}
+
 // Runs `work` in a forked process: true when it returned true there.
 bool InOtherProcess(const std::function<bool()>& work) {
     const pid_t child = fork();

@@ -18,21 +18,29 @@ class HostListsTest : public UiWorld {
 };
 
 TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
+    // A new printer lists its built-in favourites; the user's follow them.
+    const std::string builtIn = "0 Standard (C:\\_qorv\\QK77FAV1.rsr)\n"
+                                "1 2-sided (C:\\_qorv\\QK77FAV2.rsr)\n"
+                                "2 Save paper (C:\\_qorv\\QK77FAV3.rsr)\n"
+                                "3 Greyscale (C:\\_qorv\\QK77FAV4.rsr)\n"
+                                "4 Toner save (C:\\_qorv\\QK77FAV5.rsr)\n";
+    InstallDriverDefault(); // the printer set up as the spooler adds it
     std::string out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
-    EXPECT_EQ(out, "no favourite settings\n");
+    EXPECT_EQ(out, builtIn);
     ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
     ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=3", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer() + " save Three", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer() + " list", &out), 0) << out;
-    EXPECT_EQ(out, "0 Office (C:\\_qorv\\user0000.rst)\n1 Three (C:\\_qorv\\user0001.rst)\n");
-    ASSERT_EQ(Host("--admin presets " + Printer() + " load 0", &out), 0) << out;
+    EXPECT_EQ(out, builtIn + "5 Office (C:\\_qorv\\user0000.rst)\n"
+                             "6 Three (C:\\_qorv\\user0001.rst)\n");
+    ASSERT_EQ(Host("--admin presets " + Printer() + " load 5", &out), 0) << out;
     ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
     EXPECT_NE(out.find("dmCopies             1\n"), std::string::npos) << out;
-    ASSERT_EQ(Host("presets " + Printer() + " delete 0", &out), 0) << out;
+    ASSERT_EQ(Host("presets " + Printer() + " delete 5", &out), 0) << out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
-    EXPECT_EQ(out, "0 Three (C:\\_qorv\\user0001.rst)\n");
-    EXPECT_EQ(Host("--admin presets " + Printer() + " load 1", &out), 1);
+    EXPECT_EQ(out, builtIn + "5 Three (C:\\_qorv\\user0001.rst)\n");
+    EXPECT_EQ(Host("--admin presets " + Printer() + " load 6", &out), 1);
     EXPECT_EQ(Host("--admin presets " + Printer() + " load x", &out), 1);
     EXPECT_EQ(Host("presets " + Printer() + " rename 0", &out), 2);
 }

@@ -145,9 +145,14 @@ TEST_F(SetupRecordsTest, TwoTerminalServerUsersEachGetTheirOwnCopy) {
         const std::string record = Read(user);
         EXPECT_NE(record.find("DrvInstType=1"), std::string::npos) << record;
         EXPECT_NE(record.find("DrvInstVersion=9.00"), std::string::npos) << record;
-        // Current now: a second export leaves the user's record alone.
+        // Current now: a second export leaves the user's record alone. The copy's favourites
+        // list is checked for the older layout once, which leaves its done marker.
         EXPECT_EQ(SetupEnsurePrinterReady(printer, 1, nullptr, nullptr), 1);
-        EXPECT_EQ(Read(user), record);
+        std::string again = Read(user);
+        const std::string marker = "TSIniCorrectDone=1\r\n";
+        if (const size_t at = again.find(marker); at != std::string::npos)
+            again.erase(at, marker.size());
+        EXPECT_EQ(again, record);
         ClosePrinter(printer);
     }
     qorv::env::SetUser(u"alice", false);

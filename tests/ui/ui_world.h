@@ -73,9 +73,13 @@ class UiWorld : public TestWorld {
         return result;
     }
     // The driver's default device mode, as the spooler asks for it when the printer is added,
-    // stored as the printer's default.
+    // stored as the printer's default. The printer is new to the driver at each call: the mark
+    // of its first set-up is taken away, or the driver would answer as for a printer set up.
     std::vector<BYTE> InstallDriverDefault() {
         const AsAdministrator administrator; // the spooler's rights
+        HANDLE printer = OpenPrinterAsAdministrator(printerName);
+        DeletePrinterDataW(printer, const_cast<LPWSTR>(u"BatchInstallDone"));
+        ClosePrinter(printer);
         std::vector<BYTE> devmode(1236);
         LONG size = 1236;
         EXPECT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),

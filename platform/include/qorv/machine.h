@@ -50,7 +50,8 @@ struct DriverSpec {
     std::vector<std::u16string> systemFiles; // modules for the system folder, when built
 };
 
-// Copies the driver's data files from sourceDir and links each module ("x.dll" from "x.so" of
+// Copies the driver's data files from sourceDir (a file it does not hold from moduleDir, where
+// the build puts the data files it makes) and links each module ("x.dll" from "x.so" of
 // moduleDir, matched without regard to case) into the driver folder under its Windows name,
 // and records the driver. A missing file is an error, except a dependent or system module that
 // was not built and a help file that is not there (its name is still recorded).
