@@ -106,6 +106,9 @@ if [ -f "$bin/exc_client.exe" ] && [ -f "$bin/api_client.exe" ] && [ -f "$bin/qo
             cp "models/$file" "$drivers/"
         elif [ -f "$bin/$file" ]; then
             cp "$bin/$file" "$drivers/"
+        elif [ -f "$linux/bin/$file" ]; then
+            # Data files the build makes (the built-in favourites) are the same for Windows.
+            cp "$linux/bin/$file" "$drivers/"
         else
             continue
         fi
