@@ -74,16 +74,33 @@ struct World {
 
 World* world = nullptr;
 
-// A session's fresh context: the first settings put back, or every 256th time a context made
-// afresh, which must hold the same settings (else putting them back would not stand for it).
+// The pointer slots of a settings buffer: blocks (font lists and tables) that each context
+// allocates and owns, not settings.
+constexpr size_t kSlotBytes = kDmPointerSlotCount * sizeof(void*);
+
+// Whether two settings buffers hold the same settings, their pointer slots aside.
+bool SameSettings(const SettingsBuffer& a, const SettingsBuffer& b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    const size_t end = kDmPointerSlotBase + kSlotBytes;
+    return std::memcmp(x, y, kDmPointerSlotBase) == 0 &&
+           std::memcmp(x + end, y + end, sizeof(SettingsBuffer) - end) == 0;
+}
+
+// A session's fresh context: the first settings put back (the context keeping its own blocks),
+// or every 256th time a context made afresh, which must hold the same settings (else putting
+// them back would not stand for it).
 int FreshContext(ExcHandle* h, int acquire) {
     if (++world->sets % 256 != 0) {
+        auto* bytes = reinterpret_cast<unsigned char*>(h->context->devmode);
+        unsigned char slots[kSlotBytes];
+        std::memcpy(slots, bytes + kDmPointerSlotBase, kSlotBytes);
         std::memcpy(h->context->devmode, &world->first, sizeof(SettingsBuffer));
+        std::memcpy(bytes + kDmPointerSlotBase, slots, kSlotBytes);
         return 0;
     }
     const int result = CmdRebuildContext(h, acquire);
-    if (result == 0 &&
-        std::memcmp(h->context->devmode, &world->first, sizeof(SettingsBuffer)) != 0) {
+    if (result == 0 && !SameSettings(*h->context->devmode, world->first)) {
         std::fprintf(stderr, "command_base fuzz: a fresh context holds other settings\n");
         std::abort();
     }
