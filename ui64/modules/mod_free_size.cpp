@@ -25,6 +25,7 @@ constexpr unsigned kPageUnit = 1013, kPageSlots = 1017, kPageInput = 1041;
 constexpr unsigned kEntryList = 2364, kSlotTray = 2217, kSlotDefault = 2227;
 constexpr unsigned kSlotEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2365};
 constexpr unsigned kSlotSpins[] = {2221, 2225, 2393, 2395, 2399, 2401};
+constexpr unsigned kSlotOrientation[] = {2679, 2680};
 constexpr unsigned kInputEdits[] = {2682, 2683, 2684, 2689, 2690, 2691};
 constexpr unsigned kInputSpins[] = {2685, 2686, 2687, 2692, 2693, 2694};
 constexpr unsigned kInputOthers[] = {2697, 2701, 2702, 2704};
@@ -189,7 +190,7 @@ bool IsRangeLabel(const OptionGroup* page, unsigned id) {
 // fields (the unit), the tray combos and the orientation radio buttons.
 bool MovesRange(const OptionGroup* page, unsigned id) {
     return IsRangeLabel(page, id) || In(id, kSlotEdits) || In(id, kInputEdits) || id == kSlotTray ||
-           In(id, kInputOthers) || id == 2679 || id == 2680;
+           In(id, kInputOthers) || In(id, kSlotOrientation);
 }
 
 void ShowRanges(SettingsContext* ctx, OptionGroup* page) {
