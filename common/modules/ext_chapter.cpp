@@ -547,10 +547,17 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     case kModEventSaveItem:
     case kModEventLoadItem: {
         auto* e = static_cast<ModItemEvent*>(data);
-        if (!e || ExtIsChapterKey(ctx, e->item))
+        if (!e)
             return 0;
-        e->skip = 1;
-        return 1;
+        if (!ExtIsChapterKey(ctx, e->item)) {
+            e->skip = 1;
+            return 1;
+        }
+        // A context that has not loaded the stored chapters holds none of its own: its
+        // chapter keys would overwrite the stored ones with defaults.
+        if (event == kModEventSaveItem && !ctx->work->chapterLoaded)
+            e->skip = 1;
+        return 0;
     }
     case kModEventTrayClass:
         if (auto* e = static_cast<ModTrayClassEvent*>(data))
@@ -582,8 +589,10 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
             ExtLoadChapterList(ctx, nullptr, 0);
         return 0;
     case kModEventAreaSaved:
+        // Only a list that was loaded (or read from a settings file) is stored: an unloaded
+        // table is empty, and storing it would empty the stored list.
         if (auto* e = static_cast<ModAreaEvent*>(data);
-            e && e->area == AREA_WORK && e->flags == kStoreModeKeyName)
+            e && e->area == AREA_WORK && e->flags == kStoreModeKeyName && ctx->work->chapterLoaded)
             ExtSaveChapterList(ctx, nullptr);
         return 0;
     case kModEventFileTransfer: {
@@ -594,8 +603,13 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         const DWORD f = e->flags;
         const bool marked = (item->state & 0xC) != 0;
         if (f == kSfRead || ((f & kSfPreset) && (f & kSfRead) && marked) ||
-            ((f & kSfDefault) && (f & kSfRead)))
+            ((f & kSfDefault) && (f & kSfRead))) {
             ExtLoadChapterList(ctx, e->file, f);
+            // A settings file's chapters are the context's own from now on: neither replaced
+            // by the stored ones at the next load nor kept from being stored.
+            if (f == kSfRead)
+                ctx->work->chapterLoaded = 1;
+        }
         else if (f == kSfWrite || ((f & kSfPreset) && (f & kSfWrite) && marked))
             ExtSaveChapterList(ctx, e->file);
         return 0;

@@ -330,13 +330,15 @@ TEST_F(ApiStatus, ARefusedChapterLeavesTheStoredChaptersAlone) {
     }
 }
 
-// Chapters switched on with a chapter stored stay on through the settings' check (which used to
-// switch them off again and refuse the call): the command reads back what was set from the
-// stored list (stored with or without a mask), and the device mode handed out carries the
-// switch.
-TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
-    const unsigned h = Session(u"16", 16);
-    // Chapter at page 5 from the first tray, switched on, then a range of pages 7-9 from it.
+// Two chapters stored through the interface: page 5 from the first tray, then a range of pages
+// 7-9 from it (with and without a mask), each switching chapters on.
+struct StoredChapter {
+    unsigned number;
+    uint32_t page, kind, tray, print, last;
+};
+constexpr StoredChapter kStoredChapters[] = {{1, 5, 0, 602, 1, 5}, {2, 7, 3, 602, 0, 9}};
+
+void StoreTwoChapters(unsigned h) {
     std::vector<uint8_t> chapter =
         Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 602}, {32, 1}});
     std::vector<uint8_t> range =
@@ -344,21 +346,18 @@ TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
     uint8_t mask[64] = {};
     ASSERT_EQ(QORVDrvSetStatus(h, 67, chapter.data(), nullptr, 0), 0) << QORVDrvGetLastError(h);
     ASSERT_EQ(QORVDrvSetStatus(h, 67, range.data(), mask, 0), 0) << QORVDrvGetLastError(h);
-    auto entry = [](unsigned session, unsigned n) {
-        std::vector<uint8_t> got = Record(40, 2, {{16, n}});
-        EXPECT_EQ(QORVDrvGetStatus(session, 67, got.data(), 2), 40);
+}
+
+// Reads the stored chapters back through a session: the switch as the session has it.
+void ExpectStoredChapters(unsigned session, uint32_t on) {
+    for (const StoredChapter& c : kStoredChapters) {
+        SCOPED_TRACE(c.number);
+        std::vector<uint8_t> got = Record(40, 2, {{16, c.number}});
+        ASSERT_EQ(QORVDrvGetStatus(session, 67, got.data(), 2), 40);
+        // version, on, operation, count, number, page, kind, tray, print, last page
         std::vector<uint32_t> v(10);
         std::memcpy(v.data(), got.data(), 40);
-        return v; // version, on, operation, count, number, page, kind, tray, print, last page
-    };
-    struct Case {
-        unsigned number;
-        uint32_t page, kind, tray, print, last;
-    } const cases[] = {{1, 5, 0, 602, 1, 5}, {2, 7, 3, 602, 0, 9}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        const std::vector<uint32_t> v = entry(h, c.number);
-        EXPECT_EQ(v[1], 1u); // on
+        EXPECT_EQ(v[1], on);
         EXPECT_EQ(v[3], 2u); // chapters stored
         EXPECT_EQ(v[5], c.page);
         EXPECT_EQ(v[6], c.kind);
@@ -368,10 +367,38 @@ TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
         }
         EXPECT_EQ(v[9], c.last);
     }
+}
+
+// Chapters switched on with a chapter stored stay on through the settings' check (which used to
+// switch them off again and refuse the call): the command reads back what was set from the
+// stored list (stored with or without a mask), and the device mode handed out carries the
+// switch.
+TEST_F(ApiStatus, ChaptersSwitchedOnWithAChapterReadBack) {
+    const unsigned h = Session(u"16", 16);
+    StoreTwoChapters(h);
+    ExpectStoredChapters(h, 1);
     // The switch is bit 14 of the device mode's function word at offset 436.
     std::vector<uint8_t> devmode(1236, 0);
     ASSERT_EQ(QORVDrvGetDevmode(h, QORVDRV_DM_VALIDATE, devmode.data()), 1236);
     EXPECT_EQ(devmode[437] & 0x40, 0x40);
+}
+
+// The stored chapters outlive the session: a program's next session reads them, also after
+// another program stored the printer's settings. Both stored the settings of a context that
+// had never loaded the chapters and emptied the list (the next session on this printer, which
+// has no recorded name, takes the printer as renamed and stores its settings again). The
+// switch is the session's own: a new session starts with chapters off.
+TEST_F(ApiStatus, StoredChaptersOutliveTheSessionAndOtherStores) {
+    StoreTwoChapters(Session(u"16", 16));
+    {
+        SCOPED_TRACE("the next session");
+        ExpectStoredChapters(Session(u"16", 16), 0);
+    }
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + kPrinter + "' dmCopies=2", &out), 0)
+        << out;
+    SCOPED_TRACE("after the settings were stored by another program");
+    ExpectStoredChapters(Session(u"16", 16), 0);
 }
 
 TEST_F(ApiStatus, UserIdRoundTripsWithinItsField) {

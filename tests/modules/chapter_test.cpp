@@ -274,6 +274,8 @@ TEST_F(ChapterRevalidation, EntriesLeaveATrayThePrinterNoLongerHas) {
 // The chapter page's settings are saved into the settings INI under their key names and read
 // back once by a context that prints chapters; nothing else of the work area takes part.
 TEST_F(ChapterTest, TheChapterSettingsAreReadBackOnceByAContextThatPrintsChapters) {
+    // The chapter settings of the settings INI are read before the list is edited.
+    ItemLoadExtData(ctx_);
     ASSERT_EQ(Insert({2, 4}, 0, 3), 0);
     ASSERT_EQ(Insert({7}, 3, 5, {u"7-9"}), 0);
     Set(Key::wdmFreeSizeWidth, 5);

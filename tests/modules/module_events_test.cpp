@@ -72,13 +72,26 @@ TEST_F(ModuleTest, WithoutAModuleListEventsKeepTheirPresetAnswers) {
     ctx_->work->modules = list;
 }
 
+// A chapter key is saved only by a context that loaded the stored chapters: one that did not
+// would overwrite them with its defaults. Loading takes it in either case.
 TEST_F(ModuleTest, AKeyNameItemEventStopsAtTheChapterModuleUnlessItIsAChapterKey) {
-    ModItemEvent other{kStoreModeKeyName, ItemFind(ctx_, Key::dmCopies), 0};
-    EXPECT_EQ(CtxNotifyModules(ctx_, kModEventLoadItem, &other), 1);
-    EXPECT_EQ(other.skip, 1);
-    ModItemEvent chapter{kStoreModeKeyName, ItemFind(ctx_, Key::wdmChapterNum), 0};
-    EXPECT_EQ(CtxNotifyModules(ctx_, kModEventSaveItem, &chapter), 0);
-    EXPECT_EQ(chapter.skip, 0);
+    const struct {
+        unsigned key, event;
+        int loaded, result, skip;
+    } cases[] = {
+        {Key::dmCopies, kModEventLoadItem, 0, 1, 1},
+        {Key::dmCopies, kModEventSaveItem, 1, 1, 1},
+        {Key::wdmChapterNum, kModEventSaveItem, 1, 0, 0},
+        {Key::wdmChapterNum, kModEventSaveItem, 0, 0, 1},
+        {Key::wdmChapterNum, kModEventLoadItem, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.event << " " << c.loaded);
+        ctx_->work->chapterLoaded = c.loaded;
+        ModItemEvent e{kStoreModeKeyName, ItemFind(ctx_, c.key), 0};
+        EXPECT_EQ(CtxNotifyModules(ctx_, c.event, &e), c.result);
+        EXPECT_EQ(e.skip, c.skip);
+    }
 }
 
 // The engine's handlers that the file-item event passes over (a settings file's walk sends it
