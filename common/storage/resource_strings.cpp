@@ -49,6 +49,7 @@ constexpr LiveRow kLiveRows[] = {
 
 // The page that enters the custom size.
 constexpr unsigned kPageCustomSize = 1041;
+constexpr unsigned kPageSavedSizes = 1017, kSavedLengthField = 2220, kSavedWidthField = 2224;
 
 constexpr unsigned kMetricUnitString = 153;
 constexpr unsigned kInchUnitString = 154;
@@ -134,10 +135,15 @@ void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) 
     }
 }
 
-// The range, in display units, of the custom size's first field of a dimension, for a tray and
-// orientation the model has no limits for: that of the size's own setting.
-bool FieldRange(SettingsContext* ctx, int length, DWORD* low, DWORD* high) {
-    GroupMember* field = ExtFindSizeControl(ctx, ItemFindGroup(ctx, kPageCustomSize), length);
+// The range, in display units, of the first field of a dimension of the saved sizes (texts 13273
+// and 13275) or of the custom size, for a tray and orientation the model has no limits for: that
+// of the size's own setting.
+bool FieldRange(SettingsContext* ctx, unsigned id, int length, DWORD* low, DWORD* high) {
+    GroupMember* field =
+        id == 13273 || id == 13275
+            ? ItemFindMemberByControlId(ctx, ItemFindGroup(ctx, kPageSavedSizes),
+                                        length ? kSavedLengthField : kSavedWidthField)
+            : ExtFindSizeControl(ctx, ItemFindGroup(ctx, kPageCustomSize), length);
     return field != nullptr && ItemGetNodeRangeInDisplayUnit(ctx, field, low, high) != FALSE;
 }
 
@@ -160,7 +166,7 @@ void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
             lowShown = Shown(ctx, minDots);
             highShown = Shown(ctx, maxDots);
         } else {
-            known = FieldRange(ctx, length, &lowShown, &highShown);
+            known = FieldRange(ctx, id, length, &lowShown, &highShown);
         }
     }
     if (known) {

@@ -704,7 +704,16 @@ bool fileNumberFits(SettingsContext* ctx, SettingItem* item, SectionReader& read
 }
 
 // readItem, keeping the item's value when the file's is not one a user could set.
-int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
+// The sides of a saved custom size are read as stored, in range or not: the dialog keeps what
+// is typed within the range, and a size is clamped where it is used (printed or listed), so a
+// size stored beyond the range is kept, never read as nothing.
+bool readAsStored(DWORD flags, const SettingItem* item) {
+    const auto id = static_cast<unsigned>(item->id);
+    return (flags & kSfFreeSize) && (id == Key::wdmFreeSizeWidth || id == Key::wdmFreeSizeLength);
+}
+
+int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, SectionReader& reader,
+                bool asStored) {
     if (item->id == Key::dmFormName) {
         WCHAR* form = ctx->devmode->devmode.pub.dmFormName;
         WCHAR kept[CCHFORMNAME];
@@ -724,7 +733,7 @@ int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, Section
     const uint64_t kept = ItemReadCurrent(ctx, item);
     if (!readItem(ctx, item, reader))
         return 0;
-    if (loadedNumberFits(ctx, item, ItemReadCurrent(ctx, item)))
+    if (asStored || loadedNumberFits(ctx, item, ItemReadCurrent(ctx, item)))
         return 1;
     ItemWrite(ctx, item, kept);
     return 0;
@@ -866,7 +875,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             // A key the file does not hold leaves the item as it is: files of other versions
             // and of other transfers hold other keys.
             if (keysToRead && !(identityChecked && item->id == Key::rdmLanguageID))
-                readChecked(printer, ctx, item, reader);
+                readChecked(printer, ctx, item, reader, readAsStored(flags, item));
             if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
                 ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {

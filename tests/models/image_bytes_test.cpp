@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 95140, 0xe9cdb6a17eff177aull},
-    {"QK7600ZP.QDF", 1, 82620, 0x7a08c5555de3ec2dull},
-    {"QK7700ZP.QDF", 7, 297364, 0x079d965b7a275acaull},
-    {"QK7600ZP.QDF", 7, 260136, 0xd62d372ac447094eull},
-    {"QK7700ZP.QDF", 100, 3538600, 0x4ba83ed7c02bc375ull},
+    {"QK7700ZP.QDF", 1, 95284, 0xf622358ba1b41e46ull},
+    {"QK7600ZP.QDF", 1, 82764, 0x10d320ccb8f0e743ull},
+    {"QK7700ZP.QDF", 7, 297508, 0x9178fd01acb79f54ull},
+    {"QK7600ZP.QDF", 7, 260280, 0x2efa42aaf39bbd78ull},
+    {"QK7700ZP.QDF", 100, 3538744, 0xac4cabb66f4d284aull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

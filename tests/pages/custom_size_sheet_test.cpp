@@ -168,3 +168,45 @@ TEST_F(SheetTest, ASavedSizeIsChosenAsThePaperAndPrintedAtItsSize) {
 }
 
 } // namespace
+
+// A saved size fed from a tray without limits of its own is kept within what the printer
+// prints when it is typed (it was kept as typed, and printed at another size); one stored
+// beyond that is kept as stored until the user edits it, not read as nothing.
+TEST_F(SheetTest, ASavedSizeOfATrayWithoutLimitsIsKeptWithinWhatThePrinterPrints) {
+    const struct {
+        const char* tray;
+        const char* length;
+        const char* width;
+        const char* shownLength;
+        const char* shownWidth;
+        const char* dotsLength;
+        const char* dotsWidth;
+    } cases[] = {
+        {"Tray 1", "60", "1", "49.60", "3.55", "59520", "4260"},
+        {"Tray 2", "1", "20", "5.83", "12.01", "6996", "14412"},
+    };
+    for (const auto& c : cases) {
+        const std::string steps = std::string("select 2017 Custom size\nclick 2703\nselect 2217 ") +
+                                  c.tray + "\nassert 2222 Length 5.83 to 49.60\n" +
+                                  "assert 2226 Width 3.55 to 12.01\ntype 2365 Wide\ntype 2220 " +
+                                  c.length + "\ntype 2224 " + c.width + "\ntype 2365 Wide\n" +
+                                  "assert 2220 " + c.shownLength + "\nassert 2224 " +
+                                  c.shownWidth + "\nok\nok\nok\n";
+        EXPECT_EQ(PlayDocumentSheet(steps), IDOK) << steps << output;
+        const std::pair<const char16_t*, const char*> kept[] = {
+            {u"wdmFreeSizeLength", c.dotsLength}, {u"wdmFreeSizeWidth", c.dotsWidth}};
+        for (const auto& [key, dots] : kept) {
+            WCHAR text[16] = {};
+            GetPrivateProfileStringW(u"FreeSize0us", key, u"", text, 16, kSettingsIni);
+            EXPECT_EQ(qorv::MachineUtf8(text), dots) << steps;
+        }
+    }
+    // Stored beyond the range in a slot the user leaves alone.
+    WritePrivateProfileStringW(u"FreeSize3us", u"wdmFreeSizeTray", u"1", kSettingsIni);
+    WritePrivateProfileStringW(u"FreeSize3us", u"wdmFreeSizeWidth", u"20000", kSettingsIni);
+    EXPECT_EQ(PlayDocumentSheet("select 2017 Custom size\nclick 2703\nok\nok\nok\n"), IDOK)
+        << output;
+    WCHAR text[16] = {};
+    GetPrivateProfileStringW(u"FreeSize3us", u"wdmFreeSizeWidth", u"", text, 16, kSettingsIni);
+    EXPECT_EQ(qorv::MachineUtf8(text), "20000");
+}

@@ -77,12 +77,13 @@ TEST_F(UserListsTest, CustomSizeSavedToItsSlotAndLoadedBack) {
     SettingsContext* other = OtherContext();
     ASSERT_NE(other, nullptr);
     Set(12, 9, other);
+    const uint64_t editorWidth = Value(916, other);
     ListLoadAllFreeSizes(other);
     EXPECT_EQ(other->work->freeSizes[2].width, 4000);
     EXPECT_EQ(other->work->freeSizes[2].length, 6000);
     EXPECT_STREQ(other->work->freeSizes[2].userName, "Card");
     EXPECT_EQ(Value(1126, other), 4000u);
-    EXPECT_EQ(Value(916, other), 0u); // the editor's work values are restored
+    EXPECT_EQ(Value(916, other), editorWidth); // the editor's work values are restored
     EXPECT_EQ(Value(12, other), 9u);
     // Once per context: a second call reads nothing.
     other->work->freeSizes[2].width = 1;
