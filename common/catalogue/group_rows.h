@@ -100,6 +100,8 @@ inline constexpr MemberFields kMemberFields[] = {
     {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
     {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
     {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+    // The favourites maintenance draws each favourite's preview picture, as the first page does.
+    {1007, 2139, 0, 0, 0, 2039, 0, nullptr},
     // Colour adjustment: the whole page (108) or each kind of object (109) binds the adjusted
     // controls to that set of keys, a kind of object (104-106) to its own keys; the Default
     // buttons return to the whole page and the matching type rebinds the intent (110).

@@ -261,27 +261,9 @@ void Padlock(cairo_t* c, int w, int h) {
     Cr().cairo_fill(c);
 }
 
-// The big preview: a sheet with a picture and lines of text.
+// The place of a preview picture: white, in a thin frame; the pages draw the sheet on it.
 void Preview(cairo_t* c, int w, int h) {
-    const double ph = h - 8, pw = std::min(w - 8.0, ph * 0.72), x = (w - pw) / 2;
-    Cr().cairo_rectangle(c, x + 3, 7, pw, ph);
-    Cr().cairo_set_source_rgba(c, 0, 0, 0, 0.25);
-    Cr().cairo_fill(c);
-    Box(c, x, 4, pw, ph, kPaper, kEdge);
-    Box(c, x + pw * 0.12, 4 + ph * 0.1, pw * 0.76, ph * 0.3, kLightBlue, kBlue);
-    Set(c, kGreen);
-    Cr().cairo_move_to(c, x + pw * 0.14, 4 + ph * 0.38);
-    Cr().cairo_line_to(c, x + pw * 0.4, 4 + ph * 0.2);
-    Cr().cairo_line_to(c, x + pw * 0.6, 4 + ph * 0.32);
-    Cr().cairo_line_to(c, x + pw * 0.86, 4 + ph * 0.15);
-    Cr().cairo_line_to(c, x + pw * 0.86, 4 + ph * 0.38);
-    Cr().cairo_close_path(c);
-    Cr().cairo_fill(c);
-    Set(c, kGrey);
-    for (double y = 4 + ph * 0.48; y < 4 + ph * 0.9; y += ph * 0.07) {
-        Cr().cairo_rectangle(c, x + pw * 0.12, y, pw * 0.76, std::max(1.0, ph * 0.025));
-        Cr().cairo_fill(c);
-    }
+    Box(c, 0, 0, w, h, kPaper, kGrey);
 }
 
 // A puzzle piece: the extensions of the printer. A square body with a round knob on its top and
@@ -606,8 +588,186 @@ void TileMask(cairo_t* c, int mask, int w, int h) {
     }
 }
 
+// The staples or holes of a staple or punch position (by the value of its upright choice:
+// 775-782 staples, 791-798 holes) on the sheet at (x, y), sw x sh.
+void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, double sh) {
+    const bool punch = v >= 790;
+    Set(c, kDark);
+    Cr().cairo_set_line_width(c, 2);
+    auto mark = [&](double px, double py, bool across) {
+        if (punch) {
+            Cr().cairo_arc(c, px, py, std::max(1.5, std::min(sw, sh) * 0.06), 0, 2 * kPi);
+            Cr().cairo_fill(c);
+            return;
+        }
+        const double l = std::min(sw, sh) * 0.12;
+        Cr().cairo_move_to(c, px - (across ? l : 0), py - (across ? 0 : l));
+        Cr().cairo_line_to(c, px + (across ? l : 0), py + (across ? 0 : l));
+        Cr().cairo_stroke(c);
+    };
+    const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
+    if (!punch) {
+        switch (v) {
+        case 775:
+            return mark(left, top, true);
+        case 776:
+            return mark(right, top, true);
+        case 777:
+            mark(left, y + sh * 0.3, false);
+            return mark(left, y + sh * 0.7, false);
+        case 778:
+            mark(x + sw * 0.3, top, true);
+            return mark(x + sw * 0.7, top, true);
+        case 782:
+            mark(x + sw / 2, y + sh * 0.3, false);
+            return mark(x + sw / 2, y + sh * 0.7, false);
+        default:
+            return;
+        }
+    }
+    const int holes = v == 791 || v == 792   ? 2
+                      : v == 794 || v == 795 ? 3
+                      : v == 797 || v == 798 ? 4
+                                             : 0;
+    const bool atTop = v == 792 || v == 795 || v == 798;
+    for (int i = 0; i < holes; ++i) {
+        const double t = (i + 1.0) / (holes + 1.0);
+        if (atTop)
+            mark(x + sw * t, top, true);
+        else
+            mark(left, y + sh * t, false);
+    }
+}
+
+// The layers of the preview pictures, by bitmap id: the sheet (6001 upright, 6002 turned, 6004
+// and 6003 the same as the two sheets of a 2-sided job) and, drawn over it, the pages per sheet
+// (6060-6063 upright: 2, 4, 9, 16; 6064-6067 turned), the bound edge (6070-6072 left, right,
+// top; 6073-6075 turned), the staples (6080-6084 top left, top right, two at the left, two at
+// the top, saddle; 6085-6089 turned) and the holes (6090-6094 two at the left, two at the top,
+// four at the left, four at the top, three at the left; 6095-6099 turned). Upright layers are
+// 50 x 69, turned ones 68 x 50; outside what they draw they are the key colour, so that a
+// layer shows the one below and the page's background shows around the sheet.
+struct PreviewLayer {
+    unsigned first, last;
+    bool turned;
+};
+constexpr PreviewLayer kPreviewLayers[] = {
+    {6001, 6001, false}, {6002, 6003, true},  {6004, 6004, false}, {6060, 6063, false},
+    {6064, 6067, true},  {6070, 6072, false}, {6073, 6075, true},  {6080, 6084, false},
+    {6085, 6089, true},  {6090, 6094, false}, {6095, 6099, true},
+};
+constexpr int kPreviewLong = 69, kPreviewShort = 50, kPreviewTurnedLong = 68;
+
+bool PreviewLayerTurned(unsigned id, bool* turned) {
+    for (const PreviewLayer& l : kPreviewLayers)
+        if (id >= l.first && id <= l.last) {
+            *turned = l.turned;
+            return true;
+        }
+    return false;
+}
+
+// The front sheet of a preview picture w x h: clear of the right and bottom edges by the room
+// the second sheet (or the shadow) takes.
+void PreviewSheetRect(int w, int h, double* x, double* y, double* sw, double* sh) {
+    *x = 1;
+    *y = 1;
+    *sw = w - 5;
+    *sh = h - 5;
+}
+
+// A page's contents in the rectangle: a picture across its top, lines of text below.
+void PageContents(cairo_t* c, double x, double y, double w, double h) {
+    const double line = std::max(1.0, h * 0.045);
+    if (h >= 14) {
+        const double ph = h * 0.34;
+        Box(c, x, y, w, ph, kLightBlue, kBlue);
+        Set(c, kGreen);
+        Cr().cairo_move_to(c, x + 1, y + ph - 1);
+        Cr().cairo_line_to(c, x + w * 0.35, y + ph * 0.45);
+        Cr().cairo_line_to(c, x + w * 0.55, y + ph * 0.7);
+        Cr().cairo_line_to(c, x + w - 1, y + ph * 0.3);
+        Cr().cairo_line_to(c, x + w - 1, y + ph - 1);
+        Cr().cairo_close_path(c);
+        Cr().cairo_fill(c);
+        y += ph + line * 2;
+        h -= ph + line * 2;
+    }
+    Set(c, kGrey);
+    for (double ly = y; ly + line <= y + h; ly += line * 2.5) {
+        Cr().cairo_rectangle(c, x, std::round(ly), w, line);
+        Cr().cairo_fill(c);
+    }
+}
+
+void PreviewSheet(cairo_t* c, int w, int h, bool twoSided) {
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    if (twoSided)
+        Box(c, x + 4, y + 4, sw, sh, kPaper, kEdge); // the sheet's back, printed too
+    else
+        Box(c, x + 3, y + 3, sw, sh, kGrey, kGrey); // its shadow
+    Box(c, x, y, sw, sh, kPaper, kEdge);
+    const double m = std::round(std::min(sw, sh) * 0.14);
+    PageContents(c, x + m, y + m, sw - 2 * m, sh - 2 * m);
+}
+
+// Pages per sheet: the sheet's face cleared and n pages set on it, two of them one above the
+// other on an upright sheet and side by side on a turned one.
+void PreviewPages(cairo_t* c, int w, int h, bool turned, int n) {
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    Box(c, x + 1, y + 1, sw - 2, sh - 2, kPaper, kPaper);
+    const int side = n == 2 ? 1 : n == 4 ? 2 : n == 9 ? 3 : 4;
+    const int cols = n == 2 ? (turned ? 2 : 1) : side, rows = n == 2 ? (turned ? 1 : 2) : side;
+    const double cw = (sw - 4) / cols, ch = (sh - 4) / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < cols; ++k) {
+            const double px = x + 2 + k * cw, py = y + 2 + r * ch;
+            Box(c, std::round(px), std::round(py), std::floor(cw), std::floor(ch), kPaper,
+                kLightBlue);
+            const double m = std::max(2.0, std::min(cw, ch) * 0.18);
+            if (cw > 2 * m + 1 && ch > 2 * m + 1)
+                PageContents(c, std::round(px) + m, std::round(py) + m, std::floor(cw) - 2 * m,
+                             std::floor(ch) - 2 * m);
+        }
+}
+
+// The bound edge of a 2-sided job: a blue bar along it.
+void PreviewBinding(cairo_t* c, int w, int h, unsigned edge) {
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    Set(c, kBlue);
+    if (edge == 2)
+        Cr().cairo_rectangle(c, x, y, sw, 3);
+    else
+        Cr().cairo_rectangle(c, edge == 0 ? x : x + sw - 3, y, 3, sh);
+    Cr().cairo_fill(c);
+}
+
+void PreviewLayerPicture(cairo_t* c, unsigned id, int w, int h) {
+    static constexpr int kPages[] = {2, 4, 9, 16};
+    static constexpr unsigned kStaples[] = {775, 776, 777, 778, 782};
+    static constexpr unsigned kHoles[] = {791, 792, 797, 798, 794};
+    bool turned = false;
+    PreviewLayerTurned(id, &turned);
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    if (id <= 6004)
+        return PreviewSheet(c, w, h, id == 6003 || id == 6004);
+    if (id < 6070)
+        return PreviewPages(c, w, h, turned, kPages[(id - 6060) % 4]);
+    if (id < 6080)
+        return PreviewBinding(c, w, h, (id - 6070) % 3);
+    if (id < 6090)
+        return FinishingMarks(c, kStaples[(id - 6080) % 5], x, y, sw, sh);
+    FinishingMarks(c, kHoles[(id - 6090) % 5], x, y, sw, sh);
+}
+
 void Choice(cairo_t* c, unsigned value, int w, int h) {
     double x, y, sw, sh;
+    if (bool turned; PreviewLayerTurned(value, &turned))
+        return PreviewLayerPicture(c, value, w, h);
     if (value >= 10360 && value <= 10370)
         return TileMask(c, static_cast<int>(value - 10360), w, h);
     if ((value >= 710 && value <= 725) || (value >= 740 && value <= 755)) {
@@ -661,51 +821,7 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
     const bool turned = staple ? value < 770 : value >= 804;
     const unsigned v = staple ? (turned ? value + 90 : value) : (turned ? value - 14 : value);
     ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
-    Set(c, kDark);
-    Cr().cairo_set_line_width(c, 2);
-    auto mark = [&](double px, double py, bool across) {
-        if (punch) {
-            Cr().cairo_arc(c, px, py, std::max(1.5, std::min(sw, sh) * 0.06), 0, 2 * kPi);
-            Cr().cairo_fill(c);
-            return;
-        }
-        const double l = std::min(sw, sh) * 0.12;
-        Cr().cairo_move_to(c, px - (across ? l : 0), py - (across ? 0 : l));
-        Cr().cairo_line_to(c, px + (across ? l : 0), py + (across ? 0 : l));
-        Cr().cairo_stroke(c);
-    };
-    const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
-    if (staple) {
-        switch (v) {
-        case 775:
-            return mark(left, top, true);
-        case 776:
-            return mark(right, top, true);
-        case 777:
-            mark(left, y + sh * 0.3, false);
-            return mark(left, y + sh * 0.7, false);
-        case 778:
-            mark(x + sw * 0.3, top, true);
-            return mark(x + sw * 0.7, top, true);
-        case 782:
-            mark(x + sw / 2, y + sh * 0.3, false);
-            return mark(x + sw / 2, y + sh * 0.7, false);
-        default:
-            return;
-        }
-    }
-    const int holes = v == 791 || v == 792   ? 2
-                      : v == 794 || v == 795 ? 3
-                      : v == 797 || v == 798 ? 4
-                                             : 0;
-    const bool atTop = v == 792 || v == 795 || v == 798;
-    for (int i = 0; i < holes; ++i) {
-        const double t = (i + 1.0) / (holes + 1.0);
-        if (atTop)
-            mark(x + sw * t, top, true);
-        else
-            mark(left, y + sh * t, false);
-    }
+    FinishingMarks(c, v, x, y, sw, sh);
 }
 
 void Cursor(cairo_t* c, int w, int h, bool pressed) {
@@ -780,10 +896,6 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Quality(c, w, h, 2);
     case Picture::Drawing:
         return Quality(c, w, h, 3);
-    case Picture::PaperUpright:
-        return Sheet(c, 0, 0, w, h);
-    case Picture::PaperTurned:
-        return Sheet(c, 0, 0, w, h);
     case Picture::DragCursor:
         return Cursor(c, w, h, false);
     case Picture::PressedCursor:
@@ -872,10 +984,14 @@ void Header(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t imageSiz
     Put32(out, 0);
 }
 
-// A 24-bit bitmap on the dialog face (240, 240, 240), rows bottom-up.
-std::vector<uint8_t> Bitmap(Picture what, int w, int h) {
-    const std::vector<uint32_t> px = Render(what, w, h);
+// A 24-bit bitmap, rows bottom-up: a picture on the dialog face (240, 240, 240), or a layer of
+// a preview picture (`layer`, its bitmap id) on the key colour (red 0xCC, blue 0x33) that the
+// pages draw transparent, its soft edges laid on white paper.
+std::vector<uint8_t> Bitmap(Picture what, int w, int h, unsigned layer = 0) {
+    const std::vector<uint32_t> px = Render(what, w, h, layer);
     const int stride = (w * 3 + 3) & ~3;
+    constexpr uint8_t kKey[] = {0x33, 0x00, 0xCC}; // blue, green, red
+    const unsigned under = layer ? 255 : 240;
     std::vector<uint8_t> out;
     Header(out, w, h, 24, static_cast<uint32_t>(stride * h));
     for (int y = h - 1; y >= 0; --y) {
@@ -883,9 +999,13 @@ std::vector<uint8_t> Bitmap(Picture what, int w, int h) {
         for (int x = 0; x < w; ++x) {
             const uint32_t p = px[static_cast<size_t>(y) * w + x];
             const unsigned a = p >> 24;
+            if (layer && a < 64) {
+                out.insert(out.end(), kKey, kKey + 3);
+                continue;
+            }
             for (int shift : {0, 8, 16}) {
                 const unsigned v = (p >> shift) & 0xFF; // premultiplied
-                out.push_back(static_cast<uint8_t>(v + 240 * (255 - a) / 255));
+                out.push_back(static_cast<uint8_t>(v + under * (255 - a) / 255));
             }
         }
         out.resize(start + static_cast<size_t>(stride), 0);
@@ -929,8 +1049,7 @@ struct BitmapRow {
     int w, h;
 };
 
-// The bitmaps: the two paper pictures the pages compose their previews on, then those the
-// templates ask for.
+// The bitmaps the templates ask for (after the layers of the preview pictures).
 std::vector<BitmapRow>& Bitmaps() {
     static std::vector<BitmapRow> rows;
     return rows;
@@ -1019,8 +1138,11 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
         out[n++] = {type, MAKEINTRESOURCEW(id), language, store.back().data(),
                     static_cast<DWORD>(store.back().size())};
     };
-    add(MAKEINTRESOURCEW(2), 6001, Bitmap(Picture::PaperUpright, 50, 69));
-    add(MAKEINTRESOURCEW(2), 6002, Bitmap(Picture::PaperTurned, 68, 50));
+    for (const PreviewLayer& l : kPreviewLayers)
+        for (unsigned id = l.first; id <= l.last; ++id)
+            add(MAKEINTRESOURCEW(2), id,
+                Bitmap(Picture::Page, l.turned ? kPreviewTurnedLong : kPreviewShort,
+                       l.turned ? kPreviewShort : kPreviewLong, id));
     for (const BitmapRow& b : Bitmaps())
         add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
     unsigned image = kFirstImageId;
@@ -1057,7 +1179,10 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
 }
 
 size_t PictureResourceCount() {
-    return 2 + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
+    size_t layers = 0;
+    for (const PreviewLayer& l : kPreviewLayers)
+        layers += l.last - l.first + 1;
+    return layers + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
            2 * std::size(kCursors);
 }
 

@@ -23,8 +23,6 @@ enum class Picture {
     Photo,
     Eco,
     Drawing,
-    PaperUpright,
-    PaperTurned,
     DragCursor,
     PressedCursor,
     Chart,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -56,8 +57,8 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kImageQuality = Bytes(590, 1), kSmoothing = Bytes(591, 1),
                 kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
-                kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2),
-                kScaleV = Bytes(444, 2), kTelNo = Bytes(742, 4);
+                kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2), kScaleV = Bytes(444, 2),
+                kTelNo = Bytes(742, 4);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -853,4 +854,151 @@ TEST_F(SheetTest, TheTileMasksShowTheirPictures) {
             op.rect.bottom - op.rect.top == 45)
             columns.insert(op.rect.left);
     EXPECT_GE(columns.size(), 2u);
+}
+
+namespace {
+
+// Pixels of a preview picture: the sheet's grey edge, its shadow, the blue of a bound edge, the
+// light blue of the pages set on a sheet, the dark of staples and holes, white paper.
+bool Edge(uint32_t p) {
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF);
+    return r > 95 && r < 140 && g > 95 && g < 140;
+}
+bool Shadow(uint32_t p) {
+    const int r = static_cast<int>(p >> 16), b = static_cast<int>(p & 0xFF);
+    return r > 175 && r < 210 && b > 180 && b < 215;
+}
+bool Blue(uint32_t p) {
+    return static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16) + 80;
+}
+bool LightBlue(uint32_t p) {
+    const int r = static_cast<int>(p >> 16), b = static_cast<int>(p & 0xFF);
+    return b > 220 && r > 150 && r < 215;
+}
+bool Dark(uint32_t p) {
+    return (p >> 16) < 130 && ((p >> 8) & 0xFF) < 130 && (p & 0xFF) < 140;
+}
+bool White(uint32_t p) {
+    return p == 0xFFFFFF;
+}
+
+// The screenshot of the window a page or dialog lies in, and a window's client point in it.
+HWND Root(HWND window) {
+    while (HWND parent = GetParent(window))
+        window = parent;
+    return window;
+}
+uint32_t PixelOf(const qorv::ui::Screenshot& shot, HWND root, HWND window, POINT at) {
+    MapWindowPoints(window, root, &at, 1);
+    return shot.At(shot.client.x + at.x, shot.client.y + at.y);
+}
+
+} // namespace
+
+// The preview picture of the layout and finishing pages shows the sheet as the settings make it:
+// upright or turned, one sheet or the two of a 2-sided job with its bound edge, the pages set on
+// it, the staples and the holes. Each point is given from the picture's top left corner (an
+// upright picture is 50 x 69, a turned one 68 x 50, in the middle of the control).
+TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
+                          "' KMD_rdmOutputOptionTypeFin2000=True KMD_rdmOutputOptionTypePunch=True",
+                      &out),
+              0)
+        << out;
+    struct Point {
+        int x, y;
+        bool (*is)(uint32_t);
+        const char* what;
+    };
+    const struct {
+        const char* steps; // ending on the page that shows the picture
+        bool turned;
+        std::vector<Point> points;
+    } cases[] = {
+        {"page 1003\n",
+         false,
+         {{1, 34, Edge, "left edge"},
+          {47, 34, Shadow, "shadow"},
+          {2, 34, White, "no bound edge"},
+          {3, 20, White, "one page"}}},
+        {"page 1002\nclick 2027\npage 1003\n",
+         true,
+         {{1, 25, Edge, "left edge"}, {63, 25, Edge, "right edge of the turned sheet"}}},
+        {"page 1003\ncheck 2086 on\n",
+         false,
+         {{2, 34, Blue, "bound on the left"},
+          {47, 34, White, "the second sheet"},
+          {49, 34, Edge, "its edge"}}},
+        {"page 1003\ncheck 2082 on\n", false, {{3, 20, LightBlue, "the first of two pages"}}},
+        {"page 1004\ncheck 2099 on\n",
+         false,
+         {{3, 7, Dark, "staple at the top left"}, {5, 22, White, "no hole"}}},
+        {"page 1004\ncheck 2101 on\n",
+         false,
+         {{3, 7, White, "no staple"}, {5, 22, Dark, "the first of two holes"}}},
+    };
+    for (const auto& c : cases) {
+        LookAtDialog(
+            printerName, c.steps,
+            [&](HWND page) {
+                ASSERT_NE(page, nullptr);
+                HWND picture = GetDlgItem(page, 2039);
+                ASSERT_NE(picture, nullptr);
+                const HWND root = Root(page);
+                qorv::ui::Screenshot shot;
+                ASSERT_TRUE(qorv::ui::TakeScreenshot(root, &shot));
+                RECT client{};
+                GetClientRect(picture, &client);
+                const int w = c.turned ? 68 : 50, h = c.turned ? 50 : 69;
+                const POINT origin{client.right / 2 - w / 2, client.bottom / 2 - h / 2};
+                for (const Point& p : c.points) {
+                    const uint32_t seen =
+                        PixelOf(shot, root, picture, POINT{origin.x + p.x, origin.y + p.y});
+                    EXPECT_TRUE(p.is(seen)) << c.steps << p.what << " " << std::hex << seen;
+                }
+            },
+            [this](UINT id) { return String(id); });
+    }
+}
+
+// Each cell of the favourites list shows the favourite's preview picture above its name: the
+// standard favourite one sheet with its shadow, the 2-sided one two sheets bound on the left.
+TEST_F(SheetTest, TheFavouritesCellsShowTheirFavouritesPictures) {
+    const struct {
+        const char16_t* name;
+        bool (*left)(uint32_t);  // the first of the picture seen from the cell's left
+        bool (*right)(uint32_t); // and from its right
+    } cases[] = {{u"Standard", Edge, Shadow}, {u"2-sided", Blue, Edge}};
+    qorv::ui::ClearPaintLog();
+    LookAtDialog(
+        printerName, "page 1001\n",
+        [&](HWND page) {
+            HWND list = GetDlgItem(page, 2001);
+            ASSERT_NE(list, nullptr);
+            const HWND root = Root(page);
+            qorv::ui::Screenshot shot;
+            ASSERT_TRUE(qorv::ui::TakeScreenshot(root, &shot));
+            std::map<std::u16string, RECT> names;
+            for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                if (op.kind == qorv::ui::PaintOp::Text && op.window == list)
+                    names[op.text] = op.rect;
+            for (const auto& c : cases) {
+                ASSERT_EQ(names.count(c.name), 1u) << qorv::MachineUtf8(c.name);
+                const RECT name = names[c.name];
+                // A row through the middle of the picture, across the cell of 96 pixels.
+                const int y = name.top - 36, middle = (name.left + name.right) / 2;
+                const uint32_t back = PixelOf(shot, root, list, POINT{middle - 46, y});
+                uint32_t fromLeft = back, fromRight = back;
+                for (int x = middle - 46; x < middle + 46 && fromLeft == back; ++x)
+                    fromLeft = PixelOf(shot, root, list, POINT{x, y});
+                for (int x = middle + 46; x > middle - 46 && fromRight == back; --x)
+                    fromRight = PixelOf(shot, root, list, POINT{x, y});
+                EXPECT_TRUE(c.left(fromLeft))
+                    << qorv::MachineUtf8(c.name) << " " << std::hex << fromLeft;
+                EXPECT_TRUE(c.right(fromRight))
+                    << qorv::MachineUtf8(c.name) << " " << std::hex << fromRight;
+            }
+        },
+        [this](UINT id) { return String(id); });
 }

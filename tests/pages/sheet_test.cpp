@@ -260,8 +260,8 @@ TEST_F(SheetTest, NupLayoutsAreChosenInThePictureList) {
 }
 
 // The favourites list shows each favourite in a cell of its own, its name under its picture and
-// inside the list: the built-in favourites of a new printer all at once, three a column, the
-// columns side by side.
+// inside the list: two a column, the columns side by side, four of the built-in favourites of a
+// new printer at once and the fifth in the third column.
 TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
     qorv::ui::ClearPaintLog();
     std::vector<BYTE> out;
@@ -279,15 +279,17 @@ TEST_F(SheetTest, TheFavouritesListShowsEachNameInItsCell) {
         ASSERT_EQ(names.count(name), 1u) << qorv::MachineUtf8(name);
     const RECT standard = names[u"Standard"], twoSided = names[u"2-sided"],
                savePaper = names[u"Save paper"], grey = names[u"Greyscale"];
-    EXPECT_EQ(standard.left, savePaper.left); // one under the other
+    EXPECT_EQ(standard.left, twoSided.left); // one under the other
     EXPECT_LE(standard.bottom, twoSided.top);
-    EXPECT_LE(twoSided.bottom, savePaper.top);
-    EXPECT_LE(standard.right, grey.left); // side by side
-    EXPECT_EQ(standard.top, grey.top);
-    EXPECT_GT(standard.top, 30); // under the picture
-    // Every cell lies in the list's grid of two columns of 96 pixels and three rows of 60.
-    EXPECT_LE(names[u"Toner save"].right, 2 * 96);
-    EXPECT_LE(savePaper.bottom, 3 * 60);
+    EXPECT_EQ(savePaper.left, grey.left);
+    EXPECT_LE(standard.right, savePaper.left); // side by side
+    EXPECT_EQ(standard.top, savePaper.top);
+    EXPECT_EQ(twoSided.top, grey.top);
+    EXPECT_GT(standard.top, 69); // under the picture
+    // Every cell lies in the list's grid of columns of 96 pixels and two rows of 92.
+    EXPECT_LE(grey.right, 2 * 96);
+    EXPECT_LE(grey.bottom, 2 * 92);
+    EXPECT_GE(names[u"Toner save"].left, 2 * 96);
 }
 
 // Every built-in favourite of a new printer shows in the list at once, and choosing it stores

@@ -184,6 +184,38 @@ TEST_F(StampDrawingTest, ThePaperPicturesOfThePagesShowTheStamp) {
     }
 }
 
+// The preview of the model's pages layers the sheet upright or turned as the page is, the other
+// one left out by the rules: the stamp is drawn in the proportions of the sheet shown, so the
+// area it puts back is upright or turned with it.
+TEST_F(StampDrawingTest, TheStampTakesTheProportionsOfTheSheetShown) {
+    PageInitContext(ctx_, nullptr);
+    ItemSetValue(ctx_, rdmFuncSelectWaterMark, 1);
+    OptionGroup* page = ItemFindGroup(ctx_, 1002);
+    GroupMember* m = ItemFindMemberByControlId(ctx_, page, 2039);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->node, nullptr);
+    const struct {
+        uint64_t orientation;
+        LONG width, height; // of the area put back
+    } cases[] = {{1, 48, 67}, {2, 66, 48}};
+    for (const auto& c : cases) {
+        ItemSetValue(ctx_, dmOrientation, c.orientation);
+        m->window = CreateWindowExW(0, u"STATIC", u"", WS_VISIBLE, 0, 0, 110, 90, nullptr, nullptr,
+                                    nullptr, nullptr);
+        qorv::ui::ClearPaintLog();
+        CtlPaintPreviewPicture(ctx_, page, m, nullptr, nullptr);
+        std::vector<PaintOp> back;
+        for (const PaintOp& op : Of(qorv::ui::PaintLog(), PaintOp::Bitmap))
+            if (op.rop == static_cast<DWORD>(SRCAND) && op.rect.right - op.rect.left > 40)
+                back.push_back(op);
+        ASSERT_FALSE(back.empty()) << c.orientation;
+        EXPECT_EQ(back.back().rect.right - back.back().rect.left, c.width) << c.orientation;
+        EXPECT_EQ(back.back().rect.bottom - back.back().rect.top, c.height) << c.orientation;
+        DestroyWindow(m->window);
+        m->window = nullptr;
+    }
+}
+
 TEST_F(StampDrawingTest, APaletteScreenGetsTheTextInBlackTurnedIntoTheColour) {
     qorv::ui::SetPaletteScreen(true);
     ItemSetValue(ctx_, wdmWmDensity, 40); // a light red no fixed colour matches

@@ -50,9 +50,9 @@ constexpr MeasureItemRow kMeasureItems[] = {
                                                             S16(2781) S16(2771) S16(2791) S16(2800)
                                                                 S16(2817)
 #undef S16
-    // The favourites list of the first page takes cells of two columns and three rows, so that
-    // it shows six favourites at once (the built-in ones among them).
-    {2001, 96, 60},
+    // The favourites list of the first page takes cells of two columns and two rows, each tall
+    // enough for a favourite's preview picture (69 pixels) above its name.
+    {2001, 96, 92},
     {2139, 108, 107},
     {2085, 77, 78},
     {2466, 77, 78},

@@ -98,7 +98,9 @@ void CtlPaintPreviewPicture(SettingsContext* ctx, OptionGroup* group, GroupMembe
                 GfxDrawScaledBitmap(ctx, group, m, m->window, nullptr, value, layer, 0);
             drawn = true;
         }
-        if (!proportionTold) {
+        // The modules are told the proportions of the first sheet drawn; a sheet the rules
+        // leave out (the upright one of a turned page) says nothing of the picture.
+        if (offered && !proportionTold) {
             const bool portrait = Listed(kPortrait, value);
             if (portrait || Listed(kLandscape, value)) {
                 proportionTold = true;

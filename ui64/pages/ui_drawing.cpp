@@ -37,8 +37,21 @@ constexpr IdRange kBitmapRanges[] = {
     {6401, 7954, true},  {7973, 7982, true},  {8000, 8100, true},  {8170, 8183, true},
 };
 
-// The picture table: no picture of the models' pages is moved or drawn over another one.
-constexpr UiPictureRow kPictureRows[] = {{0, 0, 0, 0, 0, 0, 0}};
+// The picture table: the layers of the preview pictures (the sheet and what the job adds to
+// it) stand in the middle of their control, where the stamp is drawn on them; no picture is
+// drawn over a first pass.
+constexpr int32_t kCentred = kGfxCentreX | kGfxMiddleY;
+constexpr UiPictureRow Centred(int16_t id) {
+    return {id, 0, 0, 0, kCentred, 0, 0};
+}
+constexpr UiPictureRow kPictureRows[] = {
+    Centred(6001), Centred(6002), Centred(6003),        Centred(6004), Centred(6060), Centred(6061),
+    Centred(6062), Centred(6063), Centred(6064),        Centred(6065), Centred(6066), Centred(6067),
+    Centred(6070), Centred(6071), Centred(6072),        Centred(6073), Centred(6074), Centred(6075),
+    Centred(6080), Centred(6081), Centred(6082),        Centred(6083), Centred(6084), Centred(6085),
+    Centred(6086), Centred(6087), Centred(6088),        Centred(6089), Centred(6090), Centred(6091),
+    Centred(6092), Centred(6093), Centred(6094),        Centred(6095), Centred(6096), Centred(6097),
+    Centred(6098), Centred(6099), {0, 0, 0, 0, 0, 0, 0}};
 
 COLORREF FromQuad(const RGBQUAD& q) {
     return static_cast<COLORREF>(q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16);
