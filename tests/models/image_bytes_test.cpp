@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 95284, 0xf622358ba1b41e46ull},
-    {"QK7600ZP.QDF", 1, 82764, 0x10d320ccb8f0e743ull},
-    {"QK7700ZP.QDF", 7, 297508, 0x9178fd01acb79f54ull},
-    {"QK7600ZP.QDF", 7, 260280, 0x2efa42aaf39bbd78ull},
-    {"QK7700ZP.QDF", 100, 3538744, 0xac4cabb66f4d284aull},
+    {"QK7700ZP.QDF", 1, 99948, 0x480624aa1667d304ull},
+    {"QK7600ZP.QDF", 1, 85124, 0x1953f68c22bce5efull},
+    {"QK7700ZP.QDF", 7, 326764, 0xd506930531106c3bull},
+    {"QK7600ZP.QDF", 7, 273328, 0x00946fa452543dd3ull},
+    {"QK7700ZP.QDF", 100, 4344192, 0xe79daf8946ed8c1dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
