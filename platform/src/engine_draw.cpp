@@ -8,6 +8,7 @@
 #include "qorv/draw_libs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -330,41 +331,44 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     POINTL mo = maskOrigin ? *maskOrigin : POINTL{0, 0};
     const bool runs = fore == 0xCC && !useMask &&
                       (target->iBitmapFormat == BMF_1BPP || target->iBitmapFormat == BMF_24BPP);
+    // The last source pixel read: an enlarged source gives the same one to a run of target
+    // pixels (read again each time where the source is the target's own bits).
+    const bool reread = source && source->pvScan0 == target->pvScan0;
     std::vector<LONG> columns; // the source column of each target column of an area
+    struct Run {
+        LONG from, to, sx; // target columns from-to take source column sx
+    };
+    std::vector<Run> columnRuns; // the same as runs, for a plain copy
     for (const RECTL& a : areas(target, clip, dest)) {
         columns.clear();
+        columnRuns.clear();
         for (LONG x = a.left; x < a.right; ++x) {
             LONG sx = s.left +
                       static_cast<LONG>((int64_t{x - dest.left} * 2 + 1) * sw / (2 * int64_t{dw}));
             columns.push_back(mirrorX ? s.right - 1 - (sx - s.left) : sx);
+            if (columnRuns.empty() || columnRuns.back().sx != columns.back())
+                columnRuns.push_back({x, x + 1, columns.back()});
+            else
+                columnRuns.back().to = x + 1;
         }
         for (LONG y = a.top; y < a.bottom; ++y) {
             LONG dy = y - dest.top;
             LONG sy = s.top + static_cast<LONG>((int64_t{dy} * 2 + 1) * sh / (2 * int64_t{dh}));
             if (mirrorY)
                 sy = s.bottom - 1 - (sy - s.top);
-            // The last source pixel read: an enlarged source gives the same one to a run of
-            // target pixels (read again each time where the source is the target's own bits).
-            const bool reread = source && source->pvScan0 == target->pvScan0;
             LONG readX = -1;
             uint32_t readColour = 0;
             bool readDirect = false;
             if (runs && !reread) {
                 // A plain copy: each source pixel once for the run of target pixels it covers.
-                for (LONG x = a.left; x < a.right;) {
-                    const LONG sx = columns[static_cast<size_t>(x - a.left)];
-                    LONG to = x + 1;
-                    while (to < a.right && columns[static_cast<size_t>(to - a.left)] == sx)
-                        ++to;
-                    if (sx >= 0 && sy >= 0 && sx < source->sizlBitmap.cx &&
+                for (const Run& run : columnRuns)
+                    if (run.sx >= 0 && sy >= 0 && run.sx < source->sizlBitmap.cx &&
                         sy < source->sizlBitmap.cy) {
                         bool direct = false;
                         const uint32_t c =
-                            sourceColour(source, translation, target, sx, sy, &direct);
-                        copyRun(target, dots, x, to, y, c, direct);
+                            sourceColour(source, translation, target, run.sx, sy, &direct);
+                        copyRun(target, dots, run.from, run.to, y, c, direct);
                     }
-                    x = to;
-                }
                 continue;
             }
             for (LONG x = a.left; x < a.right; ++x) {
@@ -435,24 +439,20 @@ void tracePath(cairo_t* cr, PATHOBJ* path, LONG dx, LONG dy) {
 
 // A mask row of one bit a pixel in cairo's A1 layout: bits in 32-bit words in the machine's
 // order, which on this little-endian machine puts pixel x at bit x % 8 of byte x / 8, lowest
-// first. Empty or full runs are passed over 64 pixels at a time.
+// first, so pixel x is bit x % 64 of the row's 64-bit word x / 64. Rows are whole words, and a
+// run's end is found a word at a time.
 struct BitRow {
     const uint8_t* row;
-    bool At(LONG i) const { return (row[i / 8] >> (i % 8)) & 1; }
     LONG Next(LONG from, LONG end, bool covered) const {
-        const uint64_t skip = covered ? 0 : ~uint64_t{0}; // the words passed over
-        LONG i = from;
-        while (i < end && i % 64 && At(i) != covered)
-            ++i;
-        for (; i + 64 <= end && i % 64 == 0; i += 64) {
+        const uint64_t flip = covered ? 0 : ~uint64_t{0}; // the sought pixels become set bits
+        for (LONG i = from; i < end; i = (i / 64 + 1) * 64) {
             uint64_t word = 0;
-            std::memcpy(&word, row + i / 8, sizeof word);
-            if (word != skip)
-                break;
+            std::memcpy(&word, row + i / 64 * 8, sizeof word);
+            word = (word ^ flip) & (~uint64_t{0} << (i % 64));
+            if (word)
+                return std::min(end, i / 64 * 64 + static_cast<LONG>(std::countr_zero(word)));
         }
-        while (i < end && At(i) != covered)
-            ++i;
-        return i;
+        return end;
     }
     LONG NextCovered(LONG from, LONG end) const { return Next(from, end, true); }
     LONG NextUncovered(LONG from, LONG end) const { return Next(from, end, false); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -593,16 +594,33 @@ BOOL WINAPI EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ*
     const LONG stride = (box.right - box.left + 63) / 64 * 8;
     uint8_t* mask = EngZeroedMask(surface, static_cast<size_t>(stride) *
                                                static_cast<size_t>(box.bottom - box.top));
+    auto set = [](uint8_t* row, LONG mx) {
+        row[mx / 8] = static_cast<uint8_t>(row[mx / 8] | 1 << (mx % 8));
+    };
     for (const Piece& p : pieces) {
         const LONG rowBytes = p.bits ? (p.bits->sizlBitmap.cx + 7) / 8 : 0;
+        // The glyph's columns on the surface, and where its column 0 lies in the mask.
+        const LONG from = p.area.left - p.origin.x, to = p.area.right - p.origin.x;
+        const LONG shift = p.origin.x - box.left;
         for (LONG y = p.area.top; y < p.area.bottom; ++y) {
             uint8_t* row = mask + static_cast<size_t>(y - box.top) * stride;
-            const BYTE* bits = p.bits ? p.bits->aj + (y - p.origin.y) * rowBytes : nullptr;
-            for (LONG x = p.area.left; x < p.area.right; ++x) {
-                const LONG bx = x - p.origin.x;
-                const LONG mx = x - box.left;
-                if (!bits || (bits[bx / 8] & (0x80 >> (bx % 8))))
-                    row[mx / 8] = static_cast<uint8_t>(row[mx / 8] | 1 << (mx % 8));
+            if (!p.bits) {
+                for (LONG x = from; x < to; ++x)
+                    set(row, x + shift);
+                continue;
+            }
+            // A glyph byte at a time, visiting its set pixels only (pixel x is bit 7 - x % 8).
+            const BYTE* bits = p.bits->aj + (y - p.origin.y) * rowBytes;
+            for (LONG x = from; x < to; x = (x / 8 + 1) * 8) {
+                const LONG next = (x / 8 + 1) * 8;
+                unsigned eight = bits[x / 8] & (0xFFu >> (x % 8));
+                if (to < next)
+                    eight &= 0xFFu << (next - to);
+                while (eight) {
+                    const int k = std::countl_zero(static_cast<uint8_t>(eight));
+                    set(row, x / 8 * 8 + k + shift);
+                    eight &= ~(0x80u >> k);
+                }
             }
         }
     }

@@ -1,18 +1,19 @@
 // The engine's fills and copies on bitmaps: a filled rectangle sets the same pixels, to the
 // same values, as a pattern transfer of that rectangle, and a stretched copy the same as a copy
-// through a mask that lets every pixel through, whatever their edges' places in the bytes of a
-// 1-bit row; the pixels around them stay as they were.
+// through a mask that lets every pixel through, whatever their edges' places in the bytes and
+// 64-pixel words of a 1-bit row; the pixels around them stay as they were.
 #include "qorv/engine.h"
 #include "win/winddi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
 
-constexpr LONG kWidth = 72, kHeight = 9;
+constexpr LONG kWidth = 200, kHeight = 9;
 
 struct Bitmap {
     Bitmap(ULONG format, bool banding) {
@@ -38,13 +39,17 @@ struct Bitmap {
     SURFOBJ* surface = nullptr;
 };
 
-PATHOBJ* Rectangle(const RECTL& r) {
+// Each rectangle a closed figure of the path.
+PATHOBJ* Rectangles(std::initializer_list<RECTL> rects) {
     PATHOBJ* path = EngCreatePath();
-    PATHOBJ_bMoveTo(path, {r.left * 16, r.top * 16});
-    POINTFIX rest[] = {
-        {r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16}, {r.left * 16, r.bottom * 16}};
-    PATHOBJ_bPolyLineTo(path, rest, 3);
-    PATHOBJ_bCloseFigure(path);
+    for (const RECTL& r : rects) {
+        PATHOBJ_bMoveTo(path, {r.left * 16, r.top * 16});
+        POINTFIX rest[] = {{r.right * 16, r.top * 16},
+                           {r.right * 16, r.bottom * 16},
+                           {r.left * 16, r.bottom * 16}};
+        PATHOBJ_bPolyLineTo(path, rest, 3);
+        PATHOBJ_bCloseFigure(path);
+    }
     return path;
 }
 
@@ -64,7 +69,11 @@ TEST(EngineFill, ARectangleSetsThePixelsAPatternTransferSets) {
         {1, 3, 8, 5},        // ends at a byte's end
         {16, 4, 17, 6},      // one pixel wide at a byte's start
         {0, 0, kWidth, kHeight},
-        {60, 1, 90, 8}, // past the right edge
+        {63, 1, 65, 8},   // across a 64-pixel word's end
+        {64, 2, 128, 6},  // one whole word
+        {70, 0, 190, 9},  // over a whole word, from inside one to inside another
+        {127, 3, 129, 4}, // the last pixel of a word and the first of the next
+        {190, 1, 260, 8}, // past the right edge
     };
     for (const Surface& s : surfaces)
         for (const RECTL& r : rects) {
@@ -74,7 +83,7 @@ TEST(EngineFill, ARectangleSetsThePixelsAPatternTransferSets) {
                          << "-" << r.right << "," << r.bottom);
             Bitmap filled(s.format, s.banding), blitted(s.format, s.banding);
             BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(s.colour);
-            PATHOBJ* path = Rectangle(r);
+            PATHOBJ* path = Rectangles({r});
             ASSERT_TRUE(
                 EngFillPath(filled.surface, path, nullptr, brush, nullptr, 0x0D0D, FP_WINDINGMODE));
             RECTL to = r;
@@ -84,6 +93,39 @@ TEST(EngineFill, ARectangleSetsThePixelsAPatternTransferSets) {
             EngDeletePath(path);
             qorv::EngineDeleteBrush(brush);
         }
+}
+
+TEST(EngineFill, AFrameSetsThePixelsOfItsSidesOnly) {
+    // Rows with two runs, which start and end at and around 64-pixel word ends (a path from
+    // the surface's left edge has its coverage start there too); the even-odd rule leaves the
+    // inner rectangle out.
+    struct Frame {
+        RECTL outer, inner;
+    } frames[] = {
+        {{0, 0, kWidth, kHeight}, {63, 2, 129, 7}},
+        {{0, 1, kWidth, 8}, {64, 3, 128, 6}},
+        {{0, 0, kWidth, kHeight}, {65, 1, 127, 8}},
+        {{10, 0, 150, kHeight}, {60, 2, 130, 7}},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "outer " << f.outer.left << "-" << f.outer.right
+                                        << " inner " << f.inner.left << "-" << f.inner.right);
+        Bitmap filled(BMF_1BPP, true), blitted(BMF_1BPP, true);
+        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(0x406080);
+        PATHOBJ* path = Rectangles({f.outer, f.inner});
+        ASSERT_TRUE(
+            EngFillPath(filled.surface, path, nullptr, brush, nullptr, 0x0D0D, FP_ALTERNATEMODE));
+        const RECTL sides[] = {{f.outer.left, f.outer.top, f.outer.right, f.inner.top},
+                               {f.outer.left, f.inner.bottom, f.outer.right, f.outer.bottom},
+                               {f.outer.left, f.inner.top, f.inner.left, f.inner.bottom},
+                               {f.inner.right, f.inner.top, f.outer.right, f.inner.bottom}};
+        for (RECTL side : sides)
+            ASSERT_TRUE(EngBitBlt(blitted.surface, nullptr, nullptr, nullptr, nullptr, &side,
+                                  nullptr, nullptr, brush, nullptr, 0xF0F0));
+        EXPECT_EQ(filled.Bytes(), blitted.Bytes());
+        EngDeletePath(path);
+        qorv::EngineDeleteBrush(brush);
+    }
 }
 
 TEST(EngineFill, AStretchedCopySetsThePixelsACopyThroughAFullMaskSets) {
