@@ -6,6 +6,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/store_helpers.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/test_world.h"
@@ -126,6 +127,13 @@ TEST_F(ApiFrame, HandleZeroAndReleasedHandlesNameNoSession) {
 }
 
 TEST_F(ApiFrame, EnableRegistersTheSessionsOwnQualityFile) {
+    // The printer as its installation leaves it: its name recorded, so a session does not take
+    // it for a renamed printer and install the default quality list again over entry 0.
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
+    StoreSetPrinterData(printer, printerName.c_str(),
+                        static_cast<DWORD>((printerName.size() + 1) * sizeof(WCHAR)), REG_SZ,
+                        u"QORVPrinterName");
+    ClosePrinter(printer);
     unsigned h = Enable();
     SettingsContext* ctx = ApiLookupSession(h)->context;
     const std::u16string ini = PathGetSettingsIni(ctx);

@@ -1,6 +1,7 @@
 // The user's own quality sets as a user meets them: the colour balance made for each kind of
 // object, kept in the quality set's file when the set's dialog is confirmed and shown again by
-// the next sheet over what OK wrote.
+// the next sheet over what OK wrote; the sets a new printer lists, named and saved from their
+// dialog and listed again by the next session.
 #include "tests/pages/sheet_world.h"
 
 #include <string>
@@ -11,9 +12,6 @@ namespace {
 constexpr size_t kBrightness = 568; // rdmBrightness in the device mode: the whole page's
 
 // The colour balance page of the user's first quality set.
-// The file of the user's first quality set.
-constexpr char16_t kQualityFile[] = u"C:\\_qorv\\quality0.rsq";
-
 const char kToBalance[] = "page 1006\ncheck 2133 on\nclick 2136\npage 1038\n";
 
 // The balance of one kind of object, set on the colour balance page with adjustment made for
@@ -37,11 +35,6 @@ const ObjectCase kObjectCases[] = {
 
 TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
     for (const ObjectCase& c : kObjectCases) {
-        // A printer whose quality list names the first set's file.
-        ClearSettingsSection();
-        WritePrivateProfileStringW(printerName.c_str(), u"QualityCount", u"1", kSettingsIni);
-        WritePrivateProfileStringW(printerName.c_str(), u"QualityList0", kQualityFile,
-                                   kSettingsIni);
         std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         const std::string object = std::to_string(c.object);
@@ -52,8 +45,11 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
                                    reinterpret_cast<DEVMODEW*>(in.data())),
                   IDOK)
             << set << output;
+        // The file of the user's first quality set, as the printer's list names it.
+        const std::u16string file = qorv::MachineUtf16(SettingsValue(u"QualityList0"));
+        ASSERT_FALSE(file.empty());
         WCHAR stored[16] = {};
-        GetPrivateProfileStringW(printerName.c_str(), c.key, u"", stored, 16, kQualityFile);
+        GetPrivateProfileStringW(printerName.c_str(), c.key, u"", stored, 16, file.c_str());
         EXPECT_EQ(qorv::MachineUtf8(stored), c.stored) << set;
         EXPECT_EQ(out[kBrightness], 0) << set << "the whole page's brightness stays";
 
@@ -64,6 +60,48 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
                                   object + " checked\nassert " + std::to_string(c.field) + " " +
                                   c.stored + "\nclick 2633\nassert " + std::to_string(c.field) +
                                   " 0\ncancel\ncancel\n";
+        EXPECT_EQ(RunDocumentSheet(shown, reinterpret_cast<DEVMODEW*>(again.data()),
+                                   reinterpret_cast<DEVMODEW*>(out.data())),
+                  IDCANCEL)
+            << shown << output;
+    }
+}
+
+// A new printer lists eight sets of the user's own settings. One named and saved from its
+// dialog keeps its name and its settings in the next session; a cancelled dialog keeps none of
+// them.
+TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
+    const struct {
+        int position; // in the list of sets
+        const char* close; // the set's dialog
+        std::string listed;
+    } cases[] = {
+        {0, "ok", "Photos"},
+        {2, "ok", "Drawings"},
+        {7, "ok", "Last one"},
+        {1, "cancel", "My settings 2"},
+    };
+    for (const auto& c : cases) {
+        const std::string key = qorv::MachineUtf8(u"QualityList") + std::to_string(c.position);
+        std::string set = "page 1006\ncheck 2133 on\n";
+        for (int n = 0; n < c.position; ++n)
+            set += "key 2134 down\n";
+        set += "click 2136\ntype 2281 " + (c.close == std::string("ok") ? c.listed : "Dropped") +
+               "\npage 1038\nscroll 2264 right\n" + c.close + "\nok\n";
+        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> out(1236);
+        ASSERT_EQ(RunDocumentSheet(set, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << set << output;
+        EXPECT_EQ(SettingsValue(qorv::MachineUtf16(key + "Name")), c.listed) << set;
+
+        // The next session lists the set by its name, and its dialog shows what was saved.
+        const std::string brightness = c.close == std::string("ok") ? "1" : "0";
+        const std::string shown = "page 1006\nassert 2134 " + c.listed + "\nclick 2136\nassert 2281 " +
+                                  c.listed + "\npage 1038\nassert 2263 " + brightness +
+                                  "\ncancel\ncancel\n";
+        std::vector<BYTE> again(1236);
         EXPECT_EQ(RunDocumentSheet(shown, reinterpret_cast<DEVMODEW*>(again.data()),
                                    reinterpret_cast<DEVMODEW*>(out.data())),
                   IDCANCEL)
