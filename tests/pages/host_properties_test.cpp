@@ -77,6 +77,55 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
 }
 
+// A quality set saved from its dialog and picked later from the quality page's list is what the
+// job prints with: the second set prints black text as colours, the others as the printer does.
+TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
+    // A printer an administrator installs: its lists are set up once, at its installation.
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 Sets", &out), 0) << out;
+    const std::string job = root + "/job.bin", file = root + "/sets.txt";
+    auto sheet = [&](const std::string& steps) {
+        std::ofstream(file) << steps;
+        out.clear();
+        return RunHost("--root '" + root + "' properties Sets --defaults --script '" + file + "'",
+                       &out);
+    };
+    auto blackText = [&] {
+        out.clear();
+        EXPECT_EQ(RunHost("--root '" + root + "' print Sets --blank 1 -o '" + job + "'", &out), 0)
+            << out;
+        out.clear();
+        EXPECT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
+        const size_t at = out.find("@PJL SET PUREBLACKTEXT = ");
+        return at == std::string::npos ? out : out.substr(at + 25, 3);
+    };
+    // The list starts at the set the printer's settings choose: the arrow keys move from there.
+    int chosen = 0;
+    auto toSet = [&](int position) {
+        std::string steps = "page 1006\ncheck 2133 on\n";
+        for (int n = chosen; n != position; n += n < position ? 1 : -1)
+            steps += n < position ? "key 2134 down\n" : "key 2134 up\n";
+        return steps;
+    };
+    // The printing preferences first offer to bring the favourites up to date.
+    ASSERT_EQ(sheet("expect box 7004 -> ok\nok\n" + toSet(1) +
+                    "click 2136\ntype 2281 Drafts\ncheck 2282 off\nok\ncancel\n"),
+              0)
+        << out;
+    EXPECT_NE(out.find("sheet: Cancel\n"), std::string::npos) << out;
+    EXPECT_EQ(blackText(), "ON ") << "the cancelled sheet keeps the printer's settings";
+    const struct {
+        int position;
+        const char* listed;
+        const char* black;
+    } cases[] = {{1, "Drafts", "OFF"}, {2, "My settings 3", "ON "}, {1, "Drafts", "OFF"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(sheet(toSet(c.position) + "assert 2134 " + c.listed + "\nok\n"), 0) << out;
+        chosen = c.position;
+        EXPECT_EQ(blackText(), c.black) << c.listed;
+    }
+}
+
 // Printer properties opened by an administrator store what OK confirms: the next opening shows
 // it; Cancel stores nothing.
 TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
