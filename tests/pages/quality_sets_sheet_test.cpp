@@ -39,8 +39,7 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
         std::vector<BYTE> out(1236);
         const std::string object = std::to_string(c.object);
         const std::string set = std::string(kToBalance) + "click 2634\nclick " + object +
-                                "\nscroll " + std::to_string(c.bar) + " " + c.step +
-                                "\nok\nok\n";
+                                "\nscroll " + std::to_string(c.bar) + " " + c.step + "\nok\nok\n";
         ASSERT_EQ(RunDocumentSheet(set, reinterpret_cast<DEVMODEW*>(out.data()),
                                    reinterpret_cast<DEVMODEW*>(in.data())),
                   IDOK)
@@ -72,7 +71,7 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
 // them.
 TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
     const struct {
-        int position; // in the list of sets
+        int position;      // in the list of sets
         const char* close; // the set's dialog
         std::string listed;
     } cases[] = {
@@ -98,9 +97,9 @@ TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
 
         // The next session lists the set by its name, and its dialog shows what was saved.
         const std::string brightness = c.close == std::string("ok") ? "1" : "0";
-        const std::string shown = "page 1006\nassert 2134 " + c.listed + "\nclick 2136\nassert 2281 " +
-                                  c.listed + "\npage 1038\nassert 2263 " + brightness +
-                                  "\ncancel\ncancel\n";
+        const std::string shown = "page 1006\nassert 2134 " + c.listed +
+                                  "\nclick 2136\nassert 2281 " + c.listed +
+                                  "\npage 1038\nassert 2263 " + brightness + "\ncancel\ncancel\n";
         std::vector<BYTE> again(1236);
         EXPECT_EQ(RunDocumentSheet(shown, reinterpret_cast<DEVMODEW*>(again.data()),
                                    reinterpret_cast<DEVMODEW*>(out.data())),

@@ -64,10 +64,11 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
                 kTonerSaveOn = Bit(436, 29), kChaptersOn = Bit(436, 30), kReverseOn = Bit(436, 31),
-                kCentre = Bit(441, 16), kUserSetOn = Bit(585, 16), kReverse = Bit(592, 16),
-                kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20), kAppSort = Bit(592, 25),
-                kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24), kOutsideOnly = Bit(860, 22),
-                kJobComplete = Bit(1016, 16), kJobError = Bit(1016, 17);
+                kCentre = Bit(441, 16), kUserSetOn = Bit(585, 16), kColourRevision = Bit(576, 26),
+                kReverse = Bit(592, 16), kInTurn = Bit(592, 17), kWhitePaper = Bit(592, 20),
+                kAppSort = Bit(592, 25), kEmfSpool = Bit(592, 26), kSkipBlank = Bit(860, 24),
+                kOutsideOnly = Bit(860, 22), kJobComplete = Bit(1016, 16),
+                kJobError = Bit(1016, 17);
 constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
 // The balance for the media, the back cover's media, and the user quality set's own output
 // resolution.
@@ -206,6 +207,8 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Photographs\nassert 2709 Smooth\nok",
      kDither, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Text and lines\nok", kImageQuality, 2},
+    // Its colour correction.
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2820 on\nok", kColourRevision, 1},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},
