@@ -1117,7 +1117,7 @@ button 2984 "Restore Defaults" w=74 right
 )"},
     {4020, R"(page 4020 "Password"
 col 7 200
-text 2994 "Enter the password of the print job."
+text 2994 "Enter the sign-in password again to confirm it."
 labelw 50
 row 0 "Password:" 2996
 text 2995 "The password is not shown as it is typed."

@@ -369,7 +369,7 @@ const Fixed kFixed[] = {
     {10073, u"Enter pages from 1 to 30000, ranges as first-last."},
     {10074, u"A designated page uses the tray of the document."},
     {12001, u"Delete every designated page?"},
-    {12013, u"The password and its confirmation differ."},
+    {12013, u"The sign-in password and its confirmation differ."},
     {12014, u"The network key and its confirmation differ."},
     {12034, u"The chosen settings are locked for every user of this printer."},
     {12045, u"The pages overlap a page range already designated."},

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 99948, 0x480624aa1667d304ull},
-    {"QK7600ZP.QDF", 1, 85124, 0x1953f68c22bce5efull},
-    {"QK7700ZP.QDF", 7, 326764, 0xd506930531106c3bull},
-    {"QK7600ZP.QDF", 7, 273328, 0x00946fa452543dd3ull},
-    {"QK7700ZP.QDF", 100, 4344192, 0xe79daf8946ed8c1dull},
+    {"QK7700ZP.QDF", 1, 100188, 0x5652e666d3226a86ull},
+    {"QK7600ZP.QDF", 1, 85364, 0x1dcee92531922600ull},
+    {"QK7700ZP.QDF", 7, 327004, 0xaf526630fad1352dull},
+    {"QK7600ZP.QDF", 7, 273568, 0xbdb57507559dbde0ull},
+    {"QK7700ZP.QDF", 100, 4344432, 0x9fc559bf8f715042ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

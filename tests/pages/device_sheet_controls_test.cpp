@@ -184,15 +184,17 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
 }
 
-// A user who may not change the printer sees its settings and the buttons that put them back
-// greyed (OK could store none of them); the buttons that only show something stay usable.
+// A user who may not change the printer sees its settings, the printer fonts of its font
+// substitution and the buttons that put them back greyed (OK could store none of them); the
+// buttons that only show something stay usable.
 TEST_F(SheetTest, APlainUserSeesThePrinterPropertiesGreyed) {
-    RunDeviceSheet("page 4019\ndump\npage 1011\ndump\ncancel\n");
+    RunDeviceSheet("page 4019\ndump\nclick 2991\ndump\ncancel\npage 1011\ndump\ncancel\n");
     for (const char* greyed : {"[2617] ComboBox: \"1 GB\" (3 entries) disabled",
                                "[2168] ComboBox: \"A4\" (12 entries) disabled",
                                "[2176] Button: \"Restore Defaults\" disabled",
                                "[2985] Button: \"Authenticate each job\" unchecked disabled",
-                               "[2993] Button: \"Restore Defaults\" disabled"})
+                               "[2993] Button: \"Restore Defaults\" disabled",
+                               "[2384] ListBox: \"Courier\" (11 entries) disabled"})
         EXPECT_NE(output.find(std::string(greyed) + "\n"), std::string::npos) << greyed << output;
     for (const char* usable : {"[2706] Button: \"About...\"", "[3140] Button: \"Limitations...\""})
         EXPECT_NE(output.find(std::string(usable) + "\n"), std::string::npos) << usable << output;
@@ -250,11 +252,11 @@ TEST_F(SheetTest, TheFontTableShowsTheSelectedRowsPrinterFont) {
     EXPECT_GE(selected, 2) << output;
 }
 
-// The network key the job-control plug-in keeps for the printer, unsealed ("?" when it is
-// kept in the clear or cannot be unsealed).
-std::u16string PluginNetworkKey(const std::u16string& printer) {
+// A secret the job-control plug-in keeps for the printer (value 10 the sign-in password, 11
+// the network key), unsealed ("?" when it is kept in the clear or cannot be unsealed).
+std::u16string PluginSecret(const std::u16string& printer, const char16_t* value) {
     WCHAR kept[512] = {};
-    GetPrivateProfileStringW(printer.c_str(), u"11", u"", kept, 512,
+    GetPrivateProfileStringW(printer.c_str(), value, u"", kept, 512,
                              u"C:\\QorvStandIn\\jobcontrol.ini");
     const std::u16string text(kept);
     if (text.empty())
@@ -292,9 +294,34 @@ TEST_F(SheetTest, TheNetworkKeyIsKeptSealedAndNeverInTheClear) {
         WritePrivateProfileStringW(printerName.c_str(), u"11", nullptr,
                                    u"C:\\QorvStandIn\\jobcontrol.ini");
         RunDeviceSheet(c.script);
-        EXPECT_EQ(PluginNetworkKey(printerName), c.kept) << c.script;
+        EXPECT_EQ(PluginSecret(printerName, u"11"), c.kept) << c.script;
         EXPECT_FALSE(RootHolds(root, "Key-1234")) << c.script;
         EXPECT_FALSE(RootHolds(root, "Key-9999")) << c.script;
+    }
+}
+
+// The sign-in password of the setup page's authentication dialog reaches the job-control
+// plug-in sealed once its confirmation matches; a different or cancelled confirmation says so
+// and hands over nothing.
+TEST_F(SheetTest, TheSignInPasswordIsKeptOnlyOnceConfirmed) {
+    const std::string on = "page 1010\nclick 3009\ncheck 3000 on\ntype 3003 alice\n"
+                           "type 3006 Sign-in-1\nok\n";
+    const struct {
+        std::string script;
+        std::u16string kept;
+    } cases[] = {
+        {on + "type 2996 Sign-in-1\nok\nok\n", u"Sign-in-1"},
+        {on + "type 2996 Sign-in-2\nok\nexpect box 12013 -> ok\ncancel\nok\n", u""},
+        {on + "cancel\ncancel\nok\n", u""},
+    };
+    for (const auto& c : cases) {
+        WritePrivateProfileStringW(printerName.c_str(), u"10", nullptr,
+                                   u"C:\\QorvStandIn\\jobcontrol.ini");
+        std::vector<BYTE> out(1236);
+        RunDocumentSheet(c.script, reinterpret_cast<DEVMODEW*>(out.data()), nullptr);
+        EXPECT_EQ(PluginSecret(printerName, u"10"), c.kept) << c.script;
+        EXPECT_FALSE(RootHolds(root, "Sign-in-1")) << c.script;
+        EXPECT_FALSE(RootHolds(root, "Sign-in-2")) << c.script;
     }
 }
 

@@ -70,6 +70,9 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kOutsideOnly = Bit(860, 22), kJobComplete = Bit(1016, 16),
                 kJobError = Bit(1016, 17);
 constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
+// The setup page's paper boxes: a Letter page printed on A4, a custom size on the nearest
+// standard one.
+constexpr Field kA4Fit = Bit(860, 18), kNearStandard = Bit(860, 29);
 // The balance for the media, the back cover's media, and the user quality set's own output
 // resolution.
 constexpr Field kPrintSpeed = Bytes(894, 1), kBackCoverMedia = Bytes(872, 2),
@@ -231,6 +234,8 @@ const Case kCases[] = {
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1},
+    {"page 1010\ncheck 2877 on", kA4Fit, 1},
+    {"page 1010\ncheck 3211 on", kNearStandard, 1},
     // Notices (4023).
     {"page 4023\ncheck 3011 on", kJobComplete, 1},
     {"page 4023\ncheck 3012 on", kJobError, 1},

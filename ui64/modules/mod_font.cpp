@@ -5,6 +5,7 @@
 
 #include "ui64/framework/user_lists.h"
 
+#include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
 #include "common/settings/status_block.h"
 
@@ -319,7 +320,10 @@ int ModFontOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     if (event != kModEventControlState || !q || !q->control ||
         q->control->controlId != kListDeviceFonts)
         return 0;
-    if (StateGetCallSrc(ctx) == 0 || (q->page && q->page->groupId == kDialogFonts)) {
+    // The printer's table can only be changed by a user who may change the printer: for any
+    // other user the printer fonts are greyed, and choosing a TrueType font shows its own.
+    if (StateGetCallSrc(ctx) == 0 || (q->page && q->page->groupId == kDialogFonts) ||
+        StateGetByte(ctx, Key::rdmNoPermission) == 1) {
         q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | 0x4u);
         q->handled = 1;
     }
