@@ -143,6 +143,9 @@ const Case kCases[] = {
     // The stamps a new printer offers, by name.
     {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},
     {"page 1003\ncheck 2088 on\nselect 2089 Do not copy", kStampId, 4},
+    // Edit opens the stamp the list shows, switched on or not, and keeps it as it was.
+    {"page 1003\nclick 2090\nassert 2310 Confidential\nok\nassert 2089 Confidential", kStampId, 0},
+    {"page 1003\nselect 2089 Draft\nclick 2090\nassert 2310 Draft\nok", kStampId, 1},
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
     // Other (1005).

@@ -205,6 +205,10 @@ int AddOrEditStamp(SettingsContext* ctx, OptionGroup* page, unsigned button) {
             }
         }
     } else if (c > 0) {
+        // The dialog edits the stamp the list shows: with the stamp switched off none is loaded
+        // yet, and accepting would save empty fields over it.
+        if (i >= 0)
+            LoadStampAt(ctx, list, i);
         if (feature2)
             ItemSetValue(ctx, Key::wdmWorkFuncValidDefaultStamp, 1);
         const uint64_t kind = Get(ctx, Key::rdmWmKind);
