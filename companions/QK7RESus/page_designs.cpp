@@ -151,11 +151,8 @@ end
 group 0 "Margins"
 check 2103 "Binding margin" 2104 "Settings..." w=54
 pair 2471 "Front:" 2468 2472 "Back:" 2469 labelw=50
-labelw 50
-row 2473 "Shift across:" 2470 w=40
+pair 2473 "Shift across:" 2470 2601 "Down:" 2602 labelw=50
 end
-# A downward shift no setting of these printers stands behind: its field would store nothing.
-hide 2601 2602
 col 231 74 270
 button 2093 "Restore Defaults"
 )"},

@@ -58,7 +58,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
                 kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2), kScaleV = Bytes(444, 2),
-                kTelNo = Bytes(742, 4);
+                kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -73,6 +73,8 @@ constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
 // The setup page's paper boxes: a Letter page printed on A4, a custom size on the nearest
 // standard one.
 constexpr Field kA4Fit = Bit(860, 18), kNearStandard = Bit(860, 29);
+// Separator sheets, the printer's own stamp and the index tabs turned.
+constexpr Field kSeparators = Bit(860, 23), kPrinterStamp = Bit(436, 32), kIndexTurn = Bit(592, 30);
 // The balance for the media, the back cover's media, and the user quality set's own output
 // resolution.
 constexpr Field kPrintSpeed = Bytes(894, 1), kBackCoverMedia = Bytes(872, 2),
@@ -139,6 +141,7 @@ const Case kCases[] = {
     {"page 1003\ncheck 2103 on\ntype 2468 120", kMarginOdd, 120},
     {"page 1003\ncheck 2103 on\ntype 2469 80", kMarginEven, 80},
     {"page 1003\ntype 2470 30", kShiftX, 30},
+    {"page 1003\ntype 2602 25", kShiftY, 25},
     {"page 1003\ncheck 2088 on", kStampOn, 1},
     // The stamps a new printer offers, by name.
     {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},
@@ -148,6 +151,8 @@ const Case kCases[] = {
     {"page 1003\nselect 2089 Draft\nclick 2090\nassert 2310 Draft\nok", kStampId, 1},
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
+    {"page 1004\ncheck 2871 on", kSeparators, 1},
+    {"page 1004\ncheck 2880 on", kPrinterStamp, 1},
     // Other (1005).
     {"page 1005\ncheck 2110 on", kReverse, 1},
     {"page 1005\ncheck 2111 on", kInTurn, 1},
@@ -155,6 +160,7 @@ const Case kCases[] = {
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
     {"page 1005\ncheck 2479 on", kWhitePaper, 1},
     {"page 1005\ncheck 2888 on", kSkipBlank, 1},
+    {"page 1005\ncheck 2818 on", kIndexTurn, 1},
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
     {"page 1005\nselect 2117 KXDL", kEmulation, 1},
