@@ -738,6 +738,41 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             WinNotifyParent(w, w->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
         }
         return TRUE;
+    case WM_KEYDOWN: {
+        // A closed combo box steps its selection with the arrow keys, up and left back, down
+        // and right on, Home and End to the ends, and tells its parent of each change.
+        const int count = static_cast<int>(w->entries.size());
+        if ((w->style & WS_DISABLED) || count == 0)
+            return 0;
+        const int at = w->cursel;
+        int row = at;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT:
+            row = at < 0 ? 0 : at - 1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            row = at < 0 ? 0 : at + 1;
+            break;
+        case VK_HOME:
+            row = 0;
+            break;
+        case VK_END:
+            row = count - 1;
+            break;
+        default:
+            return 0;
+        }
+        row = std::clamp(row, 0, count - 1);
+        if (row != at) {
+            w->cursel = row;
+            w->text = w->entries[static_cast<size_t>(row)].text;
+            w->needsPaint = true;
+            WinNotifyParent(w, CBN_SELCHANGE);
+        }
+        return 0;
+    }
     case WM_PAINT:
         PaintControl(window, (w->style & CBS_OWNERDRAWFIXED) != 0, ODT_COMBOBOX);
         return 0;

@@ -99,6 +99,8 @@ void PrintTo(const Case& c, std::ostream* os) {
 const Case kCases[] = {
     // Basic (1001): combos, radio buttons, typed and spun numbers.
     {"select 2009 Recycled", kMedia, 258},
+    // The arrow keys step a closed combo box's choice, as they do for a person.
+    {"key 2009 down", kMedia, 258},
     {"select 2007 Tray 1", kSource, 1},
     {"select 2017 Letter", kPaper, 1},
     {"click 2027", kOrientation, 2},

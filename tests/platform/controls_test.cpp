@@ -200,26 +200,36 @@ LRESULT ListParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-// The arrow keys move a list's selection a row at a time and tell the parent; at either end
-// they do nothing.
+// The arrow keys move the selection of a list and of a closed combo box a row at a time and
+// tell the parent; at either end they do nothing.
 TEST_F(ControlsTest, ArrowKeysMoveTheListSelection) {
-    HWND top = Top(ListParent);
-    HWND list = Child(top, u"ListBox", LBS_NOTIFY, 300);
-    for (const char16_t* row : {u"one", u"two", u"three"})
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     const struct {
-        WPARAM key;
-        int row;
-        int told;
-    } steps[] = {{VK_DOWN, 0, 1}, {VK_DOWN, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 0},
-                 {VK_UP, 1, 1},   {VK_UP, 0, 1},   {VK_UP, 0, 0}};
-    std::string why;
-    for (const auto& s : steps) {
-        selectionChanges = 0;
-        ASSERT_TRUE(qorv::ui::PressKey(list, s.key, &why)) << why;
-        Pump();
-        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), s.row);
-        EXPECT_EQ(selectionChanges, s.told);
+        const char* name;
+        const char16_t* cls;
+        DWORD style;
+        UINT add, current;
+    } lists[] = {{"list box", u"ListBox", LBS_NOTIFY, LB_ADDSTRING, LB_GETCURSEL},
+                 {"combo box", u"ComboBox", CBS_DROPDOWNLIST, CB_ADDSTRING, CB_GETCURSEL}};
+    for (const auto& l : lists) {
+        HWND top = Top(ListParent);
+        HWND list = Child(top, l.cls, l.style, 300);
+        for (const char16_t* row : {u"one", u"two", u"three"})
+            SendMessageW(list, l.add, 0, reinterpret_cast<LPARAM>(row));
+        const struct {
+            WPARAM key;
+            int row;
+            int told;
+        } steps[] = {{VK_DOWN, 0, 1}, {VK_DOWN, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 0},
+                     {VK_UP, 1, 1},   {VK_UP, 0, 1},   {VK_UP, 0, 0}};
+        std::string why;
+        for (const auto& s : steps) {
+            selectionChanges = 0;
+            ASSERT_TRUE(qorv::ui::PressKey(list, s.key, &why)) << why;
+            Pump();
+            EXPECT_EQ(SendMessageW(list, l.current, 0, 0), s.row) << l.name;
+            EXPECT_EQ(selectionChanges, s.told) << l.name;
+        }
+        DestroyWindow(top);
     }
 }
 
