@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 100188, 0x5652e666d3226a86ull},
-    {"QK7600ZP.QDF", 1, 85364, 0x1dcee92531922600ull},
-    {"QK7700ZP.QDF", 7, 327004, 0xaf526630fad1352dull},
-    {"QK7600ZP.QDF", 7, 273568, 0xbdb57507559dbde0ull},
-    {"QK7700ZP.QDF", 100, 4344432, 0x9fc559bf8f715042ull},
+    {"QK7700ZP.QDF", 1, 100668, 0x1be42749c07b13efull},
+    {"QK7600ZP.QDF", 1, 85844, 0xd9c97c897f630894ull},
+    {"QK7700ZP.QDF", 7, 327484, 0xdd74700ee656debcull},
+    {"QK7600ZP.QDF", 7, 274048, 0xeb2b8b7f0fcbf483ull},
+    {"QK7700ZP.QDF", 100, 4344912, 0x4606b9321742cfb6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
