@@ -32,10 +32,38 @@ TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK);
-    EXPECT_EQ(out[kColourMatchingMode], 200); // the first of the user's profiles
-    EXPECT_EQ(Stored(u"us", u"CmmCount"), u"1");
-    EXPECT_EQ(Stored(u"ColorMatching0us", u"rdmColorMatchingMode"), u"Photo");
-    EXPECT_EQ(Stored(u"ColorMatching0us", u"wdmColorProfilePath"), u"C:\\icc\\photo.qcm");
+    EXPECT_EQ(out[kColourMatchingMode], 204); // the first of the user's, after the built-in four
+    EXPECT_EQ(Stored(u"us", u"CmmCount"), u"5");
+    EXPECT_EQ(Stored(u"ColorMatching4us", u"rdmColorMatchingMode"), u"Photo");
+    EXPECT_EQ(Stored(u"ColorMatching4us", u"wdmColorProfilePath"), u"C:\\icc\\photo.qcm");
+}
+
+// A new printer lists the driver's four built-in profiles by name after the modes; a built-in
+// one can be neither changed nor deleted. The user's own profile opens in the editor with its
+// name and file, and Delete takes it out of the list again.
+TEST_F(SheetTest, TheBuiltInProfilesAreNamedAndKeptAndTheUsersOwnAreEdited) {
+    const std::string script =
+        std::string(kToColourMatching) +
+        "select 2256 Photographs\nassert 2829 disabled\nassert 2828 disabled\n"
+        "select 2256 Standard\nassert 2829 disabled\nassert 2828 disabled\n" +
+        AddProfile("Proof", "C:\\icc\\proof.qcm") +
+        "assert 2256 Proof\nassert 2829 enabled\nassert 2828 enabled\n"
+        "click 2829\nassert 2823 Proof\nassert 2825 C:\\icc\\proof.qcm\ncancel\n"
+        "click 2828\ncancel\ncancel\n";
+    RunCancelledDocumentSheet(script);
+    EXPECT_EQ(Stored(u"us", u"CmmCount"), u"4");
+    const struct {
+        const char16_t* section;
+        const char16_t* name;
+        const char16_t* file;
+    } builtIn[] = {{u"ColorMatching0us", u"Office documents", u"crd901.qcm"},
+                   {u"ColorMatching1us", u"Photographs", u"crd902.qcm"},
+                   {u"ColorMatching2us", u"Text and line art", u"crd903.qcm"},
+                   {u"ColorMatching3us", u"Vivid colours", u"crd90H.qcm"}};
+    for (const auto& b : builtIn) {
+        EXPECT_EQ(Stored(b.section, u"rdmColorMatchingMode"), b.name);
+        EXPECT_EQ(Stored(b.section, u"wdmColorProfilePath"), b.file);
+    }
 }
 
 TEST_F(SheetTest, TheProfileListIsFullAtItsLimit) {

@@ -96,6 +96,11 @@ TEST_F(SetupFilesTest, SeedingFollowsTheVersionMark) {
     const std::u16string size0 = u"FreeSize0" + region_;
     Write(model_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth), u"7000");
     Write(model_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeName), u"");
+    // A built-in colour profile: its section goes along with the sizes.
+    Write(model_, region_, u"CmmDefault", u"1");
+    const std::u16string profile0 = u"ColorMatching0" + region_;
+    Write(model_, profile0, u"rdmColorMatchingMode", u"Photographs");
+    Write(model_, profile0, u"wdmColorProfilePath", u"crd902.qcm");
     struct Case {
         const WCHAR* stored; // null: no settings INI
         bool seeded;
@@ -109,6 +114,10 @@ TEST_F(SetupFilesTest, SeedingFollowsTheVersionMark) {
         EXPECT_EQ(Read(ini_, size0, ItemGetKeyName(ctx_, Key::wdmFreeSizeWidth)),
                   c.seeded ? u"7000" : u"<none>");
         EXPECT_EQ(Read(ini_, region_, u"RstVersion"), c.seeded ? u"322" : std::u16string(c.stored));
+        EXPECT_EQ(Read(ini_, profile0, u"rdmColorMatchingMode"),
+                  c.seeded ? u"Photographs" : u"<none>");
+        EXPECT_EQ(Read(ini_, profile0, u"wdmColorProfilePath"),
+                  c.seeded ? u"crd902.qcm" : u"<none>");
     }
 }
 

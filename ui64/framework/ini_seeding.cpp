@@ -26,6 +26,8 @@
 namespace {
 
 constexpr unsigned kSizeKeys[] = {915, 916, 917, 918, 919};
+// The values of a colour profile: its name and its file.
+constexpr unsigned kProfileKeys[] = {Key::rdmColorMatchingMode, Key::wdmColorProfilePath};
 constexpr unsigned kStampKeys[] = {117, 935, 936, 937, 938, 939, 940, 941,  942,
                                    943, 944, 118, 945, 946, 947, 948, 949,  950,
                                    951, 952, 929, 930, 931, 932, 933, 1081, 1098};
@@ -154,6 +156,10 @@ int SetupSeedSettingsIni(const WCHAR* settingsIni, const WCHAR* modelIni, Settin
              settingsIni);
     SeedList(ctx, W("StampCount"), W("Stamp%d%s"), kStampKeys, std::size(kStampKeys), modelIni,
              settingsIni);
+    // The built-in colour profiles, which the profile list counts from its start: without their
+    // sections the list would name them with empty texts.
+    SeedList(ctx, W("CmmDefault"), W("ColorMatching%d%s"), kProfileKeys, std::size(kProfileKeys),
+             modelIni, settingsIni);
     NotifySeed(ctx, modelIni, settingsIni, 0);
     for (const WCHAR* key : kRegionMarks)
         Copy(region, key, modelIni, settingsIni, false);
