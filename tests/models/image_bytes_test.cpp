@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 100668, 0x1be42749c07b13efull},
+    {"QK7700ZP.QDF", 1, 100804, 0xcef47e4b74023de7ull},
     {"QK7600ZP.QDF", 1, 85844, 0xd9c97c897f630894ull},
-    {"QK7700ZP.QDF", 7, 327484, 0xdd74700ee656debcull},
+    {"QK7700ZP.QDF", 7, 328148, 0xff7c5b75a810dfddull},
     {"QK7600ZP.QDF", 7, 274048, 0xeb2b8b7f0fcbf483ull},
-    {"QK7700ZP.QDF", 100, 4344912, 0x4606b9321742cfb6ull},
+    {"QK7700ZP.QDF", 100, 4353760, 0xcf3ce19fd8023562ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
