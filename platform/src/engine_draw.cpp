@@ -501,10 +501,10 @@ bool coverage(const SURFOBJ* target, PATHOBJ* path, LONG margin, Coverage* out, 
 }
 
 // Paints the brush on the pixels of the surface where the mask (its top left at box's) covers
-// them. A solid brush's colour at a pixel of a row depends at most on the column's place in the
-// halftone's eight, so a row's eight colours are found once; copied as they are (the
-// pattern-copy operation) onto a 1-bit or 24-bit surface, they go a run of covered pixels at a
-// time.
+// them. A solid brush's colour at a pixel depends at most on the pixel's place in the
+// halftone's 8 x 8 cell, so each row of the cell is found once, at its first use; copied as
+// they are (the pattern-copy operation) onto a 1-bit or 24-bit surface, the colours go a run of
+// covered pixels at a time.
 template <class Row>
 BOOL paint(SURFOBJ* target, const RECTL& box, const Mask<Row>& mask, CLIPOBJ* clip, BRUSHOBJ* brush,
            POINTL* brushOrigin, uint8_t code) {
@@ -512,13 +512,17 @@ BOOL paint(SURFOBJ* target, const RECTL& box, const Mask<Row>& mask, CLIPOBJ* cl
     const bool solid = brush && brush->iSolidColor != 0xFFFFFFFF;
     const ULONG format = target->iBitmapFormat;
     const bool runs = solid && code == 0xF0 && (format == BMF_1BPP || format == BMF_24BPP);
+    uint32_t cell[8][8] = {};
+    bool found[8] = {};
     for (const RECTL& a : areas(target, clip, box))
         for (LONG y = a.top; y < a.bottom; ++y) {
             const Row row = mask.At(y - box.top);
-            uint32_t colours[8] = {};
-            if (solid)
-                for (LONG x = a.left; x < a.left + 8; ++x)
-                    colours[x & 7] = pattern.At(x, y);
+            uint32_t* colours = cell[y & 7];
+            if (solid && !found[y & 7]) {
+                for (LONG x = 0; x < 8; ++x)
+                    colours[x] = pattern.At(x, y);
+                found[y & 7] = true;
+            }
             const LONG end = a.right - box.left;
             if (runs) {
                 auto* bits = static_cast<uint8_t*>(target->pvScan0) +
