@@ -6,6 +6,8 @@
 # processes against Ghostscript and MuPDF on documents it makes (the same FILTER picks its cases).
 # With QORV_BENCH_OLD=COMMIT it also builds that commit the same way under build/bench-old and
 # times qorvhost's set, export and import of both builds side by side (bench/host_commands.py).
+# With QORV_BENCH_CPUS=LIST (a processor list as taskset takes it, such as 2-7) every timed run
+# is held to those processors, away from the ones other work is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +18,10 @@ fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF \
       -DQORV_TESTS=OFF -DQORV_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build build/bench -j "$(nproc)"
+pin=()
+if [ -n "${QORV_BENCH_CPUS:-}" ]; then
+    pin=(taskset -c "$QORV_BENCH_CPUS")
+fi
 if [ -n "${QORV_BENCH_OLD:-}" ]; then
     old=build/bench-old
     if [ "$(cat "$old/commit" 2>/dev/null)" != "$(git rev-parse "$QORV_BENCH_OLD")" ]; then
@@ -28,7 +34,7 @@ if [ -n "${QORV_BENCH_OLD:-}" ]; then
           -DQORV_SANITIZE=OFF -DQORV_TESTS=OFF -DQORV_BENCH=OFF "${launcher[@]}" >/dev/null
     cmake --build "$old/build" -j "$(nproc)"
     echo "== host commands against $QORV_BENCH_OLD"
-    python3 bench/host_commands.py build/bench/bin/qorvhost "$old/build/bin/qorvhost"
+    "${pin[@]}" python3 bench/host_commands.py build/bench/bin/qorvhost "$old/build/bin/qorvhost"
 fi
 filter=()
 if (($#)); then
@@ -36,7 +42,7 @@ if (($#)); then
 fi
 for program in build/bench/bin/bench_*; do
     echo "== $(basename "$program")"
-    "$program" "${filter[@]}"
+    "${pin[@]}" "$program" "${filter[@]}"
 done
 echo "== print_peers"
-python3 bench/print_peers.py build/bench/bin/qorvhost 5 "${1:-}"
+"${pin[@]}" python3 bench/print_peers.py build/bench/bin/qorvhost 5 "${1:-}"
