@@ -187,6 +187,8 @@ const Fixed kFixed[] = {
     {13479, u"Portrait"},
     // The summary's names of options, where they differ from the option's own text.
     {13480, u"Landscape"},
+    {13463, u"Portrait"},
+    {13464, u"Landscape"},
     {261, u"Substitute with printer fonts"},
     {262, u"Download as outlines"},
     {263, u"Download as bitmaps"},
@@ -617,6 +619,9 @@ const Fixed kFixed[] = {
     {3018, u"4 pages"},
     {3019, u"9 pages"},
     {3020, u"16 pages"},
+    // The N-up kinds that print one page more than once on a sheet.
+    {10331, u"Same page twice"},
+    {10330, u"Same page 4 times"},
     {700, u"Printed on one side"},
     {701, u"Bound on the left"},
     {702, u"Bound on the right"},
