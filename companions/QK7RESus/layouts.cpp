@@ -8,7 +8,8 @@
 //                                 a label beside its control (LID 0: decorative label); with
 //                                 bar, an edit N wide (28 unless given) and its scroll bar;
 //                                 with note, a text at the control's right (its range)
-//   checkrow ID "Text" CID [w=N]  a check box with the control it switches at its right
+//   checkrow ID "Text" CID [w=N] [h=N]
+//                                 a check box with the control it switches at its right
 //   checks ID "Text" ID "Text"    two check boxes side by side
 //   same ID [SID]                 an alternative the rules show in place of the control
 //                                 placed last (hidden until they do); with SID, an edit and
@@ -497,6 +498,9 @@ class Engine {
                 Put(l.Id(3), cx, y_, cw - 10, kEdit, "");
                 lastEdit_ = l.Id(3);
                 Put(static_cast<unsigned>(spin), cx + cw - 10, y_, 10, kEdit, "");
+            } else if (IsText(l.Id(3))) {
+                // A text that shows a value stands on its label's line.
+                Put(l.Id(3), cx, y_ + 2, cw, kLabel, "", 1, 1);
             } else {
                 Put(l.Id(3), cx, y_, cw, l.Option("h", TallOf(l.Id(3), kEdit)), "");
             }
@@ -506,9 +510,15 @@ class Engine {
             y_ += std::max(kRow, l.Option("h", TallOf(l.Id(3), kEdit)) + 3);
         } else if (cmd == "checkrow") {
             // A check box with the control it switches on at its right.
+            // A text stands on the box's line; a list shows whole entries only (h), as a list
+            // box of integral height does.
             const int cw = l.Option("w", w_ / 2);
             Put(l.Id(1), x_, y_ + 1, w_ - cw - 4, kCheck, l.Word(2));
-            Put(l.Id(3), x_ + w_ - cw, y_, cw, kEdit, "");
+            if (IsText(l.Id(3)))
+                Put(l.Id(3), x_ + w_ - cw, y_ + 2, cw, kLabel, "", 1, 1);
+            else
+                Put(l.Id(3), x_ + w_ - cw, y_ + (kEdit - l.Option("h", kEdit)) / 2, cw,
+                    l.Option("h", kEdit), "");
             y_ += kRow;
         } else if (cmd == "checks") {
             const int half = (w_ - 4) / 2;
@@ -667,6 +677,10 @@ class Engine {
     int ShareWidth(int n) const { return n > 1 ? (w_ - 4 * (n - 1)) / n : w_; }
     int Share(int k, int n) const { return x_ + k * (ShareWidth(n) + 4); }
 
+    bool IsText(unsigned id) const {
+        auto it = members_.find(id);
+        return it != members_.end() && it->second->kind == 1;
+    }
     int TallOf(unsigned id, int fallback) const {
         auto it = members_.find(id);
         if (it == members_.end())

@@ -187,7 +187,8 @@ list 2102 30
 same 2477
 end
 group 0 "Folding"
-checkrow 2894 "Z-fold" 2895 w=100
+# One whole entry of the edges' list shows beside its box.
+checkrow 2894 "Z-fold" 2895 w=100 h=10
 check 3212 "Fold" 3213 "Settings..." w=54
 text 2899 ""
 end

@@ -312,12 +312,53 @@ TEST_F(TemplatesTest, EveryDialogHasAButtonThatClosesIt) {
     }
 }
 
+// A text that shows a setting's value stands on the line of what it sits beside: its top at
+// the top of the label before it, or its first line's middle at the middle of the check box
+// before it (a static text is drawn from its top, a check box's text in its middle).
+TEST_F(TemplatesTest, ValueTextsStandOnTheLineOfTheirLabelOrCheckBox) {
+    const struct {
+        unsigned page;
+        int beside; // the label or check box
+        int value;  // the text beside it
+    } cases[] = {{1003, 2424, 2425}, {1003, 2427, 2428}, {1003, 2086, 2404},
+                 {1004, 2099, 2474}, {1004, 2101, 2475}};
+    for (const auto& c : cases) {
+        HWND dialog = nullptr;
+        const std::vector<Control> controls = Controls(c.page, &dialog);
+        ASSERT_NE(dialog, nullptr) << c.page;
+        std::map<int, const Control*> byId;
+        for (const Control& k : controls)
+            byId[k.id] = &k;
+        ASSERT_TRUE(byId.count(c.beside) && byId.count(c.value)) << c.page << " " << c.value;
+        const RECT& beside = byId[c.beside]->rect;
+        const RECT& value = byId[c.value]->rect;
+        if (byId[c.beside]->className == u"Static") {
+            EXPECT_EQ(value.top, beside.top) << c.page << " " << c.value;
+        } else {
+            LOGFONTW screen{};
+            screen.lfHeight = -11;
+            HFONT font = CreateFontIndirectW(&screen);
+            HDC dc = GetDC(dialog);
+            HGDIOBJ before = SelectObject(dc, font);
+            SIZE line{};
+            GetTextExtentPoint32W(dc, u"Ag", 2, &line);
+            SelectObject(dc, before);
+            ReleaseDC(dialog, dc);
+            DeleteObject(font);
+            EXPECT_LE(std::abs(2 * value.top + line.cy - (beside.top + beside.bottom)), 2)
+                << c.page << " " << c.value;
+        }
+        DestroyWindow(dialog);
+    }
+}
+
 // Texts the pages and sheets look up by id: the output size that follows the paper and the
 // eighth quality set's value name (both once under 142, where the second was never found), the
 // title of the quality set's sheet, an option named by its symbol's words in capitals, paper
 // and tray names written out where their symbols abbreviate them, the amount of toner saving
 // (not "On" beside an unticked box), what follows a tray's name in its caption, a title of
-// the settings summary and the column titles of the tray list.
+// the settings summary, the column titles of the tray list, the names of the N-up kinds that
+// repeat a page and the summary's names of a custom size's orientation.
 TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
     const struct {
         UINT id;
@@ -337,7 +378,11 @@ TEST_F(TemplatesTest, EachTextIsFoundUnderItsOwnId) {
                  {854, u": "},
                  {240, u"Resolution: "},
                  {6001, u"Tray"},
-                 {6004, u"Media"}};
+                 {6004, u"Media"},
+                 {10330, u"Same page 4 times"},
+                 {10331, u"Same page twice"},
+                 {13463, u"Portrait"},
+                 {13464, u"Landscape"}};
     for (const auto& c : cases) {
         WCHAR text[128] = {};
         LoadStringW(resources_, c.id, text, 128);
