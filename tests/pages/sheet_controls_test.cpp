@@ -631,6 +631,35 @@ TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
     }
 }
 
+// A change of a setting the chosen favourite holds leaves no favourite chosen: the favourite
+// combo of the page changed shows none, as its name field and the other pages' combos do.
+TEST_F(SheetTest, AChangedSettingLeavesNoFavouriteShown) {
+    const struct {
+        const char* steps; // after choosing a favourite
+        const char* combo; // the dump's line of the favourite combo of the page shown last
+        const char* name;  // and of its name field
+    } cases[] = {
+        {"page 1003\ncheck 2082 on\n", "[2078] ComboBox: \"\"", "[2389] Edit: \"\""},
+        {"page 1003\ncheck 2082 on\npage 1004\n", "[2095] ComboBox: \"\"",
+         "[2390] Edit: \"\""},
+    };
+    for (const auto& c : cases) {
+        // The printer is set up before the user keeps favourites of his own.
+        std::vector<BYTE> in = Devmode(), out(1236);
+        ClearSettingsSection();
+        SaveFavourite("Draft");
+        SaveFavourite("Booklet");
+        const std::string script = std::string("select 2001 Booklet\n") + c.steps + "dump\nok\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script << output;
+        EXPECT_NE(output.find(c.combo), std::string::npos) << script << output;
+        EXPECT_NE(output.find(c.name), std::string::npos) << script << output;
+        EXPECT_EQ(static_cast<int>(static_cast<signed char>(out[370])), -1) << script;
+    }
+}
+
 // Restore Defaults goes back to favourite 0; on a printer whose list has no favourite 0 it
 // puts the favourites' settings back to the printer's defaults, without a message.
 TEST_F(SheetTest, RestoreDefaultsGoesBackToTheDefaults) {

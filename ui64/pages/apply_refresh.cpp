@@ -269,6 +269,8 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
                 id == 996 || group->groupId == 1032)
                 continue;
             ItemSetOptionById(ctx, Key::rdmPresetNo, kNoPreset);
+            // Every favourite combo, this page's too, then shows that no favourite is chosen.
+            PageRebindPresetCombos(ctx);
             SettingItem* name = nullptr;
             ItemGetValue(ctx, Key::wdmPresetName, &name);
             if (name)
