@@ -3,6 +3,7 @@
 #include "tests/pages/sheet_world.h"
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,6 +86,42 @@ class CaptionUser : public qorv::ui::ScriptUser {
     std::vector<std::u16string> captions;
 };
 
+// A script user that, whenever it waits in a dialog with a list `list`, notes the darkest
+// channel of the list's entries as the screen shows them.
+class ShadeUser : public qorv::ui::ScriptUser {
+  public:
+    ShadeUser(const std::string& script, std::function<std::u16string(UINT)> strings, int list)
+        : ScriptUser(script, std::move(strings)), list_(list) {}
+    bool Idle(HWND modal) override {
+        if (HWND control = modal ? GetDlgItem(modal, list_) : nullptr) {
+            RECT entry{};
+            qorv::ui::Screenshot shot;
+            // Inside the list's sunken edge, above its bar (the list scrolls sideways).
+            GetClientRect(control, &entry);
+            entry = RECT{entry.left + kEdge, entry.top + kEdge, entry.right - kEdge,
+                         entry.bottom - kEdge - kBarHeight};
+            if (qorv::ui::TakeScreenshot(modal, &shot)) {
+                MapWindowPoints(control, modal, reinterpret_cast<POINT*>(&entry), 2);
+                int darkest = 255;
+                for (int y = entry.top; y < entry.bottom; ++y)
+                    for (int x = entry.left; x < entry.right; ++x) {
+                        const uint32_t p = shot.At(shot.client.x + x, shot.client.y + y);
+                        darkest = std::min({darkest, static_cast<int>(p & 0xFF),
+                                            static_cast<int>((p >> 8) & 0xFF),
+                                            static_cast<int>(p >> 16)});
+                    }
+                darkests.push_back(darkest);
+            }
+        }
+        return ScriptUser::Idle(modal);
+    }
+    std::vector<int> darkests;
+
+  private:
+    static constexpr int kEdge = 2, kBarHeight = 17;
+    int list_;
+};
+
 } // namespace
 
 // The sheet of the user's quality set is titled by its printer, as the printing preferences it
@@ -113,4 +150,31 @@ TEST_F(SheetTest, TheQualitySetSheetNamesItsPrinter) {
 TEST_F(SheetTest, ThePrinterFontListShowsTheChosenLinesFont) {
     RunDeviceSheet("page 4019\nclick 2991\nassert 2384 Courier\nkey 2385 down\n"
                    "assert 2384 Courier\nkey 2385 up\nassert 2384 Courier\ncancel\ncancel\n");
+}
+
+// The copy-protection tiles are drawn greyed while the tile mask is off, as the list is, and in
+// their own dark ink while it is on.
+TEST_F(SheetTest, TheTileListLooksGreyedWhileTheMaskIsOff) {
+    const struct {
+        const char* steps; // to the open dialog, its tile mask as wanted
+        bool greyed;
+    } cases[] = {{"page 1003\nclick 2929\n", true},
+                 {"page 1003\nclick 2929\ncheck 2939 on\n", false}};
+    for (const auto& c : cases) {
+        const std::string script = std::string(c.steps) + "wait 1\ncancel\ncancel\n";
+        ShadeUser user(script, [this](UINT id) { return String(id); }, 2941);
+        qorv::ui::SetUser(&user);
+        HANDLE printer = OpenTestPrinter();
+        std::vector<BYTE> out(1236);
+        DocumentPropertiesW(nullptr, printer, printerName.data(),
+                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_PROMPT | DM_COPY);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(user.failed()) << user.error();
+        ASSERT_FALSE(user.darkests.empty()) << c.steps;
+        if (c.greyed)
+            EXPECT_GE(user.darkests.back(), 0xC0) << c.steps;
+        else
+            EXPECT_LT(user.darkests.back(), 0x80) << c.steps;
+    }
 }

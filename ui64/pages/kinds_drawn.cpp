@@ -58,6 +58,24 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
     DeleteObject(brush);
 }
 
+// Greys a picture drawn in a greyed list: its dark lines and colours turn light grey and its
+// white the list's face colour, as a greyed control's picture looks.
+void Wash(HDC dc, const RECT& r, COLORREF face) {
+    constexpr DWORD kPatternOrDest = 0x00FA0089, kPatternAndDest = 0x00A000C9;
+    constexpr COLORREF kLightGrey = 0xC0C0C0;
+    const struct {
+        COLORREF colour;
+        DWORD rop;
+    } passes[] = {{kLightGrey, kPatternOrDest}, {face, kPatternAndDest}};
+    for (const auto& pass : passes) {
+        HBRUSH brush = CreateSolidBrush(pass.colour);
+        HGDIOBJ before = SelectObject(dc, brush);
+        PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, pass.rop);
+        SelectObject(dc, before);
+        DeleteObject(brush);
+    }
+}
+
 void FocusIfAsked(HDC dc, const DRAWITEMSTRUCT* di) {
     if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS))
         DrawFocusRect(dc, &di->rcItem);
@@ -138,6 +156,8 @@ int CtlOwnerListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
             state->pictureBackground = back;
             DrawPicture(ctx, dc, static_cast<int>(di->itemData), di->rcItem);
             state->pictureBackground = saved;
+            if (CtlDisabled(m))
+                Wash(dc, di->rcItem, back);
         } else {
             const COLORREF oldBack = SetBkColor(dc, back);
             const WString text = EntryText(di->hwndItem, LB_GETTEXTLEN, LB_GETTEXT, di->itemID);
