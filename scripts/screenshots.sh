@@ -18,24 +18,39 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 out=$(cd "$out" && pwd)
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+finishing=$(mktemp -d)
+trap 'rm -rf "$root" "$finishing"' EXIT
 host() { "$build/bin/qorvhost" --root "$root" "$@"; }
 host --admin install QK7700 >/dev/null
 printer="ZOPRA QK7700 QORV"
 # The finisher with its punch unit installed, so that the finishing page shows all it offers.
 host --admin set "$printer" KMD_rdmOutputOptionTypeFin2000=True \
   KMD_rdmOutputOptionTypePunch=True >/dev/null
-# The pages of each sheet, in their order; the finishing page with stapling and punching on.
+# The first opening of the printer properties by a user who may change the printer offers to
+# set the favourites up for the printer; it is answered once here.
+printf 'expect box 7004 -> ok\ncancel\n' | host --admin properties "$printer" --device --script - \
+  >/dev/null
+# The pages of each sheet, in their order. The finishing page shows a favourite of the user's
+# that staples and punches, kept on a copy of the machine so that the other pictures show the
+# built-in favourites only. The printer properties are shown as a user who may change the
+# printer sees them.
 document_pages="1001 1002 1003 1004 1005 1006 1010 4023"
 device_pages="1011 1008 1015 4019"
+cp -a "$root/." "$finishing"
+printf 'page 1004\ncheck 2099 on\ncheck 2101 on\nclick 2097\ntype 2452 Staple and punch\nok\n' |
+  "$build/bin/qorvhost" --root "$finishing" properties "$printer" --script - >/dev/null
 for page in $document_pages; do
-  steps=cancel
-  [ "$page" = 1004 ] && steps=$'check 2099 on\ncheck 2101 on\ncancel'
-  echo "$steps" | host properties "$printer" --page "$page" --script - \
+  if [ "$page" = 1004 ]; then
+    printf 'select 2095 Staple and punch\ncancel\n' |
+      "$build/bin/qorvhost" --root "$finishing" properties "$printer" --page "$page" \
+        --script - --shot "$out/document-$page.png" >/dev/null
+    continue
+  fi
+  echo cancel | host properties "$printer" --page "$page" --script - \
     --shot "$out/document-$page.png" >/dev/null
 done
 for page in $device_pages; do
-  echo cancel | host properties "$printer" --device --page "$page" --script - \
+  echo cancel | host --admin properties "$printer" --device --page "$page" --script - \
     --shot "$out/device-$page.png" >/dev/null
 done
 # The pages of the user's own quality set, in the sheet its Settings button opens on the
@@ -49,18 +64,19 @@ done
 # values. A line: the dialog, the sheet (document or device), the steps that open it and how
 # many windows are open then (the dialogs and the sheet), each closed with Cancel. The sheet
 # "defaults" is the printing preferences opened as the user's defaults, as the printers folder
-# opens them: they first offer to refresh the favourites.
+# opens them.
 QORV_SCREENSHOTS="$out" "$build/bin/test_pages" --gtest_filter='TemplatesTest.*' >/dev/null
 quality='page 1006;check 2133 on;key 2134 down;click 2136'
 while IFS='|' read -r dialog sheet steps open; do
   args=()
-  [ "$sheet" = device ] && args=(--device)
+  admin=()
+  [ "$sheet" = device ] && args=(--device) && admin=(--admin)
   [ "$sheet" = defaults ] && args=(--defaults)
   {
     tr ';' '\n' <<<"$steps"
     echo "shot $out/dialog-$dialog.png"
     for _ in $(seq "$open"); do echo cancel; done
-  } | host properties "$printer" "${args[@]}" --script - >/dev/null
+  } | host "${admin[@]}" properties "$printer" "${args[@]}" --script - >/dev/null
 done <<EOF2
 1007|document|page 1001;click 2002|2
 1009|device|page 4019;click 2991|2
@@ -99,6 +115,6 @@ done <<EOF2
 1025|device|page 1011;click 2706|2
 1034|document|select 2032 Remote print|2
 4032|device|page 4019;click 3140;click 3157|3
-1065|defaults|expect box 7004 -> ok;ok;click 3016;rightdouble 3085 ctrl shift|3
+1065|defaults|click 3016;rightdouble 3085 ctrl shift|3
 EOF2
 ls "$out" | wc -l | xargs echo "pictures in $out:"
