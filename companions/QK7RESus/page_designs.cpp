@@ -1144,7 +1144,8 @@ col 7 80
 pic 3039 80 70
 col 93 170
 labelw 56
-row 3028 "Density type:" 3029
+# The dialog is the custom density type itself: no other type is chosen here.
+hide 3028 3029
 group 0 "Density of each object"
 cells 0 88 "" 3160 42 "Lighter" 3159 28 "Darker"
 row 3030 "Text:" 3031 bar=3032

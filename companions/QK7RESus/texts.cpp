@@ -597,6 +597,7 @@ const Fixed kFixed[] = {
     {10291, u"Light"},
     {10292, u"Lighter"},
     {10293, u"Lightest"},
+    {10295, u"Custom"},
     // The layouts, bindings, staples and punches (each landscape value has the portrait text).
     {710, u"1 page per sheet"},
     {711, u"2 pages, left to right"},

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 100804, 0xcef47e4b74023de7ull},
-    {"QK7600ZP.QDF", 1, 85844, 0xd9c97c897f630894ull},
-    {"QK7700ZP.QDF", 7, 328148, 0xff7c5b75a810dfddull},
-    {"QK7600ZP.QDF", 7, 274048, 0xeb2b8b7f0fcbf483ull},
-    {"QK7700ZP.QDF", 100, 4353760, 0xcf3ce19fd8023562ull},
+    {"QK7700ZP.QDF", 1, 101348, 0x1b7e1512cb38765eull},
+    {"QK7600ZP.QDF", 1, 86388, 0x79e64324fd4830c3ull},
+    {"QK7700ZP.QDF", 7, 330516, 0xacceac66ce9b1164ull},
+    {"QK7600ZP.QDF", 7, 276416, 0x97586de400eab2edull},
+    {"QK7700ZP.QDF", 100, 4384400, 0x69ab4174b1eaed52ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -48,6 +48,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kCoverType = Bytes(548, 1), kBalance = Bytes(587, 1), kUserSet = Bytes(588, 1),
                 kBackCoverType = Bytes(552, 1), kTTFont = Bytes(589, 1), kTonerSave = Bytes(595, 1),
                 kPrintType = Bytes(732, 1), kDensityType = Bytes(1068, 2),
+                kDensityText = Bytes(1070, 1), kDensityPhoto = Bytes(1072, 1),
                 kBrightness = Bytes(568, 1), kRed = Bytes(571, 1), kSheetType = Bytes(544, 1),
                 kSheetTray = Bytes(546, 2), kCoverMedia = Bytes(870, 2),
                 kSheetMedia = Bytes(874, 2), kReverseTray = Bytes(878, 2),
@@ -230,6 +231,10 @@ const Case kCases[] = {
     {"page 1006\ncheck 2405 on", kTonerSaveOn, 1},
     {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2},
     {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2},
+    // The custom density asks how much toner each kind of object takes.
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\nassert 3031 1\nok", kDensityType, 256},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3031 2\nok", kDensityText, 2},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3038 up\nok", kDensityPhoto, 2},
     // The balance for the media: each radio button stands for its own, speed first at first.
     {"page 1006\nassert 3171 checked\nclick 3169", kPrintSpeed, 1},
     {"page 1006\nclick 3170\nassert 3171 unchecked", kPrintSpeed, 2},
