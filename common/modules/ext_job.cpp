@@ -56,7 +56,7 @@ int ExtMediaFlagNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
         return 0;
     const bool media = e->value && *static_cast<const int32_t*>(e->value) == kMediaGreyValue;
     if (StateGetCallSrc(ctx) == 0 || media) {
-        e->member->state = static_cast<uint16_t>((e->member->state & ~0xCu) | 0x4u);
+        ModSetGreyed(e->member, true);
         e->flag = 1;
     }
     return 1;

@@ -5,6 +5,7 @@
 // condition key reads 0.
 #pragma once
 
+#include "common/catalogue/item_def.h"
 #include "win/wintypes.h"
 
 #include <cstdint>
@@ -140,6 +141,10 @@ struct ModControlStateEvent {
     const void* value;
     int flag;
 };
+// The answer to event 3 in a member's state bits 2-3: greyed (1) or not (0).
+inline void ModSetGreyed(GroupMember* member, bool greyed) {
+    member->state = static_cast<uint16_t>((member->state & ~0xCu) | (greyed ? 0x4u : 0u));
+}
 struct ModMemberValueEvent {
     GroupMember* member;
     int64_t value;

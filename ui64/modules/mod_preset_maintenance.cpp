@@ -409,7 +409,7 @@ int ModPresetOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         greyed = e < 0;
         break;
     }
-    q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | (greyed ? 0x4u : 0u));
+    ModSetGreyed(q->control, greyed);
     q->handled = 1;
     return 1;
 }

@@ -619,7 +619,7 @@ int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     const bool greyed = isDelete ? SendMessageW(combo, CB_GETCURSEL, 0, 0) <= kFixedStamps - 1
                                  : SendMessageW(combo, CB_GETCOUNT, 0, 0) >= kMostStamps;
     if (greyed) {
-        q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | 0x4u);
+        ModSetGreyed(q->control, true);
         q->handled = 1;
     }
     return 1;

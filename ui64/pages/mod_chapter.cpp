@@ -620,7 +620,7 @@ int ModChapterOnNotify(SettingsContext* ctx, unsigned event, void* data, void* p
         const ChapterEntry* e =
             row >= 0 && row < ModChapterGetCount(ctx) ? entryAt(ctx, row) : nullptr;
         if (!e || e->page == 0) {
-            q->member->state = static_cast<uint16_t>((q->member->state & ~0xCu) | 0x4u);
+            ModSetGreyed(q->member, true);
             q->answered = 1;
         }
         return 1;

@@ -138,7 +138,7 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
     if (!q->control->item &&
         !listed(std::begin(kRestoreButtons), std::end(kRestoreButtons), q->control->controlId))
         return false;
-    q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | 0x4u);
+    ModSetGreyed(q->control, true);
     q->handled = 1;
     return true;
 }
