@@ -279,6 +279,7 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
     if (fontLists && ctx->devmode) {
         StoreFreeFontLists(ctx);
     }
+    CtxFreeUndoFontTables(ctx);
     ResUnloadDlls(ctx);
     if (ctx->descImage) {
         CondStackFree(ctx);
@@ -291,7 +292,6 @@ void FreeContext(SettingsContext* ctx, bool fontLists) {
         for (SettingsBuffer* level : w->undo) {
             Free(level);
         }
-        Free(w->retainedFontBlock);
         Free(w->overrideValues);
         ListCachePresetValues(ctx, nullptr, 3);
         CtxFreeModules(ctx);
@@ -386,7 +386,6 @@ class Unfinished {
     w->modelFeatureBits = model ? model->featureBits : 0;
     EnvGetHelpRegionCode(ctx);
 
-    w->retainedFontBlock = nullptr;
     w->overrideValues = nullptr;
     ListCachePresetValues(ctx, nullptr, 0); // nothing cached yet belongs to this context
     w->savedCopy = AllocZeroed<SettingsBuffer>();

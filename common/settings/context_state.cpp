@@ -27,6 +27,21 @@ void Free(void* block) {
     }
 }
 
+// The font substitution table (key 10005) a settings buffer points at.
+void* FontTableOf(SettingsBuffer* buffer) {
+    return buffer ? *static_cast<void**>(ItemPointerSlot(buffer, Key::rdmFontTable)) : nullptr;
+}
+
+// Whether undo levels `first` to 2 point at the block.
+bool LevelsHold(const WorkArea* w, const void* block, int first) {
+    for (int i = first; block && i < kUndoLevels; ++i) {
+        if (FontTableOf(w->undo[i]) == block) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SameText(const WCHAR* a, const WCHAR* b) {
     while (*a && *a == *b) {
         ++a;
@@ -102,10 +117,37 @@ const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName) {
     return nullptr;
 }
 
+int CtxUndoHoldsFontTable(const SettingsContext* ctx, const void* block) {
+    return ctx && ctx->work && LevelsHold(ctx->work, block, 0) ? 1 : 0;
+}
+
+void CtxFreeUndoFontTables(SettingsContext* ctx) {
+    WorkArea* w = ctx ? ctx->work : nullptr;
+    if (!w) {
+        return;
+    }
+    void* current = ctx->devmode ? FontTableOf(ctx->devmode) : nullptr;
+    for (int i = 0; i < kUndoLevels; ++i) {
+        void* block = FontTableOf(w->undo[i]);
+        if (block && block != current && !LevelsHold(w, block, i + 1)) {
+            Free(block);
+        }
+        if (w->undo[i]) {
+            *static_cast<void**>(ItemPointerSlot(w->undo[i], Key::rdmFontTable)) = nullptr;
+        }
+    }
+}
+
 int CtxPushUndo(SettingsContext* ctx) {
     WorkArea* w = ctx->work;
-    // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer.
+    // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer. The
+    // font table only the dropped oldest level held goes with it.
     SettingsBuffer* oldest = w->undo[2];
+    void* dropped = FontTableOf(oldest);
+    if (dropped && dropped != FontTableOf(ctx->devmode) && dropped != FontTableOf(w->undo[0]) &&
+        dropped != FontTableOf(w->undo[1])) {
+        Free(dropped);
+    }
     w->undo[2] = w->undo[1];
     w->undo[1] = w->undo[0];
     w->undo[0] = oldest;
@@ -120,16 +162,12 @@ int CtxPushUndo(SettingsContext* ctx) {
 
 void CtxPopUndo(SettingsContext* ctx, int restore) {
     WorkArea* w = ctx->work;
+    // A font substitution table belongs to the buffers that point at it: the one that neither
+    // the current buffer nor any undo level keeps after the pop is freed.
+    void* current = ctx->devmode ? FontTableOf(ctx->devmode) : nullptr;
     if (restore) {
-        if (w->retainedFontBlock && w->undo[0] &&
-            *static_cast<void**>(ItemPointerSlot(w->undo[0], Key::rdmFontTable)) ==
-                w->retainedFontBlock) {
-            if (ctx->devmode) {
-                void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, Key::rdmFontTable));
-                Free(*slot);
-                *slot = nullptr;
-            }
-            w->retainedFontBlock = nullptr;
+        if (current && !LevelsHold(w, current, 0)) {
+            Free(current);
         }
         if (ctx->devmode && w->undo[0]) {
             std::memcpy(ctx->devmode, w->undo[0], sizeof(SettingsBuffer));
@@ -142,9 +180,11 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
             }
         }
         CtxNotifyModules(ctx, kModEventUndoRestored, nullptr);
-    } else if (w->retainedFontBlock) {
-        Free(w->retainedFontBlock);
-        w->retainedFontBlock = nullptr;
+    } else {
+        void* dropped = FontTableOf(w->undo[0]);
+        if (dropped && dropped != current && !LevelsHold(w, dropped, 1)) {
+            Free(dropped);
+        }
     }
     // Level 0 takes level 1 and level 1 takes level 2; level 2 keeps its contents.
     SettingsBuffer* newest = w->undo[0];

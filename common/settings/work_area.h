@@ -61,7 +61,6 @@ struct WorkAreaMembers {
     WCHAR textBuffer[kTextBufferChars];
     WCHAR printerName[kPrinterNameChars]; // qualified printer name; the cache compares it
     DWORD changeWords[kUndoLevels + 1];   // saved with undo levels 0-2, then the current one
-    void* retainedFontBlock;              // key 10005 block kept while an undo level refers to it
     int32_t loadResult;
     uint16_t* overrideValues; // option values by item position; never allocated by the core
     SettingsBuffer* savedCopy;

@@ -5,6 +5,7 @@
 #include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/settings_context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/store_helpers.h"
@@ -96,7 +97,7 @@ int saveFonts(HANDLE printer, SettingsContext* ctx, DWORD flags, const FontList&
 // Empties a list before it is loaded again; a block it held is freed, not left behind.
 void dropList(SettingsContext* ctx, unsigned countKey, unsigned pointerKey) {
     void* held = reinterpret_cast<void*>(ItemGetValue(ctx, pointerKey, nullptr));
-    if (held && held != ctx->work->retainedFontBlock)
+    if (held && !CtxUndoHoldsFontTable(ctx, held))
         GlobalFree(held);
     ItemSetValue(ctx, countKey, 0);
     ItemSetValue(ctx, pointerKey, 0);

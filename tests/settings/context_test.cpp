@@ -633,19 +633,46 @@ TEST_F(UndoTest, RetainedFontBlockFollowsTheUndoLevel) {
     void* retained = CtxAllocZeroed(128);
     ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(retained));
     CtxPushUndo(ctx);
-    ctx->work->retainedFontBlock = retained;
+    EXPECT_EQ(CtxUndoHoldsFontTable(ctx, retained), 1);
     ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(CtxAllocZeroed(128)));
 
     CtxPopUndo(ctx, 1); // the replacement block is freed (the leak sanitizer checks)
-    EXPECT_EQ(ctx->work->retainedFontBlock, nullptr);
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), reinterpret_cast<uint64_t>(retained));
-    GlobalFree(retained);
-    ItemSetValue(ctx, Key::rdmFontTable, 0);
 
     CtxPushUndo(ctx);
-    ctx->work->retainedFontBlock = CtxAllocZeroed(128);
-    CtxPopUndo(ctx, 0);
-    EXPECT_EQ(ctx->work->retainedFontBlock, nullptr);
+    void* replacement = CtxAllocZeroed(128);
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(replacement));
+    CtxPopUndo(ctx, 0); // the level's block, which nothing else holds, is freed
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr),
+              reinterpret_cast<uint64_t>(replacement));
+    GlobalFree(replacement);
+    ItemSetValue(ctx, Key::rdmFontTable, 0);
+}
+
+// Tables replaced under two levels (a sheet and a dialog over it): each restore brings back
+// its level's table whole, the replacements are freed, and the context's free takes the rest.
+TEST_F(UndoTest, FontTablesOfNestedLevelsComeBackWhole) {
+    auto table = [](char16_t mark) {
+        auto* block = static_cast<char16_t*>(CtxAllocZeroed(128));
+        block[0] = mark;
+        return block;
+    };
+    auto current = [&] {
+        return reinterpret_cast<const char16_t*>(ItemGetValue(ctx, Key::rdmFontTable, nullptr));
+    };
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(table(u'a')));
+    CtxPushUndo(ctx);
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(table(u'b')));
+    CtxPushUndo(ctx);
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(table(u'c')));
+    CtxPopUndo(ctx, 1);
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()[0], u'b');
+    CtxPopUndo(ctx, 1);
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()[0], u'a');
+    GlobalFree(const_cast<char16_t*>(current()));
+    ItemSetValue(ctx, Key::rdmFontTable, 0);
 }
 
 TEST_F(UndoTest, ClearingHighChangeFlagsReachesTheUndoLevels) {

@@ -119,7 +119,7 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
             row = i;
     }
     ASSERT_LT(row, before.size());
-    EXPECT_EQ(label, padded + u" ");
+    EXPECT_EQ(label, face); // the face alone, without the blanks that pad its column
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after[row], padded + u" > " + second);
     ASSERT_EQ(reset.size(), before.size());
@@ -130,6 +130,59 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
         ItemGetValue(ctx, Key::rdmFontTable, nullptr));
     for (int i = 0; pairs && i < count; ++i)
         EXPECT_NE(std::u16string(pairs[i].trueTypeName), face);
+}
+
+// A printer font chosen in the dialog and then cancelled: the table the dialog opened with
+// comes back whole, whether the printer had no table or one changed before the dialog
+// opened, and the chosen one is freed (the sanitizers check both).
+TEST_F(FontSubstitutionTest, CancellingTheDialogBringsBackTheTableItOpenedWith) {
+    SetUpPrinterData();
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    StateSetCallSrc(ctx);
+    ASSERT_GE(ItemFontSubstCount(ctx), 3);
+    WCHAR first[32] = {}, second[32] = {}, third[32] = {};
+    ItemFontSubstName(ctx, 0, first);
+    ItemFontSubstName(ctx, 1, second);
+    ItemFontSubstName(ctx, 2, third);
+    const std::u16string face = u"DejaVu Sans";
+    const std::u16string padded = face + std::u16string(31 - face.size(), u' ');
+    for (bool earlierChange : {true, false}) {
+        SCOPED_TRACE(earlierChange ? "the printer's table changed before" : "no table");
+        if (earlierChange) {
+            ASSERT_NE(ItemGetValue(ctx, Key::rdmFontTable, nullptr), 0u);
+            auto* pairs = static_cast<FontSubstitutionRecord*>(
+                GlobalAlloc(GPTR, sizeof(FontSubstitutionRecord)));
+            lstrcpynW(pairs[0].trueTypeName, face.c_str(), 32);
+            lstrcpynW(pairs[0].deviceFontName, second, 32);
+            ASSERT_EQ(ItemSetFontSubstTable(ctx, 1, pairs), 1);
+        } else {
+            GlobalFree(reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, nullptr)));
+            ItemSetValue(ctx, Key::rdmFontTable, 0);
+            ItemSetValue(ctx, Key::rdmFontTableNum, 0);
+        }
+        WCHAR name[32] = {};
+        const std::u16string before = ItemFontSubstFor(ctx, face.c_str(), name);
+        user.steps.push_back([&](HWND dialog) {
+            std::string error;
+            EXPECT_TRUE(qorv::ui::SelectEntry(GetDlgItem(dialog, 2385), padded + u" > " + before,
+                                              &error))
+                << error;
+        });
+        user.steps.push_back([&](HWND dialog) {
+            std::string error;
+            EXPECT_TRUE(qorv::ui::SelectEntry(GetDlgItem(dialog, 2384), third, &error)) << error;
+        });
+        user.steps.push_back([&](HWND) {
+            WCHAR chosen[32] = {};
+            EXPECT_EQ(std::u16string(ItemFontSubstFor(ctx, face.c_str(), chosen)), third);
+        });
+        OpenDialog(1009); // the steps done, the dialog is cancelled
+        EXPECT_TRUE(user.steps.empty());
+        EXPECT_EQ(std::u16string(ItemFontSubstFor(ctx, face.c_str(), name)), before);
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr) & 0xFFFF,
+                  earlierChange ? 1u : 0u);
+    }
 }
 
 TEST_F(FontSubstitutionTest, ThePrinterFontListIsGreyedInTheDialogAndWithoutACaller) {

@@ -315,11 +315,9 @@ const WCHAR* ItemFontSubstName(SettingsContext* ctx, int i, WCHAR* name) {
 int ItemSetFontSubstTable(SettingsContext* ctx, int count, void* pairs) {
     if (!ctx || !ctx->work || !ctx->devmode)
         return 0;
-    WorkArea* w = ctx->work;
     void** slot = static_cast<void**>(ItemPointerSlot(ctx->devmode, Key::rdmFontTable));
-    if (!w->retainedFontBlock && *slot) {
-        // The first replacement keeps the table an undo level may still hold.
-        w->retainedFontBlock = *slot;
+    if (*slot && CtxUndoHoldsFontTable(ctx, *slot)) {
+        // An undo level still points at the table: it stays for that level.
         *slot = nullptr;
         ItemSetValue(ctx, Key::rdmFontTableNum, 0);
     }

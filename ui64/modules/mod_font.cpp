@@ -43,6 +43,14 @@ const WCHAR* FacePartOf(const WCHAR* line, WCHAR* face) {
     return face;
 }
 
+// The face of a line without the blanks that pad it, in `face` (33).
+const WCHAR* FaceOf(const WCHAR* line, WCHAR* face) {
+    FacePartOf(line, face);
+    for (int k = lstrlenW(face) - 1; k >= 0 && face[k] == W(' '); --k)
+        face[k] = 0;
+    return face;
+}
+
 // The printer-font list selects the printer font of a substitution line (the first entry of
 // that text); a greyed list scrolls it to its top, as it cannot be scrolled by the user.
 void SelectDeviceFontOf(SettingsContext* ctx, OptionGroup* page, const WCHAR* line) {
@@ -70,7 +78,7 @@ bool SelectedLine(OptionGroup* page, WCHAR* line) {
 
 void ShowFace(OptionGroup* page, const WCHAR* line) {
     WCHAR face[kNameChars + 1] = {};
-    FacePartOf(line, face);
+    FaceOf(line, face);
     if (!page || !page->window)
         return;
     SetDlgItemTextW(page->window, kLabelFace, face);
@@ -281,10 +289,7 @@ void ModFontCollectPairs(SettingsContext* ctx, HWND list) {
             !lstrcmpW(DeviceFontOf(line, name), first))
             continue;
         WCHAR face[kNameChars + 1] = {};
-        FacePartOf(line, face);
-        for (int k = lstrlenW(face) - 1; k >= 0 && face[k] == W(' '); --k)
-            face[k] = 0;
-        lstrcpynW(table[n].trueTypeName, face, kNameChars);
+        lstrcpynW(table[n].trueTypeName, FaceOf(line, face), kNameChars);
         lstrcpynW(table[n].deviceFontName, name, kNameChars);
         ++n;
     }
@@ -324,7 +329,7 @@ int ModFontOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     // other user the printer fonts are greyed, and choosing a TrueType font shows its own.
     if (StateGetCallSrc(ctx) == 0 || (q->page && q->page->groupId == kDialogFonts) ||
         StateGetByte(ctx, Key::rdmNoPermission) == 1) {
-        q->control->state = static_cast<uint16_t>((q->control->state & ~0xCu) | 0x4u);
+        ModSetGreyed(q->control, true);
         q->handled = 1;
     }
     return 1;
