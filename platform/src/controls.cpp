@@ -63,12 +63,17 @@ void PaintControl(HWND window, bool ownerDraw, UINT ctlType) {
             di.CtlID = static_cast<UINT>(w->id);
             di.itemID = list ? static_cast<UINT>(item) : 0;
             di.itemAction = ODA_DRAWENTIRE;
-            // A combo box's field shows its entry selected only while it has the focus.
+            // A combo box's field shows its entry selected only while it has the focus; a
+            // focused list box draws its focus on one entry, the selected one (the first
+            // while none is).
             const bool focused = GetFocus() == window;
+            const bool focusEntry =
+                ctlType != ODT_LISTBOX || item == (w->cursel >= 0 ? w->cursel : 0);
             di.itemState = (ctlType == ODT_LISTBOX && item == w->cursel ? ODS_SELECTED : 0) |
                            (ctlType == ODT_COMBOBOX ? ODS_COMBOBOXEDIT : 0) |
                            (ctlType == ODT_COMBOBOX && focused ? ODS_SELECTED : 0) |
-                           (w->style & WS_DISABLED ? ODS_DISABLED : 0) | (focused ? ODS_FOCUS : 0) |
+                           (w->style & WS_DISABLED ? ODS_DISABLED : 0) |
+                           (focused && focusEntry ? ODS_FOCUS : 0) |
                            (!list && w->pressed ? ODS_SELECTED : 0);
             di.hwndItem = window;
             di.hDC = dc;

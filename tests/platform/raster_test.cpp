@@ -333,6 +333,44 @@ TEST_F(RasterTest, AnOwnerDrawnComboDrawsItsFieldSelectedOnlyWithTheFocus) {
     EXPECT_EQ(seen[0].rect.bottom, 16 + 6 - 3);
 }
 
+// A focused owner-drawn list box gives the focus to one entry: the selected one, or the first
+// while none is selected; without the focus no entry has it.
+TEST_F(RasterTest, AnOwnerDrawnListDrawsItsFocusOnOneEntry) {
+    HWND top = Top();
+    static std::vector<UINT> states;
+    SetWindowLongPtrW(top, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+                          if (msg == WM_DRAWITEM) {
+                              const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+                              states.push_back(d->itemState);
+                              return LRESULT{TRUE};
+                          }
+                          return DefWindowProcW(w, msg, wp, lp);
+                      }));
+    HWND list = Child(top, u"ListBox", LBS_OWNERDRAWFIXED, RECT{10, 10, 160, 200}, u"", 8);
+    for (const char16_t* text : {u"Duplex unit", u"Paper bank", u"Finisher"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    const UINT kSelectedFocus = ODS_SELECTED | ODS_FOCUS;
+    struct Case {
+        int selected;
+        bool focused;
+        std::vector<UINT> states;
+    };
+    const Case cases[] = {
+        {1, true, {0, kSelectedFocus, 0}},
+        {-1, true, {ODS_FOCUS, 0, 0}},
+        {1, false, {0, ODS_SELECTED, 0}},
+    };
+    for (const Case& c : cases) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+        SetFocus(c.focused ? list : top);
+        states.clear();
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+        EXPECT_EQ(states, c.states) << c.selected << (c.focused ? " focused" : "");
+    }
+}
+
 // A drop-down list shows its arrow button whether its owner draws its field or not.
 TEST_F(RasterTest, ADropDownListShowsItsArrowButton) {
     HWND top = Top();
