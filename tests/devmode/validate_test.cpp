@@ -46,6 +46,11 @@ const char kDescription[] = "*OpenUI *KMD_rdmPresetNo: PickOne\n"
                             "  {RDMSORT_COLLATE Lots NULL NULL}\n"
                             "  {RDMSORT_ROTATE Many NULL NULL}\n"
                             "}\n"
+                            "*OpenUI *KMD_rdmPrintSpeed: PickOne\n"
+                            "*DefaultKMD_rdmPrintSpeed: RDMPRINTSPEED_1\n"
+                            "*KMD_rdmPrintSpeed: IDList { RDMPRINTSPEED_1 RDMPRINTSPEED_2 "
+                            "RDMPRINTSPEED_3 }\n"
+                            "*CloseUI: *KMD_rdmPrintSpeed\n"
                             "*OpenUI *KMD_rdmFuncSelectNup: Boolean\n"
                             "*DefaultKMD_rdmFuncSelectNup: True\n"
                             "*CloseUI: *KMD_rdmFuncSelectNup\n"
@@ -227,6 +232,17 @@ TEST_F(Validate, PassGivesTheUnnamedKeysTheirDefaults) {
     EXPECT_EQ(Get(Key::rdmMachineID), 172u);
     EXPECT_EQ(Get(Key::rdmSeparationSheetCycle), 1u);
     EXPECT_EQ(Get(Key::rdmSkipCount), 2u);
+}
+
+// The print speed is described: a new device mode takes the description's default, and a
+// speed chosen for a job stays through the pass.
+TEST_F(Validate, DescribedPrintSpeedKeepsItsDefaultAndAChosenSpeed) {
+    SettingsBuffer* built = UseBuiltDefault();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(Get(Key::rdmPrintSpeed), 1u);
+    Put(Key::rdmPrintSpeed, 2);
+    DmValidateAllKeys(ctx->devmode, ctx, 2);
+    EXPECT_EQ(Get(Key::rdmPrintSpeed), 2u);
 }
 
 // The pass grades the described keys by their current values: an invalid one takes its
