@@ -107,7 +107,7 @@ const Case kCases[] = {
      u"rdmLock001InfoBit",
      {0x01}},
     // The locked resolution is the one chosen beside its box.
-    {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200\nok\nexpect box 12034 -> ok",
+    {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200 dpi\nok\nexpect box 12034 -> ok",
      u"rdmLockDstResolutionBoth",
      {4, 0}},
     {"page 4019\nclick 3140\ncheck 3141 on\nok\nexpect box 12034 -> cancel\ncancel",

@@ -120,8 +120,11 @@ const Case kCases[] = {
     {"page 1002\nselect 2044 Greyscale", kColour, 1},
     {"page 1002\nselect 2041 Proof print", kPrintType, 2},
     {"page 1002\ncheck 2069 on", kScaleOn, 1},
-    {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 2},
+    // A percentage scales both sides alike; fit to paper scales to the output paper.
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 1},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScaleV, 50},
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper", kScaleType, 2},
     {"page 1002\ncheck 2075 on", kCentre, 1},
     // Height and width scaled apart, typed in the dialog the choice opens.
     {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nok", kScaleType, 3},
@@ -245,7 +248,7 @@ const Case kCases[] = {
      "select 2303 Economy\nok",
      kTonerSave, 2},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
-     "assert 2885 600\nselect 2885 1200\nok",
+     "assert 2885 600 dpi\nselect 2885 1200 dpi\nok",
      kOwnResolution, 4},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},

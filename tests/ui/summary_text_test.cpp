@@ -119,6 +119,11 @@ TEST_F(SummaryTextTest, RowsShowTheTextsOfTheirValues) {
         // A number without a unit is the number alone.
         {Key::rdmBrightness, 7, u"Brightness: 7\r\n"},
         {Key::rdmColorBalanceR, static_cast<uint64_t>(-5), u"  Red: -5\r\n"},
+        {Key::wdmBrightnessText, 3, u"Brightness: 3\r\n"},
+        {Key::wdmColorBalanceRImage, 4, u"  Red: 4\r\n"},
+        // A resolution in dots per inch.
+        {Key::rdmDstResolutionBoth, 3, u"Resolution: 600 dpi\r\n"},
+        {Key::rdmDstResolutionBoth, 4, u"Resolution: 1200 dpi\r\n"},
     };
     for (const Case& c : cases) {
         ItemSetValue(ctx_, c.key, c.value);
@@ -131,6 +136,24 @@ TEST_F(SummaryTextTest, RowsShowTheTextsOfTheirValues) {
         EXPECT_NE(text.find(c.row), std::u16string::npos) << c.key << "\n" << shown;
         EXPECT_EQ(text.find(u"string-ID"), std::u16string::npos) << shown;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A colour printer prints with all four toners unless the user's quality set leaves some out.
+TEST_F(SummaryTextTest, AColourPrinterUsesAllFourTonersByDefault) {
+    ASSERT_NE(Context(), nullptr);
+    std::u16string text;
+    WithPage(1020, [&](HWND dialog) {
+        ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), Member(1020, 2248));
+        text = Text(dialog, 2248);
+    });
+    EXPECT_NE(text.find(u"Toners used:\r\n  Cyan: On\r\n  Magenta: On\r\n  Yellow: On\r\n"
+                        u"  Black: On\r\n"),
+              std::u16string::npos)
+        << std::string(text.begin(), text.end());
 }
 
 } // namespace
