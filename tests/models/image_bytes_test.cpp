@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 101348, 0x1b7e1512cb38765eull},
-    {"QK7600ZP.QDF", 1, 86388, 0x79e64324fd4830c3ull},
-    {"QK7700ZP.QDF", 7, 330516, 0xacceac66ce9b1164ull},
-    {"QK7600ZP.QDF", 7, 276416, 0x97586de400eab2edull},
-    {"QK7700ZP.QDF", 100, 4384400, 0x69ab4174b1eaed52ull},
+    {"QK7700ZP.QDF", 1, 101636, 0xd48260ca888884edull},
+    {"QK7600ZP.QDF", 1, 86460, 0x570590eb00423531ull},
+    {"QK7700ZP.QDF", 7, 330804, 0xa9d1a29c26c30bfdull},
+    {"QK7600ZP.QDF", 7, 276488, 0xac41a77dbfad154dull},
+    {"QK7700ZP.QDF", 100, 4384688, 0xa988f5ea022c3204ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
