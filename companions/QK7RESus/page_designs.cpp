@@ -870,13 +870,15 @@ button 2449 "Restore Defaults" w=74 right
     {1034, R"(page 1034 "Remote Print"
 col 7 220
 group 0 "Send the document to"
+radio 2482 "The number typed below"
+radio 2483 "An address book entry"
 labelw 78
 row 0 "Telephone number:" 2486
 row 2488 "Line:" 2485 w=80
 end
-# The printers keep no address book: the number is typed, and the address book's entries
-# (its list is the settings tree kind, which names the driver's own settings) are not offered.
-hide 2482 2483 2484 2487
+# The kind of address is stored with the job; the address book's entries (its list is the
+# settings tree kind, which names the driver's own settings) are not offered.
+hide 2484 2487
 )"},
     {1035, R"(page 1035 "Address Book"
 col 7 160

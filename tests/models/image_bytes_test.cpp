@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 101636, 0xd48260ca888884edull},
-    {"QK7600ZP.QDF", 1, 86460, 0x570590eb00423531ull},
-    {"QK7700ZP.QDF", 7, 330804, 0xa9d1a29c26c30bfdull},
-    {"QK7600ZP.QDF", 7, 276488, 0xac41a77dbfad154dull},
-    {"QK7700ZP.QDF", 100, 4384688, 0xa988f5ea022c3204ull},
+    {"QK7700ZP.QDF", 1, 101924, 0x9ba762b6d0c38b09ull},
+    {"QK7600ZP.QDF", 1, 86748, 0x0592aa70d264caeaull},
+    {"QK7700ZP.QDF", 7, 331092, 0x7f80a5e4972ee046ull},
+    {"QK7600ZP.QDF", 7, 276776, 0x7ee9187bae6925b0ull},
+    {"QK7700ZP.QDF", 100, 4384976, 0x6a328fb3ddb920ceull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

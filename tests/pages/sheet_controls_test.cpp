@@ -59,7 +59,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
                 kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2), kScaleV = Bytes(444, 2),
-                kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2);
+                kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2), kAddressType = Bytes(738, 1);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -132,6 +132,14 @@ const Case kCases[] = {
     // Remote print and the telephone number its dialog asks for (its first four characters).
     {"select 2032 Remote print\ntype 2486 5550100\nok", kPrintType, 6},
     {"select 2032 Remote print\ntype 2486 5550100\nok", kTelNo, 0x30353535},
+    // The kind of address it dials: each radio button stands for its own.
+    {"select 2032 Remote print\nassert 2482 checked\nclick 2483\nassert 2482 unchecked\n"
+     "type 2486 5550100\nok",
+     kAddressType, 1},
+    {"select 2032 Remote print\nclick 2483\nclick 2482\ntype 2486 5550100\nok", kAddressType, 0},
+    {"select 2032 Remote print\nclick 2483\ntype 2486 5550100\ncancel\nselect 2032 Remote print\n"
+     "assert 2482 checked\ntype 2486 5550100\nok",
+     kAddressType, 0},
     {"page 1002\ncheck 2071 on", kCoverOn, 1},
     {"page 1002\ncheck 2073 on", kMarkOn, 1},
     // A media fed from the bypass tray only: with the tray taken, the duplex it blocks goes.
@@ -389,6 +397,36 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
+
+// The controls whose settings the sheet's OK keeps in the printer's section of the settings INI:
+// the value it holds afterwards.
+struct StoredCase {
+    const char* steps; // played on the document sheet, then OK
+    const char16_t* name;
+    const char* value;
+};
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const StoredCase kStoredCases[] = {
+    // The utility dialog's image overlay box; cancelled, and put back by Restore Defaults.
+    {"click 3010\nassert 3044 unchecked\ncheck 3044 on\nok", u"ImageFormJob", "1"},
+    {"click 3010\ncheck 3044 on\ncancel", u"ImageFormJob", "0"},
+    {"click 3010\ncheck 3044 on\nclick 3020\nassert 3044 unchecked\nok", u"ImageFormJob", "0"},
+};
+
+class SheetStoredTest : public SheetTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(SheetStoredTest, StoresWhatTheUserChoseWithThePrinter) {
+    const StoredCase& c = GetParam();
+    ClearSettingsSection();
+    const std::string script = std::string(c.steps) + "\nok\n";
+    EXPECT_EQ(PlayDocumentSheet(script), IDOK) << script << output;
+    EXPECT_EQ(SettingsValue(c.name), c.value) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetStoredTest, ::testing::ValuesIn(kStoredCases));
 
 // Each kind of change enables Apply (the step fails on a disabled button), and what Apply took
 // stays when the sheet is then cancelled after a further change.

@@ -844,7 +844,7 @@ TEST(ValueMaps, AgreeWithTheOptionValues) {
             }
         }
     }
-    EXPECT_EQ(keys, 121);
+    EXPECT_EQ(keys, 122);
 }
 
 } // namespace
