@@ -156,7 +156,7 @@ TEST(ModelTables, LegalValuesCoverTheValueMaps) {
         }
     }
     EXPECT_EQ(rows, 259);
-    EXPECT_EQ(mapped, 112);
+    EXPECT_EQ(mapped, 113);
 }
 
 // The rows of the paper, tray, media and resolution keys hold as many values as the model
