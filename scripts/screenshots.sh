@@ -101,7 +101,7 @@ done <<EOF2
 4024|document|page 1006;check 2405 on;select 3027 Custom|2
 4004|document|$quality;page 1029;click 2821|3
 4011|document|$quality;page 4010;click 2827|3
-4012|document|$quality;page 4010;click 2829|3
+4012|document|$quality;page 4010;click 2827;type 2823 Proofing;type 2825 C:\\icc\\proof.qcm;ok;click 2829|3
 4013|document|page 1010;click 2835|2
 4014|document|page 1002;click 2072;click 2869|3
 4015|document|page 1010;click 2886|2
