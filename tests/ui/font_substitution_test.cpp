@@ -6,6 +6,7 @@
 #include "ui64/framework/user_lists.h"
 
 #include "common/rules/desc_fonts.h"
+#include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/catalogue/key_ids.h"
@@ -157,7 +158,11 @@ TEST_F(FontSubstitutionTest, CancellingTheDialogBringsBackTheTableItOpenedWith) 
             lstrcpynW(pairs[0].deviceFontName, second, 32);
             ASSERT_EQ(ItemSetFontSubstTable(ctx, 1, pairs), 1);
         } else {
-            GlobalFree(reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, nullptr)));
+            // The table the last round's dialog brought back stays with the undo level that
+            // holds it; the context frees it with that level.
+            void* table = reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, nullptr));
+            if (!CtxUndoHoldsFontTable(ctx, table))
+                GlobalFree(table);
             ItemSetValue(ctx, Key::rdmFontTable, 0);
             ItemSetValue(ctx, Key::rdmFontTableNum, 0);
         }
