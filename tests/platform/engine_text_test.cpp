@@ -25,17 +25,17 @@ bool GlyphPixel(LONG x, LONG y) {
 }
 
 TEST(EngineText, AGlyphSetsItsOwnPixelsWhereverItLies) {
-    qorv::EngineFontSpec spec;
-    spec.family = spec.face = u"Qorv Mask";
-    spec.emXx = spec.emYy = 12;
+    qorv::EngineFontSpec mask;
+    mask.family = mask.face = u"Qorv Mask";
+    mask.emXx = mask.emYy = 12;
     qorv::EngineFontGlyph g;
     g.origin = {0, kGlyphTop};
     g.size = {kGlyphWidth, kGlyphHeight};
     g.bits = kBits;
     g.advance = 12;
-    spec.glyphs = {{'G', g}};
+    mask.glyphs = {{'G', g}};
     std::string error;
-    FONTOBJ* font = qorv::EngineCreateFont(spec, &error);
+    FONTOBJ* font = qorv::EngineCreateFont(mask, &error);
     ASSERT_NE(font, nullptr) << error;
     // Positions on the baseline: cut by the left edge, inside one byte's reach, across a
     // 64-pixel word's end, cut by the top, cut by the right edge, and overlapping another.
