@@ -27,15 +27,19 @@ void Free(void* block) {
     }
 }
 
-// The font substitution table (key 10005) a settings buffer points at.
-void* FontTableOf(SettingsBuffer* buffer) {
-    return buffer ? *static_cast<void**>(ItemPointerSlot(buffer, Key::rdmFontTable)) : nullptr;
+// The font lists a settings buffer points at: the device fonts, the cartridge fonts and the
+// substitution table. A block belongs to the buffers that point at it (the current one and the
+// undo levels) and is freed when the last of them lets it go.
+constexpr unsigned kFontListKeys[] = {Key::rdmDeviceFont, Key::rdmOptionFont, Key::rdmFontTable};
+
+void* ListOf(SettingsBuffer* buffer, unsigned key) {
+    return buffer ? *static_cast<void**>(ItemPointerSlot(buffer, key)) : nullptr;
 }
 
-// Whether undo levels `first` to 2 point at the block.
-bool LevelsHold(const WorkArea* w, const void* block, int first) {
+// Whether undo levels `first` to 2 point at the block as the list of `key`.
+bool LevelsHold(const WorkArea* w, unsigned key, const void* block, int first) {
     for (int i = first; block && i < kUndoLevels; ++i) {
-        if (FontTableOf(w->undo[i]) == block) {
+        if (ListOf(w->undo[i], key) == block) {
             return true;
         }
     }
@@ -118,7 +122,15 @@ const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName) {
 }
 
 int CtxUndoHoldsFontTable(const SettingsContext* ctx, const void* block) {
-    return ctx && ctx->work && LevelsHold(ctx->work, block, 0) ? 1 : 0;
+    if (!ctx || !ctx->work) {
+        return 0;
+    }
+    for (unsigned key : kFontListKeys) {
+        if (LevelsHold(ctx->work, key, block, 0)) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void CtxFreeUndoFontTables(SettingsContext* ctx) {
@@ -126,14 +138,16 @@ void CtxFreeUndoFontTables(SettingsContext* ctx) {
     if (!w) {
         return;
     }
-    void* current = ctx->devmode ? FontTableOf(ctx->devmode) : nullptr;
-    for (int i = 0; i < kUndoLevels; ++i) {
-        void* block = FontTableOf(w->undo[i]);
-        if (block && block != current && !LevelsHold(w, block, i + 1)) {
-            Free(block);
-        }
-        if (w->undo[i]) {
-            *static_cast<void**>(ItemPointerSlot(w->undo[i], Key::rdmFontTable)) = nullptr;
+    for (unsigned key : kFontListKeys) {
+        void* current = ListOf(ctx->devmode, key);
+        for (int i = 0; i < kUndoLevels; ++i) {
+            void* block = ListOf(w->undo[i], key);
+            if (block && block != current && !LevelsHold(w, key, block, i + 1)) {
+                Free(block);
+            }
+            if (w->undo[i]) {
+                *static_cast<void**>(ItemPointerSlot(w->undo[i], key)) = nullptr;
+            }
         }
     }
 }
@@ -141,12 +155,14 @@ void CtxFreeUndoFontTables(SettingsContext* ctx) {
 int CtxPushUndo(SettingsContext* ctx) {
     WorkArea* w = ctx->work;
     // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer. The
-    // font table only the dropped oldest level held goes with it.
+    // font lists only the dropped oldest level held go with it.
     SettingsBuffer* oldest = w->undo[2];
-    void* dropped = FontTableOf(oldest);
-    if (dropped && dropped != FontTableOf(ctx->devmode) && dropped != FontTableOf(w->undo[0]) &&
-        dropped != FontTableOf(w->undo[1])) {
-        Free(dropped);
+    for (unsigned key : kFontListKeys) {
+        void* dropped = ListOf(oldest, key);
+        if (dropped && dropped != ListOf(ctx->devmode, key) && dropped != ListOf(w->undo[0], key) &&
+            dropped != ListOf(w->undo[1], key)) {
+            Free(dropped);
+        }
     }
     w->undo[2] = w->undo[1];
     w->undo[1] = w->undo[0];
@@ -162,12 +178,14 @@ int CtxPushUndo(SettingsContext* ctx) {
 
 void CtxPopUndo(SettingsContext* ctx, int restore) {
     WorkArea* w = ctx->work;
-    // A font substitution table belongs to the buffers that point at it: the one that neither
-    // the current buffer nor any undo level keeps after the pop is freed.
-    void* current = ctx->devmode ? FontTableOf(ctx->devmode) : nullptr;
+    // A font list that neither the current buffer nor any undo level keeps after the pop is
+    // freed.
     if (restore) {
-        if (current && !LevelsHold(w, current, 0)) {
-            Free(current);
+        for (unsigned key : kFontListKeys) {
+            void* current = ListOf(ctx->devmode, key);
+            if (current && !LevelsHold(w, key, current, 0)) {
+                Free(current);
+            }
         }
         if (ctx->devmode && w->undo[0]) {
             std::memcpy(ctx->devmode, w->undo[0], sizeof(SettingsBuffer));
@@ -181,9 +199,12 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
         }
         CtxNotifyModules(ctx, kModEventUndoRestored, nullptr);
     } else {
-        void* dropped = FontTableOf(w->undo[0]);
-        if (dropped && dropped != current && !LevelsHold(w, dropped, 1)) {
-            Free(dropped);
+        for (unsigned key : kFontListKeys) {
+            void* dropped = ListOf(w->undo[0], key);
+            if (dropped && dropped != ListOf(ctx->devmode, key) &&
+                !LevelsHold(w, key, dropped, 1)) {
+                Free(dropped);
+            }
         }
     }
     // Level 0 takes level 1 and level 1 takes level 2; level 2 keeps its contents.

@@ -19,14 +19,14 @@ const ModelEntry* CtxFindModel(const SettingsContext* ctx, LPCWSTR driverName);
 // Keeps the current settings buffer as undo level 0, dropping the oldest level.
 int CtxPushUndo(SettingsContext* ctx);
 // Drops undo level 0; with `restore` the settings buffer takes it back first and every
-// item's changed marks are cleared. A font substitution table that no buffer points at
-// afterwards is freed.
+// item's changed marks are cleared. A font list (device fonts, cartridge fonts, substitution
+// table) that no buffer points at afterwards is freed.
 void CtxPopUndo(SettingsContext* ctx, int restore);
-// 1 when an undo level points at the font substitution table `block`: it is not freed when
-// the current buffer lets it go.
+// 1 when an undo level points at `block` as one of its font lists (device fonts, cartridge
+// fonts, substitution table): it is not freed when the current buffer lets it go.
 int CtxUndoHoldsFontTable(const SettingsContext* ctx, const void* block);
-// Frees the font substitution tables that only undo levels point at, and clears the levels'
-// pointers (the context is being freed).
+// Frees the font lists that only undo levels point at, and clears the levels' pointers (the
+// context is being freed).
 void CtxFreeUndoFontTables(SettingsContext* ctx);
 // A copy of the context's item table; null when out of memory.
 ItemTable* CtxSnapshotItems(SettingsContext* ctx);

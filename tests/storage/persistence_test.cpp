@@ -669,6 +669,37 @@ TEST_F(PersistenceTest, MissingFontListsComeFromTheModelDescription) {
     EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 3u);
 }
 
+// The font lists reloaded while an undo level holds the earlier ones (a dialog over the sheet):
+// the level keeps its lists whole, a restore brings them back, and a dropped level frees them;
+// each block is freed once (the address and leak sanitizers check).
+TEST_F(PersistenceTest, FontListsReloadedUnderAnUndoLevelStayWithThatLevel) {
+    for (const int restore : {1, 0}) {
+        SCOPED_TRACE(restore ? "restored" : "dropped");
+        SettingsContext* c = CtxCreateEx(printer_, printer_, nullptr, 1, kClientUi, 0, nullptr);
+        ASSERT_NE(c, nullptr);
+        contexts_.push_back(c);
+        ASSERT_EQ(StoreLoadFontLists(printer_, c), 1);
+        const unsigned keys[] = {Key::rdmDeviceFont, Key::rdmOptionFont, Key::rdmFontTable};
+        uint64_t before[3], after[3];
+        for (int k = 0; k < 3; ++k) {
+            before[k] = ItemGetValue(c, keys[k], nullptr);
+            ASSERT_NE(before[k], 0u);
+        }
+        CtxPushUndo(c);
+        ASSERT_EQ(StoreLoadFontLists(printer_, c), 1);
+        for (int k = 0; k < 3; ++k) {
+            after[k] = ItemGetValue(c, keys[k], nullptr);
+            EXPECT_NE(after[k], before[k]);
+        }
+        CtxPopUndo(c, restore);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(ItemGetValue(c, keys[k], nullptr), restore ? before[k] : after[k]);
+        const auto* fonts =
+            reinterpret_cast<const BYTE*>(ItemGetValue(c, Key::rdmDeviceFont, nullptr));
+        EXPECT_EQ(Bytes(fonts + 68, fonts + 76), (Bytes{2, 0, 0, 0, 'C', 0, 'o', 0}));
+    }
+}
+
 // A user who may not write the printer data still gets the description's lists, held by the
 // context alone: the font dialogs offer its printer fonts and nothing is stored.
 TEST_F(PersistenceTest, MissingFontListsComeFromTheDescriptionForAUserWhoCannotStoreThem) {
@@ -682,8 +713,7 @@ TEST_F(PersistenceTest, MissingFontListsComeFromTheDescriptionForAUserWhoCannotS
     EXPECT_FALSE(HasData(u"OptionFontNum"));
     ASSERT_EQ(ItemGetValue(c, Key::rdmDeviceFontNum, nullptr), 8u);
     EXPECT_EQ(ItemGetValue(c, Key::rdmOptionFontNum, nullptr), 3u);
-    const auto* fonts =
-        reinterpret_cast<const BYTE*>(ItemGetValue(c, Key::rdmDeviceFont, nullptr));
+    const auto* fonts = reinterpret_cast<const BYTE*>(ItemGetValue(c, Key::rdmDeviceFont, nullptr));
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(Bytes(fonts + 68, fonts + 84),
               (Bytes{2, 0, 0, 0, 'C', 0, 'o', 0, 'u', 0, 'r', 0, 'i', 0, 'e', 0}));
