@@ -66,6 +66,19 @@ SettingItem* settingOf(SettingsContext* ctx, GroupMember* member, Target target)
                                    : ItemFindBySymbol(ctx, static_cast<unsigned>(member->symbolId));
 }
 
+// A profile file stored by its bare name (the driver's own profiles) is a file of the driver
+// folder: its full path, so that opening it does not depend on the working directory.
+void completeInDriverDir(SettingsContext* ctx, WCHAR* path) {
+    if (!path[0])
+        return;
+    for (const WCHAR* c = path; *c; ++c)
+        if (*c == W('\\') || *c == W('/') || *c == W(':'))
+            return;
+    const WCHAR* full = PathGetDriverDirFile(ctx, path);
+    if (full && *full)
+        WideCopy(path, kPathChars, full);
+}
+
 // Profile n (taken as 0 at or above the count; empty texts below 0) into the mode and path
 // settings, the mode first.
 void loadInto(SettingsContext* ctx, int n, Target target) {
@@ -82,6 +95,8 @@ void loadInto(SettingsContext* ctx, int n, Target target) {
         text[0] = 0;
         if (n >= 0)
             SetFileReadString(section, name, W(""), text, kPathChars, ini(ctx));
+        if (name == kPathValue)
+            completeInDriverDir(ctx, text);
         if (SettingItem* item = settingOf(ctx, member, target))
             ItemSetString(ctx, item, text);
     }
@@ -174,6 +189,13 @@ int ExtCmmProfileOfValue(SettingsContext* ctx, int64_t value) {
 
 int ExtCmmProfileOfKey(SettingsContext* ctx, unsigned key) {
     return ExtCmmProfileOfValue(ctx, static_cast<int64_t>(ItemGetValue(ctx, key, nullptr)));
+}
+
+int ExtCmmIsMissingProfileOption(SettingsContext* ctx, unsigned value) {
+    return value >= kFirstProfileString && value <= kLastProfileString &&
+                   static_cast<int>(value - kFirstProfileString) >= ExtCmmGetCount(ctx)
+               ? 1
+               : 0;
 }
 
 int ExtCmmSelectedProfile(SettingsContext* ctx) {

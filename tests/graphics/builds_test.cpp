@@ -372,9 +372,10 @@ TEST_F(GraphicsBuilds, AStoredColourProfileIsNamedInTheJobHeader) {
     SettingsContext* g = Graphics();
     ASSERT_NE(g, nullptr);
     const std::u16string ini = PathGetSettingsIni(g);
-    WritePrivateProfileStringW(SetFileGetCmmSection(g), u"CmmCount", u"3", ini.c_str());
-    const WCHAR* paths[] = {u"", u"C:\\Profiles\\mine.icm", u"C:\\P\"x\t@PJL.icm"};
-    for (int n = 0; n < 3; ++n) {
+    WritePrivateProfileStringW(SetFileGetCmmSection(g), u"CmmCount", u"4", ini.c_str());
+    // The driver's own profiles are stored by their bare names.
+    const WCHAR* paths[] = {u"", u"C:\\Profiles\\mine.icm", u"C:\\P\"x\t@PJL.icm", u"crd903.qcm"};
+    for (int n = 0; n < 4; ++n) {
         WCHAR section[64] = {};
         ExtCmmSectionName(g, section, n);
         WritePrivateProfileStringW(section, u"wdmColorProfilePath", paths[n], ini.c_str());
@@ -393,6 +394,9 @@ TEST_F(GraphicsBuilds, AStoredColourProfileIsNamedInTheJobHeader) {
              line("CRDIMAGE", "C:\\Profiles\\mine.icm")},
         {"per object: an empty profile, a hostile path, a file of the driver", 1, 0, 200, 202, 2,
          line("CRDGRAPHICS", "C:\\Px@PJL.icm") + line("CRDIMAGE", dir + "crd902.qcm")},
+        {"a profile of the driver stored by its name", 0, 203, 0, 0, 0,
+         line("CRDTEXT", dir + "crd903.qcm") + line("CRDGRAPHICS", dir + "crd903.qcm") +
+             line("CRDIMAGE", dir + "crd903.qcm")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
