@@ -101,6 +101,9 @@ int ExtCmmDeleteProfile(SettingsContext* ctx, int n);
 // The profile a selector value (or a key's value) stands for; -1 for none.
 int ExtCmmProfileOfValue(SettingsContext* ctx, int64_t value);
 int ExtCmmProfileOfKey(SettingsContext* ctx, unsigned key);
+// 1 when an option value names a profile slot (565-580) beyond the stored profiles: lists
+// leave it out.
+int ExtCmmIsMissingProfileOption(SettingsContext* ctx, unsigned value);
 // The profile the selector control shows; -1 without one.
 int ExtCmmSelectedProfile(SettingsContext* ctx);
 // Keeps, checks against the stored profiles, puts back and forgets the selection a page shows.

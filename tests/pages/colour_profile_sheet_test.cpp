@@ -66,6 +66,25 @@ TEST_F(SheetTest, TheBuiltInProfilesAreNamedAndKeptAndTheUsersOwnAreEdited) {
     }
 }
 
+// The matching list of the quality dialog offers the colour modes and the profiles the list
+// holds, not every slot a profile could take.
+TEST_F(SheetTest, TheQualityDialogListsTheStoredProfilesOnly) {
+    RunCancelledDocumentSheet("cancel\n"); // sets up the settings INI
+    const std::string show = "page 1006\ncheck 2133 on\nclick 2136\npage 1021\n"
+                             "assert 2256 enabled\ncancel\ncancel\n";
+    const struct {
+        const char16_t* count;
+        const char* entries;
+    } cases[] = {{u"4", "(8 entries)"}, {u"0", "(4 entries)"}, {u"6", "(10 entries)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qorv::MachineUtf8(c.count));
+        WritePrivateProfileStringW(u"us", u"CmmCount", c.count, kSettingsIni);
+        RunCancelledDocumentSheet(show);
+        EXPECT_NE(output.find(std::string("[2256] ComboBox: ")), std::string::npos) << output;
+        EXPECT_NE(output.find(c.entries), std::string::npos) << output;
+    }
+}
+
 TEST_F(SheetTest, TheProfileListIsFullAtItsLimit) {
     // Fifteen profiles of the user's already: the sixteenth is the last one taken.
     std::vector<BYTE> in = Devmode();

@@ -12,6 +12,7 @@
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/description/desc_image.h"
+#include "common/modules/modules.h"
 #include "common/settings/module_seam.h"
 #include "common/rules/model_lookups.h"
 
@@ -682,7 +683,8 @@ std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMemb
         const uint16_t value = CondOptionValue(node, o, &rows);
         if (value == 0)
             break;
-        if (rows && CondIsOptionExcluded(node, value, ctx))
+        if ((rows && CondIsOptionExcluded(node, value, ctx)) ||
+            ExtCmmIsMissingProfileOption(ctx, value))
             continue;
         offers.push_back(OptionOffer{value, CondIsOptionDisabled(node, value, ctx) != 0});
     }

@@ -178,7 +178,8 @@ struct OptionOffer {
     bool disabled;
 };
 // The option walk of a member: the offered options of its node, in order, up to the first of
-// value 0, each with whether it is disabled.
+// value 0, each with whether it is disabled. Excluded options and the slots of colour profiles
+// not stored are left out.
 std::vector<OptionOffer> CtlOfferedOptions(SettingsContext* ctx, const GroupMember* member);
 // The display text of an option: the string of its value with live values.
 WString CtlOptionText(SettingsContext* ctx, uint16_t value);
