@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 101924, 0x9ba762b6d0c38b09ull},
-    {"QK7600ZP.QDF", 1, 86748, 0x0592aa70d264caeaull},
-    {"QK7700ZP.QDF", 7, 331092, 0x7f80a5e4972ee046ull},
-    {"QK7600ZP.QDF", 7, 276776, 0x7ee9187bae6925b0ull},
-    {"QK7700ZP.QDF", 100, 4384976, 0x6a328fb3ddb920ceull},
+    {"QK7700ZP.QDF", 1, 102020, 0x54f41eae38802032ull},
+    {"QK7600ZP.QDF", 1, 86844, 0x9935678417c7c4b8ull},
+    {"QK7700ZP.QDF", 7, 331188, 0x63b67019595892e5ull},
+    {"QK7600ZP.QDF", 7, 276872, 0x3f58263bbc788f5dull},
+    {"QK7700ZP.QDF", 100, 4385072, 0xa0abc7fa9c8290edull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

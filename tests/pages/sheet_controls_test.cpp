@@ -74,8 +74,10 @@ constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
 // The setup page's paper boxes: a Letter page printed on A4, a custom size on the nearest
 // standard one.
 constexpr Field kA4Fit = Bit(860, 18), kNearStandard = Bit(860, 29);
-// Separator sheets, the printer's own stamp and the index tabs turned.
-constexpr Field kSeparators = Bit(860, 23), kPrinterStamp = Bit(436, 32), kIndexTurn = Bit(592, 30);
+// Separator sheets and the pages between them, the printer's own stamp and the index tabs
+// turned.
+constexpr Field kSeparators = Bit(860, 23), kPrinterStamp = Bit(436, 32), kIndexTurn = Bit(592, 30),
+                kSeparatorCycle = Bytes(884, 2);
 // The balance for the media, the back cover's media, and the user quality set's own output
 // resolution.
 constexpr Field kPrintSpeed = Bytes(894, 1), kBackCoverMedia = Bytes(872, 2),
@@ -166,6 +168,10 @@ const Case kCases[] = {
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
     {"page 1004\ncheck 2871 on", kSeparators, 1},
+    // The pages between separator sheets: typed, spun, and kept as shown when left alone.
+    {"page 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 5},
+    {"page 1004\ncheck 2871 on\nscroll 2874 up\nassert 2873 2", kSeparatorCycle, 2},
+    {"page 1004\nassert 2873 1", kSeparatorCycle, 1},
     {"page 1004\ncheck 2880 on", kPrinterStamp, 1},
     // Other (1005).
     {"page 1005\ncheck 2110 on", kReverse, 1},

@@ -253,6 +253,11 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
                 if (!m.item && node && (node->uiType & DESC_UI_IDENTITY) && node->variant)
                     m.item = ItemFindBySymbol(ctx, node->variant);
             }
+            // A text field bound to a number (the separator sheets' page count) edits it as a
+            // number field does: as text it read "wrong" and stored 0.
+            const uint32_t code = m.item ? ItemTypeCode(m.item->typeWord) : 0;
+            if (m.kind == 61 && code >= ITEM_TYPE_S8 && code <= ITEM_TYPE_U32_ALT)
+                m.kind = 63;
         }
     }
     ItemRaiseChangeFlags(ctx, 0);
