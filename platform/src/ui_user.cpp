@@ -157,15 +157,34 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
     const bool combo = PlatEqualNoCase(w->className, u"ComboBox");
     if (!combo && !PlatEqualNoCase(w->className, u"ListBox"))
         return Refuse(error, "control " + IdOf(control) + " is no list");
-    int index = -1;
     // An entry is found by its text, or by what its owner drew for it.
-    for (size_t i = 0; i < w->entries.size(); ++i)
-        if (w->entries[i].text == text || (!combo && w->entries[i].drawn == text))
-            index = static_cast<int>(i);
+    const auto find = [&] {
+        int found = -1;
+        for (size_t i = 0; i < w->entries.size(); ++i)
+            if (w->entries[i].text == text || (!combo && w->entries[i].drawn == text))
+                found = static_cast<int>(i);
+        return found;
+    };
+    int index = find();
+    // An owner-drawn entry out of sight was never drawn: a person scrolls the list to look.
+    for (size_t i = 0; index < 0 && !combo && w && i < w->entries.size(); ++i) {
+        if (!w->entries[i].drawn.empty())
+            continue;
+        WinListShow(w, static_cast<int>(i));
+        UpdateWindow(control);
+        if (!(w = WinFind(control, false)))
+            return Refuse(error, "control " + IdOf(control) + " went away");
+        index = find();
+    }
     if (index < 0)
         return Refuse(error,
                       "control " + IdOf(control) + " offers no \"" + PlatToUtf8(text) + "\"");
     if (!combo) {
+        // The entry is brought into sight first, as a person scrolls to it before clicking.
+        WinListShow(w, index);
+        UpdateWindow(control);
+        if (!(w = WinFind(control, false)))
+            return Refuse(error, "control " + IdOf(control) + " went away");
         const RECT cell = WinListItemRect(w, index);
         const LPARAM at =
             MAKELONG(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 1));

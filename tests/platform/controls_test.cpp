@@ -192,6 +192,45 @@ TEST_F(ControlsTest, OwnerDrawnListsMeasureOnceAndDrawAtThatHeight) {
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
 }
 
+// A parent that draws each entry of its owner-drawn list as "entry N".
+LRESULT DrawingParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 30;
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        const std::u16string text = u"entry " + std::u16string(1, u'0' + d->itemID);
+        TextOutW(d->hDC, d->rcItem.left, d->rcItem.top, text.c_str(), static_cast<int>(text.size()));
+        return TRUE;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The scripted user finds an owner-drawn entry by what is drawn for it even where the list
+// shows other columns, scrolling to it as a person does, and picks it in sight.
+TEST_F(ControlsTest, AScriptedSelectScrollsAnOwnerDrawnListToTheEntry) {
+    HWND top = Top(DrawingParent);
+    HWND list = Child(top, u"ListBox", LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY, 300);
+    SendMessageW(list, LB_SETCOLUMNWIDTH, 50, 0);
+    for (int i = 0; i < 6; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, static_cast<LPARAM>(i + 1));
+    UpdateWindow(list);
+    for (int pick : {5, 0, 3}) {
+        const std::u16string text = u"entry " + std::u16string(1, u'0' + pick);
+        std::string why;
+        ASSERT_TRUE(qorv::ui::SelectEntry(list, text, &why)) << why;
+        Pump();
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), pick);
+        const int shownFrom = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+        EXPECT_GE(pick, shownFrom);
+        EXPECT_LT(pick, shownFrom + 2); // two columns of one row are in sight
+    }
+    std::string why;
+    EXPECT_FALSE(qorv::ui::SelectEntry(list, u"entry 7", &why));
+    EXPECT_NE(why.find("offers no"), std::string::npos) << why;
+}
+
 // The selection changes a list tells its parent.
 int selectionChanges = 0;
 LRESULT ListParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
