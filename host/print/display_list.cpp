@@ -25,8 +25,15 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // hold images of like sizes, and a kept block is neither faulted in nor cleared again.
 constexpr size_t kKeptBytes = size_t{64} << 20;
 
+// From this size on a block is a mapping of its own; one under a huge page has its pages
+// present from the start, mapped in one call instead of a fault at each 4 KB first written
+// (an image of a megabyte or so, most of the time of a page that holds one).
+constexpr size_t kMappedPixels = size_t{256} << 10;
+constexpr size_t kPage = 4096;
+
 size_t mappedSize(size_t bytes) {
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t unit = bytes < kHugePage ? kPage : kHugePage;
+    return (bytes + unit - 1) / unit * unit;
 }
 
 struct KeptBlocks {
@@ -74,7 +81,7 @@ bool keep(void* block, size_t size) {
 constexpr size_t kHeader = 64;
 
 void* DlAllocatePixels(size_t bytes) {
-    if (bytes < kHugePage) {
+    if (bytes < kMappedPixels) {
         void* block = std::malloc(bytes ? bytes : 1);
         if (!block)
             throw std::bad_alloc();
@@ -83,10 +90,13 @@ void* DlAllocatePixels(size_t bytes) {
     size_t size = mappedSize(bytes + kHeader);
     auto* mapping = static_cast<uint8_t*>(takeKept(size));
     if (!mapping) {
-        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const bool huge = size >= kHugePage;
+        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (huge ? 0 : MAP_POPULATE), -1, 0);
         if (m == MAP_FAILED)
             throw std::bad_alloc();
-        madvise(m, size, MADV_HUGEPAGE);
+        if (huge)
+            madvise(m, size, MADV_HUGEPAGE);
         mapping = static_cast<uint8_t*>(m);
         std::memcpy(mapping, &size, sizeof size);
     }
@@ -94,7 +104,7 @@ void* DlAllocatePixels(size_t bytes) {
 }
 
 void DlFreePixels(void* block, size_t bytes) {
-    if (bytes < kHugePage) {
+    if (bytes < kMappedPixels) {
         std::free(block);
         return;
     }

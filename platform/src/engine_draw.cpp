@@ -8,6 +8,7 @@
 #include "qorv/draw_libs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -46,18 +47,32 @@ bool indexed(const SURFOBJ* s) {
            s->iBitmapFormat == BMF_8BPP;
 }
 
-uint32_t luminanceBit(uint32_t rgb) {
-    uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-    return (306 * r + 601 * g + 117 * b) >> 10 >= 128 ? 1 : 0;
-}
-
 // The thresholds of an 8 x 8 ordered dither, 0-63.
-const uint8_t kDither[8][8] = {
+constexpr uint8_t kDither[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
     {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
     {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
 };
+
+// A colour's grey level, 0-255.
+uint32_t greyLevel(uint32_t rgb) {
+    uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return (306 * r + 601 * g + 117 * b) >> 10;
+}
+
+// The halftone's eight dots of each row of its cell for each grey level, pixel x % 8 at bit
+// 7 - x % 8 (a dot is white where the level is above its threshold): a run of one colour takes
+// its row's byte whole instead of halftoning each of its pixels.
+constexpr auto kDotRows = [] {
+    std::array<std::array<uint8_t, 256>, 8> rows{};
+    for (int y = 0; y < 8; ++y)
+        for (uint32_t level = 0; level < 256; ++level)
+            for (int x = 0; x < 8; ++x)
+                if (level > kDither[y][x] * 4u + 2u)
+                    rows[y][level] = static_cast<uint8_t>(rows[y][level] | 0x80 >> x);
+    return rows;
+}();
 
 // How a colour becomes a pixel of the target: on a 1-bit band the engine halftones, so grey
 // and colour come out as a pattern of black and white dots, fixed to the band's pixels (band
@@ -76,16 +91,14 @@ struct Target {
 
 // A colour for a target surface: RGB for a colour surface, 0 or 1 (white) for a 1-bit one.
 uint32_t forTarget(const SURFOBJ* target, uint32_t rgb) {
-    return target->iBitmapFormat == BMF_1BPP ? luminanceBit(rgb) : rgb & 0xFFFFFF;
+    return target->iBitmapFormat == BMF_1BPP ? (greyLevel(rgb) >= 128 ? 1 : 0) : rgb & 0xFFFFFF;
 }
 
 // The same at the target's pixel (x, y), halftoned where the target is.
 uint32_t forTargetAt(const Target& target, uint32_t rgb, LONG x, LONG y) {
     if (!target.halftone)
         return forTarget(target.s, rgb);
-    uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-    uint32_t level = (306 * r + 601 * g + 117 * b) >> 10;
-    return level > kDither[y & 7][x & 7] * 4u + 2u ? 1 : 0;
+    return greyLevel(rgb) > kDither[y & 7][x & 7] * 4u + 2u ? 1 : 0;
 }
 
 // A source pixel through the translation where the source has one, before the target's
@@ -171,7 +184,8 @@ void fillBits(uint8_t* row, LONG from, LONG to, uint8_t eight) {
         return;
     }
     row[first] = static_cast<uint8_t>((row[first] & ~head) | (eight & head));
-    std::memset(row + first + 1, eight, static_cast<size_t>(last - first - 1));
+    if (last > first + 1) // a short run (an enlarged image's pixel) makes no call
+        std::memset(row + first + 1, eight, static_cast<size_t>(last - first - 1));
     row[last] = static_cast<uint8_t>((row[last] & ~tail) | (eight & tail));
 }
 
@@ -183,9 +197,12 @@ void copyRun(SURFOBJ* s, const Target& dots, LONG from, LONG to, LONG y, uint32_
     auto* row = static_cast<uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta;
     if (s->iBitmapFormat == BMF_1BPP) {
         uint8_t eight = 0;
-        for (LONG k = 0; k < 8; ++k)
-            eight = static_cast<uint8_t>(
-                eight | ((direct ? colour : forTargetAt(dots, colour, k, y)) & 1) << (7 - k));
+        if (direct)
+            eight = colour & 1 ? 0xFF : 0;
+        else if (dots.halftone)
+            eight = kDotRows[y & 7][greyLevel(colour)];
+        else
+            eight = forTarget(s, colour) ? 0xFF : 0;
         fillBits(row, from, to, eight);
         return;
     }

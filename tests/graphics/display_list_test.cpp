@@ -112,8 +112,10 @@ class DisplayListFonts : public ::testing::Test {
 // each holds its whole size, zeroed, and keeps what is written to it while others come and go.
 TEST(DisplayListPixels, BlocksTakenAgainHoldTheirWholeSize) {
     const size_t kMB = size_t{1} << 20;
-    const size_t sizes[] = {13 * kMB, 5 * kMB, 3 * kMB + 7, 1000, 40 * kMB, 13 * kMB, 2 * kMB,
-                            26 * kMB, 5 * kMB + 1, 64 * kMB, 3 * kMB};
+    const size_t sizes[] = {13 * kMB,       5 * kMB,  3 * kMB + 7,  1000,
+                            40 * kMB,       13 * kMB, 2 * kMB,      26 * kMB,
+                            5 * kMB + 1,    64 * kMB, 3 * kMB,      256 * 1024,
+                            256 * 1024 - 1, 1440000,  2 * kMB - 64, 1500 * 1024 + 3};
     DlPixels held; // one block alive across the others
     for (int round = 0; round < 2; ++round)
         for (size_t i = 0; i < std::size(sizes); ++i) {

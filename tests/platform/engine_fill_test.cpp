@@ -129,12 +129,17 @@ TEST(EngineFill, AFrameSetsThePixelsOfItsSidesOnly) {
 }
 
 TEST(EngineFill, AStretchedCopySetsThePixelsACopyThroughAFullMaskSets) {
-    // A 3 x 2 source of six colours, enlarged onto odd places.
-    uint8_t colours[2][12] = {{0, 0, 0, 0x80, 0x80, 0x80, 0x20, 0x60, 0xC0, 0},
-                              {0xFF, 0xFF, 0xFF, 0x40, 0x40, 0x40, 0xC0, 0x10, 0x30, 0}};
-    HSURF source =
-        reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 12, BMF_24BPP, BMF_TOPDOWN, colours));
-    SURFOBJ* from = EngLockSurface(source);
+    // A 3 x 2 source of six colours, and a 128 x 2 ramp of every grey level (0-127 above,
+    // 128-255 below), enlarged onto odd places.
+    struct Source {
+        LONG width;
+        std::vector<uint8_t> rows; // two rows of three bytes a pixel, each a multiple of four
+    };
+    Source sources[] = {{3, {0,    0,    0,    0x80, 0x80, 0x80, 0x20, 0x60, 0xC0, 0, 0, 0,
+                             0xFF, 0xFF, 0xFF, 0x40, 0x40, 0x40, 0xC0, 0x10, 0x30, 0, 0, 0}},
+                        {128, {}}};
+    for (int level = 0; level < 256; ++level)
+        sources[1].rows.insert(sources[1].rows.end(), 3, static_cast<uint8_t>(level));
     std::vector<uint8_t> ones((kWidth + 31) / 32 * 4 * kHeight, 0xFF);
     HSURF all = reinterpret_cast<HSURF>(EngCreateBitmap({kWidth, kHeight}, (kWidth + 31) / 32 * 4,
                                                         BMF_1BPP, BMF_TOPDOWN, ones.data()));
@@ -145,25 +150,32 @@ TEST(EngineFill, AStretchedCopySetsThePixelsACopyThroughAFullMaskSets) {
     } surfaces[] = {{BMF_1BPP, false}, {BMF_1BPP, true}, {BMF_24BPP, false}};
     const RECTL rects[] = {
         {3, 1, 6, 4}, {5, 0, 29, kHeight}, {0, 0, kWidth, kHeight}, {61, 2, 90, 8}};
-    for (const Surface& s : surfaces)
-        for (const RECTL& r : rects) {
-            SCOPED_TRACE(testing::Message()
-                         << "format " << s.format << (s.banding ? " band" : "") << " rect "
-                         << r.left << "," << r.top << "-" << r.right << "," << r.bottom);
-            Bitmap stretched(s.format, s.banding), masked(s.format, s.banding);
-            RECTL to = r, whole{0, 0, 3, 2};
-            POINTL origin{0, 0};
-            ASSERT_TRUE(EngStretchBlt(stretched.surface, from, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, &to, &whole, nullptr, COLORONCOLOR));
-            ASSERT_TRUE(EngStretchBltROP(masked.surface, from, mask, nullptr, nullptr, nullptr,
-                                         nullptr, &to, &whole, &origin, COLORONCOLOR, nullptr,
-                                         0xAACC));
-            EXPECT_EQ(stretched.Bytes(), masked.Bytes());
-        }
+    for (Source& from : sources) {
+        const LONG stride = static_cast<LONG>(from.rows.size() / 2);
+        HSURF source = reinterpret_cast<HSURF>(
+            EngCreateBitmap({from.width, 2}, stride, BMF_24BPP, BMF_TOPDOWN, from.rows.data()));
+        SURFOBJ* bits = EngLockSurface(source);
+        for (const Surface& s : surfaces)
+            for (const RECTL& r : rects) {
+                SCOPED_TRACE(testing::Message()
+                             << "source " << from.width << " wide, format " << s.format
+                             << (s.banding ? " band" : "") << " rect " << r.left << "," << r.top
+                             << "-" << r.right << "," << r.bottom);
+                Bitmap stretched(s.format, s.banding), masked(s.format, s.banding);
+                RECTL to = r, whole{0, 0, from.width, 2};
+                POINTL origin{0, 0};
+                ASSERT_TRUE(EngStretchBlt(stretched.surface, bits, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, &to, &whole, nullptr, COLORONCOLOR));
+                ASSERT_TRUE(EngStretchBltROP(masked.surface, bits, mask, nullptr, nullptr, nullptr,
+                                             nullptr, &to, &whole, &origin, COLORONCOLOR, nullptr,
+                                             0xAACC));
+                EXPECT_EQ(stretched.Bytes(), masked.Bytes());
+            }
+        EngUnlockSurface(bits);
+        EngDeleteSurface(source);
+    }
     EngUnlockSurface(mask);
     EngDeleteSurface(all);
-    EngUnlockSurface(from);
-    EngDeleteSurface(source);
 }
 
 } // namespace
