@@ -1,11 +1,14 @@
 // Makes large model descriptions out of a real one: the description as it stands, followed by
 // `copies - 1` further copies of its rule statements (Judge, Item, Action, Transact, Alert,
-// AlertAction, Exclusive). Each copy gets block numbers of its own and its block names a
-// suffix, so its references lead to its own blocks, as in a description written that large.
+// AlertAction, Exclusive). Each copy gets block numbers of its own (after the description's
+// largest of each kind, so no number is taken twice) and its block names a suffix, so its
+// references lead to its own blocks, as in a description written that large.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,9 +36,31 @@ inline const char* RuleKeyword(const std::string& line) {
     return nullptr;
 }
 
-// The rule statements of a description, each with the lines its braces span.
-inline std::vector<std::string> RuleStatements(const std::string& text,
-                                               std::set<std::string>* names) {
+// The block numbers of each rule kind of a description, in increasing order.
+using BlockNumbers = std::map<std::string, std::vector<int>>;
+
+// The number that copy `copy` (from 1) gives block `number` of `kind`: each copy takes as many
+// numbers as the kind has blocks, after the description's largest and the earlier copies',
+// in the description's order. False for a number no block of the kind has.
+inline bool CopyNumber(const BlockNumbers& numbers, const std::string& kind, int number, int copy,
+                       int* out) {
+    const auto kindNumbers = numbers.find(kind);
+    if (kindNumbers == numbers.end())
+        return false;
+    const std::vector<int>& v = kindNumbers->second;
+    const auto at = std::lower_bound(v.begin(), v.end(), number);
+    if (at == v.end() || *at != number)
+        return false;
+    *out =
+        v.back() + (copy - 1) * static_cast<int>(v.size()) + static_cast<int>(at - v.begin()) + 1;
+    return true;
+}
+
+// The rule statements of a description, each with the lines its braces span; the block names
+// and each kind's block numbers go to `names` and `numbers`.
+inline std::vector<std::string>
+RuleStatements(const std::string& text, std::set<std::string>* names, BlockNumbers* numbers) {
+    std::map<std::string, std::set<int>> found;
     std::vector<std::string> out;
     size_t at = 0;
     while (at < text.size()) {
@@ -43,9 +68,15 @@ inline std::vector<std::string> RuleStatements(const std::string& text,
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(at, end - at);
         at = end;
-        if (!RuleKeyword(line))
+        const char* kind = RuleKeyword(line);
+        if (!kind)
             continue;
-        // The option "N=Name" names the block.
+        // The option "N=Name" numbers and names the block.
+        size_t digit = 1 + std::string(kind).size();
+        while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t'))
+            ++digit;
+        if (digit < line.size() && std::isdigit(static_cast<unsigned char>(line[digit])))
+            found[kind].insert(std::stoi(line.substr(digit)));
         size_t colon = line.find(':');
         size_t eq = line.find('=');
         if (eq != std::string::npos && colon != std::string::npos && eq < colon)
@@ -64,17 +95,20 @@ inline std::vector<std::string> RuleStatements(const std::string& text,
         }
         out.push_back(line);
     }
+    for (const auto& [kind, set] : found)
+        (*numbers)[kind] = std::vector<int>(set.begin(), set.end());
     return out;
 }
 
-// One rule statement renumbered for copy `copy`: the block number of its option grows by
-// copy x `step`, block names get "_<copy>", and numbered references (Judge12) follow.
+// One rule statement renumbered for copy `copy`: the block number of its option becomes the
+// copy's number, block names get "_<copy>", and numbered references (Judge12) follow.
 inline std::string Renumber(const std::string& statement, const std::set<std::string>& names,
-                            int copy, int step) {
+                            const BlockNumbers& numbers, int copy) {
     std::string out;
     size_t i = 0;
     bool inOption = true; // up to the colon: the keyword and the option word
     bool sawKeyword = false;
+    std::string keyword;
     while (i < statement.size()) {
         char c = statement[i];
         if (!IsWordChar(c)) {
@@ -91,12 +125,16 @@ inline std::string Renumber(const std::string& statement, const std::set<std::st
         i = end;
         if (!sawKeyword) {
             sawKeyword = true;
+            keyword = word;
             out += word;
             continue;
         }
         bool digits = std::isdigit(static_cast<unsigned char>(word[0])) != 0;
+        int number = 0;
         if (inOption && digits) {
-            out += std::to_string(std::stoi(word) + copy * step);
+            out += CopyNumber(numbers, keyword, std::stoi(word), copy, &number)
+                       ? std::to_string(number)
+                       : word;
             continue;
         }
         if (names.count(word)) {
@@ -108,9 +146,10 @@ inline std::string Renumber(const std::string& statement, const std::set<std::st
             for (const char* k : kRuleKeywords) {
                 std::string prefix = k;
                 if (word.size() > prefix.size() && word.compare(0, prefix.size(), prefix) == 0 &&
-                    word.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-                    out += prefix +
-                           std::to_string(std::stoi(word.substr(prefix.size())) + copy * step);
+                    word.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
+                    CopyNumber(numbers, prefix, std::stoi(word.substr(prefix.size())), copy,
+                               &number)) {
+                    out += prefix + std::to_string(number);
                     renumbered = true;
                     break;
                 }
@@ -122,17 +161,18 @@ inline std::string Renumber(const std::string& statement, const std::set<std::st
     return out;
 }
 
-// The description followed by `copies - 1` renumbered copies of its rules. `step` must exceed
-// every block number of the description, and copies x step stay below 65,536.
-inline std::string Generate(const std::string& description, int copies, int step = 100) {
+// The description followed by `copies - 1` renumbered copies of its rules. The numbers of
+// each kind, its largest plus copies x its block count, stay below 65,536.
+inline std::string Generate(const std::string& description, int copies) {
     std::set<std::string> names;
-    const std::vector<std::string> rules = RuleStatements(description, &names);
+    BlockNumbers numbers;
+    const std::vector<std::string> rules = RuleStatements(description, &names, &numbers);
     std::string out = description;
     if (!out.empty() && out.back() != '\n')
         out += "\r\n";
     for (int copy = 1; copy < copies; ++copy)
         for (const std::string& rule : rules)
-            out += Renumber(rule, names, copy, step);
+            out += Renumber(rule, names, numbers, copy);
     return out;
 }
 

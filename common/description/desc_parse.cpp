@@ -153,6 +153,7 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols) {
     int last = -1;
     if (parse && source) {
         DescBeginNameLists();
+        parse->source = source;
         last = DESC_READ_OK;
         while (last == DESC_READ_OK || last == DESC_READ_SYNTAX) {
             last = DescReadStatement(statement, source);
@@ -167,6 +168,7 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols) {
         }
         if (last == DESC_READ_END)
             DescCheckRuleRefs(parse);
+        parse->source = nullptr;
         DescEndNameLists();
     }
     DescFreeStatement(statement);

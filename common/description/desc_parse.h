@@ -119,6 +119,7 @@ struct DescJudge {
     int32_t number;
     uint32_t size; // bytes, end cell included
     CondCell* code;
+    uint32_t start; // offset of its statement in the source
 };
 
 // Rule block kinds; also the index of their name lists.
@@ -174,6 +175,7 @@ struct DescParse {
     uint32_t statements;          // statements read
     uint32_t rejected;            // statements the reader or a handler refused
     DescMessage* messages;        // the refusals explained, in file order (not every one is)
+    const DescSource* source;     // the bytes being read, while the statement loop runs
     struct DescParseIndex* index; // list tails and lookups (desc_parse_index.h)
     DescArena arena;              // every record above, and the texts they hold
 };

@@ -259,6 +259,16 @@ int ReadValue(DescStatement* s, DescSource* source) {
 }
 } // namespace
 
+uint32_t DescSourceLine(const DescSource* source, uint32_t offset) {
+    const uint32_t size = static_cast<uint32_t>(source->cursor - source->view) + source->remaining;
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < offset && i < size; ++i)
+        if (source->view[i] == '\n' ||
+            (source->view[i] == '\r' && (i + 1 >= size || source->view[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
 int DescReadStatement(DescStatement* s, DescSource* source) {
     DescBufferClear(&s->keyword);
     DescBufferClear(&s->option);
@@ -277,6 +287,7 @@ int DescReadStatement(DescStatement* s, DescSource* source) {
         if (IsLineEnd(c))
             continue;
         if (c == '*') {
+            s->start = static_cast<uint32_t>(source->cursor - source->view - 1);
             if (DescReadChar(source, &c))
                 return DESC_READ_END;
             if (c != '%')

@@ -41,6 +41,7 @@ struct DescStatement {
     DescBuffer option;
     DescBuffer qualifier;
     DescBuffer value;
+    uint32_t start; // offset of its asterisk in the source
 };
 
 // The bytes being read: a mapped data file or a caller's buffer.
@@ -51,6 +52,10 @@ struct DescSource {
     uint8_t owned;    // the view is the source's own copy of a file, freed on close
     uint8_t skipLine; // a syntax error left the rest of its line unread
 };
+
+// The line (counted from 1) that holds the byte at `offset` of the source; CR LF, CR and LF
+// each end a line.
+uint32_t DescSourceLine(const DescSource* source, uint32_t offset);
 
 // Results of DescReadStatement.
 constexpr int DESC_READ_OK = 0;

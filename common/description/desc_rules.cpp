@@ -565,6 +565,16 @@ void DescCheckRuleRefs(DescParse* p) {
 }
 
 int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
+    // A second Judge of a number is refused: the rules that name the number mean the first.
+    if (const DescJudge* earlier = DescFindJudge(p, DescParseNumber(s->option.bytes))) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Judge %s on line %u is refused: Judge %d is already defined on line %u",
+                      s->option.bytes, DescSourceLine(p->source, s->start), earlier->number,
+                      DescSourceLine(p->source, earlier->start));
+        AddMessage(p, text);
+        return 0;
+    }
     int32_t number = BlockNumber(p, s, DESC_RULE_JUDGE);
     if (number == 0)
         return 0;
@@ -579,6 +589,7 @@ int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     judge->number = number;
     judge->size = size;
     judge->code = code;
+    judge->start = s->start;
     DescAppend(&p->judges, &p->index->judgeTail, judge);
     p->index->judgeByNumber.Add(qorv::NumberKey::Of(static_cast<uint32_t>(number)), judge);
     return 1;

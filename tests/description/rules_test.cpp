@@ -123,6 +123,31 @@ TEST(DescConditions, CopiedJudgesAreCapped) {
     DescFreeParse(parse);
 }
 
+// A second Judge of a number is refused with the lines of both, whatever the line ends; the
+// rules that name the number keep the first Judge's code, and the second one's name is unknown.
+TEST(DescConditions, ASecondJudgeOfANumberIsRefusedNamingBothLines) {
+    struct Case {
+        const char* what;
+        const char* eol;
+    } const cases[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string eol = c.eol;
+        const std::string text = "# rules" + eol + "*Judge 5=Many: KMD_Copies > 10" + eol +
+                                 "*Judge 6: 1 == 1" + eol + eol + "*Judge 5=Again: 2 == 2" + eol +
+                                 "*Judge 7: Judge5" + eol + "*Judge 8: Again" + eol;
+        // The last Judge kept is 7, with the first Judge 5's code; Judge 8 names no Judge.
+        EXPECT_EQ(JudgeCells(text), "K10001 L10 > END");
+        Compiled compiled;
+        Compile(text, &compiled);
+        ASSERT_TRUE(compiled.parsed);
+        EXPECT_EQ(compiled.rejected, 2u);
+        ASSERT_FALSE(compiled.messages.empty());
+        EXPECT_EQ(compiled.messages[0],
+                  "Judge 5=Again on line 5 is refused: Judge 5 is already defined on line 2");
+    }
+}
+
 TEST(DescConditions, CheckJudgeCode) {
     const CondCell good[] = {{1, 8}, {2, 41}, {3, 1}, {3, 10}};
     const CondCell twoLeft[] = {{1, 8}, {2, 41}, {3, 10}};

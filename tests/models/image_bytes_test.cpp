@@ -61,9 +61,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 102020, 0x54f41eae38802032ull},
     {"QK7600ZP.QDF", 1, 86844, 0x9935678417c7c4b8ull},
-    {"QK7700ZP.QDF", 7, 331188, 0x63b67019595892e5ull},
-    {"QK7600ZP.QDF", 7, 276872, 0x3f58263bbc788f5dull},
-    {"QK7700ZP.QDF", 100, 4385072, 0xa0abc7fa9c8290edull},
+    {"QK7700ZP.QDF", 7, 329372, 0xa449af158f9b8dadull},
+    {"QK7600ZP.QDF", 7, 278532, 0xace446357c2ad805ull},
+    {"QK7700ZP.QDF", 100, 3853328, 0xa7e6902037196bccull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
