@@ -1149,7 +1149,7 @@ labelw 56
 # The dialog is the custom density type itself: no other type is chosen here.
 hide 3028 3029
 group 0 "Density of each object"
-cells 0 88 "" 3160 42 "Lighter" 3159 28 "Darker"
+cells 0 88 "" 3159 42 "Darker" 3160 28 "Lighter"
 row 3030 "Text:" 3031 bar=3032
 row 3033 "Lines:" 3034 bar=3035
 row 3036 "Photos:" 3037 bar=3038

@@ -477,6 +477,21 @@ void NumberAt(cairo_t* c, double cx, double cy, double size, int n) {
 }
 
 // A sheet upright or turned, centred in the picture; its rectangle.
+// The number of the page in row r, column k of an N-up sheet of the kind `v` (710-725 as the
+// upright choices: 711-713 two pages left to right, right to left, top to bottom; 714-717 four,
+// 718-721 nine and 722-725 sixteen pages, right then down, down then right, and each of those
+// from the right), and the column it stands in.
+int NupPageNumber(unsigned v, int r, int k, int rows, int cols, int* column) {
+    const bool down =
+        v == 713 || v == 715 || v == 717 || v == 719 || v == 721 || v == 723 || v == 725;
+    const bool fromRight =
+        v == 712 || v == 716 || v == 717 || v == 720 || v == 721 || v == 724 || v == 725;
+    *column = fromRight ? cols - 1 - k : k;
+    if (fromRight && cols == 1) // two pages stacked: right to left reads upwards
+        return rows - r;
+    return down ? k * rows + r + 1 : r * cols + k + 1;
+}
+
 void ChoiceSheet(cairo_t* c, int w, int h, bool turned, double* x, double* y, double* sw,
                  double* sh) {
     *sh = turned ? std::min(h - 4.0, (w - 4.0) / 1.41) : h - 4.0;
@@ -640,20 +655,26 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
 }
 
 // The layers of the preview pictures, by bitmap id: the sheet (6001 upright, 6002 turned, 6004
-// and 6003 the same as the two sheets of a 2-sided job) and, drawn over it, the pages per sheet
-// (6060-6063 upright: 2, 4, 9, 16; 6064-6067 turned), the bound edge (6070-6072 left, right,
-// top; 6073-6075 turned), the staples (6080-6084 top left, top right, two at the left, two at
-// the top, saddle; 6085-6089 turned) and the holes (6090-6094 two at the left, two at the top,
-// four at the left, four at the top, three at the left; 6095-6099 turned). Upright layers are
-// 50 x 69, turned ones 68 x 50; outside what they draw they are the key colour, so that a
-// layer shows the one below and the page's background shows around the sheet.
+// and 6003 the same as the two sheets of a 2-sided job) and, drawn over it, the front sheet in
+// greyscale (6005 upright, 6006 turned), the pages per sheet (6060-6063 upright: 2, 4, 9, 16;
+// 6064-6067 turned; 6100-6107 the same in greyscale), the lighter print of toner saving (6124
+// upright, 6125 turned), the pages' numbers in the order of each N-up kind (6110-6116 upright: 2
+// left to right, right to left, top to bottom, 4 right then down, down then right, 9 and 16 right
+// then down; 6117-6123 turned), the bound edge (6070-6072 left, right, top; 6073-6075 turned), the
+// staples (6080-6084 top left, top right, two at the left, two at the top, saddle; 6085-6089
+// turned) and the holes (6090-6094 two at the left, two at the top, four at the left, four at
+// the top, three at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68 x
+// 50; outside what they draw they are the key colour, so that a layer shows the one below and
+// the page's background shows around the sheet.
 struct PreviewLayer {
     unsigned first, last;
     bool turned;
 };
 constexpr PreviewLayer kPreviewLayers[] = {
-    {6001, 6001, false}, {6002, 6003, true},  {6004, 6004, false}, {6060, 6063, false},
-    {6064, 6067, true},  {6070, 6072, false}, {6073, 6075, true},  {6080, 6084, false},
+    {6001, 6001, false}, {6002, 6003, true},  {6004, 6004, false}, {6005, 6005, false},
+    {6006, 6006, true},  {6060, 6063, false}, {6064, 6067, true},  {6100, 6103, false},
+    {6104, 6107, true},  {6110, 6116, false}, {6117, 6123, true},  {6124, 6124, false},
+    {6125, 6125, true},  {6070, 6072, false}, {6073, 6075, true},  {6080, 6084, false},
     {6085, 6089, true},  {6090, 6094, false}, {6095, 6099, true},
 };
 constexpr int kPreviewLong = 69, kPreviewShort = 50, kPreviewTurnedLong = 68;
@@ -676,13 +697,15 @@ void PreviewSheetRect(int w, int h, double* x, double* y, double* sw, double* sh
     *sh = h - 5;
 }
 
-// A page's contents in the rectangle: a picture across its top, lines of text below.
-void PageContents(cairo_t* c, double x, double y, double w, double h) {
+// A page's contents in the rectangle: a picture across its top, lines of text below; in
+// shades of grey for a greyscale job.
+void PageContents(cairo_t* c, double x, double y, double w, double h, bool grey = false) {
     const double line = std::max(1.0, h * 0.045);
     if (h >= 14) {
         const double ph = h * 0.34;
-        Box(c, x, y, w, ph, kLightBlue, kBlue);
-        Set(c, kGreen);
+        Box(c, x, y, w, ph, grey ? Rgb{0.86, 0.86, 0.86} : kLightBlue,
+            grey ? Rgb{0.45, 0.45, 0.45} : kBlue);
+        Set(c, grey ? Rgb{0.5, 0.5, 0.5} : kGreen);
         Cr().cairo_move_to(c, x + 1, y + ph - 1);
         Cr().cairo_line_to(c, x + w * 0.35, y + ph * 0.45);
         Cr().cairo_line_to(c, x + w * 0.55, y + ph * 0.7);
@@ -700,37 +723,84 @@ void PageContents(cairo_t* c, double x, double y, double w, double h) {
     }
 }
 
-void PreviewSheet(cairo_t* c, int w, int h, bool twoSided) {
+// The sheet, with its shadow or the back of a 2-sided job; or, to be laid over it, its front
+// alone in greyscale.
+void PreviewSheet(cairo_t* c, int w, int h, bool twoSided, bool grey) {
     double x, y, sw, sh;
     PreviewSheetRect(w, h, &x, &y, &sw, &sh);
-    if (twoSided)
+    if (!grey && twoSided)
         Box(c, x + 4, y + 4, sw, sh, kPaper, kEdge); // the sheet's back, printed too
-    else
+    else if (!grey)
         Box(c, x + 3, y + 3, sw, sh, kGrey, kGrey); // its shadow
     Box(c, x, y, sw, sh, kPaper, kEdge);
     const double m = std::round(std::min(sw, sh) * 0.14);
-    PageContents(c, x + m, y + m, sw - 2 * m, sh - 2 * m);
+    PageContents(c, x + m, y + m, sw - 2 * m, sh - 2 * m, grey);
 }
 
-// Pages per sheet: the sheet's face cleared and n pages set on it, two of them one above the
-// other on an upright sheet and side by side on a turned one.
-void PreviewPages(cairo_t* c, int w, int h, bool turned, int n) {
+// The grid of n pages on a preview sheet: two of them one above the other on an upright sheet
+// and side by side on a turned one.
+struct PageGrid {
+    int rows, cols;
+    double x, y, cw, ch; // the first cell and a cell's size
+};
+
+PageGrid PreviewGrid(int w, int h, bool turned, int n) {
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    const int side = n == 2 ? 1 : n == 4 ? 2 : n == 9 ? 3 : 4;
+    const int cols = n == 2 ? (turned ? 2 : 1) : side, rows = n == 2 ? (turned ? 1 : 2) : side;
+    return PageGrid{rows, cols, x + 2, y + 2, (sw - 4) / cols, (sh - 4) / rows};
+}
+
+// Pages per sheet: the sheet's face cleared and n pages set on it.
+void PreviewPages(cairo_t* c, int w, int h, bool turned, int n, bool grey) {
     double x, y, sw, sh;
     PreviewSheetRect(w, h, &x, &y, &sw, &sh);
     Box(c, x + 1, y + 1, sw - 2, sh - 2, kPaper, kPaper);
-    const int side = n == 2 ? 1 : n == 4 ? 2 : n == 9 ? 3 : 4;
-    const int cols = n == 2 ? (turned ? 2 : 1) : side, rows = n == 2 ? (turned ? 1 : 2) : side;
-    const double cw = (sw - 4) / cols, ch = (sh - 4) / rows;
-    for (int r = 0; r < rows; ++r)
-        for (int k = 0; k < cols; ++k) {
-            const double px = x + 2 + k * cw, py = y + 2 + r * ch;
-            Box(c, std::round(px), std::round(py), std::floor(cw), std::floor(ch), kPaper,
+    const PageGrid g = PreviewGrid(w, h, turned, n);
+    for (int r = 0; r < g.rows; ++r)
+        for (int k = 0; k < g.cols; ++k) {
+            const double px = g.x + k * g.cw, py = g.y + r * g.ch;
+            Box(c, std::round(px), std::round(py), std::floor(g.cw), std::floor(g.ch), kPaper,
                 kLightBlue);
-            const double m = std::max(2.0, std::min(cw, ch) * 0.18);
-            if (cw > 2 * m + 1 && ch > 2 * m + 1)
-                PageContents(c, std::round(px) + m, std::round(py) + m, std::floor(cw) - 2 * m,
-                             std::floor(ch) - 2 * m);
+            const double m = std::max(2.0, std::min(g.cw, g.ch) * 0.18);
+            if (g.cw > 2 * m + 1 && g.ch > 2 * m + 1)
+                PageContents(c, std::round(px) + m, std::round(py) + m, std::floor(g.cw) - 2 * m,
+                             std::floor(g.ch) - 2 * m, grey);
         }
+}
+
+// The pages' numbers over the pages of an N-up sheet, in the order of the kind (as the upright
+// choices 711-722), each on a white patch that keeps it readable over the page.
+void PreviewPageNumbers(cairo_t* c, int w, int h, bool turned, unsigned kind) {
+    const int n = kind >= 722 ? 16 : kind >= 718 ? 9 : kind >= 714 ? 4 : 2;
+    const PageGrid g = PreviewGrid(w, h, turned, n);
+    const double size = std::min(g.cw, g.ch) * (n == 2 ? 0.6 : 0.7);
+    for (int r = 0; r < g.rows; ++r)
+        for (int k = 0; k < g.cols; ++k) {
+            int col = 0;
+            const int number = NupPageNumber(kind, r, k, g.rows, g.cols, &col);
+            const double cx = g.x + (col + 0.5) * g.cw, cy = g.y + (r + 0.5) * g.ch;
+            const double pw = size * (number > 9 ? 1.25 : 0.75), ph = size;
+            Set(c, kPaper);
+            Cr().cairo_rectangle(c, std::round(cx - pw / 2), std::round(cy - ph / 2), std::ceil(pw),
+                                 std::ceil(ph));
+            Cr().cairo_fill(c);
+            NumberAt(c, cx, cy, size * 0.8, number);
+        }
+}
+
+// Toner saving prints lighter: white dots over every other pixel of the sheet's face, so that
+// what the layers below drew shows through paler.
+void PreviewTonerSave(cairo_t* c, int w, int h) {
+    double x, y, sw, sh;
+    PreviewSheetRect(w, h, &x, &y, &sw, &sh);
+    Set(c, kPaper);
+    for (int py = static_cast<int>(y) + 1; py < static_cast<int>(y + sh) - 1; ++py)
+        for (int px = static_cast<int>(x) + 1 + (py & 1); px < static_cast<int>(x + sw) - 1;
+             px += 2)
+            Cr().cairo_rectangle(c, px, py, 1, 1);
+    Cr().cairo_fill(c);
 }
 
 // The bound edge of a 2-sided job: a blue bar along it.
@@ -753,10 +823,17 @@ void PreviewLayerPicture(cairo_t* c, unsigned id, int w, int h) {
     PreviewLayerTurned(id, &turned);
     double x, y, sw, sh;
     PreviewSheetRect(w, h, &x, &y, &sw, &sh);
-    if (id <= 6004)
-        return PreviewSheet(c, w, h, id == 6003 || id == 6004);
+    static constexpr unsigned kNupKinds[] = {711, 712, 713, 714, 715, 718, 722};
+    if (id <= 6006)
+        return PreviewSheet(c, w, h, id == 6003 || id == 6004, id >= 6005);
+    if (id >= 6124)
+        return PreviewTonerSave(c, w, h);
+    if (id >= 6110)
+        return PreviewPageNumbers(c, w, h, turned, kNupKinds[(id - 6110) % 7]);
+    if (id >= 6100)
+        return PreviewPages(c, w, h, turned, kPages[(id - 6100) % 4], true);
     if (id < 6070)
-        return PreviewPages(c, w, h, turned, kPages[(id - 6060) % 4]);
+        return PreviewPages(c, w, h, turned, kPages[(id - 6060) % 4], false);
     if (id < 6080)
         return PreviewBinding(c, w, h, (id - 6070) % 3);
     if (id < 6090)
@@ -778,17 +855,11 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
         int cols = side, rows = side;
         if (v >= 711 && v <= 713)
             (turned ? cols : rows) = 2;
-        const bool down =
-            v == 713 || v == 715 || v == 717 || v == 719 || v == 721 || v == 723 || v == 725;
-        const bool fromRight =
-            v == 712 || v == 716 || v == 717 || v == 720 || v == 721 || v == 724 || v == 725;
         const double cw = (sw - 4) / cols, ch = (sh - 4) / rows;
         for (int r = 0; r < rows; ++r)
             for (int k = 0; k < cols; ++k) {
-                const int col = fromRight ? cols - 1 - k : k;
-                int n = down ? k * rows + r + 1 : r * cols + k + 1;
-                if (fromRight && cols == 1) // two pages stacked: right to left reads upwards
-                    n = rows - r;
+                int col = 0;
+                const int n = NupPageNumber(v, r, k, rows, cols, &col);
                 const double cx = x + 2 + col * cw, cy = y + 2 + r * ch;
                 Box(c, cx, cy, cw, ch, kLightBlue, kBlue);
                 NumberAt(c, cx + cw / 2, cy + ch / 2, std::min(cw, ch) * 0.5, n);

@@ -791,7 +791,7 @@ const Fixed kFixed[] = {
             u"value; it was not loaded."},
 };
 
-// The templates, pictures, cursors and icons of the pages.
+// The templates, pictures, cursors and icons of the pages: the room first made for them.
 constexpr size_t kDialogRoom = 400;
 constexpr size_t kControlTextRoom = 640;
 
@@ -822,8 +822,15 @@ std::vector<QorvResource> MakeResources() {
             table.push_back({RT_STRING, MAKEINTRESOURCEW(o.value), kEnglish, o.text.chars.data(),
                              o.text.length});
     const size_t strings = table.size();
-    table.resize(strings + kDialogRoom);
-    table.resize(strings + AddDialogResources(table.data() + strings, kDialogRoom, kEnglish));
+    // A filled room may have left resources out: it is made larger until some stays free.
+    for (size_t room = kDialogRoom;; room *= 2) {
+        table.resize(strings + room);
+        const size_t added = AddDialogResources(table.data() + strings, room, kEnglish);
+        if (added < room) {
+            table.resize(strings + added);
+            break;
+        }
+    }
     // The buttons' texts as strings of their ids, where no other text has the id.
     size_t added = 0;
     for (const ControlText& c : ControlTexts())

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 102020, 0x54f41eae38802032ull},
-    {"QK7600ZP.QDF", 1, 86844, 0x9935678417c7c4b8ull},
-    {"QK7700ZP.QDF", 7, 329372, 0xa449af158f9b8dadull},
-    {"QK7600ZP.QDF", 7, 278532, 0xace446357c2ad805ull},
-    {"QK7700ZP.QDF", 100, 3853328, 0xa7e6902037196bccull},
+    {"QK7700ZP.QDF", 1, 104452, 0x19350b5de092d4e4ull},
+    {"QK7600ZP.QDF", 1, 88572, 0x90337b3cc9de6aaaull},
+    {"QK7700ZP.QDF", 7, 342652, 0x51b7b7eeff295735ull},
+    {"QK7600ZP.QDF", 7, 286884, 0x02c0212b53cb16e0ull},
+    {"QK7700ZP.QDF", 100, 4034752, 0x78416e4a1eb32ac8ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

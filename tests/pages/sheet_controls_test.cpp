@@ -906,6 +906,34 @@ TEST_F(SheetTest, TheStampSlidersRunOverTheirSettingsRanges) {
     }
 }
 
+// The density sliders run right to left: their left end stores the higher density, which takes
+// more toner and prints darker (the sheet's table stores 2 for it), so "Darker" stands over
+// the left half of the sliders and "Lighter" over the right half.
+TEST_F(SheetTest, TheDensityLabelsStandOverTheEndsTheyName) {
+    LookAtDialog(
+        printerName, "page 1006\ncheck 2405 on\nselect 3027 Custom\n",
+        [&](HWND dialog) {
+            RECT darker{}, lighter{};
+            GetWindowRect(GetDlgItem(dialog, 3159), &darker);
+            GetWindowRect(GetDlgItem(dialog, 3160), &lighter);
+            WCHAR text[32] = {};
+            GetWindowTextW(GetDlgItem(dialog, 3159), text, 32);
+            EXPECT_EQ(std::u16string(text), u"Darker");
+            GetWindowTextW(GetDlgItem(dialog, 3160), text, 32);
+            EXPECT_EQ(std::u16string(text), u"Lighter");
+            for (int bar : {3032, 3035, 3038}) {
+                RECT slider{};
+                GetWindowRect(GetDlgItem(dialog, bar), &slider);
+                const int middle = (slider.left + slider.right) / 2;
+                EXPECT_LT((darker.left + darker.right) / 2, middle) << bar;
+                EXPECT_GE(darker.left, slider.left - 4) << bar;
+                EXPECT_GT((lighter.left + lighter.right) / 2, middle) << bar;
+                EXPECT_LE(lighter.right, slider.right + 4) << bar;
+            }
+        },
+        [this](UINT id) { return String(id); });
+}
+
 // The copy-protection dialog's pictures of the printed page and of its copy show the pattern
 // as it is set: its colour and density on the printed page, and on the copy the colour of the
 // copy guard.
@@ -981,6 +1009,12 @@ bool Dark(uint32_t p) {
 bool White(uint32_t p) {
     return p == 0xFFFFFF;
 }
+// A light shade with no colour: the picture on a greyscale page.
+bool LightNeutral(uint32_t p) {
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF),
+              b = static_cast<int>(p & 0xFF);
+    return r == g && g == b && r > 190 && r < 240;
+}
 
 // The screenshot of the window a page or dialog lies in, and a window's client point in it.
 HWND Root(HWND window) {
@@ -996,9 +1030,11 @@ uint32_t PixelOf(const qorv::ui::Screenshot& shot, HWND root, HWND window, POINT
 } // namespace
 
 // The preview picture of the layout and finishing pages shows the sheet as the settings make it:
-// upright or turned, one sheet or the two of a 2-sided job with its bound edge, the pages set on
-// it, the staples and the holes. Each point is given from the picture's top left corner (an
-// upright picture is 50 x 69, a turned one 68 x 50, in the middle of the control).
+// upright or turned, one sheet or the two of a 2-sided job with its bound edge, in colour or
+// greyscale, printed lighter to save toner, the pages set on it with their numbers in the
+// order of the N-up kind, the staples and the holes. Each point is given from the picture's top
+// left corner (an upright picture is 50 x 69, a turned one 68 x 50, in the middle of the
+// control); the page's picture fills (8, 8)-(38, 24) of a single sheet.
 TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
     std::string out;
     ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
@@ -1031,6 +1067,23 @@ TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
           {47, 34, White, "the second sheet"},
           {49, 34, Edge, "its edge"}}},
         {"page 1003\ncheck 2082 on\n", false, {{3, 20, LightBlue, "the first of two pages"}}},
+        {"page 1003\n", false, {{10, 10, LightBlue, "the page's picture in colour"}}},
+        {"page 1001\nselect 2013 Greyscale\npage 1003\n",
+         false,
+         {{10, 10, LightNeutral, "the page's picture in greyscale"}, {2, 34, White, "one sheet"}}},
+        {"page 1006\ncheck 2405 on\npage 1003\n",
+         false,
+         {{10, 10, White, "a dot of the lighter print"},
+          {11, 10, LightBlue, "the picture between the dots"},
+          {47, 34, Shadow, "the shadow, not lightened"}}},
+        // Two pages: "1" above "2" (the right-hand strokes of both digits), nothing at the
+        // left of the "1" where the "2" has its lower left stroke.
+        {"page 1003\ncheck 2082 on\n",
+         false,
+         {{27, 15, Blue, "the number 1"},
+          {20, 21, White, "no lower left stroke in the 1"},
+          {27, 45, Blue, "the number 2"},
+          {20, 51, Blue, "the lower left stroke of the 2"}}},
         {"page 1004\ncheck 2099 on\n",
          false,
          {{3, 7, Dark, "staple at the top left"}, {5, 22, White, "no hole"}}},

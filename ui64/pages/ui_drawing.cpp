@@ -45,13 +45,17 @@ constexpr UiPictureRow Centred(int16_t id) {
     return {id, 0, 0, 0, kCentred, 0, 0};
 }
 constexpr UiPictureRow kPictureRows[] = {
-    Centred(6001), Centred(6002), Centred(6003),        Centred(6004), Centred(6060), Centred(6061),
-    Centred(6062), Centred(6063), Centred(6064),        Centred(6065), Centred(6066), Centred(6067),
-    Centred(6070), Centred(6071), Centred(6072),        Centred(6073), Centred(6074), Centred(6075),
-    Centred(6080), Centred(6081), Centred(6082),        Centred(6083), Centred(6084), Centred(6085),
-    Centred(6086), Centred(6087), Centred(6088),        Centred(6089), Centred(6090), Centred(6091),
-    Centred(6092), Centred(6093), Centred(6094),        Centred(6095), Centred(6096), Centred(6097),
-    Centred(6098), Centred(6099), {0, 0, 0, 0, 0, 0, 0}};
+    Centred(6001), Centred(6002), Centred(6003), Centred(6004), Centred(6060),        Centred(6061),
+    Centred(6062), Centred(6063), Centred(6064), Centred(6065), Centred(6066),        Centred(6067),
+    Centred(6070), Centred(6071), Centred(6072), Centred(6073), Centred(6074),        Centred(6075),
+    Centred(6080), Centred(6081), Centred(6082), Centred(6083), Centred(6084),        Centred(6085),
+    Centred(6086), Centred(6087), Centred(6088), Centred(6089), Centred(6090),        Centred(6091),
+    Centred(6092), Centred(6093), Centred(6094), Centred(6095), Centred(6096),        Centred(6097),
+    Centred(6098), Centred(6099), Centred(6005), Centred(6006), Centred(6100),        Centred(6101),
+    Centred(6102), Centred(6103), Centred(6104), Centred(6105), Centred(6106),        Centred(6107),
+    Centred(6110), Centred(6111), Centred(6112), Centred(6113), Centred(6114),        Centred(6115),
+    Centred(6116), Centred(6117), Centred(6118), Centred(6119), Centred(6120),        Centred(6121),
+    Centred(6122), Centred(6123), Centred(6124), Centred(6125), {0, 0, 0, 0, 0, 0, 0}};
 
 COLORREF FromQuad(const RGBQUAD& q) {
     return static_cast<COLORREF>(q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16);
