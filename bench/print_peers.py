@@ -56,6 +56,7 @@ CASES = [
     ("banded-colour-text", "text3", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-mono-test-page", "test", MONO, mutool_pcl("mono"), 3.0),
     ("banded-mono-text", "text3", MONO, mutool_pcl("mono"), 3.0),
+    ("banded-mono-images", "images", MONO, mutool_pcl("mono"), 3.0),
 ]
 
 
