@@ -63,7 +63,8 @@ struct Block {
     template <class T> T* As() const { return static_cast<T*>(p); }
 };
 
-// The job's owner: the spooler's user of the job unless it is "UNKNOWN", else the caller.
+// The job's owner: the spooler's user of the job unless it is "UNKNOWN", else the caller. It is
+// only a condition of the pull: the owner name a user gives a held or stored job is any name.
 WString jobOwner(HANDLE printer, DWORD jobId) {
     DWORD needed = 0;
     GetJobW(printer, jobId, 1, nullptr, 0, &needed);
@@ -79,14 +80,6 @@ WString jobOwner(HANDLE printer, DWORD jobId) {
     if (GetUserNameW(name, &size) && name[0])
         return name;
     return {};
-}
-
-// The owner name the plug-in gives is taken only when it names the job's owner (as far as the
-// key holds it): a job cannot be handed to another user's name.
-bool namesOwner(const char* value, const WString& owner, size_t keyBytes) {
-    std::vector<char> ansi(keyBytes, 0);
-    StrWideToAnsi(ansi.data(), owner.c_str(), static_cast<int>(keyBytes));
-    return lstrcmpiA(value, ansi.data()) == 0;
 }
 
 // Clears memory that held a secret; the stores are not left out as dead.
@@ -284,7 +277,7 @@ int GrPullJobCredentialsFromPlugin(SettingsContext* ctx, HANDLE printer, DWORD j
                         continue;
                     if (row.id == 7)
                         ItemSetValue(ctx, row.key, static_cast<uint64_t>(std::atoi(work)));
-                    else if (row.id != 2 || namesOwner(work, owner, row.fetchSize / 2))
+                    else
                         storeText(ctx, row.key, work);
                     wipe(work, sizeof work);
                 }

@@ -166,7 +166,8 @@ TEST_F(Credentials, NothingIsPulledWithoutTheTransformInterfaceOrAJobOwner) {
     }
 }
 
-TEST_F(Credentials, OwnerNamesAreCutToTheKeyAndMustNameTheJobsOwner) {
+// The owner name is the name the user gave the held job, whoever prints it.
+TEST_F(Credentials, OwnerNamesAreCutToTheKeyAndNeedNotNameTheJobsOwner) {
     const std::u16string longName(80, u'o');
     struct Case {
         const char* what;
@@ -176,7 +177,7 @@ TEST_F(Credentials, OwnerNamesAreCutToTheKeyAndMustNameTheJobsOwner) {
     const Case cases[] = {
         {"an 80-character owner is cut to 16 bytes", longName, longName, std::string(16, 'o')},
         {"the owner without regard to case", u"alice", u"ALICE", "ALICE"},
-        {"another user's name is not taken", u"alice", u"mallory", "was"},
+        {"a name other than the job's owner", u"alice", u"Accounts", "Accounts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
