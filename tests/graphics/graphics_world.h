@@ -22,17 +22,16 @@
 #include <string>
 #include <vector>
 
-// The printer's device mode with settings changed, as an application's copy of it.
-inline std::vector<uint8_t>
-PrinterDevmodeWith(const std::u16string& printer,
-                   const std::vector<std::pair<unsigned, uint64_t>>& set) {
+// The printer's device mode after `change` (context) ran on its settings, as an application's
+// copy of it.
+template <class Change>
+std::vector<uint8_t> PrinterDevmodeChanged(const std::u16string& printer, Change change) {
     HANDLE h = nullptr;
     EXPECT_TRUE(PrinterOpen(printer.c_str(), &h, nullptr));
     SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
     std::vector<uint8_t> dm;
     if (c && c->devmode) {
-        for (auto [key, value] : set)
-            EXPECT_EQ(ItemSetValue(c, key, value), 1) << key;
+        change(c);
         dm.resize(ModelDevmodeSize());
         std::memcpy(dm.data(), &c->devmode->devmode, dm.size());
     }
@@ -40,6 +39,16 @@ PrinterDevmodeWith(const std::u16string& printer,
         CtxRelease(c, kReleaseFree);
     ClosePrinter(h);
     return dm;
+}
+
+// The printer's device mode with settings changed, as an application's copy of it.
+inline std::vector<uint8_t>
+PrinterDevmodeWith(const std::u16string& printer,
+                   const std::vector<std::pair<unsigned, uint64_t>>& set) {
+    return PrinterDevmodeChanged(printer, [&](SettingsContext* c) {
+        for (auto [key, value] : set)
+            EXPECT_EQ(ItemSetValue(c, key, value), 1) << key;
+    });
 }
 
 class GraphicsWorld : public TestWorld {

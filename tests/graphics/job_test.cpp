@@ -7,6 +7,8 @@
 #include "common/context/context.h"
 #include "common/settings/item_values.h"
 #include "common/settings/devmode.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/persistence.h"
 #include "gr64/enable.h"
 #include "gr64/gr_pdev.h"
 #include "qorv/machine.h"
@@ -420,3 +422,126 @@ TEST_F(GraphicsWorld, ColourTransformsGoOverWithTheJobAndEndWithTheRecord) {
 }
 
 } // namespace
+
+// The printer's device mode with settings changed by name: an option's name, a text after
+// "text:", else a number.
+std::vector<uint8_t> DevmodeNamed(const std::u16string& printer,
+                                  const std::vector<std::pair<unsigned, std::string>>& set) {
+    return PrinterDevmodeChanged(printer, [&](SettingsContext* c) {
+        for (const auto& [key, value] : set) {
+            SettingItem* item = ItemFind(c, key);
+            EXPECT_NE(item, nullptr) << key;
+            if (!item)
+                continue;
+            const ValueSymbol* option = ItemFindValueDescByName(value.c_str());
+            if (option)
+                EXPECT_NE(ItemSetOption(c, item, option->value), 0) << value;
+            else if (value.rfind("text:", 0) == 0)
+                EXPECT_TRUE(ItemSetString(c, item, qorv::MachineUtf16(value.substr(5)).c_str()))
+                    << value;
+            else
+                EXPECT_EQ(ItemSetValue(c, key, std::stoull(value)), 1) << key;
+        }
+        // As the sheet's OK leaves it: the public fields follow the settings.
+        DmStoreToPublicFields(c->devmode, c, 2);
+    });
+}
+
+// Every setting of the document sheet that the printer must know reaches the job's header: a
+// changed value gives lines the header of the printer's own settings does not have.
+TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
+    // The printer has a duplex unit and a booklet finisher with its punch unit.
+    {
+        HANDLE h = OpenPrinterAsAdministrator(printerName);
+        SettingsContext* c = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
+        ASSERT_NE(c, nullptr);
+        for (unsigned key : {Key::rdmSourceOptionTypeDuplex, Key::rdmOutputOptionTypeFin2000,
+                             Key::rdmOutputOptionTypePunch}) {
+            ItemSetValue(c, key, 1);
+            EXPECT_EQ(StoreSaveItem(h, c, ItemFind(c, key), nullptr), 1) << key;
+        }
+        CtxRelease(c, kReleaseFree);
+        ClosePrinter(h);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<unsigned, std::string>> set;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"locked print",
+         {{Key::rdmPrnMethod, "IDS_PRINTTYPE_SECURITY"},
+          {Key::rdmUserID, "text:bob"},
+          {Key::rdmJOBPassword, "text:1234"}},
+         {"@PJL SET USERNAME = \"bob\" \r\n", "@PJL SET JOBTYPE = LOCKED \r\n",
+          "@PJL SET JOBPASSWORD = 1234 \r\n"}},
+        {"hold print",
+         {{Key::rdmPrnMethod, "IDS_PRINTTYPE_HOLD"},
+          {Key::rdmOwnerName, "text:Accounts"},
+          {Key::rdmDocumentName, "text:Report"}},
+         {"@PJL SET JOBTYPE = HOLD \r\n", "@PJL SET JOBOWNER = \"Accounts\" \r\n",
+          "@PJL SET JOBFILENAME = \"Report\" \r\n"}},
+        {"stored print",
+         {{Key::rdmPrnMethod, "IDS_PRINTTYPE_STORED"}, {Key::rdmOwnerName, "text:Accounts"}},
+         {"@PJL SET JOBTYPE = STORED \r\n", "@PJL SET JOBOWNER = \"Accounts\" \r\n"}},
+        {"proof print",
+         {{Key::rdmPrnMethod, "IDS_PRINTTYPE_PROOF"}},
+         {"@PJL SET JOBTYPE = SAMPLE \r\n"}},
+        {"user code", {{Key::rdmUserCode, "text:4711"}}, {"@PJL SET USERCODE = 4711 \r\n"}},
+        {"copies", {{Key::dmCopies, "3"}}, {"@PJL SET QTY = 3 \r\n"}},
+        {"collate", {{Key::rdmFuncSelectSort, "1"}}, {"@PJL SET COLLATE = ON \r\n"}},
+        {"duplex",
+         {{Key::rdmFuncSelectDuplex, "1"}},
+         {"@PJL SET DUPLEX = ON \r\n", "@PJL SET BINDING = LEFT \r\n"}},
+        {"staple",
+         {{Key::rdmFuncSelectSort, "1"}, {Key::rdmFuncSelectStaple, "1"}},
+         {"@PJL SET STAPLE = TOPLEFT \r\n"}},
+        {"punch", {{Key::rdmFuncSelectPunch, "1"}}, {"@PJL SET PUNCH = LEFT2 \r\n"}},
+        {"output tray",
+         {{Key::rdmOutputTrayID, "RDMOUTTRAY_FINISHER_UPPER"}},
+         {"@PJL SET OUTBIN = FINISHERUPPER \r\n"}},
+        {"resolution",
+         {{Key::rdmDstResolutionBoth, "RDMRES_1200"},
+          {Key::rdmDstResolutionW, "1200"},
+          {Key::rdmDstResolutionH, "1200"}},
+         {"@PJL SET RESOLUTION = 1200 \r\n"}},
+        {"media type",
+         {{Key::rdmMediaType, "DMMEDIA_THICK1"}},
+         {"@PJL SET MEDIATYPE = THICK1 \r\n"}},
+        {"source", {{Key::dmDefaultSource, "DMBIN_TRAY1"}}, {"@PJL SET MEDIASOURCE = TRAY1 \r\n"}},
+        {"orientation",
+         {{Key::dmOrientation, "DMORIENT_LANDSCAPE"}},
+         {"@PJL SET ORIENTATION = LANDSCAPE \r\n"}},
+        {"grey",
+         {{Key::rdmColorMode, "RDMCOLORMODE_MONO"}},
+         {"@PJL SET RENDERMODE = GRAYSCALE \r\n"}},
+        {"black text", {{Key::rdmCharBlack, "0"}}, {"@PJL SET PUREBLACKTEXT = OFF \r\n"}},
+        {"photo screen",
+         {{Key::rdmDitherType, "RDMDITHER_PHOTO"}},
+         {"@PJL SET SCREEN = PHOTO \r\n"}},
+        {"text screen", {{Key::rdmDitherType, "RDMDITHER_TEXT"}}, {"@PJL SET SCREEN = TEXT \r\n"}},
+        {"toner save", {{Key::rdmFuncSelectTonerSave, "1"}}, {"@PJL SET ECONOMODE = ON \r\n"}},
+        {"N-up",
+         {{Key::rdmFuncSelectNup, "1"}, {Key::rdmNUPType, "RDMNUP_2UP_LR"}},
+         {"@PJL SET NUP = 2LR \r\n"}},
+    };
+    Open();
+    const std::vector<JobBlock> plain = SplitBlocks(PrintBlank(1));
+    ASSERT_GE(plain.size(), 4u);
+    const std::string plainHeader = plain[0].data + plain[3].data;
+    qorv::EngineClose(device);
+    device = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(DevmodeNamed(printerName, c.set));
+        const std::vector<JobBlock> blocks = SplitBlocks(PrintBlank(1));
+        ASSERT_GE(blocks.size(), 4u);
+        const std::string header = blocks[0].data + blocks[3].data;
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(plainHeader.find(line), std::string::npos) << line;
+            EXPECT_NE(header.find(line), std::string::npos) << line << header;
+        }
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}
