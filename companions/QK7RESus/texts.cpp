@@ -305,6 +305,7 @@ const Fixed kFixed[] = {
     {7002, u"The printer did not answer. Check that it is switched on and connected."},
     {7004,
      u"The favourite settings will be set up to match the printer's installed options and trays."},
+    {7005, u"Only an administrator can change the settings of this printer. Nothing was stored."},
     // Texts of the chapter, summary, lock and job pages.
     {243, u"Matching mode: "},
     {1101, u"Black text: "},

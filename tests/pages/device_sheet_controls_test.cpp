@@ -200,6 +200,25 @@ TEST_F(SheetTest, APlainUserSeesThePrinterPropertiesGreyed) {
         EXPECT_NE(output.find(std::string(usable) + "\n"), std::string::npos) << usable << output;
 }
 
+// A user who may not change the printer cannot toggle an installed option either, and OK tells
+// that nothing was stored: the printer data keep what the printer was installed with.
+TEST_F(SheetTest, APlainUsersOkStoresNothingAndSaysSo) {
+    {
+        const AsAdministrator administrator;
+        for (const auto& [name, bytes] : kInstalled)
+            SetData(name, REG_BINARY, bytes);
+    }
+    for (const char* steps : {"ok\n", "key 2164 space\nok\n"}) {
+        SCOPED_TRACE(steps);
+        RunDeviceSheet(std::string(steps) + "expect box 7005 -> ok\n");
+        EXPECT_NE(output.find("Only an administrator can change the settings of this printer. "
+                              "Nothing was stored."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(Data(u"Duplex"), kOn);
+    }
+}
+
 // The limitation dialog's Status button shows, for each group, the value it is locked at or
 // "Off", as the dialog's boxes stand.
 TEST_F(SheetTest, TheLockStatusShowsWhatEachGroupIsLockedAt) {

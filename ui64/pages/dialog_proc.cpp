@@ -31,6 +31,7 @@ constexpr unsigned kBroadcastApply = 326;
 constexpr DWORD kChangeRegistrationSheet = 0x800000;
 constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0x10;
 constexpr unsigned kPageAdvanced = 4019;
+constexpr uint16_t kStringNoPermission = 7005;
 constexpr DWORD kChangeNetworkKeyEdited = 0x400000;
 constexpr int kPageCustomSizes = 1017;
 constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
@@ -220,6 +221,12 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     if (commits && group->groupId == ui->firstPageId) {
         if (device && NetworkKeyRefused(ctx, group)) {
             SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+            ui->applying = 0;
+            return 1;
+        }
+        // A user who may not change the printer is told that OK stores nothing.
+        if (device && !UiSheet(ctx)->sheetPermission) {
+            MsgBox(ctx, window, kStringNoPermission, MB_ICONINFORMATION, MB_OK);
             ui->applying = 0;
             return 1;
         }

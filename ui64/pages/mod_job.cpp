@@ -128,9 +128,10 @@ void copyText(SettingsContext* ctx, unsigned from, unsigned to) {
 }
 
 // The printer properties of a user who may not change the printer show its settings greyed,
-// and the buttons that put them back too: OK could store none of them.
+// the installed-options list and the buttons that put them back too: OK could store none of
+// them.
 bool greyWithoutPermission(SettingsContext* ctx, void* data) {
-    static constexpr uint16_t kRestoreButtons[] = {2176, 2210, 2386, 2993, 3158};
+    static constexpr uint16_t kRestoreButtons[] = {2164, 2176, 2210, 2386, 2993, 3158};
     auto* q = static_cast<ModDisabledQuestion*>(data);
     const UiSheetState* sheet = UiSheet(ctx);
     if (!q || !q->control || sheet->sheetKind != 2 || sheet->sheetPermission)
