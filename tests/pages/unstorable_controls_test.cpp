@@ -1,0 +1,77 @@
+// Controls that could store nothing do not offer a choice: the controls of the pages that no
+// setting of the model stands behind are never shown, and the tray names, which only the
+// printer properties store, are greyed in the printing preferences.
+#include "tests/pages/sheet_world.h"
+
+#include "common/catalogue/item_def.h"
+#include "common/context/context.h"
+#include "common/rules/cond_eval.h"
+#include "common/rules/model_lookups.h"
+
+#include <string>
+
+namespace {
+
+// Each control of a page or dialog that no setting stands behind, by page.
+struct Unbound {
+    uint16_t page, control;
+};
+constexpr Unbound kUnbound[] = {
+    {1029, 2300},                                           // thin lines
+    {1017, 3069}, {1017, 3070}, {1017, 3071}, {1017, 3072}, // custom size radios
+    {1041, 3075}, {1041, 3076},                             // custom size input radios
+    {1012, 2181},                                           // rotation direction
+    {4018, 2971}, {4018, 2982}, {4018, 2983},               // paper position
+    {4013, 2876},                                           // orientation of each tray
+    {1005, 2807}, {1005, 2870}, {1005, 3196},               // index, jam backup, face up
+    {1003, 2900},                                           // repeated N-up
+    {4023, 3013},                                           // refresh printer information
+};
+
+TEST_F(SheetTest, AControlNoSettingStandsBehindIsNeverOffered) {
+    HANDLE printer = OpenTestPrinter();
+    SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    for (const Unbound& u : kUnbound) {
+        SCOPED_TRACE(std::to_string(u.page) + "/" + std::to_string(u.control));
+        OptionGroup* group = ItemFindGroup(ctx, u.page);
+        ASSERT_NE(group, nullptr);
+        GroupMember* member = ItemFindMemberByControlId(ctx, group, u.control);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->item, nullptr); // no setting stands behind it
+        const auto* node = static_cast<const DescItemNode*>(ItemFindNode(ctx, member->symbolId));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(CondIsOptionExcluded(node, 0, ctx), 1); // the control is excluded: hidden
+    }
+    CtxRelease(ctx, kReleaseFree);
+    ClosePrinter(printer);
+}
+
+// Played as a user: the pages show those controls hidden, beside the ones they offer.
+TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
+    RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\ncancel\n");
+    for (const char* hidden :
+         {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ", "[2900] Button: "}) {
+        const size_t at = output.find(hidden);
+        ASSERT_NE(at, std::string::npos) << hidden << output;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_NE(line.find(" hidden"), std::string::npos) << line;
+    }
+    EXPECT_NE(output.find("[2082] Button: "), std::string::npos) << output;
+}
+
+// The tray names are the printer's: only its properties store them (an administrator's), so
+// the printing preferences show their button greyed.
+TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
+    auto line = [this](const std::string& start) {
+        const size_t at = output.find(start);
+        return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
+    };
+    RunCancelledDocumentSheet("page 1010\ndump\ncancel\n");
+    EXPECT_NE(line("[2156] Button: ").find(" disabled"), std::string::npos) << output;
+    const AsAdministrator administrator;
+    RunDeviceSheet("expect box 7004 -> ok\npage 4019\ndump\ncancel\n");
+    EXPECT_EQ(line("[2992] Button: ").find(" disabled"), std::string::npos) << output;
+}
+
+} // namespace
