@@ -207,6 +207,11 @@ const Case kCases[] = {
     {"page 1006\nclick 2565", kPrintMode, 5},
     {"page 1006\nclick 2883", kPrintMode, 6},
     {"page 1006\nclick 2126\nclick 2122", kPrintMode, 0},
+    // A print mode brings its screen along; the screen of a quality set stays its own.
+    {"page 1006\nclick 2126", kDither, 1},
+    {"page 1006\nclick 2883", kDither, 2},
+    {"page 1006\nclick 2126\nclick 2481", kDither, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok", kDither, 1},
     {"page 1006\nassert 2134 disabled\ncheck 2133 on\nassert 2134 enabled\n"
      "assert 2126 disabled",
      kUserSetOn, 1},

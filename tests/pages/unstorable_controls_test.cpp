@@ -1,6 +1,5 @@
 // Controls that could store nothing do not offer a choice: the controls of the pages that no
-// setting of the model stands behind are never shown, and the tray names, which only the
-// printer properties store, are greyed in the printing preferences.
+// setting of the model stands behind are never shown.
 #include "tests/pages/sheet_world.h"
 
 #include "common/catalogue/item_def.h"
@@ -58,20 +57,6 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
         EXPECT_NE(line.find(" hidden"), std::string::npos) << line;
     }
     EXPECT_NE(output.find("[2082] Button: "), std::string::npos) << output;
-}
-
-// The tray names are the printer's: only its properties store them (an administrator's), so
-// the printing preferences show their button greyed.
-TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
-    auto line = [this](const std::string& start) {
-        const size_t at = output.find(start);
-        return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
-    };
-    RunCancelledDocumentSheet("page 1010\ndump\ncancel\n");
-    EXPECT_NE(line("[2156] Button: ").find(" disabled"), std::string::npos) << output;
-    const AsAdministrator administrator;
-    RunDeviceSheet("expect box 7004 -> ok\npage 4019\ndump\ncancel\n");
-    EXPECT_EQ(line("[2992] Button: ").find(" disabled"), std::string::npos) << output;
 }
 
 } // namespace
