@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 104452, 0x19350b5de092d4e4ull},
-    {"QK7600ZP.QDF", 1, 88572, 0x90337b3cc9de6aaaull},
-    {"QK7700ZP.QDF", 7, 342652, 0x51b7b7eeff295735ull},
-    {"QK7600ZP.QDF", 7, 286884, 0x02c0212b53cb16e0ull},
-    {"QK7700ZP.QDF", 100, 4034752, 0x78416e4a1eb32ac8ull},
+    {"QK7700ZP.QDF", 1, 106308, 0x55f7c4f8c83e3e20ull},
+    {"QK7600ZP.QDF", 1, 90428, 0x240f4055634bd660ull},
+    {"QK7700ZP.QDF", 7, 351900, 0x8bc02a85eef088bdull},
+    {"QK7600ZP.QDF", 7, 296132, 0xd8390410beb48228ull},
+    {"QK7700ZP.QDF", 100, 4158576, 0xad980566ec3f783dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
