@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only where one is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev lld libgtest-dev libgmock-dev
           libbenchmark-dev libfreetype-dev pkg-config python3)
 # Only the compiler's peer benchmark uses these: CUPS's PPD reader and the PPDs it reads.
 packages+=(libcups2-dev openprinting-ppds)

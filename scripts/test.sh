@@ -3,9 +3,12 @@
 #   build/release  clang, Release, no sanitizers (and the benchmarks, built only here); the
 #                  folder scripts/run.sh builds, whose objects it reuses
 #   build/fuzz     clang, -O2 with assertions, AddressSanitizer and UndefinedBehaviorSanitizer,
-#                  and the libFuzzer targets, each run for a few seconds (scripts/fuzz.sh)
+#                  and the libFuzzer targets, each run for a few seconds (scripts/fuzz.sh); the
+#                  tests about ten a process, those of the reference-render comparisons alone
 #   build/windows  the deliverables as Windows DLLs (mingw-w64), checked under Wine against
 #                  build/release (scripts/build-windows.sh, scripts/wine-check.sh)
+# Every test runs alone in one build and beside others in the other: a test that only passes
+# after another, or that leaves state that breaks a later one, fails in one of the two.
 # Warnings are errors in every build. Every option the script relies on is set here, so a
 # folder configured before by scripts/run.sh or by hand is brought back to it.
 set -euo pipefail
@@ -28,21 +31,32 @@ build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-# A test that hangs fails after the timeout instead of holding up the run (the banded-text
-# comparisons at 1,200 dpi take about five minutes under the sanitizers on a busy machine).
+# run_tests DIR SECONDS: a test that hangs fails after SECONDS instead of holding up the run
+# (the banded-text comparisons at 1,200 dpi take about five minutes under the sanitizers on a
+# busy machine; a process of ten sheet tests there up to a quarter of an hour).
 run_tests() {
     echo "test: testing $1"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
-          --timeout "${QORV_TEST_TIMEOUT:-900}"
+          --timeout "${QORV_TEST_TIMEOUT:-$2}"
+}
+
+# step NAME COMMAND...: runs one step of the run and prints its wall time and the processor
+# time (user + system) it and its children took, the figure to compare between runs on a busy
+# machine.
+step() {
+    local name=$1 TIMEFORMAT
+    shift
+    TIMEFORMAT="test: $name took %0R s, processor %0U s user + %0S s system"
+    time "$@"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release -DQORV_SANITIZE=OFF -DQORV_BENCH=ON \
-    -DQORV_TESTS_PER_PROCESS=1
-run_tests build/release
-bash scripts/build-windows.sh
-bash scripts/wine-check.sh build/release
-bash scripts/fuzz.sh --with-tests "${QORV_FUZZ_SECONDS:-10}"
-run_tests build/fuzz
+step "the release build" build build/release clang clang++ -DCMAKE_BUILD_TYPE=Release \
+    -DQORV_SANITIZE=OFF -DQORV_BENCH=ON -DQORV_TESTS_PER_PROCESS=1
+step "the release tests" run_tests build/release 900
+step "the Windows build" bash scripts/build-windows.sh
+step "the Wine check" bash scripts/wine-check.sh build/release
+step "the fuzz build and pass" bash scripts/fuzz.sh --with-tests "${QORV_FUZZ_SECONDS:-10}"
+step "the sanitizer tests" run_tests build/fuzz 1800
