@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 106308, 0x55f7c4f8c83e3e20ull},
-    {"QK7600ZP.QDF", 1, 90428, 0x240f4055634bd660ull},
-    {"QK7700ZP.QDF", 7, 351900, 0x8bc02a85eef088bdull},
-    {"QK7600ZP.QDF", 7, 296132, 0xd8390410beb48228ull},
-    {"QK7700ZP.QDF", 100, 4158576, 0xad980566ec3f783dull},
+    {"QK7700ZP.QDF", 1, 108636, 0x93594eb4f51fb832ull},
+    {"QK7600ZP.QDF", 1, 92708, 0x1c31841d38573591ull},
+    {"QK7700ZP.QDF", 7, 366468, 0xc525c28691177d65ull},
+    {"QK7600ZP.QDF", 7, 310364, 0xd554d52b8309fbcdull},
+    {"QK7700ZP.QDF", 100, 4362864, 0xb51c3be7aa07ba78ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -277,6 +277,19 @@ const Case kCases[] = {
     // Notices (4023).
     {"page 4023\ncheck 3011 on", kJobComplete, 1},
     {"page 4023\ncheck 3012 on", kJobError, 1},
+    // Each page's Restore Defaults puts that page's settings back.
+    {"page 1002\ntype 2059 4\nclick 2076", kCopies, 1},
+    {"page 1002\ncheck 2069 on\nclick 2076\nassert 2069 unchecked", kScaleOn, 0},
+    {"page 1003\ncheck 2082 on\nclick 2093\nassert 2082 unchecked", kNupOn, 0},
+    {"page 1003\ncheck 2086 on\nclick 2093", kDuplexOn, 0},
+    {"page 1004\ncheck 2106 on\nclick 2107", kSortOn, 0},
+    {"page 1004\ncheck 2871 on\ntype 2873 5\nclick 2107\nassert 2873 1", kSeparatorCycle, 1},
+    {"page 1005\ncheck 2110 on\nclick 2119", kReverse, 0},
+    {"page 1005\nselect 2117 KXDL\nclick 2119\nassert 2117 Automatic", kEmulation, 255},
+    {"page 1006\nclick 2126\nclick 2138\nassert 2122 checked", kPrintMode, 0},
+    {"page 1006\nclick 3169\nclick 2138", kPrintSpeed, 3},
+    {"page 1010\nclick 2515\nclick 2161", kUiMode, 0},
+    {"page 1010\ncheck 2877 on\nclick 2161", kA4Fit, 0},
     // Dialogs opened from their buttons, a choice made there and confirmed.
     {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
     {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
