@@ -144,7 +144,7 @@ list 2085 60
 same 2466
 end
 group 0 "2-sided printing"
-checkrow 2086 "Print on both sides" 2404 w=84
+checkrow 2086 "2-sided:" 2404 w=100
 list 2087 44
 same 2467
 end
