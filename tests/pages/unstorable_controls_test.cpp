@@ -1,5 +1,6 @@
 // Controls that could store nothing do not offer a choice: the controls of the pages that no
-// setting of the model stands behind are never shown.
+// setting of the model stands behind are never shown, and the tray names, which only the
+// printer properties store, are greyed in the printing preferences.
 #include "tests/pages/sheet_world.h"
 
 #include "common/catalogue/item_def.h"
@@ -8,6 +9,7 @@
 #include "common/rules/model_lookups.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,22 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
         EXPECT_NE(line.find(" hidden"), std::string::npos) << line;
     }
     EXPECT_NE(output.find("[2082] Button: "), std::string::npos) << output;
+}
+
+// The tray names are the printer's: only its properties store them (an administrator's), so
+// the tray-name dialog of the printing preferences shows them greyed.
+TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
+    auto line = [this](const std::string& start) {
+        const size_t at = output.find(start);
+        return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
+    };
+    RunCancelledDocumentSheet("page 1010\nclick 2156\ndump\ncancel\ncancel\n");
+    for (const char* control : {"[2193] Edit: ", "[2209] Edit: ", "[2210] Button: "})
+        EXPECT_NE(line(control).find(" disabled"), std::string::npos) << control << output;
+    const AsAdministrator administrator;
+    RunDeviceSheet("expect box 7004 -> ok\npage 4019\nclick 2992\ntype 2193 Letterhead\nok\nok\n");
+    EXPECT_EQ(Data(u"Tray1"), std::vector<BYTE>({'L', 'e', 't', 't', 'e', 'r', 'h', 'e', 'a', 'd',
+                                                 0, 0, 0, 0, 0, 0, 0}));
 }
 
 } // namespace

@@ -144,6 +144,18 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
     return true;
 }
 
+// The tray names are the printer's, stored only by its properties: the tray-name dialog that
+// the printing preferences open shows them greyed, with its Restore Defaults button.
+bool greyTrayNamesOutsideProperties(SettingsContext* ctx, void* data) {
+    auto* q = static_cast<ModDisabledQuestion*>(data);
+    if (!q || !q->control || !q->page || q->page->groupId != kTrayNamePage ||
+        UiSheet(ctx)->sheetKind == 2 || (q->control->controlId != 2210 && !q->control->item))
+        return false;
+    ModSetGreyed(q->control, true);
+    q->handled = 1;
+    return true;
+}
+
 // The text of the clipboard as an edit would paste it: CF_UNICODETEXT within its block, up
 // to the first line break; empty when the clipboard holds none.
 WString clipboardText(HWND owner) {
@@ -792,7 +804,8 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
 }
 
 int ModJobOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
-    if (event == kModEventControlState && greyWithoutPermission(ctx, data))
+    if (event == kModEventControlState &&
+        (greyWithoutPermission(ctx, data) || greyTrayNamesOutsideProperties(ctx, data)))
         return 1;
     if (event == kEventHiddenFunction) {
         const auto* e = static_cast<const ModHideEvent*>(data);
