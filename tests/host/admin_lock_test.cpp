@@ -37,7 +37,7 @@ TEST_F(AdminLock, TheLockedResolutionHoldsInLaterProcesses) {
     out.clear();
     ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmDstResolutionBoth"),
-              "KMD_rdmDstResolutionBoth/PickOne [locked]: RDMRES_600[excluded] *RDMRES_1200")
+              "KMD_rdmDstResolutionBoth/PickOne [disabled] [locked]: RDMRES_600[excluded] *RDMRES_1200")
         << out;
     const std::string merged = Merged();
     EXPECT_EQ(Line(merged, "dmPrintQuality"), "dmPrintQuality       1200") << merged;
@@ -59,6 +59,41 @@ TEST_F(AdminLock, TheSheetShowsTheLockedTrayGreyedWithItsPadlock) {
     out.clear();
     ASSERT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0) << out;
     EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;
+}
+
+// Each lock the administrator sets shows on the document sheet as the locked tray does: the
+// locked value, greyed, with the padlock that says why. Only the tray was greyed; a user could
+// pick another media type, colour, print type, 2-sided or N-up layout, which the job then
+// dropped for the locked one without a word.
+TEST_F(AdminLock, TheSheetShowsEachLockedSettingGreyedWithItsPadlock) {
+    const struct {
+        const char* lock;  // the lock command's settings
+        const char* page;  // where the control is
+        int control;
+        const char* shown; // its text or check state
+    } cases[] = {
+        {"rdmMediaType=DMMEDIA_THIN", "1001", 2009, "Thin"},
+        {"dmColor=DMCOLOR_MONOCHROME", "1001", 2013, "Greyscale"},
+        {"rdmPrnMethod=IDS_PRINTTYPE_PROOF", "1001", 2032, "Proof print"},
+        {"rdmDuplexType=RDMDUPLEX_OPEN_TOP", "1003", 2086, "checked"},
+        {"rdmDuplexType=RDMDUPLEX_OPEN_TOP", "1003", 2087, "Bound at the top"},
+        {"rdmNUPType=RDMNUP_2UP_LR", "1003", 2082, "checked"},
+        {"rdmNUPType=RDMNUP_2UP_LR", "1003", 2085, "2 pages, left to right"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(Host("--admin lock " + Printer() + " --clear", &out), 0) << out;
+        ASSERT_EQ(Host("--admin lock " + Printer() + " " + c.lock, &out), 0) << out;
+        const std::string control = std::to_string(c.control);
+        const std::string script = root + "/script.txt";
+        std::ofstream(script) << "page " << c.page << "\nassert " << control << " " << c.shown
+                              << "\nassert " << control << " disabled\npadlock " << control
+                              << "\nexpect box 12034 -> ok\ncancel\n";
+        out.clear();
+        EXPECT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0)
+            << c.lock << " " << control << "\n"
+            << out;
+    }
 }
 
 } // namespace
