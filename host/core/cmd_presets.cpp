@@ -3,8 +3,11 @@
 #include "host/core/ui_session.h"
 
 #include "ui64/framework/preset_list.h"
+#include "ui64/modules/ui_modules.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/key_ids.h"
+#include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
@@ -110,6 +113,9 @@ int Load(UiSession& s, int n) {
                      name.c_str());
         return 1;
     }
+    // The entry loaded is the chosen favourite, as when the user picks it on the sheet.
+    ItemSetOptionById(s.ctx, Key::rdmPresetNo,
+                      static_cast<uint64_t>(kPresetFirstValue + (fellBack ? 0 : n)));
     if (!UiSessionStore(&s))
         return 1;
     if (fellBack)

@@ -71,4 +71,40 @@ TEST_F(HostListsTest, BundleExportAndImport) {
     }
 }
 
+// A favourite loaded by the presets command is the one the document sheet then shows chosen, as
+// when the user picks it there; an entry whose file is gone loads the first one, which is then
+// the chosen one. The loaded settings had been stored under the favourite chosen before, which
+// the sheet named.
+TEST_F(HostListsTest, TheLoadedFavouriteIsTheOneTheSheetShows) {
+    InstallDriverDefault();
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=3", &out), 0) << out;
+    ASSERT_EQ(Host("presets " + Printer() + " save Three", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=1", &out), 0) << out;
+    const struct {
+        int entry;
+        const char* shown;
+        const char* option; // the stored choice as the settings list names it
+    } cases[] = {
+        {5, "Three", "*IDS_PRESET_KEY6 "},
+        {1, "2-sided", "*IDS_PRESET_KEY2 "},
+    };
+    const std::string script = root + "/script.txt";
+    for (const auto& c : cases) {
+        ASSERT_EQ(Host("--admin presets " + Printer() + " load " + std::to_string(c.entry), &out),
+                  0)
+            << out;
+        ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
+        EXPECT_NE(out.find(c.option), std::string::npos) << c.entry << "\n" << out;
+        std::ofstream(script) << "assert 2001 " << c.shown << "\ncancel\n";
+        EXPECT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0)
+            << c.entry << "\n"
+            << out;
+    }
+    std::filesystem::remove(root + "/c/_qorv/user0000.rst");
+    ASSERT_EQ(Host("--admin presets " + Printer() + " load 5", &out), 0) << out;
+    ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
+    EXPECT_NE(out.find("*IDS_PRESET_KEY1 "), std::string::npos) << out;
+}
+
 } // namespace
