@@ -61,8 +61,16 @@ const Case kCases[] = {
     {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
     {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},
     {"page 1008\ncheck 2367 on\ntype 2370 1234", u"UserCode", {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
+    // The code takes digits only: a refused character leaves the caret where it was, so the
+    // digits typed after it follow the ones before.
+    {"page 1008\ncheck 2367 on\ntype 2370 12ab34",
+     u"UserCode",
+     {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // Its Change button (2371) asks for the code and its confirmation (Yes 6, No 7).
     {"page 1008\nclick 2371\ntype 2375 5678\nok\nclick 6",
+     u"UserCode",
+     {'5', '6', '7', '8', 0, 0, 0, 0, 0}},
+    {"page 1008\nclick 2371\ntype 2375 56x78\nok\nclick 6",
      u"UserCode",
      {'5', '6', '7', '8', 0, 0, 0, 0, 0}},
     {"page 1008\ntype 2370 1234\nclick 2371\ntype 2375 5678\nok\nclick 7\ncancel",

@@ -223,11 +223,19 @@ int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wP
             return 1;
         // The setting takes only a text that fits it, as every other setter decides; a field
         // whose text does not fit gets the setting's text back.
+        // The caret stays where the refused characters went in, as though they had not been
+        // typed; setting the text alone would put it before the first character.
         if (!ValueFitText(ctx, m->item, text).Fits()) {
             WString shown = kept;
             if (Multiline(m))
                 Replace(&shown, W("\\n"), W("\r\n"));
+            DWORD caret = 0;
+            SendMessageW(m->window, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+            const int refused = GetWindowTextLengthW(m->window) - static_cast<int>(shown.size());
+            caret = static_cast<DWORD>(std::clamp(static_cast<int>(caret) - std::max(refused, 0), 0,
+                                                  static_cast<int>(shown.size())));
             SetWindowTextW(m->window, shown.c_str());
+            SendMessageW(m->window, EM_SETSEL, caret, static_cast<LPARAM>(caret));
             return 1;
         }
         ItemSetString(ctx, m->item, text.c_str());
