@@ -406,7 +406,7 @@ check 2985 "Authenticate each job"
 check 2986 "Encrypt with a network key"
 labelw 60
 row 2987 "Network key:" 2988 w=120
-text 2989 "" lines=2
+text 2989 "Up to 32 characters." lines=2
 end
 group 0 "Application"
 check 3023 "Let applications see the printer's status"
@@ -1348,7 +1348,7 @@ col 7 200
 text 2373 "Enter the user code for this printer." lines=2
 labelw 50
 row 2374 "User code:" 2375
-text 2376 ""
+text 2376 "Up to 8 digits."
 )"},
     {1028, R"(page 1028 "Confirm User Code"
 col 7 200

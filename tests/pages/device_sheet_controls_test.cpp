@@ -227,6 +227,32 @@ TEST_F(SheetTest, APlainUsersOkStoresNothingAndSaysSo) {
     }
 }
 
+// A field whose room is limited says how much it takes beside it, and takes as much as it says
+// (the network key shows as stars): the user code dialog and the network key showed no hint.
+TEST_F(SheetTest, AFieldsHintSaysTheRoomItLeaves) {
+    const AsAdministrator administrator;
+    const struct {
+        const char* open; // how the field is reached
+        int hint;
+        const char* said;
+        const char* then; // typed into the field, what it keeps, and the way out
+    } cases[] = {
+        {"page 1008\nclick 2371", 2376, "Up to 8 digits.",
+         "type 2375 1234567890\nassert 2375 12345678\ncancel\ncancel\n"},
+        {"page 4019\ncheck 2985 on\ncheck 2986 on", 2989, "Up to 32 characters.", "cancel\n"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        // The first sheet of a printer says that it refreshed the favourites.
+        const std::string script = std::string(first ? "expect box 7004 -> ok\n" : "") + c.open +
+                                   "\nassert " + std::to_string(c.hint) + " " + c.said + "\n" +
+                                   c.then;
+        first = false;
+        SCOPED_TRACE(script);
+        RunDeviceSheet(script);
+    }
+}
+
 // The limitation dialog's Status button shows, for each group, the value it is locked at or
 // "Off", as the dialog's boxes stand.
 TEST_F(SheetTest, TheLockStatusShowsWhatEachGroupIsLockedAt) {
