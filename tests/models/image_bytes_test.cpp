@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 108636, 0x93594eb4f51fb832ull},
-    {"QK7600ZP.QDF", 1, 92708, 0x1c31841d38573591ull},
-    {"QK7700ZP.QDF", 7, 366468, 0xc525c28691177d65ull},
-    {"QK7600ZP.QDF", 7, 310364, 0xd554d52b8309fbcdull},
-    {"QK7700ZP.QDF", 100, 4362864, 0xb51c3be7aa07ba78ull},
+    {"QK7700ZP.QDF", 1, 109044, 0x13b00daf9621ab1eull},
+    {"QK7600ZP.QDF", 1, 93116, 0x541e18a1e54dd02dull},
+    {"QK7700ZP.QDF", 7, 368988, 0x90d6ed171a064400ull},
+    {"QK7600ZP.QDF", 7, 312884, 0x8b14f43aa1163a26ull},
+    {"QK7700ZP.QDF", 100, 4398120, 0xd2d68d858bb46e33ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
