@@ -3,7 +3,6 @@
 #include "host/core/ui_session.h"
 
 #include "ui64/framework/preset_list.h"
-#include "ui64/modules/ui_modules.h"
 
 #include "common/base/str_convert.h"
 #include "common/catalogue/key_ids.h"

@@ -8,6 +8,8 @@
 struct SettingsContext;
 
 constexpr int kPresetEntries = 16;
+constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite
+constexpr int kPresetFirstValue = 119; // rdmPresetNo of entry 0
 
 // 1 unless the file's "Readonly" value (printer's section) is 1.
 int ListPresetFileWritable(SettingsContext* ctx, const WCHAR* path);

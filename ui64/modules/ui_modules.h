@@ -5,6 +5,7 @@
 
 #include "common/modules/modules.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/pages/pages.h"
 
 // The rows of the favourites, watermark, colour-matching, custom-size and font modules over the
@@ -78,8 +79,6 @@ int ModCmmQualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
 UINT_PTR ModCmmProfileFileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Module 0: favourite settings and the maintenance dialog.
-constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite
-constexpr int kPresetFirstValue = 119; // rdmPresetNo of entry 0
 // The module's dialog hook and event handler; nonzero when handled.
 int ModPresetOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
                              UINT message, WPARAM wParam, LPARAM lParam, void* privateData);
