@@ -333,6 +333,8 @@ const Fixed kFixed[] = {
     {13332, u"Version "},
     {13001, u"Copyright ZOPRA. All rights reserved."},
     {1136, u"Processed by the printer: "},
+    {235, u"The scale must be from %d to %d percent. It was set to the nearest value in that range."},
+    {239, u"The number of copies must be from %d to %d. It was set to the nearest value in that range."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},

@@ -422,6 +422,53 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
 
+// A number typed outside its field's range is never stored: leaving the field brings it to the
+// nearer end of the range, and copies and scale say so with their range filled in.
+struct RangeCase {
+    const char* steps; // played on the document sheet; then the user moves to another page
+    Field field;
+    uint32_t value;
+    UINT message; // the string of the alert leaving the field shows, 0 for none
+    const char* text;
+};
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const char kCopiesRange[] =
+    "The number of copies must be from 1 to 999. It was set to the nearest value in that range.";
+const char kScaleRange[] =
+    "The scale must be from 20 to 400 percent. It was set to the nearest value in that range.";
+const RangeCase kRangeCases[] = {
+    {"type 2029 0", kCopies, 1, 239, kCopiesRange},
+    {"page 1002\ntype 2059 0", kCopies, 1, 239, kCopiesRange},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
+     kScaleRange},
+    {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 0, nullptr},
+};
+
+class SheetRangeTest : public SheetTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(SheetRangeTest, TypedNumbersOutsideTheRangeAreBroughtIntoIt) {
+    const RangeCase& c = GetParam();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    std::string script = std::string(c.steps) + "\npage 1005\n";
+    if (c.message)
+        script += "expect box " + std::to_string(c.message) + " -> ok\n";
+    script += "ok\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << script;
+    EXPECT_EQ(Read(out, c.field), c.value) << script;
+    if (c.text)
+        EXPECT_NE(output.find(std::string("box: ") + c.text), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetRangeTest, ::testing::ValuesIn(kRangeCases));
+
 // The controls whose settings the sheet's OK keeps in the printer's section of the settings INI:
 // the value it holds afterwards.
 struct StoredCase {

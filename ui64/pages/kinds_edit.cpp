@@ -413,6 +413,10 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     } else {
         value = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
         typed[0] = value;
+        // A number outside the range is never stored: it may be the start of a longer
+        // number, and leaving the field brings it into range.
+        if (r && (value < r->minimum || value > r->maximum))
+            return 0;
     }
     if (value == stored)
         return 0;
@@ -438,6 +442,13 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
                 parsed = ParsedValue(ctx, m, r, text);
         } else {
             parsed = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
+            if (parsed < r->minimum || parsed > r->maximum) {
+                parsed = std::clamp<int64_t>(parsed, r->minimum, r->maximum);
+                if (group && group->window)
+                    PostMessageW(group->window, kMsgRuleMessage,
+                                 (static_cast<WPARAM>(kRuleMessageRange) << 16) | m->controlId,
+                                 reinterpret_cast<LPARAM>(m));
+            }
         }
         int64_t answer[1] = {0};
         CtlNotify(ctx, kEventNumericCommit, m, answer, 1);
