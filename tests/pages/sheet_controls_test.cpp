@@ -463,8 +463,9 @@ TEST_P(SheetRangeTest, TypedNumbersOutsideTheRangeAreBroughtIntoIt) {
               IDOK)
         << script;
     EXPECT_EQ(Read(out, c.field), c.value) << script;
-    if (c.text)
+    if (c.text) {
         EXPECT_NE(output.find(std::string("box: ") + c.text), std::string::npos) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetRangeTest, ::testing::ValuesIn(kRangeCases));
