@@ -9,6 +9,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/persistence.h"
 #include "common/storage/settings_rules.h"
 
 namespace {
@@ -64,4 +65,16 @@ int UserCodeReadFromUserIni(SettingsContext* ctx) {
     setText(ctx, Key::rdmDllLogCode, code);
     StateStoreUserCodeFIX(ctx, static_cast<DWORD>(fixed));
     return 1;
+}
+
+int UserCodeLoadPrinterCode(HANDLE printer, SettingsContext* ctx) {
+    if (!ctx)
+        return 0;
+    return StoreLoadPrinterDataItem(printer, ctx, ItemFind(ctx, Key::rdmUserCode), 0, nullptr);
+}
+
+int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx) {
+    if (!ctx)
+        return 0;
+    return StoreSavePrinterDataItem(printer, ctx, ItemFind(ctx, Key::rdmUserCode));
 }

@@ -2,6 +2,8 @@
 // folder, read into the settings when a device mode is merged.
 #pragma once
 
+#include "win/wintypes.h"
+
 struct SettingsContext;
 
 // The merge's user-code step: 1 at once while the user-code feature is switched off; else
@@ -13,3 +15,9 @@ int UserCodeLoad(SettingsContext* ctx);
 // status byte rdmUserCodeFIX. A printer missing from an existing file gets its entries (the
 // code from the most recently used one); a missing file is not created and reads as no code.
 int UserCodeReadFromUserIni(SettingsContext* ctx);
+// The user code the printer's properties keep for the printer's users (printer data
+// "UserCode" of rdmUserCode, which the stored-value passes leave alone) into rdmUserCode; a
+// printer that keeps none leaves the setting as it is. 1 when read, else 0.
+int UserCodeLoadPrinterCode(HANDLE printer, SettingsContext* ctx);
+// rdmUserCode kept as the printer's user code in its data; 1 when written.
+int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx);

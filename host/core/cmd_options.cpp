@@ -13,6 +13,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
+#include "common/storage/user_code.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -150,6 +151,8 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: out of memory\n");
         result = 1;
     } else {
+        // The user code the printer properties keep, which the stored-value load leaves out.
+        UserCodeLoadPrinterCode(printer, ctx);
         // The administrator's locked values hold over the stored ones.
         StoreApplyLockedValues(printer, ctx);
         std::printf("settings of '%s'%s (* current value, [excluded] or [disabled] by the "

@@ -26,9 +26,11 @@
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_code.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -310,7 +312,12 @@ int run(HostContext& host) {
                     IsSecret(ctx, c.item) && !IsKept(c.item)
                         ? " (a secret: not kept in the stored settings, give it with each job)"
                         : "");
-    if (!HostStoreSettings(printer, ctx)) {
+    // A user code set is the printer's, kept in its data as the printer properties keep it.
+    const bool userCode = std::any_of(changes.begin(), changes.end(), [](const Change& c) {
+        return static_cast<unsigned>(c.item->id) == Key::rdmUserCode;
+    });
+    if (!HostStoreSettings(printer, ctx) ||
+        (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
         std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
                      static_cast<unsigned>(GetLastError()));
         return 1;

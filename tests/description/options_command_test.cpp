@@ -2,6 +2,7 @@
 // the model's rules exclude or disable without the optional units.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "qorv/machine.h"
@@ -69,6 +70,29 @@ TEST_F(OptionsCommand, TheFedPaperDecidesStapling) {
     ASSERT_EQ(Host("options " + printer, &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmFuncSelectStaple/"),
               "KMD_rdmFuncSelectStaple/Boolean [disabled]: True *False");
+}
+
+// The user code the printer properties keep in the printer's data is the printer's: the list
+// shows it, and a code set afterwards replaces it there.
+TEST_F(OptionsCommand, ShowsThePrintersUserCode) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"\"");
+    const std::string script = root + "/user-code.txt";
+    std::ofstream(script) << "expect box 7004 -> ok\npage 1008\ntype 2370 4321\nok\n";
+    out.clear();
+    ASSERT_EQ(Host("--admin properties " + printer + " --device --script '" + script + "'", &out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"4321\"");
+    out.clear();
+    ASSERT_EQ(Host("--admin set " + printer + " KMD_rdmUserCode=1234", &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"1234\"");
 }
 
 TEST_F(OptionsCommand, ClearErrors) {

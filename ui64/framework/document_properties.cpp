@@ -38,6 +38,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_code.h"
 
 #include <cstring>
 
@@ -279,7 +280,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         StateStorePropertyType(ctx, 1);
         StateStoreNoPermission(ctx, noPermission ? 1 : 0);
         // The user code the printer gives its users when the server provides it.
-        StoreLoadPrinterDataItem(ctx->printer, ctx, ItemFind(ctx, Key::rdmUserCode), 0, nullptr);
+        UserCodeLoadPrinterCode(ctx->printer, ctx);
     }
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
     UiSheetState* sheet = UiSheet(ctx);

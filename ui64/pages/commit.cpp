@@ -11,6 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
+#include "common/storage/user_code.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/document_properties.h"
 #include "ui64/framework/user_code.h"
@@ -112,7 +113,7 @@ int PageCommitDeviceSettings(SettingsContext* ctx) {
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
     UserCodeSaveWithProvider(ctx);
     // The user code of the printer's page, which its users take when the server provides it.
-    StoreSavePrinterDataItem(ctx->printer, ctx, ItemFind(ctx, Key::rdmUserCode));
+    UserCodeSavePrinterCode(ctx->printer, ctx);
     if (ctx->devmode)
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
     StoreSaveDeviceSettings(ctx->printer, ctx);
