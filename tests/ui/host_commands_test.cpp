@@ -35,6 +35,28 @@ TEST_F(UiHostTest, CapsAllDecodesEveryIndex) {
     ASSERT_EQ(Host("caps " + Printer() + " --devmode /nonexistent", &out), 1);
 }
 
+// A printer just installed answers what its trays hold: the trays its installed options give
+// it (trays 1 and 2 and the bypass tray, all with A4) count before its properties are confirmed.
+TEST_F(UiHostTest, ANewPrinterAnswersTheMediaItsTraysHold) {
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7700 New", &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+    EXPECT_NE(out.find("29 DC_MEDIAREADY          1\n    A4\n"), std::string::npos) << out;
+    // Tray 3 comes with the paper bank, which is not installed: its paper is not ready.
+    out.clear();
+    ASSERT_EQ(Host("--admin set New KMD_rdmTray2Paper=DMPAPER_A3 KMD_rdmTray3Paper=DMPAPER_B4 "
+                   "KMD_rdmTray28PaperManual=DMPAPER_LETTER",
+                   &out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+    EXPECT_NE(out.find("29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;

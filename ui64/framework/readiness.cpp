@@ -17,6 +17,7 @@
 #include "ui64/framework/setup_folders.h"
 #include "ui64/framework/user_code.h"
 #include "ui64/framework/user_defaults.h"
+#include "ui64/pages/mod_options.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
@@ -555,8 +556,12 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         if (CtxTestFeatureBit(kFeatureServerSync)) {
             if (BidiGetRemoteStatusState(ctx) == 1)
                 StoreSaveFontDataFresh(printer, ctx);
-            else
+            else {
+                // The trays the installed options give the printer are kept as present, so
+                // that what the trays hold answers before the printer properties are confirmed.
+                ModOptionMarkTrays(ctx, nullptr, nullptr, 0);
                 StoreSaveDeviceSettingsFresh(printer, ctx);
+            }
         }
         if (ModelTestFeature(ctx, kBuildSwitchAdminLock) && AdminLockInForce(ctx))
             StoreSaveLockDefaultData(printer, ctx);

@@ -9,6 +9,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
+#include "common/rules/desc_query.h"
 #include "common/rules/model_lookups.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
@@ -25,6 +26,7 @@ constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMe
 constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
 constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
 constexpr uint16_t kColumnTitles = 6001, kFeedPicture = 6193;
+constexpr int kTrayRows = 32;   // the trays a printer can have
 constexpr int kCellMargin = 6; // a cell's text and picture start where its column's title does
 
 constexpr OptionKeyValue kMailboxOn[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
@@ -150,36 +152,22 @@ int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
         }
     }
     ItemMemberSetValue(ctx, list, 2);
-    const auto* node = static_cast<const DescItemNode*>(list->node);
-    bool first = true;
-    int row = 0;
-    for (auto* o = node ? static_cast<DescOptionNode*>(node->valueData) : nullptr; o;
-         o = ItemNextChoice(node, o)) {
-        const void* rows = nullptr;
-        const uint16_t value = CondOptionValue(node, o, &rows);
-        if (value == 0)
-            break;
-        const unsigned i = ModSummaryTrayRow(value)->index;
-        const unsigned field = rdmTrayField0 + i;
-        if (rows && CondIsOptionExcluded(node, value, ctx)) {
-            if (ItemGetValue(ctx, field, nullptr) == 1)
-                ItemSetValue(ctx, field, 0);
-            continue;
-        }
-        if (first)
+    uint16_t offered[kTrayRows] = {};
+    const int count = ModOptionMarkTrays(ctx, static_cast<const DescItemNode*>(list->node),
+                                         offered, kTrayRows);
+    for (int row = 0; row < count; ++row) {
+        const uint16_t value = offered[row];
+        if (row == 0)
             ItemMemberSetValue(ctx, list, value);
-        first = false;
         WString text = CtlOptionText(ctx, value);
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
-        item.iItem = row++;
+        item.iItem = row;
         item.pszText = text.data();
         item.lParam = value;
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         item.state = value == ItemMemberValue(ctx, list) ? LVIS_SELECTED | LVIS_FOCUSED : 0;
         SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        if (ItemGetValue(ctx, field, nullptr) == 0)
-            ItemSetValue(ctx, field, 1);
     }
     showTray(ctx, page, selectedTray(ctx, page));
     return 1;
@@ -383,6 +371,31 @@ int trayControl(SettingsContext* ctx, OptionGroup* page, GroupMember* control, U
 }
 
 } // namespace
+
+int ModOptionMarkTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered,
+                       int room) {
+    if (!node)
+        node = DescFindItemById(IDC_OPTION_CHOICE_SOURCE, ctx);
+    int count = 0;
+    for (auto* o = node ? static_cast<DescOptionNode*>(node->valueData) : nullptr; o;
+         o = ItemNextChoice(node, o)) {
+        const void* rows = nullptr;
+        const uint16_t value = CondOptionValue(node, o, &rows);
+        if (value == 0)
+            break;
+        const unsigned field = rdmTrayField0 + ModSummaryTrayRow(value)->index;
+        if (rows && CondIsOptionExcluded(node, value, ctx)) {
+            if (ItemGetValue(ctx, field, nullptr) == 1)
+                ItemSetValue(ctx, field, 0);
+            continue;
+        }
+        if (count < room)
+            offered[count++] = value;
+        if (ItemGetValue(ctx, field, nullptr) == 0)
+            ItemSetValue(ctx, field, 1);
+    }
+    return count;
+}
 
 const OptionRow* ModOptionRows() {
     return kRows;
