@@ -789,7 +789,8 @@ const Fixed kFixed[] = {
     {888, u"Hold print"},
     {889, u"Save"},
     {890, u"Print and save"},
-    {10023, u"The settings file %s was written for another model or version and was not loaded."},
+    {10023, u"The settings file %s could not be loaded: it is missing or damaged, or its "
+            u"settings are for another model or version or locked by the administrator."},
     {12041, u"The settings file %s holds a setting that the administrator has locked at another "
             u"value; it was not loaded."},
 };

@@ -96,6 +96,9 @@ TEST_F(ListsTest, UnusablePresetFileFallsBackToTheFirstWithAWarning) {
     // The warning names the file it could not use.
     EXPECT_NE(log[0].text.find(u"user0001.rst"), std::u16string::npos);
     EXPECT_EQ(log[0].text.find(u"%s"), std::u16string::npos);
+    // A missing file is not called one of another model.
+    EXPECT_NE(log[0].text.find(u"could not be loaded: it is missing"), std::u16string::npos)
+        << qorv::MachineUtf8(log[0].text);
 }
 
 // With no favourite at all there is nothing to warn about: the settings stay as they are.

@@ -9,6 +9,7 @@
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/rules/model_lookups.h"
+#include "qorv/message_box.h"
 #include "qorv/ui.h"
 #include "ui64/pages/controls_state.h"
 
@@ -171,6 +172,23 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
     const std::u16string saved = folder + u"\\kept.rst";
     EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES)
         << "a name without extension gets the pattern's";
+}
+
+// The load button names a file that is not there in its warning, and the dialog stays.
+TEST_F(PageControlsTest, LoadingAMissingFileNamesIt) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    PageRememberFolder(ctx, ItemFindGroup(ctx, 4002), (DataDir() + u"\\old.rst").c_str());
+    qorv::msgbox::Clear();
+    std::string error;
+    RunDialog(ctx, 4002, "type 1152 missing\nclick 5002\nexpect box 10023 -> ok\ncancel\n",
+              &error);
+    EXPECT_EQ(error, "");
+    const auto log = qorv::msgbox::Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].text.find(u"missing.rst could not be loaded"), std::u16string::npos)
+        << qorv::MachineUtf8(log[0].text);
+    qorv::msgbox::Clear();
 }
 
 // Every kind of file dialog refuses a typed name with folders of its own (it could leave the

@@ -87,8 +87,9 @@ TEST_F(PagesFrameworkTest, MessageBoxesFromRequests) {
     EXPECT_EQ(MsgShowSystemError(ctx, 0xDEAD, nullptr), 1);
     const auto log = qorv::msgbox::Log();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].text, u"Before\r\n\r\nThe settings file C:\\a.rst was written for another "
-                           u"model or version and was not loaded.\r\n\r\nAfter\r\n\r\n");
+    EXPECT_EQ(log[0].text, u"Before\r\n\r\nThe settings file C:\\a.rst could not be loaded: it is "
+                           u"missing or damaged, or its settings are for another model or version "
+                           u"or locked by the administrator.\r\n\r\nAfter\r\n\r\n");
     EXPECT_EQ(log[0].caption, printer);
     EXPECT_EQ(log[0].type, static_cast<UINT>(MB_ICONWARNING | MB_OK));
     EXPECT_EQ(log[1].type, static_cast<UINT>(MB_ICONWARNING | MB_OKCANCEL));

@@ -376,7 +376,7 @@ UINT_PTR FileButton(SettingsContext* ctx, HWND dialog, OptionGroup* group, int c
             return 1;
         }
         if (command == kActionLoad) {
-            Warn(ctx, dialog, kMsgNoSuchFile);
+            MsgWarnWithText(ctx, dialog, kMsgNoSuchFile, path.c_str());
             return 1;
         }
         if (!rightExtension && Warn(ctx, dialog, kMsgAskExtension, MB_OKCANCEL) != IDOK)
