@@ -114,7 +114,7 @@ row 2077 "Favourite:" 2078 w=130
 col 207 98 7
 buttons 2080 "Save..." 2079 "Manage..."
 col 7 110 26
-pic 2039 110 48
+pic 2039 110 40
 labelw 30
 row 0 "Name:" 2389
 text 2522 ""
@@ -124,7 +124,8 @@ row 2424 "Paper size:" 2425
 row 2427 "Print size:" 2428
 labelw 30
 group 0 "Stamps"
-checkrow 2088 "Stamp:" 2089 w=54
+check 2088 "Print a stamp"
+field 2089
 buttons 2090 "Edit..." 2406 "Delete"
 button 2407 "Overlay..."
 buttons 2091 "Text..." 2092 "Image..."
@@ -132,14 +133,15 @@ end
 group 0 "Copy protection"
 pic 2974 20 16 keep
 check 2928 "Protect"
-gap 6
+gap 2
 button 2929 "Settings..." w=54 right
 end
-hide 2426 2403
+# Repeating the page on each sheet has no setting in the models.
+hide 2426 2403 2900
 col 123 182 23
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
-checks 2900 "Repeat the page" 2084 "Draw borders"
+check 2084 "Draw borders"
 list 2085 60
 same 2466
 end
@@ -214,15 +216,14 @@ check 2116 "Let the application collate"
 check 2479 "Mirror the page"
 end
 group 0 "Printer"
-check 2807 "Print index tabs"
 check 2818 "Turn the index tabs"
-check 2870 "No jam recovery"
-check 3196 "Deliver face up"
 check 2888 "Save paper on blank pages"
 labelw 50
 row 2118 "Emulation:" 2117
-check 2478 "Spool as EMF"
 end
+# Never offered: index tabs, jam recovery and face-up delivery have no setting in the models,
+# and jobs are always spooled as EMF.
+hide 2807 2870 3196 2478
 col 231 74 270
 button 2119 "Restore Defaults"
 )"},
@@ -342,8 +343,9 @@ col 7 298
 group 3014 "Notification"
 check 3011 "Tell me when the document has printed"
 check 3012 "Tell me when an error stops printing"
-button 3013 "Refresh Printer Information" w=124
 end
+# Refreshing the printer's information has no setting in the models: never offered.
+hide 3013
 group 0 "Overlays and preview"
 check 3044 "Print an image overlay" 3045 "Overlays..." w=60
 check 3068 "Show a preview before printing"
@@ -527,14 +529,9 @@ group 2676 "Orientation"
 picradio 2677 2679 "Portrait"
 picradio 2678 2680 "Landscape"
 end
-group 0 "Paper form"
-radio 3069 "Sheet"
-radio 3070 "Roll"
-pics 24 18 3077 3078 3080 3079
-radio 3072 "Feed the short edge first"
-radio 3071 "Feed the long edge first"
-end
 button 2227 "Restore Defaults" w=74 right
+# The models feed cut sheets only: the paper form's choices and pictures are never offered.
+hide 3069 3070 3071 3072 3077 3078 3079 3080
 )"},
     {1018, R"(page 1018 "Scale"
 col 7 200

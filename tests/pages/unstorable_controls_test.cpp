@@ -61,6 +61,35 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
     EXPECT_NE(output.find("[2082] Button: "), std::string::npos) << output;
 }
 
+// A group box and the pictures that belong only to hidden controls are hidden with them, and
+// what the template gives no room never shows; a group box with a control to show keeps its
+// pictures.
+TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
+    RunCancelledDocumentSheet("page 1010\nclick 2915\ndump\ncancel\nclick 2158\ndump\ncancel\n"
+                              "page 1005\ndump\ncancel\n");
+    const struct {
+        const char* control;
+        bool hidden;
+    } rows[] = {
+        {"[2979] Button: \"Orientation\"", true}, // paper position: its radios hidden
+        {"[2980] Static: ", true},
+        {"[2981] Static: ", true},
+        {"[2984] Button: ", false},
+        {"[3077] Static: ", true}, // custom size: the paper form's pictures have no room
+        {"[3080] Static: ", true},
+        {"[2676] Button: \"Orientation\"", false}, // custom size: its radios shown
+        {"[2677] Static: ", false},
+        {"[2678] Static: ", false},
+        {"[2818] Button: ", false},
+    };
+    for (const auto& row : rows) {
+        const size_t at = output.find(row.control);
+        ASSERT_NE(at, std::string::npos) << row.control << output;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_EQ(line.find(" hidden") != std::string::npos, row.hidden) << line;
+    }
+}
+
 // The tray names are the printer's: only its properties store them (an administrator's), so
 // the tray-name dialog of the printing preferences shows them greyed.
 TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {

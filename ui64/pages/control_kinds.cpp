@@ -298,14 +298,6 @@ bool Covers(HWND window, POINT screen) {
 
 // The pointer is over another window of the page that lies above this control: a child that is
 // no member, or a later member (neither excluded nor a tab).
-// A group box's frame lets the pointer through to the controls it encloses.
-bool IsFrame(HWND window) {
-    WCHAR name[16] = {};
-    GetClassNameW(window, name, 16);
-    return lstrcmpiW(name, W("Button")) == 0 &&
-           (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-}
-
 bool CoveredByAnother(HWND page, OptionGroup* group, const GroupMember* m, POINT screen) {
     bool later = false;
     for (int i = 0; i < group->memberCount; ++i) {
@@ -318,7 +310,7 @@ bool CoveredByAnother(HWND page, OptionGroup* group, const GroupMember* m, POINT
             return true;
     }
     for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == m->window || !Covers(c, screen) || IsFrame(c))
+        if (c == m->window || !Covers(c, screen) || CtlIsGroupBox(c))
             continue;
         bool member = false;
         for (int i = 0; i < group->memberCount && !member; ++i)
@@ -391,6 +383,13 @@ POINT PopupPoint(HWND window, HWND page, const GroupMember* m, POINT screen, con
 }
 
 } // namespace
+
+bool CtlIsGroupBox(HWND window) {
+    WCHAR name[16] = {};
+    GetClassNameW(window, name, 16);
+    return lstrcmpiW(name, W("Button")) == 0 &&
+           (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
 
 const ControlKind* CtlFindKind(int kindId) {
     for (const ControlKind& k : kKinds)

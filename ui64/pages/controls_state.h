@@ -50,6 +50,9 @@ inline bool CtlExcluded(const GroupMember* m) {
 inline bool CtlDisabled(const GroupMember* m) {
     return (m->state & 0xC) != 0;
 }
+// Whether a window is a group box (its frame lets the pointer through to the controls it
+// encloses).
+bool CtlIsGroupBox(HWND window);
 
 // ---- Sub-dialogs and file dialogs.
 

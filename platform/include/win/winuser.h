@@ -121,6 +121,7 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define SS_LEFT 0x0L
 #define SS_ICON 0x3L
 #define SS_BITMAP 0xEL
+#define SS_TYPEMASK 0x1FL
 #define SS_NOTIFY 0x100L
 #define ES_AUTOHSCROLL 0x80L
 #define ES_PASSWORD 0x20L
