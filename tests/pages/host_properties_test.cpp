@@ -235,6 +235,63 @@ TEST_F(PropertiesHostTest, ARefusedCharacterOfTheUserIdPutsItsTextBackOnce) {
     EXPECT_EQ(Host("page 1010\ntype 2241 a b\nassert 2241 b\ncancel\n", "", &out), 0) << out;
 }
 
+// The texts of the print type dialog live in the job-control plug-in, not in the device mode:
+// the printing preferences show them again when they reopen, an OK that changes nothing keeps
+// them, and the job's header carries them. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
+    const struct {
+        const char* printer;
+        const char* typed; // ends in the print type dialog, which the OK closes
+        const char* shown; // asserted in the dialog reopened
+        std::vector<std::string> header;
+    } cases[] = {
+        {"User", "click 2033\ntype 2241 ann\n", "assert 2241 ann\n",
+         {"@PJL SET USERNAME = \"ann\" \r\n", "@PJL SET JOBTYPE = NORMAL \r\n"}},
+        {"Held", "select 2032 Hold print\nclick 2033\ntype 2423 Accounts\ntype 3058 Minutes\n",
+         "assert 2423 Accounts\nassert 3058 Minutes\n",
+         {"@PJL SET JOBTYPE = HOLD \r\n", "@PJL SET JOBOWNER = \"Accounts\" \r\n",
+          "@PJL SET JOBFILENAME = \"Minutes\" \r\n"}},
+        {"Stored",
+         "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2241 bob\ntype 2423 Ann\n"
+         "type 2532 Plans\n",
+         "assert 2241 bob\nassert 2423 Ann\nassert 2532 Plans\n",
+         {"@PJL SET USERNAME = \"bob\" \r\n", "@PJL SET JOBTYPE = STORED \r\n",
+          "@PJL SET JOBOWNER = \"Ann\" \r\n", "@PJL SET JOBFILENAME = \"Plans\" \r\n"}},
+    };
+    const std::string file = root + "/steps.txt", job = root + "/job.bin";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 " + c.printer, &out), 0)
+            << out;
+        auto sheet = [&](const std::string& steps) {
+            std::ofstream(file) << steps;
+            out.clear();
+            EXPECT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
+                                  " --defaults --script '" + file + "'",
+                              &out),
+                      0)
+                << steps << out;
+        };
+        // The first opening offers to set the favourites up for the printer.
+        sheet("expect box 7004 -> ok\nok\n" + std::string(c.typed) + "ok\nok\n");
+        sheet("ok\n");
+        sheet(std::string("click 2033\n") + c.shown + "cancel\ncancel\n");
+        out.clear();
+        ASSERT_EQ(RunHost("--root '" + root + "' print " + c.printer + " --blank 1 -o '" + job + "'",
+                          &out),
+                  0)
+            << out;
+        out.clear();
+        ASSERT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
+        std::string header;
+        for (size_t at = out.find("@PJL"); at != std::string::npos; at = out.find("@PJL", at + 1))
+            header += out.substr(at, out.find('\n', at) - at) + "\r\n";
+        for (const std::string& line : c.header)
+            EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    }
+}
+
 // An applied document sheet hands the job values to the job-control plug-in and takes the user
 // code back from it as it closes: the credentials the user code's state lacks are dropped there
 // (value 9 told, the password pushed empty); a cancelled sheet leaves the plug-in alone.

@@ -216,8 +216,9 @@ TEST_F(SheetTest, TheStoredPrintTypeAsksForItsOwnerInItsDialog) {
         std::string script;
         BYTE method;
     } cases[] = {
-        {stored + "type 2423 Ann\nok\nok\n", 3},
+        // Cancelled first: the owner typed later is kept for the next opening.
         {stored + "cancel\nok\n", 0},
+        {stored + "type 2423 Ann\nok\nok\n", 3},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();

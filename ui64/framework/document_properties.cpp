@@ -51,6 +51,9 @@ constexpr DWORD kMaskNetworkKey = 8192;
 constexpr DWORD kFeatureServerSync = 7;
 constexpr DWORD kFeatureToolbar = 8;
 constexpr DWORD kJobValuesCommitted = 14495; // values 1-5, 8 and the authentication values
+// The job texts of the print type dialog (owner, job password, user ID, document name, stored
+// password): the sheet hands them to the job-control plug-in when it closes applied.
+constexpr DWORD kJobTexts = 158;
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr LONG kOk = 1;     // the sheet ended with OK
@@ -263,6 +266,10 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         CtxDestroy(ctx);
         return -1;
     }
+    // The job texts live in the job-control plug-in, never in a device mode handed back: the
+    // sheet shows what the plug-in keeps, so that an OK hands the same texts back to it.
+    if (kind == 1)
+        PluginJcPullValuesIfEnabled(ctx, kJobTexts);
     if (kind == 2)
         PublishPrinter(printer);
     StoreCompanionFlags(ctx);
@@ -305,11 +312,11 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
 // only while the user code's state holds them, an absent one emptied and dropped there) and
 // takes the user code back from it.
 void ExchangeJobValues(SettingsContext* ctx) {
-    constexpr DWORD kCredentialValues = 158, kAllJobValues = 14494, kUserCode = 1;
+    constexpr DWORD kAllJobValues = 14494, kUserCode = 1;
     constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
     PluginJcOpenGated(ctx);
     if (ModelTestFeature(ctx, 0)) {
-        PluginJcPushMaskedGated(ctx, kCredentialValues);
+        PluginJcPushMaskedGated(ctx, kJobTexts);
         const DWORD state = UserCodeState(ctx, 3);
         if (!(state & 1)) {
             PluginJcNotifyValue(ctx, kUserNameId);
