@@ -7,7 +7,8 @@
 //   row LID "Label" CID [w=N] [h=N] [spin=SID] [bar=BID] [pic=PID]
 //                                 a label beside its control (LID 0: decorative label); with
 //                                 bar, an edit N wide (28 unless given) and its scroll bar;
-//                                 with note, a text at the control's right (its range)
+//                                 with note=NID ["Text"], a text at the control's right (its
+//                                 range or the characters it takes)
 //   checkrow ID "Text" CID [w=N] [h=N]
 //                                 a check box with the control it switches at its right
 //   checks ID "Text" ID "Text"    two check boxes side by side
@@ -504,9 +505,13 @@ class Engine {
             } else {
                 Put(l.Id(3), cx, y_, cw, l.Option("h", TallOf(l.Id(3), kEdit)), "");
             }
-            if (const int note = l.Option("note", 0); note && cx + cw + 4 < x_ + w_)
+            if (const int note = l.Option("note", 0); note && cx + cw + 4 < x_ + w_) {
+                // The note keeps the control the one an alternative (`same`) takes the place of.
+                const unsigned control = last_;
                 Put(static_cast<unsigned>(note), cx + cw + 4, y_ + 2, x_ + w_ - cx - cw - 4, kLabel,
-                    "", 1, 1);
+                    l.Word(4), 1, 1);
+                last_ = control;
+            }
             y_ += std::max(kRow, l.Option("h", TallOf(l.Id(3), kEdit)) + 3);
         } else if (cmd == "checkrow") {
             // A check box with the control it switches on at its right.

@@ -543,28 +543,24 @@ row 2236 "Width (%):" 2237 spin=2238 w=44 pic=2235
 end
 )"},
     {1019, R"(page 1019 "Print Type Settings"
-col 7 240
-labelw 86
-group 0 "Job"
-row 2611 "User ID:" 2241
-text 2612 "Up to 8 characters."
-row 2422 "Owner:" 2423
-text 2534 "Up to 16 characters."
-row 0 "Document name:" 2532
+col 7 290
+labelw 82
+group 0 "User"
+row 2611 "User ID:" 2241 w=70 note=2612 "Letters and digits, up to 8"
+end
+group 0 "Job in the printer"
+row 2422 "Owner:" 2423 w=100 note=2534 "Up to 16 characters"
+row 0 "Document name:" 2532 w=100 note=2535 "Up to 16 characters"
 same 3058
 same 3059
 same 3107
-text 2535 "Up to 16 characters."
-row 2242 "Merge file name:" 2243
-text 2536 "Up to 64 characters."
+row 2242 "Merge file name:" 2243 w=100 note=2536 "Up to 64 characters"
 end
 group 0 "Passwords"
-row 2244 "Password:" 2245
-text 2537 "4 to 8 digits."
-row 0 "Stored job password:" 2533
+row 2244 "Locked print:" 2245 w=70 note=2537 "4 to 8 digits"
+row 0 "Stored job:" 2533 w=70 note=3015 "Up to 8 digits"
 same 3060
 same 3108
-text 3015 "Up to 8 digits."
 end
 check 3041 "Keep the settings in the printer's data"
 button 2246 "Restore Defaults" w=74 right

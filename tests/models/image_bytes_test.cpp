@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 109044, 0x13b00daf9621ab1eull},
-    {"QK7600ZP.QDF", 1, 93116, 0x541e18a1e54dd02dull},
-    {"QK7700ZP.QDF", 7, 368988, 0x90d6ed171a064400ull},
-    {"QK7600ZP.QDF", 7, 312884, 0x8b14f43aa1163a26ull},
-    {"QK7700ZP.QDF", 100, 4398120, 0xd2d68d858bb46e33ull},
+    {"QK7700ZP.QDF", 1, 110812, 0x75476bdbdc059b63ull},
+    {"QK7600ZP.QDF", 1, 94884, 0x1b77e835fa0058d0ull},
+    {"QK7700ZP.QDF", 7, 376516, 0x1faf6a7ad5dde10cull},
+    {"QK7600ZP.QDF", 7, 320412, 0xf284f9bdb0205213ull},
+    {"QK7700ZP.QDF", 100, 4494928, 0x269cc805d06e753full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

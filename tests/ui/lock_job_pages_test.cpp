@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr uint64_t kHoldMethod = 8; // rdmPrnMethod of a held job
+
 class LockJobPagesTest : public PageModulesWorld {
   protected:
     std::u16string Bound(uint16_t controlId) {
@@ -223,6 +225,8 @@ TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
         {3058, 16, u"", u"0123456789abcdef", u"0123456789abcdef"},
         {2243, 64, u"", u"forms\"x", u""},
     };
+    // A held job: its dialog takes the owner and the held document's name.
+    ItemSetValue(ctx_, Key::rdmPrnMethod, kHoldMethod);
     WithPage(1019, [&](HWND d) {
         for (const Case& c : cases) {
             HWND field = GetDlgItem(d, c.control);
@@ -255,6 +259,7 @@ TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
 TEST_F(LockJobPagesTest, AFieldIsCheckedAgainWhenItChanges) {
     ASSERT_NE(Context(), nullptr);
     std::u16string after;
+    ItemSetValue(ctx_, Key::rdmPrnMethod, kHoldMethod); // a held job takes an owner
     WithPage(1019, [&](HWND d) {
         ItemMemberSetString(ctx_, 2423, u"kept");
         HWND owner = GetDlgItem(d, 2423);
