@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,36 @@ TEST_F(SheetTest, TheStoredPrintTypeAsksForItsOwnerInItsDialog) {
                   IDOK)
             << c.script;
         EXPECT_EQ(out[kPrnMethod], c.method) << c.script;
+    }
+}
+
+// The print type dialog shows one document name and one password field, those of the print
+// method (the others of their place hidden), and greys the fields the method's job does not
+// send.
+TEST_F(SheetTest, ThePrintTypeDialogShowsTheFieldsOfItsMethod) {
+    const struct {
+        const char* open; // the dialog opened for the print method
+        const char* shown;
+    } cases[] = {
+        {"click 2033\n",
+         "2241 enabled\n2423 disabled\n2532 disabled\n2245 disabled\n2533 disabled\n"},
+        {"select 2032 Locked print\nexpect box 10004 -> ok\n",
+         "2241 enabled\n2423 disabled\n2532 disabled\n2245 enabled\n2533 disabled\n"},
+        {"select 2032 Hold print\nclick 2033\n",
+         "2423 enabled\n2532 hidden\n3058 visible\n3058 enabled\n2245 disabled\n"
+         "2533 disabled\n"},
+        {"select 2032 Stored print\nexpect box 10007 -> ok\n",
+         "2423 enabled\n2532 visible\n2532 enabled\n3058 hidden\n2245 disabled\n"
+         "2533 enabled\n"},
+    };
+    // Save and print-and-save are not offered: their fields never show.
+    const std::string never = "3059 hidden\n3107 hidden\n3060 hidden\n3108 hidden\n";
+    for (const auto& c : cases) {
+        std::string script = c.open;
+        std::istringstream lines(c.shown + never);
+        for (std::string line; std::getline(lines, line);)
+            script += "assert " + line + "\n";
+        RunCancelledDocumentSheet(script + "cancel\ncancel\n");
     }
 }
 
