@@ -245,9 +245,12 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
         const char* shown; // asserted in the dialog reopened
         std::vector<std::string> header;
     } cases[] = {
-        {"User", "click 2033\ntype 2241 ann\n", "assert 2241 ann\n",
+        {"User",
+         "click 2033\ntype 2241 ann\n",
+         "assert 2241 ann\n",
          {"@PJL SET USERNAME = \"ann\" \r\n", "@PJL SET JOBTYPE = NORMAL \r\n"}},
-        {"Held", "select 2032 Hold print\nclick 2033\ntype 2423 Accounts\ntype 3058 Minutes\n",
+        {"Held",
+         "select 2032 Hold print\nclick 2033\ntype 2423 Accounts\ntype 3058 Minutes\n",
          "assert 2423 Accounts\nassert 3058 Minutes\n",
          {"@PJL SET JOBTYPE = HOLD \r\n", "@PJL SET JOBOWNER = \"Accounts\" \r\n",
           "@PJL SET JOBFILENAME = \"Minutes\" \r\n"}},
@@ -278,9 +281,10 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
         sheet("ok\n");
         sheet(std::string("click 2033\n") + c.shown + "cancel\ncancel\n");
         out.clear();
-        ASSERT_EQ(RunHost("--root '" + root + "' print " + c.printer + " --blank 1 -o '" + job + "'",
-                          &out),
-                  0)
+        ASSERT_EQ(
+            RunHost("--root '" + root + "' print " + c.printer + " --blank 1 -o '" + job + "'",
+                    &out),
+            0)
             << out;
         out.clear();
         ASSERT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
