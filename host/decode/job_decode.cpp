@@ -387,9 +387,25 @@ class TextLines {
         line_.clear();
     }
     void endLine() {
+        if (!started_)
+            hideSecret();
         line_ += "\n";
         handOn();
         started_ = false;
+    }
+
+    // A password the header hands the printer is listed as stars, never in the clear.
+    void hideSecret() {
+        static const std::string kSet = "@PJL SET ", kIs = " = ", kSecret = "PASSWORD";
+        const size_t is = line_.find(kIs);
+        if (line_.rfind(kSet, 0) != 0 || is == std::string::npos ||
+            is < kSet.size() + kSecret.size() ||
+            line_.compare(is - kSecret.size(), kSecret.size(), kSecret) != 0)
+            return;
+        const size_t value = is + kIs.size();
+        const size_t end = line_.back() == ' ' ? line_.size() - 1 : line_.size();
+        if (end > value)
+            line_.replace(value, end - value, "********");
     }
 
     JobSink& sink_;

@@ -86,6 +86,25 @@ TEST_F(PrintMethod, AJobsMethodOverridesTheStoredOne) {
     EXPECT_NE(StoredMethod().find("*IDS_PRINTTYPE_SECURITY"), std::string::npos);
 }
 
+// The listing of a job shows the passwords its header hands the printer as stars.
+TEST_F(PrintMethod, TheListingHidesThePasswordsOfTheHeader) {
+    const struct {
+        const char* settings;
+        const char* line;
+    } cases[] = {
+        {"rdmPrnMethod=IDS_PRINTTYPE_SECURITY --set rdmUserID=bob --set rdmJOBPassword=1234",
+         "@PJL SET JOBPASSWORD = ******** \n"},
+        {"rdmPrnMethod=IDS_PRINTTYPE_STORED --set rdmOwnerName=ann --set rdmStoredPassword=1234",
+         "@PJL SET STOREDJOBPASSWORD = ******** \n"},
+    };
+    for (const auto& c : cases) {
+        std::string records;
+        Print(c.settings, &records);
+        EXPECT_NE(records.find(c.line), std::string::npos) << records;
+        EXPECT_EQ(records.find("= 1234"), std::string::npos) << records;
+    }
+}
+
 TEST_F(PrintMethod, ALockedJobWithoutAUserSaysWhatIsMissing) {
     std::string records;
     const std::string out = Print("rdmPrnMethod=IDS_PRINTTYPE_SECURITY", &records);
