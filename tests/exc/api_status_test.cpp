@@ -605,8 +605,11 @@ TEST_F(ApiStatus, SetTheApiAndTheSheetRefuseABadJobPasswordForOneReason) {
     EXPECT_EQ(RunHost(set + "1234", &out), 0) << out;
 
     // Typed into the sheet's field as a user types: the letters do not go in, the digits do.
+    // The user ID and password the API gave the printer's job are the dialog's; the password
+    // emptied, letters typed leave it empty.
     const std::string script = root + "/job-password.txt";
-    std::ofstream(script) << "select 2032 Locked print\nexpect box 10004 -> ok\n"
+    std::ofstream(script) << "select 2032 Locked print\nclick 2033\nassert 2241 User1\n"
+                             "assert 2245 ***\ntype 2245 \nassert 2245 \n"
                              "type 2245 ab\nassert 2245 \ntype 2245 12\nassert 2245 ***\n"
                              "cancel\ncancel\n";
     out.clear();
