@@ -15,9 +15,11 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 
 namespace {
@@ -92,41 +94,92 @@ class PrintCompare : public GraphicsWorld {
         EXPECT_GT(inked, ink);
     }
 
+    // MuPDF's render of the document's first page at `dpi`, without anti-aliasing, as 8-bit
+    // RGB: the part of the page `width` x `height` pixels from its top-left corner (the whole
+    // page where it is smaller). Each is drawn once a test: a test compares several prints of
+    // one document, and a page at 1,200 dpi takes seconds to draw. The page is cut to that
+    // part (its crop box, whose top-left corner stays the page's, so the pixels are the ones
+    // of the whole page's render) and read from MuPDF's output as it is written.
+    struct Reference {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+    };
+    const Reference& ReferenceRender(const std::string& pdf, unsigned dpi, int width, int height) {
+        std::string key = pdf + " " + std::to_string(dpi) + " " + std::to_string(width) + "x" +
+                          std::to_string(height);
+        auto found = references.find(key);
+        if (found != references.end())
+            return found->second;
+        Reference& ref = references[key];
+        std::string script = root + "/crop.js", cut = pdf + ".cut.pdf";
+        std::ofstream(script) << R"(var doc = new PDFDocument(scriptArgs[0]);
+var page = doc.findPage(0);
+var node = page, box = page.get("MediaBox");
+while (box.isNull()) {
+    node = node.get("Parent");
+    box = node.get("MediaBox");
+}
+var x0 = box.get(0).valueOf(), y0 = box.get(1).valueOf();
+var x1 = box.get(2).valueOf(), y1 = box.get(3).valueOf();
+page.put("CropBox", [x0, Math.max(y0, y1 - Number(scriptArgs[3])),
+                     Math.min(x1, x0 + Number(scriptArgs[2])), y1]);
+doc.save(scriptArgs[1], "");
+)";
+        // A point more than the part, so that rounding never leaves a compared pixel out.
+        auto points = [&](int pixels) { return std::to_string(pixels * 72 / int(dpi) + 1); };
+        EXPECT_EQ(std::system(("mutool run '" + script + "' '" + pdf + "' '" + cut + "' " +
+                               points(width) + " " + points(height) + " 2>/dev/null")
+                                  .c_str()),
+                  0);
+        std::string command = "mutool draw -q -A 0 -c rgb -F pnm -o - -r " + std::to_string(dpi) +
+                              " '" + cut + "' 1 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            ADD_FAILURE() << command;
+            return ref;
+        }
+        int maxval = 0;
+        if (std::fscanf(pipe, "P6 %d %d %d", &ref.width, &ref.height, &maxval) == 3 &&
+            maxval == 255 && std::fgetc(pipe) != EOF && ref.width > 0 && ref.height > 0) {
+            ref.rgb.resize(size_t(ref.width) * size_t(ref.height) * 3);
+            if (std::fread(ref.rgb.data(), 1, ref.rgb.size(), pipe) != ref.rgb.size())
+                ref.rgb.clear();
+        }
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+        EXPECT_FALSE(ref.rgb.empty()) << command;
+        if (ref.rgb.empty())
+            ref.width = ref.height = 0;
+        return ref;
+    }
+
     // The share of pixels whose colour differs by more than 48 in a channel from MuPDF's
     // render of the document at the device's resolution (the printable area's offset
     // applied); the share of non-white pixels of ours in *ink.
     double Difference(const std::string& pdf, const PageImage& ours, double* ink) {
         const GDIINFO& gdi = qorv::EngineGdiInfo(device);
-        std::string png = pdf + ".png";
-        std::string command = "mutool draw -q -A 0 -r " + std::to_string(gdi.ulLogPixelsX) +
-                              " -o '" + png + "' '" + pdf + "' 1 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        cairo_surface_t* ref = cairo_image_surface_create_from_png(png.c_str());
-        EXPECT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS);
-        cairo_surface_flush(ref);
-        const uint8_t* data = cairo_image_surface_get_data(ref);
-        int stride = cairo_image_surface_get_stride(ref);
-        int rw = cairo_image_surface_get_width(ref), rh = cairo_image_surface_get_height(ref);
         LONG ox = gdi.ptlPhysOffset.x, oy = gdi.ptlPhysOffset.y;
+        const Reference& ref =
+            ReferenceRender(pdf, gdi.ulLogPixelsX, int(ox) + ours.width, int(oy) + ours.height);
         size_t differ = 0, inked = 0, total = 0;
         for (int y = 0; y < ours.height; ++y)
             for (int x = 0; x < ours.width; ++x) {
                 int rx = x + ox, ry = y + oy;
-                if (rx >= rw || ry >= rh)
+                if (rx >= ref.width || ry >= ref.height)
                     continue;
-                uint32_t r = reinterpret_cast<const uint32_t*>(data + size_t(ry) * stride)[rx];
+                const uint8_t* r = ref.rgb.data() + (size_t(ry) * ref.width + rx) * 3;
                 const uint8_t* o = ours.rgb.data() + (size_t(y) * ours.width + x) * 3;
-                int dr = std::abs(int(o[0]) - int(r >> 16 & 0xFF));
-                int dg = std::abs(int(o[1]) - int(r >> 8 & 0xFF));
-                int db = std::abs(int(o[2]) - int(r & 0xFF));
+                int dr = std::abs(int(o[0]) - int(r[0]));
+                int dg = std::abs(int(o[1]) - int(r[1]));
+                int db = std::abs(int(o[2]) - int(r[2]));
                 differ += std::max({dr, dg, db}) > 48;
                 inked += o[0] != 0xFF || o[1] != 0xFF || o[2] != 0xFF;
                 total += 1;
             }
-        cairo_surface_destroy(ref);
         *ink = double(inked) / double(total);
         return double(differ) / double(total);
     }
+
+    std::map<std::string, Reference> references;
 };
 
 void DrawVector(cairo_t* cr) {
