@@ -474,11 +474,12 @@ button 2386 "Restore Defaults" w=74 right
 )"},
     {1012, R"(page 1012 "Rotation"
 col 7 200
-check 2181 "Turn the pages"
 group 0 "Print result"
 heads 2177 "Portrait" 2178 "Landscape"
 pics 48 40 2179 2180
 end
+# The direction of the turn has no setting in the models: never offered.
+hide 2181
 )"},
     {1013, R"(page 1013 "Unit"
 col 7 162
@@ -651,8 +652,9 @@ col 7 146
 group 0 "Images and programs"
 check 2293 "Smooth images"
 check 2294 "Let the program set colours"
-check 2300 "Thin lines at 1/168 inch"
 end
+# Thin lines have no setting in the models: never offered.
+hide 2300
 group 2295 "Colours printed"
 checks 2296 "Cyan" 2298 "Magenta"
 checks 2297 "Yellow" 2299 "Black"
@@ -690,12 +692,13 @@ button 2826 "Browse..." w=60 right
     {4013, R"(page 4013 "Orientation of the Bypass Tray"
 col 7 200
 check 2836 "Set the orientation for each tray"
-check 2876 "Also for the bypass tray"
 group 2837 "Orientation"
 picradio 2838 2840 "Portrait"
 picradio 2839 2841 "Landscape"
 end
 button 2842 "Restore Defaults" w=74 right
+# An orientation of each tray of its own has no setting in the models: never offered.
+hide 2876
 )"},
     {4004, R"(page 4004 "Font Substitution"
 col 7 250
@@ -945,10 +948,10 @@ group 0 "Paper form"
 radio 3073 "Sheet"
 radio 3074 "Roll"
 pics 24 18 3081 3082 3084 3083
-radio 3076 "Feed the short edge first"
-radio 3075 "Feed the long edge first"
 end
 button 2704 "Restore Defaults" w=74 right
+# The feeding edge has no setting in the models: never offered.
+hide 3076 3075
 )"},
     {1043, R"(page 1043 "Back Cover"
 col 7 110
