@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -44,6 +45,22 @@ bool LevelsHold(const WorkArea* w, unsigned key, const void* block, int first) {
         }
     }
     return false;
+}
+
+// Whether the current buffer or undo levels `from` to 2 point at the block as the list of
+// `key`: a block none of them holds has no owner left and is freed.
+bool HeldElsewhere(const SettingsContext* ctx, unsigned key, const void* block, int from) {
+    return ListOf(ctx->devmode, key) == block || LevelsHold(ctx->work, key, block, from);
+}
+
+// Frees the font lists only undo level 0 holds, before that level is dropped or overwritten.
+void FreeListsOfLevel0(SettingsContext* ctx) {
+    for (unsigned key : kFontListKeys) {
+        void* block = ListOf(ctx->work->undo[0], key);
+        if (block && !HeldElsewhere(ctx, key, block, 1)) {
+            Free(block);
+        }
+    }
 }
 
 bool SameText(const WCHAR* a, const WCHAR* b) {
@@ -139,10 +156,9 @@ void CtxFreeUndoFontTables(SettingsContext* ctx) {
         return;
     }
     for (unsigned key : kFontListKeys) {
-        void* current = ListOf(ctx->devmode, key);
         for (int i = 0; i < kUndoLevels; ++i) {
             void* block = ListOf(w->undo[i], key);
-            if (block && block != current && !LevelsHold(w, key, block, i + 1)) {
+            if (block && !HeldElsewhere(ctx, key, block, i + 1)) {
                 Free(block);
             }
             if (w->undo[i]) {
@@ -157,16 +173,10 @@ int CtxPushUndo(SettingsContext* ctx) {
     // Level 2 takes level 1, level 1 takes level 0, level 0 takes the current buffer. The
     // font lists only the dropped oldest level held go with it.
     SettingsBuffer* oldest = w->undo[2];
-    for (unsigned key : kFontListKeys) {
-        void* dropped = ListOf(oldest, key);
-        if (dropped && dropped != ListOf(ctx->devmode, key) && dropped != ListOf(w->undo[0], key) &&
-            dropped != ListOf(w->undo[1], key)) {
-            Free(dropped);
-        }
-    }
     w->undo[2] = w->undo[1];
     w->undo[1] = w->undo[0];
     w->undo[0] = oldest;
+    FreeListsOfLevel0(ctx);
     w->changeWords[2] = w->changeWords[1];
     w->changeWords[1] = w->changeWords[0];
     w->changeWords[0] = w->changeWords[kUndoLevels];
@@ -181,14 +191,18 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
     // A font list that neither the current buffer nor any undo level keeps after the pop is
     // freed.
     if (restore) {
-        for (unsigned key : kFontListKeys) {
-            void* current = ListOf(ctx->devmode, key);
-            if (current && !LevelsHold(w, key, current, 0)) {
-                Free(current);
-            }
+        // The lists the current buffer held before it takes level 0's.
+        void* replaced[std::size(kFontListKeys)];
+        for (size_t k = 0; k < std::size(kFontListKeys); ++k) {
+            replaced[k] = ListOf(ctx->devmode, kFontListKeys[k]);
         }
         if (ctx->devmode && w->undo[0]) {
             std::memcpy(ctx->devmode, w->undo[0], sizeof(SettingsBuffer));
+        }
+        for (size_t k = 0; k < std::size(kFontListKeys); ++k) {
+            if (replaced[k] && !HeldElsewhere(ctx, kFontListKeys[k], replaced[k], 0)) {
+                Free(replaced[k]);
+            }
         }
         w->changeWords[kUndoLevels] = w->changeWords[0];
         w->dirty = 0;
@@ -199,13 +213,7 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
         }
         CtxNotifyModules(ctx, kModEventUndoRestored, nullptr);
     } else {
-        for (unsigned key : kFontListKeys) {
-            void* dropped = ListOf(w->undo[0], key);
-            if (dropped && dropped != ListOf(ctx->devmode, key) &&
-                !LevelsHold(w, key, dropped, 1)) {
-                Free(dropped);
-            }
-        }
+        FreeListsOfLevel0(ctx);
     }
     // Level 0 takes level 1 and level 1 takes level 2; level 2 keeps its contents.
     SettingsBuffer* newest = w->undo[0];

@@ -10,6 +10,7 @@
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/model_record.h"
 #include "common/context/context.h"
+#include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/catalogue/key_ids.h"
@@ -166,6 +167,27 @@ TEST_F(DriverFactsTest, FontTables) {
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr), 0u);
     EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), 0u);
     EXPECT_EQ(StoreEnsureDefaultFontTables(printer_, ctx), 1); // readable: nothing written
+}
+
+// The default table loaded over one an undo level holds (a dialog open over the sheet) leaves
+// that table to the level, which brings it back whole.
+TEST_F(DriverFactsTest, DefaultFontTablesLeaveTheTableAnUndoLevelHolds) {
+    SetData(u"DefFontTableNum", REG_BINARY, {0, 0});
+    SettingsContext* ctx = Context(nullptr);
+    ASSERT_TRUE(ctx);
+    auto* table = static_cast<char16_t*>(GlobalAlloc(GPTR, 128));
+    ASSERT_TRUE(table);
+    table[0] = u'k';
+    ItemSetValue(ctx, Key::rdmFontTableNum, 1);
+    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(table));
+    CtxPushUndo(ctx);
+    ASSERT_EQ(CtxUndoHoldsFontTable(ctx, table), 1);
+    EXPECT_EQ(StoreLoadDefaultFontTables(printer_, ctx), 1);
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), 0u);
+    CtxPopUndo(ctx, 1);
+    ASSERT_EQ(ItemGetValue(ctx, Key::rdmFontTable, nullptr), reinterpret_cast<uint64_t>(table));
+    EXPECT_EQ(GlobalSize(table), 128u); // a live block, not one freed under the level
+    EXPECT_EQ(table[0], u'k');
 }
 
 TEST_F(DriverFactsTest, StringWriterAndBracketMask) {

@@ -126,7 +126,9 @@ int StoreLoadDefaultFontTables(HANDLE printer, SettingsContext* ctx) {
     if (!ctx)
         return 0;
     SettingItem* tableItem = nullptr;
-    if (void* old = reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, &tableItem)))
+    // A table an undo level still points at stays for that level.
+    void* old = reinterpret_cast<void*>(ItemGetValue(ctx, Key::rdmFontTable, &tableItem));
+    if (old && !CtxUndoHoldsFontTable(ctx, old))
         GlobalFree(old);
     ItemSetValue(ctx, Key::rdmFontTableNum, 0);
     ItemSetValue(ctx, Key::rdmFontTable, 0);
