@@ -377,7 +377,8 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAfterTheFileChanges) {
 // A name missing from a folder is found once another process makes it under another case: in a
 // folder unchanged for an hour (its listing is remembered) and in one just changed, also when
 // the change leaves the folder's time as it was (a coarse clock's tick), which only a folder
-// changed well before it was listed can rule out.
+// changed well before it was listed can rule out. The folder just changed has its time set a
+// minute ahead, so that it is still just changed at the lookups however slowly they come.
 TEST_F(FilesTest, MissingNamesAreFoundOnceAnotherProcessMakesThem) {
     struct Case {
         const char16_t* folder;
@@ -391,11 +392,10 @@ TEST_F(FilesTest, MissingNamesAreFoundOnceAnotherProcessMakesThem) {
         struct stat st {};
         ASSERT_EQ(::stat(dir.c_str(), &st), 0);
         timespec times[2] = {st.st_atim, st.st_mtim};
-        if (c.settled) {
-            times[0].tv_sec -= 3600;
-            times[1].tv_sec -= 3600;
-            ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-        }
+        const time_t shift = c.settled ? -3600 : 60;
+        times[0].tv_sec += shift;
+        times[1].tv_sec += shift;
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
         const std::u16string path = std::u16string(c.folder) + u"\\late.txt";
         EXPECT_EQ(Get(path.c_str()), "<missing>");
         EXPECT_EQ(Get(path.c_str()), "<missing>");
