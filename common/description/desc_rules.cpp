@@ -1,5 +1,6 @@
 // Rule statements of the description (Judge, Item, Action, Transact, Alert, AlertAction,
 // Exclusive), the rule references between them and the condition compiler.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -128,6 +129,15 @@ const DescNameValue kRuleRefs[] = {{"Judge", DESC_REF_JUDGE},
 int DescLookupOperator(const char* name) {
     return DescLookupName(kOperators, name, 0);
 }
+
+namespace {
+const char* OperatorName(int code) {
+    for (const DescNameValue* row = kOperators; row->name; ++row)
+        if (row->value == code)
+            return row->name;
+    return "?";
+}
+} // namespace
 int32_t DescLookupAlertIcon(const char* name) {
     return DescLookupName(kAlertIcons, name, -1);
 }
@@ -184,12 +194,26 @@ const DescJudge* DescFindJudge(const DescParse* parse, int32_t number) {
 
 namespace {
 // The cells compiled so far, in a buffer that grows by doubling and is kept for the next
-// Judge.
+// Judge, and why the condition does not compile once it fails.
 struct CellOutput {
     CondCell* cells;
     uint32_t count;
     uint32_t capacity; // cells
+    char why[256];     // empty while it compiles, and on running out of memory
+    // An operator read right after another one, the first such pair: the likely reason when
+    // the code then fails its check.
+    char after[8], follower[8];
 };
+
+// Keeps the first reason the condition fails for.
+__attribute__((format(printf, 2, 3))) void Refuse(CellOutput* out, const char* format, ...) {
+    if (out->why[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out->why, sizeof out->why, format, args);
+    va_end(args);
+}
 
 // Cells one condition may compile to. Naming earlier Judges copies their code in, so a few
 // lines that each name the previous Judge twice would double the code line by line; far above
@@ -197,8 +221,10 @@ struct CellOutput {
 constexpr uint32_t kMaxJudgeCells = 65536;
 
 bool Emit(CellOutput* out, uint16_t kind, uint16_t value) {
-    if (out->count >= kMaxJudgeCells)
+    if (out->count >= kMaxJudgeCells) {
+        Refuse(out, "its code grows past %u cells", kMaxJudgeCells);
         return false;
+    }
     if (out->count == out->capacity) {
         uint32_t capacity = out->capacity ? out->capacity * 2 : 256;
         auto* cells = static_cast<CondCell*>(DescAllocUncleared(sizeof(CondCell) * capacity));
@@ -222,8 +248,10 @@ SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, Cel
                      int depth) {
     // Nesting deeper than the values the code may stack cannot compile; stop before the
     // recursion grows with the text.
-    if (depth > 256)
+    if (depth > 256) {
+        Refuse(out, "its parentheses nest more than 256 deep");
         return SubEnd::Failed;
+    }
     int pending = 0;
     auto flush = [&]() {
         bool ok = pending == 0 || Emit(out, COND_OPERATOR, static_cast<uint16_t>(pending));
@@ -247,8 +275,10 @@ SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, Cel
                 const DescJudge* judge = nullptr;
                 if (int32_t n = DescResolveRef(t, DESC_REF_JUDGE))
                     judge = DescFindJudge(parse, n);
-                if (!judge)
+                if (!judge) {
+                    Refuse(out, "\"%s\" names no settings key, option value or earlier Judge", t);
                     return SubEnd::Failed;
+                }
                 for (uint32_t i = 0; i + 1 < judge->size / sizeof(CondCell); ++i)
                     if (!Emit(out, judge->code[i].kind, judge->code[i].value))
                         return SubEnd::Failed;
@@ -260,14 +290,23 @@ SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, Cel
                 !flush())
                 return SubEnd::Failed;
         } else if (kind == DESC_TOKEN_OPERATOR) {
+            if (pending && !out->after[0]) {
+                std::snprintf(out->after, sizeof out->after, "%s", OperatorName(pending));
+                std::snprintf(out->follower, sizeof out->follower, "%s", t);
+            }
             if (!flush())
                 return SubEnd::Failed;
             pending = DescLookupOperator(t);
-            if (pending == 0)
-                return SubEnd::Failed; // not an operator of the language
+            if (pending == 0) {
+                Refuse(out, "\"%s\" is not an operator", t);
+                return SubEnd::Failed;
+            }
         } else if (kind == DESC_TOKEN_BRACKET && t[0] == '(') {
-            if (CompileTokens(parse, value, token, out, depth + 1) != SubEnd::Closed)
-                return SubEnd::Failed; // unclosed parenthesis
+            SubEnd group = CompileTokens(parse, value, token, out, depth + 1);
+            if (group == SubEnd::Ended)
+                Refuse(out, "a \"(\" is never closed");
+            if (group != SubEnd::Closed)
+                return SubEnd::Failed;
         } else if (kind == DESC_TOKEN_BRACKET && t[0] == ')') {
             return flush() ? SubEnd::Closed : SubEnd::Failed;
         } else {
@@ -281,53 +320,90 @@ SubEnd CompileTokens(DescParse* parse, DescBuffer* value, DescBuffer* token, Cel
 
 } // namespace
 
-int DescCheckJudgeCells(const void* code, uint32_t count) {
+namespace {
+enum class CellsFault { None, TooManyValues, Unpaired, Malformed };
+
+CellsFault CheckCells(const void* code, uint32_t count) {
     int depth = 0;
     for (uint32_t i = 0; i < count; ++i) {
         CondCell c;
         std::memcpy(&c, static_cast<const uint8_t*>(code) + sizeof(CondCell) * i, sizeof c);
         if (c.kind == COND_KEY || c.kind == COND_LITERAL) {
             if (++depth > 127)
-                return 0;
+                return CellsFault::TooManyValues;
         } else if (c.kind == COND_OPERATOR && c.value == COND_OP_END) {
-            return depth == 1;
+            return depth == 1 ? CellsFault::None : CellsFault::Unpaired;
         } else if (c.kind == COND_OPERATOR && c.value == COND_OP_NOT) {
             if (depth < 1)
-                return 0;
+                return CellsFault::Unpaired;
         } else if (c.kind == COND_OPERATOR && c.value >= COND_OP_EQ && c.value <= COND_OP_LE) {
             if (depth < 2)
-                return 0;
+                return CellsFault::Unpaired;
             --depth;
         } else {
-            return 0;
+            return CellsFault::Malformed;
         }
     }
-    return 0;
+    return CellsFault::Malformed;
 }
 
-int DescCheckJudgeCode(const CondCell* code) {
-    // The code ends with its end cell; anything else fails before running past it.
+// The cells' count up to their end cell, stopping before an unknown cell kind.
+uint32_t CellsBeforeEnd(const CondCell* code) {
     uint32_t count = 0;
     while (!(code[count].kind == COND_OPERATOR && code[count].value == COND_OP_END) &&
            (code[count].kind == COND_KEY || code[count].kind == COND_LITERAL ||
             code[count].kind == COND_OPERATOR))
         ++count;
-    return DescCheckJudgeCells(code, count + 1);
+    return count;
 }
 
-CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size) {
+// Why compiled code fails its check, in the words of the text it came from.
+void RefuseCells(CellOutput* out, CellsFault fault) {
+    if (fault == CellsFault::TooManyValues) {
+        Refuse(out, "it holds more than 127 values at once");
+    } else if (out->after[0] && out->follower[0] == '!' && !out->follower[1]) {
+        Refuse(out,
+               "\"!\" cannot follow \"%s\"; put the negated operand in parentheses, as in "
+               "\"A %s (!B)\"",
+               out->after, out->after);
+    } else if (out->after[0]) {
+        Refuse(out, "\"%s\" cannot follow \"%s\"", out->follower, out->after);
+    } else {
+        Refuse(out, "its operators and operands do not pair up");
+    }
+}
+} // namespace
+
+int DescCheckJudgeCells(const void* code, uint32_t count) {
+    return CheckCells(code, count) == CellsFault::None;
+}
+
+int DescCheckJudgeCode(const CondCell* code) {
+    // The code ends with its end cell; anything else fails before running past it.
+    return DescCheckJudgeCells(code, CellsBeforeEnd(code) + 1);
+}
+
+CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size, char* why,
+                           size_t whyChars) {
     DescBuffer own{};
     DescParseIndex* index = parse->index;
-    CellOutput out{index ? index->cells : nullptr, 0, index ? index->cellCapacity : 0};
+    CellOutput out{index ? index->cells : nullptr, 0, index ? index->cellCapacity : 0, {}, {}, {}};
     SubEnd end = CompileTokens(parse, value, DescTokenBuffer(parse, &own), &out, 0);
     DescBufferRelease(&own);
     CondCell* code = nullptr;
-    if (end == SubEnd::Ended && DescCheckJudgeCode(out.cells)) {
-        *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
-        code = static_cast<CondCell*>(DescArenaAlloc(&parse->arena, *size));
-        if (code)
-            std::memcpy(code, out.cells, *size);
+    if (end == SubEnd::Ended) {
+        const CellsFault fault = CheckCells(out.cells, CellsBeforeEnd(out.cells) + 1);
+        if (fault == CellsFault::None) {
+            *size = out.count * static_cast<uint32_t>(sizeof(CondCell));
+            code = static_cast<CondCell*>(DescArenaAlloc(&parse->arena, *size));
+            if (code)
+                std::memcpy(code, out.cells, *size);
+        } else {
+            RefuseCells(&out, fault);
+        }
     }
+    if (why && whyChars)
+        std::snprintf(why, whyChars, "%s", code ? "" : out.why);
     if (index) {
         index->cells = out.cells;
         index->cellCapacity = out.capacity;
@@ -580,9 +656,17 @@ int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
         return 0;
     s->value.length = 0;
     uint32_t size = 0;
-    CondCell* code = DescCompileJudge(p, &s->value, &size);
-    if (!code)
+    char why[256];
+    CondCell* code = DescCompileJudge(p, &s->value, &size, why, sizeof why);
+    if (!code) {
+        if (why[0]) {
+            char text[512];
+            std::snprintf(text, sizeof text, "Judge %s on line %u is refused: %s",
+                          s->option.bytes, DescSourceLine(p->source, s->start), why);
+            AddMessage(p, text);
+        }
         return 0;
+    }
     DescJudge* judge = DescArenaNew<DescJudge>(&p->arena);
     if (!judge)
         return 0;

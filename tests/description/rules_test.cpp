@@ -59,6 +59,10 @@ const JudgeCase kJudgeCases[] = {
     {"1 && (2 || 3)", "L1 L2 L3 || && END"},
     {"(2 || 3) && 1", "L2 L3 || L1 && END"},
     {"!1 && 2", "L1 ! L2 && END"},
+    // "!" after another operator: negated in parentheses, else the operator is emitted first.
+    {"1 || (!2)", "L1 L2 ! || END"},
+    {"KMD_Paper == A4 && (!KMD_Duplex)", "K8 L41 == K94 ! && END"},
+    {"1 || !2", "refused"},
     {"KMD_Copies >= 65535", "K10001 L65535 >= END"},
     {"KMD_Copies<=3", "K10001 L3 <= END"},
     {"1 == 1 # ignored", "L1 L1 == END"},
@@ -102,6 +106,39 @@ std::string Nested(int depth) {
 TEST(DescConditions, ValueLimit) {
     EXPECT_NE(JudgeCells(Nested(125)), "refused"); // 127 values at the deepest point
     EXPECT_EQ(JudgeCells(Nested(126)), "refused"); // 128
+}
+
+// A refused Judge says why, in the words of its text, with its line.
+TEST(DescConditions, ARefusedJudgeSaysWhy) {
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"KMD_Paper == A4 || !KMD_Duplex",
+         "\"!\" cannot follow \"||\"; put the negated operand in parentheses, as in \"A || (!B)\""},
+        {"KMD_Copies > 1 && !(KMD_Paper == A4)",
+         "\"!\" cannot follow \"&&\"; put the negated operand in parentheses, as in \"A && (!B)\""},
+        {"1 == && 2", "\"&&\" cannot follow \"==\""},
+        {"KMD_Paper == NoSuchName",
+         "\"NoSuchName\" names no settings key, option value or earlier Judge"},
+        {"1 => 1", "\"=>\" is not an operator"},
+        {"1 &&", "its operators and operands do not pair up"},
+        {"1 2", "its operators and operands do not pair up"},
+        {"(1 == 1 # )", "a \"(\" is never closed"},
+        {"1 == (2 == NoSuchName)",
+         "\"NoSuchName\" names no settings key, option value or earlier Judge"},
+        {Nested(126).substr(10), "it holds more than 127 values at once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        Compiled compiled;
+        Compile("*FileVersion: 1\n*Judge 3=Cond: " + c.text + "\n", &compiled);
+        ASSERT_TRUE(compiled.parsed);
+        EXPECT_EQ(compiled.rejected, 1u);
+        EXPECT_EQ(compiled.messages,
+                  std::vector<std::string>{"Judge 3=Cond on line 2 is refused: " + c.why});
+    }
 }
 
 // Each Judge below names the one before it twice, doubling its code: the code is capped, so
