@@ -1,5 +1,6 @@
 // qorvhost compile: compiles a model description (a host file) into its image, the bytes a
 // BCS cache file holds (the file adds the signature of the compiler's tables in header word 36).
+// A description with refused statements makes the command fail, with the reasons on stderr.
 #include <cstdio>
 #include <string>
 
@@ -53,7 +54,13 @@ int Run(HostContext& ctx) {
     }
     std::printf("%s: %u statements read, %u rejected; image of %zu bytes\n", input.c_str(),
                 statements, rejected, size);
+    // The image of the statements taken is still written, to be looked at; the command fails.
     int rc = 0;
+    if (rejected) {
+        std::fprintf(stderr, "qorvhost compile: %s: %u of %u statements were refused\n",
+                     input.c_str(), rejected, statements);
+        rc = 1;
+    }
     if (!output.empty()) {
         std::string error;
         if (!HostWriteFileWhole(output, image, size, &error)) {

@@ -2,6 +2,7 @@
 // read and rejected statements, and it fails clearly without leaving a partial image.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -26,14 +30,66 @@ class CompileCommand : public HostWorld {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    static std::string Text(const std::string& path) {
+        std::vector<uint8_t> bytes = Read(path);
+        return {bytes.begin(), bytes.end()};
+    }
+    // Runs qorvhost with what it prints on stdout and on stderr kept apart; the exit code.
+    int HostApart(const std::string& args, std::string* out, std::string* err) {
+        const std::string outPath = root + "/stdout.txt", errPath = root + "/stderr.txt";
+        const int status = std::system(("'" + TestBinDir() + "/qorvhost' --root '" + root + "' " +
+                                        args + " >'" + outPath + "' 2>'" + errPath + "'")
+                                           .c_str());
+        *out = Text(outPath);
+        *err = Text(errPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 };
+
+// Refused statements fail the command: exit code 1, each reason and the count on stderr, the
+// summary on stdout; a description taken whole exits 0 with nothing on stderr.
+TEST_F(CompileCommand, RefusedStatementsFailTheCommand) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int code;
+        std::vector<std::string> errors; // each a line of stderr, in order
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"clean.qdf", "*FileVersion: 1\n*Judge 1=One: 1\n", 0, {}, "2 statements read, 0 rejected"},
+        {"judge.qdf", "*Judge 1=Bad: NoSuchWord\n*FileVersion: 1\n", 1,
+         {"Judge 1=Bad on line 1 is refused: \"NoSuchWord\" names no settings key, option "
+          "value or earlier Judge",
+          "1 of 2 statements were refused"},
+         "2 statements read, 1 rejected"},
+        {"rule.qdf", "*Transact 1=Open: { { NULL ShowNothing } }\n*OpenUI *NoSuchKey: PickOne\n",
+         1,
+         {"Transact 1=Open names the action \"ShowNothing\", which no Action before it defines",
+          "2 of 2 statements were refused"},
+         "2 statements read, 2 rejected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = Write(c.name, c.text), image = root + "/out.bcs";
+        std::filesystem::remove(image);
+        std::string out, err;
+        EXPECT_EQ(HostApart("compile '" + input + "' -o '" + image + "'", &out, &err), c.code);
+        std::string want;
+        for (const std::string& line : c.errors)
+            want += "qorvhost compile: " + input + ": " + line + "\n";
+        EXPECT_EQ(err, want);
+        EXPECT_NE(out.find(input + ": " + c.summary + "; image of "), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::exists(image)); // the image of what was taken, to look at
+    }
+}
 
 TEST_F(CompileCommand, WritesTheImageAndCounts) {
     // Two statements: one taken, one refused (an OpenUI of no key).
     std::string text = "*FileVersion: 9.00\n*OpenUI *NoSuchKey: PickOne\n";
     std::string input = Write("small.qdf", text), image = root + "/small.bcs";
     std::string out;
-    ASSERT_EQ(Host("compile '" + input + "' -o '" + image + "'", &out), 0) << out;
+    ASSERT_EQ(Host("compile '" + input + "' -o '" + image + "'", &out), 1) << out;
     EXPECT_NE(out.find("2 statements read, 1 rejected; image of 15952 bytes"), std::string::npos)
         << out;
     std::vector<uint8_t> want(15952, 0);
@@ -68,7 +124,7 @@ TEST_F(CompileCommand, WritesTheImageAndCounts) {
 TEST_F(CompileCommand, SaysWhyARuleIsRefused) {
     std::string input = Write("rule.qdf", "*Transact 1=Open: { { NULL ShowNothing } }\n");
     std::string out;
-    ASSERT_EQ(Host("compile '" + input + "'", &out), 0) << out;
+    ASSERT_EQ(Host("compile '" + input + "'", &out), 1) << out;
     EXPECT_NE(out.find("qorvhost compile: " + input +
                        ": Transact 1=Open names the action \"ShowNothing\", which no Action "
                        "before it defines\n"),
