@@ -170,8 +170,6 @@ labelw 30
 row 0 "Name:" 2390
 text 2524 "" lines=2
 text 2525 "" lines=2
-text 2896 "" lines=2
-text 2881 "" lines=2
 col 123 182 26
 group 0 "Output"
 check 2106 "Collate copies"
@@ -192,8 +190,9 @@ group 0 "Folding"
 # One whole entry of the edges' list shows beside its box.
 checkrow 2894 "Z-fold" 2895 w=100 h=10
 check 3212 "Fold" 3213 "Settings..." w=54
-text 2899 ""
 end
+# Texts nothing fills.
+hide 2896 2881 2899
 col 231 74 270
 button 2107 "Restore Defaults"
 )"},
@@ -257,7 +256,6 @@ gap 8
 radio 2565 "User defined"
 gap 8
 radio 2883 "Fine text"
-text 2129 "" lines=3
 end
 group 2130 "Colour balance"
 radio 2131 "Normal"
@@ -290,6 +288,8 @@ button 2137 "Details..." w=50 right
 end
 col 231 74 270
 button 2138 "Restore Defaults"
+# A text nothing fills.
+hide 2129
 )"},
     {1010, R"(page 1010 "Setup" sheet
 col 7 132
