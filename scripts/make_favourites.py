@@ -152,7 +152,8 @@ def saved_quality_sets(host, models, model, driver, names):
         for n, name in enumerate(names):
             if n:
                 script += "key 2134 down\n"
-            script += "click 2136\ntype 2281 %s\nok\n" % name
+            # The quality sheet's OK, then the save dialog's at the set's own place.
+            script += "click 2136\ntype 2281 %s\nok\nok\n" % name
         run("properties", driver, "--script", "-", script=script + "ok\n")
         saved = []
         settings_ini = os.path.join(root, "c", "_qorv", "qorvdrv.ini")

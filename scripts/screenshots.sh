@@ -99,6 +99,7 @@ done <<EOF2
 1044|document|page 1002;click 2072;click 2727|3
 4002|document|page 1005;click 2113|2
 4024|document|page 1006;check 2405 on;select 3027 Custom|2
+1033|document|$quality;type 2281 Posters;ok|3
 4004|document|$quality;page 1029;click 2821|3
 4011|document|$quality;page 4010;click 2827|3
 4012|document|$quality;page 4010;click 2827;type 2823 Proofing;type 2825 C:\\icc\\proof.qcm;ok;click 2829|3

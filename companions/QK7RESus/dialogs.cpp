@@ -125,10 +125,11 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
     case 47:
     case 49: {
         // The picture lists show their pictures side by side, scrolled sideways (the tile
-        // masks of the copy protection, 2941, too); the Z-fold list (2895) names its kinds, one
+        // masks of the copy protection, 2941, and the places of the quality sets, 2457, too);
+        // the Z-fold list (2895) names its kinds, one
         // under another.
         static constexpr unsigned kPictureLists[] = {2085, 2466, 2087, 2467, 2100,
-                                                     2476, 2102, 2477, 2941};
+                                                     2476, 2102, 2477, 2941, 2457};
         const bool pictures = std::find(std::begin(kPictureLists), std::end(kPictureLists),
                                         m.controlId) != std::end(kPictureLists);
         return {0x83,

@@ -1314,12 +1314,12 @@ labelw 44
 row 2450 "Name:" 2452
 stack 2451 "Comment:" 2453 h=36
 )"},
-    {1033, R"(page 1033 "Save Settings"
-col 7 220
+    {1033, R"(page 1033 "Save Quality Settings"
+col 7 240
 labelw 30
 row 2454 "Name:" 2455
-stack 2456 "Icon:" 2457 h=40
-hide 2511
+stack 2456 "Place in the list:" 2457 h=40
+text 2511 "The settings are saved at this place of the Quality page's list." lines=2
 )"},
     {1025, R"(page 1025 "About"
 col 7 240

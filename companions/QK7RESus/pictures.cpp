@@ -841,12 +841,26 @@ void PreviewLayerPicture(cairo_t* c, unsigned id, int w, int h) {
     FinishingMarks(c, kHoles[(id - 6090) % 5], x, y, sw, sh);
 }
 
+// A place of the user's quality sets: a sheet with a cyan, a magenta and a yellow patch, and
+// the place's number.
+void QualityPlace(cairo_t* c, int w, int h, int place) {
+    const double sw = w * 0.7, sh = h - 4, x = (w - sw) / 2, y = 2;
+    Sheet(c, x, y, sw, sh, false);
+    const Rgb patches[] = {{0.0, 0.68, 0.9}, {0.88, 0.1, 0.55}, {0.98, 0.85, 0.1}};
+    const double side = sw * 0.2, gap = (sw - 3 * side) / 4;
+    for (int i = 0; i < 3; ++i)
+        Box(c, x + gap + i * (side + gap), y + sh * 0.2, side, side, patches[i], kEdge);
+    NumberAt(c, w / 2.0, y + sh * 0.68, sh * 0.42, place);
+}
+
 void Choice(cairo_t* c, unsigned value, int w, int h) {
     double x, y, sw, sh;
     if (bool turned; PreviewLayerTurned(value, &turned))
         return PreviewLayerPicture(c, value, w, h);
     if (value >= 10360 && value <= 10370)
         return TileMask(c, static_cast<int>(value - 10360), w, h);
+    if (value >= 6137 && value <= 6144)
+        return QualityPlace(c, w, h, static_cast<int>(value - 6136));
     if ((value >= 710 && value <= 725) || (value >= 740 && value <= 755)) {
         const bool turned = value >= 740;
         const unsigned v = turned ? value - 30 : value;
@@ -1134,9 +1148,9 @@ struct ChoiceRow {
     int w, h;
 };
 const ChoiceRow kChoices[] = {
-    {710, 725, 77, 78}, {740, 755, 77, 78}, {700, 703, 91, 51},
-    {870, 873, 91, 51}, {775, 782, 49, 42}, {685, 692, 49, 42},
-    {791, 798, 49, 42}, {805, 812, 49, 42}, {10360, 10370, 77, 45},
+    {710, 725, 77, 78},     {740, 755, 77, 78},   {700, 703, 91, 51}, {870, 873, 91, 51},
+    {775, 782, 49, 42},     {685, 692, 49, 42},   {791, 798, 49, 42}, {805, 812, 49, 42},
+    {10360, 10370, 77, 45}, {6137, 6144, 40, 40},
 };
 size_t ChoiceCount() {
     size_t n = 0;

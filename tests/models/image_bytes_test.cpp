@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 110812, 0x75476bdbdc059b63ull},
-    {"QK7600ZP.QDF", 1, 94884, 0x1b77e835fa0058d0ull},
-    {"QK7700ZP.QDF", 7, 376516, 0x1faf6a7ad5dde10cull},
-    {"QK7600ZP.QDF", 7, 320412, 0xf284f9bdb0205213ull},
-    {"QK7700ZP.QDF", 100, 4494928, 0x269cc805d06e753full},
+    {"QK7700ZP.QDF", 1, 111220, 0xe07dd442ff370c03ull},
+    {"QK7600ZP.QDF", 1, 95292, 0x97f5c4dc49301c93ull},
+    {"QK7700ZP.QDF", 7, 377644, 0xef88e60c50ac2c8aull},
+    {"QK7600ZP.QDF", 7, 321540, 0x0a98824edb7d1ca6ull},
+    {"QK7700ZP.QDF", 100, 4507216, 0xd62ccbf523e0f51full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

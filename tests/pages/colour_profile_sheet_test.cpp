@@ -28,7 +28,7 @@ TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
     std::vector<BYTE> out(1236);
     const std::string script = std::string(kToColourMatching) +
                                AddProfile("Photo", "C:\\icc\\photo.qcm") +
-                               "assert 2256 Photo\nok\nok\n";
+                               "assert 2256 Photo\nok\nok\nok\n";
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK);
@@ -101,7 +101,7 @@ TEST_F(SheetTest, TheProfileListIsFullAtItsLimit) {
     const std::string script = std::string(kToColourMatching) +
                                AddProfile("Last", "C:\\icc\\last.qcm") + "assert 2256 Last\n" +
                                AddProfile("Beyond", "C:\\icc\\beyond.qcm") +
-                               "expect box 10079 -> ok\nok\nok\n";
+                               "expect box 10079 -> ok\nok\nok\nok\n";
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK);

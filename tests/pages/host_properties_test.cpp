@@ -63,7 +63,7 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7600 Mono", &out), 0) << out;
     const std::string file = root + "/mono.txt", dm = root + "/mono.dm";
     std::ofstream(file) << "page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n"
-                           "scroll 2273 left\nscroll 2277 right\nok\nok\n";
+                           "scroll 2273 left\nscroll 2277 right\nok\nok\nok\n";
     ASSERT_EQ(RunHost("--root '" + root + "' properties Mono --script '" + file +
                           "' --devmode-out '" + dm + "'",
                       &out),
@@ -109,7 +109,7 @@ TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
     };
     // The printing preferences first offer to bring the favourites up to date.
     ASSERT_EQ(sheet("expect box 7004 -> ok\nok\n" + toSet(1) +
-                    "click 2136\ntype 2281 Drafts\ncheck 2282 off\nok\ncancel\n"),
+                    "click 2136\ntype 2281 Drafts\ncheck 2282 off\nok\nok\ncancel\n"),
               0)
         << out;
     EXPECT_NE(out.find("sheet: Cancel\n"), std::string::npos) << out;

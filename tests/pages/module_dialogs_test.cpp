@@ -69,7 +69,7 @@ TEST_F(SheetTest, TheColourAdjustmentRadiosChooseWhatTheControlsSet) {
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
-        const std::string script = open + c.steps + "ok\nok\n";
+        const std::string script = open + c.steps + "ok\nok\nok\n";
         EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                    reinterpret_cast<DEVMODEW*>(in.data())),
                   IDOK)

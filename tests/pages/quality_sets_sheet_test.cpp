@@ -39,7 +39,8 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
         std::vector<BYTE> out(1236);
         const std::string object = std::to_string(c.object);
         const std::string set = std::string(kToBalance) + "click 2634\nclick " + object +
-                                "\nscroll " + std::to_string(c.bar) + " " + c.step + "\nok\nok\n";
+                                "\nscroll " + std::to_string(c.bar) + " " + c.step +
+                                "\nok\nok\nok\n";
         ASSERT_EQ(RunDocumentSheet(set, reinterpret_cast<DEVMODEW*>(out.data()),
                                    reinterpret_cast<DEVMODEW*>(in.data())),
                   IDOK)
@@ -86,7 +87,8 @@ TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
         for (int n = 0; n < c.position; ++n)
             set += "key 2134 down\n";
         set += "click 2136\ntype 2281 " + (c.close == std::string("ok") ? c.listed : "Dropped") +
-               "\npage 1038\nscroll 2264 right\n" + c.close + "\nok\n";
+               "\npage 1038\nscroll 2264 right\n" + c.close +
+               (c.close == std::string("ok") ? "\nok\nok\n" : "\nok\n");
         std::vector<BYTE> in = Devmode();
         std::vector<BYTE> out(1236);
         ASSERT_EQ(RunDocumentSheet(set, reinterpret_cast<DEVMODEW*>(out.data()),
@@ -102,6 +104,65 @@ TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
                                   "\npage 1038\nassert 2263 " + brightness + "\ncancel\ncancel\n";
         std::vector<BYTE> again(1236);
         EXPECT_EQ(RunDocumentSheet(shown, reinterpret_cast<DEVMODEW*>(again.data()),
+                                   reinterpret_cast<DEVMODEW*>(out.data())),
+                  IDCANCEL)
+            << shown << output;
+    }
+}
+
+// The quality sheet's OK asks where the edited set goes: the save dialog shows the set's name
+// and proposes the set's own place, and the set is stored at the place chosen there, which the
+// quality page's list then shows; the set edited keeps its own settings when it is saved
+// elsewhere. Cancelling the save dialog leaves the sheet open and stores nothing.
+TEST_F(SheetTest, TheSaveDialogStoresTheQualitySetAtTheChosenPlace) {
+    const struct {
+        int edited; // position in the list of the set edited
+        int moves;  // arrow presses in the save dialog's list of places
+        int stored; // the place it is stored at
+        bool saved; // the save dialog confirmed
+    } cases[] = {
+        {0, 0, 0, true},  {0, 3, 3, true},
+        {2, 5, 7, true},  {5, 9, 7, true}, // the last place stops the arrow
+        {1, 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        std::string set = "page 1006\ncheck 2133 on\n";
+        for (int n = 0; n < c.edited; ++n)
+            set += "key 2134 down\n";
+        set += "click 2136\ntype 2281 Posters\npage 1038\nscroll 2264 right\nok\n"
+               "assert 2455 Posters\nassert 2457 Place " +
+               std::to_string(c.edited + 1) + "\n";
+        for (int n = 0; n < c.moves; ++n)
+            set += "key 2457 right\n";
+        set += "assert 2457 Place " + std::to_string(c.stored + 1) + "\n";
+        set += c.saved ? "ok\n" : "cancel\ncancel\n";
+        std::vector<BYTE> out;
+        ASSERT_EQ(PlayDocumentSheet(set + "ok\n", &out), IDOK) << set << output;
+        const auto name = [this](int n) {
+            return SettingsValue(qorv::MachineUtf16("QualityList" + std::to_string(n) + "Name"));
+        };
+        const std::string mine = "My settings " + std::to_string(c.stored + 1);
+        EXPECT_EQ(name(c.stored), c.saved ? "Posters" : mine) << set;
+        if (c.stored != c.edited) {
+            EXPECT_EQ(name(c.edited), "My settings " + std::to_string(c.edited + 1)) << set;
+        }
+        EXPECT_EQ(out[588], 32 + (c.saved ? c.stored : c.edited)) << set << "the set chosen";
+
+        // The next session lists the set at its place, and its sheet shows what was saved;
+        // the set edited, saved elsewhere, has kept its own settings.
+        std::string shown = "page 1006\nkey 2134 home\n";
+        for (int n = 0; n < c.stored; ++n)
+            shown += "key 2134 down\n";
+        shown += "assert 2134 " + (c.saved ? std::string("Posters") : mine) +
+                 "\nclick 2136\npage 1038\nassert 2263 " + (c.saved ? "1" : "0") + "\ncancel\n";
+        if (c.stored != c.edited) {
+            shown += "key 2134 home\n";
+            for (int n = 0; n < c.edited; ++n)
+                shown += "key 2134 down\n";
+            shown += "click 2136\npage 1038\nassert 2263 0\ncancel\n";
+        }
+        std::vector<BYTE> again(1236);
+        EXPECT_EQ(RunDocumentSheet(shown + "cancel\n", reinterpret_cast<DEVMODEW*>(again.data()),
                                    reinterpret_cast<DEVMODEW*>(out.data())),
                   IDCANCEL)
             << shown << output;

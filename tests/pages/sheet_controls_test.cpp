@@ -207,11 +207,12 @@ const Case kCases[] = {
     {"page 1006\nclick 2565", kPrintMode, 5},
     {"page 1006\nclick 2883", kPrintMode, 6},
     {"page 1006\nclick 2126\nclick 2122", kPrintMode, 0},
-    // A print mode brings its screen along; the screen of a quality set stays its own.
+    // A print mode brings its screen along; the screen of a quality set stays its own. (The
+    // quality set's sheet closes with OK, and then its save dialog with OK at the set's place.)
     {"page 1006\nclick 2126", kDither, 1},
     {"page 1006\nclick 2883", kDither, 2},
     {"page 1006\nclick 2126\nclick 2481", kDither, 0},
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok", kDither, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok\nok", kDither, 1},
     {"page 1006\nassert 2134 disabled\ncheck 2133 on\nassert 2134 enabled\n"
      "assert 2126 disabled",
      kUserSetOn, 1},
@@ -219,33 +220,34 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34},
     {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
     // The set edited in the user quality dialog stays chosen.
-    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok", kUserSet, 33},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok\nok", kUserSet, 33},
     // Its adjustments step either side of 0, the middle of their sliders.
-    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2273 left\nok", kRed,
-     0xFF},
-    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2264 right\nok",
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2273 left\nok\nok",
+     kRed, 0xFF},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\nscroll 2264 right\nok\nok",
      kBrightness, 1},
     // Less and More step red, green and blue together; Restore Defaults returns every
     // adjustment to 0; the dialog's Cancel keeps none of it.
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2503\nclick 2503\nassert 2274 2\nok",
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2503\nclick 2503\nassert 2274 "
+     "2\nok\nok",
      kGreen, 2},
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok", kBlue, 0xFF},
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok", kRed, 0xFF},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok\nok", kBlue, 0xFF},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2502\nok\nok", kRed, 0xFF},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2503\ncancel", kRed, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2273 right\nscroll 2264 right\n"
-     "click 2644\nassert 2272 0\nok",
+     "click 2644\nassert 2272 0\nok\nok",
      kRed, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2273 right\nscroll 2264 right\n"
-     "click 2644\nok",
+     "click 2644\nok\nok",
      kBrightness, 0},
     // Its image quality and smoothing, and the starting points its mode list sets them from.
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2253 Level 2\nok", kImageQuality, 2},
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2709 Smoothest\nok", kSmoothing, 3},
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Photographs\nassert 2709 Smooth\nok",
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2253 Level 2\nok\nok", kImageQuality, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2709 Smoothest\nok\nok", kSmoothing, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Photographs\nassert 2709 Smooth\nok\nok",
      kDither, 1},
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Text and lines\nok", kImageQuality, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Text and lines\nok\nok", kImageQuality, 2},
     // Its colour correction.
-    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2820 on\nok", kColourRevision, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2820 on\nok\nok", kColourRevision, 1},
     // Quality (1006): the colour balance and toner saving.
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},
@@ -262,12 +264,12 @@ const Case kCases[] = {
     {"page 1006\nclick 3170\nassert 3171 unchecked", kPrintSpeed, 2},
     // The Other tab of the user's quality set: toner saving and its amount, the output
     // resolution offered while its switch is on.
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nok", kTonerSaveOn, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nok\nok", kTonerSaveOn, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2303 Normal\n"
-     "select 2303 Economy\nok",
+     "select 2303 Economy\nok\nok",
      kTonerSave, 2},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
-     "assert 2885 600 dpi\nselect 2885 1200 dpi\nok",
+     "assert 2885 600 dpi\nselect 2885 1200 dpi\nok\nok",
      kOwnResolution, 4},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
@@ -350,8 +352,10 @@ const Case kCases[] = {
     {"select 2017 Custom size\ncancel\nassert 2017 A4", kPaper, 9},
     {"click 2014\nselect 2152 Wider\nexpect box 10056 -> ok\nok", kPrintArea, 1},
     // The font dialog of the user's own quality set: its radio buttons stand for their modes.
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok", kTTFont, 1},
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2286\nok\nok", kTTFont, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok\nok", kTTFont,
+     1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2286\nok\nok\nok", kTTFont,
+     2},
     // A locked print asks for its user and password; the password is confirmed in its own
     // dialog, and a confirmation that differs keeps the print type as it was.
     {"select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\nok\n"
@@ -443,8 +447,7 @@ const RangeCase kRangeCases[] = {
     {"type 2029 0", kCopies, 1, 239, kCopiesRange},
     {"page 1002\ntype 2059 0", kCopies, 1, 239, kCopiesRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
-    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
-     kScaleRange},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235, kScaleRange},
     {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 0, nullptr},
 };
 
@@ -758,8 +761,7 @@ TEST_F(SheetTest, AChangedSettingLeavesNoFavouriteShown) {
         const char* name;  // and of its name field
     } cases[] = {
         {"page 1003\ncheck 2082 on\n", "[2078] ComboBox: \"\"", "[2389] Edit: \"\""},
-        {"page 1003\ncheck 2082 on\npage 1004\n", "[2095] ComboBox: \"\"",
-         "[2390] Edit: \"\""},
+        {"page 1003\ncheck 2082 on\npage 1004\n", "[2095] ComboBox: \"\"", "[2390] Edit: \"\""},
     };
     for (const auto& c : cases) {
         // The printer is set up before the user keeps favourites of his own.

@@ -34,6 +34,8 @@ constexpr unsigned kModeChoice = 2632, kDensityChoice = 3029;
 constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136;
 constexpr int kFirstProfileOption = 565;
 constexpr uint64_t kFirstQualitySetOption = 135;
+// The places of the save dialog's list are the pictures of the eight quality sets.
+constexpr uint64_t kFirstPlacePicture = 6137, kQualitySets = 8;
 constexpr uint64_t kFirstProfileValue = 200;
 constexpr DWORD kChangeNewEntry = 0x10000000;
 constexpr uint16_t kMsgNotAProfile = 10077, kMsgProfilesFull = 10079;
@@ -268,13 +270,19 @@ int QualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
         if (p == LB_ERR)
             return 1;
         LoadQualitySet(ctx, static_cast<int>(p));
+        // The save dialog of the sheet's OK proposes the place of the set being edited.
+        ItemSetValue(ctx, Key::wdmUserSetType, static_cast<uint64_t>(p));
         PageControlCommand(ctx, page, control, wParam, lParam);
         if (ctx->work->uiApplied) {
             Run(ctx, 1);
-            // The list stays on the set just edited, whose name is stored with it.
+            // The set goes to the place chosen in the save dialog, and the list follows it.
+            const uint64_t t = ItemGetOptionById(ctx, Key::wdmUserSetType, nullptr);
+            const uint64_t place = t >= kFirstPlacePicture && t < kFirstPlacePicture + kQualitySets
+                                       ? t - kFirstPlacePicture
+                                       : static_cast<uint64_t>(p);
             if (GroupMember* l = ModControl(ctx, page, kUserList))
-                ItemMemberSetValue(ctx, l, kFirstQualitySetOption + static_cast<uint64_t>(p));
-            ListStoreQualityText(ctx, static_cast<int>(p));
+                ItemMemberSetValue(ctx, l, kFirstQualitySetOption + place);
+            ListStoreQualityText(ctx, static_cast<int>(place));
             if (list)
                 InvalidateRect(list, nullptr, TRUE);
         }
