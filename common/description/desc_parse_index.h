@@ -13,6 +13,7 @@ struct DescParseIndex {
     DescJudge** judgeTail = nullptr;
     DescRuleBlock** blockTail[6] = {};
     DescRuleRow** constraintTail = nullptr;
+    DescMessage** messageTail = nullptr;
     qorv::HashIndex<qorv::NumberKey, DescNode*> nodeBySymbol;  // the first node of a key
     qorv::HashIndex<qorv::NumberKey, DescNode*> nodeByVariant; // symbol << 16 | variant
     qorv::HashIndex<qorv::NumberKey, DescJudge*> judgeByNumber;

@@ -524,10 +524,7 @@ void AddMessage(DescParse* p, const char* text) {
     DescMessage* message = DescArenaNew<DescMessage>(&p->arena);
     if (!message || !(message->text = DescArenaText(&p->arena, text)))
         return;
-    DescMessage** tail = &p->messages;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = message;
+    DescAppend(&p->messages, &p->index->messageTail, message);
 }
 
 // Whether the action field of a Transact row can name an Action: a name must be one an Action

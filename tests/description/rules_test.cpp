@@ -129,6 +129,8 @@ TEST(DescConditions, ARefusedJudgeSaysWhy) {
         {"1 == (2 == NoSuchName)",
          "\"NoSuchName\" names no settings key, option value or earlier Judge"},
         {Nested(126).substr(10), "it holds more than 127 values at once"},
+        {std::string(257, '(') + "1" + std::string(257, ')'),
+         "its parentheses nest more than 256 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -151,6 +153,13 @@ TEST(DescConditions, CopiedJudgesAreCapped) {
     DescParse* parse = DescParseBuffer(text.data(), text.size(), &desctest::kSymbols);
     ASSERT_NE(parse, nullptr);
     EXPECT_EQ(parse->rejected, 25u); // Judge 16 has too many cells; the later ones name no Judge
+    ASSERT_NE(parse->messages, nullptr);
+    EXPECT_STREQ(parse->messages->text,
+                 "Judge 16 on line 16 is refused: its code grows past 65536 cells");
+    ASSERT_NE(parse->messages->next, nullptr);
+    EXPECT_STREQ(parse->messages->next->text,
+                 "Judge 17 on line 17 is refused: \"Judge16\" names no settings key, option "
+                 "value or earlier Judge");
     const DescJudge* last = nullptr;
     for (const DescJudge* j = parse->judges; j; j = j->next)
         last = j;
