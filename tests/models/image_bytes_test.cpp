@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 111220, 0xe07dd442ff370c03ull},
-    {"QK7600ZP.QDF", 1, 95292, 0x97f5c4dc49301c93ull},
-    {"QK7700ZP.QDF", 7, 377644, 0xef88e60c50ac2c8aull},
-    {"QK7600ZP.QDF", 7, 321540, 0x0a98824edb7d1ca6ull},
-    {"QK7700ZP.QDF", 100, 4507216, 0xd62ccbf523e0f51full},
+    {"QK7700ZP.QDF", 1, 112204, 0x1c9f0e11522cdc1ull},
+    {"QK7600ZP.QDF", 1, 96276, 0x510edfada497da7full},
+    {"QK7700ZP.QDF", 7, 384532, 0x54700f19187b2c64ull},
+    {"QK7600ZP.QDF", 7, 328428, 0x33de2c301de62fceull},
+    {"QK7700ZP.QDF", 100, 4605616, 0xfc3537866c23d5c6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -427,13 +427,16 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
 
 // A number typed outside its field's range is never stored: leaving the field brings it to the
-// nearer end of the range, and copies and scale say so with their range filled in.
+// nearer end of the range, and copies and scale say so with their range. Pressed straight after
+// typing, OK keeps the sheet open until the message was read; the next OK stores the number the
+// message names.
 struct RangeCase {
-    const char* steps; // played on the document sheet; then the user moves to another page
+    const char* steps; // played on the document sheet
     Field field;
     uint32_t value;
     UINT message; // the string of the alert leaving the field shows, 0 for none
     const char* text;
+    bool straightOk = false; // OK at once; else the user moves to another page first
 };
 void PrintTo(const RangeCase& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
@@ -449,6 +452,15 @@ const RangeCase kRangeCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235, kScaleRange},
     {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 0, nullptr},
+    // Copies and the separator sheets' page count take a number past their range, to say so
+    // rather than keep its first three digits.
+    {"type 2029 1000", kCopies, 999, 239, kCopiesRange},
+    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr},
+    {"type 2029 0", kCopies, 1, 239, kCopiesRange, true},
+    {"page 1002\ntype 2059 1000", kCopies, 999, 239, kCopiesRange, true},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
+     kScaleRange, true},
+    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr, true},
 };
 
 class SheetRangeTest : public SheetTest, public ::testing::WithParamInterface<RangeCase> {};
@@ -457,10 +469,11 @@ TEST_P(SheetRangeTest, TypedNumbersOutsideTheRangeAreBroughtIntoIt) {
     const RangeCase& c = GetParam();
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
-    std::string script = std::string(c.steps) + "\npage 1005\n";
+    std::string script = std::string(c.steps) + (c.straightOk ? "\nok\n" : "\npage 1005\n");
     if (c.message)
-        script += "expect box " + std::to_string(c.message) + " -> ok\n";
-    script += "ok\n";
+        script += "expect box " + std::to_string(c.message) + " -> ok\nok\n";
+    else if (!c.straightOk)
+        script += "ok\n";
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK)

@@ -267,27 +267,6 @@ int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owne
                        static_cast<UINT>(alert->buttons | alert->icon));
 }
 
-int PageShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND owner) {
-    const NumericItemValue* r = member ? CtlNumericRecord(member) : nullptr;
-    if (!r || !member->item)
-        return 0;
-    const uint64_t key = member->item->id;
-    const unsigned id = key == Key::dmCopies ? 239
-                        : (key == Key::dmScale || key == Key::rdmScaleH || key == Key::rdmScaleV)
-                            ? 235
-                            : 0;
-    if (!id)
-        return 0;
-    WCHAR format[kTextBufferChars] = {};
-    ResLoadString(ctx, id, format, kTextBufferChars, 0);
-    WCHAR body[kTextBufferChars] = {};
-    wsprintfW(body, format, static_cast<int>(r->minimum), static_cast<int>(r->maximum));
-    const WCHAR* caption = EnvGetPrinterName(ctx);
-    if (owner)
-        PostMessageW(owner, WM_PAINT, 0, 0);
-    return MessageBoxW(owner, body, caption ? caption : W(""), MB_OK | MB_ICONEXCLAMATION);
-}
-
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node) {
     if (!node || !node->constraint)
         return 0;

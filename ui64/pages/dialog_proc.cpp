@@ -192,6 +192,13 @@ bool NetworkKeyRefused(SettingsContext* ctx, OptionGroup* first) {
     return GetWindowLongPtrW(advanced->window, DWLP_MSGRESULT) == PSNRET_INVALID_NOCHANGEPAGE;
 }
 
+// Whether a typed number's rule message waits for a page of the context to show it.
+bool RuleMessagePending(SettingsContext* ctx) {
+    MSG pending;
+    return PeekMessageW(&pending, nullptr, kMsgRuleMessage, kMsgRuleMessage, PM_NOREMOVE) &&
+           PageGroupOfWindow(ctx, pending.hwnd);
+}
+
 INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     PageUiState* ui = UiPages(ctx);
     ui->applying = 1;
@@ -200,6 +207,13 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
         PostMessageW(window, WM_COMMAND,
                      GetDlgItem(sheetWindow, kCmdOverwrite) ? kCmdOverwrite : kCmdRegister, 0);
+        ui->applying = 0;
+        return 1;
+    }
+    // OK right after typing a number its rules corrected keeps the sheet open until the user
+    // has read why: nothing is stored that the user was not told of.
+    if (RuleMessagePending(ctx)) {
+        SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
         ui->applying = 0;
         return 1;
     }
@@ -387,10 +401,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return 1;
     case kMsgRuleMessage:
         if (lParam) {
-            if (HIWORD(wParam) == kRuleMessageRange)
-                PageShowRangeMessage(ctx, reinterpret_cast<const GroupMember*>(lParam), window);
-            else
-                PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
+            PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
             if (HWND control = GetDlgItem(window, LOWORD(wParam)))
                 SetFocus(control);
         }

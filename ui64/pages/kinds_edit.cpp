@@ -162,6 +162,14 @@ int32_t CtlParseFixedPoint(const WCHAR* text, int scale, SettingsContext* ctx) {
     return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
+namespace {
+// Whether the description gives the member's setting alerts (a range check among them).
+bool HasAlerts(const GroupMember* m) {
+    const auto* node = static_cast<const DescItemNode*>(m->node);
+    return node && node->constraint && node->constraint->alerts;
+}
+} // namespace
+
 const NumericItemValue* CtlNumericRecord(const GroupMember* member) {
     const auto* node = member ? static_cast<const DescItemNode*>(member->node) : nullptr;
     if (!node || (node->uiType & 0xFF) != DESC_UI_NUMERIC)
@@ -442,13 +450,10 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
                 parsed = ParsedValue(ctx, m, r, text);
         } else {
             parsed = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
-            if (parsed < r->minimum || parsed > r->maximum) {
+            // A field the description gives range alerts keeps the number as typed for them to
+            // judge; any other is brought into its range at once.
+            if (!HasAlerts(m))
                 parsed = std::clamp<int64_t>(parsed, r->minimum, r->maximum);
-                if (group && group->window)
-                    PostMessageW(group->window, kMsgRuleMessage,
-                                 (static_cast<WPARAM>(kRuleMessageRange) << 16) | m->controlId,
-                                 reinterpret_cast<LPARAM>(m));
-            }
         }
         int64_t answer[1] = {0};
         CtlNotify(ctx, kEventNumericCommit, m, answer, 1);
@@ -465,6 +470,13 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         }
     }
     PageApplyControlValue(ctx, group, m, 0, 0);
+    // Whatever the rules left, no number outside the range is kept.
+    if (r && !IsLength(m)) {
+        const auto kept = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+        if (kept < r->minimum || kept > r->maximum)
+            ItemSetOption(ctx, m->item,
+                          static_cast<uint64_t>(std::clamp<int64_t>(kept, r->minimum, r->maximum)));
+    }
     // A size on the custom paper size dialogs keeps within the tray's limits, with or without a
     // numeric record of its own (the saved sizes' fields have none).
     if (IsLength(m) && group && (group->groupId == 1017 || group->groupId == 1041)) {

@@ -66,9 +66,6 @@ struct PageDialogMessage {
 
 // Private messages and command ids of the framework.
 constexpr UINT kMsgRuleMessage = 0x8001;   // a numeric edit's refused value: show its message
-// High word of kMsgRuleMessage's wParam: lParam is the numeric edit's member whose typed value
-// was brought into its range, not an alert entry.
-constexpr WORD kRuleMessageRange = 1;
 constexpr UINT kMsgEndRepeat = 0x8002;     // ends the auto-repeat of a pressed control
 constexpr UINT kCmdPressOk = 0x8003;       // posts PSM_PRESSBUTTON(PSBTN_OK) to the sheet
 constexpr UINT kMsgDuplicateName = 0x8004; // a favourite's duplicate name
@@ -293,9 +290,6 @@ int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember
                            uint64_t value);
 // Shows an alert's message box; the answer, 0 without a message.
 int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owner);
-// Tells the user that a typed number was brought into the range of its field (copies and
-// scale name their range); 0 when the field has no message of its own.
-int PageShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND owner);
 // Asks the node's first applying alert and applies its answer; the answer, 0 without one.
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
 // Runs the node's transact rules and post-change action; 0.
