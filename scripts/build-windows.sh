@@ -21,6 +21,9 @@ launcher=() cxx=(g++)
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cxx=(ccache g++)
+    # The libraries' sources read a precompiled header: the cache takes their objects only
+    # when told the header's macros and dates are no reason to compile again.
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros
 fi
 # The resource-script generators run on this machine: each links a module's resource sources
 # (rcgen NAME SOURCE... [-- GENERATED-INCLUDE-DIR FILE-IT-HOLDS]).
