@@ -32,8 +32,8 @@ build() {
 }
 
 # run_tests DIR SECONDS: a test that hangs fails after SECONDS instead of holding up the run
-# (the banded-text comparisons at 1,200 dpi take about five minutes under the sanitizers on a
-# busy machine; a process of ten sheet tests there up to a quarter of an hour).
+# (a comparison with reference renders takes minutes under the sanitizers on a busy machine; a
+# process of ten sheet tests there up to a quarter of an hour).
 run_tests() {
     echo "test: testing $1"
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
