@@ -116,6 +116,7 @@ done <<EOF2
 1018|document|page 1002;check 2069 on;select 2070 Height and width|2
 1025|device|page 1011;click 2706|2
 1034|document|select 2032 Remote print|2
+1035|document|select 2032 Remote print;click 2487;type 2494 Head office;type 2489 0123456789|3
 4032|device|page 4019;click 3140;click 3157|3
 1065|defaults|click 3016;rightdouble 3085 ctrl shift|3
 EOF2

@@ -872,21 +872,24 @@ labelw 78
 row 0 "Telephone number:" 2486
 row 2488 "Line:" 2485 w=80
 end
-# The kind of address is stored with the job; the address book's entries (its list is the
-# settings tree kind, which names the driver's own settings) are not offered.
-hide 2484 2487
+button 2487 "Address Book..." w=70 right
+# The kind of address is stored with the job; no list of the address book's entries is kept to
+# choose from.
+hide 2484
 )"},
     {1035, R"(page 1035 "Address Book"
 col 7 160
-stack 2493 "Addresses:" 2490 h=110
+stack 2493 "Current settings:" 2490 h=110
 col 173 156
 group 0 "Entry"
 labelw 50
 row 2496 "Name:" 2494
 row 2497 "Telephone:" 2489
 row 2492 "Line:" 2491
-buttons 2499 "Add" 2500 "Change" 2501 "Delete"
 end
+# The entry is kept while the sheet is open; no list of entries is kept to add to, change or
+# delete from.
+hide 2499 2500 2501
 )"},
     {1036, R"(page 1036 "Colour Matching"
 col 7 200

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 112204, 0x1c9f0e11522cdc1ull},
-    {"QK7600ZP.QDF", 1, 96276, 0x510edfada497da7full},
-    {"QK7700ZP.QDF", 7, 384532, 0x54700f19187b2c64ull},
-    {"QK7600ZP.QDF", 7, 328428, 0x33de2c301de62fceull},
-    {"QK7700ZP.QDF", 100, 4605616, 0xfc3537866c23d5c6ull},
+    {"QK7700ZP.QDF", 1, 112540, 0x7a248524f7d7f044ull},
+    {"QK7600ZP.QDF", 1, 96612, 0x833cd1232bea22a2ull},
+    {"QK7700ZP.QDF", 7, 385588, 0x53b9c3062f439a6cull},
+    {"QK7600ZP.QDF", 7, 329484, 0x93550c72dda21439ull},
+    {"QK7700ZP.QDF", 100, 4617832, 0x3f476d1940291fdcull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -28,6 +28,8 @@ const Opener kOpeners[] = {
     // Remote print asks for the telephone number to send the document to.
     {Sheet::Document, "select 2032 Remote print", 2486, 2},
     {Sheet::Document, "page 1002\nselect 2041 Remote print", 2486, 2},
+    // Its address book, from its button.
+    {Sheet::Document, "select 2032 Remote print\nclick 2487", 2494, 3},
     // The custom toner density asks for the density of each kind of object.
     {Sheet::Document, "page 1006\ncheck 2405 on\nselect 3027 Custom", 3031, 2},
     // The printer properties' About button, and the status of the locks from the limitation

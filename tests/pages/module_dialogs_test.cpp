@@ -80,6 +80,16 @@ TEST_F(SheetTest, TheColourAdjustmentRadiosChooseWhatTheControlsSet) {
     }
 }
 
+// The address book of remote print, from the remote print dialog's button: the entry typed in it
+// is kept by Close and shown when it opens again; the print type's own number is left alone.
+TEST_F(SheetTest, TheAddressBookKeepsItsEntry) {
+    RunCancelledDocumentSheet(
+        "select 2032 Remote print\ntype 2486 555\nclick 2487\nassert 2494 \nassert 2491 Line 1\n"
+        "type 2494 Head office\ntype 2489 0123456789\nselect 2491 Line 3\nclick 8\n"
+        "assert 2486 555\nclick 2487\nassert 2494 Head office\nassert 2489 0123456789\n"
+        "assert 2491 Line 3\nclick 8\ncancel\ncancel\n");
+}
+
 // The hidden-functions dialog lists its functions; each row switches its own, and the disk
 // limit's row asks for the limit when the dialog is confirmed.
 TEST_F(SheetTest, TheHiddenFunctionsRowsSwitchTheirFunctionsAndAskForTheDiskLimit) {
