@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 112540, 0x7a248524f7d7f044ull},
-    {"QK7600ZP.QDF", 1, 96612, 0x833cd1232bea22a2ull},
-    {"QK7700ZP.QDF", 7, 385588, 0x53b9c3062f439a6cull},
-    {"QK7600ZP.QDF", 7, 329484, 0x93550c72dda21439ull},
-    {"QK7700ZP.QDF", 100, 4617832, 0x3f476d1940291fdcull},
+    {"QK7700ZP.QDF", 1, 112812, 0xe30a04cf21253cfeull},
+    {"QK7600ZP.QDF", 1, 96884, 0x6ecea07917eb4650ull},
+    {"QK7700ZP.QDF", 7, 386916, 0xa928df9bb217b3abull},
+    {"QK7600ZP.QDF", 7, 330812, 0x87b60a8cdacf8630ull},
+    {"QK7700ZP.QDF", 100, 4635528, 0xe97741ac5b2029cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -192,6 +192,36 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
 }
 
+// The network key is asked only while authentication and its encryption are both on: the
+// encryption switch is greyed without authentication, the key without either.
+TEST_F(SheetTest, TheNetworkKeyIsGreyedUnlessAuthenticationEncrypts) {
+    const AsAdministrator administrator;
+    struct Row {
+        const char* steps;
+        bool switchUsable, keyUsable;
+    };
+    const Row kRows[] = {
+        {"", false, false},
+        {"check 2985 on", true, false},
+        {"check 2985 on\ncheck 2986 on", true, true},
+        {"check 2985 on\ncheck 2986 on\ncheck 2985 off", false, false},
+    };
+    // Only the printer's first sheet says that it refreshed the favourites.
+    std::string first = "expect box 7004 -> ok\n";
+    for (const Row& r : kRows) {
+        RunDeviceSheet(first + "page 4019\n" + r.steps + "\ndump\ncancel\n");
+        first.clear();
+        const auto usable = [&](const char* id) {
+            const size_t at = output.find(std::string("[") + id + "] ");
+            const size_t end = output.find('\n', at);
+            return at != std::string::npos &&
+                   output.substr(at, end - at).find(" disabled") == std::string::npos;
+        };
+        EXPECT_EQ(usable("2986"), r.switchUsable) << r.steps << "\n" << output;
+        EXPECT_EQ(usable("2988"), r.keyUsable) << r.steps << "\n" << output;
+    }
+}
+
 // A user who may not change the printer sees its settings, the printer fonts of its font
 // substitution and the buttons that put them back greyed (OK could store none of them); the
 // buttons that only show something stay usable.
