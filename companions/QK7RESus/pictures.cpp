@@ -853,7 +853,95 @@ void QualityPlace(cairo_t* c, int w, int h, int place) {
     NumberAt(c, w / 2.0, y + sh * 0.68, sh * 0.42, place);
 }
 
+// The layers of the printer pictures of the printer properties, by bitmap id, kPrinterW x
+// kPrinterH each: the printer with trays 1 and 2 and the bypass tray at its right (6240), and
+// the installed options where they stand: the duplex unit above the bypass tray (6241), the
+// paper bank's trays 3 and 4 (6242) or the large-capacity tray (6243) below, the inner finisher
+// in the output space on top (6244), the booklet finisher at the left (6245) and its punch unit
+// (6246). Outside what they draw they are the key colour, so that each layer shows the ones
+// below it.
+constexpr unsigned kPrinterFirst = 6240, kPrinterLast = 6246;
+constexpr int kPrinterW = 64, kPrinterH = 60;
+
+void PrinterLayer(cairo_t* c, unsigned id, int w, int h) {
+    Cr().cairo_scale(c, static_cast<double>(w) / kPrinterW, static_cast<double>(h) / kPrinterH);
+    const Rgb body{0.92, 0.92, 0.94}, unit{0.86, 0.86, 0.9};
+    auto drawer = [&](double y, double tall) {
+        Box(c, 14, y, 36, tall, kGrey, kDark);
+        Set(c, kDark);
+        Cr().cairo_rectangle(c, 28, y + tall / 2 - 1, 8, 2);
+        Cr().cairo_fill(c);
+    };
+    switch (id) {
+    case 6240:
+        Box(c, 18, 7, 28, 6, kPaper, kEdge); // a sheet in the output space
+        Box(c, 14, 12, 36, 24, body, kDark);
+        Box(c, 38, 15, 9, 5, {0.3, 0.45, 0.6}, kDark); // the panel
+        drawer(36, 6);
+        drawer(42, 6);
+        Cr().cairo_move_to(c, 50, 27);
+        Cr().cairo_line_to(c, 62, 31);
+        Cr().cairo_line_to(c, 62, 33);
+        Cr().cairo_line_to(c, 50, 31);
+        Cr().cairo_close_path(c);
+        Set(c, kGrey);
+        Cr().cairo_fill_preserve(c);
+        Set(c, kDark);
+        Cr().cairo_set_line_width(c, 1);
+        Cr().cairo_stroke(c);
+        return;
+    case 6241:
+        Box(c, 50, 13, 6, 12, unit, kDark);
+        Set(c, kBlue);
+        Cr().cairo_set_line_width(c, 1.2);
+        Cr().cairo_arc(c, 52.5, 19, 3, -kPi / 2, kPi / 2);
+        Cr().cairo_stroke(c);
+        return;
+    case 6242:
+        drawer(48, 6);
+        drawer(54, 6);
+        return;
+    case 6243:
+        drawer(48, 12);
+        Set(c, kPaper);
+        Cr().cairo_rectangle(c, 17, 50, 8, 5);
+        Cr().cairo_fill(c);
+        return;
+    case 6244:
+        Box(c, 16, 8, 16, 6, unit, kDark);
+        Set(c, kDark);
+        Cr().cairo_set_line_width(c, 1);
+        Cr().cairo_move_to(c, 16, 11);
+        Cr().cairo_line_to(c, 10, 9);
+        Cr().cairo_stroke(c);
+        return;
+    case 6245:
+        Box(c, 1, 14, 12, 46, unit, kDark);
+        Box(c, 11, 15, 4, 4, unit, kDark); // the bridge from the printer's output
+        Set(c, kDark);
+        Cr().cairo_set_line_width(c, 1);
+        for (double y : {22.0, 32.0, 50.0}) {
+            Cr().cairo_move_to(c, 1, y);
+            Cr().cairo_line_to(c, 6, y - 2);
+            Cr().cairo_stroke(c);
+        }
+        return;
+    case 6246:
+        Box(c, 3, 38, 8, 6, kGrey, kDark);
+        Set(c, kDark);
+        for (double x : {5.5, 8.5}) {
+            Cr().cairo_arc(c, x, 41, 1, 0, 2 * kPi);
+            Cr().cairo_fill(c);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
 void Choice(cairo_t* c, unsigned value, int w, int h) {
+    if (value >= kPrinterFirst && value <= kPrinterLast)
+        return PrinterLayer(c, value, w, h);
     double x, y, sw, sh;
     if (bool turned; PreviewLayerTurned(value, &turned))
         return PreviewLayerPicture(c, value, w, h);
@@ -1009,6 +1097,8 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Speed(c, w, h);
     case Picture::Blank:
         return Sheet(c, w * 0.2, 0, w * 0.6, h, false);
+    case Picture::Face:
+        return;
     case Picture::Copier:
         return Copier(c, w, h);
     case Picture::Collate:
@@ -1228,6 +1318,8 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
             add(MAKEINTRESOURCEW(2), id,
                 Bitmap(Picture::Page, l.turned ? kPreviewTurnedLong : kPreviewShort,
                        l.turned ? kPreviewShort : kPreviewLong, id));
+    for (unsigned id = kPrinterFirst; id <= kPrinterLast; ++id)
+        add(MAKEINTRESOURCEW(2), id, Bitmap(Picture::Printer, kPrinterW, kPrinterH, id));
     for (const BitmapRow& b : Bitmaps())
         add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
     unsigned image = kFirstImageId;
@@ -1267,6 +1359,7 @@ size_t PictureResourceCount() {
     size_t layers = 0;
     for (const PreviewLayer& l : kPreviewLayers)
         layers += l.last - l.first + 1;
+    layers += kPrinterLast - kPrinterFirst + 1;
     return layers + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
            2 * std::size(kCursors);
 }
@@ -1303,6 +1396,10 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"BMP_SORT", Picture::Collate},
         {"JOBSEPARATOR", Picture::Separator},
         {"NOPRINT", Picture::Blank},
+        // The printer pictures of the printer properties are their layers, drawn by the pages.
+        {"OPTION_BMP_PRINTER", Picture::Face},
+        {"PRINTPOST_BMP_PRINTER", Picture::Face},
+        {"EXTENSIONS_BMP_PRINTER", Picture::Face},
         {"BMP_PRINDED", Picture::Printer},
         {"BMP_COPIED", Picture::Copier},
         {"BRAND", Picture::Printer},

@@ -46,6 +46,7 @@ enum class Picture {
     RollTurned,
     FeedShortEdge,
     FeedLongEdge,
+    Face, // nothing: the dialog face, under pictures the pages draw themselves
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made

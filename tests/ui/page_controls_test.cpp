@@ -12,8 +12,10 @@
 #include "qorv/message_box.h"
 #include "qorv/ui.h"
 #include "ui64/pages/controls_state.h"
+#include "ui64/pages/ui_drawing.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -172,6 +174,68 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
     const std::u16string saved = folder + u"\\kept.rst";
     EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES)
         << "a name without extension gets the pattern's";
+}
+
+// The printer pictures of the printer properties (the options page's, the tray names page's and
+// the extensions dialog's) draw the printer and, over it, the part of each installed option: a table of
+// installed options and the layers drawn, known by their bytes in the resource library.
+TEST_F(PageControlsTest, PrinterPicturesDrawTheInstalledOptions) {
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    PageInitContext(ctx, nullptr);
+    std::map<unsigned, std::vector<BYTE>> layers;
+    for (unsigned id = 6240; id <= 6246; ++id) {
+        HMODULE library = ResLoadUiDll(ctx);
+        HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(id), RT_BITMAP);
+        ASSERT_NE(found, nullptr) << id;
+        const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(library, found)));
+        layers[id].assign(bytes, bytes + SizeofResource(library, found));
+    }
+    HWND window = CreateWindowExW(0, u"STATIC", u"", WS_VISIBLE, 0, 0, 66, 71, nullptr, nullptr,
+                                  nullptr, nullptr);
+    const unsigned keys[] = {Key::rdmSourceOptionTypeDuplex,     Key::rdmSourceOptionTypeBank,
+                             Key::rdmSourceOptionTypeLCT1,       Key::rdmOutputOptionTypeFin1000,
+                             Key::rdmOutputOptionTypeFin2000,    Key::rdmOutputOptionTypePunch};
+    struct Case {
+        const char* what;
+        int options[6]; // duplex unit, paper bank, large-capacity tray, inner finisher,
+                        // booklet finisher, punch unit
+        std::vector<unsigned> drawn;
+    };
+    const Case cases[] = {
+        {"the duplex unit alone", {1, 0, 0, 0, 0, 0}, {6240, 6241}},
+        {"nothing installed", {0, 0, 0, 0, 0, 0}, {6240}},
+        {"the paper bank", {1, 1, 0, 0, 0, 0}, {6240, 6241, 6242}},
+        {"the large-capacity tray and the booklet finisher with its punch unit",
+         {0, 0, 1, 0, 1, 1},
+         {6240, 6243, 6245, 6246}},
+        {"the inner finisher; a punch unit needs the booklet finisher",
+         {1, 0, 0, 1, 0, 1},
+         {6240, 6241, 6244}},
+    };
+    for (const auto& [page, control] :
+         {std::pair<uint16_t, uint16_t>{1011, 2162}, {1015, 2191}, {4033, 3208}}) {
+        GroupMember* m = Member(ctx, page, control);
+        ASSERT_NE(m, nullptr) << control;
+        ASSERT_NE(m->node, nullptr) << control;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", control " + std::to_string(control));
+            for (size_t k = 0; k < std::size(keys); ++k)
+                ItemSetValue(ctx, keys[k], static_cast<uint64_t>(c.options[k]));
+            qorv::ui::ClearPaintLog();
+            m->window = window;
+            CtlPaintPreviewPicture(ctx, nullptr, m, nullptr, nullptr);
+            m->window = nullptr;
+            std::vector<unsigned> drawn;
+            for (const auto& [id, bytes] : layers)
+                for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                    if (op.kind == qorv::ui::PaintOp::Surface && op.dib && *op.dib == bytes) {
+                        drawn.push_back(id);
+                        break;
+                    }
+            EXPECT_EQ(drawn, c.drawn);
+        }
+    }
 }
 
 // The load button names a file that is not there in its warning, and the dialog stays.

@@ -38,8 +38,9 @@ constexpr IdRange kBitmapRanges[] = {
 };
 
 // The picture table: the layers of the preview pictures (the sheet and what the job adds to
-// it) stand in the middle of their control, where the stamp is drawn on them; no picture is
-// drawn over a first pass.
+// it) stand in the middle of their control, where the stamp is drawn on them, and so do the
+// layers of the printer pictures (the printer and its installed options); no picture is drawn
+// over a first pass.
 constexpr int32_t kCentred = kGfxCentreX | kGfxMiddleY;
 constexpr UiPictureRow Centred(int16_t id) {
     return {id, 0, 0, 0, kCentred, 0, 0};
@@ -55,7 +56,9 @@ constexpr UiPictureRow kPictureRows[] = {
     Centred(6102), Centred(6103), Centred(6104), Centred(6105), Centred(6106),        Centred(6107),
     Centred(6110), Centred(6111), Centred(6112), Centred(6113), Centred(6114),        Centred(6115),
     Centred(6116), Centred(6117), Centred(6118), Centred(6119), Centred(6120),        Centred(6121),
-    Centred(6122), Centred(6123), Centred(6124), Centred(6125), {0, 0, 0, 0, 0, 0, 0}};
+    Centred(6122), Centred(6123), Centred(6124), Centred(6125), Centred(6240),        Centred(6241),
+    Centred(6242), Centred(6243), Centred(6244), Centred(6245), Centred(6246),
+    {0, 0, 0, 0, 0, 0, 0}};
 
 COLORREF FromQuad(const RGBQUAD& q) {
     return static_cast<COLORREF>(q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16);
