@@ -111,7 +111,7 @@ done <<EOF2
 4025|document|page 4023;click 3045|2
 4027|document|page 1001;click 3016|2
 4031|device|page 4019;click 3140|2
-4033|device|page 1011;click 3206|2
+4033|device|page 1011;click 3206;wait 1|2
 4034|document|page 1004;click 3213|2
 1018|document|page 1002;check 2069 on;select 2070 Height and width|2
 1025|device|page 1011;click 2706|2

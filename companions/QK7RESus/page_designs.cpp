@@ -410,7 +410,7 @@ labelw 60
 row 2987 "Network key:" 2988 w=120
 text 2989 "Up to 32 characters." lines=2
 end
-group 0 "Application"
+group 0 "Printer communication"
 check 3023 "Let applications see the printer's status"
 check 3210 "Reduce the fonts sent to the printer"
 end
@@ -1330,17 +1330,17 @@ text 2360 "Printer driver for the QK7700 and QK7600"
 text 2882 "© ZOPRA. All rights reserved."
 texts 2362 "" 2363 ""
 group 0 "Versions"
-labelw 60
+labelw 74
 row 2361 "Driver:" 2815
-row 2554 "System:" 2555
-row 2556 "Core:" 2557
+row 2554 "Printer system:" 2555
+row 2556 "Printer language:" 2557
 end
-labelw 66
+labelw 80
 row 2552 "User code:" 2553
 )"},
     {1026, R"(page 1026 "Change User Code"
 col 7 200
-text 2372 "Change the user code?" lines=2
+text 2372 "Make the code you entered this printer's user code?" lines=2
 )"},
     {1027, R"(page 1027 "User Code"
 col 7 200
