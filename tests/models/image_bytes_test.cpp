@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 112812, 0xe30a04cf21253cfeull},
-    {"QK7600ZP.QDF", 1, 96884, 0x6ecea07917eb4650ull},
-    {"QK7700ZP.QDF", 7, 386916, 0xa928df9bb217b3abull},
-    {"QK7600ZP.QDF", 7, 330812, 0x87b60a8cdacf8630ull},
-    {"QK7700ZP.QDF", 100, 4635528, 0xe97741ac5b2029cull},
+    {"QK7700ZP.QDF", 1, 113580, 0x8775c517c647734eull},
+    {"QK7600ZP.QDF", 1, 97460, 0x94f6a0694e046d6cull},
+    {"QK7700ZP.QDF", 7, 390420, 0x92a6b63b3bbb8833ull},
+    {"QK7600ZP.QDF", 7, 333404, 0x256b459268309a47ull},
+    {"QK7700ZP.QDF", 100, 4681440, 0xc9f590baaf993753ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
