@@ -5,6 +5,7 @@
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/library.h"
+#include "ui64/framework/user_lists.h"
 
 #include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
@@ -178,8 +179,7 @@ TEST_F(DriverFactsTest, DefaultFontTablesLeaveTheTableAnUndoLevelHolds) {
     auto* table = static_cast<char16_t*>(GlobalAlloc(GPTR, 128));
     ASSERT_TRUE(table);
     table[0] = u'k';
-    ItemSetValue(ctx, Key::rdmFontTableNum, 1);
-    ItemSetValue(ctx, Key::rdmFontTable, reinterpret_cast<uint64_t>(table));
+    ASSERT_EQ(ItemSetFontSubstTable(ctx, 1, table), 1); // the table the context loaded is freed
     CtxPushUndo(ctx);
     ASSERT_EQ(CtxUndoHoldsFontTable(ctx, table), 1);
     EXPECT_EQ(StoreLoadDefaultFontTables(printer_, ctx), 1);
