@@ -270,7 +270,6 @@ hide 3168
 radio 3169 "Quality first"
 radio 3170 "Balanced"
 radio 3171 "Speed first"
-text 3174 "" lines=2
 end
 group 0 "Toner"
 check 2405 "Save toner"
@@ -288,8 +287,8 @@ button 2137 "Details..." w=50 right
 end
 col 231 74 270
 button 2138 "Restore Defaults"
-# A text nothing fills.
-hide 2129
+# Texts nothing fills.
+hide 2129 3174
 )"},
     {1010, R"(page 1010 "Setup" sheet
 col 7 132

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 113580, 0x8775c517c647734eull},
-    {"QK7600ZP.QDF", 1, 97460, 0x94f6a0694e046d6cull},
-    {"QK7700ZP.QDF", 7, 390420, 0x92a6b63b3bbb8833ull},
-    {"QK7600ZP.QDF", 7, 333404, 0x256b459268309a47ull},
-    {"QK7700ZP.QDF", 100, 4681440, 0xc9f590baaf993753ull},
+    {"QK7700ZP.QDF", 1, 113668, 0x2d6087de507557eeull},
+    {"QK7600ZP.QDF", 1, 97548, 0x98250b63f98b9407ull},
+    {"QK7700ZP.QDF", 7, 391036, 0xdd78dff711962584ull},
+    {"QK7600ZP.QDF", 7, 334020, 0xb81dd0385556cab5ull},
+    {"QK7700ZP.QDF", 100, 4690240, 0x2e04684d0f755b3ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -89,7 +89,8 @@ TEST_F(SheetTest, TypedAndPastedNumbersAreStored) {
     }
 }
 
-// Every button that stands for a dialog opens it, and the dialog answers its OK and Cancel.
+// Every button that stands for a dialog opens it, and the dialog answers its OK and Cancel
+// (the rotation and paper position buttons, whose dialogs offer no choice, are greyed).
 TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
     const struct {
         WORD page;
@@ -97,7 +98,6 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         int shown; // a control of the dialog
     } cases[] = {
         {1010, 2158, 2217}, // custom paper size
-        {1010, 2153, 2177}, // rotation
         {1010, 2155, 2184}, // sort kinds
         {1010, 2157, 2211}, // job actions
         {1010, 2154, 2669}, // commands
@@ -113,7 +113,6 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1010, 3204, 3208}, // extensions
         {1002, 2042, 2423}, // print type
         {1010, 2156, 2193}, // tray names
-        {1010, 2915, 2984}, // paper position
         {1010, 2835, 2842}, // bypass tray orientation
         {1010, 2886, 2887}, // spool folder
         {1005, 2113, 5001}, // save or load a settings file

@@ -63,31 +63,45 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
 
 // A group box and the pictures that belong only to hidden controls are hidden with them, and
 // what the template gives no room never shows; a group box with a control to show keeps its
-// pictures.
+// pictures. A button whose dialog would offer nothing (paper position, rotation) is greyed.
 TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
-    RunCancelledDocumentSheet("page 1010\nclick 2915\ndump\ncancel\nclick 2158\ndump\ncancel\n"
+    RunCancelledDocumentSheet("page 1010\ndump\nclick 2158\ndump\ncancel\n"
                               "page 1005\ndump\ncancel\n");
     const struct {
         const char* control;
-        bool hidden;
+        const char* state; // "hidden", "disabled" or nothing
     } rows[] = {
-        {"[2979] Button: \"Orientation\"", true}, // paper position: its radios hidden
-        {"[2980] Static: ", true},
-        {"[2981] Static: ", true},
-        {"[2984] Button: ", false},
-        {"[3077] Static: ", true}, // custom size: the paper form's pictures have no room
-        {"[3080] Static: ", true},
-        {"[2676] Button: \"Orientation\"", false}, // custom size: its radios shown
-        {"[2677] Static: ", false},
-        {"[2678] Static: ", false},
-        {"[2818] Button: ", false},
+        {"[2915] Button: ", "disabled"}, // paper position: the dialog has no choice to offer
+        {"[2153] Button: ", "disabled"}, // rotation: likewise
+        {"[3077] Static: ", "hidden"},   // custom size: the paper form's pictures have no room
+        {"[3080] Static: ", "hidden"},
+        {"[2676] Button: \"Orientation\"", ""}, // custom size: its radios shown
+        {"[2677] Static: ", ""},
+        {"[2678] Static: ", ""},
+        {"[2818] Button: ", "disabled"}, // index tabs turn on tab paper only
     };
     for (const auto& row : rows) {
         const size_t at = output.find(row.control);
         ASSERT_NE(at, std::string::npos) << row.control << output;
         const std::string line = output.substr(at, output.find('\n', at) - at);
-        EXPECT_EQ(line.find(" hidden") != std::string::npos, row.hidden) << line;
+        for (const std::string state : {"hidden", "disabled"})
+            EXPECT_EQ(line.find(" " + state) != std::string::npos, state == row.state) << line;
     }
+}
+
+// Turning the index tabs needs tab paper: with any other media the choice is greyed.
+TEST_F(SheetTest, TheIndexTabsTurnOnlyOnTabPaper) {
+    // Labels is the tab paper; it comes from the bypass tray only, which the sheet says.
+    RunCancelledDocumentSheet("page 1005\ndump\npage 1002\nselect 2064 Labels\n"
+                              "expect box 10038 -> ok\npage 1005\ndump\ncancel\n");
+    const std::string control = "[2818] Button: ";
+    const size_t plain = output.find(control);
+    ASSERT_NE(plain, std::string::npos) << output;
+    const size_t tabs = output.find(control, plain + 1);
+    ASSERT_NE(tabs, std::string::npos) << output;
+    auto line = [this](size_t at) { return output.substr(at, output.find('\n', at) - at); };
+    EXPECT_NE(line(plain).find(" disabled"), std::string::npos) << line(plain);
+    EXPECT_EQ(line(tabs).find(" disabled"), std::string::npos) << line(tabs);
 }
 
 // The tray names are the printer's: only its properties store them (an administrator's), so
