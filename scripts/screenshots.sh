@@ -80,7 +80,6 @@ while IFS='|' read -r dialog sheet steps open; do
 done <<EOF2
 1007|document|page 1001;click 2002|2
 1009|device|page 4019;click 2991|2
-1012|document|page 1010;click 2153|2
 1014|document|page 1010;click 2155|2
 1016|document|page 1010;click 2157|2
 1017|document|page 1010;click 2158|2
@@ -107,7 +106,6 @@ done <<EOF2
 4014|document|page 1002;click 2072;click 2869|3
 4015|document|page 1010;click 2886|2
 4017|document|page 1003;click 2929|2
-4018|document|page 1010;click 2915|2
 4025|document|page 4023;click 3045|2
 4027|document|page 1001;click 3016|2
 4031|device|page 4019;click 3140|2
