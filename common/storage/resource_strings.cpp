@@ -129,9 +129,7 @@ void AppendCustomSize(SettingsContext* ctx, unsigned id, WCHAR* text, int size) 
         wsprintfW(numbers, W("(%ld.%02d x %ld.%02d"), static_cast<long>(w / 100),
                   static_cast<int>(w % 100), static_cast<long>(l / 100), static_cast<int>(l % 100));
     }
-    // A space parts the name from its size: "Custom size 1 (8.27 x 11.70in)".
-    const bool named = text[0] != 0;
-    Append(text, size, WString(named ? W(" ") : W("")) + numbers + UnitName(ctx) + W(")"));
+    Append(text, size, WString(numbers) + UnitName(ctx) + W(")"));
     if (ItemIsEuropeanRegion(ctx)) {
         ResUseDecimalComma(text);
     }

@@ -64,7 +64,7 @@ TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
          IDOK},
         {"select 2017 Custom size\nclick 2703\ntype 2365 Menu\ntype 2220 9\ncancel\nok\nok\n",
          IDOK},
-        {"select 2017 Custom size\nclick 2703\nassert 2364 Card (7.00 x 10.00in)\n"
+        {"select 2017 Custom size\nclick 2703\nassert 2364 Card(7.00 x 10.00in)\n"
          "assert 2365 Card\nassert 2220 10.00\nassert 2224 7.00\nkey 2364 down\n"
          "assert 2365 \ncancel\ncancel\ncancel\n",
          IDCANCEL},
@@ -74,7 +74,7 @@ TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
          "type 2220 1\ntype 2224 1\nok\nok\nok\n",
          IDOK},
         {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\n"
-         "assert 2364 Tiny (3.55 x 5.83in)\nassert 2220 5.83\nassert 2224 3.55\ncancel\ncancel\n"
+         "assert 2364 Tiny(3.55 x 5.83in)\nassert 2220 5.83\nassert 2224 3.55\ncancel\ncancel\n"
          "cancel\n",
          IDCANCEL},
     };
@@ -158,7 +158,7 @@ TEST_F(SheetTest, ASavedSizeIsChosenAsThePaperAndPrintedAtItsSize) {
     std::vector<BYTE> out;
     ASSERT_EQ(PlayDocumentSheet("select 2017 Custom size\nclick 2703\nkey 2364 down\n"
                                 "type 2365 Menu\ntype 2220 9\ntype 2224 6\nok\nok\n"
-                                "select 2017 Menu (6.00 x 9.00in)\nok\n",
+                                "select 2017 Menu(6.00 x 9.00in)\nok\n",
                                 &out),
               IDOK)
         << output;

@@ -314,9 +314,9 @@ TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
         int32_t width, length; // dots
         const char16_t* text;
     };
-    for (const Case& c : {Case{1, 9921, 14031, u"No.3 (210.0 x 297.0mm)"},
-                          Case{2, 9921, 14031, u"No.3 (210,0 x 297,0mm)"},
-                          Case{1, 20000, 14031, u"No.3 (305.0 x 297.0mm)"}}) {
+    for (const Case& c : {Case{1, 9921, 14031, u"No.3(210.0 x 297.0mm)"},
+                          Case{2, 9921, 14031, u"No.3(210,0 x 297,0mm)"},
+                          Case{1, 20000, 14031, u"No.3(305.0 x 297.0mm)"}}) {
         Set(Key::rdmLanguageID, c.region);
         slot.width = c.width;
         slot.length = c.length;
@@ -325,7 +325,7 @@ TEST_F(ResourceStringsTest, ASlotStringNamesTheSlotAndItsSize) {
     // A slot the user gave no name keeps the slot's own.
     slot.userName[0] = 0;
     slot.width = 9921;
-    EXPECT_EQ(Load(111), u"Custom size 3 (210.0 x 297.0mm)");
+    EXPECT_EQ(Load(111), u"Custom size 3(210.0 x 297.0mm)");
 }
 
 // The allowed range of the size being edited: the limits of the page's tray and feed in whole
