@@ -20,6 +20,8 @@ packages+=(groff-base time)
 packages+=(libfontconfig-dev fonts-dejavu-core fonts-droid-fallback)
 # The Windows build: mingw-w64's C and C++ compilers and Windows headers, and Wine to run it.
 packages+=(g++-mingw-w64-x86-64-posix wine64)
+# The test runs skip the disk flushes of the settings files they write (scripts/test.sh).
+packages+=(eatmydata)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

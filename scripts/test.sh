@@ -34,9 +34,11 @@ build() {
 # run_tests DIR SECONDS: a test that hangs fails after SECONDS instead of holding up the run
 # (a comparison with reference renders takes minutes under the sanitizers on a busy machine; a
 # process of ten sheet tests there up to a quarter of an hour).
+# The tests write thousands of settings files, each flushed to disk before it replaces the old
+# one; eatmydata turns the flushes into no-ops for the run, which changes nothing a test can see.
 run_tests() {
     echo "test: testing $1"
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
+    eatmydata ctest --test-dir "$1" --output-on-failure -j "$jobs" --no-tests=error \
           --timeout "${QORV_TEST_TIMEOUT:-$2}"
 }
 
