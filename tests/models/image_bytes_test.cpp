@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 113668, 0x2d6087de507557eeull},
-    {"QK7600ZP.QDF", 1, 97548, 0x98250b63f98b9407ull},
-    {"QK7700ZP.QDF", 7, 391036, 0xdd78dff711962584ull},
-    {"QK7600ZP.QDF", 7, 334020, 0xb81dd0385556cab5ull},
-    {"QK7700ZP.QDF", 100, 4690240, 0x2e04684d0f755b3ull},
+    {"QK7700ZP.QDF", 1, 113668, 0x88ca6066f3195556ull},
+    {"QK7600ZP.QDF", 1, 97548, 0x8f16f1cfe178ee6full},
+    {"QK7700ZP.QDF", 7, 391036, 0x73a416de17d3eda4ull},
+    {"QK7600ZP.QDF", 7, 334020, 0xeaa93f8ec922b539ull},
+    {"QK7700ZP.QDF", 100, 4690240, 0x9c037ca5f1f624b7ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -453,9 +453,10 @@ const RangeCase kRangeCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235, kScaleRange},
     {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 0, nullptr},
-    // Copies and the separator sheets' page count take a number past their range, to say so
-    // rather than keep its first three digits.
+    // Copies, the scale and the separator sheets' page count take a number past their range, to
+    // say so rather than keep its first three digits.
     {"type 2029 1000", kCopies, 999, 239, kCopiesRange},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 4000", kScale, 400, 235, kScaleRange},
     {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr},
     {"type 2029 0", kCopies, 1, 239, kCopiesRange, true},
     {"page 1002\ntype 2059 1000", kCopies, 999, 239, kCopiesRange, true},
