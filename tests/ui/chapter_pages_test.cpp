@@ -206,4 +206,41 @@ TEST_F(ChapterPagesTest, TrayCaptionsOfTheCoverDialogShowWhatTheirStyleHolds) {
     }
 }
 
+// The two captions of each tray dialog ("Bypass tray:" and "Auto:", of different widths) start
+// their papers at one column: the paper text of each is drawn at the same place on the page.
+TEST_F(ChapterPagesTest, TrayCaptionsOfADialogLineTheirPapersUp) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        uint16_t page;
+        int first, second;
+    };
+    const Case cases[] = {{1030, 2458, 2462}, {1031, 2518, 2462}, {1043, 2754, 2462},
+                          {4014, 2847, 2462}, {1044, 2772, 2462}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("dialog " + std::to_string(c.page));
+        std::vector<LONG> papers;
+        std::vector<std::u16string> names;
+        WithPage(c.page, [&](HWND page) {
+            for (int id : {c.first, c.second}) {
+                HWND control = GetDlgItem(page, id);
+                ASSERT_NE(control, nullptr) << id;
+                qorv::ui::ClearPaintLog();
+                SendMessageW(control, WM_PAINT, 0, 0);
+                std::vector<qorv::ui::PaintOp> texts;
+                for (const auto& op : qorv::ui::PaintLog())
+                    if (op.window == control && op.kind == qorv::ui::PaintOp::Text)
+                        texts.push_back(op);
+                ASSERT_GE(texts.size(), 2u) << id; // the name, then the paper
+                POINT at{texts[1].rect.left, 0};
+                MapWindowPoints(control, page, &at, 1);
+                names.push_back(texts[0].text);
+                papers.push_back(at.x);
+            }
+        });
+        ASSERT_EQ(papers.size(), 2u);
+        EXPECT_NE(names[0], names[1]);
+        EXPECT_EQ(papers[0], papers[1]) << "the papers of the two captions";
+    }
+}
+
 } // namespace

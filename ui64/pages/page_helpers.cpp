@@ -9,7 +9,10 @@
 #include "common/storage/user_lists.h"
 #include "ui64/framework/page_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,9 @@ constexpr TrayRow kTrayCaptions[] = {
     {2783, 2},  {2786, 3},  {2787, 25}, {2784, 25}, {2788, 27}, {2785, 28}, {2720, 4},  {2812, 29},
     {2754, 0},  {2760, 1},  {2761, 2},  {2764, 3},  {2765, 25}, {2762, 25}, {2766, 27}, {2763, 28},
     {2719, 4},  {2811, 29}, {0, 0}};
+// The captions of the reversed back cover dialog, which the chapter module paints with the tray
+// of their value: they line up with the others of their page all the same.
+constexpr unsigned kReversedCoverCaptions[] = {2847, 2848};
 constexpr int kNoIconTray = 29;
 constexpr uint16_t kFeedIcon = 6193;
 constexpr uint16_t kAfterNameString = 854;
@@ -63,6 +69,46 @@ SIZE Extent(HDC dc, const WString& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     return size;
+}
+
+// The name a tray caption starts with: on page 1010 the control's own text, elsewhere the
+// string of the member's value, followed by ": " unless only the name is shown.
+WString CaptionName(SettingsContext* ctx, const OptionGroup* group, GroupMember* m, int style) {
+    if (group && group->groupId == 1010) {
+        WCHAR own[kTextBufferChars] = {};
+        GetWindowTextW(m->window, own, kTextBufferChars);
+        return own;
+    }
+    WString name = Text(ctx, static_cast<unsigned>(ItemMemberValue(ctx, m)));
+    if (style != 2)
+        name += Text(ctx, kAfterNameString);
+    return name;
+}
+
+// Where the paper of a caption starts, from the control's left edge: after the widest name of
+// the page's shown captions that share that edge, so that the names and the papers of captions
+// stacked on a page form two columns.
+LONG PaperColumn(SettingsContext* ctx, OptionGroup* group, GroupMember* m, HDC dc, int style) {
+    RECT own{};
+    GetWindowRect(m->window, &own);
+    LONG column = Extent(dc, CaptionName(ctx, group, m, style)).cx;
+    if (!group)
+        return column;
+    std::vector<unsigned> ids(std::begin(kReversedCoverCaptions), std::end(kReversedCoverCaptions));
+    for (const TrayRow* r = kTrayCaptions; r->controlId; ++r)
+        ids.push_back(static_cast<unsigned>(r->controlId));
+    for (const unsigned id : ids) {
+        GroupMember* other = ItemFindMemberByControlId(ctx, group, id);
+        if (!other || other == m || !other->window || CtlExcluded(other) ||
+            !IsWindowVisible(other->window))
+            continue;
+        RECT box{};
+        GetWindowRect(other->window, &box);
+        if (box.left != own.left)
+            continue;
+        column = std::max(column, Extent(dc, CaptionName(ctx, group, other, style)).cx);
+    }
+    return column;
 }
 
 void DrawClipped(HDC dc, const RECT& r, const WString& text, UINT extra) {
@@ -144,20 +190,11 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     GetClientRect(m->window, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     const COLORREF oldBack = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    // The tray's name.
-    WString name;
-    if (group && group->groupId == 1010) {
-        WCHAR own[kTextBufferChars] = {};
-        GetWindowTextW(m->window, own, kTextBufferChars);
-        name = own;
-    } else {
-        name = Text(ctx, static_cast<unsigned>(ItemMemberValue(ctx, m)));
-        if (style != 2)
-            name += Text(ctx, kAfterNameString);
-    }
+    const WString name = CaptionName(ctx, group, m, style);
     DrawClipped(dc, client, name, 0);
     RECT rest = client;
-    rest.left += Extent(dc, name).cx;
+    rest.left += style == 2 ? Extent(dc, name).cx : PaperColumn(ctx, group, m, dc, style);
+    rest.left = std::min(rest.left, rest.right);
     const int iconWidth = Extent(dc, W("X")).cy;
     if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
         const WString media =
