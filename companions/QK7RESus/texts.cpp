@@ -404,7 +404,8 @@ const Fixed kFixed[] = {
     {10024, u"This favourite cannot be overwritten."},
     {10031, u"Enter a name for the favourite."},
     {10032, u"A favourite of this name exists. Overwrite it?"},
-    {10038, u"This media type is fed from the bypass tray only. The bypass tray is selected."},
+    {10038, u"Labels, transparencies, envelopes and postcards can be fed from the bypass tray "
+            u"only: the paper trays do not take them. The source is now the bypass tray."},
     {10029, u"Delete the selected stamp?"},
     {10041, u"The stamps supplied with the printer cannot be deleted."},
     {10049, u"No more favourites can be registered. Delete one first."},
