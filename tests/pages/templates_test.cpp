@@ -291,6 +291,45 @@ TEST_F(TemplatesTest, TheMarginsDialogCanBeCutBelowItsPoint) {
     DestroyWindow(dialog);
 }
 
+// Once cut, the margins dialog is filled in both its columns: from the top of a column to its
+// last control no band higher than two rows stands empty (the header and footer once stood
+// under the preview while the margins column was empty down to the units button).
+TEST_F(TemplatesTest, TheCutMarginsDialogLeavesNoHoleInAColumn) {
+    const std::vector<int> gone{3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189, 3190,
+                                3191, 3192, 3193, 3194, 3195, 3198, 3209, 3199, IDOK,
+                                IDCANCEL, 9,    2357};
+    HWND dialog = nullptr;
+    const std::vector<Control> controls = Controls(1024, &dialog);
+    ASSERT_NE(dialog, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    LONG row = 0;
+    std::vector<std::pair<LONG, LONG>> columns[2]; // top and bottom of each control
+    for (const Control& c : controls) {
+        if (c.id == IDOK)
+            row = c.rect.bottom - c.rect.top;
+        if (!(c.style & WS_VISIBLE) || std::find(gone.begin(), gone.end(), c.id) != gone.end())
+            continue;
+        columns[c.rect.left < client.right / 2 ? 0 : 1].emplace_back(c.rect.top, c.rect.bottom);
+    }
+    DestroyWindow(dialog);
+    ASSERT_GT(row, 0);
+    for (auto& column : columns) {
+        ASSERT_FALSE(column.empty());
+        std::sort(column.begin(), column.end());
+        LONG covered = 0, hole = 0, at = 0;
+        for (const auto& [top, bottom] : column) {
+            if (top - covered > hole) {
+                hole = top - covered;
+                at = covered;
+            }
+            covered = std::max(covered, bottom);
+        }
+        EXPECT_LE(hole, 2 * row) << "the column at the " << (&column == columns ? "left" : "right")
+                                 << " is empty for " << hole << " pixels from " << at;
+    }
+}
+
 // Every dialog a user meets has a button that closes it (OK, Cancel, Yes, No or Close), whether
 // its page names one or not; the pages of sheets close with their sheet, and the wait window
 // (4006) with the work it waits for.
