@@ -533,6 +533,18 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         {"toner save economy",
          {{Key::rdmFuncSelectTonerSave, "1"}, {Key::rdmTonerSave, "RDMTONERSAVE_ECONOMY"}},
          {"@PJL SET ECONOMODE = ON \r\n", "@PJL SET TONERSAVELEVEL = ECONOMY \r\n"}},
+        // The density chosen for the saving: a step, or its own for text, lines and photos.
+        {"toner save density",
+         {{Key::rdmFuncSelectTonerSave, "1"},
+          {Key::rdmTonerSaveDensityType, "RDMTONERSAVEDENSITYTYPE_2"}},
+         {"@PJL SET TONERSAVELEVEL = NORMAL \r\n@PJL SET TONERSAVEDENSITY = LIGHTER \r\n"}},
+        {"toner save custom density",
+         {{Key::rdmFuncSelectTonerSave, "1"},
+          {Key::rdmTonerSaveDensityType, "RDMTONERSAVEDENSITYTYPE_USER"},
+          {Key::rdmTonerSaveDensityText, "0"},
+          {Key::rdmTonerSaveDensityLine, "2"}},
+         {"@PJL SET TONERSAVEDENSITY = CUSTOM \r\n@PJL SET TONERSAVETEXT = 0 \r\n"
+          "@PJL SET TONERSAVELINE = 2 \r\n@PJL SET TONERSAVEIMAGE = 1 \r\n"}},
         {"N-up",
          {{Key::rdmFuncSelectNup, "1"}, {Key::rdmNUPType, "RDMNUP_2UP_LR"}},
          {"@PJL SET NUP = 2LR \r\n"}},

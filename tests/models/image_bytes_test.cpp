@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 113668, 0x88ca6066f3195556ull},
-    {"QK7600ZP.QDF", 1, 97548, 0x8f16f1cfe178ee6full},
-    {"QK7700ZP.QDF", 7, 391036, 0x73a416de17d3eda4ull},
-    {"QK7600ZP.QDF", 7, 334020, 0xeaa93f8ec922b539ull},
-    {"QK7700ZP.QDF", 100, 4690240, 0x9c037ca5f1f624b7ull},
+    {"QK7700ZP.QDF", 1, 114092, 0x6c095864d4e3f76cull},
+    {"QK7600ZP.QDF", 1, 97972, 0x9a10f4344ac32879ull},
+    {"QK7700ZP.QDF", 7, 391460, 0xdc35160de22acb96ull},
+    {"QK7600ZP.QDF", 7, 334444, 0xd4caa8fd601f0e4full},
+    {"QK7700ZP.QDF", 100, 4690664, 0x8aae49502a47664full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
