@@ -28,6 +28,8 @@
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
 #include "qorv/machine.h"
+#include "ui64/framework/installed_trays.h"
+#include "ui64/framework/job_values.h"
 #include "win/windows.h"
 
 #include <algorithm>
@@ -307,21 +309,32 @@ int run(HostContext& host) {
         }
         RunRules(ctx, c.item);
     }
+    // The job values among the changes go to the job-control plug-in, which hands them to
+    // every job of the printer, as an OK of the document settings does.
+    DWORD jobValues = 0;
+    for (const Change& c : changes)
+        jobValues |= PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id));
+    jobValues &= PluginJcDocumentValueMask(ctx);
     for (const Change& c : changes)
         std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    IsSecret(ctx, c.item) && !IsKept(c.item)
+                    IsSecret(ctx, c.item) && !IsKept(c.item) &&
+                            !(jobValues & PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id)))
                         ? " (a secret: not kept in the stored settings, give it with each job)"
                         : "");
     // A user code set is the printer's, kept in its data as the printer properties keep it.
     const bool userCode = std::any_of(changes.begin(), changes.end(), [](const Change& c) {
         return static_cast<unsigned>(c.item->id) == Key::rdmUserCode;
     });
+    // The trays present follow the installed options, as the printer properties' OK makes them.
+    UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     if (!HostStoreSettings(printer, ctx) ||
         (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
         std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
                      static_cast<unsigned>(GetLastError()));
         return 1;
     }
+    if (jobValues)
+        PluginJcCommitDocumentValues(ctx, jobValues);
     return 0;
 }
 

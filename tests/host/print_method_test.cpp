@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,32 @@ TEST_F(PrintMethod, TheListingHidesThePasswordsOfTheHeader) {
         Print(c.settings, &records);
         EXPECT_NE(records.find(c.line), std::string::npos) << records;
         EXPECT_EQ(records.find("= 1234"), std::string::npos) << records;
+    }
+}
+
+// A password set with the printer's settings is held by the job-control plug-in, as the print
+// type dialog's OK leaves it, and every later job of the printer hands it to the device.
+TEST_F(PrintMethod, APasswordSetForThePrinterReachesEachJob) {
+    const struct {
+        const char* settings;
+        const char* header; // the job's bytes, from the method's line to the password's
+    } cases[] = {
+        {"rdmPrnMethod=IDS_PRINTTYPE_SECURITY rdmUserID=bob rdmJOBPassword=4711",
+         "@PJL SET JOBTYPE = LOCKED \r\n@PJL SET JOBPASSWORD = 4711 \r\n@PJL SET QTY = 1 \r\n"},
+        {"rdmPrnMethod=IDS_PRINTTYPE_STORED rdmOwnerName=ann rdmDocumentName=plan "
+         "rdmStoredPassword=20261215",
+         "@PJL SET JOBTYPE = STORED \r\n@PJL SET JOBOWNER = \"ann\" \r\n"
+         "@PJL SET JOBFILENAME = \"plan\" \r\n@PJL SET STOREDJOBPASSWORD = 20261215 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::string out;
+        ASSERT_EQ(Host("--admin set " + printer + " " + c.settings, &out), 0) << out;
+        EXPECT_EQ(out.find("give it with each job"), std::string::npos) << out;
+        ASSERT_EQ(Host("print " + printer + " --blank 1 -o '" + job + "'", &out), 0) << out;
+        std::ifstream in(job, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(bytes.find(c.header), std::string::npos) << bytes.substr(0, 1200);
     }
 }
 

@@ -57,6 +57,34 @@ TEST_F(UiHostTest, ANewPrinterAnswersTheMediaItsTraysHold) {
         << out;
 }
 
+// An installed option changed by name takes its trays in or out at once, as the printer
+// properties' OK does: the paper of a tray that came or went is ready or no longer.
+TEST_F(UiHostTest, AnOptionSetByNameTakesItsTraysInAndOut) {
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7700 New", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set New KMD_rdmTray2Paper=DMPAPER_A3 KMD_rdmTray3Paper=DMPAPER_B4 "
+                   "KMD_rdmTray28PaperManual=DMPAPER_LETTER",
+                   &out),
+              0)
+        << out;
+    const struct {
+        const char* bank;
+        const char* ready;
+    } cases[] = {
+        {"True", "29 DC_MEDIAREADY          4\n    A4\n    A3\n    B4 (JIS)\n    Letter\n"},
+        {"False", "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bank);
+        ASSERT_EQ(Host(std::string("--admin set New KMD_rdmSourceOptionTypeBank=") + c.bank, &out),
+                  0)
+            << out;
+        out.clear();
+        ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+        EXPECT_NE(out.find(c.ready), std::string::npos) << out;
+    }
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;

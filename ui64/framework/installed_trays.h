@@ -12,5 +12,4 @@ struct DescItemNode;
 // properties' tray list) present and the ones it excludes absent (rdmTrayField0 + tray
 // index); gives the offered trays' option values, in order, into `offered` (up to `room`) and
 // answers their count.
-int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered,
-                       int room);
+int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered, int room);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr DWORD kAuthenticationMask = 0x3800;
 constexpr int kAuthenticationFeature = 0;
+constexpr DWORD kMaskDocumentWithJob = 6302;
+constexpr DWORD kMaskDocument = 14494;
 
 DWORD Gated(SettingsContext* ctx, DWORD message, DWORD mask) {
     return PluginCallsEnabled() ? PluginJcDispatch(ctx, message, mask) : 0;
@@ -117,6 +119,27 @@ DWORD StoreClearJobKeyGroups(SettingsContext* ctx, DWORD mask) {
 void PluginClearKeyGroupsGated(SettingsContext* ctx, DWORD mask) {
     if (PluginCallsEnabled())
         StoreClearJobKeyGroups(ctx, mask);
+}
+
+DWORD PluginJcDocumentValueMask(SettingsContext* ctx) {
+    return ModelTestFeature(ctx, kAuthenticationFeature) ? kMaskDocumentWithJob : kMaskDocument;
+}
+
+DWORD PluginJcValueMaskOfKey(unsigned key) {
+    int count = 0;
+    const JobValueMaskRow* rows = JobValueMaskTable(&count);
+    for (int i = 0; i < count; ++i)
+        if (key != 0 && rows[i].key == key)
+            return rows[i].mask;
+    return 0;
+}
+
+int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask) {
+    PluginJcOpen(ctx);
+    PluginJcPushValuesIfEnabled(ctx, mask);
+    PluginJcPullValuesIfEnabled(ctx, 1);
+    PluginJcClose(ctx);
+    return 1;
 }
 
 int PluginJcIsAvailable(SettingsContext* ctx) {

@@ -32,6 +32,15 @@ void PluginClearKeyGroupsGated(SettingsContext* ctx, DWORD mask);
 // The job values that must not stay in a stored or returned device mode.
 constexpr DWORD kJobValuesNotKept = 0x389F;
 
+// The job values the document settings hand the job-control plug-in, which gives them to each
+// job of the printer (the print method's user, password and names among them).
+DWORD PluginJcDocumentValueMask(SettingsContext* ctx);
+// The mask bit of the job value a key holds; 0 for a key that holds none.
+DWORD PluginJcValueMaskOfKey(unsigned key);
+// Hands the document settings' job values of `mask` to the plug-in and takes back the user code
+// it decides: what an OK of the document settings stores for the printer's jobs. 1.
+int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask);
+
 // 1 when the plug-in opens for the printer (or plug-in calls are off, or it is open already).
 int PluginJcIsAvailable(SettingsContext* ctx);
 // Without the plug-in, the driver's own user code takes its place; then the printer's product,

@@ -9,6 +9,7 @@
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/ini_seeding.h"
+#include "ui64/framework/installed_trays.h"
 #include "ui64/framework/install_records.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/model_database.h"
@@ -17,7 +18,6 @@
 #include "ui64/framework/setup_folders.h"
 #include "ui64/framework/user_code.h"
 #include "ui64/framework/user_defaults.h"
-#include "ui64/pages/mod_options.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
@@ -559,7 +559,7 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
             else {
                 // The trays the installed options give the printer are kept as present, so
                 // that what the trays hold answers before the printer properties are confirmed.
-                ModOptionMarkTrays(ctx, nullptr, nullptr, 0);
+                UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
                 StoreSaveDeviceSettingsFresh(printer, ctx);
             }
         }

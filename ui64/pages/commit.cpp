@@ -16,12 +16,12 @@
 #include "ui64/framework/document_properties.h"
 #include "ui64/framework/user_code.h"
 #include "ui64/framework/driver_facts.h"
+#include "ui64/framework/installed_trays.h"
+#include "ui64/framework/job_values.h"
 #include "win/windrvui.h"
 
 namespace {
 
-constexpr DWORD kMaskDocumentWithJob = 6302;
-constexpr DWORD kMaskDocument = 14494;
 constexpr DWORD kMaskAll = 14495;
 constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
@@ -82,11 +82,7 @@ int PageCommitOnApply(SettingsContext* ctx) {
             PushDeviceJobValues(ctx);
         return PageCommitDeviceSettings(ctx);
     }
-    PluginJcOpen(ctx);
-    PluginJcPushValuesIfEnabled(ctx,
-                                ModelTestFeature(ctx, 0) ? kMaskDocumentWithJob : kMaskDocument);
-    PluginJcPullValuesIfEnabled(ctx, 1);
-    PluginJcClose(ctx);
+    PluginJcCommitDocumentValues(ctx, PluginJcDocumentValueMask(ctx));
     return PageCommitDocumentWithMode(ctx, 4);
 }
 
@@ -111,6 +107,8 @@ int PageCommitDeviceSettings(SettingsContext* ctx) {
 }
 
 int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
+    // The trays follow the installed options confirmed, whether or not the tray list was shown.
+    UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     UserCodeSaveWithProvider(ctx);
     // The user code of the printer's page, which its users take when the server provides it.
     UserCodeSavePrinterCode(ctx->printer, ctx);

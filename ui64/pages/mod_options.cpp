@@ -2,6 +2,7 @@
 // related options, and the controls that set each tray's paper, media, feed and lock.
 #include "ui64/pages/mod_options.h"
 
+#include "ui64/framework/installed_trays.h"
 #include "ui64/framework/page_state.h"
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
@@ -153,8 +154,8 @@ int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
     }
     ItemMemberSetValue(ctx, list, 2);
     uint16_t offered[kTrayRows] = {};
-    const int count = ModOptionMarkTrays(ctx, static_cast<const DescItemNode*>(list->node),
-                                         offered, kTrayRows);
+    const int count =
+        UiMarkPresentTrays(ctx, static_cast<const DescItemNode*>(list->node), offered, kTrayRows);
     for (int row = 0; row < count; ++row) {
         const uint16_t value = offered[row];
         if (row == 0)
@@ -371,31 +372,6 @@ int trayControl(SettingsContext* ctx, OptionGroup* page, GroupMember* control, U
 }
 
 } // namespace
-
-int ModOptionMarkTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered,
-                       int room) {
-    if (!node)
-        node = DescFindItemById(IDC_OPTION_CHOICE_SOURCE, ctx);
-    int count = 0;
-    for (auto* o = node ? static_cast<DescOptionNode*>(node->valueData) : nullptr; o;
-         o = ItemNextChoice(node, o)) {
-        const void* rows = nullptr;
-        const uint16_t value = CondOptionValue(node, o, &rows);
-        if (value == 0)
-            break;
-        const unsigned field = rdmTrayField0 + ModSummaryTrayRow(value)->index;
-        if (rows && CondIsOptionExcluded(node, value, ctx)) {
-            if (ItemGetValue(ctx, field, nullptr) == 1)
-                ItemSetValue(ctx, field, 0);
-            continue;
-        }
-        if (count < room)
-            offered[count++] = value;
-        if (ItemGetValue(ctx, field, nullptr) == 0)
-            ItemSetValue(ctx, field, 1);
-    }
-    return count;
-}
 
 const OptionRow* ModOptionRows() {
     return kRows;

@@ -38,12 +38,6 @@ const OptionRow* ModOptionRows();
 const OptionRow* ModOptionFindRow(uint16_t itemId, int modelCode);
 // Whether the option is installed now.
 bool ModOptionRowIsOn(SettingsContext* ctx, const OptionRow* row);
-// Marks the trays the description offers now (the tray list's options, from `node`, else the
-// tray list's item) present and the ones it excludes absent (rdmTrayField0 + tray index), as the
-// installed options make them; gives the offered trays' option values, in order, into
-// `offered` (up to `room`) and their count.
-int ModOptionMarkTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered,
-                       int room);
 // Bit 0: rebuild the tray list, bit 1: repaint the option list.
 int ModOptionResolvePartners(SettingsContext* ctx, const OptionRow* toggled);
 int ModOptionPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
