@@ -97,6 +97,11 @@ TEST_F(PageStateTest, DisplayTextOfSettings) {
     ItemSetOptionById(ctx_, item, 2027);       // string 13480
     ResFormatKeyValue(ctx_, symbol, text, 64);
     EXPECT_EQ(std::u16string(text), u"Landscape");
+    // A number the model gives no unit: the number alone.
+    ItemSetValue(ctx_, Key::dmCopies, 12);
+    ResFormatKeyValue(ctx_, static_cast<unsigned>(ItemFind(ctx_, Key::dmCopies)->symbolId), text,
+                      64);
+    EXPECT_EQ(std::u16string(text), u"12");
     ItemSetOption(ctx_, ItemFind(ctx_, item), 9999); // a string id without a text
     ResFormatKeyValue(ctx_, symbol, text, 64);
     EXPECT_EQ(std::u16string(text), u"9999 is not string-ID");

@@ -172,9 +172,11 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
         } else {
             Print(text, size, W("%d"), number);
         }
-        if (const auto* numeric = static_cast<const NumericItemValue*>(node->valueData)) {
+        // The unit the page's field shows after the number, when the record names one.
+        if (const auto* numeric = static_cast<const NumericItemValue*>(node->valueData);
+            numeric && numeric->leading > 0) {
             WCHAR unit[kTextBufferChars];
-            LoadString(ctx, static_cast<unsigned>(numeric->first), unit, kTextBufferChars);
+            LoadString(ctx, static_cast<unsigned>(numeric->leading), unit, kTextBufferChars);
             const auto used = static_cast<int>(WideLength(text));
             CopyCut(text + used, size - used, unit);
         }

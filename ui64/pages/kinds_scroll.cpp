@@ -8,15 +8,18 @@
 #include "common/catalogue/group_table.h"
 #include "common/base/proc_address.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/unit_settings.h"
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/page_state.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -320,6 +323,152 @@ int CtlTabMessage(SettingsContext*, OptionGroup* group, GroupMember* m, UINT mes
     return 0;
 }
 
+namespace {
+
+// A control of a dialog template as the settings tree reads it: where it stands, its class and
+// its text.
+struct TemplateControl {
+    unsigned id;
+    DWORD style;
+    int x, y, w, h;
+    unsigned atom; // 0x80 button, 0x82 static; 0 for a class named by text
+    WString text;
+};
+
+struct TemplateText {
+    WString caption;
+    std::vector<TemplateControl> controls;
+};
+
+// The caption and controls of a page's dialog template in the resource library.
+TemplateText ReadTemplate(SettingsContext* ctx, int pageId) {
+    TemplateText out;
+    HMODULE library = ResLoadUiDll(ctx);
+    HRSRC found =
+        library ? FindResourceW(library, MAKEINTRESOURCEW(static_cast<WORD>(pageId)), RT_DIALOG)
+                : nullptr;
+    HGLOBAL loaded = found ? LoadResource(library, found) : nullptr;
+    const auto* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    const size_t size = found ? SizeofResource(library, found) : 0;
+    if (!bytes)
+        return out;
+    size_t at = 0;
+    bool whole = true;
+    auto word = [&]() -> unsigned {
+        if (at + 2 > size) {
+            whole = false;
+            return 0;
+        }
+        const unsigned v = bytes[at] | (bytes[at + 1] << 8);
+        at += 2;
+        return v;
+    };
+    auto dword = [&]() -> DWORD { return word() | (static_cast<DWORD>(word()) << 16); };
+    auto text = [&]() {
+        WString t;
+        for (unsigned c = word(); whole && c; c = word())
+            t.push_back(static_cast<WCHAR>(c));
+        return t;
+    };
+    // A name or an ordinal (0xFFFF and a number): the ordinal, or 0 for a name.
+    auto nameOrOrdinal = [&]() -> unsigned {
+        if (at + 2 <= size && bytes[at] == 0xFF && bytes[at + 1] == 0xFF) {
+            at += 2;
+            return word();
+        }
+        text();
+        return 0;
+    };
+    const DWORD dialogStyle = dword();
+    dword();
+    const unsigned count = word();
+    at += 8;
+    nameOrOrdinal(); // menu
+    nameOrOrdinal(); // class
+    out.caption = text();
+    if (dialogStyle & DS_SETFONT) {
+        word();
+        text();
+    }
+    for (unsigned i = 0; i < count && whole; ++i) {
+        at = (at + 3) & ~size_t{3};
+        TemplateControl c{};
+        c.style = dword();
+        dword();
+        c.x = static_cast<int16_t>(word());
+        c.y = static_cast<int16_t>(word());
+        c.w = static_cast<int16_t>(word());
+        c.h = static_cast<int16_t>(word());
+        c.id = word();
+        c.atom = nameOrOrdinal();
+        if (at + 2 <= size && bytes[at] == 0xFF && bytes[at + 1] == 0xFF)
+            at += 4; // a picture
+        else
+            c.text = text();
+        at += word();
+        if (whole)
+            out.controls.push_back(std::move(c));
+    }
+    return out;
+}
+
+constexpr unsigned kStringOn = 370, kStringOff = 371;
+
+// The lists of the user's own entries (favourites, quality sets) choose an entry by a value
+// name of the list; the entry chosen is known by the name its text setting keeps.
+unsigned EntryNameKey(unsigned key) {
+    if (key == Key::rdmPresetNo)
+        return Key::wdmPresetName;
+    if (key == Key::rdmUserPrintMacro)
+        return Key::wdmUserSetName;
+    return 0;
+}
+
+// A text as a name: no accelerator marks, no colon at its end.
+WString AsName(WString text) {
+    std::erase(text, W('&'));
+    while (!text.empty() && (text.back() == W(':') || text.back() == W(' ')))
+        text.pop_back();
+    return text;
+}
+
+// The name a user reads for a control: a check box its own text; a radio button, the group
+// box around it; anything else the text on its left (or above it), else its group box.
+WString ControlName(const TemplateText& page, const TemplateControl& c, int kind) {
+    auto isGroupBox = [](const TemplateControl& o) {
+        return o.atom == 0x80 && (o.style & BS_TYPEMASK) == BS_GROUPBOX;
+    };
+    auto groupCaption = [&]() {
+        const TemplateControl* inner = nullptr;
+        for (const TemplateControl& o : page.controls)
+            if (isGroupBox(o) && o.x <= c.x && o.y <= c.y && o.x + o.w >= c.x + c.w &&
+                o.y + o.h >= c.y + c.h && (!inner || o.w * o.h < inner->w * inner->h))
+                inner = &o;
+        return inner ? AsName(inner->text) : WString();
+    };
+    if (kind == 41)
+        return groupCaption();
+    if (c.atom == 0x80)
+        return AsName(c.text);
+    const TemplateControl* label = nullptr;
+    for (const TemplateControl& o : page.controls) {
+        if (o.atom != 0x82 || o.text.empty() || !(o.style & WS_VISIBLE))
+            continue;
+        const bool left =
+            o.x + o.w <= c.x && o.x + o.w >= c.x - 8 && o.y < c.y + c.h && o.y + o.h > c.y;
+        const bool above =
+            o.y + o.h <= c.y && o.y + o.h >= c.y - 4 && o.x <= c.x && o.x + o.w > c.x;
+        if (left || (above && !label))
+            label = &o;
+    }
+    return label ? AsName(label->text) : groupCaption();
+}
+
+} // namespace
+
+// Every page with the settings its controls show, each as its name and value as the page
+// shows them ("Copies: 1"). Controls without a setting or a name are left out, as are pages
+// left with nothing to list.
 int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (!m->window)
         return 0;
@@ -332,27 +481,49 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         return reinterpret_cast<HTREEITEM>(
             SendMessageW(m->window, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
     };
-    auto wide = [](const char* text) {
-        WString out;
-        for (const char* c = text ? text : ""; *c; ++c)
-            out.push_back(static_cast<unsigned char>(*c));
-        return out;
-    };
     GroupTable* pages = ItemPageTable(ctx);
     for (int g = 0; pages && g < pages->count; ++g) {
         OptionGroup& page = pages->items[g];
-        HTREEITEM root = insert(TVI_ROOT, wide(page.name));
+        const TemplateText shown = ReadTemplate(ctx, page.groupId);
+        if (shown.caption.empty())
+            continue;
+        std::vector<WString> rows;
+        std::vector<const SettingItem*> listed;
         for (int i = 0; i < page.memberCount; ++i) {
             const GroupMember& member = page.members[i];
-            const KeySymbol* symbol = ItemFindSymbol(static_cast<unsigned>(member.symbolId));
-            const WString text =
-                symbol
-                    ? wide(symbol->name) + W("\uFF1A") +
-                          wide(std::to_string(static_cast<int64_t>(ItemMemberValue(ctx, &member)))
-                                   .c_str())
-                    : W("none");
-            insert(root, text);
+            if (!member.item ||
+                std::find(listed.begin(), listed.end(), member.item) != listed.end())
+                continue;
+            const auto control =
+                std::find_if(shown.controls.begin(), shown.controls.end(),
+                             [&](const TemplateControl& c) { return c.id == member.controlId; });
+            if (control == shown.controls.end() || !(control->style & WS_VISIBLE))
+                continue;
+            const WString name = ControlName(shown, *control, member.kind);
+            if (name.empty())
+                continue;
+            // A check box reads On or Off, whatever its setting keeps; a value with no text
+            // of its own is left out rather than shown as a number it stands for.
+            WCHAR value[kTextBufferChars] = {};
+            const DWORD type = control->style & BS_TYPEMASK;
+            if (const unsigned named = EntryNameKey(static_cast<unsigned>(member.item->id)))
+                ItemGetString(ctx, ItemFind(ctx, named), value);
+            else if (control->atom == 0x80 && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
+                ResLoadString(ctx, ItemMemberValue(ctx, &member) ? kStringOn : kStringOff, value,
+                              kTextBufferChars, 1);
+            else
+                ResFormatKeyValue(ctx, static_cast<unsigned>(member.symbolId), value,
+                                  kTextBufferChars);
+            if (!value[0] || WStringView(value).ends_with(W(" is not string-ID")))
+                continue;
+            listed.push_back(member.item);
+            rows.push_back(name + W(": ") + value);
         }
+        if (rows.empty())
+            continue;
+        HTREEITEM root = insert(TVI_ROOT, AsName(shown.caption));
+        for (const WString& row : rows)
+            insert(root, row);
     }
     return 0;
 }
