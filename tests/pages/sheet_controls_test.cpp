@@ -112,6 +112,13 @@ const Case kCases[] = {
     {"scroll 2030 up", kCopies, 2},
     {"select 2032 Proof print", kPrintType, 2},
     {"select 2013 Greyscale", kColour, 1},
+    // A zoom typed scales the pages by it; a height or width typed scales them apart.
+    {"type 2020 50", kScaleOn, 1},
+    {"type 2020 50", kScaleV, 50},
+    {"type 2415 80", kScaleOn, 1},
+    {"type 2415 80\ntype 2417 60", kScaleType, 3},
+    {"type 2415 80\ntype 2417 60", kScaleV, 80},
+    {"type 2415 80\ntype 2417 60", kScale, 60},
     // Paper (1002).
     {"page 1002\nselect 2064 Thin", kMedia, 259},
     {"page 1002\nselect 2007 Tray 2", kSource, 3},
@@ -127,6 +134,9 @@ const Case kCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScaleV, 50},
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper", kScaleType, 2},
+    {"page 1002\ntype 2049 50", kScaleOn, 1},
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\ntype 2049 50", kScaleType, 1},
+    {"page 1002\ntype 2421 70", kScaleType, 3},
     {"page 1002\ncheck 2075 on", kCentre, 1},
     // Height and width scaled apart, typed in the dialog the choice opens.
     {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nok", kScaleType, 3},
