@@ -23,6 +23,9 @@ trap 'rm -rf "$root" "$finishing"' EXIT
 host() { "$build/bin/qorvhost" --root "$root" "$@"; }
 host --admin install QK7700 >/dev/null
 printer="ZOPRA QK7700 QORV"
+# A colour profile of the printer for the profile dialogs (the header bytes the check reads).
+mkdir -p "$root/c/icc"
+python3 -c 'import sys; b = bytearray(128); b[4:8] = b"QCMS"; b[12:16] = b"prtr"; b[20:24] = b"RGB "; b[36:40] = b"acsp"; b[48:52] = b"TOLV"; open(sys.argv[1], "wb").write(b)' "$root/c/icc/proof.qcm"
 # The finisher with its punch unit installed, so that the finishing page shows all it offers.
 host --admin set "$printer" KMD_rdmOutputOptionTypeFin2000=True \
   KMD_rdmOutputOptionTypePunch=True >/dev/null

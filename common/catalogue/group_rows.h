@@ -129,8 +129,10 @@ inline constexpr MemberFields kMemberFields[] = {
     {4010, 2572, 0, 0, 0, 0, 110, nullptr},
     // The hidden-functions list: one row for each function it switches.
     {1065, 2817, 0, 0, 0, 0, 0, kHiddenFunctionKeys},
-    // The colour profiles' Delete button deletes the selected profile (112).
+    // The colour profiles' Delete button deletes the selected profile (112); their Add button
+    // opens the profile dialog with empty fields (2), not those of the last profile read.
     {4010, 2828, 0, 0, 0, 0, 112, nullptr},
+    {4010, 2827, 0, 0, 0, 0, 2, nullptr},
     // The OK of the profile dialogs adds the profile (123) or stores the edited one (122).
     {4011, 1, 0, 0, 0, 0, 123, nullptr},
     {4012, 1, 0, 0, 0, 0, 122, nullptr},

@@ -3,6 +3,8 @@
 // profile listed and chosen, and what OK stores; the list refuses a profile past its limit.
 #include "tests/pages/sheet_world.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,19 @@ std::string AddProfile(const std::string& name, const std::string& path) {
 }
 const char kToColourMatching[] = "page 1006\ncheck 2133 on\nclick 2136\npage 4010\n";
 
+// Writes the file C:\\icc\\NAME of the machine root: the header bytes a colour profile of the
+// printer has, or, for a damaged one, the same with another maker.
+void WriteProfile(const std::string& root, const std::string& name, bool damaged = false) {
+    std::string bytes(128, '\0');
+    bytes.replace(4, 4, "QCMS");
+    bytes.replace(12, 4, "prtr");
+    bytes.replace(20, 4, "RGB ");
+    bytes.replace(36, 4, "acsp");
+    bytes.replace(48, 4, damaged ? "TOLW" : "TOLV");
+    std::filesystem::create_directories(root + "/c/icc");
+    std::ofstream(root + "/c/icc/" + name, std::ios::binary) << bytes;
+}
+
 std::u16string Stored(const char16_t* section, const char16_t* key) {
     WCHAR text[300] = {};
     GetPrivateProfileStringW(section, key, u"", text, 300, kSettingsIni);
@@ -24,6 +39,7 @@ std::u16string Stored(const char16_t* section, const char16_t* key) {
 }
 
 TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
+    WriteProfile(root, "photo.qcm");
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
     const std::string script = std::string(kToColourMatching) +
@@ -38,10 +54,29 @@ TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
     EXPECT_EQ(Stored(u"ColorMatching4us", u"wdmColorProfilePath"), u"C:\\icc\\photo.qcm");
 }
 
+// The Add button opens the profile dialog empty, not with the last profile the list read; its OK
+// is offered only while the file named is a colour profile of the printer, so no profile is
+// kept without a usable file. Editing a profile keeps the same rule.
+TEST_F(SheetTest, AProfileIsTakenOnlyWithAUsableFile) {
+    WriteProfile(root, "proof.qcm");
+    WriteProfile(root, "other.qcm", true);
+    const std::string script =
+        std::string(kToColourMatching) +
+        "click 2827\nassert 2823 \nassert 2825 \nassert 1 disabled\n"
+        "type 2823 Proof\nassert 1 disabled\n"
+        "type 2825 C:\\icc\\missing.qcm\nassert 1 disabled\n"
+        "type 2825 C:\\icc\\other.qcm\nassert 1 disabled\n"
+        "type 2825 C:\\icc\\proof.qcm\nassert 1 enabled\nok\n"
+        "assert 2256 Proof\nclick 2829\ntype 2825 C:\\icc\\other.qcm\nassert 1 disabled\n"
+        "cancel\ncancel\ncancel\n";
+    RunCancelledDocumentSheet(script);
+}
+
 // A new printer lists the driver's four built-in profiles by name after the modes; a built-in
 // one can be neither changed nor deleted. The user's own profile opens in the editor with its
 // name and file, and Delete takes it out of the list again.
 TEST_F(SheetTest, TheBuiltInProfilesAreNamedAndKeptAndTheUsersOwnAreEdited) {
+    WriteProfile(root, "proof.qcm");
     const std::string script =
         std::string(kToColourMatching) +
         "select 2256 Photographs\nassert 2829 disabled\nassert 2828 disabled\n"
@@ -87,6 +122,8 @@ TEST_F(SheetTest, TheQualityDialogListsTheStoredProfilesOnly) {
 
 TEST_F(SheetTest, TheProfileListIsFullAtItsLimit) {
     // Fifteen profiles of the user's already: the sixteenth is the last one taken.
+    WriteProfile(root, "last.qcm");
+    WriteProfile(root, "beyond.qcm");
     std::vector<BYTE> in = Devmode();
     std::vector<BYTE> out(1236);
     RunDocumentSheet("cancel\n", reinterpret_cast<DEVMODEW*>(out.data()),
