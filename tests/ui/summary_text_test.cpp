@@ -25,6 +25,8 @@ LRESULT CountingProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 TEST_F(SummaryTextTest, AChangedSettingChangesItsRowOnTheNextPaint) {
     ASSERT_NE(Context(), nullptr);
     ItemSetValue(ctx_, Key::rdmColorMatching, 0);
+    // A matching type that shows no intent row, so that only the rows below trade places.
+    ItemSetValue(ctx_, Key::rdmICMType, 2);
     std::u16string before, after, again;
     WithPage(1020, [&](HWND dialog) {
         GroupMember* m = Member(1020, 2248);
@@ -154,6 +156,53 @@ TEST_F(SummaryTextTest, AColourPrinterUsesAllFourTonersByDefault) {
                         u"  Black: On\r\n"),
               std::u16string::npos)
         << std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+namespace {
+
+// The conditions of the rows compare the settings' stored values: the per-object densities of
+// a custom toner saving, and the rendering intent of colour matching in the program, show
+// while their settings hold and are left out otherwise.
+TEST_F(SummaryTextTest, RowsShowWhileTheirSettingsHold) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        unsigned key1;
+        uint64_t value1;
+        unsigned key2;
+        uint64_t value2;
+        const char16_t* row;
+        bool shown;
+    };
+    const Case cases[] = {
+        {Key::rdmFuncSelectTonerSave, 1, Key::rdmTonerSaveDensityType, 256, u"  Text density: ",
+         true},
+        {Key::rdmFuncSelectTonerSave, 1, Key::rdmTonerSaveDensityType, 256, u"  Image density: ",
+         true},
+        {Key::rdmFuncSelectTonerSave, 1, Key::rdmTonerSaveDensityType, 1, u"  Text density: ",
+         false},
+        {Key::rdmFuncSelectTonerSave, 0, Key::rdmTonerSaveDensityType, 256, u"  Line density: ",
+         false},
+        // Matching type 0 (the printer's) and 1 (the program's) each show the intent once.
+        {Key::rdmColorMatching, 1, Key::rdmICMType, 0, u"Rendering intent: ", true},
+        {Key::rdmColorMatching, 1, Key::rdmICMType, 1, u"Rendering intent: ", true},
+        {Key::rdmColorMatching, 0, Key::rdmICMType, 1, u"Rendering intent: ", false},
+        {Key::rdmColorMatching, 1, Key::rdmICMType, 2, u"Rendering intent: ", false},
+    };
+    for (const Case& c : cases) {
+        ItemSetValue(ctx_, c.key1, c.value1);
+        ItemSetValue(ctx_, c.key2, c.value2);
+        std::u16string text;
+        WithPage(1020, [&](HWND dialog) {
+            ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), Member(1020, 2248));
+            text = Text(dialog, 2248);
+        });
+        const std::string shown(text.begin(), text.end());
+        EXPECT_EQ(text.find(c.row) != std::u16string::npos, c.shown)
+            << c.key2 << "=" << c.value2 << "\n"
+            << shown;
+    }
 }
 
 } // namespace

@@ -375,8 +375,10 @@ const std::vector<TrayTableRow>& trayTable() {
     return rows;
 }
 
+// The stored value of a setting, which the tables' conditions name (not its option value: the
+// matching type's 1 is option 941, the custom density's 256 option 10295).
 int64_t value(SettingsContext* ctx, unsigned key) {
-    return static_cast<int64_t>(ItemGetOptionById(ctx, key, nullptr));
+    return static_cast<int64_t>(ItemGetValue(ctx, key, nullptr));
 }
 
 template <class Row> const Row* first(const Row* begin, const Row* end, uint16_t title) {
