@@ -77,6 +77,37 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
 }
 
+// A monochrome printer matches no colours: the QK7600's quality set has no colour matching page
+// and hides the colour matching, its method and intent, and colour correction, whose lists were
+// empty, with their labels; the QK7700's shows them.
+TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetOffersNoColourMatching) {
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7600 Mono", &out), 0) << out;
+    const std::string file = root + "/mono.txt";
+    auto play = [&](const std::string& printer, const std::string& steps) {
+        std::ofstream(file) << "page 1006\ncheck 2133 on\nclick 2136\n" << steps;
+        out.clear();
+        return RunHost("--root '" + root + "' properties '" + printer + "' --script '" + file + "'",
+                       &out);
+    };
+    auto line = [&](const std::string& control) {
+        const size_t at = out.find("[" + control + "] ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    const char* colour[] = {"2255", "2256", "2571", "2572", "2573", "2574", "2283", "2820"};
+    ASSERT_EQ(play("Mono", "dump\ncancel\ncancel\n"), 0) << out;
+    for (const char* control : colour)
+        EXPECT_NE(line(control).find(" hidden"), std::string::npos) << control << "\n" << out;
+    EXPECT_EQ(line("2260").find(" hidden"), std::string::npos) << out; // its grey mode stays
+    EXPECT_NE(play("Mono", "page 4010\n"), 0);
+    EXPECT_NE(out.find("no page 4010"), std::string::npos) << out;
+    ASSERT_EQ(play(qorv::MachineUtf8(printerName), "dump\npage 4010\ncancel\ncancel\n"), 0) << out;
+    for (const char* control : colour) {
+        EXPECT_NE(line(control), "") << control << "\n" << out;
+        EXPECT_EQ(line(control).find(" hidden"), std::string::npos) << control << "\n" << out;
+    }
+}
+
 // A quality set saved from its dialog and picked later from the quality page's list is what the
 // job prints with: the second set prints black text as colours, the others as the printer does.
 TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
