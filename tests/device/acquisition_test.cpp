@@ -26,7 +26,7 @@ constexpr char kFullDevice[] = "[Device]\r\n"
                                "Memory=2097152\r\n"
                                "SystemVersion=V2.10\r\n"
                                "MemoryType=2\r\n"
-                               "EmulationVersion=PCL6 1.2\r\n"
+                               "EmulationVersion=KXDL 1.2\r\n"
                                "Other=Rev B\r\n";
 
 std::string Text(SettingsContext* c, unsigned key) {
@@ -97,7 +97,7 @@ TEST_F(AcquisitionTest, FullConfigurationBecomesTheSettingsAndTheRecord) {
     for (const Expect& e : expected)
         EXPECT_EQ(Value(c, e.key), e.value) << "key " << e.key;
     EXPECT_EQ(Text(c, Key::rdmSystemVersion), "V2.10");
-    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "PCL6 1.2");
+    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "KXDL 1.2");
     EXPECT_EQ(Text(c, Key::rdmOther), "Rev B");
     EXPECT_EQ(StateGetBidiFunc(c), 0x43);
     EXPECT_EQ(Value(c, Key::rdmBiDirect), 1u);
@@ -259,7 +259,7 @@ TEST_F(AcquisitionTest, DamagedAnswersAreBoundedAndValidated) {
            "TrayMedia=3\r\nTrayFlags=1,1,1\r\nOptions=7777,1\r\nMemoryType=1\r\n"
            "[Replies]\r\n8=56 31 2E 30 30 2D 41 42 43 44 45 46 47 48 83 41 00\r\n"
            "11=00 00 04\r\n15.2=" +
-           std::string("50 43 4C 36 2D 56 45 52 53 49 4F 4E 2D 4C 4F 4E 47 00") + "\r\n");
+           std::string("4B 58 44 4C 2D 56 45 52 53 49 4F 4E 2D 4C 4F 4E 47 00") + "\r\n");
     SettingsContext* c = Context();
     ASSERT_NE(c, nullptr);
     const uint64_t memory = Value(c, Key::rdmPrinterMemory);
@@ -268,7 +268,7 @@ TEST_F(AcquisitionTest, DamagedAnswersAreBoundedAndValidated) {
     ItemSetValue(c, Key::rdmTray3Media, 2);
     ASSERT_EQ(BidiAcquireSettings(c), 1);
     EXPECT_EQ(Text(c, Key::rdmSystemVersion), "V1.00-ABCDEFGH");
-    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "PCL6-VERSION-LO");
+    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "KXDL-VERSION-LO");
     EXPECT_EQ(Value(c, Key::rdmPrinterMemory), memory);
     EXPECT_EQ(Value(c, Key::rdmTrayField0), 1u);
     EXPECT_EQ(Value(c, Key::rdmTrayField1), 1u);
@@ -330,7 +330,7 @@ TEST_F(AcquisitionTest, VersionOnlyAcquisitionAsksForTheVersions) {
                               "bidi getValue 8", "bidi openQueryEx 15", "bidi getValueEx 2 size",
                               "bidi getValueEx 2", "bidi close"}));
     EXPECT_EQ(Text(c, Key::rdmSystemVersion), "V2.10");
-    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "PCL6 1.2");
+    EXPECT_EQ(Text(c, Key::rdmEmulationVersion), "KXDL 1.2");
     EXPECT_EQ(Value(c, Key::rdmTrayField3), 0u);
 }
 

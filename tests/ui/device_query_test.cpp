@@ -50,7 +50,7 @@ class DeviceQueryTest : public CompanionWorld {
 };
 
 const std::string kDevice = "[Device]\r\nModel=ZOPRA QK7700\r\nSystemVersion=V3.05\r\n"
-                            "EmulationVersion=PCL6 2.0\r\n";
+                            "EmulationVersion=KXDL 2.0\r\n";
 
 TEST_F(DeviceQueryTest, TheVersionQueryOfTheJobPage) {
     struct Case {
@@ -82,7 +82,7 @@ TEST_F(DeviceQueryTest, TheVersionQueryOfTheJobPage) {
         EXPECT_EQ(BidiQueryDeviceInteractive(ctx_, nullptr), k.result);
         EXPECT_EQ(Text(Key::rdmSystemVersion), k.system);
         EXPECT_EQ(Text(Key::rdmEmulationVersion),
-                  k.result && !k.supportSwitch ? u"PCL6 2.0" : k.system);
+                  k.result && !k.supportSwitch ? u"KXDL 2.0" : k.system);
         // The query itself shows no message, and its wait window is gone.
         EXPECT_TRUE(qorv::msgbox::Log().empty());
         EXPECT_TRUE(qorv::ui::TopLevelWindows().empty());
