@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 114092, 0x6c095864d4e3f76cull},
-    {"QK7600ZP.QDF", 1, 97972, 0x9a10f4344ac32879ull},
-    {"QK7700ZP.QDF", 7, 391460, 0xdc35160de22acb96ull},
-    {"QK7600ZP.QDF", 7, 334444, 0xd4caa8fd601f0e4full},
-    {"QK7700ZP.QDF", 100, 4690664, 0x8aae49502a47664full},
+    {"QK7700ZP.QDF", 1, 115116, 0x3c337a762d1c4b0bull},
+    {"QK7600ZP.QDF", 1, 99916, 0x2a906e70c5942874ull},
+    {"QK7700ZP.QDF", 7, 396900, 0xb0a8c35c5450bf4bull},
+    {"QK7600ZP.QDF", 7, 343732, 0xe8c269a15a123dbbull},
+    {"QK7700ZP.QDF", 100, 4764552, 0xa0daff72f226a08cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
