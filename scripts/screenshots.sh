@@ -110,6 +110,7 @@ done <<EOF2
 4015|document|page 1010;click 2886|2
 4017|document|page 1003;click 2929|2
 4025|document|page 4023;click 3045|2
+4026|document|page 1010;click 2153|2
 4027|document|page 1001;click 3016|2
 4031|device|page 4019;click 3140|2
 4033|device|page 1011;click 3206;wait 1|2

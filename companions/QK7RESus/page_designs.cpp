@@ -1173,15 +1173,15 @@ button 3057 "Restore Defaults" w=74 right
 )"},
     {4026, R"(page 4026 "Rotation"
 col 7 200
-group 0 "Shift"
-radio 3024 "Shift to the right"
-radio 3025 "Shift to the top"
+group 0 "Turn the printed pages"
+radio 3024 "As the layout needs"
+radio 3025 "As set below"
 end
 group 0 "Print result"
-text 3061 ""
+text 3061 "Pages as they come out of the printer:"
 heads 3062 "Portrait" 3063 "Landscape"
 pics 48 40 3064 3065
-check 3066 "Turn the pages"
+check 3066 "Rotate the pages by 180 degrees"
 end
 )"},
     {4027, R"(page 4027 "About"
@@ -1191,12 +1191,12 @@ memo 3086 120
 )"},
     {4028, R"(page 4028 "Rotation"
 col 7 160
-group 0 "Adjust"
-radio 3087 "Adjust each object"
-radio 3088 "Adjust the whole page"
+group 0 "Turn the printed pages"
+radio 3087 "As the layout needs"
+radio 3088 "As set below"
 end
 group 3089 "Print result"
-check 3090 "Turn the pages"
+check 3090 "Rotate the pages by 180 degrees"
 text 3091 ""
 heads 3092 "Portrait" 3093 "Landscape"
 pics 48 40 3094 3095

@@ -760,8 +760,8 @@ const Fixed kFixed[] = {
     {13493, u"Quality first"},
     {13494, u"Balanced"},
     {13495, u"Speed first"},
-    // The copy-protection pattern's tile masks, the bypass tray's orientation and the image
-    // overlay's direction.
+    // The copy-protection pattern's tile masks, the bypass tray's orientation, the image
+    // overlay's direction and the turn of the printed pages.
     {10360, u"None"},
     {10361, u"Dots"},
     {10362, u"Rows"},
@@ -777,6 +777,9 @@ const Fixed kFixed[] = {
     {2841, u"Landscape"},
     {3053, u"Same direction as the page"},
     {3055, u"Turned with the page"},
+    // How the printed pages are turned.
+    {3024, u"As the layout needs"},
+    {3025, u"As set"},
     // Colour adjustment: for the whole page or for each kind of object, and which kind.
     {2633, u"The whole page"},
     {2634, u"Each kind of object"},

@@ -185,6 +185,26 @@ TEST_F(ApiStatus, TheGetRecordSizeAndVersions) {
     }
 }
 
+// The turn of the printed pages (28) in its second record form: the pages turned as set (2)
+// take the half turn with them, as the layout needs (1) leave it; a third kind is refused.
+TEST_F(ApiStatus, ThePrintedPagesTurnAsTheRecordSays) {
+    const unsigned h = Session(u"16", 16);
+    uint8_t mask[64] = {};
+    QORVDrvStatusValue asSet = Request(1, 2, 0, 0, 2);
+    ASSERT_EQ(QORVDrvSetStatus(h, 28, &asSet, mask, 0), 0) << QORVDrvGetLastError(h);
+    QORVDrvStatusValue got = Get(h, 28, 2);
+    EXPECT_EQ(got.value, 1u);
+    EXPECT_EQ(got.value2, 2u);
+    QORVDrvStatusValue byLayout = Request(0, 1, 0, 0, 2);
+    ASSERT_EQ(QORVDrvSetStatus(h, 28, &byLayout, mask, 0), 0) << QORVDrvGetLastError(h);
+    got = Get(h, 28, 2);
+    EXPECT_EQ(got.value, 1u); // not named: kept
+    EXPECT_EQ(got.value2, 1u);
+    QORVDrvStatusValue other = Request(0, 3, 0, 0, 2);
+    EXPECT_EQ(QORVDrvSetStatus(h, 28, &other, mask, 0), -1);
+    EXPECT_EQ(Get(h, 28, 2).value2, 1u);
+}
+
 TEST_F(ApiStatus, ACustomPaperSizeRoundTrips) {
     const unsigned h = Session(u"16", 16);
     QORVDrvStatusValue custom = Request(256, 2800, 2000, 0, 1); // sides put in order

@@ -32,6 +32,8 @@ const Opener kOpeners[] = {
     {Sheet::Document, "select 2032 Remote print\nclick 2487", 2494, 3},
     // The custom toner density asks for the density of each kind of object.
     {Sheet::Document, "page 1006\ncheck 2405 on\nselect 3027 Custom", 3031, 2},
+    // The setup page's rotation button: how the printed pages are turned.
+    {Sheet::Document, "page 1010\nclick 2153", 3066, 2},
     // The printer properties' About button, and the status of the locks from the limitation
     // dialog.
     {Sheet::Device, "page 1011\nclick 2706", 2815, 2},

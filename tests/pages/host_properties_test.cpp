@@ -22,6 +22,24 @@ class PropertiesHostTest : public UiWorld {
                            qorv::MachineUtf8(printerName) + "' --script '" + file + "' " + args,
                        output);
     }
+    // Installs a printer of `model` named `name`, plays `steps` on its printing preferences and
+    // returns the device mode the sheet wrote.
+    std::string PlayNewPrinter(const std::string& model, const std::string& name,
+                               const std::string& steps) {
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " " + name, &out), 0)
+            << out;
+        const std::string file = root + "/" + name + ".txt", dm = root + "/" + name + ".dm";
+        std::ofstream(file) << steps;
+        EXPECT_EQ(RunHost("--root '" + root + "' properties " + name + " --script '" + file +
+                              "' --devmode-out '" + dm + "'",
+                          &out),
+                  0)
+            << out;
+        std::ifstream written(dm, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    }
 };
 
 TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
@@ -56,22 +74,40 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
 }
 
+// The setup page's rotation button opens the rotation dialog on both models: the turn of the
+// printed pages is chosen there, and its box is offered only while the pages are turned as set.
+TEST_F(PropertiesHostTest, BothModelsTurnThePrintedPagesAsTheRotationDialogSets) {
+    struct Case {
+        const char* model;
+        const char* steps;
+        int mode;    // the stored turn: 1 as the layout needs, 2 as set
+        int rotated; // the box: bit 11 of the word at 592
+    } const cases[] = {
+        {"QK7700", "click 2153\nassert 3024 checked\nassert 3066 disabled\nok\n", 1, 0},
+        {"QK7600", "click 2153\nassert 3024 checked\nassert 3066 disabled\nok\n", 1, 0},
+        {"QK7700", "click 2153\nclick 3025\ncheck 3066 on\nok\n", 2, 1},
+        {"QK7600", "click 2153\nclick 3025\ncheck 3066 on\nok\n", 2, 1},
+        {"QK7600", "click 2153\nclick 3025\ncheck 3066 on\ncancel\n", 1, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
+        const std::string bytes = PlayNewPrinter(c.model, "Turn" + std::to_string(++n),
+                                                 std::string("page 1010\n") + c.steps + "ok\n");
+        ASSERT_EQ(bytes.size(), 1236u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[1066]) | static_cast<uint8_t>(bytes[1067]) << 8,
+                  c.mode);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[593]) >> 3 & 1, c.rotated);
+    }
+}
+
 // The QK7600's user quality set opens from its button, and its colour balance steps either side
 // of 0, the middle of its sliders.
 TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
-    std::string out;
-    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7600 Mono", &out), 0) << out;
-    const std::string file = root + "/mono.txt", dm = root + "/mono.dm";
-    std::ofstream(file) << "page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n"
-                           "scroll 2273 left\nscroll 2277 right\nok\nok\nok\n";
-    ASSERT_EQ(RunHost("--root '" + root + "' properties Mono --script '" + file +
-                          "' --devmode-out '" + dm + "'",
-                      &out),
-              0)
-        << out;
-    std::ifstream written(dm, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(written)),
-                            std::istreambuf_iterator<char>());
+    const std::string bytes =
+        PlayNewPrinter("QK7600", "Mono",
+                       "page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n"
+                       "scroll 2273 left\nscroll 2277 right\nok\nok\nok\n");
     ASSERT_EQ(bytes.size(), 1236u);
     EXPECT_EQ(static_cast<signed char>(bytes[571]), -1); // red
     EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue

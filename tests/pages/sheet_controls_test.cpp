@@ -71,6 +71,8 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kOutsideOnly = Bit(860, 22), kJobComplete = Bit(1016, 16),
                 kJobError = Bit(1016, 17);
 constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
+// The turn of the printed pages (1 as the layout needs, 2 as set) and its half turn.
+constexpr Field kTurnMode = Bytes(1066, 2), kHalfTurn = Bit(592, 27);
 // The setup page's paper boxes: a Letter page printed on A4, a custom size on the nearest
 // standard one.
 constexpr Field kA4Fit = Bit(860, 18), kNearStandard = Bit(860, 29);
@@ -412,6 +414,13 @@ const Case kCases[] = {
     {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\nclick 2840\nok", kBypassOrient, 1},
     {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\ncancel", kBypassOrient, 1},
     {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\nclick 2842\nok", kBypassOrient, 1},
+    // The rotation dialog (1010): the half turn is offered only while the pages turn as set.
+    {"page 1010\nclick 2153\nassert 3066 disabled\nclick 3025\ncheck 3066 on\nok", kHalfTurn,
+     1},
+    {"page 1010\nclick 2153\nclick 3025\nassert 3025 checked\nok", kTurnMode, 2},
+    {"page 1010\nclick 2153\nclick 3025\nclick 3024\nassert 3066 disabled\nok", kTurnMode, 1},
+    {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\ncancel", kHalfTurn, 0},
+    {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\ncancel", kTurnMode, 1},
     // The utility dialog from the first page's button: notices and preview; cancelled, and
     // put back by its Restore Defaults.
     {"click 3010\ncheck 3011 on\nok", kJobComplete, 1},

@@ -63,7 +63,7 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
 
 // A group box and the pictures that belong only to hidden controls are hidden with them, and
 // what the template gives no room never shows; a group box with a control to show keeps its
-// pictures. A button whose dialog would offer nothing (paper position, rotation) is greyed.
+// pictures. A button whose dialog would offer nothing (paper position) is greyed.
 TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
     RunCancelledDocumentSheet("page 1010\ndump\nclick 2158\ndump\ncancel\n"
                               "page 1005\ndump\ncancel\n");
@@ -72,7 +72,7 @@ TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
         const char* state; // "hidden", "disabled" or nothing
     } rows[] = {
         {"[2915] Button: ", "disabled"}, // paper position: the dialog has no choice to offer
-        {"[2153] Button: ", "disabled"}, // rotation: likewise
+        {"[2153] Button: ", ""},         // rotation: its dialog turns the printed pages
         {"[3077] Static: ", "hidden"},   // custom size: the paper form's pictures have no room
         {"[3080] Static: ", "hidden"},
         {"[2676] Button: \"Orientation\"", ""}, // custom size: its radios shown
