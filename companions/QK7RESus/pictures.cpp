@@ -72,8 +72,13 @@ void Sheet(cairo_t* c, double x, double y, double w, double h, bool lines = true
 }
 
 // A large letter "A" in a box: which way up the page is; turned, its top points left.
-void Letter(cairo_t* c, double cx, double cy, double size, bool turned = false) {
+void Letter(cairo_t* c, double cx, double cy, double size, bool turned = false,
+            bool upsideDown = false) {
     auto at = [&](double dx, double dy, bool move) {
+        if (upsideDown) {
+            dx = -dx;
+            dy = -dy;
+        }
         const double x = cx + (turned ? dy : dx) * size, y = cy + (turned ? -dx : dy) * size;
         (move ? Cr().cairo_move_to : Cr().cairo_line_to)(c, x, y);
     };
@@ -87,16 +92,16 @@ void Letter(cairo_t* c, double cx, double cy, double size, bool turned = false) 
     Cr().cairo_stroke(c);
 }
 
-void Portrait(cairo_t* c, int w, int h) {
+void Portrait(cairo_t* c, int w, int h, bool upsideDown = false) {
     const double pw = h * 0.7, ph = h - 2;
     Sheet(c, (w - pw) / 2, 1, pw, ph, false);
-    Letter(c, w / 2.0, h / 2.0, ph * 0.45);
+    Letter(c, w / 2.0, h / 2.0, ph * 0.45, false, upsideDown);
 }
 
-void Landscape(cairo_t* c, int w, int h, bool turnedLetter = false) {
+void Landscape(cairo_t* c, int w, int h, bool turnedLetter = false, bool upsideDown = false) {
     const double pw = w - 2, ph = w * 0.7 < h ? w * 0.7 : h - 2;
     Sheet(c, 1, (h - ph) / 2, pw, ph, false);
-    Letter(c, w / 2.0, h / 2.0, ph * 0.55, turnedLetter);
+    Letter(c, w / 2.0, h / 2.0, ph * 0.55, turnedLetter, upsideDown);
 }
 
 // Paper from a roll: the roll across the top and the sheet it lets down, its page upright or
@@ -863,6 +868,19 @@ void QualityPlace(cairo_t* c, int w, int h, int place) {
 constexpr unsigned kPrinterFirst = 6240, kPrinterLast = 6246;
 constexpr int kPrinterW = 64, kPrinterH = 60;
 
+// The rotation dialog's print results, the pages as they come out of the printer at the size of
+// the dialog's pictures: upright (6247 portrait, 6249 landscape) or rotated by 180 degrees
+// (6248, 6250).
+struct PrintResult {
+    unsigned id;
+    Picture picture;
+};
+constexpr PrintResult kPrintResults[] = {{6247, Picture::Portrait},
+                                         {6248, Picture::PortraitRotated},
+                                         {6249, Picture::Landscape},
+                                         {6250, Picture::LandscapeRotated}};
+constexpr int kPrintResultW = 72, kPrintResultH = 65;
+
 void PrinterLayer(cairo_t* c, unsigned id, int w, int h) {
     Cr().cairo_scale(c, static_cast<double>(w) / kPrinterW, static_cast<double>(h) / kPrinterH);
     const Rgb body{0.92, 0.92, 0.94}, unit{0.86, 0.86, 0.9};
@@ -1075,6 +1093,10 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Cursor(c, w, h, true);
     case Picture::LandscapeTurned:
         return Landscape(c, w, h, true);
+    case Picture::PortraitRotated:
+        return Portrait(c, w, h, true);
+    case Picture::LandscapeRotated:
+        return Landscape(c, w, h, false, true);
     case Picture::PagesPerSheetTurned:
         return PagesPerSheet(c, w, h, true);
     case Picture::BoundAtTop:
@@ -1320,6 +1342,8 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
                        l.turned ? kPreviewShort : kPreviewLong, id));
     for (unsigned id = kPrinterFirst; id <= kPrinterLast; ++id)
         add(MAKEINTRESOURCEW(2), id, Bitmap(Picture::Printer, kPrinterW, kPrinterH, id));
+    for (const PrintResult& r : kPrintResults)
+        add(MAKEINTRESOURCEW(2), r.id, Bitmap(r.picture, kPrintResultW, kPrintResultH));
     for (const BitmapRow& b : Bitmaps())
         add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
     unsigned image = kFirstImageId;
@@ -1359,7 +1383,7 @@ size_t PictureResourceCount() {
     size_t layers = 0;
     for (const PreviewLayer& l : kPreviewLayers)
         layers += l.last - l.first + 1;
-    layers += kPrinterLast - kPrinterFirst + 1;
+    layers += kPrinterLast - kPrinterFirst + 1 + std::size(kPrintResults);
     return layers + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
            2 * std::size(kCursors);
 }

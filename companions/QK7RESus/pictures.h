@@ -46,6 +46,8 @@ enum class Picture {
     RollTurned,
     FeedShortEdge,
     FeedLongEdge,
+    PortraitRotated,  // a portrait page rotated by 180 degrees
+    LandscapeRotated, // a landscape page rotated by 180 degrees
     Face, // nothing: the dialog face, under pictures the pages draw themselves
 };
 

@@ -1217,6 +1217,49 @@ TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
     }
 }
 
+// The rotation dialog's pictures show the pages as they come out of the printer: rotated by
+// 180 degrees only while the pages turn as set and the rotation is chosen. The letter on each
+// page is an "A": read down the picture's middle column, its apex lies far above the middle
+// and its bar a little below it, or the other way round when the page is rotated.
+TEST_F(SheetTest, TheRotationDialogsPicturesShowThePagesAsTheyComeOut) {
+    const struct {
+        const char* steps;
+        bool rotated;
+    } cases[] = {
+        {"page 1010\nclick 2153\n", false},
+        {"page 1010\nclick 2153\nclick 3025\n", false},
+        {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\n", true},
+        {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\nclick 3024\n", false},
+    };
+    for (const auto& c : cases) {
+        LookAtDialog(
+            printerName, c.steps,
+            [&](HWND dialog) {
+                ASSERT_NE(dialog, nullptr);
+                const HWND root = dialog; // a window of its own, owned by the sheet
+                qorv::ui::Screenshot shot;
+                ASSERT_TRUE(qorv::ui::TakeScreenshot(root, &shot));
+                for (int id : {3064, 3065}) {
+                    HWND picture = GetDlgItem(dialog, id);
+                    ASSERT_NE(picture, nullptr);
+                    RECT client{};
+                    GetClientRect(picture, &client);
+                    const int x = client.right / 2, middle = client.bottom / 2;
+                    int top = -1, bottom = -1;
+                    for (int y = 0; y < client.bottom; ++y)
+                        if (Blue(PixelOf(shot, root, picture, POINT{x, y}))) {
+                            top = top < 0 ? y : top;
+                            bottom = y;
+                        }
+                    ASSERT_GE(top, 0) << c.steps << id << ": no letter";
+                    EXPECT_EQ(middle - top < bottom - middle, c.rotated)
+                        << c.steps << id << ": the letter from " << top << " to " << bottom;
+                }
+            },
+            [this](UINT id) { return String(id); });
+    }
+}
+
 // Each cell of the favourites list shows the favourite's preview picture above its name: the
 // standard favourite one sheet with its shadow, the 2-sided one two sheets bound on the left.
 TEST_F(SheetTest, TheFavouritesCellsShowTheirFavouritesPictures) {
