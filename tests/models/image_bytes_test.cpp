@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 115116, 0x3c337a762d1c4b0bull},
-    {"QK7600ZP.QDF", 1, 99916, 0x2a906e70c5942874ull},
-    {"QK7700ZP.QDF", 7, 396900, 0xb0a8c35c5450bf4bull},
-    {"QK7600ZP.QDF", 7, 343732, 0xe8c269a15a123dbbull},
-    {"QK7700ZP.QDF", 100, 4764552, 0xa0daff72f226a08cull},
+    {"QK7700ZP.QDF", 1, 115936, 0x24fb7151d1ed31e6ull},
+    {"QK7600ZP.QDF", 1, 100736, 0x5f30eca593726410ull},
+    {"QK7700ZP.QDF", 7, 400480, 0x0f46c332886f84ebull},
+    {"QK7600ZP.QDF", 7, 347312, 0x5d6df419edac22d4ull},
+    {"QK7700ZP.QDF", 100, 4810912, 0x4ef889f03c24b706ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
