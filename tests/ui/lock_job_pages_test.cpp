@@ -14,8 +14,10 @@
 #include "ui64/pages/mod_job.h"
 #include "ui64/pages/mod_lock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,64 @@ TEST_F(LockJobPagesTest, TheAcquisitionButtonWarnsWhenTheDeviceDoesNotAnswer) {
     EXPECT_NE(notice[0], 0);
     EXPECT_EQ(log[0].text, std::u16string(notice));
     EXPECT_EQ(bidiAfter, 1u);
+}
+
+// The printer group of the setup page shows a row for each tray the printer has and none for
+// the others: the shown captions follow each other a row apart and the buttons stand a row under
+// the last, whether the options are installed before the page opens or while it is open.
+TEST_F(LockJobPagesTest, TheSetupPageKeepsNoRowForAMissingTray) {
+    ASSERT_NE(Context(), nullptr);
+    struct Case {
+        const char* what;
+        int bank, lct;
+        std::vector<int> shown; // captions from the top
+    };
+    const Case cases[] = {
+        {"no optional tray", 0, 0, {2410, 2412, 2540}},
+        {"the paper bank", 1, 0, {2410, 2412, 2540, 2413, 2538}},
+        {"the large-capacity tray", 0, 1, {2410, 2412, 2540, 2539}},
+    };
+    auto check = [&](HWND page, const Case& c) {
+        SCOPED_TRACE(c.what);
+        RECT frame{}, button{};
+        GetWindowRect(GetDlgItem(page, 2159), &frame);
+        GetWindowRect(GetDlgItem(page, 2160), &button);
+        std::vector<std::pair<LONG, int>> tops;
+        for (int id : {2410, 2412, 2413, 2538, 2539, 2540}) {
+            HWND w = GetDlgItem(page, id);
+            ASSERT_NE(w, nullptr) << id;
+            RECT r{};
+            GetWindowRect(w, &r);
+            if (IsWindowVisible(w))
+                tops.emplace_back(r.top, id);
+        }
+        std::sort(tops.begin(), tops.end());
+        std::vector<int> order;
+        for (const auto& t : tops)
+            order.push_back(t.second);
+        EXPECT_EQ(order, c.shown);
+        ASSERT_GE(tops.size(), 2u);
+        const LONG pitch = tops[1].first - tops[0].first;
+        for (size_t i = 1; i < tops.size(); ++i)
+            EXPECT_NEAR(tops[i].first - tops[i - 1].first, pitch, 1) << tops[i].second;
+        EXPECT_NEAR(button.top - tops.back().first, pitch, 1) << "the buttons under the trays";
+        EXPECT_GT(frame.bottom, button.bottom);
+        EXPECT_LT(frame.bottom - button.bottom, pitch) << "the group's room under its buttons";
+    };
+    for (const Case& c : cases) {
+        ItemSetValue(ctx_, Key::rdmSourceOptionTypeBank, static_cast<uint64_t>(c.bank));
+        ItemSetValue(ctx_, Key::rdmSourceOptionTypeLCT1, static_cast<uint64_t>(c.lct));
+        WithPage(1010, [&](HWND page) {
+            SendMessageW(page, WM_PAINT, 0, 0);
+            check(page, c);
+            // Another set of trays installed while the page is open.
+            const Case& other = cases[(&c - cases + 1) % std::size(cases)];
+            ItemSetValue(ctx_, Key::rdmSourceOptionTypeBank, static_cast<uint64_t>(other.bank));
+            ItemSetValue(ctx_, Key::rdmSourceOptionTypeLCT1, static_cast<uint64_t>(other.lct));
+            SendMessageW(page, WM_PAINT, 0, 0);
+            check(page, other);
+        });
+    }
 }
 
 TEST_F(LockJobPagesTest, ATrayLockApplyWritesItsValueAndTheStampLocks) {
