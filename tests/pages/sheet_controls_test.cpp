@@ -957,18 +957,23 @@ class LookingUser : public qorv::ui::User {
     bool looked_ = false;
 };
 
-// Opens the printer's document sheet, plays `open`, runs `look` on the dialog it leaves open,
-// then cancels the dialog and the sheet.
+// Opens the printer's document sheet (`flags` added to its opening, as DM_USER_DEFAULT),
+// plays `open`, runs `look` on the dialog it leaves open, then cancels the `windows` open: the
+// dialog, those under it and the sheet.
 void LookAtDialog(const std::u16string& printer, const std::string& open,
-                  std::function<void(HWND)> look, std::function<std::u16string(UINT)> strings) {
-    LookingUser user(open, std::move(look), "cancel\ncancel\n", std::move(strings));
+                  std::function<void(HWND)> look, std::function<std::u16string(UINT)> strings,
+                  DWORD flags = 0, int windows = 2) {
+    std::string close;
+    for (int i = 0; i < windows; ++i)
+        close += "cancel\n";
+    LookingUser user(open, std::move(look), close, std::move(strings));
     qorv::ui::SetUser(&user);
     std::u16string name = printer;
     HANDLE handle = nullptr;
     OpenPrinterW(name.data(), &handle, nullptr);
     std::vector<BYTE> out(1236);
     DocumentPropertiesW(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                        nullptr, DM_PROMPT | DM_COPY);
+                        nullptr, DM_PROMPT | DM_COPY | flags);
     ClosePrinter(handle);
     qorv::ui::SetUser(nullptr);
     EXPECT_FALSE(user.before_.failed()) << user.before_.error();
@@ -1068,6 +1073,53 @@ TEST_F(SheetTest, TheCopyProtectionPreviewsFollowThePattern) {
             [this](UINT id) { return String(id); });
         EXPECT_EQ(seen, c.colour) << c.steps << c.picture;
     }
+}
+
+// The rows of the hidden-functions list each show a whole check box before their text: its
+// left edge as tall as a check box, not a sliver of one shrunk into the row.
+TEST_F(SheetTest, TheHiddenFunctionsRowsShowWholeCheckBoxes) {
+    int rows = 0;
+    LookAtDialog(
+        printerName, "ok\nclick 3016\nrightdouble 3085 ctrl shift\n",
+        [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 2817);
+            ASSERT_NE(list, nullptr);
+            qorv::ui::Screenshot shot;
+            ASSERT_TRUE(qorv::ui::TakeScreenshot(dialog, &shot));
+            rows = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+            RECT client{};
+            GetClientRect(list, &client);
+            MapWindowPoints(list, dialog, reinterpret_cast<POINT*>(&client), 2);
+            // The runs of dark pixels down the list's left side, in the column of the boxes'
+            // edges (of the first few columns, the darkest that is not the list's border): one
+            // a row, each a box's edge.
+            std::vector<int> runs;
+            int most = 0;
+            for (int x = client.left; x < client.left + 6; ++x) {
+                std::vector<int> column;
+                bool inRun = false;
+                int total = 0;
+                for (int y = client.top; y < client.bottom; ++y) {
+                    const uint32_t p = shot.At(shot.client.x + x, shot.client.y + y);
+                    const bool dark = ((p >> 16) & 0xFF) < 150 && (p & 0xFF) < 170;
+                    if (dark && !inRun)
+                        column.push_back(0);
+                    if (dark)
+                        ++column.back();
+                    total += dark;
+                    inRun = dark;
+                }
+                if (total > most && static_cast<int>(column.size()) == rows) {
+                    most = total;
+                    runs = column;
+                }
+            }
+            ASSERT_EQ(static_cast<int>(runs.size()), rows);
+            for (int run : runs)
+                EXPECT_GE(run, 11);
+        },
+        [this](UINT id) { return String(id); }, DM_USER_DEFAULT, 3);
+    EXPECT_EQ(rows, 3);
 }
 
 // The tile masks of the copy protection are offered as pictures, side by side.

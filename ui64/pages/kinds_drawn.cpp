@@ -207,10 +207,12 @@ int CtlCheckListMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
             t.left += 2 * size.cy;
             ExtTextOutW(dc, t.left, t.top, ETO_CLIPPED | ETO_OPAQUE, &t, text,
                         static_cast<UINT>(WString(text).size()), nullptr);
-            const int h = di->rcItem.bottom - di->rcItem.top;
-            DrawPicture(
-                ctx, dc, grey ? (on ? kIconOnGrey : kIconOffGrey) : (on ? kIconOn : kIconOff),
-                RECT{di->rcItem.left, di->rcItem.top, di->rcItem.left + h, di->rcItem.bottom});
+            // The state icons hold a box of a row's height at their top left and are clear
+            // elsewhere: drawn at their own size, not shrunk into the row.
+            const uint16_t state =
+                grey ? (on ? kIconOnGrey : kIconOffGrey) : (on ? kIconOn : kIconOff);
+            if (HICON icon = LoadIconW(ResLoadUiDll(ctx), MAKEINTRESOURCEW(state)))
+                DrawIcon(dc, di->rcItem.left, di->rcItem.top, icon);
             SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
             SetBkColor(dc, oldBack);
         }
