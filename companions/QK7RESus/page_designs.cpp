@@ -445,10 +445,11 @@ end
     {1007, R"(page 1007 "Favourites Maintenance"
 col 7 220
 list 2139 78
-labelw 40
+labelw 46
 row 2147 "Name:" 2145
-stack 0 "Comment:" 2146 h=24
-stack 2149 "Settings:" 2148 h=40
+row 0 "Comment:" 2146
+# A status box and its label nothing fills.
+hide 2149 2148
 col 233 70
 button 2143 "Move Up"
 button 2144 "Move Down"
@@ -1315,7 +1316,7 @@ list 2817 90
 col 7 220
 labelw 44
 row 2450 "Name:" 2452
-stack 2451 "Comment:" 2453 h=36
+row 2451 "Comment:" 2453
 )"},
     {1033, R"(page 1033 "Save Quality Settings"
 col 7 240

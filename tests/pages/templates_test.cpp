@@ -153,6 +153,12 @@ TEST_F(TemplatesTest, EveryTextFitsAndNoControlOverlapsOrLeavesItsGroup) {
                 SIZE digits{};
                 GetTextExtentPoint32W(dc, u"0000", 4, &digits);
                 EXPECT_GE(c.rect.right - c.rect.left, digits.cx + 6) << where << " is too narrow";
+                // An edit of one line is as tall as a line and its frame: a taller box reads as
+                // one that takes several lines, its line floating in the middle.
+                if (!(c.style & ES_MULTILINE)) {
+                    EXPECT_LE(c.rect.bottom - c.rect.top, 2 * digits.cy)
+                        << where << " is a one-line edit taller than a line";
+                }
             }
             if (c.text.empty() || (!button && !isStatic))
                 continue;

@@ -140,7 +140,7 @@ TEST_F(DragCursorTest, TheDragCursorShowsOverAListAndIsPressedWhileTheButtonIsDo
     user.steps.push_back([&](HWND dialog) {
         PageUiState* ui = UiPages(ctx);
         HWND list = GetDlgItem(dialog, 2139);
-        HWND label = GetDlgItem(dialog, 2149);
+        HWND label = GetDlgItem(dialog, 2147); // the name's label
         std::string error;
         SetCursor(arrow);
         qorv::ui::PointAt(list, &error);
