@@ -407,7 +407,7 @@ check 2985 "Authenticate each job"
 check 2986 "Encrypt with a network key"
 labelw 60
 row 2987 "Network key:" 2988 w=120
-text 2989 "Up to 32 characters." lines=2
+text 2989 "Up to 32 characters."
 end
 group 0 "Printer communication"
 check 3023 "Let applications see the printer's status"
@@ -615,14 +615,13 @@ like 9000
 pic 2249 80 60 center
 col 159 146
 group 0 "Colour"
-labelw 50
+labelw 48
 row 2262 "Brightness:" 2263 bar=2264
 row 2265 "Contrast:" 2266 bar=2267
 row 2268 "Saturation:" 2269 bar=2270
 end
 group 0 "Colour balance"
 text 2271 "Red, green and blue:"
-labelw 30
 row 0 "Red:" 2272 bar=2273
 row 0 "Green:" 2274 bar=2275
 row 0 "Blue:" 2276 bar=2277
