@@ -335,6 +335,9 @@ const Fixed kFixed[] = {
     {1136, u"Processed by the printer: "},
     {235, u"The scale must be from 20 to 400 percent. It was set to the nearest value in that range."},
     {239, u"The number of copies must be from 1 to 999. It was set to the nearest value in that range."},
+    {10021,
+     u"The margin is outside the range the printer allows. It was set to the nearest value in "
+     u"that range."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},

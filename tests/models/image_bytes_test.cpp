@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 115936, 0x24fb7151d1ed31e6ull},
-    {"QK7600ZP.QDF", 1, 100736, 0x5f30eca593726410ull},
-    {"QK7700ZP.QDF", 7, 400480, 0x0f46c332886f84ebull},
-    {"QK7600ZP.QDF", 7, 347312, 0x5d6df419edac22d4ull},
-    {"QK7700ZP.QDF", 100, 4810912, 0x4ef889f03c24b706ull},
+    {"QK7700ZP.QDF", 1, 117320, 0xc7a40f49398f0749ull},
+    {"QK7600ZP.QDF", 1, 102120, 0x429615e7f2a0fcdaull},
+    {"QK7700ZP.QDF", 7, 410168, 0x41d77887e48c3d4cull},
+    {"QK7600ZP.QDF", 7, 357000, 0x3cd81418aefd8212ull},
+    {"QK7700ZP.QDF", 100, 4949312, 0x2af7574578503696ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -466,6 +466,8 @@ const char kCopiesRange[] =
     "The number of copies must be from 1 to 999. It was set to the nearest value in that range.";
 const char kScaleRange[] =
     "The scale must be from 20 to 400 percent. It was set to the nearest value in that range.";
+const char kMarginRange[] = "The margin is outside the range the printer allows. It was set to "
+                            "the nearest value in that range.";
 const RangeCase kRangeCases[] = {
     {"type 2029 0", kCopies, 1, 239, kCopiesRange},
     {"page 1002\ntype 2059 0", kCopies, 1, 239, kCopiesRange},
@@ -482,6 +484,11 @@ const RangeCase kRangeCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
      kScaleRange, true},
     {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr, true},
+    // The binding margins and the shifts, each past its own end.
+    {"page 1003\ncheck 2103 on\ntype 2468 3000", kMarginOdd, 2362, 10021, kMarginRange},
+    {"page 1003\ncheck 2103 on\ntype 2469 9999", kMarginEven, 2362, 10021, kMarginRange, true},
+    {"page 1003\ntype 2470 2000", kShiftX, 1181, 10021, kMarginRange},
+    {"page 1003\ntype 2602 1500", kShiftY, 1181, 10021, kMarginRange, true},
 };
 
 class SheetRangeTest : public SheetTest, public ::testing::WithParamInterface<RangeCase> {};
