@@ -10,7 +10,10 @@
 #include "win/winini.h"
 #include "win/winuser.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,26 @@ class OnceUser : public qorv::ui::User {
 
 class SheetTest : public UiWorld {
   protected:
+    // The worlds the driver's first set-up left, by the state it started from; their folders
+    // go when the program ends.
+    struct KeptWorld {
+        std::string folder;
+        std::vector<BYTE> devmode;
+    };
+    struct KeptWorlds {
+        std::map<std::string, KeptWorld> worlds;
+        static KeptWorlds& Get() {
+            static KeptWorlds kept;
+            return kept;
+        }
+        ~KeptWorlds() {
+            for (const auto& [state, world] : worlds) {
+                std::error_code ec;
+                std::filesystem::remove_all(world.folder, ec);
+            }
+        }
+    };
+
     void TearDown() override {
         qorv::ui::SetUser(nullptr);
         qorv::ui::ResetWindows();
@@ -124,9 +147,40 @@ class SheetTest : public UiWorld {
                   0)
             << out;
     }
+    // The driver's default device mode, as InstallDriverDefault makes it. The driver's first
+    // set-up of the printer it runs is most of a sheet test's time and leaves the same files
+    // and answer whenever it starts from the same state: the world it leaves is kept, once a
+    // process for each state met, and a later world in one of those states is given a copy of
+    // it (its files, then read afresh) and its answer instead of the set-up run again.
     std::vector<BYTE> Devmode() {
+        const std::string before = RootState(root);
+        KeptWorlds& kept = KeptWorlds::Get();
+        if (const auto found = kept.worlds.find(before); found != kept.worlds.end()) {
+            RestoreRoot(found->second.folder);
+            return found->second.devmode;
+        }
         std::vector<BYTE> dm = InstallDriverDefault();
+        if (!HasFailure()) {
+            const std::string folder = KeepRoot();
+            if (!folder.empty())
+                kept.worlds[before] = KeptWorld{folder, dm};
+        }
         return dm;
+    }
+    // A copy of the root's files in a new temporary folder (empty when none can be made), and
+    // the root given the files of such a copy again, read afresh.
+    std::string KeepRoot() {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "qorv-kept-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            return {};
+        CopyRootContents(root, folder);
+        return folder;
+    }
+    void RestoreRoot(const std::string& folder) {
+        CopyRootContents(folder, root);
+        std::string error;
+        EXPECT_TRUE(qorv::MachineUseRoot(root, &error)) << error;
     }
 
     static constexpr const char16_t* kSettingsIni = u"C:\\_qorv\\qorvdrv.ini";

@@ -7,10 +7,13 @@
 #include "common/context/context.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "win/winsec.h"
+#include "win/wintext.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 void TestMachineRoot::SetUp() {
@@ -38,6 +41,40 @@ std::string TestMachineRoot::HostPath(const std::u16string& windowsPath) const {
     return qorv::MachineHostPath(windowsPath);
 }
 
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The machine settings a driver call reads besides the root's files.
+std::string MachineSettings() {
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version));
+    WCHAR user[256] = {};
+    DWORD userSize = 256;
+    GetUserNameW(user, &userSize);
+    WCHAR computer[256] = {};
+    DWORD computerSize = 256;
+    GetComputerNameW(computer, &computerSize);
+    std::ostringstream all;
+    all << version.dwMajorVersion << '.' << version.dwMinorVersion << '.' << version.dwBuildNumber
+        << ' ' << version.dwPlatformId << ' ' << version.wServicePackMajor << '.'
+        << version.wServicePackMinor << ' ' << version.wSuiteMask << ' '
+        << int{version.wProductType} << ' ' << qorv::MachineUtf8(version.szCSDVersion) << '\n'
+        << qorv::MachineUtf8(user) << ' ' << qorv::env::IsAdministrator() << ' '
+        << qorv::MachineUtf8(computer) << '\n'
+        << GetACP() << ' ' << GetUserDefaultLCID() << ' ' << GetSystemDefaultLCID() << ' '
+        << GetUserDefaultUILanguage() << '\n';
+    return all.str();
+}
+
+} // namespace
+
 bool RootHolds(const std::string& root, const std::string& text) {
     std::string wide;
     for (char ch : text) {
@@ -47,10 +84,7 @@ bool RootHolds(const std::string& root, const std::string& text) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_symlink() || !entry.is_regular_file())
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const std::string& held = bytes.str();
+        const std::string held = FileBytes(entry.path());
         if (held.find(text) != std::string::npos || held.find(wide) != std::string::npos)
             return true;
     }
@@ -63,12 +97,49 @@ std::string TreeSnapshot(const std::string& dir) {
         all += entry.path().string() + "\n";
         if (entry.is_symlink() || !entry.is_regular_file())
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        all += bytes.str() + "\n";
+        all += FileBytes(entry.path()) + "\n";
     }
     return all;
+}
+
+std::string RootState(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries; // in path order, whatever the folders' order
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string& held = entries[entry.path().lexically_relative(root).string()];
+        held = std::to_string(static_cast<int>(status.type())) + ' ' +
+               std::to_string(static_cast<unsigned>(status.permissions())) + ' ';
+        if (fs::is_symlink(status))
+            held += fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(status))
+            held += FileBytes(entry.path());
+    }
+    std::string all = MachineSettings();
+    for (const auto& [path, held] : entries)
+        all += path + '\n' + std::to_string(held.size()) + '\n' + held + '\n';
+    return all;
+}
+
+void CopyRootContents(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(to))
+        fs::remove_all(entry.path());
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    // The copies keep the times of what they copy, so that which file is newer stays as it was;
+    // folders last, after the files written into them.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        if (entry.is_symlink())
+            continue;
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+        else
+            fs::last_write_time(to / entry.path().lexically_relative(from), entry.last_write_time());
+    }
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        fs::last_write_time(to / folder->lexically_relative(from), fs::last_write_time(*folder));
+    fs::last_write_time(to, fs::last_write_time(from));
 }
 
 AsAdministrator::AsAdministrator() : previous_(qorv::env::IsAdministrator()) {

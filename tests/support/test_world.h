@@ -22,6 +22,13 @@ bool RootHolds(const std::string& root, const std::string& text);
 // Every entry below a host folder with the bytes of its files (links as names only), to tell that
 // nothing there changed.
 std::string TreeSnapshot(const std::string& dir);
+// Every entry below a machine root by its path inside the root, with its kind, permissions and
+// bytes (a link's target), and the machine settings of the process (version, user, computer,
+// code page, locales): equal for two roots a driver call would leave in the same state.
+std::string RootState(const std::string& root);
+// Replaces the contents of the folder `to` by a copy of those of `from` (links as links,
+// modification times kept).
+void CopyRootContents(const std::string& from, const std::string& to);
 
 // The caller counts as an administrator of the machine while this lives (as one who sets a
 // printer up), then as before.
