@@ -68,15 +68,20 @@ TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
 
 TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
     int code = 0;
-    const std::string out = Set("rdmJOBPassword=73519024 wdmImageFormName=Visible", &code);
+    const std::string out = Set(
+        "rdmJOBPassword=73519024 rdmSavePrintPassword=46280135 wdmImageFormName=Visible", &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_TRUE(RootHolds(root, "Visible"));
     EXPECT_FALSE(RootHolds(root, "73519024"));
+    EXPECT_FALSE(RootHolds(root, "46280135"));
     EXPECT_EQ(out.find("73519024"), std::string::npos) << out;
-    // The stored settings never keep this secret, and the user is told so.
-    EXPECT_EQ(Line(out, "rdmJOBPassword = "),
-              "rdmJOBPassword = ******** (a secret: not kept in the stored settings, give it with "
-              "each job)");
+    EXPECT_EQ(out.find("46280135"), std::string::npos) << out;
+    // The stored settings never keep the save password, and the user is told so; the job
+    // password goes sealed to the job-control plug-in, which hands it to each job.
+    EXPECT_EQ(Line(out, "rdmSavePrintPassword = "),
+              "rdmSavePrintPassword = ******** (a secret: not kept in the stored settings, give it "
+              "with each job)");
+    EXPECT_EQ(Line(out, "rdmJOBPassword = "), "rdmJOBPassword = ********");
 }
 
 // Printer names and texts are UTF-8 on the command line and in what the host prints.
