@@ -1129,6 +1129,27 @@ TEST_F(SheetTest, TheHiddenFunctionsRowsShowWholeCheckBoxes) {
     EXPECT_EQ(rows, 3);
 }
 
+// The first page's Change button opens the detailed settings as a sheet of their pages, on the
+// layout page, with the sheet's own buttons to close it (a page opened alone has none).
+TEST_F(SheetTest, TheChangeButtonOpensTheDetailedSettingsAsASheet) {
+    bool looked = false;
+    LookAtDialog(
+        printerName, "click 2003\n",
+        [&](HWND target) {
+            looked = true;
+            // The window the user meets: the sheet, or the page in it.
+            HWND sheet =
+                (GetWindowLongPtrW(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : target;
+            HWND cancel = GetDlgItem(sheet, IDCANCEL);
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(GetWindowLongPtrW(cancel, GWL_STYLE) & WS_VISIBLE);
+            HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            EXPECT_NE(GetDlgItem(page, 2085), nullptr) << "not opened on the layout page";
+        },
+        [this](UINT id) { return String(id); });
+    EXPECT_TRUE(looked);
+}
+
 // The tile masks of the copy protection are offered as pictures, side by side.
 TEST_F(SheetTest, TheTileMasksShowTheirPictures) {
     qorv::ui::ClearPaintLog();

@@ -307,7 +307,8 @@ int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) 
         if (GroupMember* list = ModControl(ctx, page, kIconList))
             PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(list->node),
                                       static_cast<uint16_t>(list->postAction));
-    PageOpenDialog(ctx, 4, 1003, page ? page->window : nullptr);
+    // The pages of the detailed settings (sheet mask 16), as a sheet opened on the layout page.
+    PageOpenDialog(ctx, 16, 1003, page ? page->window : nullptr);
     if (!ctx->work->uiApplied) {
         const uint64_t id = ItemGetValue(ctx, Key::rdmWmID, nullptr);
         const uint64_t kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
