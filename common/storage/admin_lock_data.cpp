@@ -111,10 +111,13 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
     for (const Lock& l : kLocks) {
         if (ItemGetValue(ctx, l.bit, nullptr) == 0)
             continue;
+        DWORD value = 0, second = 0;
+        const bool read = readLocked(printer, l.name, &value);
+        const bool secondRead = l.second && readLocked(printer, l.second, &second);
+        // N-up locked at its type off is locked off: switched on, it printed N-up of no type.
         if (l.onKey)
-            set(ctx, l.onKey, 1);
-        DWORD value = 0;
-        if (!readLocked(printer, l.name, &value)) {
+            set(ctx, l.onKey, secondRead && l.secondKey == Key::rdmNUPType && second == 0 ? 0 : 1);
+        if (!read) {
             result = 0;
             continue;
         }
@@ -122,8 +125,8 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
         if (l.also)
             set(ctx, l.also, value);
         if (l.second) {
-            if (readLocked(printer, l.second, &value))
-                set(ctx, l.secondKey, value);
+            if (secondRead)
+                set(ctx, l.secondKey, second);
             else
                 result = 0;
         }

@@ -131,6 +131,26 @@ TEST_F(SettingsLockTest, EachLockedValueOfPrinterDataAppliesOnItsOwn) {
     EXPECT_EQ(Value(Key::wdmLock001Info), 3u);
 }
 
+// N-up is locked on at the locked kind and type, or off when the type locked is the one N-up off
+// has (one page a sheet): never on with no type.
+TEST_F(SettingsLockTest, NupLockedAtOnePageASheetIsLockedOff) {
+    Set(Key::rdmLock000InfoBitNupKind, 1);
+    const struct {
+        DWORD kind, type;
+        uint64_t before, on;
+    } cases[] = {{0, 0, 1, 0}, {0, 0, 0, 0}, {1, 1, 0, 1}, {2, 4, 1, 1}, {0, 1, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PutLocked(kLockNupKindData, c.kind);
+        PutLocked(kLockNupTypeData, c.type);
+        Set(Key::rdmFuncSelectNup, c.before);
+        EXPECT_EQ(StoreApplyLockedValues(printer_, ctx_), 1);
+        EXPECT_EQ(Value(Key::rdmFuncSelectNup), c.on);
+        EXPECT_EQ(Value(Key::rdmNUPPOSTKind), c.kind);
+        EXPECT_EQ(Value(Key::rdmNUPType), c.type);
+    }
+}
+
 TEST_F(SettingsLockTest, AMergedDeviceModeIsForcedToTheLockedValues) {
     Set(Key::rdmLock000InfoBitMedia, 1);
     PutLocked(kLockMediaData, 12);
