@@ -113,6 +113,29 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
 }
 
+// The hidden functions and the disk limit are the printer's data, stored from the printing
+// preferences the printers folder opens for use: an administrator's are stored, and a plain
+// user is told that only an administrator can change them.
+TEST_F(PropertiesHostTest, TheHiddenFunctionsAreStoredForTheAdministratorOnly) {
+    const std::string open = "click 3016\nrightdouble 3085 ctrl shift\nkey 2817 space\nkey 2817 "
+                             "down\nkey 2817 down\nkey 2817 space\nok\n";
+    std::string out;
+    ASSERT_EQ(Host("expect box 7004 -> ok\nok\n" + open + "type 3110 500\nok\nok\nok\n",
+                   "--defaults", &out, "--admin "),
+              0)
+        << out;
+    EXPECT_EQ(Data(u"RMFSave"), std::vector<BYTE>({1, 0, 0, 0})) << out;
+    EXPECT_EQ(Data(u"DiskLimit"), std::vector<BYTE>({0xF4, 0x01, 0, 0})) << out;
+    // The user's first preferences offer the favourites' refresh too.
+    ASSERT_EQ(Host("expect box 7004 -> ok\nok\n" + open + "expect box 7005 -> ok\ncancel\nok\n" +
+                       "cancel\n",
+                   "--defaults", &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Only an administrator can change"), std::string::npos) << out;
+    EXPECT_EQ(Data(u"RMFSave"), std::vector<BYTE>({1, 0, 0, 0})) << out;
+}
+
 // A monochrome printer matches no colours: the QK7600's quality set has no colour matching page
 // and hides the colour matching, its method and intent, and colour correction, whose lists were
 // empty, with their labels; the QK7700's shows them.

@@ -55,6 +55,8 @@ constexpr uint16_t kNetworkKey = 2988, kAtPassword = 2996, kNetworkKeyConfirm = 
 constexpr uint16_t kAuthUser = 3003, kAuthPassword = 3006, kDiskLimit = 3110;
 constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152,
                    kUserCodeButton = 2570;
+constexpr uint16_t kMsgNoPermission = 7005;
+constexpr DWORD kPrinterAllAccess = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056;
@@ -574,18 +576,28 @@ void versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, 
     }
 }
 
-void writeOrDelete(SettingsContext* ctx, const WCHAR* name, unsigned key) {
-    const auto value = static_cast<DWORD>(get(ctx, key));
-    if (value)
-        PrinterDataSet(ctx->printer, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof value);
-    else
-        PrinterDataDelete(ctx->printer, name);
+// The printer's data of the hidden functions, written through a handle that may change the
+// printer: the sheet's own handle, a program's, may only use it, so its writes were refused
+// and lost. A switch's 0 deletes its entry. False when the printer may not be changed.
+bool writePrinterValue(SettingsContext* ctx, const WCHAR* name, DWORD value, bool zeroDeletes) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, kPrinterAllAccess};
+    if (!PrinterOpen(EnvGetPrinterName(ctx), &printer, &all))
+        return false;
+    const bool remove = zeroDeletes && value == 0;
+    const DWORD rc = remove ? PrinterDataDelete(printer, name)
+                            : PrinterDataSet(printer, name, REG_DWORD,
+                                             reinterpret_cast<const BYTE*>(&value), sizeof value);
+    ClosePrinter(printer);
+    return rc == ERROR_SUCCESS || (remove && rc == ERROR_FILE_NOT_FOUND);
 }
 
 int hiddenFunctionsOk(SettingsContext* ctx, OptionGroup* page) {
-    writeOrDelete(ctx, W("RMFSave"), rdmHidden2Func3);
-    writeOrDelete(ctx, W("RDFSave"), rdmHidden2Func4);
+    if (!writePrinterValue(ctx, W("RMFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func3)), true) ||
+        !writePrinterValue(ctx, W("RDFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func4)), true)) {
+        MsgBox(ctx, page->window, kMsgNoPermission, MB_ICONINFORMATION, MB_OK);
+        return 1;
+    }
     if (get(ctx, rdmHidden2Func5) != 0 &&
         PageOpenDialog(ctx, 4, kDiskLimitPage, page->window) == kDialogCancelled) {
         PageRefresh(ctx, page, 1);
@@ -864,9 +876,11 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
                 focus(page, kDiskLimit);
                 return 1;
             }
-            const auto value = static_cast<DWORD>(space);
-            PrinterDataSet(ctx->printer, W("DiskLimit"), REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&value), sizeof value);
+            // The limit is the printer's: a user who may not change it is told so.
+            if (!writePrinterValue(ctx, W("DiskLimit"), static_cast<DWORD>(space), false)) {
+                MsgBox(ctx, page->window, kMsgNoPermission, MB_ICONINFORMATION, MB_OK);
+                return 1;
+            }
         }
         return 0;
     default:
