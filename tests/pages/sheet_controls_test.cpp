@@ -71,8 +71,9 @@ constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(
                 kOutsideOnly = Bit(860, 22), kJobComplete = Bit(1016, 16),
                 kJobError = Bit(1016, 17);
 constexpr Field kCopyProtectOn = Bit(436, 40), kBypassOwn = Bit(860, 21);
-// The turn of the printed pages (1 as the layout needs, 2 as set) and its half turn.
-constexpr Field kTurnMode = Bytes(1066, 2), kHalfTurn = Bit(592, 27);
+// The turn of the printed pages (1 as the layout needs, 2 as set), its half turn, and the
+// direction of the image shift.
+constexpr Field kTurnMode = Bytes(1066, 2), kHalfTurn = Bit(592, 27), kShiftDir = Bytes(452, 1);
 // The setup page's paper boxes: a Letter page printed on A4, a custom size on the nearest
 // standard one.
 constexpr Field kA4Fit = Bit(860, 18), kNearStandard = Bit(860, 29);
@@ -350,6 +351,9 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\nclick 2727\nselect 2867 Thick 1\nok\nok", kSheetMedia, 262},
     {"page 1002\nclick 2072\nclick 2727\nselect 2867 Thick 1\ncancel\nok", kChapterMedia, 257},
     // The footer text's form; its own text is typed in the dialog that form opens.
+    // The image shift's direction, each named in the list by its own text.
+    {"page 1003\nclick 2104\nselect 2349 Right\nok", kShiftDir, 2},
+    {"page 1003\nclick 2104\nselect 2349 Bottom\nok", kShiftDir, 4},
     {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 User name\nok", kFooterForm, 1},
     {"page 1003\nclick 2104\ncheck 2661 on\nselect 2665 Own text\ntype 2667 Draft\nok\nok",
      kFooterForm, 2},
