@@ -69,7 +69,7 @@ row 2040 "Type:" 2041
 button 2042 "Print Type Settings..."
 check 2071 "Cover" 2072 "Settings..." w=50
 check 2073 "Inserts" 2074 "Settings..." w=50
-pic 2067 36 24 keep
+pic 2067 44 40 keep
 pic 3203 36 24 right
 col 123 182 26
 labelw 56

@@ -1420,10 +1420,12 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"BMP_SORT", Picture::Collate},
         {"JOBSEPARATOR", Picture::Separator},
         {"NOPRINT", Picture::Blank},
-        // The printer pictures of the printer properties are their layers, drawn by the pages.
+        // The printer pictures of the printer properties and of the paper page are their layers,
+        // drawn by the pages.
         {"OPTION_BMP_PRINTER", Picture::Face},
         {"PRINTPOST_BMP_PRINTER", Picture::Face},
         {"EXTENSIONS_BMP_PRINTER", Picture::Face},
+        {"BASIC_BMP_PRINTER", Picture::Face},
         {"BMP_PRINDED", Picture::Printer},
         {"BMP_COPIED", Picture::Copier},
         {"BRAND", Picture::Printer},

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 117320, 0xc7a40f49398f0749ull},
-    {"QK7600ZP.QDF", 1, 102120, 0x429615e7f2a0fcdaull},
-    {"QK7700ZP.QDF", 7, 410168, 0x41d77887e48c3d4cull},
-    {"QK7600ZP.QDF", 7, 357000, 0x3cd81418aefd8212ull},
-    {"QK7700ZP.QDF", 100, 4949312, 0x2af7574578503696ull},
+    {"QK7700ZP.QDF", 1, 117440, 0xbe7acb6b2bb4816full},
+    {"QK7600ZP.QDF", 1, 102240, 0xa2c5d9c3df8e59a8ull},
+    {"QK7700ZP.QDF", 7, 410720, 0x1675e831921d032dull},
+    {"QK7600ZP.QDF", 7, 357552, 0xb8508f0d6ddaec98ull},
+    {"QK7700ZP.QDF", 100, 4956560, 0xbc0cfa4870b442dfull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -176,8 +176,8 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
         << "a name without extension gets the pattern's";
 }
 
-// The printer pictures of the printer properties (the options page's, the tray names page's and
-// the extensions dialog's) draw the printer and, over it, the part of each installed option: a table of
+// The printer pictures (the options page's, the tray names page's, the extensions dialog's and
+// the paper page's) draw the printer and, over it, the part of each installed option: a table of
 // installed options and the layers drawn, known by their bytes in the resource library.
 TEST_F(PageControlsTest, PrinterPicturesDrawTheInstalledOptions) {
     SettingsContext* ctx = Context();
@@ -214,7 +214,8 @@ TEST_F(PageControlsTest, PrinterPicturesDrawTheInstalledOptions) {
          {6240, 6241, 6244}},
     };
     for (const auto& [page, control] :
-         {std::pair<uint16_t, uint16_t>{1011, 2162}, {1015, 2191}, {4033, 3208}}) {
+         {std::pair<uint16_t, uint16_t>{1011, 2162}, {1015, 2191}, {4033, 3208},
+          {1002, 2067}}) {
         GroupMember* m = Member(ctx, page, control);
         ASSERT_NE(m, nullptr) << control;
         ASSERT_NE(m->node, nullptr) << control;
