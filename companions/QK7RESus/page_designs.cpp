@@ -136,12 +136,11 @@ check 2928 "Protect"
 gap 2
 button 2929 "Settings..." w=54 right
 end
-# Repeating the page on each sheet has no setting in the models.
-hide 2426 2403 2900
+hide 2426 2403
 col 123 182 23
 group 0 "Pages per sheet"
 checkrow 2082 "Pages per sheet:" 2083 w=80
-check 2084 "Draw borders"
+checks 2084 "Draw borders" 2900 "Repeat the page"
 list 2085 60
 same 2466
 end
@@ -215,14 +214,15 @@ check 2116 "Let the application collate"
 check 2479 "Mirror the page"
 end
 group 0 "Printer"
+check 2807 "Print index tabs"
 check 2818 "Turn the index tabs"
+check 2870 "No jam recovery"
+check 3196 "Deliver face up"
 check 2888 "Save paper on blank pages"
 labelw 50
 row 2118 "Emulation:" 2117
+check 2478 "Spool as EMF"
 end
-# Never offered: index tabs, jam recovery and face-up delivery have no setting in the models,
-# and jobs are always spooled as EMF.
-hide 2807 2870 3196 2478
 col 231 74 270
 button 2119 "Restore Defaults"
 )"},
@@ -276,9 +276,8 @@ check 2405 "Save toner"
 labelw 44
 row 0 "Amount:" 2135
 row 3026 "Density:" 3027
+check 3172 "Save ink"
 end
-# An ink-saving switch no setting of these printers stands behind ("Save toner" saves toner).
-hide 3172
 group 0 "User settings"
 check 2133 "My own settings" 2136 "Settings..." w=50
 row 0 "Type:" 2134 h=22
@@ -342,9 +341,8 @@ col 7 298
 group 3014 "Notification"
 check 3011 "Tell me when the document has printed"
 check 3012 "Tell me when an error stops printing"
+button 3013 "Refresh Printer Information" w=124
 end
-# Refreshing the printer's information has no setting in the models: never offered.
-hide 3013
 group 0 "Overlays and preview"
 check 3044 "Print an image overlay" 3045 "Overlays..." w=60
 check 3068 "Show a preview before printing"
@@ -474,12 +472,11 @@ button 2386 "Restore Defaults" w=74 right
 )"},
     {1012, R"(page 1012 "Rotation"
 col 7 200
+check 2181 "Turn the pages"
 group 0 "Print result"
 heads 2177 "Portrait" 2178 "Landscape"
 pics 48 40 2179 2180
 end
-# The direction of the turn has no setting in the models: never offered.
-hide 2181
 )"},
     {1013, R"(page 1013 "Unit"
 col 7 162
@@ -530,9 +527,14 @@ group 2676 "Orientation"
 picradio 2677 2679 "Portrait"
 picradio 2678 2680 "Landscape"
 end
+group 0 "Paper form"
+radio 3069 "Sheet"
+radio 3070 "Roll"
+pics 24 18 3077 3078 3080 3079
+radio 3072 "Feed the short edge first"
+radio 3071 "Feed the long edge first"
+end
 button 2227 "Restore Defaults" w=74 right
-# The models feed cut sheets only: the paper form's choices and pictures are never offered.
-hide 3069 3070 3071 3072 3077 3078 3079 3080
 )"},
     {1018, R"(page 1018 "Scale"
 col 7 200
@@ -651,9 +653,8 @@ col 7 146
 group 0 "Images and programs"
 check 2293 "Smooth images"
 check 2294 "Let the program set colours"
+check 2300 "Thin lines at 1/168 inch"
 end
-# Thin lines have no setting in the models: never offered.
-hide 2300
 group 2295 "Colours printed"
 checks 2296 "Cyan" 2298 "Magenta"
 checks 2297 "Yellow" 2299 "Black"
@@ -691,13 +692,12 @@ button 2826 "Browse..." w=60 right
     {4013, R"(page 4013 "Orientation of the Bypass Tray"
 col 7 200
 check 2836 "Set the orientation for each tray"
+check 2876 "Also for the bypass tray"
 group 2837 "Orientation"
 picradio 2838 2840 "Portrait"
 picradio 2839 2841 "Landscape"
 end
 button 2842 "Restore Defaults" w=74 right
-# An orientation of each tray of its own has no setting in the models: never offered.
-hide 2876
 )"},
     {4004, R"(page 4004 "Font Substitution"
 col 7 250
@@ -951,10 +951,10 @@ group 0 "Paper form"
 radio 3073 "Sheet"
 radio 3074 "Roll"
 pics 24 18 3081 3082 3084 3083
+radio 3076 "Feed the short edge first"
+radio 3075 "Feed the long edge first"
 end
 button 2704 "Restore Defaults" w=74 right
-# The feeding edge has no setting in the models: never offered.
-hide 3076 3075
 )"},
     {1043, R"(page 1043 "Back Cover"
 col 7 110

@@ -59,71 +59,6 @@ bool LocksApply(SettingsContext* ctx) {
              StateGetByte(ctx, Key::rdmCallSrc) == 1);
 }
 
-// A picture: a member drawn as one, or a static showing a bitmap or an icon.
-bool IsPicture(HWND window, const GroupMember* member) {
-    if (member)
-        return member->kind == 2 || member->kind == 3;
-    WCHAR name[16] = {};
-    GetClassNameW(window, name, 16);
-    const auto type = GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK;
-    return lstrcmpiW(name, W("Static")) == 0 && (type == SS_BITMAP || type == SS_ICON);
-}
-
-// What the page shows beyond each control's own rules: a control its template gives no room
-// never shows; a group box whose every control is hidden (its pictures aside) is hidden too,
-// with the pictures it encloses, as they belong to those controls alone. It shows again, with
-// the pictures their rules allow, when one of them shows.
-void HideWhatBelongsToHiddenControls(OptionGroup* group) {
-    HWND page = group->window;
-    if (!page)
-        return;
-    for (int i = 0; i < group->memberCount; ++i) {
-        RECT r{};
-        HWND c = group->members[i].window;
-        if (c && GetWindowRect(c, &r) && (r.right <= r.left || r.bottom <= r.top))
-            ShowWindow(c, SW_HIDE);
-    }
-    auto memberOf = [&](HWND c) -> const GroupMember* {
-        for (int i = 0; i < group->memberCount; ++i)
-            if (group->members[i].window == c)
-                return &group->members[i];
-        return nullptr;
-    };
-    auto shown = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
-    auto inside = [](const RECT& outer, const RECT& r) {
-        return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right &&
-               r.bottom <= outer.bottom;
-    };
-    for (HWND frame = GetWindow(page, GW_CHILD); frame; frame = GetWindow(frame, GW_HWNDNEXT)) {
-        const GroupMember* frameMember = memberOf(frame);
-        if (!CtlIsGroupBox(frame) || (frameMember && Excluded(frameMember)))
-            continue;
-        RECT outer{};
-        GetWindowRect(frame, &outer);
-        bool anyControl = false, anyShown = false;
-        std::vector<std::pair<HWND, const GroupMember*>> pictures;
-        for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            RECT r{};
-            if (c == frame || !GetWindowRect(c, &r) || !inside(outer, r) || CtlIsGroupBox(c))
-                continue;
-            const GroupMember* m = memberOf(c);
-            if (IsPicture(c, m)) {
-                if (m)
-                    pictures.emplace_back(c, m);
-                continue;
-            }
-            anyControl = true;
-            anyShown = anyShown || shown(c);
-        }
-        const bool orphaned = anyControl && !anyShown;
-        if (shown(frame) == orphaned)
-            ShowWindow(frame, orphaned ? SW_HIDE : SW_SHOW);
-        for (const auto& [c, m] : pictures)
-            if (const bool wanted = !orphaned && !Excluded(m); shown(c) != wanted)
-                ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
-    }
-}
-
 } // namespace
 
 // The lock indicator of a member: a 20 x 20 STATIC child of the page left of the control,
@@ -415,7 +350,7 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             if (m->kind != 23 || disabled != 1)
                 PageUpdateControl(ctx, group, m);
     }
-    HideWhatBelongsToHiddenControls(group);
+    PageGiveUpHiddenRoom(group);
     PageClearItemChanges(ctx);
     for (HWND c = group->window ? GetWindow(group->window, GW_CHILD) : nullptr; c;
          c = GetWindow(c, GW_HWNDNEXT))

@@ -53,6 +53,9 @@ inline bool CtlDisabled(const GroupMember* m) {
 // Whether a window is a group box (its frame lets the pointer through to the controls it
 // encloses).
 bool CtlIsGroupBox(HWND window);
+// Lays the page out again so that the controls its rules hide, and the group boxes hidden with
+// all they hold, leave no room behind: what stands below them in their column closes up.
+void PageGiveUpHiddenRoom(OptionGroup* group);
 
 // ---- Sub-dialogs and file dialogs.
 
