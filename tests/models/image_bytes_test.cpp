@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 117440, 0xbe7acb6b2bb4816full},
-    {"QK7600ZP.QDF", 1, 102240, 0xa2c5d9c3df8e59a8ull},
-    {"QK7700ZP.QDF", 7, 410720, 0x1675e831921d032dull},
-    {"QK7600ZP.QDF", 7, 357552, 0xb8508f0d6ddaec98ull},
-    {"QK7700ZP.QDF", 100, 4956560, 0xbc0cfa4870b442dfull},
+    {"QK7700ZP.QDF", 1, 117632, 0x92942f71c1259957ull},
+    {"QK7600ZP.QDF", 1, 102432, 0x90046e5ed57f2bb8ull},
+    {"QK7700ZP.QDF", 7, 411776, 0xa836881422fe326dull},
+    {"QK7600ZP.QDF", 7, 358608, 0xb728289d8b981637ull},
+    {"QK7700ZP.QDF", 100, 4971008, 0xb532a6e94a5bdc9aull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -27,6 +27,7 @@ constexpr Unbound kUnbound[] = {
     {1005, 2807}, {1005, 2870}, {1005, 3196},               // index, jam backup, face up
     {1003, 2900},                                           // repeated N-up
     {4023, 3013},                                           // refresh printer information
+    {1006, 3172},                                           // ink saving
 };
 
 TEST_F(SheetTest, AControlNoSettingStandsBehindIsNeverOffered) {
@@ -50,9 +51,9 @@ TEST_F(SheetTest, AControlNoSettingStandsBehindIsNeverOffered) {
 
 // Played as a user: the pages show those controls hidden, beside the ones they offer.
 TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
-    RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\ncancel\n");
-    for (const char* hidden :
-         {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ", "[2900] Button: "}) {
+    RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\npage 1006\ndump\ncancel\n");
+    for (const char* hidden : {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ",
+                               "[2478] Button: ", "[2900] Button: ", "[3172] Button: "}) {
         const size_t at = output.find(hidden);
         ASSERT_NE(at, std::string::npos) << hidden << output;
         const std::string line = output.substr(at, output.find('\n', at) - at);
