@@ -60,7 +60,7 @@ constexpr DWORD kPrinterAllAccess = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056;
-constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160, kExtensionsButton = 3204;
+constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160;
 constexpr uint16_t kFramedCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
 constexpr uint16_t kTrayCaptionMoved = 2411, kTrayCaptionPlace = 2540;
 constexpr uint64_t kModelMovedCaption = 140;
@@ -405,77 +405,11 @@ void placeSecondTrayCaption(SettingsContext* ctx, OptionGroup* page) {
     MoveWindow(moved, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-// The tray captions of the printer group take no room for the trays the printer lacks: the
-// captions the rules show stand in the first of the rows the captions have, in their order, the
-// others in the rows after them, and the buttons under the captions and the group's bottom move
-// up (or down again) with the last shown one.
-void packTrayCaptions(SettingsContext* ctx, OptionGroup* page) {
-    HWND frame = GetDlgItem(page->window, kTrayFrame);
-    HWND buttons[] = {GetDlgItem(page->window, kAcquireButton),
-                      GetDlgItem(page->window, kExtensionsButton)};
-    if (!frame || !buttons[0])
-        return;
-    struct Caption {
-        HWND window;
-        RECT rect;
-        bool shown;
-    };
-    std::vector<Caption> captions;
-    std::vector<LONG> rows;
-    for (const uint16_t id : kFramedCaptions) {
-        HWND w = GetDlgItem(page->window, id);
-        if (!w)
-            continue;
-        const RECT r = ClientRectOf(page->window, w);
-        if (r.right <= r.left || r.bottom <= r.top)
-            continue; // a caption the page gives no room
-        const GroupMember* m = ItemFindMemberByControlId(ctx, page, id);
-        const bool shown =
-            m && !CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(m->node), id);
-        captions.push_back({w, r, shown});
-        if (std::find(rows.begin(), rows.end(), r.top) == rows.end())
-            rows.push_back(r.top);
-    }
-    if (rows.size() < 2)
-        return;
-    std::sort(rows.begin(), rows.end());
-    std::stable_sort(captions.begin(), captions.end(), [](const Caption& a, const Caption& b) {
-        return a.rect.top < b.rect.top;
-    });
-    std::stable_partition(captions.begin(), captions.end(),
-                          [](const Caption& c) { return c.shown; });
-    size_t shownCount = 0;
-    for (size_t i = 0; i < captions.size(); ++i) {
-        const Caption& c = captions[i];
-        shownCount += c.shown ? 1 : 0;
-        const LONG top = rows[std::min(i, rows.size() - 1)];
-        if (top != c.rect.top)
-            MoveWindow(c.window, c.rect.left, top, c.rect.right - c.rect.left,
-                       c.rect.bottom - c.rect.top, TRUE);
-    }
-    // The buttons stand where the next caption would.
-    const LONG pitch = rows[rows.size() - 1] - rows[rows.size() - 2];
-    const LONG wanted = shownCount < rows.size() ? rows[shownCount] : rows.back() + pitch;
-    const LONG moved = wanted - ClientRectOf(page->window, buttons[0]).top;
-    if (moved == 0)
-        return;
-    for (HWND b : buttons)
-        if (b) {
-            const RECT r = ClientRectOf(page->window, b);
-            MoveWindow(b, r.left, r.top + moved, r.right - r.left, r.bottom - r.top, TRUE);
-        }
-    const RECT f = ClientRectOf(page->window, frame);
-    MoveWindow(frame, f.left, f.top, f.right - f.left, f.bottom - f.top + moved, TRUE);
-    InvalidateRect(page->window, nullptr, TRUE);
-}
-
 int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
              WPARAM wParam) {
     if (!control) {
         if (message == WM_INITDIALOG && page->window)
             placeSecondTrayCaption(ctx, page);
-        if ((message == WM_INITDIALOG || message == WM_PAINT) && page->window)
-            packTrayCaptions(ctx, page);
         return 0;
     }
     const uint16_t id = control->controlId;
