@@ -381,16 +381,6 @@ int jobPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT 
     }
 }
 
-// A child's rectangle in its page's client coordinates.
-RECT ClientRectOf(HWND page, HWND child) {
-    RECT r{};
-    GetWindowRect(child, &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    ScreenToClient(page, &corners[0]);
-    ScreenToClient(page, &corners[1]);
-    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
 // The initial-settings page of a model whose second tray caption stands where the fourth
 // tray's would: control 2411 takes the place and size of 2540.
 void placeSecondTrayCaption(SettingsContext* ctx, OptionGroup* page) {
@@ -401,8 +391,13 @@ void placeSecondTrayCaption(SettingsContext* ctx, OptionGroup* page) {
     HWND place = GetDlgItem(page->window, kTrayCaptionPlace);
     if (!moved || !place)
         return;
-    const RECT r = ClientRectOf(page->window, place);
-    MoveWindow(moved, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    RECT r{};
+    GetWindowRect(place, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(page->window, &corners[0]);
+    ScreenToClient(page->window, &corners[1]);
+    MoveWindow(moved, corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+               corners[1].y - corners[0].y, TRUE);
 }
 
 int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
