@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 117632, 0x92942f71c1259957ull},
-    {"QK7600ZP.QDF", 1, 102432, 0x90046e5ed57f2bb8ull},
-    {"QK7700ZP.QDF", 7, 411776, 0xa836881422fe326dull},
-    {"QK7600ZP.QDF", 7, 358608, 0xb728289d8b981637ull},
-    {"QK7700ZP.QDF", 100, 4971008, 0xb532a6e94a5bdc9aull},
+    {"QK7700ZP.QDF", 1, 117680, 0xe1f057d11665323eull},
+    {"QK7600ZP.QDF", 1, 102480, 0x2461a498f8f5f5e4ull},
+    {"QK7700ZP.QDF", 7, 411824, 0xacfc59885af2fccfull},
+    {"QK7600ZP.QDF", 7, 358656, 0x197ca5054e551d38ull},
+    {"QK7700ZP.QDF", 100, 4971056, 0x24f87d6acaf1a047ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
