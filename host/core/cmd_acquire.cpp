@@ -17,6 +17,7 @@
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
 #include "qorv/machine.h"
+#include "ui64/framework/installed_trays.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -188,6 +189,11 @@ bool Acquire(SettingsContext* ctx, const std::string& printerName) {
                     printerName.c_str());
         return true;
     }
+    // The trays present follow the installed options the device reported, as the printer
+    // properties' OK makes them after their own acquisition. Every tray is stored again: the
+    // acquisition stored the device's list, so one marked back to its opening value differs.
+    UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
+    StoreSaveArea(ctx->printer, ctx, AREA_EXTENDED, kStoreModeStorable | kStoreModeForce);
     const std::vector<std::string> after = Snapshot(ctx);
     int changed = 0;
     for (int i = 0; i < ctx->itemTable->count; ++i) {

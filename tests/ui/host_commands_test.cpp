@@ -85,6 +85,45 @@ TEST_F(UiHostTest, AnOptionSetByNameTakesItsTraysInAndOut) {
     }
 }
 
+// Every command that changes the settings leaves the trays present as the installed options
+// give them: a device that reports a paper bank and no tray list brings the bank's tray in, as
+// the printer properties' OK after their own acquisition does; a settings file, which keeps no
+// installed option, leaves the trays as they were.
+TEST_F(UiHostTest, TheTraysPresentFollowEachCommandThatChangesTheSettings) {
+    const std::string device = root + "/bank.ini";
+    std::ofstream(device) << "[Device]\r\nModel=ZOPRA QK7700\r\nOptions=1,102\r\n"
+                             "Memory=2097152\r\n";
+    const std::string threeTrays = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";
+    const std::string withBank =
+        "29 DC_MEDIAREADY          4\n    A4\n    A3\n    B4 (JIS)\n    Letter\n";
+    const struct {
+        const char* name;
+        std::string command; // run once the bank was exported installed, then taken out
+        std::string ready;
+    } cases[] = {
+        {"acquire", "--admin acquire New '" + device + "'", withBank},
+        {"import", "--admin import New 'C:\\exp\\settings.rst'", threeTrays},
+        {"bundle import", "--admin bundle New import 'C:\\exp\\settings.rst'", threeTrays},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_EQ(Host("--admin install QK7700 New", &out), 0) << out;
+        for (const std::string& step :
+             {std::string("--admin set New KMD_rdmTray2Paper=DMPAPER_A3 "
+                          "KMD_rdmTray3Paper=DMPAPER_B4 KMD_rdmTray28PaperManual=DMPAPER_LETTER "
+                          "KMD_rdmSourceOptionTypeBank=True"),
+              std::string("--admin bundle New export 'C:\\exp'"),
+              std::string("--admin set New KMD_rdmSourceOptionTypeBank=False")})
+            ASSERT_EQ(Host(step, &out), 0) << step << out;
+        ASSERT_EQ(Host(c.command, &out), 0) << c.command << out;
+        out.clear();
+        ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+        EXPECT_NE(out.find(c.ready), std::string::npos) << out;
+        ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
+    }
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;
