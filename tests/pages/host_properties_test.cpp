@@ -390,9 +390,10 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
     }
 }
 
-// An applied document sheet hands the job values to the job-control plug-in and takes the user
-// code back from it as it closes: the credentials the user code's state lacks are dropped there
-// (value 9 told, the password pushed empty); a cancelled sheet leaves the plug-in alone.
+// An applied document sheet hands the job values to the job-control plug-in as it closes: the
+// credentials the user code's state lacks are dropped there (value 9 told, the password pushed
+// empty); a cancelled sheet leaves the plug-in alone. OK reads the user code from the plug-in
+// once, where the commit takes the job values back; the closing exchange reads it no more.
 TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlugIn) {
     const std::vector<std::string> exchange = {
         "jc open " + qorv::MachineUtf8(printerName),
@@ -403,8 +404,6 @@ TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlu
         "jc setValue 8 (secret)",
         "jc notifyValue 9",
         "jc setValue 10 (secret)",
-        "jc queryAvailability 1",
-        "jc getValue 1 size",
         "jc close",
     };
     for (const std::string step : {"ok", "cancel"}) {
@@ -419,10 +418,14 @@ TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlu
         std::vector<std::string> last(open == calls.begin() ? calls.end() : open - 1, calls.end());
         if (!last.empty() && last.back() == "jc disposeInterface")
             last.pop_back();
-        if (step == "ok")
+        const auto userCodeReads = std::count(calls.begin(), calls.end(), "jc getValue 1 size");
+        if (step == "ok") {
             EXPECT_EQ(last, exchange);
-        else
+            EXPECT_EQ(userCodeReads, 1);
+        } else {
             EXPECT_EQ(std::count(calls.begin(), calls.end(), "jc notifyValue 9"), 0);
+            EXPECT_EQ(userCodeReads, 0);
+        }
     }
 }
 

@@ -310,8 +310,8 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
 
 // An applied document sheet hands the job values to the job-control plug-in (the credentials
 // only while the user code's state holds them, an absent one emptied and dropped there) and
-// takes the user code back from it.
-void ExchangeJobValues(SettingsContext* ctx) {
+// takes the user code back from it, unless its commit took it already.
+void ExchangeJobValues(SettingsContext* ctx, bool committed) {
     constexpr DWORD kAllJobValues = 14494, kUserCode = 1;
     constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
     PluginJcOpenGated(ctx);
@@ -329,7 +329,8 @@ void ExchangeJobValues(SettingsContext* ctx) {
     } else {
         PluginJcPushMaskedGated(ctx, kAllJobValues);
     }
-    PluginJcPullMaskedGated(ctx, kUserCode);
+    if (!committed)
+        PluginJcPullMaskedGated(ctx, kUserCode);
     PluginJcCloseGated(ctx);
 }
 
@@ -346,7 +347,7 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
     const bool applied = ctx->work->uiApplied == 1;
     const bool pending = kind == 1 && DeviceDataPending(ctx);
     if (applied && kind == 1)
-        ExchangeJobValues(ctx);
+        ExchangeJobValues(ctx, sheet->sheetCommitted != 0);
     if (applied && !sheet->sheetCommitted) {
         if (kind == 2)
             PageCommitDeviceSettings(ctx);

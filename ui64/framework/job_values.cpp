@@ -137,7 +137,6 @@ DWORD PluginJcValueMaskOfKey(unsigned key) {
 int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask) {
     PluginJcOpen(ctx);
     PluginJcPushValuesIfEnabled(ctx, mask);
-    PluginJcPullValuesIfEnabled(ctx, 1);
     PluginJcClose(ctx);
     return 1;
 }

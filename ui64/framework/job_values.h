@@ -37,8 +37,8 @@ constexpr DWORD kJobValuesNotKept = 0x389F;
 DWORD PluginJcDocumentValueMask(SettingsContext* ctx);
 // The mask bit of the job value a key holds; 0 for a key that holds none.
 DWORD PluginJcValueMaskOfKey(unsigned key);
-// Hands the document settings' job values of `mask` to the plug-in and takes back the user code
-// it decides: what an OK of the document settings stores for the printer's jobs. 1.
+// Hands the document settings' job values of `mask` to the plug-in: what an OK of the document
+// settings stores for the printer's jobs. 1.
 int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask);
 
 // 1 when the plug-in opens for the printer (or plug-in calls are off, or it is open already).
