@@ -862,9 +862,10 @@ void QualityPlace(cairo_t* c, int w, int h, int place) {
 // kPrinterH each: the printer with trays 1 and 2 and the bypass tray at its right (6240), and
 // the installed options where they stand: the duplex unit above the bypass tray (6241), the
 // paper bank's trays 3 and 4 (6242) or the large-capacity tray (6243) below, the inner finisher
-// in the output space on top (6244), the booklet finisher at the left (6245) and its punch unit
-// (6246). Outside what they draw they are the key colour, so that each layer shows the ones
-// below it.
+// in the output space on top with its upper and shift trays (6244), the booklet finisher at the
+// left (6245) and its punch unit (6246). Outside what they draw they are the key colour, so that
+// each layer shows the ones below it. The paper page's tray regions (ui64/pages/tray_regions.cpp)
+// are measured on these layers.
 constexpr unsigned kPrinterFirst = 6240, kPrinterLast = 6246;
 constexpr int kPrinterW = 64, kPrinterH = 60;
 
@@ -929,9 +930,11 @@ void PrinterLayer(cairo_t* c, unsigned id, int w, int h) {
         Box(c, 16, 8, 16, 6, unit, kDark);
         Set(c, kDark);
         Cr().cairo_set_line_width(c, 1);
-        Cr().cairo_move_to(c, 16, 11);
-        Cr().cairo_line_to(c, 10, 9);
-        Cr().cairo_stroke(c);
+        for (double y : {10.0, 13.0}) { // its upper tray and its shift tray
+            Cr().cairo_move_to(c, 16, y);
+            Cr().cairo_line_to(c, 9, y - 2);
+            Cr().cairo_stroke(c);
+        }
         return;
     case 6245:
         Box(c, 1, 14, 12, 46, unit, kDark);

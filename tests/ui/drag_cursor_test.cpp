@@ -1,6 +1,7 @@
 // Pointing at what a click or a drag can change: the tray regions of the printer pictures and
 // the drag cursor over the lists and pictures of a page, pressed while the button is down.
 #include "tests/ui/module_world.h"
+#include "tests/support/paths.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
@@ -87,7 +88,7 @@ TEST_F(DragCursorTest, TrayRegionsOfThePrinterPictures) {
             ItemSetValue(ctx, key, 1);
         RECT rect{};
         const HitRegion* hit = CtlHitRegion(
-            ctx, &rect, c.at, c.input ? CtlInputTrayRegions() : CtlOutputTrayRegions());
+            ctx, &rect, c.at, c.input ? CtlInputTrayRegions(3203) : CtlOutputTrayRegions(3203));
         EXPECT_EQ(hit ? hit->trayValue : 0, c.tray) << c.what;
         if (hit && c.tray) {
             EXPECT_EQ(rect.left, c.rect.left) << c.what;
@@ -98,35 +99,115 @@ TEST_F(DragCursorTest, TrayRegionsOfThePrinterPictures) {
     }
 }
 
-// A click on a tray of the printer picture chooses that tray in the paper source combo, and a
-// click beside the trays chooses nothing.
+// A click on a tray the paper page's printer picture draws chooses that tray in its combo (an
+// input tray in the paper source, an output tray in the output tray), on both models, with the
+// options installed and without them; a click beside the trays chooses nothing. The picture
+// draws the printer's layers at their own size in its middle: each click is given from the
+// middle, in the layers' pixels, at its own size as the page places it.
 TEST_F(DragCursorTest, AClickOnATrayOfThePrinterPictureChoosesThatTray) {
-    SettingsContext* ctx = Context();
-    ASSERT_NE(ctx, nullptr);
-    const uint16_t tray2 = OptionValueOf("DMBIN_TRAY2");
-    uint64_t before = 0, beside = 0, onTray = 0;
-    LRESULT shown = -1;
-    StepUser user;
-    user.steps.push_back([&](HWND dialog) {
-        HWND picture = GetDlgItem(dialog, 2067), combo = GetDlgItem(dialog, 2007);
-        ASSERT_NE(picture, nullptr);
-        ASSERT_NE(combo, nullptr);
-        SetWindowPos(picture, nullptr, 0, 0, 170, 110, SWP_NOMOVE | SWP_NOZORDER);
-        before = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
-        SendMessageW(picture, WM_LBUTTONUP, 0, MAKELONG(10, 10));
-        beside = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
-        SendMessageW(picture, WM_LBUTTONUP, 0, MAKELONG(120, 85));
-        onTray = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr);
-        shown = SendMessageW(combo, CB_GETITEMDATA,
-                             static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)), 0);
-    });
-    qorv::ui::SetUser(&user);
-    PageOpenDialog(ctx, 4, 1002, nullptr);
-    qorv::ui::SetUser(nullptr);
-    EXPECT_NE(before, tray2);
-    EXPECT_EQ(beside, before);
-    EXPECT_EQ(onTray, tray2);
-    EXPECT_EQ(shown, tray2);
+    struct Click {
+        POINT fromMiddle;
+        uint16_t tray; // the input or output tray chosen; 0: nothing changes
+        bool input;
+    };
+    struct Case {
+        const char* model;
+        std::vector<unsigned> options; // installed (value 1), the others not
+        std::vector<Click> clicks;
+    };
+    const uint16_t tray1 = OptionValueOf("DMBIN_TRAY1"), tray2 = OptionValueOf("DMBIN_TRAY2"),
+                   tray3 = OptionValueOf("DMBIN_TRAY3"), tray4 = OptionValueOf("DMBIN_TRAY4"),
+                   large = OptionValueOf("DMBIN_LCT"), bypass = OptionValueOf("DMBIN_MANUAL"),
+                   standard = OptionValueOf("RDMOUTTRAY_STANDARD"),
+                   upper = OptionValueOf("RDMOUTTRAY_FINISHER_UPPER"),
+                   shift = OptionValueOf("RDMOUTTRAY_FINISHER_SHIFT"),
+                   booklet = OptionValueOf("RDMOUTTRAY_BOOKLET");
+    const std::vector<Click> body = {
+        {{0, 9}, tray1, true},     {{0, 15}, tray2, true},
+        {{26, 1}, bypass, true},   {{10, -13}, 0, false}, // the printer's panel
+        {{0, 21}, 0, false},       {{-26, 20}, 0, false}, // no bank, no booklet finisher
+        {{8, -21}, standard, false},
+    };
+    const std::vector<Click> bank = {
+        {{0, 21}, tray3, true}, {{0, 27}, tray4, true}, {{0, 9}, tray1, true}};
+    const std::vector<Click> innerFinisher = {
+        {{-20, -21}, upper, false}, {{-20, -17}, shift, false}, {{8, -21}, standard, false}};
+    const Case cases[] = {
+        {"QK7700", {}, body},
+        {"QK7700", {Key::rdmSourceOptionTypeBank}, bank},
+        {"QK7700", {Key::rdmSourceOptionTypeLCT1}, {{{0, 24}, large, true}}},
+        {"QK7700", {Key::rdmOutputOptionTypeFin1000}, innerFinisher},
+        {"QK7700",
+         {Key::rdmOutputOptionTypeFin2000},
+         {{{-26, -10}, upper, false},
+          {{-26, 2}, shift, false},
+          {{-26, 20}, booklet, false},
+          {{8, -21}, standard, false}}},
+        {"QK7600", {}, body},
+        {"QK7600", {Key::rdmSourceOptionTypeBank}, bank},
+        {"QK7600", {Key::rdmOutputOptionTypeFin1000}, innerFinisher},
+    };
+    std::string error;
+    ASSERT_TRUE(qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7600",
+                                          u"Mono", &error))
+        << error;
+    HANDLE mono = OpenPrinterAsAdministrator(u"Mono");
+    ASSERT_NE(mono, nullptr);
+    HANDLE colour = printer_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " with " + std::to_string(c.options.size()) +
+                     " option(s), the first " +
+                     (c.options.empty() ? std::string("-") : std::to_string(c.options[0])));
+        printer_ = std::string(c.model) == "QK7600" ? mono : colour;
+        SettingsContext* ctx = Context();
+        ASSERT_NE(ctx, nullptr);
+        for (unsigned key : {Key::rdmSourceOptionTypeDuplex, Key::rdmSourceOptionTypeLCT1,
+                             Key::rdmSourceOptionTypeBank, Key::rdmOutputOptionTypeFin1000,
+                             Key::rdmOutputOptionTypeFin2000})
+            ItemSetValue(ctx, key, 0);
+        for (unsigned key : c.options)
+            ItemSetValue(ctx, key, 1);
+        StepUser user;
+        user.steps.push_back([&](HWND dialog) {
+            HWND picture = GetDlgItem(dialog, 2067);
+            ASSERT_NE(picture, nullptr);
+            RECT client{};
+            GetClientRect(picture, &client);
+            for (const Click& click : c.clicks) {
+                const uint64_t source = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr),
+                               output = ItemGetOptionById(ctx, Key::rdmOutputTrayID, nullptr);
+                const int x = client.right / 2 + click.fromMiddle.x,
+                          y = client.bottom / 2 + click.fromMiddle.y;
+                SendMessageW(picture, WM_LBUTTONUP, 0, MAKELONG(x, y));
+                const uint64_t sourceAfter = ItemGetOptionById(ctx, Key::dmDefaultSource, nullptr),
+                               outputAfter = ItemGetOptionById(ctx, Key::rdmOutputTrayID, nullptr);
+                const std::string at = "at " + std::to_string(click.fromMiddle.x) + ", " +
+                                       std::to_string(click.fromMiddle.y);
+                if (!click.tray) {
+                    EXPECT_EQ(sourceAfter, source) << at;
+                    EXPECT_EQ(outputAfter, output) << at;
+                    continue;
+                }
+                const bool input = click.input;
+                const uint16_t value = click.tray;
+                EXPECT_EQ(input ? sourceAfter : outputAfter, value) << at;
+                EXPECT_EQ(input ? outputAfter : sourceAfter, input ? output : source) << at;
+                HWND combo = GetDlgItem(dialog, input ? 2007 : 2066);
+                EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA,
+                                       static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)),
+                                       0),
+                          value)
+                    << at << ": the combo shows it";
+            }
+        });
+        qorv::ui::SetUser(&user);
+        PageOpenDialog(ctx, 4, 1002, nullptr);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_TRUE(user.steps.empty()) << "the page was not shown";
+    }
+    printer_ = colour;
+    Drop();
+    ClosePrinter(mono);
 }
 
 TEST_F(DragCursorTest, TheDragCursorShowsOverAListAndIsPressedWhileTheButtonIsDown) {

@@ -238,29 +238,28 @@ POINT MessagePoint(LPARAM lParam) {
     return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
 }
 
-// A client point of a printer picture as its tray regions measure it: picture 3203 from its
-// right edge.
-POINT PicturePoint(HWND window, const GroupMember* m, POINT client) {
-    if (m->controlId == 3203) {
-        RECT r{};
-        GetClientRect(window, &r);
-        client.x -= r.right;
-    }
-    return client;
-}
-
 // The tray region of a printer picture under a client point: an input tray of an enabled combo
-// 2007, else an output tray of an enabled combo 2066. `combo` receives the combo's control id.
+// 2007, else an output tray of an enabled combo 2066. `combo` receives the combo's control id,
+// `rect` (may be null) the region's rectangle in the picture's client coordinates.
 const HitRegion* TrayUnder(SettingsContext* ctx, OptionGroup* group, GroupMember* m, HWND window,
                            POINT client, RECT* rect, uint16_t* combo) {
-    const POINT p = PicturePoint(window, m, client);
+    const POINT origin = CtlTrayRegionOrigin(ctx, window, m->controlId);
+    const POINT p{client.x - origin.x, client.y - origin.y};
     for (uint16_t id : {kInputCombo, kOutputCombo}) {
         const GroupMember* list = ItemFindMemberByControlId(ctx, group, id);
         if (!list || Disabled(list))
             continue;
-        const HitRegion* table = id == kInputCombo ? CtlInputTrayRegions() : CtlOutputTrayRegions();
-        if (const HitRegion* hit = CtlHitRegion(ctx, rect, p, table)) {
+        const HitRegion* table = id == kInputCombo ? CtlInputTrayRegions(m->controlId)
+                                                   : CtlOutputTrayRegions(m->controlId);
+        RECT r{};
+        if (const HitRegion* hit = CtlHitRegion(ctx, &r, p, table)) {
             *combo = id;
+            // A region measured from the right edge lies mirrored: its right end is the left.
+            if (rect)
+                *rect = p.x < 0 ? RECT{origin.x - r.right, r.top + origin.y, origin.x - r.left,
+                                       r.bottom + origin.y}
+                                : RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x,
+                                       r.bottom + origin.y};
             return hit;
         }
     }
@@ -372,10 +371,7 @@ POINT PopupPoint(HWND window, HWND page, const GroupMember* m, POINT screen, con
         if (cell && cell->width > 0 && client.y < cell->height && client.x >= 0)
             at.x = r.left + client.x / cell->width * cell->width + cell->width / 2;
     } else if (tray) {
-        RECT client{};
-        GetClientRect(window, &client);
-        const int x = m->controlId == 3203 ? client.right - trayRect.right : trayRect.left;
-        at = POINT{x, trayRect.top};
+        at = POINT{trayRect.left, trayRect.top};
         ClientToScreen(window, &at);
     }
     ScreenToClient(page, &at);

@@ -168,8 +168,13 @@ struct HitRegion {
 // The first applying region of the table that holds the point (a negative x is measured from
 // the picture's right edge); `out` (may be null) receives its moved rectangle.
 const HitRegion* CtlHitRegion(SettingsContext* ctx, RECT* out, POINT point, const HitRegion* table);
-const HitRegion* CtlInputTrayRegions();  // the input trays of combo 2007
-const HitRegion* CtlOutputTrayRegions(); // the output trays of combo 2066
+// The tray regions of a printer picture (control 2067 or 3203): its input trays of combo 2007
+// and its output trays of combo 2066.
+const HitRegion* CtlInputTrayRegions(uint16_t picture);
+const HitRegion* CtlOutputTrayRegions(uint16_t picture);
+// Where a printer picture's regions start in its client area: a point minus the origin is the
+// point the regions measure (negative x for picture 3203, measured from its right edge).
+POINT CtlTrayRegionOrigin(SettingsContext* ctx, HWND window, uint16_t picture);
 // Whether a typed character is the region's decimal separator.
 int CtlDecimalCharOk(SettingsContext* ctx, WCHAR character);
 

@@ -6,10 +6,16 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
+#include "ui64/pages/ui_drawing.h"
+
+#include <cstdlib>
 
 namespace {
 
 constexpr int32_t kRegionTag = 172;
+// The paper page's printer picture, drawn from the printer's layers, and the extensions picture,
+// whose regions are measured from its right edge.
+constexpr uint16_t kLayeredPicture = 2067, kMirroredPicture = 3203;
 
 constexpr HitRegionOffset kOffsetDuplexUnit[] = {{Key::rdmSourceOptionTypeDuplex, -6, 1},
                                                  {0, 0, 0}};
@@ -81,6 +87,35 @@ constexpr HitRegion kOutputRegions[] = {
      kOffsetTwoTrays},
     {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
 };
+// The paper page's printer picture draws the printer's layers (the printer, and over it each
+// installed option) at their own size in its middle; its trays are measured in the layers'
+// pixels: trays 1 and 2 under the printer, the bank's trays 3 and 4 or the large-capacity tray
+// under them, the bypass tray at the right; the inner finisher's upper and shift trays out of
+// its left side, the booklet finisher's upper, shift and booklet trays down its side, and the
+// printer's own output tray on top.
+constexpr uint16_t kPrinterBody = OptionValueOf("IDB_PRINTER_BODY");
+constexpr uint16_t kFinisherShift = OptionValueOf("RDMOUTTRAY_FINISHER_SHIFT"),
+                   kBooklet = OptionValueOf("RDMOUTTRAY_BOOKLET");
+constexpr HitRegion kLayerInputRegions[] = {
+    {kRegionTag, {14, 36, 50, 42}, 0, kTray1, 0, 0, nullptr},
+    {kRegionTag, {14, 42, 50, 48}, 0, kTray2, 0, 0, nullptr},
+    {kRegionTag, {14, 48, 50, 54}, Key::rdmSourceOptionTypeBank, kTray3, 0, 0, nullptr},
+    {kRegionTag, {14, 54, 50, 60}, Key::rdmSourceOptionTypeBank, kTray4, 0, 0, nullptr},
+    {kRegionTag, {14, 48, 50, 60}, Key::rdmSourceOptionTypeLCT1, kLargeTray, 0, 0, nullptr},
+    {kRegionTag, {50, 26, 63, 34}, 0, kBypass, 0, 0, nullptr},
+    {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
+};
+constexpr HitRegion kLayerOutputRegions[] = {
+    {kRegionTag, {8, 6, 32, 11}, Key::rdmOutputOptionTypeFin1000, kFinisherUpper, 0, 0, nullptr},
+    {kRegionTag, {8, 11, 32, 15}, Key::rdmOutputOptionTypeFin1000, kFinisherShift, 0, 0, nullptr},
+    {kRegionTag, {0, 14, 13, 27}, Key::rdmOutputOptionTypeFin2000, kFinisherUpper, 0, 0, nullptr},
+    {kRegionTag, {0, 27, 13, 38}, Key::rdmOutputOptionTypeFin2000, kFinisherShift, 0, 0, nullptr},
+    {kRegionTag, {0, 44, 13, 60}, Key::rdmOutputOptionTypeFin2000, kBooklet, 0, 0, nullptr},
+    {kRegionTag, {16, 6, 47, 12}, 0, kFaceDown, 0, 0, nullptr},
+    {kRegionTag, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
+};
+static_assert(kPrinterBody != 0 && kFinisherShift != 0 && kBooklet != 0);
+
 static_assert(kTray1 != 0 && kTray4 != 0 && kLargeTray != 0 && kBypass != 0 && kFaceUp != 0 &&
               kBin4 != 0 && kFinisherLower != 0);
 
@@ -97,12 +132,28 @@ bool Contains(const RECT& r, POINT p) {
 
 } // namespace
 
-const HitRegion* CtlInputTrayRegions() {
-    return kInputRegions;
+const HitRegion* CtlInputTrayRegions(uint16_t picture) {
+    return picture == kLayeredPicture ? kLayerInputRegions : kInputRegions;
 }
 
-const HitRegion* CtlOutputTrayRegions() {
-    return kOutputRegions;
+const HitRegion* CtlOutputTrayRegions(uint16_t picture) {
+    return picture == kLayeredPicture ? kLayerOutputRegions : kOutputRegions;
+}
+
+POINT CtlTrayRegionOrigin(SettingsContext* ctx, HWND window, uint16_t picture) {
+    RECT client{};
+    if (window)
+        GetClientRect(window, &client);
+    if (picture == kMirroredPicture)
+        return POINT{client.right, 0};
+    if (picture != kLayeredPicture)
+        return POINT{0, 0};
+    // The layers stand in the middle of the picture, as the picture table places them.
+    DWORD size = 0;
+    const BITMAPINFOHEADER* body = ctx ? GfxLoadBitmapResource(ctx, kPrinterBody, &size) : nullptr;
+    const bool read = body && size >= sizeof *body;
+    const LONG width = read ? body->biWidth : 0, height = read ? std::labs(body->biHeight) : 0;
+    return POINT{client.right / 2 - width / 2, client.bottom / 2 - height / 2};
 }
 
 const HitRegion* CtlHitRegion(SettingsContext* ctx, RECT* out, POINT point,
