@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 117680, 0xe1f057d11665323eull},
+    {"QK7700ZP.QDF", 1, 118000, 0xe03203846ea3e146ull},
     {"QK7600ZP.QDF", 1, 102480, 0x2461a498f8f5f5e4ull},
-    {"QK7700ZP.QDF", 7, 411824, 0xacfc59885af2fccfull},
+    {"QK7700ZP.QDF", 7, 412432, 0x83a992167c977485ull},
     {"QK7600ZP.QDF", 7, 358656, 0x197ca5054e551d38ull},
-    {"QK7700ZP.QDF", 100, 4971056, 0x24f87d6acaf1a047ull},
+    {"QK7700ZP.QDF", 100, 4976128, 0x079d57627dcece29ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

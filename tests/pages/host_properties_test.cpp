@@ -40,6 +40,28 @@ class PropertiesHostTest : public UiWorld {
         return std::string((std::istreambuf_iterator<char>(written)),
                            std::istreambuf_iterator<char>());
     }
+    // Installs a printer of `model` named `name`, as an administrator does.
+    bool Install(const std::string& model, const std::string& name) {
+        std::string out;
+        const int rc = RunHost("--root '" + root + "' --admin install " + model + " " + name, &out);
+        EXPECT_EQ(rc, 0) << out;
+        return rc == 0;
+    }
+    // The PJL lines of a blank page printed on `printer`, each ended by CR LF.
+    std::string PrintedHeader(const std::string& printer) {
+        const std::string job = root + "/job.bin";
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' print " + printer + " --blank 1 -o '" + job + "'",
+                          &out),
+                  0)
+            << out;
+        out.clear();
+        EXPECT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
+        std::string header;
+        for (size_t at = out.find("@PJL"); at != std::string::npos; at = out.find("@PJL", at + 1))
+            header += out.substr(at, out.find('\n', at) - at) + "\r\n";
+        return header;
+    }
 };
 
 TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
@@ -111,6 +133,49 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     ASSERT_EQ(bytes.size(), 1236u);
     EXPECT_EQ(static_cast<signed char>(bytes[571]), -1); // red
     EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
+}
+
+// The colour balance of the QK7700's user quality set reaches the job: a shifted balance, slid
+// or typed, is named in the job's header, red, green and blue; a balance left at 0 is not.
+// Each case on a printer of its own.
+TEST_F(PropertiesHostTest, TheColourBalanceChosenIsNamedInTheJob) {
+    const struct {
+        const char* printer;
+        const char* steps; // on the balance page of the quality set's dialog
+        std::vector<std::string> header;
+    } cases[] = {
+        {"Slid",
+         "scroll 2273 left\nscroll 2277 right\nscroll 2277 right\n",
+         {"@PJL SET REDBALANCE = -1 \r\n", "@PJL SET GREENBALANCE = 0 \r\n",
+          "@PJL SET BLUEBALANCE = 2 \r\n"}},
+        {"Typed",
+         "type 2274 25\n",
+         {"@PJL SET REDBALANCE = 0 \r\n", "@PJL SET GREENBALANCE = 25 \r\n",
+          "@PJL SET BLUEBALANCE = 0 \r\n"}},
+        {"Neutral", "", {}},
+    };
+    const std::string file = root + "/steps.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::string out;
+        ASSERT_TRUE(Install("QK7700", c.printer));
+        // The first opening offers to set the favourites up for the printer.
+        std::ofstream(file) << "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\n"
+                               "key 2134 down\nclick 2136\npage 1038\n"
+                            << c.steps << "ok\nok\nok\n";
+        ASSERT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
+                              " --defaults --script '" + file + "'",
+                          &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        const std::string header = PrintedHeader(c.printer);
+        for (const std::string& line : c.header)
+            EXPECT_NE(header.find(line), std::string::npos) << line << header;
+        if (c.header.empty()) {
+            EXPECT_EQ(header.find("BALANCE"), std::string::npos) << header;
+        }
+    }
 }
 
 // The hidden functions and the disk limit are the printer's data, stored from the printing
@@ -355,12 +420,11 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
          {"@PJL SET USERNAME = \"bob\" \r\n", "@PJL SET JOBTYPE = STORED \r\n",
           "@PJL SET JOBOWNER = \"Ann\" \r\n", "@PJL SET JOBFILENAME = \"Plans\" \r\n"}},
     };
-    const std::string file = root + "/steps.txt", job = root + "/job.bin";
+    const std::string file = root + "/steps.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 " + c.printer, &out), 0)
-            << out;
+        ASSERT_TRUE(Install("QK7700", c.printer));
         auto sheet = [&](const std::string& steps) {
             std::ofstream(file) << steps;
             out.clear();
@@ -374,17 +438,7 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
         sheet("expect box 7004 -> ok\nok\n" + std::string(c.typed) + "ok\nok\n");
         sheet("ok\n");
         sheet(std::string("click 2033\n") + c.shown + "cancel\ncancel\n");
-        out.clear();
-        ASSERT_EQ(
-            RunHost("--root '" + root + "' print " + c.printer + " --blank 1 -o '" + job + "'",
-                    &out),
-            0)
-            << out;
-        out.clear();
-        ASSERT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
-        std::string header;
-        for (size_t at = out.find("@PJL"); at != std::string::npos; at = out.find("@PJL", at + 1))
-            header += out.substr(at, out.find('\n', at) - at) + "\r\n";
+        const std::string header = PrintedHeader(c.printer);
         for (const std::string& line : c.header)
             EXPECT_NE(header.find(line), std::string::npos) << line << header;
     }
