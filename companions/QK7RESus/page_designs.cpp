@@ -1145,8 +1145,7 @@ col 7 80
 pic 3039 80 70
 col 93 170
 labelw 56
-# The dialog is the custom density type itself: no other type is chosen here.
-hide 3028 3029
+row 3028 "Level:" 3029
 group 0 "Density of each object"
 cells 0 88 "" 3159 42 "Darker" 3160 28 "Lighter"
 row 3030 "Text:" 3031 bar=3032

@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 118000, 0xe03203846ea3e146ull},
-    {"QK7600ZP.QDF", 1, 102480, 0x2461a498f8f5f5e4ull},
-    {"QK7700ZP.QDF", 7, 412432, 0x83a992167c977485ull},
-    {"QK7600ZP.QDF", 7, 358656, 0x197ca5054e551d38ull},
-    {"QK7700ZP.QDF", 100, 4976128, 0x079d57627dcece29ull},
+    {"QK7700ZP.QDF", 1, 118656, 0x9c470ff46f1c752aull},
+    {"QK7600ZP.QDF", 1, 103136, 0x7fdfe1378089acb9ull},
+    {"QK7700ZP.QDF", 7, 416160, 0xbe074b99a5954c5cull},
+    {"QK7600ZP.QDF", 7, 362384, 0xdb7e72fa57a5382cull},
+    {"QK7700ZP.QDF", 100, 5027472, 0xeb3ea555626b41e8ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

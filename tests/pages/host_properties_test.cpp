@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -174,6 +175,46 @@ TEST_F(PropertiesHostTest, TheColourBalanceChosenIsNamedInTheJob) {
             EXPECT_NE(header.find(line), std::string::npos) << line << header;
         if (c.header.empty()) {
             EXPECT_EQ(header.find("BALANCE"), std::string::npos) << header;
+        }
+    }
+}
+
+// The level of the density dialog sets its three densities at once, over what was set by hand,
+// and the job carries them. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* level;
+        const char* densities; // text, lines, photos
+    } cases[] = {
+        {"QK7700", "Lighter", "Lighter", "1 0 0"},
+        {"QK7700", "Lightest", "Lightest", "0 0 0"},
+        {"QK7600", "Light", "Light", "1 1 0"},
+        {"QK7600", "Standard", "Standard", "1 1 1"},
+    };
+    const std::string file = root + "/steps.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        // A density typed by hand first, which the level then replaces.
+        std::ofstream(file) << "expect box 7004 -> ok\nok\npage 1006\ncheck 2405 on\n"
+                               "select 3027 Custom\ntype 3031 2\nselect 3029 "
+                            << c.level << "\nok\nok\n";
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
+                              " --defaults --script '" + file + "'",
+                          &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        const std::string header = PrintedHeader(c.printer);
+        std::istringstream densities(c.densities);
+        for (const char* object : {"TEXT", "LINE", "IMAGE"}) {
+            std::string value;
+            densities >> value;
+            const std::string line = "@PJL SET TONERSAVE" + std::string(object) + " = " + value;
+            EXPECT_NE(header.find(line + " \r\n"), std::string::npos) << line << header;
         }
     }
 }
