@@ -23,6 +23,8 @@ constexpr unsigned kPreview = 2039;
 // The length and width edits of the custom paper size dialogs.
 constexpr unsigned kDecimalEdits[] = {2220, 2224, 2392, 2394, 2398, 2400,
                                       2682, 2683, 2684, 2689, 2690, 2691};
+// The quality set's adjustments go below zero: their fields take a minus sign.
+constexpr unsigned kSignedEdits[] = {2263, 2266, 2269, 2272, 2274, 2276};
 constexpr uint32_t kSsCenter = 0x1, kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC,
                    kBsMultiLine = 0x2000, kWsVScroll = 0x00200000, kWsHScroll = 0x00100000,
                    kEsMultiLine = 0x4, kEsReadOnly = 0x800;
@@ -154,9 +156,11 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
         // The paper sizes are typed with decimals; other numbers are whole.
         const bool decimals = std::find(std::begin(kDecimalEdits), std::end(kDecimalEdits),
                                         m.controlId) != std::end(kDecimalEdits);
+        const bool sign = std::find(std::begin(kSignedEdits), std::end(kSignedEdits),
+                                    m.controlId) != std::end(kSignedEdits);
         return {0x81, static_cast<uint32_t>(ES_AUTOHSCROLL | WS_BORDER | tab |
                                             (secret ? ES_PASSWORD : 0) |
-                                            (m.kind == 63 && !decimals ? ES_NUMBER : 0))};
+                                            (m.kind == 63 && !decimals && !sign ? ES_NUMBER : 0))};
     }
     case 23:
     case 81:

@@ -306,6 +306,7 @@ const Fixed kFixed[] = {
     {7004,
      u"The favourite settings will be set up to match the printer's installed options and trays."},
     {7005, u"Only an administrator can change the settings of this printer. Nothing was stored."},
+    {7007, u"This number must be from %s to %s. It was set to the nearest value in that range."},
     // Texts of the chapter, summary, lock and job pages.
     {243, u"Matching mode: "},
     {1101, u"Black text: "},
@@ -338,6 +339,11 @@ const Fixed kFixed[] = {
     {10021,
      u"The margin is outside the range the printer allows. It was set to the nearest value in "
      u"that range."},
+    {10022,
+     u"The paper size is outside the range the paper tray takes. It was set to the nearest size "
+     u"in that range."},
+    {12024,
+     u"The entry number must be from %s to %s. It was set to the nearest value in that range."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},

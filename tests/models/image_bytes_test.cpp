@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 118656, 0x9c470ff46f1c752aull},
-    {"QK7600ZP.QDF", 1, 103136, 0x7fdfe1378089acb9ull},
-    {"QK7700ZP.QDF", 7, 416160, 0xbe074b99a5954c5cull},
-    {"QK7600ZP.QDF", 7, 362384, 0xdb7e72fa57a5382cull},
-    {"QK7700ZP.QDF", 100, 5027472, 0xeb3ea555626b41e8ull},
+    {"QK7700ZP.QDF", 1, 118728, 0x6ce5376b5c1e0cdbull},
+    {"QK7600ZP.QDF", 1, 103208, 0xba45efb9b8aaa14full},
+    {"QK7700ZP.QDF", 7, 416232, 0xd59ab932ce66f0b2ull},
+    {"QK7600ZP.QDF", 7, 362456, 0xb957e54bfa002036ull},
+    {"QK7700ZP.QDF", 100, 5027544, 0xd61a999bdbcecf49ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

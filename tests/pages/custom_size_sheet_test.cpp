@@ -69,9 +69,11 @@ TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
          "assert 2365 \ncancel\ncancel\ncancel\n",
          IDCANCEL},
         // Typed below what the slot's tray takes (bypass tray, portrait: 5.83 x 3.55 in at
-        // least), a size is kept at the minimum, and the list says so.
-        {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\ntype 2365 Tiny\n"
-         "type 2220 1\ntype 2224 1\nok\nok\nok\n",
+        // least), a size is kept at the minimum, the user is told as each field is left, and
+        // the list says so.
+        {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\ntype 2220 1\n"
+         "type 2365 Tiny\nexpect box 10022 -> ok\ntype 2224 1\nok\nexpect box 10022 -> ok\n"
+         "ok\nok\nok\n",
          IDOK},
         {"select 2017 Custom size\nclick 2703\nkey 2364 down\nkey 2364 down\n"
          "assert 2364 Tiny(3.55 x 5.83in)\nassert 2220 5.83\nassert 2224 3.55\ncancel\ncancel\n"
@@ -197,12 +199,12 @@ TEST_F(SheetTest, ASavedSizeOfATrayWithoutLimitsIsKeptWithinWhatThePrinterPrints
         {"Tray 2", "1", "20", "5.83", "12.01", "6996", "14412"},
     };
     for (const auto& c : cases) {
-        const std::string steps = std::string("select 2017 Custom size\nclick 2703\nselect 2217 ") +
-                                  c.tray + "\nassert 2222 Length 5.83 to 49.60\n" +
-                                  "assert 2226 Width 3.55 to 12.01\ntype 2365 Wide\ntype 2220 " +
-                                  c.length + "\ntype 2224 " + c.width + "\ntype 2365 Wide\n" +
-                                  "assert 2220 " + c.shownLength + "\nassert 2224 " +
-                                  c.shownWidth + "\nok\nok\nok\n";
+        const std::string steps =
+            std::string("select 2017 Custom size\nclick 2703\nselect 2217 ") + c.tray +
+            "\nassert 2222 Length 5.83 to 49.60\n" + "assert 2226 Width 3.55 to 12.01\ntype 2220 " +
+            c.length + "\ntype 2365 Wide\nexpect box 10022 -> ok\ntype 2224 " + c.width +
+            "\ntype 2365 Wide\nexpect box 10022 -> ok\n" + "assert 2220 " + c.shownLength +
+            "\nassert 2224 " + c.shownWidth + "\nok\nok\nok\n";
         EXPECT_EQ(PlayDocumentSheet(steps), IDOK) << steps << output;
         const std::pair<const char16_t*, const char*> kept[] = {
             {u"wdmFreeSizeLength", c.dotsLength}, {u"wdmFreeSizeWidth", c.dotsWidth}};

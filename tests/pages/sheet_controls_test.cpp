@@ -451,14 +451,14 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
 
 // A number typed outside its field's range is never stored: leaving the field brings it to the
-// nearer end of the range, and copies and scale say so with their range. Pressed straight after
+// nearer end of the range, and a message says so with the range. Pressed straight after
 // typing, OK keeps the sheet open until the message was read; the next OK stores the number the
 // message names.
 struct RangeCase {
     const char* steps; // played on the document sheet
     Field field;
     uint32_t value;
-    UINT message; // the string of the alert leaving the field shows, 0 for none
+    UINT message; // the string of the message leaving the field shows, 0 for none
     const char* text;
     bool straightOk = false; // OK at once; else the user moves to another page first
 };
@@ -470,6 +470,8 @@ const char kCopiesRange[] =
     "The number of copies must be from 1 to 999. It was set to the nearest value in that range.";
 const char kScaleRange[] =
     "The scale must be from 20 to 400 percent. It was set to the nearest value in that range.";
+const char kNumberRange[] =
+    "This number must be from 1 to 999. It was set to the nearest value in that range.";
 const char kMarginRange[] = "The margin is outside the range the printer allows. It was set to "
                             "the nearest value in that range.";
 const RangeCase kRangeCases[] = {
@@ -477,17 +479,17 @@ const RangeCase kRangeCases[] = {
     {"page 1002\ntype 2059 0", kCopies, 1, 239, kCopiesRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235, kScaleRange},
-    {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 0, nullptr},
+    {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 7007, kNumberRange},
     // Copies, the scale and the separator sheets' page count take a number past their range, to
     // say so rather than keep its first three digits.
     {"type 2029 1000", kCopies, 999, 239, kCopiesRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 4000", kScale, 400, 235, kScaleRange},
-    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr},
+    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 7007, kNumberRange},
     {"type 2029 0", kCopies, 1, 239, kCopiesRange, true},
     {"page 1002\ntype 2059 1000", kCopies, 999, 239, kCopiesRange, true},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
      kScaleRange, true},
-    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 0, nullptr, true},
+    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 7007, kNumberRange, true},
     // The binding margins and the shifts, each past its own end.
     {"page 1003\ncheck 2103 on\ntype 2468 3000", kMarginOdd, 2362, 10021, kMarginRange},
     {"page 1003\ncheck 2103 on\ntype 2469 9999", kMarginEven, 2362, 10021, kMarginRange, true},

@@ -488,8 +488,12 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CHAR:
         if (m->kind == 49)
             PageControlMessage(ctx, group, m, message, wParam, lParam);
-        if (m->kind == 63 && !CtlDecimalCharOk(ctx, static_cast<WCHAR>(wParam)))
-            return 0;
+        if (m->kind == 63 && !CtlDecimalCharOk(ctx, static_cast<WCHAR>(wParam))) {
+            // A number whose range goes below zero takes a minus sign too.
+            const NumericItemValue* r = CtlNumericRecord(m);
+            if (wParam != W('-') || !r || r->minimum >= 0)
+                return 0;
+        }
         break;
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && UiPages(ctx)->dragCursor &&

@@ -401,7 +401,10 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return 1;
     case kMsgRuleMessage:
         if (lParam) {
-            PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
+            if (HIWORD(wParam) == kRuleMessageRange)
+                CtlShowRangeMessage(ctx, reinterpret_cast<const GroupMember*>(lParam), window);
+            else
+                PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
             if (HWND control = GetDlgItem(window, LOWORD(wParam)))
                 SetFocus(control);
         }

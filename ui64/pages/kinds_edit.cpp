@@ -9,6 +9,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
+#include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/unit_settings.h"
 #include "win/wintext.h"
@@ -120,6 +121,13 @@ bool IsLength(const GroupMember* m) {
     return (m->flags & kFlagLength) != 0;
 }
 
+// The number an item holds: the codes of signed numbers read back as a 32-bit pattern.
+int64_t StoredNumber(SettingsContext* ctx, const SettingItem* item) {
+    const uint64_t value = ItemGetOption(ctx, item);
+    const uint32_t code = ItemTypeCode(item->typeWord);
+    return code >= 1 && code <= 3 ? static_cast<int32_t>(value) : static_cast<int64_t>(value);
+}
+
 int LengthScale(SettingsContext* ctx) {
     return ItemIsMetricUnit(ctx) ? 10 : 100;
 }
@@ -168,7 +176,56 @@ bool HasAlerts(const GroupMember* m) {
     const auto* node = static_cast<const DescItemNode*>(m->node);
     return node && node->constraint && node->constraint->alerts;
 }
+
+// The texts that tell a typed number was brought into its field's range: a custom paper size
+// kept within the tray's limits, the fields with a message of their own, and any other field,
+// whose text names its range.
+constexpr UINT kFreeSizeRangeText = 10022;
+constexpr UINT kRangeText = 7007;
+constexpr struct {
+    unsigned key;
+    UINT text;
+} kOwnRangeTexts[] = {
+    {Key::wdmImageFormNumber, 12024},
+};
+
+// Asks the member's page to tell the user why the number typed was changed (once the field has
+// let go of the focus).
+void PostRangeMessage(OptionGroup* group, const GroupMember* m) {
+    if (group && group->window)
+        PostMessageW(group->window, kMsgRuleMessage,
+                     (static_cast<WPARAM>(kRuleMessageRange) << 16) | m->controlId,
+                     reinterpret_cast<LPARAM>(m));
+}
 } // namespace
+
+int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND owner) {
+    if (!member || !member->item)
+        return 0;
+    const NumericItemValue* r = CtlNumericRecord(member);
+    const bool length = IsLength(member);
+    if (!r && !length)
+        return 0;
+    UINT id = length ? kFreeSizeRangeText : kRangeText;
+    for (const auto& row : kOwnRangeTexts)
+        if (row.key == member->item->id)
+            id = row.text;
+    WCHAR body[kTextBufferChars] = {};
+    ResLoadString(ctx, id, body, kTextBufferChars, 1);
+    if (!length) {
+        // The range as the field shows its numbers; each pass fills the first %s left.
+        const WString suffix = SuffixOf(ctx, r);
+        for (const LONG end : {r->minimum, r->maximum}) {
+            const WString format = body;
+            MsgFormat(body, kTextBufferChars, format.c_str(),
+                      Format(ctx, ScaleOf(r), end, suffix).c_str(), nullptr, 0);
+        }
+    }
+    const WCHAR* caption = EnvGetPrinterName(ctx);
+    if (owner)
+        PostMessageW(owner, WM_PAINT, 0, 0);
+    return MessageBoxW(owner, body, caption ? caption : W(""), MB_OK | MB_ICONEXCLAMATION);
+}
 
 const NumericItemValue* CtlNumericRecord(const GroupMember* member) {
     const auto* node = member ? static_cast<const DescItemNode*>(member->node) : nullptr;
@@ -325,7 +382,7 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (IsLength(m) && unit && (unit->state & 3) == 1)
         empty = true;
     const int64_t parsed = empty ? 0 : ParsedValue(ctx, m, r, text);
-    int64_t shown = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    int64_t shown = StoredNumber(ctx, m->item);
     int64_t answer[1] = {0};
     CtlNotify(ctx, kEventNumericShown, m, answer, 1);
     if (answer[0])
@@ -399,7 +456,7 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     if (type < 1 || type > 6)
         return 1;
     const WString text = WindowText(m->window, kTextBufferChars - 1);
-    const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+    const int64_t stored = StoredNumber(ctx, m->item);
     int64_t value = 0;
     // What the modules hear is the number as typed: a length in the display unit.
     int64_t typed[1] = {0};
@@ -440,7 +497,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
     const NumericItemValue* r = CtlNumericRecord(m);
     if (r) {
         const WString text = WindowText(m->window, kTextBufferChars - 1);
-        const int64_t stored = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+        const int64_t stored = StoredNumber(ctx, m->item);
         int64_t parsed = stored;
         if (IsLength(m)) {
             WString canonical = CanonicalText(ctx, m, r, stored);
@@ -451,9 +508,14 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         } else {
             parsed = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
             // A field the description gives range alerts keeps the number as typed for them to
-            // judge; any other is brought into its range at once.
-            if (!HasAlerts(m))
-                parsed = std::clamp<int64_t>(parsed, r->minimum, r->maximum);
+            // judge; any other is brought into its range at once, and a number the user typed
+            // there is not changed without a word.
+            if (!HasAlerts(m)) {
+                const int64_t kept = std::clamp<int64_t>(parsed, r->minimum, r->maximum);
+                if (kept != parsed && parsed != stored)
+                    PostRangeMessage(group, m);
+                parsed = kept;
+            }
         }
         int64_t answer[1] = {0};
         CtlNotify(ctx, kEventNumericCommit, m, answer, 1);
@@ -472,7 +534,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
     PageApplyControlValue(ctx, group, m, 0, 0);
     // Whatever the rules left, no number outside the range is kept.
     if (r && !IsLength(m)) {
-        const auto kept = static_cast<int64_t>(ItemGetOption(ctx, m->item));
+        const auto kept = StoredNumber(ctx, m->item);
         if (kept < r->minimum || kept > r->maximum)
             ItemSetOption(ctx, m->item,
                           static_cast<uint64_t>(std::clamp<int64_t>(kept, r->minimum, r->maximum)));
@@ -490,6 +552,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
             int64_t value[1] = {static_cast<int64_t>(ItemDisplayUnitToDots(ctx, 0, bound))};
             CtlNotify(ctx, kEventNumericStore, m, value, 1);
             ItemSetOption(ctx, m->item, static_cast<uint64_t>(value[0]));
+            PostRangeMessage(group, m);
         }
     }
     m->item->state = (m->item->state & ~uint64_t{3}) | 1;

@@ -66,6 +66,9 @@ struct PageDialogMessage {
 
 // Private messages and command ids of the framework.
 constexpr UINT kMsgRuleMessage = 0x8001;   // a numeric edit's refused value: show its message
+// High word of kMsgRuleMessage's wParam: lParam is the numeric edit's member whose typed number
+// was brought into its range, not an alert entry.
+constexpr WORD kRuleMessageRange = 1;
 constexpr UINT kMsgEndRepeat = 0x8002;     // ends the auto-repeat of a pressed control
 constexpr UINT kCmdPressOk = 0x8003;       // posts PSM_PRESSBUTTON(PSBTN_OK) to the sheet
 constexpr UINT kMsgDuplicateName = 0x8004; // a favourite's duplicate name
@@ -295,6 +298,9 @@ int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember
                            uint64_t value);
 // Shows an alert's message box; the answer, 0 without a message.
 int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owner);
+// Tells the user that the number typed into the member's field was brought into its range; the
+// answer, 0 when the member has no range.
+int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND owner);
 // Asks the node's first applying alert and applies its answer; the answer, 0 without one.
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
 // Runs the node's transact rules and post-change action; 0.
