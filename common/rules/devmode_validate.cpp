@@ -27,15 +27,16 @@ bool IsChoice(uint16_t type) {
 }
 
 // Private keys that the description language does not name: the validation pass leaves them
-// to their default handlers. The booklet (59) and chapters (69) switches and the print speed
-// (446) are not among them: the descriptions describe them (two Booleans and a choice), and
-// their handlers would write them over at every merge, so a booklet, chapters or print speed
-// chosen for a job, or through the settings interface, were always lost, and a fresh printer
-// had print speed 3 whatever its description's default.
+// to their default handlers. The booklet (59) and chapters (69) switches, the print speed
+// (446) and the chapters' media (407) are not among them: the descriptions describe them (two
+// Booleans and two choices), and their handlers would write them over at every merge, so a
+// booklet, chapters or print speed chosen for a job, or through the settings interface, were
+// always lost, a fresh printer had print speed 3 whatever its description's default, and its
+// chapters' media the standard type, which the chapters' media list does not offer.
 bool IsUnnamedPrivateKey(unsigned key) {
     static constexpr unsigned kUnnamed[] = {35,  57,  104, 105, 106, 107, 170, 172,
                                             182, 199, 214, 228, 233, 398, 399, 400,
-                                            401, 402, 407, 411, 445, 600, 611, 612};
+                                            401, 402, 411, 445, 600, 611, 612};
     // One bit a key, set when the program is compiled: every pass asks for every key.
     static constexpr auto kBits = [] {
         std::array<uint64_t, 10> bits{};
