@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 118728, 0x6ce5376b5c1e0cdbull},
-    {"QK7600ZP.QDF", 1, 103208, 0xba45efb9b8aaa14full},
-    {"QK7700ZP.QDF", 7, 416232, 0xd59ab932ce66f0b2ull},
-    {"QK7600ZP.QDF", 7, 362456, 0xb957e54bfa002036ull},
-    {"QK7700ZP.QDF", 100, 5027544, 0xd61a999bdbcecf49ull},
+    {"QK7700ZP.QDF", 1, 118752, 0x73f8c802df3e5fc2ull},
+    {"QK7600ZP.QDF", 1, 103232, 0xa55cadb6b2e1022dull},
+    {"QK7700ZP.QDF", 7, 416256, 0xfb60dec9300475full},
+    {"QK7600ZP.QDF", 7, 362480, 0x570f9d8377ed45e9ull},
+    {"QK7700ZP.QDF", 100, 5027568, 0xe96d983482141c9ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -410,9 +410,11 @@ TEST_F(SheetTest, TheFavouritesButtonsHaveTheirTexts) {
 }
 
 // The watermark editor as a user meets it: a new text stamp starts readable; an image stamp
-// takes only a bitmap, chosen through its file dialog.
-TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {
+// takes only a bitmap, chosen through its file dialog; an overlay only an overlay file that is
+// there.
+TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyTheirFiles) {
     std::ofstream(root + "/c/random.bmp", std::ios::binary) << std::string("BM\x13\x7f random", 12);
+    std::ofstream(root + "/c/form.rpo", std::ios::binary) << "overlay";
     const char* cases[] = {
         "page 1003\nclick 2091\nassert 2325 48\nassert 2322 50\nassert 2328 45\ncancel\n"
         "cancel\n",
@@ -421,9 +423,32 @@ TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyBitmaps) {
         "page 1003\nclick 2092\ntype 2341 C:\\random.bmp\nok\nexpect box 10043 -> ok\n"
         "cancel\ncancel\n",
         "page 1003\nclick 2092\nclick 2342\nassert 1152 *.bmp\ncancel\ncancel\ncancel\n",
+        "page 1003\nclick 2407\ntype 2584 Form\nok\nexpect box 10043 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\nothing.rpo\nok\n"
+        "expect box 10043 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\random.bmp\nok\n"
+        "expect box 10043 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\form.rpo\nok\nassert 2089 Form\n"
+        "cancel\n",
     };
     for (const char* script : cases)
         RunCancelledDocumentSheet(script);
+}
+
+// An overlay added to the stamps is stored as one: the next sheet lists it by its name and
+// edits it in the overlay dialog, with its file.
+TEST_F(SheetTest, AnOverlayIsStoredAndEditedAsAnOverlay) {
+    std::ofstream(root + "/c/form.rpo", std::ios::binary) << "overlay";
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\form.rpo\n"
+                               "ok\nok\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << output;
+    RunCancelledDocumentSheet("page 1003\nkey 2089 end\nassert 2089 Form\nclick 2090\n"
+                              "assert 2584 Form\nassert 2586 C:\\form.rpo\ncancel\ncancel\n");
 }
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {

@@ -346,7 +346,10 @@ TEST(Catalogue, FlagClasses) {
         }
     }
     EXPECT_EQ(preset, 84);
-    EXPECT_EQ(stamp, 25);
+    EXPECT_EQ(stamp, 26);
+    // A stored stamp keeps its kind (text, image or overlay) and its number.
+    for (unsigned key : {117u, 118u})
+        EXPECT_EQ(Def(key)->flags, ITEM_FLAG_PRESET | ITEM_FLAG_STAMP) << key;
     EXPECT_EQ(quality, 101);
     // The quality class holds the user quality dialogs' printer-side matching and output
     // resolution, and the four gamma values, besides the resolution and colour settings.

@@ -3,9 +3,11 @@
 // and copy-protection dialogs. Stamps 0-4 are fixed; at most 32 are offered.
 #include "ui64/modules/ui_modules.h"
 
+#include "ui64/pages/controls_state.h"
 #include "ui64/pages/stamp_preview.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "ui64/framework/bundle.h"
 #include "ui64/framework/user_lists.h"
 
 #include "common/base/str_convert.h"
@@ -479,22 +481,42 @@ int ModWmCopyProtectMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
     return 0;
 }
 
-// An image stamp takes only a bitmap file that opens and reads whole; any other is refused
-// with a message at OK and the file field takes the focus.
+// The file field's text of a stamp dialog.
+static WString FileField(OptionGroup* page, unsigned field) {
+    WCHAR path[kTextBufferChars] = {};
+    GetDlgItemTextW(page->window, static_cast<int>(field), path, kTextBufferChars);
+    return path;
+}
+
+// A stamp dialog's file refused at OK: the message, and the file field takes the focus.
+static bool RefuseFile(SettingsContext* ctx, OptionGroup* page, unsigned field) {
+    MsgWarn(ctx, page->window, kMsgFileUnreadable);
+    if (HWND window = ModControlWindow(page, field))
+        SetFocus(window);
+    return true;
+}
+
+// An image stamp takes only a bitmap file that opens and reads whole.
 static bool ImageFileRefused(SettingsContext* ctx, OptionGroup* page) {
     if (!page->window)
         return false;
-    WCHAR path[kTextBufferChars] = {};
-    GetDlgItemTextW(page->window, kImageFile, path, kTextBufferChars);
-    HBITMAP bitmap = path[0] ? GfxLoadBitmapFile(path, nullptr, nullptr) : nullptr;
-    if (bitmap) {
-        DeleteObject(bitmap);
+    const WString path = FileField(page, kImageFile);
+    HBITMAP bitmap = path.empty() ? nullptr : GfxLoadBitmapFile(path.c_str(), nullptr, nullptr);
+    if (!bitmap)
+        return RefuseFile(ctx, page, kImageFile);
+    DeleteObject(bitmap);
+    return false;
+}
+
+// An overlay takes only a file that opens and carries the overlay files' extension.
+static bool OverlayFileRefused(SettingsContext* ctx, OptionGroup* page) {
+    if (!page->window)
         return false;
-    }
-    MsgWarn(ctx, page->window, kMsgFileUnreadable);
-    if (HWND field = ModControlWindow(page, kImageFile))
-        SetFocus(field);
-    return true;
+    const WString path = FileField(page, kOverlayFile);
+    if (path.size() < 4 || !PageFileOpens(path.c_str()) ||
+        !PageFileNameHasExtension(page, path.c_str() + path.size() - 4))
+        return RefuseFile(ctx, page, kOverlayFile);
+    return false;
 }
 
 int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control,
@@ -504,6 +526,8 @@ int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
             StampDialogStart(ctx, page);
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageImageStamp)
             return ImageFileRefused(ctx, page) ? 1 : 0;
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageOverlay)
+            return OverlayFileRefused(ctx, page) ? 1 : 0;
         return 0;
     }
     switch (control->controlId) {
