@@ -6,8 +6,13 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/description/desc_image.h"
+#include "common/catalogue/group_table.h"
+#include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
+#include "ui64/framework/core_builds.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +88,63 @@ TEST_F(SettingsTreeTest, NamesEachSettingAndItsValueAsThePageShowsThem) {
             EXPECT_NE(row.find(u": "), std::u16string::npos) << plain;
         }
     }
+}
+
+// Every value a setting of a page can take reads as an English text in the list, the kinds of
+// stamp among them: none is left out for want of a text, none shown in characters the page's
+// font lacks.
+TEST_F(SettingsTreeTest, EveryValueTheListCanShowHasAnEnglishText) {
+    // The printer as set up, with its built-in colour profiles.
+    ASSERT_EQ(InitialisePrinter(), 1);
+    ASSERT_TRUE(Context());
+    std::vector<std::string> wrong;
+    auto check = [&](unsigned symbol, const std::string& what) {
+        WCHAR text[kTextBufferChars] = {};
+        ResFormatKeyValue(ctx_, symbol, text, kTextBufferChars);
+        const std::u16string shown = text;
+        bool plain = !shown.empty() && shown.find(u"not string-ID") == std::u16string::npos;
+        for (char16_t c : shown)
+            plain = plain && c >= 0x20 && c < 0x100;
+        if (!plain)
+            wrong.push_back(what + ": \"" + qorv::MachineUtf8(text) + "\"");
+    };
+    GroupTable* pages = ItemPageTable(ctx_);
+    ASSERT_TRUE(pages);
+    for (int g = 0; g < pages->count; ++g) {
+        const OptionGroup& page = pages->items[g];
+        for (int i = 0; i < page.memberCount; ++i) {
+            const GroupMember& member = page.members[i];
+            if (!member.item)
+                continue;
+            const auto key = static_cast<unsigned>(member.item->id);
+            const DescItemNode* node =
+                DescFindItemBySymbol(static_cast<unsigned>(member.item->symbolId), ctx_);
+            const auto type = node ? static_cast<uint16_t>(node->uiType & ~DESC_UI_MODIFIERS) : 0;
+            if (!(type & DESC_UI_OPTION_LIST) || type == DESC_UI_PICKMANY)
+                continue;
+            const uint64_t held = ItemGetOptionById(ctx_, key, nullptr);
+            for (auto* option = static_cast<const DescOptionNode*>(node->valueData); option;
+                 option = option->next) {
+                if (CondIsOptionExcluded(node, static_cast<unsigned>(option->value), ctx_))
+                    continue;
+                ItemSetOptionById(ctx_, key, option->value);
+                check(static_cast<unsigned>(member.symbolId),
+                      "page " + std::to_string(page.groupId) + " control " +
+                          std::to_string(member.controlId) + " option " +
+                          std::to_string(option->value));
+            }
+            ItemSetOptionById(ctx_, key, held);
+        }
+    }
+    const unsigned kind = static_cast<unsigned>(ItemFind(ctx_, Key::rdmWmKind)->symbolId);
+    for (uint64_t value : {1, 2, 3}) {
+        ItemSetValue(ctx_, Key::rdmWmKind, value);
+        check(kind, "stamp kind " + std::to_string(value));
+    }
+    std::string listed;
+    for (const std::string& row : wrong)
+        listed += row + "\n";
+    EXPECT_TRUE(wrong.empty()) << listed;
 }
 
 } // namespace

@@ -42,6 +42,8 @@ bool isText(const SettingItem* item) {
 
 constexpr unsigned kStringTrue = 370, kStringFalse = 371, kStringNone = 96;
 constexpr unsigned kStampNameControls[3] = {2310, 2339, 2584};
+// The names of the stamp kinds 1-3: text stamp, image stamp, overlay.
+constexpr unsigned kStampKindNames[3] = {10376, 10377, 10378};
 constexpr uint64_t kLengthInDots = 0x80000000u;
 // Slot of the model record with the default of rdmExtPrintArea.
 constexpr int kModelPrintAreaDefault = 29;
@@ -134,6 +136,13 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
     const DescItemNode* node =
         item ? DescFindItemBySymbol(static_cast<unsigned>(item->symbolId), ctx) : nullptr;
     const auto key = item ? static_cast<unsigned>(item->id) : 0u;
+    // A stamp's kind reads by its own name, whatever the description makes of the setting:
+    // its values are no string ids.
+    if (key == Key::rdmWmKind) {
+        LoadString(ctx, value >= 1 && value <= 3 ? kStampKindNames[value - 1] : kStringNone, text,
+                   size);
+        return;
+    }
     unsigned uiType = node ? node->uiType & 0xFF : 0;
     if (!node && item) {
         // A setting the model does not describe reads as its kind does: a value kept through
@@ -193,13 +202,7 @@ void ResFormatKeyValue(SettingsContext* ctx, unsigned symbol, WCHAR* text, int s
         break;
     }
     const uint64_t kind = ctx ? ItemGetValue(ctx, Key::rdmWmKind, nullptr) : 0;
-    if (key == Key::rdmWmKind) {
-        static const WCHAR* const kKinds[] = {W("文字ｽﾀﾝﾌﾟ"), W("ｲﾒｰｼﾞｽﾀﾝﾌﾟ"), W("合成")};
-        if (value >= 1 && value <= 3)
-            CopyCut(text, size, kKinds[value - 1]);
-        else
-            LoadString(ctx, kStringNone, text, size);
-    } else if (key == Key::rdmWmID) {
+    if (key == Key::rdmWmID) {
         WCHAR buffer[kTextBufferChars] = {};
         if (kind >= 1 && kind <= 3 &&
             ItemMemberGetString(ctx, kStampNameControls[kind - 1], buffer))
