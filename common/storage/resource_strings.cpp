@@ -147,10 +147,25 @@ bool FieldRange(SettingsContext* ctx, unsigned id, int length, DWORD* low, DWORD
     return field != nullptr && ItemGetNodeRangeInDisplayUnit(ctx, field, low, high) != FALSE;
 }
 
+// The loaded text is the format: two text placeholders, minimum then maximum.
+void FillFormat(WCHAR* text, int size, const WCHAR* low, const WCHAR* high) {
+    WString format(text);
+    WString out;
+    int filled = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == W('%') && i + 1 < format.size() && format[i + 1] == W('s') && filled < 2) {
+            out += filled++ == 0 ? low : high;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    text[0] = 0;
+    Append(text, size, out);
+}
+
 void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
     const bool metric = ItemIsMetricUnit(ctx) != 0;
-    WCHAR low[32] = {};
-    WCHAR high[32] = {};
     const unsigned trayKey = ExtFreeSizeTrayKey(ctx);
     DWORD maxDots = 0;
     DWORD minDots = 0;
@@ -170,38 +185,28 @@ void FillRange(SettingsContext* ctx, unsigned id, WCHAR* text, int size) {
         }
     }
     if (known) {
-        const DWORD scale = metric ? 10 : 100;
-        ResFormatFixedPoint(low, scale, static_cast<LONG>(lowShown), ctx);
-        ResFormatFixedPoint(high, scale, static_cast<LONG>(highShown), ctx);
-        if (metric) {
-            for (WCHAR* t : {low, high}) {
-                const int n = lstrlenW(t);
-                if (n >= 2 && t[n - 1] == W('0')) {
-                    t[n - 2] = 0;
-                }
-            }
-        }
-    } else {
-        WideCopy(low, 32, metric ? W("0") : W("0.00"));
-        WideCopy(high, 32, metric ? W("0") : W("0.00"));
+        ResFillRange(ctx, text, size, lowShown, highShown);
+        return;
     }
-    // The loaded text is the format: two text placeholders, minimum then maximum.
-    WString format(text);
-    WString out;
-    int filled = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == W('%') && i + 1 < format.size() && format[i + 1] == W('s') && filled < 2) {
-            out += filled++ == 0 ? low : high;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    text[0] = 0;
-    Append(text, size, out);
+    FillFormat(text, size, metric ? W("0") : W("0.00"), metric ? W("0") : W("0.00"));
 }
 
 } // namespace
+
+void ResFillRange(SettingsContext* ctx, WCHAR* text, int size, DWORD low, DWORD high) {
+    const bool metric = ItemIsMetricUnit(ctx) != 0;
+    WCHAR shown[2][32] = {};
+    int i = 0;
+    for (DWORD value : {low, high}) {
+        WCHAR* t = shown[i++];
+        ResFormatFixedPoint(t, metric ? 10 : 100, static_cast<LONG>(value), ctx);
+        // Whole millimetres go without their decimal.
+        const int n = lstrlenW(t);
+        if (metric && n >= 2 && t[n - 1] == W('0'))
+            t[n - 2] = 0;
+    }
+    FillFormat(text, size, shown[0], shown[1]);
+}
 
 HMODULE ResLoadUiDll(SettingsContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) {

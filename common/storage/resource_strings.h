@@ -21,6 +21,9 @@ int ResLoadLiveString(SettingsContext* ctx, unsigned id, WCHAR* dst, int size);
 void ResAppendLiveValues(SettingsContext* ctx, unsigned id, WCHAR* text, int size);
 // `value` / `scale` as a decimal text (scale 10 gives one decimal ... 10000 four).
 void ResFormatFixedPoint(WCHAR* dst, DWORD scale, LONG value, SettingsContext* ctx);
+// A format with two text placeholders filled with a range in display units, minimum then
+// maximum (whole millimetres without their decimal).
+void ResFillRange(SettingsContext* ctx, WCHAR* text, int size, DWORD low, DWORD high);
 // Points after the last "(" (or in the whole text without one) become commas.
 void ResUseDecimalComma(WCHAR* text);
 // 1 with the file left open in *file when it is a bitmap with a 40-byte information header;

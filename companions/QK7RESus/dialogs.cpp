@@ -20,9 +20,10 @@ namespace {
 
 // Styles the stand-in's header leaves out.
 constexpr unsigned kPreview = 2039;
-// The length and width edits of the custom paper size dialogs.
-constexpr unsigned kDecimalEdits[] = {2220, 2224, 2392, 2394, 2398, 2400,
-                                      2682, 2683, 2684, 2689, 2690, 2691};
+// The lengths: the edits of the custom paper size dialogs, the margins and the shifts.
+constexpr unsigned kDecimalEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683,
+                                      2684, 2689, 2690, 2691, 2352, 2355, 2396, 2605,
+                                      2468, 2469, 2470, 2602};
 // The quality set's adjustments go below zero: their fields take a minus sign.
 constexpr unsigned kSignedEdits[] = {2263, 2266, 2269, 2272, 2274, 2276};
 constexpr uint32_t kSsCenter = 0x1, kSsCenterImage = 0x200, kSsLeftNoWordWrap = 0xC,
@@ -153,7 +154,8 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
             return {0x81, kEsMultiLine | kEsReadOnly | WS_BORDER | kWsVScroll | tab};
         const bool secret = name.find("PASSWORD") != std::string::npos ||
                             name.find("NETWORK_KEY") != std::string::npos;
-        // The paper sizes are typed with decimals; other numbers are whole.
+        // Lengths (paper sizes, margins and shifts) are typed with decimals; other numbers are
+        // whole.
         const bool decimals = std::find(std::begin(kDecimalEdits), std::end(kDecimalEdits),
                                         m.controlId) != std::end(kDecimalEdits);
         const bool sign = std::find(std::begin(kSignedEdits), std::end(kSignedEdits),

@@ -766,25 +766,26 @@ end
 button 2347 "Restore Defaults" w=74 right
 )"},
     {1024, R"(page 1024 "Margins and Marks"
-col 7 154
+col 7 180
 group 2603 "1-sided margin"
 pic 2504 30 24 right keep
 labelw 30
 row 0 "Edge:" 2349
 gap 10
 labelw 66
-row 2358 "Margin:" 2396 spin=2397 w=40
-row 2604 "Top and bottom:" 2605 spin=2606 w=40
+row 2358 "Margin:" 2396 spin=2397 w=40 note=2506
+row 2604 "Top and bottom:" 2605 spin=2606 w=40 note=2607
 end
 group 2510 "2-sided margin"
 pic 2507 30 24 right keep
-row 2351 "Front:" 2352 spin=2353 w=40
-row 2354 "Back:" 2355 spin=2356 w=40
+labelw 30
+row 2351 "Front:" 2352 spin=2353 w=40 note=2508
+row 2354 "Back:" 2355 spin=2356 w=40 note=2509
 end
 # The preview stands at the left, clear of the units button at its right.
 gap 4
 pic 2039 80 60
-col 167 160
+col 193 160
 group 2645 "Header and footer"
 labelw 44
 row 2646 "Font:" 2647
@@ -802,11 +803,11 @@ row 2664 "Form:" 2665
 end
 # The units of every size, level with the last row of the header and footer (where the dialog
 # puts them when it is cut).
-col 7 154 174
+col 7 180 174
 button 2505 "Units..." w=60 right
 # The creep and the edges and corners stand below everything else, under the point (3199) where
 # the dialog is cut when the printer offers neither: the buttons then move up to that point.
-col 7 154 196
+col 7 180 196
 text 3199 "" w=20
 group 3185 "Creep"
 pic 3198 30 24 right keep
@@ -815,7 +816,7 @@ row 3186 "Inside:" 3187 spin=3188 w=40
 row 3190 "Outside:" 3191 spin=3192 w=40
 end
 button 2357 "Restore Defaults" w=74
-col 167 160 208
+col 193 160 208
 group 3181 "Edges and corners"
 pic 3182 30 24 right keep
 check 3209 "Mark the edges"
@@ -824,7 +825,7 @@ field 3184 w=90
 check 3194 "Crop marks"
 check 3195 "Crop marks on the first page only"
 end
-hide 2348 2506 2607 2508 2509 3189 3193
+hide 2348 3189 3193
 )"},
     {1030, R"(page 1030 "Front Cover"
 col 7 150

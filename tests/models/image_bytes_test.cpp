@@ -59,11 +59,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 118752, 0x73f8c802df3e5fc2ull},
-    {"QK7600ZP.QDF", 1, 103232, 0xa55cadb6b2e1022dull},
-    {"QK7700ZP.QDF", 7, 416256, 0xfb60dec9300475full},
-    {"QK7600ZP.QDF", 7, 362480, 0x570f9d8377ed45e9ull},
-    {"QK7700ZP.QDF", 100, 5027568, 0xe96d983482141c9ull},
+    {"QK7700ZP.QDF", 1, 118992, 0x7ae2a8d75bab8e51ull},
+    {"QK7600ZP.QDF", 1, 103472, 0x532d085fa4247d3ull},
+    {"QK7700ZP.QDF", 7, 417360, 0xe04535f008f5b44aull},
+    {"QK7600ZP.QDF", 7, 363584, 0x4c009b6c233bfa36ull},
+    {"QK7700ZP.QDF", 100, 5042064, 0x50ae28ee4fb35138ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

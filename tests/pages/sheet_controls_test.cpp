@@ -59,7 +59,8 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kCommands = Bytes(736, 1), kCustomTray = Bytes(836, 2), kZFoldType = Bytes(904, 1),
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
                 kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2), kScaleV = Bytes(444, 2),
-                kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2), kAddressType = Bytes(738, 1);
+                kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2), kAddressType = Bytes(738, 1),
+                kDspUnit = Bytes(580, 1);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
@@ -118,6 +119,9 @@ const Case kCases[] = {
     // A zoom typed scales the pages by it; a height or width typed scales them apart.
     {"type 2020 50", kScaleOn, 1},
     {"type 2020 50", kScaleV, 50},
+    // The zoom's arrows scale the pages as a typed zoom does.
+    {"page 1002\nscroll 2050 up", kScaleOn, 1},
+    {"page 1002\nscroll 2050 up\nscroll 2050 up", kScale, 102},
     {"type 2415 80", kScaleOn, 1},
     {"type 2415 80\ntype 2417 60", kScaleType, 3},
     {"type 2415 80\ntype 2417 60", kScaleV, 80},
@@ -167,10 +171,36 @@ const Case kCases[] = {
     {"page 1003\ncheck 2086 on", kDuplexOn, 1},
     {"page 1003\ncheck 2086 on\nkey 2087 down", kBinding, 2},
     {"page 1003\ncheck 2103 on", kMarginOn, 1},
-    {"page 1003\ncheck 2103 on\ntype 2468 120", kMarginOdd, 120},
-    {"page 1003\ncheck 2103 on\ntype 2469 80", kMarginEven, 80},
-    {"page 1003\ntype 2470 30", kShiftX, 30},
-    {"page 1003\ntype 2602 25", kShiftY, 25},
+    // The margins and shifts are typed in the user's unit (inches for this printer's region,
+    // millimetres once the units button chose them) and kept in 1200-dpi dots; a kept value is
+    // shown again as it was typed.
+    {"page 1003\ncheck 2103 on\ntype 2468 1", kMarginOdd, 1200},
+    {"page 1003\ncheck 2103 on\ntype 2469 0.85", kMarginEven, 1020},
+    {"page 1003\ntype 2470 0.25", kShiftX, 300},
+    {"page 1003\ntype 2602 0.2", kShiftY, 240},
+    {"page 1003\ncheck 2103 on\ntype 2469 0.85\npage 1002\npage 1003\nassert 2469 0.85",
+     kMarginEven, 1020},
+    {"page 1003\nclick 2104\ntype 2396 0.5\nok", kShiftX, 600},
+    {"page 1003\nclick 2104\ntype 2605 0.75\nok", kShiftY, 900},
+    {"page 1003\nclick 2104\ntype 2352 1.5\nok", kMarginOdd, 1800},
+    {"page 1003\nclick 2104\ntype 2355 1.96\nok", kMarginEven, 2352},
+    {"page 1003\nclick 2104\ntype 2352 1.5\nok\nclick 2104\nassert 2352 1.50\nok", kMarginOdd,
+     1800},
+    // An arrow steps a margin by one unit's hundredth (or tenth of a millimetre).
+    {"page 1003\nclick 2104\nscroll 2353 up\nscroll 2353 up\nassert 2352 0.02\nok", kMarginOdd,
+     24},
+    // Each field's range beside it, in the unit shown.
+    {"page 1003\nclick 2104\nassert 2506 0.00 - 0.98 in\nassert 2607 0.00 - 0.98 in\n"
+     "assert 2508 0.00 - 1.96 in\nassert 2509 0.00 - 1.96 in\nok",
+     kDspUnit, 1},
+    // The units button switches every field, and its range, to millimetres.
+    {"page 1003\nclick 2104\ntype 2352 1.5\nclick 2505\nclick 2182\nok\nassert 2506 0 - 25 mm\n"
+     "assert 2508 0 - 50 mm\nassert 2352 38.1\nok",
+     kDspUnit, 0},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ntype 2352 20\nok", kMarginOdd, 944},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\nok\ntype 2470 2.5", kShiftX, 118},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\nscroll 2397 up\nassert 2396 0.1\nok",
+     kShiftX, 4},
     {"page 1003\ncheck 2088 on", kStampOn, 1},
     // The stamps a new printer offers, by name.
     {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},
@@ -461,6 +491,7 @@ struct RangeCase {
     UINT message; // the string of the message leaving the field shows, 0 for none
     const char* text;
     bool straightOk = false; // OK at once; else the user moves to another page first
+    bool inDialog = false;   // typed in a dialog that the message keeps open: OK closes it
 };
 void PrintTo(const RangeCase& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
@@ -495,6 +526,9 @@ const RangeCase kRangeCases[] = {
     {"page 1003\ncheck 2103 on\ntype 2469 9999", kMarginEven, 2362, 10021, kMarginRange, true},
     {"page 1003\ntype 2470 2000", kShiftX, 1181, 10021, kMarginRange},
     {"page 1003\ntype 2602 1500", kShiftY, 1181, 10021, kMarginRange, true},
+    // The margins dialog's fields take a number past their range, to say so rather than cut it.
+    {"page 1003\nclick 2104\ntype 2396 3000", kShiftX, 1181, 10021, kMarginRange, true, true},
+    {"page 1003\nclick 2104\ntype 2352 2.5", kMarginOdd, 2362, 10021, kMarginRange, true, true},
 };
 
 class SheetRangeTest : public SheetTest, public ::testing::WithParamInterface<RangeCase> {};
@@ -507,6 +541,8 @@ TEST_P(SheetRangeTest, TypedNumbersOutsideTheRangeAreBroughtIntoIt) {
     if (c.message)
         script += "expect box " + std::to_string(c.message) + " -> ok\nok\n";
     else if (!c.straightOk)
+        script += "ok\n";
+    if (c.inDialog)
         script += "ok\n";
     EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),

@@ -16,7 +16,9 @@
 #include "common/settings/admin_locks.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
+#include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/unit_settings.h"
 #include "common/storage/user_lists.h"
 
 #include <algorithm>
@@ -35,6 +37,12 @@ constexpr unsigned kTextName = 2310, kImageName = 2339, kOverlayName = 2584, kTe
 constexpr unsigned kStampFont = 2314, kHeaderFont = 2647, kCopyFont = 2948;
 constexpr unsigned kMarginDefault = 2357, kCopyDefault = 2973;
 constexpr unsigned kMarginEdits[] = {2352, 2355, 2396, 2605};
+// The texts beside the margin fields: each field's range in the unit the fields show.
+struct MarginRange {
+    unsigned label, field;
+};
+constexpr MarginRange kMarginRanges[] = {{2506, 2396}, {2607, 2605}, {2508, 2352}, {2509, 2355}};
+constexpr unsigned kRangeFormat = 13274, kMillimetres = 153, kInches = 154;
 constexpr DWORD kChangeDependent = 0x20000000u, kChangeTitle = 0x2000000u;
 constexpr int kFixedStamps = 5, kMostStamps = 32, kFaceBytes = 32;
 constexpr uint16_t kMsgFixedStamp = 10041, kMsgDeleteStamp = 10029, kMsgDeleteOverlay = 10063,
@@ -427,9 +435,41 @@ void ModWmResetFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember*,
     ChooseFace(ctx, page, combo, faceKey, face);
 }
 
+bool IsMarginRangeLabel(unsigned id) {
+    return std::any_of(std::begin(kMarginRanges), std::end(kMarginRanges),
+                       [id](const MarginRange& r) { return r.label == id; });
+}
+
+void ShowMarginRanges(SettingsContext* ctx, OptionGroup* page) {
+    if (!page->window)
+        return;
+    WCHAR unit[17] = {};
+    ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMillimetres : kInches, unit, 17, 0);
+    for (const MarginRange& r : kMarginRanges) {
+        DWORD low = 0, high = 0;
+        const GroupMember* field = ItemFindMemberByControlId(ctx, page, r.field);
+        if (!field || !ItemGetNodeRangeInDisplayUnit(ctx, field, &low, &high))
+            continue;
+        WCHAR text[kTextBufferChars] = {}, shown[kTextBufferChars] = {};
+        ResLoadString(ctx, kRangeFormat, text, kTextBufferChars, 0);
+        ResFillRange(ctx, text, kTextBufferChars, low, high);
+        const WString wanted = WString(text) + W(" ") + unit;
+        GetDlgItemTextW(page->window, static_cast<int>(r.label), shown, kTextBufferChars);
+        if (wanted != shown)
+            SetDlgItemTextW(page->window, static_cast<int>(r.label), wanted.c_str());
+    }
+}
+
 int ModWmMarginMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
     const unsigned id = control->controlId;
+    // The ranges follow the unit: they are written whenever a field or a range is refreshed.
+    if (message == WM_PAINT) {
+        if (IsMarginRangeLabel(id) || std::find(std::begin(kMarginEdits), std::end(kMarginEdits),
+                                                id) != std::end(kMarginEdits))
+            ShowMarginRanges(ctx, page);
+        return 0;
+    }
     if (std::find(std::begin(kMarginEdits), std::end(kMarginEdits), id) != std::end(kMarginEdits)) {
         if (message != WM_COMMAND ||
             (HIWORD(wParam) != EN_KILLFOCUS && HIWORD(wParam) != EN_CHANGE))

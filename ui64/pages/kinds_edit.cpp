@@ -359,13 +359,44 @@ int64_t ParsedValue(SettingsContext* ctx, const GroupMember* m, const NumericIte
     return CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
 }
 
+// The largest value an integer setting's storage holds.
+int64_t TypeCeiling(const GroupMember* m) {
+    switch (ItemTypeCode(m->item->typeWord)) {
+    case 1:
+        return 0x7F;
+    case 2:
+        return 0x7FFF;
+    case 3:
+        return INT32_MAX;
+    case 4:
+        return 0xFF;
+    case 5:
+        return 0xFFFF;
+    default:
+        return UINT32_MAX;
+    }
+}
+
+// A length as the field shows it: in the display unit, kept within the range that unit can
+// show while the dots lie within the record's range.
+LONG ShownLength(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
+                 int64_t dots) {
+    LONG display = static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(dots)));
+    DWORD low = 0, high = 0;
+    if (r && ItemGetNodeRangeInDisplayUnit(ctx, m, &low, &high)) {
+        if (dots <= r->maximum)
+            display = std::min(display, static_cast<LONG>(high));
+        if (dots >= r->minimum)
+            display = std::max(display, static_cast<LONG>(low));
+    }
+    return display;
+}
+
 WString CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
                       int64_t dots) {
     const WString suffix = SuffixOf(ctx, r);
     if (IsLength(m))
-        return Format(ctx, LengthScale(ctx),
-                      static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(dots))),
-                      suffix);
+        return Format(ctx, LengthScale(ctx), ShownLength(ctx, m, r, dots), suffix);
     return Format(ctx, r ? ScaleOf(r) : 0, static_cast<LONG>(dots), suffix);
 }
 
@@ -377,9 +408,12 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     const NumericItemValue* r = CtlNumericRecord(m);
     const WString text = WindowText(m->window, kTextBufferChars - 1);
     bool empty = text.empty();
+    const bool focused = GetFocus() == m->window;
     SettingItem* unit = nullptr;
     ItemGetValue(ctx, Key::rdmDspUnit, &unit);
-    if (IsLength(m) && unit && (unit->state & 3) == 1)
+    // A changed unit shows the length afresh, but never under the user's typing: a page that
+    // refreshes as each character comes in would otherwise put the whole text back at once.
+    if (IsLength(m) && unit && (unit->state & 3) == 1 && !focused)
         empty = true;
     const int64_t parsed = empty ? 0 : ParsedValue(ctx, m, r, text);
     int64_t shown = StoredNumber(ctx, m->item);
@@ -388,15 +422,15 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (answer[0])
         shown =
             IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
-    bool keep = false;
+    // A number typed past the range stays as typed until the field is left, which judges it.
+    bool keep = focused && UiPages(ctx)->typedPastRange == m;
     if (IsLength(m) && !ItemIsMetricUnit(ctx) && !empty) {
         int64_t inch[1] = {0};
         CtlNotify(ctx, kEventInchText, m, inch, 1);
-        keep = inch[0] &&
-               CtlParseFixedPoint(text.c_str(), 100, ctx) ==
-                   static_cast<int64_t>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(shown)));
+        keep = keep || (inch[0] && CtlParseFixedPoint(text.c_str(), 100, ctx) ==
+                                       static_cast<int64_t>(ItemDotsToDisplayUnit(
+                                           ctx, 0, static_cast<LONG>(shown))));
     }
-    const bool focused = GetFocus() == m->window;
     if ((!empty || focused) && ((m->item->state & 3) != 1 || focused) && (parsed == shown || keep))
         return;
     if (IsLength(m) && r) {
@@ -408,18 +442,6 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
                 ItemSetOption(ctx, m->item, static_cast<uint64_t>(shown));
             }
         }
-        LONG display = static_cast<LONG>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(shown)));
-        DWORD low = 0, high = 0;
-        if (ItemGetNodeRangeInDisplayUnit(ctx, m, &low, &high)) {
-            if (shown <= r->maximum)
-                display = std::min(display, static_cast<LONG>(high));
-            if (shown >= r->minimum)
-                display = std::max(display, static_cast<LONG>(low));
-        }
-        const WString out = Format(ctx, LengthScale(ctx), display, SuffixOf(ctx, r));
-        if (out != text)
-            SetWindowTextW(m->window, out.c_str());
-        return;
     }
     const WString out = CanonicalText(ctx, m, r, shown);
     if (out != text)
@@ -466,6 +488,12 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
         const int64_t whole = shown / scale;
         value = ItemDisplayUnitToDots(ctx, 0, shown);
         typed[0] = shown;
+        // A length whose range the rules judge is not stored while it lies outside it, as any
+        // other number: leaving the field brings it into range and says so.
+        if (r && HasAlerts(m) && (value < r->minimum || value > r->maximum)) {
+            UiPages(ctx)->typedPastRange = m;
+            return 0;
+        }
         const bool tooLong = whole > (scale == 10 ? kMaxMillimetres : kMaxInches);
         if (shown < 0 || tooLong || (type == 2 && value > 0x7FFF) ||
             (type == 5 && value > 0xFFFF)) {
@@ -473,16 +501,19 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
             PostMessageW(m->window, WM_CHAR, VK_BACK, 0);
             return 0;
         }
-        if (shown == static_cast<int64_t>(ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(stored))))
+        if (shown == ShownLength(ctx, m, r, stored))
             return 0;
     } else {
         value = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
         typed[0] = value;
         // A number outside the range is never stored: it may be the start of a longer
         // number, and leaving the field brings it into range.
-        if (r && (value < r->minimum || value > r->maximum))
+        if (r && (value < r->minimum || value > r->maximum)) {
+            UiPages(ctx)->typedPastRange = m;
             return 0;
+        }
     }
+    UiPages(ctx)->typedPastRange = nullptr;
     if (value == stored)
         return 0;
     CtlNotify(ctx, kEventNumericTyped, m, typed, 1);
@@ -495,6 +526,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
     if (message != WM_KILLFOCUS || !m->item || !m->window)
         return 0;
     const NumericItemValue* r = CtlNumericRecord(m);
+    UiPages(ctx)->typedPastRange = nullptr;
     if (r) {
         const WString text = WindowText(m->window, kTextBufferChars - 1);
         const int64_t stored = StoredNumber(ctx, m->item);
@@ -505,6 +537,9 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
                 canonical.resize(32);
             if (text != canonical)
                 parsed = ParsedValue(ctx, m, r, text);
+            // A length past what the setting can hold is judged at the most it holds, so that
+            // the range rules see it above their range rather than wrapped below it.
+            parsed = std::min(parsed, TypeCeiling(m));
         } else {
             parsed = CtlParseFixedPoint(text.c_str(), ScaleOf(r), ctx);
             // A field the description gives range alerts keeps the number as typed for them to

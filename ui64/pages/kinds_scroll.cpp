@@ -143,6 +143,9 @@ int CtlScrollBarMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         value = ItemDisplayUnitToDots(ctx, 0, pos);
     }
     ItemSetOption(ctx, m->item, static_cast<uint64_t>(value));
+    // An arrow press is a value entered as much as a typed one: the rules of the control run
+    // as they do when its edit is left.
+    PageApplyControlValue(ctx, group, m, 0, 0);
     if (GroupMember* buddy =
             m->buddyId ? ItemFindMemberByControlId(ctx, group, static_cast<unsigned>(m->buddyId))
                        : nullptr)

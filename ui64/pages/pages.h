@@ -43,6 +43,7 @@ struct PageUiState {
     void* presetSnapshot;               // device options kept by the favourites' refresh, or null
     int32_t freeSizeSlot;               // the custom size the dialog of ten edits (0-9)
     WCHAR dialogPath[kTextBufferChars]; // what the last open or save file dialog returned
+    const void* typedPastRange; // the numeric edit whose typed number lies past its range
 };
 
 // After the sheet, list and binding states of the framework, never over them.

@@ -66,6 +66,11 @@ constexpr uint16_t kLengthPages[] = {1017, 1041};
 constexpr uint16_t kLengthControls[] = {2220, 2221, 2224, 2225, 2392, 2393, 2394, 2395,
                                         2398, 2399, 2400, 2401, 2682, 2683, 2684, 2685,
                                         2686, 2687, 2689, 2690, 2691, 2692, 2693, 2694};
+// The binding margins and image shifts of the layout page and of the margins dialog: lengths in
+// dots too.
+constexpr uint16_t kMarginPages[] = {1003, 1024};
+constexpr uint16_t kMarginControls[] = {2468, 2469, 2470, 2602, 2352, 2353,
+                                        2355, 2356, 2396, 2397, 2605, 2606};
 constexpr uint32_t kFlagLength = 0x80000000u;
 constexpr uint32_t kFlagKeepsSpaces = 0x800000;
 constexpr uint32_t kFlagHiddenGesture = 0x20000000;
@@ -173,6 +178,9 @@ void AssignMemberFlags(SettingsContext* ctx) {
                 m.flags = r.set ? r.flags : m.flags | r.flags;
         if (Has(kLengthPages, static_cast<uint16_t>(group.groupId)) &&
             Has(kLengthControls, m.controlId))
+            m.flags |= kFlagLength;
+        if (Has(kMarginPages, static_cast<uint16_t>(group.groupId)) &&
+            Has(kMarginControls, m.controlId))
             m.flags |= kFlagLength;
         if (m.controlId == 2667 && group.groupId == 1039)
             m.flags |= kFlagKeepsSpaces;
