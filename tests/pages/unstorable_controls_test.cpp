@@ -28,6 +28,8 @@ constexpr Unbound kUnbound[] = {
     {1003, 2900},                                           // repeated N-up
     {4023, 3013},                                           // refresh printer information
     {1006, 3172},                                           // ink saving
+    {1016, 3139}, {1016, 3109},                             // store in a file, print and save
+    {1022, 2878}, {1023, 2879},                             // a stamp on its own plane
 };
 
 TEST_F(SheetTest, AControlNoSettingStandsBehindIsNeverOffered) {
@@ -51,9 +53,14 @@ TEST_F(SheetTest, AControlNoSettingStandsBehindIsNeverOffered) {
 
 // Played as a user: the pages show those controls hidden, beside the ones they offer.
 TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
-    RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\npage 1006\ndump\ncancel\n");
-    for (const char* hidden : {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ",
-                               "[2478] Button: ", "[2900] Button: ", "[3172] Button: "}) {
+    RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\npage 1006\ndump\n"
+                              "page 1010\nclick 2157\ndump\ncancel\npage 1003\nclick 2090\ndump\n"
+                              "cancel\ncancel\n");
+    // The print mode "Toner saving" (2977) is no option the printer's print modes list.
+    for (const char* hidden :
+         {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ", "[2478] Button: ",
+          "[2900] Button: ", "[3172] Button: ", "[2977] Button: ", "[3139] Button: ",
+          "[3109] Button: ", "[2878] Button: "}) {
         const size_t at = output.find(hidden);
         ASSERT_NE(at, std::string::npos) << hidden << output;
         const std::string line = output.substr(at, output.find('\n', at) - at);

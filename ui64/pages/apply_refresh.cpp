@@ -307,8 +307,7 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
                 continue;
         }
         m->lockFlags &= ~uint32_t{2};
-        auto excluded = static_cast<uint16_t>(
-            CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(m->node), m->controlId));
+        auto excluded = static_cast<uint16_t>(PageIsMemberExcluded(ctx, m));
         if (group->groupId == 1011 && m->controlId == 2 && ui->firstUseDialog == 1)
             excluded = 1;
         // A page inside a sheet (no caption of its own) leaves OK, Cancel and Help to the sheet.
@@ -412,7 +411,7 @@ int PageExcludedStateChanged(SettingsContext* ctx, GroupMember* m) {
     const auto* node = static_cast<const DescItemNode*>(m->node);
     if (!node || !node->constraint)
         return 0;
-    if (CondIsControlExcluded(ctx, node, m->controlId) != (m->state & 3))
+    if (PageIsMemberExcluded(ctx, m) != (m->state & 3))
         return 1;
     if (CodeUsesChangedKey(ctx, node->constraint->exclude))
         return 1;

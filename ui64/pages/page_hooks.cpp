@@ -6,6 +6,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
+#include "common/rules/model_lookups.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
@@ -189,6 +190,23 @@ int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsign
     if (uiType == 1 || uiType == 2)
         return CondIsOptionExcluded(node, controlId, ctx) ? 1 : 0;
     return 0;
+}
+
+int PageIsMemberExcluded(SettingsContext* ctx, const GroupMember* member) {
+    const auto* node = static_cast<const DescItemNode*>(member->node);
+    if (CondIsControlExcluded(ctx, node, member->controlId))
+        return 1;
+    // A radio button stands for the option its id names: one its setting does not list would
+    // store nothing the printer knows, so it is never offered.
+    if (member->kind != 41 || !member->item || !node || !node->valueData)
+        return 0;
+    const unsigned uiType = node->uiType & 0xFF;
+    if (uiType != 1 && uiType != 2)
+        return 0;
+    for (auto* o = static_cast<DescOptionNode*>(node->valueData); o; o = ItemNextChoice(node, o))
+        if (CondOptionValue(node, o, nullptr) == member->controlId)
+            return 0;
+    return 1;
 }
 
 int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member) {

@@ -389,6 +389,9 @@ void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message
 uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void** outRows);
 // Whether the rules exclude the node, or the option of a control.
 int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId);
+// Whether a member is never offered: its control excluded by the rules, or a radio button whose
+// option its setting does not list.
+int PageIsMemberExcluded(SettingsContext* ctx, const GroupMember* member);
 // A member's disabled state (the modules' answer, else the rules'); whether it or its
 // excluded state may have changed with the changed keys.
 int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member);
