@@ -93,6 +93,26 @@ constexpr Field kCpColour = Bytes(905, 1), kCpDensity = Bytes(906, 1), kCpBits =
                 kCpTile = Bytes(908, 1), kCpPlace = Bytes(909, 1), kCpText = Bytes(910, 4),
                 kCpStyle = Bytes(1007, 1), kCpSize = Bytes(1008, 2), kCpAngle = Bytes(1010, 2),
                 kCpPitch = Bytes(1012, 2), kBypassOrient = Bytes(869, 1), kPreview = Bytes(1065, 1);
+// The output size of fitted pages; the user quality set's colour: adjusted for the whole page
+// or one kind of object, matched in the program (its method and intent), the matching mode and
+// colour mode, black text, automatic correction, the colours printed (cyan, magenta, yellow,
+// black: bits 0-3), the resolution, bolder lines and text, text as glyph bitmaps, smoothed
+// images and the program's colours; contrast and saturation.
+constexpr Field kOutPaper = Bytes(400, 2), kAdjustMode = Bytes(556, 1),
+                kAdjustObject = Bytes(557, 1), kMatchInProgram = Bytes(558, 1),
+                kIcmType = Bytes(559, 1), kIcmIntent = Bytes(560, 1), kMatchingMode = Bytes(561, 1),
+                kColourMode = Bytes(562, 1), kBlackText = Bytes(563, 1),
+                kAutoCorrect = Bytes(564, 1), kPlanes = Bytes(574, 1), kResolution = Bytes(575, 1),
+                kImagePrint = Bytes(583, 1), kColourProcess = Bytes(584, 1),
+                kContrast = Bytes(569, 1), kSaturation = Bytes(570, 1);
+constexpr Field kBolder = Bit(576, 27), kTextBitmap = Bit(576, 30);
+// The print methods the printer allows (bit 0 locked, 1 proof, 2 stored, 3 stored print, 4
+// merge, 5 remote, 6 overlay, 7 hold, 8 save), the job's settings kept in the printer's data,
+// the covers' trays, the remote line, the custom density of lines, and the first four letters
+// of the copy protection's font.
+constexpr Field kActions = Bytes(734, 2), kSharedData = Bytes(1073, 1), kCoverTray = Bytes(550, 2),
+                kBackCoverTray = Bytes(554, 2), kTelLine = Bytes(807, 1),
+                kDensityLine = Bytes(1071, 1), kCpFont = Bytes(975, 4);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -223,8 +243,8 @@ const Case kCases[] = {
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
     {"page 1005\ncheck 2479 on", kWhitePaper, 1},
     {"page 1005\ncheck 2888 on", kSkipBlank, 1},
-    {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\ncheck 2818 on",
-     kIndexTurn, 1},
+    {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\ncheck 2818 on", kIndexTurn,
+     1},
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
     {"page 1005\nselect 2117 KXDL", kEmulation, 1},
@@ -449,8 +469,7 @@ const Case kCases[] = {
     {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\ncancel", kBypassOrient, 1},
     {"page 1010\nclick 2835\ncheck 2836 on\nclick 2841\nclick 2842\nok", kBypassOrient, 1},
     // The rotation dialog (1010): the half turn is offered only while the pages turn as set.
-    {"page 1010\nclick 2153\nassert 3066 disabled\nclick 3025\ncheck 3066 on\nok", kHalfTurn,
-     1},
+    {"page 1010\nclick 2153\nassert 3066 disabled\nclick 3025\ncheck 3066 on\nok", kHalfTurn, 1},
     {"page 1010\nclick 2153\nclick 3025\nassert 3025 checked\nok", kTurnMode, 2},
     {"page 1010\nclick 2153\nclick 3025\nclick 3024\nassert 3066 disabled\nok", kTurnMode, 1},
     {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\ncancel", kHalfTurn, 0},
@@ -462,6 +481,85 @@ const Case kCases[] = {
     {"click 3010\ncheck 3012 on\ncancel", kJobError, 0},
     {"click 3010\ncheck 3012 on\ncheck 3068 on\nclick 3020\nok", kJobError, 0},
     {"click 3010\ncheck 3068 on\nclick 3020\nok", kPreview, 0},
+    // The first page's output size, offered while the pages are fitted to a paper; the paper
+    // page's height typed alone scales the pages apart.
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\npage 1001\nselect 2023 A5", kOutPaper,
+     11},
+    {"page 1002\ntype 2419 80", kScaleV, 80},
+    {"page 1002\ntype 2419 80", kScaleType, 3},
+    // The layout page's lists for landscape pages store the same settings.
+    {"page 1003\ncheck 2082 on\nkey 2466 down", kNupLayout, 2},
+    {"page 1003\ncheck 2086 on\nkey 2467 down", kBinding, 2},
+    {"page 1010\nclick 2515\nclick 2514", kUiMode, 0},
+    // The user quality set's colour, each control its own setting.
+    {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nok\nok", kAdjustMode, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nclick 2636\nok\nok", kAdjustObject, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nclick 2637\nclick 2635\nok\nok",
+     kAdjustObject, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nclick 2634\nclick 2637\nok\nok",
+     kAdjustObject, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2256 Photo\nok\nok", kMatchingMode, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\nok\nok", kColourMode, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nok\nok", kMatchInProgram, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2572 down\nok\nok", kIcmType, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2574 down\nok\nok", kIcmIntent, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2282 off\nok\nok", kBlackText, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2875 on\nok\nok", kBolder, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2975 on\nok\nok", kBolder, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2638 on\nok\nok", kAutoCorrect, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok", kResolution, 4},
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2278 down\nok\nok", kImageQuality, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2267 right\nok\nok", kContrast, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2266 3\nok\nok", kContrast, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2270 right\nok\nok", kSaturation, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2269 2\nok\nok", kSaturation, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2275 right\nok\nok", kGreen, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\nscroll 2277 right\nok\nok", kBlue, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2276 3\nok\nok", kBlue, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2293 on\nok\nok", kImagePrint, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2294 on\nok\nok", kColourProcess, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2296 off\nok\nok", kPlanes, 14},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2298 off\nok\nok", kPlanes, 13},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2297 off\nok\nok", kPlanes, 11},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2299 off\nok\nok", kPlanes, 7},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2889 off\nok\nok", kTextBitmap, 0},
+    // The print methods the printer allows (stored print allowed at first), each box its own.
+    {"page 1010\nclick 2157\ncheck 2215 on\nok", kActions, 0x09},
+    {"page 1010\nclick 2157\ncheck 2212 on\nok", kActions, 0x0A},
+    {"page 1010\nclick 2157\ncheck 2213 on\nok", kActions, 0x0C},
+    {"page 1010\nclick 2157\ncheck 2211 on\nok", kActions, 0x18},
+    {"page 1010\nclick 2157\ncheck 2429 on\nok", kActions, 0x28},
+    {"page 1010\nclick 2157\ncheck 2589 on\nok", kActions, 0x48},
+    {"page 1010\nclick 2157\ncheck 3042 on\nok", kActions, 0x88},
+    {"page 1010\nclick 2157\ncheck 3043 on\nok", kActions, 0x108},
+    {"page 1010\nclick 2157\ncheck 3043 on\ncancel", kActions, 0x08},
+    // The job dialog keeps the job's settings in the printer's data when asked.
+    {"click 2033\ncheck 3041 on\nok", kSharedData, 1},
+    // The covers' trays and printing, the inserted sheets' printing put back.
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nselect 2440 Tray 2\nok\nok", kCoverTray, 3},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2435\nclick 2431\nok\nok", kCoverType,
+     1},
+    {"page 1002\nclick 2072\nclick 2725\nselect 2752 Tray 2\nok\nok", kBackCoverTray, 3},
+    {"page 1002\nclick 2072\nclick 2725\nclick 2745\nok\nok", kBackCoverType, 3},
+    {"page 1002\nclick 2072\nclick 2725\nclick 2745\nclick 2747\nok\nok", kBackCoverType, 1},
+    {"page 1002\nclick 2074\nclick 2448\nclick 2447\nok", kSheetType, 1},
+    // The line a remote print dials on.
+    {"select 2032 Remote print\ntype 2486 5550100\nselect 2485 Line 3\nok", kTelLine, 2},
+    // The other commands sent before a job.
+    {"page 1010\nclick 2154\nclick 2670\nok", kCommands, 1},
+    {"page 1010\nclick 2154\nclick 2671\nok", kCommands, 2},
+    {"page 1010\nclick 2154\nclick 2673\nok", kCommands, 4},
+    // The custom density's sliders and its line field.
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3032 up\nok", kDensityText, 2},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3034 2\nok", kDensityLine, 2},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3035 up\nok", kDensityLine, 2},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3037 2\nok", kDensityPhoto, 2},
+    // The copy protection's sliders and font.
+    {"page 1003\nclick 2929\nscroll 2934 right\nok", kCpDensity, 4},
+    {"page 1003\nclick 2929\nscroll 2952 right\nok", kCpSize, 101},
+    {"page 1003\nclick 2929\nscroll 2955 right\nok", kCpAngle, 1},
+    {"page 1003\nclick 2929\nscroll 2964 right\nok", kCpPitch, 1},
+    {"page 1003\nclick 2929\nselect 2948 DejaVu Sans\nok", kCpFont, 0x616A6544}, // "Deja"
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
