@@ -291,6 +291,26 @@ TEST_F(QK7700Rules, OptionsExcludedAndDisabled) {
          "KMD_rdmPrnMethod",
          "IDS_PRINTTYPE_HOLD",
          1},
+        // Without it every print type but the normal one becomes normal again, so none other
+        // is offered.
+        {"locked jobs need the hard disk",
+         {},
+         Ask::Excluded,
+         "KMD_rdmPrnMethod",
+         "IDS_PRINTTYPE_SECURITY",
+         1},
+        {"remote jobs need the hard disk",
+         {},
+         Ask::Excluded,
+         "KMD_rdmPrnMethod",
+         "IDS_PRINTTYPE_REMOTE",
+         1},
+        {"locked jobs with the hard disk",
+         {{"KMD_rdmOutputOptionTypeHDD", "1"}},
+         Ask::Excluded,
+         "KMD_rdmPrnMethod",
+         "IDS_PRINTTYPE_SECURITY",
+         0},
     };
     CheckOptions(cases);
 }
