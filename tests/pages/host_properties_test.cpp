@@ -125,15 +125,29 @@ TEST_F(PropertiesHostTest, BothModelsTurnThePrintedPagesAsTheRotationDialogSets)
 }
 
 // The QK7600's user quality set opens from its button, and its colour balance steps either side
-// of 0, the middle of its sliders.
+// of 0, the middle of its sliders: by a slider, or red, green and blue together by Less and More;
+// its Restore Defaults puts every adjustment back to 0.
 TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
-    const std::string bytes =
-        PlayNewPrinter("QK7600", "Mono",
-                       "page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n"
-                       "scroll 2273 left\nscroll 2277 right\nok\nok\nok\n");
-    ASSERT_EQ(bytes.size(), 1236u);
-    EXPECT_EQ(static_cast<signed char>(bytes[571]), -1); // red
-    EXPECT_EQ(static_cast<signed char>(bytes[573]), 1);  // blue
+    const struct {
+        const char* steps; // on the colour balance page
+        int red, blue;
+    } cases[] = {
+        {"scroll 2273 left\nscroll 2277 right\n", -1, 1},
+        {"click 2503\n", 1, 1},
+        {"click 2502\n", -1, -1},
+        {"scroll 2273 right\nscroll 2277 left\nclick 2644\nassert 2272 0\n", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const std::string bytes = PlayNewPrinter(
+            "QK7600", "Mono" + std::to_string(++n),
+            std::string("page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n") +
+                c.steps + "ok\nok\nok\n");
+        ASSERT_EQ(bytes.size(), 1236u);
+        EXPECT_EQ(static_cast<signed char>(bytes[571]), c.red);
+        EXPECT_EQ(static_cast<signed char>(bytes[573]), c.blue);
+    }
 }
 
 // The colour balance of the QK7700's user quality set reaches the job: a shifted balance, slid
