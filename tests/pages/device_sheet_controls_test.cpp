@@ -79,6 +79,12 @@ const Case kCases[] = {
     // Tray names (1015), on their page and from the advanced page's button (2992).
     {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead")},
     {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
+    {"page 1015\ntype 2197 Heavy", u"Tray3", Name17("Heavy")},
+    {"page 1015\ntype 2199 Heavy", u"Tray4", Name17("Heavy")},
+    {"page 1015\ntype 2201 Heavy", u"Tray5", Name17("Heavy")},
+    {"page 1015\ntype 2203 Heavy", u"Tray6", Name17("Heavy")},
+    {"page 1015\ntype 2205 Heavy", u"Tray7", Name17("Heavy")},
+    {"page 1015\ntype 2207 Heavy", u"Tray8", Name17("Heavy")},
     {"page 4019\nclick 2992\ntype 2195 Envelopes\nok", u"Tray2", Name17("Envelopes")},
     // Advanced (4019).
     {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},

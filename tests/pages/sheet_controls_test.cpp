@@ -105,7 +105,7 @@ constexpr Field kOutPaper = Bytes(400, 2), kAdjustMode = Bytes(556, 1),
                 kAutoCorrect = Bytes(564, 1), kPlanes = Bytes(574, 1), kResolution = Bytes(575, 1),
                 kImagePrint = Bytes(583, 1), kColourProcess = Bytes(584, 1),
                 kContrast = Bytes(569, 1), kSaturation = Bytes(570, 1);
-constexpr Field kBolder = Bit(576, 27), kTextBitmap = Bit(576, 30);
+constexpr Field kBolder = Bit(576, 27), kTextBitmap = Bit(576, 30), kFavourite = Bytes(370, 1);
 // The print methods the printer allows (bit 0 locked, 1 proof, 2 stored, 3 stored print, 4
 // merge, 5 remote, 6 overlay, 7 hold, 8 save), the job's settings kept in the printer's data,
 // the covers' trays, the remote line, the custom density of lines, and the first four letters
@@ -560,6 +560,15 @@ const Case kCases[] = {
     {"page 1003\nclick 2929\nscroll 2955 right\nok", kCpAngle, 1},
     {"page 1003\nclick 2929\nscroll 2964 right\nok", kCpPitch, 1},
     {"page 1003\nclick 2929\nselect 2948 DejaVu Sans\nok", kCpFont, 0x616A6544}, // "Deja"
+    // The favourite chosen on any page, and in the covers and inserts dialog, is the one the
+    // device mode names, its settings with it.
+    {"page 1002\nselect 2036 2-sided", kFavourite, 1},
+    {"page 1002\nselect 2036 2-sided", kDuplexOn, 1},
+    {"page 1003\nselect 2078 Save paper", kFavourite, 2},
+    {"page 1003\nselect 2078 Save paper", kNupOn, 1},
+    {"page 1004\nselect 2095 2-sided", kFavourite, 1},
+    {"page 1005\nselect 2109 2-sided", kFavourite, 1},
+    {"page 1002\nclick 2072\nselect 2713 2-sided\nok", kFavourite, 1},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
