@@ -20,7 +20,9 @@
 // mirrors another Identity item taking the data of the plain definition; the user's paper size
 // opening the dialog that enters it; the bypass tray's media; the copy protection, the bypass
 // tray's orientation and the image overlay's direction, with their dialogs' defaults; the
-// chapters switch).
+// chapters switch; the action and stamp boxes no setting stands behind never
+// offered; the print types that need the hard disk; the monochrome model's colour balance put
+// back by its Restore Defaults).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 118992, 0x7ae2a8d75bab8e51ull},
-    {"QK7600ZP.QDF", 1, 103472, 0x532d085fa4247d3ull},
-    {"QK7700ZP.QDF", 7, 417360, 0xe04535f008f5b44aull},
-    {"QK7600ZP.QDF", 7, 363584, 0x4c009b6c233bfa36ull},
-    {"QK7700ZP.QDF", 100, 5042064, 0x50ae28ee4fb35138ull},
+    {"QK7700ZP.QDF", 1, 119512, 0x4b2e32d72e84bce7ull},
+    {"QK7600ZP.QDF", 1, 104280, 0xde629bc1b5309605ull},
+    {"QK7700ZP.QDF", 7, 419848, 0xdfde700bc9dabea8ull},
+    {"QK7600ZP.QDF", 7, 367800, 0x5654a30fdd06efe2ull},
+    {"QK7700ZP.QDF", 100, 5075056, 0x7ff562a27ba528f6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
