@@ -68,7 +68,7 @@ const TypedCase kTypedCases[] = {
      InDevmode(569, 1), "-50"},
     {kQualitySet, "type 2269 77\nok\n", 7007, kAdjustmentRange, "ok\nok\nok\n", InDevmode(570, 1),
      "50"},
-    // The copy protection's density, text size and angle.
+    // The copy protection's density, text size, angle and line spacing.
     {kCopyProtection, "type 2935 9\nok\n", 7007,
      "This number must be from 1 to 5. It was set to the nearest value in that range.",
      "assert 2935 5\nok\nok\n", InDevmode(906, 1), "5"},
@@ -79,6 +79,9 @@ const TypedCase kTypedCases[] = {
     {kCopyProtection, "type 2956 999\nok\n", 7007,
      "This number must be from 0 to 360. It was set to the nearest value in that range.",
      "ok\nok\n", InDevmode(1010, 2), "360"},
+    {kCopyProtection, "type 2965 9999\nok\n", 7007,
+     "This number must be from 0 to 1000. It was set to the nearest value in that range.",
+     "assert 2965 1000\nok\nok\n", InDevmode(1012, 2), "1000"},
     // The header and footer's text size.
     {kHeaderFooter, "type 2649 999\nok\n", 7007, kHeaderSizeRange, "assert 2649 100\nok\nok\n",
      InDevmode(534, 2), "100"},
