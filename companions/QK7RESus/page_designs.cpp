@@ -1159,7 +1159,7 @@ button 3040 "Restore Defaults" w=74 right
 col 7 220
 group 0 "Overlay entry"
 labelw 60
-row 3046 "Entry number:" 3047 w=40 note=3048
+row 3046 "Entry number:" 3047 w=40 note=3048 "0 to 999"
 hide 3232
 row 3049 "Entry name:" 3050 w=100 note=3051
 end
