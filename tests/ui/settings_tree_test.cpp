@@ -10,6 +10,7 @@
 #include "common/catalogue/group_table.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
+#include "common/storage/user_lists.h"
 #include "ui64/framework/core_builds.h"
 
 #include <algorithm>
@@ -63,6 +64,10 @@ bool Lists(const std::vector<std::u16string>& rows, const std::u16string& row) {
 }
 
 TEST_F(SettingsTreeTest, NamesEachSettingAndItsValueAsThePageShowsThem) {
+    // The printer as set up, with its stamps; the first of them in the stamp dialog.
+    ASSERT_EQ(InitialisePrinter(), 1);
+    ASSERT_TRUE(Context());
+    ListLoadStamp(ctx_, 0);
     ItemSetValue(ctx_, Key::dmCopies, 3);
     auto pages = Shown();
     ASSERT_TRUE(pages.count(u"Basic")) << pages.size();
@@ -74,6 +79,9 @@ TEST_F(SettingsTreeTest, NamesEachSettingAndItsValueAsThePageShowsThem) {
         EXPECT_TRUE(Lists(basic, row)) << std::string(row.begin(), row.end());
     ASSERT_TRUE(pages.count(u"Finishing"));
     EXPECT_TRUE(Lists(pages[u"Finishing"], u"Collate copies: Off"));
+    // A font by its face, not by its place in the font list.
+    for (const char16_t* page : {u"Text Stamp", u"Margins and Marks", u"Copy Protection"})
+        EXPECT_TRUE(Lists(pages[page], u"Font: Arial")) << std::string(page, page + 4);
     // Nothing a user cannot read: no internal names, no characters the page's font lacks, no
     // value shown as the number standing for it.
     for (const auto& [title, rows] : pages) {

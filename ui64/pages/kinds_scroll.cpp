@@ -418,13 +418,23 @@ TemplateText ReadTemplate(SettingsContext* ctx, int pageId) {
 constexpr unsigned kStringOn = 370, kStringOff = 371;
 
 // The lists of the user's own entries (favourites, quality sets) choose an entry by a value
-// name of the list; the entry chosen is known by the name its text setting keeps.
+// name of the list, and the font lists a face by its place in the list; the entry or face
+// chosen is known by the name its text setting keeps.
 unsigned EntryNameKey(unsigned key) {
-    if (key == Key::rdmPresetNo)
+    switch (key) {
+    case Key::rdmPresetNo:
         return Key::wdmPresetName;
-    if (key == Key::rdmUserPrintMacro)
+    case Key::rdmUserPrintMacro:
         return Key::wdmUserSetName;
-    return 0;
+    case Key::wdmWmFont:
+        return Key::wdmWmFontName;
+    case Key::wdmHFFont:
+        return Key::rdmHFFontName;
+    case Key::wdmCopyProtectFont:
+        return Key::rdmCopyProtectFontName;
+    default:
+        return 0;
+    }
 }
 
 // A text as a name: no accelerator marks, no colon at its end.
