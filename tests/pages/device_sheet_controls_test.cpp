@@ -30,6 +30,17 @@ std::vector<BYTE> Name17(const std::string& text) {
     return bytes;
 }
 
+// A font name as the printer data keeps it: 32 UTF-16 characters, the rest zero.
+std::vector<BYTE> Utf16Name(const std::string& text) {
+    std::vector<BYTE> bytes;
+    for (char c : text) {
+        bytes.push_back(static_cast<BYTE>(c));
+        bytes.push_back(0);
+    }
+    bytes.resize(64);
+    return bytes;
+}
+
 const Case kCases[] = {
     // Options (1011): the memory, the installed options (the list holds the duplex unit, the
     // paper bank, the large-capacity tray, the finisher and the hard disk; the first is
@@ -86,6 +97,18 @@ const Case kCases[] = {
     {"page 1015\ntype 2205 Heavy", u"Tray7", Name17("Heavy")},
     {"page 1015\ntype 2207 Heavy", u"Tray8", Name17("Heavy")},
     {"page 4019\nclick 2992\ntype 2195 Envelopes\nok", u"Tray2", Name17("Envelopes")},
+    {"page 1015\ntype 2197 Letterhead", u"Tray3", Name17("Letterhead")},
+    {"page 1015\ntype 2199 Letterhead", u"Tray4", Name17("Letterhead")},
+    {"page 1015\ntype 2201 Letterhead", u"Tray5", Name17("Letterhead")},
+    {"page 1015\ntype 2203 Letterhead", u"Tray6", Name17("Letterhead")},
+    {"page 1015\ntype 2205 Letterhead", u"Tray7", Name17("Letterhead")},
+    {"page 1015\ntype 2207 Letterhead", u"Tray8", Name17("Letterhead")},
+    // The dialog opened after its page was shown in the sheet: its OK and Cancel, hidden on the
+    // page, stayed greyed in the dialog, which could then not be closed.
+    {"page 1015\npage 4019\nclick 2992\ntype 2197 Envelopes\nok", u"Tray3", Name17("Envelopes")},
+    {"page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
+     u"Tray3",
+     Name17("Letterhead")},
     // Advanced (4019).
     {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},
     {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn},
@@ -147,6 +170,16 @@ const Case kCases[] = {
     // The tray names' Restore Defaults (2210) empties the names.
     {"page 1015\ntype 2193 Letterhead\nclick 2210", u"Tray1", Name17("")},
     {"page 4019\nclick 2992\ntype 2195 Envelopes\nclick 2210\nok", u"Tray2", Name17("")},
+    // The font substitution (2991): a printer font chosen for a TrueType font is the table's
+    // pair; Cancel keeps the table the printer had.
+    {"page 4019\nclick 2991\nkey 2385 down\nkey 2384 down\nok", u"DevFontTable1",
+     Utf16Name("Courier Bold")},
+    {"page 4019\nclick 2991\nkey 2385 down\nkey 2384 down\ncancel", u"DevFontTable1",
+     Utf16Name("Sans")},
+    {"page 4019\nclick 2991\nkey 2385 down\nkey 2384 down\nclick 2386\nok", u"DevFontTable1",
+     Utf16Name("Sans")},
+    // The About button (2706) shows the versions; the sheet goes on.
+    {"click 2706\nassert 2360 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
     // The network key (2988), confirmed in its own dialog; kept sealed (below).
     {"page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\nok\ntype 2999 Key-1234",
      u"AuthenticationSecureMode", kOn},

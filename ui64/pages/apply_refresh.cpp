@@ -314,6 +314,11 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
         if ((m->controlId == IDOK || m->controlId == IDCANCEL || m->controlId == IDHELP) &&
             !(GetWindowLongPtrW(group->window, GWL_STYLE) & WS_CAPTION))
             excluded = 1;
+        // An excluded member is greyed with it; once it is shown again that greying goes too
+        // (the tray-name page's OK and Cancel, hidden inside the sheet, stayed greyed in the
+        // dialog of the same page, which could then not be closed).
+        if ((m->state & 3) && !excluded)
+            m->state = static_cast<uint16_t>(m->state & ~0xCu);
         m->state = static_cast<uint16_t>((m->state & ~3u) | (excluded & 3));
         const uint16_t disabled =
             excluded ? 1 : static_cast<uint16_t>(PageEvalDisabledState(ctx, group, m) & 3);
