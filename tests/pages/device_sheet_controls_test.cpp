@@ -106,6 +106,9 @@ const Case kCases[] = {
     // The dialog opened after its page was shown in the sheet: its OK and Cancel, hidden on the
     // page, stayed greyed in the dialog, which could then not be closed.
     {"page 1015\npage 4019\nclick 2992\ntype 2197 Envelopes\nok", u"Tray3", Name17("Envelopes")},
+    // The page typed into after the dialog had closed: the page had lost its fields.
+    {"page 1015\npage 4019\nclick 2992\nok\npage 1015\ntype 2193 Afterwards", u"Tray1",
+     Name17("Afterwards")},
     {"page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
      u"Tray3",
      Name17("Letterhead")},

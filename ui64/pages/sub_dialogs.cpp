@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -763,14 +765,21 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
         header.phpage = pages.data();
         result = pages.empty() ? -1 : PropertySheetW(&header);
     } else {
+        // A page of the open sheet shown as a dialog too (the tray names) gets its own
+        // windows back once the dialog closes: the page went on showing, but stored nothing
+        // typed into it afterwards.
+        const HWND pageWindow = group->window;
+        std::vector<std::pair<HWND, void*>> pageControls;
+        for (int i = 0; i < group->memberCount; ++i)
+            pageControls.emplace_back(group->members[i].window, group->members[i].oldWindowProc);
         group->modalOpen = 1;
         result = DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), owner, PageDialogProc,
                                  reinterpret_cast<LPARAM>(ctx));
         group->modalOpen = 0;
-        group->window = nullptr;
+        group->window = pageWindow;
         for (int i = 0; i < group->memberCount; ++i) {
-            group->members[i].window = nullptr;
-            group->members[i].oldWindowProc = nullptr;
+            group->members[i].window = pageControls[static_cast<size_t>(i)].first;
+            group->members[i].oldWindowProc = pageControls[static_cast<size_t>(i)].second;
         }
         if (UiPages(ctx)->firstPageId == pageId)
             UiPages(ctx)->firstPageId = 0;
