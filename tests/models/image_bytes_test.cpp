@@ -22,7 +22,7 @@
 // tray's orientation and the image overlay's direction, with their dialogs' defaults; the
 // chapters switch; the action and stamp boxes no setting stands behind never
 // offered; the print types that need the hard disk; the monochrome model's colour balance put
-// back by its Restore Defaults).
+// back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 119512, 0x4b2e32d72e84bce7ull},
-    {"QK7600ZP.QDF", 1, 104280, 0xde629bc1b5309605ull},
-    {"QK7700ZP.QDF", 7, 419848, 0xdfde700bc9dabea8ull},
-    {"QK7600ZP.QDF", 7, 367800, 0x5654a30fdd06efe2ull},
-    {"QK7700ZP.QDF", 100, 5075056, 0x7ff562a27ba528f6ull},
+    {"QK7700ZP.QDF", 1, 120808, 0x56d70a07d7ffdcf6ull},
+    {"QK7600ZP.QDF", 1, 105576, 0xed71cc321a3893b2ull},
+    {"QK7700ZP.QDF", 7, 426904, 0x75065945733026e5ull},
+    {"QK7600ZP.QDF", 7, 374856, 0x21bf1641dd74333ull},
+    {"QK7700ZP.QDF", 100, 5171392, 0x6a7a4f2eaf5cd004ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

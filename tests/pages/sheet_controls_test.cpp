@@ -207,8 +207,7 @@ const Case kCases[] = {
     {"page 1003\nclick 2104\ntype 2352 1.5\nok\nclick 2104\nassert 2352 1.50\nok", kMarginOdd,
      1800},
     // An arrow steps a margin by one unit's hundredth (or tenth of a millimetre).
-    {"page 1003\nclick 2104\nscroll 2353 up\nscroll 2353 up\nassert 2352 0.02\nok", kMarginOdd,
-     24},
+    {"page 1003\nclick 2104\nscroll 2353 up\nscroll 2353 up\nassert 2352 0.02\nok", kMarginOdd, 24},
     // Each field's range beside it, in the unit shown.
     {"page 1003\nclick 2104\nassert 2506 0.00 - 0.98 in\nassert 2607 0.00 - 0.98 in\n"
      "assert 2508 0.00 - 1.96 in\nassert 2509 0.00 - 1.96 in\nok",
@@ -569,6 +568,22 @@ const Case kCases[] = {
     {"page 1004\nselect 2095 2-sided", kFavourite, 1},
     {"page 1005\nselect 2109 2-sided", kFavourite, 1},
     {"page 1002\nclick 2072\nselect 2713 2-sided\nok", kFavourite, 1},
+    // Each dialog's Restore Defaults puts that dialog's settings back.
+    {"page 1010\nclick 2155\nclick 2186\nclick 2190\nassert 2184 checked\nok", kSortType, 1},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2435\nclick 2437\nok\nok", kCoverType,
+     1},
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nselect 2440 Tray 2\nclick 2437\nok\nok",
+     kCoverTray, 4},
+    {"page 1002\nclick 2074\nclick 2448\nclick 2449\nok", kSheetType, 1},
+    {"page 1002\nclick 2074\nselect 2443 Tray 2\nclick 2449\nok", kSheetTray, 4},
+    {"page 1010\nclick 2154\nclick 2672\nclick 2675\nassert 2669 checked\nok", kCommands, 0},
+    {"page 1002\nclick 2072\nclick 2725\nclick 2745\nclick 2748\nok\nok", kBackCoverType, 1},
+    {"page 1002\nclick 2072\nclick 2725\nselect 2752 Tray 2\nclick 2748\nok\nok", kBackCoverTray,
+     4},
+    {"page 1002\nclick 2072\nclick 2725\ncheck 2898 on\nclick 2748\nok\nok", kOutsideOnly, 0},
+    {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2858\nok\nok", kReverseType, 1},
+    {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3032 up\nclick 3040\nok", kDensityText,
+     1},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
