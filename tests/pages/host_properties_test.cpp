@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -535,6 +537,63 @@ TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlu
             EXPECT_EQ(std::count(calls.begin(), calls.end(), "jc notifyValue 9"), 0);
             EXPECT_EQ(userCodeReads, 0);
         }
+    }
+}
+
+// The printer properties of each model played through the host as a person would, page by page
+// and through the dialogs their buttons open: what an administrator's OK stores is what the
+// printer's settings then read; a plain user sees the controls greyed, and an OK tells that
+// nothing was stored and changes nothing.
+TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
+    const struct {
+        const char* model;
+        const char* memory; // an amount other than the model's own
+        const char* memoryValue;
+    } cases[] = {{"QK7700", "512 MB", "*RDMMEMORY_512MB"}, {"QK7600", "1 GB", "*RDMMEMORY_1024MB"}};
+    // The line of a setting in the listing of `qorvhost options`.
+    const auto line = [](const std::string& options, const std::string& key) {
+        const size_t at = options.find("KMD_" + key + "/");
+        return at == std::string::npos ? std::string()
+                                       : options.substr(at, options.find('\n', at) - at);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string name = std::string("Device") + c.model;
+        ASSERT_TRUE(Install(c.model, name));
+        const std::string file = root + "/" + name + ".txt";
+        const std::string play =
+            "--root '" + root + "' properties " + name + " --device --script '" + file + "'";
+        const std::string steps = std::string("select 2617 ") + c.memory +
+                                  "\nkey 2164 down\nkey 2164 space\nrow 2166 1\n"
+                                  "select 2168 Letter\nclick 3206\nok\nclick 2706\nok\n"
+                                  "page 1008\nclick 2371\ntype 2375 2468\nok\nclick 6\n"
+                                  "page 1015\npage 4019\nclick 2992\ntype 2195 Manual\nok\n"
+                                  "click 2991\nkey 2385 down\nkey 2384 down\nok\nok\n";
+        const std::pair<const char*, const char*> stored[] = {
+            {"rdmPrinterMemory", c.memoryValue},
+            {"rdmSourceOptionTypeBank", "*True"},
+            {"rdmTray2Paper", "*DMPAPER_LETTER"},
+            {"rdmUserCode", "\"2468\""}};
+        std::string out, options;
+        // A plain user: the memory is greyed, and OK stores nothing.
+        std::ofstream(file) << "assert 2617 disabled\nok\nexpect box 7005 -> ok\n";
+        ASSERT_EQ(RunHost(play, &out), 0) << out;
+        EXPECT_NE(out.find("Nothing was stored."), std::string::npos) << out;
+        std::ofstream(file) << steps;
+        out.clear();
+        ASSERT_EQ(RunHost(play, &out), 1) << "a plain user changes nothing: " << out;
+        ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
+        for (const auto& [key, value] : stored)
+            EXPECT_EQ(line(options, key).find(value), std::string::npos) << line(options, key);
+        // The administrator (the plain user's sheet came first: the favourites' set-up is not
+        // offered again).
+        out.clear();
+        ASSERT_EQ(RunHost("--admin " + play, &out), 0) << out;
+        EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;
+        options.clear();
+        ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
+        for (const auto& [key, value] : stored)
+            EXPECT_NE(line(options, key).find(value), std::string::npos) << line(options, key);
     }
 }
 
