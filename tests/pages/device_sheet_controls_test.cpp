@@ -58,6 +58,15 @@ const Case kCases[] = {
     {"select 2168 Letter", u"Tray1Paper", {1, 0}},
     {"row 2166 1\nselect 2168 Letter", u"Tray2Paper", {1, 0}},
     {"row 2166 1\nselect 2168 Letter", u"Tray1Paper", {9, 0}},
+    // The bypass tray follows the trays present; the large-capacity tray comes before it once
+    // installed.
+    {"row 2166 2\nselect 2168 Letter", u"ManualPaper", {1, 0}},
+    {"key 2164 down\nkey 2164 down\nkey 2164 space\nrow 2166 2\nselect 2168 Letter",
+     u"LCT1Paper",
+     {1, 0}},
+    {"key 2164 down\nkey 2164 down\nkey 2164 space\nrow 2166 3\nselect 2170 Thin",
+     u"ManualMedia",
+     {3, 1}},
     {"select 2170 Recycled", u"Tray1Media", {2, 1}},
     {"row 2166 1\nselect 2170 Thin", u"Tray2Media", {3, 1}},
     {"click 2175", u"Tray1Orient", kOn},
