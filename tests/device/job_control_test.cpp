@@ -49,11 +49,13 @@ TEST_F(JobControlTest, PushedValuesComeBackIntoAnotherContext) {
                               "jc setValue 256 QORV", "jc setValue 10 (secret)", "jc close",
                               "jc disposeInterface"}));
     EXPECT_EQ(c->work->jobControl.module, nullptr);
-    // The plug-in keeps the secrets sealed.
+    // The plug-in keeps the secrets sealed. A sealed value is hexadecimal and may hold the
+    // secret's digits by chance: only a value written in the clear starts with them.
     const std::string kept = StoreText();
-    EXPECT_NE(kept.find("1234"), std::string::npos);
-    EXPECT_EQ(kept.find("9876"), std::string::npos);
+    EXPECT_NE(kept.find("=1234"), std::string::npos);
+    EXPECT_EQ(kept.find("=9876"), std::string::npos);
     EXPECT_EQ(kept.find("s3cret"), std::string::npos);
+    EXPECT_NE(kept.find("=sealed:"), std::string::npos);
 
     SettingsContext* other = Context();
     ASSERT_NE(other, nullptr);
