@@ -56,11 +56,12 @@ TEST_F(SheetTest, ThePagesHideTheControlsNoSettingStandsBehind) {
     RunCancelledDocumentSheet("page 1005\ndump\npage 1003\ndump\npage 1006\ndump\n"
                               "page 1010\nclick 2157\ndump\ncancel\npage 1003\nclick 2090\ndump\n"
                               "cancel\ncancel\n");
-    // The print mode "Toner saving" (2977) is no option the printer's print modes list.
+    // The print mode "Toner saving" (2977) is no option the printer's print modes list: its
+    // icon (2480) goes with it.
     for (const char* hidden :
          {"[2807] Button: ", "[2870] Button: ", "[3196] Button: ", "[2478] Button: ",
-          "[2900] Button: ", "[3172] Button: ", "[2977] Button: ", "[3139] Button: ",
-          "[3109] Button: ", "[2878] Button: "}) {
+          "[2900] Button: ", "[3172] Button: ", "[2977] Button: ", "[2480] Static: ",
+          "[3139] Button: ", "[3109] Button: ", "[2878] Button: "}) {
         const size_t at = output.find(hidden);
         ASSERT_NE(at, std::string::npos) << hidden << output;
         const std::string line = output.substr(at, output.find('\n', at) - at);

@@ -1,26 +1,30 @@
 // The room of hidden controls: a line the rules hide closes up in its column, its group box
 // ends higher and what follows on below moves up with it; a line shared with a shown control,
 // and a control set apart further down, stay; a control shown again takes its room back, and
-// a dialog of its own gets shorter by what its bottom gave up.
+// a dialog of its own gets shorter by what its bottom gave up. A picture at the side of a line
+// (an icon beside its radio button) is hidden with it and moves up with it.
 #include "tests/ui/ui_world.h"
 
 #include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/item_def.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 // A control of a page: its name in the case, a group box or a check box, where it stands (in
-// the page's client pixels) and whether the rules hide it.
+// the page's client pixels), whether the rules hide it and whether it is a picture.
 struct Control {
     const char* name;
     bool box;
     int x, y, w, h;
     bool hidden;
+    bool picture = false;
 };
 
 struct Placed {
@@ -33,7 +37,8 @@ struct Case {
     bool dialog; // a dialog of its own (captioned), not a page of a sheet
     std::vector<Control> controls;
     std::vector<Placed> expected;
-    int shorter; // how much shorter the dialog gets
+    int shorter;                              // how much shorter the dialog gets
+    std::vector<const char*> hiddenWith = {}; // pictures hidden with the line they stand on
 };
 
 class PageRoomTest : public UiWorld {
@@ -54,7 +59,7 @@ class PageRoomTest : public UiWorld {
             windows_[k.name] = w;
             GroupMember& m = members_[i];
             m.controlId = static_cast<uint16_t>(100 + i);
-            m.kind = k.box ? 4 : 22;
+            m.kind = k.picture ? 2 : k.box ? 4 : 22;
             m.window = w;
             Hide(k.name, k.hidden);
         }
@@ -153,6 +158,19 @@ const Case kCases[] = {
       {"ok", false, 130, 90, 60, 20, false}},
      {{"group", 10, 60}, {"b", 25, 41}, {"ok", 70, 90}},
      20},
+    {"icons beside their radio buttons",
+     false,
+     {{"group", true, 10, 10, 200, 90, false},
+      {"a", false, 20, 25, 120, 16, false},
+      {"icon a", false, 150, 24, 40, 18, false, true},
+      {"b", false, 20, 45, 120, 16, true},
+      {"icon b", false, 150, 44, 40, 18, false, true},
+      {"c", false, 20, 65, 120, 16, false},
+      {"icon c", false, 150, 64, 40, 18, false, true},
+      {"next", false, 10, 110, 80, 20, false}},
+     {{"icon a", 24, 42}, {"c", 45, 61}, {"icon c", 44, 62}, {"group", 10, 80}, {"next", 90, 110}},
+     0,
+     {"icon b"}},
 };
 
 TEST_F(PageRoomTest, HiddenLinesGiveUpTheirRoom) {
@@ -169,6 +187,12 @@ TEST_F(PageRoomTest, HiddenLinesGiveUpTheirRoom) {
             EXPECT_EQ(r.bottom, p.bottom) << p.name;
         }
         EXPECT_EQ(height - Height(), c.shorter);
+        for (const Control& k : c.controls)
+            if (k.picture)
+                EXPECT_EQ(IsWindowVisible(windows_[k.name]) == FALSE,
+                          std::find(c.hiddenWith.begin(), c.hiddenWith.end(),
+                                    std::string_view(k.name)) != c.hiddenWith.end())
+                    << k.name;
         // Every hidden control shown again: all stands where it stood.
         for (const Control& k : c.controls) {
             Hide(k.name, false);

@@ -129,8 +129,24 @@ void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
         const bool orphaned = anyControl && !anyShown;
         if (shown(frame) == orphaned)
             ShowWindow(frame, orphaned ? SW_HIDE : SW_SHOW);
+        // A picture on the line of controls (an icon beside its radio button) goes with them.
+        auto lineShown = [&](HWND picture) {
+            const RECT p = rectOf(picture);
+            bool any = false;
+            for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                const RECT r = rectOf(c);
+                if (c == frame || CtlIsGroupBox(c) || IsPicture(c, memberOf(c)) ||
+                    !Inside(outer, r) || r.bottom <= p.top || p.bottom <= r.top)
+                    continue;
+                if (shown(c))
+                    return true;
+                any = true;
+            }
+            return !any;
+        };
         for (const auto& [c, m] : pictures)
-            if (const bool wanted = !orphaned && !CtlExcluded(m); shown(c) != wanted)
+            if (const bool wanted = !orphaned && !CtlExcluded(m) && lineShown(c);
+                shown(c) != wanted)
                 ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
     }
 }
@@ -253,6 +269,10 @@ class Layout {
         return out;
     }
 
+    bool OnOneLine(int a, int b) const {
+        return items_[a].now.top < items_[b].now.bottom && items_[b].now.top < items_[a].now.bottom;
+    }
+
     bool Across(int a, int b) const {
         return items_[a].now.left < items_[b].now.right && items_[b].now.left < items_[a].now.right;
     }
@@ -321,6 +341,14 @@ class Layout {
         below = Flow(below, band.bottom);
         for (int s : below)
             next = std::min(next, items_[s].now.top);
+        // A picture at the side of a control that moves up (an icon beside its radio button)
+        // moves with it.
+        const size_t lines = below.size();
+        for (int s : Siblings(container, h))
+            if (!Across(s, h) && IsPicture(items_[s].window, items_[s].member) &&
+                std::any_of(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(lines),
+                            [&](int b) { return OnOneLine(s, b); }))
+                below.push_back(s);
         // The room up to the next line; the last line of a group box gives up what lies
         // between the line above and its own end.
         int delta = 0;
