@@ -187,12 +187,14 @@ TEST_F(PageRoomTest, HiddenLinesGiveUpTheirRoom) {
             EXPECT_EQ(r.bottom, p.bottom) << p.name;
         }
         EXPECT_EQ(height - Height(), c.shorter);
-        for (const Control& k : c.controls)
-            if (k.picture)
+        for (const Control& k : c.controls) {
+            if (k.picture) {
                 EXPECT_EQ(IsWindowVisible(windows_[k.name]) == FALSE,
                           std::find(c.hiddenWith.begin(), c.hiddenWith.end(),
                                     std::string_view(k.name)) != c.hiddenWith.end())
                     << k.name;
+            }
+        }
         // Every hidden control shown again: all stands where it stood.
         for (const Control& k : c.controls) {
             Hide(k.name, false);
