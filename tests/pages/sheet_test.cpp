@@ -451,6 +451,22 @@ TEST_F(SheetTest, AnOverlayIsStoredAndEditedAsAnOverlay) {
                               "assert 2584 Form\nassert 2586 C:\\form.rpo\ncancel\ncancel\n");
 }
 
+// A stamp keeps "Original pages only" with its other values: the next sheet shows it checked.
+TEST_F(SheetTest, AStampKeepsItsOriginalPagesOnlyChoice) {
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("page 1003\nclick 2090\ncheck 2891 on\nok\nok\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << output;
+    RunCancelledDocumentSheet("page 1003\nclick 2090\ndump\ncancel\ncancel\n");
+    const size_t at = output.find("[2891] Button: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    EXPECT_NE(line.find(" checked"), std::string::npos) << line;
+}
+
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
     return 0;

@@ -346,10 +346,12 @@ TEST(Catalogue, FlagClasses) {
         }
     }
     EXPECT_EQ(preset, 84);
-    EXPECT_EQ(stamp, 26);
+    EXPECT_EQ(stamp, 27);
     // A stored stamp keeps its kind (text, image or overlay) and its number.
     for (unsigned key : {117u, 118u})
         EXPECT_EQ(Def(key)->flags, ITEM_FLAG_PRESET | ITEM_FLAG_STAMP) << key;
+    // It keeps whether it prints on the original pages only.
+    EXPECT_EQ(Def(1098)->flags, ITEM_FLAG_STAMP);
     EXPECT_EQ(quality, 101);
     // The quality class holds the user quality dialogs' printer-side matching and output
     // resolution, and the four gamma values, besides the resolution and colour settings.
