@@ -501,7 +501,7 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
     }
 }
 
-// An applied document sheet hands the job values to the job-control plug-in as it closes: the
+// An applied document sheet hands the job values to the job-control plug-in as it commits: the
 // credentials the user code's state lacks are dropped there (value 9 told, the password pushed
 // empty); a cancelled sheet leaves the plug-in alone. OK reads the user code from the plug-in
 // once, where the commit takes the job values back; the closing exchange reads it no more.
@@ -522,13 +522,17 @@ TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlu
         TakeStandInCalls();
         ASSERT_EQ(Host(step + "\n", "", &out), 0) << out;
         const std::vector<std::string> calls = TakeStandInCalls();
-        // The last session with the plug-in.
-        const auto open = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+        // The last session with the plug-in that hands it values.
+        const auto handed = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+            return c.rfind("jc setValue ", 0) == 0;
+        });
+        const auto open = std::find_if(handed, calls.rend(), [](const std::string& c) {
                               return c.rfind("jc open ", 0) == 0;
                           }).base();
-        std::vector<std::string> last(open == calls.begin() ? calls.end() : open - 1, calls.end());
-        if (!last.empty() && last.back() == "jc disposeInterface")
-            last.pop_back();
+        const auto closed = std::find(handed.base(), calls.end(), "jc close");
+        std::vector<std::string> last;
+        if (handed != calls.rend() && open != calls.begin())
+            last.assign(open - 1, closed == calls.end() ? closed : closed + 1);
         const auto userCodeReads = std::count(calls.begin(), calls.end(), "jc getValue 1 size");
         if (step == "ok") {
             EXPECT_EQ(last, exchange);
@@ -537,6 +541,24 @@ TEST_F(PropertiesHostTest, AnAppliedDocumentSheetExchangesTheJobValuesWithThePlu
             EXPECT_EQ(std::count(calls.begin(), calls.end(), "jc notifyValue 9"), 0);
             EXPECT_EQ(userCodeReads, 0);
         }
+    }
+}
+
+// An OK hands each job value to the job-control plug-in once, where the first page commits the
+// sheet: the sheet's closing hands over nothing again.
+TEST_F(PropertiesHostTest, AnOkHandsEachJobValueToThePlugInOnce) {
+    for (const char* steps : {"ok\n", "type 2029 3\nok\n", "page 1002\nok\n"}) {
+        SCOPED_TRACE(steps);
+        std::string out;
+        TakeStandInCalls();
+        ASSERT_EQ(Host(steps, "", &out), 0) << out;
+        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        const std::vector<std::string> calls = TakeStandInCalls();
+        for (const char* handed : {"jc setValue 2 ", "jc setValue 3 (secret)", "jc setValue 4 ",
+                                   "jc setValue 5 ", "jc setValue 8 (secret)", "jc notifyValue 9",
+                                   "jc setValue 10 (secret)"})
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), handed), 1) << handed;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "jc setValue 9 "), 0);
     }
 }
 

@@ -308,32 +308,6 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     return 1;
 }
 
-// An applied document sheet hands the job values to the job-control plug-in (the credentials
-// only while the user code's state holds them, an absent one emptied and dropped there) and
-// takes the user code back from it, unless its commit took it already.
-void ExchangeJobValues(SettingsContext* ctx, bool committed) {
-    constexpr DWORD kAllJobValues = 14494, kUserCode = 1;
-    constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
-    PluginJcOpenGated(ctx);
-    if (ModelTestFeature(ctx, 0)) {
-        PluginJcPushMaskedGated(ctx, kJobTexts);
-        const DWORD state = UserCodeState(ctx, 3);
-        if (!(state & 1)) {
-            PluginJcNotifyValue(ctx, kUserNameId);
-            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationUserName), W(""));
-        }
-        if (!(state & 2)) {
-            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationPassword), W(""));
-            PluginJcPushMaskedGated(ctx, kPasswordValue);
-        }
-    } else {
-        PluginJcPushMaskedGated(ctx, kAllJobValues);
-    }
-    if (!committed)
-        PluginJcPullMaskedGated(ctx, kUserCode);
-    PluginJcCloseGated(ctx);
-}
-
 // Closing a sheet (the DESTROY reason): an applied sheet is committed unless its first page
 // already did; a cancelled one keeps what it had.
 LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
@@ -346,8 +320,9 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         PluginTbuiDetach(ctx);
     const bool applied = ctx->work->uiApplied == 1;
     const bool pending = kind == 1 && DeviceDataPending(ctx);
-    if (applied && kind == 1)
-        ExchangeJobValues(ctx, sheet->sheetCommitted != 0);
+    // The first page's commit handed the job values over already.
+    if (applied && kind == 1 && !sheet->sheetCommitted)
+        PluginJcExchangeDocumentValues(ctx, true);
     if (applied && !sheet->sheetCommitted) {
         if (kind == 2)
             PageCommitDeviceSettings(ctx);

@@ -1,5 +1,6 @@
 #include "ui64/framework/job_values.h"
 
+#include "ui64/framework/core_builds.h"
 #include "ui64/framework/driver_facts.h"
 
 #include "common/catalogue/item_def.h"
@@ -139,6 +140,29 @@ int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask) {
     PluginJcPushValuesIfEnabled(ctx, mask);
     PluginJcClose(ctx);
     return 1;
+}
+
+void PluginJcExchangeDocumentValues(SettingsContext* ctx, bool pullUserCode) {
+    constexpr DWORD kJobTexts = 158, kUserCode = 1;
+    constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
+    PluginJcOpenGated(ctx);
+    if (ModelTestFeature(ctx, kAuthenticationFeature)) {
+        PluginJcPushMaskedGated(ctx, kJobTexts);
+        const DWORD state = UserCodeState(ctx, 3);
+        if (!(state & 1)) {
+            PluginJcNotifyValue(ctx, kUserNameId);
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationUserName), W(""));
+        }
+        if (!(state & 2)) {
+            ItemSetString(ctx, ItemFind(ctx, Key::wdmAuthenticationPassword), W(""));
+            PluginJcPushMaskedGated(ctx, kPasswordValue);
+        }
+    } else {
+        PluginJcPushMaskedGated(ctx, kMaskDocument);
+    }
+    if (pullUserCode)
+        PluginJcPullMaskedGated(ctx, kUserCode);
+    PluginJcCloseGated(ctx);
 }
 
 int PluginJcIsAvailable(SettingsContext* ctx) {

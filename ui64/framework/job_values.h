@@ -40,6 +40,10 @@ DWORD PluginJcValueMaskOfKey(unsigned key);
 // Hands the document settings' job values of `mask` to the plug-in: what an OK of the document
 // settings stores for the printer's jobs. 1.
 int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask);
+// An applied document sheet's job values handed to the plug-in, once a sheet: the credentials
+// only while the user code's state holds them (an absent one emptied and dropped there); with
+// `pullUserCode` the user code is taken back from it.
+void PluginJcExchangeDocumentValues(SettingsContext* ctx, bool pullUserCode);
 
 // 1 when the plug-in opens for the printer (or plug-in calls are off, or it is open already).
 int PluginJcIsAvailable(SettingsContext* ctx);

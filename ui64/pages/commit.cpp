@@ -82,7 +82,8 @@ int PageCommitOnApply(SettingsContext* ctx) {
             PushDeviceJobValues(ctx);
         return PageCommitDeviceSettings(ctx);
     }
-    PluginJcCommitDocumentValues(ctx, PluginJcDocumentValueMask(ctx));
+    // The sheet's commit takes the user code back with every other job value right after.
+    PluginJcExchangeDocumentValues(ctx, false);
     return PageCommitDocumentWithMode(ctx, 4);
 }
 
