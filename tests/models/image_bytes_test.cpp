@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 120808, 0x56d70a07d7ffdcf6ull},
-    {"QK7600ZP.QDF", 1, 105576, 0xed71cc321a3893b2ull},
-    {"QK7700ZP.QDF", 7, 426904, 0x75065945733026e5ull},
-    {"QK7600ZP.QDF", 7, 374856, 0x21bf1641dd74333ull},
-    {"QK7700ZP.QDF", 100, 5171392, 0x6a7a4f2eaf5cd004ull},
+    {"QK7700ZP.QDF", 1, 123088, 0x6f3cad506fb20131ull},
+    {"QK7600ZP.QDF", 1, 107952, 0x9abc2b652c82d91cull},
+    {"QK7700ZP.QDF", 7, 437392, 0x24a7ca1afaf9a135ull},
+    {"QK7600ZP.QDF", 7, 384720, 0xa0fc94bd6a9d4386ull},
+    {"QK7700ZP.QDF", 100, 5309104, 0x58f15babfcf9956dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

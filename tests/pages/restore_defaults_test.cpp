@@ -1,0 +1,137 @@
+// The Restore Defaults buttons of the job actions, print type and user quality set dialogs,
+// played through qorvhost properties as a user plays them: settings changed, the button
+// pressed, OK, and what was stored read back.
+#include "tests/support/host_run.h"
+#include "tests/ui/ui_world.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A setting of the device mode OK writes: the bits of `mask` in the byte at `offset`, and the
+// value they hold shifted down to bit 0.
+struct Setting {
+    const char* name;
+    size_t offset;
+    uint8_t mask;
+    unsigned value;
+};
+
+unsigned Read(const std::string& dm, const Setting& s) {
+    unsigned bits = static_cast<uint8_t>(dm[s.offset]) & s.mask;
+    for (uint8_t m = s.mask; m && !(m & 1); m >>= 1)
+        bits >>= 1;
+    return bits;
+}
+
+// The print methods the printer allows (bits 0-8 of the word at 734); only stored print (bit
+// 3), which no box shows, is allowed on a new printer.
+constexpr Setting kActionsLow{"actions", 734, 0xFF, 0x08}, kActionsHigh{"actions", 735, 0x01, 0};
+constexpr Setting kSharedData{"job settings in the printer's data", 1073, 0xFF, 0};
+// The quality set's colour, text and image settings as a new printer holds them.
+constexpr Setting kAdjustMode{"adjust mode", 556, 0xFF, 0}, kAdjustObject{"object", 557, 0xFF, 0},
+    kMatchInProgram{"matched in the program", 558, 0xFF, 0},
+    kColourRevision{"colour correction", 577, 0x04, 0}, kBolder{"bolder", 577, 0x08, 0},
+    kAutoCorrect{"automatic correction", 564, 0xFF, 0}, kDither{"dithering", 566, 0xFF, 0},
+    kResolution{"resolution", 575, 0xFF, 3}, kImagePrint{"smoothed images", 583, 0xFF, 0},
+    kColourProcess{"program's colours", 584, 0xFF, 0}, kTextBitmap{"TrueType", 577, 0x40, 1},
+    kTonerSaveOn{"toner saving", 437, 0x20, 0};
+
+struct Case {
+    const char* model;
+    std::string steps; // on a new printer's printing preferences, ending with their OK
+    std::vector<Setting> stored;
+    const char* reopened; // played on the next opening, whose asserts read what was kept
+};
+
+const std::string kActionBoxes = "page 1010\nclick 2157\ncheck 2215 on\ncheck 2212 on\n"
+                                 "check 2213 on\ncheck 2211 on\ncheck 2429 on\ncheck 2589 on\n"
+                                 "check 3042 on\ncheck 3043 on\n";
+const std::string kQualitySet = "page 1006\ncheck 2133 on\nclick 2136\n";
+
+const Case kCases[] = {
+    // 2214: every print method box of the job actions back to off.
+    {"QK7700",
+     kActionBoxes + "click 2214\nassert 2212 unchecked\nok\nok\n",
+     {kActionsLow, kActionsHigh},
+     nullptr},
+    {"QK7600", kActionBoxes + "click 2214\nok\nok\n", {kActionsLow, kActionsHigh}, nullptr},
+    // 2246: the user ID (kept by the job-control plug-in) emptied, the printer's data box off.
+    {"QK7700",
+     "page 1001\nclick 2033\ntype 2241 ann\ncheck 3041 on\nclick 2246\nok\nok\n",
+     {kSharedData},
+     "page 1001\nclick 2033\nassert 2241 \ncancel\ncancel\n"},
+    {"QK7600",
+     "page 1001\nclick 2033\ntype 2241 bob\ncheck 3041 on\nclick 2246\nok\nok\n",
+     {kSharedData},
+     "page 1001\nclick 2033\nassert 2241 \ncancel\ncancel\n"},
+    // 2254: the quality tab of the user's quality set.
+    {"QK7700",
+     kQualitySet +
+         "click 2634\nclick 2636\ncheck 2820 on\ncheck 2283 on\ncheck 2875 on\n"
+         "check 2638 on\nselect 2258 Photo\nselect 2251 1200 dpi\nclick 2254\nassert 2633 checked\n"
+         "assert 2282 checked\nok\nok\nok\n",
+     {kAdjustMode, kAdjustObject, kColourRevision, kMatchInProgram, kBolder, kAutoCorrect, kDither,
+      kResolution},
+     nullptr},
+    {"QK7600",
+     kQualitySet + "click 2634\nclick 2636\ncheck 2282 on\ncheck 2975 on\ncheck 2638 on\n"
+                   "select 2258 Photo\nclick 2254\nassert 2282 unchecked\nok\nok\nok\n",
+     {kAdjustMode, kAdjustObject, kBolder, kAutoCorrect, kDither, kResolution},
+     nullptr},
+    // 2301: its Other tab; the colours printed are all four on the colour model, black alone
+    // on the monochrome one.
+    {"QK7700",
+     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2296 off\ncheck 2299 off\n"
+                   "check 2302 on\ncheck 2889 off\nclick 2301\nassert 2296 checked\nok\nok\nok\n",
+     {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x0F}, kTextBitmap, kTonerSaveOn},
+     nullptr},
+    {"QK7600",
+     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2296 on\ncheck 2302 on\n"
+                   "check 2889 off\nclick 2301\nassert 2296 unchecked\nok\nok\nok\n",
+     {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x08}, kTextBitmap, kTonerSaveOn},
+     nullptr},
+};
+
+class RestoreDefaultsTest : public UiWorld {
+  protected:
+    int Play(const std::string& printer, const std::string& steps, const std::string& args,
+             std::string* out, const std::string& as = "") {
+        const std::string file = root + "/steps.txt";
+        std::ofstream(file) << steps;
+        out->clear();
+        return RunHost("--root '" + root + "' " + as + "properties '" + printer + "' --script '" +
+                           file + "' " + args,
+                       out);
+    }
+};
+
+TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
+        const std::string printer = "Restore" + std::to_string(++n);
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin install " + c.model + " " + printer, &out),
+                  0)
+            << out;
+        const std::string dm = root + "/" + printer + ".dm";
+        ASSERT_EQ(Play(printer, c.steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u);
+        for (const Setting& s : c.stored)
+            EXPECT_EQ(Read(bytes, s), s.value) << s.name;
+        if (c.reopened) {
+            EXPECT_EQ(Play(printer, c.reopened, "", &out), 0) << out;
+        }
+    }
+}
+
+} // namespace
