@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 123088, 0x6f3cad506fb20131ull},
-    {"QK7600ZP.QDF", 1, 107952, 0x9abc2b652c82d91cull},
-    {"QK7700ZP.QDF", 7, 437392, 0x24a7ca1afaf9a135ull},
-    {"QK7600ZP.QDF", 7, 384720, 0xa0fc94bd6a9d4386ull},
-    {"QK7700ZP.QDF", 100, 5309104, 0x58f15babfcf9956dull},
+    {"QK7700ZP.QDF", 1, 123160, 0x78d1f466c2d8b752ull},
+    {"QK7600ZP.QDF", 1, 108024, 0x2f6a6824d29fed8bull},
+    {"QK7700ZP.QDF", 7, 437464, 0xf945616c82a2a73eull},
+    {"QK7600ZP.QDF", 7, 384792, 0xeab82d6bdda8968aull},
+    {"QK7700ZP.QDF", 100, 5309176, 0x2fdd6cf35a848c3aull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

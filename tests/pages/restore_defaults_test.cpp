@@ -1,6 +1,6 @@
 // The Restore Defaults buttons of the job actions, print type and user quality set dialogs,
 // played through qorvhost properties as a user plays them: settings changed, the button
-// pressed, OK, and what was stored read back.
+// pressed, OK, and what was stored read back. And the disk limit's range.
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
@@ -131,6 +131,48 @@ TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
         if (c.reopened) {
             EXPECT_EQ(Play(printer, c.reopened, "", &out), 0) << out;
         }
+    }
+}
+
+// The disk limit, asked for when the hidden functions' disk row is switched on, takes 1 to
+// 99999 MB: a number past either end is brought to it and the user is told before anything is
+// written; a dialog left empty waits for a number.
+TEST_F(RestoreDefaultsTest, TheDiskLimitKeepsWithinItsRange) {
+    const std::string open = "click 3016\nrightdouble 3085 ctrl shift\nkey 2817 down\n"
+                             "key 2817 down\nkey 2817 space\nok\n";
+    const char range[] =
+        "box: This number must be from 1 to 99999. It was set to the nearest value in that range.";
+    const struct {
+        const char* steps; // in the disk limit's dialog, up to its closing
+        bool told;
+        std::vector<BYTE> data; // the printer's "DiskLimit" afterwards
+    } cases[] = {
+        // Cancelled once the message is read: nothing is written.
+        {"type 3110 0\nok\nexpect box 7007 -> ok\nassert 3110 1\ncancel\ncancel\n", true, {}},
+        // Nothing typed: OK waits for a number.
+        {"ok\nassert 3110 \ncancel\ncancel\n", false, {}},
+        {"type 3110 0\nok\nexpect box 7007 -> ok\nassert 3110 1\nok\n", true, {1, 0, 0, 0}},
+        {"type 3110 100000\nok\nexpect box 7007 -> ok\nassert 3110 99999\nok\n",
+         true,
+         {0x9F, 0x86, 0x01, 0}},
+        {"type 3110 500\nok\n", false, {0xF4, 0x01, 0, 0}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        // Each case on a printer of its own, installed as an administrator installs it; its
+        // data is what Data reads. Its first opening offers to set the favourites up.
+        const std::string printer = "Limit" + std::to_string(++n);
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 " + printer, &out), 0)
+            << out;
+        printerName = qorv::MachineUtf16(printer);
+        ASSERT_EQ(Play(printer, "expect box 7004 -> ok\nok\n" + open + c.steps + "ok\nok\n",
+                       "--defaults", &out, "--admin "),
+                  0)
+            << out;
+        EXPECT_EQ(out.find(range) != std::string::npos, c.told) << out;
+        EXPECT_EQ(Data(u"DiskLimit"), c.data) << out;
     }
 }
 

@@ -349,6 +349,13 @@ int CtlNumericEditInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
 
 namespace {
 
+// Whether a number field holds no number yet: its setting lies outside the field's range (as
+// the description's default does for a number the user must enter) and its text is empty.
+bool NotEntered(const GroupMember* m, const NumericItemValue* r, int64_t stored,
+                const WString& text) {
+    return r && !IsLength(m) && text.empty() && (stored < r->minimum || stored > r->maximum);
+}
+
 // The value a numeric edit's text stands for: dots for a length, else the record's scale.
 int64_t ParsedValue(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
                     const WString& text) {
@@ -443,7 +450,9 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             }
         }
     }
-    const WString out = CanonicalText(ctx, m, r, shown);
+    // A number still to be entered shows as an empty field, not as the value standing for it.
+    const WString out =
+        NotEntered(m, r, shown, W("")) ? WString() : CanonicalText(ctx, m, r, shown);
     if (out != text)
         SetWindowTextW(m->window, out.c_str());
 }
@@ -527,6 +536,10 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         return 0;
     const NumericItemValue* r = CtlNumericRecord(m);
     UiPages(ctx)->typedPastRange = nullptr;
+    // A field left empty while its number is still to be entered stays so: its page asks for
+    // the number.
+    if (NotEntered(m, r, StoredNumber(ctx, m->item), WindowText(m->window, kTextBufferChars - 1)))
+        return 1;
     if (r) {
         const WString text = WindowText(m->window, kTextBufferChars - 1);
         const int64_t stored = StoredNumber(ctx, m->item);

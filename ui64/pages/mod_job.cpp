@@ -800,6 +800,11 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
         if (control && message == WM_PASTE && id == kDiskLimit)
             return 1;
         if (!control && message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            // A limit brought into its range waits for its message: the dialog stays open and
+            // nothing is written before the user has read it.
+            MSG pending;
+            if (PeekMessageW(&pending, page->window, kMsgRuleMessage, kMsgRuleMessage, PM_NOREMOVE))
+                return 0;
             const auto space = static_cast<int32_t>(get(ctx, rdmDiskSpace));
             if (space == -1) {
                 focus(page, kDiskLimit);
