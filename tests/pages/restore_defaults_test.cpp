@@ -60,11 +60,12 @@ const Case kCases[] = {
      {kActionsLow, kActionsHigh},
      nullptr},
     {"QK7600", kActionBoxes + "click 2214\nok\nok\n", {kActionsLow, kActionsHigh}, nullptr},
-    // 2246: the user ID (kept by the job-control plug-in) emptied, the printer's data box off.
+    // 2246: the job texts (kept by the job-control plug-in) emptied, the printer's data box off.
     {"QK7700",
-     "page 1001\nclick 2033\ntype 2241 ann\ncheck 3041 on\nclick 2246\nok\nok\n",
+     "select 2032 Hold print\nclick 2033\ntype 2241 ann\ntype 2423 Accounts\n"
+     "type 3058 Minutes\ncheck 3041 on\nclick 2246\nok\nok\n",
      {kSharedData},
-     "page 1001\nclick 2033\nassert 2241 \ncancel\ncancel\n"},
+     "click 2033\nassert 2241 \nassert 2423 \nassert 3058 \ncancel\ncancel\n"},
     {"QK7600",
      "page 1001\nclick 2033\ntype 2241 bob\ncheck 3041 on\nclick 2246\nok\nok\n",
      {kSharedData},
