@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -113,6 +114,13 @@ constexpr Field kBolder = Bit(576, 27), kTextBitmap = Bit(576, 30), kFavourite =
 constexpr Field kActions = Bytes(734, 2), kSharedData = Bytes(1073, 1), kCoverTray = Bytes(550, 2),
                 kBackCoverTray = Bytes(554, 2), kTelLine = Bytes(807, 1),
                 kDensityLine = Bytes(1071, 1), kCpFont = Bytes(975, 4);
+// The header and footer: what it prints (the date, the page number, the text, on the original
+// pages only), where and in which form, its size and the first four letters of its font.
+constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
+                kHfOriginal = Bit(462, 19), kHfDatePlace = Bytes(463, 1),
+                kHfDateForm = Bytes(464, 1), kHfPagePlace = Bytes(465, 1),
+                kHfPageForm = Bytes(466, 1), kHfTextPlace = Bytes(467, 1), kHfSize = Bytes(534, 2),
+                kHfFont = Bytes(502, 4);
 
 struct Case {
     const char* steps; // played on the document sheet, then OK
@@ -584,20 +592,49 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2858\nok\nok", kReverseType, 1},
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3032 up\nclick 3040\nok", kDensityText,
      1},
+    // The header and footer of the margins dialog: each box, list, field and arrow its own
+    // setting; the dialog's Cancel keeps none of it.
+    {"page 1003\nclick 2104\ncheck 2651 on\nok", kHfDate, 1},
+    {"page 1003\nclick 2104\ncheck 2651 on\nkey 2653 down\nok", kHfDatePlace, 4},
+    {"page 1003\nclick 2104\ncheck 2651 on\nkey 2655 down\nok", kHfDateForm, 5},
+    {"page 1003\nclick 2104\ncheck 2656 on\nok", kHfPage, 1},
+    {"page 1003\nclick 2104\ncheck 2656 on\nkey 2658 down\nok", kHfPagePlace, 6},
+    {"page 1003\nclick 2104\ncheck 2656 on\nkey 2660 down\nok", kHfPageForm, 1},
+    {"page 1003\nclick 2104\ncheck 2661 on\nok", kHfText, 1},
+    {"page 1003\nclick 2104\ncheck 2661 on\nkey 2663 down\nok", kHfTextPlace, 2},
+    {"page 1003\nclick 2104\ncheck 2893 on\nok", kHfOriginal, 1},
+    {"page 1003\nclick 2104\ntype 2649 24\nok", kHfSize, 24},
+    {"page 1003\nclick 2104\nscroll 2650 right\nassert 2649 11\nok", kHfSize, 11},
+    {"page 1003\nclick 2104\nselect 2647 DejaVu Sans\nok", kHfFont, 0x616A6544}, // "Deja"
+    {"page 1003\nclick 2104\ncheck 2651 on\ntype 2649 24\ncancel", kHfDate, 0},
+    {"page 1003\nclick 2104\ncheck 2651 on\ntype 2649 24\ncancel", kHfSize, 10},
+    // The units dialog: inches chosen again after millimetres, and its Cancel, keep inches; so
+    // does the margins dialog's Cancel after millimetres were chosen.
+    {"page 1003\nclick 2104\nclick 2505\nassert 2183 checked\nclick 2182\nclick 2183\nok\n"
+     "assert 2506 0.00 - 0.98 in\nok",
+     kDspUnit, 1},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\ncancel\nassert 2506 0.00 - 0.98 in\nok",
+     kDspUnit, 1},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ncancel", kDspUnit, 1},
 };
 
-class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    // Plays the case's steps over `in`, then OK, and checks the setting the device mode holds.
+    void PlayCase(std::vector<BYTE> in) {
+        const Case& c = GetParam();
+        std::vector<BYTE> out(1236);
+        const std::string script = std::string(c.steps) + "\nok\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script;
+        EXPECT_EQ(Read(out, c.field), c.value) << script;
+    }
+};
 
 TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
-    const Case& c = GetParam();
-    std::vector<BYTE> in = Devmode();
-    std::vector<BYTE> out(1236);
-    const std::string script = std::string(c.steps) + "\nok\n";
-    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
-                               reinterpret_cast<DEVMODEW*>(in.data())),
-              IDOK)
-        << script;
-    EXPECT_EQ(Read(out, c.field), c.value) << script;
+    PlayCase(Devmode());
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
@@ -734,6 +771,159 @@ TEST_P(SheetApplyTest, ApplyThenCancelKeepsWhatWasApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetApplyTest, ::testing::ValuesIn(kApplied));
+
+// Stapling and punching, and where: offered once the printer has its finisher.
+constexpr Field kPunchOn = Bit(436, 23), kStapleOn = Bit(436, 24), kPunchType = Bytes(541, 1),
+                kStapleType = Bytes(542, 2);
+
+const Case kFinishing[] = {
+    // The staples, named in the list, each its own place; the corner the paper's feed cannot
+    // reach says so, and its answer turns stapling off or keeps the place it had.
+    {"page 1004\ncheck 2099 on\nassert 2474 Staple top left", kStapleOn, 1},
+    {"page 1004\ncheck 2099 on", kStapleType, 33},
+    {"page 1004\ncheck 2099 on\nselect 2100 Two staples on the left", kStapleType, 49},
+    {"page 1004\ncheck 2099 on\nselect 2100 Two staples at the top", kStapleType, 50},
+    {"page 1004\ncheck 2099 on\nselect 2100 Saddle stitch", kStapleType, 68},
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top right\nexpect box 10018 -> ok", kStapleOn,
+     0},
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top right\nexpect box 10018 -> cancel\n"
+     "assert 2100 Staple top left",
+     kStapleType, 33},
+    // Landscape pages take their places from their own list.
+    {"page 1002\nclick 2027\npage 1004\nselect 2476 Two staples at the top\ncheck 2099 on",
+     kStapleType, 50},
+    // The holes, named in the list.
+    {"page 1004\ncheck 2101 on\nassert 2475 2 holes on the left", kPunchOn, 1},
+    {"page 1004\ncheck 2101 on\nselect 2102 2 holes at the top", kPunchType, 2},
+    {"page 1004\ncheck 2101 on\nselect 2102 3 holes on the left", kPunchType, 17},
+    {"page 1004\ncheck 2101 on\nkey 2102 down\nkey 2102 down\nassert 2475 4 holes on the left",
+     kPunchType, 33},
+    {"page 1002\nclick 2027\npage 1004\ncheck 2101 on\nselect 2477 4 holes at the top", kPunchType,
+     34},
+    // The page's Restore Defaults takes both off.
+    {"page 1004\ncheck 2099 on\ncheck 2101 on\nclick 2107\nassert 2099 unchecked", kStapleOn, 0},
+    {"page 1004\ncheck 2099 on\ncheck 2101 on\nclick 2107", kPunchOn, 0},
+};
+
+// The printer as its administrator declares it: the finisher ticked in the installed options of
+// the printer properties, and the punch unit the printer reports (the installed options have no
+// row for it).
+class FinisherSheetTest : public SheetControlsTest {
+  protected:
+    void SetUp() override {
+        SheetControlsTest::SetUp();
+        in = Devmode();
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\nkey 2164 down\nkey 2164 down\nkey 2164 down\n"
+                       "key 2164 space\nok\n");
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
+                              "' KMD_rdmOutputOptionTypePunch=True",
+                          &out),
+                  0)
+            << out;
+    }
+    std::vector<BYTE> in; // the printer's default device mode, before the finisher came
+};
+
+TEST_P(FinisherSheetTest, StoresWhatTheUserChose) {
+    PlayCase(in);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, FinisherSheetTest, ::testing::ValuesIn(kFinishing));
+
+// The stamp dialogs: each field, box, list and slider, as the settings INI keeps the stamp once
+// the dialog's and the sheet's OK stored it (a new stamp follows the printer's five).
+struct StampCase {
+    const char* steps; // on the document sheet, ending in the stamp dialog, then OK twice
+    const char16_t* section;
+    const char16_t* name;
+    const char* value;
+};
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+#define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
+#define IMAGE_STAMP "page 1003\nclick 2092\ntype 2339 Logo\ntype 2341 C:\\logo.bmp\n"
+#define OVERLAY "page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\form.rpo\n"
+const StampCase kStamps[] = {
+    // A new text stamp.
+    {TEXT_STAMP, u"Stamp5us", u"wdmWmCharName", "Mine"},
+    {TEXT_STAMP, u"Stamp5us", u"wdmWmChar", "HELLO"},
+    {TEXT_STAMP, u"Stamp5us", u"rdmWmKind", "1"},
+    {TEXT_STAMP "key 2305 down", u"Stamp5us", u"wdmWmPosi", "1"},
+    {TEXT_STAMP "check 2306 on", u"Stamp5us", u"wdmWmPosiTile", "1"},
+    {TEXT_STAMP "check 2307 on", u"Stamp5us", u"wdmWmOpaque", "1"},
+    {TEXT_STAMP "check 2308 on", u"Stamp5us", u"wdmWmPage", "1"},
+    {TEXT_STAMP "check 2891 on", u"Stamp5us", u"wdmWMFuncSelectOrder", "1"},
+    {TEXT_STAMP "select 2314 DejaVu Sans", u"Stamp5us", u"wdmWmFontName", "DejaVu Sans"},
+    {TEXT_STAMP "key 2316 down", u"Stamp5us", u"wdmWmFontStyle", "1"},
+    {TEXT_STAMP "key 2318 down", u"Stamp5us", u"wdmWmEffect", "1"},
+    {TEXT_STAMP "key 2320 down", u"Stamp5us", u"wdmWmColor", "1"},
+    {TEXT_STAMP "type 2322 80", u"Stamp5us", u"wdmWmDensity", "80"},
+    {TEXT_STAMP "scroll 2323 right\nassert 2322 51", u"Stamp5us", u"wdmWmDensity", "51"},
+    {TEXT_STAMP "type 2325 72", u"Stamp5us", u"wdmWmFontPoint", "72"},
+    {TEXT_STAMP "scroll 2326 right\nassert 2325 49", u"Stamp5us", u"wdmWmFontPoint", "49"},
+    {TEXT_STAMP "type 2328 30", u"Stamp5us", u"wdmWmAngle", "30"},
+    {TEXT_STAMP "scroll 2329 right\nassert 2328 46", u"Stamp5us", u"wdmWmAngle", "46"},
+    // Its Restore Defaults puts the look back and keeps the name and text.
+    {TEXT_STAMP "type 2325 72\nclick 2330\nassert 2325 48", u"Stamp5us", u"wdmWmFontPoint", "48"},
+    {TEXT_STAMP "key 2320 down\nclick 2330", u"Stamp5us", u"wdmWmColor", "0"},
+    {TEXT_STAMP "click 2330", u"Stamp5us", u"wdmWmChar", "HELLO"},
+    // A stamp of the printer's edited in place.
+    {"page 1003\nclick 2090\ntype 2312 SECRET", u"Stamp0us", u"wdmWmChar", "SECRET"},
+    {"page 1003\nclick 2090\ntype 2325 60", u"Stamp0us", u"wdmWmFontPoint", "60"},
+    // A new image stamp, its bitmap typed or chosen in the file dialog.
+    {IMAGE_STAMP, u"Stamp5us", u"wdmWmImageName", "Logo"},
+    {IMAGE_STAMP, u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
+    {IMAGE_STAMP, u"Stamp5us", u"rdmWmKind", "2"},
+    {IMAGE_STAMP "key 2334 down", u"Stamp5us", u"wdmWmPosi", "1"},
+    {IMAGE_STAMP "check 2335 on", u"Stamp5us", u"wdmWmPosiTile", "1"},
+    {IMAGE_STAMP "check 2336 on", u"Stamp5us", u"wdmWmOpaque", "1"},
+    {IMAGE_STAMP "check 2337 on", u"Stamp5us", u"wdmWmPage", "1"},
+    {IMAGE_STAMP "check 2892 on", u"Stamp5us", u"wdmWMFuncSelectOrder", "1"},
+    {IMAGE_STAMP "type 2344 150", u"Stamp5us", u"wdmWmFontScale", "150"},
+    {IMAGE_STAMP "scroll 2345 right\nassert 2344 101", u"Stamp5us", u"wdmWmFontScale", "101"},
+    {IMAGE_STAMP "type 2344 150\nclick 2347\nassert 2344 100", u"Stamp5us", u"wdmWmFontScale",
+     "100"},
+    {"page 1003\nclick 2092\ntype 2339 Logo\nclick 2342\ntype 1152 C:\\logo.bmp\nok\n"
+     "assert 2341 C:\\logo.bmp",
+     u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
+    // A new overlay, its file typed or chosen in the file dialog.
+    {OVERLAY, u"Stamp5us", u"wdmWmImageName", "Form"},
+    {OVERLAY, u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
+    {OVERLAY, u"Stamp5us", u"rdmWmKind", "3"},
+    {OVERLAY "check 2588 on", u"Stamp5us", u"wdmWmOpaque", "1"},
+    {OVERLAY "check 2587 on", u"Stamp5us", u"wdmWmPage", "1"},
+    {"page 1003\nclick 2407\ntype 2584 Form\nclick 2582\ntype 1152 C:\\form.rpo\nok\n"
+     "assert 2586 C:\\form.rpo",
+     u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
+};
+#undef TEXT_STAMP
+#undef IMAGE_STAMP
+#undef OVERLAY
+
+class StampControlsTest : public SheetTest, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(StampControlsTest, StoresWhatTheUserChose) {
+    const StampCase& c = GetParam();
+    // A bitmap of one white pixel, and an overlay file.
+    const unsigned char bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0,   54,  0,   0, 0,  40,
+                                    0,   0,   0,  1, 0, 0, 0, 1, 0, 0,   0,   1,   0, 24, 0,
+                                    0,   0,   0,  0, 4, 0, 0, 0, 0, 0,   0,   0,   0, 0,  0,
+                                    0,   0,   0,  0, 0, 0, 0, 0, 0, 255, 255, 255, 0};
+    std::ofstream(root + "/c/logo.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bitmap), sizeof bitmap);
+    std::ofstream(root + "/c/form.rpo", std::ios::binary) << "overlay";
+    const std::string script = std::string(c.steps) + "\nok\nok\n";
+    EXPECT_EQ(PlayDocumentSheet(script), IDOK) << script;
+    WCHAR text[600] = {};
+    GetPrivateProfileStringW(c.section, c.name, u"", text, 600, kSettingsIni);
+    EXPECT_EQ(qorv::MachineUtf8(text), c.value) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, StampControlsTest, ::testing::ValuesIn(kStamps));
 
 } // namespace
 
