@@ -608,6 +608,13 @@ const Case kCases[] = {
     {"page 1003\nclick 2104\nselect 2647 DejaVu Sans\nok", kHfFont, 0x616A6544}, // "Deja"
     {"page 1003\nclick 2104\ncheck 2651 on\ntype 2649 24\ncancel", kHfDate, 0},
     {"page 1003\nclick 2104\ncheck 2651 on\ntype 2649 24\ncancel", kHfSize, 10},
+    // The margins dialog's Restore Defaults puts its settings back, the header and footer's
+    // with the margins'.
+    {"page 1003\nclick 2104\ncheck 2651 on\nclick 2357\nassert 2651 unchecked\nok", kHfDate, 0},
+    {"page 1003\nclick 2104\ntype 2649 24\nclick 2357\nassert 2649 10\nok", kHfSize, 10},
+    {"page 1003\nclick 2104\ncheck 2656 on\nkey 2658 down\nclick 2357\nok", kHfPagePlace, 5},
+    {"page 1003\nclick 2104\ntype 2352 1.5\nclick 2357\nassert 2352 0.00\nok", kMarginOdd, 0},
+    {"page 1003\nclick 2104\nselect 2349 Right\nclick 2357\nok", kShiftDir, 0},
     // The units dialog: inches chosen again after millimetres, and its Cancel, keep inches; so
     // does the margins dialog's Cancel after millimetres were chosen.
     {"page 1003\nclick 2104\nclick 2505\nassert 2183 checked\nclick 2182\nclick 2183\nok\n"
@@ -896,6 +903,9 @@ const StampCase kStamps[] = {
     {OVERLAY, u"Stamp5us", u"rdmWmKind", "3"},
     {OVERLAY "check 2588 on", u"Stamp5us", u"wdmWmOpaque", "1"},
     {OVERLAY "check 2587 on", u"Stamp5us", u"wdmWmPage", "1"},
+    // Its Restore Defaults takes both boxes off.
+    {OVERLAY "check 2588 on\ncheck 2587 on\nclick 2581\nassert 2588 unchecked", u"Stamp5us",
+     u"wdmWmPage", "0"},
     {"page 1003\nclick 2407\ntype 2584 Form\nclick 2582\ntype 1152 C:\\form.rpo\nok\n"
      "assert 2586 C:\\form.rpo",
      u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
