@@ -878,6 +878,19 @@ const StampCase kStamps[] = {
     {TEXT_STAMP "type 2325 72\nclick 2330\nassert 2325 48", u"Stamp5us", u"wdmWmFontPoint", "48"},
     {TEXT_STAMP "key 2320 down\nclick 2330", u"Stamp5us", u"wdmWmColor", "0"},
     {TEXT_STAMP "click 2330", u"Stamp5us", u"wdmWmChar", "HELLO"},
+    {TEXT_STAMP "check 2307 on\ncheck 2308 on\nclick 2330\nassert 2307 unchecked", u"Stamp5us",
+     u"wdmWmPage", "0"},
+    // A new stamp starts from the defaults, whatever the stamp edited before it had.
+    {"page 1003\nclick 2090\ncheck 2307 on\nok\nclick 2091\nassert 2307 unchecked\n"
+     "type 2310 Mine\ntype 2312 HELLO",
+     u"Stamp5us", u"wdmWmOpaque", "0"},
+    {"page 1003\nclick 2090\ncheck 2308 on\nok\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO",
+     u"Stamp5us", u"wdmWmPage", "0"},
+    {"page 1003\nclick 2090\ncheck 2891 on\nok\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO",
+     u"Stamp5us", u"wdmWMFuncSelectOrder", "0"},
+    {"page 1003\nclick 2090\ncheck 2307 on\nok\nclick 2092\ntype 2339 Logo\n"
+     "type 2341 C:\\logo.bmp",
+     u"Stamp5us", u"wdmWmOpaque", "0"},
     // A stamp of the printer's edited in place.
     {"page 1003\nclick 2090\ntype 2312 SECRET", u"Stamp0us", u"wdmWmChar", "SECRET"},
     {"page 1003\nclick 2090\ntype 2325 60", u"Stamp0us", u"wdmWmFontPoint", "60"},
@@ -894,6 +907,8 @@ const StampCase kStamps[] = {
     {IMAGE_STAMP "scroll 2345 right\nassert 2344 101", u"Stamp5us", u"wdmWmFontScale", "101"},
     {IMAGE_STAMP "type 2344 150\nclick 2347\nassert 2344 100", u"Stamp5us", u"wdmWmFontScale",
      "100"},
+    {IMAGE_STAMP "check 2892 on\nclick 2347\nassert 2892 unchecked", u"Stamp5us",
+     u"wdmWMFuncSelectOrder", "0"},
     {"page 1003\nclick 2092\ntype 2339 Logo\nclick 2342\ntype 1152 C:\\logo.bmp\nok\n"
      "assert 2341 C:\\logo.bmp",
      u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
