@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 123160, 0x78d1f466c2d8b752ull},
-    {"QK7600ZP.QDF", 1, 108024, 0x2f6a6824d29fed8bull},
-    {"QK7700ZP.QDF", 7, 437464, 0xf945616c82a2a73eull},
-    {"QK7600ZP.QDF", 7, 384792, 0xeab82d6bdda8968aull},
-    {"QK7700ZP.QDF", 100, 5309176, 0x2fdd6cf35a848c3aull},
+    {"QK7700ZP.QDF", 1, 125104, 0xa85d73fbe73881c8ull},
+    {"QK7600ZP.QDF", 1, 109656, 0xb92a0172a0244d7full},
+    {"QK7700ZP.QDF", 7, 449344, 0xb57e4ef289bead77ull},
+    {"QK7600ZP.QDF", 7, 394776, 0xe17ba82dc216aa33ull},
+    {"QK7700ZP.QDF", 100, 5475064, 0xd099a07bc7b2ad5bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

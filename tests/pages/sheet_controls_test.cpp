@@ -116,6 +116,10 @@ constexpr Field kActions = Bytes(734, 2), kSharedData = Bytes(1073, 1), kCoverTr
                 kDensityLine = Bytes(1071, 1), kCpFont = Bytes(975, 4);
 // The header and footer: what it prints (the date, the page number, the text, on the original
 // pages only), where and in which form, its size and the first four letters of its font.
+// Colour matched in the printer, by the user quality set.
+constexpr Field kPrinterMatching = Bit(592, 29);
+// The folding dialog's punching and folded corner.
+constexpr Field kFoldPunch = Bit(1016, 30), kFoldCorner = Bit(1016, 31);
 constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
                 kHfOriginal = Bit(462, 19), kHfDatePlace = Bytes(463, 1),
                 kHfDateForm = Bytes(464, 1), kHfPagePlace = Bytes(465, 1),
@@ -592,6 +596,57 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2858\nok\nok", kReverseType, 1},
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3032 up\nclick 3040\nok", kDensityText,
      1},
+    // The scale dialog's width and the arrows of both its fields.
+    {"page 1002\ncheck 2069 on\nselect 2070 Height and width\ntype 2237 60\nok", kScale, 60},
+    {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nscroll 2234 up\nok", kScaleV, 101},
+    {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nscroll 2238 up\nok", kScale, 101},
+    // The margins dialog's other arrows.
+    {"page 1003\nclick 2104\nscroll 2606 up\nassert 2605 0.01\nok", kShiftY, 12},
+    {"page 1003\nclick 2104\nscroll 2356 up\nassert 2355 0.01\nok", kMarginEven, 12},
+    // The front cover's media.
+    {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nselect 2861 Thick 1\nok\nok", kCoverMedia,
+     262},
+    // The user quality set's font mode chosen back, its red typed, its colour matched in the
+    // printer; the colour matching page's Restore Defaults puts that page back.
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nclick 2284\nok\nok\n"
+     "ok",
+     kTTFont, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2272 3\nok\nok", kRed, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2830 on\nok\nok", kPrinterMatching,
+     1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2830 on\nclick 2831\n"
+     "assert 2830 unchecked\nok\nok",
+     kPrinterMatching, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\nkey 2574 down\nclick 2831\n"
+     "assert 2574 Saturation\nok\nok",
+     kIcmIntent, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\nclick 2634\nclick 2831\n"
+     "assert 2633 checked\nok\nok",
+     kAdjustMode, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2283 on\nclick 2831\nok\nok",
+     kMatchInProgram, 0},
+    // The folding dialog's other folds and its boxes; the reversed back cover printed blank
+    // again; the balance for the media back at speed first.
+    {"page 1004\nclick 3213\nclick 3218\nok", kFolding, 1},
+    {"page 1004\nclick 3213\nclick 3219\nok", kFolding, 2},
+    {"page 1004\nclick 3213\nclick 3221\nok", kFolding, 4},
+    {"page 1004\nclick 3213\nclick 3217\nclick 3222\nok", kFolding, 5},
+    {"page 1004\nclick 3213\ncheck 3229 on\nok", kFoldPunch, 1},
+    {"page 1004\nclick 3213\ncheck 3230 on\nok", kFoldCorner, 1},
+    {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2856\nok\nok", kReverseType, 1},
+    {"page 1006\nclick 3169\nclick 3171\nassert 3169 unchecked", kPrintSpeed, 3},
+    // The Restore Defaults of the folding dialog, of the covers and inserts dialog and of the
+    // user quality set's font dialog put their settings back.
+    {"page 1004\nclick 3213\nclick 3220\nclick 3231\nassert 3222 checked\nok", kFolding, 5},
+    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nclick 3231\nok", kLongFan, 0},
+    {"page 1004\nclick 3213\ncheck 3229 on\nclick 3231\nassert 3229 unchecked\nok", kFoldPunch,
+     0},
+    {"page 1002\nclick 2072\ncheck 2724 on\nclick 2721\nassert 2724 unchecked\nok", kBackOn, 0},
+    {"page 1002\nclick 2072\ncheck 2726 on\nclick 2721\nok", kChaptersOn, 0},
+    {"page 1002\nclick 2072\ncheck 2868 on\nclick 2721\nok", kReverseOn, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nclick 2287\n"
+     "assert 2284 checked\nok\nok\nok",
+     kTTFont, 0},
     // The header and footer of the margins dialog: each box, list, field and arrow its own
     // setting; the dialog's Cancel keeps none of it.
     {"page 1003\nclick 2104\ncheck 2651 on\nok", kHfDate, 1},
