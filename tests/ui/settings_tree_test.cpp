@@ -1,10 +1,13 @@
 // The settings tree of the address book: each page by its title, each of its settings by the
 // name and value the page shows them with, in plain text.
 #include "tests/ui/context_world.h"
+#include "tests/support/paths.h"
+#include "tests/support/paths.h"
 
 #include "ui64/pages/pages.h"
 
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/option_names.h"
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
 #include "common/catalogue/group_table.h"
@@ -56,8 +59,35 @@ class SettingsTreeTest : public UiContextWorld {
         }
         return pages;
     }
+    // The printer of `model`: the test printer for the QK7700, a printer of its own for the
+    // QK7600; its context prepared as a sheet prepares it.
+    void UseModel(const std::string& model) {
+        if (model == "QK7600") {
+            std::string error;
+            ASSERT_TRUE(qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(),
+                                                  "QK7600", u"Mono", &error))
+                << error;
+            Drop();
+            ClosePrinter(printer_);
+            printer_ = OpenPrinterAsAdministrator(u"Mono");
+            ASSERT_NE(printer_, nullptr);
+        }
+        ASSERT_TRUE(Context());
+        PageInitContext(ctx_, nullptr);
+    }
+    void SetText(unsigned key, const std::u16string& text) {
+        ASSERT_NE(ItemSetString(ctx_, ItemFind(ctx_, key), text.c_str()), nullptr) << key;
+    }
     HWND tree_ = nullptr;
 };
+
+// The names of the settings the pages show in number fields.
+const std::u16string kNumberRows[] = {
+    u"Copies", u"Zoom (%)", u"Height (%)", u"Width (%)", u"Length (%)", u"Size (%)",
+    u"Size (pt)", u"Angle (°)", u"Spacing", u"Density", u"Density (%)", u"Text", u"Lines",
+    u"Photos", u"Brightness", u"Contrast", u"Saturation", u"Red", u"Green", u"Blue",
+    u"Entry number", u"Pages between sheets", u"Driver",
+    u"The most the printer's disk may hold for stored jobs (MB)"};
 
 bool Lists(const std::vector<std::u16string>& rows, const std::u16string& row) {
     return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -153,6 +183,105 @@ TEST_F(SettingsTreeTest, EveryValueTheListCanShowHasAnEnglishText) {
     for (const std::string& row : wrong)
         listed += row + "\n";
     EXPECT_TRUE(wrong.empty()) << listed;
+}
+
+// Each value as the page shows it, for both models: lengths in the user's unit with its name,
+// radio buttons by the text of the one checked, settings a control reaches through the
+// description by their option's name, numbers as their field shows them.
+TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
+    constexpr uint64_t kMillimetres = 0, kInches = 1;
+    const struct {
+        unsigned key;
+        uint64_t stored; // the stored value, or an option when `option` is set
+        bool option;
+        uint64_t unit;
+        const char16_t* page;
+        const char16_t* row;
+    } cases[] = {
+        // 12,000 dots are ten inches.
+        {Key::rdmPaperFreeSizeLength, 12000, false, kMillimetres, u"Custom Size",
+         u"Length: 254.0 mm"},
+        {Key::rdmPaperFreeSizeLength, 12000, false, kInches, u"Custom Size", u"Length: 10.00 in"},
+        {Key::rdmPaperFreeSizeWidth, 6000, false, kInches, u"Custom Size", u"Width: 5.00 in"},
+        {Key::wdmFreeSizeLength, 12000, false, kMillimetres, u"Custom Paper Size",
+         u"Length: 254.0 mm"},
+        {Key::wdmFreeSizeWidth, 3000, false, kInches, u"Custom Paper Size", u"Width: 2.50 in"},
+        {Key::rdmMarginOdd, 1200, false, kMillimetres, u"Layout", u"Front: 25.4 mm"},
+        {Key::rdmMarginOdd, 1200, false, kInches, u"Margins and Marks", u"Front: 1.00 in"},
+        {Key::rdmShiftMarginX, 600, false, kInches, u"Layout", u"Shift across: 0.50 in"},
+        {Key::rdmShiftMarginY, 2400, false, kMillimetres, u"Margins and Marks",
+         u"Top and bottom: 50.8 mm"},
+        // Radio buttons whose setting has no text of its own.
+        {Key::rdmAddressType, 0, false, kMillimetres, u"Remote Print",
+         u"Send the document to: The number typed below"},
+        {Key::rdmAddressType, 1, false, kMillimetres, u"Remote Print",
+         u"Send the document to: An address book entry"},
+        {Key::rdmDspUnit, 0, false, kMillimetres, u"Unit", u"Show sizes in: Millimetres"},
+        {Key::rdmDspUnit, 1, false, kInches, u"Unit", u"Show sizes in: Inches"},
+        {Key::RADIOLIST_5, 2173, true, kMillimetres, u"Device Options",
+         u"Orientation: Short edge first"},
+        {Key::RADIOLIST_5, 2175, true, kMillimetres, u"Device Options",
+         u"Orientation: Long edge first"},
+        // Settings of controls bound through the description.
+        {Key::rdmReverseCoverInputTray, OptionValueOf("DMBIN_MANUAL"), true, kMillimetres,
+         u"Reversed Back Cover", u"Cover tray: Bypass tray"},
+        {Key::rdmReverseCoverMediaType, OptionValueOf("DMMEDIA_RECYCLED"), true, kMillimetres,
+         u"Reversed Back Cover", u"Media type: Recycled"},
+        {Key::wdmChapterTray, OptionValueOf("DMBIN_TRAY2"), true, kMillimetres, u"Chapters",
+         u"Tray: Tray 2"},
+        {Key::rdmSmoothing, OptionValueOf("RDMSMOOTHING_OFF"), true, kMillimetres, u"Quality",
+         u"Smoothing: Off"},
+        // Numbers as their fields show them.
+        {Key::rdmCopyProtectDensity, 5, false, kMillimetres, u"Copy Protection", u"Density: 5"},
+        {Key::rdmTonerSaveDensityText, 2, false, kMillimetres, u"Density", u"Text: 2"},
+        {Key::wdmWmFontPoint, 72, false, kMillimetres, u"Text Stamp", u"Size (pt): 72"},
+    };
+    for (const std::string model : {"QK7700", "QK7600"}) {
+        UseModel(model);
+        for (const auto& c : cases) {
+            const std::string row(c.row, c.row + std::char_traits<char16_t>::length(c.row));
+            SCOPED_TRACE(model + ": " + row);
+            ItemSetValue(ctx_, Key::rdmDspUnit, c.unit);
+            if (c.option)
+                ItemSetOptionById(ctx_, c.key, c.stored);
+            else
+                ItemSetValue(ctx_, c.key, c.stored);
+            auto pages = Shown();
+            const auto& rows = pages[c.page];
+            std::string listed;
+            for (const std::u16string& each : rows)
+                listed += "\n  " + qorv::MachineUtf8(each);
+            EXPECT_TRUE(Lists(rows, c.row)) << listed;
+        }
+    }
+}
+
+// Nothing a user cannot read as the page shows it: no number standing for a choice, no
+// length in dots, no secret. A bare number is the value of a number field alone.
+TEST_F(SettingsTreeTest, ReadsNoValueAsTheNumberItIsKeptAs) {
+    for (const std::string model : {"QK7700", "QK7600"}) {
+        UseModel(model);
+        SetText(Key::wdmAuthenticationUserName, u"Ann");
+        SetText(Key::wdmAuthenticationPassword, u"4711");
+        const auto pages = Shown();
+        ASSERT_TRUE(pages.count(u"Authentication")) << model;
+        EXPECT_TRUE(Lists(pages.at(u"Authentication"), u"User name: Ann")) << model;
+        for (const auto& [title, rows] : pages)
+            for (const std::u16string& row : rows) {
+                const std::string plain = model + " " + qorv::MachineUtf8(title) + ": " +
+                                          qorv::MachineUtf8(row);
+                EXPECT_EQ(row.find(u"4711"), std::u16string::npos) << plain;
+                const std::u16string value = row.substr(row.find(u": ") + 2);
+                const bool number =
+                    value.find_first_not_of(u"-0123456789.") == std::u16string::npos;
+                if (number) {
+                    EXPECT_TRUE(std::find(std::begin(kNumberRows), std::end(kNumberRows),
+                                          row.substr(0, row.find(u": "))) !=
+                                std::end(kNumberRows))
+                        << plain;
+                }
+            }
+    }
 }
 
 } // namespace

@@ -39,6 +39,9 @@ inline PageControlState* UiControls(SettingsContext* ctx) {
 
 // The numeric record of a member's node, or null.
 const NumericItemValue* CtlNumericRecord(const GroupMember* member);
+// The text a number field shows for its setting's value; a length in the user's unit, followed
+// by the unit's name.
+WString CtlNumericEditText(SettingsContext* ctx, GroupMember* m);
 // Raises a module event whose record is the member followed by 8-byte slots; answers the
 // slots as the modules left them.
 void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_t* slots,

@@ -26,6 +26,8 @@ constexpr unsigned kEventNumericCommit = 40;
 constexpr unsigned kEventNumericStore = 41;
 constexpr unsigned kEventInchText = 51;
 constexpr uint32_t kFlagLength = 0x80000000u;
+// The name of the user's unit of length ("mm" or "in").
+constexpr unsigned kUnitNameText = 153;
 constexpr uint32_t kFlagLongText = 0x400000u;
 constexpr uint32_t kFlagKeepSpaces = 0x800000u;
 // The largest integer parts a length may have in the display unit (more would pass the dot
@@ -399,6 +401,15 @@ LONG ShownLength(SettingsContext* ctx, const GroupMember* m, const NumericItemVa
     return display;
 }
 
+// The number a field shows for its setting: the stored one, unless a module answers another.
+int64_t ShownNumber(SettingsContext* ctx, GroupMember* m) {
+    int64_t answer[1] = {0};
+    CtlNotify(ctx, kEventNumericShown, m, answer, 1);
+    if (!answer[0])
+        return StoredNumber(ctx, m->item);
+    return IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
+}
+
 WString CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericItemValue* r,
                       int64_t dots) {
     const WString suffix = SuffixOf(ctx, r);
@@ -408,6 +419,18 @@ WString CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericI
 }
 
 } // namespace
+
+WString CtlNumericEditText(SettingsContext* ctx, GroupMember* m) {
+    if (!m->item)
+        return W("");
+    WString text = CanonicalText(ctx, m, CtlNumericRecord(m), ShownNumber(ctx, m));
+    if (IsLength(m)) {
+        WCHAR unit[17] = {};
+        ResLoadString(ctx, kUnitNameText, unit, 17, 1);
+        text += W(" ") + WString(unit);
+    }
+    return text;
+}
 
 void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (!m->item || !m->window)
@@ -423,12 +446,7 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     if (IsLength(m) && unit && (unit->state & 3) == 1 && !focused)
         empty = true;
     const int64_t parsed = empty ? 0 : ParsedValue(ctx, m, r, text);
-    int64_t shown = StoredNumber(ctx, m->item);
-    int64_t answer[1] = {0};
-    CtlNotify(ctx, kEventNumericShown, m, answer, 1);
-    if (answer[0])
-        shown =
-            IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
+    int64_t shown = ShownNumber(ctx, m);
     // A number typed past the range stays as typed until the field is left, which judges it.
     bool keep = focused && UiPages(ctx)->typedPastRange == m;
     if (IsLength(m) && !ItemIsMetricUnit(ctx) && !empty) {

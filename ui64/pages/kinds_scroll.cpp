@@ -477,6 +477,42 @@ WString ControlName(const TemplateText& page, const TemplateControl& c, int kind
     return label ? AsName(label->text) : groupCaption();
 }
 
+// The symbol a setting's value reads by: a control bound through the description to the key it
+// edits has a symbol of its own that stands for no setting.
+unsigned SymbolOfItem(SettingsContext* ctx, const GroupMember& member) {
+    const auto own = static_cast<unsigned>(member.symbolId);
+    return ItemFindBySymbol(ctx, own) == member.item ? own
+                                                     : static_cast<unsigned>(member.item->symbolId);
+}
+
+void CopyText(WCHAR (&to)[kTextBufferChars], const WString& text) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(kTextBufferChars - 1));
+    std::copy_n(text.begin(), n, to);
+    to[n] = 0;
+}
+
+// The text of the radio button of `radio`'s setting that the page shows checked: the one whose
+// control id is the setting's value. Empty when none is.
+void CheckedRadioText(SettingsContext* ctx, const OptionGroup& page, const TemplateText& shown,
+                      const GroupMember& radio, WCHAR (&text)[kTextBufferChars]) {
+    text[0] = 0;
+    const uint64_t value = ItemGetOption(ctx, radio.item);
+    for (int i = 0; i < page.memberCount; ++i) {
+        const GroupMember& other = page.members[i];
+        if (other.kind != 41 || other.item != radio.item || other.controlId != value)
+            continue;
+        if (const unsigned id = PageInitialTextId(ctx, static_cast<unsigned>(page.groupId),
+                                                  static_cast<unsigned>(other.controlId))) {
+            ResLoadString(ctx, id, text, kTextBufferChars, 1);
+            return;
+        }
+        for (const TemplateControl& c : shown.controls)
+            if (c.id == other.controlId && (c.style & WS_VISIBLE))
+                CopyText(text, AsName(c.text));
+        return;
+    }
+}
+
 } // namespace
 
 // Every page with the settings its controls show, each as its name and value as the page
@@ -503,7 +539,7 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         std::vector<WString> rows;
         std::vector<const SettingItem*> listed;
         for (int i = 0; i < page.memberCount; ++i) {
-            const GroupMember& member = page.members[i];
+            GroupMember& member = page.members[i];
             if (!member.item ||
                 std::find(listed.begin(), listed.end(), member.item) != listed.end())
                 continue;
@@ -515,8 +551,10 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             const WString name = ControlName(shown, *control, member.kind);
             if (name.empty())
                 continue;
-            // A check box reads On or Off, whatever its setting keeps; a value with no text
-            // of its own is left out rather than shown as a number it stands for.
+            // Each value as its control shows it: a check box On or Off, whatever its setting
+            // keeps; radio buttons the text of the one checked; a number field its number as
+            // typed there, a length in the user's unit. A value with no text of its own is
+            // left out rather than shown as a number it stands for.
             WCHAR value[kTextBufferChars] = {};
             const DWORD type = control->style & BS_TYPEMASK;
             if (const unsigned named = EntryNameKey(static_cast<unsigned>(member.item->id)))
@@ -524,13 +562,21 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             else if (control->atom == 0x80 && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
                 ResLoadString(ctx, ItemMemberValue(ctx, &member) ? kStringOn : kStringOff, value,
                               kTextBufferChars, 1);
+            else if (member.kind == 41)
+                CheckedRadioText(ctx, page, shown, member, value);
+            else if (member.kind == 63)
+                CopyText(value, CtlNumericEditText(ctx, &member));
+            else if (control->atom == 0x81 && (control->style & ES_PASSWORD))
+                continue; // a secret is never shown, as its field shows only marks
             else
-                ResFormatKeyValue(ctx, static_cast<unsigned>(member.symbolId), value,
-                                  kTextBufferChars);
+                ResFormatKeyValue(ctx, SymbolOfItem(ctx, member), value, kTextBufferChars);
             if (!value[0] || WStringView(value).ends_with(W(" is not string-ID")))
                 continue;
             listed.push_back(member.item);
-            rows.push_back(name + W(": ") + value);
+            const WString row = name + W(": ") + value;
+            // Two controls of one setting (a list and the text beside it) make one row.
+            if (std::find(rows.begin(), rows.end(), row) == rows.end())
+                rows.push_back(row);
         }
         if (rows.empty())
             continue;

@@ -95,6 +95,15 @@ int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     return 0;
 }
 
+unsigned PageInitialTextId(SettingsContext* ctx, unsigned pageId, unsigned controlId) {
+    // The feed radios of the device options say which edge of the paper goes first, as the
+    // machine feeds it.
+    if (pageId != 1011 || (controlId != 2173 && controlId != 2175))
+        return 0;
+    const bool shortFirst = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 0;
+    return shortFirst == (controlId == 2173) ? 13725 : 13724;
+}
+
 int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                         UINT message) {
     if (member || message != WM_INITDIALOG || !ctx || !group)
@@ -107,9 +116,8 @@ int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* m
         if (CtxTestFeatureBit(6))
             SetControlString(ctx, group, 2082, 13500);
     } else if (group->groupId == 1011) {
-        const bool zero = ItemGetValue(ctx, Key::rdmMachineTypeFeed, nullptr) == 0;
-        SetControlString(ctx, group, 2173, zero ? 13725 : 13724);
-        SetControlString(ctx, group, 2175, zero ? 13724 : 13725);
+        for (unsigned radio : {2173u, 2175u})
+            SetControlString(ctx, group, radio, PageInitialTextId(ctx, 1011, radio));
     } else if (group->groupId == 4034 && group->window) {
         // The paper that is folded: the print size, or the paper size while the print size
         // follows it.

@@ -369,6 +369,8 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Offers a message to the modules' dialog hooks; nonzero when one took it.
 int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                         WPARAM wParam, LPARAM lParam);
+// The string id of the text a radio button of a page shows in place of its template's, or 0.
+unsigned PageInitialTextId(SettingsContext* ctx, unsigned pageId, unsigned controlId);
 // Sets the texts some pages change at their WM_INITDIALOG; 0.
 int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
                         UINT message);
