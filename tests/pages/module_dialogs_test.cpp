@@ -3,6 +3,8 @@
 // device mode, the printer data.
 #include "tests/pages/sheet_world.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,39 @@ TEST_F(SheetTest, TheHiddenFunctionsRowsSwitchTheirFunctionsAndAskForTheDiskLimi
         EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()), nullptr), IDOK)
             << script;
         EXPECT_EQ(Data(c.data), c.bytes) << script;
+    }
+}
+
+// The copy protection's font, as the device mode keeps it, goes through its dialog unchanged
+// when the user leaves the font alone: an installed face shows as itself, a face the machine
+// lacks shows as the nearest one installed and stays stored.
+TEST_F(SheetTest, TheCopyProtectionKeepsItsFontThroughItsDialog) {
+    constexpr size_t kFace = 975, kFaceBytes = 32;
+    const struct {
+        const char* stored;
+        const char* shown;
+        std::string steps;
+    } cases[] = {
+        {"Arial", "Liberation Sans", "ok\n"},
+        {"Arial", "Liberation Sans", "cancel\n"},
+        {"Arial", "Liberation Sans", "scroll 2934 right\nok\n"},
+        {"Arial", "Liberation Sans", "ok\nclick 2929\nassert 2948 Liberation Sans\nok\n"},
+        {"DejaVu Sans", "DejaVu Sans", "ok\n"},
+        {"DejaVu Sans", "DejaVu Sans", "cancel\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> in = Devmode();
+        std::fill_n(in.begin() + kFace, kFaceBytes, BYTE{0});
+        std::copy_n(c.stored, std::strlen(c.stored), in.begin() + kFace);
+        std::vector<BYTE> out(1236);
+        const std::string script = "page 1003\nclick 2929\nassert 2948 " + std::string(c.shown) +
+                                   "\n" + c.steps + "ok\n";
+        EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data())),
+                  IDOK)
+            << script;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + kFace)), c.stored)
+            << script;
     }
 }
 

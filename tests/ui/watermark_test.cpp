@@ -132,25 +132,30 @@ TEST_F(WatermarkTest, TheFontListSelectsTheStoredFaceOrFallsBack) {
         std::u16string stored;
         bool kept;
     };
+    // A face the machine lacks shows as an installed one, yet stays stored through OK.
     const Case cases[] = {{u"DejaVu Sans", true}, {u"No Such Face", false}};
     for (const Case& c : cases) {
         SetKeyText(Key::rdmHFFontName, c.stored);
         std::vector<std::u16string> listed;
         std::u16string shown;
         user.steps.push_back([&](HWND dialog) {
-            listed = ComboTexts(GetDlgItem(dialog, 2647));
+            HWND combo = GetDlgItem(dialog, 2647);
+            listed = ComboTexts(combo);
+            const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+            if (at >= 0 && static_cast<size_t>(at) < listed.size())
+                shown = listed[static_cast<size_t>(at)];
             Press(dialog, IDOK);
         });
         OpenDialog(1024);
         ASSERT_FALSE(listed.empty());
         for (const std::u16string& face : listed)
             EXPECT_NE(face[0], u'@');
-        const std::u16string after = KeyText(Key::rdmHFFontName);
+        EXPECT_EQ(KeyText(Key::rdmHFFontName), c.stored);
         if (c.kept) {
-            EXPECT_EQ(after, c.stored);
+            EXPECT_EQ(shown, c.stored);
         } else {
-            EXPECT_NE(after, c.stored);
-            EXPECT_NE(std::find(listed.begin(), listed.end(), after), listed.end());
+            EXPECT_NE(shown, c.stored);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), shown), listed.end());
         }
     }
 }

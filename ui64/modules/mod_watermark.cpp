@@ -80,9 +80,9 @@ LRESULT FindExact(HWND combo, const WCHAR* face) {
 constexpr const WCHAR* kSansFaces[] = {W("Arial"), W("Liberation Sans"), W("DejaVu Sans")};
 
 // Selects `face` in the combo (a common sans-serif face when it is not listed, else the first
-// font): position key and face key.
-void ChooseFace(SettingsContext* ctx, OptionGroup* page, GroupMember* combo, unsigned faceKey,
-                const WCHAR* face) {
+// font): the position key, and the face key unless `keepFace`.
+void ChooseFace(SettingsContext* ctx, GroupMember* combo, unsigned faceKey, const WCHAR* face,
+                bool keepFace = false) {
     HWND w = combo->window;
     LRESULT at = FindExact(w, face);
     WCHAR text[kTextBufferChars] = {};
@@ -94,8 +94,8 @@ void ChooseFace(SettingsContext* ctx, OptionGroup* page, GroupMember* combo, uns
     if (w && SendMessageW(w, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < kTextBufferChars)
         SendMessageW(w, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
     ItemMemberSetValue(ctx, combo, static_cast<uint64_t>(at));
-    ModWmSetFaceKey(ctx, faceKey, text);
-    (void)page;
+    if (!keepFace)
+        ModWmSetFaceKey(ctx, faceKey, text);
 }
 
 void RunDefaultOf(SettingsContext* ctx, OptionGroup* page, unsigned controlId) {
@@ -398,9 +398,12 @@ void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* com
     if (at != CB_ERR) {
         ItemMemberSetValue(ctx, combo, static_cast<uint64_t>(at));
     } else {
+        // A face this machine lacks shows as the nearest one installed but stays stored: the
+        // printer and other machines may have it, and only the user's choice replaces it. A
+        // setting with no face yet takes the one shown.
         WCHAR face[kTextBufferChars] = {};
         ListGetDefaultStampFont(ctx, face);
-        ChooseFace(ctx, page, combo, faceKey, face);
+        ChooseFace(ctx, combo, faceKey, face, !stored.empty());
     }
     PageUpdateControl(ctx, page, combo);
 }
@@ -432,7 +435,7 @@ void ModWmResetFontChoice(SettingsContext* ctx, OptionGroup* page, GroupMember*,
     } else {
         ListGetDefaultStampFont(ctx, face);
     }
-    ChooseFace(ctx, page, combo, faceKey, face);
+    ChooseFace(ctx, combo, faceKey, face);
 }
 
 bool IsMarginRangeLabel(unsigned id) {
