@@ -392,6 +392,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         DefWindowProcW(window, message, wParam, lParam);
         w->selStart = w->selEnd = 0;
         w->firstLine = 0;
+        w->modified = false;
         // A single-line edit reports a text set by its owner as a change, as a typed one.
         if (!(w->style & ES_MULTILINE))
             WinNotifyParent(w, EN_CHANGE);
@@ -449,6 +450,11 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
         w->limit = static_cast<int>(wParam);
         return 0;
+    case EM_GETMODIFY:
+        return w->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        w->modified = wParam != 0;
+        return 0;
     case EM_GETLIMITTEXT:
         return w->limit > 0 ? w->limit : 0x7FFFFFFE;
     case EM_SETPASSWORDCHAR:
@@ -480,6 +486,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (text.empty() || !EditInsert(w, text))
             return 0;
+        w->modified = true;
         WinNotifyParent(w, EN_UPDATE);
         if (WinFind(window, false))
             WinNotifyParent(w, EN_CHANGE);
@@ -528,6 +535,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         } else {
             return 0;
         }
+        w->modified = true;
         WinNotifyParent(w, EN_UPDATE);
         if (!WinFind(window, false))
             return 0;

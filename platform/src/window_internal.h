@@ -75,6 +75,7 @@ struct Wnd {
     int columnWidth = 0;    // multi-column lists: LB_SETCOLUMNWIDTH (0: the client width)
     WCHAR passwordChar = 0; // edits
     int firstLine = 0;      // multi-line edits: the first line shown
+    bool modified = false;  // edits: the user changed the text since it was last set
     // Scroll bars and trackbars.
     int rangeMin = 0;
     int rangeMax = 100;

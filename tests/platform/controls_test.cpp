@@ -358,6 +358,33 @@ TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
     EXPECT_EQ(std::u16string(text), u"ab");
 }
 
+// An edit's modified flag says whether the user changed its text since its owner last set it:
+// typing, deleting and pasting raise it, setting the text clears it, and the owner may set it.
+TEST_F(ControlsTest, AnEditTellsWhetherTheUserChangedItsText) {
+    HWND edit = Child(Top(), u"Edit", 0, 401);
+    std::string why;
+    const struct {
+        std::function<void()> act;
+        LRESULT modified;
+    } steps[] = {
+        {[&] { SetWindowTextW(edit, u"12"); }, FALSE},
+        {[&] { ASSERT_TRUE(qorv::ui::TypeText(edit, u"3", &why)) << why; }, TRUE},
+        {[&] { SetWindowTextW(edit, u"12"); }, FALSE},
+        {[&] { ASSERT_TRUE(qorv::ui::TypeText(edit, u"", &why)) << why; }, TRUE},
+        {[&] { SendMessageW(edit, EM_SETMODIFY, FALSE, 0); }, FALSE},
+        {[&] { ASSERT_TRUE(qorv::ui::Paste(edit, u"7", &why)) << why; }, TRUE},
+        {[&] { SetWindowTextW(edit, u""); }, FALSE},
+        {[&] { SendMessageW(edit, EM_SETMODIFY, TRUE, 0); }, TRUE},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        step.act();
+        Pump();
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), step.modified) << "step " << n;
+        ++n;
+    }
+}
+
 // A multi-line read-only edit (a summary of settings) keeps its text against the user's keys and
 // pastes while its owner sets it, and scrolls its lines, wrapped at its width, no further than
 // its last page; switched to writable, it takes keys again. A single-line edit does not scroll.

@@ -456,7 +456,10 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
                                        static_cast<int64_t>(ItemDotsToDisplayUnit(
                                            ctx, 0, static_cast<LONG>(shown))));
     }
-    if ((!empty || focused) && ((m->item->state & 3) != 1 || focused) && (parsed == shown || keep))
+    // An empty field keeps its emptiness only while the user is typing there: emptied by the
+    // user, not yet filled (a dialog's first field has the focus from its opening on).
+    const bool typing = focused && SendMessageW(m->window, EM_GETMODIFY, 0, 0) != 0;
+    if ((!empty || typing) && ((m->item->state & 3) != 1 || focused) && (parsed == shown || keep))
         return;
     if (IsLength(m) && r) {
         if (empty && !CtlExcluded(m)) {
