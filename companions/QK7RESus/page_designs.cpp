@@ -259,7 +259,7 @@ radio 2883 "Fine text"
 end
 group 2130 "Colour balance"
 radio 2131 "Normal"
-radio 2132 "Vivid"
+radio 2132 "User defined"
 radio 3197 "Natural"
 end
 col 159 146
@@ -921,11 +921,13 @@ text 2668 "The text printed with the date and page number." lines=2
 col 7 160
 group 0 "Commands sent before the job"
 radio 2669 "Standard"
-radio 2670 "Command 1"
-radio 2671 "Command 2"
-radio 2672 "Command 3"
-radio 2673 "Command 4"
-radio 2674 "Command 5"
+radio 2670 "Command set 1"
+radio 2671 "Command set 2"
+end
+group 0 "With pages up to 650 mm at 1200 dpi"
+radio 2672 "Standard"
+radio 2673 "Command set 1"
+radio 2674 "Command set 3"
 end
 button 2675 "Restore Defaults" w=74 right
 )"},
@@ -1156,12 +1158,12 @@ end
 button 3040 "Restore Defaults" w=74 right
 )"},
     {4025, R"(page 4025 "Image Overlay"
-col 7 220
+col 7 260
 group 0 "Overlay entry"
 labelw 60
 row 3046 "Entry number:" 3047 w=40 note=3048 "0 to 999"
 hide 3232
-row 3049 "Entry name:" 3050 w=100 note=3051
+row 3049 "Entry name:" 3050 w=100 note=3051 "Up to 64 characters"
 end
 group 3052 "Direction"
 radio 3053 "Same direction as the page"

@@ -218,9 +218,9 @@ const Fixed kFixed[] = {
     {13537, u"Natural"},
     // The printer commands: the settings interface names two pairs of them alike.
     {92, u"Standard"},
-    {13471, u"Command 1"},
-    {13472, u"Command 2"},
-    {13473, u"Command 5"},
+    {13471, u"Command set 1"},
+    {13472, u"Command set 2"},
+    {13473, u"Command set 3"},
     // The file dialogs' titles and file types.
     {5002, u"Open Settings File"},
     {5003, u"Save Settings File"},

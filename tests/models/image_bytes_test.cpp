@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 125104, 0xa85d73fbe73881c8ull},
-    {"QK7600ZP.QDF", 1, 109656, 0xb92a0172a0244d7full},
-    {"QK7700ZP.QDF", 7, 449344, 0xb57e4ef289bead77ull},
-    {"QK7600ZP.QDF", 7, 394776, 0xe17ba82dc216aa33ull},
-    {"QK7700ZP.QDF", 100, 5475064, 0xd099a07bc7b2ad5bull},
+    {"QK7700ZP.QDF", 1, 125360, 0x321d210e09edfbe8ull},
+    {"QK7600ZP.QDF", 1, 109912, 0xa6d0b31e88620f0eull},
+    {"QK7700ZP.QDF", 7, 450560, 0xa02bd38ab151a77dull},
+    {"QK7600ZP.QDF", 7, 395992, 0xf3d452b9ff8a0aa3ull},
+    {"QK7700ZP.QDF", 100, 5491160, 0x5be00c1e176af8f6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest, ::testing::ValuesIn(kOpeners
 
 // Controls whose state or text follows other settings, each played and asserted on the document
 // sheet, which is then cancelled.
-const char* const kFollowers[] = {
+const std::string kFollowers[] = {
     // The Z-fold edges are greyed while Z-fold is off.
     "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
     "assert 2895 disabled",
@@ -67,12 +67,22 @@ const char* const kFollowers[] = {
     "select 2017 A5\npage 1003\nassert 2425 A5\nassert 2428 A5",
     "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 Letter\npage 1003\n"
     "assert 2425 A4\nassert 2428 Letter",
+    // The user quality set's image quality: one list at 600 dpi, the other at 1200, never both
+    // in one place.
+    "page 1006\ncheck 2133 on\nclick 2136\nassert 2278 visible\nassert 2253 hidden\n"
+    "select 2251 1200 dpi\nassert 2253 visible\nassert 2278 hidden\nselect 2251 600 dpi\n"
+    "assert 2278 visible\nassert 2253 hidden\ncancel",
+    // The image overlay's entry number shows its 0 from the opening on (the field has the focus
+    // then), and the name's note tells the most the name field takes.
+    "click 3010\nclick 3045\nassert 3047 0\nassert 3051 Up to 64 characters\n"
+    "type 3050 " +
+        std::string(70, 'n') + "\nassert 3050 " + std::string(64, 'n') + "\ncancel\ncancel",
 };
 
-class FollowersTest : public SheetTest, public ::testing::WithParamInterface<const char*> {};
+class FollowersTest : public SheetTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FollowersTest, TheControlFollowsTheSettings) {
-    RunCancelledDocumentSheet(std::string(GetParam()) + "\ncancel\n");
+    RunCancelledDocumentSheet(GetParam() + "\ncancel\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, FollowersTest, ::testing::ValuesIn(kFollowers));
@@ -149,6 +159,34 @@ TEST_F(SheetTest, TheQualitySetSheetNamesItsPrinter) {
     EXPECT_NE(std::find(user.captions.begin(), user.captions.end(),
                         printerName + u" User Quality Settings"),
               user.captions.end());
+}
+
+// A choice reads on its page as the settings summary and the settings interface name it.
+TEST_F(SheetTest, TheChoicesReadAsTheSummaryNamesThem) {
+    struct Named {
+        int control;
+        UINT name; // the string the summary shows for the choice
+    };
+    const struct {
+        const char* open; // from the sheet's first page
+        int windows;      // the dialogs then open
+        std::vector<Named> choices;
+    } cases[] = {
+        {"", 0, {{2026, 13479}, {2027, 13480}}},
+        {"page 1006\n", 0, {{2131, 60407}, {2132, 60405}, {3197, 13537}}},
+        {"page 1010\nclick 2154\n",
+         1,
+         {{2669, 92}, {2670, 13471}, {2671, 13472}, {2672, 92}, {2673, 13471}, {2674, 13473}}},
+        {"click 3010\nclick 3045\n", 2, {{3053, 13477}, {3055, 13478}}},
+    };
+    for (const auto& c : cases) {
+        std::string script = c.open;
+        for (const Named& n : c.choices)
+            script += "assert " + std::to_string(n.control) + " " + Text(n.name) + "\n";
+        for (int i = 0; i <= c.windows; ++i)
+            script += "cancel\n";
+        RunCancelledDocumentSheet(script);
+    }
 }
 
 // The printer-font list of the font substitution table shows the printer font of the chosen

@@ -316,7 +316,10 @@ const Case kCases[] = {
      "click 2644\nok\nok",
      kBrightness, 0},
     // Its image quality and smoothing, and the starting points its mode list sets them from.
-    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2253 Level 2\nok\nok", kImageQuality, 2},
+    // Its image quality has a list at 600 dpi and another at 1200.
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nselect 2253 Level 2\nok\nok",
+     kImageQuality, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2278 Level 2\nok\nok", kImageQuality, 2},
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2709 Smoothest\nok\nok", kSmoothing, 3},
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2632 Photographs\nassert 2709 Smooth\nok\nok",
      kDither, 1},
