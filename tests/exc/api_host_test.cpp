@@ -11,8 +11,9 @@ TEST_F(ApiHost, PrintsCapabilitiesAndTheDeviceMode) {
     std::string out;
     ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps 2 caps 13 caps 58 caps 0x30000 devmode", &out), 0)
         << out;
-    // The automatic bin and two trays; the largest custom paper as two 16-bit halves.
-    EXPECT_NE(out.find("cap 2: 3 [7 1 3]\ncap 13: 825756650 (3050, 12600)\n"), std::string::npos)
+    // The automatic bin, two trays and the bypass tray; the largest custom paper as two 16-bit
+    // halves.
+    EXPECT_NE(out.find("cap 2: 4 [7 1 3 4]\ncap 13: 825756650 (3050, 12600)\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("cap 58: 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("cap 196608: 1\n"), std::string::npos) << out;

@@ -60,8 +60,9 @@ TEST_F(ExcClient, RunsASessionThroughTheLoadedLibrary) {
                    "  @PJL SET PAPER = A3 \n"
                    "  @PJL SET TRAY = ALL \n"
                    "values 0\n"
-                   "free values (5 bytes):\n"
+                   "free values (12 bytes):\n"
                    "  ALL\n"
+                   "  MANUAL\n"
                    "ok\n");
 }
 

@@ -372,7 +372,7 @@ TEST_F(Exc, HandlesAreCheckedAgainstTheLiveOnes) {
 namespace {
 
 // Free values for each model and what its device reports as installed: the QK7600 comes
-// with 512 MB (a sort type without a disk), the QK7700 with 1,024 MB.
+// with 512 MB (a sort type without a disk), the QK7700 with 1,024 MB; both with a bypass tray.
 TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
     std::string error;
     ASSERT_TRUE(
@@ -388,12 +388,13 @@ TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
         {"ZOPRA QK7700 QORV", 0, "COLLATE", Texts({"OFF"})},
         {"ZOPRA QK7700 QORV", 0, "DUPLEX", Texts({"OFF"})},
         {"ZOPRA QK7700 QORV", 0, "PUNCH", Texts({"OFF"})},
-        {"ZOPRA QK7700 QORV", 0, "TRAY", Texts({"ALL", "TRAY1", "TRAY2"})},
+        {"ZOPRA QK7700 QORV", 0, "TRAY", Texts({"ALL", "TRAY1", "TRAY2", "MANUAL"})},
         {"ZOPRA QK7700 QORV", 0, "OUTBIN", Texts({"UPPER", "LOWER"})},
         {"ZOPRA QK7700 QORV", 1, "COLLATE", Texts({"SORT", "SHIFT", "OFF"})},
         {"ZOPRA QK7700 QORV", 1, "DUPLEX", Texts({"ON", "OFF"})},
         {"ZOPRA QK7700 QORV", 1, "PUNCH", Texts({"TOP", "RIGHT", "LEFT", "OFF"})},
-        {"ZOPRA QK7700 QORV", 1, "TRAY", Texts({"ALL", "TRAY1", "TRAY2", "TRAY3", "TRAY4"})},
+        {"ZOPRA QK7700 QORV", 1, "TRAY",
+         Texts({"ALL", "TRAY1", "TRAY2", "TRAY3", "TRAY4", "MANUAL"})},
         {"ZOPRA QK7700 QORV", 1, "OUTBIN",
          Texts({"UPPER", "LOWER", "FINISHERPROOF", "FINISHERSHIFT"})},
         {"ZOPRA QK7600 QORV", 0, "COLLATE", Texts({"SORT", "OFF"})},

@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 125360, 0x321d210e09edfbe8ull},
-    {"QK7600ZP.QDF", 1, 109912, 0xa6d0b31e88620f0eull},
-    {"QK7700ZP.QDF", 7, 450560, 0xa02bd38ab151a77dull},
-    {"QK7600ZP.QDF", 7, 395992, 0xf3d452b9ff8a0aa3ull},
-    {"QK7700ZP.QDF", 100, 5491160, 0x5be00c1e176af8f6ull},
+    {"QK7700ZP.QDF", 1, 125656, 0x411067eb3eeba940ull},
+    {"QK7600ZP.QDF", 1, 110168, 0xc2e7ed6dc229874ull},
+    {"QK7700ZP.QDF", 7, 452056, 0xc7cdedf850f33328ull},
+    {"QK7600ZP.QDF", 7, 397208, 0xdae5fa3ac67981e7ull},
+    {"QK7700ZP.QDF", 100, 5511256, 0x61c892d044a81b7full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

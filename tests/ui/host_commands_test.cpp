@@ -86,12 +86,12 @@ TEST_F(UiHostTest, AnOptionSetByNameTakesItsTraysInAndOut) {
 }
 
 // Every command that changes the settings leaves the trays present as the installed options
-// give them: a device that reports a paper bank and no tray list brings the bank's tray in, as
-// the printer properties' OK after their own acquisition does; a settings file, which keeps no
-// installed option, leaves the trays as they were.
+// give them: a device that reports a paper bank (and its bypass tray) and no tray list brings
+// the bank's tray in, as the printer properties' OK after their own acquisition does; a settings
+// file, which keeps no installed option, leaves the trays as they were.
 TEST_F(UiHostTest, TheTraysPresentFollowEachCommandThatChangesTheSettings) {
     const std::string device = root + "/bank.ini";
-    std::ofstream(device) << "[Device]\r\nModel=ZOPRA QK7700\r\nOptions=1,102\r\n"
+    std::ofstream(device) << "[Device]\r\nModel=ZOPRA QK7700\r\nOptions=1,102,16\r\n"
                              "Memory=2097152\r\n";
     const std::string threeTrays = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";
     const std::string withBank =
@@ -120,6 +120,45 @@ TEST_F(UiHostTest, TheTraysPresentFollowEachCommandThatChangesTheSettings) {
         out.clear();
         ASSERT_EQ(Host("caps New 29", &out), 0) << out;
         EXPECT_NE(out.find(c.ready), std::string::npos) << out;
+        ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
+    }
+}
+
+// A device with no bypass tray leaves the printer without one: the printer properties' OK keeps
+// it out (the trays present follow the installed options, and the device reported no bypass
+// tray); the bypass tray declared in the options list brings it and its paper back.
+TEST_F(UiHostTest, ABypassTrayTheDeviceDoesNotHaveStaysOutAfterAnOk) {
+    const struct {
+        const char* model;
+        const char* declareBypass; // the options list's last entry
+    } cases[] = {
+        {"QK7700", "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\n"},
+        {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 down\n"},
+    };
+    const std::string device = root + "/device.ini", steps = root + "/steps.txt";
+    const std::string withBypass = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";
+    const std::string withoutBypass = "29 DC_MEDIAREADY          2\n    A4\n    A3\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::ofstream(device) << "[Device]\r\nModel=ZOPRA " << c.model
+                              << "\r\nTrays=3,4\r\nTrayPapers=9,5\r\nTrayMedia=6,6\r\n"
+                                 "TrayFlags=0,0\r\nOptions=1\r\nMemory=2097152\r\n";
+        std::string out;
+        ASSERT_EQ(Host(std::string("--admin install ") + c.model + " New", &out), 0) << out;
+        ASSERT_EQ(Host("--admin set New KMD_rdmTray28PaperManual=DMPAPER_LETTER", &out), 0) << out;
+        ASSERT_EQ(Host("--admin acquire New '" + device + "'", &out), 0) << out;
+        EXPECT_NE(out.find("rdmTrayField27: 1 -> 0\n"), std::string::npos) << out;
+        for (const char* confirm : {"ok\n", "ok\n", "key 2164 space\nok\n"}) {
+            SCOPED_TRACE(confirm);
+            std::ofstream(steps) << (confirm[0] == 'k' ? c.declareBypass : "") << confirm;
+            out.clear();
+            ASSERT_EQ(Host("--admin properties New --device --script '" + steps + "'", &out), 0)
+                << out;
+            EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+            out.clear();
+            ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+            EXPECT_EQ(out, confirm[0] == 'k' ? withBypass : withoutBypass);
+        }
         ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
     }
 }
