@@ -165,9 +165,12 @@ int run(HostContext& host) {
     qorv::ui::SetUser(&user);
     LONG answer = 0;
     DWORD unstored = 0;
+    bool refused = false;
     std::vector<BYTE> out;
     if (o.device) {
         answer = PrinterProperties(nullptr, printer) ? IDOK : IDCANCEL;
+        // An OK of a user who may not change the printer stored nothing.
+        refused = answer == IDCANCEL && GetLastError() == ERROR_ACCESS_DENIED;
     } else {
         const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
         if (size > 0 && o.defaults)
@@ -196,7 +199,11 @@ int run(HostContext& host) {
                      static_cast<int>(answer));
         return 1;
     }
-    std::printf("sheet: %s\n", answer == IDOK ? "OK" : "Cancel");
+    std::printf("sheet: %s\n", refused ? "refused" : answer == IDOK ? "OK" : "Cancel");
+    if (refused)
+        std::fprintf(stderr, "qorvhost properties: only an administrator can change the "
+                             "settings of this printer (run qorvhost --admin); nothing was "
+                             "stored\n");
     if (unstored) {
         std::fprintf(stderr, "qorvhost: the user's defaults could not be stored (%lu)\n",
                      static_cast<unsigned long>(unstored));
@@ -215,7 +222,7 @@ int run(HostContext& host) {
             return 1;
         }
     }
-    return 0;
+    return refused ? 1 : 0;
 }
 
 const HostCommandRegistrar reg{{"properties",

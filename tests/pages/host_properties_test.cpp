@@ -362,6 +362,43 @@ TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
     }
 }
 
+// A plain user may look at the printer properties but not change them: OK is refused with a
+// message that says nothing was stored, and the host answers so with a failure; Cancel is a
+// Cancel. An administrator's OK is an OK.
+TEST_F(PropertiesHostTest, APlainUsersOkOfThePrinterPropertiesIsRefused) {
+    const struct {
+        const char* as;
+        const char* steps;
+        int code;
+        const char* answer;
+        bool told; // the refusal shown in a message box and on the error output
+    } cases[] = {
+        {"", "ok\nexpect box 7005 -> ok\n", 1, "sheet: refused\n", true},
+        {"", "cancel\n", 0, "sheet: Cancel\n", false},
+        {"", "page 1011\nok\nexpect box 7005 -> ok\n", 1, "sheet: refused\n", true},
+        {"--admin ", "expect box 7004 -> ok\nok\n", 0, "sheet: OK\n", false},
+    };
+    const std::vector<BYTE> before = StoredDevmode();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.as) + c.steps);
+        std::string out;
+        EXPECT_EQ(Host(c.steps, "--device", &out, c.as), c.code) << out;
+        EXPECT_NE(out.find(c.answer), std::string::npos) << out;
+        EXPECT_EQ(out.find("sheet: OK\n") != std::string::npos, c.code == 0 && c.as[0]) << out;
+        EXPECT_EQ(out.find("box: Only an administrator can change the settings of this printer. "
+                           "Nothing was stored.\n") != std::string::npos,
+                  c.told)
+            << out;
+        EXPECT_EQ(out.find("only an administrator can change the settings of this printer (run "
+                           "qorvhost --admin); nothing was stored\n") != std::string::npos,
+                  c.told)
+            << out;
+        if (!c.as[0]) {
+            EXPECT_EQ(StoredDevmode(), before);
+        }
+    }
+}
+
 // After the device's configuration was acquired, a user's document sheet (a handle that may not
 // change printer data) answers Cancel when cancelled, every time; the settings stay as they were.
 TEST_F(PropertiesHostTest, ACancelledSheetStaysCancelledAfterTheDeviceWasAsked) {
@@ -597,18 +634,20 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
             {"rdmTray2Paper", "*DMPAPER_LETTER"},
             {"rdmUserCode", "\"2468\""}};
         std::string out, options;
-        // A plain user: the memory is greyed, and OK stores nothing.
+        // A plain user: the memory is greyed, and OK is refused and stores nothing.
         std::ofstream(file) << "assert 2617 disabled\nok\nexpect box 7005 -> ok\n";
-        ASSERT_EQ(RunHost(play, &out), 0) << out;
+        ASSERT_EQ(RunHost(play, &out), 1) << out;
         EXPECT_NE(out.find("Nothing was stored."), std::string::npos) << out;
+        EXPECT_NE(out.find("sheet: refused\n"), std::string::npos) << out;
         std::ofstream(file) << steps;
         out.clear();
         ASSERT_EQ(RunHost(play, &out), 1) << "a plain user changes nothing: " << out;
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
         for (const auto& [key, value] : stored)
             EXPECT_EQ(line(options, key).find(value), std::string::npos) << line(options, key);
-        // The administrator (the plain user's sheet came first: the favourites' set-up is not
-        // offered again).
+        // The administrator: his first sheet sets the favourites up, which the plain user's
+        // refused OK did not.
+        std::ofstream(file) << "expect box 7004 -> ok\n" << steps;
         out.clear();
         ASSERT_EQ(RunHost("--admin " + play, &out), 0) << out;
         EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;

@@ -308,6 +308,10 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     return 1;
 }
 
+// Whether the last device sheet of the thread closed on an apply refused because the user may not
+// change the printer: PrinterProperties answers that failure with ERROR_ACCESS_DENIED.
+thread_local bool tDeviceSheetRefused = false;
+
 // Closing a sheet (the DESTROY reason): an applied sheet is committed unless its first page
 // already did; a cancelled one keeps what it had.
 LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
@@ -359,6 +363,8 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
     info->Result = ok ? 1 : 0;
     if (ok && sheet->sheetCallback)
         sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, 1);
+    if (kind == 2)
+        tDeviceSheetRefused = !ok && sheet->sheetRefused;
     info->UserData = 0;
     CtxDestroy(ctx);
     return 1;
@@ -578,9 +584,14 @@ BOOL UiPrinterProperties(HWND owner, HANDLE printer) {
                        sizeof(permission)) != ERROR_SUCCESS)
         header.Flags |= DPS_NOPERMISSION;
     DWORD result = 1;
+    tDeviceSheetRefused = false;
     // A sheet that could not be shown is a failure, not the result the variable started with.
     if (PageCallCommonPropertySheetUI(owner, &UiDevicePropertySheets,
                                       reinterpret_cast<LPARAM>(&header), &result) < 0)
         return FALSE;
-    return result != 0 ? TRUE : FALSE;
+    if (result != 0)
+        return TRUE;
+    // Nothing was stored: the user cancelled, or may not change the printer and pressed OK.
+    SetLastError(tDeviceSheetRefused ? ERROR_ACCESS_DENIED : ERROR_CANCELLED);
+    return FALSE;
 }

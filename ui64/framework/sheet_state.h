@@ -14,6 +14,7 @@ struct UiSheetState {
     int16_t sheetKind; // 1 document sheet, 2 device sheet
     int32_t sheetCommitted;
     int32_t sheetPermission;
+    int32_t sheetRefused; // a device sheet's apply refused: the user may not change the printer
     DEVMODEW* sheetDevmodeIn;
     DEVMODEW* sheetDevmodeOut;
     DWORD sheetMode;

@@ -226,6 +226,16 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         return 1;
     }
     SetResult(window, PSNRET_NOERROR);
+    // A user who may not change the printer applies nothing, whichever page the sheet asks:
+    // the first page tells him so, and the sheet closes as not applied.
+    if (UiSheet(ctx)->sheetKind == 2 && !UiSheet(ctx)->sheetPermission) {
+        ctx->work->uiApplied = 0;
+        UiSheet(ctx)->sheetRefused = 1;
+        if (group->groupId == ui->firstPageId)
+            MsgBox(ctx, window, kStringNoPermission, MB_ICONWARNING, MB_OK);
+        ui->applying = 0;
+        return 1;
+    }
     ctx->work->uiApplied = 1;
     const bool document = group->flags & kPageDocument;
     const bool device = group->flags & kPageDevice;
@@ -235,12 +245,6 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     if (commits && group->groupId == ui->firstPageId) {
         if (device && NetworkKeyRefused(ctx, group)) {
             SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
-            ui->applying = 0;
-            return 1;
-        }
-        // A user who may not change the printer is told that OK stores nothing.
-        if (device && !UiSheet(ctx)->sheetPermission) {
-            MsgBox(ctx, window, kStringNoPermission, MB_ICONINFORMATION, MB_OK);
             ui->applying = 0;
             return 1;
         }
@@ -442,7 +446,9 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             WinHelpW(window, W(""), HELP_CONTEXT, group->helpContext);
             break;
         case PSN_RESET:
+            // Cancel: an apply refused earlier is not what closes the sheet.
             ctx->work->uiApplied = 0;
+            UiSheet(ctx)->sheetRefused = 0;
             break;
         case PSN_APPLY:
             Apply(window, ctx, group);
