@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 125656, 0x411067eb3eeba940ull},
-    {"QK7600ZP.QDF", 1, 110168, 0xc2e7ed6dc229874ull},
-    {"QK7700ZP.QDF", 7, 452056, 0xc7cdedf850f33328ull},
-    {"QK7600ZP.QDF", 7, 397208, 0xdae5fa3ac67981e7ull},
-    {"QK7700ZP.QDF", 100, 5511256, 0x61c892d044a81b7full},
+    {"QK7700ZP.QDF", 1, 125896, 0x11076823c4ea6365ull},
+    {"QK7600ZP.QDF", 1, 110408, 0x86e8a75a8b460440ull},
+    {"QK7700ZP.QDF", 7, 453448, 0xe02c5fd6e48fb8a2ull},
+    {"QK7600ZP.QDF", 7, 398600, 0x692019075dd86168ull},
+    {"QK7700ZP.QDF", 100, 5530504, 0x9794ddb49f5a9f58ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -118,6 +118,8 @@ constexpr Field kActions = Bytes(734, 2), kSharedData = Bytes(1073, 1), kCoverTr
 // pages only), where and in which form, its size and the first four letters of its font.
 // Colour matched in the printer, by the user quality set.
 constexpr Field kPrinterMatching = Bit(592, 29);
+// The user's own paper size: its length (1200-dpi dots) and its orientation.
+constexpr Field kFreeLength = Bytes(832, 4), kFreeOrient = Bytes(838, 2);
 // The folding dialog's punching and folded corner.
 constexpr Field kFoldPunch = Bit(1016, 30), kFoldCorner = Bit(1016, 31);
 constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
@@ -650,6 +652,12 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nclick 2287\n"
      "assert 2284 checked\nok\nok\nok",
      kTTFont, 0},
+    // The custom size dialog's Restore Defaults puts its size, orientation and tray back.
+    {"select 2017 Custom size\ntype 2682 20\nclick 2704\nassert 2682 11.70\nok", kFreeLength,
+     14031},
+    {"select 2017 Custom size\nclick 2702\nclick 2704\nassert 2701 checked\nok", kFreeOrient, 1},
+    {"select 2017 Custom size\nselect 2697 Tray 2\nclick 2704\nassert 2697 Bypass tray\nok",
+     kCustomTray, 4},
     // The header and footer of the margins dialog: each box, list, field and arrow its own
     // setting; the dialog's Cancel keeps none of it.
     {"page 1003\nclick 2104\ncheck 2651 on\nok", kHfDate, 1},
