@@ -62,9 +62,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 125896, 0x11076823c4ea6365ull},
-    {"QK7600ZP.QDF", 1, 110408, 0x86e8a75a8b460440ull},
+    {"QK7600ZP.QDF", 1, 110888, 0x198474f7032eae38ull},
     {"QK7700ZP.QDF", 7, 453448, 0xe02c5fd6e48fb8a2ull},
-    {"QK7600ZP.QDF", 7, 398600, 0x692019075dd86168ull},
+    {"QK7600ZP.QDF", 7, 400808, 0xc5a48d91fb68766dull},
     {"QK7700ZP.QDF", 100, 5530504, 0x9794ddb49f5a9f58ull},
 };
 

@@ -80,8 +80,8 @@ const Case kCases[] = {
       kResolution},
      nullptr},
     {"QK7600",
-     kQualitySet + "click 2634\nclick 2636\ncheck 2282 on\ncheck 2975 on\ncheck 2638 on\n"
-                   "select 2258 Photo\nclick 2254\nassert 2282 unchecked\nok\nok\nok\n",
+     kQualitySet + "click 2634\nclick 2636\ncheck 2975 on\ncheck 2638 on\n"
+                   "select 2258 Photo\nclick 2254\nassert 2633 checked\nok\nok\nok\n",
      {kAdjustMode, kAdjustObject, kBolder, kAutoCorrect, kDither, kResolution},
      nullptr},
     // 2301: its Other tab; the colours printed are all four on the colour model, black alone
@@ -92,8 +92,8 @@ const Case kCases[] = {
      {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x0F}, kTextBitmap, kTonerSaveOn},
      nullptr},
     {"QK7600",
-     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2296 on\ncheck 2302 on\n"
-                   "check 2889 off\nclick 2301\nassert 2296 unchecked\nok\nok\nok\n",
+     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2299 off\ncheck 2302 on\n"
+                   "check 2889 off\nclick 2301\nassert 2299 checked\nok\nok\nok\n",
      {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x08}, kTextBitmap, kTonerSaveOn},
      nullptr},
 };
