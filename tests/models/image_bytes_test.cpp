@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 125896, 0x11076823c4ea6365ull},
+    {"QK7700ZP.QDF", 1, 126088, 0xf22e1ad3c7f5e043ull},
     {"QK7600ZP.QDF", 1, 110888, 0x198474f7032eae38ull},
-    {"QK7700ZP.QDF", 7, 453448, 0xe02c5fd6e48fb8a2ull},
+    {"QK7700ZP.QDF", 7, 453640, 0xde7d613d74f04fbbull},
     {"QK7600ZP.QDF", 7, 400808, 0xc5a48d91fb68766dull},
-    {"QK7700ZP.QDF", 100, 5530504, 0x9794ddb49f5a9f58ull},
+    {"QK7700ZP.QDF", 100, 5530696, 0x591880f0ff7b06c7ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -63,6 +63,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2), kAddressType = Bytes(738, 1),
                 kDspUnit = Bytes(580, 1);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
+constexpr Field kCreepInside = Bytes(1180, 2), kCreepOutside = Bytes(1182, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
                 kStampOn = Bit(436, 21), kSortOn = Bit(436, 22), kMarkOn = Bit(436, 25),
                 kCoverOn = Bit(436, 26), kBackOn = Bit(436, 27), kMarginOn = Bit(436, 28),
@@ -234,6 +235,12 @@ const Case kCases[] = {
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\nok\ntype 2470 2.5", kShiftX, 118},
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\nscroll 2397 up\nassert 2396 0.1\nok",
      kShiftX, 4},
+    // The creep of the inner and outer pages, in the user's unit as the margins are.
+    {"page 1003\nclick 2104\nassert 3187 0.00\ntype 3187 0.25\nok", kCreepInside, 300},
+    {"page 1003\nclick 2104\ntype 3191 0.1\nok\nclick 2104\nassert 3191 0.10\nok", kCreepOutside,
+     120},
+    {"page 1003\nclick 2104\nscroll 3192 up\nassert 3191 0.01\nok", kCreepOutside, 12},
+    {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ntype 3187 5\nok", kCreepInside, 236},
     {"page 1003\ncheck 2088 on", kStampOn, 1},
     // The stamps a new printer offers, by name.
     {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},

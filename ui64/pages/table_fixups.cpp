@@ -69,8 +69,11 @@ constexpr uint16_t kLengthControls[] = {2220, 2221, 2224, 2225, 2392, 2393, 2394
 // The binding margins and image shifts of the layout page and of the margins dialog: lengths in
 // dots too.
 constexpr uint16_t kMarginPages[] = {1003, 1024};
-constexpr uint16_t kMarginControls[] = {2468, 2469, 2470, 2602, 2352, 2353,
-                                        2355, 2356, 2396, 2397, 2605, 2606};
+constexpr uint16_t kMarginControls[] = {2468, 2469, 2470, 2602, 2352, 2353, 2355, 2356,
+                                        2396, 2397, 2605, 2606, 3187, 3188, 3191, 3192};
+// The creep fields of the margins dialog hold numbers: numeric edits, as the margins beside them.
+constexpr uint16_t kCreepFields[] = {3187, 3191};
+constexpr uint16_t kNumericEdit = 63;
 constexpr uint32_t kFlagLength = 0x80000000u;
 constexpr uint32_t kFlagKeepsSpaces = 0x800000;
 constexpr uint32_t kFlagHiddenGesture = 0x20000000;
@@ -182,6 +185,8 @@ void AssignMemberFlags(SettingsContext* ctx) {
         if (Has(kMarginPages, static_cast<uint16_t>(group.groupId)) &&
             Has(kMarginControls, m.controlId))
             m.flags |= kFlagLength;
+        if (group.groupId == 1024 && Has(kCreepFields, m.controlId))
+            m.kind = kNumericEdit;
         if (m.controlId == 2667 && group.groupId == 1039)
             m.flags |= kFlagKeepsSpaces;
         if (noSheetProperty && ((m.controlId == 2361 && group.groupId == 1025) ||
