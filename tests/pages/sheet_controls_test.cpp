@@ -120,7 +120,8 @@ constexpr Field kActions = Bytes(734, 2), kSharedData = Bytes(1073, 1), kCoverTr
 // Colour matched in the printer, by the user quality set.
 constexpr Field kPrinterMatching = Bit(592, 29);
 // The user's own paper size: its length (1200-dpi dots) and its orientation.
-constexpr Field kFreeLength = Bytes(832, 4), kFreeOrient = Bytes(838, 2);
+constexpr Field kFreeLength = Bytes(832, 4), kFreeWidth = Bytes(828, 4),
+                kFreeOrient = Bytes(838, 2);
 // The folding dialog's punching and folded corner.
 constexpr Field kFoldPunch = Bit(1016, 30), kFoldCorner = Bit(1016, 31);
 constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
@@ -659,6 +660,13 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nclick 2287\n"
      "assert 2284 checked\nok\nok\nok",
      kTTFont, 0},
+    // The custom size dialog's width typed and its length's arrow; the quality set's brightness
+    // and green typed, and the whole page chosen again on its first page.
+    {"select 2017 Custom size\ntype 2689 9\nok", kFreeWidth, 10800},
+    {"select 2017 Custom size\nscroll 2685 up\nassert 2682 11.71\nok", kFreeLength, 14052},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2263 2\nok\nok", kBrightness, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2274 2\nok\nok", kGreen, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nclick 2633\nok\nok", kAdjustMode, 0},
     // The custom size dialog's Restore Defaults puts its size, orientation and tray back.
     {"select 2017 Custom size\ntype 2682 20\nclick 2704\nassert 2682 11.70\nok", kFreeLength,
      14031},
