@@ -354,6 +354,9 @@ const Fixed kFixed[] = {
      u"in that range."},
     {12024,
      u"The entry number must be from %s to %s. It was set to the nearest value in that range."},
+    {12028,
+     u"The form name can hold only unaccented letters, digits, spaces and common symbols "
+     u"(ASCII characters). What was typed was not taken."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},

@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126088, 0xf22e1ad3c7f5e043ull},
-    {"QK7600ZP.QDF", 1, 110888, 0x198474f7032eae38ull},
-    {"QK7700ZP.QDF", 7, 453640, 0xde7d613d74f04fbbull},
-    {"QK7600ZP.QDF", 7, 400808, 0xc5a48d91fb68766dull},
-    {"QK7700ZP.QDF", 100, 5530696, 0x591880f0ff7b06c7ull},
+    {"QK7700ZP.QDF", 1, 126144, 0x481eb49553653ab0ull},
+    {"QK7600ZP.QDF", 1, 110944, 0x219e348a74b1007aull},
+    {"QK7700ZP.QDF", 7, 453696, 0x4242a0d96444fdaaull},
+    {"QK7600ZP.QDF", 7, 400864, 0x73452833bbf470f7ull},
+    {"QK7700ZP.QDF", 100, 5530752, 0x47ad99319de394cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -130,6 +130,34 @@ TEST_P(TypedRangeTest, TheUserIsToldAndTheNearerEndIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, TypedRangeTest, ::testing::ValuesIn(kTypedCases));
 
+// The image overlay's form name takes ASCII characters only: a character past them, typed or
+// pasted, is not taken, and the field's own message says why; the rest of the name is stored.
+TEST_F(SheetTest, TheImageOverlaysNameRefusesWhatItCannotHold) {
+    const struct {
+        const char* steps; // in the image overlay dialog
+        bool refused;
+        const char* stored;
+    } cases[] = {
+        {"type 3050 Invoice #2\n", false, "Invoice #2"},
+        {"type 3050 Caf\xc3\xa9 menu\n", true, "Caf menu"},
+        {"type 3050 Memo\npaste 3050 Men\xc3\xbc\n", true, "Memo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const std::string script = std::string(kImageOverlay) + c.steps +
+                                   (c.refused ? "expect box 12028 -> ok\n" : "") +
+                                   "assert 3050 " + c.stored + "\nok\nok\nok\n";
+        std::vector<BYTE> out;
+        EXPECT_EQ(PlayDocumentSheet(script, &out), IDOK) << script << output;
+        EXPECT_EQ(output.find("box: The form name can hold only unaccented letters, digits, "
+                              "spaces and common symbols (ASCII characters). What was typed "
+                              "was not taken.\n") != std::string::npos,
+                  c.refused)
+            << output;
+        EXPECT_EQ(SettingsValue(u"ImageFormName"), c.stored) << output;
+    }
+}
+
 // The quality set's adjustments run from -50 to 50: a number below zero is typed with its minus
 // sign and stored as typed, whichever field had the focus before.
 TEST_F(SheetTest, TheQualitySetTakesNumbersBelowZero) {

@@ -407,6 +407,9 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (lParam) {
             if (HIWORD(wParam) == kRuleMessageRange)
                 CtlShowRangeMessage(ctx, reinterpret_cast<const GroupMember*>(lParam), window);
+            else if (HIWORD(wParam) == kRuleMessageText)
+                CtlShowRefusedTextMessage(ctx, reinterpret_cast<const GroupMember*>(lParam),
+                                          window);
             else
                 PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
             if (HWND control = GetDlgItem(window, LOWORD(wParam)))

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -184,20 +185,35 @@ bool HasAlerts(const GroupMember* m) {
 // whose text names its range.
 constexpr UINT kFreeSizeRangeText = 10022;
 constexpr UINT kRangeText = 7007;
-constexpr struct {
+struct OwnText {
     unsigned key;
     UINT text;
-} kOwnRangeTexts[] = {
+};
+constexpr OwnText kOwnRangeTexts[] = {
     {Key::wdmImageFormNumber, 12024},
 };
+// The texts that tell why a typed text was not taken, for the fields that have one.
+constexpr OwnText kOwnRefusedTexts[] = {
+    {Key::wdmImageFormName, 12028},
+};
 
-// Asks the member's page to tell the user why the number typed was changed (once the field has
-// let go of the focus).
-void PostRangeMessage(OptionGroup* group, const GroupMember* m) {
+UINT OwnTextOf(const OwnText* rows, size_t count, const GroupMember* m) {
+    for (size_t i = 0; i < count; ++i)
+        if (m && m->item && rows[i].key == m->item->id)
+            return rows[i].text;
+    return 0;
+}
+
+// Asks the member's page to show a message about its field: why the number typed was changed
+// (once the field has let go of the focus), or why the text typed was not taken.
+void PostFieldMessage(OptionGroup* group, const GroupMember* m, WORD kind) {
     if (group && group->window)
         PostMessageW(group->window, kMsgRuleMessage,
-                     (static_cast<WPARAM>(kRuleMessageRange) << 16) | m->controlId,
+                     (static_cast<WPARAM>(kind) << 16) | m->controlId,
                      reinterpret_cast<LPARAM>(m));
+}
+void PostRangeMessage(OptionGroup* group, const GroupMember* m) {
+    PostFieldMessage(group, m, kRuleMessageRange);
 }
 } // namespace
 
@@ -209,9 +225,8 @@ int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND ow
     if (!r && !length)
         return 0;
     UINT id = length ? kFreeSizeRangeText : kRangeText;
-    for (const auto& row : kOwnRangeTexts)
-        if (row.key == member->item->id)
-            id = row.text;
+    if (const UINT own = OwnTextOf(kOwnRangeTexts, std::size(kOwnRangeTexts), member))
+        id = own;
     WCHAR body[kTextBufferChars] = {};
     ResLoadString(ctx, id, body, kTextBufferChars, 1);
     if (!length) {
@@ -226,6 +241,16 @@ int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND ow
     const WCHAR* caption = EnvGetPrinterName(ctx);
     if (owner)
         PostMessageW(owner, WM_PAINT, 0, 0);
+    return MessageBoxW(owner, body, caption ? caption : W(""), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int CtlShowRefusedTextMessage(SettingsContext* ctx, const GroupMember* member, HWND owner) {
+    const UINT id = OwnTextOf(kOwnRefusedTexts, std::size(kOwnRefusedTexts), member);
+    if (!id)
+        return 0;
+    WCHAR body[kTextBufferChars] = {};
+    ResLoadString(ctx, id, body, kTextBufferChars, 1);
+    const WCHAR* caption = EnvGetPrinterName(ctx);
     return MessageBoxW(owner, body, caption ? caption : W(""), MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -276,7 +301,8 @@ void CtlEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         SetWindowTextW(m->window, text.c_str());
 }
 
-int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wParam, LPARAM) {
+int CtlEditCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* m, WPARAM wParam,
+                   LPARAM) {
     if (!Stored(m) || !m->window)
         return 0;
     const WORD code = HIWORD(wParam);
@@ -303,6 +329,8 @@ int CtlEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WPARAM wP
                                                   static_cast<int>(shown.size())));
             SetWindowTextW(m->window, shown.c_str());
             SendMessageW(m->window, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+            if (OwnTextOf(kOwnRefusedTexts, std::size(kOwnRefusedTexts), m))
+                PostFieldMessage(group, m, kRuleMessageText);
             return 1;
         }
         ItemSetString(ctx, m->item, text.c_str());

@@ -70,6 +70,8 @@ constexpr UINT kMsgRuleMessage = 0x8001;   // a numeric edit's refused value: sh
 // High word of kMsgRuleMessage's wParam: lParam is the numeric edit's member whose typed number
 // was brought into its range, not an alert entry.
 constexpr WORD kRuleMessageRange = 1;
+// ... lParam is the text edit's member whose typed text was refused.
+constexpr WORD kRuleMessageText = 2;
 constexpr UINT kMsgEndRepeat = 0x8002;     // ends the auto-repeat of a pressed control
 constexpr UINT kCmdPressOk = 0x8003;       // posts PSM_PRESSBUTTON(PSBTN_OK) to the sheet
 constexpr UINT kMsgDuplicateName = 0x8004; // a favourite's duplicate name
@@ -302,6 +304,9 @@ int PageShowRuleMessage(SettingsContext* ctx, const AlertEntry* alert, HWND owne
 // Tells the user that the number typed into the member's field was brought into its range; the
 // answer, 0 when the member has no range.
 int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND owner);
+// Tells the user why the text typed into the member's field was not taken; the answer, 0 when
+// the member's setting has no message of its own for it.
+int CtlShowRefusedTextMessage(SettingsContext* ctx, const GroupMember* member, HWND owner);
 // Asks the node's first applying alert and applies its answer; the answer, 0 without one.
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
 // Runs the node's transact rules and post-change action; 0.
