@@ -17,28 +17,37 @@ namespace {
 
 class PropertiesHostTest : public UiWorld {
   protected:
+    // Plays `steps` on a sheet of `printer` that the options open (as the user `as` names) and
+    // answers the host's exit code, its output in *output.
+    int Play(const std::string& printer, const std::string& steps, const std::string& args,
+             std::string* output, const std::string& as = "") {
+        const std::string file = root + "/script.txt";
+        std::ofstream(file) << steps;
+        output->clear();
+        return RunHost("--root '" + root + "' " + as + "properties '" + printer + "' --script '" +
+                           file + "' " + args,
+                       output);
+    }
     int Host(const std::string& script, const std::string& args, std::string* output,
              const std::string& as = "") {
-        const std::string file = root + "/script.txt";
-        std::ofstream(file) << script;
-        return RunHost("--root '" + root + "' " + as + "properties '" +
-                           qorv::MachineUtf8(printerName) + "' --script '" + file + "' " + args,
-                       output);
+        return Play(qorv::MachineUtf8(printerName), script, args, output, as);
+    }
+    // Plays `steps` on the printing preferences of `printer`, which close with OK, and answers
+    // the PJL lines of a blank page then printed.
+    std::string PlayThenPrint(const std::string& printer, const std::string& steps) {
+        std::string out;
+        EXPECT_EQ(Play(printer, steps, "--defaults", &out), 0) << steps << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << steps << out;
+        return PrintedHeader(printer);
     }
     // Installs a printer of `model` named `name`, plays `steps` on its printing preferences and
     // returns the device mode the sheet wrote.
     std::string PlayNewPrinter(const std::string& model, const std::string& name,
                                const std::string& steps) {
         std::string out;
-        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " " + name, &out), 0)
-            << out;
-        const std::string file = root + "/" + name + ".txt", dm = root + "/" + name + ".dm";
-        std::ofstream(file) << steps;
-        EXPECT_EQ(RunHost("--root '" + root + "' properties " + name + " --script '" + file +
-                              "' --devmode-out '" + dm + "'",
-                          &out),
-                  0)
-            << out;
+        EXPECT_TRUE(Install(model, name));
+        const std::string dm = root + "/" + name + ".dm";
+        EXPECT_EQ(Play(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
         std::ifstream written(dm, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(written)),
                            std::istreambuf_iterator<char>());
@@ -171,22 +180,15 @@ TEST_F(PropertiesHostTest, TheColourBalanceChosenIsNamedInTheJob) {
           "@PJL SET BLUEBALANCE = 0 \r\n"}},
         {"Neutral", "", {}},
     };
-    const std::string file = root + "/steps.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
-        std::string out;
         ASSERT_TRUE(Install("QK7700", c.printer));
         // The first opening offers to set the favourites up for the printer.
-        std::ofstream(file) << "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\n"
-                               "key 2134 down\nclick 2136\npage 1038\n"
-                            << c.steps << "ok\nok\nok\n";
-        ASSERT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
-                              " --defaults --script '" + file + "'",
-                          &out),
-                  0)
-            << out;
-        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-        const std::string header = PrintedHeader(c.printer);
+        const std::string header =
+            PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\npage 1006\n"
+                                                 "check 2133 on\nkey 2134 down\nclick 2136\n"
+                                                 "page 1038\n") +
+                                         c.steps + "ok\nok\nok\n");
         for (const std::string& line : c.header)
             EXPECT_NE(header.find(line), std::string::npos) << line << header;
         if (c.header.empty()) {
@@ -209,22 +211,15 @@ TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {
         {"QK7600", "Light", "Light", "1 1 0"},
         {"QK7600", "Standard", "Standard", "1 1 1"},
     };
-    const std::string file = root + "/steps.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         ASSERT_TRUE(Install(c.model, c.printer));
         // A density typed by hand first, which the level then replaces.
-        std::ofstream(file) << "expect box 7004 -> ok\nok\npage 1006\ncheck 2405 on\n"
-                               "select 3027 Custom\ntype 3031 2\nselect 3029 "
-                            << c.level << "\nok\nok\n";
-        std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
-                              " --defaults --script '" + file + "'",
-                          &out),
-                  0)
-            << out;
-        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-        const std::string header = PrintedHeader(c.printer);
+        const std::string header =
+            PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\npage 1006\n"
+                                                 "check 2405 on\nselect 3027 Custom\n"
+                                                 "type 3031 2\nselect 3029 ") +
+                                         c.level + "\nok\nok\n");
         std::istringstream densities(c.densities);
         for (const char* object : {"TEXT", "LINE", "IMAGE"}) {
             std::string value;
@@ -263,13 +258,9 @@ TEST_F(PropertiesHostTest, TheHiddenFunctionsAreStoredForTheAdministratorOnly) {
 // empty, with their labels; the QK7700's shows them.
 TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetOffersNoColourMatching) {
     std::string out;
-    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7600 Mono", &out), 0) << out;
-    const std::string file = root + "/mono.txt";
+    ASSERT_TRUE(Install("QK7600", "Mono"));
     auto play = [&](const std::string& printer, const std::string& steps) {
-        std::ofstream(file) << "page 1006\ncheck 2133 on\nclick 2136\n" << steps;
-        out.clear();
-        return RunHost("--root '" + root + "' properties '" + printer + "' --script '" + file + "'",
-                       &out);
+        return Play(printer, "page 1006\ncheck 2133 on\nclick 2136\n" + steps, "", &out);
     };
     auto line = [&](const std::string& control) {
         const size_t at = out.find("[" + control + "] ");
@@ -294,14 +285,9 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetOffersNoColourMatching) 
 TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
     // A printer an administrator installs: its lists are set up once, at its installation.
     std::string out;
-    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 Sets", &out), 0) << out;
-    const std::string job = root + "/job.bin", file = root + "/sets.txt";
-    auto sheet = [&](const std::string& steps) {
-        std::ofstream(file) << steps;
-        out.clear();
-        return RunHost("--root '" + root + "' properties Sets --defaults --script '" + file + "'",
-                       &out);
-    };
+    ASSERT_TRUE(Install("QK7700", "Sets"));
+    const std::string job = root + "/job.bin";
+    auto sheet = [&](const std::string& steps) { return Play("Sets", steps, "--defaults", &out); };
     auto blackText = [&] {
         out.clear();
         EXPECT_EQ(RunHost("--root '" + root + "' print Sets --blank 1 -o '" + job + "'", &out), 0)
@@ -514,19 +500,12 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
          {"@PJL SET USERNAME = \"bob\" \r\n", "@PJL SET JOBTYPE = STORED \r\n",
           "@PJL SET JOBOWNER = \"Ann\" \r\n", "@PJL SET JOBFILENAME = \"Plans\" \r\n"}},
     };
-    const std::string file = root + "/steps.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         std::string out;
         ASSERT_TRUE(Install("QK7700", c.printer));
         auto sheet = [&](const std::string& steps) {
-            std::ofstream(file) << steps;
-            out.clear();
-            EXPECT_EQ(RunHost("--root '" + root + "' properties " + c.printer +
-                                  " --defaults --script '" + file + "'",
-                              &out),
-                      0)
-                << steps << out;
+            EXPECT_EQ(Play(c.printer, steps, "--defaults", &out), 0) << steps << out;
         };
         // The first opening offers to set the favourites up for the printer.
         sheet("expect box 7004 -> ok\nok\n" + std::string(c.typed) + "ok\nok\n");
@@ -619,9 +598,6 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
         SCOPED_TRACE(c.model);
         const std::string name = std::string("Device") + c.model;
         ASSERT_TRUE(Install(c.model, name));
-        const std::string file = root + "/" + name + ".txt";
-        const std::string play =
-            "--root '" + root + "' properties " + name + " --device --script '" + file + "'";
         const std::string steps = std::string("select 2617 ") + c.memory +
                                   "\nkey 2164 down\nkey 2164 space\nrow 2166 1\n"
                                   "select 2168 Letter\nclick 3206\nok\nclick 2706\nok\n"
@@ -635,21 +611,19 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
             {"rdmUserCode", "\"2468\""}};
         std::string out, options;
         // A plain user: the memory is greyed, and OK is refused and stores nothing.
-        std::ofstream(file) << "assert 2617 disabled\nok\nexpect box 7005 -> ok\n";
-        ASSERT_EQ(RunHost(play, &out), 1) << out;
+        ASSERT_EQ(Play(name, "assert 2617 disabled\nok\nexpect box 7005 -> ok\n", "--device", &out),
+                  1)
+            << out;
         EXPECT_NE(out.find("Nothing was stored."), std::string::npos) << out;
         EXPECT_NE(out.find("sheet: refused\n"), std::string::npos) << out;
-        std::ofstream(file) << steps;
-        out.clear();
-        ASSERT_EQ(RunHost(play, &out), 1) << "a plain user changes nothing: " << out;
+        ASSERT_EQ(Play(name, steps, "--device", &out), 1) << "a plain user changes nothing: " << out;
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
         for (const auto& [key, value] : stored)
             EXPECT_EQ(line(options, key).find(value), std::string::npos) << line(options, key);
         // The administrator: his first sheet sets the favourites up, which the plain user's
         // refused OK did not.
-        std::ofstream(file) << "expect box 7004 -> ok\n" << steps;
-        out.clear();
-        ASSERT_EQ(RunHost("--admin " + play, &out), 0) << out;
+        ASSERT_EQ(Play(name, "expect box 7004 -> ok\n" + steps, "--device", &out, "--admin "), 0)
+            << out;
         EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;
         options.clear();
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
