@@ -160,4 +160,42 @@ TEST_F(WatermarkTest, TheFontListSelectsTheStoredFaceOrFallsBack) {
     }
 }
 
+// Opening the font list of each dialog and closing it without a choice, as a user looking
+// through the faces does, leaves the stored face alone; a face chosen from it is stored.
+TEST_F(WatermarkTest, OnlyAFaceChosenFromTheListReplacesTheStoredOne) {
+    Context();
+    const struct {
+        unsigned page, combo, key;
+        bool choose;
+        std::u16string stored;
+    } cases[] = {
+        {4017, 2948, Key::rdmCopyProtectFontName, false, u"No Such Face"},
+        {4017, 2948, Key::rdmCopyProtectFontName, true, u"No Such Face"},
+        {1024, 2647, Key::rdmHFFontName, false, u"No Such Face"},
+        {4017, 2948, Key::rdmCopyProtectFontName, false, u"DejaVu Sans"},
+    };
+    for (const auto& c : cases) {
+        SetKeyText(c.key, c.stored);
+        std::u16string chosen;
+        user.steps.push_back([&](HWND dialog) {
+            HWND combo = GetDlgItem(dialog, static_cast<int>(c.combo));
+            SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+            if (c.choose) {
+                const std::vector<std::u16string> listed = ComboTexts(combo);
+                const auto at = listed.size() - 1;
+                chosen = listed[at];
+                SendMessageW(combo, CB_SETCURSEL, at, 0);
+                SendMessageW(dialog, WM_COMMAND,
+                             MAKELONG(static_cast<WORD>(c.combo), CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(combo));
+            }
+            SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+            Press(dialog, IDOK);
+        });
+        OpenDialog(c.page);
+        EXPECT_EQ(KeyText(c.key), c.choose ? chosen : c.stored)
+            << c.page << (c.choose ? " chosen" : " looked through");
+    }
+}
+
 } // namespace

@@ -98,6 +98,12 @@ void ChooseFace(SettingsContext* ctx, GroupMember* combo, unsigned faceKey, cons
         ModWmSetFaceKey(ctx, faceKey, text);
 }
 
+// A face is chosen by a change of the list's selection; opening, closing or leaving the list
+// chooses nothing.
+bool ChoosesFace(WPARAM wParam) {
+    return HIWORD(wParam) == CBN_SELCHANGE;
+}
+
 void RunDefaultOf(SettingsContext* ctx, OptionGroup* page, unsigned controlId) {
     if (GroupMember* m = ModControl(ctx, nullptr, controlId))
         PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(m->node),
@@ -494,7 +500,8 @@ int ModWmMarginMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
             return 1;
         }
         if (message == WM_COMMAND) {
-            ModWmTakeFontChoice(ctx, page, control, Key::rdmHFFontName);
+            if (ChoosesFace(wParam))
+                ModWmTakeFontChoice(ctx, page, control, Key::rdmHFFontName);
             return 1;
         }
     }
@@ -511,7 +518,8 @@ int ModWmCopyProtectMessage(SettingsContext* ctx, OptionGroup* page, GroupMember
             return 1;
         }
         if (message == WM_COMMAND) {
-            ModWmTakeFontChoice(ctx, page, control, Key::rdmCopyProtectFontName);
+            if (ChoosesFace(wParam))
+                ModWmTakeFontChoice(ctx, page, control, Key::rdmCopyProtectFontName);
             return 1;
         }
     }
@@ -588,7 +596,8 @@ int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
             return 1;
         }
         if (message == WM_COMMAND) {
-            ModWmTakeFontChoice(ctx, page, control, Key::wdmWmFontName);
+            if (ChoosesFace(wParam))
+                ModWmTakeFontChoice(ctx, page, control, Key::wdmWmFontName);
             return 1;
         }
         return 0;
