@@ -235,6 +235,8 @@ TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
         {Key::rdmCopyProtectDensity, 5, false, kMillimetres, u"Copy Protection", u"Density: 5"},
         {Key::rdmTonerSaveDensityText, 2, false, kMillimetres, u"Density", u"Text: 2"},
         {Key::wdmWmFontPoint, 72, false, kMillimetres, u"Text Stamp", u"Size (pt): 72"},
+        {Key::rdmDiskSpace, 500, false, kMillimetres, u"Disk Limit",
+         u"The most the printer's disk may hold for stored jobs (MB): 500"},
     };
     for (const std::string model : {"QK7700", "QK7600"}) {
         UseModel(model);
@@ -253,6 +255,9 @@ TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
                 listed += "\n  " + qorv::MachineUtf8(each);
             EXPECT_TRUE(Lists(rows, c.row)) << listed;
         }
+        // A number still to be entered shows as an empty field, and so is not listed.
+        ItemSetValue(ctx_, Key::rdmDiskSpace, static_cast<uint64_t>(-1));
+        EXPECT_EQ(Shown().count(u"Disk Limit"), 0u) << model;
     }
 }
 

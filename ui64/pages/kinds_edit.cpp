@@ -451,7 +451,11 @@ WString CanonicalText(SettingsContext* ctx, const GroupMember* m, const NumericI
 WString CtlNumericEditText(SettingsContext* ctx, GroupMember* m) {
     if (!m->item)
         return W("");
-    WString text = CanonicalText(ctx, m, CtlNumericRecord(m), ShownNumber(ctx, m));
+    const NumericItemValue* r = CtlNumericRecord(m);
+    const int64_t shown = ShownNumber(ctx, m);
+    if (NotEntered(m, r, shown, W("")))
+        return W("");
+    WString text = CanonicalText(ctx, m, r, shown);
     if (IsLength(m)) {
         WCHAR unit[17] = {};
         ResLoadString(ctx, kUnitNameText, unit, 17, 1);
