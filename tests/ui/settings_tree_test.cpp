@@ -237,6 +237,11 @@ TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
         {Key::wdmWmFontPoint, 72, false, kMillimetres, u"Text Stamp", u"Size (pt): 72"},
         {Key::rdmDiskSpace, 500, false, kMillimetres, u"Disk Limit",
          u"The most the printer's disk may hold for stored jobs (MB): 500"},
+        // A list named by the check box on its left that switches it.
+        {Key::rdmLockDstResolutionBoth, 3, false, kMillimetres, u"Limitations",
+         u"Resolution: 600 dpi"},
+        {Key::rdmScaleType, 1, false, kMillimetres, u"Paper", u"Fit to: Percent"},
+        {Key::rdmFoldType, 0, false, kMillimetres, u"Finishing", u"Z-fold: Right edge"},
     };
     for (const std::string model : {"QK7700", "QK7600"}) {
         UseModel(model);
@@ -255,6 +260,17 @@ TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
                 listed += "\n  " + qorv::MachineUtf8(each);
             EXPECT_TRUE(Lists(rows, c.row)) << listed;
         }
+        // The tray list by its own label, not by the one beside it further down; the staple
+        // kind once, though the page shows it twice (the list and the text beside its box).
+        const auto pages = Shown();
+        EXPECT_TRUE(Lists(pages.at(u"Device Options"), u"Trays: Tray 1")) << model;
+        const auto& finishing = pages.at(u"Finishing");
+        EXPECT_EQ(std::count_if(finishing.begin(), finishing.end(),
+                                [](const std::u16string& row) {
+                                    return row.ends_with(u": Staple top left");
+                                }),
+                  1)
+            << model;
         // A number still to be entered shows as an empty field, and so is not listed.
         ItemSetValue(ctx_, Key::rdmDiskSpace, static_cast<uint64_t>(-1));
         EXPECT_EQ(Shown().count(u"Disk Limit"), 0u) << model;

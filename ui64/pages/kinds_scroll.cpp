@@ -463,14 +463,19 @@ WString ControlName(const TemplateText& page, const TemplateControl& c, int kind
         return groupCaption();
     if (c.atom == 0x80)
         return AsName(c.text);
+    // A label names the control on its right when it stands on the control's first line (a
+    // check box too, which then switches what the control sets), or the control below it.
+    constexpr int kLineHeight = 14;
     const TemplateControl* label = nullptr;
     for (const TemplateControl& o : page.controls) {
-        if (o.atom != 0x82 || o.text.empty() || !(o.style & WS_VISIBLE))
+        const DWORD type = o.style & BS_TYPEMASK;
+        const bool checkBox = o.atom == 0x80 && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX);
+        if ((o.atom != 0x82 && !checkBox) || o.text.empty() || !(o.style & WS_VISIBLE))
             continue;
-        const bool left =
-            o.x + o.w <= c.x && o.x + o.w >= c.x - 8 && o.y < c.y + c.h && o.y + o.h > c.y;
-        const bool above =
-            o.y + o.h <= c.y && o.y + o.h >= c.y - 4 && o.x <= c.x && o.x + o.w > c.x;
+        const bool left = o.x + o.w <= c.x && o.x + o.w >= c.x - 8 &&
+                          o.y < c.y + std::min(c.h, kLineHeight) && o.y + o.h > c.y;
+        const bool above = !checkBox && o.y + o.h <= c.y && o.y + o.h >= c.y - 4 && o.x <= c.x &&
+                           o.x + o.w > c.x;
         if (left || (above && !label))
             label = &o;
     }
@@ -537,6 +542,7 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
         if (shown.caption.empty())
             continue;
         std::vector<WString> rows;
+        std::vector<WString> mirrors; // the value of a row of a text control, else empty
         std::vector<const SettingItem*> listed;
         for (int i = 0; i < page.memberCount; ++i) {
             GroupMember& member = page.members[i];
@@ -574,9 +580,22 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
                 continue;
             listed.push_back(member.item);
             const WString row = name + W(": ") + value;
-            // Two controls of one setting (a list and the text beside it) make one row.
-            if (std::find(rows.begin(), rows.end(), row) == rows.end())
+            if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
                 rows.push_back(row);
+                mirrors.push_back(member.kind == 1 ? value : WString());
+            }
+        }
+        // A text that repeats what a control beside it shows (the staple list's chosen kind)
+        // makes no row of its own.
+        for (size_t i = rows.size(); i-- > 0;) {
+            const WString ending = W(": ") + mirrors[i];
+            bool repeated = false;
+            for (size_t j = 0; j < rows.size() && !mirrors[i].empty(); ++j)
+                repeated = repeated || (mirrors[j].empty() && rows[j].ends_with(ending));
+            if (repeated) {
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+                mirrors.erase(mirrors.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         }
         if (rows.empty())
             continue;
