@@ -213,10 +213,19 @@ bool TypeText(HWND control, const std::u16string& text, std::string* error) {
     // replaces it; typing nothing deletes it.
     SetFocus(control);
     SendMessageW(control, EM_SETSEL, 0, -1);
-    if (text.empty())
-        PostMessageW(control, WM_CHAR, VK_BACK, 0);
-    for (char16_t c : text)
+    // Each key comes in after the characters the program posted to the field in answer to the
+    // last one (a backspace that takes back a refused character), as the system hands a
+    // program its posted messages before the next input.
+    auto key = [control](char16_t c) {
         PostMessageW(control, WM_CHAR, c, 0);
+        MSG m;
+        while (WinFind(control, false) && PeekMessageW(&m, control, WM_CHAR, WM_CHAR, PM_REMOVE))
+            DispatchMessageW(&m);
+    };
+    if (text.empty())
+        key(VK_BACK);
+    for (char16_t c : text)
+        key(c);
     return true;
 }
 

@@ -385,6 +385,35 @@ TEST_F(ControlsTest, AnEditTellsWhetherTheUserChangedItsText) {
     }
 }
 
+// A parent that refuses the letter x in its edit: it posts a backspace, as a field that takes
+// back a character it cannot hold does.
+LRESULT RefusesX(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
+        WCHAR text[16] = {};
+        GetWindowTextW(reinterpret_cast<HWND>(lp), text, 16);
+        if (std::u16string(text).find(u'x') != std::u16string::npos)
+            PostMessageW(reinterpret_cast<HWND>(lp), WM_CHAR, VK_BACK, 0);
+        return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The user's keys come in after what the program posted in answer to the last one, so a
+// refused character's backspace takes that character alone, not the ones typed after it.
+TEST_F(ControlsTest, TypedKeysFollowTheBackspaceThatRefusesACharacter) {
+    HWND edit = Child(Top(RefusesX), u"Edit", 0, 402);
+    std::string why;
+    for (const auto& [typed, kept] : {std::pair<std::u16string, std::u16string>{u"axb", u"ab"},
+                                      {u"xxy", u"y"},
+                                      {u"ab", u"ab"}}) {
+        ASSERT_TRUE(qorv::ui::TypeText(edit, typed, &why)) << why;
+        Pump();
+        WCHAR text[16] = {};
+        GetWindowTextW(edit, text, 16);
+        EXPECT_EQ(std::u16string(text), kept) << std::string(typed.begin(), typed.end());
+    }
+}
+
 // A multi-line read-only edit (a summary of settings) keeps its text against the user's keys and
 // pastes while its owner sets it, and scrolls its lines, wrapped at its width, no further than
 // its last page; switched to writable, it takes keys again. A single-line edit does not scroll.
