@@ -383,8 +383,10 @@ const Case kCases[] = {
     // Dialogs opened from their buttons, a choice made there and confirmed.
     {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
     {"page 1010\nclick 2155\nclick 2186\nclick 2184\nok", kSortType, 1},
-    // The commands sent before a job: each radio button stands for its own.
-    {"page 1010\nclick 2154\nassert 2669 checked\nclick 2672\nok", kCommands, 3},
+    // The commands sent before a job: each radio button stands for its own; the three for
+    // pages up to 650 mm at 1200 dpi store 16-18, the numbers the settings interface reads.
+    {"page 1010\nclick 2154\nassert 2669 checked\nclick 2672\nok", kCommands, 16},
+    {"page 1010\nclick 2154\nclick 2674\nok", kCommands, 18},
     {"page 1010\nclick 2154\nclick 2674\nclick 2669\nok", kCommands, 0},
     {"page 1010\nclick 2154\nclick 2674\ncancel", kCommands, 0},
     // The tray the user's own paper size is fed from.
@@ -572,7 +574,7 @@ const Case kCases[] = {
     // The other commands sent before a job.
     {"page 1010\nclick 2154\nclick 2670\nok", kCommands, 1},
     {"page 1010\nclick 2154\nclick 2671\nok", kCommands, 2},
-    {"page 1010\nclick 2154\nclick 2673\nok", kCommands, 4},
+    {"page 1010\nclick 2154\nclick 2673\nok", kCommands, 17},
     // The custom density's sliders and its line field.
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3032 up\nok", kDensityText, 2},
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3034 2\nok", kDensityLine, 2},
