@@ -4,7 +4,6 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -38,13 +37,7 @@ TEST_F(HiddenFunctionsGestureTest, OnlyThePrintingPreferencesVersionTextOpensThe
             (c.opens ? "assert 2817 visible\ncancel\n" : "assert " + std::string(c.target) +
                                                              " visible\n") +
             "ok\ncancel\n";
-        const std::string file = root + "/steps.txt";
-        std::ofstream(file) << steps;
-        EXPECT_EQ(RunHost("--root '" + root + "' --admin properties " + printer + " " + c.sheet +
-                              " --script '" + file + "'",
-                          &out),
-                  0)
-            << steps << out;
+        EXPECT_EQ(PlayProperties(printer, steps, c.sheet, &out, "--admin "), 0) << steps << out;
     }
 }
 

@@ -17,26 +17,15 @@ namespace {
 
 class PropertiesHostTest : public UiWorld {
   protected:
-    // Plays `steps` on a sheet of `printer` that the options open (as the user `as` names) and
-    // answers the host's exit code, its output in *output.
-    int Play(const std::string& printer, const std::string& steps, const std::string& args,
-             std::string* output, const std::string& as = "") {
-        const std::string file = root + "/script.txt";
-        std::ofstream(file) << steps;
-        output->clear();
-        return RunHost("--root '" + root + "' " + as + "properties '" + printer + "' --script '" +
-                           file + "' " + args,
-                       output);
-    }
     int Host(const std::string& script, const std::string& args, std::string* output,
              const std::string& as = "") {
-        return Play(qorv::MachineUtf8(printerName), script, args, output, as);
+        return PlayProperties(qorv::MachineUtf8(printerName), script, args, output, as);
     }
     // Plays `steps` on the printing preferences of `printer`, which close with OK, and answers
     // the PJL lines of a blank page then printed.
     std::string PlayThenPrint(const std::string& printer, const std::string& steps) {
         std::string out;
-        EXPECT_EQ(Play(printer, steps, "--defaults", &out), 0) << steps << out;
+        EXPECT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0) << steps << out;
         EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << steps << out;
         return PrintedHeader(printer);
     }
@@ -47,7 +36,7 @@ class PropertiesHostTest : public UiWorld {
         std::string out;
         EXPECT_TRUE(Install(model, name));
         const std::string dm = root + "/" + name + ".dm";
-        EXPECT_EQ(Play(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
         std::ifstream written(dm, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(written)),
                            std::istreambuf_iterator<char>());
@@ -260,7 +249,7 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetOffersNoColourMatching) 
     std::string out;
     ASSERT_TRUE(Install("QK7600", "Mono"));
     auto play = [&](const std::string& printer, const std::string& steps) {
-        return Play(printer, "page 1006\ncheck 2133 on\nclick 2136\n" + steps, "", &out);
+        return PlayProperties(printer, "page 1006\ncheck 2133 on\nclick 2136\n" + steps, "", &out);
     };
     auto line = [&](const std::string& control) {
         const size_t at = out.find("[" + control + "] ");
@@ -287,7 +276,9 @@ TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
     std::string out;
     ASSERT_TRUE(Install("QK7700", "Sets"));
     const std::string job = root + "/job.bin";
-    auto sheet = [&](const std::string& steps) { return Play("Sets", steps, "--defaults", &out); };
+    auto sheet = [&](const std::string& steps) {
+        return PlayProperties("Sets", steps, "--defaults", &out);
+    };
     auto blackText = [&] {
         out.clear();
         EXPECT_EQ(RunHost("--root '" + root + "' print Sets --blank 1 -o '" + job + "'", &out), 0)
@@ -505,7 +496,7 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
         std::string out;
         ASSERT_TRUE(Install("QK7700", c.printer));
         auto sheet = [&](const std::string& steps) {
-            EXPECT_EQ(Play(c.printer, steps, "--defaults", &out), 0) << steps << out;
+            EXPECT_EQ(PlayProperties(c.printer, steps, "--defaults", &out), 0) << steps << out;
         };
         // The first opening offers to set the favourites up for the printer.
         sheet("expect box 7004 -> ok\nok\n" + std::string(c.typed) + "ok\nok\n");
@@ -611,18 +602,22 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
             {"rdmUserCode", "\"2468\""}};
         std::string out, options;
         // A plain user: the memory is greyed, and OK is refused and stores nothing.
-        ASSERT_EQ(Play(name, "assert 2617 disabled\nok\nexpect box 7005 -> ok\n", "--device", &out),
+        ASSERT_EQ(PlayProperties(name, "assert 2617 disabled\nok\nexpect box 7005 -> ok\n",
+                                 "--device", &out),
                   1)
             << out;
         EXPECT_NE(out.find("Nothing was stored."), std::string::npos) << out;
         EXPECT_NE(out.find("sheet: refused\n"), std::string::npos) << out;
-        ASSERT_EQ(Play(name, steps, "--device", &out), 1) << "a plain user changes nothing: " << out;
+        ASSERT_EQ(PlayProperties(name, steps, "--device", &out), 1)
+            << "a plain user changes nothing: " << out;
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
         for (const auto& [key, value] : stored)
             EXPECT_EQ(line(options, key).find(value), std::string::npos) << line(options, key);
         // The administrator: his first sheet sets the favourites up, which the plain user's
         // refused OK did not.
-        ASSERT_EQ(Play(name, "expect box 7004 -> ok\n" + steps, "--device", &out, "--admin "), 0)
+        ASSERT_EQ(
+            PlayProperties(name, "expect box 7004 -> ok\n" + steps, "--device", &out, "--admin "),
+            0)
             << out;
         EXPECT_NE(out.find("sheet: OK"), std::string::npos) << out;
         options.clear();

@@ -4,7 +4,6 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -42,13 +41,7 @@ TEST_F(QualitySetColoursTest, EachModelShowsTheColourControlsItCanHonour) {
                 steps += "page " + std::to_string(c.page) + "\nassert " +
                          std::to_string(c.control) + (c.shown ? " visible\n" : " hidden\n");
         steps += "cancel\ncancel\n";
-        const std::string file = root + "/steps.txt";
-        std::ofstream(file) << steps;
-        EXPECT_EQ(RunHost("--root '" + root + "' properties '" + printer + "' --script '" + file +
-                              "'",
-                          &out),
-                  0)
-            << steps << out;
+        EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << steps << out;
     }
 }
 

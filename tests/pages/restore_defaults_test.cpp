@@ -5,7 +5,6 @@
 #include "tests/ui/ui_world.h"
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -98,18 +97,7 @@ const Case kCases[] = {
      nullptr},
 };
 
-class RestoreDefaultsTest : public UiWorld {
-  protected:
-    int Play(const std::string& printer, const std::string& steps, const std::string& args,
-             std::string* out, const std::string& as = "") {
-        const std::string file = root + "/steps.txt";
-        std::ofstream(file) << steps;
-        out->clear();
-        return RunHost("--root '" + root + "' " + as + "properties '" + printer + "' --script '" +
-                           file + "' " + args,
-                       out);
-    }
-};
+class RestoreDefaultsTest : public UiWorld {};
 
 TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
     int n = 0;
@@ -121,7 +109,7 @@ TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
                   0)
             << out;
         const std::string dm = root + "/" + printer + ".dm";
-        ASSERT_EQ(Play(printer, c.steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        ASSERT_EQ(PlayProperties(printer, c.steps, "--devmode-out '" + dm + "'", &out), 0) << out;
         EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
         std::ifstream written(dm, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(written)),
@@ -130,7 +118,7 @@ TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
         for (const Setting& s : c.stored)
             EXPECT_EQ(Read(bytes, s), s.value) << s.name;
         if (c.reopened) {
-            EXPECT_EQ(Play(printer, c.reopened, "", &out), 0) << out;
+            EXPECT_EQ(PlayProperties(printer, c.reopened, "", &out), 0) << out;
         }
     }
 }
@@ -168,8 +156,9 @@ TEST_F(RestoreDefaultsTest, TheDiskLimitKeepsWithinItsRange) {
         ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 " + printer, &out), 0)
             << out;
         printerName = qorv::MachineUtf16(printer);
-        ASSERT_EQ(Play(printer, "expect box 7004 -> ok\nok\n" + open + c.steps + "ok\nok\n",
-                       "--defaults", &out, "--admin "),
+        ASSERT_EQ(PlayProperties(printer,
+                                 "expect box 7004 -> ok\nok\n" + open + c.steps + "ok\nok\n",
+                                 "--defaults", &out, "--admin "),
                   0)
             << out;
         EXPECT_EQ(out.find(range) != std::string::npos, c.told) << out;

@@ -2,6 +2,7 @@
 // reached as the spooler reaches it, and the printer data and stored device mode a test sets.
 #pragma once
 
+#include "tests/support/host_run.h"
 #include "tests/support/test_world.h"
 
 #include "common/base/printer_data.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,5 +95,17 @@ class UiWorld : public TestWorld {
         ClosePrinter(printer);
         return info.empty() ? u""
                             : reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
+    }
+    // Plays `steps` through `qorvhost properties` on a sheet of `printer` that `args` open (as
+    // the user `as` names: "" or "--admin "); answers the host's exit code, its output in
+    // *output.
+    int PlayProperties(const std::string& printer, const std::string& steps,
+                       const std::string& args, std::string* output, const std::string& as = "") {
+        const std::string file = root + "/script.txt";
+        std::ofstream(file) << steps;
+        output->clear();
+        return RunHost("--root '" + root + "' " + as + "properties '" + printer + "' --script '" +
+                           file + "' " + args,
+                       output);
     }
 };
