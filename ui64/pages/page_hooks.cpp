@@ -75,6 +75,10 @@ void SetControlString(SettingsContext* ctx, OptionGroup* group, unsigned control
     SetDlgItemTextW(group->window, static_cast<int>(controlId), text);
 }
 
+// The custom size dialogs' fields and arrows bound to the size beside the first ones.
+constexpr unsigned kSizeAlternatives[] = {2392, 2393, 2394, 2395, 2398, 2399, 2400, 2401,
+                                          2683, 2684, 2686, 2687, 2690, 2691, 2693, 2694};
+
 } // namespace
 
 int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
@@ -190,6 +194,11 @@ int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsign
     // The spool-format box never shows: jobs are always spooled as EMF.
     if (controlId == 2478)
         return 1;
+    // The custom size dialogs' first length and width fields show the size in the user's unit;
+    // the other fields bound to it lie at the same place and never show.
+    for (unsigned alternative : kSizeAlternatives)
+        if (controlId == alternative)
+            return 1;
     if (!node)
         return 0;
     if (CondIsOptionExcluded(node, 0, ctx))
