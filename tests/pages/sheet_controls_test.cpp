@@ -124,6 +124,8 @@ constexpr Field kFreeLength = Bytes(832, 4), kFreeWidth = Bytes(828, 4),
                 kFreeOrient = Bytes(838, 2);
 // The folding dialog's punching and folded corner.
 constexpr Field kFoldPunch = Bit(1016, 30), kFoldCorner = Bit(1016, 31);
+// The output tray.
+constexpr Field kOutputTray = Bytes(428, 2);
 constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
                 kHfOriginal = Bit(462, 19), kHfDatePlace = Bytes(463, 1),
                 kHfDateForm = Bytes(464, 1), kHfPagePlace = Bytes(465, 1),
@@ -152,6 +154,9 @@ const Case kCases[] = {
     {"scroll 2030 up", kCopies, 2},
     {"select 2032 Proof print", kPrintType, 2},
     {"select 2013 Greyscale", kColour, 1},
+    // The output tray lists of the first two pages offer the printer's one tray.
+    {"assert 2011 Standard\nselect 2011 Standard", kOutputTray, 2},
+    {"page 1002\nassert 2066 Standard\nselect 2066 Standard", kOutputTray, 2},
     // A zoom typed scales the pages by it; a height or width typed scales them apart.
     {"type 2020 50", kScaleOn, 1},
     {"type 2020 50", kScaleV, 50},
@@ -675,6 +680,26 @@ const Case kCases[] = {
     {"select 2017 Custom size\nclick 2702\nclick 2704\nassert 2701 checked\nok", kFreeOrient, 1},
     {"select 2017 Custom size\nselect 2697 Tray 2\nclick 2704\nassert 2697 Bypass tray\nok",
      kCustomTray, 4},
+    // The custom size dialogs show one length and one width field, each with its arrows, in
+    // either unit: the other fields bound to the size lie under them and stay hidden.
+    {"select 2017 Custom size\nassert 2682 visible\nassert 2685 visible\nassert 2689 visible\n"
+     "assert 2692 visible\nassert 2683 hidden\nassert 2684 hidden\nassert 2686 hidden\n"
+     "assert 2687 hidden\nassert 2690 hidden\nassert 2691 hidden\nassert 2693 hidden\n"
+     "assert 2694 hidden\nok",
+     kFreeLength, 14031},
+    {"select 2017 Custom size\nclick 2695\nclick 2182\nok\nassert 2682 visible\n"
+     "assert 2689 visible\nassert 2683 hidden\nassert 2684 hidden\nassert 2690 hidden\n"
+     "assert 2691 hidden\nassert 2686 hidden\nassert 2693 hidden\nok",
+     kDspUnit, 0},
+    {"select 2017 Custom size\nclick 2703\nassert 2220 visible\nassert 2221 visible\n"
+     "assert 2224 visible\nassert 2225 visible\nassert 2392 hidden\nassert 2393 hidden\n"
+     "assert 2400 hidden\nassert 2401 hidden\nassert 2394 hidden\nassert 2395 hidden\n"
+     "assert 2398 hidden\nassert 2399 hidden\nok\nok",
+     kPaper, 256},
+    {"select 2017 Custom size\nclick 2695\nclick 2182\nok\nclick 2703\nassert 2220 visible\n"
+     "assert 2224 visible\nassert 2392 hidden\nassert 2400 hidden\nassert 2394 hidden\n"
+     "assert 2398 hidden\nok\nok",
+     kDspUnit, 0},
     // The header and footer of the margins dialog: each box, list, field and arrow its own
     // setting; the dialog's Cancel keeps none of it.
     {"page 1003\nclick 2104\ncheck 2651 on\nok", kHfDate, 1},
@@ -1230,6 +1255,27 @@ TEST_F(SheetTest, TheFavouritesAreChosenRenamedAndDeletedByName) {
          0,
          {"Draft"}},
         {"click 2002\nselect 2139 Booklet\nclick 2140\nexpect box 10016 -> cancel\nclick 8\n",
+         1,
+         {"Draft", "Booklet"}},
+        // A name typed in a page's name field is the name its Save button keeps the favourite
+        // under; the comment typed in the maintenance dialog is kept with its favourite.
+        {"page 1002\ntype 2388 Mine\nclick 2038\nassert 2452 Mine\n",
+         2,
+         {"Draft", "Booklet", "Mine"}},
+        {"page 1003\ntype 2389 Mine\nclick 2080\nassert 2452 Mine\n",
+         2,
+         {"Draft", "Booklet", "Mine"}},
+        {"page 1004\ntype 2390 Mine\nclick 2097\nassert 2452 Mine\n",
+         2,
+         {"Draft", "Booklet", "Mine"}},
+        {"page 1005\ntype 2391 Mine\nclick 2115\nassert 2452 Mine\n",
+         2,
+         {"Draft", "Booklet", "Mine"}},
+        {"page 1002\nclick 2072\ntype 2733 Mine\nclick 2715\nassert 2452 Mine\nok\nok\n",
+         2,
+         {"Draft", "Booklet", "Mine"}},
+        {"click 2002\nselect 2139 Booklet\ntype 2146 Folded in two\nselect 2139 Draft\n"
+         "select 2139 Booklet\nassert 2146 Folded in two\nclick 8\n",
          1,
          {"Draft", "Booklet"}},
     };
