@@ -113,6 +113,11 @@ TEST_F(SheetTest, TheOrientationButtonsShowAndStoreTheDirection) {
         {"select 2017 Custom size\nclick 2703\nassert 2680 checked\nassert 2679 unchecked\n"
          "cancel\ncancel\ncancel\n",
          IDCANCEL, 0},
+        {"select 2017 Custom size\nclick 2703\nclick 2679\nassert 2680 unchecked\nok\nok\nok\n",
+         IDOK, 0},
+        {"select 2017 Custom size\nclick 2703\nassert 2679 checked\nassert 2680 unchecked\n"
+         "cancel\ncancel\ncancel\n",
+         IDCANCEL, 0},
         // The custom size's paper form, shown again when the dialog opens again; its
         // Cancel keeps nothing.
         {"select 2017 Custom size\nassert 3073 checked\nclick 3074\nassert 3073 unchecked\nok\n"

@@ -124,8 +124,9 @@ constexpr Field kFreeLength = Bytes(832, 4), kFreeWidth = Bytes(828, 4),
                 kFreeOrient = Bytes(838, 2);
 // The folding dialog's punching and folded corner.
 constexpr Field kFoldPunch = Bit(1016, 30), kFoldCorner = Bit(1016, 31);
-// The output tray.
-constexpr Field kOutputTray = Bytes(428, 2);
+// The output tray; the paper's length and width (tenths of a millimetre).
+constexpr Field kOutputTray = Bytes(428, 2), kPaperLength = Bytes(80, 2),
+                kPaperWidth = Bytes(82, 2);
 constexpr Field kHfDate = Bit(462, 16), kHfPage = Bit(462, 17), kHfText = Bit(462, 18),
                 kHfOriginal = Bit(462, 19), kHfDatePlace = Bytes(463, 1),
                 kHfDateForm = Bytes(464, 1), kHfPagePlace = Bytes(465, 1),
@@ -678,6 +679,16 @@ const Case kCases[] = {
     {"select 2017 Custom size\ntype 2682 20\nclick 2704\nassert 2682 11.70\nok", kFreeLength,
      14031},
     {"select 2017 Custom size\nclick 2702\nclick 2704\nassert 2701 checked\nok", kFreeOrient, 1},
+    // The custom size's width arrow, and portrait chosen again after landscape.
+    {"select 2017 Custom size\nscroll 2692 up\nassert 2689 8.28\nok", kFreeWidth, 9936},
+    {"select 2017 Custom size\nclick 2702\nclick 2701\nassert 2702 unchecked\nok", kFreeOrient, 1},
+    // A saved size's length and width arrows: the size chosen as the paper is the one set.
+    {"select 2017 Custom size\nclick 2703\nkey 2364 down\ntype 2365 Menu\ntype 2220 9\n"
+     "scroll 2221 up\ntype 2224 6\nok\nok\nselect 2017 Menu(6.00 x 9.01in)",
+     kPaperLength, 2289},
+    {"select 2017 Custom size\nclick 2703\nkey 2364 down\ntype 2365 Menu\ntype 2220 9\n"
+     "type 2224 6\nscroll 2225 up\nok\nok\nselect 2017 Menu(6.01 x 9.00in)",
+     kPaperWidth, 1527},
     {"select 2017 Custom size\nselect 2697 Tray 2\nclick 2704\nassert 2697 Bypass tray\nok",
      kCustomTray, 4},
     // The custom size dialogs show one length and one width field, each with its arrows, in
