@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126144, 0x481eb49553653ab0ull},
-    {"QK7600ZP.QDF", 1, 110944, 0x219e348a74b1007aull},
-    {"QK7700ZP.QDF", 7, 453696, 0x4242a0d96444fdaaull},
-    {"QK7600ZP.QDF", 7, 400864, 0x73452833bbf470f7ull},
-    {"QK7700ZP.QDF", 100, 5530752, 0x47ad99319de394cull},
+    {"QK7700ZP.QDF", 1, 126264, 0x8c9fd0be7cbf889eull},
+    {"QK7600ZP.QDF", 1, 111064, 0x7fc995dce17b7185ull},
+    {"QK7700ZP.QDF", 7, 454248, 0xac48c87fdefcf808ull},
+    {"QK7600ZP.QDF", 7, 401416, 0xfc2e0d08e69845efull},
+    {"QK7700ZP.QDF", 100, 5538000, 0xa419ade3ce94eb65ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -154,6 +154,9 @@ TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
         "select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60\n"
         "assert 2226 Width 3.55 to 12.01\nclick 2680\nassert 2222 Length 5.83 to 12.01\n"
         "cancel\ncancel\ncancel\n",
+        // The saved sizes in millimetres, chosen with the dialog's own units button.
+        "select 2017 Custom size\nclick 2703\nclick 2366\nclick 2182\nok\n"
+        "assert 2222 Length 148 to 1260\ncancel\ncancel\ncancel\n",
     };
     for (const char* steps : runs)
         EXPECT_EQ(PlayDocumentSheet(steps), IDCANCEL) << steps << output;
