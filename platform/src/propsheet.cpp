@@ -176,6 +176,10 @@ LRESULT SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 Notify(window, s->pages[s->current].window, PSN_HELP, 0);
             return 0;
         }
+        // A command of a control the sheet does not know (a button its program added beside
+        // OK) goes to the page shown.
+        if (s->current >= 0 && s->pages[s->current].window)
+            return SendMessageW(s->pages[s->current].window, WM_COMMAND, wParam, lParam);
         return 0;
     case PSM_CHANGED:
         if (WinFind(reinterpret_cast<HWND>(wParam), false))

@@ -647,6 +647,10 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         std::getline(a, *tail);
         *tail = Trim(*tail);
         HWND c = target ? GetDlgItem(target, id) : nullptr;
+        // The buttons of the sheet itself below its pages (those its program put there too)
+        // are clicked as a person clicks them.
+        if (!c && target != modal)
+            c = GetDlgItem(modal, id);
         if (!c)
             Fail("\"" + line + "\": no control " + std::to_string(id));
         return c;
