@@ -18,13 +18,15 @@
 namespace {
 
 // A control of a page: its name in the case, a group box or a check box, where it stands (in
-// the page's client pixels), whether the rules hide it and whether it is a picture.
+// the page's client pixels), whether the rules hide it, whether it is a picture, and whether it
+// is a text of the template that no setting stands behind (the name beside a field).
 struct Control {
     const char* name;
     bool box;
     int x, y, w, h;
     bool hidden;
     bool picture = false;
+    bool label = false;
 };
 
 struct Placed {
@@ -52,11 +54,14 @@ class PageRoomTest : public UiWorld {
         for (size_t i = 0; i < c.controls.size(); ++i) {
             const Control& k = c.controls[i];
             HWND w = CreateWindowExW(
-                0, u"Button", u"", WS_CHILD | WS_VISIBLE | (k.box ? BS_GROUPBOX : BS_AUTOCHECKBOX),
-                k.x, k.y, k.w, k.h, page_, reinterpret_cast<HMENU>(uintptr_t{100 + i}), nullptr,
+                0, k.label ? u"Static" : u"Button", u"",
+                WS_CHILD | WS_VISIBLE | (k.label ? 0 : k.box ? BS_GROUPBOX : BS_AUTOCHECKBOX), k.x,
+                k.y, k.w, k.h, page_, reinterpret_cast<HMENU>(uintptr_t{100 + i}), nullptr,
                 nullptr);
             ASSERT_TRUE(w);
             windows_[k.name] = w;
+            if (k.label)
+                continue;
             GroupMember& m = members_[i];
             m.controlId = static_cast<uint16_t>(100 + i);
             m.kind = k.picture ? 2 : k.box ? 4 : 22;
@@ -171,6 +176,38 @@ const Case kCases[] = {
      {{"icon a", 24, 42}, {"c", 45, 61}, {"icon c", 44, 62}, {"group", 10, 80}, {"next", 90, 110}},
      0,
      {"icon b"}},
+    {"names beside fields",
+     false,
+     {{"group", true, 10, 10, 200, 90, false},
+      {"name a", false, 20, 25, 50, 16, false, false, true},
+      {"a", false, 80, 25, 120, 16, false},
+      {"name b", false, 20, 45, 50, 16, false, false, true},
+      {"b", false, 80, 45, 120, 16, true},
+      {"name c", false, 20, 65, 50, 16, false, false, true},
+      {"c", false, 80, 65, 120, 16, false},
+      {"next", false, 10, 110, 80, 20, false}},
+     {{"name a", 25, 41}, {"name c", 45, 61}, {"c", 45, 61}, {"group", 10, 80}, {"next", 90, 110}},
+     0,
+     {"name b"}},
+    {"a group box whose fields are all hidden, their names beside them",
+     false,
+     {{"first", false, 10, 10, 180, 16, false},
+      {"group", true, 10, 30, 200, 50, false},
+      {"name a", false, 20, 45, 50, 16, false, false, true},
+      {"a", false, 80, 45, 120, 16, true},
+      {"next", false, 10, 90, 80, 20, false}},
+     {{"first", 10, 26}, {"next", 30, 50}},
+     0,
+     {"name a"}},
+    {"a note alone on its line",
+     false,
+     {{"group", true, 10, 10, 200, 90, false},
+      {"note", false, 20, 25, 180, 16, false, false, true},
+      {"b", false, 20, 45, 180, 16, true},
+      {"c", false, 20, 65, 180, 16, false},
+      {"next", false, 10, 110, 80, 20, false}},
+     {{"note", 25, 41}, {"c", 45, 61}, {"group", 10, 80}, {"next", 90, 110}},
+     0},
 };
 
 TEST_F(PageRoomTest, HiddenLinesGiveUpTheirRoom) {
@@ -188,7 +225,7 @@ TEST_F(PageRoomTest, HiddenLinesGiveUpTheirRoom) {
         }
         EXPECT_EQ(height - Height(), c.shorter);
         for (const Control& k : c.controls) {
-            if (k.picture) {
+            if (k.picture || k.label) {
                 EXPECT_EQ(IsWindowVisible(windows_[k.name]) == FALSE,
                           std::find(c.hiddenWith.begin(), c.hiddenWith.end(),
                                     std::string_view(k.name)) != c.hiddenWith.end())

@@ -80,12 +80,20 @@ bool IsPicture(HWND window, const GroupMember* member) {
     return lstrcmpiW(name, W("Static")) == 0 && (type == SS_BITMAP || type == SS_ICON);
 }
 
+// A text of the template that no setting stands behind (the name beside a field).
+bool IsLabel(HWND window, const GroupMember* member) {
+    WCHAR name[16] = {};
+    GetClassNameW(window, name, 16);
+    return !member && lstrcmpiW(name, W("Static")) == 0 && !IsPicture(window, member);
+}
+
 // What the page shows beyond each control's own rules: a control its template gives no room
-// never shows; a group box whose every control is hidden (its pictures aside) is hidden too,
-// with the pictures it encloses, as they belong to those controls alone. It shows again, with
-// the pictures their rules allow, when one of them shows. What a group box encloses is read
-// from where the template put each control, so that nothing moved up under a hidden group box
-// counts as its own.
+// never shows; a group box whose every control is hidden (its pictures and labels aside) is
+// hidden too, with the pictures and labels it encloses, as they belong to those controls alone.
+// It shows again, with the pictures their rules allow, when one of them shows. A picture or a
+// label on a line whose controls are all hidden goes with them. What a group box encloses is
+// read from where the template put each control, so that nothing moved up under a hidden group
+// box counts as its own.
 void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
     HWND page = group->window;
     auto rectOf = [&](HWND c) {
@@ -114,6 +122,7 @@ void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
         const RECT outer = rectOf(frame);
         bool anyControl = false, anyShown = false;
         std::vector<std::pair<HWND, const GroupMember*>> pictures;
+        std::vector<HWND> labels;
         for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
             if (c == frame || !Inside(outer, rectOf(c)) || CtlIsGroupBox(c))
                 continue;
@@ -123,20 +132,26 @@ void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
                     pictures.emplace_back(c, m);
                 continue;
             }
+            if (IsLabel(c, m)) {
+                labels.push_back(c);
+                continue;
+            }
             anyControl = true;
             anyShown = anyShown || shown(c);
         }
         const bool orphaned = anyControl && !anyShown;
         if (shown(frame) == orphaned)
             ShowWindow(frame, orphaned ? SW_HIDE : SW_SHOW);
-        // A picture on the line of controls (an icon beside its radio button) goes with them.
+        // A picture or a label on the line of controls (an icon beside its radio button, the
+        // name beside a field) goes with them.
         auto lineShown = [&](HWND picture) {
             const RECT p = rectOf(picture);
             bool any = false;
             for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
                 const RECT r = rectOf(c);
                 if (c == frame || CtlIsGroupBox(c) || IsPicture(c, memberOf(c)) ||
-                    !Inside(outer, r) || r.bottom <= p.top || p.bottom <= r.top)
+                    IsLabel(c, memberOf(c)) || !Inside(outer, r) || r.bottom <= p.top ||
+                    p.bottom <= r.top || r.right <= r.left || r.bottom <= r.top)
                     continue;
                 if (shown(c))
                     return true;
@@ -147,6 +162,9 @@ void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
         for (const auto& [c, m] : pictures)
             if (const bool wanted = !orphaned && !CtlExcluded(m) && lineShown(c);
                 shown(c) != wanted)
+                ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
+        for (HWND c : labels)
+            if (const bool wanted = !orphaned && lineShown(c); shown(c) != wanted)
                 ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
     }
 }
@@ -243,13 +261,13 @@ class Layout {
         return false;
     }
 
-    // A control the rules hide, or a hidden group box none of whose controls shows; not one
-    // inside a hidden group box, which gives up the room for it.
+    // A control the rules hide, a label hidden with its line, or a hidden group box none of
+    // whose controls shows; not one inside a hidden group box, which gives up the room for it.
     bool GivesUpRoom(int i) const {
         const Item& it = items_[i];
         if (it.visible || Empty(it.now))
             return false;
-        if (!(it.box || (it.member && CtlExcluded(it.member))))
+        if (!(it.box || (it.member && CtlExcluded(it.member)) || IsLabel(it.window, it.member)))
             return false;
         for (int p = it.parent; p >= 0; p = items_[p].parent)
             if (!items_[p].visible)
