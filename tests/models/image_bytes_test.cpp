@@ -62,9 +62,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 126264, 0x8c9fd0be7cbf889eull},
-    {"QK7600ZP.QDF", 1, 111064, 0x7fc995dce17b7185ull},
+    {"QK7600ZP.QDF", 1, 112224, 0xe18925437cbed243ull},
     {"QK7700ZP.QDF", 7, 454248, 0xac48c87fdefcf808ull},
-    {"QK7600ZP.QDF", 7, 401416, 0xfc2e0d08e69845efull},
+    {"QK7600ZP.QDF", 7, 407808, 0x286dd64007c9f23bull},
     {"QK7700ZP.QDF", 100, 5538000, 0xa419ade3ce94eb65ull},
 };
 

@@ -289,13 +289,19 @@ TEST_P(ModelDescription, ColourFollowsTheModel) {
     EXPECT_EQ(Slot(parse(), 991) != nullptr, GetParam().colour); // colour-rendering files
 }
 
-// The adjustments of the user's quality set (brightness, contrast, saturation and the balance
-// of red, green and blue, on either model) run from -N to N: 0, unchanged, is the middle of
-// their sliders.
+// The adjustments of the user's quality set (brightness and contrast on either model,
+// saturation and the balance of red, green and blue on the colour model alone) run from -N to
+// N: 0, unchanged, is the middle of their sliders. The monochrome model has no colours to
+// saturate or balance.
 TEST_P(ModelDescription, QualityAdjustmentsCentreOnZero) {
     for (unsigned key : {138, 139, 140, 141, 142, 143}) {
         SCOPED_TRACE(key);
         const DescNode* node = Slot(parse(), key);
+        if (key >= 140 && !GetParam().colour) {
+            // At most the node of a control bound to the key, which is never offered: no range.
+            EXPECT_TRUE(node == nullptr || node->data == nullptr);
+            continue;
+        }
         ASSERT_NE(node, nullptr);
         const auto* range = static_cast<const NumericItemValue*>(node->data);
         ASSERT_NE(range, nullptr);

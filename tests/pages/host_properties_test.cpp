@@ -124,18 +124,17 @@ TEST_F(PropertiesHostTest, BothModelsTurnThePrintedPagesAsTheRotationDialogSets)
     }
 }
 
-// The QK7600's user quality set opens from its button, and its colour balance steps either side
-// of 0, the middle of its sliders: by a slider, or red, green and blue together by Less and More;
-// its Restore Defaults puts every adjustment back to 0.
+// The QK7600's user quality set opens from its button, and its brightness and contrast (all its
+// balance page offers) step either side of 0, the middle of their sliders; its Restore Defaults
+// puts both back to 0. The balance of red and blue, which it does not offer, stays 0.
 TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
     const struct {
         const char* steps; // on the colour balance page
-        int red, blue;
+        int brightness, contrast;
     } cases[] = {
-        {"scroll 2273 left\nscroll 2277 right\n", -1, 1},
-        {"click 2503\n", 1, 1},
-        {"click 2502\n", -1, -1},
-        {"scroll 2273 right\nscroll 2277 left\nclick 2644\nassert 2272 0\n", 0, 0},
+        {"scroll 2264 left\nscroll 2267 right\n", -1, 1},
+        {"scroll 2264 right\nscroll 2267 left\n", 1, -1},
+        {"scroll 2264 right\nscroll 2267 left\nclick 2644\nassert 2263 0\n", 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -145,8 +144,10 @@ TEST_F(PropertiesHostTest, TheMonochromeModelsQualitySetBalancesAroundZero) {
             std::string("page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1038\n") +
                 c.steps + "ok\nok\nok\n");
         ASSERT_EQ(bytes.size(), 1236u);
-        EXPECT_EQ(static_cast<signed char>(bytes[571]), c.red);
-        EXPECT_EQ(static_cast<signed char>(bytes[573]), c.blue);
+        EXPECT_EQ(static_cast<signed char>(bytes[568]), c.brightness);
+        EXPECT_EQ(static_cast<signed char>(bytes[569]), c.contrast);
+        EXPECT_EQ(bytes[571], 0);
+        EXPECT_EQ(bytes[573], 0);
     }
 }
 

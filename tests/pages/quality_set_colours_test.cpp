@@ -1,6 +1,6 @@
 // The colour controls of the user's quality set, shown by each model as a user opens them: the
-// monochrome model offers no colour plane but black and no choice of black-only text, which it
-// could not honour.
+// monochrome model offers no colour plane but black, which stays ticked, no choice of black-only
+// text, and no saturation or balance of red, green and blue, none of which it could honour.
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
@@ -9,39 +9,125 @@
 namespace {
 
 struct Case {
-    const char* model;
-    unsigned page; // 1021 the quality tab, 1029 the other settings tab
+    unsigned page; // 1021 the quality tab, 1038 the colour balance tab, 1029 the other settings tab
     unsigned control;
-    bool shown;
+    const char* qk7700; // what `assert` finds on each model: visible, hidden, enabled, ...
+    const char* qk7600;
 };
 
 const Case kCases[] = {
-    // The planes printed: cyan, yellow, magenta, black.
-    {"QK7700", 1029, 2296, true},  {"QK7700", 1029, 2297, true},  {"QK7700", 1029, 2298, true},
-    {"QK7700", 1029, 2299, true},  {"QK7600", 1029, 2296, false}, {"QK7600", 1029, 2297, false},
-    {"QK7600", 1029, 2298, false}, {"QK7600", 1029, 2299, true},
+    // The planes printed: cyan, yellow, magenta, black; black, the monochrome model's only
+    // plane, cannot be unticked there.
+    {1029, 2296, "visible", "hidden"},
+    {1029, 2297, "visible", "hidden"},
+    {1029, 2298, "visible", "hidden"},
+    {1029, 2299, "visible", "visible"},
+    {1029, 2299, "checked", "checked"},
+    {1029, 2299, "enabled", "disabled"},
     // Black text printed in black alone.
-    {"QK7700", 1021, 2282, true},  {"QK7600", 1021, 2282, false},
+    {1021, 2282, "visible", "hidden"},
+    // Brightness and contrast on both; saturation (label, field, slider) and the balance
+    // (heading, the three fields and sliders, Less and More) on the colour model alone.
+    {1038, 2263, "enabled", "enabled"},
+    {1038, 2264, "visible", "visible"},
+    {1038, 2266, "enabled", "enabled"},
+    {1038, 2267, "visible", "visible"},
+    {1038, 2268, "visible", "hidden"},
+    {1038, 2269, "visible", "hidden"},
+    {1038, 2270, "visible", "hidden"},
+    {1038, 2271, "visible", "hidden"},
+    {1038, 2272, "visible", "hidden"},
+    {1038, 2273, "visible", "hidden"},
+    {1038, 2274, "visible", "hidden"},
+    {1038, 2275, "visible", "hidden"},
+    {1038, 2276, "visible", "hidden"},
+    {1038, 2277, "visible", "hidden"},
+    {1038, 2502, "visible", "hidden"},
+    {1038, 2503, "visible", "hidden"},
 };
 
-class QualitySetColoursTest : public UiWorld {};
+constexpr const char kOpenSet[] = "page 1006\ncheck 2133 on\nclick 2136\n";
+
+class QualitySetColoursTest : public UiWorld {
+  protected:
+    std::string Install(const std::string& model) {
+        const std::string printer = std::string("Colours ") + model;
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " '" + printer + "'",
+                          &out),
+                  0)
+            << out;
+        return printer;
+    }
+};
 
 TEST_F(QualitySetColoursTest, EachModelShowsTheColourControlsItCanHonour) {
     for (const char* model : {"QK7700", "QK7600"}) {
         SCOPED_TRACE(model);
-        const std::string printer = std::string("Colours ") + model;
-        std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin install " + model + " '" + printer + "'",
-                          &out),
-                  0)
-            << out;
-        std::string steps = "page 1006\ncheck 2133 on\nclick 2136\n";
+        const std::string printer = Install(model);
+        std::string steps = kOpenSet;
         for (const Case& c : kCases)
-            if (std::string(c.model) == model)
-                steps += "page " + std::to_string(c.page) + "\nassert " +
-                         std::to_string(c.control) + (c.shown ? " visible\n" : " hidden\n");
+            steps += "page " + std::to_string(c.page) + "\nassert " + std::to_string(c.control) +
+                     " " + (std::string(model) == "QK7700" ? c.qk7700 : c.qk7600) + "\n";
         steps += "cancel\ncancel\n";
+        std::string out;
         EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << steps << out;
+    }
+}
+
+// What the settings interface tells other programs of each model agrees with the tab: the
+// colour model offers saturation and balance from -50 to 50 (the lower bound as a 16-bit
+// word), the monochrome model brightness and contrast but neither of them, nor their bounds.
+TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
+    const struct {
+        const char* model;
+        unsigned capability;
+        unsigned answer;
+    } cases[] = {
+        {"QK7700", 64, 1},      {"QK7700", 65, 1},      {"QK7700", 262, 50},
+        {"QK7700", 263, 65486}, {"QK7700", 264, 50},    {"QK7700", 265, 65486},
+        {"QK7600", 62, 1},      {"QK7600", 63, 1},      {"QK7600", 64, 0},
+        {"QK7600", 65, 0},      {"QK7600", 262, 0},     {"QK7600", 263, 0},
+        {"QK7600", 264, 0},     {"QK7600", 265, 0},
+    };
+    for (const char* model : {"QK7700", "QK7600"}) {
+        const std::string printer = Install(model);
+        for (const auto& c : cases) {
+            if (std::string(c.model) != model)
+                continue;
+            const std::string id = std::to_string(c.capability);
+            std::string out;
+            EXPECT_EQ(RunHost("--root '" + root + "' api '" + printer + "' caps " + id, &out), 0)
+                << out;
+            EXPECT_NE(out.find("cap " + id + ": " + std::to_string(c.answer) + "\n"),
+                      std::string::npos)
+                << model << " " << out;
+        }
+    }
+}
+
+// Unticking the black plane: the colour model keeps its other planes and stores the choice; the
+// monochrome model, with no other plane, refuses it, and its set keeps printing in black.
+TEST_F(QualitySetColoursTest, TheOnlyPlaneLeftCannotBeUnticked) {
+    const struct {
+        const char* model;
+        bool unticks;
+    } cases[] = {{"QK7700", true}, {"QK7600", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string printer = Install(c.model);
+        std::string out;
+        const int exit = PlayProperties(
+            printer, std::string(kOpenSet) + "page 1029\ncheck 2299 off\nok\nok\n", "", &out);
+        if (c.unticks) {
+            EXPECT_EQ(exit, 0) << out;
+        } else {
+            EXPECT_NE(exit, 0) << out;
+            EXPECT_NE(out.find("control 2299 is disabled"), std::string::npos) << out;
+        }
+        const std::string reopen = std::string(kOpenSet) + "page 1029\nassert 2299 " +
+                                   (c.unticks ? "unchecked" : "checked") + "\ncancel\ncancel\n";
+        EXPECT_EQ(PlayProperties(printer, reopen, "", &out), 0) << out;
     }
 }
 

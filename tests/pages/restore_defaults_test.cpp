@@ -84,14 +84,14 @@ const Case kCases[] = {
      {kAdjustMode, kAdjustObject, kBolder, kAutoCorrect, kDither, kResolution},
      nullptr},
     // 2301: its Other tab; the colours printed are all four on the colour model, black alone
-    // on the monochrome one.
+    // on the monochrome one, whose box cannot be unticked.
     {"QK7700",
      kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2296 off\ncheck 2299 off\n"
                    "check 2302 on\ncheck 2889 off\nclick 2301\nassert 2296 checked\nok\nok\nok\n",
      {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x0F}, kTextBitmap, kTonerSaveOn},
      nullptr},
     {"QK7600",
-     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2299 off\ncheck 2302 on\n"
+     kQualitySet + "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2302 on\n"
                    "check 2889 off\nclick 2301\nassert 2299 checked\nok\nok\nok\n",
      {kImagePrint, kColourProcess, {"colours printed", 574, 0x0F, 0x08}, kTextBitmap, kTonerSaveOn},
      nullptr},
