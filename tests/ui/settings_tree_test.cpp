@@ -1,7 +1,6 @@
 // The settings tree of the address book: each page by its title, each of its settings by the
 // name and value the page shows them with, in plain text.
-#include "tests/ui/context_world.h"
-#include "tests/support/paths.h"
+#include "tests/ui/module_world.h"
 #include "tests/support/paths.h"
 
 #include "ui64/pages/pages.h"
@@ -23,10 +22,10 @@
 
 namespace {
 
-class SettingsTreeTest : public UiContextWorld {
+class SettingsTreeTest : public ModuleWorld {
   protected:
     void SetUp() override {
-        UiContextWorld::SetUp();
+        ModuleWorld::SetUp();
         ASSERT_TRUE(Context());
         tree_ = CreateWindowExW(0, u"SysTreeView32", u"", 0, 0, 0, 200, 200, nullptr, nullptr,
                                 nullptr, nullptr);
@@ -34,7 +33,7 @@ class SettingsTreeTest : public UiContextWorld {
     }
     void TearDown() override {
         DestroyWindow(tree_);
-        UiContextWorld::TearDown();
+        ModuleWorld::TearDown();
     }
     std::u16string Text(HTREEITEM item) const {
         WCHAR text[256] = {};
@@ -109,9 +108,6 @@ TEST_F(SettingsTreeTest, NamesEachSettingAndItsValueAsThePageShowsThem) {
         EXPECT_TRUE(Lists(basic, row)) << std::string(row.begin(), row.end());
     ASSERT_TRUE(pages.count(u"Finishing"));
     EXPECT_TRUE(Lists(pages[u"Finishing"], u"Collate copies: Off"));
-    // A font by its face, not by its place in the font list.
-    for (const char16_t* page : {u"Text Stamp", u"Margins and Marks", u"Copy Protection"})
-        EXPECT_TRUE(Lists(pages[page], u"Font: Arial")) << std::string(page, page + 4);
     // Nothing a user cannot read: no internal names, no characters the page's font lacks, no
     // value shown as the number standing for it.
     for (const auto& [title, rows] : pages) {
@@ -125,6 +121,54 @@ TEST_F(SettingsTreeTest, NamesEachSettingAndItsValueAsThePageShowsThem) {
                 EXPECT_LT(c, 0x100) << plain;
             EXPECT_NE(row.find(u": "), std::u16string::npos) << plain;
         }
+    }
+}
+
+// A font by the face its dialog's list shows: its own name when the machine has it, else the
+// installed face the list shows in its place (the stored name stays, for the printer), never
+// its place in the list.
+TEST_F(SettingsTreeTest, NamesAFontAsItsListShowsIt) {
+    ASSERT_EQ(InitialisePrinter(), 1);
+    ASSERT_TRUE(Context());
+    ListLoadStamp(ctx_, 0);
+    const struct {
+        uint16_t dialog;
+        int list;
+        unsigned key;
+        const char16_t* page;
+        std::u16string stored;
+    } cases[] = {
+        {1024, 2647, Key::rdmHFFontName, u"Margins and Marks", u"No Such Face"},
+        {1024, 2647, Key::rdmHFFontName, u"Margins and Marks", u"DejaVu Sans"},
+        {4017, 2948, Key::rdmCopyProtectFontName, u"Copy Protection", u"No Such Face"},
+        {4017, 2948, Key::rdmCopyProtectFontName, u"Copy Protection", u"DejaVu Serif"},
+        {1022, 2314, Key::wdmWmFontName, u"Text Stamp", u"No Such Face"},
+        {1022, 2314, Key::wdmWmFontName, u"Text Stamp", u"DejaVu Sans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dialog) + " " + qorv::MachineUtf8(c.stored));
+        ASSERT_NE(ItemSetString(ctx_, ItemFind(ctx_, c.key), c.stored.c_str()), nullptr);
+        std::u16string shown;
+        user.steps.push_back([&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, c.list);
+            const std::vector<std::u16string> faces = ComboTexts(list);
+            const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+            if (at >= 0 && static_cast<size_t>(at) < faces.size())
+                shown = faces[static_cast<size_t>(at)];
+            Press(dialog, IDCANCEL);
+        });
+        OpenDialog(c.dialog);
+        ASSERT_FALSE(shown.empty());
+        if (c.stored != u"No Such Face") {
+            EXPECT_EQ(shown, c.stored);
+        }
+        const auto pages = Shown();
+        ASSERT_TRUE(pages.count(c.page));
+        std::string listed;
+        for (const std::u16string& row : pages.at(c.page))
+            listed += "\n  " + qorv::MachineUtf8(row);
+        EXPECT_TRUE(Lists(pages.at(c.page), u"Font: " + shown)) << listed;
+        EXPECT_EQ(KeyText(c.key), c.stored);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui64/modules/ui_modules.h"
 
 #include "ui64/framework/user_lists.h"
+#include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
@@ -245,7 +246,7 @@ void ModFontFormatLine(const WCHAR* face, const WCHAR* deviceFont, WCHAR* line) 
 int CALLBACK ModFontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,
                              LPARAM data) {
     auto* d = reinterpret_cast<ModFontEnumData*>(data);
-    if (!font || !d || !(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == W('@'))
+    if (!font || !d || !CtlIsListedFace(font, fontType))
         return 1;
     if (!d->control || !d->control->window)
         return 1;

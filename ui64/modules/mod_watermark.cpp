@@ -75,10 +75,6 @@ LRESULT FindExact(HWND combo, const WCHAR* face) {
     return CB_ERR;
 }
 
-// The common sans-serif faces that stand in for a face that is not installed, the first
-// listed one chosen: what a user expects where the default face is missing.
-constexpr const WCHAR* kSansFaces[] = {W("Arial"), W("Liberation Sans"), W("DejaVu Sans")};
-
 // Selects `face` in the combo (a common sans-serif face when it is not listed, else the first
 // font): the position key, and the face key unless `keepFace`.
 void ChooseFace(SettingsContext* ctx, GroupMember* combo, unsigned faceKey, const WCHAR* face,
@@ -86,7 +82,7 @@ void ChooseFace(SettingsContext* ctx, GroupMember* combo, unsigned faceKey, cons
     HWND w = combo->window;
     LRESULT at = FindExact(w, face);
     WCHAR text[kTextBufferChars] = {};
-    for (const WCHAR* sans : kSansFaces)
+    for (const WCHAR* sans : kCtlSansFaces)
         if (at == CB_ERR)
             at = FindExact(w, sans);
     if (at == CB_ERR)
@@ -272,7 +268,7 @@ void TextStampDefaults(SettingsContext* ctx) {
         if (Get(ctx, d.key) == 0)
             ItemSetValue(ctx, d.key, d.value);
     HDC screen = GetDC(nullptr);
-    for (const WCHAR* face : kSansFaces) {
+    for (const WCHAR* face : kCtlSansFaces) {
         bool found = false;
         EnumFontFamiliesW(screen, face, FaceFound, reinterpret_cast<LPARAM>(&found));
         if (found) {
@@ -399,18 +395,11 @@ void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* com
     EnumFontFamiliesW(screen, nullptr, ModFontEnumProc, reinterpret_cast<LPARAM>(&data));
     ReleaseDC(nullptr, screen);
     Renumber(w);
-    const WString stored = FaceOf(ctx, faceKey);
-    const LRESULT at = FindExact(w, stored.c_str());
-    if (at != CB_ERR) {
-        ItemMemberSetValue(ctx, combo, static_cast<uint64_t>(at));
-    } else {
-        // A face this machine lacks shows as the nearest one installed but stays stored: the
-        // printer and other machines may have it, and only the user's choice replaces it. A
-        // setting with no face yet takes the one shown.
-        WCHAR face[kTextBufferChars] = {};
-        ListGetDefaultStampFont(ctx, face);
-        ChooseFace(ctx, combo, faceKey, face, !stored.empty());
-    }
+    // A face this machine lacks shows as the nearest one installed but stays stored: the
+    // printer and other machines may have it, and only the user's choice replaces it. A
+    // setting with no face yet takes the one shown.
+    ChooseFace(ctx, combo, faceKey, CtlShownFace(ctx, faceKey).c_str(),
+               !FaceOf(ctx, faceKey).empty());
     PageUpdateControl(ctx, page, combo);
 }
 

@@ -42,6 +42,16 @@ const NumericItemValue* CtlNumericRecord(const GroupMember* member);
 // The text a number field shows for its setting's value; a length in the user's unit, followed
 // by the unit's name.
 WString CtlNumericEditText(SettingsContext* ctx, GroupMember* m);
+// Whether the font lists offer a face: a TrueType one, not one of the vertical "@" faces.
+bool CtlIsListedFace(const LOGFONTW* font, DWORD fontType);
+// The common sans-serif faces that stand in for a face that is not installed, the first
+// listed one chosen: what a user expects where the default face is missing.
+inline constexpr const WCHAR* kCtlSansFaces[] = {W("Arial"), W("Liberation Sans"),
+                                                 W("DejaVu Sans")};
+// The face a font list shows for the face its setting keeps: that face when the machine has it,
+// else the default stamp face, a common sans-serif face or the first face offered, as the list
+// picks them. Empty when the machine offers none.
+WString CtlShownFace(SettingsContext* ctx, unsigned faceKey);
 // Raises a module event whose record is the member followed by 8-byte slots; answers the
 // slots as the modules left them.
 void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_t* slots,

@@ -14,6 +14,7 @@
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/unit_settings.h"
+#include "common/storage/user_lists.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/page_state.h"
 
@@ -418,14 +419,21 @@ TemplateText ReadTemplate(SettingsContext* ctx, int pageId) {
 constexpr unsigned kStringOn = 370, kStringOff = 371;
 
 // The lists of the user's own entries (favourites, quality sets) choose an entry by a value
-// name of the list, and the font lists a face by its place in the list; the entry or face
-// chosen is known by the name its text setting keeps.
+// of the list; the entry chosen is known by the name its text setting keeps.
 unsigned EntryNameKey(unsigned key) {
     switch (key) {
     case Key::rdmPresetNo:
         return Key::wdmPresetName;
     case Key::rdmUserPrintMacro:
         return Key::wdmUserSetName;
+    default:
+        return 0;
+    }
+}
+
+// The font lists choose a face by its place in the list: the key of the face each keeps.
+unsigned FaceKeyOf(unsigned key) {
+    switch (key) {
     case Key::wdmWmFont:
         return Key::wdmWmFontName;
     case Key::wdmHFFont:
@@ -518,7 +526,43 @@ void CheckedRadioText(SettingsContext* ctx, const OptionGroup& page, const Templ
     }
 }
 
+int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType,
+                         LPARAM faces) {
+    if (font && CtlIsListedFace(font, fontType))
+        reinterpret_cast<std::vector<WString>*>(faces)->emplace_back(font->lfFaceName);
+    return 1;
+}
+
 } // namespace
+
+bool CtlIsListedFace(const LOGFONTW* font, DWORD fontType) {
+    return (fontType & TRUETYPE_FONTTYPE) && font->lfFaceName[0] != W('@');
+}
+
+WString CtlShownFace(SettingsContext* ctx, unsigned faceKey) {
+    std::vector<WString> faces;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesW(screen, nullptr, CollectFace, reinterpret_cast<LPARAM>(&faces));
+    ReleaseDC(nullptr, screen);
+    auto offered = [&](const WCHAR* face) {
+        return face[0] && std::find(faces.begin(), faces.end(), face) != faces.end();
+    };
+    SettingItem* item = nullptr;
+    ItemGetValue(ctx, faceKey, &item);
+    WCHAR stored[kTextBufferChars] = {};
+    if (item)
+        ItemGetString(ctx, item, stored);
+    if (offered(stored))
+        return stored;
+    WCHAR fallback[kTextBufferChars] = {};
+    ListGetDefaultStampFont(ctx, fallback);
+    if (offered(fallback))
+        return fallback;
+    for (const WCHAR* sans : kCtlSansFaces)
+        if (offered(sans))
+            return sans;
+    return faces.empty() ? WString() : faces.front();
+}
 
 // Every page with the settings its controls show, each as its name and value as the page
 // shows them ("Copies: 1"). Controls without a setting or a name are left out, as are pages
@@ -563,7 +607,9 @@ int CtlSettingsTreeInit(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
             // left out rather than shown as a number it stands for.
             WCHAR value[kTextBufferChars] = {};
             const DWORD type = control->style & BS_TYPEMASK;
-            if (const unsigned named = EntryNameKey(static_cast<unsigned>(member.item->id)))
+            if (const unsigned face = FaceKeyOf(static_cast<unsigned>(member.item->id)))
+                CopyText(value, CtlShownFace(ctx, face));
+            else if (const unsigned named = EntryNameKey(static_cast<unsigned>(member.item->id)))
                 ItemGetString(ctx, ItemFind(ctx, named), value);
             else if (control->atom == 0x80 && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
                 ResLoadString(ctx, ItemMemberValue(ctx, &member) ? kStringOn : kStringOff, value,
