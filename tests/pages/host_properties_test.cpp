@@ -509,6 +509,26 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
     }
 }
 
+// The user name of the authentication with the printer, kept by the job-control plug-in, is
+// shown again by the next sheets, and an OK that changes something else keeps it.
+TEST_F(PropertiesHostTest, TheAuthenticationUserNameStaysForTheNextSheets) {
+    const std::string printer = "Signed";
+    std::string out;
+    ASSERT_TRUE(Install("QK7700", printer));
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + printer +
+                          " KMD_rdmPrnFuncAuthenticationMode=True",
+                      &out),
+              0)
+        << out;
+    for (const std::string steps :
+         {"expect box 7004 -> ok\nok\npage 1010\nclick 3009\nassert 3000 checked\n"
+          "type 3003 bob\ntype 3006 secret\nok\ntype 2996 secret\nok\nok\n",
+          "page 1010\nclick 3009\nassert 3003 bob\ncancel\ncheck 3211 on\nok\n",
+          "page 1010\nclick 3009\nassert 3003 bob\ncancel\ncancel\n"}) {
+        EXPECT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0) << steps << out;
+    }
+}
+
 // An applied document sheet hands the job values to the job-control plug-in as it commits: the
 // credentials the user code's state lacks are dropped there (value 9 told, the password pushed
 // empty); a cancelled sheet leaves the plug-in alone. OK reads the user code from the plug-in

@@ -54,6 +54,9 @@ constexpr DWORD kJobValuesCommitted = 14495; // values 1-5, 8 and the authentica
 // The job texts of the print type dialog (owner, job password, user ID, document name, stored
 // password): the sheet hands them to the job-control plug-in when it closes applied.
 constexpr DWORD kJobTexts = 158;
+// The user name and password of the authentication with the printer, which the sheet hands to
+// the plug-in as well (the plug-in drops them where the model keeps no job values).
+constexpr DWORD kAuthenticationTexts = 0x1800;
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr LONG kOk = 1;     // the sheet ended with OK
@@ -269,7 +272,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     // The job texts live in the job-control plug-in, never in a device mode handed back: the
     // sheet shows what the plug-in keeps, so that an OK hands the same texts back to it.
     if (kind == 1)
-        PluginJcPullValuesIfEnabled(ctx, kJobTexts);
+        PluginJcPullValuesIfEnabled(ctx, kJobTexts | kAuthenticationTexts);
     if (kind == 2)
         PublishPrinter(printer);
     StoreCompanionFlags(ctx);
