@@ -436,9 +436,13 @@ TEST_F(SheetTest, TheNetworkKeyIsKeptSealedAndNeverInTheClear) {
 
 // The sign-in password of the setup page's authentication dialog reaches the job-control
 // plug-in sealed once its confirmation matches; a different or cancelled confirmation says so
-// and hands over nothing.
+// and hands over nothing. Authentication is switched on in the printer properties.
 TEST_F(SheetTest, TheSignInPasswordIsKeptOnlyOnceConfirmed) {
-    const std::string on = "page 1010\nclick 3009\ncheck 3000 on\ntype 3003 alice\n"
+    {
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\npage 4019\ncheck 2985 on\nok\n");
+    }
+    const std::string on = "page 1010\nclick 3009\nassert 3000 checked\ntype 3003 alice\n"
                            "type 3006 Sign-in-1\nok\n";
     const struct {
         std::string script;

@@ -510,7 +510,9 @@ TEST_F(PropertiesHostTest, TheJobTextsOfThePrintTypeDialogStayAndReachTheJob) {
 }
 
 // The user name of the authentication with the printer, kept by the job-control plug-in, is
-// shown again by the next sheets, and an OK that changes something else keeps it.
+// shown again by the next sheets, and an OK that changes something else keeps it; the dialog's
+// Restore Defaults empties it. The switch is the printer's, set in its properties: the printing
+// preferences show it greyed, and their Restore Defaults leaves it alone.
 TEST_F(PropertiesHostTest, TheAuthenticationUserNameStaysForTheNextSheets) {
     const std::string printer = "Signed";
     std::string out;
@@ -524,7 +526,9 @@ TEST_F(PropertiesHostTest, TheAuthenticationUserNameStaysForTheNextSheets) {
          {"expect box 7004 -> ok\nok\npage 1010\nclick 3009\nassert 3000 checked\n"
           "type 3003 bob\ntype 3006 secret\nok\ntype 2996 secret\nok\nok\n",
           "page 1010\nclick 3009\nassert 3003 bob\ncancel\ncheck 3211 on\nok\n",
-          "page 1010\nclick 3009\nassert 3003 bob\ncancel\ncancel\n"}) {
+          "page 1010\nclick 3009\nassert 3003 bob\nassert 3000 disabled\nclick 3008\n"
+          "assert 3000 checked\nassert 3003 \nok\nok\n",
+          "page 1010\nclick 3009\nassert 3000 checked\nassert 3003 \ncancel\ncancel\n"}) {
         EXPECT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0) << steps << out;
     }
 }

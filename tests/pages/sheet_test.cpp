@@ -350,15 +350,26 @@ TEST_F(SheetTest, EachBuiltInFavouriteChosenInTheListStoresWhatItHolds) {
 }
 
 // The authentication button opens its dialog: the user name and password are greyed until
-// authentication is switched on, and Restore Defaults switches it off again.
+// authentication is switched on, in the printer properties (the dialog shows the switch greyed),
+// and Restore Defaults empties them and leaves the switch as it is.
 TEST_F(SheetTest, TheAuthenticationDialogSignsInOnlyWhenSwitchedOn) {
-    const std::string script =
-        "page 1010\nclick 3009\nassert 3000 unchecked\nassert 3003 disabled\nassert 3006 "
-        "disabled\ncheck 3000 on\nassert 3003 enabled\nassert 3006 enabled\ntype 3003 ann\n"
-        "assert 3003 ann\nclick 3008\nassert 3000 unchecked\nassert 3003 disabled\ncancel\n"
-        "cancel\n";
     std::vector<BYTE> out;
-    EXPECT_EQ(PlayDocumentSheet(script, &out), IDCANCEL);
+    EXPECT_EQ(PlayDocumentSheet("page 1010\nclick 3009\nassert 3000 unchecked\n"
+                                "assert 3000 disabled\nassert 3003 disabled\n"
+                                "assert 3006 disabled\ncancel\ncancel\n",
+                                &out),
+              IDCANCEL);
+    {
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\npage 4019\ncheck 2985 on\nok\n");
+    }
+    out.assign(1236, 0);
+    EXPECT_EQ(RunDocumentSheet("page 1010\nclick 3009\nassert 3000 checked\n"
+                               "assert 3003 enabled\nassert 3006 enabled\ntype 3003 ann\n"
+                               "assert 3003 ann\nclick 3008\nassert 3000 checked\n"
+                               "assert 3003 \ncancel\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+              IDCANCEL);
 }
 
 // The texts beside the layout, binding, staple and punch pictures, and those under the preview,

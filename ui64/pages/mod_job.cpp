@@ -52,7 +52,7 @@ constexpr uint16_t kUserId = 2241, kOwner = 2423, kMergeName = 2243;
 constexpr uint16_t kDocuments[] = {2532, 3058, 3059, 3107};
 constexpr uint16_t kPasswords[] = {2245, 2533, 3060, 3108};
 constexpr uint16_t kNetworkKey = 2988, kAtPassword = 2996, kNetworkKeyConfirm = 2999;
-constexpr uint16_t kAuthUser = 3003, kAuthPassword = 3006, kDiskLimit = 3110;
+constexpr uint16_t kAuthSwitch = 3000, kAuthUser = 3003, kAuthPassword = 3006, kDiskLimit = 3110;
 constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152,
                    kUserCodeButton = 2570;
 constexpr uint16_t kMsgNoPermission = 7005;
@@ -146,12 +146,18 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
     return true;
 }
 
-// The tray names are the printer's, stored only by its properties: the tray-name dialog that
-// the printing preferences open shows them greyed, with its Restore Defaults button.
-bool greyTrayNamesOutsideProperties(SettingsContext* ctx, void* data) {
+// The tray names and the switch of the authentication with the printer are the printer's,
+// stored only by its properties: the dialogs that the printing preferences open show them
+// greyed, the tray names with their Restore Defaults button.
+bool greyPrinterSettingsOutsideProperties(SettingsContext* ctx, void* data) {
     auto* q = static_cast<ModDisabledQuestion*>(data);
-    if (!q || !q->control || !q->page || q->page->groupId != kTrayNamePage ||
-        UiSheet(ctx)->sheetKind == 2 || (q->control->controlId != 2210 && !q->control->item))
+    if (!q || !q->control || !q->page || UiSheet(ctx)->sheetKind == 2)
+        return false;
+    const uint16_t id = q->control->controlId;
+    const bool trayName =
+        q->page->groupId == kTrayNamePage && (id == 2210 || q->control->item != nullptr);
+    const bool authenticationSwitch = q->page->groupId == kAuthenticationPage && id == kAuthSwitch;
+    if (!trayName && !authenticationSwitch)
         return false;
     ModSetGreyed(q->control, true);
     q->handled = 1;
@@ -824,7 +830,7 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
 
 int ModJobOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
     if (event == kModEventControlState &&
-        (greyWithoutPermission(ctx, data) || greyTrayNamesOutsideProperties(ctx, data)))
+        (greyWithoutPermission(ctx, data) || greyPrinterSettingsOutsideProperties(ctx, data)))
         return 1;
     if (event == kEventHiddenFunction) {
         const auto* e = static_cast<const ModHideEvent*>(data);
