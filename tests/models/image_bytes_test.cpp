@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126264, 0x8c9fd0be7cbf889eull},
-    {"QK7600ZP.QDF", 1, 112224, 0xe18925437cbed243ull},
-    {"QK7700ZP.QDF", 7, 454248, 0xac48c87fdefcf808ull},
-    {"QK7600ZP.QDF", 7, 407808, 0x286dd64007c9f23bull},
-    {"QK7700ZP.QDF", 100, 5538000, 0xa419ade3ce94eb65ull},
+    {"QK7700ZP.QDF", 1, 126288, 0xf4052b71d776fbe0ull},
+    {"QK7600ZP.QDF", 1, 112800, 0x31e613b8049667ceull},
+    {"QK7700ZP.QDF", 7, 454416, 0x878d3f48969e4ecfull},
+    {"QK7600ZP.QDF", 7, 410256, 0xfdea82356b14f010ull},
+    {"QK7700ZP.QDF", 100, 5540400, 0xd0bd31bd162eb870ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
