@@ -14,6 +14,8 @@
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
+#include "common/device/job_control.h"
+#include "ui64/framework/job_values.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -76,11 +78,13 @@ bool IsText(const SettingItem* item) {
            code == ITEM_TYPE_WIDE_ALT;
 }
 
-// The current value of a setting that is no option list.
+// The current value of a setting that is no option list; a secret that is set shows as stars.
 std::string PlainValue(SettingsContext* ctx, const SettingItem* item, uint16_t type) {
     if (IsText(item)) {
         std::vector<WCHAR> text(ItemTypeSize(item->typeWord) + 2, 0);
         ItemGetString(ctx, item, text.data());
+        if (text[0] != 0 && HostIsSecret(ctx, item))
+            return "********";
         return "\"" + qorv::MachineUtf8(text.data()) + "\"";
     }
     auto value =
@@ -153,6 +157,9 @@ int run(HostContext& host) {
     } else {
         // The user code the printer properties keep, which the stored-value load leaves out.
         UserCodeLoadPrinterCode(printer, ctx);
+        // The job values (user ID, passwords, owner and document names) the document settings
+        // hand the job-control plug-in, which keeps them for every job of the printer.
+        PluginJcPullValuesIfEnabled(ctx, PluginJcDocumentValueMask(ctx));
         // The administrator's locked values hold over the stored ones.
         StoreApplyLockedValues(printer, ctx);
         std::printf("settings of '%s'%s (* current value, [excluded] or [disabled] by the "

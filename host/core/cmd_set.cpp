@@ -83,14 +83,6 @@ const StringItemValue* TextRecord(const DescItemNode* node) {
                                             : nullptr;
 }
 
-// A password or other secret: never shown.
-bool IsSecret(SettingsContext* ctx, const SettingItem* item) {
-    if (StoreIsSecretKey(static_cast<uint32_t>(item->id)))
-        return true;
-    const StringItemValue* text = TextRecord(DescGetItem(static_cast<unsigned>(item->id), ctx));
-    return text && (text->displayFlags & kDescShowPassword);
-}
-
 // Whether the stored settings keep the key's value (secrets only sealed, under a value name).
 bool IsKept(const SettingItem* item) {
     return item->valueName != nullptr;
@@ -114,7 +106,7 @@ std::string KeyName(const SettingItem* item) {
 }
 
 std::string ShowValue(SettingsContext* ctx, SettingItem* item) {
-    if (IsSecret(ctx, item))
+    if (HostIsSecret(ctx, item))
         return "********";
     if (IsText(item)) {
         std::vector<WCHAR> text(ItemTypeSize(item->typeWord) + 1, 0);
@@ -138,7 +130,7 @@ struct Change {
 
 // The value as messages may show it.
 std::string Given(SettingsContext* ctx, const Change& c) {
-    return IsSecret(ctx, c.item) ? "********" : c.value;
+    return HostIsSecret(ctx, c.item) ? "********" : c.value;
 }
 
 // Sets one value; the reason when the key cannot take it, else empty.
@@ -317,7 +309,7 @@ int run(HostContext& host) {
     jobValues &= PluginJcDocumentValueMask(ctx);
     for (const Change& c : changes)
         std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    IsSecret(ctx, c.item) && !IsKept(c.item) &&
+                    HostIsSecret(ctx, c.item) && !IsKept(c.item) &&
                             !(jobValues & PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id)))
                         ? " (a secret: not kept in the stored settings, give it with each job)"
                         : "");
@@ -342,6 +334,13 @@ int run(HostContext& host) {
 
 void HostRunRules(SettingsContext* ctx, SettingItem* item) {
     RunRules(ctx, item);
+}
+
+bool HostIsSecret(SettingsContext* ctx, const SettingItem* item) {
+    if (StoreIsSecretKey(static_cast<uint32_t>(item->id)))
+        return true;
+    const StringItemValue* text = TextRecord(DescGetItem(static_cast<unsigned>(item->id), ctx));
+    return text && (text->displayFlags & kDescShowPassword);
 }
 
 SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name) {

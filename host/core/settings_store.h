@@ -43,3 +43,5 @@ bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& 
 // Runs the rules of a changed setting as `set` does: shows its alert and what its transacts
 // changed.
 void HostRunRules(SettingsContext* ctx, SettingItem* item);
+// A password or other secret, whose value is never shown.
+bool HostIsSecret(SettingsContext* ctx, const SettingItem* item);
