@@ -92,6 +92,23 @@ int ExcReplaceText(char** text, size_t* length, const char* bytes, size_t count)
     return 0;
 }
 
+namespace {
+
+// The options installed in the printer properties (or acquired from the device) are the ones
+// the driver is configured with: the commands' value lists read them under their
+// configured-option keys, which nothing else sets, so without this a printer with a duplex
+// unit or a finisher would offer neither duplex nor stapling to other programs.
+void ConfigureInstalledOptions(SettingsContext* context) {
+    constexpr unsigned kFirstOptionKey = 10014, kLastOptionKey = 10353;
+    for (unsigned key = kFirstOptionKey; key <= kLastOptionKey; ++key)
+        if (const uint32_t configured = CmdMapConditionKey(key);
+            configured != 0 && ItemFind(context, key) != nullptr &&
+            ItemFind(context, configured) != nullptr)
+            ItemSetValue(context, configured, ItemGetValue(context, key, nullptr) != 0 ? 1 : 0);
+}
+
+} // namespace
+
 int CmdRebuildContext(ExcHandle* handle, int acquire) {
     if (handle->context != nullptr) {
         CtxDestroy(handle->context);
@@ -103,6 +120,7 @@ int CmdRebuildContext(ExcHandle* handle, int acquire) {
         return -1;
     // Device data are acquired on the first creation only; rebuilds use what is there.
     BidiEnsureAcquired(handle->context, acquire);
+    ConfigureInstalledOptions(handle->context);
     // The printer's user code, as the job-control plug-in holds it.
     WCHAR wide[9] = {};
     if (PluginJcQueryPrinterValue(handle->printer, 1, 1, wide)) {

@@ -32,6 +32,7 @@ TEST_F(ExcHost, RunsStepsOnOneHandle) {
                                  "  @PJL SET TRAY = TRAY1 \n"
                                  "  @PJL SET STAPLE = OFF \n"
                                  "values of COLLATE:\n"
+                                 "  SORT\n"
                                  "  OFF\n"
                                  "text watermarks:\n"
                                  "image watermarks:\n";

@@ -1,7 +1,8 @@
-// What a user sets in the printing preferences reaches everyone who reads the printer's
-// settings: `qorvhost options`, `devmode` and `export`, the settings interface for other
-// programs (`qorvhost api`) and the header of a job then printed. Each case plays the sheets
-// on a new printer of its own and asks every reader.
+// What a user sets in the printing preferences reaches everyone who reads the
+// printer's settings: `qorvhost options`, `devmode` and `export`, the settings
+// interface for other programs (`qorvhost api`) and the header of a job then
+// printed. Each case plays the sheets on a new printer of its own and asks
+// every reader.
 #include "tests/support/host_run.h"
 #include "tests/support/paths.h"
 #include "tests/ui/ui_world.h"
@@ -17,22 +18,28 @@ namespace {
 using Texts = std::vector<std::string>;
 
 struct Case {
-    const char* name;
-    Texts models;       // the case is played on a printer of each
-    const char* device; // the printer properties, played by its administrator first ("": none)
-    const char* lock;   // the administrator's lock ("": none)
-    const char* steps;  // the printing preferences, ended by the OK that stores them
-    Texts options;      // lines of `options`, whole
-    Texts devmode;      // lines of `devmode`, whole
-    Texts exported;     // lines of the settings file `export` writes, whole
-    const char* api;    // steps of `api`
-    Texts apiShows;     // texts its output holds
-    Texts job;          // PJL lines of the printed job's header, whole
-    Texts absent;       // texts neither a reader nor a stored file may hold
+  const char *name;
+  Texts models;       // the case is played on a printer of each
+  const char *device; // the printer properties, played by its administrator
+                      // first ("": none)
+  const char *lock;   // the administrator's lock ("": none)
+  const char
+      *steps;      // the printing preferences, ended by the OK that stores them
+  Texts options;   // lines of `options`, whole
+  Texts devmode;   // lines of `devmode`, whole
+  Texts exported;  // lines of the settings file `export` writes, whole
+  const char *api; // steps of `api`
+  Texts apiShows;  // texts its output holds
+  Texts job;       // PJL lines of the printed job's header, whole
+  Texts absent;    // texts neither a reader nor a stored file may hold
+  const char *exc = ""; // steps of `exc`, the command-base interface
+  Texts excShows = {};  // lines of its output, whole
 };
 
-// Installing the finisher in the printer properties: the fourth installed option.
-const char* const kFinisher = "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\nok\n";
+// Installing the finisher in the printer properties: the fourth installed
+// option.
+const char *const kFinisher =
+    "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\nok\n";
 
 const Case kPaperCases[] = {
     {"landscape",
@@ -53,7 +60,8 @@ const Case kPaperCases[] = {
      "",
      "select 2017 Letter\nok\n",
      {},
-     {"dmPaperSize          1", "dmPaperLength        2794", "dmPaperWidth         2159"},
+     {"dmPaperSize          1", "dmPaperLength        2794",
+      "dmPaperWidth         2159"},
      {"dmPaperSize=1"},
      "get 7",
      {"get 7: 32\n  version 1, value 1, value2 2159, value3 2794, "},
@@ -64,8 +72,10 @@ const Case kPaperCases[] = {
      "",
      "",
      "select 2017 Custom size\ntype 2682 10\ntype 2689 7\nok\nok\n",
-     {"KMD_rdmPaperFreeSizeWidth/Numeric: 8400", "KMD_rdmPaperFreeSizeLength/Numeric: 12000"},
-     {"dmPaperSize          256", "dmPaperLength        2540", "dmPaperWidth         1778"},
+     {"KMD_rdmPaperFreeSizeWidth/Numeric: 8400",
+      "KMD_rdmPaperFreeSizeLength/Numeric: 12000"},
+     {"dmPaperSize          256", "dmPaperLength        2540",
+      "dmPaperWidth         1778"},
      {"dmPaperSize=256", "dmPaperLength=2540", "dmPaperWidth=1778"},
      "get 7",
      {"get 7: 32\n  version 1, value 256, value2 1778, value3 2540, "},
@@ -100,7 +110,8 @@ const Case kPaperCases[] = {
      "",
      "KMD_dmDefaultSource=DMBIN_TRAY1",
      "assert 2007 Tray 1\nassert 2007 disabled\nok\n",
-     {"KMD_dmDefaultSource/PickSlot [disabled] [locked]: DMBIN_AUTO *DMBIN_TRAY1 DMBIN_TRAY2 "
+     {"KMD_dmDefaultSource/PickSlot [disabled] [locked]: DMBIN_AUTO "
+      "*DMBIN_TRAY1 DMBIN_TRAY2 "
       "DMBIN_TRAY3[excluded] DMBIN_TRAY4[excluded] DMBIN_MANUAL"},
      {"dmDefaultSource      1"},
      {"dmDefaultSource=1"},
@@ -120,8 +131,10 @@ const Case kLayoutCases[] = {
      {"dmCopies             3", "dmCollate            1"},
      {"dmCopies=3", "dmCollate=1", "rdmFuncSelectSort=1"},
      "get 9 get 19 2",
-     {"get 9: 32\n  version 1, value 3, ", "get 19: 32\n  version 2, value 1, "},
-     {"@PJL SET QTY = 3 ", "@PJL SET COLLATE = ON ", "@PJL SET SORTMODE = COLLATE "},
+     {"get 9: 32\n  version 1, value 3, ",
+      "get 19: 32\n  version 2, value 1, "},
+     {"@PJL SET QTY = 3 ", "@PJL SET COLLATE = ON ",
+      "@PJL SET SORTMODE = COLLATE "},
      {}},
     {"2 copies",
      {"QK7600"},
@@ -146,7 +159,9 @@ const Case kLayoutCases[] = {
      "get 15",
      {"get 15: 32\n  version 1, value 3, value2 0, value3 0, value4 0, on 1"},
      {"@PJL SET DUPLEX = ON ", "@PJL SET BINDING = TOP "},
-     {}},
+     {},
+     "values DUPLEX values COLLATE",
+     {"values of DUPLEX:\n  ON\n  OFF", "values of COLLATE:\n  SORT\n  OFF"}},
     {"2-sided",
      {"QK7600"},
      "",
@@ -158,7 +173,9 @@ const Case kLayoutCases[] = {
      "get 15",
      {"get 15: 32\n  version 1, value 1, value2 0, value3 0, value4 0, on 1"},
      {"@PJL SET DUPLEX = ON ", "@PJL SET BINDING = LEFT "},
-     {}},
+     {},
+     "values DUPLEX",
+     {"values of DUPLEX:\n  ON\n  OFF"}},
     {"4 pages per sheet",
      {"QK7700"},
      "",
@@ -188,7 +205,8 @@ const Case kLayoutCases[] = {
      "",
      "",
      "page 1002\ncheck 2069 on\ntype 2049 50\nok\n",
-     {"KMD_rdmFuncSelectScale/Boolean: *True False", "KMD_rdmScaleH/Numeric: 50"},
+     {"KMD_rdmFuncSelectScale/Boolean: *True False",
+      "KMD_rdmScaleH/Numeric: 50"},
      {},
      {"rdmFuncSelectScale=1", "rdmScaleType=1", "rdmScaleH=50", "rdmScaleV=50"},
      "get 11",
@@ -234,7 +252,12 @@ const Case kOutputCases[] = {
      "get 20",
      {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1"},
      {"@PJL SET STAPLE = TOPLEFT "},
-     {}},
+     {},
+     "values STAPLE values OUTBIN",
+     {"values of STAPLE:\n  LEFTTOPSLANT\n  RIGHTTOPSLANT\n  TOP2\n  LEFT2\n  "
+      "RIGHT2\n  LEFTTOP\n"
+      "  RIGHTTOP\n  OFF",
+      "values of OUTBIN:\n  UPPER\n  LOWER\n  FINISHERPROOF\n  FINISHERSHIFT"}},
     {"cover sheet",
      {"QK7700", "QK7600"},
      "",
@@ -297,16 +320,19 @@ const Case kOutputCases[] = {
      {}},
 };
 
-// The user ID goes with every job; the password only to the printer, in the job itself.
+// The user ID goes with every job; the password only to the printer, in the job
+// itself.
 const Case kJobCases[] = {
     {"locked print with user ID and password",
      {"QK7700"},
      "",
      "",
-     "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 4321\nok\n"
+     "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype "
+     "2245 4321\nok\n"
      "type 2527 4321\nok\nok\n",
      {"KMD_rdmPrnMethod/PickOne: IDS_PRINTTYPE_NORMAL *IDS_PRINTTYPE_SECURITY "
-      "IDS_PRINTTYPE_PROOF IDS_PRINTTYPE_HOLD IDS_PRINTTYPE_STORED IDS_PRINTTYPE_REMOTE",
+      "IDS_PRINTTYPE_PROOF IDS_PRINTTYPE_HOLD IDS_PRINTTYPE_STORED "
+      "IDS_PRINTTYPE_REMOTE",
       "KMD_rdmUserID/String: \"ann\"", "KMD_rdmJOBPassword/String: ********"},
      {},
      {"rdmPrnMethod=1"},
@@ -319,16 +345,19 @@ const Case kJobCases[] = {
      {"QK7700"},
      "",
      "",
-     "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2241 bob\ntype 2423 Ann\n"
+     "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2241 bob\ntype "
+     "2423 Ann\n"
      "type 2532 Plans\ntype 2533 5678\nok\ntype 2527 5678\nok\nok\n",
      {"KMD_rdmUserID/String: \"bob\"", "KMD_rdmOwnerName/String: \"Ann\"",
-      "KMD_rdmDocumentName/String: \"Plans\"", "KMD_rdmStoredPassword/String: ********"},
+      "KMD_rdmDocumentName/String: \"Plans\"",
+      "KMD_rdmStoredPassword/String: ********"},
      {},
      {"rdmPrnMethod=3"},
      "",
      {},
-     {"@PJL SET USERNAME = \"bob\" ", "@PJL SET JOBTYPE = STORED ", "@PJL SET JOBOWNER = \"Ann\" ",
-      "@PJL SET JOBFILENAME = \"Plans\" ", "@PJL SET STOREDJOBPASSWORD = ******** "},
+     {"@PJL SET USERNAME = \"bob\" ", "@PJL SET JOBTYPE = STORED ",
+      "@PJL SET JOBOWNER = \"Ann\" ", "@PJL SET JOBFILENAME = \"Plans\" ",
+      "@PJL SET STOREDJOBPASSWORD = ******** "},
      {"5678"}},
     {"user ID",
      {"QK7600"},
@@ -344,112 +373,124 @@ const Case kJobCases[] = {
      {}},
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
 }
 
 // Whether `text` holds `line` as a whole line (ended by LF or CR LF).
-bool HoldsLine(const std::string& text, const std::string& line) {
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        const bool starts = at == 0 || text[at - 1] == '\n';
-        const size_t end = at + line.size();
-        const bool ends =
-            end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0;
-        if (starts && ends)
-            return true;
-    }
-    return false;
+bool HoldsLine(const std::string &text, const std::string &line) {
+  for (size_t at = text.find(line); at != std::string::npos;
+       at = text.find(line, at + 1)) {
+    const bool starts = at == 0 || text[at - 1] == '\n';
+    const size_t end = at + line.size();
+    const bool ends = end == text.size() || text[end] == '\n' ||
+                      text.compare(end, 2, "\r\n") == 0;
+    if (starts && ends)
+      return true;
+  }
+  return false;
 }
 
 class SettingsReadersTest : public UiWorld {
-  protected:
-    std::string Host(const std::string& args) {
-        std::string out;
-        EXPECT_EQ(RunHost("--root '" + root + "' " + args, &out), 0) << args << "\n" << out;
-        return out;
+protected:
+  std::string Host(const std::string &args) {
+    std::string out;
+    EXPECT_EQ(RunHost("--root '" + root + "' " + args, &out), 0) << args << "\n"
+                                                                 << out;
+    return out;
+  }
+
+  void Check(const Case &c, const std::string &model, int n) {
+    SCOPED_TRACE(model + ": " + c.name);
+    const std::string printer = "Readers" + std::to_string(n);
+    Host("--admin install " + model + " " + printer);
+    std::string out;
+    std::string steps = c.steps;
+    if (*c.device) {
+      ASSERT_EQ(PlayProperties(
+                    printer, std::string("expect box 7004 -> ok\n") + c.device,
+                    "--device", &out, "--admin "),
+                0)
+          << out;
+    } else {
+      steps = "expect box 7004 -> ok\nok\n" + steps;
+    }
+    if (*c.lock)
+      Host("--admin lock " + printer + " " + c.lock);
+    ASSERT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0)
+        << steps << out;
+    ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+    // The script that typed a password is the test's, not a store of the
+    // printer.
+    std::remove((root + "/script.txt").c_str());
+
+    const std::string options = Host("options " + printer);
+    for (const std::string &line : c.options)
+      EXPECT_TRUE(HoldsLine(options, line)) << line << "\n" << options;
+    const std::string devmode = Host("devmode " + printer);
+    for (const std::string &line : c.devmode)
+      EXPECT_TRUE(HoldsLine(devmode, line)) << line << "\n" << devmode;
+    const std::string file = root + "/" + printer + ".ini";
+    Host("export " + printer + " '" + file + "'");
+    const std::string exported = ReadFile(file);
+    for (const std::string &line : c.exported)
+      EXPECT_TRUE(HoldsLine(exported, line)) << line;
+    std::string api;
+    if (*c.api) {
+      api = Host("api " + printer + " " + c.api);
+      for (const std::string &text : c.apiShows)
+        EXPECT_NE(api.find(text), std::string::npos) << text << "\n" << api;
+    }
+    if (*c.exc) {
+      const std::string exc = Host("exc " + printer + " " + c.exc);
+      for (const std::string &lines : c.excShows)
+        EXPECT_TRUE(HoldsLine(exc, lines)) << lines << "\n" << exc;
+    }
+    for (const std::string &text : c.absent) {
+      EXPECT_FALSE(RootHolds(root, text)) << text;
+      for (const std::string *shown : {&options, &devmode, &exported})
+        EXPECT_EQ(shown->find(text), std::string::npos) << text << "\n"
+                                                        << *shown;
     }
 
-    void Check(const Case& c, const std::string& model, int n) {
-        SCOPED_TRACE(model + ": " + c.name);
-        const std::string printer = "Readers" + std::to_string(n);
-        Host("--admin install " + model + " " + printer);
-        std::string out;
-        std::string steps = c.steps;
-        if (*c.device) {
-            ASSERT_EQ(PlayProperties(printer, std::string("expect box 7004 -> ok\n") + c.device,
-                                     "--device", &out, "--admin "),
-                      0)
-                << out;
-        } else {
-            steps = "expect box 7004 -> ok\nok\n" + steps;
-        }
-        if (*c.lock)
-            Host("--admin lock " + printer + " " + c.lock);
-        ASSERT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0) << steps << out;
-        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-        // The script that typed a password is the test's, not a store of the printer.
-        std::remove((root + "/script.txt").c_str());
+    const std::string job = root + "/" + printer + ".qorv";
+    Host("print " + printer + " '" + TestSourceDir() +
+         "/examples/test-page.pdf' -o '" + job + "'");
+    const std::string decoded = Host("decode '" + job + "'");
+    std::string header;
+    for (size_t at = decoded.find("@PJL"); at != std::string::npos;
+         at = decoded.find("@PJL", at + 1))
+      header += decoded.substr(at, decoded.find('\n', at) - at) + "\n";
+    for (const std::string &line : c.job)
+      EXPECT_TRUE(HoldsLine(header, line)) << line << "\n" << header;
+    for (const std::string &text : c.absent)
+      EXPECT_EQ(decoded.find(text), std::string::npos) << text;
+  }
 
-        const std::string options = Host("options " + printer);
-        for (const std::string& line : c.options)
-            EXPECT_TRUE(HoldsLine(options, line)) << line << "\n" << options;
-        const std::string devmode = Host("devmode " + printer);
-        for (const std::string& line : c.devmode)
-            EXPECT_TRUE(HoldsLine(devmode, line)) << line << "\n" << devmode;
-        const std::string file = root + "/" + printer + ".ini";
-        Host("export " + printer + " '" + file + "'");
-        const std::string exported = ReadFile(file);
-        for (const std::string& line : c.exported)
-            EXPECT_TRUE(HoldsLine(exported, line)) << line;
-        std::string api;
-        if (*c.api) {
-            api = Host("api " + printer + " " + c.api);
-            for (const std::string& text : c.apiShows)
-                EXPECT_NE(api.find(text), std::string::npos) << text << "\n" << api;
-        }
-        for (const std::string& text : c.absent) {
-            EXPECT_FALSE(RootHolds(root, text)) << text;
-            for (const std::string* shown : {&options, &devmode, &exported})
-                EXPECT_EQ(shown->find(text), std::string::npos) << text << "\n" << *shown;
-        }
-
-        const std::string job = root + "/" + printer + ".qorv";
-        Host("print " + printer + " '" + TestSourceDir() + "/examples/test-page.pdf' -o '" + job +
-             "'");
-        const std::string decoded = Host("decode '" + job + "'");
-        std::string header;
-        for (size_t at = decoded.find("@PJL"); at != std::string::npos;
-             at = decoded.find("@PJL", at + 1))
-            header += decoded.substr(at, decoded.find('\n', at) - at) + "\n";
-        for (const std::string& line : c.job)
-            EXPECT_TRUE(HoldsLine(header, line)) << line << "\n" << header;
-        for (const std::string& text : c.absent)
-            EXPECT_EQ(decoded.find(text), std::string::npos) << text;
-    }
-
-    template <size_t N> void CheckAll(const Case (&cases)[N]) {
-        int n = 0;
-        for (const Case& c : cases)
-            for (const std::string& model : c.models)
-                Check(c, model, ++n);
-    }
+  template <size_t N> void CheckAll(const Case (&cases)[N]) {
+    int n = 0;
+    for (const Case &c : cases)
+      for (const std::string &model : c.models)
+        Check(c, model, ++n);
+  }
 };
 
 TEST_F(SettingsReadersTest, PaperAndTrayReachEveryReader) {
-    CheckAll(kPaperCases);
+  CheckAll(kPaperCases);
 }
 
 TEST_F(SettingsReadersTest, LayoutReachesEveryReader) {
-    CheckAll(kLayoutCases);
+  CheckAll(kLayoutCases);
 }
 
 TEST_F(SettingsReadersTest, FinishingAndQualityReachEveryReader) {
-    CheckAll(kOutputCases);
+  CheckAll(kOutputCases);
 }
 
 TEST_F(SettingsReadersTest, JobTextsReachEveryReaderAndThePasswordOnlyTheJob) {
-    CheckAll(kJobCases);
+  CheckAll(kJobCases);
 }
 
 } // namespace
