@@ -36,9 +36,12 @@ constexpr DWORD kFeatureMediaAsIs = 13;
 constexpr DWORD kFeatureNoBidi = 37;
 constexpr int kModelCustomMediaFeature = 5;
 
-// Fixed key sets cleared before a full acquisition: input options, output options, tray
-// installed flags and orientations.
-constexpr unsigned kClearedSets[] = {6, 7, 8};
+// Fixed key sets cleared before a full acquisition: input options and output options.
+constexpr unsigned kClearedSets[] = {6, 7};
+// The fixed key set of the trays' installed flags and orientations: cleared only by a tray
+// report that is taken, so that a device that says nothing usable about its trays leaves them
+// as they were.
+constexpr unsigned kTraySet = 8;
 
 // Flag-word bits of item 23 and the bits of the bidi function byte they raise.
 constexpr DWORD kTrayLocked = 0x1;
@@ -274,6 +277,12 @@ constexpr unsigned kChapterSepKeys[] = {Key::rdmTrayChapterSep1, Key::rdmTrayCha
                                         Key::rdmTrayChapterSep3};
 constexpr BYTE kChapterFuncBits[] = {0x04, 0x08, 0x10};
 
+void clearKeySet(SettingsContext* ctx, unsigned set) {
+    const FixedSet* keys = ModelFixedSetAt(set);
+    for (DWORD i = 0; keys && i < keys->count; ++i)
+        setKey(ctx, static_cast<unsigned>(keys->values[i]), 0);
+}
+
 } // namespace
 
 // ---- Switches.
@@ -384,6 +393,8 @@ int BidiReadTrays(const BidiFunctionTable* t, uint64_t query, SettingsContext* c
     CodeArrays defaults(n, 3); // cover, mark and reverse-cover codes by tray
     if (detail && !defaults.Ok())
         return 0;
+    // The report is taken: the trays it does not list are not installed.
+    clearKeySet(ctx, kTraySet);
     if (detail && !batch)
         CtxNotifyModules(ctx, kModEventTrayReset, nullptr);
 
@@ -589,11 +600,8 @@ int BidiApplyAllAnswers(const BidiFunctionTable* t, uint64_t printer, uint64_t q
     if (!snapshot)
         return 0;
     std::memcpy(snapshot, area, areaSize);
-    for (unsigned set : kClearedSets) {
-        const FixedSet* keys = ModelFixedSetAt(set);
-        for (DWORD i = 0; keys && i < keys->count; ++i)
-            setKey(ctx, static_cast<unsigned>(keys->values[i]), 0);
-    }
+    for (unsigned set : kClearedSets)
+        clearKeySet(ctx, set);
     int ok = BidiReadTrays(t, query, ctx) && BidiReadOptions(t, query, ctx) &&
              BidiReadMemory(t, query, ctx) && BidiReadSystemVersion(t, query, ctx);
     if (ok && customMediaOn(ctx))

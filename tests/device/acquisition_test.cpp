@@ -200,6 +200,43 @@ TEST_F(AcquisitionTest, RefusedSilentAndFailingDevicesChangeNothingElse) {
     }
 }
 
+// A device whose report says nothing usable about its trays (no tray list, or a tray list
+// without the papers, media or flags that go with it) leaves every tray installed or not, and
+// its orientation, as it was; a complete report is taken whole.
+TEST_F(AcquisitionTest, AReportWithoutUsableTraysChangesNoTray) {
+    const std::string head = "[Device]\r\nModel=ZOPRA QK7700\r\nOptions=1\r\n";
+    const struct {
+        const char* name;
+        std::string trays;
+        uint64_t field0, field1, field2, field4, orient1;
+    } cases[] = {
+        {"no tray list", "", 1, 1, 0, 1, 1},
+        {"no flags", "Trays=3\r\nTrayPapers=9\r\nTrayMedia=1\r\n", 1, 1, 0, 1, 1},
+        {"no papers", "Trays=3\r\nTrayMedia=1\r\nTrayFlags=0\r\n", 1, 1, 0, 1, 1},
+        {"no media", "Trays=3\r\nTrayPapers=9\r\nTrayFlags=0\r\n", 1, 1, 0, 1, 1},
+        {"complete: only tray 0 and tray 2",
+         "Trays=3,5\r\nTrayPapers=9,9\r\nTrayMedia=1,1\r\nTrayFlags=0,0\r\n", 1, 0, 1, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Device(head + k.trays);
+        SettingsContext* c = Context();
+        ASSERT_NE(c, nullptr);
+        for (unsigned key :
+             {Key::rdmTrayField0, Key::rdmTrayField1, Key::rdmTrayField4, Key::rdmTrayOrient1})
+            ItemSetValue(c, key, 1);
+        ItemSetValue(c, Key::rdmTrayField2, 0);
+        ASSERT_EQ(BidiAcquireSettings(c), 1);
+        EXPECT_EQ(Value(c, Key::rdmTrayField0), k.field0);
+        EXPECT_EQ(Value(c, Key::rdmTrayField1), k.field1);
+        EXPECT_EQ(Value(c, Key::rdmTrayField2), k.field2);
+        EXPECT_EQ(Value(c, Key::rdmTrayField4), k.field4);
+        EXPECT_EQ(Value(c, Key::rdmTrayOrient1), k.orient1);
+        // The report's options are taken all the same.
+        EXPECT_EQ(Value(c, Key::rdmSourceOptionTypeDuplex), 1u);
+    }
+}
+
 TEST_F(AcquisitionTest, SwitchedOffOrPendingQueriesStillSucceed) {
     Device("[Device]\r\nModel=ZOPRA QK7700\r\nTrays=3\r\nOptions=102\r\n"
            "[Fail]\r\nopenQuery=102\r\n");

@@ -163,6 +163,54 @@ TEST_F(UiHostTest, ABypassTrayTheDeviceDoesNotHaveStaysOutAfterAnOk) {
     }
 }
 
+// A device whose report says nothing usable about its trays (no tray flags, or no tray list)
+// leaves the trays as they were: after the acquisition and after each OK on the printer
+// properties, which ask the device again, every tray still holds its paper.
+TEST_F(UiHostTest, ADeviceSilentAboutItsTraysLeavesThemAfterAnOk) {
+    const struct {
+        const char* name;
+        const char* model;
+        const char* trays; // the report's tray lines
+    } cases[] = {
+        {"QK7700, no tray flags", "QK7700", "Trays=3,4\r\nTrayPapers=9,9\r\nTrayMedia=6,6\r\n"},
+        {"QK7700, no tray list", "QK7700", ""},
+        {"QK7600, no tray flags", "QK7600", "Trays=3,4\r\nTrayPapers=9,9\r\nTrayMedia=6,6\r\n"},
+        {"QK7600, no tray list", "QK7600", ""},
+    };
+    const std::string device = root + "/device.ini", steps = root + "/steps.txt";
+    const std::string ready = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";
+    std::ofstream(steps) << "ok\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Options 1 and 16: the duplex unit and the bypass tray.
+        std::ofstream(device) << "[Device]\r\nModel=ZOPRA " << c.model << "\r\n"
+                              << c.trays << "Options=1,16\r\nMemory=2097152\r\n";
+        std::string out;
+        ASSERT_EQ(Host(std::string("--admin install ") + c.model + " New", &out), 0) << out;
+        ASSERT_EQ(Host("--admin set New KMD_rdmTray2Paper=DMPAPER_A3 "
+                       "KMD_rdmTray28PaperManual=DMPAPER_LETTER",
+                       &out),
+                  0)
+            << out;
+        out.clear();
+        ASSERT_EQ(Host("--admin acquire New '" + device + "'", &out), 0) << out;
+        EXPECT_EQ(out.find("rdmTrayField"), std::string::npos) << out;
+        for (const char* step : {"acquire", "first OK", "second OK"}) {
+            SCOPED_TRACE(step);
+            if (step[0] != 'a') {
+                out.clear();
+                ASSERT_EQ(Host("--admin properties New --device --script '" + steps + "'", &out), 0)
+                    << out;
+                EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+            }
+            out.clear();
+            ASSERT_EQ(Host("caps New 29", &out), 0) << out;
+            EXPECT_EQ(out, ready);
+        }
+        ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
+    }
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;
