@@ -22,7 +22,6 @@ namespace {
 constexpr WCHAR kLibrary[] = W("tolvajc64.DLL");
 constexpr uint16_t kVersions[] = {kJcVersion, 0};
 constexpr int kJobValueFeature = 0;
-constexpr DWORD kAuthenticationMask = 0x3800;
 constexpr DWORD kNumberTextBytes = 32;
 constexpr DWORD kErrorNoLibrary = 126; // ERROR_MOD_NOT_FOUND
 constexpr DWORD kErrorNoExport = 127;  // ERROR_PROC_NOT_FOUND
@@ -308,7 +307,7 @@ DWORD PluginJcDispatch(SettingsContext* ctx, DWORD message, DWORD mask) {
     if (!ctx || !ctx->work)
         return 0;
     if (!jobValueFeature(ctx))
-        mask &= ~kAuthenticationMask;
+        mask &= ~kJcAuthenticationValues;
     JobControlBinding& b = bindingOf(ctx);
     auto each = [&](auto&& step) {
         for (const JobValue& row : kJobValues)

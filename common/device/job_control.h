@@ -27,8 +27,16 @@ enum : DWORD {
     kJcPushCycle = 0x30080,
 };
 
-// Mask bits select job values in table order; 0x3800 are the authentication values.
+// Mask bits select job values in table order.
 constexpr DWORD kJcAllValues = 0x3FFF;
+constexpr DWORD kJcUserCodeValue = 0x1;
+// The authentication user name, password and network key.
+constexpr DWORD kJcAuthenticationValues = 0x3800;
+// The job texts of the print type dialog: owner, job password, user ID, document name and
+// stored password.
+constexpr DWORD kJcJobTexts = 0x9E;
+// The values a document's settings hand over: the job texts and the authentication values.
+constexpr DWORD kJcDocumentValues = kJcJobTexts | kJcAuthenticationValues;
 
 // The job values in table order: value id, mask bit, the key that holds it (0: none).
 struct JobValueMaskRow {

@@ -131,13 +131,12 @@ int SetupReadInstSetFlag(const WCHAR* ini, const WCHAR* section) {
 }
 
 void SetupTakeBatchJobValues(SettingsContext* ctx) {
-    constexpr DWORD kBatchJobValues = 0x389E;
     WCHAR ini[kPathChars] = {};
     const WCHAR* section = ctx ? SetFileGetPrinterSection(ctx) : nullptr;
     if (!section || !SetupBatchIniPathTo(ini) || !SetupReadInstSetFlag(ini, section))
         return;
-    StoreReloadJobKeyGroups(ctx, kBatchJobValues);
-    PluginJcPushValuesIfEnabled(ctx, kBatchJobValues);
+    StoreReloadJobKeyGroups(ctx, kJcDocumentValues);
+    PluginJcPushValuesIfEnabled(ctx, kJcDocumentValues);
     if (SettingItem* code = ItemFind(ctx, Key::rdmUserCode);
         code && StoreReadKeyByDefName(ctx->printer, ctx, code))
         PluginJcPushValuesIfEnabled(ctx, 1);
@@ -672,7 +671,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
         if (result) {
             SetupInstallFreeSizes(name.c_str(), region, ctx);
             SetupInstallStamps(name.c_str(), region, ctx);
-            DWORD mask = 0x389E;
+            DWORD mask = kJcDocumentValues;
             if (!batchState.userCodeSet) {
                 const WString raw = ReadOr(ini, section, W("DefaultRst"), W(""), kPathChars);
                 const WString file = CompleteDriverFile(raw, ctx);

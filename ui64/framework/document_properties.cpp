@@ -50,10 +50,7 @@ constexpr DWORD kDocumentMergeFlags = 0x2000000;
 constexpr DWORD kMaskNetworkKey = 8192;
 constexpr DWORD kFeatureServerSync = 7;
 constexpr DWORD kFeatureToolbar = 8;
-constexpr DWORD kJobValuesCommitted = 14495; // values 1-5, 8 and the authentication values
-// The job texts of the print type dialog (owner, job password, user ID, document name, stored
-// password): the sheet hands them to the job-control plug-in when it closes applied.
-constexpr DWORD kJobTexts = 158;
+constexpr DWORD kJobValuesCommitted = kJcDocumentValues | kJcUserCodeValue;
 // The user name and password of the authentication with the printer, which the sheet hands to
 // the plug-in as well (the plug-in drops them where the model keeps no job values).
 constexpr DWORD kAuthenticationTexts = 0x1800;
@@ -272,7 +269,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     // The job texts live in the job-control plug-in, never in a device mode handed back: the
     // sheet shows what the plug-in keeps, so that an OK hands the same texts back to it.
     if (kind == 1)
-        PluginJcPullValuesIfEnabled(ctx, kJobTexts | kAuthenticationTexts);
+        PluginJcPullValuesIfEnabled(ctx, kJcJobTexts | kAuthenticationTexts);
     if (kind == 2)
         PublishPrinter(printer);
     StoreCompanionFlags(ctx);

@@ -17,10 +17,8 @@
 
 namespace {
 
-constexpr DWORD kAuthenticationMask = 0x3800;
 constexpr int kAuthenticationFeature = 0;
 constexpr DWORD kMaskDocumentWithJob = 6302;
-constexpr DWORD kMaskDocument = 14494;
 
 DWORD Gated(SettingsContext* ctx, DWORD message, DWORD mask) {
     return PluginCallsEnabled() ? PluginJcDispatch(ctx, message, mask) : 0;
@@ -37,7 +35,7 @@ template <class Step> DWORD EachJobKey(SettingsContext* ctx, DWORD mask, Step st
     if (!ctx)
         return 0;
     if (!ModelTestFeature(ctx, kAuthenticationFeature))
-        mask &= ~kAuthenticationMask;
+        mask &= ~kJcAuthenticationValues;
     int count = 0;
     const JobValueMaskRow* rows = JobValueMaskTable(&count);
     for (int i = 0; i < count; ++i) {
@@ -123,7 +121,7 @@ void PluginClearKeyGroupsGated(SettingsContext* ctx, DWORD mask) {
 }
 
 DWORD PluginJcDocumentValueMask(SettingsContext* ctx) {
-    return ModelTestFeature(ctx, kAuthenticationFeature) ? kMaskDocumentWithJob : kMaskDocument;
+    return ModelTestFeature(ctx, kAuthenticationFeature) ? kMaskDocumentWithJob : kJcDocumentValues;
 }
 
 DWORD PluginJcValueMaskOfKey(unsigned key) {
@@ -143,11 +141,10 @@ int PluginJcCommitDocumentValues(SettingsContext* ctx, DWORD mask) {
 }
 
 void PluginJcExchangeDocumentValues(SettingsContext* ctx, bool pullUserCode) {
-    constexpr DWORD kJobTexts = 158, kUserCode = 1;
     constexpr DWORD kPasswordValue = 0x1000, kUserNameId = 9;
     PluginJcOpenGated(ctx);
     if (ModelTestFeature(ctx, kAuthenticationFeature)) {
-        PluginJcPushMaskedGated(ctx, kJobTexts);
+        PluginJcPushMaskedGated(ctx, kJcJobTexts);
         const DWORD state = UserCodeState(ctx, 3);
         if (!(state & 1)) {
             PluginJcNotifyValue(ctx, kUserNameId);
@@ -158,10 +155,10 @@ void PluginJcExchangeDocumentValues(SettingsContext* ctx, bool pullUserCode) {
             PluginJcPushMaskedGated(ctx, kPasswordValue);
         }
     } else {
-        PluginJcPushMaskedGated(ctx, kMaskDocument);
+        PluginJcPushMaskedGated(ctx, kJcDocumentValues);
     }
     if (pullUserCode)
-        PluginJcPullMaskedGated(ctx, kUserCode);
+        PluginJcPullMaskedGated(ctx, kJcUserCodeValue);
     PluginJcCloseGated(ctx);
 }
 

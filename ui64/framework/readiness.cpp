@@ -510,8 +510,9 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         PluginJcPushValuesIfEnabled(ctx, 0x700);
         if (proper2) {
             PluginJcOpenGated(ctx);
-            PluginJcResetMaskedGated(ctx,
-                                     ModelTestFeature(ctx, kBuildSwitchJobValues) ? 0x9E : 0x389E);
+            PluginJcResetMaskedGated(ctx, ModelTestFeature(ctx, kBuildSwitchJobValues)
+                                              ? kJcJobTexts
+                                              : kJcDocumentValues);
             PluginJcCloseGated(ctx);
         }
         const bool opened = SetupHasBatchInstructions(ctx) != 0;

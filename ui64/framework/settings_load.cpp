@@ -30,7 +30,6 @@ constexpr DWORD kIcmIntentField = 0x01000000;
 constexpr DWORD kMediaTypeField = 0x02000000;
 constexpr DWORD kSelfMergeFlags = 0x10000008;
 constexpr DWORD kJobValuesPulled = 1;
-constexpr DWORD kJobValuesPushed = 14494;
 
 // The printer-name cache: the name it held is put back on every way out.
 class PrinterNameCache {
@@ -165,7 +164,7 @@ int PresetLoadRstFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsCo
         names.Restore();
         PluginJcOpen(ctx);
         PluginJcPullValues(ctx, kJobValuesPulled);
-        PluginJcPushValues(ctx, kJobValuesPushed);
+        PluginJcPushValues(ctx, kJcDocumentValues);
         PluginJcClose(ctx);
         if (driverSection)
             names.Set(driver);

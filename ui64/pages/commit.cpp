@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr DWORD kMaskAll = 14495;
+constexpr DWORD kMaskAll = kJcDocumentValues | kJcUserCodeValue;
 constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
 constexpr int kNetworkKeyControl = 2988;
