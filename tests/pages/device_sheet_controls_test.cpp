@@ -3,8 +3,6 @@
 // defaults button), and the printer data OK stores: one table of cases, each its own sheet.
 #include "tests/pages/sheet_world.h"
 
-#include "win/wincrypt.h"
-
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -119,8 +117,7 @@ const Case kCases[] = {
     {"page 1015\npage 4019\nclick 2992\nok\npage 1015\ntype 2193 Afterwards", u"Tray1",
      Name17("Afterwards")},
     {"page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
-     u"Tray3",
-     Name17("Letterhead")},
+     u"Tray3", Name17("Letterhead")},
     // Advanced (4019).
     {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},
     {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn},
@@ -384,30 +381,6 @@ TEST_F(SheetTest, TheFontTableShowsTheSelectedRowsPrinterFont) {
             EXPECT_EQ(op.background, GetSysColor(COLOR_HIGHLIGHT)) << qorv::MachineUtf8(op.text);
         }
     EXPECT_GE(selected, 2) << output;
-}
-
-// A secret the job-control plug-in keeps for the printer (value 10 the sign-in password, 11
-// the network key), unsealed ("?" when it is kept in the clear or cannot be unsealed).
-std::u16string PluginSecret(const std::u16string& printer, const char16_t* value) {
-    WCHAR kept[512] = {};
-    GetPrivateProfileStringW(printer.c_str(), value, u"", kept, 512,
-                             u"C:\\QorvStandIn\\jobcontrol.ini");
-    const std::u16string text(kept);
-    if (text.empty())
-        return text;
-    if (text.rfind(u"sealed:", 0) != 0)
-        return u"?";
-    std::vector<BYTE> bytes;
-    for (size_t i = 7; i + 1 < text.size(); i += 2)
-        bytes.push_back(
-            static_cast<BYTE>(std::stoi(qorv::MachineUtf8(text.substr(i, 2)), nullptr, 16)));
-    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()}, out{};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &out))
-        return u"?";
-    std::u16string key(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
-    LocalFree(out.pbData);
-    return key;
 }
 
 // The network key reaches the job-control plug-in sealed, only once its confirmation matches and

@@ -883,6 +883,58 @@ TEST_P(SheetStoredTest, StoresWhatTheUserChoseWithThePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetStoredTest, ::testing::ValuesIn(kStoredCases));
 
+// The job dialog (1019) that a print type opens: its fields are offered as the print type asks
+// (the stored job's password only for a stored print; the merge file name for no print type
+// either model offers), and what OK took reaches the job-control plug-in when the sheet closes
+// with OK. A password is kept only once its confirmation (4005) matches.
+struct JobTextCase {
+    std::string steps; // played on the document sheet, then OK
+    const char16_t* value;
+    bool secret;
+    const char16_t* kept;
+};
+void PrintTo(const JobTextCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+// A stored print chosen, its owner typed, and a password typed, and one confirmed.
+const std::string kStoredJob = "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\n";
+const std::string kStoredPassword = "type 2533 1234\nok\n";
+const std::string kConfirmed = "type 2527 1234\nok";
+
+const JobTextCase kJobTextCases[] = {
+    {"select 2032 Stored print\nexpect box 10007 -> ok\nassert 2533 enabled\n"
+     "assert 2243 disabled\nassert 2245 disabled\ntype 2423 ann\n" +
+         kStoredPassword + kConfirmed,
+     u"8", true, u"1234"},
+    {kStoredJob + "type 2532 report\n" + kStoredPassword + kConfirmed, u"5", false, u"report"},
+    {kStoredJob + kStoredPassword + kConfirmed, u"2", false, u"ann"},
+    // A confirmation that differs empties the password: the one typed again is kept.
+    {kStoredJob + kStoredPassword +
+         "type 2527 9999\nok\nexpect box 10034 -> ok\nassert 2533 \ntype 2533 5678\nok\n"
+         "type 2527 5678\nok",
+     u"8", true, u"5678"},
+    {kStoredJob + kStoredPassword + "cancel\nassert 2533 \ncancel", u"8", true, u""},
+    // A locked print asks for the job password, not for the stored job's.
+    {"select 2032 Locked print\nexpect box 10004 -> ok\nassert 2533 disabled\n"
+     "assert 2243 disabled\ntype 2241 ann\ntype 2245 1234\nok\n" +
+         kConfirmed,
+     u"3", true, u"1234"},
+};
+
+class SheetJobTextTest : public SheetTest, public ::testing::WithParamInterface<JobTextCase> {};
+
+TEST_P(SheetJobTextTest, HandsWhatOkTookToThePlugIn) {
+    const JobTextCase& c = GetParam();
+    const std::string script = c.steps + "\nok\n";
+    EXPECT_EQ(PlayDocumentSheet(script), IDOK) << script << output;
+    EXPECT_EQ(c.secret ? PluginSecret(printerName, c.value) : PluginValue(printerName, c.value),
+              c.kept)
+        << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetJobTextTest, ::testing::ValuesIn(kJobTextCases));
+
 // Each kind of change enables Apply (the step fails on a disabled button), and what Apply took
 // stays when the sheet is then cancelled after a further change.
 const Case kApplied[] = {

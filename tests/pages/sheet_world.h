@@ -7,6 +7,7 @@
 
 #include "qorv/machine.h"
 #include "qorv/ui.h"
+#include "win/wincrypt.h"
 #include "win/winini.h"
 #include "win/winuser.h"
 
@@ -36,6 +37,37 @@ class OnceUser : public qorv::ui::User {
     std::function<void(HWND)> act_;
     bool done_ = false;
 };
+
+// A value the job-control plug-in keeps for the printer, as it keeps it (value 2 the owner, 5
+// the document name).
+inline std::u16string PluginValue(const std::u16string& printer, const char16_t* value) {
+    WCHAR kept[512] = {};
+    GetPrivateProfileStringW(printer.c_str(), value, u"", kept, 512,
+                             u"C:\\QorvStandIn\\jobcontrol.ini");
+    return kept;
+}
+
+// A secret the job-control plug-in keeps for the printer (value 3 the job password, 8 the stored
+// password, 10 the sign-in password, 11 the network key), unsealed ("?" when it is kept in the
+// clear or cannot be unsealed).
+inline std::u16string PluginSecret(const std::u16string& printer, const char16_t* value) {
+    const std::u16string text = PluginValue(printer, value);
+    if (text.empty())
+        return text;
+    if (text.rfind(u"sealed:", 0) != 0)
+        return u"?";
+    std::vector<BYTE> bytes;
+    for (size_t i = 7; i + 1 < text.size(); i += 2)
+        bytes.push_back(
+            static_cast<BYTE>(std::stoi(qorv::MachineUtf8(text.substr(i, 2)), nullptr, 16)));
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()}, out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return u"?";
+    std::u16string key(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
+    LocalFree(out.pbData);
+    return key;
+}
 
 class SheetTest : public UiWorld {
   protected:
@@ -170,8 +202,7 @@ class SheetTest : public UiWorld {
     // A copy of the root's files in a new temporary folder (empty when none can be made), and
     // the root given the files of such a copy again, read afresh.
     std::string KeepRoot() {
-        std::string folder =
-            (std::filesystem::temp_directory_path() / "qorv-kept-XXXXXX").string();
+        std::string folder = (std::filesystem::temp_directory_path() / "qorv-kept-XXXXXX").string();
         if (!::mkdtemp(folder.data()))
             return {};
         CopyRootContents(root, folder);
