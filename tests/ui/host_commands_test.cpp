@@ -16,6 +16,18 @@ class UiHostTest : public UiWorld {
         return RunHost("--root '" + root + "' " + args, output);
     }
     std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    // Plays the printer New's properties with the script in the file `steps`: they end with OK.
+    void PlayPrinterProperties(const std::string& steps) {
+        std::string out;
+        ASSERT_EQ(Host("--admin properties New --device --script '" + steps + "'", &out), 0) << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+    }
+    // What the printer New answers for the media its trays hold.
+    std::string MediaReady() {
+        std::string out;
+        EXPECT_EQ(Host("caps New 29", &out), 0) << out;
+        return out;
+    }
 };
 
 std::string ReadFile(const std::string& path) {
@@ -151,13 +163,8 @@ TEST_F(UiHostTest, ABypassTrayTheDeviceDoesNotHaveStaysOutAfterAnOk) {
         for (const char* confirm : {"ok\n", "ok\n", "key 2164 space\nok\n"}) {
             SCOPED_TRACE(confirm);
             std::ofstream(steps) << (confirm[0] == 'k' ? c.declareBypass : "") << confirm;
-            out.clear();
-            ASSERT_EQ(Host("--admin properties New --device --script '" + steps + "'", &out), 0)
-                << out;
-            EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-            out.clear();
-            ASSERT_EQ(Host("caps New 29", &out), 0) << out;
-            EXPECT_EQ(out, confirm[0] == 'k' ? withBypass : withoutBypass);
+            PlayPrinterProperties(steps);
+            EXPECT_EQ(MediaReady(), confirm[0] == 'k' ? withBypass : withoutBypass);
         }
         ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
     }
@@ -197,15 +204,9 @@ TEST_F(UiHostTest, ADeviceSilentAboutItsTraysLeavesThemAfterAnOk) {
         EXPECT_EQ(out.find("rdmTrayField"), std::string::npos) << out;
         for (const char* step : {"acquire", "first OK", "second OK"}) {
             SCOPED_TRACE(step);
-            if (step[0] != 'a') {
-                out.clear();
-                ASSERT_EQ(Host("--admin properties New --device --script '" + steps + "'", &out), 0)
-                    << out;
-                EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-            }
-            out.clear();
-            ASSERT_EQ(Host("caps New 29", &out), 0) << out;
-            EXPECT_EQ(out, ready);
+            if (step[0] != 'a')
+                PlayPrinterProperties(steps);
+            EXPECT_EQ(MediaReady(), ready);
         }
         ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
     }
