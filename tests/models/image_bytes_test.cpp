@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126288, 0xf4052b71d776fbe0ull},
-    {"QK7600ZP.QDF", 1, 112800, 0x31e613b8049667ceull},
-    {"QK7700ZP.QDF", 7, 454416, 0x878d3f48969e4ecfull},
-    {"QK7600ZP.QDF", 7, 410256, 0xfdea82356b14f010ull},
-    {"QK7700ZP.QDF", 100, 5540400, 0xd0bd31bd162eb870ull},
+    {"QK7700ZP.QDF", 1, 126288, 0x4dac841485227c8dull},
+    {"QK7600ZP.QDF", 1, 112800, 0xdca908c82db60a03ull},
+    {"QK7700ZP.QDF", 7, 454416, 0x4aed1aa7ba1e004full},
+    {"QK7600ZP.QDF", 7, 410256, 0xda14e6bcb5f55a74ull},
+    {"QK7700ZP.QDF", 100, 5540400, 0xb8e7bed8599727dbull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -652,4 +652,49 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
     }
 }
 
+
+// What the printer properties declare installed is what the next printing preferences offer:
+// a tray taken out leaves the paper source list, one put in joins it, a finisher brings the
+// staples and a hard disk the print types that keep the job. The bypass tray declared absent
+// stayed in the paper source list.
+TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOffer) {
+    const struct {
+        const char* model;
+        const char* declare; // played on the options page of a new printer, then OK
+        const char* page;    // the page of the printing preferences that shows it
+        const char* shown;   // the control's line in that page's dump
+    } cases[] = {
+        {"QK7700", "", "1002", "[2007] ComboBox: \"Auto\" (4 entries)"},
+        {"QK7700", "key 2164 end\nkey 2164 space\n", "1002",
+         "[2007] ComboBox: \"Auto\" (3 entries)"},
+        {"QK7600", "key 2164 end\nkey 2164 space\n", "1002",
+         "[2007] ComboBox: \"Auto\" (3 entries)"},
+        {"QK7700", "key 2164 down\nkey 2164 space\n", "1002",
+         "[2007] ComboBox: \"Auto\" (6 entries)"},
+        {"QK7600", "key 2164 down\nkey 2164 space\n", "1002",
+         "[2007] ComboBox: \"Auto\" (6 entries)"},
+        {"QK7700", "", "1004", "[2099] Button: \"Staple\" unchecked hidden"},
+        {"QK7700", "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\n", "1004",
+         "[2099] Button: \"Staple\" unchecked"},
+        {"QK7600", "", "1001", "[2032] ComboBox: \"Normal print\" (1 entries)"},
+        {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 space\n", "1001",
+         "[2032] ComboBox: \"Normal print\" (6 entries)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.declare);
+        const std::string name = "Declared" + std::to_string(++n);
+        ASSERT_TRUE(Install(c.model, name));
+        std::string out;
+        ASSERT_EQ(PlayProperties(name, std::string("expect box 7004 -> ok\n") + c.declare + "ok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        ASSERT_EQ(
+            PlayProperties(name, std::string("page ") + c.page + "\ndump\ncancel\n", "", &out), 0)
+            << out;
+        EXPECT_NE(out.find(std::string(c.shown) + "\n"), std::string::npos) << out;
+    }
+}
+
 } // namespace
