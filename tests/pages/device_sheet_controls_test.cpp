@@ -305,6 +305,19 @@ TEST_F(SheetTest, APlainUsersOkStoresNothingAndSaysSo) {
     }
 }
 
+// A user who may not change the printer leaves the greyed limitation dialog with OK or Cancel
+// without being told that the settings are locked: he locked nothing. (Its OK said "The chosen
+// settings are locked for every user of this printer.")
+TEST_F(SheetTest, APlainUsersLimitationDialogSaysNothingIsLocked) {
+    for (const char* leave : {"ok", "cancel"}) {
+        SCOPED_TRACE(leave);
+        RunDeviceSheet(std::string("page 4019\nclick 3140\nassert 3141 disabled\n") + leave +
+                       "\nassert 3140 visible\ncancel\n");
+        EXPECT_EQ(output.find("box: "), std::string::npos) << output;
+        EXPECT_TRUE(Data(u"rdmLock000InfoBit").empty()) << "nothing stored";
+    }
+}
+
 // A field whose room is limited says how much it takes beside it, and takes as much as it says
 // (the network key shows as stars): the user code dialog and the network key showed no hint.
 TEST_F(SheetTest, AFieldsHintSaysTheRoomItLeaves) {

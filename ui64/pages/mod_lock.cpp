@@ -7,6 +7,7 @@
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/lock_data.h"
+#include "ui64/framework/sheet_state.h"
 #include "ui64/modules/ui_modules.h"
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
@@ -155,6 +156,11 @@ int ModLockLimitationMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
             return 0;
         }
         if (message != WM_COMMAND || LOWORD(wParam) != IDOK)
+            return 0;
+        // A user who may not change the printer sees the locks greyed and locks nothing: his
+        // OK closes the dialog without saying that the settings are locked.
+        const UiSheetState* sheet = UiSheet(ctx);
+        if (sheet->sheetKind == 2 && !sheet->sheetPermission)
             return 0;
         if (MsgWarnOkCancel(ctx, page->window, kConfirmLock) != IDOK)
             return 1;
