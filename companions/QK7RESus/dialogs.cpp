@@ -152,6 +152,12 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
         // A text of several lines that the user reads but does not edit (the summaries).
         if (p.lines > 1)
             return {0x81, kEsMultiLine | kEsReadOnly | WS_BORDER | kWsVScroll | tab};
+        // The version dialog's fields and the limitation dialog's locked values are shown,
+        // not edited.
+        const bool shown = name.rfind("KMD_IDC_VERSION_EDIT_", 0) == 0 ||
+                           name.rfind("KMD_IDC_LIMITATION_EDIT_", 0) == 0;
+        if (shown)
+            return {0x81, ES_AUTOHSCROLL | kEsReadOnly | WS_BORDER | tab};
         const bool secret = name.find("PASSWORD") != std::string::npos ||
                             name.find("NETWORK_KEY") != std::string::npos;
         // Lengths (paper sizes, margins and shifts) are typed with decimals; other numbers are

@@ -156,6 +156,11 @@ const Case kCases[] = {
     {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200 dpi\nok\nexpect box 12034 -> ok",
      u"rdmLockDstResolutionBoth",
      {4, 0}},
+    // The texts beside the boxes show the values locked and take nothing typed.
+    {"page 4019\nclick 3140\ntype 3142 Tray 9\nassert 3142 Auto\ncheck 3141 on\nok\n"
+     "expect box 12034 -> ok",
+     u"rdmLock000InfoBit",
+     {0x02}},
     {"page 4019\nclick 3140\ncheck 3141 on\nok\nexpect box 12034 -> cancel\ncancel",
      u"rdmLock000InfoBit",
      {0x00}},
@@ -189,6 +194,12 @@ const Case kCases[] = {
      Utf16Name("Sans")},
     // The About button (2706) shows the versions; the sheet goes on.
     {"click 2706\nassert 2360 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
+    // Its fields show the versions and the user code and take nothing typed: a code typed
+    // there was the printer's.
+    {"page 1008\ncheck 2367 on\ntype 2370 1234\npage 1011\nclick 2706\ntype 2553 9999\n"
+     "assert 2553 1234\nok",
+     u"UserCode",
+     {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // The network key (2988), confirmed in its own dialog; kept sealed (below).
     {"page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\nok\ntype 2999 Key-1234",
      u"AuthenticationSecureMode", kOn},
