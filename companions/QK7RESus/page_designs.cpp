@@ -1126,7 +1126,7 @@ text 2995 "The password is not shown as it is typed."
 )"},
     {4021, R"(page 4021 "Network Key"
 col 7 200
-text 2997 "Enter the network key of the printer."
+text 2997 "Enter the network key again to confirm it."
 labelw 50
 labelw 56
 row 0 "Network key:" 2999

@@ -416,8 +416,13 @@ TEST_F(SheetTest, TheNetworkKeyIsKeptSealedAndNeverInTheClear) {
         std::string script;
         std::u16string kept;
     } cases[] = {
-        // The first sheet of a printer says that it refreshed the favourites.
-        {"expect box 7004 -> ok\n" + on + "ok\ntype 2999 Key-1234\nok\n", u"Key-1234"},
+        // The first sheet of a printer says that it refreshed the favourites. The dialog the
+        // OK opens asks for the key again (it asked for "the network key of the printer", as
+        // if none had been typed).
+        {"expect box 7004 -> ok\n" + on +
+             "ok\nassert 2997 Enter the network key again to confirm it.\n"
+             "type 2999 Key-1234\nok\n",
+         u"Key-1234"},
         {on + "ok\ntype 2999 Key-9999\nok\nexpect box 12014 -> ok\ncancel\n", u""},
         {on + "check 2985 off\nok\n", u""},
     };
