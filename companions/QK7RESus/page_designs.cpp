@@ -506,12 +506,12 @@ end
 button 2214 "Restore Defaults" w=74 right
 )"},
     {1017, R"(page 1017 "Custom Paper Size"
-col 7 130
+col 7 142
 stack 2228 "Saved sizes:" 2364 h=100
 labelw 28
 row 2229 "Name:" 2365
 button 2366 "Units..." w=60 right
-col 143 160
+col 155 190
 labelw 40
 row 2216 "Source:" 2217
 group 0 "Size"

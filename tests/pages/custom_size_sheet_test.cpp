@@ -2,6 +2,7 @@
 // and carried by the device mode that OK writes.
 #include "tests/pages/sheet_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -160,6 +161,30 @@ TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
     };
     for (const char* steps : runs)
         EXPECT_EQ(PlayDocumentSheet(steps), IDCANCEL) << steps << output;
+    // The labels are drawn, not only given their texts.
+    const struct {
+        const char* open; // opens the dialog
+        int dialogs;      // the dialogs then open
+        std::u16string label;
+    } drawn[] = {
+        {"select 2017 Custom size\n", 1, u"5.83 - 49.60"},
+        {"select 2017 Custom size\n", 1, u"3.55 - 12.01"},
+        {"select 2017 Custom size\nclick 2703\n", 2, u"Length 5.83 to 49.60"},
+        {"select 2017 Custom size\nclick 2703\n", 2, u"Width 3.55 to 12.01"},
+    };
+    for (const auto& c : drawn) {
+        qorv::ui::ClearPaintLog();
+        std::string steps = std::string(c.open) + "shot " + root + "/range.png\n";
+        for (int i = 0; i <= c.dialogs; ++i)
+            steps += "cancel\n";
+        EXPECT_EQ(PlayDocumentSheet(steps), IDCANCEL) << steps << output;
+        const std::vector<qorv::ui::PaintOp>& log = qorv::ui::PaintLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const qorv::ui::PaintOp& op) {
+                                    return op.kind == qorv::ui::PaintOp::Text && op.text == c.label;
+                                }))
+            << steps << qorv::MachineUtf8(c.label);
+    }
 }
 
 // A saved size is offered in the paper list by its name and measures; chosen there it is the

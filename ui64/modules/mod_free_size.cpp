@@ -404,8 +404,9 @@ int ModFreeSizeOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMem
     if (control && message == WM_PAINT && (pageId == kPageSlots || pageId == kPageInput) &&
         MovesRange(page, control->controlId)) {
         ShowRanges(ctx, page);
+        // A range label then paints the text it was given.
         if (IsRangeLabel(page, control->controlId))
-            return 1;
+            return 0;
     }
     switch (pageId) {
     case kPageUnit:
