@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126288, 0x4dac841485227c8dull},
+    {"QK7700ZP.QDF", 1, 126688, 0xc3b3940d1e477074ull},
     {"QK7600ZP.QDF", 1, 112800, 0xdca908c82db60a03ull},
-    {"QK7700ZP.QDF", 7, 454416, 0x4aed1aa7ba1e004full},
+    {"QK7700ZP.QDF", 7, 457216, 0x33d8ab520965dd72ull},
     {"QK7600ZP.QDF", 7, 410256, 0xda14e6bcb5f55a74ull},
-    {"QK7700ZP.QDF", 100, 5540400, 0xb8e7bed8599727dbull},
+    {"QK7700ZP.QDF", 100, 5580400, 0x3486f33655fbc043ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

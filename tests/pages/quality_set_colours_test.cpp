@@ -50,8 +50,9 @@ constexpr const char kOpenSet[] = "page 1006\ncheck 2133 on\nclick 2136\n";
 
 class QualitySetColoursTest : public UiWorld {
   protected:
-    std::string Install(const std::string& model) {
-        const std::string printer = std::string("Colours ") + model;
+    // A new printer of `model`, named after it unless given a name.
+    std::string Install(const std::string& model, const std::string& name = "") {
+        const std::string printer = name.empty() ? "Colours " + model : name;
         std::string out;
         EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " '" + printer + "'",
                           &out),
@@ -106,27 +107,43 @@ TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
     }
 }
 
-// Unticking the black plane: the colour model keeps its other planes and stores the choice; the
-// monochrome model, with no other plane, refuses it, and its set keeps printing in black.
-TEST_F(QualitySetColoursTest, TheOnlyPlaneLeftCannotBeUnticked) {
+// A job always has a plane to print. The colour model keeps black unticked while another plane
+// is printed, and brings black back when the last plane is unticked, whichever it is; the
+// monochrome model, with no other plane, refuses to untick black. Each choice is kept through
+// OK and seen on the next opening.
+TEST_F(QualitySetColoursTest, ALastPlaneIsAlwaysLeftTicked) {
     const struct {
         const char* model;
-        bool unticks;
-    } cases[] = {{"QK7700", true}, {"QK7600", false}};
+        const char* steps; // on the other settings tab, before OK
+        bool refused;
+        const char* reopened; // the asserts of the next opening
+    } cases[] = {
+        {"QK7700", "check 2299 off\n", false, "assert 2296 checked\nassert 2299 unchecked\n"},
+        {"QK7700", "check 2296 off\ncheck 2297 off\ncheck 2298 off\ncheck 2299 off\n"
+                   "assert 2299 checked\n",
+         false,
+         "assert 2296 unchecked\nassert 2297 unchecked\nassert 2298 unchecked\n"
+         "assert 2299 checked\n"},
+        {"QK7700", "check 2299 off\ncheck 2296 off\ncheck 2297 off\ncheck 2298 off\n"
+                   "assert 2299 checked\n",
+         false, "assert 2298 unchecked\nassert 2299 checked\n"},
+        {"QK7600", "check 2299 off\n", true, "assert 2299 checked\n"},
+    };
+    int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.model);
-        const std::string printer = Install(c.model);
+        SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
+        const std::string printer = Install(c.model, "Planes" + std::to_string(++n));
         std::string out;
         const int exit = PlayProperties(
-            printer, std::string(kOpenSet) + "page 1029\ncheck 2299 off\nok\nok\n", "", &out);
-        if (c.unticks) {
-            EXPECT_EQ(exit, 0) << out;
-        } else {
+            printer, std::string(kOpenSet) + "page 1029\n" + c.steps + "ok\nok\n", "", &out);
+        if (c.refused) {
             EXPECT_NE(exit, 0) << out;
             EXPECT_NE(out.find("control 2299 is disabled"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(exit, 0) << out;
         }
-        const std::string reopen = std::string(kOpenSet) + "page 1029\nassert 2299 " +
-                                   (c.unticks ? "unchecked" : "checked") + "\ncancel\ncancel\n";
+        const std::string reopen =
+            std::string(kOpenSet) + "page 1029\n" + c.reopened + "cancel\ncancel\n";
         EXPECT_EQ(PlayProperties(printer, reopen, "", &out), 0) << out;
     }
 }
