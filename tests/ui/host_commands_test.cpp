@@ -212,6 +212,34 @@ TEST_F(UiHostTest, ADeviceSilentAboutItsTraysLeavesThemAfterAnOk) {
     }
 }
 
+// The printer properties ask the device again when they open, which stores the trays it
+// reports; their OK then marks present the trays the installed options give. The OK stores
+// those trays even where they equal what the sheet opened with: a device reporting only tray 1
+// leaves tray 2 and the bypass tray present, as after the acquisition.
+TEST_F(UiHostTest, AnOkStoresTheTraysItMarksAfterTheSheetAskedTheDevice) {
+    const std::string device = root + "/device.ini", steps = root + "/steps.txt";
+    const std::string ready = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";
+    std::ofstream(steps) << "ok\n";
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        std::ofstream(device) << "[Device]\r\nModel=ZOPRA " << model
+                              << "\r\nTrays=3\r\nTrayPapers=9\r\nTrayMedia=6\r\nTrayFlags=0\r\n"
+                                 "Options=1,16\r\nMemory=2097152\r\n";
+        std::string out;
+        ASSERT_EQ(Host(std::string("--admin install ") + model + " New", &out), 0) << out;
+        ASSERT_EQ(Host("--admin set New KMD_rdmTray2Paper=DMPAPER_A3 "
+                       "KMD_rdmTray28PaperManual=DMPAPER_LETTER",
+                       &out),
+                  0)
+            << out;
+        ASSERT_EQ(Host("--admin acquire New '" + device + "'", &out), 0) << out;
+        EXPECT_EQ(MediaReady(), ready);
+        PlayPrinterProperties(steps);
+        EXPECT_EQ(MediaReady(), ready);
+        ASSERT_EQ(Host("--admin remove New", &out), 0) << out;
+    }
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;
