@@ -1,8 +1,7 @@
-// What a user sets in the printing preferences reaches everyone who reads the
-// printer's settings: `qorvhost options`, `devmode` and `export`, the settings
-// interface for other programs (`qorvhost api`) and the header of a job then
-// printed. Each case plays the sheets on a new printer of its own and asks
-// every reader.
+// What a user sets in the printing preferences reaches everyone who reads the printer's
+// settings: `qorvhost options`, `devmode` and `export`, the settings interfaces for other programs
+// (`qorvhost api` and `exc`) and the header of a job then printed. Each case plays the sheets on a
+// new printer of its own and asks every reader.
 #include "tests/support/host_run.h"
 #include "tests/support/paths.h"
 #include "tests/ui/ui_world.h"
@@ -18,28 +17,24 @@ namespace {
 using Texts = std::vector<std::string>;
 
 struct Case {
-  const char *name;
-  Texts models;       // the case is played on a printer of each
-  const char *device; // the printer properties, played by its administrator
-                      // first ("": none)
-  const char *lock;   // the administrator's lock ("": none)
-  const char
-      *steps;      // the printing preferences, ended by the OK that stores them
-  Texts options;   // lines of `options`, whole
-  Texts devmode;   // lines of `devmode`, whole
-  Texts exported;  // lines of the settings file `export` writes, whole
-  const char *api; // steps of `api`
-  Texts apiShows;  // texts its output holds
-  Texts job;       // PJL lines of the printed job's header, whole
-  Texts absent;    // texts neither a reader nor a stored file may hold
-  const char *exc = ""; // steps of `exc`, the command-base interface
-  Texts excShows = {};  // lines of its output, whole
+    const char* name;
+    Texts models;         // the case is played on a printer of each
+    const char* device;   // the printer properties, played first by the administrator ("": none)
+    const char* lock;     // the administrator's lock ("": none)
+    const char* steps;    // the printing preferences, ended by the OK that stores them
+    Texts options;        // lines of `options`, whole
+    Texts devmode;        // lines of `devmode`, whole
+    Texts exported;       // lines of the settings file `export` writes, whole
+    const char* api;      // steps of `api`
+    Texts apiShows;       // texts its output holds
+    Texts job;            // PJL lines of the printed job's header, whole
+    Texts absent;         // texts neither a reader nor a stored file may hold
+    const char* exc = ""; // steps of `exc`, the command-base interface
+    Texts excShows = {};  // lines of its output, whole
 };
 
-// Installing the finisher in the printer properties: the fourth installed
-// option.
-const char *const kFinisher =
-    "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\nok\n";
+// Installing the finisher in the printer properties: the fourth installed option.
+const char* const kFinisher = "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\nok\n";
 
 const Case kPaperCases[] = {
     {"landscape",
@@ -60,8 +55,7 @@ const Case kPaperCases[] = {
      "",
      "select 2017 Letter\nok\n",
      {},
-     {"dmPaperSize          1", "dmPaperLength        2794",
-      "dmPaperWidth         2159"},
+     {"dmPaperSize          1", "dmPaperLength        2794", "dmPaperWidth         2159"},
      {"dmPaperSize=1"},
      "get 7",
      {"get 7: 32\n  version 1, value 1, value2 2159, value3 2794, "},
@@ -72,10 +66,8 @@ const Case kPaperCases[] = {
      "",
      "",
      "select 2017 Custom size\ntype 2682 10\ntype 2689 7\nok\nok\n",
-     {"KMD_rdmPaperFreeSizeWidth/Numeric: 8400",
-      "KMD_rdmPaperFreeSizeLength/Numeric: 12000"},
-     {"dmPaperSize          256", "dmPaperLength        2540",
-      "dmPaperWidth         1778"},
+     {"KMD_rdmPaperFreeSizeWidth/Numeric: 8400", "KMD_rdmPaperFreeSizeLength/Numeric: 12000"},
+     {"dmPaperSize          256", "dmPaperLength        2540", "dmPaperWidth         1778"},
      {"dmPaperSize=256", "dmPaperLength=2540", "dmPaperWidth=1778"},
      "get 7",
      {"get 7: 32\n  version 1, value 256, value2 1778, value3 2540, "},
@@ -115,8 +107,8 @@ const Case kPaperCases[] = {
       "DMBIN_TRAY3[excluded] DMBIN_TRAY4[excluded] DMBIN_MANUAL"},
      {"dmDefaultSource      1"},
      {"dmDefaultSource=1"},
-     "get 2",
-     {"get 2: 32\n  version 1, value 1, "},
+     "get 2 caps 2 caps 3",
+     {"get 2: 32\n  version 1, value 1, ", "cap 2: 1 [1]\n", "cap 3: 1 [\"Tray 1\"]\n"},
      {"@PJL SET MEDIASOURCE = TRAY1 "},
      {}},
 };
@@ -131,10 +123,8 @@ const Case kLayoutCases[] = {
      {"dmCopies             3", "dmCollate            1"},
      {"dmCopies=3", "dmCollate=1", "rdmFuncSelectSort=1"},
      "get 9 get 19 2",
-     {"get 9: 32\n  version 1, value 3, ",
-      "get 19: 32\n  version 2, value 1, "},
-     {"@PJL SET QTY = 3 ", "@PJL SET COLLATE = ON ",
-      "@PJL SET SORTMODE = COLLATE "},
+     {"get 9: 32\n  version 1, value 3, ", "get 19: 32\n  version 2, value 1, "},
+     {"@PJL SET QTY = 3 ", "@PJL SET COLLATE = ON ", "@PJL SET SORTMODE = COLLATE "},
      {}},
     {"2 copies",
      {"QK7600"},
@@ -205,8 +195,7 @@ const Case kLayoutCases[] = {
      "",
      "",
      "page 1002\ncheck 2069 on\ntype 2049 50\nok\n",
-     {"KMD_rdmFuncSelectScale/Boolean: *True False",
-      "KMD_rdmScaleH/Numeric: 50"},
+     {"KMD_rdmFuncSelectScale/Boolean: *True False", "KMD_rdmScaleH/Numeric: 50"},
      {},
      {"rdmFuncSelectScale=1", "rdmScaleType=1", "rdmScaleH=50", "rdmScaleV=50"},
      "get 11",
@@ -249,8 +238,9 @@ const Case kOutputCases[] = {
       "KMD_rdmFuncSelectStaple/Boolean: *True False"},
      {},
      {"rdmFuncSelectStaple=1", "rdmStapleType=33"},
-     "get 20",
-     {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1"},
+     "get 20 caps 6 caps 40",
+     {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1",
+      "cap 6: 5 [0 2 4 31 32]\n", "cap 40: 8 [34 33 65 67 66 50 49 0]\n"},
      {"@PJL SET STAPLE = TOPLEFT "},
      {},
      "values STAPLE values OUTBIN",
@@ -320,8 +310,7 @@ const Case kOutputCases[] = {
      {}},
 };
 
-// The user ID goes with every job; the password only to the printer, in the job
-// itself.
+// The user ID goes with every job; the password only to the printer, in the job itself.
 const Case kJobCases[] = {
     {"locked print with user ID and password",
      {"QK7700"},
@@ -349,15 +338,13 @@ const Case kJobCases[] = {
      "2423 Ann\n"
      "type 2532 Plans\ntype 2533 5678\nok\ntype 2527 5678\nok\nok\n",
      {"KMD_rdmUserID/String: \"bob\"", "KMD_rdmOwnerName/String: \"Ann\"",
-      "KMD_rdmDocumentName/String: \"Plans\"",
-      "KMD_rdmStoredPassword/String: ********"},
+      "KMD_rdmDocumentName/String: \"Plans\"", "KMD_rdmStoredPassword/String: ********"},
      {},
      {"rdmPrnMethod=3"},
      "",
      {},
-     {"@PJL SET USERNAME = \"bob\" ", "@PJL SET JOBTYPE = STORED ",
-      "@PJL SET JOBOWNER = \"Ann\" ", "@PJL SET JOBFILENAME = \"Plans\" ",
-      "@PJL SET STOREDJOBPASSWORD = ******** "},
+     {"@PJL SET USERNAME = \"bob\" ", "@PJL SET JOBTYPE = STORED ", "@PJL SET JOBOWNER = \"Ann\" ",
+      "@PJL SET JOBFILENAME = \"Plans\" ", "@PJL SET STOREDJOBPASSWORD = ******** "},
      {"5678"}},
     {"user ID",
      {"QK7600"},
@@ -373,124 +360,117 @@ const Case kJobCases[] = {
      {}},
 };
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Whether `text` holds `line` as a whole line (ended by LF or CR LF).
-bool HoldsLine(const std::string &text, const std::string &line) {
-  for (size_t at = text.find(line); at != std::string::npos;
-       at = text.find(line, at + 1)) {
-    const bool starts = at == 0 || text[at - 1] == '\n';
-    const size_t end = at + line.size();
-    const bool ends = end == text.size() || text[end] == '\n' ||
-                      text.compare(end, 2, "\r\n") == 0;
-    if (starts && ends)
-      return true;
-  }
-  return false;
+bool HoldsLine(const std::string& text, const std::string& line) {
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        const bool starts = at == 0 || text[at - 1] == '\n';
+        const size_t end = at + line.size();
+        const bool ends =
+            end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0;
+        if (starts && ends)
+            return true;
+    }
+    return false;
 }
 
 class SettingsReadersTest : public UiWorld {
-protected:
-  std::string Host(const std::string &args) {
-    std::string out;
-    EXPECT_EQ(RunHost("--root '" + root + "' " + args, &out), 0) << args << "\n"
-                                                                 << out;
-    return out;
-  }
-
-  void Check(const Case &c, const std::string &model, int n) {
-    SCOPED_TRACE(model + ": " + c.name);
-    const std::string printer = "Readers" + std::to_string(n);
-    Host("--admin install " + model + " " + printer);
-    std::string out;
-    std::string steps = c.steps;
-    if (*c.device) {
-      ASSERT_EQ(PlayProperties(
-                    printer, std::string("expect box 7004 -> ok\n") + c.device,
-                    "--device", &out, "--admin "),
-                0)
-          << out;
-    } else {
-      steps = "expect box 7004 -> ok\nok\n" + steps;
-    }
-    if (*c.lock)
-      Host("--admin lock " + printer + " " + c.lock);
-    ASSERT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0)
-        << steps << out;
-    ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-    // The script that typed a password is the test's, not a store of the
-    // printer.
-    std::remove((root + "/script.txt").c_str());
-
-    const std::string options = Host("options " + printer);
-    for (const std::string &line : c.options)
-      EXPECT_TRUE(HoldsLine(options, line)) << line << "\n" << options;
-    const std::string devmode = Host("devmode " + printer);
-    for (const std::string &line : c.devmode)
-      EXPECT_TRUE(HoldsLine(devmode, line)) << line << "\n" << devmode;
-    const std::string file = root + "/" + printer + ".ini";
-    Host("export " + printer + " '" + file + "'");
-    const std::string exported = ReadFile(file);
-    for (const std::string &line : c.exported)
-      EXPECT_TRUE(HoldsLine(exported, line)) << line;
-    std::string api;
-    if (*c.api) {
-      api = Host("api " + printer + " " + c.api);
-      for (const std::string &text : c.apiShows)
-        EXPECT_NE(api.find(text), std::string::npos) << text << "\n" << api;
-    }
-    if (*c.exc) {
-      const std::string exc = Host("exc " + printer + " " + c.exc);
-      for (const std::string &lines : c.excShows)
-        EXPECT_TRUE(HoldsLine(exc, lines)) << lines << "\n" << exc;
-    }
-    for (const std::string &text : c.absent) {
-      EXPECT_FALSE(RootHolds(root, text)) << text;
-      for (const std::string *shown : {&options, &devmode, &exported})
-        EXPECT_EQ(shown->find(text), std::string::npos) << text << "\n"
-                                                        << *shown;
+  protected:
+    std::string Host(const std::string& args) {
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' " + args, &out), 0) << args << "\n" << out;
+        return out;
     }
 
-    const std::string job = root + "/" + printer + ".qorv";
-    Host("print " + printer + " '" + TestSourceDir() +
-         "/examples/test-page.pdf' -o '" + job + "'");
-    const std::string decoded = Host("decode '" + job + "'");
-    std::string header;
-    for (size_t at = decoded.find("@PJL"); at != std::string::npos;
-         at = decoded.find("@PJL", at + 1))
-      header += decoded.substr(at, decoded.find('\n', at) - at) + "\n";
-    for (const std::string &line : c.job)
-      EXPECT_TRUE(HoldsLine(header, line)) << line << "\n" << header;
-    for (const std::string &text : c.absent)
-      EXPECT_EQ(decoded.find(text), std::string::npos) << text;
-  }
+    void Check(const Case& c, const std::string& model, int n) {
+        SCOPED_TRACE(model + ": " + c.name);
+        const std::string printer = "Readers" + std::to_string(n);
+        Host("--admin install " + model + " " + printer);
+        std::string out;
+        std::string steps = c.steps;
+        if (*c.device) {
+            ASSERT_EQ(PlayProperties(printer, std::string("expect box 7004 -> ok\n") + c.device,
+                                     "--device", &out, "--admin "),
+                      0)
+                << out;
+        } else {
+            steps = "expect box 7004 -> ok\nok\n" + steps;
+        }
+        if (*c.lock)
+            Host("--admin lock " + printer + " " + c.lock);
+        ASSERT_EQ(PlayProperties(printer, steps, "--defaults", &out), 0) << steps << out;
+        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        // The script that typed a password is the test's, not a store of the printer.
+        std::remove((root + "/script.txt").c_str());
 
-  template <size_t N> void CheckAll(const Case (&cases)[N]) {
-    int n = 0;
-    for (const Case &c : cases)
-      for (const std::string &model : c.models)
-        Check(c, model, ++n);
-  }
+        const std::string options = Host("options " + printer);
+        for (const std::string& line : c.options)
+            EXPECT_TRUE(HoldsLine(options, line)) << line << "\n" << options;
+        const std::string devmode = Host("devmode " + printer);
+        for (const std::string& line : c.devmode)
+            EXPECT_TRUE(HoldsLine(devmode, line)) << line << "\n" << devmode;
+        const std::string file = root + "/" + printer + ".ini";
+        Host("export " + printer + " '" + file + "'");
+        const std::string exported = ReadFile(file);
+        for (const std::string& line : c.exported)
+            EXPECT_TRUE(HoldsLine(exported, line)) << line;
+        std::string api;
+        if (*c.api) {
+            api = Host("api " + printer + " " + c.api);
+            for (const std::string& text : c.apiShows)
+                EXPECT_NE(api.find(text), std::string::npos) << text << "\n" << api;
+        }
+        if (*c.exc) {
+            const std::string exc = Host("exc " + printer + " " + c.exc);
+            for (const std::string& lines : c.excShows)
+                EXPECT_TRUE(HoldsLine(exc, lines)) << lines << "\n" << exc;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_FALSE(RootHolds(root, text)) << text;
+            for (const std::string* shown : {&options, &devmode, &exported})
+                EXPECT_EQ(shown->find(text), std::string::npos) << text << "\n" << *shown;
+        }
+
+        const std::string job = root + "/" + printer + ".qorv";
+        Host("print " + printer + " '" + TestSourceDir() + "/examples/test-page.pdf' -o '" + job +
+             "'");
+        const std::string decoded = Host("decode '" + job + "'");
+        std::string header;
+        for (size_t at = decoded.find("@PJL"); at != std::string::npos;
+             at = decoded.find("@PJL", at + 1))
+            header += decoded.substr(at, decoded.find('\n', at) - at) + "\n";
+        for (const std::string& line : c.job)
+            EXPECT_TRUE(HoldsLine(header, line)) << line << "\n" << header;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(decoded.find(text), std::string::npos) << text;
+    }
+
+    template <size_t N> void CheckAll(const Case (&cases)[N]) {
+        int n = 0;
+        for (const Case& c : cases)
+            for (const std::string& model : c.models)
+                Check(c, model, ++n);
+    }
 };
 
 TEST_F(SettingsReadersTest, PaperAndTrayReachEveryReader) {
-  CheckAll(kPaperCases);
+    CheckAll(kPaperCases);
 }
 
 TEST_F(SettingsReadersTest, LayoutReachesEveryReader) {
-  CheckAll(kLayoutCases);
+    CheckAll(kLayoutCases);
 }
 
 TEST_F(SettingsReadersTest, FinishingAndQualityReachEveryReader) {
-  CheckAll(kOutputCases);
+    CheckAll(kOutputCases);
 }
 
 TEST_F(SettingsReadersTest, JobTextsReachEveryReaderAndThePasswordOnlyTheJob) {
-  CheckAll(kJobCases);
+    CheckAll(kJobCases);
 }
 
 } // namespace
