@@ -34,6 +34,13 @@ const Opener kOpeners[] = {
     {Sheet::Document, "page 1006\ncheck 2405 on\nselect 3027 Custom", 3031, 2},
     // The setup page's rotation button: how the printed pages are turned.
     {Sheet::Document, "page 1010\nclick 2153", 3066, 2},
+    // The other page's settings files, opened again after a file was saved and after one was
+    // loaded.
+    {Sheet::Document, "page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113", 5002, 2},
+    {Sheet::Document,
+     "page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113\ntype 1152 mine.rst\n"
+     "click 5002\nclick 2113",
+     5002, 2},
     // The printer properties' About button, and the status of the locks from the limitation
     // dialog.
     {Sheet::Device, "page 1011\nclick 2706", 2815, 2},

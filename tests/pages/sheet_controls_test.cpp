@@ -1386,6 +1386,10 @@ TEST_F(SheetTest, AChangedSettingLeavesNoFavouriteShown) {
     } cases[] = {
         {"page 1003\ncheck 2082 on\n", "[2078] ComboBox: \"\"", "[2389] Edit: \"\""},
         {"page 1003\ncheck 2082 on\npage 1004\n", "[2095] ComboBox: \"\"", "[2390] Edit: \"\""},
+        // Settings saved to a file of the user's and loaded from it again.
+        {"page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113\ntype 1152 mine.rst\n"
+         "click 5002\n",
+         "[2109] ComboBox: \"\"", "[2391] Edit: \"\""},
     };
     for (const auto& c : cases) {
         // The printer is set up before the user keeps favourites of his own.

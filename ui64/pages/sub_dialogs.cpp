@@ -681,6 +681,9 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
             PageControlState* state = UiControls(ctx);
             state->fileDialogAction = 0;
             result = PageRunFileDialog(ctx, group, &block->ofn, block->file);
+            // The file dialog has closed, whichever button closed it, as a dialog's OK or Cancel
+            // closes it: the control that opened it opens it again at its next press.
+            PageResetCommandState(ctx, 0, 0, 0, 1);
             const WString file = block->file;
             if (result == 1 && state->fileDialogAction == kActionSave) {
                 WCHAR bundle[kPathChars] = {};
@@ -704,6 +707,9 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
                 if (PresetLoadRstFile(nullptr, file.c_str(), 0, ctx) &&
                     ItemGetLoadResult(ctx) == kLoadOk)
                     SetupReloadDefaultKeys(ctx->printer, file.c_str(), 0, ctx);
+                // The load leaves no favourite chosen: the name fields no longer name the one
+                // chosen before.
+                ModPresetCopyToJobFields(ctx);
                 PageRebindWatermarkCombo(ctx);
                 PageRebindEditPictureLists(ctx);
                 PageRebindSourceCombos(ctx);
