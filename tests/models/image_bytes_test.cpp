@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126688, 0xc3b3940d1e477074ull},
-    {"QK7600ZP.QDF", 1, 112800, 0xdca908c82db60a03ull},
-    {"QK7700ZP.QDF", 7, 457216, 0x33d8ab520965dd72ull},
-    {"QK7600ZP.QDF", 7, 410256, 0xda14e6bcb5f55a74ull},
-    {"QK7700ZP.QDF", 100, 5580400, 0x3486f33655fbc043ull},
+    {"QK7700ZP.QDF", 1, 126728, 0x7148cb543159ddebull},
+    {"QK7600ZP.QDF", 1, 112840, 0x0334321303848e2full},
+    {"QK7700ZP.QDF", 7, 457496, 0x2e0cb683ce45463eull},
+    {"QK7600ZP.QDF", 7, 410536, 0x480425a8bfa1df99ull},
+    {"QK7700ZP.QDF", 100, 5584400, 0xcaa10700b6bb4cedull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -656,12 +656,13 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
 // What the printer properties declare installed is what the next printing preferences offer:
 // a tray taken out leaves the paper source list, one put in joins it, a finisher brings the
 // staples and a hard disk the print types that keep the job. The bypass tray declared absent
-// stayed in the paper source list.
+// stayed in the paper source list and in the covers' and inserted sheets' tray lists.
 TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOffer) {
+    const char* const kNoBypass = "key 2164 end\nkey 2164 space\n";
     const struct {
         const char* model;
         const char* declare; // played on the options page of a new printer, then OK
-        const char* page;    // the page of the printing preferences that shows it
+        const char* page;    // the page of the printing preferences, and the dialog, that shows it
         const char* shown;   // the control's line in that page's dump
     } cases[] = {
         {"QK7700", "", "1002", "[2007] ComboBox: \"Auto\" (4 entries)"},
@@ -679,6 +680,20 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
         {"QK7600", "", "1001", "[2032] ComboBox: \"Normal print\" (1 entries)"},
         {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 space\n", "1001",
          "[2032] ComboBox: \"Normal print\" (6 entries)"},
+        // The bypass tray declared absent leaves the tray lists of the covers, the inserted
+        // sheets and the reversed back cover too.
+        {"QK7700", "", "1002\nclick 2072\nclick 2814\nselect 2440 Tray 2",
+         "[2440] ComboBox: \"Tray 2\" (3 entries)"},
+        {"QK7700", kNoBypass, "1002\nclick 2072\nclick 2814\nselect 2440 Tray 2",
+         "[2440] ComboBox: \"Tray 2\" (2 entries)"},
+        {"QK7600", kNoBypass, "1002\nclick 2072\nclick 2814\nselect 2440 Tray 2",
+         "[2440] ComboBox: \"Tray 2\" (2 entries)"},
+        {"QK7700", kNoBypass, "1002\nclick 2072\nclick 2725\nselect 2752 Tray 2",
+         "[2752] ComboBox: \"Tray 2\" (2 entries)"},
+        {"QK7700", kNoBypass, "1002\nclick 2074\nselect 2443 Tray 2",
+         "[2443] ComboBox: \"Tray 2\" (2 entries)"},
+        {"QK7600", kNoBypass, "1002\nclick 2072\nclick 2869\nselect 2846 Tray 2",
+         "[2846] ComboBox: \"Tray 2\" (2 entries)"},
     };
     int n = 0;
     for (const auto& c : cases) {
