@@ -240,6 +240,24 @@ TEST_F(UiHostTest, AnOkStoresTheTraysItMarksAfterTheSheetAskedTheDevice) {
     }
 }
 
+// The printer properties ask the device again when they open and show its answer; what the user
+// then picks is stored even where it is what the printer held before the device was asked.
+TEST_F(UiHostTest, AChoiceMadeAfterTheSheetAskedTheDeviceIsStored) {
+    const std::string device = root + "/device.ini", steps = root + "/steps.txt";
+    std::ofstream(steps) << "assert 2617 2 GB\nselect 2617 1 GB\nok\n";
+    std::ofstream(device) << "[Device]\r\nModel=ZOPRA QK7700\r\nTrays=3\r\nTrayPapers=9\r\n"
+                             "TrayMedia=6\r\nTrayFlags=0\r\nOptions=1,16\r\nMemory=2097152\r\n";
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7700 New", &out), 0) << out;
+    ASSERT_EQ(Host("--admin acquire New '" + device + "'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set New KMD_rdmPrinterMemory=RDMMEMORY_1024MB", &out), 0) << out;
+    PlayPrinterProperties(steps);
+    out.clear();
+    ASSERT_EQ(Host("options New", &out), 0) << out;
+    EXPECT_NE(out.find("RDMMEMORY_512MB *RDMMEMORY_1024MB RDMMEMORY_2048MB"), std::string::npos)
+        << out;
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;

@@ -238,10 +238,14 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     ApplyUserDefaults(ctx);
     if (!EnvIsConnection(ctx) && BidiIsIniFlagSet(ctx))
         BidiLoadIniSettings(ctx);
-    if (kind == 1)
+    if (kind == 1) {
         BidiQueryOnSheetOpen(ctx, nullptr);
-    else
-        BidiNotifyQueryEvent(ctx, nullptr);
+    } else if (BidiNotifyQueryEvent(ctx, nullptr)) {
+        // The device's answers are stored and shown: they are what the user's choices are
+        // compared with at OK, or a choice of what the sheet opened with would be lost.
+        CtxFreeFontTables(ctx);
+        CtxSaveDevmodeCopy(ctx);
+    }
     // While the acquired device data are not current, the default trays apply and the settings
     // they give are kept to be stored even when the sheet is cancelled.
     SettingsBuffer* saved = nullptr;

@@ -3,13 +3,11 @@
 // job-control plug-in's values.
 #include "ui64/pages/pages.h"
 
-#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/device/job_control.h"
 #include "common/settings/context_state.h"
 #include "common/storage/devmode_public.h"
-#include "common/storage/environment.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
@@ -29,16 +27,6 @@ constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
 constexpr int kNetworkKeyControl = 2988;
 constexpr DWORD kNetworkKeyState = 4;
-constexpr unsigned kTrayFields = 32; // rdmTrayField0 and the 31 after it
-
-// The trays' installed flags as the commit marked them, stored even where they equal the values
-// the sheet opened with: the device asked when the sheet opened may have stored others since.
-void StoreMarkedTrays(SettingsContext* ctx) {
-    const WCHAR* ini = PathGetSettingsIni(ctx);
-    for (unsigned n = 0; n < kTrayFields; ++n)
-        if (SettingItem* item = ItemFind(ctx, Key::rdmTrayField0 + n))
-            StoreSaveItem(ctx->printer, ctx, item, ini);
-}
 
 void EmptyKey(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
@@ -128,6 +116,5 @@ int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
     if (ctx->devmode)
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
     StoreSaveDeviceSettings(ctx->printer, ctx);
-    StoreMarkedTrays(ctx);
     return 1;
 }
