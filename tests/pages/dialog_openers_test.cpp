@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest, ::testing::ValuesIn(kOpeners
 // Controls whose state or text follows other settings, each played and asserted on the document
 // sheet, which is then cancelled.
 const std::string kFollowers[] = {
+    // Delete is greyed for the printer's own stamps only: a stamp the user added can be
+    // deleted, whichever stamp was chosen before it.
+    "page 1003\nassert 2406 disabled\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\n"
+    "assert 2089 Mine\nassert 2406 enabled\nselect 2089 Draft\nassert 2406 disabled\n"
+    "select 2089 Mine\nassert 2406 enabled",
     // The Z-fold edges are greyed while Z-fold is off.
     "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
     "assert 2895 disabled",

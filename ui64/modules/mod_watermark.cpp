@@ -683,8 +683,10 @@ int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         return 1;
     const bool greyed = isDelete ? SendMessageW(combo, CB_GETCURSEL, 0, 0) <= kFixedStamps - 1
                                  : SendMessageW(combo, CB_GETCOUNT, 0, 0) >= kMostStamps;
-    if (greyed) {
-        ModSetGreyed(q->control, true);
+    // Delete has no setting whose rules could offer it again: once a printer's stamp greyed
+    // it, a stamp of the user's (one just added, too) would keep it greyed.
+    if (greyed || isDelete) {
+        ModSetGreyed(q->control, greyed);
         q->handled = 1;
     }
     return 1;
