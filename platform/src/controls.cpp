@@ -484,6 +484,16 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (cut != std::u16string::npos)
                 text.resize(cut);
         }
+        // As much of the text as the limit leaves room for goes in; a cut tells the parent.
+        const int len = static_cast<int>(w->text.size());
+        const int a = std::clamp(w->selStart, 0, len), b = std::clamp(w->selEnd, 0, len);
+        const int chosen = a < b ? b - a : a - b;
+        const int limit = w->limit > 0 ? w->limit : 0x7FFFFFFE;
+        const size_t room = static_cast<size_t>(std::max(0, limit - (len - chosen)));
+        if (text.size() > room) {
+            text.resize(room);
+            WinNotifyParent(w, EN_MAXTEXT);
+        }
         if (text.empty() || !EditInsert(w, text))
             return 0;
         w->modified = true;

@@ -231,6 +231,14 @@ TEST_F(ControlsTest, AScriptedSelectScrollsAnOwnerDrawnListToTheEntry) {
     EXPECT_NE(why.find("offers no"), std::string::npos) << why;
 }
 
+// The edits' reports of a text cut at their limit.
+int maxTextNotes = 0;
+LRESULT MaxTextParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_MAXTEXT)
+        ++maxTextNotes;
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
 // The selection changes a list tells its parent.
 int selectionChanges = 0;
 LRESULT ListParent(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -334,9 +342,10 @@ TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
     EXPECT_FALSE(CloseClipboard());
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
 
-    // An edit pastes the clipboard's text within its limit; the user pastes over the field's
-    // text, as a person replacing a value does.
-    HWND top = Top();
+    // An edit pastes as much of the clipboard's text as its limit leaves room for and tells its
+    // parent when it cut the text; the user pastes over the field's text, as a person replacing
+    // a value does.
+    HWND top = Top(MaxTextParent);
     HWND edit = Child(top, u"Edit", 0, 400);
     SendMessageW(edit, EM_LIMITTEXT, 3, 0);
     std::string why;
@@ -346,11 +355,13 @@ TEST_F(ControlsTest, ClipboardNeedsOpeningAndConvertsText) {
     Pump();
     WCHAR text[8] = {};
     GetWindowTextW(edit, text, 8);
-    EXPECT_EQ(std::u16string(text), u"xy") << "the second paste would pass the limit";
+    EXPECT_EQ(std::u16string(text), u"wxy") << "the second paste is cut at the limit";
+    EXPECT_EQ(maxTextNotes, 1);
     ASSERT_TRUE(qorv::ui::Paste(edit, u"zz", &why)) << why;
     Pump();
     GetWindowTextW(edit, text, 8);
     EXPECT_EQ(std::u16string(text), u"zz");
+    EXPECT_EQ(maxTextNotes, 1);
     // Typing replaces the field's text too.
     ASSERT_TRUE(qorv::ui::TypeText(edit, u"ab", &why)) << why;
     Pump();
