@@ -278,7 +278,7 @@ TEST_F(LockJobPagesTest, PastesAreCheckedWholeWithinTheFieldsRoom) {
         {2241, 8, u"", u"AB12cd", u"AB12cd"},
         {2241, 8, u"", u"AB-12", u""},
         {2241, 8, u"", u"AB\u30A212", u""},
-        {2241, 8, u"ABCD", u"EFGH-", u"ABCD"}, // passes the filter, more than the edit takes
+        {2241, 8, u"ABCD", u"EFGH-", u"ABCDEFGH"}, // passes the filter; the edit takes what fits
         {2245, 8, u"", u"1234", u""},
         {2423, 16, u"", u"a\"b", u""},
         {2423, 16, u"", u"owner", u"owner"},
