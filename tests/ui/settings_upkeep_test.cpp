@@ -38,6 +38,7 @@ class SettingsUpkeepTest : public UiContextWorld {
     const AsAdministrator administrator_;
     void SetUp() override {
         UiContextWorld::SetUp();
+        qorv::msgbox::Clear(); // the boxes counted here are this test's own
         ASSERT_TRUE(Context());
         model_ = PathGetModelIni(ctx_);
         ini_ = PathGetSettingsIni(ctx_);
