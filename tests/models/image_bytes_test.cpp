@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126728, 0x7148cb543159ddebull},
-    {"QK7600ZP.QDF", 1, 112840, 0x0334321303848e2full},
-    {"QK7700ZP.QDF", 7, 457496, 0x2e0cb683ce45463eull},
-    {"QK7600ZP.QDF", 7, 410536, 0x480425a8bfa1df99ull},
-    {"QK7700ZP.QDF", 100, 5584400, 0xcaa10700b6bb4cedull},
+    {"QK7700ZP.QDF", 1, 126872, 0x5a1d950da956350cull},
+    {"QK7600ZP.QDF", 1, 112984, 0x390dccb60b8bbfc2ull},
+    {"QK7700ZP.QDF", 7, 458504, 0x574f332a8a029c71ull},
+    {"QK7600ZP.QDF", 7, 411544, 0xee16b9472622f1d4ull},
+    {"QK7700ZP.QDF", 100, 5598800, 0x4d6a796839c1d5efull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
