@@ -62,9 +62,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 126872, 0x5a1d950da956350cull},
-    {"QK7600ZP.QDF", 1, 112984, 0x390dccb60b8bbfc2ull},
+    {"QK7600ZP.QDF", 1, 112696, 0x525541a948d97a6eull},
     {"QK7700ZP.QDF", 7, 458504, 0x574f332a8a029c71ull},
-    {"QK7600ZP.QDF", 7, 411544, 0xee16b9472622f1d4ull},
+    {"QK7600ZP.QDF", 7, 411256, 0x74b136b2f1c5d8daull},
     {"QK7700ZP.QDF", 100, 5598800, 0x4d6a796839c1d5efull},
 };
 

@@ -3,6 +3,10 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include "win/winini.h"
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -28,24 +32,77 @@ const Case kCases[] = {
      "assert 2525 2 holes on the left\n"},
 };
 
-class ModelControlsTest : public UiWorld {};
+class ModelControlsTest : public UiWorld {
+  protected:
+    // Installs a printer of `model` with the installed `options` ("" for none), as its
+    // administrator does; its name.
+    std::string Install(const char* model, const char* options) {
+        const std::string printer = "Model" + std::to_string(++printers);
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " " + printer, &out),
+                  0)
+            << out;
+        if (*options) {
+            EXPECT_EQ(
+                RunHost("--root '" + root + "' --admin set " + printer + " " + options, &out), 0)
+                << out;
+        }
+        return printer;
+    }
+    int printers = 0;
+};
 
 TEST_F(ModelControlsTest, EachModelOffersTheControlsOfItsOwnUnits) {
-    int n = 0;
     for (const Case& c : kCases) {
         const std::string steps = std::string(c.steps) + "cancel\n";
         SCOPED_TRACE(std::string(c.model) + " " + c.options + ": " + steps);
-        const std::string printer = "Model" + std::to_string(++n);
+        const std::string printer = Install(c.model, c.options);
         std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin install " + c.model + " " + printer, &out),
-                  0)
-            << out;
-        if (*c.options) {
-            ASSERT_EQ(
-                RunHost("--root '" + root + "' --admin set " + printer + " " + c.options, &out), 0)
-                << out;
-        }
         EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << out;
+    }
+}
+
+// What a user chose on a model's document sheet, as its OK stored it: a byte of the device mode
+// OK wrote, or a value of the new stamp in the settings INI.
+struct StoredCase {
+    const char* model;
+    const char* options;
+    const char* steps;     // played on the document sheet, which OK closes
+    size_t offset;         // the device mode's byte
+    const char16_t* stamp; // or, when set, this value of the new stamp
+    unsigned value;
+};
+
+constexpr size_t kCopyProtectColour = 905;
+#define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
+const StoredCase kStored[] = {
+    // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
+    {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
+    {"QK7600", "", "page 1003\nclick 2929\nkey 2937 down\nassert 2937 Black\nok\n",
+     kCopyProtectColour, nullptr, 0},
+};
+#undef TEXT_STAMP
+
+TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
+    for (const StoredCase& c : kStored) {
+        const std::string steps = std::string(c.steps) + "ok\n";
+        SCOPED_TRACE(std::string(c.model) + " " + c.options + ": " + steps);
+        const std::string printer = Install(c.model, c.options);
+        const std::string dm = root + "/" + printer + ".dm";
+        std::string out;
+        EXPECT_EQ(PlayProperties(printer, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        if (c.stamp) {
+            WCHAR text[64] = {};
+            GetPrivateProfileStringW(u"Stamp5us", c.stamp, u"", text, 64,
+                                     u"C:\\_qorv\\qorvdrv.ini");
+            EXPECT_EQ(qorv::MachineUtf8(text), std::to_string(c.value));
+            continue;
+        }
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), c.offset);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[c.offset]), c.value);
     }
 }
 
