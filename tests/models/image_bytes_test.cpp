@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 126872, 0x5a1d950da956350cull},
-    {"QK7600ZP.QDF", 1, 112696, 0x525541a948d97a6eull},
-    {"QK7700ZP.QDF", 7, 458504, 0x574f332a8a029c71ull},
-    {"QK7600ZP.QDF", 7, 411256, 0x74b136b2f1c5d8daull},
-    {"QK7700ZP.QDF", 100, 5598800, 0x4d6a796839c1d5efull},
+    {"QK7700ZP.QDF", 1, 127152, 0x2c50fd121fe2f5b7ull},
+    {"QK7600ZP.QDF", 1, 112976, 0xbb7eb4df92085a22ull},
+    {"QK7700ZP.QDF", 7, 460032, 0xc576c8ef99d46cd7ull},
+    {"QK7600ZP.QDF", 7, 412784, 0xcfc15efb7d61a28cull},
+    {"QK7700ZP.QDF", 100, 5619672, 0x5e9a125039a6fd40ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

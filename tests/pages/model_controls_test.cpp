@@ -73,13 +73,22 @@ struct StoredCase {
     unsigned value;
 };
 
-constexpr size_t kCopyProtectColour = 905;
+constexpr size_t kZFoldType = 904, kCopyProtectColour = 905;
 #define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
 const StoredCase kStored[] = {
     // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
     {"QK7600", "", "page 1003\nclick 2929\nkey 2937 down\nassert 2937 Black\nok\n",
      kCopyProtectColour, nullptr, 0},
+    // A Z-fold starts from any edge only with the folding unit; without it, from the first.
+    {"QK7700", "", "page 1004\ncheck 2894 on\nkey 2895 down\nassert 2895 Right edge\n",
+     kZFoldType, nullptr, 0},
+    {"QK7600", "", "page 1004\ncheck 2894 on\nkey 2895 down\nassert 2895 Right edge\n",
+     kZFoldType, nullptr, 0},
+    {"QK7700", "KMD_rdmOutputOption3TypeFoldingUnit=True",
+     "page 1004\ncheck 2894 on\nselect 2895 Bottom edge\n", kZFoldType, nullptr, 3},
+    {"QK7600", "KMD_rdmOutputOption3TypeFoldingUnit=True",
+     "page 1004\ncheck 2894 on\nselect 2895 Top edge\n", kZFoldType, nullptr, 2},
 };
 #undef TEXT_STAMP
 

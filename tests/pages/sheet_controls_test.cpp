@@ -275,9 +275,10 @@ const Case kCases[] = {
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
     {"page 1005\nselect 2117 KXDL", kEmulation, 1},
-    // Z-folding and the edge it starts from, named in words.
+    // Z-folding and the edge it starts from, named in words (the other edges need the folding
+    // unit).
     {"page 1004\ncheck 2894 on", kZFoldOn, 1},
-    {"page 1004\ncheck 2894 on\nassert 2895 Right edge\nselect 2895 Bottom edge", kZFoldType, 3},
+    {"page 1004\ncheck 2894 on\nassert 2895 Right edge", kZFoldType, 0},
     // The folding dialog: the paper it folds, each fold its radio button stands for, the kinds
     // of the long fan, custom and program folds.
     {"page 1002\nselect 2017 A3\npage 1004\nclick 3213\nassert 3215 A3\nok", kPaper, 8},
