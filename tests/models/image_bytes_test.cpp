@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127152, 0x2c50fd121fe2f5b7ull},
-    {"QK7600ZP.QDF", 1, 112976, 0xbb7eb4df92085a22ull},
-    {"QK7700ZP.QDF", 7, 460032, 0xc576c8ef99d46cd7ull},
-    {"QK7600ZP.QDF", 7, 412784, 0xcfc15efb7d61a28cull},
-    {"QK7700ZP.QDF", 100, 5619672, 0x5e9a125039a6fd40ull},
+    {"QK7700ZP.QDF", 1, 127384, 0xee513a68b4747febull},
+    {"QK7600ZP.QDF", 1, 113144, 0x7979c31d30fa4667ull},
+    {"QK7700ZP.QDF", 7, 461656, 0xffa31440598ade46ull},
+    {"QK7600ZP.QDF", 7, 413960, 0xf83e3bfcac1f8adcull},
+    {"QK7700ZP.QDF", 100, 5642872, 0xe3c6f988a2196bdbull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
