@@ -62,9 +62,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 127384, 0xee513a68b4747febull},
-    {"QK7600ZP.QDF", 1, 113144, 0x7979c31d30fa4667ull},
+    {"QK7600ZP.QDF", 1, 113240, 0xb4b59892f84f887dull},
     {"QK7700ZP.QDF", 7, 461656, 0xffa31440598ade46ull},
-    {"QK7600ZP.QDF", 7, 413960, 0xf83e3bfcac1f8adcull},
+    {"QK7600ZP.QDF", 7, 414776, 0xfd60c85eee208565ull},
     {"QK7700ZP.QDF", 100, 5642872, 0xe3c6f988a2196bdbull},
 };
 

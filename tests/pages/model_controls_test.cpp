@@ -30,6 +30,12 @@ const Case kCases[] = {
     {"QK7700", "KMD_rdmOutputOptionTypeFin2000=True KMD_rdmOutputOptionTypePunch=True",
      "page 1004\nassert 2101 visible\nassert 2525 No punched holes\ncheck 2101 on\n"
      "assert 2525 2 holes on the left\n"},
+    // The QK7600 prints in black alone: its quality page offers no colour balance of the print
+    // modes, where the QK7700's does.
+    {"QK7600", "",
+     "page 1006\nassert 2130 hidden\nassert 2131 hidden\nassert 2132 hidden\n"
+     "assert 3197 hidden\n"},
+    {"QK7700", "", "page 1006\nassert 2130 visible\nclick 3197\nassert 3197 checked\n"},
 };
 
 class ModelControlsTest : public UiWorld {

@@ -78,7 +78,8 @@ TEST_F(QualitySetColoursTest, EachModelShowsTheColourControlsItCanHonour) {
 
 // What the settings interface tells other programs of each model agrees with the tab: the
 // colour model offers saturation and balance from -50 to 50 (the lower bound as a 16-bit
-// word), the monochrome model brightness and contrast but neither of them, nor their bounds.
+// word), the monochrome model brightness and contrast but neither of them, nor their bounds, nor
+// the colour balance of the quality page's print modes (268).
 TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
     const struct {
         const char* model;
@@ -89,7 +90,8 @@ TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
         {"QK7700", 263, 65486}, {"QK7700", 264, 50},    {"QK7700", 265, 65486},
         {"QK7600", 62, 1},      {"QK7600", 63, 1},      {"QK7600", 64, 0},
         {"QK7600", 65, 0},      {"QK7600", 262, 0},     {"QK7600", 263, 0},
-        {"QK7600", 264, 0},     {"QK7600", 265, 0},
+        {"QK7600", 264, 0},     {"QK7600", 265, 0},     {"QK7700", 268, 3},
+        {"QK7600", 268, 0},
     };
     for (const char* model : {"QK7700", "QK7600"}) {
         const std::string printer = Install(model);
@@ -100,8 +102,10 @@ TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
             std::string out;
             EXPECT_EQ(RunHost("--root '" + root + "' api '" + printer + "' caps " + id, &out), 0)
                 << out;
-            EXPECT_NE(out.find("cap " + id + ": " + std::to_string(c.answer) + "\n"),
-                      std::string::npos)
+            // A flag or a value ends its line; a list's count is followed by its values.
+            const std::string answer = "cap " + id + ": " + std::to_string(c.answer);
+            EXPECT_TRUE(out.find(answer + "\n") != std::string::npos ||
+                        out.find(answer + " [") != std::string::npos)
                 << model << " " << out;
         }
     }
