@@ -61,11 +61,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127384, 0xee513a68b4747febull},
+    {"QK7700ZP.QDF", 1, 127592, 0x1856f398989cb982ull},
     {"QK7600ZP.QDF", 1, 113240, 0xb4b59892f84f887dull},
-    {"QK7700ZP.QDF", 7, 461656, 0xffa31440598ade46ull},
+    {"QK7700ZP.QDF", 7, 463112, 0x424ca19bab95f4c7ull},
     {"QK7600ZP.QDF", 7, 414776, 0xfd60c85eee208565ull},
-    {"QK7700ZP.QDF", 100, 5642872, 0xe3c6f988a2196bdbull},
+    {"QK7700ZP.QDF", 100, 5663672, 0xa896e88d1adb1eb7ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
