@@ -226,34 +226,19 @@ TEXTMETRICW MetricsOf(FT_Face face, const LOGFONTW& font) {
     return tm;
 }
 
-// Runs `use` with the face of a logical font; false when the handle is no logical font or
-// no face opens.
-template <class Use> bool WithFace(HGDIOBJ handle, Use use) {
-    FontState& s = State();
-    std::lock_guard<std::mutex> hold(s.lock);
-    auto found = s.fonts.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == s.fonts.end())
-        return false;
-    const LOGFONTW font = found->second;
-    std::string file;
-    int index = 0;
-    if (!MatchFile(font, &file, &index))
-        return false;
-    FT_Face face = OpenFace(s, file, index, font.lfHeight);
-    if (!face)
-        return false;
-    use(face, font);
-    FreeType().FT_Done_Face(face);
-    return true;
+// A handle's logical font: the window system's own for one that is none.
+LOGFONTW LogicalFontOf(const FontState& s, HGDIOBJ handle) {
+    if (auto found = s.fonts.find(reinterpret_cast<uintptr_t>(handle)); found != s.fonts.end())
+        return found->second;
+    LOGFONTW font{};
+    font.lfHeight = kDefaultHeight;
+    font.lfWeight = FW_NORMAL;
+    return font;
 }
 
 // The face the screen draws a logical font with, opened once.
 FT_Face RasterFace(FontState& s, HGDIOBJ handle) {
-    LOGFONTW font{};
-    font.lfHeight = kDefaultHeight;
-    font.lfWeight = FW_NORMAL;
-    if (auto found = s.fonts.find(reinterpret_cast<uintptr_t>(handle)); found != s.fonts.end())
-        font = found->second;
+    const LOGFONTW font = LogicalFontOf(s, handle);
     const std::string key(reinterpret_cast<const char*>(&font), sizeof font);
     if (auto known = s.rasterFaces.find(key); known != s.rasterFaces.end())
         return known->second;
@@ -327,18 +312,17 @@ bool PlatFontGetObject(HGDIOBJ handle, int size, void* out, int* written) {
 }
 
 bool PlatFontTextMetrics(HGDIOBJ font, TEXTMETRICW* metrics) {
-    return WithFace(
-        font, [&](FT_Face face, const LOGFONTW& logical) { *metrics = MetricsOf(face, logical); });
+    FontState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    FT_Face face = RasterFace(s, font);
+    if (!face)
+        return false;
+    *metrics = MetricsOf(face, LogicalFontOf(s, font));
+    return true;
 }
 
 bool PlatFontTextExtent(HGDIOBJ font, LPCWSTR text, int count, SIZE* size) {
-    return WithFace(font, [&](FT_Face face, const LOGFONTW& logical) {
-        LONG width = 0;
-        for (int i = 0; i < count; ++i)
-            width += Advance(face, text[i]);
-        size->cx = width;
-        size->cy = MetricsOf(face, logical).tmHeight;
-    });
+    return PlatFontRasterText(font, text, count, size, nullptr, nullptr);
 }
 
 bool PlatFontDelete(HGDIOBJ handle) {

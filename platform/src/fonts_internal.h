@@ -8,7 +8,8 @@
 
 // True when the handle is a font: `written` gets what GetObjectW answers.
 bool PlatFontGetObject(HGDIOBJ handle, int size, void* out, int* written);
-// The metrics and the extent of a text in a logical font; false when the handle is none.
+// The metrics and the extent of a text as the screen draws it in a logical font (a null, stock
+// or deleted handle: the window system's own font); false when no face opens.
 bool PlatFontTextMetrics(HGDIOBJ font, TEXTMETRICW* metrics);
 bool PlatFontTextExtent(HGDIOBJ font, LPCWSTR text, int count, SIZE* size);
 // True when the handle was a font (now deleted).

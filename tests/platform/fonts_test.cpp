@@ -100,4 +100,46 @@ TEST(Fonts, LogicalFontsAreObjectsAndMeasureText) {
     EXPECT_FALSE(DeleteObject(font));
 }
 
+// A text is measured as it is drawn: in the font the context has (the window system's own when
+// none is selected), with the drawing's metrics, so a program that fits a text into a cell by
+// its extent sees it whole on the screen.
+TEST(Fonts, TextIsMeasuredInTheFontItIsDrawnWith) {
+    LOGFONTW asked{};
+    asked.lfHeight = -20;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), asked.lfFaceName);
+    HFONT large = CreateFontIndirectW(&asked);
+    ASSERT_NE(large, nullptr);
+    const struct {
+        const char* name;
+        HGDIOBJ font;
+    } fonts[] = {{"none selected", nullptr},
+                 {"stock", GetStockObject(DEFAULT_GUI_FONT)},
+                 {"logical", large}};
+    const std::u16string texts[] = {u"Large-capacity tray", u"iiiiiiii", u"WWW", u"A4"};
+    HDC dc = GetDC(nullptr);
+    for (const auto& f : fonts) {
+        HGDIOBJ previous = f.font ? SelectObject(dc, f.font) : nullptr;
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        for (const std::u16string& text : texts) {
+            SIZE measured{};
+            ASSERT_TRUE(
+                GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &measured));
+            RECT drawn{0, 0, 1000, 1000};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &drawn,
+                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            const std::string what =
+                f.name + std::string(" ") + std::string(text.begin(), text.end());
+            EXPECT_EQ(measured.cx, drawn.right) << what;
+            EXPECT_EQ(measured.cy, drawn.bottom) << what;
+            EXPECT_EQ(tm.tmHeight, drawn.bottom) << what;
+        }
+        if (previous)
+            SelectObject(dc, previous);
+    }
+    ReleaseDC(nullptr, dc);
+    EXPECT_TRUE(DeleteObject(large));
+}
+
 } // namespace
