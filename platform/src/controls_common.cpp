@@ -445,6 +445,8 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+constexpr LONG kListViewFrame = 2; // the sunken frame the classic look draws inside a list view
+
 void NotifyRowChange(Wnd* w, int row, UINT oldState, UINT newState) {
     if (!w->parent)
         return;
@@ -499,10 +501,12 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                            (w->style & WS_DISABLED ? ODS_DISABLED : 0);
             di.hwndItem = window;
             di.hDC = dc;
-            // The rows stand below the column titles.
+            // The rows stand below the column titles, inside the list's sunken frame.
             const int h = WinItemHeight(w),
                       top = WinListViewHeaderHeight(w) + static_cast<int>(i) * h;
-            di.rcItem = RECT{0, top, client.right, top + h};
+            di.rcItem =
+                RECT{kListViewFrame, top,
+                     std::max<LONG>(kListViewFrame, client.right - kListViewFrame), top + h};
             di.itemData = static_cast<ULONG_PTR>(w->entries[i].data);
             SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id),
                          reinterpret_cast<LPARAM>(&di));

@@ -383,6 +383,13 @@ int WINAPI SetBkMode(HDC dc, int mode) {
     return old;
 }
 
+// The cell of a text put at (x, y), as drawn, on the last record.
+void RecordTextExtent(const Dc& d, int x, int y, const std::u16string& text) {
+    const SIZE size = RasterTextSize(d.font, text);
+    if (!Paint().log.empty())
+        Paint().log.back().extent = RECT{x, y, x + size.cx, y + size.cy};
+}
+
 // Text of a context at (x, y), on its background when the mode is opaque.
 void DrawTextAt(const Dc& d, int x, int y, const std::u16string& text) {
     const RasterTarget t = TargetOf(d);
@@ -400,6 +407,7 @@ BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
         return FALSE;
     const std::u16string t(text ? text : u"", static_cast<size_t>(count));
     Record(dc, qorv::ui::PaintOp::Text, RECT{x, y, x, y}, t);
+    RecordTextExtent(*FindDc(dc), x, y, t);
     if (!PaintPathTakesText(dc, x, y, t))
         DrawTextAt(*FindDc(dc), x, y, t);
     return TRUE;
@@ -642,6 +650,7 @@ BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LP
         Record(dc, qorv::ui::PaintOp::Text,
                (options & ETO_CLIPPED) && rect ? *rect : RECT{x, y, x, y},
                std::u16string(text, count));
+        RecordTextExtent(*d, x, y, std::u16string(text, count));
         if (!PaintPathTakesText(dc, x, y, std::u16string(text, count)))
             RasterTextLine((options & ETO_CLIPPED) && rect ? RasterNarrow(t, *rect) : t, d->font, x,
                            y, std::u16string(text, count), d->text);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,6 +250,32 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
     for (const char* name :
          {"|Duplex unit|", "|Paper bank|", "|Large-capacity tray|", "|Finisher|", "|Hard disk|"})
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
+}
+
+// No text of the tray list is cut by its column: every tray name (the large-capacity tray
+// installed), and each paper and each media a tray can hold, drawn in turn for the first tray.
+TEST_F(SheetTest, TheTrayListShowsEveryTextWhole) {
+    const AsAdministrator administrator;
+    std::string script = "expect box 7004 -> ok\nkey 2164 down\nkey 2164 down\nkey 2164 space\n";
+    for (int i = 0; i < 12; ++i)
+        script += "key 2168 down\n";
+    for (int i = 0; i < 6; ++i)
+        script += "key 2170 down\n";
+    qorv::ui::ClearPaintLog();
+    RunDeviceSheet(script + "cancel\n");
+    std::set<std::string> whole, cut;
+    for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog()) {
+        const RECT& clip = op.rect;
+        if (op.kind != qorv::ui::PaintOp::Text || clip.right <= clip.left ||
+            op.extent.right <= op.extent.left)
+            continue;
+        const std::string text = qorv::MachineUtf8(op.text);
+        (op.extent.right <= clip.right ? whole : cut).insert(text);
+    }
+    EXPECT_TRUE(cut.empty()) << "cut: " << ::testing::PrintToString(cut);
+    for (const char* text : {"Large-capacity tray", "Bypass tray", "Executive", "Statement",
+                             "Letterhead", "Preprinted"})
+        EXPECT_TRUE(whole.count(text)) << text << " was not drawn\n" << output;
 }
 
 // The network key is asked only while authentication and its encryption are both on: the

@@ -16,6 +16,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -27,8 +28,10 @@ constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMe
 constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
 constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
 constexpr uint16_t kColumnTitles = 6001, kFeedPicture = 6193;
-constexpr int kTrayRows = 32;   // the trays a printer can have
-constexpr int kCellMargin = 6; // a cell's text and picture start where its column's title does
+constexpr int kTrayRows = 32;  // the trays a printer can have
+constexpr int kCellMargin = 4; // where a cell's text and picture start in it
+constexpr int kCellGap = 2;    // room after a cell's text
+constexpr int kTitleRoom = 10; // a column title's room beside its text in the list's header
 
 constexpr OptionKeyValue kMailboxOn[] = {{10058, 0}, {10074, 0}, {10075, 0}, {10076, 0},
                                          {10077, 0}, {10063, 0}, {10064, 0}, {0, 0}};
@@ -129,29 +132,75 @@ void showTray(SettingsContext* ctx, OptionGroup* page, unsigned i) {
             ItemMemberSetValue(ctx, m, s.value);
 }
 
+LONG textWidth(HDC dc, const WString& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+// The width of the widest option name of an item's node (every option, offered now or not).
+LONG widestOptionText(SettingsContext* ctx, HDC dc, const void* item) {
+    const auto* node = static_cast<const DescItemNode*>(item);
+    LONG widest = 0;
+    for (auto* o = node ? static_cast<DescOptionNode*>(node->valueData) : nullptr; o;
+         o = ItemNextChoice(node, o)) {
+        const OptionConstraint* rows = nullptr;
+        const uint16_t value = CondOptionValue(node, o, &rows);
+        if (value == 0)
+            break;
+        widest = std::max(widest, textWidth(dc, CtlOptionText(ctx, value)));
+    }
+    return widest;
+}
+
+// The four columns of the tray list, each as wide as the widest text it may show beside its
+// margins: its title, every tray's name, every paper and media name of the tray combos; the
+// feed column its picture. Room left in the list is shared out evenly.
+void insertTrayColumns(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
+    HWND w = list->window;
+    HDC dc = GetDC(w);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const GroupMember* paper = ItemFindMemberByControlId(ctx, page, kPaperCombo);
+    const GroupMember* media = ItemFindMemberByControlId(ctx, page, kMediaCombo);
+    LONG widths[4] = {widestOptionText(ctx, dc, list->node),
+                      paper ? widestOptionText(ctx, dc, paper->node) : 0, metrics.tmHeight,
+                      media ? widestOptionText(ctx, dc, media->node) : 0};
+    WCHAR titles[4][kTextBufferChars] = {};
+    LONG total = 0;
+    for (int c = 0; c < 4; ++c) {
+        ResLoadString(ctx, static_cast<uint16_t>(kColumnTitles + c), titles[c], kTextBufferChars,
+                      1);
+        widths[c] =
+            std::max(widths[c] + kCellMargin + kCellGap, textWidth(dc, titles[c]) + kTitleRoom);
+        total += widths[c];
+    }
+    if (previous)
+        SelectObject(dc, previous);
+    ReleaseDC(w, dc);
+    RECT client{};
+    GetClientRect(w, &client);
+    const LONG spare = std::max<LONG>(0, client.right - total);
+    for (int c = 0; c < 4; ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = widths[c] + spare / 4 + (c == 3 ? spare % 4 : 0);
+        column.pszText = titles[c];
+        SendMessageW(w, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
+                     reinterpret_cast<LPARAM>(&column));
+    }
+}
+
 // The trays the description offers, one row each; the first becomes the list's value. A tray
 // no longer offered is marked absent.
 int fillTrayList(SettingsContext* ctx, OptionGroup* page, GroupMember* list) {
     HWND w = list->window;
     if (!w || SendMessageW(w, LVM_GETITEMCOUNT, 0, 0) > 0 || UiPages(ctx)->refreshGuard)
         return 1;
-    if (SendMessageW(w, LVM_GETCOLUMNWIDTH, 0, 0) == 0) {
-        RECT client{};
-        GetClientRect(w, &client);
-        // Shares of the width: the tray's name, its paper, the feed picture, its media.
-        constexpr LONG kShares[4] = {34, 22, 16, 28};
-        for (int c = 0; c < 4; ++c) {
-            WCHAR title[kTextBufferChars] = {};
-            ResLoadString(ctx, static_cast<uint16_t>(kColumnTitles + c), title, kTextBufferChars,
-                          1);
-            LVCOLUMNW column{};
-            column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.cx = client.right * kShares[c] / 100;
-            column.pszText = title;
-            SendMessageW(w, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
-                         reinterpret_cast<LPARAM>(&column));
-        }
-    }
+    if (SendMessageW(w, LVM_GETCOLUMNWIDTH, 0, 0) == 0)
+        insertTrayColumns(ctx, page, list);
     ItemMemberSetValue(ctx, list, 2);
     uint16_t offered[kTrayRows] = {};
     const int count =
@@ -201,7 +250,7 @@ int drawTray(SettingsContext* ctx, OptionGroup* page, GroupMember* list, const D
     LONG x = di->rcItem.left;
     for (int c = 0; c < 4; ++c) {
         const LONG width = static_cast<LONG>(SendMessageW(di->hwndItem, LVM_GETCOLUMNWIDTH, c, 0));
-        RECT cell{x, di->rcItem.top, x + width, di->rcItem.bottom};
+        RECT cell{x, di->rcItem.top, std::min(x + width, di->rcItem.right), di->rcItem.bottom};
         x += width;
         WString text;
         if (c == 0)

@@ -127,6 +127,8 @@ struct PaintOp {
     HWND window = nullptr;
     RECT rect{};
     std::u16string text;
+    // A text put at a point (ExtTextOutW, TextOutW): the cell it takes as drawn, before any clip.
+    RECT extent{};
     COLORREF color = 0;
     COLORREF background = 0;
     HGDIOBJ surface = nullptr;
