@@ -604,16 +604,19 @@ const Case kCases[] = {
     {"page 1002\nclick 2072\nselect 2713 2-sided\nok", kFavourite, 1},
     // The favourite's own sheet (Change...): Register asks for a name and adds the settings as a
     // new favourite, Overwrite replaces the one it was opened on; either closes it, the
-    // favourite chosen.
+    // favourite chosen. A change there edits that favourite: its name stays in the field.
     {"click 2003\ncheck 2082 on\nclick 11111\ntype 2452 Mine\nok\nassert 2001 Mine", kFavourite,
      5},
     {"click 2003\ncheck 2082 on\nclick 11111\ntype 2452 Mine\nok", kNupOn, 1},
-    {"select 2001 2-sided\nclick 2003\ncheck 2082 on\ntype 2389 2-sided\nclick 22222\n"
-     "expect box 10032 -> yes\nassert 2001 2-sided",
+    {"select 2001 2-sided\nclick 2003\ncheck 2082 on\ncheck 2084 on\nassert 2389 2-sided\n"
+     "click 22222\nassert 2001 2-sided",
      kFavourite, 1},
-    {"select 2001 2-sided\nclick 2003\ncheck 2082 on\ntype 2389 2-sided\nclick 22222\n"
-     "expect box 10032 -> yes",
-     kNupOn, 1},
+    {"select 2001 2-sided\nclick 2003\ncheck 2082 on\nassert 2389 2-sided\nclick 22222", kNupOn,
+     1},
+    // Once the favourite's own sheet is cancelled, the first sheet keeps its own OK button.
+    {"select 2001 2-sided\nclick 2003\ncheck 2082 on\ncancel\npage 1003\ncheck 2082 on\n"
+     "check 2084 on",
+     kNupLine, 1},
     // Each dialog's Restore Defaults puts that dialog's settings back.
     {"page 1010\nclick 2155\nclick 2186\nclick 2190\nassert 2184 checked\nok", kSortType, 1},
     {"page 1002\ncheck 2071 on\nclick 2072\nclick 2814\nclick 2435\nclick 2437\nok\nok", kCoverType,

@@ -31,7 +31,8 @@ constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 
 constexpr unsigned kMenuIconList = 20001, kMenuChange = 20002, kMenuMaintenance = 20003;
 constexpr unsigned kSaveName = 2452;
 constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u,
-                kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
+                kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u,
+                kChangeRegistrationSheet = 0x800000u;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgAskOverwrite = 10032, kMsgListFull = 10049,
                    kMsgNameTaken = 10052, kStrProposedPrefix = 564;
 constexpr int kNameBytes = 37, kCommentBytes = 513;
@@ -309,6 +310,9 @@ int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) 
                                       static_cast<uint16_t>(list->postAction));
     // The pages of the detailed settings (sheet mask 16), as a sheet opened on the layout page.
     PageOpenDialog(ctx, 16, 1003, page ? page->window : nullptr);
+    // The requests were for that sheet alone: left raised after a Cancel, the next page the
+    // first sheet opened made its OK an Overwrite button.
+    ItemClearChangeFlags(ctx, kChangeRegister | kChangeOverwrite | kChangeRegistrationSheet);
     if (!ctx->work->uiApplied) {
         const uint64_t id = ItemGetValue(ctx, Key::rdmWmID, nullptr);
         const uint64_t kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);

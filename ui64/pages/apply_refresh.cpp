@@ -26,6 +26,7 @@ constexpr unsigned kEventRefused = 42;
 constexpr unsigned kEventDependent = 47;
 constexpr int kPresetKeyBase = 119;
 constexpr uint64_t kNoPreset = 118;
+constexpr DWORD kChangeRegistrationSheet = 0x800000; // a favourite's own sheet is open
 
 bool Excluded(const GroupMember* m) {
     return (m->state & 3) != 0;
@@ -254,11 +255,14 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
         ui->refreshCleared = 1;
     HWND focus = GetFocus();
     ItemTable* table = ctx->itemTable;
-    // A changed setting that the favourite covers drops the favourite selection.
+    // A changed setting that the favourite covers drops the favourite selection; in the
+    // favourite's own sheet (Change...) a change edits that favourite, which stays selected with
+    // its name and comment for Overwrite to store.
     const int preset = PresetIndex(ctx);
     SettingItem* presetItem = nullptr;
     ItemGetValue(ctx, Key::rdmPresetNo, &presetItem);
-    if (group->groupId != 1007 && preset >= 0 && preset <= 15 &&
+    const bool ownSheet = ctx->work->changeWords[kUndoLevels] & kChangeRegistrationSheet;
+    if (group->groupId != 1007 && !ownSheet && preset >= 0 && preset <= 15 &&
         ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) == 0 && presetItem &&
         !(presetItem->state & 3)) {
         const GroupMember* nameControl = ItemFindMemberByControlId(ctx, nullptr, 2146);
