@@ -628,8 +628,12 @@ TEST_F(ControlsTest, HelpRequestsAndDrawingAreRecorded) {
     LineTo(dc, 5, 2);
     SIZE size{};
     GetTextExtentPoint32W(dc, u"ab\u3042", 3, &size);
-    EXPECT_EQ(size.cx, 28);
-    EXPECT_EQ(size.cy, 16);
+    // Measured as the screen draws it.
+    RECT drawn{0, 0, 1000, 1000};
+    DrawTextW(dc, u"ab\u3042", 3, &drawn, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_GT(size.cx, 0);
+    EXPECT_EQ(size.cx, drawn.right);
+    EXPECT_EQ(size.cy, drawn.bottom);
     RECT r{0, 0, 4, 4};
     EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 0);
     EXPECT_EQ(FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE)), 1);

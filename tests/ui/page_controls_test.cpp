@@ -410,10 +410,15 @@ TEST_F(PageControlsTest, TheHoverPopupKeepsClearOfTheTaskbarAndShowsAfterASecond
     ASSERT_NE(popup, nullptr);
     RECT r{};
     GetWindowRect(popup, &r);
-    const LONG width = static_cast<LONG>(tip.size()) * 7;
+    // The tip's size as the screen draws it.
+    HDC dc = GetDC(nullptr);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, tip.c_str(), static_cast<int>(tip.size()), &text);
+    ReleaseDC(nullptr, dc);
+    const LONG width = text.cx;
     EXPECT_EQ(r.left, 1800 - width - 16);
     EXPECT_EQ(r.right - r.left, width + 8);
-    EXPECT_EQ(r.bottom - r.top, 16 + 6);
+    EXPECT_EQ(r.bottom - r.top, text.cy + 6);
     EXPECT_FALSE(IsWindowVisible(popup)) << "armed, not shown yet";
     // Arming the same control at the same place keeps the popup.
     PageShowPopup(ctx, &m, page, 250, 34, -1);
