@@ -352,8 +352,8 @@ button 3020 "Restore Defaults"
 )"},
     // ---- The printer properties. ----
     {1011, R"(page 1011 "Device Options" sheet
-col 7 100
-pic 2162 44 44 keep
+col 7 101
+pic 2162 40 40 keep
 pic 3207 30 30 right
 button 3206 "Extensions..." w=64 right
 stack 2163 "Installed options:" 2164 h=80
@@ -362,7 +362,7 @@ stack 2618 "Total memory:" 2617
 text 2619 ""
 text 2620 ""
 text 2621 ""
-col 111 194
+col 112 193
 stack 2165 "Trays:" 2166 h=90
 labelw 52
 row 2167 "Paper size:" 2168

@@ -4,6 +4,7 @@
 #include "tests/support/paths.h"
 #include "tests/ui/ui_world.h"
 
+#include "qorv/machine.h"
 #include "qorv/ui.h"
 #include "win/winuser.h"
 
@@ -98,6 +99,7 @@ TEST_F(ScreenshotsTest, EveryPageOfBothSheetsIsPicturedAndShowsItsControls) {
     };
     const Case cases[] = {{false, "document-", 8}, {true, "device-", 4}};
     for (const Case& c : cases) {
+        qorv::ui::ClearPaintLog();
         Photographer user(c.prefix);
         qorv::ui::SetUser(&user);
         HANDLE printer = OpenTestPrinter();
@@ -117,6 +119,13 @@ TEST_F(ScreenshotsTest, EveryPageOfBothSheetsIsPicturedAndShowsItsControls) {
             in.read(signature, 8);
             EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n") << file;
         }
+        // No text a page puts into a cell (a list's column, say) runs past the cell's end.
+        std::set<std::string> cut;
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+            if (op.kind == qorv::ui::PaintOp::Text && op.rect.right > op.rect.left &&
+                op.extent.right > op.rect.right)
+                cut.insert(qorv::MachineUtf8(op.text));
+        EXPECT_TRUE(cut.empty()) << c.prefix << " cut: " << ::testing::PrintToString(cut);
     }
 }
 
