@@ -74,6 +74,7 @@ const Case kCases[] = {
     {"select 2617 2 GB\nclick 2176", u"RAM", {0, 4, 0, 0}},
     {"key 2164 down\nkey 2164 space\nclick 2176", u"BankTray", kOff},
     {"select 2168 Letter\nclick 2176", u"Tray1Paper", {9, 0}},
+    {"check 2551 on\nclick 2176\nassert 2551 unchecked", u"Tray1Lock", kOff},
     // The extensions (3206) show what is installed with the printer; the sheet goes on.
     {"click 3206\nassert 3208 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
     // User code (1008): the code the printer's users take when the server provides it.

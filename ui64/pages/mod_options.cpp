@@ -411,6 +411,9 @@ int trayControl(SettingsContext* ctx, OptionGroup* page, GroupMember* control, U
     }
     if (id == kDefaults && command) {
         PageControlCommand(ctx, page, control, wParam, lParam);
+        // The description's defaults name no tray lock: the defaults leave every tray unlocked.
+        for (unsigned i = 0; i < kTrayRows; ++i)
+            ItemSetValue(ctx, rdmTrayLock0 + i, 0);
         changed(page);
         invalidate(page, kOptionList);
         rebuildTrays(ctx, page);
