@@ -64,29 +64,19 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
 }
 
 // The script: the page to start on, the user's steps, then (with --dump) what every opened
-// page shows and (with --shot) the picture, before the closing button.
-std::string BuildScript(const Options& o, const std::string& steps) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= steps.size()) {
-        const size_t end = steps.find('\n', start);
-        lines.push_back(steps.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
-        lines.pop_back();
-    const std::string last = lines.empty() ? "" : lines.back();
+// page shows and (with --shot) the picture, before the closing button. The steps the options
+// add have no line of the script.
+std::vector<qorv::ui::ScriptLine> BuildScript(const Options& o, const std::string& steps) {
+    std::vector<qorv::ui::ScriptLine> lines = qorv::ui::ScriptUser::Parse(steps);
+    const std::string last = lines.empty() ? "" : lines.back().text;
     const bool closing = last == "ok" || last == "cancel" || last == "apply";
     if (o.dump)
-        lines.insert(closing ? lines.end() - 1 : lines.end(), "dump all");
+        lines.insert(closing ? lines.end() - 1 : lines.end(), {0, "dump all"});
     if (!o.shot.empty())
-        lines.insert(closing ? lines.end() - 1 : lines.end(), "shot " + o.shot);
-    std::string script = o.page.empty() ? "" : "page " + o.page + "\n";
-    for (const std::string& l : lines)
-        script += l + "\n";
-    return script;
+        lines.insert(closing ? lines.end() - 1 : lines.end(), {0, "shot " + o.shot});
+    if (!o.page.empty())
+        lines.insert(lines.begin(), {0, "page " + o.page});
+    return lines;
 }
 
 // The strings of the printer's user-interface resource library: the driver folder's library
@@ -188,6 +178,8 @@ int run(HostContext& host) {
             !SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&mine), 0))
             unstored = GetLastError();
     }
+    // Steps left once the sheet has closed are steps no person could take.
+    user.Closed();
     qorv::ui::SetUser(nullptr);
     qorv::ui::ResetWindows();
     if (resources)

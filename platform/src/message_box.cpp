@@ -20,7 +20,14 @@ BoxState& State() {
     return *state;
 }
 
-// The buttons of a box, in their order; empty for an unknown set.
+std::u16string Text(LPCWSTR text) {
+    return text ? std::u16string(text) : std::u16string();
+}
+
+} // namespace
+
+namespace qorv::msgbox {
+
 std::vector<int> Buttons(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OK:
@@ -39,14 +46,6 @@ std::vector<int> Buttons(UINT type) {
         return {};
     }
 }
-
-std::u16string Text(LPCWSTR text) {
-    return text ? std::u16string(text) : std::u16string();
-}
-
-} // namespace
-
-namespace qorv::msgbox {
 
 void ScriptAnswers(const std::vector<int>& answers) {
     BoxState& s = State();
@@ -76,7 +75,7 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    const std::vector<int> buttons = Buttons(type);
+    const std::vector<int> buttons = qorv::msgbox::Buttons(type);
     if (buttons.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -4,10 +4,12 @@
 #include "window_internal.h"
 
 #include "qorv/environment.h"
+#include "qorv/message_box.h"
 #include "win/winmem.h"
 #include "win/wintime.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -136,6 +138,8 @@ bool Click(HWND control, std::string* error) {
     Wnd* w = Usable(control, u"Button", error);
     if (!w)
         return false;
+    if ((w->style & BS_TYPEMASK) == BS_GROUPBOX)
+        return Refuse(error, "control " + IdOf(control) + " is a group box");
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     PostMessageW(control, WM_LBUTTONUP, 0, 0);
     return true;
@@ -145,6 +149,15 @@ bool SetCheck(HWND control, bool on, std::string* error) {
     Wnd* w = Usable(control, u"Button", error);
     if (!w)
         return false;
+    const DWORD type = w->style & BS_TYPEMASK;
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (!radio && type != BS_CHECKBOX && type != BS_AUTOCHECKBOX && type != BS_3STATE &&
+        type != BS_AUTO3STATE)
+        return Refuse(error, "control " + IdOf(control) + " is no check box");
+    // A radio button goes off only when another of its group is chosen.
+    if (radio && !on && w->check == BST_CHECKED)
+        return Refuse(error, "control " + IdOf(control) +
+                                 " is a radio button: choose another of its group instead");
     if ((w->check == BST_CHECKED) != on)
         return Click(control, error);
     return true;
@@ -206,9 +219,26 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
     return true;
 }
 
+namespace {
+
+// An edit a person can type into: usable, and not read-only.
+bool Writable(HWND control, std::string* error) {
+    Wnd* w = Usable(control, u"Edit", error);
+    return w && (!(w->style & ES_READONLY) ||
+                 Refuse(error, "control " + IdOf(control) + " is read-only"));
+}
+
+} // namespace
+
 bool TypeText(HWND control, const std::u16string& text, std::string* error) {
-    if (!Usable(control, u"Edit", error))
+    if (!Writable(control, error))
         return false;
+    // A field takes no more characters than its limit: a person's further keys go nowhere.
+    const LRESULT limit = SendMessageW(control, EM_GETLIMITTEXT, 0, 0);
+    if (static_cast<LRESULT>(text.size()) > limit)
+        return Refuse(error, "control " + IdOf(control) + " takes at most " +
+                                 std::to_string(limit) + " characters, not " +
+                                 std::to_string(text.size()));
     // As a person does: the field's text is selected and typed over, so the first character
     // replaces it; typing nothing deletes it.
     SetFocus(control);
@@ -258,6 +288,11 @@ bool SlideTo(HWND trackbar, int position, std::string* error) {
     Wnd* w = Usable(trackbar, u"msctls_trackbar32", error);
     if (!w)
         return false;
+    const LRESULT low = SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0);
+    const LRESULT high = SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0);
+    if (position < low || position > high)
+        return Refuse(error, "control " + IdOf(trackbar) + " slides from " + std::to_string(low) +
+                                 " to " + std::to_string(high));
     SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
     if ((w = WinFind(trackbar, false)) && w->parent)
         PostMessageW(w->parent, WM_HSCROLL,
@@ -362,8 +397,6 @@ bool PointAt(HWND control, std::string* error) {
 }
 
 bool Paste(HWND control, const std::u16string& text, std::string* error) {
-    if (!Usable(control, u"Edit", error))
-        return false;
     if (!OpenClipboard(nullptr))
         return Refuse(error, "the clipboard is open");
     EmptyClipboard();
@@ -376,6 +409,8 @@ bool Paste(HWND control, const std::u16string& text, std::string* error) {
         SetClipboardData(CF_UNICODETEXT, block);
     }
     CloseClipboard();
+    if (!Writable(control, error))
+        return false;
     // The field's text is selected and pasted over, as a person replacing a value does.
     SetFocus(control);
     SendMessageW(control, EM_SETSEL, 0, -1);
@@ -523,22 +558,57 @@ void Wait(unsigned milliseconds) {
 
 // ---- The script. ----
 
-ScriptUser::ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings)
-    : strings_(std::move(strings)) {
+namespace {
+
+// The buttons of message boxes as a box names them, and the answers a script gives for them.
+struct BoxButton {
+    int id;
+    const char* name;
+    const char* step; // null for a button no script presses
+};
+constexpr BoxButton kBoxButtons[] = {
+    {IDOK, "OK", "ok"},          {IDCANCEL, "Cancel", "cancel"}, {IDABORT, "Abort", nullptr},
+    {IDRETRY, "Retry", nullptr}, {IDIGNORE, "Ignore", nullptr},  {IDYES, "Yes", "yes"},
+    {IDNO, "No", "no"}};
+
+} // namespace
+
+std::vector<ScriptLine> ScriptUser::Parse(const std::string& script) {
+    std::vector<ScriptLine> lines;
     std::istringstream in(script);
     std::string line;
-    while (std::getline(in, line)) {
+    for (size_t number = 1; std::getline(in, line); ++number) {
         line = Trim(line);
         if (!line.empty() && line[0] != '#')
-            lines_.push_back(line);
+            lines.push_back(ScriptLine{number, line});
     }
+    return lines;
 }
+
+ScriptUser::ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings)
+    : ScriptUser(Parse(script), std::move(strings)) {}
+
+ScriptUser::ScriptUser(std::vector<ScriptLine> lines, std::function<std::u16string(UINT)> strings)
+    : lines_(std::move(lines)), strings_(std::move(strings)) {}
 
 bool ScriptUser::Fail(const std::string& why) {
     if (error_.empty())
         error_ = why;
     next_ = lines_.size();
     return false;
+}
+
+bool ScriptUser::FailAt(size_t index, const std::string& why) {
+    if (index >= lines_.size())
+        return Fail(why);
+    const ScriptLine& step = lines_[index];
+    return Fail((step.number ? "line " + std::to_string(step.number) + ": " : std::string()) +
+                "\"" + step.text + "\": " + why);
+}
+
+void ScriptUser::Closed() {
+    if (next_ < lines_.size())
+        FailAt(next_, "could not run: the sheet had already closed");
 }
 
 HWND ScriptUser::Target(HWND modal) {
@@ -552,17 +622,17 @@ HWND ScriptUser::Target(HWND modal) {
 bool ScriptUser::Idle(HWND modal) {
     if (next_ >= lines_.size())
         return false;
-    const std::string line = lines_[next_++];
-    if (!Step(modal, line))
-        return Fail(error_.empty() ? "cannot run \"" + line + "\"" : error_);
+    ran_ = next_++;
+    if (!Step(modal, ran_))
+        return FailAt(ran_, "cannot run");
     return true;
 }
 
 int ScriptUser::MessageBox(const MessageBoxSeen& box) {
     const std::string text = PlatToUtf8(box.text);
     output_ += "box: " + text + "\n";
-    std::istringstream step(next_ < lines_.size() ? lines_[next_] : std::string());
-    std::string verb, what, arrow, answer;
+    std::istringstream step(next_ < lines_.size() ? lines_[next_].text : std::string());
+    std::string verb, what, arrow, answer, extra;
     UINT id = 0;
     step >> verb >> what >> id >> arrow >> answer;
     if (verb != "expect" || what != "box") {
@@ -575,10 +645,19 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
                                    box.text.compare(0, s.find(u'%'), s, 0, s.find(u'%')) == 0)))
                 found = i;
         }
-        Fail("unexpected message box " + (found ? std::to_string(found) : "\"" + text + "\""));
+        const std::string why =
+            "unexpected message box " + (found ? std::to_string(found) : "\"" + text + "\"");
+        if (ran_ < lines_.size())
+            FailAt(ran_, why);
+        else
+            Fail(why + " before the first step");
         return CancellingAnswer(box.type);
     }
-    ++next_;
+    const size_t at = next_++;
+    if (arrow != "->" || answer.empty() || (step >> extra)) {
+        FailAt(at, "not \"expect box ID -> ANSWER\"");
+        return CancellingAnswer(box.type);
+    }
     const std::u16string expected = strings_ ? strings_(id) : u"";
     const size_t cut = expected.find(u'%');
     const bool matches =
@@ -586,18 +665,28 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
         (expected == box.text ||
          (cut != std::u16string::npos && box.text.compare(0, cut, expected, 0, cut) == 0));
     if (!matches) {
-        Fail("message box \"" + text + "\" is not string " + std::to_string(id));
+        FailAt(at, "the message box \"" + text + "\" is not string " + std::to_string(id));
         return CancellingAnswer(box.type);
     }
-    if (answer == "ok")
-        return IDOK;
-    if (answer == "cancel")
-        return IDCANCEL;
-    if (answer == "yes")
-        return IDYES;
-    if (answer == "no")
-        return IDNO;
-    Fail("unknown answer \"" + answer + "\"");
+    const BoxButton* pressed = nullptr;
+    for (const BoxButton& b : kBoxButtons)
+        if (b.step && answer == b.step)
+            pressed = &b;
+    if (!pressed) {
+        FailAt(at, "unknown answer \"" + answer + "\"");
+        return CancellingAnswer(box.type);
+    }
+    // Only a button the box shows can be pressed.
+    const std::vector<int> shown = qorv::msgbox::Buttons(box.type);
+    if (std::find(shown.begin(), shown.end(), pressed->id) != shown.end())
+        return pressed->id;
+    std::string offered;
+    for (int id : shown)
+        for (const BoxButton& b : kBoxButtons)
+            if (b.id == id)
+                offered += (offered.empty() ? "" : ", ") + std::string(b.name);
+    FailAt(at, "the message box \"" + text + "\" has no " + pressed->name +
+                   " button; its buttons: " + offered);
     return CancellingAnswer(box.type);
 }
 
@@ -608,28 +697,33 @@ int ScriptUser::Menu(const MenuSeen& menu) {
             items +=
                 (items.empty() ? "" : ", ") + std::to_string(i.id) + (i.enabled ? "" : " (grey)");
     output_ += "menu: " + items + "\n";
-    std::istringstream step(next_ < lines_.size() ? lines_[next_] : std::string());
+    std::istringstream step(next_ < lines_.size() ? lines_[next_].text : std::string());
     std::string verb, what;
     step >> verb >> what;
     if (verb != "choose") {
-        Fail("unexpected popup menu");
+        if (ran_ < lines_.size())
+            FailAt(ran_, "unexpected popup menu");
+        else
+            Fail("unexpected popup menu before the first step");
         return 0;
     }
-    ++next_;
+    const size_t at = next_++;
     if (what == "none")
         return 0;
-    const int id = std::atoi(what.c_str());
+    unsigned long id = 0;
     for (const MenuItemSeen& i : menu.items)
-        if (i.id && static_cast<int>(i.id) == id) {
+        if (i.id && StepNumber(what, 0xFFFFFFFFul, &id) && i.id == id) {
             if (!i.enabled)
-                Fail("menu item " + what + " is grey");
-            return i.enabled ? id : 0;
+                FailAt(at, "menu item " + what + " is grey");
+            return i.enabled ? static_cast<int>(id) : 0;
         }
-    Fail("the menu has no item " + what);
+    FailAt(at, "the menu has no item " + what);
     return 0;
 }
 
-bool ScriptUser::Step(HWND modal, const std::string& line) {
+bool ScriptUser::Step(HWND modal, size_t index) {
+    const std::string& line = lines_[index].text;
+    const auto fail = [&](const std::string& why) { return FailAt(index, why); };
     std::istringstream in(line);
     std::string verb;
     in >> verb;
@@ -641,7 +735,7 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         std::istringstream a(text);
         int id = 0;
         if (!(a >> id)) {
-            Fail("\"" + line + "\": no control id");
+            fail("no control id");
             return nullptr;
         }
         std::getline(a, *tail);
@@ -651,18 +745,27 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         // are clicked as a person clicks them.
         if (!c && target != modal)
             c = GetDlgItem(modal, id);
-        if (!c)
-            Fail("\"" + line + "\": no control " + std::to_string(id));
-        return c;
+        if (c)
+            return c;
+        // A control of another page is out of a person's reach until its page is brought up.
+        std::string where;
+        for (HWND sheet : {modal, GetParent(modal)})
+            if (sheet && IsSheet(sheet))
+                for (WORD page : SheetPages(sheet))
+                    if (HWND w = SheetPageWindow(sheet, page);
+                        w && w != target && GetDlgItem(w, id))
+                        where = " (it is on page " + std::to_string(page) + ")";
+        fail("no control " + std::to_string(id) + " on the " +
+             (modal && !IsSheet(modal) ? "dialog" : "page") + " in front" + where);
+        return nullptr;
     };
     std::string tail, why;
-    if (verb == "expect") {
-        return Fail("the message box of \"" + line + "\" was not shown");
-    }
+    if (verb == "expect")
+        return fail("the message box was not shown");
     unsigned long number = 0;
     if (verb == "wait") {
         if (!rest.empty() && !StepNumber(rest, 0xFFFFFFFFul, &number))
-            return Fail("\"" + line + "\": not a number of milliseconds");
+            return fail("not a number of milliseconds");
         Wait(static_cast<unsigned>(number));
         return true;
     }
@@ -679,37 +782,36 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
     }
     if (verb == "shot") {
         if (!modal || rest.empty())
-            return Fail("\"" + line + "\": " + (modal ? "no file named" : "no dialog is open"));
+            return fail(modal ? "no file named" : "no dialog is open");
         std::string error;
-        return WriteScreenshot(modal, rest, &error) || Fail("\"" + line + "\": " + error);
+        return WriteScreenshot(modal, rest, &error) || fail(error);
     }
     if (verb == "ok" || verb == "cancel" || verb == "apply") {
         if (!modal)
-            return Fail("\"" + line + "\": no dialog is open");
+            return fail("no dialog is open");
         if (IsSheet(modal)) {
             const int button = verb == "ok"       ? PSBTN_OK
                                : verb == "cancel" ? PSBTN_CANCEL
                                                   : PSBTN_APPLYNOW;
-            return PressSheetButton(modal, button, &why) || Fail("\"" + line + "\": " + why);
+            return PressSheetButton(modal, button, &why) || fail(why);
         }
         if (verb == "apply")
-            return Fail("\"" + line + "\": a dialog has no Apply button");
+            return fail("a dialog has no Apply button");
         HWND button = GetDlgItem(modal, verb == "ok" ? IDOK : IDCANCEL);
         if (button)
-            return Click(button, &why) || Fail("\"" + line + "\": " + why);
+            return Click(button, &why) || fail(why);
         PostMessageW(modal, WM_COMMAND, MAKELONG(verb == "ok" ? IDOK : IDCANCEL, BN_CLICKED), 0);
         return true;
     }
     if (verb == "page") {
         if (!modal || !IsSheet(modal))
-            return Fail("\"" + line + "\": no sheet is open");
+            return fail("no sheet is open");
         if (!StepNumber(rest, 0xFFFF, &number))
-            return Fail("\"" + line + "\": not a page id");
-        return SelectSheetPage(modal, static_cast<WORD>(number), &why) ||
-               Fail("\"" + line + "\": " + why);
+            return fail("not a page id");
+        return SelectSheetPage(modal, static_cast<WORD>(number), &why) || fail(why);
     }
     if (verb == "choose")
-        return Fail("the popup menu of \"" + line + "\" was not shown");
+        return fail("the popup menu was not shown");
     HWND c = nullptr;
     if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
         verb == "assert" || verb == "scroll" || verb == "slide" || verb == "tab" || verb == "row" ||
@@ -718,13 +820,25 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         if (!(c = control(rest, &tail)))
             return false;
     } else {
-        return Fail("unknown step \"" + line + "\"");
+        return fail("unknown step");
+    }
+    // The number a step gives (a position, a tab, a row, milliseconds).
+    int n = 0;
+    const bool numbered = verb == "slide" || verb == "tab" || verb == "row" || verb == "hold" ||
+                          (verb == "scroll" && !tail.empty() &&
+                           tail.find_first_not_of("-0123456789") == std::string::npos);
+    if (numbered) {
+        const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), n);
+        if (tail.empty() || ec != std::errc() || end != tail.data() + tail.size() ||
+            (verb == "hold" && n < 0))
+            return fail("not a number");
     }
     bool done = false;
     if (verb == "click")
         done = Click(c, &why);
     else if (verb == "check")
-        done = SetCheck(c, tail == "on", &why);
+        done = tail == "on" || tail == "off" ? SetCheck(c, tail == "on", &why)
+                                             : (why = "not \"on\" or \"off\"", false);
     else if (verb == "select")
         done = SelectEntry(c, PlatFromUtf8(tail), &why);
     else if (verb == "type")
@@ -750,20 +864,22 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
         done = known ? RightDoubleClick(c, keys, &why)
                      : (why = "unknown key in \"" + tail + "\"", false);
     } else if (verb == "slide")
-        done = SlideTo(c, std::atoi(tail.c_str()), &why);
+        done = SlideTo(c, n, &why);
     else if (verb == "tab")
-        done = SelectTab(c, std::atoi(tail.c_str()), &why);
+        done = SelectTab(c, n, &why);
     else if (verb == "row")
-        done = SelectRow(c, std::atoi(tail.c_str()), &why);
+        done = SelectRow(c, n, &why);
     else if (verb == "hold")
-        done = Hold(c, static_cast<unsigned>(std::atoi(tail.c_str())), &why);
+        done = Hold(c, static_cast<unsigned>(n), &why);
     else if (verb == "scroll") {
         const int code = tail == "up" || tail == "left"              ? SB_LINEUP
                          : tail == "down" || tail == "right"         ? SB_LINEDOWN
                          : tail == "pageup" || tail == "pageleft"    ? SB_PAGEUP
                          : tail == "pagedown" || tail == "pageright" ? SB_PAGEDOWN
-                                                                     : SB_THUMBPOSITION;
-        done = Scroll(c, code, code == SB_THUMBPOSITION ? std::atoi(tail.c_str()) : 0, &why);
+                         : numbered                                  ? SB_THUMBPOSITION
+                                                                     : -1;
+        done = code < 0 ? (why = "unknown direction \"" + tail + "\"", false)
+                        : Scroll(c, code, n, &why);
     } else if (verb == "key") {
         const WPARAM key = tail == "space"   ? VK_SPACE
                            : tail == "up"    ? VK_UP
@@ -789,10 +905,10 @@ bool ScriptUser::Step(HWND modal, const std::string& line) {
             holds = shown.find("\"" + tail + "\"") != std::string::npos;
         output_ += "assert " + shown + (holds ? "" : " FAILED") + "\n";
         if (!holds)
-            return Fail("\"" + line + "\": the control shows " + shown);
+            return fail("the control shows " + shown);
         return true;
     }
-    return done || Fail("\"" + line + "\": " + why);
+    return done || fail(why);
 }
 
 } // namespace qorv::ui

@@ -158,8 +158,8 @@ const Case kCases[] = {
     {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200 dpi\nok\nexpect box 12034 -> ok",
      u"rdmLockDstResolutionBoth",
      {4, 0}},
-    // The texts beside the boxes show the values locked and take nothing typed.
-    {"page 4019\nclick 3140\ntype 3142 Tray 9\nassert 3142 Auto\ncheck 3141 on\nok\n"
+    // The texts beside the boxes show the values locked (and take nothing typed: below).
+    {"page 4019\nclick 3140\nassert 3142 Auto\ncheck 3141 on\nok\n"
      "expect box 12034 -> ok",
      u"rdmLock000InfoBit",
      {0x02}},
@@ -196,10 +196,9 @@ const Case kCases[] = {
      Utf16Name("Sans")},
     // The About button (2706) shows the versions; the sheet goes on.
     {"click 2706\nassert 2360 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
-    // Its fields show the versions and the user code and take nothing typed: a code typed
-    // there was the printer's.
-    {"page 1008\ncheck 2367 on\ntype 2370 1234\npage 1011\nclick 2706\ntype 2553 9999\n"
-     "assert 2553 1234\nok",
+    // Its fields show the versions and the user code (and take nothing typed: below): a code
+    // typed there was the printer's.
+    {"page 1008\ncheck 2367 on\ntype 2370 1234\npage 1011\nclick 2706\nassert 2553 1234\nok",
      u"UserCode",
      {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // The network key (2988), confirmed in its own dialog; kept sealed (below).
@@ -232,6 +231,31 @@ TEST_P(DeviceSheetControlsTest, StoresWhatTheUserChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceSheet, DeviceSheetControlsTest, ::testing::ValuesIn(kCases));
+
+// The fields that show what the locks and the printer hold take nothing typed: a script that
+// types there fails naming the field, as a person's keys there go nowhere.
+TEST_F(SheetTest, FieldsShowingLocksAndVersionsAreReadOnly) {
+    const AsAdministrator administrator;
+    RunDeviceSheet("expect box 7004 -> ok\ncancel\n"); // the first sheet's refresh
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"page 4019\nclick 3140\ntype 3142 Tray 9\ncancel\ncancel\n",
+         "line 3: \"type 3142 Tray 9\": control 3142 is read-only"},
+        {"page 1011\nclick 2706\ntype 2553 9999\ncancel\ncancel\n",
+         "line 3: \"type 2553 9999\": control 2553 is read-only"},
+    };
+    for (const auto& c : cases) {
+        qorv::ui::ScriptUser scripted(c.script, [this](UINT id) { return String(id); });
+        qorv::ui::SetUser(&scripted);
+        HANDLE printer = OpenTestPrinter();
+        PrinterProperties(nullptr, printer);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_EQ(scripted.error(), c.error) << c.script;
+    }
+}
 
 // The installed options list names each option the printer can have.
 TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
@@ -365,10 +389,10 @@ TEST_F(SheetTest, AFieldsHintSaysTheRoomItLeaves) {
         const char* open; // how the field is reached
         int hint;
         const char* said;
-        const char* then; // typed into the field, what it keeps, and the way out
+        const char* then; // pasted into the field, what it keeps, and the way out
     } cases[] = {
         {"page 1008\nclick 2371", 2376, "Up to 8 digits.",
-         "type 2375 1234567890\nassert 2375 12345678\ncancel\ncancel\n"},
+         "paste 2375 1234567890\nassert 2375 12345678\ncancel\ncancel\n"},
         {"page 4019\ncheck 2985 on\ncheck 2986 on", 2989, "Up to 32 characters.", "cancel\n"},
     };
     bool first = true;

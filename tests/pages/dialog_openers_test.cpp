@@ -85,9 +85,9 @@ const std::string kFollowers[] = {
     "select 2251 1200 dpi\nassert 2253 visible\nassert 2278 hidden\nselect 2251 600 dpi\n"
     "assert 2278 visible\nassert 2253 hidden\ncancel",
     // The image overlay's entry number shows its 0 from the opening on (the field has the focus
-    // then), and the name's note tells the most the name field takes.
+    // then), and the name's note tells the most the name field takes: a longer paste is cut.
     "click 3010\nclick 3045\nassert 3047 0\nassert 3051 Up to 64 characters\n"
-    "type 3050 " +
+    "paste 3050 " +
         std::string(70, 'n') + "\nassert 3050 " + std::string(64, 'n') + "\ncancel\ncancel",
 };
 
@@ -218,7 +218,8 @@ TEST_F(SheetTest, TheTileListLooksGreyedWhileTheMaskIsOff) {
                  {"page 1003\nclick 2929\ncheck 2939 on\n", false}};
     for (const auto& c : cases) {
         const std::string script = std::string(c.steps) + "wait 1\ncancel\ncancel\n";
-        ShadeUser user(script, [this](UINT id) { return String(id); }, 2941);
+        ShadeUser user(
+            script, [this](UINT id) { return String(id); }, 2941);
         qorv::ui::SetUser(&user);
         HANDLE printer = OpenTestPrinter();
         std::vector<BYTE> out(1236);

@@ -423,9 +423,25 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
     };
     const Case cases[] = {
         {"page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\nok\n", "",
-         "script: unexpected message box 10019", 1},
-        {"assert 2017 Letter\nok\n", "", "script: \"assert 2017 Letter\": the control shows", 1},
-        {"apply\n", "", "\"apply\": control 12321 is disabled", 1},
+         "script: line 4: \"select 2017 A6\": unexpected message box 10019", 1},
+        {"page 1003\ncheck 2086 on\npage 1001\nselect 2017 A6\nexpect box 10019 -> yes\nok\n", "",
+         "script: line 5: \"expect box 10019 -> yes\": the message box \"Two-sided printing "
+         "cannot be used with this paper or media. Turn it off?\" has no Yes button; its "
+         "buttons: OK, Cancel",
+         1},
+        {"assert 2017 Letter\nok\n", "",
+         "script: line 1: \"assert 2017 Letter\": the control shows", 1},
+        {"apply\n", "", "script: line 1: \"apply\": control 12321 is disabled", 1},
+        // Steps no person could take: after the sheet closed, on a page not in front, an entry
+        // the list does not have (named in UTF-8).
+        {"cancel\n\nselect 2017 A4\n", "",
+         "script: line 3: \"select 2017 A4\": could not run: the sheet had already closed", 1},
+        {"page 1002\npage 1001\ncheck 2069 on\ncancel\n", "",
+         "script: line 3: \"check 2069 on\": no control 2069 on the page in front (it is on "
+         "page 1002)",
+         1},
+        {"# paper\nselect 2017 \u00c45\ncancel\n", "",
+         "script: line 2: \"select 2017 \u00c45\": control 2017 offers no \"\u00c45\"", 1},
         {"ok\n", "--device --devmode-out x.dm", "usage:", 2},
     };
     for (const Case& c : cases) {

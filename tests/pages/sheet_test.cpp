@@ -544,7 +544,7 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
     ClosePrinter(printer);
     qorv::ui::SetUser(nullptr);
     EXPECT_EQ(result, IDCANCEL); // the failed script gives up: the sheet is cancelled
-    EXPECT_EQ(scripted.error(), "unexpected message box 10019");
+    EXPECT_EQ(scripted.error(), "line 4: \"select 2017 A6\": unexpected message box 10019");
 }
 
 // A printer's favourites are brought up to date once after its set-up: the device sheet says so

@@ -99,9 +99,10 @@ TEST_F(ControlsTest, ScrollBarsAndTrackbarsKeepRangeAndTellTheParent) {
     told.clear();
     HWND track = Child(top, u"msctls_trackbar32", 0, 101);
     SendMessageW(track, TBM_SETRANGE, FALSE, MAKELONG(10, 20));
-    ASSERT_TRUE(qorv::ui::SlideTo(track, 99, &why)) << why;
+    SendMessageW(track, TBM_SETPOS, TRUE, 99);
+    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 20) << "clamped to the range";
+    ASSERT_TRUE(qorv::ui::SlideTo(track, 20, &why)) << why;
     Pump();
-    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 20);
     EXPECT_EQ(told, (std::vector<std::string>{"hscroll:4:20"}));
     // A message the class does not know is ignored.
     EXPECT_EQ(SendMessageW(track, LB_GETCOUNT, 0, 0), 0);
@@ -396,6 +397,59 @@ TEST_F(ControlsTest, AnEditTellsWhetherTheUserChangedItsText) {
     }
 }
 
+// What a person cannot do is refused with the reason, and leaves the control as it was: typing
+// into a read-only field or past a field's limit, clicking a group box, checking a push button,
+// unchecking a radio button, dragging a trackbar past its range.
+TEST_F(ControlsTest, ActsAPersonCannotTakeAreRefused) {
+    HWND top = Top();
+    HWND readOnly = Child(top, u"Edit", ES_READONLY, 401);
+    HWND limited = Child(top, u"Edit", 0, 402);
+    SendMessageW(limited, EM_LIMITTEXT, 4, 0);
+    HWND group = Child(top, u"Button", BS_GROUPBOX, 403);
+    HWND push = Child(top, u"Button", BS_PUSHBUTTON, 404);
+    HWND radio = Child(top, u"Button", BS_AUTORADIOBUTTON, 405);
+    SendMessageW(radio, BM_SETCHECK, BST_CHECKED, 0);
+    HWND slider = Child(top, u"msctls_trackbar32", 0, 406);
+    SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELONG(0, 10));
+    SendMessageW(slider, TBM_SETPOS, FALSE, 3);
+    for (HWND edit : {readOnly, limited})
+        SetWindowTextW(edit, u"kept");
+    std::string why;
+    const struct {
+        std::function<bool()> act;
+        const char* error;
+    } cases[] = {
+        {[&] { return qorv::ui::TypeText(readOnly, u"x", &why); }, "control 401 is read-only"},
+        {[&] { return qorv::ui::Paste(readOnly, u"x", &why); }, "control 401 is read-only"},
+        {[&] { return qorv::ui::TypeText(limited, u"12345", &why); },
+         "control 402 takes at most 4 characters, not 5"},
+        {[&] { return qorv::ui::Click(group, &why); }, "control 403 is a group box"},
+        {[&] { return qorv::ui::SetCheck(push, true, &why); }, "control 404 is no check box"},
+        {[&] { return qorv::ui::SetCheck(radio, false, &why); },
+         "control 405 is a radio button: choose another of its group instead"},
+        {[&] { return qorv::ui::SlideTo(slider, 11, &why); }, "control 406 slides from 0 to 10"},
+        {[&] { return qorv::ui::SlideTo(slider, -1, &why); }, "control 406 slides from 0 to 10"},
+    };
+    for (const auto& c : cases) {
+        why.clear();
+        EXPECT_FALSE(c.act()) << c.error;
+        Pump();
+        EXPECT_EQ(why, c.error);
+    }
+    WCHAR text[16] = {};
+    for (HWND edit : {readOnly, limited}) {
+        GetWindowTextW(edit, text, 16);
+        EXPECT_EQ(std::u16string(text), u"kept");
+    }
+    EXPECT_EQ(SendMessageW(radio, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 3);
+    // As much as the field takes goes in.
+    EXPECT_TRUE(qorv::ui::TypeText(limited, u"1234", &why)) << why;
+    Pump();
+    GetWindowTextW(limited, text, 16);
+    EXPECT_EQ(std::u16string(text), u"1234");
+}
+
 // A parent that refuses the letter x in its edit: it posts a backspace, as a field that takes
 // back a character it cannot hold does.
 LRESULT RefusesX(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -449,7 +503,8 @@ TEST_F(ControlsTest, AReadOnlyMultiLineEditKeepsItsTextAndScrollsItsLines) {
     };
     SendMessageW(edit, WM_CHAR, u'x', 0);
     std::string why;
-    qorv::ui::Paste(edit, u"pasted", &why);
+    EXPECT_FALSE(qorv::ui::Paste(edit, u"pasted", &why)); // a person's paste: refused
+    SendMessageW(edit, WM_PASTE, 0, 0);                   // the clipboard holds the text
     Pump();
     EXPECT_EQ(shown(), text);
 

@@ -135,8 +135,10 @@ TEST_F(WindowTest, ControlsKeepTheirStateAndNotify) {
     EXPECT_TRUE(qorv::ui::Click(r1, &why));
     EXPECT_TRUE(qorv::ui::SelectEntry(list, u"b", &why));
     Pump();
-    EXPECT_TRUE(qorv::ui::TypeText(edit, u"secret", &why));
+    EXPECT_TRUE(qorv::ui::TypeText(edit, u"sec", &why));
     Pump();
+    for (char16_t c : std::u16string(u"ret"))
+        SendMessageW(edit, WM_CHAR, c, 0);
     EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_UNCHECKED); // its group's other radio
@@ -284,13 +286,25 @@ TEST_F(WindowTest, AModalLoopAlwaysEnds) {
     EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // an empty queue with nobody to act: a quit
 }
 
-TEST_F(WindowTest, AScriptStepWithoutItsNumberFailsTheScript) {
+// Plays a sheet of one page, a push button (id 1) run by `proc`, with `user` at the machine.
+void PlayOnePageSheet(DLGPROC proc, qorv::ui::User* user) {
     const std::vector<BYTE> tpl = OneButtonTemplate(0x80);
     PROPSHEETPAGEW p{};
     p.dwSize = sizeof(p);
     p.dwFlags = PSP_DLGINDIRECT;
     p.pszTemplate = reinterpret_cast<LPCWSTR>(tpl.data());
-    p.pfnDlgProc = NeverCloses;
+    p.pfnDlgProc = proc;
+    HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&p)};
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof(h);
+    h.nPages = 1;
+    h.phpage = pages;
+    qorv::ui::SetUser(user);
+    PropertySheetW(&h);
+    qorv::ui::SetUser(nullptr);
+}
+
+TEST_F(WindowTest, AScriptStepWithoutItsNumberFailsTheScript) {
     struct Case {
         const char* step;
         const char* error;
@@ -302,18 +316,60 @@ TEST_F(WindowTest, AScriptStepWithoutItsNumberFailsTheScript) {
                           {"wait -1", "not a number of milliseconds"},
                           {"wait 99999999999", "not a number of milliseconds"}};
     for (const Case& c : cases) {
-        HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&p)};
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.nPages = 1;
-        h.phpage = pages;
         qorv::ui::ScriptUser script(std::string(c.step) + "\n", nullptr);
-        qorv::ui::SetUser(&script);
-        PropertySheetW(&h);
-        qorv::ui::SetUser(nullptr);
+        PlayOnePageSheet(NeverCloses, &script);
         EXPECT_TRUE(script.failed()) << c.step;
         EXPECT_NE(script.error().find(c.error), std::string::npos)
             << c.step << ": " << script.error();
+    }
+}
+
+// A page whose button shows a message box of the type `boxType`, its answer kept.
+UINT boxType = MB_OK;
+int boxAnswer = 0;
+INT_PTR AsksOnClick(HWND page, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == 1 && HIWORD(wp) == BN_CLICKED)
+        boxAnswer = MessageBoxW(page, u"Saved \u00e9t\u00e9.", u"Dlg", boxType);
+    return msg == WM_INITDIALOG;
+}
+
+// A script fails at the first step a person could not take: an answer the box does not offer,
+// a box it does not expect, a control not in front, a step left once the sheet has closed. The
+// error names the step by its line (blank and comment lines counted), in UTF-8.
+TEST_F(WindowTest, AScriptFailsAtTheStepAPersonCouldNotTake) {
+    struct Case {
+        const char* script;
+        UINT type;
+        const char* error;
+        int answer;
+    };
+    const Case cases[] = {
+        {"# answered\n\nclick 1\nexpect box 5 -> no\ncancel\n", MB_YESNOCANCEL, "", IDNO},
+        {"click 1\nexpect box 5 -> yes\ncancel\n", MB_OK,
+         "line 2: \"expect box 5 -> yes\": the message box \"Saved \u00e9t\u00e9.\" has no Yes "
+         "button; its buttons: OK",
+         IDOK},
+        {"click 1\nexpect box 5 -> cancel\ncancel\n", MB_YESNO,
+         "line 2: \"expect box 5 -> cancel\": the message box \"Saved \u00e9t\u00e9.\" has no "
+         "Cancel button; its buttons: Yes, No",
+         IDNO},
+        {"click 1\nexpect box 5 -> maybe\n", MB_OKCANCEL,
+         "line 2: \"expect box 5 -> maybe\": unknown answer \"maybe\"", IDCANCEL},
+        {"\nclick 1\ncancel\n", MB_OK, "line 2: \"click 1\": unexpected message box 5", IDOK},
+        {"cancel\n# after\nclick 1\nok\n", MB_OK,
+         "line 3: \"click 1\": could not run: the sheet had already closed", 0},
+        {"click 7\n", MB_OK, "line 1: \"click 7\": no control 7 on the page in front", 0},
+    };
+    for (const Case& c : cases) {
+        boxType = c.type;
+        boxAnswer = 0;
+        qorv::ui::ScriptUser script(c.script, [](UINT id) {
+            return id == 5 ? std::u16string(u"Saved \u00e9t\u00e9.") : std::u16string();
+        });
+        PlayOnePageSheet(AsksOnClick, &script);
+        script.Closed();
+        EXPECT_EQ(script.error(), c.error) << c.script;
+        EXPECT_EQ(boxAnswer, c.answer) << c.script;
     }
 }
 

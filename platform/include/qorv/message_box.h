@@ -15,6 +15,9 @@ struct Shown {
     int answer;
 };
 
+// The buttons a box of `type` shows (IDOK, IDCANCEL, ...), in their order; empty for an
+// unknown set.
+std::vector<int> Buttons(UINT type);
 // Answers for the next boxes, one a box, in order (IDOK, IDYES, ...). A box whose answer is
 // not one of its buttons, or that finds no answer left, takes its default button.
 void ScriptAnswers(const std::vector<int>& answers);

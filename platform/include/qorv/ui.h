@@ -58,7 +58,9 @@ void RunIdleUser(HWND modal);
 int CancellingAnswer(UINT type);
 
 // Acts of the user on a control, as a pointer and keyboard would. Each refuses (false, with
-// the reason) a control that is hidden, disabled or of another class.
+// the reason) what a person could not do: a control that is hidden, disabled or of another
+// class, a group box clicked, a radio button unchecked, an edit that is read-only or text longer
+// than it takes, a list's entry it does not have, a position outside a trackbar's range.
 bool Click(HWND control, std::string* error);
 bool SetCheck(HWND control, bool on, std::string* error);
 bool SelectEntry(HWND control, const std::u16string& text, std::string* error);
@@ -211,12 +213,25 @@ void ResetWindows();
 //                            dialog written as a PNG file
 // Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
 // page or the innermost dialog. Strings of message boxes are looked up by `strings`.
+// A step a person could not take fails the script (a control hidden, greyed, read-only or not
+// on the window in front, an entry a list lacks, more text than a field takes, an answer a
+// message box does not offer); its error names the step's line.
+struct ScriptLine {
+    size_t number = 0; // the line of the script; 0 for a step its runner added
+    std::string text;
+};
 class ScriptUser : public User {
   public:
     ScriptUser(const std::string& script, std::function<std::u16string(UINT)> strings);
+    ScriptUser(std::vector<ScriptLine> lines, std::function<std::u16string(UINT)> strings);
+    // The steps of a script, numbered by their lines.
+    static std::vector<ScriptLine> Parse(const std::string& script);
     bool Idle(HWND modal) override;
     int MessageBox(const MessageBoxSeen& box) override;
     int Menu(const MenuSeen& menu) override;
+    // The window the script plays has closed: a step left could not run, which fails the
+    // script naming the first of them.
+    void Closed();
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     // What `dump` and `assert` steps wrote, and the boxes that were shown.
@@ -229,9 +244,12 @@ class ScriptUser : public User {
 
   private:
     bool Fail(const std::string& why);
-    bool Step(HWND modal, const std::string& line);
-    std::vector<std::string> lines_;
+    // Fails naming the step `index` ("line N: \"STEP\": why").
+    bool FailAt(size_t index, const std::string& why);
+    bool Step(HWND modal, size_t index);
+    std::vector<ScriptLine> lines_;
     size_t next_ = 0;
+    size_t ran_ = SIZE_MAX; // the step run last; SIZE_MAX before the first
     std::function<std::u16string(UINT)> strings_;
     std::string error_;
     std::string output_;
