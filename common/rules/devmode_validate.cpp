@@ -392,6 +392,23 @@ int DmSetItemDefault(SettingsContext* context, SettingItem* item) {
 
 namespace {
 
+// A choice whose description default the rules exclude too (the covers' bypass tray once the
+// printer has none) takes the first option its list offers, so that what is stored is what the
+// list can show; the default stays when no option is offered.
+void TakeOfferedIfDefaultExcluded(SettingItem* item, unsigned key, SettingsContext* context,
+                                  const DescItemNode* node) {
+    if (!IsChoice(BaseType(node->uiType)) ||
+        Grade(item, key, ItemReadCurrent(context, item), context, node) != 4) {
+        return;
+    }
+    for (auto* o = static_cast<const DescOptionNode*>(node->valueData); o != nullptr; o = o->next) {
+        if (RuleResult(context, node, o->value) == 1) {
+            ItemSetOption(context, item, o->value);
+            return;
+        }
+    }
+}
+
 // DmValidateKey once the key's item and node are found.
 int ValidateLocated(SettingItem* item, unsigned key, uint64_t value, SettingsContext* context,
                     const DescItemNode* node) {
@@ -412,6 +429,7 @@ int ValidateLocated(SettingItem* item, unsigned key, uint64_t value, SettingsCon
     } else {
         DmSetItemDefault(context, item);
     }
+    TakeOfferedIfDefaultExcluded(item, key, context, node);
     return 1;
 }
 

@@ -728,4 +728,36 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
     }
 }
 
+// The covers' and inserted sheets' trays default to the bypass tray. With the bypass tray
+// declared absent, their untouched lists showed no tray and OK stored the bypass tray still: each
+// list now shows the first tray it offers, and OK stores that tray.
+TEST_F(PropertiesHostTest, TheTrayListsOfTheCoversFallBackToAnInstalledTray) {
+    const std::string steps =
+        "page 1002\nclick 2072\nclick 2814\nassert 2440 Tray 1\nok\n"
+        "click 2725\nassert 2752 Tray 1\nok\nclick 2869\n"
+        "assert 2846 Tray 1\nok\nok\nclick 2074\nassert 2443 Tray 1\nok\nok\n";
+    // The trays' places in the device mode: inserted sheets, front, back and reversed cover.
+    const size_t trays[] = {546, 550, 554, 878};
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const std::string name = std::string("NoBypass") + model;
+        ASSERT_TRUE(Install(model, name));
+        std::string out;
+        ASSERT_EQ(PlayProperties(name, "expect box 7004 -> ok\nkey 2164 end\nkey 2164 space\nok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        const std::string dm = root + "/" + name + ".dm";
+        EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u);
+        for (size_t at : trays)
+            EXPECT_EQ(static_cast<BYTE>(bytes[at]) | static_cast<BYTE>(bytes[at + 1]) << 8,
+                      DMBIN_UPPER)
+                << "at " << at;
+    }
+}
+
 } // namespace
