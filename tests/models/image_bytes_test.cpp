@@ -22,7 +22,8 @@
 // tray's orientation and the image overlay's direction, with their dialogs' defaults; the
 // chapters switch; the action and stamp boxes no setting stands behind never
 // offered; the print types that need the hard disk; the monochrome model's colour balance put
-// back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing).
+// back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
+// media only the bypass tray feeds, offered only with it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,11 +62,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127592, 0x1856f398989cb982ull},
-    {"QK7600ZP.QDF", 1, 113240, 0xb4b59892f84f887dull},
-    {"QK7700ZP.QDF", 7, 463112, 0x424ca19bab95f4c7ull},
-    {"QK7600ZP.QDF", 7, 414776, 0xfd60c85eee208565ull},
-    {"QK7700ZP.QDF", 100, 5663672, 0xa896e88d1adb1eb7ull},
+    {"QK7700ZP.QDF", 1, 127592, 0xaddbb1156447d33eull},
+    {"QK7600ZP.QDF", 1, 113240, 0x5e27aaacc10f6b45ull},
+    {"QK7700ZP.QDF", 7, 463112, 0x157ea6c44f26a40full},
+    {"QK7600ZP.QDF", 7, 414776, 0x512d99b1c59ec279ull},
+    {"QK7700ZP.QDF", 100, 5663672, 0xee555a05e53ec693ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -710,6 +710,11 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
          "[2443] ComboBox: \"Tray 2\" (2 entries)"},
         {"QK7600", kNoBypass, "1002\nclick 2072\nclick 2869\nselect 2846 Tray 2",
          "[2846] ComboBox: \"Tray 2\" (2 entries)"},
+        // Without the bypass tray the media only it feeds (transparencies, labels, envelopes,
+        // postcards) leave the media list: choosing one set the source to the absent tray.
+        {"QK7700", "", "1002", "[2064] ComboBox: \"Plain\" (13 entries)"},
+        {"QK7700", kNoBypass, "1002", "[2064] ComboBox: \"Plain\" (9 entries)"},
+        {"QK7600", kNoBypass, "1002", "[2064] ComboBox: \"Plain\" (7 entries)"},
     };
     int n = 0;
     for (const auto& c : cases) {
