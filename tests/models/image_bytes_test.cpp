@@ -23,7 +23,8 @@
 // chapters switch; the action and stamp boxes no setting stands behind never
 // offered; the print types that need the hard disk; the monochrome model's colour balance put
 // back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
-// media only the bypass tray feeds, offered only with it).
+// media only the bypass tray feeds, offered only with it; the toner amount and density greyed
+// while toner saving is off).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,11 +63,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127592, 0xaddbb1156447d33eull},
-    {"QK7600ZP.QDF", 1, 113240, 0x5e27aaacc10f6b45ull},
-    {"QK7700ZP.QDF", 7, 463112, 0x157ea6c44f26a40full},
-    {"QK7600ZP.QDF", 7, 414776, 0x512d99b1c59ec279ull},
-    {"QK7700ZP.QDF", 100, 5663672, 0xee555a05e53ec693ull},
+    {"QK7700ZP.QDF", 1, 127680, 0xc6f37b1e3cf4c025ull},
+    {"QK7600ZP.QDF", 1, 113328, 0x237623e42f14ef3aull},
+    {"QK7700ZP.QDF", 7, 463728, 0x04ee35013e8305a5ull},
+    {"QK7600ZP.QDF", 7, 415392, 0x435e406e7e5658c1ull},
+    {"QK7700ZP.QDF", 100, 5672472, 0x37440d9401a77eceull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -350,6 +350,11 @@ const Case kCases[] = {
     {"page 1006\ncheck 2405 on", kTonerSaveOn, 1},
     {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2},
     {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2},
+    // The amount and density count only while toner saving is on: greyed while it is off.
+    {"page 1006\nassert 2135 disabled\nassert 3027 disabled\ncheck 2405 on\n"
+     "assert 2135 enabled\nassert 3027 enabled\nselect 2135 Economy\ncheck 2405 off\n"
+     "assert 2135 disabled\nassert 3027 disabled",
+     kTonerSaveOn, 0},
     // The custom density asks how much toner each kind of object takes.
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\nassert 3031 1\nok", kDensityType, 256},
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3031 2\nok", kDensityText, 2},
