@@ -22,9 +22,14 @@ namespace {
 
 class PageControlsTest : public UiContextWorld {
   protected:
+    void SetUp() override {
+        UiContextWorld::SetUp();
+        qorv::msgbox::Clear();
+    }
     void TearDown() override {
         qorv::ui::SetUser(nullptr);
         qorv::ui::ResetWindows();
+        qorv::msgbox::Clear(); // the boxes a test met are its own
         UiContextWorld::TearDown();
     }
     std::u16string String(SettingsContext* ctx, UINT id) {
@@ -171,6 +176,7 @@ TEST_F(PageControlsTest, TheSaveDialogRefusesNamesOutsideItsFolderAndTooLong) {
                                "type 1152 kept\nok\n";
     EXPECT_EQ(RunDialog(ctx, 4009, script, &error), 1);
     EXPECT_EQ(error, "");
+    EXPECT_EQ(qorv::msgbox::Log().size(), 3u) << "one refusal a name";
     const std::u16string saved = folder + u"\\kept.rst";
     EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES)
         << "a name without extension gets the pattern's";
