@@ -511,7 +511,7 @@ stack 2228 "Saved sizes:" 2364 h=100
 labelw 28
 row 2229 "Name:" 2365
 button 2366 "Units..." w=60 right
-col 155 190
+col 155 206
 labelw 40
 row 2216 "Source:" 2217
 group 0 "Size"
@@ -932,7 +932,7 @@ end
 button 2675 "Restore Defaults" w=74 right
 )"},
     {1041, R"(page 1041 "Custom Size"
-col 7 160
+col 7 176
 labelw 40
 row 2696 "Source:" 2697
 group 0 "Size"
@@ -945,7 +945,7 @@ same 2690 2693
 same 2691 2694
 buttons 2695 "Units..." 2703 "Saved Sizes..."
 end
-col 173 140
+col 189 140
 group 2698 "Orientation"
 picradio 2699 2701 "Portrait"
 picradio 2700 2702 "Landscape"

@@ -141,23 +141,23 @@ TEST_F(SheetTest, TheOrientationButtonsShowAndStoreTheDirection) {
 }
 
 // The labels beside the size fields give the sizes the fields take for the tray and orientation
-// chosen, in the unit shown.
+// chosen, in the unit shown, which they name.
 TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
     const char* const runs[] = {
         // The custom size, bypass tray: portrait, then landscape, then in millimetres.
-        "select 2017 Custom size\nassert 2710 5.83 - 49.60\nassert 2711 3.55 - 12.01\n"
-        "click 2702\nassert 2710 5.83 - 12.01\nassert 2711 5.83 - 12.01\n"
-        "click 2695\nclick 2182\nok\nassert 2710 148 - 305\ncancel\ncancel\n",
+        "select 2017 Custom size\nassert 2710 5.83 - 49.60 in\nassert 2711 3.55 - 12.01 in\n"
+        "click 2702\nassert 2710 5.83 - 12.01 in\nassert 2711 5.83 - 12.01 in\n"
+        "click 2695\nclick 2182\nok\nassert 2710 148 - 305 mm\ncancel\ncancel\n",
         // A tray of no limits of its own: the range of the size's setting.
-        "select 2017 Custom size\nselect 2697 Tray 1\nassert 2710 5.83 - 47.24\n"
-        "assert 2711 3.55 - 12.59\ncancel\ncancel\n",
+        "select 2017 Custom size\nselect 2697 Tray 1\nassert 2710 5.83 - 47.24 in\n"
+        "assert 2711 3.55 - 12.59 in\ncancel\ncancel\n",
         // The saved sizes: the slot's tray and orientation.
-        "select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60\n"
-        "assert 2226 Width 3.55 to 12.01\nclick 2680\nassert 2222 Length 5.83 to 12.01\n"
+        "select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60 in\n"
+        "assert 2226 Width 3.55 to 12.01 in\nclick 2680\nassert 2222 Length 5.83 to 12.01 in\n"
         "cancel\ncancel\ncancel\n",
         // The saved sizes in millimetres, chosen with the dialog's own units button.
         "select 2017 Custom size\nclick 2703\nclick 2366\nclick 2182\nok\n"
-        "assert 2222 Length 148 to 1260\ncancel\ncancel\ncancel\n",
+        "assert 2222 Length 148 to 1260 mm\ncancel\ncancel\ncancel\n",
     };
     for (const char* steps : runs)
         EXPECT_EQ(PlayDocumentSheet(steps), IDCANCEL) << steps << output;
@@ -167,10 +167,10 @@ TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
         int dialogs;      // the dialogs then open
         std::u16string label;
     } drawn[] = {
-        {"select 2017 Custom size\n", 1, u"5.83 - 49.60"},
-        {"select 2017 Custom size\n", 1, u"3.55 - 12.01"},
-        {"select 2017 Custom size\nclick 2703\n", 2, u"Length 5.83 to 49.60"},
-        {"select 2017 Custom size\nclick 2703\n", 2, u"Width 3.55 to 12.01"},
+        {"select 2017 Custom size\n", 1, u"5.83 - 49.60 in"},
+        {"select 2017 Custom size\n", 1, u"3.55 - 12.01 in"},
+        {"select 2017 Custom size\nclick 2703\n", 2, u"Length 5.83 to 49.60 in"},
+        {"select 2017 Custom size\nclick 2703\n", 2, u"Width 3.55 to 12.01 in"},
     };
     for (const auto& c : drawn) {
         qorv::ui::ClearPaintLog();
@@ -234,7 +234,7 @@ TEST_F(SheetTest, ASavedSizeOfATrayWithoutLimitsIsKeptWithinWhatThePrinterPrints
     for (const auto& c : cases) {
         const std::string steps =
             std::string("select 2017 Custom size\nclick 2703\nselect 2217 ") + c.tray +
-            "\nassert 2222 Length 5.83 to 49.60\n" + "assert 2226 Width 3.55 to 12.01\ntype 2220 " +
+            "\nassert 2222 Length 5.83 to 49.60 in\n" + "assert 2226 Width 3.55 to 12.01 in\ntype 2220 " +
             c.length + "\ntype 2365 Wide\nexpect box 10022 -> ok\ntype 2224 " + c.width +
             "\ntype 2365 Wide\nexpect box 10022 -> ok\n" + "assert 2220 " + c.shownLength +
             "\nassert 2224 " + c.shownWidth + "\nok\nok\nok\n";

@@ -170,7 +170,8 @@ int EntryListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* contr
 }
 
 // The labels beside the size fields: the sizes each field takes for the tray and orientation
-// chosen, in the unit shown (texts whose live values fill in the range of the current page).
+// chosen, in the unit shown and named (texts whose live values fill in the range of the
+// current page).
 struct RangeLabel {
     unsigned page, control, text;
 };
@@ -201,11 +202,9 @@ void ShowRanges(SettingsContext* ctx, OptionGroup* page) {
     for (const RangeLabel& l : kRangeLabels) {
         if (l.page != static_cast<unsigned>(page->groupId))
             continue;
-        WCHAR text[kTextBufferChars] = {}, shown[kTextBufferChars] = {};
+        WCHAR text[kTextBufferChars] = {};
         ResLoadString(ctx, l.text, text, kTextBufferChars, 1);
-        GetDlgItemTextW(page->window, static_cast<int>(l.control), shown, kTextBufferChars);
-        if (lstrcmpW(text, shown) != 0)
-            SetDlgItemTextW(page->window, static_cast<int>(l.control), text);
+        ModShowRangeLabel(ctx, page, l.control, text);
     }
     ctx->currentPage = current;
 }

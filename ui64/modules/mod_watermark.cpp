@@ -42,7 +42,7 @@ struct MarginRange {
     unsigned label, field;
 };
 constexpr MarginRange kMarginRanges[] = {{2506, 2396}, {2607, 2605}, {2508, 2352}, {2509, 2355}};
-constexpr unsigned kRangeFormat = 13274, kMillimetres = 153, kInches = 154;
+constexpr unsigned kRangeFormat = 13274;
 constexpr DWORD kChangeDependent = 0x20000000u, kChangeTitle = 0x2000000u;
 constexpr int kFixedStamps = 5, kMostStamps = 32, kFaceBytes = 32;
 constexpr uint16_t kMsgFixedStamp = 10041, kMsgDeleteStamp = 10029, kMsgDeleteOverlay = 10063,
@@ -441,20 +441,15 @@ bool IsMarginRangeLabel(unsigned id) {
 void ShowMarginRanges(SettingsContext* ctx, OptionGroup* page) {
     if (!page->window)
         return;
-    WCHAR unit[17] = {};
-    ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMillimetres : kInches, unit, 17, 0);
     for (const MarginRange& r : kMarginRanges) {
         DWORD low = 0, high = 0;
         const GroupMember* field = ItemFindMemberByControlId(ctx, page, r.field);
         if (!field || !ItemGetNodeRangeInDisplayUnit(ctx, field, &low, &high))
             continue;
-        WCHAR text[kTextBufferChars] = {}, shown[kTextBufferChars] = {};
+        WCHAR text[kTextBufferChars] = {};
         ResLoadString(ctx, kRangeFormat, text, kTextBufferChars, 0);
         ResFillRange(ctx, text, kTextBufferChars, low, high);
-        const WString wanted = WString(text) + W(" ") + unit;
-        GetDlgItemTextW(page->window, static_cast<int>(r.label), shown, kTextBufferChars);
-        if (wanted != shown)
-            SetDlgItemTextW(page->window, static_cast<int>(r.label), wanted.c_str());
+        ModShowRangeLabel(ctx, page, r.label, text);
     }
 }
 

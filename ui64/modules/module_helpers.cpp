@@ -1,6 +1,9 @@
-// Helpers the page modules share: controls of a page, the sheet's changed mark and the owner
-// drawing of a list item.
+// Helpers the page modules share: controls of a page, the sheet's changed mark, the range
+// labels of size fields and the owner drawing of a list item.
 #include "ui64/modules/ui_modules.h"
+
+#include "common/settings/units.h"
+#include "common/storage/resource_strings.h"
 
 GroupMember* ModControl(SettingsContext* ctx, OptionGroup* page, unsigned controlId) {
     return ctx ? ItemFindMemberByControlId(ctx, page, controlId) : nullptr;
@@ -14,6 +17,21 @@ void ModMarkSheetChanged(OptionGroup* page) {
     if (page && page->window)
         SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window),
                      0);
+}
+
+void ModShowRangeLabel(SettingsContext* ctx, OptionGroup* page, unsigned label,
+                       const WCHAR* range) {
+    HWND window = ModControlWindow(page, label);
+    if (!window)
+        return;
+    constexpr unsigned kMillimetres = 153, kInches = 154;
+    WCHAR unit[17] = {};
+    ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMillimetres : kInches, unit, 17, 0);
+    const WString wanted = WString(range) + W(" ") + unit;
+    WCHAR shown[kTextBufferChars] = {};
+    GetWindowTextW(window, shown, kTextBufferChars);
+    if (wanted != shown)
+        SetWindowTextW(window, wanted.c_str());
 }
 
 void ModDrawListItem(const DRAWITEMSTRUCT* item, bool greyed, bool highlighted, const WCHAR* text,

@@ -25,6 +25,9 @@ GroupMember* ModControl(SettingsContext* ctx, OptionGroup* page, unsigned contro
 HWND ModControlWindow(OptionGroup* page, unsigned controlId);
 // PSM_CHANGED for the page to its property sheet.
 void ModMarkSheetChanged(OptionGroup* page);
+// Shows a range text beside a size field followed by the unit the fields show (millimetres or
+// inches); the label is written only when its text changes.
+void ModShowRangeLabel(SettingsContext* ctx, OptionGroup* page, unsigned label, const WCHAR* range);
 // A message a page module leaves alone: none of a page, or a WM_COMMAND of another control
 // than the one it is offered with.
 inline bool ModNotMine(OptionGroup* page, GroupMember* control, UINT message, WPARAM wParam) {
