@@ -248,6 +248,8 @@ int CALLBACK ModFontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fon
     auto* d = reinterpret_cast<ModFontEnumData*>(data);
     if (!font || !d || !CtlIsListedFace(font, fontType))
         return 1;
+    if (d->listed)
+        d->listed->emplace_back(font->lfFaceName);
     if (!d->control || !d->control->window)
         return 1;
     WCHAR face[kNameChars] = {};

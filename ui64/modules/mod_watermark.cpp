@@ -390,15 +390,16 @@ void ModWmFillFontList(SettingsContext* ctx, OptionGroup* page, GroupMember* com
     HWND w = combo->window;
     if (!w)
         return;
-    ModFontEnumData data{ctx, combo, nullptr};
+    std::vector<WString> faces;
+    ModFontEnumData data{ctx, combo, nullptr, &faces};
     HDC screen = GetDC(nullptr);
     EnumFontFamiliesW(screen, nullptr, ModFontEnumProc, reinterpret_cast<LPARAM>(&data));
     ReleaseDC(nullptr, screen);
     Renumber(w);
     // A face this machine lacks shows as the nearest one installed but stays stored: the
     // printer and other machines may have it, and only the user's choice replaces it. A
-    // setting with no face yet takes the one shown.
-    ChooseFace(ctx, combo, faceKey, CtlShownFace(ctx, faceKey).c_str(),
+    // setting with no face yet takes the one shown, picked from the faces just listed.
+    ChooseFace(ctx, combo, faceKey, CtlShownFace(ctx, faceKey, &faces).c_str(),
                !FaceOf(ctx, faceKey).empty());
     PageUpdateControl(ctx, page, combo);
 }

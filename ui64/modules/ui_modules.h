@@ -8,6 +8,8 @@
 #include "ui64/framework/preset_list.h"
 #include "ui64/pages/pages.h"
 
+#include <vector>
+
 // The rows of the favourites, watermark, colour-matching, custom-size and font modules over the
 // core's engine halves; the library's table of page modules (page_modules.cpp) starts from it.
 const ExtensionModule* UiModuleTable();
@@ -60,7 +62,8 @@ int CALLBACK ModFontEnumProc(const LOGFONTW* font, const TEXTMETRICW* metrics, D
 struct ModFontEnumData {
     SettingsContext* ctx;
     GroupMember* control;
-    WCHAR* line; // room for kModFontLineChars
+    WCHAR* line;                             // room for kModFontLineChars
+    std::vector<WString>* listed = nullptr; // when set, every listed face, in order
 };
 constexpr int kModFontFaceChars = 31;    // a face name's most characters
 constexpr int kModFontDeviceColumn = 34; // where the printer font starts in a line

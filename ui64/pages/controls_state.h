@@ -4,6 +4,8 @@
 
 #include "ui64/pages/pages.h"
 
+#include <vector>
+
 struct DescItemNode;
 struct NumericItemValue;
 
@@ -50,8 +52,10 @@ inline constexpr const WCHAR* kCtlSansFaces[] = {W("Arial"), W("Liberation Sans"
                                                  W("DejaVu Sans")};
 // The face a font list shows for the face its setting keeps: that face when the machine has it,
 // else the default stamp face, a common sans-serif face or the first face offered, as the list
-// picks them. Empty when the machine offers none.
-WString CtlShownFace(SettingsContext* ctx, unsigned faceKey);
+// picks them. Empty when the machine offers none. `listed`: the faces the machine offers, in
+// the order enumerated, when the caller has them already; else they are enumerated here.
+WString CtlShownFace(SettingsContext* ctx, unsigned faceKey,
+                     const std::vector<WString>* listed = nullptr);
 // Raises a module event whose record is the member followed by 8-byte slots; answers the
 // slots as the modules left them.
 void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_t* slots,

@@ -539,11 +539,15 @@ bool CtlIsListedFace(const LOGFONTW* font, DWORD fontType) {
     return (fontType & TRUETYPE_FONTTYPE) && font->lfFaceName[0] != W('@');
 }
 
-WString CtlShownFace(SettingsContext* ctx, unsigned faceKey) {
-    std::vector<WString> faces;
-    HDC screen = GetDC(nullptr);
-    EnumFontFamiliesW(screen, nullptr, CollectFace, reinterpret_cast<LPARAM>(&faces));
-    ReleaseDC(nullptr, screen);
+WString CtlShownFace(SettingsContext* ctx, unsigned faceKey, const std::vector<WString>* listed) {
+    std::vector<WString> enumerated;
+    if (!listed) {
+        HDC screen = GetDC(nullptr);
+        EnumFontFamiliesW(screen, nullptr, CollectFace, reinterpret_cast<LPARAM>(&enumerated));
+        ReleaseDC(nullptr, screen);
+        listed = &enumerated;
+    }
+    const std::vector<WString>& faces = *listed;
     auto offered = [&](const WCHAR* face) {
         return face[0] && std::find(faces.begin(), faces.end(), face) != faces.end();
     };
