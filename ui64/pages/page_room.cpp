@@ -114,58 +114,69 @@ void HideWhatBelongsToHiddenControls(OptionGroup* group, const PageHome& home) {
                 return &group->members[i];
         return nullptr;
     };
+    // Each child of the page once, with what the tests below ask of it: read here and not in
+    // them, which walk the children for every group box and every picture and label in it.
+    struct Child {
+        HWND window;
+        RECT rect;
+        const GroupMember* member;
+        bool box, picture, label;
+    };
+    std::vector<Child> children;
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const GroupMember* m = memberOf(c);
+        const bool box = CtlIsGroupBox(c), picture = IsPicture(c, m);
+        children.push_back(Child{c, rectOf(c), m, box, picture, !picture && IsLabel(c, m)});
+    }
     auto shown = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
-    for (HWND frame = GetWindow(page, GW_CHILD); frame; frame = GetWindow(frame, GW_HWNDNEXT)) {
-        const GroupMember* frameMember = memberOf(frame);
-        if (!CtlIsGroupBox(frame) || (frameMember && CtlExcluded(frameMember)))
+    for (const Child& frame : children) {
+        if (!frame.box || (frame.member && CtlExcluded(frame.member)))
             continue;
-        const RECT outer = rectOf(frame);
+        const RECT outer = frame.rect;
         bool anyControl = false, anyShown = false;
-        std::vector<std::pair<HWND, const GroupMember*>> pictures;
-        std::vector<HWND> labels;
-        for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            if (c == frame || !Inside(outer, rectOf(c)) || CtlIsGroupBox(c))
+        std::vector<const Child*> pictures, labels;
+        for (const Child& c : children) {
+            if (&c == &frame || !Inside(outer, c.rect) || c.box)
                 continue;
-            const GroupMember* m = memberOf(c);
-            if (IsPicture(c, m)) {
-                if (m)
-                    pictures.emplace_back(c, m);
+            if (c.picture) {
+                if (c.member)
+                    pictures.push_back(&c);
                 continue;
             }
-            if (IsLabel(c, m)) {
-                labels.push_back(c);
+            if (c.label) {
+                labels.push_back(&c);
                 continue;
             }
             anyControl = true;
-            anyShown = anyShown || shown(c);
+            anyShown = anyShown || shown(c.window);
         }
         const bool orphaned = anyControl && !anyShown;
-        if (shown(frame) == orphaned)
-            ShowWindow(frame, orphaned ? SW_HIDE : SW_SHOW);
+        if (shown(frame.window) == orphaned)
+            ShowWindow(frame.window, orphaned ? SW_HIDE : SW_SHOW);
         // A picture or a label on the line of controls (an icon beside its radio button, the
         // name beside a field) goes with them.
-        auto lineShown = [&](HWND picture) {
-            const RECT p = rectOf(picture);
+        auto lineShown = [&](const Child& picture) {
+            const RECT& p = picture.rect;
             bool any = false;
-            for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                const RECT r = rectOf(c);
-                if (c == frame || CtlIsGroupBox(c) || IsPicture(c, memberOf(c)) ||
-                    IsLabel(c, memberOf(c)) || !Inside(outer, r) || r.bottom <= p.top ||
-                    p.bottom <= r.top || r.right <= r.left || r.bottom <= r.top)
+            for (const Child& c : children) {
+                const RECT& r = c.rect;
+                if (&c == &frame || c.box || c.picture || c.label || !Inside(outer, r) ||
+                    r.bottom <= p.top || p.bottom <= r.top || r.right <= r.left ||
+                    r.bottom <= r.top)
                     continue;
-                if (shown(c))
+                if (shown(c.window))
                     return true;
                 any = true;
             }
             return !any;
         };
-        for (const auto& [c, m] : pictures)
-            if (const bool wanted = !orphaned && !CtlExcluded(m) && lineShown(c);
-                shown(c) != wanted)
-                ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
-        for (HWND c : labels)
-            if (const bool wanted = !orphaned && lineShown(c); shown(c) != wanted)
-                ShowWindow(c, wanted ? SW_SHOW : SW_HIDE);
+        for (const Child* c : pictures)
+            if (const bool wanted = !orphaned && !CtlExcluded(c->member) && lineShown(*c);
+                shown(c->window) != wanted)
+                ShowWindow(c->window, wanted ? SW_SHOW : SW_HIDE);
+        for (const Child* c : labels)
+            if (const bool wanted = !orphaned && lineShown(*c); shown(c->window) != wanted)
+                ShowWindow(c->window, wanted ? SW_SHOW : SW_HIDE);
     }
 }
 
