@@ -193,7 +193,9 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     const WString name = CaptionName(ctx, group, m, style);
     DrawClipped(dc, client, name, 0);
     RECT rest = client;
-    rest.left += style == 2 ? Extent(dc, name).cx : PaperColumn(ctx, group, m, dc, style);
+    // The paper column keeps a space's width from the longest name, so that the two never touch.
+    rest.left += style == 2 ? Extent(dc, name).cx
+                            : PaperColumn(ctx, group, m, dc, style) + Extent(dc, W(" ")).cx;
     rest.left = std::min(rest.left, rest.right);
     const int iconWidth = Extent(dc, W("X")).cy;
     if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
