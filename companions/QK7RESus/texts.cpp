@@ -124,6 +124,8 @@ const Fixed kFixed[] = {
     {96, u"None"},
     {204, u"Other"},
     // The settings interface's names of the print modes.
+    // The settings interface's own quality set, which a program's session keeps.
+    {922, u"Program settings"},
     {60401, u"Standard"},
     {60402, u"Photo"},
     {60403, u"CAD"},
@@ -513,7 +515,7 @@ const Fixed kFixed[] = {
     // The printer's memory sizes, in the unit a user reads them in.
     {10286, u"64 MB"},
     {921, u"128 MB"},
-    {922, u"256 MB"},
+    {9922, u"256 MB"},
     {923, u"384 MB"},
     {924, u"512 MB"},
     {925, u"768 MB"},
