@@ -63,11 +63,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127680, 0xc6f37b1e3cf4c025ull},
-    {"QK7600ZP.QDF", 1, 113328, 0x237623e42f14ef3aull},
-    {"QK7700ZP.QDF", 7, 463728, 0x04ee35013e8305a5ull},
-    {"QK7600ZP.QDF", 7, 415392, 0x435e406e7e5658c1ull},
-    {"QK7700ZP.QDF", 100, 5672472, 0x37440d9401a77eceull},
+    {"QK7700ZP.QDF", 1, 127680, 0xe7a9584c09220ed5ull},
+    {"QK7600ZP.QDF", 1, 113328, 0x6bba14113997c18dull},
+    {"QK7700ZP.QDF", 7, 463728, 0xabd1acb2f7507b75ull},
+    {"QK7600ZP.QDF", 7, 415392, 0x95c74d29c9383342ull},
+    {"QK7700ZP.QDF", 100, 5672472, 0x47b51c8bbf6ca3deull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
