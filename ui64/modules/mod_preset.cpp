@@ -30,9 +30,7 @@ constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 
                    kButtonDefault = 2034, kButtonUtility = 3010, kMaintenanceList = 2139;
 constexpr unsigned kMenuIconList = 20001, kMenuChange = 20002, kMenuMaintenance = 20003;
 constexpr unsigned kSaveName = 2452;
-constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u,
-                kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u,
-                kChangeRegistrationSheet = 0x800000u;
+constexpr DWORD kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgAskOverwrite = 10032, kMsgListFull = 10049,
                    kMsgNameTaken = 10052, kStrProposedPrefix = 564;
 constexpr int kNameBytes = 37, kCommentBytes = 513;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD kChangeNewEntry = 0x10000000u, kChangeRegistrationSheet = 0x800000u;
+constexpr DWORD kChangeNewEntry = 0x10000000u;
 constexpr unsigned kNameField = 2145;
 constexpr uint16_t kPageSave = 1032;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgEmptyName = 10031, kMsgAskOverwrite = 10032;

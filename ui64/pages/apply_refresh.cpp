@@ -26,7 +26,6 @@ constexpr unsigned kEventRefused = 42;
 constexpr unsigned kEventDependent = 47;
 constexpr int kPresetKeyBase = 119;
 constexpr uint64_t kNoPreset = 118;
-constexpr DWORD kChangeRegistrationSheet = 0x800000; // a favourite's own sheet is open
 
 bool Excluded(const GroupMember* m) {
     return (m->state & 3) != 0;

@@ -28,7 +28,6 @@ constexpr unsigned kEventClose = 25;
 constexpr unsigned kEventApplied = 28;
 constexpr unsigned kEventHiddenFunction = 14;
 constexpr unsigned kBroadcastApply = 326;
-constexpr DWORD kChangeRegistrationSheet = 0x800000;
 constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0x10;
 constexpr unsigned kPageAdvanced = 4019;
 constexpr uint16_t kStringNoPermission = 7005;

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr DWORD kChangeRegister = 0x80000000u;  // the registration sheet: a register button
-constexpr DWORD kChangeOverwrite = 0x40000000u; // and an overwrite button
-constexpr DWORD kChangeRegistrationSheet = 0x800000;
 constexpr int kPresetKeyBase = 119;
 
 // Rows of the measure-item table; the first row of a control wins.

@@ -79,6 +79,10 @@ constexpr UINT kMsgComboDropped = 0x8005;  // a combo opened on entry 1-3
 constexpr UINT kMsgLayout = 0x8006;        // fits and shows the page's children
 constexpr UINT kMsgRefocus = 0x8007;       // offered to the modules: refocus a refused control
 constexpr WORD kCmdRegister = 11111;
+// Change-word flags of a favourite's own sheet (Change...): that it is open, and that its
+// Register and Overwrite buttons are asked for.
+constexpr DWORD kChangeRegistrationSheet = 0x800000u;
+constexpr DWORD kChangeRegister = 0x80000000u, kChangeOverwrite = 0x40000000u;
 constexpr WORD kCmdOverwrite = 22222;
 
 // ---- Page table and property pages.
