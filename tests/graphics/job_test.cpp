@@ -548,6 +548,29 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         {"N-up",
          {{Key::rdmFuncSelectNup, "1"}, {Key::rdmNUPType, "RDMNUP_2UP_LR"}},
          {"@PJL SET NUP = 2LR \r\n"}},
+        // Scaling: the percentages for width and length, the same one by percent.
+        {"scaled by percent",
+         {{Key::rdmFuncSelectScale, "1"},
+          {Key::rdmScaleType, "RDMSCALE_PERCENT"},
+          {Key::rdmScaleH, "50"},
+          {Key::rdmScaleV, "50"}},
+         {"@PJL SET PAPER = A4 \r\n@PJL SET SCALETYPE = PAPERSCALE \r\n"
+          "@PJL SET PAPERSCALEW = 50 \r\n@PJL SET PAPERSCALEH = 50 \r\n"
+          "@PJL SET MEDIASOURCE = AUTO \r\n"}},
+        {"scaled apart",
+         {{Key::rdmFuncSelectScale, "1"},
+          {Key::rdmScaleType, "RDMSCALE_FREE"},
+          {Key::rdmScaleH, "80"},
+          {Key::rdmScaleV, "120"}},
+         {"@PJL SET SCALETYPE = PAPERSCALE \r\n@PJL SET PAPERSCALEW = 80 \r\n"
+          "@PJL SET PAPERSCALEH = 120 \r\n"}},
+        // Fitted to another paper: the job prints on that paper, and names no percentages.
+        {"fitted to A5",
+         {{Key::rdmFuncSelectScale, "1"},
+          {Key::rdmScaleType, "RDMSCALE_FIT_PAPER"},
+          {Key::rdmOutPaperSize, "DMPAPER_A5"}},
+         {"@PJL SET PAGESTART \r\n@PJL SET PAPER = A5 \r\n"
+          "@PJL SET SCALETYPE = PAPERDEFSCALE \r\n@PJL SET MEDIASOURCE = AUTO \r\n"}},
     };
     Open();
     const std::vector<JobBlock> plain = SplitBlocks(PrintBlank(1));

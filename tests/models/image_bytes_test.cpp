@@ -63,11 +63,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 127680, 0xe7a9584c09220ed5ull},
-    {"QK7600ZP.QDF", 1, 113328, 0x6bba14113997c18dull},
-    {"QK7700ZP.QDF", 7, 463728, 0xabd1acb2f7507b75ull},
-    {"QK7600ZP.QDF", 7, 415392, 0x95c74d29c9383342ull},
-    {"QK7700ZP.QDF", 100, 5672472, 0x47b51c8bbf6ca3deull},
+    {"QK7700ZP.QDF", 1, 128368, 0x8a455cf20ff800aaull},
+    {"QK7600ZP.QDF", 1, 114016, 0xc9b8ef6a0e34096dull},
+    {"QK7700ZP.QDF", 7, 465088, 0x772939fe4ed9afbdull},
+    {"QK7600ZP.QDF", 7, 416752, 0xab2b9e527c34da3aull},
+    {"QK7700ZP.QDF", 100, 5684248, 0xb55023a6646ba895ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
