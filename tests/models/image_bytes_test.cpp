@@ -24,7 +24,7 @@
 // offered; the print types that need the hard disk; the monochrome model's colour balance put
 // back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
 // media only the bypass tray feeds, offered only with it; the toner amount and density greyed
-// while toner saving is off).
+// while toner saving is off, on the quality set's Other tab too).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,11 +63,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 128368, 0x8a455cf20ff800aaull},
-    {"QK7600ZP.QDF", 1, 114016, 0xc9b8ef6a0e34096dull},
-    {"QK7700ZP.QDF", 7, 465088, 0x772939fe4ed9afbdull},
-    {"QK7600ZP.QDF", 7, 416752, 0xab2b9e527c34da3aull},
-    {"QK7700ZP.QDF", 100, 5684248, 0xb55023a6646ba895ull},
+    {"QK7700ZP.QDF", 1, 128440, 0x156678d2c89e0596ull},
+    {"QK7600ZP.QDF", 1, 114088, 0x7013f45f2bc28d4eull},
+    {"QK7700ZP.QDF", 7, 465592, 0x7079cc854a902dd0ull},
+    {"QK7600ZP.QDF", 7, 417256, 0x6ea7594c5da6061dull},
+    {"QK7700ZP.QDF", 100, 5691448, 0x61745a80d4c847f7ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

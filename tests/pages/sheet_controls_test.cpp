@@ -365,9 +365,13 @@ const Case kCases[] = {
     // The Other tab of the user's quality set: toner saving and its amount, the output
     // resolution offered while its switch is on.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nok\nok", kTonerSaveOn, 1},
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2303 Normal\n"
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nassert 2303 Normal\n"
      "select 2303 Economy\nok\nok",
      kTonerSave, 2},
+    // The amount counts only while toner saving is on: greyed while it is off, as on 1006.
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2303 disabled\ncheck 2302 on\n"
+     "assert 2303 enabled\nselect 2303 Economy\ncheck 2302 off\nassert 2303 disabled\nok\nok",
+     kTonerSaveOn, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
      "assert 2885 600 dpi\nselect 2885 1200 dpi\nok\nok",
      kOwnResolution, 4},
