@@ -24,7 +24,8 @@
 // offered; the print types that need the hard disk; the monochrome model's colour balance put
 // back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
 // media only the bypass tray feeds, offered only with it; the toner amount and density greyed
-// while toner saving is off, on the quality set's Other tab too).
+// while toner saving is off, on the quality set's Other tab too; the setup page's Restore
+// Defaults emptying its user ID).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 128440, 0x156678d2c89e0596ull},
-    {"QK7600ZP.QDF", 1, 114088, 0x7013f45f2bc28d4eull},
-    {"QK7700ZP.QDF", 7, 465592, 0x7079cc854a902dd0ull},
-    {"QK7600ZP.QDF", 7, 417256, 0x6ea7594c5da6061dull},
-    {"QK7700ZP.QDF", 100, 5691448, 0x61745a80d4c847f7ull},
+    {"QK7700ZP.QDF", 1, 128464, 0x3cf5b9d360e008a7ull},
+    {"QK7600ZP.QDF", 1, 114112, 0x30e283d06c2c97c9ull},
+    {"QK7700ZP.QDF", 7, 465760, 0xecbfeac61256737full},
+    {"QK7600ZP.QDF", 7, 417424, 0x7838db27443e402full},
+    {"QK7700ZP.QDF", 100, 5693848, 0xb3a3af800d414c5full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

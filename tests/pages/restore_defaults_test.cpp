@@ -1,6 +1,6 @@
-// The Restore Defaults buttons of the job actions, print type and user quality set dialogs,
-// played through qorvhost properties as a user plays them: settings changed, the button
-// pressed, OK, and what was stored read back. And the disk limit's range.
+// The Restore Defaults buttons of the setup page and the job actions, print type and user
+// quality set dialogs, played through qorvhost properties as a user plays them: settings
+// changed, the button pressed, OK, and what was stored read back. And the disk limit's range.
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
@@ -69,6 +69,11 @@ const Case kCases[] = {
      "page 1001\nclick 2033\ntype 2241 bob\ncheck 3041 on\nclick 2246\nok\nok\n",
      {kSharedData},
      "page 1001\nclick 2033\nassert 2241 \ncancel\ncancel\n"},
+    // 2161: the setup page's settings, the user ID typed there too.
+    {"QK7700",
+     "page 1010\ntype 2241 ann\nclick 2161\nassert 2241 \nok\n",
+     {},
+     "page 1010\nassert 2241 \ncancel\n"},
     // 2254: the quality tab of the user's quality set.
     {"QK7700",
      kQualitySet +
