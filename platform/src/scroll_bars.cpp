@@ -37,10 +37,6 @@ void Show(Wnd* w, int bar, bool show) {
     w->needsPaint = true;
 }
 
-// The highest position: the last page starts there.
-int LastPos(const Wnd::Bar& b) {
-    return std::max(b.min, b.max - std::max<int>(0, static_cast<int>(b.page) - 1));
-}
 
 // The thumb being dragged: its window and bar, and where on the thumb the pointer took it.
 struct Drag {
@@ -85,6 +81,10 @@ POINT WindowPoint(const Wnd* w, LPARAM screen) {
 }
 
 } // namespace
+
+int WinBarLastPos(const Wnd::Bar& b) {
+    return std::max(b.min, b.max - std::max<int>(0, static_cast<int>(b.page) - 1));
+}
 
 RECT WinBarRect(const Wnd* w, int bar) {
     if (!w || !ValidBar(bar) || !w->bars[bar].shown)
@@ -182,7 +182,7 @@ bool WinBarMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         const POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
         const int length = drag.bar == SB_HORZ ? r.right - r.left : r.bottom - r.top;
         const int along = drag.bar == SB_HORZ ? p.x - r.left : p.y - r.top;
-        const int pos = std::clamp(PosAt(b, length, along - drag.grab), b.min, LastPos(b));
+        const int pos = std::clamp(PosAt(b, length, along - drag.grab), b.min, WinBarLastPos(b));
         const HWND self = w->self;
         const int bar = drag.bar;
         *result = 0;
@@ -230,7 +230,7 @@ int WINAPI SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redr
     b.page = static_cast<UINT>(std::min<int64_t>(b.page, span));
     if (info->fMask & SIF_POS)
         b.pos = info->nPos;
-    b.pos = std::clamp(b.pos, b.min, LastPos(b));
+    b.pos = std::clamp(b.pos, b.min, WinBarLastPos(b));
     b.set = true;
     // A bar shows while part of its range lies out of view; one that may not hide stays,
     // without a thumb.

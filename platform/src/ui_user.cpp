@@ -259,6 +259,16 @@ bool TypeText(HWND control, const std::u16string& text, std::string* error) {
     return true;
 }
 
+namespace {
+// A thumb is dragged only as far as its bar reaches.
+bool ThumbReaches(HWND bar, int position, int low, int high, std::string* error) {
+    if (position >= low && position <= high)
+        return true;
+    return Refuse(error, "control " + IdOf(bar) + " scrolls from " + std::to_string(low) + " to " +
+                             std::to_string(high));
+}
+} // namespace
+
 bool Scroll(HWND bar, int code, int position, std::string* error) {
     // A control with a scroll bar of its own (a list whose entries do not fit) scrolls by it:
     // the horizontal one where it has both.
@@ -267,6 +277,9 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
             return false;
         if (!own->bars[SB_HORZ].shown && !own->bars[SB_VERT].shown)
             return Refuse(error, "control " + IdOf(bar) + " shows no scroll bar");
+        const Wnd::Bar& b = own->bars[own->bars[SB_HORZ].shown ? SB_HORZ : SB_VERT];
+        if (code == SB_THUMBPOSITION && !ThumbReaches(bar, position, b.min, WinBarLastPos(b), error))
+            return false;
         PostMessageW(bar, own->bars[SB_HORZ].shown ? WM_HSCROLL : WM_VSCROLL,
                      MAKELONG(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
         return true;
@@ -276,6 +289,10 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         return false;
     if (w->arrowsDisabled == ESB_DISABLE_BOTH)
         return Refuse(error, "control " + IdOf(bar) + " has its arrows disabled");
+    if (code == SB_THUMBPOSITION &&
+        !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
+                      std::max(w->rangeMin, w->rangeMax), error))
+        return false;
     const UINT message = (w->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     if (w->parent)
         PostMessageW(w->parent, message,
@@ -564,11 +581,11 @@ namespace {
 struct BoxButton {
     int id;
     const char* name;
-    const char* step; // null for a button no script presses
+    const char* step; // the answer a script gives
 };
 constexpr BoxButton kBoxButtons[] = {
-    {IDOK, "OK", "ok"},          {IDCANCEL, "Cancel", "cancel"}, {IDABORT, "Abort", nullptr},
-    {IDRETRY, "Retry", nullptr}, {IDIGNORE, "Ignore", nullptr},  {IDYES, "Yes", "yes"},
+    {IDOK, "OK", "ok"},          {IDCANCEL, "Cancel", "cancel"}, {IDABORT, "Abort", "abort"},
+    {IDRETRY, "Retry", "retry"}, {IDIGNORE, "Ignore", "ignore"}, {IDYES, "Yes", "yes"},
     {IDNO, "No", "no"}};
 
 } // namespace

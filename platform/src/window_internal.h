@@ -158,6 +158,8 @@ constexpr int kScrollBarSize = 17;
 RECT WinBarRect(const Wnd* w, int bar);
 SIZE WinClientSize(const Wnd* w);
 void WinBarThumb(int length, int min, int max, UINT page, int pos, int* arrow, int* at, int* thumb);
+// The highest position of a window's own bar: the last page starts there.
+int WinBarLastPos(const Wnd::Bar& b);
 // The window procedure's part for its own scroll bars: hit tests and presses, the thumb's drag.
 bool WinBarMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Paints the shown scroll bars of a window over its pixels (classic_paint.cpp).

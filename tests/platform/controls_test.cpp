@@ -84,7 +84,7 @@ TEST_F(ControlsTest, ScrollBarsAndTrackbarsKeepRangeAndTellTheParent) {
     SendMessageW(bar, SBM_SETRANGE, static_cast<WPARAM>(-5), 5);
     EXPECT_EQ(SendMessageW(bar, SBM_SETPOS, 9, TRUE), 0);
     EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 5) << "clamped to the range";
-    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 200, 0, 250, 0};
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, -10, 200, 0, 250, 0};
     SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 200);
     std::string why;

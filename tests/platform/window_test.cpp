@@ -359,6 +359,15 @@ TEST_F(WindowTest, AScriptFailsAtTheStepAPersonCouldNotTake) {
         {"cancel\n# after\nclick 1\nok\n", MB_OK,
          "line 3: \"click 1\": could not run: the sheet had already closed", 0},
         {"click 7\n", MB_OK, "line 1: \"click 7\": no control 7 on the page in front", 0},
+        // Abort, Retry and Ignore are answers too, where the box shows them.
+        {"click 1\nexpect box 5 -> retry\ncancel\n", MB_ABORTRETRYIGNORE, "", IDRETRY},
+        {"click 1\nexpect box 5 -> ignore\ncancel\n", MB_ABORTRETRYIGNORE, "", IDIGNORE},
+        {"click 1\nexpect box 5 -> abort\ncancel\n", MB_ABORTRETRYIGNORE, "", IDABORT},
+        {"click 1\nexpect box 5 -> retry\ncancel\n", MB_RETRYCANCEL, "", IDRETRY},
+        {"click 1\nexpect box 5 -> abort\ncancel\n", MB_RETRYCANCEL,
+         "line 2: \"expect box 5 -> abort\": the message box \"Saved \u00e9t\u00e9.\" has no "
+         "Abort button; its buttons: Retry, Cancel",
+         IDCANCEL},
     };
     for (const Case& c : cases) {
         boxType = c.type;
@@ -370,6 +379,40 @@ TEST_F(WindowTest, AScriptFailsAtTheStepAPersonCouldNotTake) {
         script.Closed();
         EXPECT_EQ(script.error(), c.error) << c.script;
         EXPECT_EQ(boxAnswer, c.answer) << c.script;
+    }
+}
+
+// A page with a scroll bar (id 3) from 0 to 10, the last position it reported kept.
+int scrolledTo = -1;
+INT_PTR ScrollsFromZeroToTen(HWND page, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        HWND bar = CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 10, 40,
+                                   100, 17, page, reinterpret_cast<HMENU>(3), nullptr, nullptr);
+        SendMessageW(bar, SBM_SETRANGE, 0, 10);
+    }
+    if (msg == WM_HSCROLL && LOWORD(wp) == SB_THUMBPOSITION)
+        scrolledTo = static_cast<short>(HIWORD(wp));
+    return msg == WM_INITDIALOG;
+}
+
+// A thumb goes only as far as its bar reaches: a position out of its range fails the step.
+TEST_F(WindowTest, AScriptScrollsOnlyWithinTheBarsRange) {
+    const struct {
+        const char* script;
+        const char* error;
+        int position;
+    } cases[] = {
+        {"scroll 3 10\ncancel\n", "", 10},
+        {"scroll 3 0\ncancel\n", "", 0},
+        {"scroll 3 11\ncancel\n", "line 1: \"scroll 3 11\": control 3 scrolls from 0 to 10", -1},
+        {"scroll 3 -1\ncancel\n", "line 1: \"scroll 3 -1\": control 3 scrolls from 0 to 10", -1},
+    };
+    for (const auto& c : cases) {
+        scrolledTo = -1;
+        qorv::ui::ScriptUser script(c.script, nullptr);
+        PlayOnePageSheet(ScrollsFromZeroToTen, &script);
+        EXPECT_EQ(script.error(), c.error) << c.script;
+        EXPECT_EQ(scrolledTo, c.position) << c.script;
     }
 }
 

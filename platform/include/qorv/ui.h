@@ -191,13 +191,15 @@ void ResetWindows();
 //   check CTRL on|off        set a check box
 //   type CTRL TEXT           type into an edit (its text replaced)
 //   ok | cancel | apply      the sheet's (or the dialog's) buttons
-//   expect box ID -> ANSWER  the next message box shows string ID; ANSWER ok, cancel, yes, no
+//   expect box ID -> ANSWER  the next message box shows string ID; ANSWER ok, cancel, yes, no,
+//                            abort, retry, ignore
 //   assert CTRL TEXT         the control shows TEXT (or checked, unchecked, enabled,
 //                            disabled, hidden, visible)
 //   wait MS                  time passes (timers run)
-//   scroll CTRL up|down|pageup|pagedown|N   a scroll bar's arrow, page or thumb (to N); left,
-//                            right, pageleft and pageright the same; a control with a scroll
-//                            bar of its own (a list whose entries do not fit) scrolls by it
+//   scroll CTRL up|down|pageup|pagedown|N   a scroll bar's arrow, page or thumb (to N, within
+//                            the bar's range); left, right, pageleft and pageright the same; a
+//                            control with a scroll bar of its own (a list whose entries do not
+//                            fit) scrolls by it
 //   slide CTRL N             a trackbar's thumb to N
 //   tab CTRL N               the tab N (from 0) of a tab control
 //   row CTRL N               the row N of a list view
