@@ -415,6 +415,7 @@ const Fixed kFixed[] = {
     {12013, u"The sign-in password and its confirmation differ."},
     {12014, u"The network key and its confirmation differ."},
     {12034, u"The chosen settings are locked for every user of this printer."},
+    {12035, u"The tray names are changed in the printer properties, which keep them for every user."},
     {12045, u"The pages overlap a page range already designated."},
     {12046, u"A page range cannot start at page 1 while a front cover is printed."},
     {12049, u"Enter page numbers with digits, commas and hyphens only."},

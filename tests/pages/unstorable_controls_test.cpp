@@ -114,13 +114,15 @@ TEST_F(SheetTest, TheIndexTabsTurnOnlyOnTabPaper) {
 }
 
 // The tray names are the printer's: only its properties store them (an administrator's), so
-// the tray-name dialog of the printing preferences shows them greyed.
+// the tray-name dialog of the printing preferences shows them greyed, each with the padlock
+// whose note says where they are changed.
 TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
     auto line = [this](const std::string& start) {
         const size_t at = output.find(start);
         return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
     };
-    RunCancelledDocumentSheet("page 1010\nclick 2156\ndump\ncancel\ncancel\n");
+    RunCancelledDocumentSheet("page 1010\nclick 2156\ndump\npadlock 2193\nexpect box 12035 -> ok\n"
+                              "padlock 2209\nexpect box 12035 -> ok\ncancel\ncancel\n");
     for (const char* control : {"[2193] Edit: ", "[2209] Edit: ", "[2210] Button: "})
         EXPECT_NE(line(control).find(" disabled"), std::string::npos) << control << output;
     const AsAdministrator administrator;

@@ -59,7 +59,7 @@ constexpr uint16_t kMsgNoPermission = 7005;
 constexpr DWORD kPrinterAllAccess = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
-                   kMsgPrintArea = 10056;
+                   kMsgPrintArea = 10056, kMsgTrayNamesInProperties = 12035;
 constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160;
 constexpr uint16_t kFramedCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
 constexpr uint16_t kTrayCaptionMoved = 2411, kTrayCaptionPlace = 2540;
@@ -148,7 +148,8 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
 
 // The tray names and the switch of the authentication with the printer are the printer's,
 // stored only by its properties: the dialogs that the printing preferences open show them
-// greyed, the tray names with their Restore Defaults button.
+// greyed, the tray names with their Restore Defaults button and, beside each name, the padlock
+// whose note says where the names are changed.
 bool greyPrinterSettingsOutsideProperties(SettingsContext* ctx, void* data) {
     auto* q = static_cast<ModDisabledQuestion*>(data);
     if (!q || !q->control || !q->page || UiSheet(ctx)->sheetKind == 2)
@@ -159,6 +160,8 @@ bool greyPrinterSettingsOutsideProperties(SettingsContext* ctx, void* data) {
     const bool authenticationSwitch = q->page->groupId == kAuthenticationPage && id == kAuthSwitch;
     if (!trayName && !authenticationSwitch)
         return false;
+    if (trayName && q->control->item)
+        q->control->lockStringId = kMsgTrayNamesInProperties;
     ModSetGreyed(q->control, true);
     q->handled = 1;
     return true;
