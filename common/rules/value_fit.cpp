@@ -110,8 +110,14 @@ ValueFit ValueFitNumber(SettingsContext* ctx, SettingItem* item, int64_t value) 
     const DescItemNode* node = DescGetItem(id, ctx);
     const uint16_t type = BaseType(node);
     if (node && !(node->uiType & DESC_UI_TYPEUNKNOWN)) {
-        if (DmIsItemValueOffered(item, id, stored, ctx) == 1)
+        if (DmIsItemValueOffered(item, id, stored, ctx) == 1) {
+            // A greyed choice is offered but not taken: its rules would settle on another.
+            if ((type & DESC_UI_OPTION_LIST) &&
+                CondIsOptionDisabled(
+                    node, static_cast<unsigned>(ItemMapToOption(ctx, item, stored)), ctx) > 0)
+                return Refused(ValueFitReason::kDisabled);
             return {};
+        }
         if (type & DESC_UI_OPTION_LIST) {
             const auto option = static_cast<unsigned>(ItemMapToOption(ctx, item, stored));
             if (IsListed(node, option) && CondIsOptionExcluded(node, option, ctx) > 0)
@@ -200,6 +206,8 @@ std::string ValueFitMessage(const ValueFit& fit, const std::string& key, const s
                ")";
     case ValueFitReason::kExcluded:
         return pair + " is excluded by the printer's rules";
+    case ValueFitReason::kDisabled:
+        return pair + " is disabled by the printer's rules now";
     case ValueFitReason::kNotAChoice:
         return pair + " is not a choice of " + key;
     case ValueFitReason::kOutOfRange:

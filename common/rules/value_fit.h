@@ -17,6 +17,7 @@ enum class ValueFitReason : uint8_t {
     kKeyDisabled,  // the rules disable the setting itself: it keeps its value
     kOutOfField,   // a number wider than the setting's field
     kExcluded,     // a choice the rules exclude now
+    kDisabled,     // a choice the rules grey now: its rules would settle on another
     kNotAChoice,   // not a choice the description offers
     kOutOfRange,   // outside the description's range
     kNotTrueFalse, // a yes-or-no setting given another number

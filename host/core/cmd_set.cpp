@@ -1,6 +1,7 @@
 // qorvhost set PRINTER KEY=VALUE...: changes settings of a printer as its property sheets
-// would: each value is set, the rules of its key run (an excluded choice is refused, an alert
-// is shown, transacts resolve what the change conflicts with), and the result is stored.
+// would: each value is set, the rules of its key run (an excluded choice is refused, and a
+// greyed one unless its rules raise an alert; an alert is shown, transacts resolve what the
+// change conflicts with), and the result is stored.
 //
 // KEY is a key name (dmPaperSize, rdmDuplexType), its description name (KMD_dmPaperSize) or a
 // key number; VALUE is an option name (DMPAPER_A4), True or False (in any case), a number, or
@@ -169,10 +170,23 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     } else {
         return Given(ctx, c) + " is not an option name";
     }
-    if (const ValueFit fit = ValueFitNumber(ctx, item, value); !fit.Fits())
-        return ValueFitMessage(fit, c.key, Given(ctx, c));
-    const bool written = byOption ? ItemSetOption(ctx, item, option) != 0
-                                  : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
+    auto write = [&] {
+        return byOption ? ItemSetOption(ctx, item, option) != 0
+                        : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
+    };
+    if (const ValueFit fit = ValueFitNumber(ctx, item, value); !fit.Fits()) {
+        // A greyed choice whose rules ask the user (an alert) is taken as the sheet takes it:
+        // the alert is shown and its transacts resolve the conflict. One the rules would only
+        // move away from in silence is refused.
+        if (fit.reason != ValueFitReason::kDisabled || !node)
+            return ValueFitMessage(fit, c.key, Given(ctx, c));
+        const uint64_t old = ItemReadCurrent(ctx, item);
+        const bool asks = write() && CondFindAlert(node, ctx) != 0;
+        ItemWrite(ctx, item, old);
+        if (!asks)
+            return ValueFitMessage(fit, c.key, Given(ctx, c));
+    }
+    const bool written = write();
     if (!written)
         return c.key + " cannot take " + Given(ctx, c);
     // The device mode's print quality is the resolution the pages are drawn at: the resolution

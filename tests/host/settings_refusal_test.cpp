@@ -68,4 +68,21 @@ TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
     }
 }
 
+// A choice the rules grey now (tray 2 loaded with A3 while A4 is chosen) is refused by name, as
+// the interface refuses it, and nothing is stored: `set` took it, stored the value the rules
+// settled on (automatic selection) and said nothing of the tray asked for.
+TEST_F(SettingsRefusal, SetRefusesAChoiceTheRulesGrey) {
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " rdmTray2Paper=DMPAPER_A3", &out), 0) << out;
+    const auto before = Stored();
+    out.clear();
+    EXPECT_EQ(Host("--admin set " + Printer() + " dmDefaultSource=DMBIN_TRAY2", &out), 2) << out;
+    EXPECT_EQ(out, "qorvhost set: dmDefaultSource=DMBIN_TRAY2 is disabled by the printer's rules "
+                   "now\n");
+    EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+    out.clear();
+    EXPECT_EQ(Host("--admin api " + Printer() + " set 2 value=3 on=1", &out), 1) << out;
+    EXPECT_EQ(Line(out, "set 2: "), "set 2: -1 (error 7)") << out;
+}
+
 } // namespace
