@@ -1,7 +1,7 @@
 // The classic open and save dialogs: the caller's template (or a built-in one) run as a modal
-// dialog whose messages go to the caller's hook first. Left to the dialog, OK takes the typed
-// name: a pattern filters, a folder is entered, anything else is joined to the current folder
-// and handed back in the caller's buffer.
+// dialog whose messages go to the caller's hook first. A file picked in the file list becomes
+// the name. Left to the dialog, OK takes the typed name: a pattern filters, a folder is
+// entered, anything else is joined to the current folder and handed back in the caller's buffer.
 #include "plat_util.h"
 #include "window_internal.h"
 
@@ -255,6 +255,20 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_COMMAND) {
         if (LOWORD(wParam) == cmb1 && HIWORD(wParam) == CBN_SELCHANGE) {
             ShowFolder(dialog, *fd);
+            return TRUE;
+        }
+        // A file picked in the file list: its name goes to the name field, which OK takes.
+        if (LOWORD(wParam) == lst1 && HIWORD(wParam) == LBN_SELCHANGE) {
+            HWND files = GetDlgItem(dialog, lst1);
+            const LRESULT row = SendMessageW(files, LB_GETCURSEL, 0, 0);
+            const LRESULT length = SendMessageW(files, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+            if (row >= 0 && length >= 0) {
+                std::u16string name(static_cast<size_t>(length) + 1, u'\0');
+                SendMessageW(files, LB_GETTEXT, static_cast<WPARAM>(row),
+                             reinterpret_cast<LPARAM>(name.data()));
+                name.resize(static_cast<size_t>(length));
+                SetDlgItemTextW(dialog, edt1, name.c_str());
+            }
             return TRUE;
         }
         switch (LOWORD(wParam)) {

@@ -597,6 +597,13 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     EXPECT_EQ(hookSaw.front(), static_cast<UINT>(WM_INITDIALOG));
     EXPECT_EQ(std::count(hookSaw.begin(), hookSaw.end(), static_cast<UINT>(WM_COMMAND)) >= 2, true);
 
+    // A file picked in the file list is the name OK takes, as a person clicks it and opens it.
+    qorv::ui::ScriptUser picked("select 1120 old.rst\nassert 1152 old.rst\nok\n", nullptr);
+    qorv::ui::SetUser(&picked);
+    ASSERT_TRUE(GetOpenFileNameW(&ofn)) << picked.error();
+    EXPECT_FALSE(picked.failed()) << picked.error();
+    EXPECT_EQ(std::u16string(file), u"C:\\Data\\old.rst");
+
     // A path that does not fit the caller's buffer: the size needed, and the extended error.
     qorv::ui::ScriptUser longName("type 1152 a-name-longer-than-the-buffer-of-the-caller\nok\n",
                                   nullptr);
