@@ -426,7 +426,7 @@ const Fixed kFixed[] = {
     {10018, u"Staple and punch cannot be used with this paper. Turn them off?"},
     {10019, u"Two-sided printing cannot be used with this paper or media. Turn it off?"},
     {10016, u"Delete the selected favourite?"},
-    {10024, u"This favourite cannot be overwritten."},
+    {10024, u"This name cannot be used. Enter another name."},
     {10031, u"Enter a name for the favourite."},
     {10032, u"A favourite of this name exists. Overwrite it?"},
     {10038, u"Labels, transparencies, envelopes and postcards can be fed from the bypass tray "
@@ -835,6 +835,15 @@ const Fixed kFixed[] = {
             u"settings are for another model or version or locked by the administrator."},
     {12041, u"The settings file %s holds a setting that the administrator has locked at another "
             u"value; it was not loaded."},
+    // What the file dialogs ask and refuse.
+    {10025, u"The file name does not end in the extension of these files. Use it all the same?"},
+    {10026, u"A file of this name exists already. Replace it?"},
+    {10027, u"There is no file of this name."},
+    {10028, u"Delete this file?"},
+    {10060, u"The file name does not end in .rpo, the extension of overlay files. Use it all the "
+            u"same?"},
+    {374, u"The file is read-only: it cannot be changed or deleted."},
+    {375, u"A favourite or a quality set uses this file: it cannot be deleted."},
 };
 
 // The templates, pictures, cursors and icons of the pages: the room first made for them.

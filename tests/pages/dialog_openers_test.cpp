@@ -235,3 +235,32 @@ TEST_F(SheetTest, TheTileListLooksGreyedWhileTheMaskIsOff) {
             EXPECT_LT(user.darkests.back(), 0x80) << c.steps;
     }
 }
+
+// The other page's settings-file dialog says in words what it asks and refuses, once a file of
+// the user's is saved there.
+TEST_F(SheetTest, TheSettingsFileDialogSaysWhatItAsks) {
+    const struct {
+        const char* steps; // in the dialog, ending at the button that asks
+        const char* answer;
+        int box;
+        const char* text;
+    } cases[] = {
+        {"type 1152 mine.rst\nclick 5001", "cancel", 10026,
+         "A file of this name exists already. Replace it?"},
+        {"type 1152 mine.txt\nclick 5001", "cancel", 10025,
+         "The file name does not end in the extension of these files. Use it all the same?"},
+        {"type 1152 none.rst\nclick 5003", "ok", 10027, "There is no file of this name."},
+        {"type 1152 mine.rst\nclick 5003", "cancel", 10028, "Delete this file?"},
+        {"type 1152 .rst\nclick 5001", "ok", 10024,
+         "This name cannot be used. Enter another name."},
+    };
+    RunCancelledDocumentSheet("page 1005\nclick 2113\ntype 1152 mine\nclick 5001\ncancel\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const std::string script = std::string("page 1005\nclick 2113\n") + c.steps +
+                                   "\nexpect box " + std::to_string(c.box) + " -> " + c.answer +
+                                   "\ncancel\ncancel\n";
+        RunCancelledDocumentSheet(script);
+        EXPECT_NE(output.find(std::string("box: ") + c.text + "\n"), std::string::npos) << output;
+    }
+}
