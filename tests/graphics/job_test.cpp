@@ -44,10 +44,12 @@ const std::string kJobStart = "\x1b%-12345X@PJL \r\n"
                               kDriverDir +
                               "crd901.qcm\" \r\n"
                               "@PJL SET SCREEN = AUTO \r\n"
+                              "@PJL SET QUALITYSPEED = SPEED \r\n"
                               "@PJL SET ECONOMODE = OFF \r\n"
                               "@PJL SET OUTBIN = STANDARD \r\n"
                               "@PJL SET STAPLE = OFF \r\n"
                               "@PJL SET PUNCH = OFF \r\n"
+                              "@PJL SET PRINTERSTAMP = OFF \r\n"
                               "@PJL SET BOOKLET = OFF \r\n"
                               "@PJL SET NUP = 1 \r\n"
                               "@PJL SET TRUETYPE = SUBSTITUTE \r\n"
@@ -571,6 +573,28 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
           {Key::rdmOutPaperSize, "DMPAPER_A5"}},
          {"@PJL SET PAGESTART \r\n@PJL SET PAPER = A5 \r\n"
           "@PJL SET SCALETYPE = PAPERDEFSCALE \r\n@PJL SET MEDIASOURCE = AUTO \r\n"}},
+        {"printer's stamp",
+         {{Key::rdmFuncSelectPrinterStamp, "1"}},
+         {"@PJL SET PRINTERSTAMP = ON \r\n"}},
+        {"quality first",
+         {{Key::rdmPrintSpeed, "RDMPRINTSPEED_1"}},
+         {"@PJL SET QUALITYSPEED = QUALITY \r\n"}},
+        {"balanced",
+         {{Key::rdmPrintSpeed, "RDMPRINTSPEED_2"}},
+         {"@PJL SET QUALITYSPEED = BALANCED \r\n"}},
+        // Brightness, contrast and saturation other than 0 are named, each on its own.
+        {"brightness", {{Key::rdmBrightness, "-10"}}, {"@PJL SET BRIGHTNESS = -10 \r\n"}},
+        {"contrast and saturation",
+         {{Key::rdmContrast, "5"}, {Key::rdmSaturation, "20"}},
+         {"@PJL SET SATURATION = 20 \r\n", "@PJL SET CONTRAST = 5 \r\n"}},
+        // A shift with no edge chosen moves the image across and down (1200-dpi dots stored,
+        // 600-dpi dots sent); an edge gives the directions.
+        {"image shift",
+         {{Key::rdmShiftMarginX, "600"}, {Key::rdmShiftMarginY, "300"}},
+         {"@PJL SET IMAGESHIFTX = 300 \r\n@PJL SET IMAGESHIFTY = 150 \r\n"}},
+        {"image shift from an edge",
+         {{Key::rdmShiftDir, "RDMSHIFT_BOTTOM"}, {Key::rdmShiftMarginX, "600"}},
+         {"@PJL SET IMAGESHIFTX = -300 \r\n@PJL SET IMAGESHIFTY = 0 \r\n"}},
     };
     Open();
     const std::vector<JobBlock> plain = SplitBlocks(PrintBlank(1));

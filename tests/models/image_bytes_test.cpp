@@ -64,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 128464, 0x3cf5b9d360e008a7ull},
-    {"QK7600ZP.QDF", 1, 114112, 0x30e283d06c2c97c9ull},
-    {"QK7700ZP.QDF", 7, 465760, 0xecbfeac61256737full},
-    {"QK7600ZP.QDF", 7, 417424, 0x7838db27443e402full},
-    {"QK7700ZP.QDF", 100, 5693848, 0xb3a3af800d414c5full},
+    {"QK7700ZP.QDF", 1, 129432, 0x93e92bd0ff190a30ull},
+    {"QK7600ZP.QDF", 1, 114944, 0xa2d600979a9a3daaull},
+    {"QK7700ZP.QDF", 7, 469128, 0x686426bbe1c831f4ull},
+    {"QK7600ZP.QDF", 7, 420560, 0xefa4ec047a1738d5ull},
+    {"QK7700ZP.QDF", 100, 5734416, 0x914c4a515630b403ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -6,6 +6,7 @@
 #include "tests/ui/ui_world.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -185,6 +186,59 @@ TEST_F(PropertiesHostTest, TheColourBalanceChosenIsNamedInTheJob) {
             EXPECT_EQ(header.find("BALANCE"), std::string::npos) << header;
         }
     }
+}
+
+// What a user chooses on the pages reaches the printed job: the printer's stamp, the balance of
+// quality and speed, brightness and saturation, a shift typed with no edge chosen, and the job
+// notices, which only a printer with the notices offers. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingAndUtilityPagesReachTheJob) {
+    const struct {
+        const char* model;
+        const char* printer;
+        int notices; // what the printer's notification service offers
+        const char* steps;
+        std::vector<std::string> header;
+    } cases[] = {
+        {"QK7700", "Stamp", 0, "page 1004\ncheck 2880 on\n", {"@PJL SET PRINTERSTAMP = ON \r\n"}},
+        {"QK7600",
+         "Quality",
+         0,
+         "page 1006\nclick 3169\n",
+         {"@PJL SET QUALITYSPEED = QUALITY \r\n"}},
+        {"QK7700",
+         "Adjusted",
+         0,
+         "page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2263 10\ntype 2269 -5\nok\nok\n",
+         {"@PJL SET SATURATION = -5 \r\n", "@PJL SET BRIGHTNESS = 10 \r\n"}},
+        {"QK7700",
+         "Shifted",
+         0,
+         "page 1003\npaste 2470 0.50\npaste 2602 0.25\n",
+         {"@PJL SET IMAGESHIFTX = 300 \r\n@PJL SET IMAGESHIFTY = 150 \r\n"}},
+        {"QK7700",
+         "Notices",
+         1,
+         "page 4023\nassert 3012 disabled\ncheck 3011 on\n",
+         {"@PJL COMMENT NOTIFICATION = \"0x01\" \r\n"}},
+        {"QK7600",
+         "NoNotices",
+         0,
+         "page 4023\nassert 3011 disabled\nassert 3012 disabled\n",
+         {"@PJL COMMENT NOTIFICATION = \"0x00\" \r\n"}},
+    };
+    const std::string notify = HostPath(u"C:\\QorvStandIn\\notify.ini");
+    std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::ofstream(notify, std::ios::binary) << "[Capabilities]\r\n"
+                                                << c.printer << "=" << c.notices << "\r\n";
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header =
+            PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\n") + c.steps + "ok\n");
+        for (const std::string& line : c.header)
+            EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    }
+    std::filesystem::remove(notify);
 }
 
 // The level of the density dialog sets its three densities at once, over what was set by hand,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -780,6 +781,13 @@ const Case kCases[] = {
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {
   protected:
+    // The printer's notification service offers both job notices, so that the sheet offers them.
+    void SetUp() override {
+        SheetTest::SetUp();
+        std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+        std::ofstream(HostPath(u"C:\\QorvStandIn\\notify.ini"), std::ios::binary)
+            << "[Capabilities]\r\n" << qorv::MachineUtf8(printerName) << "=3\r\n";
+    }
     // Plays the case's steps over `in`, then OK, and checks the setting the device mode holds.
     void PlayCase(std::vector<BYTE> in) {
         const Case& c = GetParam();
