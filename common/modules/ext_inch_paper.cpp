@@ -117,10 +117,14 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
         }
         return 1;
     case kModEventPaperToPublic:
+        // Sides never given in inches (the dialog left as it opened, which shows the size in
+        // dots) are the caller's to write from the dots: zero sides are no paper.
         if (auto* e = static_cast<ModPaperEvent*>(data); e && e->devmode && inchMode(ctx)) {
             auto* dm = static_cast<DEVMODEW*>(e->devmode);
             const auto length = ItemGetValue(ctx, Key::rdmPaperINCHLength, nullptr);
             const auto width = ItemGetValue(ctx, Key::rdmPaperINCHWidth, nullptr);
+            if (length == 0 || width == 0)
+                return 1;
             dm->dmPaperLength = static_cast<SHORT>(ItemInchToMm(static_cast<DWORD>(length)));
             dm->dmPaperWidth = static_cast<SHORT>(ItemInchToMm(static_cast<DWORD>(width)));
             e->handled = 1;

@@ -25,6 +25,8 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
         short tenthsLength, tenthsWidth;
         uint32_t dotsLength, dotsWidth;
     } cases[] = {
+        // Nothing typed: the size the dialog opens with (it had no sides in the device mode).
+        {"", "", "", 2970, 2100, 14031, 9921},
         // In the user's unit, inches: whole and with decimals.
         {"6", "4", "", 1524, 1016, 7200, 4800},
         {"5.91", "3.94", "", 1502, 1001, 7092, 4728},
@@ -36,8 +38,10 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
         {"6", "4", "click 2695\nclick 2182\ncancel\nassert 2682 6.00\n", 1524, 1016, 7200, 4800},
     };
     for (const auto& c : cases) {
-        const std::string script = std::string("select 2017 Custom size\ntype 2682 ") + c.length +
-                                   "\ntype 2689 " + c.width + "\n" + c.then + "ok\nok\n";
+        const std::string typed =
+            *c.length ? std::string("type 2682 ") + c.length + "\ntype 2689 " + c.width + "\n" : "";
+        const std::string script =
+            std::string("select 2017 Custom size\n") + typed + c.then + "ok\nok\n";
         std::vector<BYTE> out;
         EXPECT_EQ(PlayDocumentSheet(script, &out), IDOK) << script << output;
         const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
