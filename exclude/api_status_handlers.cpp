@@ -304,6 +304,7 @@ int32_t SetPaper(Call& c) {
         Set(c, Key::dmPaperSize, paper);
         AddFields(c, kDmPaperSize, kDmPaperLength | kDmPaperWidth);
         ApiDeriveSizeKeys(ctx);
+        DmNameFormAfterPaper(ctx);
         return 1;
     }
     uint32_t width = In(c, 8), length = In(c, 12);
@@ -334,6 +335,7 @@ int32_t SetPaper(Call& c) {
     if (c.version >= 2)
         Set(c, Key::rdmPaperFreeSizeOrient, In(c, 16));
     ApiDeriveSizeKeys(ctx);
+    DmNameFormAfterPaper(ctx);
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,11 @@ bool Devmode(const Exports& e, unsigned h, const std::string* flagsText) {
                 "  orientation %d, paper %d, copies %d, source %d, colour %d, duplex %d\n",
                 dm.dmSize, dm.dmDriverExtra, static_cast<unsigned>(dm.dmFields), dm.dmOrientation,
                 dm.dmPaperSize, dm.dmCopies, dm.dmDefaultSource, dm.dmColor, dm.dmDuplex);
+    const std::u16string form(dm.dmFormName,
+                              std::find(std::begin(dm.dmFormName), std::end(dm.dmFormName), 0));
+    std::printf("  form \"%s\"%s, width %d, length %d\n", qorv::MachineUtf8(form).c_str(),
+                (dm.dmFields & DM_FORMNAME) ? "" : " (not marked valid)", dm.dmPaperWidth,
+                dm.dmPaperLength);
     return true;
 }
 

@@ -105,6 +105,17 @@ void LoadCustomRows(SettingsContext* ctx) {
         ListLoadAllFreeSizes(ctx);
 }
 
+// A paper's name as the paper list gives it: a saved custom size by its row's name, any other
+// paper by its option's text.
+void WritePaperName(SettingsContext* ctx, WCHAR* entry, int chars, const DescOptionNode* o,
+                    const ValueSymbol* symbol) {
+    const int row = symbol && IsSlotPaper(symbol->number) ? CustomRow(ctx, symbol->number) : -1;
+    if (row >= 0)
+        WriteName(entry, chars, ctx->work->freeSizes[row].name);
+    else
+        WriteText(ctx, entry, chars, static_cast<unsigned>(o->value));
+}
+
 // The range of a numeric item of the description; null when the key is not one.
 const NumericItemValue* NumericRange(SettingsContext* ctx, unsigned key) {
     if (!ctx || (DescGetItemFlags(key, ctx) & 0x0FFF) != DESC_UI_NUMERIC)
@@ -159,18 +170,32 @@ int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key)
     if (out && chars <= 0)
         return -1;
     LoadCustomRows(ctx);
-    return WalkOptions(
-        ctx, key, DESC_UI_PICKPAGE, [&](int i, const DescOptionNode* o, const ValueSymbol* symbol) {
-            if (!out)
-                return true;
-            const int row =
-                symbol && IsSlotPaper(symbol->number) ? CustomRow(ctx, symbol->number) : -1;
-            if (row >= 0)
-                WriteName(out + i * chars, chars, ctx->work->freeSizes[row].name);
-            else
-                WriteText(ctx, out + i * chars, chars, static_cast<unsigned>(o->value));
+    return WalkOptions(ctx, key, DESC_UI_PICKPAGE,
+                       [&](int i, const DescOptionNode* o, const ValueSymbol* symbol) {
+                           if (out)
+                               WritePaperName(ctx, out + i * chars, chars, o, symbol);
+                           return true;
+                       });
+}
+
+bool CapsGetPaperName(SettingsContext* ctx, int64_t paper, WCHAR* out, int chars) {
+    if (!out || chars <= 0)
+        return false;
+    out[0] = 0;
+    if (IsSlotPaper(paper))
+        LoadCustomRows(ctx);
+    bool found = false;
+    WalkOptions(
+        ctx, Key::dmPaperSize, DESC_UI_PICKPAGE,
+        [&](int, const DescOptionNode* o, const ValueSymbol* symbol) {
+            if (!found && symbol && symbol->kind != VALUE_SYMBOL_FREE && symbol->number == paper) {
+                WritePaperName(ctx, out, chars, o, symbol);
+                found = true;
+            }
             return true;
-        });
+        },
+        true);
+    return found && out[0] != 0;
 }
 
 int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key) {

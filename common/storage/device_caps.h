@@ -30,6 +30,10 @@ int CapsGetBinNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key);
 int CapsGetPapers(SettingsContext* ctx, WORD* out, unsigned key);
 int CapsGetPaperNames(SettingsContext* ctx, WCHAR* out, int chars, unsigned key);
 int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key);
+// The name of one paper of dmPaperSize as the paper list names it, excluded or not, cut to
+// `chars` characters with the terminator; false when the description lists no such paper or
+// it has no name.
+bool CapsGetPaperName(SettingsContext* ctx, int64_t paper, WCHAR* out, int chars);
 // which 4: the minimum, otherwise the maximum; answers length << 16 | width.
 LONG CapsGetPaperExtent(SettingsContext* ctx, CapsShortSize* out, int which);
 int CapsGetPaperExtentLong(SettingsContext* ctx, CapsSize* out, int maximum);

@@ -9,6 +9,7 @@
 #include "common/rules/devmode_fields.h"
 #include "common/rules/devmode_validate.h"
 #include "common/settings/devmode_flags.h"
+#include "common/storage/device_caps.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
@@ -891,4 +892,18 @@ void DmInitHeaderTexts(SettingsContext* context) {
     b[kDmoQcomVersion] = plugins ? 5 : 0;
     std::memset(b + kDmoExtension, 0, kDmExtensionSize);
     std::memset(b + kDmoQcomCaps, 0, kDmExtensionSize);
+}
+
+bool DmNameFormAfterPaper(SettingsContext* context) {
+    if (context == nullptr || context->devmode == nullptr) {
+        return false;
+    }
+    DEVMODEW& d = context->devmode->devmode.pub;
+    WCHAR name[CCHFORMNAME] = {};
+    if (!CapsGetPaperName(context, d.dmPaperSize, name, CCHFORMNAME)) {
+        return false;
+    }
+    CopyText(d.dmFormName, name, CCHFORMNAME);
+    d.dmFields |= DM_FORMNAME;
+    return true;
 }

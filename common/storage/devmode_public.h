@@ -33,6 +33,10 @@ void DmApplyUserPrintMacro(SettingsContext* context);
 void DmStoreCoreFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
 // DmStoreCoreFields, then dmDuplex and dmMediaType.
 void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int kind);
+// The form name names the paper dmPaperSize holds, as the paper list names it (a saved custom
+// size by its row's name), and DM_FORMNAME is set: for a paper a user or a program picked. False,
+// the form name left alone, when the paper list has no such paper.
+bool DmNameFormAfterPaper(SettingsContext* context);
 // The end of a default build: the validation pass, the core fields and the header texts.
 void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context);
 // The ANSI texts of the private header (settings INI name, version texts, plug-in mark) and

@@ -22,6 +22,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
 #include "common/storage/admin_lock_data.h"
+#include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
@@ -327,10 +328,18 @@ int run(HostContext& host) {
                             !(jobValues & PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id)))
                         ? " (a secret: not kept in the stored settings, give it with each job)"
                         : "");
+    // Whether a key is among the changes.
+    auto given = [&](unsigned key) {
+        return std::any_of(changes.begin(), changes.end(), [key](const Change& c) {
+            return static_cast<unsigned>(c.item->id) == key;
+        });
+    };
     // A user code set is the printer's, kept in its data as the printer properties keep it.
-    const bool userCode = std::any_of(changes.begin(), changes.end(), [](const Change& c) {
-        return static_cast<unsigned>(c.item->id) == Key::rdmUserCode;
-    });
+    const bool userCode = given(Key::rdmUserCode);
+    // A paper given names the form, as a paper picked in the sheet does, unless a form name is
+    // given too.
+    if (given(Key::dmPaperSize) && !given(Key::dmFormName))
+        DmNameFormAfterPaper(ctx);
     // The trays present follow the installed options, as the printer properties' OK makes them.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     if (!HostStoreSettings(printer, ctx) ||

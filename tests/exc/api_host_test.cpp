@@ -51,6 +51,29 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' get", &out), 2);
 }
 
+// The paper command names the form after the paper set, as the paper list names it; the form
+// name stayed "A4".
+TEST_F(ApiHost, ThePaperCommandNamesTheForm) {
+    const struct {
+        const char* set;
+        const char* shown;
+    } cases[] = {
+        {"set 7 value=1", "  orientation 1, paper 1, copies 1, source 7, colour 2, duplex 1\n"
+                          "  form \"Letter\", width 2159, length 2794\n"},
+        {"set 7 value=256 value2=1778 value3=2540",
+         "  orientation 1, paper 256, copies 1, source 7, colour 2, duplex 1\n"
+         "  form \"Custom size\", width 1778, length 2540\n"},
+        {"set 7 value=385", "  orientation 1, paper 385, copies 1, source 7, colour 2, duplex 1\n"
+                            "  form \"Custom size 2\", width 2100, length 2970\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(Host(std::string("api 'ZOPRA QK7700 QORV' ") + c.set + " devmode 4", &out), 0)
+            << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.set << "\n" << out;
+    }
+}
+
 // A record longer than 32 bytes is read whole: its common fields, then the bytes beyond them.
 TEST_F(ApiHost, GetsARecordLongerThanThirtyTwoBytes) {
     std::string out;

@@ -6,6 +6,8 @@
 #include "tests/ui/ui_world.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +98,66 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
                            std::istreambuf_iterator<char>());
     ASSERT_EQ(read.size(), 1236u);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
+}
+
+// Every paper of the list, picked and confirmed, gives a device mode whose paper number, sides
+// and form name all name that paper, the form name as the paper list names it: the form name
+// stayed "A4" whatever was picked, and the custom size left as its dialog showed it had no sides.
+// A4 is the paper the sheet opens with: nothing picked, its form name stays as it was, unmarked.
+TEST_F(PropertiesHostTest, EveryPaperPickedWritesItsNumberSidesAndFormName) {
+    struct Case {
+        const char* steps;
+        short paper;
+        short width; // tenths of a millimetre
+        short length;
+        std::u16string form;
+        bool marked; // DM_FORMNAME
+    } const cases[] = {
+        {"select 2017 A3\n", 8, 2970, 4200, u"A3", true},
+        {"select 2017 A4\n", 9, 2100, 2970, u"A4", false},
+        {"select 2017 A5\n", 11, 1480, 2100, u"A5", true},
+        {"select 2017 A6\n", 70, 1050, 1480, u"A6", true},
+        {"select 2017 B4 (JIS)\n", 12, 2570, 3640, u"B4 (JIS)", true},
+        {"select 2017 B5 (JIS)\n", 13, 1820, 2570, u"B5 (JIS)", true},
+        {"select 2017 Letter\n", 1, 2159, 2794, u"Letter", true},
+        {"select 2017 Legal\n", 5, 2159, 3556, u"Legal", true},
+        {"select 2017 Tabloid\n", 3, 2794, 4318, u"Tabloid", true},
+        {"select 2017 Statement\n", 6, 1397, 2159, u"Statement", true},
+        {"select 2017 Executive\n", 7, 1842, 2667, u"Executive", true},
+        {"select 2017 Folio\n", 14, 2159, 3302, u"Folio", true},
+        {"select 2017 16K\n", 93, 1460, 2150, u"16K", true},
+        {"select 2017 Envelope DL\n", 27, 1100, 2200, u"Envelope DL", true},
+        {"select 2017 Envelope C5\n", 28, 1620, 2290, u"Envelope C5", true},
+        {"select 2017 Envelope #10\n", 20, 1048, 2413, u"Envelope #10", true},
+        {"select 2017 Envelope Monarch\n", 37, 984, 1905, u"Envelope Monarch", true},
+        {"select 2017 Japanese Postcard\n", 43, 1000, 1480, u"Japanese Postcard", true},
+        // The custom size as its dialog opens (210 by 297 millimetres), and 178 by 254 typed.
+        {"select 2017 Custom size\nok\n", 256, 2100, 2970, u"Custom size", true},
+        {"select 2017 Custom size\ntype 2682 254\ntype 2689 178\nok\n", 256, 1780, 2540,
+         u"Custom size", true},
+        // The saved sizes by their rows' names.
+        {"select 2017 Custom size 1(210.0 x 297.0mm)\n", 384, 2100, 2970, u"Custom size 1", true},
+        {"key 2017 end\n", 393, 2100, 2970, u"Custom size 10", true},
+    };
+    const std::string dm = root + "/paper.dm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        std::remove(dm.c_str());
+        std::string out;
+        ASSERT_EQ(Host(std::string(c.steps) + "ok\n", "--devmode-out '" + dm + "'", &out), 0)
+            << out;
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u) << out;
+        DEVMODEW d;
+        std::memcpy(&d, bytes.data(), sizeof d);
+        EXPECT_EQ(d.dmPaperSize, c.paper);
+        EXPECT_EQ(d.dmPaperWidth, c.width);
+        EXPECT_EQ(d.dmPaperLength, c.length);
+        EXPECT_EQ(std::u16string(d.dmFormName), c.form);
+        EXPECT_EQ((d.dmFields & DM_FORMNAME) != 0, c.marked);
+    }
 }
 
 // The setup page's rotation button opens the rotation dialog on both models: the turn of the

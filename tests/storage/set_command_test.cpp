@@ -66,6 +66,30 @@ TEST_F(SetCommand, RulesRunAndTheResultIsStored) {
     EXPECT_NE(out.find("resolved: rdmFuncSelectDuplex = 0"), std::string::npos) << out;
 }
 
+// A paper given names the form in the stored device mode, unless a form name is given with it;
+// other changes leave the form name alone. The form name stayed "A4" beside any paper.
+TEST_F(SetCommand, APaperGivenNamesTheForm) {
+    const struct {
+        const char* pairs;
+        const char* form;
+    } cases[] = {
+        {"dmPaperSize=DMPAPER_LETTER", "Letter"},
+        {"dmCopies=2", "Letter"},
+        {"KMD_dmPaperSize=DMPAPER_FREESIZE2", "Custom size 2"},
+        {"dmPaperSize=DMPAPER_A5 dmFormName=Office", "Office"},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        std::string out = Set(c.pairs, &code);
+        ASSERT_EQ(code, 0) << c.pairs << out;
+        out.clear();
+        ASSERT_EQ(Host("devmode '" + qorv::MachineUtf8(printerName) + "'", &out), 0) << out;
+        EXPECT_NE(out.find(std::string("dmFormName           \"") + c.form + "\"\n"),
+                  std::string::npos)
+            << c.pairs << out;
+    }
+}
+
 TEST_F(SetCommand, SecretsAreNotStoredOrShownInTheClear) {
     int code = 0;
     const std::string out = Set(

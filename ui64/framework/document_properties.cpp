@@ -305,6 +305,8 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     sheet->sheetCommitted = 0;
     sheet->sheetKind = static_cast<int16_t>(kind);
     sheet->sheetSavedBuffer = saved;
+    if (kind == 1)
+        PageKeepSheetPaper(ctx);
     ResetPageState(ctx);
     PageAddPropertyPages(ctx, static_cast<uint16_t>(kind));
     if (kind == 2 && ToolbarPageWanted(ctx))

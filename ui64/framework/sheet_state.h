@@ -19,6 +19,10 @@ struct UiSheetState {
     DEVMODEW* sheetDevmodeOut;
     DWORD sheetMode;
     SettingsBuffer* sheetSavedBuffer;
+    // The paper the document sheet opened with or last committed (the custom size with its
+    // sides): a paper picked since then names the device mode's form.
+    int32_t sheetPaperKept;
+    uint64_t sheetPaper[3];
 };
 static_assert(sizeof(UiSheetState) <= sizeof(WorkArea::uiState));
 static_assert(sizeof(WorkAreaMembers) % alignof(UiSheetState) == 0);

@@ -20,6 +20,9 @@
 #include "ui64/framework/job_values.h"
 #include "win/windrvui.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kMaskAll = kJcDocumentValues | kJcUserCodeValue;
@@ -53,7 +56,35 @@ void PushDeviceJobValues(SettingsContext* ctx) {
     PluginJcClose(ctx);
 }
 
+// The paper and, for the custom size, its sides.
+void ReadPaper(SettingsContext* ctx, uint64_t (&paper)[3]) {
+    paper[0] = ItemGetValue(ctx, Key::dmPaperSize, nullptr);
+    const bool custom = paper[0] == DMPAPER_USER;
+    paper[1] = custom ? ItemGetValue(ctx, Key::rdmPaperFreeSizeWidth, nullptr) : 0;
+    paper[2] = custom ? ItemGetValue(ctx, Key::rdmPaperFreeSizeLength, nullptr) : 0;
+}
+
+// A paper picked in the sheet is named in the device mode's form name; a paper the sheet opened
+// with keeps the caller's form name.
+void NamePickedPaper(SettingsContext* ctx) {
+    UiSheetState* sheet = UiSheet(ctx);
+    if (!sheet->sheetPaperKept)
+        return;
+    uint64_t now[3] = {};
+    ReadPaper(ctx, now);
+    if (std::equal(std::begin(now), std::end(now), std::begin(sheet->sheetPaper)))
+        return;
+    DmNameFormAfterPaper(ctx);
+    PageKeepSheetPaper(ctx);
+}
+
 } // namespace
+
+void PageKeepSheetPaper(SettingsContext* ctx) {
+    UiSheetState* sheet = UiSheet(ctx);
+    ReadPaper(ctx, sheet->sheetPaper);
+    sheet->sheetPaperKept = 1;
+}
 
 int PageCommitSheet(SettingsContext* ctx) {
     UiSheetState* sheet = UiSheet(ctx);
@@ -92,8 +123,10 @@ int PageCommitDocumentSettings(SettingsContext* ctx) {
 }
 
 int PageCommitDocumentWithMode(SettingsContext* ctx, int mode) {
-    if (ctx->devmode)
+    if (ctx->devmode) {
+        NamePickedPaper(ctx);
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
+    }
     return PageCommitDevModeAndSave(ctx);
 }
 

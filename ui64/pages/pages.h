@@ -365,6 +365,9 @@ int PageCommitOnApply(SettingsContext* ctx);
 // user's stored settings; 1.
 int PageCommitDocumentSettings(SettingsContext* ctx);
 int PageCommitDocumentWithMode(SettingsContext* ctx, int mode);
+// Keeps the paper the document sheet shows as the one it opened with: a commit names the form
+// after a paper picked since.
+void PageKeepSheetPaper(SettingsContext* ctx);
 // The device mode to the caller and the user's stored settings; 1.
 int PageCommitDevModeAndSave(SettingsContext* ctx);
 // Device settings into the public fields and the printer's stored settings; 1.
