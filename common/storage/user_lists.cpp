@@ -10,6 +10,8 @@
 #include "common/settings/context_state.h"
 #include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
+#include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
@@ -480,6 +482,20 @@ void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row) {
     rowToKeys(ctx, row, Key::wdmSrcFreeSizeName);
 }
 
+DWORD ListOfferedFreeSizeTray(SettingsContext* ctx, DWORD tray) {
+    if (DmIsKeyValueOffered(Key::wdmFreeSizeTray, tray, ctx) != 0)
+        return tray;
+    const SettingItem* item = ItemFind(ctx, Key::wdmFreeSizeTray);
+    for (auto* o = static_cast<const DescOptionNode*>(
+             DescGetItemValues(Key::wdmFreeSizeTray, ctx, nullptr));
+         o != nullptr; o = o->next) {
+        const uint64_t value = ItemMapFromOption(ctx, item, static_cast<uint64_t>(o->value));
+        if (DmIsKeyValueOffered(Key::wdmFreeSizeTray, value, ctx) == 1)
+            return static_cast<DWORD>(value);
+    }
+    return tray;
+}
+
 void ListLoadAllFreeSizes(SettingsContext* ctx) {
     if (ItemGetChangeFlags(ctx) & kChangeFreeSizesLoaded)
         return;
@@ -489,6 +505,10 @@ void ListLoadAllFreeSizes(SettingsContext* ctx) {
         ListFreeSizeKeysToRow(ctx, slot);
     }
     CtxPopUndo(ctx, 1);
+    for (int slot = 0; slot < kFreeSizeSlots; ++slot) {
+        int16_t& tray = ctx->work->freeSizes[slot].tray;
+        tray = static_cast<int16_t>(ListOfferedFreeSizeTray(ctx, static_cast<uint16_t>(tray)));
+    }
     for (int slot = 0; slot < kFreeSizeSlots; ++slot)
         ListApplyFreeSizeRowKeys(ctx, slot);
     ItemRaiseChangeFlags(ctx, kChangeFreeSizesLoaded);

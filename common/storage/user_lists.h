@@ -91,8 +91,12 @@ int ListSaveFreeSizeSection(SettingsContext* ctx, const WCHAR* section);
 int ListStoreFreeSizeKeys(SettingsContext* ctx, const WCHAR* section);
 // The slot keys of a slot from its row.
 void ListApplyFreeSizeRowKeys(SettingsContext* ctx, int row);
-// Loads every slot's row (once per context).
+// Loads every slot's row (once per context), each with a tray the custom sizes' tray list
+// offers.
 void ListLoadAllFreeSizes(SettingsContext* ctx);
+// A custom size's tray as the custom sizes' tray list offers it now: one the rules exclude (the
+// bypass tray of a printer declared without it) gives way to the first tray the list offers.
+DWORD ListOfferedFreeSizeTray(SettingsContext* ctx, DWORD tray);
 // Between a row and the work values 915-919 or the source values 920-924.
 void ListRowToFreeSizeKeys(SettingsContext* ctx, int row);
 void ListRowToFreeSizeSrcKeys(SettingsContext* ctx, int row);

@@ -25,7 +25,7 @@
 // back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
 // media only the bypass tray feeds, offered only with it; the toner amount and density greyed
 // while toner saving is off, on the quality set's Other tab too; the setup page's Restore
-// Defaults emptying its user ID).
+// Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 129432, 0x93e92bd0ff190a30ull},
-    {"QK7600ZP.QDF", 1, 114944, 0xa2d600979a9a3daaull},
-    {"QK7700ZP.QDF", 7, 469128, 0x686426bbe1c831f4ull},
-    {"QK7600ZP.QDF", 7, 420560, 0xefa4ec047a1738d5ull},
-    {"QK7700ZP.QDF", 100, 5734416, 0x914c4a515630b403ull},
+    {"QK7700ZP.QDF", 1, 129616, 0x5710b76e1f9727a1ull},
+    {"QK7600ZP.QDF", 1, 115128, 0xe050250e09260aa2ull},
+    {"QK7700ZP.QDF", 7, 470416, 0x2b9ed58225e24044ull},
+    {"QK7600ZP.QDF", 7, 421848, 0xd976901cbae8f904ull},
+    {"QK7700ZP.QDF", 100, 5752816, 0x9da08864fe299ee6ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

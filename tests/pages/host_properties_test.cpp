@@ -51,6 +51,18 @@ class PropertiesHostTest : public UiWorld {
         EXPECT_EQ(rc, 0) << out;
         return rc == 0;
     }
+    // Installs a printer as Install does, whose printer properties then declare the bypass tray
+    // absent.
+    bool InstallWithoutBypassTray(const std::string& model, const std::string& name) {
+        if (!Install(model, name))
+            return false;
+        std::string out;
+        const int rc =
+            PlayProperties(name, "expect box 7004 -> ok\nkey 2164 end\nkey 2164 space\nok\n",
+                           "--device", &out, "--admin ");
+        EXPECT_EQ(rc, 0) << out;
+        return rc == 0;
+    }
     // The PJL lines of a blank page printed on `printer`, each ended by CR LF.
     std::string PrintedHeader(const std::string& printer) {
         const std::string job = root + "/job.bin";
@@ -831,6 +843,13 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
         {"QK7700", "", "1002", "[2064] ComboBox: \"Plain\" (13 entries)"},
         {"QK7700", kNoBypass, "1002", "[2064] ComboBox: \"Plain\" (9 entries)"},
         {"QK7600", kNoBypass, "1002", "[2064] ComboBox: \"Plain\" (7 entries)"},
+        // Nor do the custom size's and the saved sizes' tray lists offer it without the tray.
+        {"QK7700", "", "1001\nselect 2017 Custom size",
+         "[2697] ComboBox: \"Bypass tray\" (3 entries)"},
+        {"QK7700", kNoBypass, "1001\nselect 2017 Custom size",
+         "[2697] ComboBox: \"Tray 1\" (2 entries)"},
+        {"QK7600", kNoBypass, "1001\nselect 2017 Custom size\nclick 2703",
+         "[2217] ComboBox: \"Tray 1\" (2 entries)"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -849,6 +868,43 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
     }
 }
 
+// A saved size is fed from its own tray, which defaults to the bypass tray. Declared absent, the
+// bypass tray was still taken as the source when a saved size was picked (the source list showed
+// nothing and OK stored the absent tray), and the saved sizes were kept with it: a saved size now
+// takes the first tray its list offers, and the printer's rules settle the source from there.
+TEST_F(PropertiesHostTest, ASavedSizeIsNotFedFromAnAbsentBypassTray) {
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const std::string name = std::string("NoBypassSizes") + model;
+        ASSERT_TRUE(InstallWithoutBypassTray(model, name));
+        std::string out;
+        // The last saved size, left with its default tray.
+        const std::string file = root + "/" + name + ".dm";
+        ASSERT_EQ(PlayProperties(name, "key 2017 end\nassert 2007 Auto\nok\n",
+                                 "--devmode-out '" + file + "'", &out),
+                  0)
+            << out;
+        std::ifstream written(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u);
+        const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+        EXPECT_EQ(dm->dmPaperSize, 393);
+        EXPECT_EQ(dm->dmDefaultSource, DMBIN_AUTO);
+        // The saved sizes kept show and keep the first tray offered.
+        EXPECT_EQ(PlayProperties(name,
+                                 "select 2017 Custom size\nclick 2703\nassert 2217 Tray 1\nok\nok\n"
+                                 "ok\n",
+                                 "", &out),
+                  0)
+            << out;
+        WCHAR tray[8] = {};
+        GetPrivateProfileStringW(u"FreeSize0us", u"wdmFreeSizeTray", u"", tray, 8,
+                                 u"C:\\_qorv\\qorvdrv.ini");
+        EXPECT_EQ(std::u16string(tray), u"1");
+    }
+}
+
 // The covers' and inserted sheets' trays default to the bypass tray. With the bypass tray
 // declared absent, their untouched lists showed no tray and OK stored the bypass tray still: each
 // list now shows the first tray it offers, and OK stores that tray.
@@ -862,12 +918,8 @@ TEST_F(PropertiesHostTest, TheTrayListsOfTheCoversFallBackToAnInstalledTray) {
     for (const char* model : {"QK7700", "QK7600"}) {
         SCOPED_TRACE(model);
         const std::string name = std::string("NoBypass") + model;
-        ASSERT_TRUE(Install(model, name));
+        ASSERT_TRUE(InstallWithoutBypassTray(model, name));
         std::string out;
-        ASSERT_EQ(PlayProperties(name, "expect box 7004 -> ok\nkey 2164 end\nkey 2164 space\nok\n",
-                                 "--device", &out, "--admin "),
-                  0)
-            << out;
         const std::string dm = root + "/" + name + ".dm";
         EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
         std::ifstream written(dm, std::ios::binary);

@@ -28,6 +28,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
+#include "common/storage/user_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,7 +241,9 @@ DWORD ListFreeSizeTray(SettingsContext* ctx, LONG paperId, int mode) {
     if (row < 0 || row >= kFreeSizeRows)
         return 0;
     ListStoreUserSizeRow(ctx, static_cast<unsigned>(paperId), row);
-    const auto tray = static_cast<DWORD>(static_cast<uint16_t>(ctx->work->freeSizes[row].tray));
+    int16_t& kept = ctx->work->freeSizes[row].tray;
+    const DWORD tray = ListOfferedFreeSizeTray(ctx, static_cast<uint16_t>(kept));
+    kept = static_cast<int16_t>(tray);
     if (mode == 0)
         return tray;
     if (mode == 1) {

@@ -18,6 +18,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 
 #include <initializer_list>
 
@@ -238,7 +239,8 @@ void ListLoadFreeSizes(SettingsContext* ctx) {
         }
         row.width = values[0];
         row.length = values[1];
-        row.tray = static_cast<int16_t>(values[2]);
+        row.tray =
+            static_cast<int16_t>(ListOfferedFreeSizeTray(ctx, static_cast<DWORD>(values[2])));
         row.orientation = static_cast<int16_t>(values[3]);
     }
 }
