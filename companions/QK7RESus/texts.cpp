@@ -513,6 +513,9 @@ const Fixed kFixed[] = {
     {274, u"Large-capacity tray"},
     {364, u"Finisher"},
     {365, u"One-tray paper feed unit"},
+    {366, u"Inner finisher"},
+    {367, u"Punch unit"},
+    {368, u"Folding unit"},
     // The printer's memory sizes, in the unit a user reads them in.
     {10286, u"64 MB"},
     {921, u"128 MB"},

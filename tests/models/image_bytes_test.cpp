@@ -64,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 129616, 0x5710b76e1f9727a1ull},
-    {"QK7600ZP.QDF", 1, 115128, 0xe050250e09260aa2ull},
-    {"QK7700ZP.QDF", 7, 470416, 0x2b9ed58225e24044ull},
-    {"QK7600ZP.QDF", 7, 421848, 0xd976901cbae8f904ull},
-    {"QK7700ZP.QDF", 100, 5752816, 0x9da08864fe299ee6ull},
+    {"QK7700ZP.QDF", 1, 130432, 0xd238db2a37edfac1ull},
+    {"QK7600ZP.QDF", 1, 115944, 0xd0e90161494584bcull},
+    {"QK7700ZP.QDF", 7, 474976, 0x674b119f0da79edcull},
+    {"QK7600ZP.QDF", 7, 426408, 0xe7321a8fbbf31b85ull},
+    {"QK7700ZP.QDF", 100, 5815408, 0xb3cc52aea3f83a8bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

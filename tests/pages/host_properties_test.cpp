@@ -824,6 +824,31 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
         {"QK7600", "", "1001", "[2032] ComboBox: \"Normal print\" (1 entries)"},
         {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 space\n", "1001",
          "[2032] ComboBox: \"Normal print\" (6 entries)"},
+        // The print types that keep the job in the printer are not offered to the user without
+        // the hard disk, in the print types dialog either (it offered hold, save and stored print).
+        {"QK7600", "", "1001\nclick 2014\nclick 2157",
+         "[3042] Button: \"Hold print\" unchecked hidden"},
+        {"QK7600", "", "1001\nclick 2014\nclick 2157", "[3043] Button: \"Save\" unchecked hidden"},
+        {"QK7600", "", "1001\nclick 2014\nclick 2157",
+         "[2213] Button: \"Stored print\" unchecked hidden"},
+        {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 space\n", "1001\nclick 2014\nclick 2157",
+         "[3042] Button: \"Hold print\" unchecked"},
+        {"QK7700", "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\n",
+         "1001\nclick 2014\nclick 2157", "[2213] Button: \"Stored print\" unchecked hidden"},
+        // The QK7600's inner finisher, the QK7700's punch unit (on its booklet finisher) and the
+        // folding unit are declared in the list; folding is greyed without its unit.
+        {"QK7600", "", "1004", "[2099] Button: \"Staple\" unchecked hidden"},
+        {"QK7600", "select 2164 Inner finisher\n", "1004", "[2099] Button: \"Staple\" unchecked"},
+        {"QK7700", "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\n", "1004",
+         "[2101] Button: \"Punch holes\" unchecked hidden"},
+        {"QK7700",
+         "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\nselect 2164 Punch unit\n",
+         "1004", "[2101] Button: \"Punch holes\" unchecked"},
+        {"QK7700", "select 2164 Punch unit\n", "1004",
+         "[2101] Button: \"Punch holes\" unchecked hidden"},
+        {"QK7600", "", "1004", "[3212] Button: \"Fold\" unchecked disabled"},
+        {"QK7600", "select 2164 Folding unit\n", "1004", "[3212] Button: \"Fold\" unchecked"},
+        {"QK7700", "select 2164 Folding unit\n", "1004", "[3212] Button: \"Fold\" unchecked"},
         // The bypass tray declared absent leaves the tray lists of the covers, the inserted
         // sheets and the reversed back cover too.
         {"QK7700", "", "1002\nclick 2072\nclick 2814\nselect 2440 Tray 2",

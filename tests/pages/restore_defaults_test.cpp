@@ -58,7 +58,9 @@ const Case kCases[] = {
      kActionBoxes + "click 2214\nassert 2212 unchecked\nok\nok\n",
      {kActionsLow, kActionsHigh},
      nullptr},
-    {"QK7600", kActionBoxes + "click 2214\nok\nok\n", {kActionsLow, kActionsHigh}, nullptr},
+    // The QK7600 without its hard disk shows only the methods that keep no job in the printer.
+    {"QK7600", "page 1010\nclick 2157\ncheck 2211 on\ncheck 2589 on\nclick 2214\nok\nok\n",
+     {kActionsLow, kActionsHigh}, nullptr},
     // 2246: the job texts (kept by the job-control plug-in) emptied, the printer's data box off.
     {"QK7700",
      "select 2032 Hold print\nclick 2033\ntype 2241 ann\ntype 2423 Accounts\n"

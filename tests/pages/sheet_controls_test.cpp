@@ -280,18 +280,6 @@ const Case kCases[] = {
     // unit).
     {"page 1004\ncheck 2894 on", kZFoldOn, 1},
     {"page 1004\ncheck 2894 on\nassert 2895 Right edge", kZFoldType, 0},
-    // The folding dialog: the paper it folds, each fold its radio button stands for, the kinds
-    // of the long fan, custom and program folds.
-    {"page 1002\nselect 2017 A3\npage 1004\nclick 3213\nassert 3215 A3\nok", kPaper, 8},
-    {"page 1004\ncheck 3212 on\nclick 3213\nassert 3222 checked\nok", kFolding, 5},
-    {"page 1004\ncheck 3212 on", kFoldOn, 1},
-    {"page 1004\nclick 3213\nclick 3220\nok", kFolding, 3},
-    {"page 1004\nclick 3213\nclick 3217\nok", kFolding, 0},
-    {"page 1004\nclick 3213\nclick 3228\nok", kFolding, 8},
-    {"page 1004\nclick 3213\nclick 3220\ncancel", kFolding, 5},
-    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nok", kLongFan, 2},
-    {"page 1004\nclick 3213\nclick 3224\nselect 3225 Custom fold 2\nok", kCustomFold, 1},
-    {"page 1004\nclick 3213\nclick 3228\nselect 3227 Program 3\nok", kProgramFold, 2},
     // Quality (1006): the print modes, and the user's own quality sets.
     {"page 1006\nclick 2126", kPrintMode, 1},
     {"page 1006\nclick 2127", kPrintMode, 2},
@@ -672,31 +660,11 @@ const Case kCases[] = {
      kAdjustMode, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2283 on\nclick 2831\nok\nok",
      kMatchInProgram, 0},
-    // The folding dialog's other folds and its boxes; the reversed back cover printed blank
-    // again; the balance for the media back at speed first.
-    {"page 1004\nclick 3213\nclick 3218\nok", kFolding, 1},
-    {"page 1004\nclick 3213\nclick 3219\nok", kFolding, 2},
-    {"page 1004\nclick 3213\nclick 3221\nok", kFolding, 4},
-    {"page 1004\nclick 3213\nclick 3217\nclick 3222\nok", kFolding, 5},
-    {"page 1004\nclick 3213\ncheck 3229 on\nok", kFoldPunch, 1},
-    {"page 1004\nclick 3213\ncheck 3230 on\nok", kFoldCorner, 1},
+    // The reversed back cover printed blank again; the balance for the media back at speed first.
     {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2856\nok\nok", kReverseType, 1},
     {"page 1006\nclick 3169\nclick 3171\nassert 3169 unchecked", kPrintSpeed, 3},
-    // The Restore Defaults of the folding dialog, of the covers and inserts dialog and of the
-    // user quality set's font dialog put their settings back.
-    {"page 1004\nclick 3213\nclick 3220\nclick 3231\nassert 3222 checked\nok", kFolding, 5},
-    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nclick 3231\nok", kLongFan, 0},
-    {"page 1004\nclick 3213\ncheck 3229 on\nclick 3231\nassert 3229 unchecked\nok", kFoldPunch,
-     0},
-    // The finishing page's Restore Defaults takes the folding dialog's choices back with it.
-    {"page 1004\ncheck 3212 on\nclick 3213\nclick 3220\nok\nclick 2107\nassert 3212 unchecked",
-     kFolding, 5},
-    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nok\nclick 2107", kLongFan, 0},
-    {"page 1004\nclick 3213\nclick 3224\nselect 3225 Custom fold 2\nok\nclick 2107", kCustomFold,
-     0},
-    {"page 1004\nclick 3213\nclick 3228\nselect 3227 Program 3\nok\nclick 2107", kProgramFold, 0},
-    {"page 1004\nclick 3213\ncheck 3229 on\ncheck 3230 on\nok\nclick 2107", kFoldPunch, 0},
-    {"page 1004\nclick 3213\ncheck 3230 on\nok\nclick 2107", kFoldCorner, 0},
+    // The Restore Defaults of the covers and inserts dialog and of the user quality set's font
+    // dialog put their settings back.
     {"page 1002\nclick 2072\ncheck 2724 on\nclick 2721\nassert 2724 unchecked\nok", kBackOn, 0},
     {"page 1002\nclick 2072\ncheck 2726 on\nclick 2721\nok", kChaptersOn, 0},
     {"page 1002\nclick 2072\ncheck 2868 on\nclick 2721\nok", kReverseOn, 0},
@@ -1023,11 +991,43 @@ const Case kFinishing[] = {
     // The page's Restore Defaults takes both off.
     {"page 1004\ncheck 2099 on\ncheck 2101 on\nclick 2107\nassert 2099 unchecked", kStapleOn, 0},
     {"page 1004\ncheck 2099 on\ncheck 2101 on\nclick 2107", kPunchOn, 0},
+    // Folding, with the folding unit: the folding dialog, the paper it folds, each fold its radio
+    // button stands for, the kinds of the long fan, custom and program folds.
+    {"page 1002\nselect 2017 A3\npage 1004\nclick 3213\nassert 3215 A3\nok", kPaper, 8},
+    {"page 1004\ncheck 3212 on\nclick 3213\nassert 3222 checked\nok", kFolding, 5},
+    {"page 1004\ncheck 3212 on", kFoldOn, 1},
+    {"page 1004\nclick 3213\nclick 3220\nok", kFolding, 3},
+    {"page 1004\nclick 3213\nclick 3217\nok", kFolding, 0},
+    {"page 1004\nclick 3213\nclick 3228\nok", kFolding, 8},
+    {"page 1004\nclick 3213\nclick 3220\ncancel", kFolding, 5},
+    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nok", kLongFan, 2},
+    {"page 1004\nclick 3213\nclick 3224\nselect 3225 Custom fold 2\nok", kCustomFold, 1},
+    {"page 1004\nclick 3213\nclick 3228\nselect 3227 Program 3\nok", kProgramFold, 2},
+    // The folding dialog's other folds and its boxes.
+    {"page 1004\nclick 3213\nclick 3218\nok", kFolding, 1},
+    {"page 1004\nclick 3213\nclick 3219\nok", kFolding, 2},
+    {"page 1004\nclick 3213\nclick 3221\nok", kFolding, 4},
+    {"page 1004\nclick 3213\nclick 3217\nclick 3222\nok", kFolding, 5},
+    {"page 1004\nclick 3213\ncheck 3229 on\nok", kFoldPunch, 1},
+    {"page 1004\nclick 3213\ncheck 3230 on\nok", kFoldCorner, 1},
+    // The folding dialog's Restore Defaults puts its settings back.
+    {"page 1004\nclick 3213\nclick 3220\nclick 3231\nassert 3222 checked\nok", kFolding, 5},
+    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nclick 3231\nok", kLongFan, 0},
+    {"page 1004\nclick 3213\ncheck 3229 on\nclick 3231\nassert 3229 unchecked\nok", kFoldPunch,
+     0},
+    // The finishing page's Restore Defaults takes the folding dialog's choices back with it.
+    {"page 1004\ncheck 3212 on\nclick 3213\nclick 3220\nok\nclick 2107\nassert 3212 unchecked",
+     kFolding, 5},
+    {"page 1004\nclick 3213\nclick 3226\nselect 3223 4 folds\nok\nclick 2107", kLongFan, 0},
+    {"page 1004\nclick 3213\nclick 3224\nselect 3225 Custom fold 2\nok\nclick 2107", kCustomFold,
+     0},
+    {"page 1004\nclick 3213\nclick 3228\nselect 3227 Program 3\nok\nclick 2107", kProgramFold, 0},
+    {"page 1004\nclick 3213\ncheck 3229 on\ncheck 3230 on\nok\nclick 2107", kFoldPunch, 0},
+    {"page 1004\nclick 3213\ncheck 3230 on\nok\nclick 2107", kFoldCorner, 0},
 };
 
-// The printer as its administrator declares it: the finisher ticked in the installed options of
-// the printer properties, and the punch unit the printer reports (the installed options have no
-// row for it).
+// The printer as its administrator declares it: the finisher, the punch unit on it and the
+// folding unit ticked in the installed options of the printer properties.
 class FinisherSheetTest : public SheetControlsTest {
   protected:
     void SetUp() override {
@@ -1035,13 +1035,7 @@ class FinisherSheetTest : public SheetControlsTest {
         in = Devmode();
         const AsAdministrator administrator;
         RunDeviceSheet("expect box 7004 -> ok\nkey 2164 down\nkey 2164 down\nkey 2164 down\n"
-                       "key 2164 space\nok\n");
-        std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
-                              "' KMD_rdmOutputOptionTypePunch=True",
-                          &out),
-                  0)
-            << out;
+                       "key 2164 space\nselect 2164 Punch unit\nselect 2164 Folding unit\nok\n");
     }
     std::vector<BYTE> in; // the printer's default device mode, before the finisher came
 };

@@ -90,8 +90,14 @@ TEST_F(SheetTest, TypedAndPastedNumbersAreStored) {
 }
 
 // Every button that stands for a dialog opens it, and the dialog answers its OK and Cancel
-// (the rotation and paper position buttons, whose dialogs offer no choice, are greyed).
+// (the rotation and paper position buttons, whose dialogs offer no choice, are greyed; folding
+// needs its unit, which the printer properties declare first).
 TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
+    const std::vector<BYTE> defaults = Devmode();
+    {
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\nselect 2164 Folding unit\nok\n");
+    }
     const struct {
         WORD page;
         int button;
@@ -122,7 +128,7 @@ TEST_F(SheetTest, ButtonsOpenTheirDialogs) {
         {1010, 3009, 3003}, // authentication
     };
     for (const auto& c : cases) {
-        std::vector<BYTE> in = Devmode();
+        std::vector<BYTE> in = defaults;
         std::vector<BYTE> out(1236);
         const std::string script = "page " + std::to_string(c.page) + "\nclick " +
                                    std::to_string(c.button) + "\ndump\ncancel\ncancel\n";

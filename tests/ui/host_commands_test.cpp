@@ -144,8 +144,8 @@ TEST_F(UiHostTest, ABypassTrayTheDeviceDoesNotHaveStaysOutAfterAnOk) {
         const char* model;
         const char* declareBypass; // the options list's last entry
     } cases[] = {
-        {"QK7700", "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\n"},
-        {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 down\n"},
+        {"QK7700", "key 2164 end\n"},
+        {"QK7600", "key 2164 end\n"},
     };
     const std::string device = root + "/device.ini", steps = root + "/steps.txt";
     const std::string withBypass = "29 DC_MEDIAREADY          3\n    A4\n    A3\n    Letter\n";

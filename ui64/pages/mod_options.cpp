@@ -41,6 +41,8 @@ constexpr OptionKeyValue kOneStepOn[] = {{10020, 0}, {10018, 0}, {0, 0}};
 constexpr OptionKeyValue kBankOn[] = {{10018, 0}, {10023, 0}, {10110, 0}, {0, 0}};
 constexpr OptionKeyValue kLctOn[] = {{10020, 0}, {10023, 0}, {10110, 0}, {0, 0}};
 constexpr OptionKeyValue kFinisherOn[] = {{10057, 0}, {10014, 1}, {10064, 0}, {0, 0}};
+// The punch unit fits the booklet finisher: without it the row is greyed.
+constexpr OptionKeyValue kNoBookletFinisher = {rdmOutputOptionTypeFin2000, 0};
 
 #define MEMORY(size)                                                                               \
     { size, rdmPrinterMemory, size, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 1 }
@@ -54,6 +56,9 @@ constexpr OptionRow kRows[] = {
     {273, rdmSourceOptionTypeBank, 1, 0, 0, nullptr, nullptr, kBankOn, nullptr, 1, 1},
     {274, rdmSourceOptionTypeLCT1, 1, 0, 0, nullptr, nullptr, kLctOn, nullptr, 1, 1},
     {364, rdmOutputOptionTypeFin2000, 1, 0, 0, nullptr, nullptr, kFinisherOn, nullptr, 0, 1},
+    {366, rdmOutputOptionTypeFin1000, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 1},
+    {367, rdmOutputOptionTypePunch, 1, 0, 0, &kNoBookletFinisher, nullptr, nullptr, nullptr, 0, 1},
+    {368, rdmOutputOption3TypeFoldingUnit, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 1},
     MEMORY(609),
     MEMORY(611),
     MEMORY(613),
