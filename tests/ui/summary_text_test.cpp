@@ -206,3 +206,45 @@ TEST_F(SummaryTextTest, RowsShowWhileTheirSettingsHold) {
 }
 
 } // namespace
+
+namespace {
+
+// A black-only printer has no cyan, magenta or yellow toner, saturation or colour balance: its
+// summary leaves those rows out (it listed them, with values no setting of it holds), and keeps
+// its black toner, brightness and contrast.
+TEST_F(SummaryTextTest, ABlackOnlyPrinterShowsNoColourRows) {
+    ASSERT_NE(Context(), nullptr);
+    const struct {
+        const char16_t* row;
+        bool onBlackOnly;
+    } rows[] = {
+        {u"  Cyan: ", false},
+        {u"  Magenta: ", false},
+        {u"  Yellow: ", false},
+        {u"Saturation: ", false},
+        {u"Colour balance:\r\n", false},
+        {u"  Red: ", false},
+        {u"  Green: ", false},
+        {u"  Blue: ", false},
+        {u"  Black: On\r\n", true},
+        {u"Brightness: ", true},
+        {u"Contrast: ", true},
+        {u"Colour mode: ", true},
+    };
+    for (const uint64_t colour : {1u, 0u}) {
+        ItemSetValue(ctx_, Key::rdmMachineTypeColor, colour);
+        std::u16string text;
+        WithPage(1020, [&](HWND dialog) {
+            ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), Member(1020, 2248));
+            text = Text(dialog, 2248);
+        });
+        const std::string shown(text.begin(), text.end());
+        for (const auto& r : rows)
+            EXPECT_EQ(text.find(r.row) != std::u16string::npos, colour == 1 || r.onBlackOnly)
+                << colour << " "
+                << std::string(r.row, r.row + std::char_traits<char16_t>::length(r.row)) << "\n"
+                << shown;
+    }
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +350,10 @@ struct TextRow {
 const TextRow kTextRows[] = {
     {13333, rdmSystemVersion}, {13334, rdmEmulationVersion}, {13335, rdmUserCode}};
 
+// The rows of what only a colour printer has: the cyan, magenta and yellow toners, saturation and
+// colour balance (each block's). A black-only printer leaves them out.
+constexpr uint16_t kColourPrinterTitles[] = {1108, 1109, 1110, 1116, 1117, 1118, 1119, 1120};
+
 // 11 and 12.
 constexpr uint16_t kTintBlockTitles[] = {13420, 13423, 13424};
 const TextRow kExcludedItemRows[] = {
@@ -491,6 +496,10 @@ class SummaryText {
                 value(ctx_, rdmFunc2SelectTintBlockUI) != 0)
                 return false;
         if (t == 13420 && EnvIsCompanionAppInstalled(2, ctx_) != 1)
+            return false;
+        if (value(ctx_, rdmMachineTypeColor) == 0 &&
+            std::find(std::begin(kColourPrinterTitles), std::end(kColourPrinterTitles), t) !=
+                std::end(kColourPrinterTitles))
             return false;
         if (const TextRow* r =
                 first(std::begin(kExcludedItemRows), std::end(kExcludedItemRows), t)) {
