@@ -64,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 130432, 0xd238db2a37edfac1ull},
-    {"QK7600ZP.QDF", 1, 115944, 0xd0e90161494584bcull},
-    {"QK7700ZP.QDF", 7, 474976, 0x674b119f0da79edcull},
-    {"QK7600ZP.QDF", 7, 426408, 0xe7321a8fbbf31b85ull},
-    {"QK7700ZP.QDF", 100, 5815408, 0xb3cc52aea3f83a8bull},
+    {"QK7700ZP.QDF", 1, 131688, 0xe9487ae5ddc0b6c9ull},
+    {"QK7600ZP.QDF", 1, 117200, 0xf690fccc520cb70bull},
+    {"QK7700ZP.QDF", 7, 476328, 0xac2acbf357fcd701ull},
+    {"QK7600ZP.QDF", 7, 427760, 0xfa5a2d244acc8431ull},
+    {"QK7700ZP.QDF", 100, 5818248, 0x24bcfa517f9b17f5ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

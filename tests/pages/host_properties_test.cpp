@@ -315,6 +315,36 @@ TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingAndUtilityPagesReac
     std::filesystem::remove(notify);
 }
 
+// The page order and printer boxes of the Other page and the finishing page's separator sheets,
+// ticked as a user does, are named in the job a page then prints, on both models.
+TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
+    const std::vector<std::string> named = {
+        "@PJL SET SEPARATORSHEET = ON \r\n@PJL SET SEPARATORCYCLE = 3 \r\n",
+        "@PJL SET APPLICATIONCOLLATE = ON \r\n@PJL SET PAGEORDER = REVERSE \r\n"
+        "@PJL SET ODDEVENPAGES = ON \r\n@PJL SET MIRROR = ON \r\n"
+        "@PJL SET SKIPBLANKPAGES = ON \r\n"};
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* steps;
+    } cases[] = {
+        {"QK7700", "Ticked",
+         "page 1005\ncheck 2110 on\ncheck 2111 on\ncheck 2116 on\ncheck 2479 on\n"
+         "check 2888 on\npage 1004\ncheck 2871 on\ntype 2873 3\n"},
+        {"QK7600", "Ticked7600",
+         "page 1004\ncheck 2871 on\ntype 2873 3\npage 1005\ncheck 2888 on\ncheck 2479 on\n"
+         "check 2116 on\ncheck 2111 on\ncheck 2110 on\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header =
+            PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\n") + c.steps + "ok\n");
+        for (const std::string& lines : named)
+            EXPECT_NE(header.find(lines), std::string::npos) << lines << header;
+    }
+}
+
 // The level of the density dialog sets its three densities at once, over what was set by hand,
 // and the job carries them. Each case on a printer of its own.
 TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {
