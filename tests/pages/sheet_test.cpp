@@ -22,26 +22,30 @@ namespace {
 TEST_F(SheetTest, EachSheetOffersItsPagesInTableOrder) {
     struct Case {
         bool device;
+        BYTE tabbed; // the setup page's display: 0 the favourites page, 1 tabbed pages
         std::vector<WORD> pages;
     };
-    const Case cases[] = {{false, {1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023}},
-                          {true, {1011, 1008, 1015, 4019}}};
+    const Case cases[] = {{false, 0, {1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023}},
+                          {false, 1, {1002, 1003, 1004, 1005, 1006, 1010, 4023}},
+                          {true, 0, {1011, 1008, 1015, 4019}}};
     for (const Case& c : cases) {
         std::vector<WORD> seen;
         OnceUser user([&](HWND modal) { seen = qorv::ui::SheetPages(modal); });
         qorv::ui::SetUser(&user);
         HANDLE printer = OpenTestPrinter();
-        std::vector<BYTE> out(1236);
+        std::vector<BYTE> in = Devmode(), out(1236);
+        in[369] = c.tabbed;
         if (c.device)
             EXPECT_FALSE(PrinterProperties(nullptr, printer));
         else
             EXPECT_EQ(DocumentPropertiesW(nullptr, printer, printerName.data(),
-                                          reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                          DM_PROMPT | DM_COPY),
+                                          reinterpret_cast<DEVMODEW*>(out.data()),
+                                          reinterpret_cast<DEVMODEW*>(in.data()),
+                                          DM_PROMPT | DM_COPY | DM_IN_BUFFER),
                       IDCANCEL);
         ClosePrinter(printer);
         qorv::ui::SetUser(nullptr);
-        EXPECT_EQ(seen, c.pages) << (c.device ? "device" : "document");
+        EXPECT_EQ(seen, c.pages) << (c.device ? "device" : "document") << int{c.tabbed};
     }
 }
 
