@@ -36,6 +36,10 @@ const Case kCases[] = {
      "page 1006\nassert 2130 hidden\nassert 2131 hidden\nassert 2132 hidden\n"
      "assert 3197 hidden\n"},
     {"QK7700", "", "page 1006\nassert 2130 visible\nclick 3197\nassert 3197 checked\n"},
+    // Neither model previews a job without the preview application: the utility page offers no
+    // preview box.
+    {"QK7600", "", "page 4023\nassert 3011 visible\nassert 3068 hidden\n"},
+    {"QK7700", "", "page 4023\nassert 3068 hidden\n"},
 };
 
 class ModelControlsTest : public UiWorld {

@@ -505,13 +505,11 @@ const Case kCases[] = {
     {"page 1010\nclick 2153\nclick 3025\nclick 3024\nassert 3066 disabled\nok", kTurnMode, 1},
     {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\ncancel", kHalfTurn, 0},
     {"page 1010\nclick 2153\nclick 3025\ncheck 3066 on\ncancel", kTurnMode, 1},
-    // The utility dialog from the first page's button: notices and preview; cancelled, and
-    // put back by its Restore Defaults.
+    // The utility dialog from the first page's button: notices; cancelled, and put back by its
+    // Restore Defaults (the preview, with its application, below).
     {"click 3010\ncheck 3011 on\nok", kJobComplete, 1},
-    {"click 3010\ncheck 3068 on\nok", kPreview, 1},
     {"click 3010\ncheck 3012 on\ncancel", kJobError, 0},
-    {"click 3010\ncheck 3012 on\ncheck 3068 on\nclick 3020\nok", kJobError, 0},
-    {"click 3010\ncheck 3068 on\nclick 3020\nok", kPreview, 0},
+    {"click 3010\ncheck 3012 on\nclick 3020\nok", kJobError, 0},
     // The first page's output size, offered while the pages are fitted to a paper; the paper
     // page's height typed alone scales the pages apart.
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\npage 1001\nselect 2023 A5", kOutPaper,
@@ -774,6 +772,35 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
+
+// The preview before printing, on a machine where the preview application is installed (without
+// it the box is not offered): the utility dialog's box, and its Restore Defaults.
+const Case kPreviewCases[] = {
+    {"click 3010\ncheck 3068 on\nok", kPreview, 1},
+    {"click 3010\ncheck 3012 on\ncheck 3068 on\nclick 3020\nok", kJobError, 0},
+    {"click 3010\ncheck 3068 on\nclick 3020\nok", kPreview, 0},
+};
+
+class PreviewSheetTest : public SheetControlsTest {
+  protected:
+    void SetUp() override {
+        SheetControlsTest::SetUp();
+        const AsAdministrator administrator; // the application's installer
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zelmora\\Preview", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        DWORD version = 1;
+        RegSetValueExW(key, u"VERSION", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), 4);
+        RegCloseKey(key);
+    }
+};
+
+TEST_P(PreviewSheetTest, StoresWhatTheUserChose) {
+    PlayCase(Devmode());
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, PreviewSheetTest, ::testing::ValuesIn(kPreviewCases));
 
 // A number typed outside its field's range is never stored: leaving the field brings it to the
 // nearer end of the range, and a message says so with the range. Pressed straight after
