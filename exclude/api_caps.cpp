@@ -583,10 +583,12 @@ int32_t ColourModes(ApiSession& s, uint32_t, Out& out) {
         return Write(out, modes);
     });
 }
-// Allowed values of argKey when the finishing capability (40 or 41) lists anything.
+// Allowed values of argKey when the finishing capability (40 or 41) lists anything and the
+// model, as its options are installed, offers the setting at all (no finisher, no staples).
 int32_t FinishingAllowed(ApiSession& s, uint32_t id, Out& out) {
     ApiCapsOut probe;
-    if (ListKeyValues(Ctx(s), probe, id == 66 ? Key::rdmStapleType : Key::rdmPunchType) == 0)
+    if (ListKeyValues(Ctx(s), probe, id == 66 ? Key::rdmStapleType : Key::rdmPunchType) == 0 ||
+        ApiIsOptionAvailable(Ctx(s), Arg(s, id), 0, kApiOffered) == 0)
         return 0;
     const std::vector<uint32_t> codes = Allowed(Ctx(s), Arg(s, id));
     return codes.empty() ? 0 : Write(out, codes);

@@ -460,6 +460,12 @@ int CmdApplyLine(ExcHandle* handle, const CommandEntry& command, const char* nam
     const CommandValueRow* row = CmdFindRow(context, command, valueText);
     if (row == nullptr)
         return 0;
+    if (!CmdModelHasRow(context, command, *row)) {
+        // A value the model does not have is refused: the key keeps its value, which the
+        // written line then tells.
+        CmdRecordKey(handle, command.key, Current(context, command.key));
+        return 0;
+    }
     for (const CommandCondTerm& d : row->dependents)
         CmdRecordValue(handle, d.key, d.value, update);
     if (row->flags & kCmdRowSwitchOff) {
@@ -684,13 +690,13 @@ void CmdRestoreSettings(SettingsContext* context, CmdSettingsSnapshot* snapshot)
     snapshot->bytes = nullptr;
 }
 
-int CmdValueAvailable(const SettingsContext* context, const CommandEntry& command,
+int CmdValueAvailable(SettingsContext* context, const CommandEntry& command,
                       const CommandValueRow& row) {
     if (row.flags & kCmdRowNever)
         return 0;
     if ((row.flags & kCmdRowAlias) && row.condition.empty())
         return 0;
-    return CmdConditionHolds(context, row.condition);
+    return CmdModelHasRow(context, command, row) && CmdConditionHolds(context, row.condition);
 }
 
 int CmdValueIsFree(ExcHandle* handle, const CommandEntry& command, const CommandValueRow& row) {
@@ -762,6 +768,7 @@ int CmdListChoiceValues(ExcHandle* handle, const CommandEntry& command, int free
             bool listed;
             if (!freeOnly)
                 listed = !(row.flags & kCmdRowAlias) &&
+                         CmdModelHasRow(handle->context, command, row) &&
                          (!(command.access & kCmdAccessOption) ||
                           CmdConditionHoldsMapped(handle->context, row.condition));
             else

@@ -85,7 +85,7 @@ int CmdForceFeedApplies(const ExcHandle* handle, int feed);
 
 // ---- Value questions.
 // Whether a row is offered: its condition holds and it is neither a never nor a bare alias row.
-int CmdValueAvailable(const SettingsContext* context, const CommandEntry& command,
+int CmdValueAvailable(SettingsContext* context, const CommandEntry& command,
                       const CommandValueRow& row);
 // Whether choosing the row keeps the handle's other recorded values (tried on a copy, then
 // undone).

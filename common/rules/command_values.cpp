@@ -2,6 +2,7 @@
 #include "common/rules/command_values.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/item_values.h"
 #include "win/winmem.h"
@@ -91,9 +92,18 @@ int CmdRowAllowedByLock(SettingsContext* context, const CommandEntry& command,
     return row.dependents[0].value == Value(context, Key::wdmLock003Info) ? 1 : 0;
 }
 
+int CmdModelHasRow(SettingsContext* context, const CommandEntry& command,
+                   const CommandValueRow& row) {
+    if ((row.flags & kCmdRowSwitchOff) || command.key == 0 || command.key > kCmdContextKeyLast)
+        return 1;
+    return DescHasOptionNumber(context, static_cast<unsigned>(command.key), row.value) != 0 ? 1
+                                                                                            : 0;
+}
+
 int CmdRowAvailableNow(SettingsContext* context, const CommandEntry& command,
                        const CommandValueRow& row) {
-    return CmdConditionHolds(context, row.condition) && CmdRowAllowedByLock(context, command, row);
+    return CmdModelHasRow(context, command, row) && CmdConditionHolds(context, row.condition) &&
+           CmdRowAllowedByLock(context, command, row);
 }
 
 int CmdCollectKeyValues(SettingsContext* context, unsigned key, DWORD count, uint32_t* values,

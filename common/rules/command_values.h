@@ -21,7 +21,12 @@ int CmdConditionHoldsMapped(const SettingsContext* context, CommandTerms terms);
 const CommandEntry* CmdFindCommandForKey(const SettingsContext* context, unsigned key,
                                          uint64_t accessMask);
 
-// Whether a value row is offered now: its condition holds and the locks allow it.
+// Whether the model has a value row's value: a key whose description lists its options has
+// only those; a switch-off row stands for the off state and is always had.
+int CmdModelHasRow(SettingsContext* context, const CommandEntry& command,
+                   const CommandValueRow& row);
+// Whether a value row is offered now: the model has it, its condition holds and the locks
+// allow it.
 int CmdRowAvailableNow(SettingsContext* context, const CommandEntry& command,
                        const CommandValueRow& row);
 // Whether the locks allow a value row: only the N-up type's rows are limited, to the locked

@@ -180,6 +180,20 @@ int DescListAllowedOptions(SettingsContext* ctx, uint32_t* codes, unsigned id) {
     return allowed > 0 ? allowed : -1;
 }
 
+int DescHasOptionNumber(SettingsContext* ctx, unsigned id, int32_t number) {
+    const DescItemNode* node = DescGetItem(id, ctx);
+    if (!node || BaseType(node->uiType) != DESC_UI_PICKONE || !node->valueData)
+        return -1;
+    const int count = DescListLength(node->valueData);
+    auto* option = static_cast<const DescOptionNode*>(node->valueData);
+    for (int i = 0; option && i < count; ++i, option = option->next) {
+        const ValueSymbol* symbol = ItemFindValueDesc(id, static_cast<unsigned>(option->value));
+        if (symbol && symbol->kind != VALUE_SYMBOL_FREE && symbol->number == number)
+            return 1;
+    }
+    return 0;
+}
+
 int DescGetShiftMarginRange(SettingsContext* ctx, int32_t* xMin, int32_t* xMax, int32_t* yMin,
                             int32_t* yMax) {
     return MarginRange(ctx, Key::rdmShiftMarginX, Key::rdmShiftMarginY, xMin, xMax, yMin, yMax);

@@ -34,6 +34,9 @@ int DescIsItemDefined(SettingsContext* ctx, int unused, unsigned id);
 // Option numbers of the allowed options of a PickOne key into `codes` (when given); their
 // count, or -1 when none is allowed or the key cannot be listed.
 int DescListAllowedOptions(SettingsContext* ctx, uint32_t* codes, unsigned id);
+// Whether a PickOne key's options hold one whose number is `number`: 1 or 0; -1 when the key
+// has no list of options in the description (so the description says nothing about it).
+int DescHasOptionNumber(SettingsContext* ctx, unsigned id, int32_t number);
 // The numeric ranges of the shift margins (rdmShiftMarginX, Y) and of the creep margins
 // (inside, outside) into the outputs that are given; 0 when none is given or a range is missing.
 int DescGetShiftMarginRange(SettingsContext* ctx, int32_t* xMin, int32_t* xMax, int32_t* yMin,

@@ -188,6 +188,36 @@ TEST_F(ApiCaps, AnswersFollowTheInstalledOptions) {
     }
 }
 
+// Lists answered from the model and the options installed on it: an output bin or a staple
+// position the model has not, and a load-sharing choice its dialog offers.
+TEST_F(ApiCaps, ListsHoldWhatTheModelAndItsOptionsHave) {
+    InstallModel("QK7600");
+    struct Case {
+        const char* printer;
+        int finisher; // reported and configured (both finisher kinds)
+        unsigned id;
+        std::vector<uint32_t> list;
+    } const cases[] = {
+        {"ZOPRA QK7700 QORV", 0, 6, {0, 2}},
+        {"ZOPRA QK7700 QORV", 1, 6, {0, 2, 31, 32}},
+        {"ZOPRA QK7600 QORV", 0, 6, {0, 2}},
+        {"ZOPRA QK7600 QORV", 0, 66, {}},
+        {"ZOPRA QK7600 QORV", 1, 66, {33, 34}},
+        {"ZOPRA QK7700 QORV", 0, 93, {0, 0, 1, 1, 2, 3}},
+        {"ZOPRA QK7600 QORV", 0, 93, {0, 0, 1, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.printer << " " << c.finisher << " " << c.id);
+        const unsigned h = Session(u"16", 16, c.printer);
+        SettingsContext* ctx = Context(h);
+        for (unsigned key : {Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeFin1000,
+                             Key::rdmOutOptionSupportFin2000, Key::rdmOutOptionSupportFin1000,
+                             Key::rdmOutputOptionTypeHDD})
+            ItemSetValue(ctx, key, static_cast<uint64_t>(c.finisher));
+        EXPECT_EQ(List(h, c.id), c.list);
+    }
+}
+
 // Each margin's range, upper bound on the odd id, in tenths of a millimetre: ranges of their
 // own for the six keys (1,200 dots an inch) show each answer reads its own key and bound; a
 // key without its range answers -1.
@@ -259,8 +289,8 @@ TEST_F(ApiCaps, NamesAreReadableForEveryValue) {
         }
         answers.push_back(names);
     }
-    EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{0, 2, 4}));
-    EXPECT_EQ(answers[2], (std::vector<std::string>{"Other", "Standard", "Other"}));
+    EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(answers[2], (std::vector<std::string>{"Other", "Standard"}));
     EXPECT_EQ(answers[4].at(0), "As paper");
 }
 

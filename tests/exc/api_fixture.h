@@ -20,12 +20,12 @@ class ApiWorld : public TestWorld {
             QORVDrvDisable(h);
         TestWorld::TearDown();
     }
-    unsigned Session(const char16_t* ini, int version) {
+    unsigned Session(const char16_t* ini, int version, const char* printer = kPrinter) {
         const std::u16string path = qorv::MachineDriverFolder() + u"\\qorvapi.ini";
         qorv::env::SetAdministrator(true);
         EXPECT_TRUE(WritePrivateProfileStringW(u"QORVAPI", u"QORVAPIVer", ini, path.c_str()));
         qorv::env::SetAdministrator(false);
-        const unsigned h = QORVDrvEnable(kPrinter);
+        const unsigned h = QORVDrvEnable(printer);
         EXPECT_NE(h, 0u);
         const QORVDrvInitRecord init{0, version};
         EXPECT_EQ(QORVDrvInit(h, &init), 1);

@@ -258,6 +258,10 @@ TEST_F(ApiStatus, ValueCommandsRoundTrip) {
         {34, Request(4), 4, 0, 0, 0},                // resolution code
         {64, Request(2, 1), 2, 1, 0, 0},             // back cover printed
         {71, Request(50, 50), 50, 50, 0, 0},         // creep margins
+        {22, Request(1), 1, 0, 0, 0},                // face direction (the Other page's)
+        {23, Request(1), 1, 0, 0, 0},                // output order
+        {24, Request(1), 1, 0, 0, 0},                // blank pages
+        {61, Request(3), 3, 0, 0, 0},                // load sharing
         {12, Request(2, 4, 0, 0), 2, 4, 0, 0},       // switched off: the values stay
     };
     UseOwnQuality(h);

@@ -233,11 +233,10 @@ TEST_F(Exc, RecordsValuesAsTheTableSays) {
 
 TEST_F(Exc, ListsValuesAndFreeValues) {
     SetBase(kBase + Line("COPIES", "2") + Line("STAPLE", "OFF") + Line("COLLATE", "OFF"));
-    // The paper's custom slots are aliases of one CUSTOM text.
+    // Only the output papers the model has.
     const std::string paper = Values("PAPER", 0);
     EXPECT_EQ(paper,
-              Texts({"SAME", "A3WIDE", "A3", "A4", "A5", "A6", "JPOST", "JISB4", "JISB5", "JISB6",
-                     "LETTER", "LEGAL", "HALFLETTER", "LEDGER", "JPOSTD", "CUSTOM"}));
+              Texts({"SAME", "A3", "A4", "A5", "JISB4", "JISB5", "LETTER", "LEGAL", "LEDGER"}));
     EXPECT_EQ(Values("FORCEFEED", 0), Texts({"SEF", "LEF", "ALL"}));
     EXPECT_EQ(Values("COPIES", 0), Texts({"1", "999", "0"}));
     EXPECT_EQ(Values("NOSUCH", 0), "");
@@ -374,10 +373,7 @@ namespace {
 // Free values for each model and what its device reports as installed: the QK7600 comes
 // with 512 MB (a sort type without a disk), the QK7700 with 1,024 MB; both with a bypass tray.
 TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
-    std::string error;
-    ASSERT_TRUE(
-        qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7600", u"", &error))
-        << error;
+    InstallModel("QK7600");
     struct Case {
         const char* printer;
         int installed; // finisher, disk, duplex unit and bank, reported and configured
@@ -389,14 +385,14 @@ TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
         {"ZOPRA QK7700 QORV", 0, "DUPLEX", Texts({"OFF"})},
         {"ZOPRA QK7700 QORV", 0, "PUNCH", Texts({"OFF"})},
         {"ZOPRA QK7700 QORV", 0, "TRAY", Texts({"ALL", "TRAY1", "TRAY2", "MANUAL"})},
-        {"ZOPRA QK7700 QORV", 0, "OUTBIN", Texts({"UPPER", "LOWER"})},
+        {"ZOPRA QK7700 QORV", 0, "OUTBIN", Texts({"UPPER"})},
         {"ZOPRA QK7700 QORV", 1, "COLLATE", Texts({"SORT", "SHIFT", "OFF"})},
         {"ZOPRA QK7700 QORV", 1, "DUPLEX", Texts({"ON", "OFF"})},
-        {"ZOPRA QK7700 QORV", 1, "PUNCH", Texts({"TOP", "RIGHT", "LEFT", "OFF"})},
+        {"ZOPRA QK7700 QORV", 1, "PUNCH", Texts({"TOP", "RIGHT", "OFF"})},
         {"ZOPRA QK7700 QORV", 1, "TRAY",
          Texts({"ALL", "TRAY1", "TRAY2", "TRAY3", "TRAY4", "MANUAL"})},
         {"ZOPRA QK7700 QORV", 1, "OUTBIN",
-         Texts({"UPPER", "LOWER", "FINISHERPROOF", "FINISHERSHIFT"})},
+         Texts({"UPPER", "FINISHERPROOF", "FINISHERSHIFT"})},
         {"ZOPRA QK7600 QORV", 0, "COLLATE", Texts({"SORT", "OFF"})},
         {"ZOPRA QK7600 QORV", 1, "COLLATE", Texts({"SORT", "SHIFT", "OFF"})},
     };
@@ -414,6 +410,52 @@ TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
                              Key::rdmInOptionSupportDuplex, Key::rdmInOptionSupportBank})
             Put(key, c.installed);
         EXPECT_EQ(Values(c.command, 1), c.free);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A value the model has not (colour on the black-only QK7600, the lower bin neither model
+// has) is neither listed nor taken: a base or an update that names it is answered with a
+// change line of the value kept.
+TEST_F(Exc, AValueTheModelHasNotIsRefusedWithTheValueKept) {
+    InstallModel("QK7600");
+    struct Case {
+        const char* printer;
+        const char* command;
+        const char* asked;  // in the base, or in an update of a base holding `kept`
+        bool update;
+        const char* kept;   // the change line's value; null when the value is taken
+        std::string values; // the command's values
+    } const cases[] = {
+        {"ZOPRA QK7600 QORV", "COLORSELECT", "COLOR", false, "MONO", Texts({"MONO"})},
+        {"ZOPRA QK7600 QORV", "COLORSELECT", "COLOR", true, "MONO", Texts({"MONO"})},
+        {"ZOPRA QK7700 QORV", "COLORSELECT", "COLOR", true, nullptr, Texts({"MONO", "COLOR"})},
+        {"ZOPRA QK7700 QORV", "OUTBIN", "LOWER", false, "UPPER", Texts({"UPPER"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.printer << " " << c.command << " " << c.update);
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(c.printer);
+        ASSERT_NE(handle, nullptr);
+        const std::string first = c.update && c.kept ? c.kept : c.update ? "MONO" : c.asked;
+        int size = -1;
+        const int result =
+            ExcSetCommandBase(handle, (kBase + Line(c.command, first)).c_str(), &size);
+        const std::string refused =
+            c.kept ? Line(c.command, c.kept) + std::string(1, '\0') : std::string();
+        if (!c.update) {
+            EXPECT_EQ(result, c.kept ? 1 : 0);
+            EXPECT_EQ(Changes(), refused);
+        } else {
+            Changes();
+            ExcUpdateCommand(handle, Line(c.command, c.asked).c_str(), &size);
+            EXPECT_EQ(Changes(), refused);
+        }
+        EXPECT_NE(Base().find(Line(c.command, c.kept ? c.kept : c.asked)), std::string::npos);
+        EXPECT_EQ(Values(c.command, 0), c.values);
     }
 }
 

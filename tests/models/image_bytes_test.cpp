@@ -64,11 +64,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 131688, 0xe9487ae5ddc0b6c9ull},
-    {"QK7600ZP.QDF", 1, 117200, 0xf690fccc520cb70bull},
-    {"QK7700ZP.QDF", 7, 476328, 0xac2acbf357fcd701ull},
-    {"QK7600ZP.QDF", 7, 427760, 0xfa5a2d244acc8431ull},
-    {"QK7700ZP.QDF", 100, 5818248, 0x24bcfa517f9b17f5ull},
+    {"QK7700ZP.QDF", 1, 132296, 0x5ef717cc2b7b2794ull},
+    {"QK7600ZP.QDF", 1, 117808, 0xec3e2058c36c2933ull},
+    {"QK7700ZP.QDF", 7, 479864, 0x3ea32af3a01d6207ull},
+    {"QK7600ZP.QDF", 7, 431296, 0x78e031197e9fcd81ull},
+    {"QK7700ZP.QDF", 100, 5867168, 0x6a69e886820acc21ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

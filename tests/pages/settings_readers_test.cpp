@@ -286,14 +286,12 @@ const Case kOutputCases[] = {
      {"rdmFuncSelectStaple=1", "rdmStapleType=33"},
      "get 20 caps 6 caps 40",
      {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1",
-      "cap 6: 5 [0 2 4 31 32]\n", "cap 40: 8 [34 33 65 67 66 50 49 0]\n"},
+      "cap 6: 4 [0 2 31 32]\n", "cap 40: 5 [34 33 50 49 0]\n"},
      {"@PJL SET STAPLE = TOPLEFT "},
      {},
      "values STAPLE values OUTBIN",
-     {"values of STAPLE:\n  LEFTTOPSLANT\n  RIGHTTOPSLANT\n  TOP2\n  LEFT2\n  "
-      "RIGHT2\n  LEFTTOP\n"
-      "  RIGHTTOP\n  OFF",
-      "values of OUTBIN:\n  UPPER\n  LOWER\n  FINISHERPROOF\n  FINISHERSHIFT"}},
+     {"values of STAPLE:\n  LEFTTOPSLANT\n  RIGHTTOPSLANT\n  LEFTTOP\n  RIGHTTOP\n  OFF",
+      "values of OUTBIN:\n  UPPER\n  FINISHERPROOF\n  FINISHERSHIFT"}},
     {"cover sheet",
      {"QK7700", "QK7600"},
      "",

@@ -162,11 +162,15 @@ void TestWorld::SetUp() {
     TestMachineRoot::SetUp();
     if (HasFatalFailure())
         return;
+    InstallModel("QK7700");
+    printerName = u"ZOPRA QK7700 QORV";
+}
+
+void TestWorld::InstallModel(const char* model) {
     std::string error;
     ASSERT_TRUE(
-        qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), "QK7700", u"", &error))
+        qorv::MachineInstallModel(TestSourceDir() + "/models", TestBinDir(), model, u"", &error))
         << error;
-    printerName = u"ZOPRA QK7700 QORV";
 }
 
 HANDLE TestWorld::OpenTestPrinter(DWORD access) {

@@ -70,6 +70,8 @@ class TestWorld : public TestMachineRoot {
     // The printer as its set-up leaves it for its users: what a first context of its
     // administrator stores (the description's font lists among it) is in printer data.
     void SetUpPrinterData();
+    // Installs a model of the driver from models/ with its printer "ZOPRA <model> QORV".
+    void InstallModel(const char* model);
 
     std::u16string printerName; // "ZOPRA QK7700 QORV"
 };
