@@ -392,15 +392,16 @@ const Case kOutputCases[] = {
      {}},
 };
 
-// The user ID goes with every job; the password only to the printer, in the job itself.
+// The user ID goes with every job; the password only to the printer, in the job itself. The
+// passwords are long enough that no stored number (a time, a size) holds one by chance.
 const Case kJobCases[] = {
     {"locked print with user ID and password",
      {"QK7700"},
      "",
      "",
      "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype "
-     "2245 4321\nok\n"
-     "type 2527 4321\nok\nok\n",
+     "2245 43219876\nok\n"
+     "type 2527 43219876\nok\nok\n",
      {"KMD_rdmPrnMethod/PickOne: IDS_PRINTTYPE_NORMAL *IDS_PRINTTYPE_SECURITY "
       "IDS_PRINTTYPE_PROOF IDS_PRINTTYPE_HOLD IDS_PRINTTYPE_STORED "
       "IDS_PRINTTYPE_REMOTE",
@@ -411,14 +412,14 @@ const Case kJobCases[] = {
      {"get 26: 392\n  version 1, value 0, value2 1, value3 7237217, "},
      {"@PJL SET USERNAME = \"ann\" ", "@PJL SET JOBTYPE = LOCKED ",
       "@PJL SET JOBPASSWORD = ******** "},
-     {"4321"}},
+     {"43219876"}},
     {"stored print with owner, document name and password",
      {"QK7700"},
      "",
      "",
      "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2241 bob\ntype "
      "2423 Ann\n"
-     "type 2532 Plans\ntype 2533 5678\nok\ntype 2527 5678\nok\nok\n",
+     "type 2532 Plans\ntype 2533 56781209\nok\ntype 2527 56781209\nok\nok\n",
      {"KMD_rdmUserID/String: \"bob\"", "KMD_rdmOwnerName/String: \"Ann\"",
       "KMD_rdmDocumentName/String: \"Plans\"", "KMD_rdmStoredPassword/String: ********"},
      {},
@@ -427,7 +428,7 @@ const Case kJobCases[] = {
      {},
      {"@PJL SET USERNAME = \"bob\" ", "@PJL SET JOBTYPE = STORED ", "@PJL SET JOBOWNER = \"Ann\" ",
       "@PJL SET JOBFILENAME = \"Plans\" ", "@PJL SET STOREDJOBPASSWORD = ******** "},
-     {"5678"}},
+     {"56781209"}},
     {"user ID",
      {"QK7600"},
      "",
