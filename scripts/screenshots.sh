@@ -26,9 +26,10 @@ printer="ZOPRA QK7700 QORV"
 # A colour profile of the printer for the profile dialogs (the header bytes the check reads).
 mkdir -p "$root/c/icc"
 python3 -c 'import sys; b = bytearray(128); b[4:8] = b"QCMS"; b[12:16] = b"prtr"; b[20:24] = b"RGB "; b[36:40] = b"acsp"; b[48:52] = b"TOLV"; open(sys.argv[1], "wb").write(b)' "$root/c/icc/proof.qcm"
-# The finisher with its punch unit installed, so that the finishing page shows all it offers.
+# The finisher with its punch and folding units installed, so that the finishing page shows all
+# it offers.
 host --admin set "$printer" KMD_rdmOutputOptionTypeFin2000=True \
-  KMD_rdmOutputOptionTypePunch=True >/dev/null
+  KMD_rdmOutputOptionTypePunch=True KMD_rdmOutputOption3TypeFoldingUnit=True >/dev/null
 # The first opening of the printer properties by a user who may change the printer offers to
 # set the favourites up for the printer; it is answered once here.
 printf 'expect box 7004 -> ok\ncancel\n' | host --admin properties "$printer" --device --script - \
