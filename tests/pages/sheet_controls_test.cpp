@@ -1287,6 +1287,25 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
     }
 }
 
+// A stamp chosen and then switched off stays the printer's stamp: the next sheet shows it in the
+// greyed list, and ticking the box again prints that stamp.
+TEST_F(SheetTest, AStampSwitchedOffIsKeptForTheNextSheet) {
+    std::vector<BYTE> off;
+    ASSERT_EQ(PlayDocumentSheet("page 1003\ncheck 2088 on\nselect 2089 Draft\ncheck 2088 off\nok\n",
+                                &off),
+              IDOK);
+    EXPECT_EQ(Read(off, kStampOn), 0u);
+    EXPECT_EQ(Read(off, kStampId), 1u);
+    std::vector<BYTE> on(1236);
+    const std::string script = "page 1003\nassert 2089 Draft\ncheck 2088 on\nok\n";
+    ASSERT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(on.data()),
+                               reinterpret_cast<DEVMODEW*>(off.data())),
+              IDOK)
+        << output;
+    EXPECT_EQ(Read(on, kStampOn), 1u);
+    EXPECT_EQ(Read(on, kStampId), 1u);
+}
+
 // The image overlay dialog, opened from the utility dialog, stores the overlay's entry number,
 // name and direction (1 the page's, 2 turned with it) in the settings INI once the sheet's OK
 // stores them; a Cancel anywhere and its Restore Defaults keep nothing of what was typed.
