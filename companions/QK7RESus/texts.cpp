@@ -414,6 +414,8 @@ const Fixed kFixed[] = {
     {12001, u"Delete every designated page?"},
     {12013, u"The sign-in password and its confirmation differ."},
     {12014, u"The network key and its confirmation differ."},
+    {12011, u"Copy protection prints nothing without its text or the copy guard. Enter a text or "
+            u"tick \"Copy guard\" under Settings..., or switch copy protection off."},
     {12034, u"The chosen settings are locked for every user of this printer."},
     {12035, u"The tray names are changed in the printer properties, which keep them for every user."},
     {12045, u"The pages overlap a page range already designated."},

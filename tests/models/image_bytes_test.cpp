@@ -25,7 +25,8 @@
 // back by its Restore Defaults; the dialogs' Restore Defaults buttons that restored nothing; the
 // media only the bypass tray feeds, offered only with it; the toner amount and density greyed
 // while toner saving is off, on the quality set's Other tab too; the setup page's Restore
-// Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it).
+// Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it;
+// the layout page's check that copy protection has its text or the copy guard).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,11 +65,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 132296, 0x5ef717cc2b7b2794ull},
-    {"QK7600ZP.QDF", 1, 117808, 0xec3e2058c36c2933ull},
-    {"QK7700ZP.QDF", 7, 479864, 0x3ea32af3a01d6207ull},
-    {"QK7600ZP.QDF", 7, 431296, 0x78e031197e9fcd81ull},
-    {"QK7700ZP.QDF", 100, 5867168, 0x6a69e886820acc21ull},
+    {"QK7700ZP.QDF", 1, 132528, 0xd29d96ea54667f57ull},
+    {"QK7600ZP.QDF", 1, 118040, 0xb1af2748f34b85f8ull},
+    {"QK7700ZP.QDF", 7, 481200, 0x4e357445806ef66cull},
+    {"QK7600ZP.QDF", 7, 432632, 0x8ca12532cc9ea87eull},
+    {"QK7700ZP.QDF", 100, 5885616, 0x9ff9624893e28780ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -468,7 +468,12 @@ const Case kCases[] = {
      kPrintType, 0},
     {"select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\nok", kPrintType, 3},
     // Copy protection (1003): its box, and its dialog's pattern and hidden text.
-    {"page 1003\ncheck 2928 on", kCopyProtectOn, 1},
+    // Switched on, it needs its text or the copy guard: OK without either says so and stays.
+    {"page 1003\ncheck 2928 on\nclick 2929\ntype 2946 COPY\nok", kCopyProtectOn, 1},
+    {"page 1003\ncheck 2928 on\nclick 2929\ncheck 2966 on\nok", kCopyProtectOn, 1},
+    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\nclick 2929\ntype 2946 COPY\nok",
+     kCopyProtectOn, 1},
+    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\ncheck 2928 off", kCopyProtectOn, 0},
     {"page 1003\nclick 2929\nselect 2937 Blue\nok", kCpColour, 3},
     {"page 1003\nclick 2929\ntype 2935 5\nok", kCpDensity, 5},
     {"page 1003\nclick 2929\ncheck 2938 on\nok", kCpBits, 0x01},
