@@ -792,7 +792,7 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
                                   "\nkey 2164 down\nkey 2164 space\nrow 2166 1\n"
                                   "select 2168 Letter\nclick 3206\nok\nclick 2706\nok\n"
                                   "page 1008\nclick 2371\ntype 2375 2468\nok\nclick 6\n"
-                                  "page 1015\npage 4019\nclick 2992\ntype 2195 Manual\nok\n"
+                                  "page 1015\npage 4019\nclick 2992\ntype 2193 Manual\nok\n"
                                   "click 2991\nkey 2385 down\nkey 2384 down\nok\nok\n";
         const std::pair<const char*, const char*> stored[] = {
             {"rdmPrinterMemory", c.memoryValue},
@@ -986,6 +986,71 @@ TEST_F(PropertiesHostTest, TheTrayListsOfTheCoversFallBackToAnInstalledTray) {
                       DMBIN_UPPER)
                 << "at " << at;
     }
+}
+
+// A stapled job leaves by the finisher's shift tray, where the inner finisher staples; it was
+// named for the standard tray, which has no stapler.
+TEST_F(PropertiesHostTest, AStapledJobLeavesByTheFinishersTray) {
+    ASSERT_TRUE(Install("QK7600", "Inner"));
+    std::string out;
+    ASSERT_EQ(PlayProperties("Inner", "expect box 7004 -> ok\nselect 2164 Inner finisher\nok\n",
+                             "--device", &out, "--admin "),
+              0)
+        << out;
+    const std::string header = PlayThenPrint("Inner", "page 1004\ncheck 2099 on\nok\n");
+    EXPECT_NE(header.find("@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"),
+              std::string::npos)
+        << header;
+}
+
+// The tray names dialog lists the output trays the printer has: on the QK7600 the standard tray,
+// and the finisher's trays once it is declared. It listed nine.
+TEST_F(PropertiesHostTest, TheTrayNamesAreThoseOfThePrintersOutputTrays) {
+    const struct {
+        const char* declare;
+        std::vector<std::string> shown, hidden; // the name fields
+        const char* typed;
+    } cases[] = {
+        {"",
+         {"[2193] Edit: "},
+         {"[2194] Static: ", "[2195] Edit: ", "[2197] Edit: ", "[2209] Edit: "},
+         ""},
+        {"select 2164 Inner finisher\n",
+         {"[2193] Edit: ", "[2195] Edit: ", "[2197] Edit: "},
+         {"[2199] Edit: ", "[2208] Static: ", "[2209] Edit: "},
+         "type 2197 Stapled\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declare);
+        const std::string name = "Names" + std::to_string(++n);
+        ASSERT_TRUE(Install("QK7600", name));
+        std::string out;
+        ASSERT_EQ(PlayProperties(name,
+                                 std::string("expect box 7004 -> ok\n") + c.declare +
+                                     "page 4019\nclick 2992\ndump\n" + c.typed + "ok\nok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        auto line = [&out](const std::string& start) {
+            const size_t at = out.find(start);
+            return at == std::string::npos ? std::string()
+                                           : out.substr(at, out.find('\n', at) - at);
+        };
+        for (const std::string& field : c.shown) {
+            EXPECT_NE(line(field), "") << field << out;
+            EXPECT_EQ(line(field).find(" hidden"), std::string::npos) << line(field);
+        }
+        for (const std::string& field : c.hidden)
+            EXPECT_NE(line(field).find(" hidden"), std::string::npos) << field << out;
+    }
+    // The finisher's tray keeps the name typed for it.
+    std::string out;
+    ASSERT_EQ(PlayProperties("Names2", "page 4019\nclick 2992\ndump\ncancel\ncancel\n", "--device",
+                             &out, "--admin "),
+              0)
+        << out;
+    EXPECT_NE(out.find("[2197] Edit: \"Stapled\"\n"), std::string::npos) << out;
 }
 
 } // namespace
