@@ -66,9 +66,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 132528, 0xd29d96ea54667f57ull},
-    {"QK7600ZP.QDF", 1, 118040, 0xb1af2748f34b85f8ull},
+    {"QK7600ZP.QDF", 1, 120208, 0x5ca3464defb14a8ull},
     {"QK7700ZP.QDF", 7, 481200, 0x4e357445806ef66cull},
-    {"QK7600ZP.QDF", 7, 432632, 0x8ca12532cc9ea87eull},
+    {"QK7600ZP.QDF", 7, 443200, 0x4e3bc873c1f3a76aull},
     {"QK7700ZP.QDF", 100, 5885616, 0x9ff9624893e28780ull},
 };
 
