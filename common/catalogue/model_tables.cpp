@@ -162,7 +162,9 @@ static_assert(sizeof(kMediaCodes) / sizeof(kMediaCodes[0]) == 63 + 1);
 // Output papers, model keys, fixed sets and legal values.
 
 constexpr LONG kOutPaperListSeparator = 1027;
-constexpr LONG kOutPaperList[] = {0};
+// Papers fitted to the region's small default paper (Letter and A4 onto each other); none to
+// the large one.
+constexpr LONG kOutPaperList[] = {1, 9, kOutPaperListSeparator, 0};
 
 constexpr ModelKeyRow kModelKeys[kModelKeyTripleTableCount] = {
     {13, 1002, 2007},  {54, 1002, 2064},  {53, 1002, 2066}, {8, 1002, 2017},

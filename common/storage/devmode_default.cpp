@@ -42,6 +42,7 @@ constexpr unsigned kLastPrivateKey = Key::rdmFoldingProgramType;
 constexpr int kPassLimit = 600;
 constexpr unsigned kFirstWorkKey = Key::Fin2250PortSet;
 constexpr int kLockFeature = 2;
+constexpr DWORD kFrontFuncFitToDefaultPaper = 0x8; // rdmFrontFunc: fit to the default paper
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
@@ -423,6 +424,11 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
         StoreLoadArea(context->printer, context, AREA_DEVMODE, 0);
     }
     UserCodeLoadIfEnabled(context);
+    // The fit to the region's paper follows the box wherever the description offers it,
+    // whatever the settings INI kept.
+    if (DescIsItemDefined(context, 0, Key::rdmExtOutput2A4Fit) != 0) {
+        StateWriteFrontFunc(c, StateReadFrontFunc(c) | kFrontFuncFitToDefaultPaper);
+    }
 
     // 17-19.
     DmApplyPublicFields(c, w, context);

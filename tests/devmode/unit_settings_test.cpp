@@ -118,12 +118,15 @@ TEST_F(UnitSettings, OutputPaperSize) {
         Set(Key::rdmOutPaperSize, r.out);
         EXPECT_EQ(ItemGetOutputPaperSize(ctx_), r.paper) << r.out;
     }
-    // Fitting to the default paper needs the paper in the output-paper list, empty here.
+    // Fitting to the default paper takes only a paper of the output-paper list: Letter, not A5.
     Set(Key::rdmOutPaperSize, 1024);
     Set(Key::rdmFrontFunc, 0x8);
     Set(Key::rdmExtOutput2A4Fit, 1);
     EXPECT_FALSE(ItemUseDefaultPaperFit(ctx_));
     EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 11);
+    Set(Key::dmPaperSize, 1);
+    EXPECT_TRUE(ItemUseDefaultPaperFit(ctx_));
+    EXPECT_EQ(ItemGetOutputPaperSize(ctx_), 9);
 }
 
 TEST_F(UnitSettings, InchCustomPaper) {

@@ -591,6 +591,11 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
           {Key::rdmOutPaperSize, "DMPAPER_A5"}},
          {"@PJL SET PAGESTART \r\n@PJL SET PAPER = A5 \r\n"
           "@PJL SET SCALETYPE = PAPERDEFSCALE \r\n@PJL SET MEDIASOURCE = AUTO \r\n"}},
+        // A Letter document with "Fit Letter to A4" on prints on A4, fitted to it.
+        {"Letter fitted to A4",
+         {{Key::dmPaperSize, "DMPAPER_LETTER"}, {Key::rdmExtOutput2A4Fit, "1"}},
+         {"@PJL SET PAGESTART \r\n@PJL SET PAPER = A4 \r\n"
+          "@PJL SET SCALETYPE = PAPERDEFSCALE \r\n@PJL SET MEDIASOURCE = AUTO \r\n"}},
         {"printer's stamp",
          {{Key::rdmFuncSelectPrinterStamp, "1"}},
          {"@PJL SET PRINTERSTAMP = ON \r\n"}},

@@ -345,6 +345,34 @@ TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
     }
 }
 
+// A Letter document on an A4 printer: with "Fit Letter to A4" ticked on the setup page it prints
+// on A4, fitted to it; without, on Letter. Both models, each on a printer of its own.
+TEST_F(PropertiesHostTest, FitLetterToA4TickedPrintsALetterDocumentOnA4) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* fit;
+        const char* lines;
+    } cases[] = {
+        {"QK7700", "Fitted", "on",
+         "@PJL SET PAGESTART \r\n@PJL SET PAPER = A4 \r\n@PJL SET SCALETYPE = PAPERDEFSCALE \r\n"
+         "@PJL SET MEDIASOURCE = AUTO \r\n"},
+        {"QK7600", "Fitted7600", "on",
+         "@PJL SET PAGESTART \r\n@PJL SET PAPER = A4 \r\n@PJL SET SCALETYPE = PAPERDEFSCALE \r\n"},
+        {"QK7700", "AsIs", "off", "@PJL SET PAGESTART \r\n@PJL SET PAPER = LETTER \r\n@PJL SET "
+                                  "MEDIASOURCE = AUTO \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header = PlayThenPrint(
+            c.printer, std::string("expect box 7004 -> ok\nok\nselect 2017 Letter\npage 1010\n"
+                                   "assert 2877 Fit Letter to A4\ncheck 2877 ") +
+                           c.fit + "\nok\n");
+        EXPECT_NE(header.find(c.lines), std::string::npos) << header;
+    }
+}
+
 // The level of the density dialog sets its three densities at once, over what was set by hand,
 // and the job carries them. Each case on a printer of its own.
 TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {
