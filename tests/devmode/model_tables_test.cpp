@@ -407,7 +407,12 @@ TEST(ModelTables, OutputPaperListParts) {
         EXPECT_EQ(ModelIsOutPaperListedFor(list, r.defaultPaper, r.paper), r.listed)
             << r.defaultPaper << " " << r.paper;
     }
-    EXPECT_EQ(ModelIsOutPaperListedFor(ModelOutPaperList(), 9, 9), 0); // empty in this build
+    // The shipped list: Letter and A4 are fitted onto the small default paper; nothing else, and
+    // nothing onto the large one.
+    const BOOL shipped[][3] = {{9, 1, 1}, {1, 9, 1}, {9, 11, 0}, {8, 1, 0}, {3, 9, 0}};
+    for (const auto& r : shipped)
+        EXPECT_EQ(ModelIsOutPaperListedFor(ModelOutPaperList(), r[0], r[1]), r[2])
+            << r[0] << " " << r[1];
 }
 
 } // namespace
