@@ -329,11 +329,11 @@ TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
         const char* steps;
     } cases[] = {
         {"QK7700", "Ticked",
-         "page 1005\ncheck 2110 on\ncheck 2111 on\ncheck 2116 on\ncheck 2479 on\n"
-         "check 2888 on\npage 1004\ncheck 2871 on\ntype 2873 3\n"},
+         "type 2029 3\npage 1005\ncheck 2110 on\ncheck 2111 on\ncheck 2116 on\n"
+         "check 2479 on\ncheck 2888 on\npage 1004\ncheck 2871 on\ntype 2873 3\n"},
         {"QK7600", "Ticked7600",
-         "page 1004\ncheck 2871 on\ntype 2873 3\npage 1005\ncheck 2888 on\ncheck 2479 on\n"
-         "check 2116 on\ncheck 2111 on\ncheck 2110 on\n"},
+         "type 2029 3\npage 1004\ncheck 2871 on\ntype 2873 3\npage 1005\ncheck 2888 on\n"
+         "check 2479 on\ncheck 2116 on\ncheck 2111 on\ncheck 2110 on\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
@@ -370,6 +370,32 @@ TEST_F(PropertiesHostTest, FitLetterToA4TickedPrintsALetterDocumentOnA4) {
                                    "assert 2877 Fit Letter to A4\ncheck 2877 ") +
                            c.fit + "\nok\n");
         EXPECT_NE(header.find(c.lines), std::string::npos) << header;
+    }
+}
+
+// The separator sheets' cycle never exceeds the copies: a cycle typed above them, or copies
+// lowered below it, brings the cycle down to the copies; a cycle within them is kept.
+TEST_F(PropertiesHostTest, TheSeparatorCycleFollowsTheCopiesIntoTheJob) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* steps;
+        const char* cycle;
+    } cases[] = {
+        {"QK7700", "CycleAbove", "type 2029 2\npage 1004\ncheck 2871 on\ntype 2873 3\n", "2"},
+        {"QK7600", "CycleAbove7600", "type 2029 2\npage 1004\ncheck 2871 on\ntype 2873 3\n",
+         "2"},
+        {"QK7700", "CycleWithin", "type 2029 5\npage 1004\ncheck 2871 on\ntype 2873 3\n", "3"},
+        {"QK7600", "CopiesLowered",
+         "type 2029 5\npage 1004\ncheck 2871 on\ntype 2873 4\npage 1002\ntype 2059 2\n", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header =
+            PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\n") + c.steps + "ok\n");
+        const std::string line = std::string("@PJL SET SEPARATORCYCLE = ") + c.cycle + " \r\n";
+        EXPECT_NE(header.find(line), std::string::npos) << line << header;
     }
 }
 

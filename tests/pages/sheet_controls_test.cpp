@@ -259,9 +259,12 @@ const Case kCases[] = {
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
     {"page 1004\ncheck 2871 on", kSeparators, 1},
-    // The pages between separator sheets: typed, spun, and kept as shown when left alone.
-    {"page 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 5},
-    {"page 1004\ncheck 2871 on\nscroll 2874 up\nassert 2873 2", kSeparatorCycle, 2},
+    // The pages between separator sheets: typed, spun, and kept as shown when left alone; with
+    // fewer copies than typed the cycle is the copies.
+    {"type 2029 5\npage 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 5},
+    {"type 2029 5\npage 1004\ncheck 2871 on\nscroll 2874 up\nassert 2873 2", kSeparatorCycle, 2},
+    {"type 2029 2\npage 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 2},
+    {"page 1004\ncheck 2871 on\nscroll 2874 up", kSeparatorCycle, 1},
     {"page 1004\nassert 2873 1", kSeparatorCycle, 1},
     {"page 1004\ncheck 2880 on", kPrinterStamp, 1},
     // Other (1005).
@@ -828,8 +831,8 @@ const char kCopiesRange[] =
     "The number of copies must be from 1 to 999. It was set to the nearest value in that range.";
 const char kScaleRange[] =
     "The scale must be from 20 to 400 percent. It was set to the nearest value in that range.";
-const char kNumberRange[] =
-    "This number must be from 1 to 999. It was set to the nearest value in that range.";
+const char kCycleRange[] =
+    "This number must be from 1 to 99. It was set to the nearest value in that range.";
 const char kMarginRange[] = "The margin is outside the range the printer allows. It was set to "
                             "the nearest value in that range.";
 const RangeCase kRangeCases[] = {
@@ -837,17 +840,19 @@ const RangeCase kRangeCases[] = {
     {"page 1002\ntype 2059 0", kCopies, 1, 239, kCopiesRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 5", kScale, 20, 235, kScaleRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235, kScaleRange},
-    {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 7007, kNumberRange},
+    {"page 1004\ncheck 2871 on\ntype 2873 0", kSeparatorCycle, 1, 7007, kCycleRange},
     // Copies, the scale and the separator sheets' page count take a number past their range, to
     // say so rather than keep its first three digits.
     {"type 2029 1000", kCopies, 999, 239, kCopiesRange},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 4000", kScale, 400, 235, kScaleRange},
-    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 7007, kNumberRange},
+    {"type 2029 200\npage 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 99, 7007,
+     kCycleRange},
     {"type 2029 0", kCopies, 1, 239, kCopiesRange, true},
     {"page 1002\ntype 2059 1000", kCopies, 999, 239, kCopiesRange, true},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 900", kScale, 400, 235,
      kScaleRange, true},
-    {"page 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 999, 7007, kNumberRange, true},
+    {"type 2029 200\npage 1004\ncheck 2871 on\ntype 2873 1000", kSeparatorCycle, 99, 7007,
+     kCycleRange, true},
     // The binding margins and the shifts, each past its own end.
     {"page 1003\ncheck 2103 on\ntype 2468 3000", kMarginOdd, 2362, 10021, kMarginRange},
     {"page 1003\ncheck 2103 on\ntype 2469 9999", kMarginEven, 2362, 10021, kMarginRange, true},
