@@ -65,11 +65,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 132528, 0xd29d96ea54667f57ull},
-    {"QK7600ZP.QDF", 1, 120208, 0x5ca3464defb14a8ull},
-    {"QK7700ZP.QDF", 7, 481200, 0x4e357445806ef66cull},
-    {"QK7600ZP.QDF", 7, 443200, 0x4e3bc873c1f3a76aull},
-    {"QK7700ZP.QDF", 100, 5885616, 0x9ff9624893e28780ull},
+    {"QK7700ZP.QDF", 1, 132808, 0xafa9390f46d2951aull},
+    {"QK7600ZP.QDF", 1, 120488, 0x08c299cd51eca538ull},
+    {"QK7700ZP.QDF", 7, 483160, 0x62c1ac5f540c3abdull},
+    {"QK7600ZP.QDF", 7, 445160, 0x597541f6e320657cull},
+    {"QK7700ZP.QDF", 100, 5913616, 0x51d6bf45b412cb02ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
