@@ -6,6 +6,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/media_codes.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
@@ -208,7 +209,9 @@ int32_t ListKeyNames(SettingsContext* c, Out& out, unsigned key, int width, Code
     if (!codeList || !textList || codeList->size() != textList->size())
         return -1;
     for (uint32_t v : *values) {
-        const auto at = std::find(codeList->begin(), codeList->end(), v);
+        // The options' codes are stored numbers; a media value is matched by its type.
+        const auto code = static_cast<uint32_t>(CmdMediaValueOfCode(key, static_cast<int32_t>(v)));
+        const auto at = std::find(codeList->begin(), codeList->end(), code);
         if (at != codeList->end()) {
             out.Text((*textList)[static_cast<size_t>(at - codeList->begin())].c_str(),
                      static_cast<size_t>(width));

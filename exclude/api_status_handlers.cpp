@@ -99,7 +99,7 @@ void StoreActionWordLater(Call& c, unsigned key) {
 // ---- SET.
 
 int32_t SetValue(Call& c) {
-    const uint32_t value = In(c, 4);
+    const uint64_t value = Stored(Main(c), In(c, 4));
     if (!Valid(c, Main(c), value))
         return kRefused;
     Set(c, Main(c), value);
@@ -753,10 +753,11 @@ int32_t SetBackCover(Call& c) {
 }
 
 int32_t SetInsertMedia(Call& c) {
-    if (!Valid(c, Key::rdmCoverMediaType, In(c, 4)))
+    const uint64_t media = Stored(Key::rdmCoverMediaType, In(c, 4));
+    if (!Valid(c, Key::rdmCoverMediaType, media))
         return kRefused;
     for (int j = 0; j < 5; ++j)
-        Set(c, Member(c, j), In(c, 4));
+        Set(c, Member(c, j), media);
     return 1;
 }
 
@@ -1364,7 +1365,7 @@ int32_t GetValue(Call& c) {
         break;
     }
     case 66:
-        Out(c, 4, Get(c, Key::rdmMPInputMediaType));
+        Out(c, 4, Shown(c, Key::rdmMPInputMediaType));
         break;
     case 70:
         Out(c, 4, Get(c, Key::rdmFuncSelectCrops));
@@ -1398,7 +1399,7 @@ int32_t GetValue(Call& c) {
         break;
     }
     default:
-        Out(c, 4, Get(c, Main(c)));
+        Out(c, 4, Shown(c, Main(c)));
         break;
     }
     return kValueRecord;

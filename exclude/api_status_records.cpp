@@ -760,7 +760,7 @@ int32_t GetTrayInfo(Call& c) {
             continue;
         Out(c, 8, Get(c, Key::rdmTray1Paper + i));
         Out(c, 12, Get(c, Key::rdmTrayOrient0 + i));
-        Out(c, 16, Get(c, Key::rdmTray1Media + i));
+        Out(c, 16, Shown(c, Key::rdmTray1Media + i));
         Out(c, 20, Get(c, Key::rdmTrayLock0 + i));
     }
     const FreeSizeLimitRow* rows = ExtFindModelSizeLimits(ctx);

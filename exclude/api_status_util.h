@@ -6,6 +6,7 @@
 #include "exclude/api_session.h"
 #include "exclude/api_status.h"
 
+#include "common/catalogue/media_codes.h"
 #include "common/settings/item_values.h"
 
 #include <algorithm>
@@ -50,9 +51,17 @@ bool Valid(const Call& c, unsigned key, uint64_t value);
 inline void Set(Call& c, unsigned key, uint64_t value) {
     ItemSetValue(c.context, key, value);
 }
+// A record gives a media type as the printer's media value, not the number it is stored under:
+// the key's value as a record shows it, and the stored value of a record's field.
+inline uint64_t Shown(const Call& c, unsigned key) {
+    return static_cast<uint32_t>(CmdMediaCodeOfValue(key, static_cast<int32_t>(Get(c, key))));
+}
+inline uint64_t Stored(unsigned key, uint32_t field) {
+    return static_cast<uint32_t>(CmdMediaValueOfCode(key, static_cast<int32_t>(field)));
+}
 // Whether the record's field equals the key's value (as 32 or as signed 16 bits).
 inline bool Is(const Call& c, size_t at, unsigned key) {
-    return In(c, at) == static_cast<uint32_t>(Get(c, key));
+    return In(c, at) == static_cast<uint32_t>(Shown(c, key));
 }
 inline bool Is16(const Call& c, size_t at, unsigned key) {
     return static_cast<int16_t>(In16(c, at)) == static_cast<int16_t>(Get(c, key));

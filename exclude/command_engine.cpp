@@ -5,6 +5,7 @@
 #include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/media_codes.h"
 #include "common/catalogue/settings_context.h"
 #include "common/description/desc_image.h"
 #include "common/rules/command_values.h"
@@ -35,8 +36,13 @@ int32_t Tracked(const ExcHandle* h, uint32_t key) {
     return h->trackedValues[key - 1];
 }
 
+// A key's value as the commands give it (a media type as its media value), and its writing.
 int32_t Current(const SettingsContext* context, uint32_t key) {
-    return static_cast<int32_t>(ItemGetValue(context, key, nullptr));
+    return CmdMediaCodeOfValue(key, static_cast<int32_t>(ItemGetValue(context, key, nullptr)));
+}
+void Store(SettingsContext* context, uint32_t key, int32_t value) {
+    const int32_t stored = CmdMediaValueOfCode(key, value);
+    ItemSetValue(context, key, static_cast<uint64_t>(static_cast<int64_t>(stored)));
 }
 
 bool IsBookletBinding(const CommandEntry& c) {
@@ -104,7 +110,7 @@ template <typename Each> int ForEachLine(const char* text, Each each) {
 void WriteDependents(ExcHandle* h, CommandTerms dependents) {
     for (const CommandCondTerm& t : dependents) {
         if (t.key <= kCmdContextKeyLast)
-            ItemSetValue(h->context, t.key, static_cast<uint64_t>(static_cast<int64_t>(t.value)));
+            Store(h->context, t.key, t.value);
         CmdRecordKey(h, t.key, t.value);
     }
 }
@@ -209,18 +215,17 @@ int CmdRunKeyTransact(SettingsContext* context, uint32_t key) {
 }
 
 void CmdRecordValue(ExcHandle* handle, uint32_t key, int32_t value, int update) {
-    const auto stored = static_cast<uint64_t>(static_cast<int64_t>(value));
     if (!update) {
         CmdRecordKey(handle, key, value);
         if (key <= kCmdContextKeyLast)
-            ItemSetValue(handle->context, key, stored);
+            Store(handle->context, key, value);
         return;
     }
     if (!CmdIsNewValue(handle, key, value))
         return;
     CmdRecordKey(handle, key, value);
     if (key <= kCmdContextKeyLast) {
-        ItemSetValue(handle->context, key, stored);
+        Store(handle->context, key, value);
         CmdRunKeyTransact(handle->context, key);
     }
     CmdCaptureValues(handle);
@@ -710,8 +715,7 @@ int CmdValueIsFree(ExcHandle* handle, const CommandEntry& command, const Command
     SettingsContext* context = handle->context;
     if (!(row.flags & kCmdRowSwitchOff)) {
         if (command.key <= kCmdContextKeyLast)
-            ItemSetValue(context, command.key,
-                         static_cast<uint64_t>(static_cast<int64_t>(row.value)));
+            Store(context, command.key, row.value);
         CmdRecordKey(handle, command.key, row.value);
     }
     WriteDependents(handle, command.dependents);

@@ -2,6 +2,7 @@
 #include "common/rules/command_values.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/media_codes.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/item_values.h"
@@ -96,8 +97,11 @@ int CmdModelHasRow(SettingsContext* context, const CommandEntry& command,
                    const CommandValueRow& row) {
     if ((row.flags & kCmdRowSwitchOff) || command.key == 0 || command.key > kCmdContextKeyLast)
         return 1;
-    return DescHasOptionNumber(context, static_cast<unsigned>(command.key), row.value) != 0 ? 1
-                                                                                            : 0;
+    // A media value names its type apart from the number the type is stored under.
+    const int32_t number = CmdMediaValueOfCode(command.key, row.value);
+    if (number == 0 && CmdIsMediaKey(command.key))
+        return 0;
+    return DescHasOptionNumber(context, static_cast<unsigned>(command.key), number) != 0 ? 1 : 0;
 }
 
 int CmdRowAvailableNow(SettingsContext* context, const CommandEntry& command,
@@ -124,7 +128,8 @@ int CmdCollectKeyValues(SettingsContext* context, unsigned key, DWORD count, uin
         if (lock.key == 0 || static_cast<unsigned>(lock.key) != key ||
             Value(context, static_cast<uint16_t>(lock.lockBitKey)) == 0)
             continue;
-        const int32_t locked = Value(context, static_cast<uint16_t>(lock.lockedValueKey));
+        const int32_t locked =
+            CmdMediaCodeOfValue(key, Value(context, static_cast<uint16_t>(lock.lockedValueKey)));
         for (const CommandValueRow& row : command->values)
             if (row.value == locked) {
                 answer[n++] = static_cast<uint32_t>(locked);

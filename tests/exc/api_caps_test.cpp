@@ -188,6 +188,59 @@ TEST_F(ApiCaps, AnswersFollowTheInstalledOptions) {
     }
 }
 
+// Media types go by the printer's media values: each value the model offers is named as its
+// own type, a status request sets the model's option of that type and reads it back, and a
+// value the model has no type for is refused with the setting kept.
+TEST_F(ApiCaps, MediaTypesGoByThePrintersMediaValues) {
+    const unsigned h = Session(u"16", 16);
+    SettingsContext* ctx = Context(h);
+    struct Case {
+        uint32_t code;
+        const char* name;
+        const char* option;
+    } const cases[] = {
+        {1, "Plain", "DMMEDIA_PLAIN"},
+        {260, "Recycled", "DMMEDIA_RECYCLED"},
+        {264, "Coloured", "DMMEDIA_COLORED"},
+        {265, "Letterhead", "DMMEDIA_LETTERHEAD"},
+        {2, "Transparency", "DMMEDIA_TRANSPARENCY"},
+        {257, "Thick 1", "DMMEDIA_THICK1"},
+    };
+    std::vector<uint32_t> codes;
+    for (const Case& c : cases)
+        codes.push_back(c.code);
+    EXPECT_EQ(List(h, 4), codes);
+    for (const auto& [id, width] : {std::pair{5u, size_t{64}}, std::pair{127u, size_t{260}}}) {
+        std::vector<char> names(codes.size() * width);
+        ASSERT_EQ(QORVDrvGetCaps(h, id, nullptr), static_cast<int>(codes.size()));
+        ASSERT_EQ(QORVDrvGetCaps(h, id, names.data()), static_cast<int>(codes.size()));
+        for (size_t i = 0; i < codes.size(); ++i)
+            EXPECT_STREQ(names.data() + i * width, cases[i].name) << id;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QORVDrvStatusValue request{};
+        request.version = 1;
+        request.value = c.code;
+        ASSERT_EQ(QORVDrvSetStatus(h, 3, &request, nullptr, 0), 0) << QORVDrvGetLastError(h);
+        EXPECT_EQ(static_cast<int64_t>(ItemGetValue(ctx, Key::rdmMediaType, nullptr)),
+                  ItemFindValueDescByName(c.option)->number);
+        QORVDrvStatusValue got{};
+        ASSERT_EQ(QORVDrvGetStatus(h, 3, &got, 1), 32);
+        EXPECT_EQ(got.value, c.code);
+    }
+    // Special paper (258), which this model has not, and 259, no type's media value, are
+    // refused.
+    for (uint32_t code : {258u, 259u}) {
+        QORVDrvStatusValue request{};
+        request.version = 1;
+        request.value = code;
+        EXPECT_EQ(QORVDrvSetStatus(h, 3, &request, nullptr, 0), -1) << code;
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmMediaType, nullptr),
+                  static_cast<uint64_t>(ItemFindValueDescByName("DMMEDIA_THICK1")->number));
+    }
+}
+
 // Lists answered from the model and the options installed on it: an output bin or a staple
 // position the model has not, and a load-sharing choice its dialog offers.
 TEST_F(ApiCaps, ListsHoldWhatTheModelAndItsOptionsHave) {

@@ -249,7 +249,7 @@ TEST_F(ApiStatus, ValueCommandsRoundTrip) {
         QORVDrvStatusValue request;
         unsigned value, value2, value3, onOff; // what the GET answers
     } const cases[] = {
-        {3, Request(258), 258, 0, 0, 0},             // paper type
+        {3, Request(260), 260, 0, 0, 0},             // paper type: recycled
         {11, Request(1, 150, 0, 1), 1, 150, 150, 1}, // zoom 150 % both ways
         {12, Request(2, 4, 0, 1), 2, 4, 0, 1},       // front cover from a tray
         {18, Request(1, 50, 50), 1, 50, 50, 0},      // image shift in tenths of a mm

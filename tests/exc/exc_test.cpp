@@ -2,6 +2,7 @@
 // change lines, and the value questions.
 #include "interfaces/qorvexc.h"
 
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
@@ -257,6 +258,35 @@ TEST_F(Exc, ListsValuesAndFreeValues) {
     char small[4];
     EXPECT_EQ(ExcGetCommandValue(handle, "PAPER", 0, sizeof small, small, &size), 1);
     EXPECT_EQ(size, static_cast<int>(paper.size()));
+}
+
+// Media types travel by the printer's names: each one the model has is listed, taken, stored as
+// the model's option of that type and written back; a tray's media reads as its type.
+TEST_F(Exc, MediaTypesAreTakenAsTheirOwnTypes) {
+    SetBase(kBase + Line("MEDIATYPE", "PLAIN"));
+    EXPECT_EQ(Values("MEDIATYPE", 0),
+              Texts({"PLAIN", "RECYCLED", "COLOR", "LETTERHEAD", "TRANSPARENCY", "THICK"}));
+    const struct {
+        const char* text;
+        const char* option;
+    } cases[] = {{"THICK", "DMMEDIA_THICK1"},
+                 {"RECYCLED", "DMMEDIA_RECYCLED"},
+                 {"COLOR", "DMMEDIA_COLORED"},
+                 {"PLAIN", "DMMEDIA_PLAIN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int size = -1;
+        ExcUpdateCommand(handle, Line("MEDIATYPE", c.text).c_str(), &size);
+        Changes();
+        const auto number = static_cast<uint64_t>(ItemFindValueDescByName(c.option)->number);
+        EXPECT_EQ(ItemGetValue(Context(), Key::rdmMediaType, nullptr), number);
+        EXPECT_NE(Base().find(Line("MEDIATYPE", c.text)), std::string::npos);
+        Put(Key::rdmTray1Media, static_cast<int64_t>(number));
+        EXPECT_EQ(Fetch([&](int n, char* b, int* s) {
+                      return ExcGetPrinterValue(handle, "TRAYPAPERMEDIA1", n, b, s);
+                  }),
+                  std::string(c.text) + '\0');
+    }
 }
 
 // A question changes nothing of the settings: not the device mode, not the work values.
