@@ -26,6 +26,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
+#include "win/winfile.h"
 #include "win/winmem.h"
 
 #include <cstring>
@@ -500,6 +501,62 @@ int32_t Refusal(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* requ
     return 7;
 }
 
+// A file's bytes before a change, put back byte for byte when the change is refused: a file that
+// did not exist is removed again.
+struct KeptFile {
+    WString path;
+    bool kept = false;
+    bool existed = false;
+    std::vector<BYTE> bytes;
+};
+
+KeptFile KeepFile(const WCHAR* path) {
+    KeptFile kept;
+    if (path == nullptr || path[0] == 0)
+        return kept;
+    kept.path = path;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        kept.kept = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return kept;
+    }
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    if (size != INVALID_FILE_SIZE && high == 0) {
+        kept.bytes.resize(size);
+        DWORD read = 0;
+        kept.kept =
+            size == 0 || (ReadFile(file, kept.bytes.data(), size, &read, nullptr) && read == size);
+        kept.existed = kept.kept;
+    }
+    CloseHandle(file);
+    return kept;
+}
+
+// Puts a kept file back unless it is still as it was.
+bool PutBack(const KeptFile& kept) {
+    if (!kept.kept)
+        return false;
+    if (const KeptFile now = KeepFile(kept.path.c_str());
+        now.kept && now.existed == kept.existed && now.bytes == kept.bytes)
+        return true;
+    if (!kept.existed)
+        return DeleteFileW(kept.path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    HANDLE file = CreateFileW(kept.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const auto size = static_cast<DWORD>(kept.bytes.size());
+    DWORD written = 0;
+    const bool ok = (size == 0 || (WriteFile(file, kept.bytes.data(), size, &written, nullptr) &&
+                                   written == size)) &&
+                    SetEndOfFile(file);
+    CloseHandle(file);
+    return ok;
+}
+
 // Runs a call with the session's printer open, closing it on every path.
 template <typename Call> int32_t WithPrinter(ApiSession& s, Call call) {
     HANDLE printer = nullptr;
@@ -539,6 +596,9 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
     const bool marginCase = (row.id == 14 || row.id == 15) && Get(c, Key::rdmFuncSelectMargin) != 0;
     StoreLoadSettings(printer, 1, c);
     const uint64_t storedMethod = Get(c, Key::rdmPrnMethod);
+    // The apply step stores into the settings INI (the print method, the work values it
+    // reached); a refusal puts the file back as it is now.
+    const KeptFile settingsIni = KeepFile(PathGetSettingsIni(c));
     bool applied = false;
     CtxFreeFontTables(c);
     CtxSaveDevmodeCopy(c);
@@ -577,9 +637,11 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
         }
     }
     if (result == kFailed) {
-        // The apply step stored the print method: the stored method from before the request
-        // goes back into the settings INI.
-        if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod); method != nullptr && applied) {
+        const bool putBack = PutBack(settingsIni);
+        // Without the file's bytes, the stored print method from before the request and the
+        // restored work values are stored over what the apply step stored.
+        if (SettingItem* method = ItemFind(c, Key::rdmPrnMethod);
+            method != nullptr && applied && !putBack) {
             ItemSetValue(c, Key::rdmPrnMethod, storedMethod);
             StoreSaveItem(printer, c, method, PathGetSettingsIni(c));
         }
@@ -587,9 +649,7 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
         for (size_t i = 0; i < chapters.size(); ++i)
             if (ChapterEntry* entry = ExtGetChapterEntry(c, static_cast<int>(i)))
                 *entry = chapters[i];
-        // The apply step may have stored the work values it reached (the chapter list with a
-        // mask): the restored ones are stored over them.
-        if (applied)
+        if (applied && !putBack)
             ItemSaveWdmItems(c);
         if (mask != nullptr)
             std::memset(mask, 0, static_cast<size_t>(MaskBytes(s)));

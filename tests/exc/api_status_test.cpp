@@ -354,6 +354,39 @@ TEST_F(ApiStatus, ARefusedChapterLeavesTheStoredChaptersAlone) {
     }
 }
 
+// A refused change, whether refused at once or at the check after the rules ran (the apply step
+// stores the print method and the work values it reached), leaves the settings INI byte for
+// byte: a printer whose file holds no work values yet gets none.
+TEST_F(ApiStatus, ARefusedChangeLeavesTheSettingsFileAsItWas) {
+    const unsigned h = Session(u"16", 16);
+    const std::string path = HostPath(PathGetSettingsIni(Context(h)));
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        unsigned id;
+        std::vector<uint8_t> request;
+        bool mask;
+    } const cases[] = {
+        // proof printing, which the rules turn off again: refused after they ran
+        {30, Record(32, 1, {{4, 1}, {28, 1}}), false},
+        // a chapter from a tray the printer does not have: refused after the rules ran
+        {67, Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 604}, {32, 1}}), false},
+        {67, Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 604}, {32, 1}}), true},
+        {6, Record(32, 1, {{4, 99}}), true}, // no such orientation: refused by its check
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.mask);
+        const std::string before = bytes();
+        ASSERT_FALSE(before.empty());
+        std::vector<uint8_t> request = c.request;
+        uint8_t mask[64] = {};
+        EXPECT_EQ(QORVDrvSetStatus(h, c.id, request.data(), c.mask ? mask : nullptr, 0), -1);
+        EXPECT_EQ(bytes(), before);
+    }
+}
+
 // Two chapters stored through the interface: page 5 from the first tray, then a range of pages
 // 7-9 from it (with and without a mask), each switching chapters on.
 struct StoredChapter {
