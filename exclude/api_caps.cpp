@@ -777,8 +777,11 @@ int32_t Folding(ApiSession& s, uint32_t, Out&) {
     SettingsContext* c = Ctx(s);
     if (!Offered(c, Key::rdmFunc2SelectFolding))
         return 0;
-    for (unsigned key : {Key::rdmOutputOption3TypeFoldingPunch, Key::rdmOutputOption3TypeFoldingFan,
-                         Key::rdmOutputOption3TypeFoldingFolder})
+    // The folding unit the user declares on the options page counts as well: nothing sets the
+    // three parts' keys, so a printer with the unit would otherwise never fold.
+    for (unsigned key :
+         {Key::rdmOutputOption3TypeFoldingUnit, Key::rdmOutputOption3TypeFoldingPunch,
+          Key::rdmOutputOption3TypeFoldingFan, Key::rdmOutputOption3TypeFoldingFolder})
         if (Get(c, key) != 0)
             return 1;
     return 0;

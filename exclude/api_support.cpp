@@ -122,6 +122,25 @@ int ApiIsControlAvailable(SettingsContext* context, unsigned groupId, unsigned c
     return 1;
 }
 
+namespace {
+
+// A control of the group (any group when null) carries the node's symbol, or the symbol of an
+// Identity item of the description that mirrors the node: a control the catalogue binds to no
+// key is bound to it that way.
+bool HasControl(SettingsContext* context, const OptionGroup* group, const DescItemNode* node) {
+    if (ItemFindMemberBySymbol(context, group, node->keySymbol) != nullptr)
+        return true;
+    if (context->descImage == nullptr)
+        return false;
+    for (const DescItemNode* n = context->descImage->items; n != nullptr; n = n->next)
+        if ((n->uiType & DESC_UI_IDENTITY) && n->variant == node->keySymbol &&
+            ItemFindMemberBySymbol(context, group, n->keySymbol) != nullptr)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int ApiIsItemOfferedOnPage(SettingsContext* context, unsigned key, unsigned groupId) {
     const DescItemNode* node = DescGetItem(key, context);
     if (node == nullptr)
@@ -129,7 +148,7 @@ int ApiIsItemOfferedOnPage(SettingsContext* context, unsigned key, unsigned grou
     const OptionGroup* group = nullptr;
     if (groupId != 0 && (group = ItemFindGroup(context, groupId)) == nullptr)
         return 0;
-    if (ItemFindMemberBySymbol(context, group, node->keySymbol) == nullptr)
+    if (!HasControl(context, group, node))
         return 0;
     return CondIsOptionExcluded(node, 0, context) == 0 ? 1 : 0;
 }

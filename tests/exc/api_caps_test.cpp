@@ -177,6 +177,8 @@ TEST_F(ApiCaps, AnswersFollowTheInstalledOptions) {
         {Key::rdmOutputOptionTypeHDD, 1, 51, {1}},   {Key::rdmMachineTypeColor, 0, 8, {0}},
         {Key::rdmMachineTypeColor, 0, 107, {}},      {Key::rdmMachineTypeColor, 1, 8, {1}},
         {Key::rdmMachineTypeColor, 1, 0x30000, {1}}, {Key::rdmMachineTypeColor, 1, 107, {1, 2}},
+        {Key::rdmOutputOption3TypeFoldingUnit, 0, 126, {0}}, // the declared folding unit
+        {Key::rdmOutputOption3TypeFoldingUnit, 1, 126, {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
