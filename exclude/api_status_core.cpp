@@ -544,16 +544,21 @@ bool PutBack(const KeptFile& kept) {
         return true;
     if (!kept.existed)
         return DeleteFileW(kept.path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-    HANDLE file = CreateFileW(kept.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Written beside the file and moved over it once complete, so a failed write leaves the
+    // file as the change left it, never half put back.
+    const WString temp = kept.path + W(".~new");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const auto size = static_cast<DWORD>(kept.bytes.size());
     DWORD written = 0;
-    const bool ok = (size == 0 || (WriteFile(file, kept.bytes.data(), size, &written, nullptr) &&
-                                   written == size)) &&
-                    SetEndOfFile(file);
-    CloseHandle(file);
+    bool ok = size == 0 ||
+              (WriteFile(file, kept.bytes.data(), size, &written, nullptr) && written == size);
+    ok = CloseHandle(file) && ok;
+    ok = ok && MoveFileExW(temp.c_str(), kept.path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileW(temp.c_str());
     return ok;
 }
 
