@@ -26,7 +26,8 @@
 // media only the bypass tray feeds, offered only with it; the toner amount and density greyed
 // while toner saving is off, on the quality set's Other tab too; the setup page's Restore
 // Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it;
-// the layout page's check that copy protection has its text or the copy guard).
+// the layout page's check that copy protection has its text or the copy guard, whose answer
+// opens the copy protection dialog).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -65,11 +66,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 132808, 0xafa9390f46d2951aull},
-    {"QK7600ZP.QDF", 1, 120488, 0x08c299cd51eca538ull},
-    {"QK7700ZP.QDF", 7, 483160, 0x62c1ac5f540c3abdull},
-    {"QK7600ZP.QDF", 7, 445160, 0x597541f6e320657cull},
-    {"QK7700ZP.QDF", 100, 5913616, 0x51d6bf45b412cb02ull},
+    {"QK7700ZP.QDF", 1, 132808, 0x93a8c024ccda3a33ull},
+    {"QK7600ZP.QDF", 1, 120488, 0x79dab83775f76437ull},
+    {"QK7700ZP.QDF", 7, 483160, 0x9dbf0f8079377f1dull},
+    {"QK7600ZP.QDF", 7, 445160, 0xe6e5703d0465af57ull},
+    {"QK7700ZP.QDF", 100, 5913616, 0x28acee2574c9b413ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -265,9 +265,8 @@ TEST_P(ModelDescription, RuleNamesResolve) {
     for (const DescRuleBlock* b = parse()->blocks[DESC_RULE_ALERTACTION]; b; b = b->next) {
         ASSERT_NE(b->rows, nullptr);
         // Its first answer acts, except for the question whose answer a page module reads (the
-        // favourites' delete), the last block, and the copy-protection notice (40), whose OK only
-        // keeps the sheet open for the text or the copy guard.
-        if (b->next && b->number != 40) {
+        // favourites' delete), the last block.
+        if (b->next) {
             EXPECT_NE(b->rows->field[1], 0) << "AlertAction " << b->number;
         }
         for (const DescRuleRow* r = b->rows; r; r = r->next)

@@ -471,12 +471,15 @@ const Case kCases[] = {
      kPrintType, 0},
     {"select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\nok", kPrintType, 3},
     // Copy protection (1003): its box, and its dialog's pattern and hidden text.
-    // Switched on, it needs its text or the copy guard: OK without either says so and stays.
+    // Switched on, it needs its text or the copy guard: OK without either says so and opens its
+    // dialog; that dialog cancelled, the sheet stays open.
     {"page 1003\ncheck 2928 on\nclick 2929\ntype 2946 COPY\nok", kCopyProtectOn, 1},
     {"page 1003\ncheck 2928 on\nclick 2929\ncheck 2966 on\nok", kCopyProtectOn, 1},
-    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\nclick 2929\ntype 2946 COPY\nok",
+    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\ncancel\nclick 2929\ntype 2946 COPY\n"
+     "ok",
      kCopyProtectOn, 1},
-    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\ncheck 2928 off", kCopyProtectOn, 0},
+    {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\ncancel\ncheck 2928 off",
+     kCopyProtectOn, 0},
     {"page 1003\nclick 2929\nselect 2937 Blue\nok", kCpColour, 3},
     {"page 1003\nclick 2929\ntype 2935 5\nok", kCpDensity, 5},
     {"page 1003\nclick 2929\ncheck 2938 on\nok", kCpBits, 0x01},
@@ -969,6 +972,40 @@ TEST_P(SheetJobTextTest, HandsWhatOkTookToThePlugIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetJobTextTest, ::testing::ValuesIn(kJobTextCases));
+
+// An alert of the sheet's OK whose answer opens a dialog: what is confirmed there is what the
+// OK stores, whichever page the OK was pressed on; the dialog cancelled keeps the sheet open
+// with nothing stored, so a Cancel then is the sheet's answer.
+struct OkAlertCase {
+    std::string steps; // the whole script, the sheet's OK included
+    LONG answer;
+    Field field; // read when the answer is IDOK
+    uint32_t value;
+};
+void PrintTo(const OkAlertCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const std::string kCopyProtectOk = "page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\n";
+
+const OkAlertCase kOkAlertCases[] = {
+    {kCopyProtectOk + "type 2946 COPY\nok", IDOK, kCpText, 0x59504F43},
+    {"page 1003\ncheck 2928 on\npage 1001\nok\nexpect box 12011 -> ok\ncheck 2966 on\nok", IDOK,
+     kCpBits, 0x02},
+    {kCopyProtectOk + "cancel\ncancel", IDCANCEL, {}, 0},
+};
+
+class SheetOkAlertTest : public SheetTest, public ::testing::WithParamInterface<OkAlertCase> {};
+
+TEST_P(SheetOkAlertTest, StoresWhatItsDialogConfirmed) {
+    const OkAlertCase& c = GetParam();
+    std::vector<BYTE> out;
+    ASSERT_EQ(PlayDocumentSheet(c.steps, &out), c.answer) << c.steps << output;
+    if (c.answer == IDOK)
+        EXPECT_EQ(Read(out, c.field), c.value) << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetOkAlertTest, ::testing::ValuesIn(kOkAlertCases));
 
 // Each kind of change enables Apply (the step fails on a disabled button), and what Apply took
 // stays when the sheet is then cancelled after a further change.

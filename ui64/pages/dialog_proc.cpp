@@ -13,6 +13,7 @@
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/user_lists.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
@@ -60,6 +61,21 @@ int RunPageRules(SettingsContext* ctx, OptionGroup* group) {
     ctx->work->uiApplied = 1;
     const int refused = PageApplyControlValue(ctx, group, &pageMember, 0, 0);
     return refused || ctx->work->uiApplied == 0 ? 1 : 0;
+}
+
+// The rules of the sheet's other created pages, run before the commit: the sheet asks its
+// pages in their order, so a page after the committing one would only be asked once its
+// settings were stored, and what an alert's dialog takes there would never reach them. True
+// when one refuses.
+bool OtherPagesRefuse(SettingsContext* ctx, OptionGroup* group, HWND sheetWindow) {
+    GroupTable* pages = ItemPageTable(ctx);
+    for (int i = 0; pages && i < pages->count; ++i) {
+        OptionGroup* page = &pages->items[i];
+        if (page != group && page->window && GetParent(page->window) == sheetWindow &&
+            RunPageRules(ctx, page))
+            return true;
+    }
+    return false;
 }
 
 // A page of a sheet opened on its own has no caption, and its OK, Cancel and Help stay hidden
@@ -216,7 +232,13 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         ui->applying = 0;
         return 1;
     }
-    if (RunPageRules(ctx, group)) {
+    const bool document = group->flags & kPageDocument;
+    const bool device = group->flags & kPageDevice;
+    const bool commits = document || device ||
+                         ((group->flags & kPageRegistration) &&
+                          ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
+    const bool first = commits && group->groupId == ui->firstPageId;
+    if (RunPageRules(ctx, group) || (first && OtherPagesRefuse(ctx, group, sheetWindow))) {
         HWND current =
             reinterpret_cast<HWND>(SendMessageW(sheetWindow, PSM_GETCURRENTPAGEHWND, 0, 0));
         PageRefresh(ctx, PageGroupOfWindow(ctx, current), 1);
@@ -236,12 +258,7 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
         return 1;
     }
     ctx->work->uiApplied = 1;
-    const bool document = group->flags & kPageDocument;
-    const bool device = group->flags & kPageDevice;
-    const bool commits = document || device ||
-                         ((group->flags & kPageRegistration) &&
-                          ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
-    if (commits && group->groupId == ui->firstPageId) {
+    if (first) {
         if (device && NetworkKeyRefused(ctx, group)) {
             SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
             ui->applying = 0;
