@@ -27,7 +27,8 @@
 // while toner saving is off, on the quality set's Other tab too; the setup page's Restore
 // Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it;
 // the layout page's check that copy protection has its text or the copy guard, whose answer
-// opens the copy protection dialog).
+// opens the copy protection dialog; the print type's alerts asked again at the OK of the pages
+// that choose it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 132808, 0x93a8c024ccda3a33ull},
-    {"QK7600ZP.QDF", 1, 120488, 0x79dab83775f76437ull},
-    {"QK7700ZP.QDF", 7, 483160, 0x9dbf0f8079377f1dull},
-    {"QK7600ZP.QDF", 7, 445160, 0xe6e5703d0465af57ull},
-    {"QK7700ZP.QDF", 100, 5913616, 0x28acee2574c9b413ull},
+    {"QK7700ZP.QDF", 1, 132928, 0xa09e0a05a160e42cull},
+    {"QK7600ZP.QDF", 1, 120608, 0x1366d74546f7bf1bull},
+    {"QK7700ZP.QDF", 7, 483712, 0x49300f750572f8d5ull},
+    {"QK7600ZP.QDF", 7, 445712, 0x4f7bc65c0ee5e460ull},
+    {"QK7700ZP.QDF", 100, 5920864, 0xfba9396adfba7a6dull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
