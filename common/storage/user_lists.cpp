@@ -136,8 +136,7 @@ void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
         if (kind >= 1 && kind <= 3)
             ListLoadStamp(ctx, w);
     } else {
-        ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
-        ItemSetOptionById(ctx, Key::rdmWmID, 0);
+        ListSwitchStampOff(ctx);
     }
     ListCachePresetValues(ctx, presetKey, 2);
     DmRevalidateExtData(ctx);
@@ -325,6 +324,13 @@ void ListReloadCurrentStamp(SettingsContext* ctx) {
     const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
     if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) && kind >= 1 && kind <= 3)
         ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr)));
+}
+
+void ListSwitchStampOff(SettingsContext* ctx) {
+    ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
+    if (ItemGetOptionById(ctx, Key::rdmWmID, nullptr) >=
+        static_cast<uint64_t>(ListGetStampCount(ctx)))
+        ItemSetOptionById(ctx, Key::rdmWmID, 0);
 }
 
 void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer) {

@@ -64,6 +64,9 @@ int ListSaveStamp(SettingsContext* ctx, int n);
 int ListSaveStampSection(SettingsContext* ctx, const WCHAR* section);
 // Loads the selected stamp again when a watermark of kind 1-3 is on.
 void ListReloadCurrentStamp(SettingsContext* ctx);
+// Switches the stamp off. The chosen stamp stays the chosen one, printed again once the stamp
+// is switched on; only an id beyond the list falls back to the first stamp.
+void ListSwitchStampOff(SettingsContext* ctx);
 // The default font of a stamp for the language (32 characters).
 void ListGetDefaultStampFont(SettingsContext* ctx, WCHAR* buffer);
 

@@ -1363,7 +1363,7 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
 }
 
 // A stamp chosen and then switched off stays the printer's stamp: the next sheet shows it in the
-// greyed list, and ticking the box again prints that stamp.
+// list, and ticking the box again prints that stamp.
 TEST_F(SheetTest, AStampSwitchedOffIsKeptForTheNextSheet) {
     std::vector<BYTE> off;
     ASSERT_EQ(PlayDocumentSheet("page 1003\ncheck 2088 on\nselect 2089 Draft\ncheck 2088 off\nok\n",
@@ -1379,6 +1379,32 @@ TEST_F(SheetTest, AStampSwitchedOffIsKeptForTheNextSheet) {
         << output;
     EXPECT_EQ(Read(on, kStampOn), 1u);
     EXPECT_EQ(Read(on, kStampId), 1u);
+}
+
+// A favourite kept with the stamp switched off keeps the stamp chosen: loaded from the list or
+// the favourites dialog, the stamp list shows it and ticking the box prints it (the load set the
+// first stamp). Cancelling the favourite's own sheet keeps it too.
+TEST_F(SheetTest, AFavouriteWithTheStampOffKeepsTheChosenStamp) {
+    const std::string tick = "page 1003\nassert 2089 Draft\ncheck 2088 on\nok\n";
+    for (const std::string& steps : {
+             "page 1003\nselect 2078 Standard\nselect 2078 Mine\n",
+             "page 1003\nselect 2078 Standard\nclick 2079\nselect 2139 Mine\nclick 8\n",
+             "click 2003\ncheck 2082 on\ncancel\n",
+         }) {
+        std::vector<BYTE> kept;
+        ASSERT_EQ(PlayDocumentSheet("page 1003\ncheck 2088 on\nselect 2089 Draft\ncheck 2088 off\n"
+                                    "type 2389 Mine\nclick 2080\nok\n",
+                                    &kept),
+                  IDOK)
+            << output;
+        std::vector<BYTE> out(1236);
+        EXPECT_EQ(RunDocumentSheet(steps + tick, reinterpret_cast<DEVMODEW*>(out.data()),
+                                   reinterpret_cast<DEVMODEW*>(kept.data())),
+                  IDOK)
+            << steps << output;
+        EXPECT_EQ(Read(out, kStampOn), 1u) << steps << output;
+        EXPECT_EQ(Read(out, kStampId), 1u) << steps << output;
+    }
 }
 
 // The image overlay dialog, opened from the utility dialog, stores the overlay's entry number,

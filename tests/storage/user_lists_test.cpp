@@ -7,6 +7,7 @@
 #include "common/settings/work_area.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -126,19 +127,28 @@ TEST_F(UserListsTest, PresetCacheLivesAndDiesWithItsContext) {
     }
 }
 
-TEST_F(UserListsTest, PresetWithAStampBeyondTheCountSwitchesTheWatermarkOff) {
-    const std::u16string file = DataFile(u"wm.rst");
-    WriteFile(file, "[Office]\r\n" + Header() +
-                        "rdmFuncSelectWaterMark=1\r\nrdmWmID=7\r\n"
-                        "rdmWmKind=1\r\ndmCopies=4\r\n");
-    ASSERT_EQ(ExtAddPresetListEntry(ctx_, file.c_str(), u"Mine", u""), 1);
-    ListSetStampCount(ctx_, 4);
-    ListApplyPresetByIndex(ctx_, 0);
-    EXPECT_EQ(Value(12), 4u);
-    EXPECT_EQ(Value(Key::rdmFuncSelectWaterMark), 0u);
-    EXPECT_EQ(Value(Key::rdmWmID), 0u);
-    EXPECT_EQ(Value(Key::rdmWmKind), 1u);
-    ListCachePresetValues(ctx_, nullptr, 3);
+// A preset's stamp beyond the stamp list switches the watermark off and falls back to the first
+// stamp; a stamp the preset keeps switched off stays its chosen one while it lies in the list.
+TEST_F(UserListsTest, PresetStampIsKeptWhileItLiesInTheList) {
+    const struct {
+        int on, id;              // the preset's
+        uint64_t wantOn, wantId; // the context's afterwards
+    } cases[] = {{1, 7, 0, 0}, {0, 2, 0, 2}, {0, 7, 0, 0}};
+    for (const auto& c : cases) {
+        const std::u16string file = DataFile(u"wm.rst");
+        WriteFile(file,
+                  "[Office]\r\n" + Header() + "rdmFuncSelectWaterMark=" + std::to_string(c.on) +
+                      "\r\nrdmWmID=" + std::to_string(c.id) + "\r\nrdmWmKind=1\r\ndmCopies=4\r\n");
+        ExtClearPresetList(ctx_);
+        ASSERT_EQ(ExtAddPresetListEntry(ctx_, file.c_str(), u"Mine", u""), 1);
+        ListSetStampCount(ctx_, 4);
+        ListApplyPresetByIndex(ctx_, 0);
+        EXPECT_EQ(Value(12), 4u);
+        EXPECT_EQ(Value(Key::rdmFuncSelectWaterMark), c.wantOn) << c.on << " " << c.id;
+        EXPECT_EQ(Value(Key::rdmWmID), c.wantId) << c.on << " " << c.id;
+        EXPECT_EQ(Value(Key::rdmWmKind), 1u);
+        ListCachePresetValues(ctx_, nullptr, 3);
+    }
 }
 
 TEST_F(UserListsTest, ListEntriesOnSharesOrWithEscapesAreNotLoaded) {

@@ -72,8 +72,7 @@ void FinishEntryLoad(SettingsContext* ctx, const WCHAR* entryKey) {
         ListLoadStamp(ctx, static_cast<int>(id));
         ItemSetOptionById(ctx, Key::rdmWmID, id);
     } else {
-        ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
-        ItemSetValue(ctx, Key::rdmWmID, 0);
+        ListSwitchStampOff(ctx);
     }
     ListCachePresetValues(ctx, entryKey, kCacheStore);
 }

@@ -321,8 +321,7 @@ int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) 
                 ItemSetValue(ctx, Key::rdmWmID, id);
             }
         } else {
-            ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
-            ItemSetValue(ctx, Key::rdmWmID, 0);
+            ListSwitchStampOff(ctx);
         }
     }
     const int count = ListGetPresetCount(ctx);

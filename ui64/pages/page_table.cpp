@@ -276,11 +276,7 @@ int PageInitContext(SettingsContext* ctx, OptionGroup* group) {
         ListLoadStamp(ctx, stamp);
         ItemSetOptionById(ctx, Key::rdmWmID, static_cast<uint64_t>(stamp));
     } else {
-        // A stamp switched off stays the chosen one, shown in the list and printed again once
-        // the box is ticked; only an id beyond the list falls back to the first stamp.
-        ItemSetValue(ctx, Key::rdmFuncSelectWaterMark, 0);
-        if (stamp >= ListGetStampCount(ctx))
-            ItemSetOptionById(ctx, Key::rdmWmID, 0);
+        ListSwitchStampOff(ctx);
     }
     ui->uiRefreshAll = 0;
     PageClearItemChanges(ctx);
