@@ -479,6 +479,28 @@ void TurnCurrentPaper(DEVMODEW& c, SettingsContext* ctx, bool turn) {
     }
 }
 
+// The form name of d's paper as the paper list names it (a saved custom size by its row's name),
+// or `passed` where that names the same paper, spelt in any case. False, the name left alone,
+// when the list has no such paper.
+bool NameFormOfPaper(SettingsContext* ctx, DEVMODEW& d, const WCHAR* passed) {
+    WCHAR own[CCHFORMNAME] = {};
+    if (!CapsGetPaperName(ctx, d.dmPaperSize, own, CCHFORMNAME)) {
+        return false;
+    }
+    CopyText(d.dmFormName, passed && lstrcmpiW(passed, own) == 0 ? passed : own, CCHFORMNAME);
+    return true;
+}
+
+// The paper a caller's paper size gave is what the form name names: the caller's form name
+// when it names that paper, else the paper's own, marked when the caller marked a form.
+void NameTakenPaper(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
+    WCHAR passed[CCHFORMNAME + 1] = {};
+    std::memcpy(passed, w.dmFormName, sizeof w.dmFormName);
+    if (NameFormOfPaper(ctx, c, (f & DM_FORMNAME) ? passed : nullptr) && (f & DM_FORMNAME)) {
+        c.dmFields |= DM_FORMNAME;
+    }
+}
+
 // The caller's form name, or none.
 void TakeCallerFormName(DEVMODEW& c, const DEVMODEW& w) {
     if (w.dmFormName[0] == 0) {
@@ -503,6 +525,7 @@ void MergePaper(DEVMODEW& c, const DEVMODEW& w, DWORD f, SettingsContext* ctx) {
         TakeCallerSize(c, w, ctx, turn);
     } else if (f & DM_PAPERSIZE) {
         TakeCallerPaperSize(c, w, ctx, turn);
+        NameTakenPaper(c, w, f, ctx);
     } else if (f & DM_ORIENTATION) {
         TurnCurrentPaper(c, ctx, turn);
     } else if (f & DM_FORMNAME) {
@@ -899,11 +922,9 @@ bool DmNameFormAfterPaper(SettingsContext* context) {
         return false;
     }
     DEVMODEW& d = context->devmode->devmode.pub;
-    WCHAR name[CCHFORMNAME] = {};
-    if (!CapsGetPaperName(context, d.dmPaperSize, name, CCHFORMNAME)) {
+    if (!NameFormOfPaper(context, d, nullptr)) {
         return false;
     }
-    CopyText(d.dmFormName, name, CCHFORMNAME);
     d.dmFields |= DM_FORMNAME;
     return true;
 }

@@ -7,6 +7,8 @@
 #include "common/settings/status_block.h"
 #include "common/storage/devmode_default.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,6 +40,7 @@ struct MergeCase {
     DWORD fieldsClear = 0; // dmFields bits that must be clear
     std::vector<KeyValue> keys = {};
     const char16_t* formName = nullptr;
+    const char16_t* passedForm = nullptr; // the caller's form name, when the case gives one
 };
 // Parameterised runs are named by their case, not printed as bytes.
 void PrintTo(const MergeCase& c, std::ostream* os) {
@@ -53,6 +56,10 @@ TEST_P(Merge, FieldByField) {
     w.dmFields = c.fields;
     if (c.edit) {
         c.edit(w);
+    }
+    if (c.passedForm) {
+        std::fill(std::begin(w.dmFormName), std::end(w.dmFormName), 0);
+        std::u16string(c.passedForm).copy(w.dmFormName, CCHFORMNAME - 1);
     }
     ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), c.flags), 1);
     const DEVMODEW& d = Pub();
@@ -81,6 +88,10 @@ TEST_P(Merge, FieldByField) {
         EXPECT_EQ(std::u16string(d.dmFormName), c.formName);
     }
     EXPECT_EQ(d.dmYResolution, d.dmPrintQuality);
+}
+
+void Letter(DEVMODEW& w) {
+    w.dmPaperSize = DMPAPER_LETTER;
 }
 
 // Papers at 600 dpi from the model's printable-area rows: A3 "100 100 6816 9721 7016 9921",
@@ -293,6 +304,42 @@ const MergeCase kCases[] = {
      .edit = [](DEVMODEW& w) { std::u16string(u"Letter").copy(w.dmFormName, 7); },
      .fieldsSet = DM_FORMNAME,
      .formName = u"Letter"},
+    // A paper taken is what the form name names: the caller's name where it names that paper
+    // (in any case), else the paper's own; the context's "A4" stayed beside Letter.
+    {.name = "Letter with its own form name",
+     .flags = kConvert,
+     .fields = DM_PAPERSIZE | DM_FORMNAME,
+     .edit = Letter,
+     .paper = 1,
+     .fieldsSet = DM_PAPERSIZE | DM_FORMNAME,
+     .formName = u"Letter",
+     .passedForm = u"Letter"},
+    {.name = "Letter with its form name in capitals",
+     .flags = kConvert,
+     .fields = DM_PAPERSIZE | DM_FORMNAME,
+     .edit = Letter,
+     .fieldsSet = DM_FORMNAME,
+     .formName = u"LETTER",
+     .passedForm = u"LETTER"},
+    {.name = "Letter with another paper's form name",
+     .flags = kConvert,
+     .fields = DM_PAPERSIZE | DM_FORMNAME,
+     .edit = Letter,
+     .fieldsSet = DM_FORMNAME,
+     .formName = u"Letter",
+     .passedForm = u"Legal"},
+    {.name = "Letter alone",
+     .flags = kConvert,
+     .fields = DM_PAPERSIZE,
+     .edit = Letter,
+     .formName = u"Letter"},
+    {.name = "a paper the model lacks with its form name names the paper taken",
+     .flags = kConvert,
+     .fields = DM_PAPERSIZE | DM_FORMNAME,
+     .edit = [](DEVMODEW& w) { w.dmPaperSize = 41; },
+     .paper = 9,
+     .formName = u"A4",
+     .passedForm = u"Letter"},
     {.name = "an empty form name empties the context's",
      .flags = kConvert,
      .fields = DM_FORMNAME,

@@ -172,6 +172,46 @@ TEST_F(PropertiesHostTest, EveryPaperPickedWritesItsNumberSidesAndFormName) {
     }
 }
 
+// A program's device mode naming a paper and a form comes back from an untouched sheet with the
+// form name naming that paper: the program's name where it names it, else the paper's own (the
+// sheet gave Letter back beside the form name "A4").
+TEST_F(PropertiesHostTest, AnUntouchedSheetNamesTheProgramsPaperAsItsForm) {
+    const std::string program = root + "/program.dm", back = root + "/back.dm";
+    auto read = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(1236);
+        return bytes;
+    };
+    std::string out;
+    ASSERT_EQ(Host("ok\n", "--devmode-out '" + program + "'", &out), 0) << out;
+    const std::string base = read(program);
+    const struct {
+        std::u16string passed;
+        std::u16string form;
+    } cases[] = {{u"Letter", u"Letter"}, {u"Legal", u"Letter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qorv::MachineUtf8(c.passed));
+        std::string bytes = base;
+        DEVMODEW d;
+        std::memcpy(&d, bytes.data(), sizeof d);
+        d.dmPaperSize = DMPAPER_LETTER;
+        std::fill(std::begin(d.dmFormName), std::end(d.dmFormName), 0);
+        c.passed.copy(d.dmFormName, CCHFORMNAME - 1);
+        d.dmFields |= DM_PAPERSIZE | DM_FORMNAME;
+        std::memcpy(bytes.data(), &d, sizeof d);
+        std::ofstream(program, std::ios::binary) << bytes;
+        std::remove(back.c_str());
+        ASSERT_EQ(Host("ok\n", "--devmode-in '" + program + "' --devmode-out '" + back + "'", &out),
+                  0)
+            << out;
+        std::memcpy(&d, read(back).data(), sizeof d);
+        EXPECT_EQ(d.dmPaperSize, DMPAPER_LETTER);
+        EXPECT_EQ(std::u16string(d.dmFormName), c.form);
+        EXPECT_NE(d.dmFields & DM_FORMNAME, 0u);
+    }
+}
+
 // The setup page's rotation button opens the rotation dialog on both models: the turn of the
 // printed pages is chosen there, and its box is offered only while the pages are turned as set.
 TEST_F(PropertiesHostTest, BothModelsTurnThePrintedPagesAsTheRotationDialogSets) {

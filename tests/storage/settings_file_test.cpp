@@ -14,6 +14,7 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     Set(Key::dmCopies, 7);
     Set(Key::dmDefaultSource, 1);
     SetText(Key::dmFormName, u"Letter Small");
+    SetText(Key::rdmOwnerName, u"Pat Lee");
     const std::u16string path = DataFile(u"mine.rst");
     ASSERT_EQ(PresetSaveSettingsFile(printer_, path.c_str(), 0, ctx_), 1);
 
@@ -31,7 +32,10 @@ TEST_F(SettingsFileTest, PlainSaveWritesHeaderFirstAndLoadsBackEqual) {
     EXPECT_EQ(ItemGetLoadResult(other), kLoadOk);
     EXPECT_EQ(Value(Key::dmCopies, other), 7u);
     EXPECT_EQ(Value(Key::dmDefaultSource, other), 1u);
-    EXPECT_EQ(Text(Key::dmFormName, other), u"Letter Small");
+    EXPECT_EQ(Text(Key::rdmOwnerName, other), u"Pat Lee");
+    // The form name the file gives beside the A4 paper names no paper it holds: the loaded
+    // paper's own stands.
+    EXPECT_EQ(Text(Key::dmFormName, other), u"A4");
     EXPECT_EQ(static_cast<int8_t>(Value(Key::rdmPresetNo, other)),
               -1); // a loaded file is no preset (255)
 }
