@@ -31,8 +31,8 @@ constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 
 constexpr unsigned kMenuIconList = 20001, kMenuChange = 20002, kMenuMaintenance = 20003;
 constexpr unsigned kSaveName = 2452;
 constexpr DWORD kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
-constexpr uint16_t kMsgNotWritable = 10024, kMsgAskOverwrite = 10032, kMsgListFull = 10049,
-                   kMsgNameTaken = 10052, kStrProposedPrefix = 564;
+constexpr uint16_t kMsgNotWritable = 10024, kMsgEmptyName = 10031, kMsgAskOverwrite = 10032,
+                   kMsgListFull = 10049, kMsgNameTaken = 10052, kStrProposedPrefix = 564;
 constexpr int kNameBytes = 37, kCommentBytes = 513;
 
 struct PageName {
@@ -144,6 +144,9 @@ int SaveCheck(SettingsContext* ctx, OptionGroup* page) {
     ItemGetValue(ctx, Key::wdmPresetName, &item);
     if (item)
         ItemGetString(ctx, item, name);
+    // A favourite without a name could not be told apart in the lists.
+    if (!name[0])
+        return Stop(ctx, page, kMsgEmptyName);
     const int64_t cur = Selected(ctx);
     int i = ModPresetFindByName(ctx, name, static_cast<int>(cur - kPresetFirstValue));
     if (cur > kPresetNone) {
@@ -154,7 +157,9 @@ int SaveCheck(SettingsContext* ctx, OptionGroup* page) {
     }
     if (ListGetPresetCount(ctx) > 15 && i < 0)
         return Stop(ctx, page, kMsgListFull);
-    if (i >= 0 && !ListPresetWritable(ctx, i))
+    // The first entry holds the printer's standard settings, which no save replaces: taken, it
+    // would be given a new file that nothing writes, and lose its settings.
+    if (i == 0 || (i > 0 && !ListPresetWritable(ctx, i)))
         return Stop(ctx, page, kMsgNotWritable);
     if (i > 0 && cur == kPresetNone &&
         MsgBox(ctx, page ? page->window : nullptr, kMsgAskOverwrite, MB_ICONWARNING, MB_YESNO) !=

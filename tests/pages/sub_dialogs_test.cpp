@@ -1,0 +1,58 @@
+// The sheets' sub-dialogs played as a user plays them: what their OK keeps in the printer's
+// stored settings, and what they refuse, with the message that says why.
+#include "tests/pages/sheet_world.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SaveCase {
+    const char* steps; // in the favourite save dialog of the paper page, which then closes
+    LONG sheet;        // the sheet's answer
+    const char* count; // favourites listed afterwards
+    const char* lastName;
+};
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+// The favourite save dialog takes a new name, and refuses an empty one and the name of the
+// printer's standard favourite: that one was taken, its entry given a file that nothing wrote,
+// and the next sheet could load it no more.
+const SaveCase kSaveCases[] = {
+    {"type 2452 Mine\nok", IDOK, "6", "Mine"},
+    {"type 2452 Standard\nok\nexpect box 10024 -> ok\ncancel\ncancel", IDCANCEL, "5",
+     "Toner save"},
+    {"type 2452 \nok\nexpect box 10031 -> ok\ncancel\ncancel", IDCANCEL, "5", "Toner save"},
+    {"type 2452 Standard\nok\nexpect box 10024 -> ok\ntype 2452 Mine\nok", IDOK, "6", "Mine"},
+};
+
+class FavouriteSaveTest : public SheetTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(FavouriteSaveTest, TheSaveDialogKeepsTheStandardFavourite) {
+    const SaveCase& c = GetParam();
+    std::vector<BYTE> in = Devmode(), out(1236);
+    const std::string standard = SettingsValue(u"PresetList0");
+    ASSERT_FALSE(standard.empty());
+    const std::string script = std::string("page 1002\nclick 2038\n") + c.steps + "\n";
+    EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              c.sheet)
+        << output;
+    EXPECT_EQ(SettingsValue(u"PresetList0"), standard);
+    EXPECT_EQ(SettingsValue(u"PresetList0Name"), "Standard");
+    EXPECT_EQ(SettingsValue(u"Count"), c.count);
+    const std::string last = "PresetList" + std::to_string(std::stoi(c.count) - 1) + "Name";
+    EXPECT_EQ(SettingsValue(qorv::MachineUtf16(last)), c.lastName);
+    // The next sheet opens on the standard favourite without a word.
+    EXPECT_EQ(RunDocumentSheet("assert 2001 Standard\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+              IDCANCEL)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(PaperPage, FavouriteSaveTest, ::testing::ValuesIn(kSaveCases));
+
+} // namespace
