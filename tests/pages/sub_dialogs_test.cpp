@@ -55,4 +55,38 @@ TEST_P(FavouriteSaveTest, TheSaveDialogKeepsTheStandardFavourite) {
 
 INSTANTIATE_TEST_SUITE_P(PaperPage, FavouriteSaveTest, ::testing::ValuesIn(kSaveCases));
 
+// The favourites maintenance dialog stores a name as it is typed; one that another favourite
+// has keeps the dialog open at its Close, on that favourite, until it is named apart: two
+// favourites of one name were kept, and the lists could not tell them apart.
+struct RenameCase {
+    const char* steps; // on the second favourite, in the dialog, then the sheet's OK
+    const char* second;
+};
+void PrintTo(const RenameCase& c, std::ostream* os) {
+    *os << '"' << c.steps << '"';
+}
+
+const RenameCase kRenameCases[] = {
+    {"type 2145 Two sides\nclick 8\nok", "Two sides"},
+    {"type 2145 Standard\nclick 8\nexpect box 10052 -> ok\nassert 2145 Standard\n"
+     "type 2145 Two sides\nclick 8\nok",
+     "Two sides"},
+    {"type 2145 Standard\nclick 2705\nclick 8\nexpect box 10052 -> ok\ntype 2145 Both\n"
+     "click 8\nok",
+     "Both"},
+};
+
+class FavouriteRenameTest : public SheetTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(FavouriteRenameTest, TwoFavouritesNeverShareAName) {
+    const RenameCase& c = GetParam();
+    EXPECT_EQ(PlayDocumentSheet(std::string("click 2002\nkey 2139 down\n") + c.steps + "\n"),
+              IDOK)
+        << output;
+    EXPECT_EQ(SettingsValue(u"PresetList0Name"), "Standard");
+    EXPECT_EQ(SettingsValue(u"PresetList1Name"), c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(MaintenanceDialog, FavouriteRenameTest, ::testing::ValuesIn(kRenameCases));
+
 } // namespace

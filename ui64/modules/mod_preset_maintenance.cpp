@@ -23,7 +23,8 @@
 namespace {
 
 constexpr unsigned kList = 2139, kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
-                   kMoveNext = 2144, kNameField = 2145, kCommentField = 2146, kSave = 2705;
+                   kMoveNext = 2144, kNameField = 2145, kCommentField = 2146, kSave = 2705,
+                   kClose = 8;
 constexpr uint16_t kMsgNameTaken = 10052, kMsgEmptyName = 10031;
 constexpr int kEntries = 16;
 
@@ -295,6 +296,29 @@ int ModPresetWarnDuplicate(SettingsContext* ctx, HWND page, int index) {
     if (found >= 0 && page)
         PostMessageW(page, kMsgDuplicateName, static_cast<WPARAM>(found), 0);
     return found;
+}
+
+int ModPresetMaintenanceClosing(SettingsContext* ctx, OptionGroup* page, WORD id) {
+    if (!page || !page->window || !ListWindow(page))
+        return 0;
+    // Close takes the focus first, so that the name typed last is stored, or refused as empty.
+    if (id == kClose) {
+        HWND close = GetDlgItem(page->window, kClose);
+        SetFocus(close);
+        if (GetFocus() != close)
+            return 1;
+    }
+    const int i = ModPresetWarnDuplicate(ctx, page->window, -1);
+    if (i < 0)
+        return 0;
+    SendMessageW(ListWindow(page), LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    if (HWND name = ModControlWindow(page, kNameField)) {
+        SetFocus(name);
+        SendMessageW(name, EM_SETSEL, 0, -1);
+    }
+    SelectPosition(ctx, page, ModControl(ctx, page, kList), i);
+    ctx->work->uiApplied = 0;
+    return 1;
 }
 
 int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember* list,

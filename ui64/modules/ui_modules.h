@@ -127,6 +127,9 @@ void ModPresetReadField(SettingsContext* ctx, GroupMember* list, int position, i
 // -1 when none. The warning form also posts the duplicate-name message to the page.
 int ModPresetFindDuplicate(SettingsContext* ctx, HWND page, int index);
 int ModPresetWarnDuplicate(SettingsContext* ctx, HWND page, int index);
+// Before the maintenance dialog closes with `id`: 1 when it must stay open (Close could not take
+// the focus, or two favourites share a name: the later one is then selected and the user told).
+int ModPresetMaintenanceClosing(SettingsContext* ctx, OptionGroup* page, WORD id);
 // Warns and answers 1 when the name field is empty, else 0.
 int ModPresetCheckEmptyName(SettingsContext* ctx, OptionGroup* page, GroupMember* list,
                             int position);

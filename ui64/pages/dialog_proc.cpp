@@ -33,7 +33,7 @@ constexpr uint16_t kPageDocument = 0x1, kPageDevice = 0x2, kPageRegistration = 0
 constexpr unsigned kPageAdvanced = 4019;
 constexpr uint16_t kStringNoPermission = 7005;
 constexpr DWORD kChangeNetworkKeyEdited = 0x400000;
-constexpr int kPageCustomSizes = 1017;
+constexpr int kPageCustomSizes = 1017, kPageMaintenance = 1007;
 constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
 // A page of a sheet is 312 x 288 dialog units; its closing buttons are 50 x 14, 4 apart.
 constexpr int kPageUnitsWide = 312, kPageUnitsHigh = 288, kButtonUnitsWide = 50,
@@ -163,6 +163,8 @@ INT_PTR CloseCommand(HWND window, SettingsContext* ctx, OptionGroup* group, WORD
         return 0;
     }
     ctx->work->uiApplied = (id == IDCANCEL || id == IDNO) ? 0 : 1;
+    if (group->groupId == kPageMaintenance && ModPresetMaintenanceClosing(ctx, group, id))
+        return 1;
     if (group->groupId == kPageCustomSizes) {
         if (id == IDOK) {
             // The edited sizes are stored and the paper lists offer them at once.
