@@ -89,4 +89,52 @@ TEST_P(FavouriteRenameTest, TwoFavouritesNeverShareAName) {
 
 INSTANTIATE_TEST_SUITE_P(MaintenanceDialog, FavouriteRenameTest, ::testing::ValuesIn(kRenameCases));
 
+// The setup page's folder for the job's intermediate files: the folder chosen is kept in the
+// printer's data where the user may change the printer; where he may not, he is told so and
+// the dialog stays, as it had closed with nothing stored. An OK that changes nothing asks for no
+// right.
+struct FolderCase {
+    bool administrator;
+    const char* steps; // on the setup page
+    LONG sheet;
+    const char16_t* kept; // the printer data's folder
+};
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << (c.administrator ? "administrator: \"" : "user: \"") << c.steps << '"';
+}
+
+const FolderCase kFolderCases[] = {
+    {true, "click 2886\ntype 1152 C:\\Windows\nok\nok\nok", IDOK, u"C:\\Windows"},
+    {false, "click 2886\ntype 1152 C:\\Windows\nok\nok\nexpect box 7005 -> ok\ncancel\ncancel",
+     IDCANCEL, u""},
+    {false, "click 2886\nok\nok", IDOK, u""},
+};
+
+class SpoolFolderTest : public SheetTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(SpoolFolderTest, TheFolderIsKeptOrTheUserTold) {
+    const FolderCase& c = GetParam();
+    std::vector<BYTE> in = Devmode(), out(1236);
+    const std::string script = std::string("page 1010\n") + c.steps + "\n";
+    LONG answer = 0;
+    if (c.administrator) {
+        const AsAdministrator administrator;
+        answer = RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()));
+    } else {
+        answer = RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()));
+    }
+    EXPECT_EQ(answer, c.sheet) << output;
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
+    WCHAR kept[MAX_PATH] = {};
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(printer, const_cast<WCHAR*>(u"SpoolDirectory"), &type,
+                    reinterpret_cast<BYTE*>(kept), sizeof kept - 2, &needed);
+    ClosePrinter(printer);
+    EXPECT_EQ(std::u16string(kept), c.kept) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupPage, SpoolFolderTest, ::testing::ValuesIn(kFolderCases));
+
 } // namespace

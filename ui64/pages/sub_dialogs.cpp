@@ -41,7 +41,8 @@ constexpr int kScratch = 1025;
 constexpr uint16_t kMsgNameWrong = 10024, kMsgNoSuchFile = 10023, kMsgAskExtension = 10025,
                    kMsgOverwrite = 10026, kMsgNothingToDelete = 10027, kMsgAskDelete = 10028,
                    kMsgNotABitmap = 10043, kMsgTooManyNames = 10049,
-                   kMsgAskReplaceExtension = 10060, kMsgReadOnly = 374, kMsgInUse = 375;
+                   kMsgAskReplaceExtension = 10060, kMsgReadOnly = 374, kMsgInUse = 375,
+                   kMsgNoPermission = 7005;
 
 struct FileKind {
     uint16_t flag;
@@ -123,7 +124,10 @@ bool PrinterDataText(SettingsContext* ctx, const WCHAR* name, WCHAR* text, DWORD
                      bool write) {
     HANDLE printer = nullptr;
     const WCHAR* printerName = EnvGetPrinterName(ctx);
-    if (!printerName || !PrinterOpen(printerName, &printer, nullptr))
+    // Printer data is written through a handle that may change the printer, which only a user
+    // with that right gets.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!printerName || !PrinterOpen(printerName, &printer, write ? &all : nullptr))
         return false;
     bool done = false;
     if (write)
@@ -264,12 +268,26 @@ UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
         folder.pop_back();
     if (folder == WindowsDir() + W("\\temp"))
         folder.clear();
-    if (ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr) == 1)
-        EnvWriteDriverRegValue(W("SpoolDirectory"), folder.c_str(),
-                               static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
-    else
-        PrinterDataText(ctx, W("SpoolDirectory"), folder.data(),
-                        static_cast<DWORD>(folder.size() + 1), true);
+    const bool everyPrinter = ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr) == 1;
+    WCHAR kept[MAX_PATH] = {};
+    const bool keptForAll = EnvReadDriverRegValue(W("SpoolDirectory"), kept, sizeof(kept)) &&
+                            kept[0];
+    if (!keptForAll && !PrinterDataText(ctx, W("SpoolDirectory"), kept, MAX_PATH, false))
+        kept[0] = 0;
+    // A folder the user may not store is said so, and the dialog stays: it had closed as if
+    // the folder were taken.
+    const bool unchanged = everyPrinter == keptForAll && folder == kept;
+    const bool stored =
+        unchanged ||
+        (everyPrinter ? EnvWriteDriverRegValue(W("SpoolDirectory"), folder.c_str(),
+                                               static_cast<DWORD>((folder.size() + 1) *
+                                                                  sizeof(WCHAR))) != 0
+                      : PrinterDataText(ctx, W("SpoolDirectory"), folder.data(),
+                                        static_cast<DWORD>(folder.size() + 1), true));
+    if (!stored) {
+        Warn(ctx, dialog, kMsgNoPermission);
+        return 1;
+    }
     PostMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
     return 1;
 }
