@@ -1,6 +1,7 @@
 // Device acquisition against simulated devices: what the answers become in the settings, the
 // calls into the bidi manager, refused and silent devices, damaged answers, and the record
 // that later contexts reuse.
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/bidi_query.h"
 #include "common/device/bidi_state.h"
@@ -75,8 +76,9 @@ TEST_F(AcquisitionTest, FullConfigurationBecomesTheSettingsAndTheRecord) {
         {Key::rdmTrayOrient1, 1},
         {Key::rdmTray3Paper, 3},
         {Key::rdmTray4Paper, 0},
-        // Media 1 and 3 map to 1 and 2; an unknown code and "none" become plain paper.
-        {Key::rdmTray1Media, 1},
+        // Media 1 (plain) and 3 (transparency) are stored as DMMEDIA_PLAIN and
+        // DMMEDIA_TRANSPARENCY; an unknown code and "none" become DMMEDIA_STANDARD.
+        {Key::rdmTray1Media, 257},
         {Key::rdmTray2Media, 2},
         {Key::rdmTray3Media, 1},
         {Key::rdmTray4Media, 1},
@@ -283,6 +285,45 @@ TEST_F(AcquisitionTest, AQueryEventRunsAnAcquisitionForItsState) {
     EXPECT_EQ(CtxNotifyModules(c, kModEventQueryDevice, &refused), 1);
     EXPECT_EQ(refused.answer, 0u);
     EXPECT_EQ(Value(c, Key::rdmBiDirect), 0u);
+}
+
+// The option name of a key's stored value; the number itself when no option has it.
+std::string OptionName(unsigned key, uint64_t number) {
+    const SymbolTable* table = ItemValueSymbolTable();
+    const auto* rows = static_cast<const ValueSymbol*>(table->rows);
+    for (int i = 0; i < table->count; ++i)
+        if (rows[i].itemId == key && rows[i].kind != VALUE_SYMBOL_FREE &&
+            static_cast<uint64_t>(rows[i].number) == number)
+            return static_cast<const char*>(rows[i].name);
+    return std::to_string(number);
+}
+
+// Each media type a tray reports is stored as that type's own option, whatever number the
+// printer gives it; a code the settings have no type for, and "none", become the standard.
+TEST_F(AcquisitionTest, ATrayKeepsTheMediaTypeTheDeviceReports) {
+    const struct {
+        DWORD code;
+        const char* stored;
+    } cases[] = {
+        {1, "DMMEDIA_PLAIN"},       {2, "DMMEDIA_RECYCLED"},     {3, "DMMEDIA_TRANSPARENCY"},
+        {4, "DMMEDIA_TRANSLUCENT"}, {5, "DMMEDIA_SPECIAL1"},     {6, "DMMEDIA_THICK1"},
+        {8, "DMMEDIA_TAB"},         {13, "DMMEDIA_LABELS"},      {14, "DMMEDIA_BOND"},
+        {17, "DMMEDIA_THICK2"},     {20, "DMMEDIA_THIN"},        {21, "DMMEDIA_GLOSSY"},
+        {22, "DMMEDIA_COLORED"},    {24, "DMMEDIA_POSTCARD"},    {36, "DMMEDIA_ENVELOPE"},
+        {40, "DMMEDIA_SPECIAL2"},   {42, "DMMEDIA_MIDDLETHICK"}, {43, "DMMEDIA_COATED"},
+        {100, "DMMEDIA_CUSTOM1"},   {115, "DMMEDIA_CUSTOM16"},   {0, "DMMEDIA_STANDARD"},
+        {18, "DMMEDIA_STANDARD"},   {999, "DMMEDIA_STANDARD"},
+    };
+    SettingsContext* c = Context();
+    ASSERT_NE(c, nullptr);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code);
+        Device("[Device]\r\nModel=ZOPRA QK7700\r\nTrays=3\r\nTrayPapers=9\r\nTrayMedia=" +
+               std::to_string(k.code) + "\r\nTrayFlags=0\r\n");
+        ItemSetValue(c, Key::rdmTray1Media, 2048);
+        ASSERT_EQ(BidiAcquireSettings(c), 1);
+        EXPECT_EQ(OptionName(Key::rdmTray1Media, Value(c, Key::rdmTray1Media)), k.stored);
+    }
 }
 
 // Answers that are short, unknown, too long or cut inside a double-byte character never
