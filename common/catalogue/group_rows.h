@@ -52,9 +52,9 @@ inline constexpr StepList kBalanceLess = {5, 3, kBalanceLessRows};
 inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
 
 // The page framework's fields of the template's members beyond control, kind and symbol: those
-// of the first page, the paper picture's stamp, the colour adjustment's actions, the
-// colour balance's step buttons, the hidden-functions list's rows, the profile dialogs' OK
-// actions and the saved sizes' orientation buttons.
+// of the first page, the paper page's paper and scaling choices, the paper picture's stamp, the
+// colour adjustment's actions, the colour balance's step buttons, the hidden-functions list's
+// rows, the profile dialogs' OK actions and the saved sizes' orientation buttons.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -100,6 +100,12 @@ inline constexpr MemberFields kMemberFields[] = {
     {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
     {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
     {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+    // The paper page's paper, output size and scaling choices recompute the paper keys and the
+    // zoom as the first page's paper and output size do: fitted pages show and keep their ratio.
+    {1002, 2017, 0, 0, 0, 0, 1, nullptr},
+    {1002, 2053, 0, 0, 0, 0, 1, nullptr},
+    {1002, 2069, 0, 0, 0, 0, 1, nullptr},
+    {1002, 2070, 0, 0, 0, 0, 1, nullptr},
     // The favourites maintenance draws each favourite's preview picture, as the first page does.
     {1007, 2139, 0, 0, 0, 2039, 0, nullptr},
     // Colour adjustment: the whole page (108) or each kind of object (109) binds the adjusted

@@ -186,6 +186,15 @@ const Case kCases[] = {
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper", kScaleType, 2},
     {"page 1002\ntype 2049 50", kScaleOn, 1},
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\ntype 2049 50", kScaleType, 1},
+    // Fitted to another output paper, the zoom shows and keeps the ratio of the two papers,
+    // also after the paper changes: A4 on A5 is 70 %, A3 on A5 49 %.
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nassert 2049 70",
+     kScale, 70},
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nassert 2419 70",
+     kScaleV, 70},
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nselect 2017 A3\n"
+     "assert 2049 49",
+     kScale, 49},
     {"page 1002\ntype 2421 70", kScaleType, 3},
     {"page 1002\ncheck 2075 on", kCentre, 1},
     // Height and width scaled apart, typed in the dialog the choice opens.
