@@ -376,6 +376,10 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
      "assert 2885 600 dpi\nselect 2885 1200 dpi\nok\nok",
      kOwnResolution, 4},
+    // "My own settings" switched off hands the quality back to the print mode (Standard), whose
+    // dithering replaces the set's.
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok\nok\ncheck 2133 off", kDither,
+     0},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1},

@@ -226,7 +226,10 @@ int QualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
             if (p != LB_ERR)
                 LoadQualitySet(ctx, static_cast<int>(p));
         } else if (GroupMember* radio = ItemFindMemberByControlId(
-                       ctx, page, static_cast<unsigned>(Get(ctx, Key::rdmPrintMacro)))) {
+                       ctx, page,
+                       static_cast<unsigned>(ItemGetOptionById(ctx, Key::rdmPrintMacro, nullptr)))) {
+            // Switched off, the print mode takes over: its radio button, whose id is the mode's
+            // option value, runs its dependent changes.
             PageApplyDependentChanges(ctx, page, static_cast<const DescItemNode*>(radio->node),
                                       static_cast<uint16_t>(radio->postAction));
         }
