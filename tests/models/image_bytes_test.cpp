@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 132928, 0xa09e0a05a160e42cull},
-    {"QK7600ZP.QDF", 1, 120608, 0x1366d74546f7bf1bull},
-    {"QK7700ZP.QDF", 7, 483712, 0x49300f750572f8d5ull},
-    {"QK7600ZP.QDF", 7, 445712, 0x4f7bc65c0ee5e460ull},
-    {"QK7700ZP.QDF", 100, 5920864, 0xfba9396adfba7a6dull},
+    {"QK7700ZP.QDF", 1, 133108, 0xa2931faa79ce0156ull},
+    {"QK7600ZP.QDF", 1, 120788, 0x90a94a5e7d136dd3ull},
+    {"QK7700ZP.QDF", 7, 484972, 0xfee5daa0e99aab5full},
+    {"QK7600ZP.QDF", 7, 446972, 0x6fed168502f5c71bull},
+    {"QK7700ZP.QDF", 100, 5938864, 0x82cfb4d09df9857eull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

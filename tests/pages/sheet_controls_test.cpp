@@ -62,7 +62,7 @@ constexpr Field kOrientation = Bytes(76, 2), kPaper = Bytes(78, 2), kCopies = By
                 kFolding = Bytes(1184, 1), kLongFan = Bytes(1185, 1), kCustomFold = Bytes(1186, 1),
                 kProgramFold = Bytes(1187, 1), kStampId = Bytes(538, 2), kScaleV = Bytes(444, 2),
                 kTelNo = Bytes(742, 4), kShiftY = Bytes(456, 2), kAddressType = Bytes(738, 1),
-                kDspUnit = Bytes(580, 1);
+                kDspUnit = Bytes(580, 1), kPrintQuality = Bytes(90, 2);
 constexpr Field kZFoldOn = Bit(436, 39), kFoldOn = Bit(1016, 29);
 constexpr Field kCreepInside = Bytes(1180, 2), kCreepOutside = Bytes(1182, 2);
 constexpr Field kScaleOn = Bit(436, 16), kNupOn = Bit(436, 17), kDuplexOn = Bit(436, 19),
@@ -376,10 +376,21 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nassert 2885 disabled\ncheck 2884 on\n"
      "assert 2885 600 dpi\nselect 2885 1200 dpi\nok\nok",
      kOwnResolution, 4},
-    // "My own settings" switched off hands the quality back to the print mode (Standard), whose
-    // dithering replaces the set's.
+    // "My own settings" switched off hands the quality back to the print mode (Standard): the
+    // set's dithering, its 1200 dpi and its own output resolution leave with it; switched on
+    // again, the set brings its resolution back.
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok\nok\ncheck 2133 off", kDither,
      0},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\ncheck 2133 off",
+     kPrintQuality, 600},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\ncheck 2133 off",
+     kResolution, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2884 on\nselect 2885 1200 dpi\nok\n"
+     "ok\ncheck 2133 off",
+     kOwnResolution, 3},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\ncheck 2133 off\n"
+     "check 2133 on",
+     kPrintQuality, 1200},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1},
