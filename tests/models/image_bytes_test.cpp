@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 133108, 0xa2931faa79ce0156ull},
+    {"QK7700ZP.QDF", 1, 133372, 0x5275f4cac216e65aull},
     {"QK7600ZP.QDF", 1, 120788, 0x90a94a5e7d136dd3ull},
-    {"QK7700ZP.QDF", 7, 484972, 0xfee5daa0e99aab5full},
+    {"QK7700ZP.QDF", 7, 486820, 0xdb6fbd3880ede282ull},
     {"QK7600ZP.QDF", 7, 446972, 0x6fed168502f5c71bull},
-    {"QK7700ZP.QDF", 100, 5938864, 0x82cfb4d09df9857eull},
+    {"QK7700ZP.QDF", 100, 5965264, 0x981d0ac78e31077bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

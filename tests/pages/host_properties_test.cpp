@@ -1097,6 +1097,34 @@ TEST_F(PropertiesHostTest, AStapledJobLeavesByTheFinishersTray) {
         << header;
 }
 
+// On the QK7700 with its finisher declared, stapling moves the job from the standard tray, which
+// has no stapler, to the finisher's shift tray; the booklet tray, chosen before, is kept.
+TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
+    const struct {
+        const char* tray; // chosen on the paper page before stapling, or none
+        const char* header;
+    } cases[] = {
+        {nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {"Finisher Upper", "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {"Booklet", "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string name = "Stapled" + std::to_string(++n);
+        ASSERT_TRUE(Install("QK7700", name));
+        std::string out;
+        ASSERT_EQ(PlayProperties(name, "expect box 7004 -> ok\nselect 2164 Finisher\nok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        const std::string chosen =
+            c.tray ? std::string("page 1002\nselect 2066 ") + c.tray + "\n" : std::string();
+        const std::string header = PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\nok\n");
+        EXPECT_NE(header.find(c.header), std::string::npos) << header;
+    }
+}
+
 // The tray names dialog lists the output trays the printer has: on the QK7600 the standard tray,
 // and the finisher's trays once it is declared. It listed nine.
 TEST_F(PropertiesHostTest, TheTrayNamesAreThoseOfThePrintersOutputTrays) {
