@@ -1431,6 +1431,41 @@ TEST_F(SheetTest, AFavouriteWithTheStampOffKeepsTheChosenStamp) {
     }
 }
 
+// The favourite's own sheet shows pages the first sheet has open too: once it closes, however
+// it closed, a switch the user turns on those pages is the one OK stores.
+TEST_F(SheetTest, TheFirstSheetsPagesWorkAfterTheFavouritesSheet) {
+    const struct {
+        const char* page;
+        const char* box;
+        Field field;
+    } switches[] = {
+        {"1003", "2082", kNupOn},
+        {"1003", "2088", kStampOn},
+        {"1002", "2071", kCoverOn},
+        {"1002", "2069", kScaleOn},
+    };
+    const std::string closings[] = {
+        "click 2003\ncancel\n",
+        "click 2003\nclick 11111\ntype 2452 Mine\nok\n",
+        "select 2001 2-sided\nclick 2003\nclick 22222\n",
+    };
+    for (const auto& s : switches)
+        for (const std::string& closing : closings) {
+            const std::string page = std::string("page ") + s.page + "\n";
+            const std::string box = s.box;
+            const std::string script = page + "check " + box + " on\ncheck " + box +
+                                       " off\npage 1001\n" + closing + page + "check " + box +
+                                       " on\nassert " + box + " checked\nok\n";
+            std::vector<BYTE> in = Devmode();
+            std::vector<BYTE> out(1236);
+            EXPECT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
+                                       reinterpret_cast<DEVMODEW*>(in.data())),
+                      IDOK)
+                << script << output;
+            EXPECT_EQ(Read(out, s.field), 1u) << script;
+        }
+}
+
 // The image overlay dialog, opened from the utility dialog, stores the overlay's entry number,
 // name and direction (1 the page's, 2 turned with it) in the settings INI once the sheet's OK
 // stores them; a Cancel anywhere and its Restore Defaults keep nothing of what was typed.

@@ -78,6 +78,31 @@ const FileKind* KindOf(const OptionGroup* group) {
     return nullptr;
 }
 
+// A page's windows as the open sheet made them. A dialog or an inner sheet showing the same
+// page binds the page to windows of its own; once it closes, the open sheet's page gets its
+// windows back, else what is changed on it afterwards reaches no page.
+struct PageWindows {
+    OptionGroup* group;
+    HWND window;
+    std::vector<std::pair<HWND, void*>> controls;
+};
+
+PageWindows KeepPageWindows(OptionGroup* group) {
+    PageWindows kept{group, group->window, {}};
+    for (int i = 0; i < group->memberCount; ++i)
+        kept.controls.emplace_back(group->members[i].window, group->members[i].oldWindowProc);
+    return kept;
+}
+
+void RestorePageWindows(const PageWindows& kept) {
+    OptionGroup* group = kept.group;
+    group->window = kept.window;
+    for (int i = 0; i < group->memberCount && i < static_cast<int>(kept.controls.size()); ++i) {
+        group->members[i].window = kept.controls[static_cast<size_t>(i)].first;
+        group->members[i].oldWindowProc = kept.controls[static_cast<size_t>(i)].second;
+    }
+}
+
 // The parts of the 8,352-byte block: the record, then four scratch texts.
 struct DialogBlock {
     OPENFILENAMEW ofn;
@@ -743,6 +768,7 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
     } else if ((mode & 0xF0) || (group->flags & 0x20)) {
         const uint16_t mask = (group->flags & 0x20) ? 0x20 : static_cast<uint16_t>(mode);
         std::vector<HPROPSHEETPAGE> pages;
+        std::vector<PageWindows> kept;
         UINT start = 0;
         GroupTable* table = ItemPageTable(ctx);
         for (int g = 0; table && g < table->count; ++g) {
@@ -755,6 +781,7 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
                 if (node && CondIsOptionDisabled(node, 0, ctx))
                     continue;
             }
+            kept.push_back(KeepPageWindows(&page));
             page.window = nullptr;
             PROPSHEETPAGEW psp{};
             psp.dwSize = sizeof psp;
@@ -788,23 +815,16 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
         header.nStartPage = start;
         header.phpage = pages.data();
         result = pages.empty() ? -1 : PropertySheetW(&header);
+        for (const PageWindows& page : kept)
+            RestorePageWindows(page);
     } else {
-        // A page of the open sheet shown as a dialog too (the tray names) gets its own
-        // windows back once the dialog closes: the page went on showing, but stored nothing
-        // typed into it afterwards.
-        const HWND pageWindow = group->window;
-        std::vector<std::pair<HWND, void*>> pageControls;
-        for (int i = 0; i < group->memberCount; ++i)
-            pageControls.emplace_back(group->members[i].window, group->members[i].oldWindowProc);
+        // A page of the open sheet shown as a dialog too (the tray names).
+        const PageWindows kept = KeepPageWindows(group);
         group->modalOpen = 1;
         result = DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), owner, PageDialogProc,
                                  reinterpret_cast<LPARAM>(ctx));
         group->modalOpen = 0;
-        group->window = pageWindow;
-        for (int i = 0; i < group->memberCount; ++i) {
-            group->members[i].window = pageControls[static_cast<size_t>(i)].first;
-            group->members[i].oldWindowProc = pageControls[static_cast<size_t>(i)].second;
-        }
+        RestorePageWindows(kept);
         if (UiPages(ctx)->firstPageId == pageId)
             UiPages(ctx)->firstPageId = 0;
     }
