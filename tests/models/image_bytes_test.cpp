@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 133372, 0x5275f4cac216e65aull},
+    {"QK7700ZP.QDF", 1, 133696, 0x694d69f879701b3dull},
     {"QK7600ZP.QDF", 1, 120788, 0x90a94a5e7d136dd3ull},
-    {"QK7700ZP.QDF", 7, 486820, 0xdb6fbd3880ede282ull},
+    {"QK7700ZP.QDF", 7, 489088, 0xcd916054ac90469bull},
     {"QK7600ZP.QDF", 7, 446972, 0x6fed168502f5c71bull},
-    {"QK7700ZP.QDF", 100, 5965264, 0x981d0ac78e31077bull},
+    {"QK7700ZP.QDF", 100, 5997664, 0xae198e59d2842a41ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

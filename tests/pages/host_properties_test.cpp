@@ -1098,15 +1098,22 @@ TEST_F(PropertiesHostTest, AStapledJobLeavesByTheFinishersTray) {
 }
 
 // On the QK7700 with its finisher declared, stapling moves the job from the standard tray, which
-// has no stapler, to the finisher's shift tray; the booklet tray, chosen before, is kept.
+// has no stapler, to the finisher's shift tray; the booklet tray, chosen before, is kept. A
+// saddle-stitched set is folded and leaves by the booklet tray, whichever tray was chosen (it
+// went to the shift tray).
 TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
     const struct {
-        const char* tray; // chosen on the paper page before stapling, or none
+        const char* tray;   // chosen on the paper page before stapling, or none
+        const char* staple; // the staple position chosen after stapling is on, or none
         const char* header;
     } cases[] = {
-        {nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {"Finisher Upper", "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {"Booklet", "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {"Finisher Upper", nullptr,
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {"Booklet", nullptr, "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, "Saddle stitch", "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
+        {"Finisher Upper", "Saddle stitch",
+         "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1120,7 +1127,10 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
             << out;
         const std::string chosen =
             c.tray ? std::string("page 1002\nselect 2066 ") + c.tray + "\n" : std::string();
-        const std::string header = PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\nok\n");
+        const std::string staple =
+            c.staple ? std::string("select 2100 ") + c.staple + "\n" : std::string();
+        const std::string header =
+            PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\n" + staple + "ok\n");
         EXPECT_NE(header.find(c.header), std::string::npos) << header;
     }
 }
