@@ -69,8 +69,8 @@ TEST_F(ApiFrame, VersionCheckReadsTheInterfaceIniWithinItsBounds) {
 }
 
 TEST_F(ApiFrame, TheLastErrorIsKeptFromVersionNineOfTheSession) {
-    const unsigned h = Enable(); // the installed INI says 12
-    EXPECT_EQ(ApiLookupSession(h)->iniVersion, 12);
+    const unsigned h = Enable(); // the installed INI says 16
+    EXPECT_EQ(ApiLookupSession(h)->iniVersion, 16);
     // Without negotiation the session runs at 3 and keeps no last error.
     EXPECT_EQ(QORVDrvGetLastError(h), -1);
     struct Case {
@@ -79,7 +79,7 @@ TEST_F(ApiFrame, TheLastErrorIsKeptFromVersionNineOfTheSession) {
         int version;
         int lastError;
     } const cases[] = {
-        {20, 1, 12, 0}, {8, 1, 8, -1}, {9, 1, 9, 0}, {-1, 0, 9, 0}, {0, 1, 0, -1}, {12, 1, 12, 0},
+        {20, 1, 16, 0}, {8, 1, 8, -1}, {9, 1, 9, 0}, {-1, 0, 9, 0}, {0, 1, 0, -1}, {12, 1, 12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);

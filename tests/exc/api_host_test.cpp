@@ -84,6 +84,21 @@ TEST_F(ApiHost, GetsARecordLongerThanThirtyTwoBytes) {
     EXPECT_NE(out.find("\n  bytes 32-523:"), std::string::npos) << out;
 }
 
+// The interface version the driver ships serves every command the printer offers: with the
+// folding unit declared, capability 126 says so and command 79 folds. The shipped version hid
+// both (capability 126 answered 0, command 79 error 2).
+TEST_F(ApiHost, TheShippedVersionServesFolding) {
+    std::string out;
+    ASSERT_EQ(
+        Host("--admin set 'ZOPRA QK7700 QORV' KMD_rdmOutputOption3TypeFoldingUnit=True", &out), 0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("api 'ZOPRA QK7700 QORV' caps 126 set 79 value=1 get 79", &out), 0) << out;
+    EXPECT_NE(out.find("cap 126: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("set 79: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("get 79: 32\n  version 1, value 1,"), std::string::npos) << out;
+}
+
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     std::string out;
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
