@@ -682,10 +682,14 @@ bool VerifyPair(const Call& c, unsigned first, unsigned second) {
     }
 }
 
+// Index paper turns only on tab stock: the printer's media value 272, not the type stored under
+// 272 (labels). Turning it off conflicts with no media.
+constexpr uint64_t kTabStock = 272;
+
 int32_t SetIndexRotation(Call& c) {
     if (In(c, 4) > 2)
         return kRefused;
-    if (Get(c, Key::rdmMediaType) != 272) {
+    if (In(c, 4) != 0 && Shown(c, Key::rdmMediaType) != kTabStock) {
         Fail(c, kConflict);
         return kRefused;
     }

@@ -112,6 +112,36 @@ TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
     }
 }
 
+// Index paper turns only on tab stock, the printer's media value 272. Labels, which are stored
+// under the number 272, took the rotation; tab stock (stored under another) was refused, and so
+// was turning the rotation off on any other paper.
+TEST_F(ApiStatus, IndexPaperTurnsOnlyOnTabStock) {
+    const unsigned h = Session(u"16", 16);
+    struct Case {
+        const char* media;
+        uint32_t before, value; // the rotation before (as command 62 reads it) and the one asked
+        int result;
+        uint32_t shown; // what command 62 reads back
+    } const cases[] = {
+        {"DMMEDIA_LABELS", 0, 2, -1, 0},
+        {"DMMEDIA_PLAIN", 0, 1, -1, 0},
+        {"DMMEDIA_TAB", 0, 2, 0, 2},
+        {"DMMEDIA_TAB", 0, 1, 0, 1},
+        {"DMMEDIA_PLAIN", 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.value));
+        ItemSetValue(Context(h), Key::rdmMediaType, ItemFindValueDescByName(c.media)->number);
+        ItemSetValue(Context(h), Key::rdmExtOutputIndexRotation, c.before != 0);
+        ItemSetValue(Context(h), Key::rdmExtOutputShiftPrint, c.before == 2);
+        QORVDrvStatusValue request = Request(c.value);
+        EXPECT_EQ(QORVDrvSetStatus(h, 62, &request, nullptr, 0), c.result);
+        if (c.result < 0)
+            EXPECT_EQ(QORVDrvGetLastError(h), 15);
+        EXPECT_EQ(Get(h, 62).value, c.shown);
+    }
+}
+
 TEST_F(ApiStatus, RefusalsBeforeTheCommandRuns) {
     const unsigned h = Session(u"16", 16);
     QORVDrvStatusValue r = Request(1);
