@@ -430,15 +430,20 @@ TEST_F(SheetTest, TheFavouritesButtonsHaveTheirTexts) {
               IDCANCEL);
 }
 
-// The watermark editor as a user meets it: a new text stamp starts readable; an image stamp
-// takes only a bitmap, chosen through its file dialog; an overlay only an overlay file that is
-// there.
+// The watermark editor as a user meets it: a new text stamp starts readable and needs a name
+// and a text; an image stamp takes only a bitmap, chosen through its file dialog; an overlay
+// only an overlay file that is there.
 TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyTheirFiles) {
     std::ofstream(root + "/c/random.bmp", std::ios::binary) << std::string("BM\x13\x7f random", 12);
     std::ofstream(root + "/c/form.rpo", std::ios::binary) << "overlay";
     const char* cases[] = {
         "page 1003\nclick 2091\nassert 2325 48\nassert 2322 50\nassert 2328 45\ncancel\n"
         "cancel\n",
+        "page 1003\nclick 2091\nok\nexpect box 10030 -> ok\ncancel\nassert 2089 Confidential\n"
+        "cancel\n",
+        "page 1003\nclick 2091\ntype 2310 Mine\nok\nexpect box 10030 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2091\ntype 2312 HELLO\nok\nexpect box 10030 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\nassert 2089 Mine\ncancel\n",
         "page 1003\nclick 2092\ntype 2341 C:\\nothing.bmp\nok\nexpect box 10043 -> ok\n"
         "cancel\ncancel\n",
         "page 1003\nclick 2092\ntype 2341 C:\\random.bmp\nok\nexpect box 10043 -> ok\n"
