@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 133696, 0x694d69f879701b3dull},
-    {"QK7600ZP.QDF", 1, 120788, 0x90a94a5e7d136dd3ull},
-    {"QK7700ZP.QDF", 7, 489088, 0xcd916054ac90469bull},
-    {"QK7600ZP.QDF", 7, 446972, 0x6fed168502f5c71bull},
-    {"QK7700ZP.QDF", 100, 5997664, 0xae198e59d2842a41ull},
+    {"QK7700ZP.QDF", 1, 133800, 0x29f641e9c3f323cdull},
+    {"QK7600ZP.QDF", 1, 120892, 0xe2d6c6b0844f601cull},
+    {"QK7700ZP.QDF", 7, 489816, 0xc89772cb5b610fbfull},
+    {"QK7600ZP.QDF", 7, 447700, 0x7d60cab47cf51e90ull},
+    {"QK7700ZP.QDF", 100, 6008064, 0xe09748918fc5b17eull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

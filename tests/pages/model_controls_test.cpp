@@ -17,6 +17,12 @@ struct Case {
     const char* steps;   // played on the printing preferences, asserts included
 };
 
+#define CHAPTER_KINDS                                                                              \
+    "page 1002\nclick 2072\nclick 2727\nassert 2771 enabled\nassert 2791 enabled\n"                \
+    "select 2781 Blank sheet\nassert 2771 disabled\nassert 2791 disabled\n"                        \
+    "select 2781 Tab sheet\nassert 2771 disabled\nassert 2791 disabled\n"                          \
+    "select 2781 Page range\nassert 2771 enabled\nassert 2791 enabled\ncancel\ncancel\n"
+
 const Case kCases[] = {
     // The QK7600 takes no punch unit: no box, hole lists or captions for holes, on a printer with
     // or without its finisher.
@@ -40,7 +46,20 @@ const Case kCases[] = {
     // preview box.
     {"QK7600", "", "page 4023\nassert 3011 visible\nassert 3068 hidden\n"},
     {"QK7700", "", "page 4023\nassert 3068 hidden\n"},
+    // Blank and tab sheets take no tray and no side of their own: the chapters dialog greys both
+    // lists for them, and gives them back for a chapter or a page range.
+    {"QK7700", "", CHAPTER_KINDS},
+    {"QK7600", "", CHAPTER_KINDS},
+    // The margins dialog shows only the creep and mark controls a setting stands behind: the
+    // QK7700's creep fields, no model's edge or crop marks.
+    {"QK7700", "",
+     "page 1003\nclick 2104\nassert 3187 visible\ntype 3187 0.1\nassert 3209 hidden\n"
+     "assert 3183 hidden\nassert 3184 hidden\nassert 3194 hidden\nassert 3195 hidden\ncancel\n"},
+    {"QK7600", "",
+     "page 1003\nclick 2104\nassert 3187 hidden\nassert 3192 hidden\nassert 3209 hidden\n"
+     "assert 3195 hidden\ncancel\n"},
 };
+#undef CHAPTER_KINDS
 
 class ModelControlsTest : public UiWorld {
   protected:
