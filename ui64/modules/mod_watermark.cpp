@@ -313,8 +313,19 @@ void StampDialogStart(SettingsContext* ctx, OptionGroup* page) {
         ItemSetValue(ctx, Key::rdmWmKind, 3);
 }
 
-// The fold-up of dialog 1024: the edge-corner group hidden under the anchor, the buttons moved
-// up and the dialog shortened by what the group took.
+// Whether the margins dialog offers a creep field or a mark control: one its model binds to a
+// setting and the rules do not exclude.
+bool MarginExtrasOffered(SettingsContext* ctx, OptionGroup* page) {
+    for (int i = 0; i < page->memberCount; ++i) {
+        const GroupMember& m = page->members[i];
+        if (PageIsMarginExtra(m.controlId) && m.node && !PageIsMemberExcluded(ctx, &m))
+            return true;
+    }
+    return false;
+}
+
+// The fold-up of dialog 1024 where it offers neither creep nor marks: the edge-corner group
+// hidden under the anchor, the buttons moved up and the dialog shortened by what the group took.
 void CompactMarginDialog(OptionGroup* page) {
     HWND dialog = page->window;
     HWND anchor = ModControlWindow(page, 3199);
@@ -661,7 +672,8 @@ int ModWmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* c
         return ModWmStampPageMessage(ctx, page, control, message, wParam, lParam);
     case kPageMargin:
         if (!control) {
-            if (message == WM_INITDIALOG && !CtxTestFeatureBit(6))
+            if (message == WM_INITDIALOG && !CtxTestFeatureBit(6) &&
+                !MarginExtrasOffered(ctx, page))
                 CompactMarginDialog(page);
             return 0;
         }

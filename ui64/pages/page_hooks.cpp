@@ -13,6 +13,9 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct ValueIconRow {
@@ -79,7 +82,15 @@ void SetControlString(SettingsContext* ctx, OptionGroup* group, unsigned control
 constexpr unsigned kSizeAlternatives[] = {2392, 2393, 2394, 2395, 2398, 2399, 2400, 2401,
                                           2683, 2684, 2686, 2687, 2690, 2691, 2693, 2694};
 
+// The margins dialog's creep fields with their arrows and its edge and crop mark controls.
+constexpr unsigned kMarginExtras[] = {3183, 3184, 3187, 3188, 3191, 3192, 3194, 3195, 3209};
+
 } // namespace
+
+bool PageIsMarginExtra(unsigned controlId) {
+    return std::find(std::begin(kMarginExtras), std::end(kMarginExtras), controlId) !=
+           std::end(kMarginExtras);
+}
 
 int PageDispatchMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                         WPARAM wParam, LPARAM lParam) {
@@ -199,8 +210,10 @@ int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsign
     for (unsigned alternative : kSizeAlternatives)
         if (controlId == alternative)
             return 1;
+    // One of the margins dialog's creep and mark controls that no setting binds would store
+    // nothing: it never shows.
     if (!node)
-        return 0;
+        return PageIsMarginExtra(controlId) ? 1 : 0;
     if (CondIsOptionExcluded(node, 0, ctx))
         return 1;
     const unsigned uiType = node->uiType & 0xFF;

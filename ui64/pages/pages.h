@@ -403,6 +403,9 @@ void PageContextHelp(SettingsContext* ctx, HWND page, HWND control, UINT message
 uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void** outRows);
 // Whether the rules exclude the node, or the option of a control.
 int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId);
+// The margins dialog's creep fields and edge and crop mark controls: each takes a setting only
+// where the model's description binds it.
+bool PageIsMarginExtra(unsigned controlId);
 // Whether a member is never offered: its control excluded by the rules, or a radio button whose
 // option its setting does not list.
 int PageIsMemberExcluded(SettingsContext* ctx, const GroupMember* member);
