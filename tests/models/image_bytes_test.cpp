@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 133800, 0x29f641e9c3f323cdull},
-    {"QK7600ZP.QDF", 1, 120892, 0xe2d6c6b0844f601cull},
-    {"QK7700ZP.QDF", 7, 489816, 0xc89772cb5b610fbfull},
-    {"QK7600ZP.QDF", 7, 447700, 0x7d60cab47cf51e90ull},
-    {"QK7700ZP.QDF", 100, 6008064, 0xe09748918fc5b17eull},
+    {"QK7700ZP.QDF", 1, 133920, 0x3845957ddce366a7ull},
+    {"QK7600ZP.QDF", 1, 121012, 0x4ffd1053bcf40333ull},
+    {"QK7700ZP.QDF", 7, 490656, 0x51ee7beda97bb8b6ull},
+    {"QK7600ZP.QDF", 7, 448540, 0x595a16ce0a50ba86ull},
+    {"QK7700ZP.QDF", 100, 6020064, 0xbcc1da29ecb43a65ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

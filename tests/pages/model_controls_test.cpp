@@ -103,7 +103,9 @@ struct StoredCase {
 };
 
 constexpr size_t kZFoldType = 904, kCopyProtectColour = 905;
+constexpr size_t kResolution = 575; // rdmDstResolutionBoth: 3 600 dpi, 4 1200 dpi
 #define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
+#define QUALITY_SET_AT_1200 "page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\n"
 const StoredCase kStored[] = {
     // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
@@ -118,8 +120,15 @@ const StoredCase kStored[] = {
      "page 1004\ncheck 2894 on\nselect 2895 Bottom edge\n", kZFoldType, nullptr, 3},
     {"QK7600", "KMD_rdmOutputOption3TypeFoldingUnit=True",
      "page 1004\ncheck 2894 on\nselect 2895 Top edge\n", kZFoldType, nullptr, 2},
+    // Restore Defaults on the quality page, with a quality set of 1200 dpi in use, hands the
+    // quality back to the print mode: 600 dpi (the QK7600 prints 1200 dpi with 1 GB only).
+    {"QK7700", "", QUALITY_SET_AT_1200 "click 2138\nassert 2133 unchecked\n", kResolution, nullptr,
+     3},
+    {"QK7600", "KMD_rdmPrinterMemory=RDMMEMORY_1024MB",
+     QUALITY_SET_AT_1200 "click 2138\nassert 2133 unchecked\n", kResolution, nullptr, 3},
 };
 #undef TEXT_STAMP
+#undef QUALITY_SET_AT_1200
 
 TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
     for (const StoredCase& c : kStored) {

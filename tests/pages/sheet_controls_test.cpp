@@ -409,6 +409,9 @@ const Case kCases[] = {
     {"page 1005\ncheck 2110 on\nclick 2119", kReverse, 0},
     {"page 1005\nselect 2117 KXDL\nclick 2119\nassert 2117 Automatic", kEmulation, 255},
     {"page 1006\nclick 2126\nclick 2138\nassert 2122 checked", kPrintMode, 0},
+    // ... and the Standard mode's own quality with it: the photo dithering goes.
+    {"page 1006\nclick 2126\nclick 2138", kDither, 0},
+    {"page 1006\nclick 2126\nclick 2138", kSmoothing, 1},
     {"page 1006\nclick 3169\nclick 2138", kPrintSpeed, 3},
     {"page 1010\nclick 2515\nclick 2161", kUiMode, 0},
     {"page 1010\ncheck 2877 on\nclick 2161", kA4Fit, 0},
