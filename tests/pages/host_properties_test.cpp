@@ -413,6 +413,39 @@ TEST_F(PropertiesHostTest, FitLetterToA4TickedPrintsALetterDocumentOnA4) {
     }
 }
 
+// A layout picked in the N-up pictures is what the job prints: a layout picked with pages per
+// sheet off switches it on with that layout's page count, the one-page picture switches it off;
+// a switch the user turned off stays off in the job. Both models, portrait and landscape.
+TEST_F(PropertiesHostTest, ALayoutPickedInTheNupPicturesIsPrinted) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* steps;
+        const char* line;
+    } cases[] = {
+        {"QK7700", "Picked", "select 2085 4 pages, down then across\nassert 2082 checked\n"
+                             "assert 2083 4 pages\nassert 2522 4 pages, down then across\n",
+         "@PJL SET NUP = 4DR \r\n"},
+        {"QK7600", "Keyed", "key 2085 down\nassert 2082 checked\nassert 2083 2 pages\n",
+         "@PJL SET NUP = 2LR \r\n"},
+        {"QK7700", "PickedLand", "page 1001\nclick 2027\npage 1003\n"
+                                 "select 2466 2 pages, right to left\nassert 2082 checked\n",
+         "@PJL SET NUP = 2RL \r\n"},
+        {"QK7600", "OnePage", "check 2082 on\nselect 2085 1 page per sheet\n"
+                              "assert 2082 unchecked\nassert 2083 1 page\n",
+         "@PJL SET NUP = 1 \r\n"},
+        {"QK7700", "SwitchedOff", "check 2082 on\nselect 2083 4 pages\ncheck 2082 off\n",
+         "@PJL SET NUP = 1 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header = PlayThenPrint(
+            c.printer, std::string("expect box 7004 -> ok\nok\npage 1003\n") + c.steps + "ok\n");
+        EXPECT_NE(header.find(c.line), std::string::npos) << c.line << header;
+    }
+}
+
 // The separator sheets' cycle never exceeds the copies: a cycle typed above them, or copies
 // lowered below it, brings the cycle down to the copies; a cycle within them is kept.
 TEST_F(PropertiesHostTest, TheSeparatorCycleFollowsTheCopiesIntoTheJob) {

@@ -59,6 +59,27 @@ bool LocksApply(SettingsContext* ctx) {
              StateGetByte(ctx, Key::rdmCallSrc) == 1);
 }
 
+// The layout pictures of the N-up settings, portrait and landscape.
+constexpr uint16_t kNupPictures[] = {2085, 2466};
+constexpr uint64_t kNupOnePage = 0; // the one-page layout, in both orientations
+
+// A layout the user picks in the N-up pictures is printed: a layout picked with N-up off
+// switches it on (the layout's rules then set its page count), the one-page picture switches
+// it off. Only the user's pick does this; a layout kept while N-up is off stays as it is.
+void FollowNupPicture(SettingsContext* ctx, const GroupMember* member) {
+    if (std::find(std::begin(kNupPictures), std::end(kNupPictures), member->controlId) ==
+        std::end(kNupPictures))
+        return;
+    const bool on = ItemGetValue(ctx, Key::rdmFuncSelectNup, nullptr) != 0;
+    const bool onePage = ItemGetValue(ctx, Key::rdmNUPType, nullptr) == kNupOnePage;
+    if (on && onePage) {
+        ItemSetValue(ctx, Key::rdmFuncSelectNup, 0);
+        ItemSetValue(ctx, Key::rdmNUPPOSTKind, 0);
+    } else if (!on && !onePage) {
+        ItemSetValue(ctx, Key::rdmFuncSelectNup, 1);
+    }
+}
+
 } // namespace
 
 // The lock indicator of a member: a 20 x 20 STATIC child of the page left of the control,
@@ -113,6 +134,7 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
     if (store && member->item) {
         old = ItemGetOption(ctx, member->item);
         ItemSetOption(ctx, member->item, value);
+        FollowNupPicture(ctx, member);
     }
     const auto* node = static_cast<const DescItemNode*>(member->node);
     if (!node)
