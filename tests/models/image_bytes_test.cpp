@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 133920, 0x3845957ddce366a7ull},
+    {"QK7700ZP.QDF", 1, 134160, 0x75e2e97d71282102ull},
     {"QK7600ZP.QDF", 1, 121012, 0x4ffd1053bcf40333ull},
-    {"QK7700ZP.QDF", 7, 490656, 0x51ee7beda97bb8b6ull},
+    {"QK7700ZP.QDF", 7, 492336, 0x6b56877f64b985aaull},
     {"QK7600ZP.QDF", 7, 448540, 0x595a16ce0a50ba86ull},
-    {"QK7700ZP.QDF", 100, 6020064, 0xbcc1da29ecb43a65ull},
+    {"QK7700ZP.QDF", 100, 6044064, 0xa3d6962d021b09f4ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

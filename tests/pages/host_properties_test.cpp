@@ -51,6 +51,18 @@ class PropertiesHostTest : public UiWorld {
         EXPECT_EQ(rc, 0) << out;
         return rc == 0;
     }
+    // Installs a printer as Install does, whose printer properties then declare the options
+    // `picked` picks in the installed-options list.
+    bool InstallDeclaring(const std::string& model, const std::string& name,
+                          const std::string& picked) {
+        if (!Install(model, name))
+            return false;
+        std::string out;
+        const int rc = PlayProperties(name, "expect box 7004 -> ok\n" + picked + "ok\n", "--device",
+                                      &out, "--admin ");
+        EXPECT_EQ(rc, 0) << out;
+        return rc == 0;
+    }
     // Installs a printer as Install does, whose printer properties then declare the bypass tray
     // absent.
     bool InstallWithoutBypassTray(const std::string& model, const std::string& name) {
@@ -1152,18 +1164,40 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         const std::string name = "Stapled" + std::to_string(++n);
-        ASSERT_TRUE(Install("QK7700", name));
-        std::string out;
-        ASSERT_EQ(PlayProperties(name, "expect box 7004 -> ok\nselect 2164 Finisher\nok\n",
-                                 "--device", &out, "--admin "),
-                  0)
-            << out;
+        ASSERT_TRUE(InstallDeclaring("QK7700", name, "select 2164 Finisher\n"));
         const std::string chosen =
             c.tray ? std::string("page 1002\nselect 2066 ") + c.tray + "\n" : std::string();
         const std::string staple =
             c.staple ? std::string("select 2100 ") + c.staple + "\n" : std::string();
         const std::string header =
             PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\n" + staple + "ok\n");
+        EXPECT_NE(header.find(c.header), std::string::npos) << header;
+    }
+}
+
+// On the QK7700 with its finisher and punch unit declared, punching moves the job from the
+// standard tray to the finisher's shift tray, as the punch unit is the finisher's; a finisher
+// tray chosen before is kept.
+TEST_F(PropertiesHostTest, APunchedJobOnTheQK7700LeavesByTheFinisher) {
+    const struct {
+        const char* tray; // chosen on the paper page before punching, or none
+        const char* header;
+    } cases[] = {
+        {nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = OFF \r\n"
+                  "@PJL SET PUNCH = LEFT3 \r\n"},
+        {"Finisher Upper", "@PJL SET OUTBIN = FINISHERUPPER \r\n@PJL SET STAPLE = OFF \r\n"
+                           "@PJL SET PUNCH = LEFT3 \r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string name = "Punched" + std::to_string(++n);
+        ASSERT_TRUE(
+            InstallDeclaring("QK7700", name, "select 2164 Finisher\nselect 2164 Punch unit\n"));
+        const std::string chosen =
+            c.tray ? std::string("page 1002\nselect 2066 ") + c.tray + "\n" : std::string();
+        const std::string header = PlayThenPrint(
+            name, chosen + "page 1004\ncheck 2101 on\nselect 2102 3 holes on the left\nok\n");
         EXPECT_NE(header.find(c.header), std::string::npos) << header;
     }
 }
