@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134160, 0x75e2e97d71282102ull},
-    {"QK7600ZP.QDF", 1, 121012, 0x4ffd1053bcf40333ull},
-    {"QK7700ZP.QDF", 7, 492336, 0x6b56877f64b985aaull},
-    {"QK7600ZP.QDF", 7, 448540, 0x595a16ce0a50ba86ull},
-    {"QK7700ZP.QDF", 100, 6044064, 0xa3d6962d021b09f4ull},
+    {"QK7700ZP.QDF", 1, 134180, 0xf487c8979c348a21ull},
+    {"QK7600ZP.QDF", 1, 121032, 0xdb522e68a6d72b81ull},
+    {"QK7700ZP.QDF", 7, 492476, 0x4b7663dd8bb26835ull},
+    {"QK7600ZP.QDF", 7, 448680, 0x3a08440017116333ull},
+    {"QK7700ZP.QDF", 100, 6046064, 0xbcc2edb3f7c9db7cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -130,6 +130,29 @@ TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
     }
 }
 
+// The quality set's Restore Defaults keeps a resolution the administrator locked: 1200 dpi stays
+// shown and stored.
+TEST_F(RestoreDefaultsTest, TheQualitySetsButtonKeepsALockedResolution) {
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin install QK7700 Locked", &out), 0) << out;
+    ASSERT_EQ(
+        RunHost("--root '" + root + "' --admin lock Locked KMD_rdmDstResolutionBoth=RDMRES_1200",
+                &out),
+        0)
+        << out;
+    const std::string dm = root + "/Locked.dm";
+    ASSERT_EQ(PlayProperties("Locked",
+                             kQualitySet + "click 2254\nassert 2251 1200 dpi\nok\nok\nok\n",
+                             "--devmode-out '" + dm + "'", &out),
+              0)
+        << out;
+    std::ifstream written(dm, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 1236u);
+    EXPECT_EQ(Read(bytes, {"resolution", 575, 0xFF, 4}), 4u);
+}
+
 // The disk limit, asked for when the hidden functions' disk row is switched on, takes 1 to
 // 99999 MB: a number past either end is brought to it and the user is told before anything is
 // written; a dialog left empty waits for a number.
