@@ -64,7 +64,39 @@ int List(UiSession& s) {
     return 0;
 }
 
+// The name as the list keeps it (ANSI, at most kPresetNameChars bytes), or why it cannot be
+// saved: the lists tell their entries apart by name alone, as the sheet's save dialog does.
+constexpr int kPresetNameChars = 36;
+bool CheckName(UiSession& s, const std::string& name, char (&ansi)[kTextBufferChars]) {
+    const std::u16string wide = qorv::MachineUtf16(name);
+    StrWideToAnsi(ansi, wide.c_str(), kTextBufferChars);
+    WCHAR kept[kTextBufferChars] = {};
+    StrAnsiToWide(kept, ansi, kTextBufferChars);
+    const char* why = nullptr;
+    if (!ansi[0])
+        why = "a favourite needs a name";
+    else if (std::strlen(ansi) > kPresetNameChars)
+        why = "a favourite's name takes at most 36 characters";
+    if (why) {
+        std::fprintf(stderr, "qorvhost presets: %s; nothing saved\n", why);
+        return false;
+    }
+    int taken = -1;
+    for (int n = 0; n < ListGetPresetCount(s.ctx) && taken < 0; ++n)
+        if (ListValue(s.ctx, Key(n, 1)) == kept)
+            taken = n;
+    if (taken >= 0) {
+        std::fprintf(stderr, "qorvhost presets: entry %d is named %s already; nothing saved\n",
+                     taken, name.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Save(UiSession& s, const std::string& name) {
+    char checked[kTextBufferChars] = {};
+    if (!CheckName(s, name, checked))
+        return 1;
     const int n = ListGetPresetCount(s.ctx);
     if (n >= kPresetEntries) {
         std::fprintf(stderr, "qorvhost presets: the list holds %d entries already\n", n);
@@ -76,8 +108,7 @@ int Save(UiSession& s, const std::string& name) {
         std::fprintf(stderr, "qorvhost presets: no file for a new entry\n");
         return 1;
     }
-    const std::u16string wide = qorv::MachineUtf16(name);
-    StrWideToAnsi(ansi, wide.c_str(), 37);
+    std::memcpy(ansi, checked, kPresetNameChars + 1);
     comment[0] = 0;
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
@@ -127,6 +158,11 @@ int Load(UiSession& s, int n) {
 }
 
 int Delete(UiSession& s, int n) {
+    // The first entry holds the printer's standard settings, which the lists always offer.
+    if (n == 0) {
+        std::fprintf(stderr, "qorvhost presets: entry 0 holds the standard settings and stays\n");
+        return 1;
+    }
     if (!ListPresetWritable(s.ctx, n)) {
         std::fprintf(stderr, "qorvhost presets: entry %d is read-only\n", n);
         return 1;

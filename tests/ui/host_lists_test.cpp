@@ -45,6 +45,52 @@ TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
     EXPECT_EQ(Host("presets " + Printer() + " rename 0", &out), 2);
 }
 
+// The lists tell favourites apart by their names alone: a save under no name, under a name the
+// list holds already (the standard favourite's included) or under one longer than the list
+// keeps is refused and leaves the list as it was. Each was added as another entry, and a list
+// holding one name twice kept its maintenance dialog from closing.
+TEST_F(HostListsTest, PresetsSaveRefusesANameTheListCannotTellApart) {
+    InstallDriverDefault();
+    std::string out;
+    ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
+    std::string before;
+    ASSERT_EQ(Host("presets " + Printer(), &before), 0) << before;
+    const struct {
+        std::string name;
+        const char* said;
+    } cases[] = {
+        {"", "a favourite needs a name"},
+        {"Standard", "entry 0 is named Standard already"},
+        {"2-sided", "entry 1 is named 2-sided already"},
+        {"Office", "entry 5 is named Office already"},
+        {std::string(37, 'x'), "a favourite's name takes at most 36 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Host("presets " + Printer() + " save '" + c.name + "'", &out), 1) << out;
+        EXPECT_NE(out.find(std::string(c.said) + "; nothing saved"), std::string::npos) << out;
+        ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
+        EXPECT_EQ(out, before);
+    }
+    ASSERT_EQ(Host("presets " + Printer() + " save '" + std::string(36, 'x') + "'", &out), 0)
+        << out;
+    ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
+    EXPECT_EQ(out, before + "6 " + std::string(36, 'x') + " (C:\\_qorv\\user0001.rst)\n");
+}
+
+// The first entry holds the standard settings, which the sheet's maintenance dialog never
+// deletes: deleted, the next favourite took its place as the standard one.
+TEST_F(HostListsTest, PresetsDeleteKeepsTheStandardFavourite) {
+    InstallDriverDefault();
+    std::string before, out;
+    ASSERT_EQ(Host("presets " + Printer(), &before), 0) << before;
+    EXPECT_EQ(Host("presets " + Printer() + " delete 0", &out), 1) << out;
+    EXPECT_NE(out.find("entry 0 holds the standard settings and stays"), std::string::npos)
+        << out;
+    ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
+    EXPECT_EQ(out, before);
+}
+
 TEST_F(HostListsTest, BundleExportAndImport) {
     std::string out;
     ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
