@@ -217,7 +217,9 @@ HWND WinTopModal() {
 
 void WinModalLoop(HWND window, bool (*done)(HWND)) {
     ModalStack().push_back(window);
-    int idleWithoutMessages = 0;
+    // Waits with no message, and cancels the window answered with messages of its own (a box
+    // asking to mend a value first) while nobody had anything more to do.
+    int idleWithoutMessages = 0, cancelsRefused = 0;
     while (!done(window)) {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -234,12 +236,12 @@ void WinModalLoop(HWND window, bool (*done)(HWND)) {
             continue;
         }
         // The user acts; when a window refuses to close over and over, it is ended.
-        if (++idleWithoutMessages > 50) {
+        if (++idleWithoutMessages > 50 || cancelsRefused > 50) {
             if (Wnd* w = WinFind(window, false))
                 w->ended = true, w->endResult = IDCANCEL;
             break;
         }
-        qorv::ui::RunIdleUser(window);
+        cancelsRefused = qorv::ui::RunIdleUser(window) ? 0 : cancelsRefused + 1;
     }
     auto& stack = ModalStack();
     stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());

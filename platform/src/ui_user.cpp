@@ -111,27 +111,28 @@ int CancellingAnswer(UINT type) {
     }
 }
 
-void RunIdleUser(HWND modal) {
+bool RunIdleUser(HWND modal) {
     UserActed();
     if (Holding()) {
         HoldIdle();
-        return;
+        return true;
     }
     if (currentUser && currentUser->Idle(modal))
-        return;
+        return true;
     // Nobody has anything more to do: a held button is let go first.
     if (HWND captured = GetCapture()) {
         ReleaseCapture();
         PostMessageW(captured, WM_LBUTTONUP, 0, 0);
-        return;
+        return false;
     }
     // Nobody has anything more to do: the innermost modal window is closed as cancelled.
     if (!modal)
-        return;
+        return false;
     if (IsSheet(modal))
         PressSheetButton(modal, PSBTN_CANCEL, nullptr);
     else
         PostMessageW(modal, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+    return false;
 }
 
 bool Click(HWND control, std::string* error) {

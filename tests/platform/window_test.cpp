@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -284,6 +287,35 @@ TEST_F(WindowTest, AModalLoopAlwaysEnds) {
     EXPECT_EQ(PropertySheetW(&h), 0);
     MSG m;
     EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // an empty queue with nobody to act: a quit
+}
+
+// A dialog that answers Cancel with a message of its own and stays open, as one asking to mend
+// a value first does.
+INT_PTR AsksToMendFirst(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+        PostMessageW(dialog, WM_APP, 0, 0);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG || msg == WM_APP;
+}
+
+// Once the script is done, a dialog that keeps asking to mend a value before it closes is
+// ended as cancelled: each refusal's message started the count of idle waits afresh, and the
+// script's run never ended. (Run in a child process, which a hang would keep from exiting.)
+TEST_F(WindowTest, ADialogRefusingCancelWithAMessageStillEnds) {
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            const std::vector<BYTE> tpl = OneButtonTemplate(0x80);
+            qorv::ui::ScriptUser script("", nullptr);
+            qorv::ui::SetUser(&script);
+            const INT_PTR result =
+                DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                        nullptr, AsksToMendFirst, 0);
+            qorv::ui::SetUser(nullptr);
+            std::exit(result == IDCANCEL ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Plays a sheet of one page, a push button (id 1) run by `proc`, with `user` at the machine.

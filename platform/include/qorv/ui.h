@@ -52,8 +52,10 @@ class User {
 // The user of the process (null: nobody; waits end as cancelled). The caller keeps the object
 // alive while it is set.
 void SetUser(User* user);
-// Runs the user's next action for a wait of the program; the window system calls it.
-void RunIdleUser(HWND modal);
+// Runs the user's next action for a wait of the program; the window system calls it. False
+// when the user had nothing more to do, so that the wait was ended for him (a held button let
+// go, the innermost modal window cancelled).
+bool RunIdleUser(HWND modal);
 // The answer of a box that nobody expected: Cancel, No, or OK for a box with only OK.
 int CancellingAnswer(UINT type);
 
