@@ -145,6 +145,12 @@ ApiSession* MakeSession(HANDLE printer, WCHAR* name, int32_t iniVersion) {
     ItemLoadExtData(context);
     DmInitStateFlags(context);
     SetOsKind(context);
+    // The session starts from the settings the driver hands out: a stored choice the printer
+    // no longer offers (a tray or finisher taken out of its installed options) is corrected as
+    // a device-mode call corrects it, before the first answer and before the copy that later
+    // calls compare their changes with.
+    ApiApplyDevmode(context, nullptr);
+    std::memcpy(session->backup, context->devmode, bufferSize);
     RegisterOwnQuality(context);
     RegisterOwnStamp(context);
     ApiBindModelKeyControl(Key::rdmPresetNo, context);

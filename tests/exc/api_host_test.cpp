@@ -99,6 +99,36 @@ TEST_F(ApiHost, TheShippedVersionServesFolding) {
     EXPECT_NE(out.find("get 79: 32\n  version 1, value 1,"), std::string::npos) << out;
 }
 
+// A choice stored while an option was installed, the option then taken out: the session's
+// first answer is what its device mode, the sheet and the job use (the choice corrected), not
+// the stored choice. The session answered the paper bank's Tray 3, and a stapled job to the
+// finisher's shift tray, until a device-mode call corrected them.
+TEST_F(ApiHost, AChoiceTheRemovedOptionOfferedIsNotAnswered) {
+    const std::string printer = "'ZOPRA QK7700 QORV'";
+    const struct {
+        const char* option;
+        const char* choice;
+        const char* gets;
+        const char* answers;
+    } cases[] = {
+        {"rdmSourceOptionTypeBank", "dmDefaultSource=DMBIN_TRAY3", "get 2",
+         "get 2: 32\n  version 1, value 7, value2 0, value3 0, value4 0, on 0\n"},
+        {"rdmOutputOptionTypeFin2000", "rdmFuncSelectStaple=True", "get 20 get 4",
+         "get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 0\n"
+         "get 4: 32\n  version 1, value 2, value2 0, value3 0, value4 0, on 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string out;
+        for (const std::string& change : {std::string(c.option) + "=True", std::string(c.choice),
+                                          std::string(c.option) + "=False"})
+            ASSERT_EQ(Host("--admin set " + printer + " " + change, &out), 0) << out;
+        out.clear();
+        ASSERT_EQ(Host("api " + printer + " " + c.gets, &out), 0) << out;
+        EXPECT_EQ(out, c.answers);
+    }
+}
+
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     std::string out;
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
