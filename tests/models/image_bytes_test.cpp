@@ -28,7 +28,7 @@
 // Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it;
 // the layout page's check that copy protection has its text or the copy guard, whose answer
 // opens the copy protection dialog; the print type's alerts asked again at the OK of the pages
-// that choose it).
+// that choose it; the back cover's alert on its own settings, its answer opening its dialog).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134180, 0xf487c8979c348a21ull},
-    {"QK7600ZP.QDF", 1, 121032, 0xdb522e68a6d72b81ull},
-    {"QK7700ZP.QDF", 7, 492476, 0x4b7663dd8bb26835ull},
-    {"QK7600ZP.QDF", 7, 448680, 0x3a08440017116333ull},
-    {"QK7700ZP.QDF", 100, 6046064, 0xbcc2edb3f7c9db7cull},
+    {"QK7700ZP.QDF", 1, 134244, 0xfd22b51c9ad1bcd0ull},
+    {"QK7600ZP.QDF", 1, 121096, 0x46ce1299dfca95dcull},
+    {"QK7700ZP.QDF", 7, 492924, 0x057ff5e19b74bec7ull},
+    {"QK7600ZP.QDF", 7, 449128, 0x19f13c0a75f1afedull},
+    {"QK7700ZP.QDF", 100, 6052464, 0xf9ea0db9893f881cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -104,8 +104,18 @@ struct StoredCase {
 
 constexpr size_t kZFoldType = 904, kCopyProtectColour = 905;
 constexpr size_t kResolution = 575; // rdmDstResolutionBoth: 3 600 dpi, 4 1200 dpi
-#define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
 #define QUALITY_SET_AT_1200 "page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\n"
+// The trays of the cover and the back cover (1 Tray 1, 3 Tray 2), and the byte of their
+// switches (4 the cover, 8 the back cover).
+constexpr size_t kCoverTray = 550, kBackCoverTray = 554, kCoverSwitches = 437;
+#define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
+// Tray 2 holds A3, the document comes from Tray 1 (A4): a cover from Tray 2 asks whether to
+// choose its tray, and OK opens the dialog where it is chosen.
+#define A3_IN_TRAY2 "KMD_rdmTray2Paper=DMPAPER_A3"
+#define COVER_FROM_TRAY2 \
+    "page 1002\nselect 2007 Tray 1\nclick 2072\nclick 2814\nselect 2440 Tray 2\nok\n"
+#define BACK_COVER_FROM_TRAY2 \
+    "page 1002\nselect 2007 Tray 1\nclick 2072\nclick 2725\nselect 2752 Tray 2\nok\n"
 const StoredCase kStored[] = {
     // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
@@ -126,9 +136,37 @@ const StoredCase kStored[] = {
      3},
     {"QK7600", "KMD_rdmPrinterMemory=RDMMEMORY_1024MB",
      QUALITY_SET_AT_1200 "click 2138\nassert 2133 unchecked\n", kResolution, nullptr, 3},
+    {"QK7600", A3_IN_TRAY2,
+     COVER_FROM_TRAY2 "check 2071 on\nexpect box 10046 -> ok\nselect 2440 Tray 1\nok\nok\n",
+     kCoverTray, nullptr, 1},
+    {"QK7700", A3_IN_TRAY2,
+     COVER_FROM_TRAY2 "check 2071 on\nexpect box 10046 -> ok\nselect 2440 Tray 1\nok\nok\n",
+     kCoverTray, nullptr, 1},
+    {"QK7600", A3_IN_TRAY2,
+     BACK_COVER_FROM_TRAY2 "check 2724 on\nexpect box 10072 -> ok\nselect 2752 Tray 1\nok\nok\n",
+     kBackCoverTray, nullptr, 1},
+    {"QK7700", A3_IN_TRAY2,
+     BACK_COVER_FROM_TRAY2 "check 2724 on\nexpect box 10072 -> ok\nselect 2752 Tray 1\nok\nok\n",
+     kBackCoverTray, nullptr, 1},
+    // The back cover's tray kept as it is does not ask again when the cover is switched on.
+    {"QK7600", A3_IN_TRAY2,
+     BACK_COVER_FROM_TRAY2 "check 2724 on\nexpect box 10072 -> ok\nok\ncheck 2071 on\nok\n",
+     kCoverSwitches, nullptr, 0x0C},
+    // The dialog cancelled leaves the cover off, as it was.
+    {"QK7700", A3_IN_TRAY2,
+     COVER_FROM_TRAY2 "check 2071 on\nexpect box 10046 -> ok\ncancel\nassert 2071 unchecked\nok\n",
+     kCoverSwitches, nullptr, 0},
+    // Asked in the cover's own dialog, OK leaves the user there: no second one opens.
+    {"QK7600", A3_IN_TRAY2,
+     "page 1002\nselect 2007 Tray 1\ncheck 2071 on\nclick 2072\nclick 2814\nselect 2440 Tray 2\n"
+     "expect box 10046 -> ok\nok\nok\n",
+     kCoverTray, nullptr, 3},
 };
 #undef TEXT_STAMP
 #undef QUALITY_SET_AT_1200
+#undef A3_IN_TRAY2
+#undef COVER_FROM_TRAY2
+#undef BACK_COVER_FROM_TRAY2
 
 TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
     for (const StoredCase& c : kStored) {
@@ -148,7 +186,10 @@ TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
         std::ifstream written(dm, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(written)),
                                 std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), c.offset);
+        if (bytes.size() <= c.offset) {
+            ADD_FAILURE() << "no device mode written";
+            continue;
+        }
         EXPECT_EQ(static_cast<uint8_t>(bytes[c.offset]), c.value);
     }
 }

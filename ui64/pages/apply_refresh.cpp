@@ -53,6 +53,19 @@ int ShowAnswer(SettingsContext* ctx, OptionGroup* group, const AlertEntry* alert
     return PageShowRuleMessage(ctx, alert, group ? group->window : nullptr);
 }
 
+// A dialog a rule names, opened over the page with the node's dependent changes held off while
+// it is open; the page is shown anew when the dialog was cancelled. The dialog's result.
+INT_PTR OpenRuleDialog(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node,
+                       uint16_t dialog) {
+    PageUiState* ui = UiPages(ctx);
+    ui->dependentGuardActive = 1;
+    ui->dependentGuardNode = node;
+    const INT_PTR result = PageOpenDialog(ctx, 4, dialog, group->window);
+    if (result == 2)
+        PageRefresh(ctx, group, 1);
+    return result;
+}
+
 bool LocksApply(SettingsContext* ctx) {
     const BYTE os = StateGetByte(ctx, Key::rdmOSKind);
     return !((os == 1 || os == 2) && StateGetByte(ctx, Key::rdmNoPermission) == 1 &&
@@ -179,7 +192,20 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
     }
     if ((alert->buttons == MB_OKCANCEL && answer == IDOK) ||
         (alert->buttons == MB_OK && alert->icon == MB_ICONINFORMATION)) {
-        CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+        const uint16_t dialog =
+            CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
+        // The answer's dialog is where the user settles what was asked (a cover's tray); asked
+        // in that dialog, the user is there already. Cancelled, the choice goes back.
+        const OptionGroup* target = dialog && group ? ItemFindGroup(ctx, dialog) : nullptr;
+        if (target && !target->window) {
+            OpenRuleDialog(ctx, group, node, dialog);
+            if (store && member->item && !ctx->work->uiApplied) {
+                ItemSetOption(ctx, member->item, old);
+                PageRefresh(ctx, group, 1);
+                ReselectPreset(ctx, group, preset);
+                return 1;
+            }
+        }
         ReselectPreset(ctx, group, preset);
         return 0;
     }
@@ -232,12 +258,8 @@ int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItem
         return 0;
     const int answer = ShowAnswer(ctx, group, alert);
     const uint16_t dialog = CondApplyAlertAnswer(node, alert, static_cast<uint16_t>(answer), ctx);
-    if (dialog && group) {
-        UiPages(ctx)->dependentGuardActive = 1;
-        UiPages(ctx)->dependentGuardNode = node;
-        if (PageOpenDialog(ctx, 4, dialog, group->window) == 2)
-            PageRefresh(ctx, group, 1);
-    }
+    if (dialog && group)
+        OpenRuleDialog(ctx, group, node, dialog);
     return answer;
 }
 
@@ -256,10 +278,7 @@ int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const De
     const uint16_t dialog = CondRunItemTransact(node, ctx);
     PageRunPostChangeAction(ctx, postAction);
     if (dialog && group) {
-        ui->dependentGuardActive = 1;
-        ui->dependentGuardNode = node;
-        if (PageOpenDialog(ctx, 4, dialog, group->window) == 2)
-            PageRefresh(ctx, group, 1);
+        OpenRuleDialog(ctx, group, node, dialog);
         return 1;
     }
     return 0;
