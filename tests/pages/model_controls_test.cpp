@@ -3,8 +3,10 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include "qorv/machine.h"
 #include "win/winini.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -60,6 +62,12 @@ const Case kCases[] = {
      "assert 3195 hidden\ncancel\n"},
 };
 #undef CHAPTER_KINDS
+
+// The bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class ModelControlsTest : public UiWorld {
   protected:
@@ -183,15 +191,51 @@ TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
             EXPECT_EQ(qorv::MachineUtf8(text), std::to_string(c.value));
             continue;
         }
-        std::ifstream written(dm, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(written)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = FileBytes(dm);
         if (bytes.size() <= c.offset) {
             ADD_FAILURE() << "no device mode written";
             continue;
         }
         EXPECT_EQ(static_cast<uint8_t>(bytes[c.offset]), c.value);
     }
+}
+
+// The committing page asks the rules of the sheet's other pages before it stores them; a warning
+// of a later page that OK lets pass (here one on the layout page while N-up is on, a fixture
+// written into the QK7700's installed description) is then not asked again at that page's own
+// apply.
+TEST_F(ModelControlsTest, APageWarningAnsweredOkIsAskedOnceAtTheSheetsOk) {
+    const std::string printer = Install("QK7700", "");
+    const std::string folder = qorv::MachineHostPath(qorv::MachineDriverFolder()) + "/";
+    std::string text = FileBytes(folder + "QK7700ZP.QDF");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("*AlertAction 6=CoverAnswers:",
+            "*Judge 990=NupSwitchedOn: KMD_rdmFuncSelectNup == 1\r\n"
+            "*AlertAction 90=WarnAnswers: {\r\n  {IDOKBUTTON NULL NULL NULL}\r\n"
+            "  {IDCANCELBUTTON NULL NULL NULL}\r\n}\r\n"
+            "*Alert 90=NupWarnings: {\r\n  {NupSwitchedOn KMD_NupOnMessage MB_ICONEXCLAMATION "
+            "MB_OKCANCEL AlertOkApply WarnAnswers}\r\n}\r\n"
+            "*AlertAction 6=CoverAnswers:");
+    replace("{KMD_IDD_EDIT NULL NULL NULL CopyProtectAlerts",
+            "{KMD_IDD_EDIT NULL NULL NULL NupWarnings");
+    if (HasFatalFailure())
+        return;
+    std::ofstream(folder + "QK7700ZP.QDF", std::ios::binary) << text;
+    std::remove((folder + "QK7700ZP.BCS").c_str());
+    const std::string dm = root + "/" + printer + ".dm";
+    std::string out;
+    ASSERT_EQ(PlayProperties(printer,
+                             "page 1003\ncheck 2082 on\npage 1001\nok\nexpect box 10055 -> ok\n",
+                             "--devmode-out '" + dm + "'", &out),
+              0)
+        << out;
+    const std::string bytes = FileBytes(dm);
+    ASSERT_GT(bytes.size(), 436u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[436]) & 2, 2) << "N-up stored on";
 }
 
 } // namespace

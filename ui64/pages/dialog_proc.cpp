@@ -78,6 +78,23 @@ bool OtherPagesRefuse(SettingsContext* ctx, OptionGroup* group, HWND sheetWindow
     return false;
 }
 
+// Whether a page's apply stores the sheet: the document and device pages, and the favourites
+// pages unless the sheet shows tabbed pages.
+bool PageCommits(SettingsContext* ctx, const OptionGroup* group) {
+    return (group->flags & (kPageDocument | kPageDevice)) ||
+           ((group->flags & kPageRegistration) &&
+            ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
+}
+
+// Whether the sheet's committing page is another created page of this sheet: it asks this
+// page's rules before it stores, so this page's own apply does not ask them again (a warning
+// answered OK would be shown twice).
+bool AskedByTheCommittingPage(SettingsContext* ctx, const OptionGroup* group, HWND sheetWindow) {
+    const OptionGroup* first = ItemFindGroup(ctx, UiPages(ctx)->firstPageId);
+    return first && first != group && first->window &&
+           GetParent(first->window) == sheetWindow && PageCommits(ctx, first);
+}
+
 // A page of a sheet opened on its own has no caption, and its OK, Cancel and Help stay hidden
 // as the sheet has its own: as a dialog it takes a caption and shows them in a row under the page.
 void ShowAsDialog(HWND window) {
@@ -236,11 +253,10 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     }
     const bool document = group->flags & kPageDocument;
     const bool device = group->flags & kPageDevice;
-    const bool commits = document || device ||
-                         ((group->flags & kPageRegistration) &&
-                          ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 1);
-    const bool first = commits && group->groupId == ui->firstPageId;
-    if (RunPageRules(ctx, group) || (first && OtherPagesRefuse(ctx, group, sheetWindow))) {
+    const bool first = PageCommits(ctx, group) && group->groupId == ui->firstPageId;
+    const bool asked = AskedByTheCommittingPage(ctx, group, sheetWindow);
+    if ((!asked && RunPageRules(ctx, group)) ||
+        (first && OtherPagesRefuse(ctx, group, sheetWindow))) {
         HWND current =
             reinterpret_cast<HWND>(SendMessageW(sheetWindow, PSM_GETCURRENTPAGEHWND, 0, 0));
         PageRefresh(ctx, PageGroupOfWindow(ctx, current), 1);
