@@ -698,6 +698,20 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             ListSelect(w, row);
         return 0;
     }
+    case WM_LBUTTONDBLCLK: {
+        // The second click of a double-click on an entry: it stays selected, and the parent is
+        // told of the double-click.
+        if (w->style & WS_DISABLED)
+            return 0;
+        const int row = WinListItemAt(
+            w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+        if (row < 0)
+            return 0;
+        ListSelect(w, row);
+        if ((w = WinFind(window, false)) && (w->style & LBS_NOTIFY))
+            WinNotifyParent(w, LBN_DBLCLK);
+        return 0;
+    }
     case WM_KEYDOWN: {
         // The arrow keys move the selection an entry at a time (from none to the first); in
         // a multi-column list left and right move it a column where there is one, and Home

@@ -1,6 +1,7 @@
 // The classic open and save dialogs: the caller's template (or a built-in one) run as a modal
 // dialog whose messages go to the caller's hook first. A file picked in the file list becomes
-// the name. Left to the dialog, OK takes the typed name: a pattern filters, a folder is
+// the name (double-clicked, it is opened); a folder double-clicked in the folder list is
+// entered. Left to the dialog, OK takes the typed name: a pattern filters, a folder is
 // entered, anything else is joined to the current folder and handed back in the caller's buffer.
 #include "plat_util.h"
 #include "window_internal.h"
@@ -64,15 +65,41 @@ std::vector<std::u16string> Patterns(HWND dialog, const FileDialog& fd) {
     return out;
 }
 
-// The folder's path above its lists, its parts in the folder list, the files of the chosen
-// type in the file list and its drive in the drive list.
+// The folders in a folder, by name ("." and ".." left out), sorted.
+std::vector<std::u16string> Subfolders(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::u16string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder's path above its lists, in the folder list its parts and then the folders in it
+// (each row's data its depth), the files of the chosen type in the file list and its drive in
+// the drive list.
 void ShowFolder(HWND dialog, const FileDialog& fd) {
     SetDlgItemTextW(dialog, stc1, fd.folder.c_str());
     if (HWND list = GetDlgItem(dialog, lst2)) {
         SendMessageW(list, LB_RESETCONTENT, 0, 0);
         const std::vector<std::u16string> parts = FolderParts(fd.folder);
-        for (const std::u16string& p : parts)
-            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
+        auto add = [list](const std::u16string& text, size_t depth) {
+            const LRESULT row =
+                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row),
+                         static_cast<LPARAM>(depth));
+        };
+        for (size_t i = 0; i < parts.size(); ++i)
+            add(parts[i], i);
+        for (const std::u16string& name : Subfolders(fd.folder))
+            add(name, parts.size());
         SendMessageW(list, LB_SETCURSEL, parts.empty() ? 0 : parts.size() - 1, 0);
     }
     if (HWND files = GetDlgItem(dialog, lst1)) {
@@ -120,7 +147,7 @@ void DrawEntry(const DRAWITEMSTRUCT* item) {
     const COLORREF oldText =
         SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
-    const int indent = folders ? 8 * static_cast<int>(std::min<UINT>(item->itemID, 8)) : 0;
+    const int indent = folders ? 8 * static_cast<int>(std::min<ULONG_PTR>(item->itemData, 8)) : 0;
     RECT r{item->rcItem.left + 2 + indent, item->rcItem.top, item->rcItem.right,
            item->rcItem.bottom};
     DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &r,
@@ -168,6 +195,44 @@ bool Deliver(FileDialog& fd, const std::u16string& path, size_t nameOffset) {
         ofn->lpstrFileTitle[n] = 0;
     }
     return true;
+}
+
+// A folder of the folder list opened (a double-click): one of the current folder's parts goes
+// up to it, one of the folders in it goes down into it. Only what the list shows is entered,
+// and only a folder that is there and may be listed.
+void OpenListedFolder(HWND dialog, FileDialog& fd) {
+    HWND list = GetDlgItem(dialog, lst2);
+    const LRESULT row = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+    const LRESULT length =
+        row >= 0 ? SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0) : LB_ERR;
+    if (row < 0 || length < 0)
+        return;
+    std::u16string name(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name.data()));
+    name.resize(static_cast<size_t>(length));
+    const std::vector<std::u16string> parts = FolderParts(fd.folder);
+    std::u16string path;
+    if (static_cast<size_t>(row) < parts.size()) {
+        for (size_t i = 0; i <= static_cast<size_t>(row); ++i)
+            path += (i ? u"\\" : u"") + parts[i];
+    } else {
+        const std::vector<std::u16string> inside = Subfolders(fd.folder);
+        if (std::find(inside.begin(), inside.end(), name) == inside.end())
+            return;
+        path = fd.folder + u"\\" + name;
+    }
+    // A drive's root is its name and a backslash.
+    const std::u16string folder = path.size() == 2 ? path + u"\\" : path;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((folder + (path.size() == 2 ? u"*" : u"\\*")).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return;
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    if (!IsDirectory(folder))
+        return;
+    fd.folder = WithoutTrailingSlash(path);
+    ShowFolder(dialog, fd);
 }
 
 void Accept(HWND dialog, FileDialog& fd) {
@@ -269,6 +334,15 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
                 name.resize(static_cast<size_t>(length));
                 SetDlgItemTextW(dialog, edt1, name.c_str());
             }
+            return TRUE;
+        }
+        if (LOWORD(wParam) == lst2 && HIWORD(wParam) == LBN_DBLCLK) {
+            OpenListedFolder(dialog, *fd);
+            return TRUE;
+        }
+        // A file double-clicked is opened: its name, then OK.
+        if (LOWORD(wParam) == lst1 && HIWORD(wParam) == LBN_DBLCLK) {
+            Accept(dialog, *fd);
             return TRUE;
         }
         switch (LOWORD(wParam)) {

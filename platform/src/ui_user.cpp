@@ -164,13 +164,15 @@ bool SetCheck(HWND control, bool on, std::string* error) {
     return true;
 }
 
-bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
+bool SelectEntry(HWND control, const std::u16string& text, std::string* error, bool twice) {
     Wnd* w = Usable(control, nullptr, error);
     if (!w)
         return false;
     const bool combo = PlatEqualNoCase(w->className, u"ComboBox");
     if (!combo && !PlatEqualNoCase(w->className, u"ListBox"))
         return Refuse(error, "control " + IdOf(control) + " is no list");
+    if (combo && twice)
+        return Refuse(error, "control " + IdOf(control) + " is a combo box: select its entry");
     // An entry is found by its text, or by what its owner drew for it.
     const auto find = [&] {
         int found = -1;
@@ -204,6 +206,10 @@ bool SelectEntry(HWND control, const std::u16string& text, std::string* error) {
             MAKELONG(static_cast<WORD>(cell.left + 2), static_cast<WORD>(cell.top + 1));
         PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
         PostMessageW(control, WM_LBUTTONUP, 0, at);
+        if (twice) {
+            PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            PostMessageW(control, WM_LBUTTONUP, 0, at);
+        }
         return true;
     }
     // A combo box: its list drops down, the entry is picked, the list closes.
@@ -831,10 +837,10 @@ bool ScriptUser::Step(HWND modal, size_t index) {
     if (verb == "choose")
         return fail("the popup menu was not shown");
     HWND c = nullptr;
-    if (verb == "click" || verb == "check" || verb == "select" || verb == "type" ||
-        verb == "assert" || verb == "scroll" || verb == "slide" || verb == "tab" || verb == "row" ||
-        verb == "key" || verb == "point" || verb == "paste" || verb == "hold" ||
-        verb == "padlock" || verb == "rightdouble") {
+    if (verb == "click" || verb == "check" || verb == "select" || verb == "double" ||
+        verb == "type" || verb == "assert" || verb == "scroll" || verb == "slide" ||
+        verb == "tab" || verb == "row" || verb == "key" || verb == "point" || verb == "paste" ||
+        verb == "hold" || verb == "padlock" || verb == "rightdouble") {
         if (!(c = control(rest, &tail)))
             return false;
     } else {
@@ -857,8 +863,8 @@ bool ScriptUser::Step(HWND modal, size_t index) {
     else if (verb == "check")
         done = tail == "on" || tail == "off" ? SetCheck(c, tail == "on", &why)
                                              : (why = "not \"on\" or \"off\"", false);
-    else if (verb == "select")
-        done = SelectEntry(c, PlatFromUtf8(tail), &why);
+    else if (verb == "select" || verb == "double")
+        done = SelectEntry(c, PlatFromUtf8(tail), &why, verb == "double");
     else if (verb == "type")
         done = TypeText(c, PlatFromUtf8(tail), &why);
     else if (verb == "paste")

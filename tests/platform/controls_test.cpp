@@ -624,6 +624,48 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHINSTANCE));
 }
 
+// The folder list lists the folder's parts and then the folders in it: a part double-clicked
+// goes up to it, a folder in it goes down into it. Nothing the list does not show can be
+// entered; a file double-clicked is opened.
+TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
+    for (const char16_t* folder : {u"C:\\Data", u"C:\\Data\\Inner"})
+        CreateDirectoryW(folder, nullptr);
+    for (const char16_t* name :
+         {u"C:\\top.rst", u"C:\\Data\\old.rst", u"C:\\Data\\Inner\\deep.rst"}) {
+        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    const struct {
+        const char* script;
+        const char16_t* chosen; // null: the dialog is cancelled
+    } cases[] = {
+        {"double 1121 Inner\nselect 1120 deep.rst\nok\n", u"C:\\Data\\Inner\\deep.rst"},
+        {"double 1121 C:\nselect 1120 top.rst\nok\n", u"C:\\top.rst"},
+        {"double 1121 Inner\ndouble 1121 Data\nselect 1120 old.rst\nok\n", u"C:\\Data\\old.rst"},
+        {"double 1120 old.rst\n", u"C:\\Data\\old.rst"},
+        {"double 1121 ..\n", nullptr},
+        {"double 1121 Elsewhere\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        WCHAR file[64] = u"";
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = u"Settings\0*.rst\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = 64;
+        ofn.lpstrInitialDir = u"C:\\Data";
+        qorv::ui::ScriptUser script(c.script, nullptr);
+        qorv::ui::SetUser(&script);
+        EXPECT_EQ(GetOpenFileNameW(&ofn), c.chosen ? TRUE : FALSE) << script.error();
+        qorv::ui::SetUser(nullptr);
+        EXPECT_EQ(script.failed(), c.chosen == nullptr) << script.error();
+        if (c.chosen)
+            EXPECT_EQ(std::u16string(file), c.chosen);
+    }
+}
+
 // A button whose window procedure counts timer ticks while it is held, in a loop of its own
 // that waits for messages as the pages' auto-repeat does.
 std::vector<ULONGLONG> ticks;

@@ -65,7 +65,8 @@ int CancellingAnswer(UINT type);
 // than it takes, a list's entry it does not have, a position outside a trackbar's range.
 bool Click(HWND control, std::string* error);
 bool SetCheck(HWND control, bool on, std::string* error);
-bool SelectEntry(HWND control, const std::u16string& text, std::string* error);
+// `twice`: the entry of a list box is double-clicked.
+bool SelectEntry(HWND control, const std::u16string& text, std::string* error, bool twice = false);
 bool TypeText(HWND control, const std::u16string& text, std::string* error);
 // Scroll bars: the arrows and pages (SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN) or a drag
 // of the thumb to a position (SB_THUMBPOSITION); the bar tells its parent. A control with a
