@@ -643,9 +643,36 @@ HWND ScriptUser::Target(HWND modal) {
     return modal;
 }
 
+namespace {
+// The window and the windows it stands on (its owner, or the window it lies in), the nearest
+// first.
+std::vector<HWND> WindowChain(HWND window) {
+    std::vector<HWND> chain;
+    for (Wnd* w = WinFind(window, false); w; w = WinFind(w->owner ? w->owner : w->parent, false))
+        chain.push_back(w->self);
+    return chain;
+}
+} // namespace
+
 bool ScriptUser::Idle(HWND modal) {
-    if (next_ >= lines_.size())
+    if (next_ >= lines_.size()) {
+        // A dialog the sheet opened in answer to the last step (a confirmation the OK asks, a
+        // dialog a button opens) waits for an answer the script does not give: it would be
+        // cancelled unseen, so the script stopped short of what a person has to do.
+        const std::vector<HWND> chain = WindowChain(modal);
+        const bool appeared =
+            !chain.empty() && std::find(openAtLastStep_.begin(), openAtLastStep_.end(), modal) ==
+                                  openAtLastStep_.end();
+        if (appeared && !IsSheet(modal) && error_.empty() &&
+            std::any_of(chain.begin() + 1, chain.end(), [](HWND w) { return IsSheet(w); })) {
+            WCHAR title[256] = {};
+            GetWindowTextW(modal, title, 256);
+            Fail("ended with the dialog \"" + PlatToUtf8(title) +
+                 "\" still open: answer it (ok, cancel) before the sheet closes");
+        }
         return false;
+    }
+    openAtLastStep_ = WindowChain(modal);
     ran_ = next_++;
     if (!Step(modal, ran_))
         return FailAt(ran_, "cannot run");

@@ -739,6 +739,9 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
          1},
         {"# paper\nselect 2017 \u00c45\ncancel\n", "",
          "script: line 2: \"select 2017 \u00c45\": control 2017 offers no \"\u00c45\"", 1},
+        // A dialog the sheet opened is left waiting: the script stopped short of answering it.
+        {"page 1003\nclick 2104\n", "",
+         "script: ended with the dialog \"Margins and Marks\" still open: answer it", 1},
         {"ok\n", "--device --devmode-out x.dm", "usage:", 2},
     };
     for (const Case& c : cases) {
