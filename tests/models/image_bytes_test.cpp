@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134244, 0xfd22b51c9ad1bcd0ull},
-    {"QK7600ZP.QDF", 1, 121096, 0x46ce1299dfca95dcull},
-    {"QK7700ZP.QDF", 7, 492924, 0x057ff5e19b74bec7ull},
-    {"QK7600ZP.QDF", 7, 449128, 0x19f13c0a75f1afedull},
-    {"QK7700ZP.QDF", 100, 6052464, 0xf9ea0db9893f881cull},
+    {"QK7700ZP.QDF", 1, 134340, 0xece1b79a371123d9ull},
+    {"QK7600ZP.QDF", 1, 121192, 0x86113e66dd80df69ull},
+    {"QK7700ZP.QDF", 7, 493020, 0xd836ffac750f2d66ull},
+    {"QK7600ZP.QDF", 7, 449224, 0x505a1a92123e1c5aull},
+    {"QK7700ZP.QDF", 100, 6052560, 0x8ec7438f301995dcull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -458,6 +458,35 @@ TEST_F(PropertiesHostTest, ALayoutPickedInTheNupPicturesIsPrinted) {
     }
 }
 
+// Borders ticked round the pages of an N-up sheet are named in the job, and an N-up job without
+// them says so; a job without N-up names no borders. Both models.
+TEST_F(PropertiesHostTest, TheBordersOfAnNupSheetAreNamedInTheJob) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* steps;
+        const char* line; // nullptr: the job names no borders
+    } cases[] = {
+        {"QK7700", "Bordered", "check 2082 on\ncheck 2084 on\n",
+         "@PJL SET NUP = 2LR \r\n@PJL SET NUPENCLOSURE = ON \r\n"},
+        {"QK7600", "Bordered7600", "check 2084 on\nselect 2083 4 pages\n",
+         "@PJL SET NUP = 4RD \r\n@PJL SET NUPENCLOSURE = ON \r\n"},
+        {"QK7700", "Plain", "check 2082 on\n",
+         "@PJL SET NUP = 2LR \r\n@PJL SET NUPENCLOSURE = OFF \r\n"},
+        {"QK7600", "NoNup", "check 2084 on\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string header = PlayThenPrint(
+            c.printer, std::string("expect box 7004 -> ok\nok\npage 1003\n") + c.steps + "ok\n");
+        if (c.line)
+            EXPECT_NE(header.find(c.line), std::string::npos) << header;
+        else
+            EXPECT_EQ(header.find("NUPENCLOSURE"), std::string::npos) << header;
+    }
+}
+
 // The separator sheets' cycle never exceeds the copies: a cycle typed above them, or copies
 // lowered below it, brings the cycle down to the copies; a cycle within them is kept.
 TEST_F(PropertiesHostTest, TheSeparatorCycleFollowsTheCopiesIntoTheJob) {
