@@ -46,7 +46,7 @@ const std::string kJobStart = "\x1b%-12345X@PJL \r\n"
                               "@PJL SET SCREEN = AUTO \r\n"
                               "@PJL SET QUALITYSPEED = SPEED \r\n"
                               "@PJL SET ECONOMODE = OFF \r\n"
-                              "@PJL SET OUTBIN = STANDARD \r\n"
+                              "@PJL SET OUTBIN = UPPER \r\n"
                               "@PJL SET STAPLE = OFF \r\n"
                               "@PJL SET PUNCH = OFF \r\n"
                               "@PJL SET PRINTERSTAMP = OFF \r\n"
@@ -525,7 +525,7 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         {"punch", {{Key::rdmFuncSelectPunch, "1"}}, {"@PJL SET PUNCH = LEFT2 \r\n"}},
         {"output tray",
          {{Key::rdmOutputTrayID, "RDMOUTTRAY_FINISHER_UPPER"}},
-         {"@PJL SET OUTBIN = FINISHERUPPER \r\n"}},
+         {"@PJL SET OUTBIN = FINISHERPROOF \r\n"}},
         {"resolution",
          {{Key::rdmDstResolutionBoth, "RDMRES_1200"},
           {Key::rdmDstResolutionW, "1200"},

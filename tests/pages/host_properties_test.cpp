@@ -1187,10 +1187,10 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
         {nullptr, nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
         {"Finisher Upper", nullptr,
          "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {"Booklet", nullptr, "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {nullptr, "Saddle stitch", "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
+        {"Booklet", nullptr, "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, "Saddle stitch", "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
         {"Finisher Upper", "Saddle stitch",
-         "@PJL SET OUTBIN = BOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
+         "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1217,7 +1217,7 @@ TEST_F(PropertiesHostTest, APunchedJobOnTheQK7700LeavesByTheFinisher) {
     } cases[] = {
         {nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = OFF \r\n"
                   "@PJL SET PUNCH = LEFT3 \r\n"},
-        {"Finisher Upper", "@PJL SET OUTBIN = FINISHERUPPER \r\n@PJL SET STAPLE = OFF \r\n"
+        {"Finisher Upper", "@PJL SET OUTBIN = FINISHERPROOF \r\n@PJL SET STAPLE = OFF \r\n"
                            "@PJL SET PUNCH = LEFT3 \r\n"},
     };
     int n = 0;
