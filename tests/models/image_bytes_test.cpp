@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134340, 0xece1b79a371123d9ull},
-    {"QK7600ZP.QDF", 1, 121192, 0x86113e66dd80df69ull},
-    {"QK7700ZP.QDF", 7, 493020, 0xd836ffac750f2d66ull},
-    {"QK7600ZP.QDF", 7, 449224, 0x505a1a92123e1c5aull},
-    {"QK7700ZP.QDF", 100, 6052560, 0x8ec7438f301995dcull},
+    {"QK7700ZP.QDF", 1, 134524, 0xa427e7919d61664bull},
+    {"QK7600ZP.QDF", 1, 121368, 0x6d8ec7ddacc645d5ull},
+    {"QK7700ZP.QDF", 7, 494020, 0xe594360df3229aceull},
+    {"QK7600ZP.QDF", 7, 450216, 0xe56b4b12b277aba9ull},
+    {"QK7700ZP.QDF", 100, 6066208, 0x397d932bf8b15951ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -264,10 +264,11 @@ TEST_P(ModelDescription, RuleNamesResolve) {
     }
     for (const DescRuleBlock* b = parse()->blocks[DESC_RULE_ALERTACTION]; b; b = b->next) {
         ASSERT_NE(b->rows, nullptr);
-        // Its first answer acts, except for the question whose answer a page module reads (the
-        // favourites' delete), the last block.
+        // Its first answer acts or shows the control to mend, except for the question whose
+        // answer a page module reads (the favourites' delete), the last block.
         if (b->next) {
-            EXPECT_NE(b->rows->field[1], 0) << "AlertAction " << b->number;
+            EXPECT_TRUE(b->rows->field[1] != 0 || b->rows->field[2] != 0)
+                << "AlertAction " << b->number;
         }
         for (const DescRuleRow* r = b->rows; r; r = r->next)
             EXPECT_NE(r->field[0], 0) << "AlertAction " << b->number; // answer button
@@ -349,10 +350,10 @@ TEST(ModelAlertActions, RowsCarryThePagesAndControlsTheyName) {
                     shown.insert({aa->groupId, aa->controlId});
     DescFree(block);
     // KMD_IDD_FINISH / KMD_IDC_FINISH_CHOICE_STAPLE; KMD_IDD_DIALOG_PRINTTYPE /
-    // KMD_IDC_PRINTTYPE_EDIT_USERID; KMD_IDD_DIALOG_COVER / KMD_IDC_COVER_CHOICE_TRAY;
-    // KMD_IDD_DIALOG_BACKCOVER / KMD_IDC_BACKCOVER_CHOICE_TRAY.
+    // KMD_IDC_PRINTTYPE_EDIT_USERID and KMD_IDC_PRINTTYPE_EDIT_PASSWORD; KMD_IDD_DIALOG_COVER /
+    // KMD_IDC_COVER_CHOICE_TRAY; KMD_IDD_DIALOG_BACKCOVER / KMD_IDC_BACKCOVER_CHOICE_TRAY.
     const std::set<std::pair<int, int>> expected = {
-        {1004, 2099}, {1019, 2241}, {1030, 2440}, {1043, 2752}};
+        {1004, 2099}, {1019, 2241}, {1019, 2245}, {1030, 2440}, {1043, 2752}};
     EXPECT_EQ(shown, expected);
 }
 

@@ -807,6 +807,31 @@ TEST_F(PropertiesHostTest, ARefusedCharacterOfTheUserIdPutsItsTextBackOnce) {
     EXPECT_EQ(Host("page 1010\ntype 2241 a b\nassert 2241 b\ncancel\n", "", &out), 0) << out;
 }
 
+// A locked print's password shorter than four digits is refused at the print type dialog's
+// OK, with the message saying why, and the dialog stays open with the password emptied; a
+// password of four digits then confirmed is the locked print the job names. It was taken,
+// confirmed, and the print type silently put back to a normal print. Both models (the QK7600
+// with its hard disk declared).
+TEST_F(PropertiesHostTest, AShortLockedPrintPasswordIsRefusedAtTheDialogsOk) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* declared; // picked in the installed-options list
+    } cases[] = {
+        {"QK7700", "Locked", ""},
+        {"QK7600", "Locked7600", "select 2164 Hard disk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(InstallDeclaring(c.model, c.printer, c.declared));
+        const std::string header = PlayThenPrint(
+            c.printer, "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\n"
+                       "type 2245 12\nok\nexpect box 10005 -> ok\nassert 2245 \n"
+                       "type 2245 1234\nok\ntype 2527 1234\nok\nassert 2032 Locked print\nok\n");
+        EXPECT_NE(header.find("@PJL SET JOBTYPE = LOCKED \r\n"), std::string::npos) << header;
+    }
+}
+
 // The texts of the print type dialog live in the job-control plug-in, not in the device mode:
 // the printing preferences show them again when they reopen, an OK that changes nothing keeps
 // them, and the job's header carries them. Each case on a printer of its own.
