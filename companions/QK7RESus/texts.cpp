@@ -435,6 +435,7 @@ const Fixed kFixed[] = {
             u"only: the paper trays do not take them. The source is now the bypass tray."},
     {10029, u"Delete the selected stamp?"},
     {10030, u"Enter a name and a text for the stamp."},
+    {10061, u"Enter a name for the stamp or overlay."},
     {10041, u"The stamps supplied with the printer cannot be deleted."},
     {10049, u"No more favourites can be registered. Delete one first."},
     {10052, u"Another favourite has this name. Enter another name."},

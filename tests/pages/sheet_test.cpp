@@ -444,10 +444,15 @@ TEST_F(SheetTest, StampDialogsStartReadableAndTakeOnlyTheirFiles) {
         "page 1003\nclick 2091\ntype 2310 Mine\nok\nexpect box 10030 -> ok\ncancel\ncancel\n",
         "page 1003\nclick 2091\ntype 2312 HELLO\nok\nexpect box 10030 -> ok\ncancel\ncancel\n",
         "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\nassert 2089 Mine\ncancel\n",
-        "page 1003\nclick 2092\ntype 2341 C:\\nothing.bmp\nok\nexpect box 10043 -> ok\n"
-        "cancel\ncancel\n",
-        "page 1003\nclick 2092\ntype 2341 C:\\random.bmp\nok\nexpect box 10043 -> ok\n"
-        "cancel\ncancel\n",
+        "page 1003\nclick 2092\ntype 2339 Logo\ntype 2341 C:\\nothing.bmp\nok\n"
+        "expect box 10043 -> ok\ncancel\ncancel\n",
+        "page 1003\nclick 2092\ntype 2339 Logo\ntype 2341 C:\\random.bmp\nok\n"
+        "expect box 10043 -> ok\ncancel\ncancel\n",
+        // An image stamp or an overlay with no name would be a blank entry of the stamp list.
+        "page 1003\nclick 2092\ntype 2341 C:\\random.bmp\nok\n"
+        "expect box 10061 -> ok\ncancel\nassert 2089 Confidential\ncancel\n",
+        "page 1003\nclick 2407\ntype 2586 C:\\form.rpo\nok\nexpect box 10061 -> ok\ncancel\n"
+        "assert 2089 Confidential\ncancel\n",
         "page 1003\nclick 2092\nclick 2342\nassert 1152 *.bmp\ncancel\ncancel\ncancel\n",
         "page 1003\nclick 2407\ntype 2584 Form\nok\nexpect box 10043 -> ok\ncancel\ncancel\n",
         "page 1003\nclick 2407\ntype 2584 Form\ntype 2586 C:\\nothing.rpo\nok\n"

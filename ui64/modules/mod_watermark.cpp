@@ -46,7 +46,7 @@ constexpr unsigned kRangeFormat = 13274;
 constexpr DWORD kChangeDependent = 0x20000000u, kChangeTitle = 0x2000000u;
 constexpr int kFixedStamps = 5, kMostStamps = 32, kFaceBytes = 32;
 constexpr uint16_t kMsgFixedStamp = 10041, kMsgDeleteStamp = 10029, kMsgDeleteOverlay = 10063,
-                   kMsgFileUnreadable = 10043, kMsgStampEmpty = 10030;
+                   kMsgFileUnreadable = 10043, kMsgStampEmpty = 10030, kMsgNameEmpty = 10061;
 
 uint64_t Get(SettingsContext* ctx, unsigned key) {
     return ItemGetValue(ctx, key, nullptr);
@@ -543,18 +543,22 @@ static bool RefuseFile(SettingsContext* ctx, OptionGroup* page, unsigned field) 
     return true;
 }
 
-// A text stamp needs a name, which its list shows, and a text to print: either left empty (or
-// blank) is refused at OK and the empty field takes the focus.
+// A field of a stamp dialog left empty (or blank) is refused at OK with `message`, and takes
+// the focus.
+static bool EmptyFieldRefused(SettingsContext* ctx, OptionGroup* page, unsigned field,
+                              uint16_t message) {
+    if (FieldText(ctx, field).find_first_not_of(W(" ")) != WString::npos)
+        return false;
+    MsgWarn(ctx, page->window, message);
+    if (HWND window = ModControlWindow(page, field))
+        SetFocus(window);
+    return true;
+}
+
+// A text stamp needs a name, which its list shows, and a text to print.
 static bool TextStampRefused(SettingsContext* ctx, OptionGroup* page) {
-    for (unsigned field : {kTextName, kTextField}) {
-        if (FieldText(ctx, field).find_first_not_of(W(" ")) != WString::npos)
-            continue;
-        MsgWarn(ctx, page->window, kMsgStampEmpty);
-        if (HWND window = ModControlWindow(page, field))
-            SetFocus(window);
-        return true;
-    }
-    return false;
+    return EmptyFieldRefused(ctx, page, kTextName, kMsgStampEmpty) ||
+           EmptyFieldRefused(ctx, page, kTextField, kMsgStampEmpty);
 }
 
 // An image stamp takes only a bitmap file that opens and reads whole.
@@ -587,10 +591,17 @@ int ModWmStampPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
             StampDialogStart(ctx, page);
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageTextStamp)
             return TextStampRefused(ctx, page) ? 1 : 0;
+        // An image stamp and an overlay need a name too, which the stamp list shows.
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageImageStamp)
-            return ImageFileRefused(ctx, page) ? 1 : 0;
+            return EmptyFieldRefused(ctx, page, kImageName, kMsgNameEmpty) ||
+                           ImageFileRefused(ctx, page)
+                       ? 1
+                       : 0;
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK && page->groupId == kPageOverlay)
-            return OverlayFileRefused(ctx, page) ? 1 : 0;
+            return EmptyFieldRefused(ctx, page, kOverlayName, kMsgNameEmpty) ||
+                           OverlayFileRefused(ctx, page)
+                       ? 1
+                       : 0;
         return 0;
     }
     switch (control->controlId) {
