@@ -153,6 +153,59 @@ TEST_F(RestoreDefaultsTest, TheQualitySetsButtonKeepsALockedResolution) {
     EXPECT_EQ(Read(bytes, {"resolution", 575, 0xFF, 4}), 4u);
 }
 
+// Restore Defaults on a page keeps every setting the administrator locked at its locked value,
+// shown greyed and stored by OK. The paper page's button put Colour, Auto, Plain and Normal
+// print back, the layout page's 2-sided and N-up off, against the lock.
+TEST_F(RestoreDefaultsTest, EachPagesButtonKeepsTheLockedSettings) {
+    // The locked values as the device mode holds them.
+    constexpr Setting kGreyscale{"colour", 92, 0xFF, 1}, kTray2{"tray", 88, 0xFF, 3},
+        kThin{"media", 432, 0xFF, 3}, kProof{"print type", 732, 0xFF, 2},
+        kTop{"2-sided binding", 451, 0xFF, 3}, kTwoSided{"2-sided", 94, 0xFF, 2},
+        kTwoUp{"N-up layout", 448, 0xFF, 1}, kNupOn{"N-up", 436, 0x02, 1};
+    const std::string paper = "page 1002\nclick 2076\n", layout = "page 1003\nclick 2093\n";
+    const struct {
+        const char* model;
+        const char* lock;         // the lock command's setting
+        const std::string& press; // the page and its Restore Defaults button
+        const char* control;      // the locked control and what it shows after the button
+        const char* shown;
+        Setting stored; // and the device mode's byte OK writes
+    } cases[] = {
+        {"QK7700", "dmColor=DMCOLOR_MONOCHROME", paper, "2044", "Greyscale", kGreyscale},
+        {"QK7700", "dmDefaultSource=DMBIN_TRAY2", paper, "2007", "Tray 2", kTray2},
+        {"QK7600", "dmDefaultSource=DMBIN_TRAY2", paper, "2007", "Tray 2", kTray2},
+        {"QK7700", "rdmMediaType=DMMEDIA_THIN", paper, "2064", "Thin", kThin},
+        {"QK7600", "rdmMediaType=DMMEDIA_THIN", paper, "2064", "Thin", kThin},
+        {"QK7700", "rdmPrnMethod=IDS_PRINTTYPE_PROOF", paper, "2041", "Proof print", kProof},
+        {"QK7700", "rdmDuplexType=RDMDUPLEX_OPEN_TOP", layout, "2087", "Bound at the top", kTop},
+        {"QK7600", "rdmDuplexType=RDMDUPLEX_OPEN_TOP", layout, "2086", "checked", kTwoSided},
+        {"QK7700", "rdmNUPType=RDMNUP_2UP_LR", layout, "2085", "2 pages, left to right", kTwoUp},
+        {"QK7600", "rdmNUPType=RDMNUP_2UP_LR", layout, "2082", "checked", kNupOn},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.lock + ": " + c.press);
+        const std::string printer = "Locked" + std::to_string(++n);
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin install " + c.model + " " + printer, &out),
+                  0)
+            << out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin lock " + printer + " " + c.lock, &out), 0)
+            << out;
+        const std::string shown = c.press + "assert " + c.control + " " + c.shown + "\nassert " +
+                                  c.control + " disabled\ncancel\n";
+        EXPECT_EQ(PlayProperties(printer, shown, "", &out), 0) << out;
+        const std::string dm = root + "/" + printer + ".dm";
+        ASSERT_EQ(PlayProperties(printer, c.press + "ok\n", "--devmode-out '" + dm + "'", &out), 0)
+            << out;
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u);
+        EXPECT_EQ(Read(bytes, c.stored), c.stored.value) << c.stored.name;
+    }
+}
+
 // The disk limit, asked for when the hidden functions' disk row is switched on, takes 1 to
 // 99999 MB: a number past either end is brought to it and the user is told before anything is
 // written; a dialog left empty waits for a number.

@@ -10,6 +10,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/status_block.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
@@ -72,6 +73,23 @@ bool LocksApply(SettingsContext* ctx) {
              StateGetByte(ctx, Key::rdmCallSrc) == 1);
 }
 
+// The settings a lock holds, each kept while its lock bit is set.
+constexpr unsigned kLockableKeys[PageLockedValues::kKeys] = {
+    Key::dmDefaultSource,
+    Key::rdmMediaType,
+    Key::rdmPrnMethod,
+    Key::rdmLockPrnMethod,
+    Key::dmColor,
+    Key::rdmFuncSelectNup,
+    Key::rdmNUPPOSTKind,
+    Key::rdmNUPType,
+    Key::rdmFuncSelectDuplex,
+    Key::rdmDuplexType,
+    Key::rdmDstResolutionBoth,
+    Key::rdmDstResolutionW,
+    Key::rdmDstResolutionH,
+};
+
 // The layout pictures of the N-up settings, portrait and landscape.
 constexpr uint16_t kNupPictures[] = {2085, 2466};
 constexpr uint64_t kNupOnePage = 0; // the one-page layout, in both orientations
@@ -131,6 +149,28 @@ static void PlaceLockIndicator(SettingsContext*, OptionGroup* group, GroupMember
     SetWindowPos(indicator, m->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrW(indicator, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m));
     PageLockIconSubclass(indicator);
+}
+
+PageLockedValues PageReadLockedValues(SettingsContext* ctx) {
+    PageLockedValues locked;
+    if (!ctx || !LocksApply(ctx))
+        return locked;
+    for (int i = 0; i < PageLockedValues::kKeys; ++i) {
+        const unsigned bit = StoreLockBitOfKey(kLockableKeys[i]);
+        SettingItem* item = nullptr;
+        const uint64_t value = ItemGetValue(ctx, kLockableKeys[i], &item);
+        if (item && bit && ItemGetValue(ctx, bit, nullptr) != 0) {
+            locked.values[i] = value;
+            locked.held[i] = true;
+        }
+    }
+    return locked;
+}
+
+void PageKeepLockedValues(SettingsContext* ctx, const PageLockedValues& locked) {
+    for (int i = 0; i < PageLockedValues::kKeys; ++i)
+        if (locked.held[i] && ItemGetValue(ctx, kLockableKeys[i], nullptr) != locked.values[i])
+            ItemSetValue(ctx, kLockableKeys[i], locked.values[i]);
 }
 
 int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,

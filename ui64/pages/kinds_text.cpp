@@ -195,7 +195,11 @@ int CtlButtonCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* m, W
     const auto* node = static_cast<const DescItemNode*>(m->node);
     if (node && PageRunActionAlerts(ctx, group, node) != 0)
         return 1;
-    PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(m->postAction));
+    // A button's actions (Restore Defaults above all) leave locked settings at their locked
+    // values; a dialog it opens is where the administrator sets them.
+    const PageLockedValues locked = PageReadLockedValues(ctx);
+    if (!PageApplyDependentChanges(ctx, group, node, static_cast<uint16_t>(m->postAction)))
+        PageKeepLockedValues(ctx, locked);
     return 1;
 }
 

@@ -313,9 +313,19 @@ int CtlShowRangeMessage(SettingsContext* ctx, const GroupMember* member, HWND ow
 int CtlShowRefusedTextMessage(SettingsContext* ctx, const GroupMember* member, HWND owner);
 // Asks the node's first applying alert and applies its answer; the answer, 0 without one.
 int PageRunActionAlerts(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node);
-// Runs the node's transact rules and post-change action; 0.
+// Runs the node's transact rules and post-change action; 1 when they opened a dialog, else 0.
 int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const DescItemNode* node,
                               uint16_t postAction);
+// The settings the administrator has locked, with the values they hold (none where the locks do
+// not apply to this user), so that a button's actions cannot move them.
+struct PageLockedValues {
+    static constexpr int kKeys = 13;
+    uint64_t values[kKeys] = {};
+    bool held[kKeys] = {};
+};
+PageLockedValues PageReadLockedValues(SettingsContext* ctx);
+// Puts every setting read locked back to the value it held then.
+void PageKeepLockedValues(SettingsContext* ctx, const PageLockedValues& locked);
 // Brings the page's controls in line with the settings (every control when `full`).
 void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full);
 // Opens a page of the table as a modal dialog with the shared dialog procedure (mode 4);
