@@ -149,30 +149,26 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
     return result;
 }
 
+const StoreLockedKey kStoreLockedKeys[14] = {
+    {Key::dmDefaultSource, Key::rdmLock000InfoBitTray},
+    {Key::rdmMediaType, Key::rdmLock000InfoBitMedia},
+    {Key::rdmFuncSelectNup, Key::rdmLock000InfoBitNupKind},
+    {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind},
+    {Key::rdmNUPType, Key::rdmLock000InfoBitNupKind},
+    {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex},
+    {Key::rdmDuplexType, Key::rdmLock000InfoBitDuplex},
+    {Key::rdmPrnMethod, Key::rdmLock000InfoBitPrintType},
+    {Key::rdmLockPrnMethod, Key::rdmLock000InfoBitPrintType},
+    {Key::dmColor, Key::rdmLock001InfoBitColor},
+    {Key::rdmDstResolutionBoth, Key::rdmLock000InfoBitResolution},
+    {Key::rdmDstResolutionW, Key::rdmLock000InfoBitResolution},
+    {Key::rdmDstResolutionH, Key::rdmLock000InfoBitResolution},
+    {Key::rdmLockDstResolutionBoth, Key::rdmLock000InfoBitResolution},
+};
+
 unsigned StoreLockBitOfKey(unsigned key) {
-    switch (key) {
-    case Key::dmDefaultSource:
-        return Key::rdmLock000InfoBitTray;
-    case Key::rdmMediaType:
-        return Key::rdmLock000InfoBitMedia;
-    case Key::rdmFuncSelectNup:
-    case Key::rdmNUPPOSTKind:
-    case Key::rdmNUPType:
-        return Key::rdmLock000InfoBitNupKind;
-    case Key::rdmFuncSelectDuplex:
-    case Key::rdmDuplexType:
-        return Key::rdmLock000InfoBitDuplex;
-    case Key::rdmPrnMethod:
-    case Key::rdmLockPrnMethod:
-        return Key::rdmLock000InfoBitPrintType;
-    case Key::dmColor:
-        return Key::rdmLock001InfoBitColor;
-    case Key::rdmDstResolutionBoth:
-    case Key::rdmDstResolutionW:
-    case Key::rdmDstResolutionH:
-    case Key::rdmLockDstResolutionBoth:
-        return Key::rdmLock000InfoBitResolution;
-    default:
-        return 0;
-    }
+    for (const StoreLockedKey& locked : kStoreLockedKeys)
+        if (locked.key == key)
+            return locked.bit;
+    return 0;
 }

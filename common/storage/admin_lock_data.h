@@ -16,7 +16,14 @@ void StoreLoadUserRestrictions(SettingsContext* ctx);
 int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx);
 // -1 the resolution cannot be locked, 0 it is a choice of a list, 1 a free number.
 int StoreCheckResolutionLock(SettingsContext* ctx);
-// The lock bit (10419-10426) under which an administrator locks the key; 0 for other keys.
+// A key an administrator can lock, and the lock bit (10419-10426) that locks it.
+struct StoreLockedKey {
+    unsigned key;
+    unsigned bit;
+};
+// Every key a lock holds.
+extern const StoreLockedKey kStoreLockedKeys[14];
+// The lock bit under which an administrator locks the key; 0 for other keys.
 unsigned StoreLockBitOfKey(unsigned key);
 
 // The printer-data names of the locked values.

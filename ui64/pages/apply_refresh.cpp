@@ -18,6 +18,7 @@
 #include "ui64/framework/rule_runners.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -73,22 +74,7 @@ bool LocksApply(SettingsContext* ctx) {
              StateGetByte(ctx, Key::rdmCallSrc) == 1);
 }
 
-// The settings a lock holds, each kept while its lock bit is set.
-constexpr unsigned kLockableKeys[PageLockedValues::kKeys] = {
-    Key::dmDefaultSource,
-    Key::rdmMediaType,
-    Key::rdmPrnMethod,
-    Key::rdmLockPrnMethod,
-    Key::dmColor,
-    Key::rdmFuncSelectNup,
-    Key::rdmNUPPOSTKind,
-    Key::rdmNUPType,
-    Key::rdmFuncSelectDuplex,
-    Key::rdmDuplexType,
-    Key::rdmDstResolutionBoth,
-    Key::rdmDstResolutionW,
-    Key::rdmDstResolutionH,
-};
+static_assert(std::size(kStoreLockedKeys) == PageLockedValues::kKeys);
 
 // The layout pictures of the N-up settings, portrait and landscape.
 constexpr uint16_t kNupPictures[] = {2085, 2466};
@@ -156,9 +142,9 @@ PageLockedValues PageReadLockedValues(SettingsContext* ctx) {
     if (!ctx || !LocksApply(ctx))
         return locked;
     for (int i = 0; i < PageLockedValues::kKeys; ++i) {
-        const unsigned bit = StoreLockBitOfKey(kLockableKeys[i]);
+        const unsigned bit = kStoreLockedKeys[i].bit;
         SettingItem* item = nullptr;
-        const uint64_t value = ItemGetValue(ctx, kLockableKeys[i], &item);
+        const uint64_t value = ItemGetValue(ctx, kStoreLockedKeys[i].key, &item);
         if (item && bit && ItemGetValue(ctx, bit, nullptr) != 0) {
             locked.values[i] = value;
             locked.held[i] = true;
@@ -169,8 +155,9 @@ PageLockedValues PageReadLockedValues(SettingsContext* ctx) {
 
 void PageKeepLockedValues(SettingsContext* ctx, const PageLockedValues& locked) {
     for (int i = 0; i < PageLockedValues::kKeys; ++i)
-        if (locked.held[i] && ItemGetValue(ctx, kLockableKeys[i], nullptr) != locked.values[i])
-            ItemSetValue(ctx, kLockableKeys[i], locked.values[i]);
+        if (locked.held[i] &&
+            ItemGetValue(ctx, kStoreLockedKeys[i].key, nullptr) != locked.values[i])
+            ItemSetValue(ctx, kStoreLockedKeys[i].key, locked.values[i]);
 }
 
 int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,

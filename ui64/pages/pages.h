@@ -319,7 +319,7 @@ int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const De
 // The settings the administrator has locked, with the values they hold (none where the locks do
 // not apply to this user), so that a button's actions cannot move them.
 struct PageLockedValues {
-    static constexpr int kKeys = 13;
+    static constexpr int kKeys = 14; // the lockable keys
     uint64_t values[kKeys] = {};
     bool held[kKeys] = {};
 };
