@@ -773,6 +773,26 @@ void DmApplyUserPrintMacro(SettingsContext* context) {
     }
 }
 
+DmDuplexSettings DmDuplexFromField(SHORT duplex, SHORT orientation, SettingsContext* context) {
+    const bool landscape = orientation == DMORIENT_LANDSCAPE;
+    auto binding = static_cast<LONG>(Get(context, Key::rdmDuplexType));
+    if (duplex != DMDUP_VERTICAL && duplex != DMDUP_HORIZONTAL) {
+        return {Get(context, Key::wdmCustomFunc0) == 0, 0, binding};
+    }
+    const bool set0 = (duplex == DMDUP_VERTICAL) == landscape;
+    if (Get(context, Key::rdmFuncSelectDuplex) == 0) {
+        return {true, 1, set0 ? 1 : 3};
+    }
+    if (set0 && !ModelFixedSetHas(0, binding)) {
+        binding = (binding == 18 || binding == 19)   ? 17
+                  : (binding == 21 || binding == 22) ? 20
+                                                     : 1;
+    } else if (!set0 && !ModelFixedSetHas(1, binding)) {
+        binding = binding == 17 ? 19 : binding == 20 ? 22 : 3;
+    }
+    return {true, 1, binding};
+}
+
 void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
                          SettingsContext* context) {
     if (current == nullptr || incoming == nullptr || context == nullptr) {
@@ -785,25 +805,10 @@ void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,
 
     // 1. Duplex: the binding edge follows the orientation.
     if (b & DM_DUPLEX) {
-        const bool landscape = c.dmOrientation == DMORIENT_LANDSCAPE;
-        const SHORT d = c.dmDuplex;
-        if ((d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) &&
-            Get(context, Key::rdmFuncSelectDuplex) != 0) {
-            auto binding = static_cast<LONG>(Get(context, Key::rdmDuplexType));
-            const bool set0 = (d == DMDUP_VERTICAL) == landscape;
-            if (set0 && !ModelFixedSetHas(0, binding)) {
-                binding = (binding == 18 || binding == 19)   ? 17
-                          : (binding == 21 || binding == 22) ? 20
-                                                             : 1;
-            } else if (!set0 && !ModelFixedSetHas(1, binding)) {
-                binding = binding == 17 ? 19 : binding == 20 ? 22 : 3;
-            }
-            Set(context, Key::rdmDuplexType, binding);
-        } else if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
-            Set(context, Key::rdmFuncSelectDuplex, 1);
-            Set(context, Key::rdmDuplexType, (d == DMDUP_VERTICAL) == landscape ? 1 : 3);
-        } else if (Get(context, Key::wdmCustomFunc0) == 0) {
-            Set(context, Key::rdmFuncSelectDuplex, 0);
+        if (const DmDuplexSettings d = DmDuplexFromField(c.dmDuplex, c.dmOrientation, context);
+            d.change) {
+            Set(context, Key::rdmFuncSelectDuplex, d.on);
+            Set(context, Key::rdmDuplexType, d.binding);
         }
     }
     // 2. Media.

@@ -23,6 +23,15 @@ void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming, Settin
 // The caller's print quality, a preset or a resolution, checked against the rules and the
 // paper's resolution limit.
 void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);
+// The duplex settings a device mode's dmDuplex asks for in its orientation: on or off, and the
+// binding edge that orientation allows (the current one when it does). `change` is false when
+// they stay as they are (simplex kept by the custom duplex function).
+struct DmDuplexSettings {
+    bool change;
+    int on;
+    LONG binding;
+};
+DmDuplexSettings DmDuplexFromField(SHORT duplex, SHORT orientation, SettingsContext* context);
 // The merged public fields carried into the private settings, then every private key
 // validated again.
 void DmApplyPublicFields(SettingsBuffer* current, const DeviceMode* incoming,

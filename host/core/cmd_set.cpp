@@ -135,6 +135,8 @@ std::string Given(SettingsContext* ctx, const Change& c) {
     return HostIsSecret(ctx, c.item) ? "********" : c.value;
 }
 
+std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c);
+
 // Sets one value; the reason when the key cannot take it, else empty.
 std::string Apply(SettingsContext* ctx, const Change& c) {
     SettingItem* item = c.item;
@@ -194,7 +196,7 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     // keys follow it, as when an application's device mode is applied.
     if (static_cast<unsigned>(item->id) == Key::dmPrintQuality)
         DmSyncResolutionFromQuality(ctx->devmode, ctx);
-    return {};
+    return ApplyToOwnSettings(ctx, c);
 }
 
 // Runs the rules of a changed key: shows its alert and what the transacts changed.
@@ -224,6 +226,36 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
             std::printf("resolved: %s = %s\n", KeyName(other).c_str(),
                         ShowValue(ctx, other).c_str());
     }
+}
+
+// The duplex and media fields of a device mode are made again from settings of their own
+// whenever it is stored, so a value given for one of them goes into those settings, as a
+// program's device mode does when it is merged; else the store drops it. A lock on those
+// settings refuses it, and their rules run. The reason when they cannot take it, else empty.
+std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
+    const auto id = static_cast<unsigned>(c.item->id);
+    const DEVMODEW& dm = ctx->devmode->devmode.pub;
+    std::vector<std::pair<unsigned, int64_t>> writes;
+    if (id == Key::dmDuplex) {
+        if (const DmDuplexSettings d = DmDuplexFromField(dm.dmDuplex, dm.dmOrientation, ctx);
+            d.change)
+            writes = {{Key::rdmFuncSelectDuplex, d.on}, {Key::rdmDuplexType, d.binding}};
+    } else if (id == Key::dmMediaType) {
+        writes = {{Key::rdmMediaType, static_cast<int64_t>(dm.dmMediaType & 0xFFFF)}};
+    }
+    for (const auto& [key, value] : writes) {
+        SettingItem* own = ItemFind(ctx, key);
+        if (!own || ItemReadCurrent(ctx, own) == static_cast<uint64_t>(value))
+            continue;
+        if (const unsigned bit = StoreLockBitOfKey(key); bit && ItemGetValue(ctx, bit, nullptr))
+            return c.key + " is locked by the administrator; nothing changed";
+        if (const ValueFit fit = ValueFitNumber(ctx, own, value); !fit.Fits())
+            return ValueFitMessage(fit, c.key, Given(ctx, c));
+        if (!ItemWrite(ctx, own, static_cast<uint64_t>(value)))
+            return c.key + " cannot take " + Given(ctx, c);
+        RunRules(ctx, own);
+    }
+    return {};
 }
 
 // What a change of the settings holds from opening the printer to storing the change: the

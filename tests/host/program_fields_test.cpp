@@ -1,0 +1,91 @@
+// A program's duplex and media fields, given to `set` or to one job, reach the job's header as
+// a program's device mode puts them: the device mode's own copies of them are made again from
+// the settings behind them whenever it is stored, and were dropped there.
+#include "tests/support/host_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class ProgramFields : public HostWorld {
+  protected:
+    const std::string printer = "Program";
+    std::string job;
+
+    void SetUp() override {
+        HostWorld::SetUp();
+        job = root + "/job.qorv";
+        std::string out;
+        ASSERT_EQ(Host("--admin install QK7700 " + printer, &out), 0) << out;
+    }
+    // The bytes of a blank page's job, printed with `args` added to the print command.
+    std::string PrintedBytes(const std::string& args) {
+        std::string out;
+        EXPECT_EQ(Host("print " + printer + " --blank 1 -o '" + job + "'" + args, &out), 0)
+            << out;
+        std::ifstream in(job, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(ProgramFields, DuplexAndMediaGivenAsDeviceModeFieldsArePrinted) {
+    const struct {
+        const char* fields;
+        const char* lines; // the page-start lines from the media type on
+    } cases[] = {
+        // Flipped on the short edge in portrait: bound on the left; on the long edge: at the top.
+        {"dmDuplex=3",
+         "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = LEFT \r\n"},
+        {"dmDuplex=2",
+         "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = TOP \r\n"},
+        {"dmOrientation=2 dmDuplex=2",
+         "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = LANDSCAPE \r\n"
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = LEFT \r\n"},
+        {"dmMediaType=258",
+         "@PJL SET MEDIATYPE = RECYCLED \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
+         "@PJL SET DUPLEX = OFF \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        std::string out;
+        std::string forJob;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t next = std::string(c.fields).find(' ', at);
+            forJob += " --set " + std::string(c.fields).substr(at, next - at);
+            at = next == std::string::npos ? next : next + 1;
+        }
+        // One job's fields, then the same fields stored for every job.
+        std::string bytes = PrintedBytes(forJob);
+        EXPECT_NE(bytes.find(c.lines), std::string::npos) << bytes.substr(0, 1400);
+        ASSERT_EQ(Host("--admin set " + printer + " " + c.fields, &out), 0) << out;
+        bytes = PrintedBytes("");
+        EXPECT_NE(bytes.find(c.lines), std::string::npos) << bytes.substr(0, 1400);
+        // Back to one-sided plain paper for the next case.
+        ASSERT_EQ(Host("--admin set " + printer + " dmDuplex=1 dmMediaType=257 dmOrientation=1",
+                       &out),
+                  0)
+            << out;
+        bytes = PrintedBytes("");
+        EXPECT_NE(bytes.find("@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = PORTRAIT "
+                             "\r\n@PJL SET DUPLEX = OFF \r\n"),
+                  std::string::npos)
+            << bytes.substr(0, 1400);
+    }
+}
+
+// The media type locked by the administrator is not changed through the device mode's field.
+TEST_F(ProgramFields, ALockedMediaTypeRefusesTheDeviceModesField) {
+    std::string out;
+    ASSERT_EQ(Host("--admin lock " + printer + " rdmMediaType=DMMEDIA_THICK1", &out), 0) << out;
+    EXPECT_EQ(Host("--admin set " + printer + " dmMediaType=258", &out), 2) << out;
+    EXPECT_NE(out.find("dmMediaType is locked by the administrator; nothing changed"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(PrintedBytes("").find("@PJL SET MEDIATYPE = THICK1 \r\n"), std::string::npos);
+}
+
+} // namespace
