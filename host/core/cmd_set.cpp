@@ -21,6 +21,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
+#include "common/settings/units.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
@@ -228,9 +229,9 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
     }
 }
 
-// The duplex and media fields of a device mode are made again from settings of their own
-// whenever it is stored, so a value given for one of them goes into those settings, as a
-// program's device mode does when it is merged; else the store drops it. A lock on those
+// The duplex, media and custom size fields of a device mode are made again from settings of
+// their own whenever it is stored, so a value given for one of them goes into those settings, as
+// a program's device mode does when it is merged; else the store drops it. A lock on those
 // settings refuses it, and their rules run. The reason when they cannot take it, else empty.
 std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
     const auto id = static_cast<unsigned>(c.item->id);
@@ -242,6 +243,13 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
             writes = {{Key::rdmFuncSelectDuplex, d.on}, {Key::rdmDuplexType, d.binding}};
     } else if (id == Key::dmMediaType) {
         writes = {{Key::rdmMediaType, static_cast<int64_t>(dm.dmMediaType & 0xFFFF)}};
+    } else if (id == Key::dmPaperLength || id == Key::dmPaperWidth) {
+        // A custom size, in tenths of a millimetre, is kept in 1,200-dpi dots.
+        const bool length = id == Key::dmPaperLength;
+        const SHORT size = length ? dm.dmPaperLength : dm.dmPaperWidth;
+        if (size > 0)
+            writes = {{length ? Key::rdmPaperFreeSizeLength : Key::rdmPaperFreeSizeWidth,
+                       ItemUserToDots(kUnitMetric, static_cast<DWORD>(size), kSettingsDpi)}};
     }
     for (const auto& [key, value] : writes) {
         SettingItem* own = ItemFind(ctx, key);
@@ -249,8 +257,18 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
             continue;
         if (const unsigned bit = StoreLockBitOfKey(key); bit && ItemGetValue(ctx, bit, nullptr))
             return c.key + " is locked by the administrator; nothing changed";
-        if (const ValueFit fit = ValueFitNumber(ctx, own, value); !fit.Fits())
+        if (ValueFit fit = ValueFitNumber(ctx, own, value); !fit.Fits()) {
+            // A size's limits in the field's own unit.
+            if (fit.reason == ValueFitReason::kOutOfRange &&
+                (key == Key::rdmPaperFreeSizeLength || key == Key::rdmPaperFreeSizeWidth)) {
+                DWORD low = 0, high = 0;
+                ItemLimitsToUser(kUnitMetric, static_cast<DWORD>(fit.low),
+                                 static_cast<DWORD>(fit.high), &low, &high);
+                fit.low = low;
+                fit.high = high;
+            }
             return ValueFitMessage(fit, c.key, Given(ctx, c));
+        }
         if (!ItemWrite(ctx, own, static_cast<uint64_t>(value)))
             return c.key + " cannot take " + Given(ctx, c);
         RunRules(ctx, own);

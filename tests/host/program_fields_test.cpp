@@ -1,5 +1,5 @@
-// A program's duplex and media fields, given to `set` or to one job, reach the job's header as
-// a program's device mode puts them: the device mode's own copies of them are made again from
+// A program's duplex, media and custom size fields, given to `set` or to one job, reach the job
+// as a program's device mode puts them: the device mode's own copies of them are made again from
 // the settings behind them whenever it is stored, and were dropped there.
 #include "tests/support/host_fixture.h"
 
@@ -75,6 +75,30 @@ TEST_F(ProgramFields, DuplexAndMediaGivenAsDeviceModeFieldsArePrinted) {
                   std::string::npos)
             << bytes.substr(0, 1400);
     }
+}
+
+// A custom size given in tenths of a millimetre is the size of the pages printed: 150 x 200 mm
+// at 600 dpi is 3543 x 4724 dots. A size the printer cannot take is refused in the field's unit.
+TEST_F(ProgramFields, ACustomSizeGivenAsDeviceModeFieldsIsThePrintedPage) {
+    const std::string fields = "dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500";
+    std::string out;
+    // One job's size, then the same size stored for every job.
+    for (const std::string stored : {"", "stored"}) {
+        SCOPED_TRACE(stored);
+        if (!stored.empty())
+            ASSERT_EQ(Host("--admin set " + printer + " " + fields, &out), 0) << out;
+        PrintedBytes(stored.empty() ? " --set dmPaperSize=256 --set dmPaperLength=2000 --set "
+                                      "dmPaperWidth=1500"
+                                    : "");
+        ASSERT_EQ(Host("decode '" + job + "'", &out), 0) << out;
+        EXPECT_NE(out.find("@PJL SET PAPER = CUSTOM"), std::string::npos) << out;
+        EXPECT_NE(out.find("page begin: 3543 x 4724 dots, 600 x 600 dpi"), std::string::npos)
+            << out;
+    }
+    ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
+    EXPECT_NE(out.find("dmPaperLength        2000\n"), std::string::npos) << out;
+    EXPECT_EQ(Host("--admin set " + printer + " dmPaperWidth=100", &out), 2) << out;
+    EXPECT_NE(out.find("dmPaperWidth=100 is out of range (901-3200)"), std::string::npos) << out;
 }
 
 // The media type locked by the administrator is not changed through the device mode's field.
