@@ -295,6 +295,12 @@ int ItemWrite(SettingsContext* ctx, SettingItem* item, uint64_t value) {
     if (item->id == Key::rdmScaleH && ItemGetValue(ctx, Key::rdmScaleType, nullptr) == 1) {
         ItemSetValue(ctx, Key::rdmScaleV, value);
     }
+    // Scaling by one percentage scales both sides by it: a length percentage kept from scaling
+    // apart would otherwise stay behind the zoom.
+    if (item->id == Key::rdmScaleType && value == 1 &&
+        ItemGetValue(ctx, Key::rdmScaleV, nullptr) != ItemGetValue(ctx, Key::rdmScaleH, nullptr)) {
+        ItemSetValue(ctx, Key::rdmScaleV, ItemGetValue(ctx, Key::rdmScaleH, nullptr));
+    }
     DWORD classes = static_cast<DWORD>(item->changeClasses) & kItemChangeClassMask;
     if (classes) {
         ItemRaiseChangeFlags(ctx, classes);

@@ -196,6 +196,9 @@ const Case kCases[] = {
      "assert 2049 49",
      kScale, 49},
     {"page 1002\ntype 2421 70", kScaleType, 3},
+    // A zoom typed after a height scales both sides by the zoom, and the height field says so.
+    {"page 1002\ntype 2419 150\ntype 2049 80\ntype 2059 2\nassert 2419 80", kScaleV, 80},
+    {"type 2415 150\ntype 2020 80", kScaleV, 80},
     {"page 1002\ncheck 2075 on", kCentre, 1},
     // Height and width scaled apart, typed in the dialog the choice opens.
     {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nok", kScaleType, 3},

@@ -184,6 +184,24 @@ TEST_F(ItemValuesTest, HorizontalScaleCarriesTheVerticalOneOnlyForScaleType1) {
     }
 }
 
+// Going back from scaling apart to one percentage brings the length percentage to the width
+// one: it stayed at what was typed apart, and the job scaled the length by it under a zoom.
+TEST_F(ItemValuesTest, ScalingByPercentBringsTheLengthToTheWidth) {
+    const struct {
+        uint64_t scaleType;
+        uint64_t vertical;
+    } cases[] = {{1, 80}, {2, 150}, {3, 150}, {0, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scaleType);
+        ItemSetValue(ctx, Key::rdmScaleType, 3);
+        ItemSetValue(ctx, Key::rdmScaleV, 150);
+        ItemSetValue(ctx, Key::rdmScaleH, 80);
+        ItemSetValue(ctx, Key::rdmScaleType, c.scaleType);
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmScaleH, nullptr), 80u);
+        EXPECT_EQ(ItemGetValue(ctx, Key::rdmScaleV, nullptr), c.vertical);
+    }
+}
+
 TEST_F(ItemValuesTest, ChangeWordKeepsTheLatestLowClassAndAccumulatesHighBits) {
     EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0x20002), 0x20002u);
     EXPECT_EQ(ItemRaiseChangeFlags(ctx, 0x10001), 0x30001u);
