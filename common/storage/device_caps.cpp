@@ -198,6 +198,24 @@ bool CapsGetPaperName(SettingsContext* ctx, int64_t paper, WCHAR* out, int chars
     return found && out[0] != 0;
 }
 
+int64_t CapsFindPaperByName(SettingsContext* ctx, const WCHAR* name) {
+    if (!name || !name[0])
+        return 0;
+    LoadCustomRows(ctx);
+    int64_t paper = 0;
+    WalkOptions(ctx, Key::dmPaperSize, DESC_UI_PICKPAGE,
+                [&](int, const DescOptionNode* o, const ValueSymbol* symbol) {
+                    if (paper || !symbol || symbol->kind == VALUE_SYMBOL_FREE)
+                        return true;
+                    WCHAR own[kCapsPaperNameChars] = {};
+                    WritePaperName(ctx, own, kCapsPaperNameChars, o, symbol);
+                    if (own[0] && lstrcmpiW(own, name) == 0)
+                        paper = symbol->number;
+                    return true;
+                });
+    return paper;
+}
+
 int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key) {
     if (key != Key::dmPaperSize)
         return -1;

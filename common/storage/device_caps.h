@@ -34,6 +34,8 @@ int CapsGetPaperSizes(SettingsContext* ctx, CapsSize* out, unsigned key);
 // `chars` characters with the terminator; false when the description lists no such paper or
 // it has no name.
 bool CapsGetPaperName(SettingsContext* ctx, int64_t paper, WCHAR* out, int chars);
+// The offered paper of dmPaperSize the paper list names `name`, spelt in any case; 0 when none.
+int64_t CapsFindPaperByName(SettingsContext* ctx, const WCHAR* name);
 // which 4: the minimum, otherwise the maximum; answers length << 16 | width.
 LONG CapsGetPaperExtent(SettingsContext* ctx, CapsShortSize* out, int which);
 int CapsGetPaperExtentLong(SettingsContext* ctx, CapsSize* out, int maximum);

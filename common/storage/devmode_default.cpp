@@ -358,6 +358,7 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
             // Only the public part of a foreign or too old device mode counts.
             std::memcpy(w->priv, c->devmode.priv, sizeof w->priv);
         }
+        DmTakeFormNamePaper(w, context);
     }
 
     // 5-7. The private part of W comes in; the context keeps its own status bytes.

@@ -624,6 +624,23 @@ void MergeCollation(DEVMODEW& c, const DEVMODEW& w, SettingsContext* ctx) {
 
 } // namespace
 
+void DmTakeFormNamePaper(DeviceMode* incoming, SettingsContext* context) {
+    if (incoming == nullptr || context == nullptr) {
+        return;
+    }
+    DEVMODEW& w = incoming->pub;
+    if (!(w.dmFields & DM_FORMNAME) || (w.dmFields & DM_PAPERSIZE) ||
+        (w.dmFields & kPaperSides) == kPaperSides) {
+        return;
+    }
+    WCHAR name[CCHFORMNAME + 1] = {};
+    std::memcpy(name, w.dmFormName, sizeof w.dmFormName);
+    if (const int64_t paper = CapsFindPaperByName(context, name)) {
+        w.dmPaperSize = static_cast<SHORT>(paper);
+        w.dmFields |= DM_PAPERSIZE;
+    }
+}
+
 void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming,
                          SettingsContext* context) {
     if (current == nullptr || incoming == nullptr || context == nullptr) {

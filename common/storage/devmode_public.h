@@ -20,6 +20,10 @@ void DmDefaultPublicFieldSequence(SettingsContext* context);
 void DmResetPublicFieldSequence(SettingsContext* context);
 // A caller's public fields merged into the current ones, each checked and else defaulted.
 void DmMergePublicFields(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);
+// A caller that names its paper by the form name alone (DM_FORMNAME without the paper size or
+// both sides) asks for the paper the list names so: its number and DM_PAPERSIZE are filled in.
+// A name the list does not have leaves the device mode as it is.
+void DmTakeFormNamePaper(DeviceMode* incoming, SettingsContext* context);
 // The caller's print quality, a preset or a resolution, checked against the rules and the
 // paper's resolution limit.
 void DmApplyPrintQuality(DeviceMode* current, const DeviceMode* incoming, SettingsContext* context);

@@ -304,6 +304,31 @@ const MergeCase kCases[] = {
      .edit = [](DEVMODEW& w) { std::u16string(u"Letter").copy(w.dmFormName, 7); },
      .fieldsSet = DM_FORMNAME,
      .formName = u"Letter"},
+    // A program that names its paper by the form name alone gets that paper, with its sides and
+    // the source paper the job prints from (the paper stayed A4 beside the name "A5"); a name the
+    // paper list lacks changes no paper.
+    {.name = "a form name alone names its paper",
+     .flags = kConvert,
+     .fields = DM_FORMNAME,
+     .paper = DMPAPER_A5,
+     .length = 2100,
+     .width = 1480,
+     .fieldsSet = DM_PAPERSIZE | DM_FORMNAME,
+     .keys = {{Key::rdmSrcPaperLengthDot, 4961}, {Key::rdmSrcPaperWidthDot, 3496}},
+     .formName = u"A5",
+     .passedForm = u"A5"},
+    {.name = "a form name alone in small letters",
+     .flags = kConvert,
+     .fields = DM_FORMNAME | DM_ORIENTATION,
+     .paper = DMPAPER_LETTER,
+     .formName = u"letter",
+     .passedForm = u"letter"},
+    {.name = "a form name the paper list lacks",
+     .flags = kConvert,
+     .fields = DM_FORMNAME,
+     .paper = DMPAPER_A4,
+     .formName = u"Foolscap",
+     .passedForm = u"Foolscap"},
     // A paper taken is what the form name names: the caller's name where it names that paper
     // (in any case), else the paper's own; the context's "A4" stayed beside Letter.
     {.name = "Letter with its own form name",
