@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134524, 0xa427e7919d61664bull},
-    {"QK7600ZP.QDF", 1, 121368, 0x6d8ec7ddacc645d5ull},
-    {"QK7700ZP.QDF", 7, 494020, 0xe594360df3229aceull},
-    {"QK7600ZP.QDF", 7, 450216, 0xe56b4b12b277aba9ull},
-    {"QK7700ZP.QDF", 100, 6066208, 0x397d932bf8b15951ull},
+    {"QK7700ZP.QDF", 1, 134660, 0x0954fa0f84108a69ull},
+    {"QK7600ZP.QDF", 1, 121504, 0x0f95d1f7d097cad5ull},
+    {"QK7700ZP.QDF", 7, 494684, 0x5bd52872d5ea0438ull},
+    {"QK7600ZP.QDF", 7, 450880, 0xa96f51c6270c6b1full},
+    {"QK7700ZP.QDF", 100, 6075056, 0xf3aa03524fc88fffull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -25,7 +25,15 @@ struct Case {
     "select 2781 Tab sheet\nassert 2771 disabled\nassert 2791 disabled\n"                          \
     "select 2781 Page range\nassert 2771 enabled\nassert 2791 enabled\ncancel\ncancel\n"
 
+// The kind of scaling is chosen once scaling is on: greyed while its box is off (chosen then, it
+// scaled nothing), given back by the box or by a zoom typed, which turns scaling on.
+#define SCALE_KIND                                                                                 \
+    "page 1002\nassert 2070 disabled\ncheck 2069 on\nassert 2070 enabled\ncheck 2069 off\n"      \
+    "assert 2070 disabled\ntype 2049 80\ntype 2059 2\nassert 2069 checked\nassert 2070 enabled\n"
+
 const Case kCases[] = {
+    {"QK7700", "", SCALE_KIND},
+    {"QK7600", "", SCALE_KIND},
     // The QK7600 takes no punch unit: no box, hole lists or captions for holes, on a printer with
     // or without its finisher.
     {"QK7600", "",
@@ -62,6 +70,7 @@ const Case kCases[] = {
      "assert 3195 hidden\ncancel\n"},
 };
 #undef CHAPTER_KINDS
+#undef SCALE_KIND
 
 // The bytes of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path) {
