@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134660, 0x0954fa0f84108a69ull},
-    {"QK7600ZP.QDF", 1, 121504, 0x0f95d1f7d097cad5ull},
-    {"QK7700ZP.QDF", 7, 494684, 0x5bd52872d5ea0438ull},
-    {"QK7600ZP.QDF", 7, 450880, 0xa96f51c6270c6b1full},
-    {"QK7700ZP.QDF", 100, 6075056, 0xf3aa03524fc88fffull},
+    {"QK7700ZP.QDF", 1, 134724, 0x47edc0ed3eeb30edull},
+    {"QK7600ZP.QDF", 1, 121568, 0xd8be47c2805c6718ull},
+    {"QK7700ZP.QDF", 7, 495132, 0x5cbc53fd039d6d9bull},
+    {"QK7600ZP.QDF", 7, 451328, 0x2e0decc371a2b69aull},
+    {"QK7700ZP.QDF", 100, 6081456, 0x927ca0b19912e9caull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -133,7 +133,15 @@ constexpr size_t kCoverTray = 550, kBackCoverTray = 554, kCoverSwitches = 437;
     "page 1002\nselect 2007 Tray 1\nclick 2072\nclick 2814\nselect 2440 Tray 2\nok\n"
 #define BACK_COVER_FROM_TRAY2 \
     "page 1002\nselect 2007 Tray 1\nclick 2072\nclick 2725\nselect 2752 Tray 2\nok\n"
+// Tray 1 holds A4: printed on A5 it is not taken, and the user is told (it went back to Auto
+// without a word); printed on the paper it holds, it is.
+#define TRAY1_UNFIT_FOR_A5                                                                         \
+    "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nselect 2007 Tray 1\n"  \
+    "expect box 10002 -> ok\nassert 2007 Auto\nselect 2053 As paper\nselect 2007 Tray 1\n"
+constexpr size_t kSource = 88;
 const StoredCase kStored[] = {
+    {"QK7700", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
+    {"QK7600", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
     // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
     {"QK7600", "", "page 1003\nclick 2929\nkey 2937 down\nassert 2937 Black\nok\n",
@@ -180,6 +188,7 @@ const StoredCase kStored[] = {
      kCoverTray, nullptr, 3},
 };
 #undef TEXT_STAMP
+#undef TRAY1_UNFIT_FOR_A5
 #undef QUALITY_SET_AT_1200
 #undef A3_IN_TRAY2
 #undef COVER_FROM_TRAY2
