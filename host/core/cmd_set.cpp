@@ -33,6 +33,7 @@
 #include "qorv/machine.h"
 #include "ui64/framework/installed_trays.h"
 #include "ui64/framework/job_values.h"
+#include "ui64/framework/rule_runners.h"
 #include "win/windows.h"
 
 #include <algorithm>
@@ -184,8 +185,13 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         // move away from in silence is refused.
         if (fit.reason != ValueFitReason::kDisabled || !node)
             return ValueFitMessage(fit, c.key, Given(ctx, c));
+        // An alert with OK alone that is no mere notice refuses the choice on the sheet, as
+        // here.
         const uint64_t old = ItemReadCurrent(ctx, item);
-        const bool asks = write() && CondFindAlert(node, ctx) != 0;
+        const AlertEntry* alert =
+            write() && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx) : nullptr;
+        const bool asks =
+            alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
         ItemWrite(ctx, item, old);
         if (!asks)
             return ValueFitMessage(fit, c.key, Given(ctx, c));

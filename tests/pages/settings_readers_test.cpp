@@ -102,12 +102,12 @@ const Case kPaperCases[] = {
      {"@PJL SET MEDIASOURCE = TRAY2 "},
      {}},
     // Tray 1 holds A4 (the printer properties' default): offered greyed for Letter, and picked
-    // it gives way to automatic selection, as the job would.
+    // it is not taken, with a message (it gave way to automatic selection without a word).
     {"Letter, tray 1 picked while it holds A4",
      {"QK7700", "QK7600"},
      "",
      "",
-     "select 2017 Letter\nselect 2007 Tray 1\nassert 2007 Auto\nok\n",
+     "select 2017 Letter\nselect 2007 Tray 1\nexpect box 10002 -> ok\nassert 2007 Auto\nok\n",
      {},
      {"dmPaperSize          1", "dmDefaultSource      7"},
      {"dmDefaultSource=7"},
