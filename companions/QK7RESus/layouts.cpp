@@ -17,6 +17,7 @@
 //                                 its spin in place of the last row's edit and spin
 //   pair LID "Label" CID LID "Label" CID
 //                                 two labelled controls side by side, each half the column
+//                                 [first=N] the first N wide [labelw2=N] the second's label
 //   stack LID "Label" CID [h=N]   a label above its control
 //   stacks LID "Label" CID LID "Label" CID [h=N]  two of them side by side
 //   check ID "Text" [BID "Text" [w=N]] [lines=N]
@@ -548,12 +549,14 @@ class Engine {
                 alternative(l.Id(1), last_);
             }
         } else if (cmd == "pair") {
-            const int half = (w_ - 4) / 2;
+            const int first = l.Option("first", (w_ - 4) / 2);
             for (int k = 0; k < 2; ++k) {
-                const int x = x_ + k * (half + 4);
-                const int lw = l.Option("labelw", half / 2);
+                const int width = k == 0 ? first : w_ - 4 - first;
+                const int x = x_ + (k == 0 ? 0 : first + 4);
+                const int lw = k == 0 ? l.Option("labelw", width / 2)
+                                      : l.Option("labelw2", l.Option("labelw", width / 2));
                 Put(l.Id(1 + 3 * k), x, y_ + 2, lw - 2, kLabel, l.Word(2 + 3 * k), 1, 1);
-                Put(l.Id(3 + 3 * k), x + lw, y_, half - lw, kEdit, "");
+                Put(l.Id(3 + 3 * k), x + lw, y_, width - lw, kEdit, "");
             }
             y_ += kRow;
         } else if (cmd == "stacks") {

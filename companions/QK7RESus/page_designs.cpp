@@ -151,8 +151,8 @@ same 2467
 end
 group 0 "Margins"
 check 2103 "Binding margin" 2104 "Settings..." w=54
-pair 2471 "Front:" 2468 2472 "Back:" 2469 labelw=50
-pair 2473 "Shift across:" 2470 2601 "Down:" 2602 labelw=50
+pair 2471 "Front:" 2468 2472 "Back:" 2469 first=96 labelw=70 labelw2=47
+pair 2473 "Shift across:" 2470 2601 "Down:" 2602 first=96 labelw=70 labelw2=47
 end
 col 231 74 270
 button 2093 "Restore Defaults"

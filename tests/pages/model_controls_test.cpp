@@ -31,9 +31,17 @@ struct Case {
     "page 1002\nassert 2070 disabled\ncheck 2069 on\nassert 2070 enabled\ncheck 2069 off\n"      \
     "assert 2070 disabled\ntype 2049 80\ntype 2059 2\nassert 2069 checked\nassert 2070 enabled\n"
 
+// The layout page's margins and shifts name the unit they are shown in (they showed bare
+// numbers), and follow the unit the user chooses.
+#define LENGTH_UNITS                                                                               \
+    "page 1003\nassert 2471 Front (in):\nassert 2473 Shift across (in):\nclick 2104\n"           \
+    "click 2505\nclick 2182\nok\nok\nassert 2472 Back (mm):\nassert 2601 Down (mm):\n"
+
 const Case kCases[] = {
     {"QK7700", "", SCALE_KIND},
     {"QK7600", "", SCALE_KIND},
+    {"QK7700", "", LENGTH_UNITS},
+    {"QK7600", "", LENGTH_UNITS},
     // The QK7600 takes no punch unit: no box, hole lists or captions for holes, on a printer with
     // or without its finisher.
     {"QK7600", "",
@@ -71,6 +79,7 @@ const Case kCases[] = {
 };
 #undef CHAPTER_KINDS
 #undef SCALE_KIND
+#undef LENGTH_UNITS
 
 // The bytes of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path) {

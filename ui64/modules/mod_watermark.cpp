@@ -37,6 +37,9 @@ constexpr unsigned kTextName = 2310, kImageName = 2339, kOverlayName = 2584, kTe
 constexpr unsigned kStampFont = 2314, kHeaderFont = 2647, kCopyFont = 2948;
 constexpr unsigned kMarginDefault = 2357, kCopyDefault = 2973;
 constexpr unsigned kMarginEdits[] = {2352, 2355, 2396, 2605};
+// The layout page's margin and shift fields and their labels, which name the unit they are in.
+constexpr unsigned kLengthFields[] = {2468, 2469, 2470, 2602};
+constexpr unsigned kLengthLabels[] = {2471, 2472, 2473, 2601};
 // The texts beside the margin fields: each field's range in the unit the fields show.
 struct MarginRange {
     unsigned label, field;
@@ -677,6 +680,15 @@ int ModWmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* c
         return 0;
     switch (static_cast<unsigned>(page->groupId)) {
     case kPageEdit:
+        // The labels follow the unit: written whenever a field or a label is painted.
+        if (control && message == WM_PAINT &&
+            (std::find(std::begin(kLengthFields), std::end(kLengthFields), control->controlId) !=
+                 std::end(kLengthFields) ||
+             std::find(std::begin(kLengthLabels), std::end(kLengthLabels), control->controlId) !=
+                 std::end(kLengthLabels)))
+            for (const unsigned label : kLengthLabels)
+                ModShowUnitInCaption(ctx, page, label);
+        [[fallthrough]];
     case kPageTextStamp:
     case kPageImageStamp:
     case kPageOverlay:

@@ -19,19 +19,42 @@ void ModMarkSheetChanged(OptionGroup* page) {
                      0);
 }
 
-void ModShowRangeLabel(SettingsContext* ctx, OptionGroup* page, unsigned label,
-                       const WCHAR* range) {
-    HWND window = ModControlWindow(page, label);
-    if (!window)
-        return;
+namespace {
+// The name of the user's unit of length.
+WString UnitName(SettingsContext* ctx) {
     constexpr unsigned kMillimetres = 153, kInches = 154;
     WCHAR unit[17] = {};
     ResLoadString(ctx, ItemIsMetricUnit(ctx) ? kMillimetres : kInches, unit, 17, 0);
-    const WString wanted = WString(range) + W(" ") + unit;
+    return unit;
+}
+
+void ShowText(HWND window, const WString& wanted) {
     WCHAR shown[kTextBufferChars] = {};
     GetWindowTextW(window, shown, kTextBufferChars);
     if (wanted != shown)
         SetWindowTextW(window, wanted.c_str());
+}
+} // namespace
+
+void ModShowRangeLabel(SettingsContext* ctx, OptionGroup* page, unsigned label,
+                       const WCHAR* range) {
+    if (HWND window = ModControlWindow(page, label))
+        ShowText(window, WString(range) + W(" ") + UnitName(ctx));
+}
+
+void ModShowUnitInCaption(SettingsContext* ctx, OptionGroup* page, unsigned caption) {
+    HWND window = ModControlWindow(page, caption);
+    if (!window)
+        return;
+    WCHAR text[kTextBufferChars] = {};
+    GetWindowTextW(window, text, kTextBufferChars);
+    WString name = text;
+    const bool colon = !name.empty() && name.back() == W(':');
+    if (colon)
+        name.pop_back();
+    if (const size_t open = name.rfind(W(" (")); open != WString::npos && name.back() == W(')'))
+        name.resize(open);
+    ShowText(window, name + W(" (") + UnitName(ctx) + W(")") + (colon ? W(":") : W("")));
 }
 
 void ModDrawListItem(const DRAWITEMSTRUCT* item, bool greyed, bool highlighted, const WCHAR* text,

@@ -30,6 +30,8 @@ void ModMarkSheetChanged(OptionGroup* page);
 // Shows a range text beside a size field followed by the unit the fields show (millimetres or
 // inches); the label is written only when its text changes.
 void ModShowRangeLabel(SettingsContext* ctx, OptionGroup* page, unsigned label, const WCHAR* range);
+// A caption followed by the user's unit of length, as "Name (mm)" ("Name (mm):" for a label).
+void ModShowUnitInCaption(SettingsContext* ctx, OptionGroup* page, unsigned caption);
 // A message a page module leaves alone: none of a page, or a WM_COMMAND of another control
 // than the one it is offered with.
 inline bool ModNotMine(OptionGroup* page, GroupMember* control, UINT message, WPARAM wParam) {
