@@ -809,6 +809,16 @@ int32_t CondEvalComputedKey(SettingsContext* ctx, unsigned key) {
         int32_t orientation = -1;
         if (!CondGetTrayPaper(ctx, source, &paper, &orientation))
             return 0;
+        // Under automatic selection, or from a tray without the document's paper (which the
+        // job then leaves for automatic selection), the document prints on its own paper: the
+        // special page's tray must hold that. Counted as the main tray, automatic selection
+        // would find the special page's paper in that tray itself.
+        if (CondModelHasAutoTray(ctx)) {
+            const auto main = static_cast<unsigned>(CondGetCached(ctx, Key::dmDefaultSource));
+            const unsigned document = ItemGetOutputPaperSize(ctx);
+            if (main == kSourceAuto || !CondTrayHoldsPaper(ctx, main, document))
+                return CondTrayHoldsPaper(ctx, source, document);
+        }
         return CondMainTrayHolds(ctx, paper, orientation);
     }
     case Key::UseDefaultPaperFit:

@@ -952,6 +952,8 @@ bool ScriptUser::Step(HWND modal, size_t index) {
             holds = ((w->style & WS_DISABLED) == 0) == (tail == "enabled");
         else if (tail == "hidden" || tail == "visible")
             holds = ((w->style & WS_VISIBLE) != 0) == (tail == "visible");
+        else if (tail == "focused")
+            holds = GetFocus() == c;
         else
             holds = shown.find("\"" + tail + "\"") != std::string::npos;
         output_ += "assert " + shown + (holds ? "" : " FAILED") + "\n";

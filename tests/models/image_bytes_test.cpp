@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134724, 0x47edc0ed3eeb30edull},
-    {"QK7600ZP.QDF", 1, 121568, 0xd8be47c2805c6718ull},
-    {"QK7700ZP.QDF", 7, 495132, 0x5cbc53fd039d6d9bull},
-    {"QK7600ZP.QDF", 7, 451328, 0x2e0decc371a2b69aull},
-    {"QK7700ZP.QDF", 100, 6081456, 0x927ca0b19912e9caull},
+    {"QK7700ZP.QDF", 1, 134884, 0x78bb9471a457237dull},
+    {"QK7600ZP.QDF", 1, 121728, 0xa432ece1a0946522ull},
+    {"QK7700ZP.QDF", 7, 496252, 0xea243f1af10efb7cull},
+    {"QK7600ZP.QDF", 7, 452448, 0xfbefc666f6651530ull},
+    {"QK7700ZP.QDF", 100, 6097456, 0xd693998b6c4fe135ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -134,6 +134,7 @@ constexpr size_t kResolution = 575; // rdmDstResolutionBoth: 3 600 dpi, 4 1200 d
 // The trays of the cover and the back cover (1 Tray 1, 3 Tray 2), and the byte of their
 // switches (4 the cover, 8 the back cover).
 constexpr size_t kCoverTray = 550, kBackCoverTray = 554, kCoverSwitches = 437;
+constexpr size_t kPaperSize = 78; // dmPaperSize: 8 A3, 9 A4
 #define TEXT_STAMP "page 1003\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\n"
 // Tray 2 holds A3, the document comes from Tray 1 (A4): a cover from Tray 2 asks whether to
 // choose its tray, and OK opens the dialog where it is chosen.
@@ -148,6 +149,9 @@ constexpr size_t kCoverTray = 550, kBackCoverTray = 554, kCoverSwitches = 437;
     "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nselect 2007 Tray 1\n"  \
     "expect box 10002 -> ok\nassert 2007 Auto\nselect 2053 As paper\nselect 2007 Tray 1\n"
 constexpr size_t kSource = 88;
+// Tray 2 holds A4 turned: the document's tray changed to it from Tray 1 leaves a cover from
+// Tray 1 on another paper than the document's.
+#define A4_TURNED_IN_TRAY2 "KMD_rdmTray2Paper=DMPAPER_A4 KMD_rdmTrayOrient1=True"
 const StoredCase kStored[] = {
     {"QK7700", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
     {"QK7600", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
@@ -190,6 +194,29 @@ const StoredCase kStored[] = {
     {"QK7700", A3_IN_TRAY2,
      COVER_FROM_TRAY2 "check 2071 on\nexpect box 10046 -> ok\ncancel\nassert 2071 unchecked\nok\n",
      kCoverSwitches, nullptr, 0},
+    // The cover is asked for again when the document's paper or tray changes under it: the
+    // paper A3 printed by automatic selection (OK opens the cover's dialog on its tray), the
+    // tray of a turned paper; Cancel keeps the paper as it was.
+    {"QK7700", A3_IN_TRAY2,
+     "page 1002\ncheck 2071 on\nselect 2017 A3\nexpect box 10046 -> ok\nassert 2440 focused\n"
+     "select 2440 Tray 2\nok\n",
+     kCoverTray, nullptr, 3},
+    {"QK7600", A3_IN_TRAY2,
+     "page 1002\nclick 2072\ncheck 2724 on\nok\nselect 2017 A3\nexpect box 10072 -> ok\n"
+     "select 2752 Tray 2\nok\n",
+     kBackCoverTray, nullptr, 3},
+    {"QK7700", A3_IN_TRAY2,
+     "page 1002\ncheck 2071 on\nselect 2017 A3\nexpect box 10046 -> cancel\nassert 2017 A4\n",
+     kPaperSize, nullptr, 9},
+    {"QK7600", A4_TURNED_IN_TRAY2,
+     "page 1002\nselect 2007 Tray 1\ncheck 2071 on\nselect 2007 Tray 2\nexpect box 10046 -> ok\n"
+     "select 2440 Tray 2\nok\n",
+     kCoverTray, nullptr, 3},
+    {"QK7700", A4_TURNED_IN_TRAY2,
+     "page 1002\nselect 2007 Tray 1\nclick 2072\ncheck 2724 on\nok\nselect 2007 Tray 2\n"
+     "expect box 10072 -> ok\n"
+     "select 2752 Tray 2\nok\n",
+     kBackCoverTray, nullptr, 3},
     // Asked in the cover's own dialog, OK leaves the user there: no second one opens.
     {"QK7600", A3_IN_TRAY2,
      "page 1002\nselect 2007 Tray 1\ncheck 2071 on\nclick 2072\nclick 2814\nselect 2440 Tray 2\n"
@@ -202,6 +229,7 @@ const StoredCase kStored[] = {
 #undef A3_IN_TRAY2
 #undef COVER_FROM_TRAY2
 #undef BACK_COVER_FROM_TRAY2
+#undef A4_TURNED_IN_TRAY2
 
 TEST_F(ModelControlsTest, EachModelStoresWhatTheUserChose) {
     for (const StoredCase& c : kStored) {

@@ -977,6 +977,10 @@ const JobTextCase kJobTextCases[] = {
      u"8", true, u"1234"},
     {kStoredJob + "type 2532 report\n" + kStoredPassword + kConfirmed, u"5", false, u"report"},
     {kStoredJob + kStoredPassword + kConfirmed, u"2", false, u"ann"},
+    // The dialog the stored print's question opens waits on the owner it asks for.
+    {"select 2032 Stored print\nexpect box 10007 -> ok\nassert 2423 focused\ntype 2423 bob\n" +
+         kStoredPassword + kConfirmed,
+     u"2", false, u"bob"},
     // A confirmation that differs empties the password: the one typed again is kept.
     {kStoredJob + kStoredPassword +
          "type 2527 9999\nok\nexpect box 10034 -> ok\nassert 2533 \ntype 2533 5678\nok\n"

@@ -7,6 +7,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
 #include "common/storage/unit_settings.h"
+#include "ui64/pages/pages.h"
 #include "win/winuser.h"
 
 namespace {
@@ -28,10 +29,17 @@ uint16_t CondApplyAlertAnswer(const DescItemNode*, const AlertEntry* alert, uint
         if (row->button != answer)
             continue;
         const uint16_t result = CondRunTransactList(row->transacts, ctx);
-        // The answer's control gets the keyboard focus on its page.
-        if (const OptionGroup* page = row->groupId ? ItemFindGroup(ctx, row->groupId) : nullptr)
-            if (page->window)
+        // The answer's control gets the keyboard focus on its page, or, on a dialog the answer
+        // opens, once it is open.
+        UiPages(ctx)->answerFocusPage = 0;
+        if (const OptionGroup* page = row->groupId ? ItemFindGroup(ctx, row->groupId) : nullptr) {
+            if (page->window) {
                 SetFocus(GetDlgItem(page->window, row->controlId));
+            } else {
+                UiPages(ctx)->answerFocusPage = row->groupId;
+                UiPages(ctx)->answerFocusControl = row->controlId;
+            }
+        }
         return result;
     }
     return 0;

@@ -163,6 +163,14 @@ INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
         PageBindControl(ctx, group, &m);
     }
     PostMessageW(window, kMsgLayout, 0, 0);
+    // The control a rule's answer named on this dialog takes the focus from the first one.
+    if (ui->answerFocusPage == group->groupId) {
+        ui->answerFocusPage = 0;
+        if (HWND control = GetDlgItem(window, ui->answerFocusControl)) {
+            SetFocus(control);
+            return 0;
+        }
+    }
     return 1;
 }
 

@@ -44,6 +44,10 @@ struct PageUiState {
     int32_t freeSizeSlot;               // the custom size the dialog of ten edits (0-9)
     WCHAR dialogPath[kTextBufferChars]; // what the last open or save file dialog returned
     const void* typedPastRange; // the numeric edit whose typed number lies past its range
+    // The control a rule's answer names on a dialog that is not open yet (the dialog the answer
+    // opens): it takes the focus when that dialog opens.
+    uint16_t answerFocusPage;
+    uint16_t answerFocusControl;
 };
 
 // After the sheet, list and binding states of the framework, never over them.

@@ -829,6 +829,8 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
             UiPages(ctx)->firstPageId = 0;
     }
     ctx->currentPage = previous;
+    // A focus an answer named for a dialog that did not open here is not kept for a later one.
+    UiPages(ctx)->answerFocusPage = 0;
     OptionGroup* restored = CurrentGroup(ctx);
     if (ctx->work->uiApplied) {
         CtxPopUndo(ctx, 0);
