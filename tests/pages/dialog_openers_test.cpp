@@ -66,10 +66,13 @@ INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest, ::testing::ValuesIn(kOpeners
 // sheet, which is then cancelled.
 const std::string kFollowers[] = {
     // Delete is greyed for the printer's own stamps only: a stamp the user added can be
-    // deleted, whichever stamp was chosen before it.
+    // deleted, whichever stamp was chosen before it (the list is chosen from with the stamp on).
     "page 1003\nassert 2406 disabled\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\n"
-    "assert 2089 Mine\nassert 2406 enabled\nselect 2089 Draft\nassert 2406 disabled\n"
-    "select 2089 Mine\nassert 2406 enabled",
+    "assert 2089 Mine\nassert 2406 enabled\ncheck 2088 on\nselect 2089 Draft\n"
+    "assert 2406 disabled\nselect 2089 Mine\nassert 2406 enabled",
+    // The stamp list is greyed while no stamp is printed.
+    "page 1003\nassert 2089 disabled\ncheck 2088 on\nassert 2089 enabled\ncheck 2088 off\n"
+    "assert 2089 disabled",
     // The Z-fold edges are greyed while Z-fold is off.
     "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
     "assert 2895 disabled",

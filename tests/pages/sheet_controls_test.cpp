@@ -267,7 +267,9 @@ const Case kCases[] = {
     {"page 1003\ncheck 2088 on\nselect 2089 Do not copy", kStampId, 4},
     // Edit opens the stamp the list shows, switched on or not, and keeps it as it was.
     {"page 1003\nclick 2090\nassert 2310 Confidential\nok\nassert 2089 Confidential", kStampId, 0},
-    {"page 1003\nselect 2089 Draft\nclick 2090\nassert 2310 Draft\nok", kStampId, 1},
+    {"page 1003\ncheck 2088 on\nselect 2089 Draft\ncheck 2088 off\nclick 2090\n"
+     "assert 2310 Draft\nok",
+     kStampId, 1},
     // Finishing (1004).
     {"page 1004\ncheck 2106 on", kSortOn, 1},
     {"page 1004\ncheck 2871 on", kSeparators, 1},

@@ -478,7 +478,8 @@ TEST_F(SheetTest, AnOverlayIsStoredAndEditedAsAnOverlay) {
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK)
         << output;
-    RunCancelledDocumentSheet("page 1003\nkey 2089 end\nassert 2089 Form\nclick 2090\n"
+    RunCancelledDocumentSheet("page 1003\ncheck 2088 on\nkey 2089 end\nassert 2089 Form\n"
+                              "click 2090\n"
                               "assert 2584 Form\nassert 2586 C:\\form.rpo\ncancel\ncancel\n");
 }
 

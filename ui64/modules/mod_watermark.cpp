@@ -721,6 +721,12 @@ int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     if (event != kModEventControlState || !q || !q->control)
         return 0;
     const unsigned id = q->control->controlId;
+    // The stamp to print is chosen while stamps are printed, as the switch says.
+    if (id == kStampList) {
+        ModSetGreyed(q->control, Get(ctx, Key::rdmFuncSelectWaterMark) == 0);
+        q->handled = 1;
+        return 1;
+    }
     const bool isDelete = id == kDeleteStamp;
     const bool isAdd = id == kAddText || id == kAddImage || id == kAddOverlay;
     if (!isDelete && !isAdd)
