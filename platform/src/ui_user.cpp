@@ -656,14 +656,11 @@ std::vector<HWND> WindowChain(HWND window) {
 
 bool ScriptUser::Idle(HWND modal) {
     if (next_ >= lines_.size()) {
-        // A dialog the sheet opened in answer to the last step (a confirmation the OK asks, a
-        // dialog a button opens) waits for an answer the script does not give: it would be
-        // cancelled unseen, so the script stopped short of what a person has to do.
+        // A dialog of the sheet (a confirmation the OK asks, a dialog a button opened, now or
+        // steps before) waits for an answer the script does not give: it would be cancelled
+        // unseen, so the script stopped short of what a person has to do.
         const std::vector<HWND> chain = WindowChain(modal);
-        const bool appeared =
-            !chain.empty() && std::find(openAtLastStep_.begin(), openAtLastStep_.end(), modal) ==
-                                  openAtLastStep_.end();
-        if (appeared && !IsSheet(modal) && error_.empty() &&
+        if (!chain.empty() && !IsSheet(modal) && error_.empty() &&
             std::any_of(chain.begin() + 1, chain.end(), [](HWND w) { return IsSheet(w); })) {
             WCHAR title[256] = {};
             GetWindowTextW(modal, title, 256);
@@ -672,7 +669,6 @@ bool ScriptUser::Idle(HWND modal) {
         }
         return false;
     }
-    openAtLastStep_ = WindowChain(modal);
     ran_ = next_++;
     if (!Step(modal, ran_))
         return FailAt(ran_, "cannot run");

@@ -771,6 +771,9 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
         // A dialog the sheet opened is left waiting: the script stopped short of answering it.
         {"page 1003\nclick 2104\n", "",
          "script: ended with the dialog \"Margins and Marks\" still open: answer it", 1},
+        // ... or one opened steps before.
+        {"page 1003\nclick 2104\ndump\n", "",
+         "script: ended with the dialog \"Margins and Marks\" still open: answer it", 1},
         {"ok\n", "--device --devmode-out x.dm", "usage:", 2},
     };
     for (const Case& c : cases) {
@@ -1112,8 +1115,16 @@ TEST_F(PropertiesHostTest, TheInstalledOptionsDecideWhatThePrintingPreferencesOf
                                  "--device", &out, "--admin "),
                   0)
             << out;
-        ASSERT_EQ(
-            PlayProperties(name, std::string("page ") + c.page + "\ndump\ncancel\n", "", &out), 0)
+        // The dialogs the steps opened (each click here opens one, as a custom size does) are
+        // cancelled after the dump, and then the sheet.
+        std::string cancels = "cancel\n";
+        for (const char* opens : {"click ", "Custom size"})
+            for (size_t at = std::string(c.page).find(opens); at != std::string::npos;
+                 at = std::string(c.page).find(opens, at + 1))
+                cancels += "cancel\n";
+        ASSERT_EQ(PlayProperties(name, std::string("page ") + c.page + "\ndump\n" + cancels, "",
+                                 &out),
+                  0)
             << out;
         EXPECT_NE(out.find(std::string(c.shown) + "\n"), std::string::npos) << out;
     }

@@ -255,7 +255,6 @@ class ScriptUser : public User {
     std::vector<ScriptLine> lines_;
     size_t next_ = 0;
     size_t ran_ = SIZE_MAX; // the step run last; SIZE_MAX before the first
-    std::vector<HWND> openAtLastStep_; // the window the last step acted in, and those under it
     std::function<std::u16string(UINT)> strings_;
     std::string error_;
     std::string output_;
