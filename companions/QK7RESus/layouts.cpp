@@ -1,7 +1,8 @@
 // The layout engine of the pages and dialogs. A page's description (page_designs.cpp) is a list
 // of lines in dialog units, read top to bottom within columns:
 //   page ID "Title" [sheet]       a page of the sheets (fixed size) or a dialog (sized to fit)
-//   col X W [Y]                   a column at X, W wide, starting at Y (7 unless given)
+//   col X W [Y|below]             a column at X, W wide, starting at Y (7 unless given; below:
+//                                 under everything laid out before it)
 //   labelw N                      width of the labels of `row` lines in this column
 //   group ID "Caption" ... end    a group box enclosing the lines between (ID 0: decorative)
 //   row LID "Label" CID [w=N] [h=N] [spin=SID] [bar=BID] [pic=PID]
@@ -457,7 +458,9 @@ class Engine {
         if (cmd == "col") {
             keepBottom_ = 0;
             NewColumn(static_cast<int>(l.Id(1)), static_cast<int>(l.Id(2)),
-                      l.words.size() > 3 ? static_cast<int>(l.Id(3)) : kMargin);
+                      l.Word(3) == "below" ? Bottom() + 6
+                      : l.words.size() > 3 ? static_cast<int>(l.Id(3))
+                                           : kMargin);
         } else if (cmd == "labelw") {
             labelW_ = static_cast<int>(l.Id(1));
         } else if (cmd == "group") {

@@ -816,7 +816,9 @@ row 3186 "Inside:" 3187 spin=3188 w=40
 row 3190 "Outside:" 3191 spin=3192 w=40
 end
 button 2357 "Restore Defaults" w=74
-col 193 160 208
+# The edges and corners span the dialog under both columns: hidden, they leave the closing
+# buttons at its foot, under the creep and the header and footer.
+col 7 346 below
 group 3181 "Edges and corners"
 pic 3182 30 24 right keep
 check 3209 "Mark the edges"

@@ -1818,6 +1818,36 @@ void LookAtDialog(const std::u16string& printer, const std::string& open,
 
 } // namespace
 
+// The QK7700's margins dialog shows its creep fields and no edge marks: its OK, Cancel and Help
+// stand at its foot, under everything else it shows and inside it.
+TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
+    LookAtDialog(
+        printerName, "page 1003\nclick 2104\n",
+        [](HWND dialog) {
+            ASSERT_NE(GetDlgItem(dialog, 3187), nullptr);
+            RECT client{};
+            GetClientRect(dialog, &client);
+            std::vector<std::pair<int, RECT>> shown;
+            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                if (!(GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE))
+                    continue;
+                RECT r{};
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+                shown.emplace_back(GetDlgCtrlID(c), r);
+            }
+            for (const auto& [button, at] : shown) {
+                if (button != IDOK && button != IDCANCEL && button != IDHELP)
+                    continue;
+                EXPECT_LE(at.bottom, client.bottom) << button;
+                for (const auto& [id, r] : shown)
+                    if (id != IDOK && id != IDCANCEL && id != IDHELP)
+                        EXPECT_LE(r.bottom, at.top) << "control " << id << " beside " << button;
+            }
+        },
+        [this](UINT id) { return String(id); });
+}
+
 // The stamp dialogs' sliders run over their settings' ranges, each thumb where its value lies.
 TEST_F(SheetTest, TheStampSlidersRunOverTheirSettingsRanges) {
     const struct {
