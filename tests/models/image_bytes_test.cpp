@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 134884, 0x78bb9471a457237dull},
-    {"QK7600ZP.QDF", 1, 121728, 0xa432ece1a0946522ull},
-    {"QK7700ZP.QDF", 7, 496252, 0xea243f1af10efb7cull},
-    {"QK7600ZP.QDF", 7, 452448, 0xfbefc666f6651530ull},
-    {"QK7700ZP.QDF", 100, 6097456, 0xd693998b6c4fe135ull},
+    {"QK7700ZP.QDF", 1, 135012, 0xc7f51a69fe1eaebfull},
+    {"QK7600ZP.QDF", 1, 121856, 0x2a941ce40098ec51ull},
+    {"QK7700ZP.QDF", 7, 497148, 0xe4eeb83527828f69ull},
+    {"QK7600ZP.QDF", 7, 453344, 0xceaef186edc53c65ull},
+    {"QK7700ZP.QDF", 100, 6110256, 0xeabf2854173b5de4ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

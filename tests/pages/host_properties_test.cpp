@@ -835,6 +835,40 @@ TEST_F(PropertiesHostTest, AShortLockedPrintPasswordIsRefusedAtTheDialogsOk) {
     }
 }
 
+// The print type dialog's OK stays while the chosen print type lacks what it needs, with the
+// message saying what, whether or not a password was typed: a stored print without its owner,
+// a locked print without its user. Once the field is filled the job is that print type. The
+// dialog closed and the print type was silently put back to a normal print.
+TEST_F(PropertiesHostTest, ThePrintTypeDialogsOkWaitsForTheFieldsThePrintTypeNeeds) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* declared; // picked in the installed-options list
+        const char* steps;
+        const char* line; // of the job's header
+    } cases[] = {
+        {"QK7700", "Stored", "",
+         "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2532 Minutes\nok\n"
+         "expect box 10007 -> ok\ntype 2423 ann\nok\nassert 2032 Stored print\nok\n",
+         "@PJL SET JOBOWNER = \"ann\" \r\n"},
+        {"QK7700", "LockedNoUser", "",
+         "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2245 1234\nok\n"
+         "expect box 10004 -> ok\ntype 2241 ann\nok\ntype 2527 1234\nok\n"
+         "assert 2032 Locked print\nok\n",
+         "@PJL SET JOBTYPE = LOCKED \r\n"},
+        {"QK7600", "Stored7600", "select 2164 Hard disk\n",
+         "select 2032 Stored print\nexpect box 10007 -> ok\nok\nexpect box 10007 -> ok\n"
+         "type 2423 ann\nok\nassert 2032 Stored print\nok\n",
+         "@PJL SET JOBTYPE = STORED \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(InstallDeclaring(c.model, c.printer, c.declared));
+        const std::string header = PlayThenPrint(c.printer, c.steps);
+        EXPECT_NE(header.find(c.line), std::string::npos) << header;
+    }
+}
+
 // The texts of the print type dialog live in the job-control plug-in, not in the device mode:
 // the printing preferences show them again when they reopen, an OK that changes nothing keeps
 // them, and the job's header carries them. Each case on a printer of its own.

@@ -1023,17 +1023,20 @@ void PrintTo(const OkAlertCase& c, std::ostream* os) {
 }
 
 const std::string kCopyProtectOk = "page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\n";
-// A stored print whose owner was emptied afterwards in the print-type dialog.
-const std::string kStoredOwnerEmptied = kStoredJob + "ok\nclick 2033\ntype 2423 \nok\n";
+// A stored print whose owner was emptied afterwards in the print-type dialog: its OK asks for
+// the owner and stays open.
+const std::string kStoredOwnerEmptied =
+    kStoredJob + "ok\nclick 2033\ntype 2423 \nok\nexpect box 10007 -> ok\n";
 
 const OkAlertCase kOkAlertCases[] = {
     {kCopyProtectOk + "type 2946 COPY\nok", IDOK, kCpText, 0x59504F43},
     {"page 1003\ncheck 2928 on\npage 1001\nok\nexpect box 12011 -> ok\ncheck 2966 on\nok", IDOK,
      kCpBits, 0x02},
     {kCopyProtectOk + "cancel\ncancel", IDCANCEL, {}, 0},
-    {kStoredOwnerEmptied + "ok\nexpect box 10007 -> ok\ntype 2423 bob\nok", IDOK, kPrintType, 3},
-    {kStoredOwnerEmptied + "page 1002\nok\nexpect box 10007 -> ok\ncancel\ncancel", IDCANCEL, {},
-     0},
+    {kStoredOwnerEmptied + "type 2423 bob\nok\nok", IDOK, kPrintType, 3},
+    // The dialog cancelled keeps the owner it had, and the stored print.
+    {kStoredOwnerEmptied + "cancel\npage 1002\nok", IDOK, kPrintType, 3},
+    {kStoredOwnerEmptied + "cancel\ncancel", IDCANCEL, {}, 0},
 };
 
 class SheetOkAlertTest : public SheetTest, public ::testing::WithParamInterface<OkAlertCase> {};
@@ -1048,21 +1051,22 @@ TEST_P(SheetOkAlertTest, StoresWhatItsDialogConfirmed) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetOkAlertTest, ::testing::ValuesIn(kOkAlertCases));
 
-// The owner typed in the print-type dialog that the OK's alert opened reaches the job.
+// The owner typed in the print-type dialog once its OK asked for it reaches the job.
 TEST_F(SheetTest, StoredPrintOwnerTypedAtOkReachesTheJob) {
-    const std::string script = kStoredOwnerEmptied + "ok\nexpect box 10007 -> ok\ntype 2423 bob\nok";
+    const std::string script = kStoredOwnerEmptied + "type 2423 bob\nok\nok";
     ASSERT_EQ(PlayDocumentSheet(script), IDOK) << output;
     EXPECT_EQ(PluginValue(printerName, u"2"), u"bob");
 }
 
-// Shown as tabbed pages, without the favourites page, the OK asks on the paper page.
+// Shown as tabbed pages, without the favourites page, the dialog opened from the paper page
+// asks for the owner at its OK.
 TEST_F(SheetTest, TabbedPagesAskForTheStoredPrintOwnerAtOk) {
     std::vector<BYTE> in = Devmode();
     in[369] = 1;
     std::vector<BYTE> out(1236);
     const std::string script =
         "select 2041 Stored print\nexpect box 10007 -> ok\ntype 2423 ann\nok\nclick 2042\n"
-        "type 2423 \nok\nok\nexpect box 10007 -> ok\ntype 2423 bob\nok";
+        "type 2423 \nok\nexpect box 10007 -> ok\ntype 2423 bob\nok\nok";
     ASSERT_EQ(RunDocumentSheet(script, reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDOK)

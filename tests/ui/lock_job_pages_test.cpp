@@ -222,7 +222,8 @@ TEST_F(LockJobPagesTest, AnAppliedDocumentPageKeepsThePrintMethodButNotATemporar
 }
 
 // The job password is asked again; a different or cancelled confirmation empties it and keeps
-// the job dialog open, an equal one lets it close. The confirmation's copy never stays.
+// the job dialog open, an equal one lets it close. The confirmation's copy never stays. (The
+// locked print has its user: without one the dialog's OK asks for it first.)
 TEST_F(LockJobPagesTest, TheJobPasswordIsConfirmedBeforeTheDialogCloses) {
     ASSERT_NE(Context(), nullptr);
     struct Case {
@@ -239,6 +240,7 @@ TEST_F(LockJobPagesTest, TheJobPasswordIsConfirmedBeforeTheDialogCloses) {
         const INT_PTR result = WithSteps(
             1019, {[&](HWND d) {
                        ItemSetValue(ctx_, Key::rdmPrnMethod, 1);
+                       ItemMemberSetString(ctx_, 2241, u"ann");
                        ItemMemberSetString(ctx_, 2245, u"1234");
                        ItemRaiseChangeFlags(ctx_, 0x8000000);
                        PostMessageW(d, WM_COMMAND, IDOK, 0);
