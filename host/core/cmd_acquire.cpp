@@ -42,10 +42,18 @@ std::string Show(SettingsContext* ctx, SettingItem* item) {
         ItemGetString(ctx, item, text.data());
         return "\"" + qorv::MachineUtf8(text.data()) + "\"";
     }
-    const auto option = static_cast<unsigned>(ItemMapToOption(ctx, item, value));
-    if (const ValueSymbol* symbol = ItemFindValueDesc(static_cast<unsigned>(item->id), option);
-        symbol && symbol->name)
-        return std::string(symbol->name);
+    // A default tray without names of its own (the chapters', the reverse cover's) holds a
+    // paper source: it is named as the paper source is.
+    for (SettingItem* named : {item, ItemIsTrayKey(static_cast<unsigned>(item->id))
+                                         ? ItemFind(ctx, Key::dmDefaultSource)
+                                         : nullptr}) {
+        if (!named)
+            continue;
+        const auto option = static_cast<unsigned>(ItemMapToOption(ctx, named, value));
+        if (const ValueSymbol* symbol = ItemFindValueDesc(static_cast<unsigned>(named->id), option);
+            symbol && symbol->name)
+            return std::string(symbol->name);
+    }
     return std::to_string(static_cast<int64_t>(static_cast<int32_t>(value)));
 }
 
