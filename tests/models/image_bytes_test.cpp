@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135012, 0xc7f51a69fe1eaebfull},
-    {"QK7600ZP.QDF", 1, 121856, 0x2a941ce40098ec51ull},
-    {"QK7700ZP.QDF", 7, 497148, 0xe4eeb83527828f69ull},
-    {"QK7600ZP.QDF", 7, 453344, 0xceaef186edc53c65ull},
-    {"QK7700ZP.QDF", 100, 6110256, 0xeabf2854173b5de4ull},
+    {"QK7700ZP.QDF", 1, 135180, 0x95dbbb56c7210d0full},
+    {"QK7600ZP.QDF", 1, 121976, 0x7353e55381c54861ull},
+    {"QK7700ZP.QDF", 7, 497316, 0xba973efb71677bf6ull},
+    {"QK7600ZP.QDF", 7, 453464, 0x044f2336b07f0001ull},
+    {"QK7700ZP.QDF", 100, 6110424, 0x24bfa666753c04dfull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

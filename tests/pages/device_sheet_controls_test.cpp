@@ -284,7 +284,7 @@ TEST_F(SheetTest, TheTrayListShowsEveryTextWhole) {
     std::string script = "expect box 7004 -> ok\nkey 2164 down\nkey 2164 down\nkey 2164 space\n";
     for (int i = 0; i < 12; ++i)
         script += "key 2168 down\n";
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 13; ++i)
         script += "key 2170 down\n";
     qorv::ui::ClearPaintLog();
     RunDeviceSheet(script + "cancel\n");
@@ -299,7 +299,7 @@ TEST_F(SheetTest, TheTrayListShowsEveryTextWhole) {
     }
     EXPECT_TRUE(cut.empty()) << "cut: " << ::testing::PrintToString(cut);
     for (const char* text : {"Large-capacity tray", "Bypass tray", "Executive", "Statement",
-                             "Letterhead", "Preprinted"})
+                             "Letterhead", "Preprinted", "Labels", "Special 1"})
         EXPECT_TRUE(whole.count(text)) << text << " was not drawn\n" << output;
 }
 

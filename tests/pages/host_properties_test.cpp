@@ -18,6 +18,15 @@
 
 namespace {
 
+// The line of `text` that starts with `start` (a setting of `qorvhost options`, a field of
+// `qorvhost devmode`), empty when there is none.
+std::string LineOf(const std::string& text, const std::string& start) {
+    const std::string lines = "\n" + text;
+    const size_t at = lines.find("\n" + start);
+    return at == std::string::npos ? std::string()
+                                   : lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+}
+
 class PropertiesHostTest : public UiWorld {
   protected:
     int Host(const std::string& script, const std::string& args, std::string* output,
@@ -1013,9 +1022,7 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
     } cases[] = {{"QK7700", "512 MB", "*RDMMEMORY_512MB"}, {"QK7600", "1 GB", "*RDMMEMORY_1024MB"}};
     // The line of a setting in the listing of `qorvhost options`.
     const auto line = [](const std::string& options, const std::string& key) {
-        const size_t at = options.find("KMD_" + key + "/");
-        return at == std::string::npos ? std::string()
-                                       : options.substr(at, options.find('\n', at) - at);
+        return LineOf(options, "KMD_" + key + "/");
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -1056,6 +1063,45 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &options), 0) << options;
         for (const auto& [key, value] : stored)
             EXPECT_NE(line(options, key).find(value), std::string::npos) << line(options, key);
+    }
+}
+
+// After the device was asked, each tray's media combo shows what the device reported for it:
+// the combo offered six types without labels or Special 1 and went on showing the previous
+// tray's Thick 1; a type it does not offer shows as none.
+TEST_F(PropertiesHostTest, TheTrayMediaComboShowsWhatTheDeviceReported) {
+    std::ifstream example(TestSourceDir() + "/examples/qk7700-device.ini");
+    const std::string device((std::istreambuf_iterator<char>(example)),
+                             std::istreambuf_iterator<char>());
+    const struct {
+        const char* media; // the device's media codes of trays 1-4 and the large-capacity tray
+        const char* steps; // played on the options page, then dumped
+        const char* shown;
+    } cases[] = {
+        {"6,6,13,5,6", "row 2166 2", "[2170] ComboBox: \"Labels\" (13 entries)"},
+        {"6,6,13,5,6", "row 2166 2\nrow 2166 3", "[2170] ComboBox: \"Special 1\" (13 entries)"},
+        {"6,6,13,5,6", "row 2166 3\nrow 2166 0", "[2170] ComboBox: \"Thick 1\" (13 entries)"},
+        // Thick 3, which no tray of the model offers.
+        {"6,6,39,5,6", "row 2166 2", "[2170] ComboBox: \"\" (13 entries)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.steps);
+        std::string reported = device;
+        const size_t at = reported.find("\nTrayMedia=") + 11;
+        reported.replace(at, reported.find('\n', at) - at, c.media);
+        const std::string file = root + "/device.ini";
+        std::ofstream(file) << reported;
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin acquire '" +
+                              qorv::MachineUtf8(printerName) + "' '" + file + "'",
+                          &out),
+                  0)
+            << out;
+        ASSERT_EQ(Host(std::string("page 1011\n") + c.steps + "\ndump\ncancel\n", "--device", &out,
+                       "--admin "),
+                  0)
+            << out;
+        EXPECT_NE(out.find(std::string(c.shown) + "\n"), std::string::npos) << out;
     }
 }
 

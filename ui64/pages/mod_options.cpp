@@ -133,8 +133,13 @@ void showTray(SettingsContext* ctx, OptionGroup* page, unsigned i) {
         {kTrayLock, ItemGetValue(ctx, rdmTrayLock0 + i, nullptr)},
     };
     for (const auto& s : shown)
-        if (GroupMember* m = ItemFindMemberByControlId(ctx, page, s.control))
+        if (GroupMember* m = ItemFindMemberByControlId(ctx, page, s.control)) {
             ItemMemberSetValue(ctx, m, s.value);
+            // A paper or media its combo does not offer shows as none, not as the entry the
+            // previous tray left selected.
+            if (s.control == kPaperCombo || s.control == kMediaCombo)
+                CtlSelectComboByValue(ctx, page, m);
+        }
 }
 
 LONG textWidth(HDC dc, const WString& text) {
