@@ -960,6 +960,28 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
     return 1;
 }
 
+static std::vector<BYTE> DevmodeWithoutSecrets(const SettingsContext* ctx) {
+    std::vector<BYTE> devmode(ModelDevmodeSize());
+    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
+    const BYTE* base = reinterpret_cast<const BYTE*>(ctx->devmode);
+    for (int i = 0; i < ctx->itemTable->count; ++i) {
+        const SettingItem* item = &ctx->itemTable->items[i];
+        const BYTE* at = ItemCurrentAddress(ctx, item);
+        const size_t size = ItemTypeSize(item->typeWord);
+        if (at && StoreIsSecretKey(static_cast<uint32_t>(item->id)) &&
+            static_cast<size_t>(at - base) + size <= devmode.size())
+            std::memset(devmode.data() + (at - base), 0, size);
+    }
+    return devmode;
+}
+
+int StoreSaveDefaultDevmode(HANDLE printer, const SettingsContext* ctx) {
+    std::vector<BYTE> devmode = DevmodeWithoutSecrets(ctx);
+    PRINTER_INFO_8W info{};
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
+    return SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) ? 1 : 0;
+}
+
 int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx) {
     const int work = StoreSaveArea(printer, ctx, AREA_WORK, 0);
     const int devmode = StoreSaveArea(printer, ctx, AREA_DEVMODE, 0);

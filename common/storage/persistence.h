@@ -43,6 +43,9 @@ int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
 int StoreLoadAreaItems(HANDLE printer, SettingsContext* ctx, int area, DWORD mode,
                        RemoteConfigBinding* source);
 int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx);
+// Stores the context's device mode as the printer's default device mode, its secrets zeroed (the
+// printer keeps it in the clear); 1, or 0 when the printer refused it.
+int StoreSaveDefaultDevmode(HANDLE printer, const SettingsContext* ctx);
 int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode);
 // Saves every persisted item of storage area 3 under its key name; the save's result.
 int ItemSaveWdmItems(SettingsContext* context);

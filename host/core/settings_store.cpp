@@ -84,20 +84,7 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
     if (!StoreSaveArea(printer, ctx, AREA_EXTENDED, 0))
         return false;
     killPoint("printer-data");
-    std::vector<BYTE> devmode(ModelDevmodeSize());
-    std::memcpy(devmode.data(), ctx->devmode, devmode.size());
-    const BYTE* base = reinterpret_cast<const BYTE*>(ctx->devmode);
-    for (int i = 0; i < ctx->itemTable->count; ++i) {
-        SettingItem* item = &ctx->itemTable->items[i];
-        const BYTE* at = ItemCurrentAddress(ctx, item);
-        const size_t size = ItemTypeSize(item->typeWord);
-        if (at && StoreIsSecretKey(static_cast<uint32_t>(item->id)) &&
-            static_cast<size_t>(at - base) + size <= devmode.size())
-            std::memset(devmode.data() + (at - base), 0, size);
-    }
-    PRINTER_INFO_8W info{};
-    info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    if (!SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0))
+    if (!StoreSaveDefaultDevmode(printer, ctx))
         return false;
     killPoint("devmode");
     return PrinterDataDelete(printer, kChangeMark) == ERROR_SUCCESS;

@@ -1066,6 +1066,46 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
     }
 }
 
+// An option the printer properties take out takes its choices out of the stored settings at
+// OK: the paper bank's tray and the finisher's staple stayed stored (and shown by `options` and
+// `devmode`) until the next printing preferences' OK; a cancelled sheet keeps them.
+TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings) {
+    const struct {
+        const char* model;
+        const char* finisher; // its name in the installed-options list
+    } cases[] = {{"QK7700", "Finisher"}, {"QK7600", "Inner finisher"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string name = std::string("TakenOut") + c.model;
+        const std::string options = std::string("select 2164 Paper bank\nselect 2164 ") +
+                                    c.finisher + "\n";
+        ASSERT_TRUE(InstallDeclaring(c.model, name, options));
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + name +
+                              " rdmFuncSelectStaple=True dmDefaultSource=DMBIN_TRAY3",
+                          &out),
+                  0)
+            << out;
+        for (const char* end : {"cancel\n", "ok\n"}) {
+            SCOPED_TRACE(end);
+            ASSERT_EQ(PlayProperties(name, options + end, "--device", &out, "--admin "), 0) << out;
+            ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &out), 0) << out;
+            const bool kept = end[0] == 'c';
+            EXPECT_NE(LineOf(out, "KMD_dmDefaultSource/")
+                          .find(kept ? "*DMBIN_TRAY3" : "*DMBIN_AUTO"),
+                      std::string::npos)
+                << LineOf(out, "KMD_dmDefaultSource/");
+            EXPECT_NE(LineOf(out, "KMD_rdmFuncSelectStaple/")
+                          .find(kept ? "*True False" : "True *False"),
+                      std::string::npos)
+                << LineOf(out, "KMD_rdmFuncSelectStaple/");
+            ASSERT_EQ(RunHost("--root '" + root + "' devmode " + name, &out), 0) << out;
+            EXPECT_EQ(LineOf(out, "dmDefaultSource"),
+                      kept ? "dmDefaultSource      2" : "dmDefaultSource      7");
+        }
+    }
+}
+
 // After the device was asked, each tray's media combo shows what the device reported for it:
 // the combo offered six types without labels or Special 1 and went on showing the previous
 // tray's Thick 1; a type it does not offer shows as none.
