@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135180, 0x95dbbb56c7210d0full},
-    {"QK7600ZP.QDF", 1, 121976, 0x7353e55381c54861ull},
-    {"QK7700ZP.QDF", 7, 497316, 0xba973efb71677bf6ull},
-    {"QK7600ZP.QDF", 7, 453464, 0x044f2336b07f0001ull},
-    {"QK7700ZP.QDF", 100, 6110424, 0x24bfa666753c04dfull},
+    {"QK7700ZP.QDF", 1, 135532, 0x57d86982eb078aa6ull},
+    {"QK7600ZP.QDF", 1, 122192, 0x3ec60272494a1c8bull},
+    {"QK7700ZP.QDF", 7, 499780, 0xd1afa25264888aedull},
+    {"QK7600ZP.QDF", 7, 454976, 0x39807455117c7236ull},
+    {"QK7700ZP.QDF", 100, 6145624, 0x56345a15cd781030ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -73,9 +73,6 @@ const std::string kFollowers[] = {
     // The stamp list is greyed while no stamp is printed.
     "page 1003\nassert 2089 disabled\ncheck 2088 on\nassert 2089 enabled\ncheck 2088 off\n"
     "assert 2089 disabled",
-    // The Z-fold edges are greyed while Z-fold is off.
-    "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
-    "assert 2895 disabled",
     // The layout page names the paper and the size the page is printed at: the paper, or the
     // output paper of fit-to-paper scaling.
     "page 1003\nassert 2425 A4\nassert 2428 A4",

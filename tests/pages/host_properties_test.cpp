@@ -1331,35 +1331,74 @@ TEST_F(PropertiesHostTest, AStapledJobLeavesByTheFinishersTray) {
 }
 
 // On the QK7700 with its finisher declared, stapling moves the job from the standard tray, which
-// has no stapler, to the finisher's shift tray; the booklet tray, chosen before, is kept. A
-// saddle-stitched set is folded and leaves by the booklet tray, whichever tray was chosen (it
-// went to the shift tray).
+// has no stapler, to the finisher's shift tray. A saddle-stitched set is folded and leaves by the
+// booklet tray, whichever tray was chosen (it went to the shift tray); the booklet tray takes no
+// other set: a corner staple chosen after the saddle stitch goes back to the shift tray, stapling
+// turned off (or the page's Restore Defaults) to the standard tray (all kept the booklet tray),
+// and a booklet tray chosen by hand before a corner staple gives way to the shift tray (it was
+// kept).
 TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
     const struct {
         const char* tray;   // chosen on the paper page before stapling, or none
-        const char* staple; // the staple position chosen after stapling is on, or none
+        const char* staple; // steps after stapling is on, or none
         const char* header;
     } cases[] = {
         {nullptr, nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
         {"Finisher Upper", nullptr,
          "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {"Booklet", nullptr, "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {nullptr, "Saddle stitch", "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
-        {"Finisher Upper", "Saddle stitch",
+        {"Booklet", nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, "select 2100 Saddle stitch\n",
          "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
+        {"Finisher Upper", "select 2100 Saddle stitch\n",
+         "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
+        {nullptr, "select 2100 Saddle stitch\nselect 2100 Staple top left\n",
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, "select 2100 Saddle stitch\ncheck 2099 off\n",
+         "@PJL SET OUTBIN = UPPER \r\n@PJL SET STAPLE = OFF \r\n"},
+        {nullptr, "select 2100 Saddle stitch\nclick 2107\n",
+         "@PJL SET OUTBIN = UPPER \r\n@PJL SET STAPLE = OFF \r\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.header);
+        SCOPED_TRACE(std::string(c.header) + (c.staple ? c.staple : ""));
         const std::string name = "Stapled" + std::to_string(++n);
         ASSERT_TRUE(InstallDeclaring("QK7700", name, "select 2164 Finisher\n"));
         const std::string chosen =
             c.tray ? std::string("page 1002\nselect 2066 ") + c.tray + "\n" : std::string();
-        const std::string staple =
-            c.staple ? std::string("select 2100 ") + c.staple + "\n" : std::string();
+        const std::string staple = c.staple ? c.staple : "";
         const std::string header =
             PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\n" + staple + "ok\n");
         EXPECT_NE(header.find(c.header), std::string::npos) << header;
+    }
+}
+
+// A program's device mode that asks for a Z-fold and a fold on a printer without the folding
+// unit: the sheet shows both off and greyed, and its OK writes them off (both stayed on).
+TEST_F(PropertiesHostTest, AFoldAskedWithoutTheFoldingUnitIsTurnedOff) {
+    for (const std::string model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(InstallDeclaring(model, model + "Folder", "select 2164 Folding unit\n"));
+        const std::string folded = root + "/" + model + "-folded.dm";
+        std::string out;
+        ASSERT_EQ(PlayProperties(model + "Folder", "page 1004\ncheck 2894 on\ncheck 3212 on\nok\n",
+                                 "--devmode-out '" + folded + "'", &out),
+                  0)
+            << out;
+        ASSERT_TRUE(Install(model, model + "Plain"));
+        const std::string written = root + "/" + model + "-plain.dm";
+        ASSERT_EQ(PlayProperties(model + "Plain",
+                                 "page 1004\nassert 2894 unchecked\nassert 2894 disabled\n"
+                                 "assert 3212 unchecked\nassert 3212 disabled\nok\n",
+                                 "--devmode-in '" + folded + "' --devmode-out '" + written + "'",
+                                 &out),
+                  0)
+            << out;
+        std::ifstream in(written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1236u);
+        EXPECT_EQ(bytes[438] & 0x80, 0);  // rdmFuncSelectFold
+        EXPECT_EQ(bytes[1017] & 0x20, 0); // rdmFunc2SelectFolding
     }
 }
 

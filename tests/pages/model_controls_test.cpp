@@ -76,6 +76,13 @@ const Case kCases[] = {
     {"QK7600", "",
      "page 1003\nclick 2104\nassert 3187 hidden\nassert 3192 hidden\nassert 3209 hidden\n"
      "assert 3195 hidden\ncancel\n"},
+    // Nothing is folded without the folding unit: Z-fold is greyed as Fold is (it was offered).
+    // With the unit, the Z-fold edges are greyed while Z-fold is off.
+    {"QK7700", "", "page 1004\nassert 2894 disabled\nassert 3212 disabled\n"},
+    {"QK7600", "", "page 1004\nassert 2894 disabled\nassert 3212 disabled\n"},
+    {"QK7600", "KMD_rdmOutputOption3TypeFoldingUnit=True",
+     "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
+     "assert 2895 disabled\n"},
 };
 #undef CHAPTER_KINDS
 #undef SCALE_KIND
@@ -129,6 +136,11 @@ struct StoredCase {
 };
 
 constexpr size_t kZFoldType = 904, kCopyProtectColour = 905;
+// The bytes of the Z-fold switch (0x80, the other bits 0 here) and of folding (0x20, likewise).
+constexpr size_t kZFoldSwitch = 438, kFoldingSwitch = 1017;
+#define FOLDS_WITHOUT_UNIT                                                                         \
+    "KMD_rdmOutputOption3TypeFoldingUnit=True KMD_rdmFuncSelectFold=True "                         \
+    "KMD_rdmFunc2SelectFolding=True KMD_rdmOutputOption3TypeFoldingUnit=False"
 constexpr size_t kResolution = 575; // rdmDstResolutionBoth: 3 600 dpi, 4 1200 dpi
 #define QUALITY_SET_AT_1200 "page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\n"
 // The trays of the cover and the back cover (1 Tray 1, 3 Tray 2), and the byte of their
@@ -159,11 +171,12 @@ const StoredCase kStored[] = {
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
     {"QK7600", "", "page 1003\nclick 2929\nkey 2937 down\nassert 2937 Black\nok\n",
      kCopyProtectColour, nullptr, 0},
-    // A Z-fold starts from any edge only with the folding unit; without it, from the first.
-    {"QK7700", "", "page 1004\ncheck 2894 on\nkey 2895 down\nassert 2895 Right edge\n",
-     kZFoldType, nullptr, 0},
-    {"QK7600", "", "page 1004\ncheck 2894 on\nkey 2895 down\nassert 2895 Right edge\n",
-     kZFoldType, nullptr, 0},
+    // A Z-fold or a fold stored while the folding unit was declared is switched off once the
+    // unit is gone (they stayed on, checked and greyed).
+    {"QK7700", FOLDS_WITHOUT_UNIT, "page 1004\nassert 2894 unchecked\nassert 3212 unchecked\n",
+     kZFoldSwitch, nullptr, 0},
+    {"QK7600", FOLDS_WITHOUT_UNIT, "page 1004\n", kFoldingSwitch, nullptr, 0},
+    // With the unit a Z-fold starts from any edge.
     {"QK7700", "KMD_rdmOutputOption3TypeFoldingUnit=True",
      "page 1004\ncheck 2894 on\nselect 2895 Bottom edge\n", kZFoldType, nullptr, 3},
     {"QK7600", "KMD_rdmOutputOption3TypeFoldingUnit=True",
@@ -225,6 +238,7 @@ const StoredCase kStored[] = {
 };
 #undef TEXT_STAMP
 #undef TRAY1_UNFIT_FOR_A5
+#undef FOLDS_WITHOUT_UNIT
 #undef QUALITY_SET_AT_1200
 #undef A3_IN_TRAY2
 #undef COVER_FROM_TRAY2

@@ -293,10 +293,6 @@ const Case kCases[] = {
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
     {"page 1005\nselect 2117 KXDL", kEmulation, 1},
-    // Z-folding and the edge it starts from, named in words (the other edges need the folding
-    // unit).
-    {"page 1004\ncheck 2894 on", kZFoldOn, 1},
-    {"page 1004\ncheck 2894 on\nassert 2895 Right edge", kZFoldType, 0},
     // Quality (1006): the print modes, and the user's own quality sets.
     {"page 1006\nclick 2126", kPrintMode, 1},
     {"page 1006\nclick 2127", kPrintMode, 2},
@@ -1138,6 +1134,9 @@ const Case kFinishing[] = {
     {"page 1002\nselect 2017 A3\npage 1004\nclick 3213\nassert 3215 A3\nok", kPaper, 8},
     {"page 1004\ncheck 3212 on\nclick 3213\nassert 3222 checked\nok", kFolding, 5},
     {"page 1004\ncheck 3212 on", kFoldOn, 1},
+    // Z-folding, which needs the folding unit too, and the edge it starts from, named in words.
+    {"page 1004\ncheck 2894 on", kZFoldOn, 1},
+    {"page 1004\ncheck 2894 on\nassert 2895 Right edge", kZFoldType, 0},
     {"page 1004\nclick 3213\nclick 3220\nok", kFolding, 3},
     {"page 1004\nclick 3213\nclick 3217\nok", kFolding, 0},
     {"page 1004\nclick 3213\nclick 3228\nok", kFolding, 8},
