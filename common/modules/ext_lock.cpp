@@ -11,6 +11,7 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
 #include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
@@ -174,23 +175,10 @@ int ExtApplyLockToQuality(SettingsContext* ctx, unsigned key, unsigned lockBit, 
 }
 
 void ExtApplyLockedValues(SettingsContext* ctx) {
-    struct Locked {
-        unsigned key, bit;
-    };
-    static constexpr Locked kLocked[] = {
-        {Key::dmDefaultSource, Key::rdmLock000InfoBitTray},
-        {Key::rdmMediaType, Key::rdmLock000InfoBitMedia},
-        {Key::rdmFuncSelectNup, Key::rdmLock000InfoBitNupKind},
-        {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind},
-        {Key::rdmNUPType, Key::rdmLock000InfoBitNupKind},
-        {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex},
-        {Key::rdmDuplexType, Key::rdmLock000InfoBitDuplex},
-        {Key::rdmPrnMethod, Key::rdmLock000InfoBitPrintType},
-        {Key::dmColor, Key::rdmLock001InfoBitColor},
-    };
     const int count = ListGetPresetCount(ctx);
-    for (const Locked& l : kLocked)
-        ExtApplyLockToPresets(ctx, l.key, l.bit, count);
+    for (const StoreLockedKey& locked : kStoreLockedKeys)
+        if (locked.inPresets)
+            ExtApplyLockToPresets(ctx, locked.key, locked.bit, count);
 }
 
 void ExtApplyLockedResolution(SettingsContext* ctx) {

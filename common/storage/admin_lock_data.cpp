@@ -150,20 +150,20 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
 }
 
 const StoreLockedKey kStoreLockedKeys[14] = {
-    {Key::dmDefaultSource, Key::rdmLock000InfoBitTray},
-    {Key::rdmMediaType, Key::rdmLock000InfoBitMedia},
-    {Key::rdmFuncSelectNup, Key::rdmLock000InfoBitNupKind},
-    {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind},
-    {Key::rdmNUPType, Key::rdmLock000InfoBitNupKind},
-    {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex},
-    {Key::rdmDuplexType, Key::rdmLock000InfoBitDuplex},
-    {Key::rdmPrnMethod, Key::rdmLock000InfoBitPrintType},
-    {Key::rdmLockPrnMethod, Key::rdmLock000InfoBitPrintType},
-    {Key::dmColor, Key::rdmLock001InfoBitColor},
-    {Key::rdmDstResolutionBoth, Key::rdmLock000InfoBitResolution},
-    {Key::rdmDstResolutionW, Key::rdmLock000InfoBitResolution},
-    {Key::rdmDstResolutionH, Key::rdmLock000InfoBitResolution},
-    {Key::rdmLockDstResolutionBoth, Key::rdmLock000InfoBitResolution},
+    {Key::dmDefaultSource, Key::rdmLock000InfoBitTray, true},
+    {Key::rdmMediaType, Key::rdmLock000InfoBitMedia, true},
+    {Key::rdmFuncSelectNup, Key::rdmLock000InfoBitNupKind, true},
+    {Key::rdmNUPPOSTKind, Key::rdmLock000InfoBitNupKind, true},
+    {Key::rdmNUPType, Key::rdmLock000InfoBitNupKind, true},
+    {Key::rdmFuncSelectDuplex, Key::rdmLock000InfoBitDuplex, true},
+    {Key::rdmDuplexType, Key::rdmLock000InfoBitDuplex, true},
+    {Key::rdmPrnMethod, Key::rdmLock000InfoBitPrintType, true},
+    {Key::rdmLockPrnMethod, Key::rdmLock000InfoBitPrintType, false},
+    {Key::dmColor, Key::rdmLock001InfoBitColor, true},
+    {Key::rdmDstResolutionBoth, Key::rdmLock000InfoBitResolution, false},
+    {Key::rdmDstResolutionW, Key::rdmLock000InfoBitResolution, false},
+    {Key::rdmDstResolutionH, Key::rdmLock000InfoBitResolution, false},
+    {Key::rdmLockDstResolutionBoth, Key::rdmLock000InfoBitResolution, false},
 };
 
 unsigned StoreLockBitOfKey(unsigned key) {

@@ -16,10 +16,12 @@ void StoreLoadUserRestrictions(SettingsContext* ctx);
 int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx);
 // -1 the resolution cannot be locked, 0 it is a choice of a list, 1 a free number.
 int StoreCheckResolutionLock(SettingsContext* ctx);
-// A key an administrator can lock, and the lock bit (10419-10426) that locks it.
+// A key an administrator can lock, the lock bit (10419-10426) that locks it, and whether the
+// favourites carry the key (and so take its locked value).
 struct StoreLockedKey {
     unsigned key;
     unsigned bit;
+    bool inPresets;
 };
 // Every key a lock holds.
 extern const StoreLockedKey kStoreLockedKeys[14];
