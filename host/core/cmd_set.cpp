@@ -17,6 +17,7 @@
 #include "common/description/desc_parse.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/rules/value_fit.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
@@ -30,6 +31,7 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
+#include "common/storage/user_lists.h"
 #include "qorv/machine.h"
 #include "ui64/framework/installed_trays.h"
 #include "ui64/framework/job_values.h"
@@ -203,6 +205,12 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     // keys follow it, as when an application's device mode is applied.
     if (static_cast<unsigned>(item->id) == Key::dmPrintQuality)
         DmSyncResolutionFromQuality(ctx->devmode, ctx);
+    // A quality set chosen by its switch or its list brings its settings (resolution, colour,
+    // ...) along, as the quality page loads it when the user picks it there.
+    if (const auto id = static_cast<unsigned>(item->id);
+        id == Key::rdmUseUserMacro || id == Key::rdmUserPrintMacro)
+        if (const LONG set = DmGetUserMacroIndex(ctx); set != -1)
+            ListLoadQuality(ctx, set);
     return ApplyToOwnSettings(ctx, c);
 }
 

@@ -651,6 +651,41 @@ TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
     }
 }
 
+// A quality set chosen by name, for every job (`set`) or for one (`print --set`), prints at the
+// resolution it was saved with, as when it is picked on the quality page.
+TEST_F(PropertiesHostTest, AQualitySetChosenByNameIsWhatTheJobPrints) {
+    std::string out;
+    ASSERT_TRUE(Install("QK7700", "Fine"));
+    // The second set is saved at 1200 dpi; the sheet itself is cancelled.
+    ASSERT_EQ(PlayProperties("Fine",
+                             "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\nkey 2134 down\n"
+                             "click 2136\nselect 2251 1200 dpi\nok\nok\ncancel\n",
+                             "--defaults", &out),
+              0)
+        << out;
+    const std::string chosen = "rdmUseUserMacro=True rdmUserPrintMacro=RDMUSERPRINTMACRO_2";
+    const std::string job = root + "/job.bin";
+    const struct {
+        std::string set;   // stored for every job
+        std::string print; // given to the job
+    } cases[] = {
+        {chosen, ""},
+        {"rdmUseUserMacro=False",
+         " --set rdmUseUserMacro=True --set rdmUserPrintMacro=RDMUSERPRINTMACRO_2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set + c.print);
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set Fine " + c.set, &out), 0) << out;
+        ASSERT_EQ(
+            RunHost("--root '" + root + "' print Fine --blank 1 -o '" + job + "'" + c.print, &out),
+            0)
+            << out;
+        ASSERT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
+        EXPECT_NE(out.find("@PJL SET RESOLUTION = 1200 "), std::string::npos) << out;
+        EXPECT_NE(out.find("1200 x 1200 dpi"), std::string::npos) << out;
+    }
+}
+
 // Printer properties opened by an administrator store what OK confirms: the next opening shows
 // it; Cancel stores nothing.
 TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
