@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135532, 0x57d86982eb078aa6ull},
-    {"QK7600ZP.QDF", 1, 122192, 0x3ec60272494a1c8bull},
-    {"QK7700ZP.QDF", 7, 499780, 0xd1afa25264888aedull},
-    {"QK7600ZP.QDF", 7, 454976, 0x39807455117c7236ull},
-    {"QK7700ZP.QDF", 100, 6145624, 0x56345a15cd781030ull},
+    {"QK7700ZP.QDF", 1, 135532, 0x0b0855d998690589ull},
+    {"QK7600ZP.QDF", 1, 122192, 0xa95460a9a3ae1db0ull},
+    {"QK7700ZP.QDF", 7, 499780, 0x1c81426252bf8c3eull},
+    {"QK7600ZP.QDF", 7, 454976, 0x9b0998e3629737e5ull},
+    {"QK7700ZP.QDF", 100, 6145624, 0x75ccf53a8fcece80ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

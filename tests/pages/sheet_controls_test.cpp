@@ -288,8 +288,9 @@ const Case kCases[] = {
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
     {"page 1005\ncheck 2479 on", kWhitePaper, 1},
     {"page 1005\ncheck 2888 on", kSkipBlank, 1},
-    {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\ncheck 2818 on", kIndexTurn,
-     1},
+    // The index tabs turn on tab stock only, which the media list does not offer.
+    {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\nassert 2818 disabled",
+     kIndexTurn, 0},
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
     {"page 1005\nselect 2117 KXDL", kEmulation, 1},

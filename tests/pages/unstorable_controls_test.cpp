@@ -87,7 +87,7 @@ TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
         {"[2676] Button: \"Orientation\"", ""}, // custom size: its radios shown
         {"[2677] Static: ", ""},
         {"[2678] Static: ", ""},
-        {"[2818] Button: ", "disabled"}, // index tabs turn on tab paper only
+        {"[2818] Button: ", "disabled"}, // index tabs turn on tab stock only
     };
     for (const auto& row : rows) {
         const size_t at = output.find(row.control);
@@ -98,19 +98,21 @@ TEST_F(SheetTest, PicturesAndGroupBoxesOfHiddenControlsAreHiddenWithThem) {
     }
 }
 
-// Turning the index tabs needs tab paper: with any other media the choice is greyed.
-TEST_F(SheetTest, TheIndexTabsTurnOnlyOnTabPaper) {
-    // Labels is the tab paper; it comes from the bypass tray only, which the sheet says.
+// Turning the index tabs needs tab stock, as the settings interface asks, which the model's
+// media list does not offer: the choice is greyed on plain paper and on labels alike.
+TEST_F(SheetTest, TheIndexTabsTurnOnlyOnTabStock) {
+    // Labels come from the bypass tray only, which the sheet says.
     RunCancelledDocumentSheet("page 1005\ndump\npage 1002\nselect 2064 Labels\n"
                               "expect box 10038 -> ok\npage 1005\ndump\ncancel\n");
     const std::string control = "[2818] Button: ";
     const size_t plain = output.find(control);
     ASSERT_NE(plain, std::string::npos) << output;
-    const size_t tabs = output.find(control, plain + 1);
-    ASSERT_NE(tabs, std::string::npos) << output;
-    auto line = [this](size_t at) { return output.substr(at, output.find('\n', at) - at); };
-    EXPECT_NE(line(plain).find(" disabled"), std::string::npos) << line(plain);
-    EXPECT_EQ(line(tabs).find(" disabled"), std::string::npos) << line(tabs);
+    const size_t labels = output.find(control, plain + 1);
+    ASSERT_NE(labels, std::string::npos) << output;
+    for (const size_t at : {plain, labels}) {
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_NE(line.find(" disabled"), std::string::npos) << line;
+    }
 }
 
 // The tray names are the printer's: only its properties store them (an administrator's), so
