@@ -211,13 +211,13 @@ group 0 "Page order"
 check 2110 "Print pages in reverse order"
 check 2111 "Print odd and even pages in turn"
 check 2116 "Let the application collate"
-check 2479 "Mirror the page"
 end
 group 0 "Printer"
 check 2807 "Print index tabs"
 check 2818 "Turn the index tabs"
 check 2870 "No jam recovery"
 check 3196 "Deliver face up"
+check 2479 "Print blank pages"
 check 2888 "Save paper on blank pages"
 labelw 50
 row 2118 "Emulation:" 2117

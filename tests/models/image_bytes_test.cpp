@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135532, 0x0b0855d998690589ull},
-    {"QK7600ZP.QDF", 1, 122192, 0xa95460a9a3ae1db0ull},
-    {"QK7700ZP.QDF", 7, 499780, 0x1c81426252bf8c3eull},
-    {"QK7600ZP.QDF", 7, 454976, 0x9b0998e3629737e5ull},
-    {"QK7700ZP.QDF", 100, 6145624, 0x75ccf53a8fcece80ull},
+    {"QK7700ZP.QDF", 1, 135540, 0x08fc9f8316fe530dull},
+    {"QK7600ZP.QDF", 1, 122200, 0xca72ba1b5352fb5bull},
+    {"QK7700ZP.QDF", 7, 499788, 0xe8616d745f21a1e9ull},
+    {"QK7600ZP.QDF", 7, 454984, 0x39a7ec04ad958fdfull},
+    {"QK7700ZP.QDF", 100, 6145632, 0x22f1df01e16cf82cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -377,12 +377,13 @@ TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingAndUtilityPagesReac
 }
 
 // The page order and printer boxes of the Other page and the finishing page's separator sheets,
-// ticked as a user does, are named in the job a page then prints, on both models.
+// ticked as a user does, are named in the job a page then prints, on both models. The blank-page
+// box says what it stands for.
 TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
     const std::vector<std::string> named = {
         "@PJL SET SEPARATORSHEET = ON \r\n@PJL SET SEPARATORCYCLE = 3 \r\n",
         "@PJL SET APPLICATIONCOLLATE = ON \r\n@PJL SET PAGEORDER = REVERSE \r\n"
-        "@PJL SET ODDEVENPAGES = ON \r\n@PJL SET MIRROR = ON \r\n"
+        "@PJL SET ODDEVENPAGES = ON \r\n@PJL SET PRINTBLANKPAGES = ON \r\n"
         "@PJL SET SKIPBLANKPAGES = ON \r\n"};
     const struct {
         const char* model;
@@ -391,7 +392,8 @@ TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
     } cases[] = {
         {"QK7700", "Ticked",
          "type 2029 3\npage 1005\ncheck 2110 on\ncheck 2111 on\ncheck 2116 on\n"
-         "check 2479 on\ncheck 2888 on\npage 1004\ncheck 2871 on\ntype 2873 3\n"},
+         "assert 2479 Print blank pages\ncheck 2479 on\ncheck 2888 on\npage 1004\ncheck 2871 on\n"
+         "type 2873 3\n"},
         {"QK7600", "Ticked7600",
          "type 2029 3\npage 1004\ncheck 2871 on\ntype 2873 3\npage 1005\ncheck 2888 on\n"
          "check 2479 on\ncheck 2116 on\ncheck 2111 on\ncheck 2110 on\n"},
