@@ -28,6 +28,8 @@
 namespace {
 
 constexpr char16_t kStandInFolder[] = u"C:\\QorvStandIn";
+// The public fields of a store, as `set` fills them.
+constexpr int kPublicFieldsOfStore = 2;
 
 bool IsText(const SettingItem* item) {
     const uint32_t code = ItemTypeCode(item->typeWord);
@@ -211,6 +213,11 @@ bool Acquire(SettingsContext* ctx, const std::string& printerName) {
         std::printf("%s: %s -> %s\n", Name(ctx, item).c_str(), before[i].c_str(), after[i].c_str());
         ++changed;
     }
+    // The stored document settings follow: a choice of an option the device no longer reports
+    // (a finisher's staple, a paper bank's tray) is corrected and stored, as the printer
+    // properties' OK does.
+    if (changed > 0)
+        UiCorrectStoredDocumentSettings(ctx, kPublicFieldsOfStore);
     std::printf("acquired the configuration of %s from its device: %d setting%s changed\n",
                 printerName.c_str(), changed, changed == 1 ? "" : "s");
     return true;

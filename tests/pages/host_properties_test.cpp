@@ -1103,42 +1103,60 @@ TEST_F(PropertiesHostTest, ThePrinterPropertiesStoreWhatAnAdministratorChose) {
     }
 }
 
-// An option the printer properties take out takes its choices out of the stored settings at
-// OK: the paper bank's tray and the finisher's staple stayed stored (and shown by `options` and
-// `devmode`) until the next printing preferences' OK; a cancelled sheet keeps them.
+// An option taken out takes its choices out of the stored settings: the paper bank's tray and
+// the finisher's staple stayed stored (and shown by `options` and `devmode`) until the next
+// printing preferences' OK, after the printer properties' OK and after a device asked by
+// `acquire` no longer reported them; a cancelled sheet keeps them.
 TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings) {
     const struct {
         const char* model;
         const char* finisher; // its name in the installed-options list
-    } cases[] = {{"QK7700", "Finisher"}, {"QK7600", "Inner finisher"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.model);
-        const std::string name = std::string("TakenOut") + c.model;
-        const std::string options = std::string("select 2164 Paper bank\nselect 2164 ") +
-                                    c.finisher + "\n";
-        ASSERT_TRUE(InstallDeclaring(c.model, name, options));
-        std::string out;
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + name +
-                              " rdmFuncSelectStaple=True dmDefaultSource=DMBIN_TRAY3",
-                          &out),
-                  0)
-            << out;
-        for (const char* end : {"cancel\n", "ok\n"}) {
-            SCOPED_TRACE(end);
-            ASSERT_EQ(PlayProperties(name, options + end, "--device", &out, "--admin "), 0) << out;
-            ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &out), 0) << out;
-            const bool kept = end[0] == 'c';
-            EXPECT_NE(LineOf(out, "KMD_dmDefaultSource/")
-                          .find(kept ? "*DMBIN_TRAY3" : "*DMBIN_AUTO"),
+    } models[] = {{"QK7700", "Finisher"}, {"QK7600", "Inner finisher"}};
+    const struct {
+        const char* how;
+        const char* end; // of the printer properties that take the options out; none: acquire
+        bool kept;
+    } takeouts[] = {
+        {"cancelled", "cancel\n", true}, {"OK", "ok\n", false}, {"acquire", nullptr, false}};
+    for (const auto& m : models) {
+        for (const auto& t : takeouts) {
+            SCOPED_TRACE(std::string(m.model) + " " + t.how);
+            const std::string name = std::string("TakenOut") + m.model + t.how;
+            const std::string options =
+                std::string("select 2164 Paper bank\nselect 2164 ") + m.finisher + "\n";
+            ASSERT_TRUE(InstallDeclaring(m.model, name, options));
+            std::string out;
+            ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + name +
+                                  " rdmFuncSelectStaple=True dmDefaultSource=DMBIN_TRAY3",
+                              &out),
+                      0)
+                << out;
+            if (t.end) {
+                ASSERT_EQ(PlayProperties(name, options + t.end, "--device", &out, "--admin "), 0)
+                    << out;
+            } else {
+                // The device has its duplex unit only.
+                const std::string device = root + "/device.ini";
+                std::ofstream(device) << "[Device]\nModel=ZOPRA " << m.model << "\nOptions=1\n";
+                ASSERT_EQ(
+                    RunHost("--root '" + root + "' --admin acquire " + name + " '" + device + "'",
+                            &out),
+                    0)
+                    << out;
+            }
+            std::string stored, devmode;
+            ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &stored), 0) << stored;
+            EXPECT_NE(LineOf(stored, "KMD_dmDefaultSource/")
+                          .find(t.kept ? "*DMBIN_TRAY3" : "*DMBIN_AUTO"),
                       std::string::npos)
-                << LineOf(out, "KMD_dmDefaultSource/");
-            EXPECT_NE(LineOf(out, "KMD_rdmFuncSelectStaple/")
-                          .find(kept ? "*True False" : "True *False"),
+                << LineOf(stored, "KMD_dmDefaultSource/");
+            EXPECT_NE(LineOf(stored, "KMD_rdmFuncSelectStaple/")
+                          .find(t.kept ? "*True False" : "True *False"),
                       std::string::npos)
-                << LineOf(out, "KMD_rdmFuncSelectStaple/");
-            ASSERT_EQ(RunHost("--root '" + root + "' devmode " + name, &out), 0) << out;
-            EXPECT_EQ(LineOf(out, "dmDefaultSource"),
-                      kept ? "dmDefaultSource      2" : "dmDefaultSource      7");
+                << LineOf(stored, "KMD_rdmFuncSelectStaple/");
+            ASSERT_EQ(RunHost("--root '" + root + "' devmode " + name, &devmode), 0) << devmode;
+            EXPECT_EQ(LineOf(devmode, "dmDefaultSource"),
+                      t.kept ? "dmDefaultSource      2" : "dmDefaultSource      7");
         }
     }
 }

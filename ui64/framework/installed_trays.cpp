@@ -1,15 +1,27 @@
 #include "ui64/framework/installed_trays.h"
 
+#include "ui64/framework/document_properties.h"
 #include "ui64/framework/page_state.h"
 
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
+#include "common/catalogue/settings_context.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/devmode_default.h"
+#include "common/storage/devmode_public.h"
+#include "common/storage/persistence.h"
 
 namespace {
+
+// The check of every private setting a merge makes.
+constexpr int kValidateMerged = 2;
+constexpr int kLockFeature = 2;
 
 // The tray index of a paper-source option; 0 for one that names no tray.
 unsigned trayIndexOf(uint16_t option) {
@@ -44,4 +56,17 @@ int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t*
             ItemSetValue(ctx, field, 1);
     }
     return count;
+}
+
+void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
+    const DeviceMode own = ctx->devmode->devmode;
+    DmMergePublicFields(&ctx->devmode->devmode, &own, ctx);
+    DmValidateAllKeys(ctx->devmode, ctx, kValidateMerged);
+    DmRefreshAllNodes(ctx);
+    if (ModelTestFeature(ctx, kLockFeature))
+        StoreApplyLockedValues(ctx->printer, ctx);
+    DmStoreToPublicFields(ctx->devmode, ctx, mode);
+    StoreSaveUserSettings(ctx->printer, ctx);
+    if (PageHasPrinterDevMode(ctx->printer))
+        StoreSaveDefaultDevmode(ctx->printer, ctx);
 }

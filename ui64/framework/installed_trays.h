@@ -13,3 +13,11 @@ struct DescItemNode;
 // index); gives the offered trays' option values, in order, into `offered` (up to `room`) and
 // answers their count.
 int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered, int room);
+
+// The stored document settings follow the printer's settings just changed: a choice of an
+// option taken out (a finisher's staple, a paper bank's tray) is corrected as the document
+// sheet corrects it when it reads them (the public fields and every private setting checked
+// against what the printer offers now, the rules of every setting run, the administrator's
+// locks kept), the public fields filled by `mode` (as DmStoreToPublicFields), and stored at
+// once: the user's settings and the printer's default device mode.
+void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode);

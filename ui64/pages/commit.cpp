@@ -6,13 +6,10 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/device/job_control.h"
-#include "common/rules/devmode_validate.h"
 #include "common/settings/context_state.h"
 #include "common/storage/devmode_public.h"
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
-#include "common/storage/admin_lock_data.h"
-#include "common/storage/devmode_default.h"
 #include "common/storage/persistence.h"
 #include "common/storage/user_code.h"
 #include "ui64/framework/core_builds.h"
@@ -33,9 +30,6 @@ constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
 constexpr int kNetworkKeyControl = 2988;
 constexpr DWORD kNetworkKeyState = 4;
-// The check of every private setting a merge makes.
-constexpr int kValidateMerged = 2;
-constexpr int kLockFeature = 2;
 
 void EmptyKey(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
@@ -73,24 +67,6 @@ bool DeviceSettingsChanged(const SettingsContext* ctx) {
             return true;
     }
     return false;
-}
-
-// The stored document settings follow the printer's new settings: a choice of an option taken
-// out (a finisher's staple, a paper bank's tray) is corrected as the document sheet corrects it
-// when it reads them (the public fields and every private setting checked against what the
-// printer offers now, the rules of every setting run, the administrator's locks kept), and
-// stored at once.
-void CorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
-    const DeviceMode own = ctx->devmode->devmode;
-    DmMergePublicFields(&ctx->devmode->devmode, &own, ctx);
-    DmValidateAllKeys(ctx->devmode, ctx, kValidateMerged);
-    DmRefreshAllNodes(ctx);
-    if (ModelTestFeature(ctx, kLockFeature))
-        StoreApplyLockedValues(ctx->printer, ctx);
-    DmStoreToPublicFields(ctx->devmode, ctx, mode);
-    StoreSaveUserSettings(ctx->printer, ctx);
-    if (PageHasPrinterDevMode(ctx->printer))
-        StoreSaveDefaultDevmode(ctx->printer, ctx);
 }
 
 // The paper and, for the custom size, its sides.
@@ -188,6 +164,6 @@ int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
         DmStoreToPublicFields(ctx->devmode, ctx, mode);
     StoreSaveDeviceSettings(ctx->printer, ctx);
     if (deviceChanged)
-        CorrectStoredDocumentSettings(ctx, mode);
+        UiCorrectStoredDocumentSettings(ctx, mode);
     return 1;
 }
