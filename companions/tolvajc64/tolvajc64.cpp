@@ -11,8 +11,10 @@
 //   RefuseTransform=1   the transform interface (version 642) is refused
 //   TransformSize=N     a transform's size query answers N bytes, whatever it needs
 //   TransformProduced=N a transform reports N bytes produced (it writes no more than it may)
-// notifyValue forgets a value, sendLanguage records the language. A value set as it is kept
-// leaves the file as it is.
+// notifyValue forgets a value; notified of the product word (256), which the driver sends only
+// when it deletes the printer, it forgets every value of the printer, sealed ones included, so
+// that a printer added later under the name starts without them. sendLanguage records the
+// language. A value set as it is kept leaves the file as it is.
 // The transform interface decodes (modes 2 and 4) by passing the bytes on (mode 2 only with
 // parameter 256 given: the authentication user name and network key) and encodes (mode 1) as
 // "E1:" and the bytes in hexadecimal.
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr char16_t kScript[] = u"Script";
+// The value the driver notifies first when it deletes a printer (the product word).
+constexpr uint32_t kPrinterDeleted = 256;
 
 const std::u16string& Store() {
     static const std::u16string path = standin::Path(u"jobcontrol.ini");
@@ -205,13 +209,14 @@ uint32_t GetTypedValue(uint64_t handle, uint32_t id, uint32_t kind, uint32_t typ
     return 0;
 }
 
-// A printer that no longer keeps a value: the value is forgotten.
+// A printer that no longer keeps a value: the value is forgotten; a printer deleted: all of them.
 uint32_t NotifyValue(uint64_t handle, uint32_t id) {
     standin::Record("jc notifyValue " + std::to_string(id));
     const std::u16string* printer = PrinterOf(handle);
     if (!printer)
         return ERROR_INVALID_HANDLE;
-    standin::Write(Store(), printer->c_str(), Key(id).c_str(), nullptr);
+    standin::Write(Store(), printer->c_str(), id == kPrinterDeleted ? nullptr : Key(id).c_str(),
+                   nullptr);
     return 0;
 }
 

@@ -66,4 +66,25 @@ TEST_F(AdministratorCommands, APlainUserReadsAndKeepsOwnSettingsAnAdministratorC
     EXPECT_EQ(out.find(qorv::MachineUtf8(printerName)), std::string::npos) << out;
 }
 
+// A printer removed takes its job values with it: one added later under its name started with
+// the user ID and the sealed job password the job-control plug-in still kept for the name.
+TEST_F(AdministratorCommands, APrinterAddedUnderARemovedOnesNameStartsWithoutItsJobValues) {
+    const char* const keys[] = {"KMD_rdmUserID/", "KMD_rdmJOBPassword/"};
+    std::string fresh, out;
+    ASSERT_EQ(Host("--admin install QK7700 Again", &out), 0) << out;
+    ASSERT_EQ(Host("options Again", &fresh), 0) << fresh;
+    ASSERT_EQ(Host("--admin set Again rdmUserID=ann rdmJOBPassword=1234", &out), 0) << out;
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "removed and added again" : "set");
+        if (again) {
+            ASSERT_EQ(Host("--admin remove Again", &out), 0) << out;
+            ASSERT_EQ(Host("--admin install QK7700 Again", &out), 0) << out;
+        }
+        out.clear();
+        ASSERT_EQ(Host("options Again", &out), 0) << out;
+        for (const char* key : keys)
+            EXPECT_EQ(Line(out, key) == Line(fresh, key), again) << Line(out, key);
+    }
+}
+
 } // namespace
