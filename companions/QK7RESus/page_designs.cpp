@@ -446,14 +446,14 @@ list 2139 78
 labelw 46
 row 2147 "Name:" 2145
 row 0 "Comment:" 2146
-# A status box and its label nothing fills.
-hide 2149 2148
+# A status box and its label nothing fills, and a save button with nothing to do: a name or
+# comment is kept as its field is left.
+hide 2149 2148 2705
 col 233 70
 button 2143 "Move Up"
 button 2144 "Move Down"
 gap 6
 button 2140 "Delete"
-button 2705 "Save"
 button 2142 "Load..."
 button 2141 "Refresh"
 gap 6

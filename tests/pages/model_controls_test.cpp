@@ -64,6 +64,9 @@ const Case kCases[] = {
     // preview box.
     {"QK7600", "", "page 4023\nassert 3011 visible\nassert 3068 hidden\n"},
     {"QK7700", "", "page 4023\nassert 3068 hidden\n"},
+    // The favourites maintenance dialog offers no Save button: it did nothing when clicked (a
+    // name or comment is kept as its field is left).
+    {"QK7600", "", "click 2002\nassert 2705 hidden\nclick 8\n"},
     // Blank and tab sheets take no tray and no side of their own: the chapters dialog greys both
     // lists for them, and gives them back for a chapter or a page range.
     {"QK7700", "", CHAPTER_KINDS},

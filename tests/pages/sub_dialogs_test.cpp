@@ -71,7 +71,7 @@ const RenameCase kRenameCases[] = {
     {"type 2145 Standard\nclick 8\nexpect box 10052 -> ok\nassert 2145 Standard\n"
      "type 2145 Two sides\nclick 8\nok",
      "Two sides"},
-    {"type 2145 Standard\nclick 2705\nclick 8\nexpect box 10052 -> ok\ntype 2145 Both\n"
+    {"type 2145 Standard\ntype 2146 Mine\nclick 8\nexpect box 10052 -> ok\ntype 2145 Both\n"
      "click 8\nok",
      "Both"},
 };
