@@ -28,8 +28,6 @@
 namespace {
 
 constexpr char16_t kStandInFolder[] = u"C:\\QorvStandIn";
-// The public fields of a store, as `set` fills them.
-constexpr int kPublicFieldsOfStore = 2;
 
 bool IsText(const SettingItem* item) {
     const uint32_t code = ItemTypeCode(item->typeWord);

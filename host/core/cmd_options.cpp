@@ -15,6 +15,7 @@
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
 #include "common/device/job_control.h"
+#include "ui64/framework/installed_trays.h"
 #include "ui64/framework/job_values.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
@@ -160,6 +161,10 @@ int run(HostContext& host) {
         // The job values (user ID, passwords, owner and document names) the document settings
         // hand the job-control plug-in, which keeps them for every job of the printer.
         PluginJcPullValuesIfEnabled(ctx, PluginJcDocumentValueMask(ctx));
+        // The stored values as the document sheet reads them: a choice of an option taken out
+        // since they were stored is corrected.
+        if (!own)
+            UiCorrectDocumentSettings(ctx, kPublicFieldsOfStore);
         // The administrator's locked values hold over the stored ones.
         StoreApplyLockedValues(printer, ctx);
         std::printf("settings of '%s'%s (* current value, [excluded] or [disabled] by the "

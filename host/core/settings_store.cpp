@@ -66,7 +66,7 @@ void HostReportInterruptedChange(HANDLE printer, const char* command,
 bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
     // The stored device mode is handed out later: its paper geometry, resolution, duplex and
     // media fields must follow the settings just changed (an orientation turns the paper).
-    DmStoreToPublicFields(ctx->devmode, ctx, 2);
+    DmStoreToPublicFields(ctx->devmode, ctx, kPublicFieldsOfStore);
     // The settings INI lives in the shared folder, which a new machine may not have yet.
     std::u16string folder = PathGetSettingsIni(ctx);
     if (const size_t slash = folder.rfind(u'\\'); slash != std::u16string::npos && slash > 2) {

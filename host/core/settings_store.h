@@ -9,6 +9,9 @@
 
 struct SettingsContext;
 
+// How a store fills the device mode's public fields from the settings (DmStoreToPublicFields).
+constexpr int kPublicFieldsOfStore = 2;
+
 // Reports each stored device mode of the printer (its default, this user's) that is damaged:
 // shorter than its own sizes say. The libraries use the driver's default in its place; with
 // `repair` the damaged one is also removed, so that the next store puts a whole one there.

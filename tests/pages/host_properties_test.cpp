@@ -1161,6 +1161,40 @@ TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings
     }
 }
 
+// Once an option is taken out, the readers of a user's own defaults (kept apart from the
+// printer's) correct the choices it took with it: `options` showed Tray 3 and staple on, where
+// the sheet and the job had corrected them.
+TEST_F(PropertiesHostTest, EveryReaderCorrectsAUsersDefaultsAfterAnOptionIsTakenOut) {
+    const std::string options = "select 2164 Paper bank\nselect 2164 Finisher\n";
+    ASSERT_TRUE(InstallDeclaring("QK7700", "OwnDefaults", options));
+    std::string out;
+    ASSERT_EQ(PlayProperties("OwnDefaults",
+                             "page 1002\nselect 2007 Tray 3\npage 1004\ncheck 2099 on\nok\n",
+                             "--defaults", &out),
+              0)
+        << out;
+    ASSERT_EQ(PlayProperties("OwnDefaults", options + "ok\n", "--device", &out, "--admin "), 0)
+        << out;
+    const struct {
+        const char* command;
+        const char* line; // the start of the line read
+        const char* shown;
+    } readers[] = {
+        {"options OwnDefaults", "KMD_dmDefaultSource/",
+         "KMD_dmDefaultSource/PickSlot: *DMBIN_AUTO "},
+        {"options OwnDefaults", "KMD_rdmFuncSelectStaple/", "True *False"},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.command);
+        std::string read;
+        ASSERT_EQ(RunHost("--root '" + root + "' " + r.command, &read), 0) << read;
+        EXPECT_NE(LineOf(read, r.line).find(r.shown), std::string::npos) << read;
+    }
+    const std::string header = PrintedHeader("OwnDefaults");
+    EXPECT_NE(header.find("@PJL SET MEDIASOURCE = AUTO \r\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("@PJL SET STAPLE = OFF \r\n"), std::string::npos) << header;
+}
+
 // After the device was asked, each tray's media combo shows what the device reported for it:
 // the combo offered six types without labels or Special 1 and went on showing the previous
 // tray's Thick 1; a type it does not offer shows as none.

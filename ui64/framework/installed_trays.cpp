@@ -58,7 +58,7 @@ int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t*
     return count;
 }
 
-void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
+void UiCorrectDocumentSettings(SettingsContext* ctx, int mode) {
     const DeviceMode own = ctx->devmode->devmode;
     DmMergePublicFields(&ctx->devmode->devmode, &own, ctx);
     DmValidateAllKeys(ctx->devmode, ctx, kValidateMerged);
@@ -66,6 +66,10 @@ void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
     if (ModelTestFeature(ctx, kLockFeature))
         StoreApplyLockedValues(ctx->printer, ctx);
     DmStoreToPublicFields(ctx->devmode, ctx, mode);
+}
+
+void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
+    UiCorrectDocumentSettings(ctx, mode);
     StoreSaveUserSettings(ctx->printer, ctx);
     if (PageHasPrinterDevMode(ctx->printer))
         StoreSaveDefaultDevmode(ctx->printer, ctx);

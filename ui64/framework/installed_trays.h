@@ -14,10 +14,12 @@ struct DescItemNode;
 // answers their count.
 int UiMarkPresentTrays(SettingsContext* ctx, const DescItemNode* node, uint16_t* offered, int room);
 
-// The stored document settings follow the printer's settings just changed: a choice of an
-// option taken out (a finisher's staple, a paper bank's tray) is corrected as the document
-// sheet corrects it when it reads them (the public fields and every private setting checked
-// against what the printer offers now, the rules of every setting run, the administrator's
-// locks kept), the public fields filled by `mode` (as DmStoreToPublicFields), and stored at
+// The document settings read follow what the printer offers now: a choice of an option taken
+// out (a finisher's staple, a paper bank's tray) is corrected as the document sheet corrects it
+// when it reads them (the public fields and every private setting checked against what the
+// printer offers now, the rules of every setting run, the administrator's locks kept), and the
+// public fields are filled by `mode` (as DmStoreToPublicFields).
+void UiCorrectDocumentSettings(SettingsContext* ctx, int mode);
+// Corrects the document settings so, after the printer's settings changed, and stores them at
 // once: the user's settings and the printer's default device mode.
 void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode);
