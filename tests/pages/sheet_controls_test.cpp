@@ -138,68 +138,71 @@ struct Case {
     const char* steps; // played on the document sheet, then OK
     Field field;
     uint32_t value;
+    Models models = kQk7700;
 };
+
 void PrintTo(const Case& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
 }
 
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     // Basic (1001): combos, radio buttons, typed and spun numbers.
-    {"select 2009 Recycled", kMedia, 258},
+    {"select 2009 Recycled", kMedia, 258, kBoth},
     // The arrow keys step a closed combo box's choice, as they do for a person.
     {"key 2009 down", kMedia, 258},
-    {"select 2007 Tray 1", kSource, 1},
-    {"select 2017 Letter", kPaper, 1},
-    {"click 2027", kOrientation, 2},
-    {"click 2027\nclick 2026", kOrientation, 1},
-    {"type 2029 7", kCopies, 7},
-    {"scroll 2030 up", kCopies, 2},
+    {"select 2007 Tray 1", kSource, 1, kBoth},
+    {"select 2017 Letter", kPaper, 1, kBoth},
+    {"click 2027", kOrientation, 2, kBoth},
+    {"click 2027\nclick 2026", kOrientation, 1, kBoth},
+    {"type 2029 7", kCopies, 7, kBoth},
+    {"scroll 2030 up", kCopies, 2, kBoth},
     {"select 2032 Proof print", kPrintType, 2},
-    {"select 2013 Greyscale", kColour, 1},
+    {"select 2013 Greyscale", kColour, 1, kBoth},
     // The output tray lists of the first two pages offer the printer's one tray.
-    {"assert 2011 Standard\nselect 2011 Standard", kOutputTray, 2},
-    {"page 1002\nassert 2066 Standard\nselect 2066 Standard", kOutputTray, 2},
+    {"assert 2011 Standard\nselect 2011 Standard", kOutputTray, 2, kBoth},
+    {"page 1002\nassert 2066 Standard\nselect 2066 Standard", kOutputTray, 2, kBoth},
     // A zoom typed scales the pages by it; a height or width typed scales them apart.
     {"type 2020 50", kScaleOn, 1},
-    {"type 2020 50", kScaleV, 50},
+    {"type 2020 50", kScaleV, 50, kBoth},
     // The zoom's arrows scale the pages as a typed zoom does.
     {"page 1002\nscroll 2050 up", kScaleOn, 1},
-    {"page 1002\nscroll 2050 up\nscroll 2050 up", kScale, 102},
+    {"page 1002\nscroll 2050 up\nscroll 2050 up", kScale, 102, kBoth},
     {"type 2415 80", kScaleOn, 1},
     {"type 2415 80\ntype 2417 60", kScaleType, 3},
-    {"type 2415 80\ntype 2417 60", kScaleV, 80},
-    {"type 2415 80\ntype 2417 60", kScale, 60},
+    {"type 2415 80\ntype 2417 60", kScaleV, 80, kBoth},
+    {"type 2415 80\ntype 2417 60", kScale, 60, kBoth},
     // Paper (1002).
-    {"page 1002\nselect 2064 Thin", kMedia, 259},
-    {"page 1002\nselect 2007 Tray 2", kSource, 3},
-    {"page 1002\nselect 2017 A5", kPaper, 11},
-    {"page 1002\nclick 2027", kOrientation, 2},
-    {"page 1002\ntype 2059 4", kCopies, 4},
-    {"page 1002\nscroll 2060 up", kCopies, 2},
-    {"page 1002\nselect 2044 Greyscale", kColour, 1},
+    {"page 1002\nselect 2064 Thin", kMedia, 259, kBoth},
+    {"page 1002\nselect 2007 Tray 2", kSource, 3, kBoth},
+    {"page 1002\nselect 2017 A5", kPaper, 11, kBoth},
+    {"page 1002\nclick 2027", kOrientation, 2, kBoth},
+    {"page 1002\nclick 2027\nclick 2026", kOrientation, 1, kBoth},
+    {"page 1002\ntype 2059 4", kCopies, 4, kBoth},
+    {"page 1002\nscroll 2060 up", kCopies, 2, kBoth},
+    {"page 1002\nselect 2044 Greyscale", kColour, 1, kBoth},
     {"page 1002\nselect 2041 Proof print", kPrintType, 2},
     {"page 1002\ncheck 2069 on", kScaleOn, 1},
     // A percentage scales both sides alike; fit to paper scales to the output paper.
     {"page 1002\ncheck 2069 on\nselect 2070 Percent", kScaleType, 1},
-    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50},
+    {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScale, 50, kBoth},
     {"page 1002\ncheck 2069 on\nselect 2070 Percent\ntype 2049 50", kScaleV, 50},
-    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper", kScaleType, 2},
+    {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper", kScaleType, 2, kBoth},
     {"page 1002\ntype 2049 50", kScaleOn, 1},
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\ntype 2049 50", kScaleType, 1},
     // Fitted to another output paper, the zoom shows and keeps the ratio of the two papers,
     // also after the paper changes: A4 on A5 is 70 %, A3 on A5 49 %.
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nassert 2049 70",
-     kScale, 70},
+     kScale, 70, kBoth},
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nassert 2419 70",
      kScaleV, 70},
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nselect 2017 A3\n"
      "assert 2049 49",
      kScale, 49},
-    {"page 1002\ntype 2421 70", kScaleType, 3},
+    {"page 1002\ntype 2421 70", kScaleType, 3, kBoth},
     // A zoom typed after a height scales both sides by the zoom, and the height field says so.
     {"page 1002\ntype 2419 150\ntype 2049 80\ntype 2059 2\nassert 2419 80", kScaleV, 80},
     {"type 2415 150\ntype 2020 80", kScaleV, 80},
-    {"page 1002\ncheck 2075 on", kCentre, 1},
+    {"page 1002\ncheck 2075 on", kCentre, 1, kBoth},
     // Height and width scaled apart, typed in the dialog the choice opens.
     {"page 1002\ncheck 2069 on\nselect 2070 Height and width\nok", kScaleType, 3},
     {"page 1002\ncheck 2069 on\nselect 2070 Height and width\ntype 2233 80\nok", kScaleV, 80},
@@ -214,25 +217,26 @@ const Case kCases[] = {
     {"select 2032 Remote print\nclick 2483\ntype 2486 5550100\ncancel\nselect 2032 Remote print\n"
      "assert 2482 checked\ntype 2486 5550100\nok",
      kAddressType, 0},
-    {"page 1002\ncheck 2071 on", kCoverOn, 1},
-    {"page 1002\ncheck 2073 on", kMarkOn, 1},
+    {"page 1002\ncheck 2071 on", kCoverOn, 1, kBoth},
+    {"page 1002\ncheck 2073 on", kMarkOn, 1, kBoth},
     // A media fed from the bypass tray only: with the tray taken, the duplex it blocks goes.
     {"page 1003\ncheck 2086 on\npage 1002\nselect 2064 Transparency\nexpect box 10038 -> ok",
      kDuplexOn, 0},
     // Layout (1003): picture lists by the arrow keys.
-    {"page 1003\ncheck 2082 on", kNupOn, 1},
-    {"page 1003\ncheck 2082 on\nkey 2085 down", kNupLayout, 2},
-    {"page 1003\ncheck 2082 on\ncheck 2084 on", kNupLine, 1},
-    {"page 1003\ncheck 2086 on", kDuplexOn, 1},
-    {"page 1003\ncheck 2086 on\nkey 2087 down", kBinding, 2},
-    {"page 1003\ncheck 2103 on", kMarginOn, 1},
+    {"page 1003\ncheck 2082 on", kNupOn, 1, kBoth},
+    {"page 1003\ncheck 2082 on\nkey 2085 down", kNupLayout, 2, kBoth},
+    {"page 1003\ncheck 2082 on\nselect 2083 4 pages", kNupLayout, 33, kBoth},
+    {"page 1003\ncheck 2082 on\ncheck 2084 on", kNupLine, 1, kBoth},
+    {"page 1003\ncheck 2086 on", kDuplexOn, 1, kBoth},
+    {"page 1003\ncheck 2086 on\nkey 2087 down", kBinding, 2, kBoth},
+    {"page 1003\ncheck 2103 on", kMarginOn, 1, kBoth},
     // The margins and shifts are typed in the user's unit (inches for this printer's region,
     // millimetres once the units button chose them) and kept in 1200-dpi dots; a kept value is
     // shown again as it was typed.
-    {"page 1003\ncheck 2103 on\ntype 2468 1", kMarginOdd, 1200},
-    {"page 1003\ncheck 2103 on\ntype 2469 0.85", kMarginEven, 1020},
-    {"page 1003\ntype 2470 0.25", kShiftX, 300},
-    {"page 1003\ntype 2602 0.2", kShiftY, 240},
+    {"page 1003\ncheck 2103 on\ntype 2468 1", kMarginOdd, 1200, kBoth},
+    {"page 1003\ncheck 2103 on\ntype 2469 0.85", kMarginEven, 1020, kBoth},
+    {"page 1003\ntype 2470 0.25", kShiftX, 300, kBoth},
+    {"page 1003\ntype 2602 0.2", kShiftY, 240, kBoth},
     {"page 1003\ncheck 2103 on\ntype 2469 0.85\npage 1002\npage 1003\nassert 2469 0.85",
      kMarginEven, 1020},
     {"page 1003\nclick 2104\ntype 2396 0.5\nok", kShiftX, 600},
@@ -261,9 +265,9 @@ const Case kCases[] = {
      120},
     {"page 1003\nclick 2104\nscroll 3192 up\nassert 3191 0.01\nok", kCreepOutside, 12},
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ntype 3187 5\nok", kCreepInside, 236},
-    {"page 1003\ncheck 2088 on", kStampOn, 1},
+    {"page 1003\ncheck 2088 on", kStampOn, 1, kBoth},
     // The stamps a new printer offers, by name.
-    {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1},
+    {"page 1003\ncheck 2088 on\nassert 2089 Confidential\nselect 2089 Draft", kStampId, 1, kBoth},
     {"page 1003\ncheck 2088 on\nselect 2089 Do not copy", kStampId, 4},
     // Edit opens the stamp the list shows, switched on or not, and keeps it as it was.
     {"page 1003\nclick 2090\nassert 2310 Confidential\nok\nassert 2089 Confidential", kStampId, 0},
@@ -271,37 +275,38 @@ const Case kCases[] = {
      "assert 2310 Draft\nok",
      kStampId, 1},
     // Finishing (1004).
-    {"page 1004\ncheck 2106 on", kSortOn, 1},
-    {"page 1004\ncheck 2871 on", kSeparators, 1},
+    {"page 1004\ncheck 2106 on", kSortOn, 1, kBoth},
+    {"page 1004\ncheck 2871 on", kSeparators, 1, kBoth},
     // The pages between separator sheets: typed, spun, and kept as shown when left alone; with
     // fewer copies than typed the cycle is the copies.
-    {"type 2029 5\npage 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 5},
-    {"type 2029 5\npage 1004\ncheck 2871 on\nscroll 2874 up\nassert 2873 2", kSeparatorCycle, 2},
+    {"type 2029 5\npage 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 5, kBoth},
+    {"type 2029 5\npage 1004\ncheck 2871 on\nscroll 2874 up\nassert 2873 2", kSeparatorCycle, 2,
+     kBoth},
     {"type 2029 2\npage 1004\ncheck 2871 on\ntype 2873 5", kSeparatorCycle, 2},
     {"page 1004\ncheck 2871 on\nscroll 2874 up", kSeparatorCycle, 1},
     {"page 1004\nassert 2873 1", kSeparatorCycle, 1},
-    {"page 1004\ncheck 2880 on", kPrinterStamp, 1},
+    {"page 1004\ncheck 2880 on", kPrinterStamp, 1, kBoth},
     // Other (1005).
-    {"page 1005\ncheck 2110 on", kReverse, 1},
-    {"page 1005\ncheck 2111 on", kInTurn, 1},
-    {"page 1005\ncheck 2116 on", kAppSort, 1},
+    {"page 1005\ncheck 2110 on", kReverse, 1, kBoth},
+    {"page 1005\ncheck 2111 on", kInTurn, 1, kBoth},
+    {"page 1005\ncheck 2116 on", kAppSort, 1, kBoth},
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
-    {"page 1005\ncheck 2479 on", kWhitePaper, 1},
-    {"page 1005\ncheck 2888 on", kSkipBlank, 1},
+    {"page 1005\ncheck 2479 on", kWhitePaper, 1, kBoth},
+    {"page 1005\ncheck 2888 on", kSkipBlank, 1, kBoth},
     // The index tabs turn on tab stock only, which the media list does not offer.
     {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\nassert 2818 disabled",
-     kIndexTurn, 0},
+     kIndexTurn, 0, kBoth},
     // The printer language: the printer's choice unless one is named.
     {"page 1005\nassert 2117 Automatic", kEmulation, 255},
-    {"page 1005\nselect 2117 KXDL", kEmulation, 1},
+    {"page 1005\nselect 2117 KXDL", kEmulation, 1, kBoth},
     // Quality (1006): the print modes, and the user's own quality sets.
-    {"page 1006\nclick 2126", kPrintMode, 1},
-    {"page 1006\nclick 2127", kPrintMode, 2},
-    {"page 1006\nclick 2128", kPrintMode, 3},
-    {"page 1006\nclick 2481", kPrintMode, 4},
-    {"page 1006\nclick 2565", kPrintMode, 5},
-    {"page 1006\nclick 2883", kPrintMode, 6},
-    {"page 1006\nclick 2126\nclick 2122", kPrintMode, 0},
+    {"page 1006\nclick 2126", kPrintMode, 1, kBoth},
+    {"page 1006\nclick 2127", kPrintMode, 2, kBoth},
+    {"page 1006\nclick 2128", kPrintMode, 3, kBoth},
+    {"page 1006\nclick 2481", kPrintMode, 4, kBoth},
+    {"page 1006\nclick 2565", kPrintMode, 5, kBoth},
+    {"page 1006\nclick 2883", kPrintMode, 6, kBoth},
+    {"page 1006\nclick 2126\nclick 2122", kPrintMode, 0, kBoth},
     // A print mode brings its screen along; the screen of a quality set stays its own. (The
     // quality set's sheet closes with OK, and then its save dialog with OK at the set's place.)
     {"page 1006\nclick 2126", kDither, 1},
@@ -310,9 +315,9 @@ const Case kCases[] = {
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2258 Photo\nok\nok", kDither, 1},
     {"page 1006\nassert 2134 disabled\ncheck 2133 on\nassert 2134 enabled\n"
      "assert 2126 disabled",
-     kUserSetOn, 1},
+     kUserSetOn, 1, kBoth},
     {"page 1006\ncheck 2133 on", kUserSet, 32},
-    {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34},
+    {"page 1006\ncheck 2133 on\nkey 2134 down\nkey 2134 down", kUserSet, 34, kBoth},
     {"page 1006\ncheck 2133 on\ncheck 2133 off\nassert 2126 enabled", kUserSetOn, 0},
     // The set edited in the user quality dialog stays chosen.
     {"page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\nok\nok", kUserSet, 33},
@@ -350,9 +355,9 @@ const Case kCases[] = {
     {"page 1006\nclick 2132", kBalance, 1},
     {"page 1006\nclick 3197", kBalance, 2},
     {"page 1006\nclick 3197\nclick 2131", kBalance, 0},
-    {"page 1006\ncheck 2405 on", kTonerSaveOn, 1},
-    {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2},
-    {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2},
+    {"page 1006\ncheck 2405 on", kTonerSaveOn, 1, kBoth},
+    {"page 1006\ncheck 2405 on\nselect 2135 Economy", kTonerSave, 2, kBoth},
+    {"page 1006\ncheck 2405 on\nselect 3027 Lighter", kDensityType, 2, kBoth},
     // The amount and density count only while toner saving is on: greyed while it is off.
     {"page 1006\nassert 2135 disabled\nassert 3027 disabled\ncheck 2405 on\n"
      "assert 2135 enabled\nassert 3027 enabled\nselect 2135 Economy\ncheck 2405 off\n"
@@ -363,8 +368,8 @@ const Case kCases[] = {
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\ntype 3031 2\nok", kDensityText, 2},
     {"page 1006\ncheck 2405 on\nselect 3027 Custom\nscroll 3038 up\nok", kDensityPhoto, 2},
     // The balance for the media: each radio button stands for its own, speed first at first.
-    {"page 1006\nassert 3171 checked\nclick 3169", kPrintSpeed, 1},
-    {"page 1006\nclick 3170\nassert 3171 unchecked", kPrintSpeed, 2},
+    {"page 1006\nassert 3171 checked\nclick 3169", kPrintSpeed, 1, kBoth},
+    {"page 1006\nclick 3170\nassert 3171 unchecked", kPrintSpeed, 2, kBoth},
     // The Other tab of the user's quality set: toner saving and its amount, the output
     // resolution offered while its switch is on.
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2302 on\nok\nok", kTonerSaveOn, 1},
@@ -395,12 +400,12 @@ const Case kCases[] = {
      kPrintQuality, 1200},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
-    {"page 1010\nclick 2515", kUiMode, 1},
-    {"page 1010\ncheck 2877 on", kA4Fit, 1},
-    {"page 1010\ncheck 3211 on", kNearStandard, 1},
+    {"page 1010\nclick 2515", kUiMode, 1, kBoth},
+    {"page 1010\ncheck 2877 on", kA4Fit, 1, kBoth},
+    {"page 1010\ncheck 3211 on", kNearStandard, 1, kBoth},
     // Notices (4023).
-    {"page 4023\ncheck 3011 on", kJobComplete, 1},
-    {"page 4023\ncheck 3012 on", kJobError, 1},
+    {"page 4023\ncheck 3011 on", kJobComplete, 1, kBoth},
+    {"page 4023\ncheck 3012 on", kJobError, 1, kBoth},
     // Each page's Restore Defaults puts that page's settings back.
     {"page 1002\ntype 2059 4\nclick 2076", kCopies, 1},
     {"page 1002\ncheck 2069 on\nclick 2076\nassert 2069 unchecked", kScaleOn, 0},
@@ -502,7 +507,7 @@ const Case kCases[] = {
     // Copy protection (1003): its box, and its dialog's pattern and hidden text.
     // Switched on, it needs its text or the copy guard: OK without either says so and opens its
     // dialog; that dialog cancelled, the sheet stays open.
-    {"page 1003\ncheck 2928 on\nclick 2929\ntype 2946 COPY\nok", kCopyProtectOn, 1},
+    {"page 1003\ncheck 2928 on\nclick 2929\ntype 2946 COPY\nok", kCopyProtectOn, 1, kBoth},
     {"page 1003\ncheck 2928 on\nclick 2929\ncheck 2966 on\nok", kCopyProtectOn, 1},
     {"page 1003\ncheck 2928 on\nok\nexpect box 12011 -> ok\ncancel\nclick 2929\ntype 2946 COPY\n"
      "ok",
@@ -553,13 +558,13 @@ const Case kCases[] = {
     // The first page's output size, offered while the pages are fitted to a paper; the paper
     // page's height typed alone scales the pages apart.
     {"page 1002\ncheck 2069 on\nselect 2070 Fit to paper\npage 1001\nselect 2023 A5", kOutPaper,
-     11},
-    {"page 1002\ntype 2419 80", kScaleV, 80},
+     11, kBoth},
+    {"page 1002\ntype 2419 80", kScaleV, 80, kBoth},
     {"page 1002\ntype 2419 80", kScaleType, 3},
     // The layout page's lists for landscape pages store the same settings.
-    {"page 1003\ncheck 2082 on\nkey 2466 down", kNupLayout, 2},
-    {"page 1003\ncheck 2086 on\nkey 2467 down", kBinding, 2},
-    {"page 1010\nclick 2515\nclick 2514", kUiMode, 0},
+    {"page 1003\ncheck 2082 on\nkey 2466 down", kNupLayout, 2, kBoth},
+    {"page 1003\ncheck 2086 on\nkey 2467 down", kBinding, 2, kBoth},
+    {"page 1010\nclick 2515\nclick 2514", kUiMode, 0, kBoth},
     // The user quality set's colour, each control its own setting.
     {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nok\nok", kAdjustMode, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nclick 2636\nok\nok", kAdjustObject, 1},
@@ -632,12 +637,17 @@ const Case kCases[] = {
     // The favourite chosen on any page, and in the covers and inserts dialog, is the one the
     // device mode names, its settings with it.
     {"page 1002\nselect 2036 2-sided", kFavourite, 1},
-    {"page 1002\nselect 2036 2-sided", kDuplexOn, 1},
+    {"page 1002\nselect 2036 2-sided", kDuplexOn, 1, kBoth},
     {"page 1003\nselect 2078 Save paper", kFavourite, 2},
-    {"page 1003\nselect 2078 Save paper", kNupOn, 1},
-    {"page 1004\nselect 2095 2-sided", kFavourite, 1},
-    {"page 1005\nselect 2109 2-sided", kFavourite, 1},
+    {"page 1003\nselect 2078 Save paper", kNupOn, 1, kBoth},
+    {"page 1004\nselect 2095 2-sided", kFavourite, 1, kBoth},
+    {"page 1005\nselect 2109 2-sided", kFavourite, 1, kBoth},
     {"page 1002\nclick 2072\nselect 2713 2-sided\nok", kFavourite, 1},
+    // A name typed beside a page's favourites and saved from there is a new favourite, chosen.
+    {"page 1002\ntype 2388 Mine\nclick 2038", kFavourite, 5},
+    {"page 1003\ntype 2389 Mine\nclick 2080", kFavourite, 5},
+    {"page 1004\ntype 2390 Mine\nclick 2097", kFavourite, 5},
+    {"page 1005\ntype 2391 Mine\nclick 2115", kFavourite, 5},
     // The favourite's own sheet (Change...): Register asks for a name and adds the settings as a
     // new favourite, Overwrite replaces the one it was opened on; either closes it, the
     // favourite chosen. A change there edits that favourite: its name stays in the field.
@@ -700,7 +710,7 @@ const Case kCases[] = {
      kMatchInProgram, 0},
     // The reversed back cover printed blank again; the balance for the media back at speed first.
     {"page 1002\nclick 2072\nclick 2869\nclick 2857\nclick 2856\nok\nok", kReverseType, 1},
-    {"page 1006\nclick 3169\nclick 3171\nassert 3169 unchecked", kPrintSpeed, 3},
+    {"page 1006\nclick 3169\nclick 3171\nassert 3169 unchecked", kPrintSpeed, 3, kBoth},
     // The Restore Defaults of the covers and inserts dialog and of the user quality set's font
     // dialog put their settings back.
     {"page 1002\nclick 2072\ncheck 2724 on\nclick 2721\nassert 2724 unchecked\nok", kBackOn, 0},
@@ -783,6 +793,16 @@ const Case kCases[] = {
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\ncancel\nassert 2506 0.00 - 0.98 in\nok",
      kDspUnit, 1},
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ncancel", kDspUnit, 1},
+    // The QK7600 alone: the normal print only (it has no storage unit), the standard print area,
+    // its own favourites and the number a new one takes.
+    {"select 2001 Toner save", kFavourite, 3, kQk7600},
+    {"select 2032 Normal print", kPrintType, 0, kQk7600},
+    {"page 1002\nselect 2041 Normal print", kPrintType, 0, kQk7600},
+    {"page 1002\ntype 2388 Mine\nclick 2038", kFavourite, 4, kQk7600},
+    {"page 1003\ntype 2389 Mine\nclick 2080", kFavourite, 4, kQk7600},
+    {"page 1004\ntype 2390 Mine\nclick 2097", kFavourite, 4, kQk7600},
+    {"page 1005\ntype 2391 Mine\nclick 2115", kFavourite, 4, kQk7600},
+    {"page 1010\nselect 2152 Standard", kPrintArea, 0, kQk7600},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {
@@ -790,6 +810,9 @@ class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface
     // The printer's notification service offers both job notices, so that the sheet offers them.
     void SetUp() override {
         SheetTest::SetUp();
+        OfferNotices();
+    }
+    void OfferNotices() {
         std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
         std::ofstream(HostPath(u"C:\\QorvStandIn\\notify.ini"), std::ios::binary)
             << "[Capabilities]\r\n" << qorv::MachineUtf8(printerName) << "=3\r\n";
@@ -811,11 +834,12 @@ TEST_P(SheetControlsTest, StoresWhatTheUserChose) {
     PlayCase(Devmode());
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetControlsTest,
+                         ::testing::ValuesIn(RowsFor(kCases, kQk7700)));
 
 // The preview before printing, on a machine where the preview application is installed (without
 // it the box is not offered): the utility dialog's box, and its Restore Defaults.
-const Case kPreviewCases[] = {
+const std::vector<Case> kPreviewCases = {
     {"click 3010\ncheck 3068 on\nok", kPreview, 1},
     {"click 3010\ncheck 3012 on\ncheck 3068 on\nclick 3020\nok", kJobError, 0},
     {"click 3010\ncheck 3068 on\nclick 3020\nok", kPreview, 0},
@@ -926,6 +950,7 @@ struct StoredCase {
     const char* steps; // played on the document sheet, then OK
     const char16_t* name;
     const char* value;
+    Models model = kQk7700; // the printer it is played on
 };
 void PrintTo(const StoredCase& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
@@ -936,12 +961,17 @@ const StoredCase kStoredCases[] = {
     {"click 3010\nassert 3044 unchecked\ncheck 3044 on\nok", u"ImageFormJob", "1"},
     {"click 3010\ncheck 3044 on\ncancel", u"ImageFormJob", "0"},
     {"click 3010\ncheck 3044 on\nclick 3020\nassert 3044 unchecked\nok", u"ImageFormJob", "0"},
+    // The same box on the utility page.
+    {"page 4023\ncheck 3044 on", u"ImageFormJob", "1"},
+    {"page 4023\ncheck 3044 on", u"ImageFormJob", "1", kQk7600},
 };
 
 class SheetStoredTest : public SheetTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(SheetStoredTest, StoresWhatTheUserChoseWithThePrinter) {
     const StoredCase& c = GetParam();
+    if (c.model == kQk7600)
+        UseQk7600();
     ClearSettingsSection();
     const std::string script = std::string(c.steps) + "\nok\n";
     EXPECT_EQ(PlayDocumentSheet(script), IDOK) << script << output;
@@ -959,6 +989,7 @@ struct JobTextCase {
     const char16_t* value;
     bool secret;
     const char16_t* kept;
+    Models model = kQk7700; // the printer it is played on
 };
 void PrintTo(const JobTextCase& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
@@ -991,12 +1022,19 @@ const JobTextCase kJobTextCases[] = {
      "assert 2243 disabled\ntype 2241 ann\ntype 2245 1234\nok\n" +
          kConfirmed,
      u"3", true, u"1234"},
+    // The setup page's user ID, for locked and proof prints alike, on either model.
+    {"page 1010\ntype 2241 ann", u"4", false, u"ann"},
+    {"page 1010\ntype 2409 bob", u"4", false, u"bob"},
+    {"page 1010\ntype 2241 ann", u"4", false, u"ann", kQk7600},
+    {"page 1010\ntype 2409 bob", u"4", false, u"bob", kQk7600},
 };
 
 class SheetJobTextTest : public SheetTest, public ::testing::WithParamInterface<JobTextCase> {};
 
 TEST_P(SheetJobTextTest, HandsWhatOkTookToThePlugIn) {
     const JobTextCase& c = GetParam();
+    if (c.model == kQk7600)
+        UseQk7600();
     const std::string script = c.steps + "\nok\n";
     EXPECT_EQ(PlayDocumentSheet(script), IDOK) << script << output;
     EXPECT_EQ(c.secret ? PluginSecret(printerName, c.value) : PluginValue(printerName, c.value),
@@ -1074,7 +1112,7 @@ TEST_F(SheetTest, TabbedPagesAskForTheStoredPrintOwnerAtOk) {
 
 // Each kind of change enables Apply (the step fails on a disabled button), and what Apply took
 // stays when the sheet is then cancelled after a further change.
-const Case kApplied[] = {
+const std::vector<Case> kApplied = {
     {"type 2029 7\napply\ntype 2029 9", kCopies, 7},
     {"click 2027\napply\nclick 2026", kOrientation, 2},
     {"select 2013 Greyscale\napply\nselect 2013 Colour", kColour, 1},
@@ -1103,7 +1141,7 @@ INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetApplyTest, ::testing::ValuesIn(kApp
 constexpr Field kPunchOn = Bit(436, 23), kStapleOn = Bit(436, 24), kPunchType = Bytes(541, 1),
                 kStapleType = Bytes(542, 2);
 
-const Case kFinishing[] = {
+const std::vector<Case> kFinishing = {
     // The staples, named in the list, each its own place; the corner the paper's feed cannot
     // reach says so, and its answer turns stapling off or keeps the place it had.
     {"page 1004\ncheck 2099 on\nassert 2474 Staple top left", kStapleOn, 1},
@@ -1138,6 +1176,7 @@ const Case kFinishing[] = {
     // Z-folding, which needs the folding unit too, and the edge it starts from, named in words.
     {"page 1004\ncheck 2894 on", kZFoldOn, 1},
     {"page 1004\ncheck 2894 on\nassert 2895 Right edge", kZFoldType, 0},
+    {"page 1004\ncheck 2894 on\nselect 2895 Bottom edge", kZFoldType, 3},
     {"page 1004\nclick 3213\nclick 3220\nok", kFolding, 3},
     {"page 1004\nclick 3213\nclick 3217\nok", kFolding, 0},
     {"page 1004\nclick 3213\nclick 3228\nok", kFolding, 8},
@@ -1187,6 +1226,53 @@ TEST_P(FinisherSheetTest, StoresWhatTheUserChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, FinisherSheetTest, ::testing::ValuesIn(kFinishing));
+
+
+// The QK7600 as the printer the user prints on.
+class Qk7600SheetTest : public SheetControlsTest {
+  protected:
+    void SetUp() override {
+        SheetControlsTest::SetUp();
+        UseQk7600();
+        OfferNotices();
+    }
+};
+
+TEST_P(Qk7600SheetTest, StoresWhatTheUserChose) {
+    PlayCase(Devmode());
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, Qk7600SheetTest,
+                         ::testing::ValuesIn(RowsFor(kCases, kQk7600)));
+
+// The QK7600 with its folding unit declared: Z-fold from its edges, and folding.
+const std::vector<Case> kQk7600Folding = {
+    {"page 1004\ncheck 2894 on", kZFoldOn, 1, kQk7600},
+    {"page 1004\ncheck 2894 on\nselect 2895 Top edge", kZFoldType, 2, kQk7600},
+    {"page 1004\ncheck 3212 on", kFoldOn, 1, kQk7600},
+};
+
+class Qk7600FoldingSheetTest : public Qk7600SheetTest {
+  protected:
+    void SetUp() override {
+        Qk7600SheetTest::SetUp();
+        in = Devmode();
+        std::string out;
+        EXPECT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
+                              "' KMD_rdmOutputOption3TypeFoldingUnit=True",
+                          &out),
+                  0)
+            << out;
+    }
+    std::vector<BYTE> in; // the printer's default device mode, before the unit came
+};
+
+TEST_P(Qk7600FoldingSheetTest, StoresWhatTheUserChose) {
+    PlayCase(in);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, Qk7600FoldingSheetTest,
+                         ::testing::ValuesIn(kQk7600Folding));
 
 // The stamp dialogs: each field, box, list and slider, as the settings INI keeps the stamp once
 // the dialog's and the sheet's OK stored it (a new stamp follows the printer's five).
@@ -1298,6 +1384,35 @@ TEST_P(StampControlsTest, StoresWhatTheUserChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, StampControlsTest, ::testing::ValuesIn(kStamps));
+
+// Every control a model's document sheet shows on its pages that edits a setting is acted on
+// from that page by a row of the model's tables above, which check what OK stored: a control
+// without a row is named.
+TEST_F(SheetTest, EveryControlOfTheDocumentSheetHasARow) {
+    std::map<Models, ActedControls> acted;
+    for (const Models model : {kQk7700, kQk7600}) {
+        for (const auto* rows : {&kCases, &kQk7600Folding})
+            for (const Case& c : *rows)
+                if (c.models & model)
+                    AddActedControls(c.steps, 1001, &acted[model]);
+    }
+    for (const StoredCase& c : kStoredCases)
+        AddActedControls(c.steps, 1001, &acted[c.model]);
+    for (const JobTextCase& c : kJobTextCases)
+        AddActedControls(c.steps, 1001, &acted[c.model]);
+    for (const auto* rows : {&kPreviewCases, &kApplied, &kFinishing})
+        AddActedRows(*rows, 1001, &acted[kQk7700]);
+    AddActedRows(kRangeCases, 1001, &acted[kQk7700]);
+    AddActedRows(kOkAlertCases, 1001, &acted[kQk7700]);
+    for (const auto& [name, model] : {std::pair{"QK7700", kQk7700}, std::pair{"QK7600", kQk7600}}) {
+        if (model == kQk7600)
+            UseQk7600();
+        for (int page : {1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023})
+            for (int control : BoundControls(page, false))
+                EXPECT_EQ(acted[model].count({page, control}), 1u)
+                    << name << ": control " << control << " of page " << page << " has no row";
+    }
+}
 
 } // namespace
 

@@ -5,17 +5,26 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include "common/catalogue/item_def.h"
+#include "common/context/context.h"
+#include "common/description/desc_image.h"
+#include "common/rules/model_lookups.h"
+
 #include "qorv/machine.h"
 #include "qorv/ui.h"
 #include "win/wincrypt.h"
 #include "win/winini.h"
 #include "win/winuser.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A user who runs a function at the first wait, then gives up.
@@ -67,6 +76,44 @@ inline std::u16string PluginSecret(const std::u16string& printer, const char16_t
     std::u16string key(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
     LocalFree(out.pbData);
     return key;
+}
+
+// The models a row of a table is played on.
+enum Models { kQk7700 = 1, kQk7600 = 2, kBoth = 3 };
+// The rows of a table played on a model.
+template <class Row> std::vector<Row> RowsFor(const std::vector<Row>& rows, Models model) {
+    std::vector<Row> played;
+    for (const Row& row : rows)
+        if (row.models & model)
+            played.push_back(row);
+    return played;
+}
+
+// The controls a table's rows act on (select, check, type, ...), or find greyed, each with the
+// page it is acted on from: the page of the last `page` step before it, `first` before any.
+using ActedControls = std::set<std::pair<int, int>>;
+inline void AddActedControls(const std::string& steps, int first, ActedControls* acted) {
+    static const std::set<std::string> kActions = {"select", "double", "click", "check",
+                                                   "type",   "paste",  "key",   "row",
+                                                   "slide",  "scroll", "tab"};
+    std::istringstream lines(steps);
+    int page = first;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        int control = 0;
+        if (!(words >> verb >> control))
+            continue;
+        std::string state;
+        if (verb == "page")
+            page = control;
+        else if (kActions.count(verb) || (verb == "assert" && words >> state && state == "disabled"))
+            acted->insert({page, control});
+    }
+}
+template <class Rows> void AddActedRows(const Rows& rows, int first, ActedControls* acted) {
+    for (const auto& row : rows)
+        AddActedControls(std::string(row.steps), first, acted);
 }
 
 class SheetTest : public UiWorld {
@@ -160,6 +207,49 @@ class SheetTest : public UiWorld {
         EXPECT_FALSE(scripted.failed()) << scripted.error() << "\n" << scripted.output();
         EXPECT_EQ(scripted.remaining(), 0u) << scripted.output();
         output = scripted.output();
+    }
+    // The QK7600, installed beside the world's printer, is the printer the test plays.
+    void UseQk7600() {
+        InstallModel("QK7600");
+        printerName = u"ZOPRA QK7600 QORV";
+    }
+    // The controls a page of the sheet shows that edit a setting, as the user finds them: shown
+    // (greyed or not), no mere text, bound to a setting by the catalogue or the description.
+    // `open` is played before the page is shown; the sheet is then cancelled.
+    std::vector<int> BoundControls(int page, bool device, const std::string& open = "") {
+        const std::string script = open + "page " + std::to_string(page) + "\ndump\ncancel\n";
+        if (device)
+            RunDeviceSheet(script);
+        else
+            RunCancelledDocumentSheet(script);
+        std::vector<int> bound;
+        HANDLE printer = OpenTestPrinter();
+        SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
+        EXPECT_NE(ctx, nullptr);
+        const OptionGroup* group = ctx ? ItemFindGroup(ctx, static_cast<unsigned>(page)) : nullptr;
+        std::istringstream lines(output);
+        for (std::string line; group && std::getline(lines, line);) {
+            int control = 0;
+            char kind[32] = {};
+            if (std::sscanf(line.c_str(), "[%d] %31[^:]:", &control, kind) != 2 ||
+                std::string(kind) == "Static" ||
+                line.substr(line.rfind('"') + 1).find(" hidden") != std::string::npos)
+                continue;
+            const GroupMember* member =
+                ItemFindMemberByControlId(ctx, group, static_cast<unsigned>(control));
+            if (!member || member->symbolId <= 0)
+                continue;
+            const auto symbol = static_cast<unsigned>(member->symbolId);
+            const DescItemNode* node = ItemFindNode(ctx, symbol);
+            if (ItemFindBySymbol(ctx, symbol) ||
+                (node && (node->uiType & DESC_UI_IDENTITY) && node->variant &&
+                 ItemFindBySymbol(ctx, node->variant)))
+                bound.push_back(control);
+        }
+        if (ctx)
+            CtxRelease(ctx, kReleaseFree);
+        ClosePrinter(printer);
+        return bound;
     }
     // The printer's section of its settings INI: emptied, and a value of it.
     void ClearSettingsSection() {
