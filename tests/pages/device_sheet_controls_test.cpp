@@ -16,6 +16,7 @@ struct Case {
     const char* steps;    // played on the printer properties, then OK
     const char16_t* data; // the value of the driver's printer data OK stores
     std::vector<BYTE> bytes;
+    Models models = kQk7700;
 };
 void PrintTo(const Case& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
@@ -40,37 +41,37 @@ std::vector<BYTE> Utf16Name(const std::string& text) {
     return bytes;
 }
 
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     // Options (1011): the memory, the installed options (the list holds the duplex unit, the
     // paper bank, the large-capacity tray, the finisher and the hard disk; the first is
     // selected), and each tray's paper, media, feed and lock.
     {"select 2617 2 GB", u"RAM", {0, 8, 0, 0}},
     {"select 2617 512 MB", u"RAM", {0, 2, 0, 0}},
-    {"key 2164 space", u"Duplex", kOff},
-    {"key 2164 space\nkey 2164 space", u"Duplex", kOn},
-    {"key 2164 down\nkey 2164 space", u"BankTray", kOn},
+    {"key 2164 space", u"Duplex", kOff, kBoth},
+    {"key 2164 space\nkey 2164 space", u"Duplex", kOn, kBoth},
+    {"key 2164 down\nkey 2164 space", u"BankTray", kOn, kBoth},
     {"key 2164 down\nkey 2164 down\nkey 2164 space", u"LCT1", kOn},
     // The large-capacity tray takes the paper bank's place.
     {"key 2164 down\nkey 2164 space\nkey 2164 down\nkey 2164 space", u"BankTray", kOff},
     {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"Fin2000", kOn},
     {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"HDD", kOff},
-    {"select 2168 Letter", u"Tray1Paper", {1, 0}},
-    {"row 2166 1\nselect 2168 Letter", u"Tray2Paper", {1, 0}},
+    {"select 2168 Letter", u"Tray1Paper", {1, 0}, kBoth},
+    {"row 2166 1\nselect 2168 Letter", u"Tray2Paper", {1, 0}, kBoth},
     {"row 2166 1\nselect 2168 Letter", u"Tray1Paper", {9, 0}},
     // The bypass tray follows the trays present; the large-capacity tray comes before it once
     // installed.
-    {"row 2166 2\nselect 2168 Letter", u"ManualPaper", {1, 0}},
+    {"row 2166 2\nselect 2168 Letter", u"ManualPaper", {1, 0}, kBoth},
     {"key 2164 down\nkey 2164 down\nkey 2164 space\nrow 2166 2\nselect 2168 Letter",
      u"LCT1Paper",
      {1, 0}},
     {"key 2164 down\nkey 2164 down\nkey 2164 space\nrow 2166 3\nselect 2170 Thin",
      u"ManualMedia",
      {3, 1}},
-    {"select 2170 Recycled", u"Tray1Media", {2, 1}},
-    {"row 2166 1\nselect 2170 Thin", u"Tray2Media", {3, 1}},
-    {"click 2175", u"Tray1Orient", kOn},
-    {"click 2175\nclick 2173", u"Tray1Orient", kOff},
-    {"check 2551 on", u"Tray1Lock", kOn},
+    {"select 2170 Recycled", u"Tray1Media", {2, 1}, kBoth},
+    {"row 2166 1\nselect 2170 Thin", u"Tray2Media", {3, 1}, kBoth},
+    {"click 2175", u"Tray1Orient", kOn, kBoth},
+    {"click 2175\nclick 2173", u"Tray1Orient", kOff, kBoth},
+    {"check 2551 on", u"Tray1Lock", kOn, kBoth},
     {"select 2617 2 GB\nclick 2176", u"RAM", {0, 4, 0, 0}},
     {"key 2164 down\nkey 2164 space\nclick 2176", u"BankTray", kOff},
     {"select 2168 Letter\nclick 2176", u"Tray1Paper", {9, 0}},
@@ -78,9 +79,12 @@ const Case kCases[] = {
     // The extensions (3206) show what is installed with the printer; the sheet goes on.
     {"click 3206\nassert 3208 visible\nok\nselect 2617 2 GB", u"RAM", {0, 8, 0, 0}},
     // User code (1008): the code the printer's users take when the server provides it.
-    {"page 1008\ncheck 2367 on", u"ServerUse", {1}},
-    {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}},
-    {"page 1008\ncheck 2367 on\ntype 2370 1234", u"UserCode", {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
+    {"page 1008\ncheck 2367 on", u"ServerUse", {1}, kBoth},
+    {"page 1008\ncheck 2368 on", u"UserCodeUse", {1}, kBoth},
+    {"page 1008\ncheck 2367 on\ntype 2370 1234",
+     u"UserCode",
+     {'1', '2', '3', '4', 0, 0, 0, 0, 0},
+     kBoth},
     // The code takes digits only: a refused character leaves the caret where it was, so the
     // digits typed after it follow the ones before.
     {"page 1008\ncheck 2367 on\ntype 2370 12ab34",
@@ -97,8 +101,9 @@ const Case kCases[] = {
      u"UserCode",
      {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // Tray names (1015), on their page and from the advanced page's button (2992).
-    {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead")},
+    {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead"), kBoth},
     {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
+    {"page 1015\ntype 2195 Envelopes", u"Tray2", Name17("Envelopes")},
     {"page 1015\ntype 2197 Heavy", u"Tray3", Name17("Heavy")},
     {"page 1015\ntype 2199 Heavy", u"Tray4", Name17("Heavy")},
     {"page 1015\ntype 2201 Heavy", u"Tray5", Name17("Heavy")},
@@ -121,9 +126,9 @@ const Case kCases[] = {
     {"page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
      u"Tray3", Name17("Letterhead")},
     // Advanced (4019).
-    {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn},
-    {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn},
-    {"page 4019\ncheck 3023 on", u"TakeOver", kOn},
+    {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn, kBoth},
+    {"page 4019\ncheck 2985 on\ncheck 2986 on", u"AuthenticationSecureMode", kOn, kBoth},
+    {"page 4019\ncheck 3023 on", u"TakeOver", kOn, kBoth},
     // The limitation dialog of its Limitation setting button: each box locks its group (a bit
     // of the lock byte) once its confirmation is answered; a cancelled confirmation keeps the
     // dialog open, and its Cancel locks nothing.
@@ -179,7 +184,7 @@ const Case kCases[] = {
      {0x02}},
     // The font reduction box (3210), and the advanced page's Restore Defaults (2993), which
     // switches its boxes off.
-    {"page 4019\ncheck 3210 on", u"ReduceFont", kOn},
+    {"page 4019\ncheck 3210 on", u"ReduceFont", kOn, kBoth},
     {"page 4019\ncheck 3023 on\ncheck 3210 on\nclick 2993", u"TakeOver", kOff},
     {"page 4019\ncheck 3023 on\ncheck 3210 on\nclick 2993", u"ReduceFont", kOff},
     {"page 4019\ncheck 2985 on\nclick 2993", u"AuthenticationMode", kOff},
@@ -203,10 +208,20 @@ const Case kCases[] = {
      {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // The network key (2988), confirmed in its own dialog; kept sealed (below).
     {"page 4019\ncheck 2985 on\ncheck 2986 on\ntype 2988 Key-1234\nok\ntype 2999 Key-1234",
-     u"AuthenticationSecureMode", kOn},
+     u"AuthenticationSecureMode", kOn, kBoth},
+    // The QK7600's memory and installed options: the duplex unit, the paper bank, the hard disk,
+    // the inner finisher, the folding unit and the bypass tray.
+    {"select 2617 1 GB", u"RAM", {0, 4, 0, 0}, kQk7600},
+    {"select 2617 256 MB", u"RAM", {0, 1, 0, 0}, kQk7600},
+    {"key 2164 down\nkey 2164 down\nkey 2164 space", u"HDD", kOn, kQk7600},
+    {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"Fin1000", kOn, kQk7600},
+    {"key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space", u"FoldingUnit",
+     kOn, kQk7600},
+    {"key 2164 end\nkey 2164 space", u"ManualTray", kOff, kQk7600},
 };
 
-const std::pair<const char16_t*, std::vector<BYTE>> kInstalled[] = {
+using PrinterData = std::vector<std::pair<const char16_t*, std::vector<BYTE>>>;
+const PrinterData kInstalled = {
     {u"RAM", {0, 4, 0, 0}},  {u"Duplex", kOn},        {u"BankTray", kOff},
     {u"LCT1", kOff},         {u"Fin2000", kOff},      {u"HDD", kOn},
     {u"Tray1Paper", {9, 0}}, {u"Tray2Paper", {9, 0}}, {u"Tray1Media", {1, 1}},
@@ -214,23 +229,72 @@ const std::pair<const char16_t*, std::vector<BYTE>> kInstalled[] = {
     {u"TakeOver", kOff},     {u"ReduceFont", kOff},   {u"AuthenticationMode", kOff},
     {u"Tray1", Name17("")},  {u"Tray2", Name17("")},
 };
+// The QK7600 as installed.
+const PrinterData kQk7600Installed = {
+    {u"RAM", {0, 2, 0, 0}},    {u"Duplex", kOn},        {u"BankTray", kOff},
+    {u"ManualTray", kOn},      {u"Fin1000", kOff},      {u"HDD", kOff},
+    {u"FoldingUnit", kOff},    {u"Tray1Paper", {9, 0}}, {u"Tray2Paper", {9, 0}},
+    {u"Tray1Media", {1, 1}},   {u"Tray2Media", {1, 1}}, {u"Tray1Orient", kOff},
+    {u"Tray1Lock", kOff},      {u"TakeOver", kOff},     {u"ReduceFont", kOff},
+    {u"AuthenticationMode", kOff}, {u"Tray1", Name17("")},
+};
 
-class DeviceSheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+class DeviceSheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    // Plays the case on the printer as `installed` holds it, then OK, and checks the printer
+    // data the case names.
+    void PlayCase(const PrinterData& installed) {
+        const Case& c = GetParam();
+        const AsAdministrator administrator; // who may change the printer
+        // The printer as installed: its stored options and trays hold the description's
+        // defaults, so a change undone before OK leaves them as they were.
+        for (const auto& [name, bytes] : installed)
+            SetData(name, REG_BINARY, bytes);
+        // The first sheet of a printer says that it refreshed the favourites.
+        const std::string script = "expect box 7004 -> ok\n" + std::string(c.steps) + "\nok\n";
+        RunDeviceSheet(script);
+        EXPECT_EQ(Data(c.data), c.bytes) << script;
+    }
+};
 
 TEST_P(DeviceSheetControlsTest, StoresWhatTheUserChose) {
-    const Case& c = GetParam();
-    const AsAdministrator administrator; // who may change the printer
-    // The printer as installed: its stored options and trays hold the description's defaults,
-    // so a change undone before OK leaves them as they were.
-    for (const auto& [name, bytes] : kInstalled)
-        SetData(name, REG_BINARY, bytes);
-    // The first sheet of a printer says that it refreshed the favourites.
-    const std::string script = "expect box 7004 -> ok\n" + std::string(c.steps) + "\nok\n";
-    RunDeviceSheet(script);
-    EXPECT_EQ(Data(c.data), c.bytes) << script;
+    PlayCase(kInstalled);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceSheet, DeviceSheetControlsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(DeviceSheet, DeviceSheetControlsTest,
+                         ::testing::ValuesIn(RowsFor(kCases, kQk7700)));
+
+class Qk7600DeviceSheetTest : public DeviceSheetControlsTest {
+  protected:
+    void SetUp() override {
+        DeviceSheetControlsTest::SetUp();
+        UseQk7600();
+    }
+};
+
+TEST_P(Qk7600DeviceSheetTest, StoresWhatTheUserChose) {
+    PlayCase(kQk7600Installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceSheet, Qk7600DeviceSheetTest,
+                         ::testing::ValuesIn(RowsFor(kCases, kQk7600)));
+
+// Every control a model's printer properties show on their pages that edits a setting is acted
+// on from that page by a row of the table above: a control without a row is named.
+TEST_F(SheetTest, EveryControlOfThePrinterPropertiesHasARow) {
+    const AsAdministrator administrator;
+    for (const auto& [name, model] : {std::pair{"QK7700", kQk7700}, std::pair{"QK7600", kQk7600}}) {
+        if (model == kQk7600)
+            UseQk7600();
+        ActedControls acted;
+        AddActedRows(RowsFor(kCases, model), 1011, &acted);
+        RunDeviceSheet("expect box 7004 -> ok\ncancel\n"); // the first sheet's refresh
+        for (int page : {1011, 1008, 1015, 4019})
+            for (int control : BoundControls(page, true))
+                EXPECT_EQ(acted.count({page, control}), 1u)
+                    << name << ": control " << control << " of page " << page << " has no row";
+    }
+}
 
 // The fields that show what the locks and the printer hold take nothing typed: a script that
 // types there fails naming the field, as a person's keys there go nowhere.
