@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -17,12 +19,13 @@ struct Opener {
     const char* steps; // from the sheet's first page to the open dialog
     int shown;         // a control of the dialog
     int windows;       // the dialogs and the sheet then open, each closed with Cancel
+    Models models = kQk7700;
 };
 void PrintTo(const Opener& c, std::ostream* os) {
     *os << '"' << c.steps << '"';
 }
 
-const Opener kOpeners[] = {
+const std::vector<Opener> kOpeners = {
     // The scale of height and width apart, chosen as the kind of scaling.
     {Sheet::Document, "page 1002\ncheck 2069 on\nselect 2070 Height and width", 2233, 2},
     // Remote print asks for the telephone number to send the document to.
@@ -33,34 +36,143 @@ const Opener kOpeners[] = {
     // The custom toner density asks for the density of each kind of object.
     {Sheet::Document, "page 1006\ncheck 2405 on\nselect 3027 Custom", 3031, 2},
     // The setup page's rotation button: how the printed pages are turned.
-    {Sheet::Document, "page 1010\nclick 2153", 3066, 2},
+    {Sheet::Document, "page 1010\nclick 2153", 3066, 2, kBoth},
     // The other page's settings files, opened again after a file was saved and after one was
     // loaded.
-    {Sheet::Document, "page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113", 5002, 2},
+    {Sheet::Document, "page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113", 5002, 2,
+     kBoth},
     {Sheet::Document,
      "page 1005\nclick 2113\ntype 1152 mine\nclick 5001\nclick 2113\ntype 1152 mine.rst\n"
      "click 5002\nclick 2113",
-     5002, 2},
+     5002, 2, kBoth},
     // The printer properties' About button, and the status of the locks from the limitation
     // dialog.
-    {Sheet::Device, "page 1011\nclick 2706", 2815, 2},
-    {Sheet::Device, "page 4019\nclick 3140\nclick 3157", 3164, 3},
+    {Sheet::Device, "page 1011\nclick 2706", 2815, 2, kBoth},
+    {Sheet::Device, "page 4019\nclick 3140\nclick 3157", 3164, 3, kBoth},
+    // Every other button of the pages that opens a dialog: the favourites' maintenance and the
+    // name a favourite is saved under, the favourite's own sheet, the print type, the versions,
+    // the extensions, the setup and utility dialogs, the covers and inserts, the stamps, the
+    // margins, the copy protection, the summary of the settings, the dialogs of the setup page,
+    // the overlays, and the printer properties' user code, font table and tray names.
+    {Sheet::Document, "click 2002", 2139, 2, kBoth},
+    {Sheet::Document, "click 2003", 2078, 2, kBoth},
+    {Sheet::Document, "click 2014", 2151, 2, kBoth},
+    {Sheet::Document, "click 2033", 2423, 2, kBoth},
+    {Sheet::Document, "click 3010", 3014, 2, kBoth},
+    {Sheet::Document, "click 3016", 3085, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 2037", 2139, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 2038", 2450, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 2042", 2423, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 2072", 2712, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 2074", 2441, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 3017", 3085, 2, kBoth},
+    {Sheet::Document, "page 1002\nclick 3202", 3208, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2079", 2139, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2080", 2450, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2090", 2310, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2091", 2310, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2092", 2334, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2104", 2352, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2407", 2584, 2, kBoth},
+    {Sheet::Document, "page 1003\nclick 2929", 2937, 2, kBoth},
+    {Sheet::Document, "page 1004\nclick 2096", 2139, 2, kBoth},
+    {Sheet::Document, "page 1004\nclick 2097", 2450, 2, kBoth},
+    {Sheet::Document, "page 1005\nclick 2114", 2139, 2, kBoth},
+    {Sheet::Document, "page 1005\nclick 2115", 2450, 2, kBoth},
+    {Sheet::Document, "page 1006\nclick 2137", 2247, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2112", 3085, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2154", 2669, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2155", 2561, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2156", 2193, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2157", 2211, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2158", 2216, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2835", 2837, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 2886", 1088, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 3009", 3000, 2, kBoth},
+    {Sheet::Document, "page 1010\nclick 3204", 3208, 2, kBoth},
+    {Sheet::Document, "page 4023\nclick 3045", 3046, 2, kBoth},
+    {Sheet::Device, "click 3206", 3208, 2, kBoth},
+    {Sheet::Device, "page 1008\nclick 2371", 2375, 2, kBoth},
+    {Sheet::Device, "page 4019\nclick 2991", 2380, 2, kBoth},
+    {Sheet::Device, "page 4019\nclick 2992", 2193, 2, kBoth},
 };
 
-class DialogOpenersTest : public SheetTest, public ::testing::WithParamInterface<Opener> {};
+class DialogOpenersTest : public SheetTest, public ::testing::WithParamInterface<Opener> {
+  protected:
+    void Open() {
+        const Opener& c = GetParam();
+        std::string script =
+            std::string(c.steps) + "\nassert " + std::to_string(c.shown) + " visible\n";
+        for (int i = 0; i < c.windows; ++i)
+            script += "cancel\n";
+        if (c.sheet == Sheet::Device) {
+            const AsAdministrator administrator;               // who may change the printer
+            RunDeviceSheet("expect box 7004 -> ok\ncancel\n"); // the first sheet's refresh
+            RunDeviceSheet(script);
+        } else {
+            RunCancelledDocumentSheet(script);
+        }
+    }
+};
 
 TEST_P(DialogOpenersTest, TheControlOpensItsDialog) {
-    const Opener& c = GetParam();
-    std::string script = std::string(c.steps) + "\nassert " + std::to_string(c.shown) + " visible\n";
-    for (int i = 0; i < c.windows; ++i)
-        script += "cancel\n";
-    if (c.sheet == Sheet::Device)
-        RunDeviceSheet(script);
-    else
-        RunCancelledDocumentSheet(script);
+    Open();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest, ::testing::ValuesIn(kOpeners));
+INSTANTIATE_TEST_SUITE_P(Sheets, DialogOpenersTest,
+                         ::testing::ValuesIn(RowsFor(kOpeners, kQk7700)));
+
+class Qk7600DialogOpenersTest : public DialogOpenersTest {
+  protected:
+    void SetUp() override {
+        DialogOpenersTest::SetUp();
+        UseQk7600();
+    }
+};
+
+TEST_P(Qk7600DialogOpenersTest, TheControlOpensItsDialog) {
+    Open();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, Qk7600DialogOpenersTest,
+                         ::testing::ValuesIn(RowsFor(kOpeners, kQk7600)));
+
+// The buttons of the pages that do their work in place: each page's Restore Defaults (whose
+// settings the control tables check), the printer's query for its options (which says when
+// the printer does not answer) and the user code button, which opens the job-control plug-in
+// and hands it the display language.
+const std::set<std::pair<int, int>> kInPlace = {
+    {1001, 2034}, {1002, 2076}, {1003, 2093}, {1004, 2107}, {1005, 2119},
+    {1006, 2138}, {1010, 2161}, {4023, 3020}, {1010, 2160}, {1010, 2570},
+    {1011, 2176}, {1015, 2210}, {4019, 2993},
+};
+
+// Every button of a model's pages that a user can press opens the dialog a row above names, or
+// does its work in place: a button with neither is named.
+TEST_F(SheetTest, EveryButtonOfThePagesOpensItsDialog) {
+    for (const auto& [name, model] : {std::pair{"QK7700", kQk7700}, std::pair{"QK7600", kQk7600}}) {
+        if (model == kQk7600)
+            UseQk7600();
+        ActedControls document, device;
+        for (const Opener& c : RowsFor(kOpeners, model)) {
+            ActedControls& acted = c.sheet == Sheet::Device ? device : document;
+            ActedControls clicked;
+            AddActedControls(c.steps, c.sheet == Sheet::Device ? 1011 : 1001, &clicked);
+            acted.insert(clicked.begin(), clicked.end());
+        }
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\ncancel\n"); // the first sheet's refresh
+        for (const auto& [pages, device, opened] :
+             {std::tuple{std::vector<int>{1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023}, false,
+                         &document},
+              std::tuple{std::vector<int>{1011, 1008, 1015, 4019}, true, &device}})
+            for (int page : pages)
+                for (int button : Buttons(page, device))
+                    EXPECT_TRUE(opened->count({page, button}) || kInPlace.count({page, button}))
+                        << name << ": button " << button << " of page " << page
+                        << " opens no dialog a row names";
+    }
+}
 
 // Controls whose state or text follows other settings, each played and asserted on the document
 // sheet, which is then cancelled.

@@ -215,14 +215,20 @@ class SheetTest : public UiWorld {
     }
     // The controls a page of the sheet shows that edit a setting, as the user finds them: shown
     // (greyed or not), no mere text, bound to a setting by the catalogue or the description.
-    // `open` is played before the page is shown; the sheet is then cancelled.
-    std::vector<int> BoundControls(int page, bool device, const std::string& open = "") {
-        const std::string script = open + "page " + std::to_string(page) + "\ndump\ncancel\n";
+    std::vector<int> BoundControls(int page, bool device) {
+        return PageControls(page, device, false);
+    }
+    // The push buttons a page of the sheet shows that the user can press.
+    std::vector<int> Buttons(int page, bool device) { return PageControls(page, device, true); }
+    // The controls of a page, each as BoundControls or Buttons takes them; the sheet is opened
+    // on the page and cancelled.
+    std::vector<int> PageControls(int page, bool device, bool buttons) {
+        const std::string script = "page " + std::to_string(page) + "\ndump\ncancel\n";
         if (device)
             RunDeviceSheet(script);
         else
             RunCancelledDocumentSheet(script);
-        std::vector<int> bound;
+        std::vector<int> found;
         HANDLE printer = OpenTestPrinter();
         SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
         EXPECT_NE(ctx, nullptr);
@@ -232,11 +238,19 @@ class SheetTest : public UiWorld {
             int control = 0;
             char kind[32] = {};
             if (std::sscanf(line.c_str(), "[%d] %31[^:]:", &control, kind) != 2 ||
-                std::string(kind) == "Static" ||
-                line.substr(line.rfind('"') + 1).find(" hidden") != std::string::npos)
+                std::string(kind) == "Static")
+                continue;
+            const std::string state = line.substr(line.rfind('"') + 1);
+            if (state.find(" hidden") != std::string::npos ||
+                (buttons && state.find(" disabled") != std::string::npos))
                 continue;
             const GroupMember* member =
                 ItemFindMemberByControlId(ctx, group, static_cast<unsigned>(control));
+            if (buttons) {
+                if (member && member->kind == kPushButton)
+                    found.push_back(control);
+                continue;
+            }
             if (!member || member->symbolId <= 0)
                 continue;
             const auto symbol = static_cast<unsigned>(member->symbolId);
@@ -244,12 +258,12 @@ class SheetTest : public UiWorld {
             if (ItemFindBySymbol(ctx, symbol) ||
                 (node && (node->uiType & DESC_UI_IDENTITY) && node->variant &&
                  ItemFindBySymbol(ctx, node->variant)))
-                bound.push_back(control);
+                found.push_back(control);
         }
         if (ctx)
             CtxRelease(ctx, kReleaseFree);
         ClosePrinter(printer);
-        return bound;
+        return found;
     }
     // The printer's section of its settings INI: emptied, and a value of it.
     void ClearSettingsSection() {
@@ -304,6 +318,7 @@ class SheetTest : public UiWorld {
         EXPECT_TRUE(qorv::MachineUseRoot(root, &error)) << error;
     }
 
+    static constexpr uint16_t kPushButton = 21; // a member's kind
     static constexpr const char16_t* kSettingsIni = u"C:\\_qorv\\qorvdrv.ini";
     HMODULE resources = nullptr;
     std::string output;
