@@ -1245,34 +1245,41 @@ TEST_P(Qk7600SheetTest, StoresWhatTheUserChose) {
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, Qk7600SheetTest,
                          ::testing::ValuesIn(RowsFor(kCases, kQk7600)));
 
-// The QK7600 with its folding unit declared: Z-fold from its edges, and folding.
-const std::vector<Case> kQk7600Folding = {
+// The QK7600 with its paper bank, inner finisher and folding unit declared: the bank's trays,
+// the finisher's output trays and staple, Z-fold from its edges, and folding.
+const std::vector<Case> kQk7600Options = {
+    {"select 2007 Tray 3", kSource, 2, kQk7600},
+    {"page 1002\nselect 2007 Tray 4", kSource, 256, kQk7600},
+    {"key 2011 down", kOutputTray, 31, kQk7600},
+    {"page 1002\nkey 2066 end", kOutputTray, 32, kQk7600},
+    {"page 1004\ncheck 2099 on", kStapleOn, 1, kQk7600},
     {"page 1004\ncheck 2894 on", kZFoldOn, 1, kQk7600},
     {"page 1004\ncheck 2894 on\nselect 2895 Top edge", kZFoldType, 2, kQk7600},
     {"page 1004\ncheck 3212 on", kFoldOn, 1, kQk7600},
 };
 
-class Qk7600FoldingSheetTest : public Qk7600SheetTest {
+class Qk7600OptionsSheetTest : public Qk7600SheetTest {
   protected:
     void SetUp() override {
         Qk7600SheetTest::SetUp();
         in = Devmode();
         std::string out;
         EXPECT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
-                              "' KMD_rdmOutputOption3TypeFoldingUnit=True",
+                              "' KMD_rdmSourceOptionTypeBank=True KMD_rdmOutputOptionTypeFin1000=True"
+                              " KMD_rdmOutputOption3TypeFoldingUnit=True",
                           &out),
                   0)
             << out;
     }
-    std::vector<BYTE> in; // the printer's default device mode, before the unit came
+    std::vector<BYTE> in; // the printer's default device mode, before the units came
 };
 
-TEST_P(Qk7600FoldingSheetTest, StoresWhatTheUserChose) {
+TEST_P(Qk7600OptionsSheetTest, StoresWhatTheUserChose) {
     PlayCase(in);
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentSheet, Qk7600FoldingSheetTest,
-                         ::testing::ValuesIn(kQk7600Folding));
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, Qk7600OptionsSheetTest,
+                         ::testing::ValuesIn(kQk7600Options));
 
 // The stamp dialogs: each field, box, list and slider, as the settings INI keeps the stamp once
 // the dialog's and the sheet's OK stored it (a new stamp follows the printer's five).
@@ -1391,7 +1398,7 @@ INSTANTIATE_TEST_SUITE_P(DocumentSheet, StampControlsTest, ::testing::ValuesIn(k
 TEST_F(SheetTest, EveryControlOfTheDocumentSheetHasARow) {
     std::map<Models, ActedControls> acted;
     for (const Models model : {kQk7700, kQk7600}) {
-        for (const auto* rows : {&kCases, &kQk7600Folding})
+        for (const auto* rows : {&kCases, &kQk7600Options})
             for (const Case& c : *rows)
                 if (c.models & model)
                     AddActedControls(c.steps, 1001, &acted[model]);
