@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135540, 0x08fc9f8316fe530dull},
-    {"QK7600ZP.QDF", 1, 122200, 0xca72ba1b5352fb5bull},
-    {"QK7700ZP.QDF", 7, 499788, 0xe8616d745f21a1e9ull},
-    {"QK7600ZP.QDF", 7, 454984, 0x39a7ec04ad958fdfull},
-    {"QK7700ZP.QDF", 100, 6145632, 0x22f1df01e16cf82cull},
+    {"QK7700ZP.QDF", 1, 135516, 0x92d2048d4bf8a55bull},
+    {"QK7600ZP.QDF", 1, 122176, 0x3700efa1327c978dull},
+    {"QK7700ZP.QDF", 7, 500196, 0x8dc295a1470d6f26ull},
+    {"QK7600ZP.QDF", 7, 455392, 0x9a632e314670f56aull},
+    {"QK7700ZP.QDF", 100, 6152736, 0xe047ed463c7a3f90ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -98,9 +98,7 @@ TEST_F(SheetTest, TheSavedSizesKeepASizeForTheNextOpening) {
 }
 
 // The orientation buttons of both dialogs show the direction the size is fed in and store the
-// one chosen: the custom size's in the device mode, a saved size's with the printer. The custom
-// size's paper form buttons show the one chosen while the sheet is open (a work value that
-// nothing stores).
+// one chosen: the custom size's in the device mode, a saved size's with the printer.
 TEST_F(SheetTest, TheOrientationButtonsShowAndStoreTheDirection) {
     constexpr size_t kFreeOrient = 838; // the custom size's orientation, 1 or 2
     const struct {
@@ -123,15 +121,6 @@ TEST_F(SheetTest, TheOrientationButtonsShowAndStoreTheDirection) {
         {"select 2017 Custom size\nclick 2703\nassert 2679 checked\nassert 2680 unchecked\n"
          "cancel\ncancel\ncancel\n",
          IDCANCEL, 0},
-        // The custom size's paper form, shown again when the dialog opens again; its
-        // Cancel keeps nothing.
-        {"select 2017 Custom size\nassert 3073 checked\nclick 3074\nassert 3073 unchecked\nok\n"
-         "select 2017 A4\nselect 2017 Custom size\nassert 3074 checked\nclick 3073\nok\n"
-         "select 2017 A4\nselect 2017 Custom size\nassert 3073 checked\nok\nok\n",
-         IDOK, 1},
-        {"select 2017 Custom size\nclick 3074\ncancel\nselect 2017 Custom size\n"
-         "assert 3073 checked\nok\nok\n",
-         IDOK, 1},
     };
     for (const auto& run : runs) {
         std::vector<BYTE> out;

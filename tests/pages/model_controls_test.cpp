@@ -19,6 +19,10 @@ struct Case {
     const char* steps;   // played on the printing preferences, asserts included
 };
 
+#define CUSTOM_SIZE_ORIENTATION                                                                    \
+    "select 2017 Custom size\nassert 3073 hidden\nassert 3074 hidden\nassert 2701 visible\n"       \
+    "cancel\n"
+
 #define CHAPTER_KINDS                                                                              \
     "page 1002\nclick 2072\nclick 2727\nassert 2771 enabled\nassert 2791 enabled\n"                \
     "select 2781 Blank sheet\nassert 2771 disabled\nassert 2791 disabled\n"                        \
@@ -86,8 +90,13 @@ const Case kCases[] = {
     {"QK7600", "KMD_rdmOutputOption3TypeFoldingUnit=True",
      "page 1004\nassert 2895 disabled\ncheck 2894 on\nassert 2895 enabled\ncheck 2894 off\n"
      "assert 2895 disabled\n"},
+    // Neither model feeds roll paper: the custom size offers one pair of orientation buttons (the
+    // roll's pair, labelled as a paper form, turned the size landscape behind the first pair).
+    {"QK7700", "", CUSTOM_SIZE_ORIENTATION},
+    {"QK7600", "", CUSTOM_SIZE_ORIENTATION},
 };
 #undef CHAPTER_KINDS
+#undef CUSTOM_SIZE_ORIENTATION
 #undef SCALE_KIND
 #undef LENGTH_UNITS
 

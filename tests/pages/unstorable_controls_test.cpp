@@ -21,6 +21,7 @@ constexpr Unbound kUnbound[] = {
     {1029, 2300},                                           // thin lines
     {1017, 3069}, {1017, 3070}, {1017, 3071}, {1017, 3072}, // custom size radios
     {1041, 3075}, {1041, 3076},                             // custom size input radios
+    {1041, 3073}, {1041, 3074},                             // its roll orientation radios
     {1012, 2181},                                           // rotation direction
     {4018, 2971}, {4018, 2982}, {4018, 2983},               // paper position
     {4013, 2876},                                           // orientation of each tray
