@@ -407,20 +407,20 @@ const std::vector<Case> kCases = {
     {"page 4023\ncheck 3011 on", kJobComplete, 1, kBoth},
     {"page 4023\ncheck 3012 on", kJobError, 1, kBoth},
     // Each page's Restore Defaults puts that page's settings back.
-    {"page 1002\ntype 2059 4\nclick 2076", kCopies, 1},
+    {"page 1002\ntype 2059 4\nclick 2076", kCopies, 1, kBoth},
     {"page 1002\ncheck 2069 on\nclick 2076\nassert 2069 unchecked", kScaleOn, 0},
-    {"page 1003\ncheck 2082 on\nclick 2093\nassert 2082 unchecked", kNupOn, 0},
+    {"page 1003\ncheck 2082 on\nclick 2093\nassert 2082 unchecked", kNupOn, 0, kBoth},
     {"page 1003\ncheck 2086 on\nclick 2093", kDuplexOn, 0},
-    {"page 1004\ncheck 2106 on\nclick 2107", kSortOn, 0},
+    {"page 1004\ncheck 2106 on\nclick 2107", kSortOn, 0, kBoth},
     {"page 1004\ncheck 2871 on\ntype 2873 5\nclick 2107\nassert 2873 1", kSeparatorCycle, 1},
-    {"page 1005\ncheck 2110 on\nclick 2119", kReverse, 0},
+    {"page 1005\ncheck 2110 on\nclick 2119", kReverse, 0, kBoth},
     {"page 1005\nselect 2117 KXDL\nclick 2119\nassert 2117 Automatic", kEmulation, 255},
-    {"page 1006\nclick 2126\nclick 2138\nassert 2122 checked", kPrintMode, 0},
+    {"page 1006\nclick 2126\nclick 2138\nassert 2122 checked", kPrintMode, 0, kBoth},
     // ... and the Standard mode's own quality with it: the photo dithering goes.
     {"page 1006\nclick 2126\nclick 2138", kDither, 0},
     {"page 1006\nclick 2126\nclick 2138", kSmoothing, 1},
     {"page 1006\nclick 3169\nclick 2138", kPrintSpeed, 3},
-    {"page 1010\nclick 2515\nclick 2161", kUiMode, 0},
+    {"page 1010\nclick 2515\nclick 2161", kUiMode, 0, kBoth},
     {"page 1010\ncheck 2877 on\nclick 2161", kA4Fit, 0},
     // Dialogs opened from their buttons, a choice made there and confirmed.
     {"page 1010\nclick 2155\nclick 2186\nok", kSortType, 3},
@@ -794,7 +794,8 @@ const std::vector<Case> kCases = {
      kDspUnit, 1},
     {"page 1003\nclick 2104\nclick 2505\nclick 2182\nok\ncancel", kDspUnit, 1},
     // The QK7600 alone: the normal print only (it has no storage unit), the standard print area,
-    // its own favourites and the number a new one takes.
+    // its own favourites and the number a new one takes, and the Restore Defaults of the first
+    // and the utility page.
     {"select 2001 Toner save", kFavourite, 3, kQk7600},
     {"select 2032 Normal print", kPrintType, 0, kQk7600},
     {"page 1002\nselect 2041 Normal print", kPrintType, 0, kQk7600},
@@ -803,6 +804,8 @@ const std::vector<Case> kCases = {
     {"page 1004\ntype 2390 Mine\nclick 2097", kFavourite, 4, kQk7600},
     {"page 1005\ntype 2391 Mine\nclick 2115", kFavourite, 4, kQk7600},
     {"page 1010\nselect 2152 Standard", kPrintArea, 0, kQk7600},
+    {"type 2029 3\nclick 2034", kCopies, 1, kQk7600},
+    {"page 4023\ncheck 3011 on\nclick 3020", kJobComplete, 0, kQk7600},
 };
 
 class SheetControlsTest : public SheetTest, public ::testing::WithParamInterface<Case> {
