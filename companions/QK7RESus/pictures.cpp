@@ -614,31 +614,45 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
     const bool punch = v >= 790;
     Set(c, kDark);
     Cr().cairo_set_line_width(c, 2);
+    const double l = std::min(sw, sh) * 0.12;
     auto mark = [&](double px, double py, bool across) {
         if (punch) {
             Cr().cairo_arc(c, px, py, std::max(1.5, std::min(sw, sh) * 0.06), 0, 2 * kPi);
             Cr().cairo_fill(c);
             return;
         }
-        const double l = std::min(sw, sh) * 0.12;
         Cr().cairo_move_to(c, px - (across ? l : 0), py - (across ? 0 : l));
         Cr().cairo_line_to(c, px + (across ? l : 0), py + (across ? 0 : l));
+        Cr().cairo_stroke(c);
+    };
+    // A staple set across a corner: rising to the right at the left corner, falling at the right.
+    auto slanted = [&](double px, double py, bool rightCorner) {
+        const double d = l * 0.7;
+        Cr().cairo_move_to(c, px - d, py + (rightCorner ? -d : d));
+        Cr().cairo_line_to(c, px + d, py + (rightCorner ? d : -d));
         Cr().cairo_stroke(c);
     };
     const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
     if (!punch) {
         switch (v) {
-        case 775:
-            return mark(left, top, true);
-        case 776:
+        case 775: // 33: top right, slanted
+            return slanted(right, top, true);
+        case 776: // 34: top left, slanted
+            return slanted(left, top, false);
+        case 777: // 49: top right
             return mark(right, top, true);
-        case 777:
-            mark(left, y + sh * 0.3, false);
-            return mark(left, y + sh * 0.7, false);
-        case 778:
+        case 778: // 50: top left
+            return mark(left, top, true);
+        case 779: // 65: two at the top
             mark(x + sw * 0.3, top, true);
             return mark(x + sw * 0.7, top, true);
-        case 782:
+        case 780: // 66: two on the right
+            mark(right, y + sh * 0.3, false);
+            return mark(right, y + sh * 0.7, false);
+        case 781: // 67: two on the left
+            mark(left, y + sh * 0.3, false);
+            return mark(left, y + sh * 0.7, false);
+        case 782: // 68: saddle stitch, on the fold
             mark(x + sw / 2, y + sh * 0.3, false);
             return mark(x + sw / 2, y + sh * 0.7, false);
         default:
@@ -666,11 +680,11 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
 // upright, 6125 turned), the pages' numbers in the order of each N-up kind (6110-6116 upright: 2
 // left to right, right to left, top to bottom, 4 right then down, down then right, 9 and 16 right
 // then down; 6117-6123 turned), the bound edge (6070-6072 left, right, top; 6073-6075 turned), the
-// staples (6080-6084 top left, top right, two at the left, two at the top, saddle; 6085-6089
-// turned) and the holes (6090-6094 two at the left, two at the top, four at the left, four at
-// the top, three at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68 x
-// 50; outside what they draw they are the key colour, so that a layer shows the one below and
-// the page's background shows around the sheet.
+// staples (6080-6084 top right slanted, top left slanted, top right, top left, saddle;
+// 6085-6089 turned) and the holes (6090-6094 two at the left, two at the top, four at the left,
+// four at the top, three at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68
+// x 50; outside what they draw they are the key colour, so that a layer shows the one below and the
+// page's background shows around the sheet.
 struct PreviewLayer {
     unsigned first, last;
     bool turned;

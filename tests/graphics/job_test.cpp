@@ -523,7 +523,7 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
          {"@PJL SET DUPLEX = ON \r\n", "@PJL SET BINDING = LEFT \r\n"}},
         {"staple",
          {{Key::rdmFuncSelectSort, "1"}, {Key::rdmFuncSelectStaple, "1"}},
-         {"@PJL SET STAPLE = TOPLEFT \r\n"}},
+         {"@PJL SET STAPLE = RIGHTTOPSLANT \r\n"}},
         {"punch", {{Key::rdmFuncSelectPunch, "1"}}, {"@PJL SET PUNCH = LEFT2 \r\n"}},
         {"output tray",
          {{Key::rdmOutputTrayID, "RDMOUTTRAY_FINISHER_UPPER"}},

@@ -46,15 +46,15 @@ std::vector<Setting> FedFrom(const char* source, const char* trayKey, const char
     return settings;
 }
 
-// A4 portrait from tray 1 stapled top left by the inner finisher; the tray holds the paper as
-// loaded (turned "0") or turned a quarter ("1").
-std::vector<Setting> TopLeftOfA4ForTheInnerFinisher(const char* turned) {
+// A4 portrait from tray 1 stapled top right, slanted, by the inner finisher; the tray holds the
+// paper as loaded (turned "0") or turned a quarter ("1").
+std::vector<Setting> SlantedTopRightOfA4ForTheInnerFinisher(const char* turned) {
     return FedFromTray1("DMPAPER_A4", "DMPAPER_A4",
                         {{"KMD_dmOrientation", "DMORIENT_PORTRAIT"},
                          {"KMD_rdmOutputOptionTypeFin1000", "1"},
                          {"KMD_rdmTrayOrient0", turned},
                          {"KMD_rdmFuncSelectStaple", "1"},
-                         {"KMD_rdmStapleType", "RDMSTAPLE_TOP_LEFT"}});
+                         {"KMD_rdmStapleType", "RDMSTAPLE_RIGHTTOPSLANT"}});
 }
 
 struct OptionCase {
@@ -359,10 +359,11 @@ TEST_F(QK7700Rules, FirstAlertThatHolds) {
          {{"KMD_dmDefaultSource", "DMBIN_MANUAL"}, {"KMD_rdmMediaType", "DMMEDIA_TRANSPARENCY"}},
          "KMD_rdmMediaType",
          nullptr},
-        {"top left of A4 loaded turned a quarter: the corner does not reach the stapler",
-         TopLeftOfA4ForTheInnerFinisher("1"), "KMD_rdmStapleType", "KMD_StaplePunchOnMessage"},
-        {"top left of A4 loaded as usual", TopLeftOfA4ForTheInnerFinisher("0"), "KMD_rdmStapleType",
-         nullptr},
+        {"slanted top right of A4 loaded turned a quarter: the corner does not reach the stapler",
+         SlantedTopRightOfA4ForTheInnerFinisher("1"), "KMD_rdmStapleType",
+         "KMD_StaplePunchOnMessage"},
+        {"slanted top right of A4 loaded as usual", SlantedTopRightOfA4ForTheInnerFinisher("0"),
+         "KMD_rdmStapleType", nullptr},
         {"saddle stitch of A4 with the booklet finisher",
          FedFromTray1("DMPAPER_A4", "DMPAPER_A4",
                       {{"KMD_dmOrientation", "DMORIENT_PORTRAIT"},
@@ -559,10 +560,11 @@ TEST_F(QK7600Rules, TheFedPaperDecidesStapling) {
     };
     CheckOptions(options);
     const AlertCase alerts[] = {
-        {"top left of A4 loaded turned a quarter", TopLeftOfA4ForTheInnerFinisher("1"),
-         "KMD_rdmStapleType", "KMD_StaplePunchOnMessage"},
-        {"top left of A4 loaded as usual", TopLeftOfA4ForTheInnerFinisher("0"), "KMD_rdmStapleType",
-         nullptr},
+        {"slanted top right of A4 loaded turned a quarter",
+         SlantedTopRightOfA4ForTheInnerFinisher("1"), "KMD_rdmStapleType",
+         "KMD_StaplePunchOnMessage"},
+        {"slanted top right of A4 loaded as usual", SlantedTopRightOfA4ForTheInnerFinisher("0"),
+         "KMD_rdmStapleType", nullptr},
     };
     CheckAlerts(alerts);
     const TransactCase transacts[] = {

@@ -1414,8 +1414,9 @@ TEST_F(PropertiesHostTest, AStapledJobLeavesByTheFinishersTray) {
               0)
         << out;
     const std::string header = PlayThenPrint("Inner", "page 1004\ncheck 2099 on\nok\n");
-    EXPECT_NE(header.find("@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        header.find("@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"),
+        std::string::npos)
         << header;
 }
 
@@ -1432,16 +1433,18 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
         const char* staple; // steps after stapling is on, or none
         const char* header;
     } cases[] = {
-        {nullptr, nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, nullptr,
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
         {"Finisher Upper", nullptr,
-         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
-        {"Booklet", nullptr, "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
+        {"Booklet", nullptr,
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
         {nullptr, "select 2100 Saddle stitch\n",
          "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
         {"Finisher Upper", "select 2100 Saddle stitch\n",
          "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
-        {nullptr, "select 2100 Saddle stitch\nselect 2100 Staple top left\n",
-         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOPLEFT \r\n"},
+        {nullptr, "select 2100 Saddle stitch\nselect 2100 Staple top right, slanted\n",
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
         {nullptr, "select 2100 Saddle stitch\ncheck 2099 off\n",
          "@PJL SET OUTBIN = UPPER \r\n@PJL SET STAPLE = OFF \r\n"},
         {nullptr, "select 2100 Saddle stitch\nclick 2107\n",

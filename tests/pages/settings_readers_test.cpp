@@ -287,7 +287,7 @@ const Case kOutputCases[] = {
      "get 20 caps 6 caps 40",
      {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1",
       "cap 6: 4 [0 2 31 32]\n", "cap 40: 5 [34 33 50 49 0]\n"},
-     {"@PJL SET STAPLE = TOPLEFT "},
+     {"@PJL SET STAPLE = RIGHTTOPSLANT "},
      {},
      "values STAPLE values OUTBIN",
      {"values of STAPLE:\n  LEFTTOPSLANT\n  RIGHTTOPSLANT\n  LEFTTOP\n  RIGHTTOP\n  OFF",

@@ -1147,19 +1147,19 @@ constexpr Field kPunchOn = Bit(436, 23), kStapleOn = Bit(436, 24), kPunchType = 
 const std::vector<Case> kFinishing = {
     // The staples, named in the list, each its own place; the corner the paper's feed cannot
     // reach says so, and its answer turns stapling off or keeps the place it had.
-    {"page 1004\ncheck 2099 on\nassert 2474 Staple top left", kStapleOn, 1},
+    {"page 1004\ncheck 2099 on\nassert 2474 Staple top right, slanted", kStapleOn, 1},
     {"page 1004\ncheck 2099 on", kStapleType, 33},
-    {"page 1004\ncheck 2099 on\nselect 2100 Two staples on the left", kStapleType, 49},
-    {"page 1004\ncheck 2099 on\nselect 2100 Two staples at the top", kStapleType, 50},
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top right", kStapleType, 49},
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top left", kStapleType, 50},
     {"page 1004\ncheck 2099 on\nselect 2100 Saddle stitch", kStapleType, 68},
-    {"page 1004\ncheck 2099 on\nselect 2100 Staple top right\nexpect box 10018 -> ok", kStapleOn,
-     0},
-    {"page 1004\ncheck 2099 on\nselect 2100 Staple top right\nexpect box 10018 -> cancel\n"
-     "assert 2100 Staple top left",
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top left, slanted\nexpect box 10018 -> ok",
+     kStapleOn, 0},
+    {"page 1004\ncheck 2099 on\nselect 2100 Staple top left, slanted\nexpect box 10018 -> "
+     "cancel\nassert 2100 Staple top right, slanted",
      kStapleType, 33},
     // Landscape pages take their places from their own list.
-    {"page 1002\nclick 2027\npage 1004\nselect 2476 Two staples at the top\ncheck 2099 on",
-     kStapleType, 50},
+    {"page 1002\nclick 2027\npage 1004\nselect 2476 Staple top left\ncheck 2099 on", kStapleType,
+     50},
     // The holes, named in the list.
     {"page 1004\ncheck 2101 on\nassert 2475 2 holes on the left", kPunchOn, 1},
     {"page 1004\ncheck 2101 on\nselect 2102 2 holes at the top", kPunchType, 2},
@@ -2254,9 +2254,17 @@ TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
           {20, 21, White, "no lower left stroke in the 1"},
           {27, 45, Blue, "the number 2"},
           {20, 51, Blue, "the lower left stroke of the 2"}}},
+        // The staple where its code puts it: the first offered (33) across the top right
+        // corner, 50 straight at the top left.
         {"page 1004\ncheck 2099 on\n",
          false,
-         {{3, 7, Dark, "staple at the top left"}, {5, 22, White, "no hole"}}},
+         {{41, 7, Dark, "staple at the top right"},
+          {44, 10, Dark, "set across the corner"},
+          {3, 7, White, "no staple at the top left"},
+          {5, 22, White, "no hole"}}},
+        {"page 1004\ncheck 2099 on\nselect 2100 Staple top left\n",
+         false,
+         {{8, 7, Dark, "staple at the top left"}, {7, 5, White, "set straight"}}},
         {"page 1004\ncheck 2101 on\n",
          false,
          {{3, 7, White, "no staple"}, {5, 22, Dark, "the first of two holes"}}},

@@ -311,7 +311,7 @@ TEST_F(SettingsTreeTest, ShowsEachValueAsItsControlDoes) {
         const auto& finishing = pages.at(u"Finishing");
         EXPECT_EQ(std::count_if(finishing.begin(), finishing.end(),
                                 [](const std::u16string& row) {
-                                    return row.ends_with(u": Staple top left");
+                                    return row.ends_with(u": Staple top right, slanted");
                                 }),
                   1)
             << model;
