@@ -179,7 +179,7 @@ check 2880 "Print the printer's stamp"
 end
 group 0 "Staple and punch"
 checkrow 2099 "Staple" 2474 w=100
-list 2100 30
+list 2100 39
 same 2476
 checkrow 2101 "Punch holes" 2475 w=100
 list 2102 30

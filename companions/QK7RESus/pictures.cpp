@@ -681,7 +681,7 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
 // left to right, right to left, top to bottom, 4 right then down, down then right, 9 and 16 right
 // then down; 6117-6123 turned), the bound edge (6070-6072 left, right, top; 6073-6075 turned), the
 // staples (6080-6084 top right slanted, top left slanted, top right, top left, saddle;
-// 6085-6089 turned) and the holes (6090-6094 two at the left, two at the top, four at the left,
+// 6085-6089 turned; 6126-6128 two at the top, at the right, at the left; 6129-6131 turned) and the holes (6090-6094 two at the left, two at the top, four at the left,
 // four at the top, three at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68
 // x 50; outside what they draw they are the key colour, so that a layer shows the one below and the
 // page's background shows around the sheet.
@@ -694,7 +694,8 @@ constexpr PreviewLayer kPreviewLayers[] = {
     {6006, 6006, true},  {6060, 6063, false}, {6064, 6067, true},  {6100, 6103, false},
     {6104, 6107, true},  {6110, 6116, false}, {6117, 6123, true},  {6124, 6124, false},
     {6125, 6125, true},  {6070, 6072, false}, {6073, 6075, true},  {6080, 6084, false},
-    {6085, 6089, true},  {6090, 6094, false}, {6095, 6099, true},
+    {6085, 6089, true},  {6090, 6094, false}, {6095, 6099, true},  {6126, 6128, false},
+    {6129, 6131, true},
 };
 constexpr int kPreviewLong = 69, kPreviewShort = 50, kPreviewTurnedLong = 68;
 
@@ -845,6 +846,8 @@ void PreviewLayerPicture(cairo_t* c, unsigned id, int w, int h) {
     static constexpr unsigned kNupKinds[] = {711, 712, 713, 714, 715, 718, 722};
     if (id <= 6006)
         return PreviewSheet(c, w, h, id == 6003 || id == 6004, id >= 6005);
+    if (id >= 6126)
+        return FinishingMarks(c, 779 + (id - 6126) % 3, x, y, sw, sh);
     if (id >= 6124)
         return PreviewTonerSave(c, w, h);
     if (id >= 6110)

@@ -1439,6 +1439,8 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
          "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
         {"Booklet", nullptr,
          "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = RIGHTTOPSLANT \r\n"},
+        {nullptr, "select 2100 Two staples at the top\n",
+         "@PJL SET OUTBIN = FINISHERSHIFT \r\n@PJL SET STAPLE = TOP2 \r\n"},
         {nullptr, "select 2100 Saddle stitch\n",
          "@PJL SET OUTBIN = FINISHERBOOKLET \r\n@PJL SET STAPLE = SADDLE \r\n"},
         {"Finisher Upper", "select 2100 Saddle stitch\n",

@@ -1151,6 +1151,9 @@ const std::vector<Case> kFinishing = {
     {"page 1004\ncheck 2099 on", kStapleType, 33},
     {"page 1004\ncheck 2099 on\nselect 2100 Staple top right", kStapleType, 49},
     {"page 1004\ncheck 2099 on\nselect 2100 Staple top left", kStapleType, 50},
+    {"page 1004\ncheck 2099 on\nselect 2100 Two staples at the top", kStapleType, 65},
+    {"page 1004\ncheck 2099 on\nselect 2100 Two staples on the right\nexpect box 10018 -> cancel",
+     kStapleType, 33},
     {"page 1004\ncheck 2099 on\nselect 2100 Saddle stitch", kStapleType, 68},
     {"page 1004\ncheck 2099 on\nselect 2100 Staple top left, slanted\nexpect box 10018 -> ok",
      kStapleOn, 0},
@@ -2265,6 +2268,11 @@ TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
         {"page 1004\ncheck 2099 on\nselect 2100 Staple top left\n",
          false,
          {{8, 7, Dark, "staple at the top left"}, {7, 5, White, "set straight"}}},
+        {"page 1004\ncheck 2099 on\nselect 2100 Two staples at the top\n",
+         false,
+         {{15, 7, Dark, "the first of two staples at the top"},
+          {34, 7, Dark, "the second"},
+          {3, 7, White, "none at the corner"}}},
         {"page 1004\ncheck 2101 on\n",
          false,
          {{3, 7, White, "no staple"}, {5, 22, Dark, "the first of two holes"}}},
@@ -2291,6 +2299,30 @@ TEST_F(SheetTest, ThePreviewPicturesFollowTheSettings) {
             },
             [this](UINT id) { return String(id); });
     }
+}
+
+// The booklet finisher offers more staple places than the list shows at once: its pictures show
+// whole above the list's scroll bar (the bar covered their lower part).
+TEST_F(SheetTest, TheStaplePicturesShowWholeAboveTheScrollBar) {
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin set '" + qorv::MachineUtf8(printerName) +
+                          "' KMD_rdmOutputOptionTypeFin2000=True",
+                      &out),
+              0)
+        << out;
+    LookAtDialog(
+        printerName, "page 1004\ncheck 2099 on\n",
+        [&](HWND page) {
+            ASSERT_NE(page, nullptr);
+            HWND list = GetDlgItem(page, 2100);
+            ASSERT_NE(list, nullptr);
+            EXPECT_GT(SendMessageW(list, LB_GETCOUNT, 0, 0), 5);
+            // The pictures are 42 high; the client area is what the scroll bar leaves.
+            RECT client{};
+            GetClientRect(list, &client);
+            EXPECT_GE(client.bottom, 42);
+        },
+        [this](UINT id) { return String(id); });
 }
 
 // The rotation dialog's pictures show the pages as they come out of the printer: rotated by

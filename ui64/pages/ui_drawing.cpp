@@ -57,7 +57,8 @@ constexpr UiPictureRow kPictureRows[] = {
     Centred(6110), Centred(6111), Centred(6112), Centred(6113), Centred(6114),        Centred(6115),
     Centred(6116), Centred(6117), Centred(6118), Centred(6119), Centred(6120),        Centred(6121),
     Centred(6122), Centred(6123), Centred(6124), Centred(6125), Centred(6240),        Centred(6241),
-    Centred(6242), Centred(6243), Centred(6244), Centred(6245), Centred(6246),
+    Centred(6242), Centred(6243), Centred(6244), Centred(6245), Centred(6246),        Centred(6126),
+    Centred(6127), Centred(6128), Centred(6129), Centred(6130), Centred(6131),
     {0, 0, 0, 0, 0, 0, 0}};
 
 COLORREF FromQuad(const RGBQUAD& q) {
