@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 135516, 0x92d2048d4bf8a55bull},
-    {"QK7600ZP.QDF", 1, 122176, 0x3700efa1327c978dull},
-    {"QK7700ZP.QDF", 7, 500196, 0x8dc295a1470d6f26ull},
-    {"QK7600ZP.QDF", 7, 455392, 0x9a632e314670f56aull},
-    {"QK7700ZP.QDF", 100, 6152736, 0xe047ed463c7a3f90ull},
+    {"QK7700ZP.QDF", 1, 137656, 0x3e136b15b2ee1dfcull},
+    {"QK7600ZP.QDF", 1, 122192, 0x3338e71504618ac2ull},
+    {"QK7700ZP.QDF", 7, 511240, 0xd4122b88a634f260ull},
+    {"QK7600ZP.QDF", 7, 455408, 0xa818d701ec35a3a1ull},
+    {"QK7700ZP.QDF", 100, 6301792, 0xdbe8995ac2dcfc88ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

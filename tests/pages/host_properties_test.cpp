@@ -45,8 +45,12 @@ class PropertiesHostTest : public UiWorld {
     // returns the device mode the sheet wrote.
     std::string PlayNewPrinter(const std::string& model, const std::string& name,
                                const std::string& steps) {
-        std::string out;
         EXPECT_TRUE(Install(model, name));
+        return PlayDevmode(name, steps);
+    }
+    // Plays `steps` on the printing preferences of `name` and returns the device mode written.
+    std::string PlayDevmode(const std::string& name, const std::string& steps) {
+        std::string out;
         const std::string dm = root + "/" + name + ".dm";
         EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
         std::ifstream written(dm, std::ios::binary);
@@ -1463,6 +1467,29 @@ TEST_F(PropertiesHostTest, AStapledJobOnTheQK7700LeavesByTheFinishersTray) {
         const std::string header =
             PlayThenPrint(name, chosen + "page 1004\ncheck 2099 on\n" + staple + "ok\n");
         EXPECT_NE(header.find(c.header), std::string::npos) << header;
+    }
+}
+
+// The booklet tray picked by hand while stapling is on: a corner-stapled set cannot leave by it
+// and goes to the finisher's shift tray (the device mode the sheet wrote kept the booklet tray);
+// a saddle-stitched one keeps it.
+TEST_F(PropertiesHostTest, ABookletTrayPickedWithACornerStapleGivesWayToTheShiftTray) {
+    const struct {
+        const char* staple; // steps after stapling is on
+        uint16_t tray;      // rdmOutputTrayID written
+    } cases[] = {
+        {"", 32},
+        {"select 2100 Two staples at the top\n", 32},
+        {"select 2100 Saddle stitch\n", 10},
+    };
+    ASSERT_TRUE(InstallDeclaring("QK7700", "PickedBooklet", "select 2164 Finisher\n"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.staple);
+        const std::string bytes =
+            PlayDevmode("PickedBooklet", std::string("page 1004\ncheck 2099 on\n") + c.staple +
+                                             "page 1002\nselect 2066 Booklet\nok\n");
+        ASSERT_EQ(bytes.size(), 1236u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[428]) | static_cast<uint8_t>(bytes[429]) << 8, c.tray);
     }
 }
 
