@@ -44,6 +44,12 @@ const Case kCases[] = {
     {1038, 2277, "visible", "hidden"},
     {1038, 2502, "visible", "hidden"},
     {1038, 2503, "visible", "hidden"},
+    // The kind of object is greyed while the whole page is adjusted: a kind picked then would
+    // bind the tabs' controls to that kind's settings, which a whole-page set never prints.
+    {1021, 2633, "checked", "checked"},
+    {1021, 2635, "disabled", "disabled"},
+    {1021, 2637, "disabled", "disabled"},
+    {1038, 2636, "disabled", "disabled"},
 };
 
 constexpr const char kOpenSet[] = "page 1006\ncheck 2133 on\nclick 2136\n";
