@@ -11,6 +11,9 @@
 #include "common/settings/status_block.h"
 #include "common/catalogue/key_ids.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 class FontSubstitutionTest : public ModuleWorld {};
@@ -79,6 +82,16 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
     std::vector<std::u16string> before, after, reset;
     std::u16string label;
     WCHAR name[32] = {};
+    // The description's pairs, some of faces this machine lacks (Arial, Symbol, ...).
+    std::vector<std::pair<std::u16string, std::u16string>> stored;
+    {
+        const auto n = static_cast<int>(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr) & 0xFFFF);
+        const auto* p = reinterpret_cast<const FontSubstitutionRecord*>(
+            ItemGetValue(ctx, Key::rdmFontTable, nullptr));
+        for (int i = 0; p && i < n; ++i)
+            stored.emplace_back(p[i].trueTypeName, p[i].deviceFontName);
+    }
+    int missing = 0;
     user.steps.push_back([&](HWND dialog) {
         HWND lines = GetDlgItem(dialog, 2385);
         before = ListTexts(lines);
@@ -96,6 +109,19 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
         after = ListTexts(GetDlgItem(dialog, 2385));
         WCHAR chosen[32] = {};
         EXPECT_EQ(std::u16string(ItemFontSubstFor(ctx, face.c_str(), chosen)), second);
+        // The pairs of faces the list does not show stay in the table.
+        for (const auto& pair : stored) {
+            const std::u16string column =
+                pair.first + std::u16string(31 - std::min<size_t>(31, pair.first.size()), u' ');
+            if (std::any_of(after.begin(), after.end(), [&column](const std::u16string& line) {
+                    return line.compare(0, 31, column) == 0;
+                }))
+                continue;
+            ++missing;
+            EXPECT_EQ(std::u16string(ItemFontSubstFor(ctx, pair.first.c_str(), chosen)),
+                      pair.second)
+                << qorv::MachineUtf8(pair.first);
+        }
         std::string error;
         EXPECT_TRUE(qorv::ui::SelectEntry(GetDlgItem(dialog, 2384), first, &error)) << error;
     });
@@ -131,6 +157,7 @@ TEST_F(FontSubstitutionTest, ChoosingAPrinterFontWritesThePairAndTheFirstRemoves
         ItemGetValue(ctx, Key::rdmFontTable, nullptr));
     for (int i = 0; pairs && i < count; ++i)
         EXPECT_NE(std::u16string(pairs[i].trueTypeName), face);
+    EXPECT_GT(missing, 0);
 }
 
 // A printer font chosen in the dialog and then cancelled: the table the dialog opened with

@@ -8,9 +8,11 @@
 
 #include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
+#include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -268,6 +270,20 @@ int CALLBACK ModFontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fon
     return 1;
 }
 
+namespace {
+
+// Whether one of the list's lines shows `face`.
+bool ListShowsFace(HWND list, LRESULT count, const WCHAR* face) {
+    WCHAR line[kModFontLineChars] = {};
+    WCHAR shown[kNameChars + 1] = {};
+    for (LRESULT i = 0; i < count; ++i)
+        if (ItemText(list, static_cast<int>(i), line) && !lstrcmpW(FaceOf(line, shown), face))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ModFontCollectPairs(SettingsContext* ctx, HWND list) {
     const LRESULT count = list ? SendMessageW(list, LB_GETCOUNT, 0, 0) : LB_ERR;
     if (count == LB_ERR)
@@ -280,10 +296,23 @@ void ModFontCollectPairs(SettingsContext* ctx, HWND list) {
     for (LRESULT i = 0; i < count; ++i)
         if (ItemText(list, static_cast<int>(i), line) && lstrcmpW(DeviceFontOf(line, name), first))
             ++pairs;
+    // The pairs of faces this machine lacks are not in the list; they stay in the table, or a
+    // change to one line would drop them from every job.
+    const auto oldCount = static_cast<int16_t>(ItemGetValue(ctx, Key::rdmFontTableNum, nullptr));
+    const auto* old = reinterpret_cast<const FontSubstitutionRecord*>(
+        ItemGetValue(ctx, Key::rdmFontTable, nullptr));
+    std::vector<FontSubstitutionRecord> kept;
+    for (int i = 0; old && i < oldCount; ++i) {
+        WCHAR face[kNameChars + 1] = {};
+        std::memcpy(face, old[i].trueTypeName, sizeof(old[i].trueTypeName));
+        if (!ListShowsFace(list, count, face))
+            kept.push_back(old[i]);
+    }
+    const int total = pairs + static_cast<int>(kept.size());
     // Room for one pair at least: an empty table is a table, while a null one would bring the
     // printer's stored pairs back.
     auto* table = static_cast<FontSubstitutionRecord*>(GlobalAlloc(
-        GPTR, static_cast<SIZE_T>(pairs > 0 ? pairs : 1) * sizeof(FontSubstitutionRecord)));
+        GPTR, static_cast<SIZE_T>(total > 0 ? total : 1) * sizeof(FontSubstitutionRecord)));
     if (!table)
         return;
     int n = 0;
@@ -296,6 +325,8 @@ void ModFontCollectPairs(SettingsContext* ctx, HWND list) {
         lstrcpynW(table[n].deviceFontName, name, kNameChars);
         ++n;
     }
+    for (const FontSubstitutionRecord& pair : kept)
+        table[n++] = pair;
     ItemSetFontSubstTable(ctx, n, table);
 }
 
