@@ -55,9 +55,10 @@ TEST_F(SheetTest, AProfileAddedThroughItsDialogIsListedChosenAndStored) {
 }
 
 // The Add button opens the profile dialog empty, not with the last profile the list read; its OK
-// is offered only while the file named is a colour profile of the printer, so no profile is
-// kept without a usable file. Editing a profile keeps the same rule.
-TEST_F(SheetTest, AProfileIsTakenOnlyWithAUsableFile) {
+// is offered only while the file named is a colour profile of the printer and the profile has a
+// name, so no profile is kept without a usable file nor listed as a blank entry. Editing a
+// profile keeps the same rule.
+TEST_F(SheetTest, AProfileIsTakenOnlyWithAUsableFileAndAName) {
     WriteProfile(root, "proof.qcm");
     WriteProfile(root, "other.qcm", true);
     const std::string script =
@@ -66,8 +67,10 @@ TEST_F(SheetTest, AProfileIsTakenOnlyWithAUsableFile) {
         "type 2823 Proof\nassert 1 disabled\n"
         "type 2825 C:\\icc\\missing.qcm\nassert 1 disabled\n"
         "type 2825 C:\\icc\\other.qcm\nassert 1 disabled\n"
-        "type 2825 C:\\icc\\proof.qcm\nassert 1 enabled\nok\n"
+        "type 2825 C:\\icc\\proof.qcm\nassert 1 enabled\n"
+        "type 2823 \nassert 1 disabled\ntype 2823 Proof\nassert 1 enabled\nok\n"
         "assert 2256 Proof\nclick 2829\ntype 2825 C:\\icc\\other.qcm\nassert 1 disabled\n"
+        "type 2825 C:\\icc\\proof.qcm\ntype 2823 \nassert 1 disabled\n"
         "cancel\ncancel\ncancel\n";
     RunCancelledDocumentSheet(script);
 }
