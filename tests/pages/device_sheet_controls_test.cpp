@@ -499,6 +499,26 @@ TEST_F(SheetTest, TheLockStatusShowsWhatEachGroupIsLockedAt) {
     }
 }
 
+// The resolution a lock may fix is one the printer can print with its memory: locked at 1200 dpi
+// with too little memory, every job printed at 1200 dpi and the quality set showed no resolution.
+TEST_F(SheetTest, TheLimitationDialogOffersTheResolutionsTheMemoryTakes) {
+    const AsAdministrator administrator;
+    const struct {
+        const char* memory;
+        const char* resolutions; // the combo as the dump shows it
+    } cases[] = {
+        {"512 MB", "[3148] ComboBox: \"600 dpi\" (1 entries)"},
+        {"2 GB", "[3148] ComboBox: \"600 dpi\" (2 entries)"},
+    };
+    std::string first = "expect box 7004 -> ok\n"; // the first sheet refreshes the favourites
+    for (const auto& c : cases) {
+        RunDeviceSheet(first + "page 1011\nselect 2617 " + c.memory +
+                       "\npage 4019\nclick 3140\ncheck 3147 on\ndump\ncancel\ncancel\n");
+        first.clear();
+        EXPECT_NE(output.find(c.resolutions), std::string::npos) << c.memory << "\n" << output;
+    }
+}
+
 // Pointing at a list shows, a second later, the explanation of its entry beside it; the dump
 // names it.
 TEST_F(SheetTest, TheHoverPopupShowsBesideTheListUnderThePointer) {
