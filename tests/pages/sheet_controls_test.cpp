@@ -1459,6 +1459,31 @@ TEST_F(SheetTest, TheHoverPopupExplainsTheControlsThatHaveATip) {
     }
 }
 
+// A list a page module fills names its entry under the pointer as every other list does: the
+// favourites lists of the pages and of the covers dialog, and the colour profile list, showed
+// nothing.
+TEST_F(SheetTest, TheHoverPopupNamesTheEntryOfListsThatModulesFill) {
+    const struct {
+        const char* steps; // up to the page or dialog that shows the list
+        int control;
+        const char* shown;
+        const char* close;
+    } cases[] = {
+        {"page 1001\n", 2013, "Colour", ""},
+        {"page 1002\n", 2036, "Standard", ""},
+        {"page 1004\n", 2095, "Standard", ""},
+        {"page 1002\nclick 2072\n", 2713, "Standard", "cancel\n"},
+        {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\n", 2256, "Standard", "cancel\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(c.steps) + "point " + std::to_string(c.control) +
+                                   "\nwait 1100\ndump\n" + c.close + "cancel\n";
+        RunCancelledDocumentSheet(script);
+        EXPECT_NE(output.find("popup: \"" + std::string(c.shown) + "\""), std::string::npos)
+            << script << output;
+    }
+}
+
 // The buttons of the covers and inserts dialog open the dialogs of their pages.
 TEST_F(SheetTest, TheCoversAndInsertsButtonsOpenTheirDialogs) {
     const struct {

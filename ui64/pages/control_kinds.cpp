@@ -395,16 +395,18 @@ const ControlKind* CtlFindKind(int kindId) {
 }
 
 int PageBindControl(SettingsContext* ctx, OptionGroup* group, GroupMember* member) {
-    if (PageDispatchMessage(ctx, group, member, WM_INITDIALOG, 0, 0) == 1)
-        return 0;
     const ControlKind* kind = CtlFindKind(member->kind);
-    if (!kind)
-        return 0;
-    if (kind->windowProc && !member->oldWindowProc && member->window) {
+    // A control a module fills is subclassed too, so that it explains itself under the pointer
+    // as every other control does.
+    if (kind && kind->windowProc && !member->oldWindowProc && member->window) {
         member->oldWindowProc = reinterpret_cast<void*>(SetWindowLongPtrW(
             member->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(kind->windowProc)));
         SetWindowLongPtrW(member->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(member));
     }
+    if (PageDispatchMessage(ctx, group, member, WM_INITDIALOG, 0, 0) == 1)
+        return 0;
+    if (!kind)
+        return 0;
     return kind->onInit ? kind->onInit(ctx, group, member) : 0;
 }
 
