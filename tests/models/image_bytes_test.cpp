@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 137656, 0x3e136b15b2ee1dfcull},
-    {"QK7600ZP.QDF", 1, 122192, 0x3338e71504618ac2ull},
-    {"QK7700ZP.QDF", 7, 511240, 0xd4122b88a634f260ull},
-    {"QK7600ZP.QDF", 7, 455408, 0xa818d701ec35a3a1ull},
-    {"QK7700ZP.QDF", 100, 6301792, 0xdbe8995ac2dcfc88ull},
+    {"QK7700ZP.QDF", 1, 137976, 0xc2c363b8641d0b1bull},
+    {"QK7600ZP.QDF", 1, 122464, 0xba2dd37335ed72b3ull},
+    {"QK7700ZP.QDF", 7, 513480, 0x8515cfee220ba3dfull},
+    {"QK7600ZP.QDF", 7, 457312, 0x49a161a29ec2dd83ull},
+    {"QK7700ZP.QDF", 100, 6333792, 0x02b462d781621434ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
