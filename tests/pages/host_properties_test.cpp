@@ -818,6 +818,10 @@ TEST_F(PropertiesHostTest, AScriptThatDoesNotHoldFails) {
          1},
         {"# paper\nselect 2017 \u00c45\ncancel\n", "",
          "script: line 2: \"select 2017 \u00c45\": control 2017 offers no \"\u00c45\"", 1},
+        // The standard favourite's own sheet offers no Overwrite: it was refused (10024), and
+        // with another name typed it left the entry naming a file never written.
+        {"click 2003\ntype 2389 Mine\nclick 22222\n", "",
+         "script: line 3: \"click 22222\": no control 22222", 1},
         // A dialog the sheet opened is left waiting: the script stopped short of answering it.
         {"page 1003\nclick 2104\n", "",
          "script: ended with the dialog \"Margins and Marks\" still open: answer it", 1},

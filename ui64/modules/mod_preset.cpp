@@ -303,7 +303,10 @@ int IconListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* contro
 int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) {
     const int c0 = ListGetPresetCount(ctx);
     const int64_t selected = Selected(ctx);
-    if (ListPresetWritable(ctx, static_cast<int>(selected - kPresetFirstValue)))
+    // The standard settings (entry 0) are never overwritten: their own name is refused, and
+    // another name would leave the entry naming a file nothing writes.
+    const int entry = static_cast<int>(selected - kPresetFirstValue);
+    if (entry > 0 && ListPresetWritable(ctx, entry))
         ItemRaiseChangeFlags(ctx, kChangeOverwrite | (c0 != kPresetEntries ? kChangeRegister : 0));
     else
         ItemRaiseChangeFlags(ctx, kChangeRegister);
