@@ -431,8 +431,8 @@ const Fixed kFixed[] = {
     {10024, u"This name cannot be used. Enter another name."},
     {10031, u"Enter a name for the favourite."},
     {10032, u"A favourite of this name exists. Overwrite it?"},
-    {10002, u"The tray chosen does not hold paper of the size printed: it is not taken. Choose "
-            u"a tray that holds that paper, or Auto."},
+    {10002, u"The tray chosen does not hold paper of the size printed: the choice is not taken. "
+            u"Choose a tray that holds that paper, or Auto."},
     {10038, u"Labels, transparencies, envelopes and postcards can be fed from the bypass tray "
             u"only: the paper trays do not take them. The source is now the bypass tray."},
     {10029, u"Delete the selected stamp?"},

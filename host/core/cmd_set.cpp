@@ -141,6 +141,8 @@ std::string Given(SettingsContext* ctx, const Change& c) {
 
 std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c);
 
+constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice is made
+
 // Sets one value; the reason when the key cannot take it, else empty.
 std::string Apply(SettingsContext* ctx, const Change& c) {
     SettingItem* item = c.item;
@@ -181,6 +183,16 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         return byOption ? ItemSetOption(ctx, item, option) != 0
                         : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
     };
+    // Shown as the choice is made, such an alert refuses a choice the rules do not grey too.
+    auto refusingAlert = [&]() -> const AlertEntry* {
+        const AlertEntry* alert =
+            node && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx) : nullptr;
+        return alert && alert->timing == kAlertAtOnce && alert->buttons == MB_OK &&
+                       alert->icon != MB_ICONINFORMATION
+                   ? alert
+                   : nullptr;
+    };
+    const uint64_t old = ItemReadCurrent(ctx, item);
     if (const ValueFit fit = ValueFitNumber(ctx, item, value); !fit.Fits()) {
         // A greyed choice whose rules ask the user (an alert) is taken as the sheet takes it:
         // the alert is shown and its transacts resolve the conflict. One the rules would only
@@ -189,7 +201,6 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
             return ValueFitMessage(fit, c.key, Given(ctx, c));
         // An alert with OK alone that is no mere notice refuses the choice on the sheet, as
         // here.
-        const uint64_t old = ItemReadCurrent(ctx, item);
         const AlertEntry* alert =
             write() && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx) : nullptr;
         const bool asks =
@@ -201,6 +212,14 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     const bool written = write();
     if (!written)
         return c.key + " cannot take " + Given(ctx, c);
+    if (const AlertEntry* alert = refusingAlert()) {
+        ItemWrite(ctx, item, old);
+        const MessageSymbol* m = ItemFindMessage(ctx, alert->messageId);
+        WCHAR text[1024] = {};
+        const bool said = m && ResLoadString(ctx, m->stringId, text, 1024, 1) > 0;
+        return c.key + "=" + Given(ctx, c) + " is refused" +
+               (said ? ": " + qorv::MachineUtf8(text) : std::string());
+    }
     // The device mode's print quality is the resolution the pages are drawn at: the resolution
     // keys follow it, as when an application's device mode is applied.
     if (static_cast<unsigned>(item->id) == Key::dmPrintQuality)

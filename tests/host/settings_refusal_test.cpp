@@ -85,4 +85,24 @@ TEST_F(SettingsRefusal, SetRefusesAChoiceTheRulesGrey) {
     EXPECT_EQ(Line(out, "set 2: "), "set 2: -1 (error 7)") << out;
 }
 
+// Fitting the pages to A5 with Tray 1 (holding A4) chosen is refused with the message the sheet
+// shows, and nothing is stored: `set` said the choice was not taken and stored it, and the job
+// printed from automatic selection.
+TEST_F(SettingsRefusal, SetRefusesFittingToAPaperTheTrayDoesNotHold) {
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmDefaultSource=DMBIN_TRAY1", &out), 0) << out;
+    const auto before = Stored();
+    out.clear();
+    EXPECT_EQ(Host("--admin set " + Printer() +
+                       " rdmFuncSelectScale=True rdmScaleType=RDMSCALE_FIT_PAPER "
+                       "rdmOutPaperSize=DMPAPER_A5",
+                   &out),
+              2)
+        << out;
+    EXPECT_EQ(out, "qorvhost set: rdmOutPaperSize=DMPAPER_A5 is refused: The tray chosen does not "
+                   "hold paper of the size printed: the choice is not taken. Choose a tray that "
+                   "holds that paper, or Auto.\n");
+    EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+}
+
 } // namespace

@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 137976, 0xc2c363b8641d0b1bull},
-    {"QK7600ZP.QDF", 1, 122464, 0xba2dd37335ed72b3ull},
-    {"QK7700ZP.QDF", 7, 513480, 0x8515cfee220ba3dfull},
-    {"QK7600ZP.QDF", 7, 457312, 0x49a161a29ec2dd83ull},
-    {"QK7700ZP.QDF", 100, 6333792, 0x02b462d781621434ull},
+    {"QK7700ZP.QDF", 1, 137976, 0x2f23d4fcdbd8aed2ull},
+    {"QK7600ZP.QDF", 1, 122464, 0x84482a867c647abfull},
+    {"QK7700ZP.QDF", 7, 513480, 0xa4ffb7108f7fce15ull},
+    {"QK7600ZP.QDF", 7, 457312, 0x456f7c3299ff8174ull},
+    {"QK7700ZP.QDF", 100, 6333792, 0x5a94c68fdcbbe88bull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

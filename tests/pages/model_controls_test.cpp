@@ -173,12 +173,20 @@ constexpr size_t kPaperSize = 78; // dmPaperSize: 8 A3, 9 A4
     "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\nselect 2007 Tray 1\n"  \
     "expect box 10002 -> ok\nassert 2007 Auto\nselect 2053 As paper\nselect 2007 Tray 1\n"
 constexpr size_t kSource = 88;
+// ... and fitting to A5 once Tray 1 is chosen is refused with the same message (the sheet kept
+// Tray 1 and the job printed from Auto without a word).
+#define A5_FIT_AFTER_TRAY1                                                                         \
+    "page 1002\nselect 2007 Tray 1\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 A5\n"     \
+    "expect box 10002 -> ok\nassert 2053 As paper\nassert 2007 Tray 1\n"
+constexpr size_t kOutputSize = 400; // rdmOutPaperSize's low byte: 0 as paper (1024), 11 A5
 // Tray 2 holds A4 turned: the document's tray changed to it from Tray 1 leaves a cover from
 // Tray 1 on another paper than the document's.
 #define A4_TURNED_IN_TRAY2 "KMD_rdmTray2Paper=DMPAPER_A4 KMD_rdmTrayOrient1=True"
 const StoredCase kStored[] = {
     {"QK7700", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
     {"QK7600", "", TRAY1_UNFIT_FOR_A5, kSource, nullptr, 1},
+    {"QK7700", "", A5_FIT_AFTER_TRAY1, kOutputSize, nullptr, 0},
+    {"QK7600", "", A5_FIT_AFTER_TRAY1, kOutputSize, nullptr, 0},
     // The QK7600 prints in black only: its stamps and copy protection pattern offer no colour.
     {"QK7600", "", TEXT_STAMP "key 2320 down\nassert 2320 Black\nok\n", 0, u"wdmWmColor", 0},
     {"QK7600", "", "page 1003\nclick 2929\nkey 2937 down\nassert 2937 Black\nok\n",
@@ -250,6 +258,7 @@ const StoredCase kStored[] = {
 };
 #undef TEXT_STAMP
 #undef TRAY1_UNFIT_FOR_A5
+#undef A5_FIT_AFTER_TRAY1
 #undef FOLDS_WITHOUT_UNIT
 #undef QUALITY_SET_AT_1200
 #undef A3_IN_TRAY2
