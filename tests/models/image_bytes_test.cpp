@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 137976, 0x2f23d4fcdbd8aed2ull},
-    {"QK7600ZP.QDF", 1, 122464, 0x84482a867c647abfull},
-    {"QK7700ZP.QDF", 7, 513480, 0xa4ffb7108f7fce15ull},
-    {"QK7600ZP.QDF", 7, 457312, 0x456f7c3299ff8174ull},
-    {"QK7700ZP.QDF", 100, 6333792, 0x5a94c68fdcbbe88bull},
+    {"QK7700ZP.QDF", 1, 138212, 0xd4860a2f55c24083ull},
+    {"QK7600ZP.QDF", 1, 122768, 0x7f24af6020c38207ull},
+    {"QK7700ZP.QDF", 7, 514556, 0x6d25242c3eeaf78cull},
+    {"QK7600ZP.QDF", 7, 458864, 0x38023199d4d6322dull},
+    {"QK7700ZP.QDF", 100, 6347888, 0x7e23117e98689eb5ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

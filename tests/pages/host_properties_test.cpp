@@ -484,11 +484,12 @@ TEST_F(PropertiesHostTest, TheBordersOfAnNupSheetAreNamedInTheJob) {
     } cases[] = {
         {"QK7700", "Bordered", "check 2082 on\ncheck 2084 on\n",
          "@PJL SET NUP = 2LR \r\n@PJL SET NUPENCLOSURE = ON \r\n"},
-        {"QK7600", "Bordered7600", "check 2084 on\nselect 2083 4 pages\n",
+        {"QK7600", "Bordered7600", "check 2082 on\ncheck 2084 on\nselect 2083 4 pages\n",
          "@PJL SET NUP = 4RD \r\n@PJL SET NUPENCLOSURE = ON \r\n"},
         {"QK7700", "Plain", "check 2082 on\n",
          "@PJL SET NUP = 2LR \r\n@PJL SET NUPENCLOSURE = OFF \r\n"},
-        {"QK7600", "NoNup", "check 2084 on\n", nullptr},
+        // Borders ticked, then pages per sheet turned off (the box is greyed while it is off).
+        {"QK7600", "NoNup", "check 2082 on\ncheck 2084 on\ncheck 2082 off\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);

@@ -41,9 +41,19 @@ struct Case {
     "page 1003\nassert 2471 Front (in):\nassert 2473 Shift across (in):\nclick 2104\n"           \
     "click 2505\nclick 2182\nok\nok\nassert 2472 Back (mm):\nassert 2601 Down (mm):\n"
 
+// The number of pages a sheet and the borders round them are chosen once pages per sheet is on:
+// greyed while it is off (they showed "4 pages" and could be changed while nothing was put on a
+// sheet), as the quick description then says.
+#define NUP_KIND                                                                                   \
+    "page 1003\nassert 2083 disabled\nassert 2084 disabled\ncheck 2082 on\nassert 2084 enabled\n"  \
+    "select 2083 4 pages\nassert 2522 4 pages, across then down\ncheck 2082 off\n"                 \
+    "assert 2083 disabled\nassert 2084 disabled\nassert 2522 1 page per sheet\n"
+
 const Case kCases[] = {
     {"QK7700", "", SCALE_KIND},
     {"QK7600", "", SCALE_KIND},
+    {"QK7700", "", NUP_KIND},
+    {"QK7600", "", NUP_KIND},
     {"QK7700", "", LENGTH_UNITS},
     {"QK7600", "", LENGTH_UNITS},
     // The QK7600 takes no punch unit: no box, hole lists or captions for holes, on a printer with
@@ -98,6 +108,7 @@ const Case kCases[] = {
 #undef CHAPTER_KINDS
 #undef CUSTOM_SIZE_ORIENTATION
 #undef SCALE_KIND
+#undef NUP_KIND
 #undef LENGTH_UNITS
 
 // The bytes of a file ("" when it cannot be read).
