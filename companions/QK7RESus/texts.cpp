@@ -425,6 +425,7 @@ const Fixed kFixed[] = {
     {10004, u"Enter a user ID for the locked print."},
     {10005, u"Enter a password of four to eight digits for the locked print."},
     {10007, u"Enter the owner of the stored document."},
+    {10006, u"Enter the telephone number the document is sent to."},
     {10018, u"Staple and punch cannot be used with this paper. Turn them off?"},
     {10019, u"Two-sided printing cannot be used with this paper or media. Turn it off?"},
     {10016, u"Delete the selected favourite?"},

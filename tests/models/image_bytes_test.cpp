@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 138212, 0xd4860a2f55c24083ull},
-    {"QK7600ZP.QDF", 1, 122768, 0x7f24af6020c38207ull},
-    {"QK7700ZP.QDF", 7, 514556, 0x6d25242c3eeaf78cull},
-    {"QK7600ZP.QDF", 7, 458864, 0x38023199d4d6322dull},
-    {"QK7700ZP.QDF", 100, 6347888, 0x7e23117e98689eb5ull},
+    {"QK7700ZP.QDF", 1, 138612, 0xa0d343131e1208deull},
+    {"QK7600ZP.QDF", 1, 123168, 0x12a12ed83d0fbecfull},
+    {"QK7700ZP.QDF", 7, 517068, 0x369053947d1e9d43ull},
+    {"QK7600ZP.QDF", 7, 461376, 0xdc7440adc36f990dull},
+    {"QK7700ZP.QDF", 100, 6383136, 0x661d612eef8c0b9cull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

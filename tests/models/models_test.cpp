@@ -352,9 +352,11 @@ TEST(ModelAlertActions, RowsCarryThePagesAndControlsTheyName) {
     // KMD_IDD_FINISH / KMD_IDC_FINISH_CHOICE_STAPLE; KMD_IDD_DIALOG_PRINTTYPE /
     // KMD_IDC_PRINTTYPE_EDIT_USERID, KMD_IDC_PRINTTYPE_EDIT_PASSWORD and
     // KMD_IDC_PRINTTYPE_EDIT_OWNER; KMD_IDD_DIALOG_COVER / KMD_IDC_COVER_CHOICE_TRAY;
-    // KMD_IDD_DIALOG_BACKCOVER / KMD_IDC_BACKCOVER_CHOICE_TRAY.
+    // KMD_IDD_DIALOG_BACKCOVER / KMD_IDC_BACKCOVER_CHOICE_TRAY; KMD_IDD_DIALOG_REMOTE /
+    // KMD_IDC_REMOTE_EDIT_TELNO.
     const std::set<std::pair<int, int>> expected = {{1004, 2099}, {1019, 2241}, {1019, 2245},
-                                                    {1019, 2423}, {1030, 2440}, {1043, 2752}};
+                                                    {1019, 2423}, {1030, 2440}, {1034, 2486},
+                                                    {1043, 2752}};
     EXPECT_EQ(shown, expected);
 }
 

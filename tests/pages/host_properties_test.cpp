@@ -892,7 +892,7 @@ TEST_F(PropertiesHostTest, AShortLockedPrintPasswordIsRefusedAtTheDialogsOk) {
 
 // The print type dialog's OK stays while the chosen print type lacks what it needs, with the
 // message saying what, whether or not a password was typed: a stored print without its owner,
-// a locked print without its user. Once the field is filled the job is that print type. The
+// a locked print without its user; so does the remote dialog's without the number. Once the field is filled the job is that print type. The
 // dialog closed and the print type was silently put back to a normal print.
 TEST_F(PropertiesHostTest, ThePrintTypeDialogsOkWaitsForTheFieldsThePrintTypeNeeds) {
     const struct {
@@ -915,6 +915,14 @@ TEST_F(PropertiesHostTest, ThePrintTypeDialogsOkWaitsForTheFieldsThePrintTypeNee
          "select 2032 Stored print\nexpect box 10007 -> ok\nok\nexpect box 10007 -> ok\n"
          "type 2423 ann\nok\nassert 2032 Stored print\nok\n",
          "@PJL SET JOBTYPE = STORED \r\n"},
+        // A remote print without the number it is sent to (it was taken and printed).
+        {"QK7700", "Remote", "",
+         "select 2032 Remote print\nok\nexpect box 10006 -> ok\nassert 2486 focused\n"
+         "type 2486 0123456\nok\nassert 2032 Remote print\nok\n",
+         "@PJL SET JOBTYPE = REMOTE \r\n"},
+        {"QK7600", "Remote7600", "select 2164 Hard disk\n",
+         "select 2032 Remote print\nok\nexpect box 10006 -> ok\ntype 2486 0123456\nok\nok\n",
+         "@PJL SET JOBTYPE = REMOTE \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
