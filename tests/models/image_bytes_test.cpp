@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 138612, 0xa0d343131e1208deull},
-    {"QK7600ZP.QDF", 1, 123168, 0x12a12ed83d0fbecfull},
-    {"QK7700ZP.QDF", 7, 517068, 0x369053947d1e9d43ull},
-    {"QK7600ZP.QDF", 7, 461376, 0xdc7440adc36f990dull},
-    {"QK7700ZP.QDF", 100, 6383136, 0x661d612eef8c0b9cull},
+    {"QK7700ZP.QDF", 1, 138780, 0xc98e11dc4a8b6bf1ull},
+    {"QK7600ZP.QDF", 1, 123336, 0xf1f0b73096275f69ull},
+    {"QK7700ZP.QDF", 7, 518244, 0xec81cf0e4a898534ull},
+    {"QK7600ZP.QDF", 7, 462552, 0xebdb7953cc7234e1ull},
+    {"QK7700ZP.QDF", 100, 6399936, 0x529bae21e3f84936ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -52,6 +52,11 @@ struct Case {
 const Case kCases[] = {
     {"QK7700", "", SCALE_KIND},
     {"QK7600", "", SCALE_KIND},
+    // The box switches scaling off: the list of kinds offers no "Off" (ticked with it, nothing
+    // was scaled), and the box ticked over a kind of none scales by percent.
+    {"QK7700", "", "page 1002\ncheck 2069 on\nkey 2070 home\nassert 2070 Percent\n"},
+    {"QK7600", "KMD_rdmScaleType=RDMSCALE_OFF",
+     "page 1002\nassert 2070 Off\ncheck 2069 on\nassert 2070 Percent\n"},
     {"QK7700", "", NUP_KIND},
     {"QK7600", "", NUP_KIND},
     {"QK7700", "", LENGTH_UNITS},
