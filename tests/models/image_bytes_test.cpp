@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 138780, 0xc98e11dc4a8b6bf1ull},
+    {"QK7700ZP.QDF", 1, 138848, 0xcaaaca876e24b04bull},
     {"QK7600ZP.QDF", 1, 123336, 0xf1f0b73096275f69ull},
-    {"QK7700ZP.QDF", 7, 518244, 0xec81cf0e4a898534ull},
+    {"QK7700ZP.QDF", 7, 518720, 0x050646c3927497fcull},
     {"QK7600ZP.QDF", 7, 462552, 0xebdb7953cc7234e1ull},
-    {"QK7700ZP.QDF", 100, 6399936, 0x529bae21e3f84936ull},
+    {"QK7700ZP.QDF", 100, 6406736, 0x5fb41fbc3544bf24ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
