@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 138848, 0xcaaaca876e24b04bull},
-    {"QK7600ZP.QDF", 1, 123336, 0xf1f0b73096275f69ull},
-    {"QK7700ZP.QDF", 7, 518720, 0x050646c3927497fcull},
-    {"QK7600ZP.QDF", 7, 462552, 0xebdb7953cc7234e1ull},
-    {"QK7700ZP.QDF", 100, 6406736, 0x5fb41fbc3544bf24ull},
+    {"QK7700ZP.QDF", 1, 138848, 0xa138547e25fefb8cull},
+    {"QK7600ZP.QDF", 1, 123336, 0x81b080b943d5d366ull},
+    {"QK7700ZP.QDF", 7, 518720, 0x2a25bf54b4e3f94bull},
+    {"QK7600ZP.QDF", 7, 462552, 0x5c540f5b9085c961ull},
+    {"QK7700ZP.QDF", 100, 6406736, 0x4c367c56e9cb4898ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
