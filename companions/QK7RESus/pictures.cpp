@@ -681,10 +681,11 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
 // left to right, right to left, top to bottom, 4 right then down, down then right, 9 and 16 right
 // then down; 6117-6123 turned), the bound edge (6070-6072 left, right, top; 6073-6075 turned), the
 // staples (6080-6084 top right slanted, top left slanted, top right, top left, saddle;
-// 6085-6089 turned; 6126-6128 two at the top, at the right, at the left; 6129-6131 turned) and the holes (6090-6094 two at the left, two at the top, four at the left,
-// four at the top, three at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68
-// x 50; outside what they draw they are the key colour, so that a layer shows the one below and the
-// page's background shows around the sheet.
+// 6085-6089 turned; 6126-6128 two at the top, at the right, at the left; 6129-6131 turned) and
+// the holes (6090-6094 two at the left, two at the top, four at the left, four at the top, three
+// at the left; 6095-6099 turned). Upright layers are 50 x 69, turned ones 68 x 50; outside what
+// they draw they are the key colour, so that a layer shows the one below and the page's
+// background shows around the sheet.
 struct PreviewLayer {
     unsigned first, last;
     bool turned;
