@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 138848, 0xa138547e25fefb8cull},
-    {"QK7600ZP.QDF", 1, 123336, 0x81b080b943d5d366ull},
-    {"QK7700ZP.QDF", 7, 518720, 0x2a25bf54b4e3f94bull},
-    {"QK7600ZP.QDF", 7, 462552, 0x5c540f5b9085c961ull},
-    {"QK7700ZP.QDF", 100, 6406736, 0x4c367c56e9cb4898ull},
+    {"QK7700ZP.QDF", 1, 139056, 0x78dc244ebe6586a1ull},
+    {"QK7600ZP.QDF", 1, 123544, 0x2ada6741e3cc0e8cull},
+    {"QK7700ZP.QDF", 7, 520176, 0xe87efdb7ecc19623ull},
+    {"QK7600ZP.QDF", 7, 464008, 0xd37d6297c970f3dbull},
+    {"QK7700ZP.QDF", 100, 6427536, 0xb603c2166b91fbacull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

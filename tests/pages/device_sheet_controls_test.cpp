@@ -144,9 +144,16 @@ const std::vector<Case> kCases = {
     {"page 4019\nclick 3140\ncheck 3149 on\nok\nexpect box 12034 -> ok",
      u"rdmLock000InfoBit",
      {0x08}},
-    {"page 4019\nclick 3140\ncheck 3151 on\nok\nexpect box 12034 -> ok",
+    // Every pages-per-sheet choice widens the pages-per-sheet lock (the row stored it alone,
+    // which locked nothing): greyed while that lock is off, and dropped when it is unticked.
+    {"page 4019\nclick 3140\ncheck 3149 on\ncheck 3151 on\nok\nexpect box 12034 -> ok",
      u"rdmLock000InfoBit",
-     {0x10}},
+     {0x18}},
+    {"page 4019\nclick 3140\nassert 3151 disabled\ncheck 3149 on\ncheck 3151 on\ncheck 3149 off\n"
+     "assert 3151 disabled\nassert 3151 unchecked\nok\nexpect box 12034 -> ok",
+     u"rdmLock000InfoBit",
+     {0x00},
+     kBoth},
     {"page 4019\nclick 3140\ncheck 3152 on\nok\nexpect box 12034 -> ok",
      u"rdmLock000InfoBit",
      {0x20}},
