@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 139056, 0x78dc244ebe6586a1ull},
-    {"QK7600ZP.QDF", 1, 123544, 0x2ada6741e3cc0e8cull},
-    {"QK7700ZP.QDF", 7, 520176, 0xe87efdb7ecc19623ull},
-    {"QK7600ZP.QDF", 7, 464008, 0xd37d6297c970f3dbull},
-    {"QK7700ZP.QDF", 100, 6427536, 0xb603c2166b91fbacull},
+    {"QK7700ZP.QDF", 1, 139248, 0x9e544472cb9bb689ull},
+    {"QK7600ZP.QDF", 1, 123736, 0x221f44a1a38c736eull},
+    {"QK7700ZP.QDF", 7, 521520, 0x1c958b2608a06a08ull},
+    {"QK7600ZP.QDF", 7, 465352, 0x3c0024c3f9e33967ull},
+    {"QK7700ZP.QDF", 100, 6446736, 0x74330063aee57274ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

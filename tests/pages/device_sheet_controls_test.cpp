@@ -186,6 +186,11 @@ const std::vector<Case> kCases = {
     {"page 4019\nclick 3140\ncheck 3141 on\ncheck 3153 on\nclick 3158\nok\nexpect box 12034 -> ok",
      u"rdmLock001InfoBit",
      {0x00}},
+    // It also returns the locked resolution to 600 dpi (it kept the one chosen).
+    {"page 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200 dpi\nclick 3158\nok\n"
+     "expect box 12034 -> ok",
+     u"rdmLockDstResolutionBoth",
+     {3, 0}},
     {"page 4019\nclick 3140\ncheck 3141 on\nclick 3157\nok\nok\nexpect box 12034 -> ok",
      u"rdmLock000InfoBit",
      {0x02}},
@@ -523,6 +528,35 @@ TEST_F(SheetTest, TheLimitationDialogOffersTheResolutionsTheMemoryTakes) {
                        "\npage 4019\nclick 3140\ncheck 3147 on\ndump\ncancel\ncancel\n");
         first.clear();
         EXPECT_NE(output.find(c.resolutions), std::string::npos) << c.memory << "\n" << output;
+    }
+}
+
+// A resolution lock made while the printer had the memory for 1200 dpi follows the memory reduced
+// later, on the options page or by its Restore Defaults (the QK7600's holds 512 MB): it stayed
+// at 1200 dpi, which every job then printed at while the rules excluded it.
+TEST_F(SheetTest, AResolutionLockFollowsTheMemoryReducedLater) {
+    const AsAdministrator administrator;
+    const std::vector<BYTE> k600 = {3, 0}, k1200 = {4, 0};
+    const struct {
+        const char* memory; // the memory the lock is made with
+        std::vector<std::pair<const char*, std::vector<BYTE>>> later; // steps, the lock after
+    } models[] = {
+        {"2 GB", {{"select 2617 1 GB", k1200}, {"select 2617 512 MB", k600}}},
+        {"1 GB", {{"click 2176", k600}}},
+    };
+    for (const auto& m : models) {
+        if (&m != &models[0])
+            UseQk7600();
+        RunDeviceSheet(std::string("expect box 7004 -> ok\nselect 2617 ") + m.memory +
+                       "\npage 4019\nclick 3140\ncheck 3147 on\nselect 3148 1200 dpi\nok\n"
+                       "expect box 12034 -> ok\nok\n");
+        EXPECT_EQ(Data(u"rdmLockDstResolutionBoth"), k1200) << output;
+        for (const auto& [steps, locked] : m.later) {
+            RunDeviceSheet(std::string(steps) + "\nok\n");
+            EXPECT_EQ(Data(u"rdmLockDstResolutionBoth"), locked) << steps << "\n" << output;
+        }
+        RunDeviceSheet("page 4019\nclick 3140\nclick 3157\ndump\nok\ncancel\ncancel\n");
+        EXPECT_NE(output.find("Resolution lock: 600 dpi\r\n"), std::string::npos) << output;
     }
 }
 

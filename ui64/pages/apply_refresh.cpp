@@ -154,10 +154,15 @@ PageLockedValues PageReadLockedValues(SettingsContext* ctx) {
 }
 
 void PageKeepLockedValues(SettingsContext* ctx, const PageLockedValues& locked) {
-    for (int i = 0; i < PageLockedValues::kKeys; ++i)
-        if (locked.held[i] &&
-            ItemGetValue(ctx, kStoreLockedKeys[i].key, nullptr) != locked.values[i])
-            ItemSetValue(ctx, kStoreLockedKeys[i].key, locked.values[i]);
+    for (int i = 0; i < PageLockedValues::kKeys; ++i) {
+        const unsigned key = kStoreLockedKeys[i].key;
+        // The locked resolution is the lock's own value, which a button's actions set only for
+        // the lock: the limitation dialog's defaults, or the memory the options' defaults leave.
+        if (key == Key::rdmLockDstResolutionBoth)
+            continue;
+        if (locked.held[i] && ItemGetValue(ctx, key, nullptr) != locked.values[i])
+            ItemSetValue(ctx, key, locked.values[i]);
+    }
 }
 
 int PageApplyValueAndStore(SettingsContext* ctx, OptionGroup* group, GroupMember* member,
