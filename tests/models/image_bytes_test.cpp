@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 139248, 0x9e544472cb9bb689ull},
+    {"QK7700ZP.QDF", 1, 139408, 0x637f0e124a174a85ull},
     {"QK7600ZP.QDF", 1, 123736, 0x221f44a1a38c736eull},
-    {"QK7700ZP.QDF", 7, 521520, 0x1c958b2608a06a08ull},
+    {"QK7700ZP.QDF", 7, 522640, 0xffed1031204171a9ull},
     {"QK7600ZP.QDF", 7, 465352, 0x3c0024c3f9e33967ull},
-    {"QK7700ZP.QDF", 100, 6446736, 0x74330063aee57274ull},
+    {"QK7700ZP.QDF", 100, 6462736, 0xa21608f2bcb9b39full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

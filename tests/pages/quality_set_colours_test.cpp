@@ -117,6 +117,20 @@ TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
     }
 }
 
+// The program's colour matching (2283) switches its method (2572) and intent (2574) on: while it
+// is off both are greyed, on the quality tab and on the matching tab alike (they stayed live, and
+// what was picked there reached no job).
+TEST_F(QualitySetColoursTest, MethodAndIntentFollowTheProgramsMatching) {
+    const std::string printer = Install("QK7700");
+    const std::string steps = std::string(kOpenSet) +
+                              "assert 2572 disabled\nassert 2574 disabled\ncheck 2283 on\n"
+                              "assert 2572 enabled\nassert 2574 enabled\npage 4010\n"
+                              "assert 2572 enabled\nassert 2574 enabled\ncheck 2283 off\n"
+                              "assert 2572 disabled\nassert 2574 disabled\ncancel\ncancel\n";
+    std::string out;
+    EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << out;
+}
+
 // A job always has a plane to print. The colour model keeps black unticked while another plane
 // is printed, and brings black back when the last plane is unticked, whichever it is; the
 // monochrome model, with no other plane, refuses to untick black. Each choice is kept through

@@ -575,8 +575,10 @@ const std::vector<Case> kCases = {
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2256 Photo\nok\nok", kMatchingMode, 2},
     {"page 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\nok\nok", kColourMode, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nok\nok", kMatchInProgram, 1},
-    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2572 down\nok\nok", kIcmType, 1},
-    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2574 down\nok\nok", kIcmIntent, 2},
+    // The method and intent of the program's matching are greyed while it is off.
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nkey 2572 down\nok\nok", kIcmType, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nkey 2574 down\nok\nok", kIcmIntent,
+     2},
     {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2282 off\nok\nok", kBlackText, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2875 on\nok\nok", kBolder, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2975 on\nok\nok", kBolder, 1},
@@ -700,7 +702,7 @@ const std::vector<Case> kCases = {
     {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2830 on\nclick 2831\n"
      "assert 2830 unchecked\nok\nok",
      kPrinterMatching, 0},
-    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\nkey 2574 down\nclick 2831\n"
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\ncheck 2283 on\nkey 2574 down\nclick 2831\n"
      "assert 2574 Saturation\nok\nok",
      kIcmIntent, 1},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\nclick 2634\nclick 2831\n"
