@@ -1268,8 +1268,8 @@ closing
 col 7 250
 group 0 "Settings locked for every user"
 checkrow 3141 "Paper source" 3142 w=150
-checkrow 3145 "Media type" 3146 w=150
 checkrow 3143 "Print type" 3144 w=150
+checkrow 3145 "Media type" 3146 w=150
 checkrow 3147 "Resolution" 3148 w=150
 checkrow 3149 "Pages per sheet" 3150 w=150
 check 3151 "Every pages-per-sheet choice"

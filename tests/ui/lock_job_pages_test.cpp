@@ -14,8 +14,11 @@
 #include "ui64/pages/mod_job.h"
 #include "ui64/pages/mod_lock.h"
 
+#include "qorv/machine.h"
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,36 @@ TEST_F(LockJobPagesTest, TheLimitationOkAsksAndMarksTheLockForTheNextApply) {
     EXPECT_EQ(log[0].text, u"The chosen settings are locked for every user of this printer.");
     EXPECT_EQ(log[0].caption, printerName);
     EXPECT_EQ(log[0].type, static_cast<UINT>(MB_ICONWARNING | MB_OKCANCEL));
+}
+
+// The limitation dialog shows its groups from the top in the order of its boxes (tray, print
+// type, media, resolution, pages per sheet, 2-sided, colour), and its status lists them in that
+// order: both showed the media type before the print type, which the keyboard reached after it.
+TEST_F(LockJobPagesTest, TheLimitationDialogAndItsStatusListTheGroupsInOneOrder) {
+    ASSERT_NE(Context(), nullptr);
+    std::vector<LONG> tops;
+    WithPage(4031, [&](HWND d) {
+        for (int box : {3141, 3143, 3145, 3147, 3149, 3152, 3153}) {
+            RECT r{};
+            GetWindowRect(GetDlgItem(d, box), &r);
+            tops.push_back(r.top);
+        }
+    });
+    EXPECT_TRUE(std::adjacent_find(tops.begin(), tops.end(), std::greater_equal<>()) ==
+                tops.end());
+    std::u16string status;
+    WithPage(4032, [&](HWND d) {
+        UpdateWindow(d);
+        status = Text(d, 3164);
+    });
+    size_t at = 0;
+    for (const char16_t* row :
+         {u"Paper source lock", u"Print type lock", u"Media type lock", u"Resolution lock",
+          u"Pages per sheet lock", u"2-sided printing lock", u"Colour lock",
+          u"Document defaults lock"}) {
+        at = status.find(row, at);
+        ASSERT_NE(at, std::u16string::npos) << qorv::MachineUtf8(status);
+    }
 }
 
 TEST_F(LockJobPagesTest, TheLimitationDialogTakesTheSelectedFavouritesName) {

@@ -109,12 +109,12 @@ const SummaryRow kVersionRows[] = {
     {13335, 0, rdmUserCode},
 };
 
-// The lock status: a row for each group of locked settings, the locked value while the group
-// is locked.
+// The lock status: a row for each group of locked settings, in the order of the limitation
+// dialog's boxes, the locked value while the group is locked.
 const SummaryRow kLockRows[] = {
     {13760, rdmLock000InfoBitTray, dmDefaultSource},
-    {13761, rdmLock000InfoBitMedia, rdmMediaType},
     {13762, rdmLock000InfoBitPrintType, rdmPrnMethod},
+    {13761, rdmLock000InfoBitMedia, rdmMediaType},
     {13763, rdmLock000InfoBitResolution, rdmLockDstResolutionBoth},
     {13764, rdmLock000InfoBitNupKind, rdmNUPPOSTKind},
     {13765, rdmLock000InfoBitDuplex, 0},
