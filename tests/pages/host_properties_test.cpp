@@ -53,9 +53,7 @@ class PropertiesHostTest : public UiWorld {
         std::string out;
         const std::string dm = root + "/" + name + ".dm";
         EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
-        std::ifstream written(dm, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(written)),
-                           std::istreambuf_iterator<char>());
+        return FileBytes(dm);
     }
     // Installs a printer of `model` named `name`, as an administrator does.
     bool Install(const std::string& model, const std::string& name) {
@@ -116,9 +114,7 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     EXPECT_NE(out.find("page 1001:\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[2017] ComboBox: \"Letter\" (29 entries)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-    std::ifstream written(dm, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(written)),
-                            std::istreambuf_iterator<char>());
+    const std::string bytes = FileBytes(dm);
     ASSERT_EQ(bytes.size(), 1236u);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmPaperSize, DMPAPER_LETTER);
 
@@ -130,9 +126,7 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
                       &out),
               0)
         << out;
-    std::ifstream again(dm, std::ios::binary);
-    const std::string read((std::istreambuf_iterator<char>(again)),
-                           std::istreambuf_iterator<char>());
+    const std::string read = FileBytes(dm);
     ASSERT_EQ(read.size(), 1236u);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
 }
@@ -183,9 +177,7 @@ TEST_F(PropertiesHostTest, EveryPaperPickedWritesItsNumberSidesAndFormName) {
         std::string out;
         ASSERT_EQ(Host(std::string(c.steps) + "ok\n", "--devmode-out '" + dm + "'", &out), 0)
             << out;
-        std::ifstream written(dm, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(written)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = FileBytes(dm);
         ASSERT_EQ(bytes.size(), 1236u) << out;
         DEVMODEW d;
         std::memcpy(&d, bytes.data(), sizeof d);
@@ -203,8 +195,7 @@ TEST_F(PropertiesHostTest, EveryPaperPickedWritesItsNumberSidesAndFormName) {
 TEST_F(PropertiesHostTest, AnUntouchedSheetNamesTheProgramsPaperAsItsForm) {
     const std::string program = root + "/program.dm", back = root + "/back.dm";
     auto read = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = FileBytes(file);
         bytes.resize(1236);
         return bytes;
     };
@@ -776,8 +767,7 @@ TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
     const std::string png = root + "/sheet.png";
     std::string out;
     ASSERT_EQ(Host("page 1002\ncancel\n", "--shot '" + png + "'", &out), 0) << out;
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = FileBytes(png);
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     // The sheet's size with its frame and caption bar, big-endian.
@@ -1216,9 +1206,7 @@ TEST_F(PropertiesHostTest, EveryReaderCorrectsAUsersDefaultsAfterAnOptionIsTaken
 // the combo offered six types without labels or Special 1 and went on showing the previous
 // tray's Thick 1; a type it does not offer shows as none.
 TEST_F(PropertiesHostTest, TheTrayMediaComboShowsWhatTheDeviceReported) {
-    std::ifstream example(TestSourceDir() + "/examples/qk7700-device.ini");
-    const std::string device((std::istreambuf_iterator<char>(example)),
-                             std::istreambuf_iterator<char>());
+    const std::string device = FileBytes(TestSourceDir() + "/examples/qk7700-device.ini");
     const struct {
         const char* media; // the device's media codes of trays 1-4 and the large-capacity tray
         const char* steps; // played on the options page, then dumped
@@ -1372,9 +1360,7 @@ TEST_F(PropertiesHostTest, ASavedSizeIsNotFedFromAnAbsentBypassTray) {
                                  "--devmode-out '" + file + "'", &out),
                   0)
             << out;
-        std::ifstream written(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(written)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = FileBytes(file);
         ASSERT_EQ(bytes.size(), 1236u);
         const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
         EXPECT_EQ(dm->dmPaperSize, 393);
@@ -1410,9 +1396,7 @@ TEST_F(PropertiesHostTest, TheTrayListsOfTheCoversFallBackToAnInstalledTray) {
         std::string out;
         const std::string dm = root + "/" + name + ".dm";
         EXPECT_EQ(PlayProperties(name, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
-        std::ifstream written(dm, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(written)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = FileBytes(dm);
         ASSERT_EQ(bytes.size(), 1236u);
         for (size_t at : trays)
             EXPECT_EQ(static_cast<BYTE>(bytes[at]) | static_cast<BYTE>(bytes[at + 1]) << 8,
@@ -1527,9 +1511,7 @@ TEST_F(PropertiesHostTest, AFoldAskedWithoutTheFoldingUnitIsTurnedOff) {
                                  &out),
                   0)
             << out;
-        std::ifstream in(written, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = FileBytes(written);
         ASSERT_EQ(bytes.size(), 1236u);
         EXPECT_EQ(bytes[438] & 0x80, 0);  // rdmFuncSelectFold
         EXPECT_EQ(bytes[1017] & 0x20, 0); // rdmFunc2SelectFolding

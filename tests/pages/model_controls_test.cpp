@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -115,12 +114,6 @@ const Case kCases[] = {
 #undef SCALE_KIND
 #undef NUP_KIND
 #undef LENGTH_UNITS
-
-// The bytes of a file ("" when it cannot be read).
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ModelControlsTest : public UiWorld {
   protected:

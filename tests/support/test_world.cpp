@@ -41,14 +41,14 @@ std::string TestMachineRoot::HostPath(const std::u16string& windowsPath) const {
     return qorv::MachineHostPath(windowsPath);
 }
 
-namespace {
-
 std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+namespace {
 
 // The machine settings a driver call reads besides the root's files.
 std::string MachineSettings() {

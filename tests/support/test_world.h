@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level);
 std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 
+// The bytes of a file, "" when it cannot be read.
+std::string FileBytes(const std::filesystem::path& path);
 // Whether a file under a machine root holds the text, as ANSI or as UTF-16. The driver's
 // modules are links to the build's own binaries and are not read.
 bool RootHolds(const std::string& root, const std::string& text);
