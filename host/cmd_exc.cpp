@@ -127,13 +127,29 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             const std::string name = HostToAnsi(args[++i]);
             const bool freeOnly = i + 1 < args.size() && args[i + 1] == "--free";
             i += freeOnly ? 1 : 0;
+            auto listing = [&](bool onlyFree, int* result) {
+                return Fetch(
+                    [&](int n, char* b, int* s) { return e.getValue(h, name.c_str(), onlyFree, n, b, s); },
+                    result);
+            };
             int r = 0;
-            const std::string text =
-                Fetch([&](int n, char* b,
-                          int* s) { return e.getValue(h, name.c_str(), freeOnly, n, b, s); },
-                      &r);
-            const std::string title = std::string(freeOnly ? "free values of " : "values of ") +
-                                      args[i - (freeOnly ? 1 : 0)];
+            const std::string text = listing(freeOnly, &r);
+            const std::string& asked = args[i - (freeOnly ? 1 : 0)];
+            // The interface answers an unknown name with no values, as it answers a command none
+            // of whose values is free; every command of the base lists values when not asked
+            // for the free ones only.
+            bool unknown = r == 0 && text.empty();
+            if (unknown && freeOnly) {
+                int all = 0;
+                unknown = listing(false, &all).empty() && all == 0;
+            }
+            if (unknown) {
+                std::fprintf(stderr, "qorvhost: %s is no command of the command base\n",
+                             asked.c_str());
+                return 2;
+            }
+            const std::string title =
+                std::string(freeOnly ? "free values of " : "values of ") + asked;
             PrintLines(title.c_str(), text);
             ok = r >= 0 && ok;
         } else if (step == "watermarks") {

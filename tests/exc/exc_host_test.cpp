@@ -53,4 +53,26 @@ TEST_F(ExcHost, RefusesBadStepsAndUpdatesWithoutABase) {
     EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + root + "/missing.txt'", &out), 1);
 }
 
+// A name that is no command of the base is refused with a message (it listed no values and
+// succeeded); a command none of whose values is free lists none and succeeds.
+TEST_F(ExcHost, ValuesOfAnUnknownCommandAreRefused) {
+    const struct {
+        const char* steps;
+        int code;
+        const char* shown;
+    } cases[] = {
+        {"values NOPE", 2, "qorvhost: NOPE is no command of the command base\n"},
+        {"values NOPE --free", 2, "qorvhost: NOPE is no command of the command base\n"},
+        {"values paper", 2, "qorvhost: paper is no command of the command base\n"},
+        {"values MEMORYSIZE", 2, "qorvhost: MEMORYSIZE is no command of the command base\n"},
+        {"values DUPLEX --free", 0, "free values of DUPLEX:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        std::string out;
+        EXPECT_EQ(Host(std::string("exc 'ZOPRA QK7700 QORV' ") + c.steps, &out), c.code) << out;
+        EXPECT_EQ(out, c.shown);
+    }
+}
+
 } // namespace
