@@ -146,6 +146,11 @@ constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice i
 // Sets one value; the reason when the key cannot take it, else empty.
 std::string Apply(SettingsContext* ctx, const Change& c) {
     SettingItem* item = c.item;
+    // No job reads the device mode's scale (a merged device mode drops it): the pages are scaled
+    // by the scaling settings, so taking it would change nothing that prints.
+    if (static_cast<unsigned>(item->id) == Key::dmScale)
+        return c.key + " is not used in printing; scale the pages with rdmFuncSelectScale=True "
+                       "and rdmScaleH (a percentage)";
     if (const ValueFit fit = ValueFitKey(ctx, item); !fit.Fits())
         return ValueFitMessage(fit, c.key, Given(ctx, c));
     if (IsText(item)) {

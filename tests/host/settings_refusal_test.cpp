@@ -4,6 +4,7 @@
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -103,6 +104,35 @@ TEST_F(SettingsRefusal, SetRefusesFittingToAPaperTheTrayDoesNotHold) {
                    "hold paper of the size printed: the choice is not taken. Choose a tray that "
                    "holds that paper, or Auto.\n");
     EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+}
+
+// The device mode's scale reaches no job (the pages are scaled by the scaling settings): `set`
+// and a job's settings refuse it, naming those settings, and nothing is stored or printed. `set`
+// stored it and answered as if it were taken.
+TEST_F(SettingsRefusal, TheDeviceModesScaleIsRefusedForTheScalingSettings) {
+    const std::string reason = "is not used in printing; scale the pages with "
+                               "rdmFuncSelectScale=True and rdmScaleH (a percentage)\n";
+    const std::string job = root + "/job.bin";
+    const struct {
+        std::string command;
+        std::string shown;
+    } cases[] = {
+        {"--admin set " + Printer() + " dmScale=50", "qorvhost set: dmScale " + reason},
+        {"--admin set " + Printer() + " KMD_dmScale=100", "qorvhost set: KMD_dmScale " + reason},
+        {"print " + Printer() + " --blank 1 -o '" + job + "' --set dmScale=50",
+         "qorvhost print: dmScale " + reason},
+    };
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=2", &out), 0) << out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto before = Stored();
+        out.clear();
+        EXPECT_EQ(Host(c.command, &out), 2) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+        EXPECT_FALSE(std::filesystem::exists(job));
+    }
 }
 
 } // namespace
