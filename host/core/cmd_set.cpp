@@ -140,6 +140,7 @@ std::string Given(SettingsContext* ctx, const Change& c) {
 }
 
 std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c);
+void HandBackQualitySet(SettingsContext* ctx);
 
 constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice is made
 
@@ -225,6 +226,13 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         return c.key + "=" + Given(ctx, c) + " is refused" +
                (said ? ": " + qorv::MachineUtf8(text) : std::string());
     }
+    // The quality set's changes are handed back while it is still on.
+    if (static_cast<unsigned>(item->id) == Key::rdmUseUserMacro && old != 0 &&
+        ItemReadCurrent(ctx, item) == 0) {
+        ItemWrite(ctx, item, old);
+        HandBackQualitySet(ctx);
+        write();
+    }
     // The device mode's print quality is the resolution the pages are drawn at: the resolution
     // keys follow it, as when an application's device mode is applied.
     if (static_cast<unsigned>(item->id) == Key::dmPrintQuality)
@@ -236,6 +244,21 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         if (const LONG set = DmGetUserMacroIndex(ctx); set != -1)
             ListLoadQuality(ctx, set);
     return ApplyToOwnSettings(ctx, c);
+}
+
+// Runs the transacts of a description node and shows what they changed besides `item`.
+void RunTransacts(SettingsContext* ctx, const DescItemNode* node, const SettingItem* item) {
+    ItemTable* table = ctx->itemTable;
+    std::vector<uint64_t> before(static_cast<size_t>(table->count));
+    for (int i = 0; i < table->count; ++i)
+        before[i] = IsText(&table->items[i]) ? 0 : ItemReadCurrent(ctx, &table->items[i]);
+    CondRunItemTransact(node, ctx);
+    for (int i = 0; i < table->count; ++i) {
+        SettingItem* other = &table->items[i];
+        if (other != item && !IsText(other) && ItemReadCurrent(ctx, other) != before[i])
+            std::printf("resolved: %s = %s\n", KeyName(other).c_str(),
+                        ShowValue(ctx, other).c_str());
+    }
 }
 
 // Runs the rules of a changed key: shows its alert and what the transacts changed.
@@ -253,18 +276,20 @@ void RunRules(SettingsContext* ctx, SettingItem* item) {
         std::printf("alert: %s(%s, string id %u)\n", shown.c_str(),
                     m && m->name ? m->name : "message", id);
     }
-    // The values before the transacts, to show what they resolved.
-    ItemTable* table = ctx->itemTable;
-    std::vector<uint64_t> before(static_cast<size_t>(table->count));
-    for (int i = 0; i < table->count; ++i)
-        before[i] = IsText(&table->items[i]) ? 0 : ItemReadCurrent(ctx, &table->items[i]);
-    CondRunItemTransact(node, ctx);
-    for (int i = 0; i < table->count; ++i) {
-        SettingItem* other = &table->items[i];
-        if (other != item && !IsText(other) && ItemReadCurrent(ctx, other) != before[i])
-            std::printf("resolved: %s = %s\n", KeyName(other).c_str(),
-                        ShowValue(ctx, other).c_str());
-    }
+    RunTransacts(ctx, node, item);
+}
+
+// The user's own quality set switched off: the print mode takes over again with its own changes
+// (its resolution back among them), as the quality page runs them when its box is cleared, while
+// the set is still on and the sheet up.
+void HandBackQualitySet(SettingsContext* ctx) {
+    const DescItemNode* mode = DescGetItem(Key::rdmPrintMacro, ctx);
+    if (!mode)
+        return;
+    const uint64_t start = ItemGetValue(ctx, Key::wdmUIStart, nullptr);
+    ItemSetValue(ctx, Key::wdmUIStart, 1);
+    RunTransacts(ctx, mode, nullptr);
+    ItemSetValue(ctx, Key::wdmUIStart, start);
 }
 
 // The duplex, media and custom size fields of a device mode are made again from settings of

@@ -650,7 +650,8 @@ TEST_F(PropertiesHostTest, AQualitySetPickedFromTheListIsWhatTheJobPrints) {
 }
 
 // A quality set chosen by name, for every job (`set`) or for one (`print --set`), prints at the
-// resolution it was saved with, as when it is picked on the quality page.
+// resolution it was saved with, as when it is picked on the quality page; switched off by name,
+// the print mode's resolution is back, as when its box is cleared there (the set's stayed).
 TEST_F(PropertiesHostTest, AQualitySetChosenByNameIsWhatTheJobPrints) {
     std::string out;
     ASSERT_TRUE(Install("QK7700", "Fine"));
@@ -666,10 +667,13 @@ TEST_F(PropertiesHostTest, AQualitySetChosenByNameIsWhatTheJobPrints) {
     const struct {
         std::string set;   // stored for every job
         std::string print; // given to the job
+        std::string dpi;   // printed
     } cases[] = {
-        {chosen, ""},
+        {chosen, "", "1200"},
+        {"rdmUseUserMacro=False", "", "600"},
+        {chosen, "", "1200"},
         {"rdmUseUserMacro=False",
-         " --set rdmUseUserMacro=True --set rdmUserPrintMacro=RDMUSERPRINTMACRO_2"},
+         " --set rdmUseUserMacro=True --set rdmUserPrintMacro=RDMUSERPRINTMACRO_2", "1200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set + c.print);
@@ -679,8 +683,8 @@ TEST_F(PropertiesHostTest, AQualitySetChosenByNameIsWhatTheJobPrints) {
             0)
             << out;
         ASSERT_EQ(RunHost("decode '" + job + "'", &out), 0) << out;
-        EXPECT_NE(out.find("@PJL SET RESOLUTION = 1200 "), std::string::npos) << out;
-        EXPECT_NE(out.find("1200 x 1200 dpi"), std::string::npos) << out;
+        EXPECT_NE(out.find("@PJL SET RESOLUTION = " + c.dpi + " "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.dpi + " x " + c.dpi + " dpi"), std::string::npos) << out;
     }
 }
 
