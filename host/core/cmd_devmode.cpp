@@ -13,6 +13,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "qorv/machine.h"
+#include "ui64/framework/installed_trays.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -145,6 +146,9 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: the settings of '%s' cannot be read\n", o.printer.c_str());
         result = 1;
     } else {
+        // The stored values as the document sheet and printing read them: a choice of an option
+        // taken out since they were stored is corrected (nothing is stored).
+        UiCorrectDocumentSettings(ctx, kPublicFieldsOfStore);
         if (!incoming.empty()) {
             if (!DmIsSameModel(incoming.data())) {
                 std::fprintf(stderr,

@@ -2,9 +2,11 @@
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/core/settings_file_command.h"
+#include "host/core/settings_store.h"
 
 #include "common/storage/settings_file.h"
 #include "qorv/machine.h"
+#include "ui64/framework/installed_trays.h"
 
 #include <cstdio>
 
@@ -26,8 +28,13 @@ int run(HostContext& host) {
     int status = 0;
     std::string error;
     if (!SettingsFileOpen(host, "export", &s) || !SettingsFileContext(&s, host.args[0])) {
-        status = 1;
-    } else if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
+        SettingsFileClose(&s);
+        return 1;
+    }
+    // The stored values as the document sheet and printing read them: a choice of an option
+    // taken out since they were stored is corrected (nothing is stored).
+    UiCorrectDocumentSettings(s.ctx, kPublicFieldsOfStore);
+    if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
         if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
             HostRefusePlainUser("export", "write " + host.args[1]);
         else

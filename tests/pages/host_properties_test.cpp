@@ -1172,9 +1172,44 @@ TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings
     }
 }
 
+// The correction after an option is taken out keeps a form name given with the paper that names
+// no other paper of the list (a spooler form): `acquire` stored "A4" in place of "Office". One
+// naming another paper gives way to the paper's own name.
+TEST_F(PropertiesHostTest, TheCorrectionKeepsAFormNameGivenWithThePaper) {
+    const struct {
+        const char* pairs;
+        const char* form;
+    } cases[] = {
+        {"dmPaperSize=DMPAPER_A4 dmFormName=Office", "dmFormName           \"Office\""},
+        {"dmPaperSize=DMPAPER_A4 dmFormName=Letter", "dmFormName           \"A4\""},
+    };
+    const std::string device = root + "/device.ini";
+    std::ofstream(device) << "[Device]\nModel=ZOPRA QK7700\nOptions=1\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pairs);
+        const std::string name = "Forms" + std::to_string(++n);
+        ASSERT_TRUE(InstallDeclaring("QK7700", name, "select 2164 Paper bank\n"));
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + name + " " + c.pairs +
+                              " dmDefaultSource=DMBIN_TRAY3",
+                          &out),
+                  0)
+            << out;
+        ASSERT_EQ(
+            RunHost("--root '" + root + "' --admin acquire " + name + " '" + device + "'", &out),
+            0)
+            << out;
+        out.clear();
+        ASSERT_EQ(RunHost("--root '" + root + "' devmode " + name, &out), 0) << out;
+        EXPECT_EQ(LineOf(out, "dmDefaultSource"), "dmDefaultSource      7") << out;
+        EXPECT_EQ(LineOf(out, "dmFormName"), c.form) << out;
+    }
+}
+
 // Once an option is taken out, the readers of a user's own defaults (kept apart from the
-// printer's) correct the choices it took with it: `options` showed Tray 3 and staple on, where
-// the sheet and the job had corrected them.
+// printer's) correct the choices it took with it: `options`, `devmode` and `export` showed Tray 3
+// and staple on, where the sheet and the job had corrected them.
 TEST_F(PropertiesHostTest, EveryReaderCorrectsAUsersDefaultsAfterAnOptionIsTakenOut) {
     const std::string options = "select 2164 Paper bank\nselect 2164 Finisher\n";
     ASSERT_TRUE(InstallDeclaring("QK7700", "OwnDefaults", options));
@@ -1186,21 +1221,40 @@ TEST_F(PropertiesHostTest, EveryReaderCorrectsAUsersDefaultsAfterAnOptionIsTaken
         << out;
     ASSERT_EQ(PlayProperties("OwnDefaults", options + "ok\n", "--device", &out, "--admin "), 0)
         << out;
+    const std::string exported = root + "/own.rst";
     const struct {
-        const char* command;
+        std::string command;
+        std::string file; // what it wrote, read in place of its output
         const char* line; // the start of the line read
         const char* shown;
     } readers[] = {
-        {"options OwnDefaults", "KMD_dmDefaultSource/",
+        {"options OwnDefaults", "", "KMD_dmDefaultSource/",
          "KMD_dmDefaultSource/PickSlot: *DMBIN_AUTO "},
-        {"options OwnDefaults", "KMD_rdmFuncSelectStaple/", "True *False"},
+        {"options OwnDefaults", "", "KMD_rdmFuncSelectStaple/", "True *False"},
+        {"devmode OwnDefaults", "", "dmDefaultSource", "dmDefaultSource      7"},
+        {"export OwnDefaults '" + exported + "'", exported, "dmDefaultSource=",
+         "dmDefaultSource=7"},
+        {"export OwnDefaults '" + exported + "'", exported, "rdmFuncSelectStaple=",
+         "rdmFuncSelectStaple=0"},
     };
+    // The readers correct what they read and store none of it: not in the settings INIs, the
+    // printer's state or the registry.
+    auto stored = [&] {
+        return FileBytes(HostPath(u"C:\\_qorv\\qorvdrv.ini")) +
+               FileBytes(HostPath(u"C:\\_qorv\\qorvuser.ini")) +
+               TreeSnapshot(root + "/state/spooler/printers") +
+               TreeSnapshot(root + "/state/registry");
+    };
+    const std::string before = stored();
     for (const auto& r : readers) {
-        SCOPED_TRACE(r.command);
+        SCOPED_TRACE(r.command + " " + r.line);
         std::string read;
         ASSERT_EQ(RunHost("--root '" + root + "' " + r.command, &read), 0) << read;
+        if (!r.file.empty())
+            read = FileBytes(r.file);
         EXPECT_NE(LineOf(read, r.line).find(r.shown), std::string::npos) << read;
     }
+    EXPECT_TRUE(stored() == before) << "a reader stored what it read";
     const std::string header = PrintedHeader("OwnDefaults");
     EXPECT_NE(header.find("@PJL SET MEDIASOURCE = AUTO \r\n"), std::string::npos) << header;
     EXPECT_NE(header.find("@PJL SET STAPLE = OFF \r\n"), std::string::npos) << header;
