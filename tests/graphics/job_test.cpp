@@ -620,6 +620,13 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         {"image shift from an edge",
          {{Key::rdmShiftDir, "RDMSHIFT_BOTTOM"}, {Key::rdmShiftMarginX, "600"}},
          {"@PJL SET IMAGESHIFTX = -300 \r\n@PJL SET IMAGESHIFTY = 0 \r\n"}},
+        // A printer language chosen is named among the job's settings.
+        {"printer language",
+         {{Key::rdmEmulation, "RDMEMULATION_1"}},
+         {"@PJL SET COLLATE = OFF \r\n@PJL SET EMULATION = KXDL \r\n@PJL SET RESOLUTION = 600"}},
+        {"QORV chosen as the printer language",
+         {{Key::rdmEmulation, "RDMEMULATION_0"}},
+         {"@PJL SET EMULATION = QORV \r\n"}},
     };
     Open();
     const std::vector<JobBlock> plain = SplitBlocks(PrintBlank(1));

@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 139408, 0x637f0e124a174a85ull},
-    {"QK7600ZP.QDF", 1, 123736, 0x221f44a1a38c736eull},
-    {"QK7700ZP.QDF", 7, 522640, 0xffed1031204171a9ull},
-    {"QK7600ZP.QDF", 7, 465352, 0x3c0024c3f9e33967ull},
-    {"QK7700ZP.QDF", 100, 6462736, 0xa21608f2bcb9b39full},
+    {"QK7700ZP.QDF", 1, 139496, 0x9f2d18c8852eb694ull},
+    {"QK7600ZP.QDF", 1, 123824, 0xbb77d714c1d073b6ull},
+    {"QK7700ZP.QDF", 7, 522728, 0x99c11c2988140349ull},
+    {"QK7600ZP.QDF", 7, 465440, 0x002ba4beaedafc7cull},
+    {"QK7700ZP.QDF", 100, 6462824, 0xa092f6590daf12a5ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -319,9 +319,10 @@ TEST_F(PropertiesHostTest, TheColourBalanceChosenIsNamedInTheJob) {
 }
 
 // What a user chooses on the pages reaches the printed job: the printer's stamp, the balance of
-// quality and speed, brightness and saturation, a shift typed with no edge chosen, and the job
-// notices, which only a printer with the notices offers. Each case on a printer of its own.
-TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingAndUtilityPagesReachTheJob) {
+// quality and speed, brightness and saturation, a shift typed with no edge chosen, the job
+// notices, which only a printer with the notices offers, and the printer language (the data
+// still entered as QORV). Each case on a printer of its own.
+TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingOtherAndUtilityPagesReachTheJob) {
     const struct {
         const char* model;
         const char* printer;
@@ -355,6 +356,16 @@ TEST_F(PropertiesHostTest, ChoicesOfTheQualityLayoutFinishingAndUtilityPagesReac
          0,
          "page 4023\nassert 3011 disabled\nassert 3012 disabled\n",
          {"@PJL COMMENT NOTIFICATION = \"0x00\" \r\n"}},
+        {"QK7700",
+         "Language",
+         0,
+         "page 1005\nselect 2117 KXDL\n",
+         {"@PJL SET EMULATION = KXDL \r\n", "@PJL ENTER LANGUAGE = QORV \r\n"}},
+        {"QK7600",
+         "LanguageQ",
+         0,
+         "page 1005\nselect 2117 QORV\n",
+         {"@PJL SET EMULATION = QORV \r\n"}},
     };
     const std::string notify = HostPath(u"C:\\QorvStandIn\\notify.ini");
     std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
