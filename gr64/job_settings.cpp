@@ -13,11 +13,13 @@
 #include "common/device/bidi_state.h"
 #include "common/settings/devmode.h"
 #include "common/storage/devmode_default.h"
+#include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
 #include "common/storage/persistence.h"
+#include "common/storage/user_code.h"
 
 #include <cstring>
 #include <map>
@@ -47,6 +49,32 @@ FitSnapshot& snapshotOf(const SettingsContext* ctx, bool b) {
 
 uint64_t key(SettingsContext* ctx, unsigned id) {
     return ItemGetValue(ctx, id, nullptr);
+}
+
+// Writes `n` bytes of text into a text item, ended and padded with zeros; nothing when the
+// item has no room for them.
+void writeText(SettingsContext* ctx, SettingItem* item, const void* text, size_t n) {
+    BYTE* at = item ? ItemCurrentAddress(ctx, item) : nullptr;
+    const size_t size = item ? ItemTypeSize(item->typeWord) : 0;
+    if (!at || n >= size)
+        return;
+    std::vector<BYTE> value(size, 0);
+    std::memcpy(value.data(), text, n);
+    ItemWrite(ctx, item, reinterpret_cast<uint64_t>(value.data()));
+}
+
+// A job that neither its settings nor the job-control plug-in gave a user code takes the one
+// its printer gives every user while the server provides the code and printing with it is on,
+// as a user's settings take it in the interface library. A code the job has is kept.
+void takePrinterUserCode(SettingsContext* ctx, HANDLE printer) {
+    SettingItem* item = ItemFind(ctx, Key::rdmUserCode);
+    const BYTE* at = item ? ItemCurrentAddress(ctx, item) : nullptr;
+    if (!at || at[0] || EnvIsConnection(ctx))
+        return;
+    char code[9] = {};
+    BYTE use = 0;
+    if (UserCodeReadServerCode(printer, code, &use) == 1 && use != 0)
+        writeText(ctx, item, code, std::strlen(code));
 }
 
 void saveSnapshot(SettingsContext* ctx, bool b, int on) {
@@ -218,19 +246,12 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
     GrSyncBidiDataValid(ctx);
 
     for (const KeptText& t : texts) {
-        if (!t.kept || t.bytes.empty())
-            continue;
-        SettingItem* item = ItemFind(ctx, t.id);
-        BYTE* at = item ? ItemCurrentAddress(ctx, item) : nullptr;
-        size_t size = item ? ItemTypeSize(item->typeWord) : 0;
-        if (!at || t.bytes.size() >= size)
-            continue;
-        std::vector<BYTE> value(size, 0);
-        std::memcpy(value.data(), t.bytes.data(), t.bytes.size());
-        ItemWrite(ctx, item, reinterpret_cast<uint64_t>(value.data()));
+        if (t.kept && !t.bytes.empty())
+            writeText(ctx, ItemFind(ctx, t.id), t.bytes.data(), t.bytes.size());
     }
     ItemSetValue(ctx, Key::rdmTelLine, telLine);
     GrPullJobCredentials(ctx, printer, jobId);
+    takePrinterUserCode(ctx, printer);
     ItemSetValue(ctx, Key::rdmFunc2SelectPreviewFlag, 1);
     return 1;
 }

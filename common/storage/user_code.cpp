@@ -11,11 +11,15 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_rules.h"
+#include "common/storage/store_helpers.h"
+
+#include <cstring>
 
 namespace {
 
 constexpr WCHAR kUserIni[] = W("qorvuser.ini");
 constexpr WCHAR kMruSection[] = W("TOLVA UserCode");
+constexpr size_t kCodeChars = 9; // a code of eight characters and its end
 
 void setText(SettingsContext* ctx, unsigned key, const WCHAR* text) {
     if (SettingItem* item = ItemFind(ctx, key))
@@ -77,4 +81,19 @@ int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx) {
     if (!ctx)
         return 0;
     return StoreSavePrinterDataItem(printer, ctx, ItemFind(ctx, Key::rdmUserCode));
+}
+
+int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use) {
+    BYTE serverUse = 0;
+    if (!StoreGetPrinterData(printer, &serverUse, 1, W("ServerUse")) || serverUse == 0)
+        return 0;
+    // Room beyond the nine bytes of a code: a longer one is seen and refused, never cut.
+    char kept[64] = {};
+    if (!StoreGetPrinterData(printer, kept, sizeof(kept) - 1, W("UserCode")) ||
+        std::strlen(kept) > kCodeChars - 1)
+        return -1;
+    std::memcpy(code, kept, kCodeChars);
+    *use = 0;
+    StoreGetPrinterData(printer, use, 1, W("UserCodeUse"));
+    return 1;
 }

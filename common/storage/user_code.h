@@ -21,3 +21,8 @@ int UserCodeReadFromUserIni(SettingsContext* ctx);
 int UserCodeLoadPrinterCode(HANDLE printer, SettingsContext* ctx);
 // rdmUserCode kept as the printer's user code in its data; 1 when written.
 int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx);
+// The user code a printer gives its users while its data says the server provides it
+// ("ServerUse" set): "UserCode" into `code` (nine bytes, ended) and the "UserCodeUse" byte
+// into `use`. 0 when the server does not provide it; -1 when it does but no code of at most
+// eight characters is kept (a longer one is refused, never cut); 1 when read.
+int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use);

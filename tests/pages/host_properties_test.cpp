@@ -86,11 +86,13 @@ class PropertiesHostTest : public UiWorld {
         EXPECT_EQ(rc, 0) << out;
         return rc == 0;
     }
-    // The PJL lines of a blank page printed on `printer`, each ended by CR LF.
-    std::string PrintedHeader(const std::string& printer) {
+    // The PJL lines of a blank page printed on `printer` (with the job's own `settings`), each
+    // ended by CR LF.
+    std::string PrintedHeader(const std::string& printer, const std::string& settings = "") {
         const std::string job = root + "/job.bin";
         std::string out;
-        EXPECT_EQ(RunHost("--root '" + root + "' print " + printer + " --blank 1 -o '" + job + "'",
+        EXPECT_EQ(RunHost("--root '" + root + "' print " + printer + " --blank 1 -o '" + job + "'" +
+                              settings,
                           &out),
                   0)
             << out;
@@ -528,6 +530,49 @@ TEST_F(PropertiesHostTest, TheSeparatorCycleFollowsTheCopiesIntoTheJob) {
             PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\n") + c.steps + "ok\n");
         const std::string line = std::string("@PJL SET SEPARATORCYCLE = ") + c.cycle + " \r\n";
         EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    }
+}
+
+// The user code typed on the printer's user code page reaches the jobs of a user who stored
+// settings of their own before (which keep no code): while the server provides it and printing
+// with it is on. A code the job was given is kept. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, ThePrintersUserCodeReachesTheJobsOfAUserWithOwnSettings) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* boxes; // the page's boxes, after the code was typed
+        const char* job;   // the job's own settings
+        const char* line;  // the job's user code line, or null for none
+    } cases[] = {
+        {"QK7700", "CodeUsed", "", "", "@PJL SET USERCODE = 4321 \r\n"},
+        {"QK7600", "CodeUsed6", "", "", "@PJL SET USERCODE = 4321 \r\n"},
+        {"QK7700", "CodeNotUsed", "check 2368 off\n", "", nullptr},
+        {"QK7700", "NotFromServer", "check 2367 off\n", "", nullptr},
+        {"QK7700", "JobsOwn", "", " --set KMD_rdmUserCode=1111", "@PJL SET USERCODE = 1111 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        std::string out;
+        ASSERT_EQ(PlayProperties(c.printer, "expect box 7004 -> ok\nok\npage 1002\nok\n",
+                                 "--defaults", &out),
+                  0)
+            << out;
+        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        ASSERT_EQ(PlayProperties(c.printer,
+                                 std::string("page 1008\ncheck 2367 on\ncheck 2368 on\n"
+                                             "type 2370 4321\n") +
+                                     c.boxes + "ok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        const std::string header = PrintedHeader(c.printer, c.job);
+        if (c.line) {
+            EXPECT_NE(header.find(c.line), std::string::npos) << header;
+            EXPECT_EQ(header.find("USERCODE"), header.rfind("USERCODE")) << header;
+        } else {
+            EXPECT_EQ(header.find("USERCODE"), std::string::npos) << header;
+        }
     }
 }
 

@@ -266,16 +266,13 @@ void StateSetPropertyType(SettingsContext* ctx) {
 int UiUserCodeLoad(SettingsContext* ctx) {
     if (!ctx || EnvIsConnection(ctx))
         return 0;
-    BYTE serverUse = 0;
-    if (!StoreGetPrinterData(ctx->printer, &serverUse, 1, W("ServerUse")) || serverUse == 0)
-        return UserCodeReadFromUserIni(ctx);
-    // Room beyond the nine bytes of a code: a longer one is seen and refused, never cut.
-    char code[64] = {};
+    char code[9] = {};
     BYTE use = 0;
-    if (!StoreGetPrinterData(ctx->printer, code, sizeof(code) - 1, W("UserCode")) ||
-        std::strlen(code) > 8)
+    const int served = UserCodeReadServerCode(ctx->printer, code, &use);
+    if (served == 0)
+        return UserCodeReadFromUserIni(ctx);
+    if (served < 0)
         return 0;
-    StoreGetPrinterData(ctx->printer, &use, 1, W("UserCodeUse"));
     ItemSetValue(ctx, Key::rdmLogCodeUse, use);
     WCHAR wide[16] = {};
     StrAnsiToWide(wide, code, 16);
