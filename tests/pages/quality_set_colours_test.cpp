@@ -172,4 +172,46 @@ TEST_F(QualitySetColoursTest, ALastPlaneIsAlwaysLeftTicked) {
     }
 }
 
+int Count(const std::string& text, const std::string& row) {
+    int n = 0;
+    for (size_t at = text.find(row); at != std::string::npos; at = text.find(row, at + 1))
+        ++n;
+    return n;
+}
+
+// The settings summary of each model lists what its sheets show: the monochrome model's listed
+// black text, colour matching, matching modes, colour correction and the colour matching tab's
+// processing by the printer, all controls it hides, and a colour mode Auto for each kind of
+// object, which it does not have.
+TEST_F(QualitySetColoursTest, EachModelsSummaryListsWhatItsSheetsShow) {
+    const struct {
+        const char* row;
+        int qk7700, qk7600; // how often the summary lists it
+    } rows[] = {
+        {"Black text: ", 1, 0},
+        {"Colour matching: ", 1, 0},
+        {"Matching mode: ", 4, 0},
+        {"Colour correction: ", 4, 0},
+        {"Processed by the printer: ", 1, 0},
+        {"Colour mode: Auto", 4, 0},
+        {"Colour mode: Mono", 0, 4},
+        {"Screen: Auto", 4, 4},
+        {"Brightness: 0", 4, 4},
+        {"Contrast: 0", 4, 4},
+        {"Colour processing: Off", 1, 1},
+        {"  Black: On", 1, 1},
+    };
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const std::string printer = Install(model);
+        std::string out;
+        EXPECT_EQ(PlayProperties(printer, "page 1006\nclick 2137\ndump\nok\ncancel\n", "", &out), 0)
+            << out;
+        for (const auto& r : rows)
+            EXPECT_EQ(Count(out, r.row), std::string(model) == "QK7700" ? r.qk7700 : r.qk7600)
+                << r.row << "\n"
+                << out;
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui64/pages/mod_options.h"
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/modules/modules.h"
@@ -49,6 +50,24 @@ constexpr WCHAR kEtc[] = W("\u30FB\u30FB\u30FB\u30FB\u30FBetc");
         {1118, 0, r}, {1119, 0, g}, {                                                              \
         1120, 0, b                                                                                 \
     }
+#define BLOCK_OF(...) COLOUR_BLOCK(__VA_ARGS__)
+// The keys of each block, in the order of the block's rows.
+#define GENERAL_KEYS                                                                               \
+    rdmColorMatchingMode, rdmICMIntent, rdmDitherType, rdmColorMode, rdmQualityFuncColorRevision,  \
+        rdmBrightness, rdmContrast, rdmSaturation, rdmColorBalanceR, rdmColorBalanceG,             \
+        rdmColorBalanceB
+#define TEXT_KEYS                                                                                  \
+    wdmColorMatchingText, wdmICMIntentText, wdmDitherTypeText, wdmColorModeText,                   \
+        wdmQualityFuncTextColorRevision, wdmBrightnessText, wdmContrastText, wdmSaturationText,    \
+        wdmColorBalanceRText, wdmColorBalanceGText, wdmColorBalanceBText
+#define LINE_KEYS                                                                                  \
+    wdmColorMatchingLine, wdmICMIntentLine, wdmDitherTypeLine, wdmColorModeLine,                   \
+        wdmQualityFuncLineColorRevision, wdmBrightnessLine, wdmContrastLine, wdmSaturationLine,    \
+        wdmColorBalanceRLine, wdmColorBalanceGLine, wdmColorBalanceBLine
+#define IMAGE_KEYS                                                                                 \
+    wdmColorMatchingImage, wdmICMIntentImage, wdmDitherTypeImage, wdmColorModeImage,               \
+        wdmQualityFuncImageColorRevision, wdmBrightnessImage, wdmContrastImage,                    \
+        wdmSaturationImage, wdmColorBalanceRImage, wdmColorBalanceGImage, wdmColorBalanceBImage
 
 const SummaryRow kStatusRows[] = {
     {1136, rdmExtOutputprinterSide, 0},
@@ -74,28 +93,35 @@ const SummaryRow kStatusRows[] = {
     {13289, 0, rdmTonerSaveDensityImage},
     {1202, 0, 0},
     {1112, 0, 0},
-    COLOUR_BLOCK(rdmColorMatchingMode, rdmICMIntent, rdmDitherType, rdmColorMode,
-                 rdmQualityFuncColorRevision, rdmBrightness, rdmContrast, rdmSaturation,
-                 rdmColorBalanceR, rdmColorBalanceG, rdmColorBalanceB),
+    BLOCK_OF(GENERAL_KEYS),
     {1121, 0, 0},
     {1122, 0, 0},
-    COLOUR_BLOCK(wdmColorMatchingText, wdmICMIntentText, wdmDitherTypeText, wdmColorModeText,
-                 wdmQualityFuncTextColorRevision, wdmBrightnessText, wdmContrastText,
-                 wdmSaturationText, wdmColorBalanceRText, wdmColorBalanceGText,
-                 wdmColorBalanceBText),
+    BLOCK_OF(TEXT_KEYS),
     {1123, 0, 0},
-    COLOUR_BLOCK(wdmColorMatchingLine, wdmICMIntentLine, wdmDitherTypeLine, wdmColorModeLine,
-                 wdmQualityFuncLineColorRevision, wdmBrightnessLine, wdmContrastLine,
-                 wdmSaturationLine, wdmColorBalanceRLine, wdmColorBalanceGLine,
-                 wdmColorBalanceBLine),
+    BLOCK_OF(LINE_KEYS),
     {1124, 0, 0},
-    COLOUR_BLOCK(wdmColorMatchingImage, wdmICMIntentImage, wdmDitherTypeImage, wdmColorModeImage,
-                 wdmQualityFuncImageColorRevision, wdmBrightnessImage, wdmContrastImage,
-                 wdmSaturationImage, wdmColorBalanceRImage, wdmColorBalanceGImage,
-                 wdmColorBalanceBImage),
+    BLOCK_OF(IMAGE_KEYS),
 };
-#undef COLOUR_BLOCK
 static_assert(std::size(kStatusRows) == 79);
+
+// A kind of object's colour setting is shown by the controls of the whole page's, bound to it
+// while that kind is chosen.
+constexpr uint16_t kBlockKeys[4][11] = {{GENERAL_KEYS}, {TEXT_KEYS}, {LINE_KEYS}, {IMAGE_KEYS}};
+#undef COLOUR_BLOCK
+#undef BLOCK_OF
+#undef GENERAL_KEYS
+#undef TEXT_KEYS
+#undef LINE_KEYS
+#undef IMAGE_KEYS
+
+// The setting whose controls show a key.
+uint16_t ShownThrough(unsigned key) {
+    for (int block = 1; block < 4; ++block)
+        for (int i = 0; i < 11; ++i)
+            if (kBlockKeys[block][i] == key)
+                return kBlockKeys[0][i];
+    return static_cast<uint16_t>(key);
+}
 
 const SummaryRow kVersionRows[] = {
     {13331, 0, 0},
@@ -490,7 +516,31 @@ class SummaryText {
         }
         return true;
     }
-    bool LaterTablesPass(uint16_t t) {
+    // Whether the model's sheets show a row's setting: not when controls are bound to it and the
+    // model hides every one of them, or leaves their page out.
+    bool OnTheSheets(const SummaryRow& row) {
+        const unsigned key = row.key1 ? row.key1 : row.key2;
+        if (key == 0)
+            return true;
+        const uint16_t through = ShownThrough(key);
+        if (const auto known = onSheets_.find(through); known != onSheets_.end())
+            return known->second;
+        bool bound = false, shown = false;
+        GroupTable* table = ItemPageTable(ctx_);
+        for (int g = 0; table && g < table->count && !shown; ++g) {
+            const OptionGroup& page = table->items[g];
+            for (int i = 0; i < page.memberCount && !shown; ++i) {
+                const GroupMember& m = page.members[i];
+                if (!m.item || ShownThrough(static_cast<unsigned>(m.item->id)) != through)
+                    continue;
+                bound = true;
+                shown = !PageIsLeftOut(ctx_, &page) && !PageIsMemberExcluded(ctx_, &m);
+            }
+        }
+        return onSheets_[through] = shown || !bound;
+    }
+    bool LaterTablesPass(const SummaryRow& row) {
+        const uint16_t t = row.title;
         for (uint16_t tint : kTintBlockTitles)
             if (t == tint && CtxTestFeatureBit(8) && ModelTestFeature(ctx_, 3) &&
                 value(ctx_, rdmFunc2SelectTintBlockUI) != 0)
@@ -507,7 +557,7 @@ class SummaryText {
             if (node && CondIsOptionExcluded(node, 0, ctx_))
                 return false;
         }
-        return true;
+        return OnTheSheets(row);
     }
     void InstalledOptions() {
         AppendString(kTitleOptions);
@@ -592,7 +642,7 @@ class SummaryText {
             LineEnd(last);
             return;
         }
-        if (!LaterTablesPass(row.title))
+        if (!LaterTablesPass(row))
             return;
         AppendString(row.title);
         Value(row);
@@ -604,6 +654,7 @@ class SummaryText {
     bool full_ = false;
     WString text_;
     std::map<std::pair<int, uint16_t>, int> counters_;
+    std::map<uint16_t, bool> onSheets_;
 };
 
 } // namespace

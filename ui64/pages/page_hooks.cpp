@@ -239,6 +239,13 @@ int PageIsMemberExcluded(SettingsContext* ctx, const GroupMember* member) {
     return 1;
 }
 
+int PageIsLeftOut(SettingsContext* ctx, const OptionGroup* page) {
+    if (!(page->flags & 0x20))
+        return 0;
+    const auto* node = page->symbolId ? ItemFindNode(ctx, page->symbolId) : nullptr;
+    return node && CondIsOptionDisabled(node, 0, ctx) ? 1 : 0;
+}
+
 int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member) {
     struct {
         GroupMember* member;

@@ -423,6 +423,9 @@ bool PageIsMarginExtra(unsigned controlId);
 // Whether a member is never offered: its control excluded by the rules, or a radio button whose
 // option its setting does not list.
 int PageIsMemberExcluded(SettingsContext* ctx, const GroupMember* member);
+// Whether a page of a sheet of its own (the quality set's) is left out of it: its symbol the
+// rules disable.
+int PageIsLeftOut(SettingsContext* ctx, const OptionGroup* page);
 // A member's disabled state (the modules' answer, else the rules'); whether it or its
 // excluded state may have changed with the changed keys.
 int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember* member);

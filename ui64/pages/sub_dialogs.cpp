@@ -775,12 +775,8 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
             OptionGroup& page = table->items[g];
             if (!(page.flags & mask))
                 continue;
-            // A 0x20 page whose symbol the rules disable is left out.
-            if (page.flags & 0x20) {
-                const auto* node = page.symbolId ? ItemFindNode(ctx, page.symbolId) : nullptr;
-                if (node && CondIsOptionDisabled(node, 0, ctx))
-                    continue;
-            }
+            if (PageIsLeftOut(ctx, &page))
+                continue;
             kept.push_back(KeepPageWindows(&page));
             page.window = nullptr;
             PROPSHEETPAGEW psp{};
