@@ -68,9 +68,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"QK7700ZP.QDF", 1, 139496, 0x9f2d18c8852eb694ull},
-    {"QK7600ZP.QDF", 1, 124040, 0xb2734929b3e14e24ull},
+    {"QK7600ZP.QDF", 1, 124232, 0x2dc0d1c56752fa7aull},
     {"QK7700ZP.QDF", 7, 522728, 0x99c11c2988140349ull},
-    {"QK7600ZP.QDF", 7, 465656, 0x71d833b3adf3cd90ull},
+    {"QK7600ZP.QDF", 7, 466712, 0x1c4257f37d7cbd9eull},
     {"QK7700ZP.QDF", 100, 6462824, 0xa092f6590daf12a5ull},
 };
 

@@ -214,4 +214,22 @@ TEST_F(QualitySetColoursTest, EachModelsSummaryListsWhatItsSheetsShow) {
     }
 }
 
+// The limitation dialog offers a colour lock only on the colour model: the monochrome model's
+// offered one ("Greyscale") that it has no use for, and the lock status listed it.
+TEST_F(QualitySetColoursTest, OnlyTheColourModelOffersAColourLock) {
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const bool colour = std::string(model) == "QK7700";
+        const std::string printer = Install(model);
+        const std::string shown = colour ? "visible" : "hidden";
+        const std::string steps = "expect box 7004 -> ok\npage 4019\nclick 3140\nassert 3153 " +
+                                  shown + "\nassert 3154 " + shown +
+                                  "\nassert 3152 visible\nclick 3157\ndump\nok\ncancel\ncancel\n";
+        std::string out;
+        EXPECT_EQ(PlayProperties(printer, steps, "--device", &out, "--admin "), 0) << out;
+        EXPECT_EQ(Count(out, "Colour lock: "), colour ? 1 : 0) << out;
+        EXPECT_EQ(Count(out, "2-sided printing lock: "), 1) << out;
+    }
+}
+
 } // namespace
