@@ -67,11 +67,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 139496, 0x9f2d18c8852eb694ull},
-    {"QK7600ZP.QDF", 1, 124232, 0x2dc0d1c56752fa7aull},
-    {"QK7700ZP.QDF", 7, 522728, 0x99c11c2988140349ull},
-    {"QK7600ZP.QDF", 7, 466712, 0x1c4257f37d7cbd9eull},
-    {"QK7700ZP.QDF", 100, 6462824, 0xa092f6590daf12a5ull},
+    {"QK7700ZP.QDF", 1, 139736, 0x66c13340337fc8eeull},
+    {"QK7600ZP.QDF", 1, 124472, 0xf284aa8ca76146d6ull},
+    {"QK7700ZP.QDF", 7, 523832, 0xfda33d7568f88208ull},
+    {"QK7600ZP.QDF", 7, 467816, 0xfe664c584f24b401ull},
+    {"QK7700ZP.QDF", 100, 6477320, 0x982dfbb4da334bf4ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

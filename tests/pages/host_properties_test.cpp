@@ -444,9 +444,10 @@ TEST_F(PropertiesHostTest, FitLetterToA4TickedPrintsALetterDocumentOnA4) {
     }
 }
 
-// A layout picked in the N-up pictures is what the job prints: a layout picked with pages per
-// sheet off switches it on with that layout's page count, the one-page picture switches it off;
-// a switch the user turned off stays off in the job. Both models, portrait and landscape.
+// A layout picked in the N-up pictures is what the job prints: the pictures are offered once
+// pages per sheet is on (greyed while it is off), a layout picked there sets its page count, the
+// one-page picture switches pages per sheet off; a switch the user turned off stays off in the
+// job. Both models, portrait and landscape.
 TEST_F(PropertiesHostTest, ALayoutPickedInTheNupPicturesIsPrinted) {
     const struct {
         const char* model;
@@ -454,13 +455,13 @@ TEST_F(PropertiesHostTest, ALayoutPickedInTheNupPicturesIsPrinted) {
         const char* steps;
         const char* line;
     } cases[] = {
-        {"QK7700", "Picked", "select 2085 4 pages, down then across\nassert 2082 checked\n"
+        {"QK7700", "Picked", "check 2082 on\nselect 2085 4 pages, down then across\n"
                              "assert 2083 4 pages\nassert 2522 4 pages, down then across\n",
          "@PJL SET NUP = 4DR \r\n"},
-        {"QK7600", "Keyed", "key 2085 down\nassert 2082 checked\nassert 2083 2 pages\n",
-         "@PJL SET NUP = 2LR \r\n"},
-        {"QK7700", "PickedLand", "page 1001\nclick 2027\npage 1003\n"
-                                 "select 2466 2 pages, right to left\nassert 2082 checked\n",
+        {"QK7600", "Keyed", "check 2082 on\nkey 2085 down\nassert 2083 2 pages\n",
+         "@PJL SET NUP = 2RL \r\n"},
+        {"QK7700", "PickedLand", "page 1001\nclick 2027\npage 1003\nassert 2466 disabled\n"
+                                 "check 2082 on\nselect 2466 2 pages, right to left\n",
          "@PJL SET NUP = 2RL \r\n"},
         {"QK7600", "OnePage", "check 2082 on\nselect 2085 1 page per sheet\n"
                               "assert 2082 unchecked\nassert 2083 1 page\n",

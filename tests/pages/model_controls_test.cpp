@@ -40,13 +40,14 @@ struct Case {
     "page 1003\nassert 2471 Front (in):\nassert 2473 Shift across (in):\nclick 2104\n"           \
     "click 2505\nclick 2182\nok\nok\nassert 2472 Back (mm):\nassert 2601 Down (mm):\n"
 
-// The number of pages a sheet and the borders round them are chosen once pages per sheet is on:
-// greyed while it is off (they showed "4 pages" and could be changed while nothing was put on a
-// sheet), as the quick description then says.
+// The number of pages a sheet, the borders round them and the layout pictures are chosen once
+// pages per sheet is on: greyed while it is off (they showed "4 pages" and could be changed while
+// nothing was put on a sheet), as the quick description then says.
 #define NUP_KIND                                                                                   \
-    "page 1003\nassert 2083 disabled\nassert 2084 disabled\ncheck 2082 on\nassert 2084 enabled\n"  \
-    "select 2083 4 pages\nassert 2522 4 pages, across then down\ncheck 2082 off\n"                 \
-    "assert 2083 disabled\nassert 2084 disabled\nassert 2522 1 page per sheet\n"
+    "page 1003\nassert 2083 disabled\nassert 2084 disabled\nassert 2085 disabled\n"                \
+    "check 2082 on\nassert 2084 enabled\nassert 2085 enabled\nselect 2083 4 pages\n"               \
+    "assert 2522 4 pages, across then down\ncheck 2082 off\nassert 2083 disabled\n"                \
+    "assert 2084 disabled\nassert 2085 disabled\nassert 2522 1 page per sheet\n"
 
 const Case kCases[] = {
     {"QK7700", "", SCALE_KIND},

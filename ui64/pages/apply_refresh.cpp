@@ -80,20 +80,16 @@ static_assert(std::size(kStoreLockedKeys) == PageLockedValues::kKeys);
 constexpr uint16_t kNupPictures[] = {2085, 2466};
 constexpr uint64_t kNupOnePage = 0; // the one-page layout, in both orientations
 
-// A layout the user picks in the N-up pictures is printed: a layout picked with N-up off
-// switches it on (the layout's rules then set its page count), the one-page picture switches
-// it off. Only the user's pick does this; a layout kept while N-up is off stays as it is.
+// The one-page picture the user picks in the N-up pictures switches N-up off, as the job then
+// prints one page a sheet (the pictures are greyed while N-up is off).
 void FollowNupPicture(SettingsContext* ctx, const GroupMember* member) {
     if (std::find(std::begin(kNupPictures), std::end(kNupPictures), member->controlId) ==
         std::end(kNupPictures))
         return;
-    const bool on = ItemGetValue(ctx, Key::rdmFuncSelectNup, nullptr) != 0;
-    const bool onePage = ItemGetValue(ctx, Key::rdmNUPType, nullptr) == kNupOnePage;
-    if (on && onePage) {
+    if (ItemGetValue(ctx, Key::rdmFuncSelectNup, nullptr) != 0 &&
+        ItemGetValue(ctx, Key::rdmNUPType, nullptr) == kNupOnePage) {
         ItemSetValue(ctx, Key::rdmFuncSelectNup, 0);
         ItemSetValue(ctx, Key::rdmNUPPOSTKind, 0);
-    } else if (!on && !onePage) {
-        ItemSetValue(ctx, Key::rdmFuncSelectNup, 1);
     }
 }
 
