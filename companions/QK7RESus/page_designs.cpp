@@ -382,7 +382,7 @@ button 2176 "Restore Defaults"
 )"},
     {1015, R"(page 1015 "Trays" sheet
 col 7 298
-text 0 "The names the printing preferences show for the trays:"
+text 0 "Names for the trays, kept with the printer for every user:"
 pic 2191 54 54 right keep
 col 7 220 22
 labelw 50

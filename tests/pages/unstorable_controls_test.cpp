@@ -134,4 +134,24 @@ TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
                                                  0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A tray named on the printer's page shows in a plain user's printing preferences, in their
+// tray-name dialog: both say what the names are, and promise no other place that shows them.
+TEST_F(SheetTest, ATrayNamedOnThePrinterPageIsKeptForEveryUser) {
+    const std::string caption =
+        "[65535] Static: \"Names for the trays, kept with the printer for every user:\"";
+    std::vector<BYTE> in = Devmode();
+    {
+        const AsAdministrator administrator;
+        RunDeviceSheet("expect box 7004 -> ok\npage 1015\ntype 2195 Letterhead\ndump\nok\n");
+    }
+    EXPECT_NE(output.find(caption), std::string::npos) << output;
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("page 1010\nclick 2156\ndump\ncancel\ncancel\n",
+                               reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDCANCEL);
+    EXPECT_NE(output.find("[2195] Edit: \"Letterhead\" disabled"), std::string::npos) << output;
+    EXPECT_NE(output.find(caption), std::string::npos) << output;
+}
+
 } // namespace
