@@ -104,35 +104,27 @@ const Case kCases[] = {
      nullptr},
 };
 
-class RestoreDefaultsTest : public UiWorld {
-  protected:
-    // Installs a printer of `model` named `printer` and plays `steps` on its document sheet, which
-    // its OK closes: the bytes of the device mode OK wrote ("" when none was written).
-    std::string PlayOnNewPrinter(const char* model, const std::string& printer,
-                                 const std::string& steps) {
-        std::string out;
-        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " " + printer, &out),
-                  0)
-            << out;
-        const std::string dm = root + "/" + printer + ".dm";
-        EXPECT_EQ(PlayProperties(printer, steps, "--devmode-out '" + dm + "'", &out), 0) << out;
-        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-        std::ifstream written(dm, std::ios::binary);
-        return {std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
-    }
-};
+class RestoreDefaultsTest : public UiWorld {};
 
 TEST_F(RestoreDefaultsTest, EachDialogsButtonPutsWhatItShowsBack) {
     int n = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
         const std::string printer = "Restore" + std::to_string(++n);
-        const std::string bytes = PlayOnNewPrinter(c.model, printer, c.steps);
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin install " + c.model + " " + printer, &out),
+                  0)
+            << out;
+        const std::string dm = root + "/" + printer + ".dm";
+        ASSERT_EQ(PlayProperties(printer, c.steps, "--devmode-out '" + dm + "'", &out), 0) << out;
+        EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        std::ifstream written(dm, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)),
+                                std::istreambuf_iterator<char>());
         ASSERT_EQ(bytes.size(), 1236u);
         for (const Setting& s : c.stored)
             EXPECT_EQ(Read(bytes, s), s.value) << s.name;
         if (c.reopened) {
-            std::string out;
             EXPECT_EQ(PlayProperties(printer, c.reopened, "", &out), 0) << out;
         }
     }
@@ -211,38 +203,6 @@ TEST_F(RestoreDefaultsTest, EachPagesButtonKeepsTheLockedSettings) {
                                 std::istreambuf_iterator<char>());
         ASSERT_EQ(bytes.size(), 1236u);
         EXPECT_EQ(Read(bytes, c.stored), c.stored.value) << c.stored.name;
-    }
-}
-
-// A page's Restore Defaults that gives back the settings of a favourite shows that favourite in
-// the page's favourite combo, and OK stores it as chosen; settings that hold no favourite leave
-// the combo blank. (The combo stayed blank even when the settings were the standard ones.)
-TEST_F(RestoreDefaultsTest, APagesButtonShowsTheFavouriteItGivesBack) {
-    constexpr Setting kChosen{"favourite", 370, 0xFF, 0}; // the entry, 255 none
-    const struct {
-        const char* model;
-        const char* steps; // played on the document sheet, before its OK
-        unsigned stored;
-    } cases[] = {
-        {"QK7700", "page 1003\ncheck 2082 on\nassert 2078 \nclick 2093\nassert 2078 Standard\n", 0},
-        {"QK7600", "page 1003\nclick 2093\nassert 2078 Standard\n", 0},
-        {"QK7600", "page 1005\ncheck 2110 on\nassert 2109 \nclick 2119\nassert 2109 Standard\n", 0},
-        // What another page changed stays: the settings are then the 2-sided favourite's.
-        {"QK7700",
-         "page 1003\ncheck 2086 on\npage 1005\ncheck 2110 on\nclick 2119\nassert 2109 2-sided\n",
-         1},
-        {"QK7700",
-         "page 1003\ncheck 2082 on\nselect 2083 4 pages\npage 1005\ncheck 2110 on\nclick 2119\n"
-         "assert 2109 \n",
-         255},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
-        const std::string bytes = PlayOnNewPrinter(c.model, "Favourite" + std::to_string(++n),
-                                                   std::string(c.steps) + "ok\n");
-        ASSERT_EQ(bytes.size(), 1236u);
-        EXPECT_EQ(Read(bytes, kChosen), c.stored);
     }
 }
 

@@ -8,7 +8,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
-#include "common/settings/devmode.h"
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -296,69 +295,6 @@ int ListEnsurePresetFile(SettingsContext* ctx, int n) {
         SetFileWriteString(ListGetSection(ctx), key, path, ini);
     }
     return 1;
-}
-
-namespace {
-
-// Whether every setting a favourite covers (the preset class: neither its own number, name and
-// comment nor a stamp's texts, which its number in the stamp list stands for) holds the same
-// value in the current settings as in `other`, a whole settings buffer. The device mode's duplex
-// field is left aside: it is set from the 2-sided switch and binding when the settings are
-// stored, and the sheet changes those alone.
-bool SameCoveredValues(SettingsContext* ctx, const SettingsBuffer* other) {
-    const auto* base = reinterpret_cast<const BYTE*>(ctx->devmode);
-    for (int i = 0; i < ctx->itemTable->count; ++i) {
-        const SettingItem& item = ctx->itemTable->items[i];
-        const BYTE* at = ItemCurrentAddress(ctx, &item);
-        if (!(item.state & ITEM_FLAG_PRESET) || !at || item.id == Key::dmDuplex)
-            continue;
-        const BYTE* was = reinterpret_cast<const BYTE*>(other) + (at - base);
-        const uint32_t size = ItemTypeSize(item.typeWord);
-        const uint32_t code = ItemTypeCode(item.typeWord);
-        if (ItemTypeIsBit(code)) {
-            const uint32_t byte = ItemBitByte(code), mask = 1u << ItemBitIndex(code);
-            if (byte < size && ((at[byte] ^ was[byte]) & mask))
-                return false;
-        } else if (std::memcmp(at, was, size) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-int ListFindMatchingPreset(SettingsContext* ctx) {
-    if (!ctx || !ctx->work || !ctx->devmode || !ctx->itemTable)
-        return -1;
-    auto* now = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
-    if (!now)
-        return -1;
-    std::memcpy(now, ctx->devmode, sizeof(SettingsBuffer));
-    // Each favourite is loaded over the settings and they are put back whole, the items' changed
-    // marks and the load result with them: a favourite matches when its load changed nothing.
-    ItemTable* marks = CtxSnapshotItems(ctx);
-    const int32_t dirty = ctx->work->dirty;
-    const int32_t loadResult = ItemGetLoadResult(ctx);
-    int found = -1;
-    const int count = ListGetPresetCount(ctx);
-    for (int n = 0; n < count && n < kPresetEntries && found < 0; ++n) {
-        WCHAR key[32];
-        WCHAR path[kPathChars] = {};
-        if (!EntryFile(ctx, n, key, path))
-            continue;
-        CtxPushUndo(ctx);
-        ItemSetLoadResult(ctx, kLoadOk);
-        PresetLoadRstFile(ctx->printer, path, kPresetLoad, ctx);
-        if (ItemGetLoadResult(ctx) == kLoadOk && SameCoveredValues(ctx, now))
-            found = n;
-        CtxPopUndo(ctx, 1);
-    }
-    CtxRestoreItems(ctx, marks);
-    ctx->work->dirty = dirty;
-    ItemSetLoadResult(ctx, loadResult);
-    GlobalFree(now);
-    return found;
 }
 
 void ListRefreshPresets(SettingsContext* ctx) {

@@ -39,9 +39,6 @@ int ListStorePresetFile(SettingsContext* ctx, int n);
 // Makes the entry name a writable user file (a new one for an empty entry or a default ".rsr"
 // file); 1 when the entry names one.
 int ListEnsurePresetFile(SettingsContext* ctx, int n);
-// The first entry whose favourite the current settings hold already (loading it would change
-// none of the settings it covers); -1 when none does. The settings are left as they were.
-int ListFindMatchingPreset(SettingsContext* ctx);
 // Rewrites every entry in the current format (region defaults first, its own values over
 // them), keeping "Readonly"; the settings are left as they were.
 void ListRefreshPresets(SettingsContext* ctx);

@@ -15,7 +15,6 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 #include "ui64/framework/page_state.h"
-#include "ui64/framework/preset_list.h"
 #include "ui64/framework/rule_runners.h"
 
 #include <algorithm>
@@ -51,23 +50,6 @@ void ReselectPreset(SettingsContext* ctx, OptionGroup* group, uint64_t before) {
         SendDlgItemMessageW(group->window, 2001, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
     PageRefresh(ctx, group, 1);
 }
-
-} // namespace
-
-void PageSelectMatchingPreset(SettingsContext* ctx, OptionGroup* group) {
-    const int n = ListFindMatchingPreset(ctx);
-    if (n < 0)
-        return;
-    const uint64_t before = ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr);
-    // Chosen as a favourite combo chooses it: loaded with its name and comment.
-    ListCachePresetValues(ctx, nullptr, 3);
-    ListSelectPreset(ctx, n);
-    ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetKeyBase));
-    ReselectPreset(ctx, group, before);
-    PageRebindPresetCombos(ctx);
-}
-
-namespace {
 
 int ShowAnswer(SettingsContext* ctx, OptionGroup* group, const AlertEntry* alert) {
     return PageShowRuleMessage(ctx, alert, group ? group->window : nullptr);

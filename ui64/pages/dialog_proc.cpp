@@ -23,9 +23,6 @@
 #include "common/storage/user_lists.h"
 #include "common/rules/model_lookups.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 constexpr unsigned kEventClose = 25;
@@ -38,9 +35,6 @@ constexpr uint16_t kStringNoPermission = 7005;
 constexpr DWORD kChangeNetworkKeyEdited = 0x400000;
 constexpr int kPageCustomSizes = 1017, kPageMaintenance = 1007;
 constexpr DWORD kChangeFreeSizesLoaded = 0x4000000;
-// The Restore Defaults buttons of the document pages (paper, layout, finishing, other, quality,
-// covers).
-constexpr WORD kPageDefaultButtons[] = {2076, 2093, 2107, 2119, 2138, 2721};
 // A page of a sheet is 312 x 288 dialog units; its closing buttons are 50 x 14, 4 apart.
 constexpr int kPageUnitsWide = 312, kPageUnitsHigh = 288, kButtonUnitsWide = 50,
               kButtonUnitsHigh = 14, kButtonUnitsGap = 4;
@@ -377,11 +371,6 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
         if (!byRefresh && (ui->refreshCleared || PageAnyItemChanged(ctx)))
             SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
         PageRefresh(ctx, group, 0);
-        // The page's defaults may give back a favourite's settings: that favourite is shown.
-        const WORD* const end = std::end(kPageDefaultButtons);
-        if (HIWORD(wParam) == BN_CLICKED &&
-            std::find(std::begin(kPageDefaultButtons), end, LOWORD(wParam)) != end)
-            PageSelectMatchingPreset(ctx, group);
         return 1;
     }
     return 0;

@@ -330,10 +330,6 @@ struct PageLockedValues {
 PageLockedValues PageReadLockedValues(SettingsContext* ctx);
 // Puts every setting read locked back to the value it held then.
 void PageKeepLockedValues(SettingsContext* ctx, const PageLockedValues& locked);
-// Chooses the favourite the settings hold now (after a page's Restore Defaults), as a change that
-// selects a favourite does: every favourite control then names it and the page's refresh keeps
-// it. Nothing changes when the settings hold no favourite.
-void PageSelectMatchingPreset(SettingsContext* ctx, OptionGroup* group);
 // Brings the page's controls in line with the settings (every control when `full`).
 void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full);
 // Opens a page of the table as a modal dialog with the shared dialog procedure (mode 4);
