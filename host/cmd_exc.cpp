@@ -128,9 +128,9 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             const bool freeOnly = i + 1 < args.size() && args[i + 1] == "--free";
             i += freeOnly ? 1 : 0;
             auto listing = [&](bool onlyFree, int* result) {
-                return Fetch(
-                    [&](int n, char* b, int* s) { return e.getValue(h, name.c_str(), onlyFree, n, b, s); },
-                    result);
+                return Fetch([&](int n, char* b,
+                                 int* s) { return e.getValue(h, name.c_str(), onlyFree, n, b, s); },
+                             result);
             };
             int r = 0;
             const std::string text = listing(freeOnly, &r);
