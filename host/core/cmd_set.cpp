@@ -189,10 +189,14 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         return byOption ? ItemSetOption(ctx, item, option) != 0
                         : ItemWrite(ctx, item, static_cast<uint64_t>(value)) != 0;
     };
+    // The alert the rules raise for the value now written.
+    auto raisedAlert = [&]() -> const AlertEntry* {
+        return node && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx)
+                                        : nullptr;
+    };
     // Shown as the choice is made, such an alert refuses a choice the rules do not grey too.
     auto refusingAlert = [&]() -> const AlertEntry* {
-        const AlertEntry* alert =
-            node && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx) : nullptr;
+        const AlertEntry* alert = raisedAlert();
         return alert && alert->timing == kAlertAtOnce && alert->buttons == MB_OK &&
                        alert->icon != MB_ICONINFORMATION
                    ? alert
@@ -207,8 +211,7 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
             return ValueFitMessage(fit, c.key, Given(ctx, c));
         // An alert with OK alone that is no mere notice refuses the choice on the sheet, as
         // here.
-        const AlertEntry* alert =
-            write() && node->constraint ? CondFindAlertEntry(node->constraint->alerts, ctx) : nullptr;
+        const AlertEntry* alert = write() ? raisedAlert() : nullptr;
         const bool asks =
             alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
         ItemWrite(ctx, item, old);
