@@ -63,6 +63,30 @@ void writeText(SettingsContext* ctx, SettingItem* item, const void* text, size_t
     ItemWrite(ctx, item, reinterpret_cast<uint64_t>(value.data()));
 }
 
+// The bytes of a text item up to its end; none for a missing item.
+std::vector<BYTE> textOf(SettingsContext* ctx, unsigned id) {
+    SettingItem* item = nullptr;
+    const auto* at = reinterpret_cast<const BYTE*>(ItemGetValue(ctx, id, &item));
+    if (!at || !item)
+        return {};
+    const size_t size = ItemTypeSize(item->typeWord);
+    size_t n = 0;
+    while (n < size && at[n])
+        ++n;
+    return {at, at + n};
+}
+
+// While printing with a user code is off on the printer, the job drops the code its device mode
+// carries (the printer's own device mode keeps the code typed on its user code page). Another
+// code an application's escape handed to the job is kept, and the job-control plug-in's code
+// still replaces it.
+void dropDevmodeUserCode(SettingsContext* ctx, const std::vector<BYTE>& devmodeCode) {
+    if ((key(ctx, Key::rdmLogCodeUse) & 0xFF) != 0 || devmodeCode.empty() ||
+        textOf(ctx, Key::rdmUserCode) != devmodeCode)
+        return;
+    writeText(ctx, ItemFind(ctx, Key::rdmUserCode), "", 0);
+}
+
 // A job that neither its settings nor the job-control plug-in gave a user code takes the one
 // its printer gives every user while the server provides the code and printing with it is on,
 // as a user's settings take it in the interface library. A code the job has is kept.
@@ -222,18 +246,8 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
                         {Key::rdmOwnerName, 16, {}},  {Key::rdmDocumentName, 16, {}},
                         {Key::rdmTelNo, 64, {}}};
     for (KeptText& t : texts) {
-        SettingItem* item = nullptr;
-        const auto* at = reinterpret_cast<const BYTE*>(ItemGetValue(ctx, t.id, &item));
-        if (!at || !item)
-            continue;
-        size_t size = ItemTypeSize(item->typeWord);
-        size_t n = 0;
-        while (n < size && at[n])
-            ++n;
-        if (n <= t.limit) {
-            t.bytes.assign(at, at + n);
-            t.kept = true;
-        }
+        t.bytes = textOf(ctx, t.id);
+        t.kept = t.bytes.size() <= t.limit;
     }
     uint64_t telLine = key(ctx, Key::rdmTelLine);
 
@@ -242,6 +256,7 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
     if (BidiIsIniFlagSet(ctx))
         BidiLoadIniSettings(ctx);
     DmMergeDevmode(ctx, devmode, flags);
+    const std::vector<BYTE> devmodeCode = textOf(ctx, Key::rdmUserCode);
     GrApplyJobCollateAndFit(ctx);
     GrSyncBidiDataValid(ctx);
 
@@ -250,6 +265,7 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
             writeText(ctx, ItemFind(ctx, t.id), t.bytes.data(), t.bytes.size());
     }
     ItemSetValue(ctx, Key::rdmTelLine, telLine);
+    dropDevmodeUserCode(ctx, devmodeCode);
     GrPullJobCredentials(ctx, printer, jobId);
     takePrinterUserCode(ctx, printer);
     ItemSetValue(ctx, Key::rdmFunc2SelectPreviewFlag, 1);

@@ -8,8 +8,10 @@
 #include "common/settings/item_values.h"
 #include "common/settings/devmode.h"
 #include "common/storage/devmode_public.h"
+#include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "gr64/enable.h"
+#include "interfaces/job_control.h"
 #include "gr64/gr_pdev.h"
 #include "qorv/machine.h"
 #include "win/icm.h"
@@ -495,7 +497,6 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         {"proof print",
          {{Key::rdmPrnMethod, "IDS_PRINTTYPE_PROOF"}},
          {"@PJL SET JOBTYPE = SAMPLE \r\n"}},
-        {"user code", {{Key::rdmUserCode, "text:4711"}}, {"@PJL SET USERCODE = 4711 \r\n"}},
         {"copies", {{Key::dmCopies, "3"}}, {"@PJL SET QTY = 3 \r\n"}},
         {"collate", {{Key::rdmFuncSelectSort, "1"}}, {"@PJL SET COLLATE = ON \r\n"}},
         // A separator sheet after every so many copies, which the printer feeds.
@@ -643,6 +644,69 @@ TEST_F(GraphicsWorld, EverySettingThePrinterNeedsChangesTheJobHeader) {
         for (const std::string& line : c.lines) {
             EXPECT_EQ(plainHeader.find(line), std::string::npos) << line;
             EXPECT_NE(header.find(line), std::string::npos) << line << header;
+        }
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}
+
+// The user code reaches the job only while the printer prints with a user code: the code its
+// device mode carries (as the printer's own does after its user code page) is dropped when
+// printing with it is off; a code an application's escape or the job-control plug-in hands the
+// job is printed all the same.
+TEST_F(GraphicsWorld, TheUserCodeReachesTheJobOnlyWhilePrintingWithItIsOn) {
+    const struct {
+        const char* what;
+        int use;                // the printer's "Print with a user code"
+        const char* escape;     // the code escape 111 hands the job, or null
+        const char16_t* plugin; // the code the job-control plug-in holds, or null
+        const char* line;       // the job's user code line, or null for none
+    } cases[] = {
+        {"printing with the code", 1, nullptr, nullptr, "@PJL SET USERCODE = 4711 \r\n"},
+        {"printing without it", 0, nullptr, nullptr, nullptr},
+        {"an application's code", 0, "5555", nullptr, "@PJL SET USERCODE = 5555 \r\n"},
+        {"the plug-in's code", 0, nullptr, u"1234", "@PJL SET USERCODE = 1234 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE h = OpenPrinterAsAdministrator(printerName);
+        SettingsContext* ctx = CtxCreateEx(h, h, nullptr, 0, kClientUi, 0, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        ItemSetValue(ctx, Key::rdmLogCodeUse, static_cast<uint64_t>(c.use));
+        EXPECT_EQ(StoreSaveItem(h, ctx, ItemFind(ctx, Key::rdmLogCodeUse), nullptr), 1);
+        CtxRelease(ctx, kReleaseFree);
+        ClosePrinter(h);
+        if (c.plugin) {
+            WCHAR dir[MAX_PATH] = {};
+            HANDLE p = OpenTestPrinter();
+            PathGetDriverDirForPrinter(p, dir);
+            ClosePrinter(p);
+            HMODULE plugin = LoadLibraryW((std::u16string(dir) + u"tolvajc64.dll").c_str());
+            ASSERT_NE(plugin, nullptr);
+            auto get = reinterpret_cast<JcGetInterfaceFn>(
+                reinterpret_cast<void*>(GetProcAddress(plugin, "JCGetInterface")));
+            JobControlInterface* jc = nullptr;
+            ASSERT_EQ(get(kJcVersion, &jc), 0u);
+            uint64_t handle = 0;
+            ASSERT_EQ(jc->open(printerName.c_str(), &handle), 0u);
+            EXPECT_EQ(jc->setValue(handle, 1, kJcKindText, c.plugin, 10), 0u);
+            jc->close(handle);
+            FreeLibrary(plugin);
+        }
+        Open(DevmodeNamed(printerName, {{Key::rdmUserCode, "text:4711"}}));
+        if (c.escape) {
+            char code[9] = {};
+            std::strcpy(code, c.escape);
+            EXPECT_EQ(Escape(111, 9, code, 0, nullptr), 1u);
+        }
+        const std::vector<JobBlock> blocks = SplitBlocks(PrintBlank(1));
+        ASSERT_GE(blocks.size(), 1u);
+        const std::string header = blocks[0].data;
+        if (c.line) {
+            EXPECT_NE(header.find(c.line), std::string::npos) << header;
+            EXPECT_EQ(header.find("USERCODE"), header.rfind("USERCODE")) << header;
+        } else {
+            EXPECT_EQ(header.find("USERCODE"), std::string::npos) << header;
         }
         qorv::EngineClose(device);
         device = nullptr;

@@ -534,35 +534,45 @@ TEST_F(PropertiesHostTest, TheSeparatorCycleFollowsTheCopiesIntoTheJob) {
     }
 }
 
-// The user code typed on the printer's user code page reaches the jobs of a user who stored
-// settings of their own before (which keep no code): while the server provides it and printing
-// with it is on. A code the job was given is kept. Each case on a printer of its own.
-TEST_F(PropertiesHostTest, ThePrintersUserCodeReachesTheJobsOfAUserWithOwnSettings) {
+// The user code typed on the printer's user code page reaches its users' jobs while printing with
+// it is on, and no job while it is off: a user printing with the printer's own settings (which
+// carry the code) as one who stored settings of their own before (which keep no code; they take
+// the printer's while the server provides it). A code the job was given is kept. Each case on a
+// printer of its own.
+TEST_F(PropertiesHostTest, ThePrintersUserCodeReachesItsUsersJobsWhilePrintingWithItIsOn) {
     const struct {
         const char* model;
         const char* printer;
+        bool own;          // the user stored settings of their own first
         const char* boxes; // the page's boxes, after the code was typed
         const char* job;   // the job's own settings
         const char* line;  // the job's user code line, or null for none
     } cases[] = {
-        {"QK7700", "CodeUsed", "", "", "@PJL SET USERCODE = 4321 \r\n"},
-        {"QK7600", "CodeUsed6", "", "", "@PJL SET USERCODE = 4321 \r\n"},
-        {"QK7700", "CodeNotUsed", "check 2368 off\n", "", nullptr},
-        {"QK7700", "NotFromServer", "check 2367 off\n", "", nullptr},
-        {"QK7700", "JobsOwn", "", " --set KMD_rdmUserCode=1111", "@PJL SET USERCODE = 1111 \r\n"},
+        {"QK7700", "CodeUsed", true, "", "", "@PJL SET USERCODE = 4321 \r\n"},
+        {"QK7600", "CodeUsed6", true, "", "", "@PJL SET USERCODE = 4321 \r\n"},
+        {"QK7700", "CodeNotUsed", true, "check 2368 off\n", "", nullptr},
+        {"QK7700", "NotFromServer", true, "check 2367 off\n", "", nullptr},
+        {"QK7700", "JobsOwn", true, "", " --set KMD_rdmUserCode=1111",
+         "@PJL SET USERCODE = 1111 \r\n"},
+        {"QK7700", "PrintersUsed", false, "", "", "@PJL SET USERCODE = 4321 \r\n"},
+        {"QK7700", "PrintersNotUsed", false, "check 2368 off\n", "", nullptr},
+        {"QK7600", "PrintersNotUsed6", false, "check 2368 off\n", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         ASSERT_TRUE(Install(c.model, c.printer));
         std::string out;
-        ASSERT_EQ(PlayProperties(c.printer, "expect box 7004 -> ok\nok\npage 1002\nok\n",
-                                 "--defaults", &out),
-                  0)
-            << out;
-        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        if (c.own) {
+            ASSERT_EQ(PlayProperties(c.printer, "expect box 7004 -> ok\nok\npage 1002\nok\n",
+                                     "--defaults", &out),
+                      0)
+                << out;
+            ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        }
         ASSERT_EQ(PlayProperties(c.printer,
-                                 std::string("page 1008\ncheck 2367 on\ncheck 2368 on\n"
-                                             "type 2370 4321\n") +
+                                 std::string(c.own ? "" : "expect box 7004 -> ok\n") +
+                                     "page 1008\ncheck 2367 on\ncheck 2368 on\n"
+                                     "type 2370 4321\n" +
                                      c.boxes + "ok\n",
                                  "--device", &out, "--admin "),
                   0)
