@@ -16,6 +16,7 @@
 #include "common/settings/process_services.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_rules.h"
@@ -618,6 +619,7 @@ int BidiApplyAllAnswers(const BidiFunctionTable* t, uint64_t printer, uint64_t q
     CtxNotifyModules(ctx, kModEventAcquired, nullptr);
     BidiReadEmulationInfo(t, printer, query, ctx);
     StoreSaveArea(ctx->printer, ctx, AREA_EXTENDED, kStoreModeStorable);
+    StoreLockFollowMemory(ctx->printer, ctx);
     return 1;
 }
 

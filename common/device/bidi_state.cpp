@@ -11,6 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
+#include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
@@ -192,6 +193,7 @@ int BidiLoadStoredAcquisition(SettingsContext* ctx) {
     if (BidiCanUsePrinterData(ctx)) {
         if (!StoreSaveArea(ctx->printer, ctx, AREA_EXTENDED, kStoreModeForce | kStoreModeStorable))
             return 0; // the record stays where it is
+        StoreLockFollowMemory(ctx->printer, ctx);
         BidiDeleteIniSection(ctx);
     }
     return 1;

@@ -5,12 +5,14 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/devmode_validate.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/persistence.h"
 #include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
 
@@ -49,6 +51,20 @@ bool readLocked(HANDLE printer, const WCHAR* name, DWORD* value) {
 
 void set(SettingsContext* ctx, unsigned key, uint64_t value) {
     ItemSetValue(ctx, key, value);
+}
+
+// The resolution the lock holds becomes the context's; false when it cannot be locked.
+bool applyResolutionLock(SettingsContext* ctx) {
+    const auto code = static_cast<int>(ItemGetValue(ctx, Key::rdmLockDstResolutionBoth, nullptr));
+    const int kind = StoreCheckResolutionLock(ctx);
+    const ResolutionEntry* row = kind < 0 ? nullptr : DescFindResolution(code);
+    if (kind == 1)
+        set(ctx, Key::rdmDstResolutionBoth, static_cast<uint64_t>(code));
+    if (!row)
+        return false;
+    set(ctx, Key::rdmDstResolutionW, row->xDpi);
+    set(ctx, Key::rdmDstResolutionH, row->yDpi);
+    return true;
 }
 
 } // namespace
@@ -131,22 +147,25 @@ int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx) {
                 result = 0;
         }
     }
-    if (ItemGetValue(ctx, Key::rdmLock000InfoBitResolution, nullptr) != 0) {
-        const auto code =
-            static_cast<int>(ItemGetValue(ctx, Key::rdmLockDstResolutionBoth, nullptr));
-        const int kind = StoreCheckResolutionLock(ctx);
-        const ResolutionEntry* row = kind < 0 ? nullptr : DescFindResolution(code);
-        if (kind == 1)
-            set(ctx, Key::rdmDstResolutionBoth, static_cast<uint64_t>(code));
-        if (row) {
-            set(ctx, Key::rdmDstResolutionW, row->xDpi);
-            set(ctx, Key::rdmDstResolutionH, row->yDpi);
-        } else {
-            result = 0;
-        }
-    }
+    if (ItemGetValue(ctx, Key::rdmLock000InfoBitResolution, nullptr) != 0 &&
+        !applyResolutionLock(ctx))
+        result = 0;
     CtxBroadcastModules(ctx, kModBroadcastLoaded);
     return result;
+}
+
+int StoreLockFollowMemory(HANDLE printer, SettingsContext* ctx) {
+    const uint64_t locked = ItemGetValue(ctx, Key::rdmLockDstResolutionBoth, nullptr);
+    DmRefreshNode(ctx, Key::rdmPrinterMemory);
+    if (ItemGetValue(ctx, Key::rdmLockDstResolutionBoth, nullptr) == locked)
+        return 1;
+    if (ItemGetValue(ctx, Key::rdmLock000InfoBitResolution, nullptr) != 0)
+        applyResolutionLock(ctx);
+    SettingItem* item = ItemFind(ctx, Key::rdmLockDstResolutionBoth);
+    return item && StoreSaveLockArray(printer, ctx, item, ITEM_TYPE_U16,
+                                      W("rdmLockDstResolutionBoth"))
+               ? 1
+               : 0;
 }
 
 const StoreLockedKey kStoreLockedKeys[14] = {

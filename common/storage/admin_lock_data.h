@@ -14,6 +14,12 @@ void StoreLoadUserRestrictions(SettingsContext* ctx);
 // each under its lock bit, then broadcast 312. 1 when all applied; 0 when a locked value is
 // missing (later locks still apply) or the resolution cannot be locked.
 int StoreApplyLockedValues(HANDLE printer, SettingsContext* ctx);
+// The resolution lock follows the printer's memory, after a change of the memory that ran no rules
+// of it (a device's answer): the memory's rules run, as when it is picked on the options page or
+// with `set`, and with too little memory for the locked resolution the model's description locks
+// one it takes. A lock they changed becomes the context's resolution and is stored in printer
+// data at once. 1 when unchanged or stored, 0 when the store failed.
+int StoreLockFollowMemory(HANDLE printer, SettingsContext* ctx);
 // -1 the resolution cannot be locked, 0 it is a choice of a list, 1 a free number.
 int StoreCheckResolutionLock(SettingsContext* ctx);
 // A key an administrator can lock, the lock bit (10419-10426) that locks it, and whether the

@@ -9,6 +9,7 @@
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
+#include "common/storage/persistence.h"
 #include "tests/device/device_fixture.h"
 
 #include <cstring>
@@ -285,6 +286,34 @@ TEST_F(AcquisitionTest, AQueryEventRunsAnAcquisitionForItsState) {
     EXPECT_EQ(CtxNotifyModules(c, kModEventQueryDevice, &refused), 1);
     EXPECT_EQ(refused.answer, 0u);
     EXPECT_EQ(Value(c, Key::rdmBiDirect), 0u);
+}
+
+// A 1200 dpi resolution lock made with 2 GB follows the memory the device reports at once: with
+// too little for 1200 dpi the printer's lock data say 600 dpi and the context prints at it (the
+// lock data kept 1200 dpi until the printer sheet's next OK, while every context applied 600).
+TEST_F(AcquisitionTest, TheResolutionLockFollowsTheMemoryTheDeviceReports) {
+    const struct {
+        const char* kilobytes;
+        uint64_t locked; // RDMRES_600 3, RDMRES_1200 4
+    } cases[] = {{"524288", 3}, {"1048576", 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kilobytes);
+        SettingsContext* c = Context();
+        ASSERT_NE(c, nullptr);
+        ItemSetValue(c, Key::rdmPrinterMemory, 2048);
+        ItemSetValue(c, Key::rdmLock000InfoBitResolution, 1);
+        ItemSetValue(c, Key::rdmLockDstResolutionBoth, 4);
+        ItemSetValue(c, Key::rdmDstResolutionBoth, 4);
+        ASSERT_EQ(StoreSaveArea(printer_, c, AREA_EXTENDED, kStoreModeForce), 1);
+        ASSERT_EQ(Data(u"rdmLockDstResolutionBoth"), (std::vector<BYTE>{4, 0}));
+        Device(std::string("[Device]\r\nModel=ZOPRA QK7700\r\nOptions=1\r\nMemory=") + k.kilobytes +
+               "\r\n");
+        ASSERT_EQ(BidiAcquireSettings(c), 1);
+        EXPECT_EQ(Data(u"rdmLockDstResolutionBoth"),
+                  (std::vector<BYTE>{static_cast<BYTE>(k.locked), 0}));
+        EXPECT_EQ(Value(c, Key::rdmDstResolutionBoth), k.locked);
+        EXPECT_EQ(Value(Context(), Key::rdmLockDstResolutionBoth), k.locked);
+    }
 }
 
 // The option name of a key's stored value; the number itself when no option has it.

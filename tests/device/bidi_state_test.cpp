@@ -9,6 +9,7 @@
 #include "common/settings/status_block.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/persistence.h"
 #include "tests/device/device_fixture.h"
 
 #include <fstream>
@@ -74,6 +75,27 @@ TEST_F(BidiStateTest, TheIniRecordIsTakenUpAndMovedIntoPrinterData) {
     EXPECT_EQ(ItemGetValue(later, Key::rdmTray2Paper, nullptr), 1u);
     EXPECT_EQ(ItemGetValue(later, Key::rdmTrayField3, nullptr), 1u);
     EXPECT_EQ(ItemGetValue(later, Key::rdmPrinterMemory, nullptr), 512u);
+}
+
+// The record's memory, moved into printer data, takes the resolution lock along at once: a
+// 1200 dpi lock made with 2 GB becomes 600 dpi with the 512 MB of the record (it stayed 1200 dpi
+// in the lock data until the printer sheet's next OK).
+TEST_F(BidiStateTest, TheMovedMemoryTakesTheResolutionLockAlong) {
+    SettingsContext* first = Context();
+    ASSERT_NE(first, nullptr);
+    ItemSetValue(first, Key::rdmPrinterMemory, 2048);
+    ItemSetValue(first, Key::rdmLock000InfoBitResolution, 1);
+    ItemSetValue(first, Key::rdmLockDstResolutionBoth, 4); // RDMRES_1200
+    ASSERT_EQ(StoreSaveArea(printer_, first, AREA_EXTENDED, kStoreModeForce), 1);
+    SaveAcquired(first);
+    ASSERT_EQ(BidiWritePrinterFlag(printer_, 1, first), 1);
+
+    SettingsContext* next = Context();
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(BidiHasIniSection(next));
+    EXPECT_EQ(ItemGetValue(next, Key::rdmPrinterMemory, nullptr), 512u);
+    EXPECT_EQ(Data(u"rdmLockDstResolutionBoth"), (std::vector<BYTE>{3, 0})); // RDMRES_600
+    EXPECT_EQ(ItemGetValue(next, Key::rdmDstResolutionW, nullptr), 600u);
 }
 
 TEST_F(BidiStateTest, RecordValuesAsWritten) {
