@@ -4,8 +4,10 @@
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
+#include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
 #include "common/rules/devmode_validate.h"
+#include "common/rules/model_lookups.h"
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
@@ -166,6 +168,21 @@ int StoreLockFollowMemory(HANDLE printer, SettingsContext* ctx) {
                                       W("rdmLockDstResolutionBoth"))
                ? 1
                : 0;
+}
+
+bool StoreIsLockOffered(SettingsContext* ctx, unsigned bit) {
+    const OptionGroup* dialog = ItemFindGroupByName(ctx, "KMD_IDD_DIALOG_LIMITATION");
+    for (int i = 0; dialog && i < dialog->memberCount; ++i) {
+        const GroupMember& box = dialog->members[i];
+        const DescItemNode* node =
+            box.symbolId > 0 ? ItemFindNode(ctx, static_cast<unsigned>(box.symbolId)) : nullptr;
+        if (!node || !(node->uiType & DESC_UI_IDENTITY))
+            continue;
+        const SettingItem* item = ItemFindBySymbol(ctx, node->variant);
+        if (item && static_cast<unsigned>(item->id) == bit)
+            return CondIsOptionExcluded(node, 0, ctx) == 0;
+    }
+    return true;
 }
 
 const StoreLockedKey kStoreLockedKeys[14] = {

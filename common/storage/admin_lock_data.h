@@ -34,6 +34,10 @@ extern const StoreLockedKey kStoreLockedKeys[14];
 // The lock bit under which an administrator locks the key; 0 for other keys.
 unsigned StoreLockBitOfKey(unsigned key);
 
+// Whether the model's sheets offer the lock of a lock bit, as the limitation dialog shows its box:
+// not when the model's description excludes the box (the monochrome model has no colour to lock).
+bool StoreIsLockOffered(SettingsContext* ctx, unsigned bit);
+
 // The printer-data names of the locked values.
 constexpr WCHAR kLockTrayData[] = W("LockTrayData");
 constexpr WCHAR kLockMediaData[] = W("LockMediaData");

@@ -82,9 +82,16 @@ int Lock(HANDLE printer, SettingsContext* ctx, const std::vector<std::string>& p
                          key.c_str());
             return 2;
         }
+        const unsigned bit = StoreLockBitOfKey(static_cast<unsigned>(item->id));
+        if (!StoreIsLockOffered(ctx, bit)) {
+            std::fprintf(stderr,
+                         "qorvhost lock: %s cannot be locked on this model (its limitation "
+                         "dialog offers no such lock); nothing changed\n",
+                         key.c_str());
+            return 2;
+        }
         if (!HostApplyValue(ctx, item, key, value, "lock"))
             return 2;
-        const unsigned bit = StoreLockBitOfKey(static_cast<unsigned>(item->id));
         ItemSetValue(ctx, bit, 1);
         bits.push_back(bit);
     }

@@ -52,4 +52,27 @@ TEST_F(LockCommand, ALockedSettingIsShownAndCannotBeSetUntilTheLockIsLifted) {
     EXPECT_NE(out.find("dmCopies cannot be locked"), std::string::npos) << out;
 }
 
+// A colour lock only where the sheets offer one: the monochrome model's limitation dialog has no
+// colour box, yet `lock` locked its colour (exit 0, the lock bit stored).
+TEST_F(LockCommand, OnlyAModelWhoseSheetsOfferAColourLockTakesOne) {
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7600 Mono", &out), 0) << out;
+    const struct {
+        std::string printer;
+        int code;
+    } cases[] = {{"'" + qorv::MachineUtf8(printerName) + "'", 0}, {"Mono", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const auto before = Stored();
+        out.clear();
+        EXPECT_EQ(Host("--admin lock " + c.printer + " dmColor=DMCOLOR_MONOCHROME", &out), c.code)
+            << out;
+        if (c.code == 0)
+            continue;
+        EXPECT_EQ(out, "qorvhost lock: dmColor cannot be locked on this model (its limitation "
+                       "dialog offers no such lock); nothing changed\n");
+        EXPECT_TRUE(Stored() == before);
+    }
+}
+
 } // namespace
