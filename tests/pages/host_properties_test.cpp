@@ -191,9 +191,10 @@ TEST_F(PropertiesHostTest, EveryPaperPickedWritesItsNumberSidesAndFormName) {
     }
 }
 
-// A program's device mode naming a paper and a form comes back from an untouched sheet with the
-// form name naming that paper: the program's name where it names it, else the paper's own (the
-// sheet gave Letter back beside the form name "A4").
+// A program's device mode naming a paper and a form comes back from an untouched sheet, and from
+// DocumentProperties without a window, with the form name naming that paper: the program's name
+// where it names it or names no paper of the list (a spooler form: "Office" came back as
+// "Letter"), else the paper's own (the sheet gave Letter back beside the form name "A4").
 TEST_F(PropertiesHostTest, AnUntouchedSheetNamesTheProgramsPaperAsItsForm) {
     const std::string program = root + "/program.dm", back = root + "/back.dm";
     auto read = [](const std::string& file) {
@@ -207,7 +208,7 @@ TEST_F(PropertiesHostTest, AnUntouchedSheetNamesTheProgramsPaperAsItsForm) {
     const struct {
         std::u16string passed;
         std::u16string form;
-    } cases[] = {{u"Letter", u"Letter"}, {u"Legal", u"Letter"}};
+    } cases[] = {{u"Letter", u"Letter"}, {u"Legal", u"Letter"}, {u"Office", u"Office"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(qorv::MachineUtf8(c.passed));
         std::string bytes = base;
@@ -223,10 +224,66 @@ TEST_F(PropertiesHostTest, AnUntouchedSheetNamesTheProgramsPaperAsItsForm) {
         ASSERT_EQ(Host("ok\n", "--devmode-in '" + program + "' --devmode-out '" + back + "'", &out),
                   0)
             << out;
-        std::memcpy(&d, read(back).data(), sizeof d);
-        EXPECT_EQ(d.dmPaperSize, DMPAPER_LETTER);
-        EXPECT_EQ(std::u16string(d.dmFormName), c.form);
-        EXPECT_NE(d.dmFields & DM_FORMNAME, 0u);
+        for (const bool sheet : {true, false}) {
+            SCOPED_TRACE(sheet ? "sheet" : "no window");
+            if (!sheet) {
+                std::remove(back.c_str());
+                ASSERT_EQ(RunHost("--root '" + root + "' docprops '" +
+                                      qorv::MachineUtf8(printerName) + "' --in '" + program +
+                                      "' --out '" + back + "'",
+                                  &out),
+                          0)
+                    << out;
+            }
+            std::memcpy(&d, read(back).data(), sizeof d);
+            EXPECT_EQ(d.dmPaperSize, DMPAPER_LETTER);
+            EXPECT_EQ(std::u16string(d.dmFormName), c.form);
+            EXPECT_NE(d.dmFields & DM_FORMNAME, 0u);
+        }
+    }
+}
+
+// An untouched OK stores the settings as they were: the form name stored with the paper stayed
+// only until the first OK of the printing preferences or the printer properties, which named the
+// form after the paper ("Office" became "A4"). The preferences are opened twice: the second time
+// they start from the user's defaults the first stored. A paper picked names the form; picked
+// back, the stored name stands; a name of another paper gives way to the paper's own.
+TEST_F(PropertiesHostTest, AnUntouchedOkKeepsTheStoredFormName) {
+    const struct {
+        bool device; // the printer properties, else the printing preferences
+        const char* pairs;
+        const char* steps;
+        const char* form;
+    } cases[] = {
+        {false, "dmPaperSize=DMPAPER_A4 dmFormName=Office", "", "\"Office\""},
+        {false, "dmPaperSize=DMPAPER_LETTER dmFormName=Office", "", "\"Office\""},
+        {false, "dmPaperSize=DMPAPER_A4 dmFormName=Letter", "", "\"A4\""},
+        {false, "dmPaperSize=DMPAPER_A4 dmFormName=Office", "select 2017 Letter\n", "\"Letter\""},
+        {false, "dmPaperSize=DMPAPER_A4 dmFormName=Office", "select 2017 Letter\nselect 2017 A4\n",
+         "\"Office\""},
+        {true, "dmPaperSize=DMPAPER_A4 dmFormName=Office", "", "\"Office\""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pairs) + " " + c.steps + (c.device ? "(device)" : ""));
+        const std::string name = "Stored" + std::to_string(++n);
+        ASSERT_TRUE(Install("QK7700", name));
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + name + " " + c.pairs, &out), 0)
+            << out;
+        // The first opening shows the favourites' refresh, then the preferences' options dialog.
+        const std::string first =
+            c.device ? "expect box 7004 -> ok\n" : "expect box 7004 -> ok\nok\n";
+        const std::string sheet = c.device ? "--device" : "--defaults";
+        const std::string as = c.device ? "--admin " : "";
+        for (const std::string& steps : {first + c.steps + "ok\n", std::string("ok\n")}) {
+            ASSERT_EQ(PlayProperties(name, steps, sheet, &out, as), 0) << steps << out;
+            ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << steps << out;
+            out.clear();
+            ASSERT_EQ(RunHost("--root '" + root + "' devmode " + name, &out), 0) << out;
+            EXPECT_EQ(LineOf(out, "dmFormName"), std::string("dmFormName           ") + c.form)
+                << steps;
+        }
     }
 }
 

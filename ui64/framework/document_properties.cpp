@@ -7,6 +7,7 @@
 #include "ui64/framework/driver_facts.h"
 #include "ui64/framework/environment_checks.h"
 #include "ui64/framework/extension_block.h"
+#include "ui64/framework/forms.h"
 #include "ui64/framework/frame.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/preset_refresh.h"
@@ -264,7 +265,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
     RefreshPresetsAtOpen(ctx, kind);
     const DWORD flags = kind == 2 ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
-    if (!DmMergeDevmode(ctx, kind == 2 ? nullptr : in, flags)) {
+    if (!FormMergeKeepingName(ctx, kind == 2 ? nullptr : in, flags)) {
         if (saved)
             GlobalFree(saved);
         CtxDestroy(ctx);
@@ -507,7 +508,7 @@ LONG UiConvertDevmodeNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*
     UserCodeProviderApply(ctx);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
     if ((header->fMode & DM_MODIFY) && header->pdmIn) {
-        if (!DmMergeDevmode(ctx, header->pdmIn, header->fMode | kNoUiMergeFlags)) {
+        if (!FormMergeKeepingName(ctx, header->pdmIn, header->fMode | kNoUiMergeFlags)) {
             CtxDestroy(ctx);
             return -1;
         }

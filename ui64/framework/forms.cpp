@@ -2,7 +2,9 @@
 
 #include "ui64/framework/frame.h"
 
+#include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
+#include "common/storage/device_caps.h"
 #include "common/storage/devmode_default.h"
 
 #include <algorithm>
@@ -112,6 +114,35 @@ int FormResolveJobForm(HANDLE printer, DEVMODEW* devmode, ResolvedForm* resolved
     }
     GlobalFree(forms);
     return result;
+}
+
+void FormKeepOwnName(SettingsContext* ctx, const DEVMODEW& own) {
+    DEVMODEW& d = ctx->devmode->devmode.pub;
+    if (d.dmPaperSize != own.dmPaperSize || own.dmFormName[0] == 0)
+        return;
+    WCHAR name[CCHFORMNAME + 1] = {};
+    std::memcpy(name, own.dmFormName, sizeof own.dmFormName);
+    if (const int64_t named = CapsFindPaperByName(ctx, name); named != 0 && named != d.dmPaperSize)
+        return;
+    std::memcpy(d.dmFormName, own.dmFormName, sizeof d.dmFormName);
+    d.dmFields = (d.dmFields & ~DM_FORMNAME) | (own.dmFields & DM_FORMNAME);
+}
+
+int FormMergeKeepingName(SettingsContext* ctx, const DEVMODEW* in, DWORD flags) {
+    DEVMODEW own = ctx->devmode->devmode.pub;
+    if (in) {
+        // A caller's device mode that gives no paper keeps none of the settings' form name.
+        own.dmFormName[0] = 0;
+        if (in->dmSize >= kFormFieldsEnd && (in->dmFields & DM_PAPERSIZE)) {
+            own.dmPaperSize = in->dmPaperSize;
+            std::memcpy(own.dmFormName, in->dmFormName, sizeof own.dmFormName);
+            own.dmFields = in->dmFields;
+        }
+    }
+    if (!DmMergeDevmode(ctx, in, flags))
+        return 0;
+    FormKeepOwnName(ctx, own);
+    return 1;
 }
 
 BOOL UiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {

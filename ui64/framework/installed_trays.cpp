@@ -1,6 +1,7 @@
 #include "ui64/framework/installed_trays.h"
 
 #include "ui64/framework/document_properties.h"
+#include "ui64/framework/forms.h"
 #include "ui64/framework/page_state.h"
 
 #include "common/catalogue/key_ids.h"
@@ -13,12 +14,9 @@
 #include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/device_caps.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/persistence.h"
-
-#include <cstring>
 
 namespace {
 
@@ -32,21 +30,6 @@ unsigned trayIndexOf(uint16_t option) {
         if (o->option == option)
             return static_cast<unsigned>(ExtTrayIndexOfSource(o->trayValue));
     return 0;
-}
-
-// The merge of the settings' own public fields names the form after their paper, as it names a
-// program's; a form name of their own that names no other paper of the list (a spooler form a
-// user gave) stays with that paper.
-void KeepOwnFormName(SettingsContext* ctx, const DEVMODEW& own) {
-    DEVMODEW& d = ctx->devmode->devmode.pub;
-    if (d.dmPaperSize != own.dmPaperSize || own.dmFormName[0] == 0)
-        return;
-    WCHAR name[CCHFORMNAME + 1] = {};
-    std::memcpy(name, own.dmFormName, sizeof own.dmFormName);
-    if (const int64_t named = CapsFindPaperByName(ctx, name); named != 0 && named != d.dmPaperSize)
-        return;
-    std::memcpy(d.dmFormName, own.dmFormName, sizeof d.dmFormName);
-    d.dmFields = (d.dmFields & ~DM_FORMNAME) | (own.dmFields & DM_FORMNAME);
 }
 
 } // namespace
@@ -84,7 +67,7 @@ void UiCorrectDocumentSettings(SettingsContext* ctx, int mode) {
     if (ModelTestFeature(ctx, kLockFeature))
         StoreApplyLockedValues(ctx->printer, ctx);
     DmStoreToPublicFields(ctx->devmode, ctx, mode);
-    KeepOwnFormName(ctx, own.pub);
+    FormKeepOwnName(ctx, own.pub);
 }
 
 void UiCorrectStoredDocumentSettings(SettingsContext* ctx, int mode) {
