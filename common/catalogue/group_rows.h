@@ -51,10 +51,15 @@ inline constexpr StepRow kBalanceMoreRows[] = {{2273, 1}, {2275, 1}, {2277, 1}};
 inline constexpr StepList kBalanceLess = {5, 3, kBalanceLessRows};
 inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
 
+// The colour balance sample's adjustments: type 1, two words, then six words naming the controls
+// whose keys the picture is drawn with (0 each: brightness, contrast, saturation, red, green and
+// blue, the keys of the whole page). The page set-up binds them to their keys.
+inline constexpr uint16_t kBalanceSampleKeys[9] = {1};
+
 // The page framework's fields of the template's members beyond control, kind and symbol: those
 // of the first page, the paper page's paper and scaling choices, the paper picture's stamp, the
-// colour adjustment's actions, the colour balance's step buttons, the hidden-functions list's
-// rows, the profile dialogs' OK actions and the saved sizes' orientation buttons.
+// colour adjustment's actions, the colour balance's step buttons and sample, the hidden-functions
+// list's rows, the profile dialogs' OK actions and the saved sizes' orientation buttons.
 struct MemberFields {
     int16_t pageId;
     uint16_t controlId;
@@ -130,6 +135,7 @@ inline constexpr MemberFields kMemberFields[] = {
     {1038, 2644, 0, 0, 0, 0, 108, nullptr},
     {1038, 2502, 0, 0, 0, 0, 0, &kBalanceLess},
     {1038, 2503, 0, 0, 0, 0, 0, &kBalanceMore},
+    {1038, 2249, 0, 0, 0, 0, 0, kBalanceSampleKeys},
     {4010, 2831, 0, 0, 0, 0, 108, nullptr},
     {1021, 2572, 0, 0, 0, 0, 110, nullptr},
     {4010, 2572, 0, 0, 0, 0, 110, nullptr},

@@ -8,7 +8,10 @@
 
 #include "qorv/draw_libs.h"
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -391,6 +394,39 @@ void Balance(cairo_t* c, int w, int h) {
         Cr().cairo_fill(c);
         Set(c, kDark);
     }
+}
+
+// The colour balance sample: sky, sun, hills and a house with a red roof, each one flat colour
+// (drawn without smoothing, so that the picture holds a few colours, one table entry each).
+void Sample(cairo_t* c, int w, int h) {
+    Cr().cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+    Box(c, 0, 0, w, h, {140 / 255.0, 200 / 255.0, 250 / 255.0}, kDark);
+    Set(c, {1.0, 0.85, 0.2});
+    Cr().cairo_arc(c, w * 0.78, h * 0.24, std::min(w, h) * 0.11, 0, 2 * kPi);
+    Cr().cairo_fill(c);
+    Set(c, {0.35, 0.68, 0.3});
+    Cr().cairo_move_to(c, 1, h * 0.62);
+    Cr().cairo_curve_to(c, w * 0.3, h * 0.38, w * 0.6, h * 0.45, w - 1, h * 0.58);
+    Cr().cairo_line_to(c, w - 1, h - 1);
+    Cr().cairo_line_to(c, 1, h - 1);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill(c);
+    Set(c, {0.18, 0.45, 0.22});
+    Cr().cairo_rectangle(c, 1, h * 0.8, w - 2, h * 0.2 - 1);
+    Cr().cairo_fill(c);
+    const double hx = w * 0.2, hy = h * 0.55, hw = w * 0.26, hh = h * 0.25;
+    Set(c, {0.96, 0.9, 0.78});
+    Cr().cairo_rectangle(c, hx, hy, hw, hh);
+    Cr().cairo_fill(c);
+    Set(c, {0.8, 0.18, 0.14});
+    Cr().cairo_move_to(c, hx - w * 0.03, hy);
+    Cr().cairo_line_to(c, hx + hw / 2, hy - hh * 0.7);
+    Cr().cairo_line_to(c, hx + hw + w * 0.03, hy);
+    Cr().cairo_close_path(c);
+    Cr().cairo_fill(c);
+    Set(c, kDark);
+    Cr().cairo_rectangle(c, hx + hw * 0.4, hy + hh * 0.45, hw * 0.22, hh * 0.55);
+    Cr().cairo_fill(c);
 }
 
 // Speed: a gauge with its needle far to the right.
@@ -1138,6 +1174,8 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Balance(c, w, h);
     case Picture::Speed:
         return Speed(c, w, h);
+    case Picture::Sample:
+        return Sample(c, w, h);
     case Picture::Blank:
         return Sheet(c, w * 0.2, 0, w * 0.6, h, false);
     case Picture::Face:
@@ -1188,7 +1226,8 @@ void Put16(std::vector<uint8_t>& out, unsigned v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void Header(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t imageSize) {
+void Header(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t imageSize,
+            uint32_t colours = 0) {
     Put32(out, 40);
     Put32(out, static_cast<uint32_t>(w));
     Put32(out, static_cast<uint32_t>(h));
@@ -1198,14 +1237,27 @@ void Header(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t imageSiz
     Put32(out, imageSize);
     Put32(out, 0);
     Put32(out, 0);
+    Put32(out, colours);
     Put32(out, 0);
-    Put32(out, 0);
+}
+
+// A pixel of a picture drawn on an opaque ground of `under` (0-255): blue, green, red; in
+// greyscale each is the colour's luma, as the pages grey a colour.
+std::array<uint8_t, 3> Opaque(uint32_t premultiplied, unsigned under, bool grey) {
+    const unsigned a = premultiplied >> 24;
+    std::array<uint8_t, 3> bgr{};
+    for (int i = 0; i < 3; ++i)
+        bgr[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(((premultiplied >> (8 * i)) & 0xFF) + under * (255 - a) / 255);
+    if (grey)
+        bgr.fill(static_cast<uint8_t>((30 * bgr[2] + 59 * bgr[1] + 11 * bgr[0]) / 100));
+    return bgr;
 }
 
 // A 24-bit bitmap, rows bottom-up: a picture on the dialog face (240, 240, 240), or a layer of
 // a preview picture (`layer`, its bitmap id) on the key colour (red 0xCC, blue 0x33) that the
 // pages draw transparent, its soft edges laid on white paper.
-std::vector<uint8_t> Bitmap(Picture what, int w, int h, unsigned layer = 0) {
+std::vector<uint8_t> Bitmap(Picture what, int w, int h, unsigned layer = 0, bool grey = false) {
     const std::vector<uint32_t> px = Render(what, w, h, layer);
     const int stride = (w * 3 + 3) & ~3;
     constexpr uint8_t kKey[] = {0x33, 0x00, 0xCC}; // blue, green, red
@@ -1216,17 +1268,55 @@ std::vector<uint8_t> Bitmap(Picture what, int w, int h, unsigned layer = 0) {
         const size_t start = out.size();
         for (int x = 0; x < w; ++x) {
             const uint32_t p = px[static_cast<size_t>(y) * w + x];
-            const unsigned a = p >> 24;
-            if (layer && a < 64) {
+            if (layer && (p >> 24) < 64) {
                 out.insert(out.end(), kKey, kKey + 3);
                 continue;
             }
-            for (int shift : {0, 8, 16}) {
-                const unsigned v = (p >> shift) & 0xFF; // premultiplied
-                out.push_back(static_cast<uint8_t>(v + under * (255 - a) / 255));
-            }
+            const std::array<uint8_t, 3> bgr = Opaque(p, under, grey);
+            out.insert(out.end(), bgr.begin(), bgr.end());
         }
         out.resize(start + static_cast<size_t>(stride), 0);
+    }
+    return out;
+}
+
+// An 8-bit bitmap with its colour table, rows bottom-up: a picture on the dialog face whose
+// colours the pages can adjust through the table. A colour past the 256th takes the nearest
+// entry.
+std::vector<uint8_t> IndexedBitmap(Picture what, int w, int h, bool grey) {
+    const std::vector<uint32_t> px = Render(what, w, h);
+    std::vector<std::array<uint8_t, 3>> table;
+    std::vector<uint8_t> indices(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+        const std::array<uint8_t, 3> bgr = Opaque(px[i], 240, grey);
+        size_t at = 0;
+        int nearest = INT_MAX;
+        for (size_t t = 0; t < table.size(); ++t) {
+            int distance = 0;
+            for (size_t k = 0; k < 3; ++k)
+                distance += std::abs(int{table[t][k]} - int{bgr[k]});
+            if (distance < nearest) {
+                nearest = distance;
+                at = t;
+            }
+        }
+        if (nearest != 0 && table.size() < 256) {
+            at = table.size();
+            table.push_back(bgr);
+        }
+        indices[i] = static_cast<uint8_t>(at);
+    }
+    const int stride = (w + 3) & ~3;
+    std::vector<uint8_t> out;
+    Header(out, w, h, 8, static_cast<uint32_t>(stride * h), static_cast<uint32_t>(table.size()));
+    for (const auto& bgr : table) {
+        out.insert(out.end(), bgr.begin(), bgr.end());
+        out.push_back(0);
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        const auto row = indices.begin() + static_cast<std::ptrdiff_t>(y) * w;
+        out.insert(out.end(), row, row + w);
+        out.resize(out.size() + static_cast<size_t>(stride - w), 0);
     }
     return out;
 }
@@ -1291,6 +1381,22 @@ size_t ChoiceCount() {
         n += r.last - r.first + 1;
     return n;
 }
+
+// The pictures the model descriptions choose for the colour pictures of the pages, at the sizes
+// of their controls: each in colour (6251, 6253, ...) for the colour model and in greyscale (one
+// id on) for the monochrome one. The colour mode's discs (6251), the print modes photo (6253),
+// graphics (6255), CAD (6257) and presentation (6259), and the colour balance sample (6261),
+// 8 bits a pixel so that the pages adjust its colours through its table.
+struct ModelPicture {
+    unsigned id;
+    Picture picture;
+    int w, h;
+};
+constexpr ModelPicture kModelPictures[] = {
+    {6251, Picture::Colour, 21, 22}, {6253, Picture::Photo, 36, 29},
+    {6255, Picture::Chart, 36, 29},  {6257, Picture::Drawing, 36, 29},
+    {6259, Picture::Slide, 36, 29},  {6261, Picture::Sample, 120, 97},
+};
 
 struct IconRow {
     unsigned id;
@@ -1367,6 +1473,11 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
         add(MAKEINTRESOURCEW(2), r.id, Bitmap(r.picture, kPrintResultW, kPrintResultH));
     for (const BitmapRow& b : Bitmaps())
         add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
+    for (const ModelPicture& m : kModelPictures)
+        for (const bool grey : {false, true})
+            add(MAKEINTRESOURCEW(2), m.id + (grey ? 1 : 0),
+                m.picture == Picture::Sample ? IndexedBitmap(m.picture, m.w, m.h, grey)
+                                             : Bitmap(m.picture, m.w, m.h, 0, grey));
     unsigned image = kFirstImageId;
     for (const IconRow& i : kIcons) {
         std::vector<uint8_t> bytes = IconImage(i.picture, kIconSide);
@@ -1404,7 +1515,8 @@ size_t PictureResourceCount() {
     size_t layers = 0;
     for (const PreviewLayer& l : kPreviewLayers)
         layers += l.last - l.first + 1;
-    layers += kPrinterLast - kPrinterFirst + 1 + std::size(kPrintResults);
+    layers +=
+        kPrinterLast - kPrinterFirst + 1 + std::size(kPrintResults) + 2 * std::size(kModelPictures);
     return layers + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
            2 * std::size(kCursors);
 }
@@ -1447,6 +1559,13 @@ Picture PictureForSymbol(const std::string& symbol) {
         {"PRINTPOST_BMP_PRINTER", Picture::Face},
         {"EXTENSIONS_BMP_PRINTER", Picture::Face},
         {"BASIC_BMP_PRINTER", Picture::Face},
+        // The colour pictures are the model's: its description chooses them (kModelPictures).
+        {"BMP_COLOR", Picture::Face},
+        {"PRINTQUALITY_BMP_PHOTO", Picture::Face},
+        {"PRINTQUALITY_BMP_DTP", Picture::Face},
+        {"PRINTQUALITY_BMP_CAD", Picture::Face},
+        {"PRINTQUALITY_BMP_POP", Picture::Face},
+        {"USER_QUALITY_SAMPLE", Picture::Face},
         {"BMP_PRINDED", Picture::Printer},
         {"BMP_COPIED", Picture::Copier},
         {"BRAND", Picture::Printer},

@@ -29,6 +29,7 @@ enum class Picture {
     Slide,
     Balance,
     Speed,
+    Sample, // the colour balance sample: a landscape of a few flat colours
     Blank,
     Copier,
     Collate,

@@ -28,7 +28,9 @@
 // Defaults emptying its user ID; the custom sizes' trays, the bypass tray offered only with it;
 // the layout page's check that copy protection has its text or the copy guard, whose answer
 // opens the copy protection dialog; the print type's alerts asked again at the OK of the pages
-// that choose it; the back cover's alert on its own settings, its answer opening its dialog).
+// that choose it; the back cover's alert on its own settings, its answer opening its dialog;
+// each model's colour pictures, in greyscale on the monochrome one, and the colour balance
+// sample).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,11 +69,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 139736, 0x66c13340337fc8eeull},
-    {"QK7600ZP.QDF", 1, 124472, 0xf284aa8ca76146d6ull},
-    {"QK7700ZP.QDF", 7, 523832, 0xfda33d7568f88208ull},
-    {"QK7600ZP.QDF", 7, 467816, 0xfe664c584f24b401ull},
-    {"QK7700ZP.QDF", 100, 6477320, 0x982dfbb4da334bf4ull},
+    {"QK7700ZP.QDF", 1, 140240, 0xa46bad348087f18eull},
+    {"QK7600ZP.QDF", 1, 124976, 0xdd5a54454dbafcf3ull},
+    {"QK7700ZP.QDF", 7, 524336, 0x912cbc86ef4a6e10ull},
+    {"QK7600ZP.QDF", 7, 468320, 0x8358b8ab7b5c4062ull},
+    {"QK7700ZP.QDF", 100, 6477824, 0xb081666f95b23e53ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -33,6 +33,19 @@ bool Excluded(const GroupMember* m) {
     return (m->state & 3) != 0;
 }
 
+// Whether a setting the member shows besides its own changed: the six adjustments its type-1
+// list names (the colour balance sample is drawn with them).
+bool AdjustmentChanged(SettingsContext* ctx, const GroupMember* m) {
+    const void* record = CtlOptionListOfType(m, 1);
+    for (int i = 0; record && i < 6; ++i) {
+        const uint16_t key = CtlAdjustmentKey(record, i);
+        const SettingItem* item = key ? ItemFind(ctx, key) : nullptr;
+        if (item && (item->state & 3))
+            return true;
+    }
+    return false;
+}
+
 int PresetIndex(SettingsContext* ctx) {
     return static_cast<int>(
         static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr)) - kPresetKeyBase);
@@ -373,7 +386,8 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
         } else if (PageDisabledStateChanged(ctx, group, m) || PageExcludedStateChanged(ctx, m)) {
             if (m->kind >= 42 && m->kind <= 49 && !(m->flags & 0x4000000) && !(m->lockFlags & 2))
                 PageBindControl(ctx, group, m);
-        } else if (!full && (!m->item || !(m->item->state & 3)) && m->controlId != 2406) {
+        } else if (!full && (!m->item || !(m->item->state & 3)) && m->controlId != 2406 &&
+                   !AdjustmentChanged(ctx, m)) {
             RECT update{};
             if (!GetUpdateRect(m->window, &update, FALSE))
                 continue;

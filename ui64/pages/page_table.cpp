@@ -382,6 +382,12 @@ const void* CtlOptionListOfType(const GroupMember* member, uint16_t type) {
     return tag == type ? member->optionList : nullptr;
 }
 
+uint16_t CtlAdjustmentKey(const void* record, int index) {
+    uint16_t key = 0;
+    std::memcpy(&key, static_cast<const uint8_t*>(record) + 6 + 2 * index, sizeof key);
+    return key;
+}
+
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window) {
     // A page not yet created has no window: no window names none.
     return window ? ItemFindGroupByWindow(ctx, window) : nullptr;

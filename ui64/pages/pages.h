@@ -122,6 +122,9 @@ void PageResetCommandState(SettingsContext* ctx, UINT message, WPARAM wParam, LP
                            int force);
 // The member's option list when it is of that type; null otherwise.
 const void* CtlOptionListOfType(const GroupMember* member, uint16_t type);
+// Key `index` (0-5: brightness, contrast, saturation, red, green, blue) of a type-1 option list,
+// after its type and two words; 0 when none.
+uint16_t CtlAdjustmentKey(const void* record, int index);
 // The group of a page window; null when none.
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window);
 

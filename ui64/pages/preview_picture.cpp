@@ -9,7 +9,6 @@
 #include "common/settings/item_values.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -31,12 +30,10 @@ bool Listed(const uint16_t* list, uint16_t value) {
     return false;
 }
 
-// The six keys of a type-1 record: after its type and two words.
+// The values of the six keys of a type-1 record, 50 neutral.
 void ReadAdjustments(SettingsContext* ctx, const void* record, int32_t* values) {
-    const auto* bytes = static_cast<const uint8_t*>(record);
     for (int i = 0; i < 6; ++i) {
-        uint16_t key = 0;
-        std::memcpy(&key, bytes + 6 + 2 * i, sizeof key);
+        const uint16_t key = CtlAdjustmentKey(record, i);
         SettingItem* item = key ? ItemFind(ctx, key) : nullptr;
         values[i] = static_cast<int32_t>(item ? ItemGetOption(ctx, item) : 0) + 50;
     }
