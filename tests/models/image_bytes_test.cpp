@@ -69,11 +69,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 140240, 0xa46bad348087f18eull},
+    {"QK7700ZP.QDF", 1, 140256, 0xb562527d090ecfe5ull},
     {"QK7600ZP.QDF", 1, 124976, 0xdd5a54454dbafcf3ull},
-    {"QK7700ZP.QDF", 7, 524336, 0x912cbc86ef4a6e10ull},
+    {"QK7700ZP.QDF", 7, 524448, 0xd30f0ceb09b222dbull},
     {"QK7600ZP.QDF", 7, 468320, 0x8358b8ab7b5c4062ull},
-    {"QK7700ZP.QDF", 100, 6477824, 0xb081666f95b23e53ull},
+    {"QK7700ZP.QDF", 100, 6479424, 0x8819682890745af3ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -60,9 +60,9 @@ class QualitySetColoursTest : public UiWorld {
     std::string Install(const std::string& model, const std::string& name = "") {
         const std::string printer = name.empty() ? "Colours " + model : name;
         std::string out;
-        EXPECT_EQ(RunHost("--root '" + root + "' --admin install " + model + " '" + printer + "'",
-                          &out),
-                  0)
+        EXPECT_EQ(
+            RunHost("--root '" + root + "' --admin install " + model + " '" + printer + "'", &out),
+            0)
             << out;
         return printer;
     }
@@ -92,12 +92,10 @@ TEST_F(QualitySetColoursTest, TheSettingsInterfaceOffersWhatTheTabShows) {
         unsigned capability;
         unsigned answer;
     } cases[] = {
-        {"QK7700", 64, 1},      {"QK7700", 65, 1},      {"QK7700", 262, 50},
-        {"QK7700", 263, 65486}, {"QK7700", 264, 50},    {"QK7700", 265, 65486},
-        {"QK7600", 62, 1},      {"QK7600", 63, 1},      {"QK7600", 64, 0},
-        {"QK7600", 65, 0},      {"QK7600", 262, 0},     {"QK7600", 263, 0},
-        {"QK7600", 264, 0},     {"QK7600", 265, 0},     {"QK7700", 268, 3},
-        {"QK7600", 268, 0},
+        {"QK7700", 64, 1},   {"QK7700", 65, 1},      {"QK7700", 262, 50}, {"QK7700", 263, 65486},
+        {"QK7700", 264, 50}, {"QK7700", 265, 65486}, {"QK7600", 62, 1},   {"QK7600", 63, 1},
+        {"QK7600", 64, 0},   {"QK7600", 65, 0},      {"QK7600", 262, 0},  {"QK7600", 263, 0},
+        {"QK7600", 264, 0},  {"QK7600", 265, 0},     {"QK7700", 268, 3},  {"QK7600", 268, 0},
     };
     for (const char* model : {"QK7700", "QK7600"}) {
         const std::string printer = Install(model);
@@ -131,6 +129,28 @@ TEST_F(QualitySetColoursTest, MethodAndIntentFollowTheProgramsMatching) {
     EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << out;
 }
 
+// The printer's matching mode (2256) counts only while the program does not match colours: with
+// "Match in the program" (2283) on it is greyed, for the whole page and each kind of object, on
+// the quality tab and on the matching tab alike, and `set` refuses it (it stayed live).
+TEST_F(QualitySetColoursTest, TheMatchingModeGivesWayToTheProgramsMatching) {
+    const std::string printer = Install("QK7700");
+    const std::string steps = std::string(kOpenSet) +
+                              "assert 2256 enabled\ncheck 2283 on\nassert 2256 disabled\n"
+                              "click 2634\nassert 2256 disabled\npage 4010\nassert 2256 disabled\n"
+                              "check 2283 off\nassert 2256 enabled\ncancel\ncancel\n";
+    std::string out;
+    EXPECT_EQ(PlayProperties(printer, steps, "", &out), 0) << out;
+
+    const std::string set = "--root '" + root + "' --admin set '" + printer + "' ";
+    ASSERT_EQ(RunHost(set + "rdmColorMatching=True", &out), 0) << out;
+    EXPECT_EQ(RunHost(set + "rdmColorMatchingMode=RDMCOLORMATCHINGMODE_2", &out), 2) << out;
+    EXPECT_NE(out.find("rdmColorMatchingMode is disabled by the printer's rules now"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(RunHost(set + "rdmColorMatching=False", &out), 0) << out;
+    EXPECT_EQ(RunHost(set + "rdmColorMatchingMode=RDMCOLORMATCHINGMODE_2", &out), 0) << out;
+}
+
 // A job always has a plane to print. The colour model keeps black unticked while another plane
 // is printed, and brings black back when the last plane is unticked, whichever it is; the
 // monochrome model, with no other plane, refuses to untick black. Each choice is kept through
@@ -143,13 +163,15 @@ TEST_F(QualitySetColoursTest, ALastPlaneIsAlwaysLeftTicked) {
         const char* reopened; // the asserts of the next opening
     } cases[] = {
         {"QK7700", "check 2299 off\n", false, "assert 2296 checked\nassert 2299 unchecked\n"},
-        {"QK7700", "check 2296 off\ncheck 2297 off\ncheck 2298 off\ncheck 2299 off\n"
-                   "assert 2299 checked\n",
+        {"QK7700",
+         "check 2296 off\ncheck 2297 off\ncheck 2298 off\ncheck 2299 off\n"
+         "assert 2299 checked\n",
          false,
          "assert 2296 unchecked\nassert 2297 unchecked\nassert 2298 unchecked\n"
          "assert 2299 checked\n"},
-        {"QK7700", "check 2299 off\ncheck 2296 off\ncheck 2297 off\ncheck 2298 off\n"
-                   "assert 2299 checked\n",
+        {"QK7700",
+         "check 2299 off\ncheck 2296 off\ncheck 2297 off\ncheck 2298 off\n"
+         "assert 2299 checked\n",
          false, "assert 2298 unchecked\nassert 2299 checked\n"},
         {"QK7600", "check 2299 off\n", true, "assert 2299 checked\n"},
     };
