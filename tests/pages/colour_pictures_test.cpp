@@ -19,13 +19,20 @@ struct Seen {
 };
 
 // A user who plays a script and, before each step, notes what the picture controls of the page
-// in front show.
+// in front show, and whether the program drew the sample again since the step before (the
+// screenshot draws every window anew, so what it shows alone would not tell).
 class PictureWatcher : public qorv::ui::User {
   public:
     PictureWatcher(const std::string& script, std::function<std::u16string(UINT)> strings)
         : script_(script, std::move(strings)) {}
     bool Idle(HWND modal) override {
         HWND page = qorv::ui::ScriptUser::Target(modal);
+        HWND sample = page ? GetDlgItem(page, 2249) : nullptr;
+        if (sample) {
+            sampleDrawn = false;
+            for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                sampleDrawn |= op.window == sample;
+        }
         qorv::ui::Screenshot shot;
         if (page && qorv::ui::TakeScreenshot(modal, &shot))
             for (const int control : {2249, 2707, 2708, 2123, 2124, 2125, 2890}) {
@@ -45,11 +52,13 @@ class PictureWatcher : public qorv::ui::User {
                         seen.pixels.push_back(shot.At(shot.client.x + at.x - origin.x + x,
                                                       shot.client.y + at.y - origin.y + y));
             }
+        qorv::ui::ClearPaintLog();
         return script_.Idle(modal);
     }
     int MessageBox(const qorv::ui::MessageBoxSeen& box) override { return script_.MessageBox(box); }
     const qorv::ui::ScriptUser& script() const { return script_; }
     std::map<int, Seen> last; // by control, as last seen
+    bool sampleDrawn = false; // by the last step taken while it showed
 
   private:
     qorv::ui::ScriptUser script_;
@@ -57,8 +66,9 @@ class PictureWatcher : public qorv::ui::User {
 
 class ColourPicturesTest : public SheetTest {
   protected:
-    // What the picture controls showed last while the document sheet played the script.
-    std::map<int, Seen> Watch(const std::string& script) {
+    // What the picture controls showed last while the document sheet played the script, and
+    // whether its last step drew the sample.
+    std::map<int, Seen> Watch(const std::string& script, bool* sampleDrawn = nullptr) {
         PictureWatcher user(script, [this](UINT id) { return String(id); });
         qorv::ui::SetUser(&user);
         HANDLE printer = OpenTestPrinter();
@@ -70,6 +80,8 @@ class ColourPicturesTest : public SheetTest {
         qorv::ui::SetUser(nullptr);
         EXPECT_FALSE(user.script().failed()) << user.script().error();
         EXPECT_EQ(user.script().remaining(), 0u);
+        if (sampleDrawn)
+            *sampleDrawn = user.sampleDrawn;
         return user.last;
     }
 };
@@ -98,10 +110,13 @@ TEST_F(ColourPicturesTest, TheBalanceSampleFollowsTheAdjustments) {
     for (const auto& c : cases) {
         if (c.mono && printerName != u"ZOPRA QK7600 QORV")
             UseQk7600();
+        bool drawn = false;
         const std::map<int, Seen> seen = Watch("page 1006\ncheck 2133 on\nclick 2136\npage 1038\n" +
-                                               std::string(c.steps) + "\ncancel\ncancel\n");
+                                                   std::string(c.steps) + "\ncancel\ncancel\n",
+                                               &drawn);
         ASSERT_TRUE(seen.count(2249)) << c.steps;
         EXPECT_EQ(seen.at(2249).At(4, 4), c.sky) << std::hex << c.mono << " " << c.steps;
+        EXPECT_TRUE(drawn) << "the last step drew the sample again: " << c.steps;
     }
 }
 
