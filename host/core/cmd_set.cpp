@@ -249,6 +249,24 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     return ApplyToOwnSettings(ctx, c);
 }
 
+// While a user picks on a sheet, the sheet is up (`wdmUIStart` 1), and some rules apply only
+// then: a print mode brings its own screens, a colour picked over the grey mode brings the
+// colour mode back to Auto. A change given here is judged and resolved as that pick is.
+class PickScope {
+  public:
+    explicit PickScope(SettingsContext* ctx)
+        : ctx_(ctx), was_(ItemGetValue(ctx, Key::wdmUIStart, nullptr)) {
+        ItemSetValue(ctx, Key::wdmUIStart, 1);
+    }
+    ~PickScope() { ItemSetValue(ctx_, Key::wdmUIStart, was_); }
+    PickScope(const PickScope&) = delete;
+    PickScope& operator=(const PickScope&) = delete;
+
+  private:
+    SettingsContext* ctx_;
+    uint64_t was_;
+};
+
 // Runs the transacts of a description node and shows what they changed besides `item`.
 void RunTransacts(SettingsContext* ctx, const DescItemNode* node, const SettingItem* item) {
     ItemTable* table = ctx->itemTable;
@@ -289,10 +307,18 @@ void HandBackQualitySet(SettingsContext* ctx) {
     const DescItemNode* mode = DescGetItem(Key::rdmPrintMacro, ctx);
     if (!mode)
         return;
-    const uint64_t start = ItemGetValue(ctx, Key::wdmUIStart, nullptr);
-    ItemSetValue(ctx, Key::wdmUIStart, 1);
+    PickScope picking(ctx);
     RunTransacts(ctx, mode, nullptr);
-    ItemSetValue(ctx, Key::wdmUIStart, start);
+}
+
+// Sets one value and runs its rules as the sheet does when the user picks it; the reason when
+// the key cannot take it, else empty.
+std::string Pick(SettingsContext* ctx, const Change& c) {
+    PickScope picking(ctx);
+    std::string refused = Apply(ctx, c);
+    if (refused.empty())
+        RunRules(ctx, c.item);
+    return refused;
 }
 
 // The duplex, media and custom size fields of a device mode are made again from settings of
@@ -426,11 +452,10 @@ int run(HostContext& host) {
     // Every value is set and its rules run before anything is stored: one refused value
     // stores nothing.
     for (const Change& c : changes) {
-        if (const std::string refused = Apply(ctx, c); !refused.empty()) {
+        if (const std::string refused = Pick(ctx, c); !refused.empty()) {
             std::fprintf(stderr, "qorvhost set: %s\n", refused.c_str());
             return 2;
         }
-        RunRules(ctx, c.item);
     }
     // The job values among the changes go to the job-control plug-in, which hands them to
     // every job of the printer, as an OK of the document settings does.
@@ -471,10 +496,6 @@ int run(HostContext& host) {
 
 } // namespace
 
-void HostRunRules(SettingsContext* ctx, SettingItem* item) {
-    RunRules(ctx, item);
-}
-
 bool HostIsSecret(SettingsContext* ctx, const SettingItem* item) {
     if (StoreIsSecretKey(static_cast<uint32_t>(item->id)))
         return true;
@@ -486,12 +507,25 @@ SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name) {
     return FindKey(ctx, name);
 }
 
-bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
-                    const std::string& value, const char* command) {
-    const std::string refused = Apply(ctx, Change{item, key, value});
+namespace {
+
+// Prints why a value was refused under the command's name; true when it was taken.
+bool Taken(const std::string& refused, const char* command) {
     if (!refused.empty())
         std::fprintf(stderr, "qorvhost %s: %s\n", command, refused.c_str());
     return refused.empty();
+}
+
+} // namespace
+
+bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
+                    const std::string& value, const char* command) {
+    return Taken(Apply(ctx, Change{item, key, value}), command);
+}
+
+bool HostPickValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
+                   const std::string& value, const char* command) {
+    return Taken(Pick(ctx, Change{item, key, value}), command);
 }
 
 namespace {

@@ -84,9 +84,7 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
                          key.c_str());
             ok = false;
         } else {
-            ok = HostApplyValue(ctx, item, key, value, "print");
-            if (ok)
-                HostRunRules(ctx, item);
+            ok = HostPickValue(ctx, item, key, value, "print");
         }
     }
     // Every setting kept in the settings INI goes into the job's copy, those the rules changed

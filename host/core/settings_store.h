@@ -43,8 +43,9 @@ SettingItem* HostFindKey(SettingsContext* ctx, const std::string& name);
 // the setting and the rules allow); false with the reason printed under the command's name.
 bool HostApplyValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
                     const std::string& value, const char* command);
-// Runs the rules of a changed setting as `set` does: shows its alert and what its transacts
-// changed.
-void HostRunRules(SettingsContext* ctx, SettingItem* item);
+// Sets a value as HostApplyValue does and runs its rules as the sheet runs them when the user
+// picks it (`set` does so): shows its alert and what its transacts changed.
+bool HostPickValue(SettingsContext* ctx, SettingItem* item, const std::string& key,
+                   const std::string& value, const char* command);
 // A password or other secret, whose value is never shown.
 bool HostIsSecret(SettingsContext* ctx, const SettingItem* item);

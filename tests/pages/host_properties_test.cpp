@@ -812,6 +812,69 @@ TEST_F(PropertiesHostTest, AQualitySetChosenByNameIsWhatTheJobPrints) {
     }
 }
 
+// `set` and `print --set` run the rules the sheet runs when the user picks the same value (a
+// print mode brings its screen, smoothing and edges, a colour picked over the grey mode brings
+// the colour mode back to Auto, a density level its densities): what they store and print is what
+// the sheet's pick stores and prints.
+TEST_F(PropertiesHostTest, SetAndPrintSetRunTheRulesOfTheSamePickOnTheSheet) {
+    const struct {
+        const char* model;
+        const char* sheet; // the pick on the printing preferences
+        const char* set;   // the same by name
+        const char* keys;  // what its rules change
+    } cases[] = {
+        {"QK7700", "page 1006\nclick 2126\n", "rdmPrintMacro=RDMPRINTMACRO_PHOTO",
+         "rdmDitherType rdmResBorder rdmSmoothing"},
+        {"QK7700", "page 1006\nclick 2883\n", "rdmPrintMacro=RDMPRINTMACRO_TEXT",
+         "rdmDitherType rdmResBorder rdmSmoothing"},
+        {"QK7600", "page 1006\nclick 2126\n", "rdmPrintMacro=RDMPRINTMACRO_PHOTO",
+         "rdmDitherType rdmResBorder rdmSmoothing"},
+        {"QK7700", "select 2013 Greyscale\nselect 2013 Colour\n",
+         "dmColor=DMCOLOR_MONOCHROME dmColor=DMCOLOR_COLOR", "dmColor rdmColorMode"},
+        {"QK7700", "page 1006\ncheck 2405 on\nselect 3027 Custom\nselect 3029 Lighter\nok\n",
+         "rdmFuncSelectTonerSave=True rdmTonerSaveDensityType=RDMTONERSAVEDENSITYTYPE_USER "
+         "wdmTonerSaveDensityType=RDMTONERSAVEDENSITYTYPE_2",
+         "rdmTonerSaveDensityText rdmTonerSaveDensityLine rdmTonerSaveDensityImage"},
+    };
+    // The stored values of `keys` as `options` lists them.
+    auto stored = [&](const std::string& printer, const std::string& keys) {
+        std::string out, lines;
+        EXPECT_EQ(RunHost("--root '" + root + "' options " + printer, &out), 0) << out;
+        std::istringstream names(keys);
+        for (std::string key; names >> key;)
+            lines += LineOf(out, "KMD_" + key + "/") + "\n";
+        return lines;
+    };
+    // A job's PJL lines less those naming the printer and the time of printing.
+    auto timeless = [](const std::string& header) {
+        std::istringstream lines(header);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("@PJL SET PRINTERNAME", 0) != 0 && line.rfind("@PJL SET DATE", 0) != 0 &&
+                line.rfind("@PJL SET TIME", 0) != 0)
+                kept += line + "\n";
+        return kept;
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const std::string n = std::to_string(++count), picked = "Picked" + n, set = "Set" + n,
+                          once = "Once" + n;
+        ASSERT_TRUE(Install(c.model, picked) && Install(c.model, set) && Install(c.model, once));
+        const std::string job = timeless(
+            PlayThenPrint(picked, "expect box 7004 -> ok\nok\n" + std::string(c.sheet) + "ok\n"));
+        std::string out, perJob;
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + set + " " + c.set, &out), 0)
+            << out;
+        EXPECT_EQ(stored(set, c.keys), stored(picked, c.keys));
+        EXPECT_EQ(timeless(PrintedHeader(set)), job);
+        std::istringstream given(c.set);
+        for (std::string setting; given >> setting;)
+            perJob += " --set " + setting;
+        EXPECT_EQ(timeless(PrintedHeader(once, perJob)), job);
+    }
+}
+
 // Printer properties opened by an administrator store what OK confirms: the next opening shows
 // it; Cancel stores nothing.
 TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {
