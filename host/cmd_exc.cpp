@@ -91,7 +91,28 @@ bool ShowChangesAndBase(const Exports& e, ExcHandle* h, int result) {
     return true;
 }
 
+// Whether `name` (ANSI) is a command of the command base that the printer offers a value of. The
+// interface answers any other name as it answers such a command: with no values, as for a command
+// none of whose values is free, and with an update's result 0, as for an update that changed no
+// other command. Every such command lists values when not asked for the free ones only.
+bool IsCommand(const Exports& e, ExcHandle* h, const std::string& name) {
+    int r = 0;
+    const std::string all =
+        Fetch([&](int n, char* b, int* s) { return e.getValue(h, name.c_str(), 0, n, b, s); }, &r);
+    return !all.empty() || r != 0;
+}
+
 int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& args) {
+    // A step naming what is no command of the base ends the run: a typo is no success.
+    auto unknown = [&](const std::string& name) {
+        if (IsCommand(e, h, HostToAnsi(name)))
+            return false;
+        std::fprintf(stderr,
+                     "qorvhost: %s is no command of the command base, or the printer offers none "
+                     "of its values\n",
+                     name.c_str());
+        return true;
+    };
     bool ok = true;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& step = args[i];
@@ -118,6 +139,8 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
                              change.c_str());
                 return 2;
             }
+            if (unknown(change.substr(0, eq)))
+                return 2;
             const std::string line = "@PJL SET " + HostToAnsi(change.substr(0, eq)) + " = " +
                                      HostToAnsi(change.substr(eq + 1)) + " \r\n";
             int size = 0;
@@ -135,19 +158,8 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             int r = 0;
             const std::string text = listing(freeOnly, &r);
             const std::string& asked = args[i - (freeOnly ? 1 : 0)];
-            // The interface answers an unknown name with no values, as it answers a command none
-            // of whose values is free; every command of the base lists values when not asked
-            // for the free ones only.
-            bool unknown = r == 0 && text.empty();
-            if (unknown && freeOnly) {
-                int all = 0;
-                unknown = listing(false, &all).empty() && all == 0;
-            }
-            if (unknown) {
-                std::fprintf(stderr, "qorvhost: %s is no command of the command base\n",
-                             asked.c_str());
+            if (r == 0 && text.empty() && unknown(asked))
                 return 2;
-            }
             const std::string title =
                 std::string(freeOnly ? "free values of " : "values of ") + asked;
             PrintLines(title.c_str(), text);

@@ -53,19 +53,28 @@ TEST_F(ExcHost, RefusesBadStepsAndUpdatesWithoutABase) {
     EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + root + "/missing.txt'", &out), 1);
 }
 
-// A name that is no command of the base is refused with a message (it listed no values and
-// succeeded); a command none of whose values is free lists none and succeeds.
-TEST_F(ExcHost, ValuesOfAnUnknownCommandAreRefused) {
+// A name that is no command of the base, or one the printer offers no value of, is refused with
+// a message, when its values are asked (they listed none and succeeded) and when it is updated
+// (the update changed nothing and answered 0); a command none of whose values is free lists none
+// and succeeds.
+TEST_F(ExcHost, AnUnknownCommandIsRefused) {
+    const std::string unknown = " is no command of the command base, or the printer offers none "
+                                "of its values\n";
     const struct {
         const char* steps;
         int code;
-        const char* shown;
+        std::string shown;
     } cases[] = {
-        {"values NOPE", 2, "qorvhost: NOPE is no command of the command base\n"},
-        {"values NOPE --free", 2, "qorvhost: NOPE is no command of the command base\n"},
-        {"values paper", 2, "qorvhost: paper is no command of the command base\n"},
-        {"values MEMORYSIZE", 2, "qorvhost: MEMORYSIZE is no command of the command base\n"},
+        {"values NOPE", 2, "qorvhost: NOPE" + unknown},
+        {"values NOPE --free", 2, "qorvhost: NOPE" + unknown},
+        {"values paper", 2, "qorvhost: paper" + unknown},
+        {"values MEMORYSIZE", 2, "qorvhost: MEMORYSIZE" + unknown},
         {"values DUPLEX --free", 0, "free values of DUPLEX:\n"},
+        // No punch unit is installed.
+        {"values PUNCHHOLE", 2, "qorvhost: PUNCHHOLE" + unknown},
+        {"update STAPEL=LEFTTOP", 2, "qorvhost: STAPEL" + unknown},
+        {"update MEMORYSIZE=512", 2, "qorvhost: MEMORYSIZE" + unknown},
+        {"update PUNCHHOLE=ON", 2, "qorvhost: PUNCHHOLE" + unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps);
