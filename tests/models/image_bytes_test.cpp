@@ -30,7 +30,8 @@
 // opens the copy protection dialog; the print type's alerts asked again at the OK of the pages
 // that choose it; the back cover's alert on its own settings, its answer opening its dialog;
 // each model's colour pictures, in greyscale on the monochrome one, and the colour balance
-// sample).
+// sample; saving paper on blank pages greyed and switched off while blank pages are
+// printed).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,11 +70,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 140256, 0xb562527d090ecfe5ull},
-    {"QK7600ZP.QDF", 1, 124976, 0xdd5a54454dbafcf3ull},
-    {"QK7700ZP.QDF", 7, 524448, 0xd30f0ceb09b222dbull},
-    {"QK7600ZP.QDF", 7, 468320, 0x8358b8ab7b5c4062ull},
-    {"QK7700ZP.QDF", 100, 6479424, 0x8819682890745af3ull},
+    {"QK7700ZP.QDF", 1, 140608, 0xa8a2868b9efe1480ull},
+    {"QK7600ZP.QDF", 1, 125328, 0xc2071c2d5c500323ull},
+    {"QK7700ZP.QDF", 7, 526912, 0x24ad4a89dec72ffbull},
+    {"QK7600ZP.QDF", 7, 470784, 0x99d07e18811ed318ull},
+    {"QK7700ZP.QDF", 100, 6514624, 0x2dc745975832e613ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -293,6 +293,12 @@ const std::vector<Case> kCases = {
     {"page 1005\nassert 2478 hidden", kEmfSpool, 1},
     {"page 1005\ncheck 2479 on", kWhitePaper, 1, kBoth},
     {"page 1005\ncheck 2888 on", kSkipBlank, 1, kBoth},
+    // Blank pages printed are not skipped: saving paper on them is switched off and greyed while
+    // they are printed, and free again once they are not.
+    {"page 1005\ncheck 2888 on\ncheck 2479 on\nassert 2888 unchecked\nassert 2888 disabled",
+     kSkipBlank, 0, kBoth},
+    {"page 1005\ncheck 2479 on\ncheck 2479 off\nassert 2888 enabled\ncheck 2888 on", kSkipBlank, 1,
+     kBoth},
     // The index tabs turn on tab stock only, which the media list does not offer.
     {"page 1002\nselect 2064 Labels\nexpect box 10038 -> ok\npage 1005\nassert 2818 disabled",
      kIndexTurn, 0, kBoth},
