@@ -448,20 +448,23 @@ TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
     const std::vector<std::string> named = {
         "@PJL SET SEPARATORSHEET = ON \r\n@PJL SET SEPARATORCYCLE = 3 \r\n",
         "@PJL SET APPLICATIONCOLLATE = ON \r\n@PJL SET PAGEORDER = REVERSE \r\n"
-        "@PJL SET ODDEVENPAGES = ON \r\n@PJL SET PRINTBLANKPAGES = ON \r\n"
-        "@PJL SET SKIPBLANKPAGES = ON \r\n"};
+        "@PJL SET ODDEVENPAGES = ON \r\n"};
+    // Blank pages are printed or skipped, never both: one box a printer.
     const struct {
         const char* model;
         const char* printer;
         const char* steps;
+        const char* blank;
     } cases[] = {
         {"QK7700", "Ticked",
          "type 2029 3\npage 1005\ncheck 2110 on\ncheck 2111 on\ncheck 2116 on\n"
-         "assert 2479 Print blank pages\ncheck 2479 on\ncheck 2888 on\npage 1004\ncheck 2871 on\n"
-         "type 2873 3\n"},
+         "assert 2479 Print blank pages\ncheck 2479 on\npage 1004\ncheck 2871 on\n"
+         "type 2873 3\n",
+         "@PJL SET PRINTBLANKPAGES = ON \r\n"},
         {"QK7600", "Ticked7600",
          "type 2029 3\npage 1004\ncheck 2871 on\ntype 2873 3\npage 1005\ncheck 2888 on\n"
-         "check 2479 on\ncheck 2116 on\ncheck 2111 on\ncheck 2110 on\n"},
+         "check 2116 on\ncheck 2111 on\ncheck 2110 on\n",
+         "@PJL SET SKIPBLANKPAGES = ON \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
@@ -470,6 +473,7 @@ TEST_F(PropertiesHostTest, TheOtherPagesBoxesAndTheSeparatorSheetsReachTheJob) {
             PlayThenPrint(c.printer, std::string("expect box 7004 -> ok\nok\n") + c.steps + "ok\n");
         for (const std::string& lines : named)
             EXPECT_NE(header.find(lines), std::string::npos) << lines << header;
+        EXPECT_NE(header.find(c.blank), std::string::npos) << header;
     }
 }
 
