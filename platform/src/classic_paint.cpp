@@ -492,35 +492,22 @@ void Tab(const RasterTarget& t, HGDIOBJ font, const RECT& tab, const std::u16str
                    Sys(COLOR_WINDOWTEXT));
 }
 
-// Tabs along the top of a rectangle, the chosen one raised above the others, and the pane's
-// raised frame below them. Returns the pane.
-RECT Tabs(const RasterTarget& t, HGDIOBJ font, const std::vector<std::u16string>& titles,
-          int chosen, const RECT& area) {
-    const int height = RasterTextSize(font, u"Ag").cy + 6;
-    const RECT pane{area.left, area.top + height, area.right, area.bottom};
-    RasterFill(t, area, Sys(COLOR_BTNFACE));
-    RasterEdge(t, pane, true);
-    // The chosen tab is drawn last, two pixels wider, over the pane's top edge.
-    int x = area.left + 2;
-    RECT chosenRect{};
-    for (size_t i = 0; i < titles.size(); ++i) {
-        const int width = RasterTextSize(font, titles[i]).cx + 12;
-        if (static_cast<int>(i) == chosen)
-            chosenRect = RECT{x - 2, area.top, x + width + 2, pane.top + 1};
-        else
-            Tab(t, font, RECT{x, area.top + 2, x + width, pane.top}, titles[i]);
-        x += width;
-    }
-    if (chosen >= 0 && chosen < static_cast<int>(titles.size()))
-        Tab(t, font, chosenRect, titles[chosen]);
-    return pane;
-}
-
+// Tabs along the top of the control, the chosen one raised above the others and two pixels
+// wider, over the top edge of the pane's raised frame below them.
 void PaintTab(const RasterTarget& t, Wnd* w) {
-    std::vector<std::u16string> titles;
-    for (const ListEntry& e : w->entries)
-        titles.push_back(e.text);
-    Tabs(t, w->font, titles, w->cursel, Client(w));
+    const RECT area = Client(w);
+    const int height = RasterTextSize(w->font, u"Ag").cy + 6;
+    RasterFill(t, area, Sys(COLOR_BTNFACE));
+    RasterEdge(t, RECT{area.left, area.top + height, area.right, area.bottom}, true);
+    const int count = static_cast<int>(w->entries.size());
+    for (int i = 0; i < count; ++i)
+        if (i != w->cursel)
+            Tab(t, w->font, WinTabItemRect(w, i), w->entries[i].text);
+    if (w->cursel >= 0 && w->cursel < count) {
+        const RECT r = WinTabItemRect(w, w->cursel);
+        Tab(t, w->font, RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1},
+            w->entries[w->cursel].text);
+    }
 }
 
 void PaintTree(const RasterTarget& t, Wnd* w) {
@@ -621,30 +608,9 @@ void PaintListView(const RasterTarget& t, Wnd* w, bool after) {
     }
 }
 
-// The face of a dialog, and for a property sheet its tabs and the frame of its page area.
+// The face of a dialog or property sheet (a sheet's tabs are its tab control's).
 void PaintDialog(const RasterTarget& t, Wnd* w) {
     RasterFill(t, Client(w), Sys(COLOR_BTNFACE));
-    if (!w->sheet)
-        return;
-    // A page without a title of its own shows its template's id.
-    std::vector<std::u16string> titles;
-    for (const SheetPage& page : w->sheet->pages) {
-        std::u16string title = WinPageTitle(page.psp);
-        if (title.empty() && IS_INTRESOURCE(page.psp.pszTemplate))
-            title = PlatFromUtf8(std::to_string(reinterpret_cast<uintptr_t>(page.psp.pszTemplate)));
-        titles.push_back(title);
-    }
-    RECT pages{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
-    for (const SheetPage& page : w->sheet->pages)
-        if (Wnd* p = page.window ? WinFind(page.window, false) : nullptr) {
-            pages = p->rect;
-            break;
-        }
-    if (pages.left == -0x7FFF)
-        return;
-    const int height = RasterTextSize(w->font, u"Ag").cy + 6;
-    Tabs(t, w->font, titles, w->sheet->current,
-         RECT{pages.left - 2, pages.top - height - 2, pages.right + 2, pages.bottom + 2});
 }
 
 } // namespace

@@ -275,6 +275,14 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+RECT WinTabItemRect(const Wnd* w, int index) {
+    const int height = RasterTextSize(w->font, u"Ag").cy + 6;
+    int x = 2;
+    for (int i = 0; i < index; ++i)
+        x += RasterTextSize(w->font, w->entries[i].text).cx + 12;
+    return RECT{x, 2, x + RasterTextSize(w->font, w->entries[index].text).cx + 12, height};
+}
+
 LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Wnd* w = WinFind(window);
     if (!w)
@@ -287,9 +295,21 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case TCM_GETITEMCOUNT:
         return count;
+    case TCM_DELETEITEM:
+        if (index < 0 || index >= count)
+            return FALSE;
+        w->entries.erase(w->entries.begin() + index);
+        w->cursel = w->cursel == index ? -1 : w->cursel - (w->cursel > index ? 1 : 0);
+        w->needsPaint = true;
+        return TRUE;
     case TCM_DELETEALLITEMS:
         w->entries.clear();
         w->cursel = -1;
+        return TRUE;
+    case TCM_GETITEMRECT:
+        if (!lParam || index < 0 || index >= count)
+            return FALSE;
+        *reinterpret_cast<RECT*>(lParam) = WinTabItemRect(w, index);
         return TRUE;
     case TCM_GETCURSEL:
         return w->cursel;
@@ -324,6 +344,31 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (item->mask & TCIF_PARAM)
             item->lParam = w->entries[index].data;
         return TRUE;
+    }
+    case WM_LBUTTONDOWN: {
+        // The tab takes the focus before its parent is asked whether the selection may change.
+        if (w->style & WS_DISABLED)
+            return 0;
+        if (!(w->style & TCS_FOCUSNEVER)) {
+            SetFocus(window);
+            if (!(w = WinFind(window, false)))
+                return 0;
+        }
+        const POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        int hit = -1;
+        for (int i = 0; i < static_cast<int>(w->entries.size()) && hit < 0; ++i) {
+            const RECT tab = WinTabItemRect(w, i);
+            if (PtInRect(&tab, at))
+                hit = i;
+        }
+        if (hit < 0 || hit == w->cursel || WinNotifyCode(w, TCN_SELCHANGING))
+            return 0;
+        if (!(w = WinFind(window, false)))
+            return 0;
+        w->cursel = hit;
+        w->needsPaint = true;
+        WinNotifyCode(w, TCN_SELCHANGE);
+        return 0;
     }
     default:
         return 0;

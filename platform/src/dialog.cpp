@@ -150,8 +150,14 @@ HWND CreateFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND parent, DLG
             break;
         }
     if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) &&
-        firstTab && WinFind(firstTab, false))
-        SetFocus(firstTab);
+        firstTab && WinFind(firstTab, false)) {
+        // A child dialog made hidden (a property sheet's page, before it is shown) does not take
+        // the focus; a sheet gives it to its first page's control when it opens.
+        if (modal || !(h.style & DS_CONTROL) || (h.style & WS_VISIBLE))
+            SetFocus(firstTab);
+        else if ((d = WinFind(dialog, false)))
+            d->initialFocus = firstTab;
+    }
     if (!WinFind(dialog, false))
         return nullptr;
     if (h.style & WS_VISIBLE)

@@ -59,9 +59,35 @@ bool CreatePage(HWND sheet, SheetPage& page) {
             WinFind(sheet, false)->children.push_back(window);
         }
         w->rect = kPageArea;
+        // The sheet opens with the focus where its first page's WM_INITDIALOG let it go; a
+        // page shown later takes none.
+        if (SheetOf(sheet)->current < 0 && WinFind(w->initialFocus, false))
+            SetFocus(w->initialFocus);
     }
+    // It lies over the tab control's pane.
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     page.window = window;
     return true;
+}
+
+// The tab control above the pages, one tab for each page. A page without a title of its own
+// shows its template's id.
+void AddTabs(HWND sheet, const SheetState& s) {
+    const int height = RasterTextSize(nullptr, u"Ag").cy + 6;
+    HWND tabs = CreateWindowExW(
+        0, u"SysTabControl32", nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+        kPageArea.left - 2, kPageArea.top - height - 2, kPageArea.right - kPageArea.left + 4,
+        kPageArea.bottom - kPageArea.top + height + 4, sheet,
+        reinterpret_cast<HMENU>(static_cast<uintptr_t>(kSheetTabsId)), nullptr, nullptr);
+    for (const SheetPage& page : s.pages) {
+        std::u16string title = WinPageTitle(page.psp);
+        if (title.empty() && IS_INTRESOURCE(page.psp.pszTemplate))
+            title = PlatFromUtf8(std::to_string(reinterpret_cast<uintptr_t>(page.psp.pszTemplate)));
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title.data();
+        SendMessageW(tabs, TCM_INSERTITEMW, s.pages.size(), reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 void UpdateApply(HWND sheet) {
@@ -70,32 +96,49 @@ void UpdateApply(HWND sheet) {
         EnableWindow(apply, s && !s->changed.empty());
 }
 
-// Makes page `index` current: the old one may refuse to be left (PSN_KILLACTIVE), the new one
-// is created when first shown, told PSN_SETACTIVE, and may refuse (-1).
+// The current page may refuse to be left (PSN_KILLACTIVE).
+bool Leave(HWND sheet) {
+    SheetState* s = SheetOf(sheet);
+    if (!s || s->current < 0)
+        return s != nullptr;
+    HWND old = s->pages[s->current].window;
+    return !old || !Notify(sheet, old, PSN_KILLACTIVE, 0);
+}
+
+// Makes page `index` current: it is created when first shown, told PSN_SETACTIVE, and may
+// refuse (-1). The tabs show the current page whatever the outcome.
+bool Enter(HWND sheet, int index) {
+    SheetState* s = SheetOf(sheet);
+    if (!s || index < 0 || index >= static_cast<int>(s->pages.size()))
+        return false;
+    HWND tabs = GetDlgItem(sheet, kSheetTabsId);
+    bool entered = false;
+    if (!CreatePage(sheet, s->pages[index])) {
+        // A page whose template cannot be had is dropped from the sheet.
+        s->pages.erase(s->pages.begin() + index);
+        if (s->current > index)
+            --s->current;
+        SendMessageW(tabs, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+    } else if (HWND page = s->pages[index].window;
+               Notify(sheet, page, PSN_SETACTIVE, 0) != -1 && (s = SheetOf(sheet))) {
+        if (s->current >= 0 && s->pages[s->current].window)
+            ShowWindow(s->pages[s->current].window, SW_HIDE);
+        s->current = index;
+        ShowWindow(page, SW_SHOW);
+        entered = true;
+    }
+    if ((s = SheetOf(sheet)))
+        SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(s->current), 0);
+    return entered;
+}
+
 bool Activate(HWND sheet, int index) {
     SheetState* s = SheetOf(sheet);
     if (!s || index < 0 || index >= static_cast<int>(s->pages.size()))
         return false;
     if (s->current == index)
         return true;
-    if (s->current >= 0) {
-        HWND old = s->pages[s->current].window;
-        if (old && Notify(sheet, old, PSN_KILLACTIVE, 0))
-            return false;
-    }
-    if (!CreatePage(sheet, s->pages[index])) {
-        // A page whose template cannot be had is dropped from the sheet.
-        s->pages.erase(s->pages.begin() + index);
-        return false;
-    }
-    HWND page = s->pages[index].window;
-    if (Notify(sheet, page, PSN_SETACTIVE, 0) == -1)
-        return false;
-    if (s->current >= 0 && s->pages[s->current].window)
-        ShowWindow(s->pages[s->current].window, SW_HIDE);
-    s->current = index;
-    ShowWindow(page, SW_SHOW);
-    return true;
+    return Leave(sheet) && Enter(sheet, index);
 }
 
 // Applies every page that was created; false (the sheet stays open) when a page refuses.
@@ -222,6 +265,18 @@ LRESULT SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     index = static_cast<int>(i);
         return Activate(window, index) ? TRUE : FALSE;
     }
+    case WM_NOTIFY: {
+        // A click on a tab: the page shown may refuse to be left, else the tab's page is shown.
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (!hdr || hdr->idFrom != kSheetTabsId ||
+            hdr->hwndFrom != GetDlgItem(window, kSheetTabsId))
+            break;
+        if (hdr->code == TCN_SELCHANGING)
+            return Leave(window) ? FALSE : TRUE;
+        if (hdr->code == TCN_SELCHANGE)
+            Enter(window, static_cast<int>(SendMessageW(hdr->hwndFrom, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
     case PSM_GETCURRENTPAGEHWND:
         return s->current >= 0 ? reinterpret_cast<LRESULT>(s->pages[s->current].window) : 0;
     }
@@ -294,6 +349,7 @@ INT_PTR WINAPI PropertySheetW(const PROPSHEETHEADERW* header) {
         EnableWindow(AddButton(sheet, IDC_PSAPPLY, u"&Apply", next()), FALSE);
     if (help)
         AddButton(sheet, IDHELP, u"Help", next());
+    AddTabs(sheet, *state);
     const bool ownerWasEnabled = header->hwndParent && IsWindowEnabled(header->hwndParent);
     if (ownerWasEnabled)
         EnableWindow(header->hwndParent, FALSE);

@@ -300,6 +300,12 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
                       std::max(w->rangeMin, w->rangeMax), error))
         return false;
+    // A scroll bar a person can tab to takes the focus when pressed.
+    if (w->style & WS_TABSTOP) {
+        SetFocus(bar);
+        if (!(w = WinFind(bar, false)))
+            return true;
+    }
     const UINT message = (w->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     if (w->parent)
         PostMessageW(w->parent, message,
@@ -317,6 +323,10 @@ bool SlideTo(HWND trackbar, int position, std::string* error) {
     if (position < low || position > high)
         return Refuse(error, "control " + IdOf(trackbar) + " slides from " + std::to_string(low) +
                                  " to " + std::to_string(high));
+    // The thumb is pressed: the trackbar takes the focus.
+    SetFocus(trackbar);
+    if (!WinFind(trackbar, false))
+        return true;
     SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
     if ((w = WinFind(trackbar, false)) && w->parent)
         PostMessageW(w->parent, WM_HSCROLL,
@@ -329,17 +339,14 @@ bool SelectTab(HWND tab, int index, std::string* error) {
     Wnd* w = Usable(tab, u"SysTabControl32", error);
     if (!w)
         return false;
-    if (index < 0 || index >= static_cast<int>(w->entries.size()))
+    RECT cell{};
+    if (!SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&cell)))
         return Refuse(error, "control " + IdOf(tab) + " has no tab " + std::to_string(index));
-    if (index == w->cursel)
-        return true;
-    if (WinNotifyCode(w, TCN_SELCHANGING))
-        return true; // the parent keeps the current tab
-    if (!(w = WinFind(tab, false)))
-        return true;
-    w->cursel = index;
-    w->needsPaint = true;
-    WinNotifyCode(w, TCN_SELCHANGE);
+    const LPARAM at = MAKELONG(static_cast<WORD>((cell.left + cell.right) / 2),
+                               static_cast<WORD>((cell.top + cell.bottom) / 2));
+    PostMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(tab, WM_LBUTTONUP, 0, at);
     return true;
 }
 
@@ -525,8 +532,8 @@ bool SelectSheetPage(HWND sheet, WORD templateId, std::string* error) {
     auto it = std::find(ids.begin(), ids.end(), templateId);
     if (it == ids.end())
         return Refuse(error, "the sheet has no page " + std::to_string(templateId));
-    PostMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(it - ids.begin()), 0);
-    return true;
+    // A person clicks the page's tab.
+    return SelectTab(GetDlgItem(sheet, kSheetTabsId), static_cast<int>(it - ids.begin()), error);
 }
 
 std::string DescribeControl(HWND control) {

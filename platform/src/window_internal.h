@@ -61,6 +61,7 @@ struct Wnd {
     bool ended = false;
     INT_PTR endResult = 0;
     bool modal = false;
+    HWND initialFocus = nullptr; // a hidden child dialog's control to focus once it is shown
     // Controls.
     int check = 0;
     HBITMAP image = nullptr; // a picture static's bitmap, named by its template; freed with it
@@ -164,6 +165,10 @@ int WinBarLastPos(const Wnd::Bar& b);
 bool WinBarMessage(Wnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Paints the shown scroll bars of a window over its pixels (classic_paint.cpp).
 void WinPaintBars(Wnd* w, HDC dc);
+// A tab control's tab in its client area, as it is drawn when not chosen.
+RECT WinTabItemRect(const Wnd* w, int index);
+// The id of a property sheet's tab control, as Windows gives it.
+constexpr int kSheetTabsId = 0x3020;
 // Sends WM_NOTIFY with a header of the control to its parent.
 LRESULT WinNotifyCode(Wnd* control, UINT code);
 // The shown popup windows (not dialogs) owned by the window or by a window on it, such as an

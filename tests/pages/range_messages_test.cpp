@@ -68,6 +68,11 @@ const TypedCase kTypedCases[] = {
      InDevmode(569, 1), "-50"},
     {kQualitySet, "type 2269 77\nok\n", 7007, kAdjustmentRange, "ok\nok\nok\n", InDevmode(570, 1),
      "50"},
+    // Left for another page's tab: told at once, over the page the user went to; the focus stays
+    // on the sheet's tabs (12320), not in the field now out of sight.
+    {kQualitySet, "type 2263 99\npage 1029\n", 7007, kAdjustmentRange,
+     "assert 2293 unchecked\nassert 12320 focused\npage 1038\nassert 2263 50\nok\nok\nok\n",
+     InDevmode(568, 1), "50"},
     // The copy protection's density, text size, angle and line spacing.
     {kCopyProtection, "type 2935 9\nok\n", 7007,
      "This number must be from 1 to 5. It was set to the nearest value in that range.",

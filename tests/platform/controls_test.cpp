@@ -3,6 +3,7 @@
 // clipboard, the classic file dialogs, a button held on the stand-in's clock, help requests
 // and drawing into the recording contexts.
 #include "qorv/environment.h"
+#include "qorv/machine.h"
 #include "qorv/ui.h"
 #include "tests/support/test_world.h"
 #include "win/windows.h"
@@ -108,6 +109,57 @@ TEST_F(ControlsTest, ScrollBarsAndTrackbarsKeepRangeAndTellTheParent) {
     EXPECT_EQ(SendMessageW(track, LB_GETCOUNT, 0, 0), 0);
 }
 
+// A person's press on a control gives it the focus before it acts, as the platform does: buttons,
+// check boxes, lists, combo boxes, trackbars, tab controls (unless TCS_FOCUSNEVER) and scroll
+// bars that are tab stops. A spin bar that is no tab stop leaves the focus in its field.
+TEST_F(ControlsTest, APressedControlTakesTheFocusWhereThePlatformGivesIt) {
+    using Act = bool (*)(HWND, std::string*);
+    const struct {
+        const char16_t* cls;
+        DWORD style;
+        Act act;
+        bool takes;
+    } cases[] = {
+        {u"Button", BS_PUSHBUTTON, [](HWND c, std::string* e) { return qorv::ui::Click(c, e); },
+         true},
+        {u"Button", BS_AUTOCHECKBOX,
+         [](HWND c, std::string* e) { return qorv::ui::SetCheck(c, true, e); }, true},
+        {u"ListBox", LBS_NOTIFY | LBS_HASSTRINGS,
+         [](HWND c, std::string* e) { return qorv::ui::SelectEntry(c, u"One", e); }, true},
+        {u"ComboBox", CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+         [](HWND c, std::string* e) { return qorv::ui::SelectEntry(c, u"One", e); }, true},
+        {u"msctls_trackbar32", 0, [](HWND c, std::string* e) { return qorv::ui::SlideTo(c, 5, e); },
+         true},
+        {u"SysTabControl32", 0, [](HWND c, std::string* e) { return qorv::ui::SelectTab(c, 0, e); },
+         true},
+        {u"SysTabControl32", TCS_FOCUSNEVER,
+         [](HWND c, std::string* e) { return qorv::ui::SelectTab(c, 0, e); }, false},
+        {u"ScrollBar", SBS_HORZ | WS_TABSTOP,
+         [](HWND c, std::string* e) { return qorv::ui::Scroll(c, SB_LINEDOWN, 0, e); }, true},
+        {u"ScrollBar", SBS_VERT,
+         [](HWND c, std::string* e) { return qorv::ui::Scroll(c, SB_LINEUP, 0, e); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = qorv::MachineUtf8(c.cls) + " " + std::to_string(c.style);
+        HWND top = Top();
+        HWND field = Child(top, u"Edit", 0, 1);
+        HWND control = Child(top, c.cls, c.style, 2);
+        const std::u16string cls = c.cls;
+        TCITEMW tab{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(u"One"), 0, 0, 0};
+        if (cls == u"SysTabControl32")
+            SendMessageW(control, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+        else if (cls == u"ListBox" || cls == u"ComboBox")
+            SendMessageW(control, cls == u"ListBox" ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(u"One"));
+        SetFocus(field);
+        std::string why;
+        EXPECT_TRUE(c.act(control, &why)) << name << ": " << why;
+        Pump();
+        EXPECT_EQ(GetFocus(), c.takes ? control : field) << name;
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(ControlsTest, TabsTreesAndListViews) {
     told.clear();
     HWND top = Top(Parent);
@@ -121,7 +173,9 @@ TEST_F(ControlsTest, TabsTreesAndListViews) {
     std::string why;
     ASSERT_TRUE(qorv::ui::SelectTab(tab, 1, &why)) << why;
     EXPECT_FALSE(qorv::ui::SelectTab(tab, 2, &why));
+    Pump();
     EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(GetFocus(), tab) << "a clicked tab control takes the focus";
     EXPECT_EQ(told, (std::vector<std::string>{"notify:" + std::to_string(int(TCN_SELCHANGING)),
                                               "notify:" + std::to_string(int(TCN_SELCHANGE))}));
 

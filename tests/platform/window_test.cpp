@@ -448,6 +448,87 @@ TEST_F(WindowTest, AScriptScrollsOnlyWithinTheBarsRange) {
     }
 }
 
+// What the pages of a sheet are told, in order: "N:killfocus" when page N's edit (id 1) lets
+// go of the focus, "N:kill" and "N:set" for its PSN_KILLACTIVE and PSN_SETACTIVE. A page
+// refuses to be left while `refuseLeaving` is set.
+std::vector<std::string> pageLog;
+bool refuseLeaving = false;
+INT_PTR LoggingPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<const PROPSHEETPAGEW*>(lp)->lParam);
+        return TRUE;
+    }
+    const std::string n = std::to_string(GetWindowLongPtrW(page, DWLP_USER));
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_KILLFOCUS)
+        pageLog.push_back(n + ":killfocus");
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+    if (msg != WM_NOTIFY || (hdr->code != PSN_KILLACTIVE && hdr->code != PSN_SETACTIVE))
+        return FALSE;
+    pageLog.push_back(n + (hdr->code == PSN_KILLACTIVE ? ":kill" : ":set"));
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, hdr->code == PSN_KILLACTIVE && refuseLeaving);
+    return TRUE;
+}
+
+// A click on another page's tab gives the sheet's tab control the focus first: the field being
+// left is told before its page is asked whether it may be left, and a page that refuses stays
+// in front.
+TEST_F(WindowTest, ATabClickTakesTheFocusBeforeThePageIsLeft) {
+    const std::vector<BYTE> field = OneButtonTemplate(0x81), label = OneButtonTemplate(0x82);
+    const struct {
+        bool refuse;
+        std::vector<std::string> log;
+        int front; // the page in front afterwards
+    } cases[] = {
+        {false, {"0:set", "0:killfocus", "0:kill", "1:set"}, 1},
+        {true, {"0:set", "0:killfocus", "0:kill"}, 0},
+    };
+    for (const auto& c : cases) {
+        HPROPSHEETPAGE pages[2];
+        for (int i = 0; i < 2; ++i) {
+            PROPSHEETPAGEW p{};
+            p.dwSize = sizeof(p);
+            p.dwFlags = PSP_DLGINDIRECT;
+            p.pszTemplate = reinterpret_cast<LPCWSTR>((i ? label : field).data());
+            p.pfnDlgProc = LoggingPage;
+            p.lParam = i;
+            pages[i] = CreatePropertySheetPageW(&p);
+        }
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.nPages = 2;
+        h.phpage = pages;
+        HWND first = nullptr, tabs = nullptr, focused = nullptr, front = nullptr;
+        int step = 0;
+        std::string why;
+        FnUser user;
+        user.idle = [&](HWND sheet) {
+            switch (step++) {
+            case 0:
+                first = qorv::ui::SheetCurrentPage(sheet);
+                return qorv::ui::TypeText(GetDlgItem(first, 1), u"7", &why);
+            case 1:
+                tabs = GetDlgItem(sheet, 0x3020);
+                return qorv::ui::SelectTab(tabs, 1, &why);
+            case 2:
+                focused = GetFocus();
+                front = qorv::ui::SheetCurrentPage(sheet);
+                return false;
+            default:
+                return false;
+            }
+        };
+        pageLog.clear();
+        refuseLeaving = c.refuse;
+        qorv::ui::SetUser(&user);
+        PropertySheetW(&h);
+        qorv::ui::SetUser(nullptr);
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(pageLog, c.log) << c.refuse;
+        EXPECT_EQ(focused, tabs) << c.refuse;
+        EXPECT_EQ(front == first, c.front == 0) << c.refuse;
+    }
+}
+
 int timerTicks = 0;
 void CountTick(HWND, UINT, UINT_PTR, DWORD) {
     ++timerTicks;

@@ -454,7 +454,9 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                                           window);
             else
                 PageShowRuleMessage(ctx, reinterpret_cast<const AlertEntry*>(lParam), window);
-            if (HWND control = GetDlgItem(window, LOWORD(wParam)))
+            // The field gets the focus back where the user sees it: not when the user has
+            // gone on to another page of the sheet meanwhile.
+            if (HWND control = GetDlgItem(window, LOWORD(wParam)); IsWindowVisible(control))
                 SetFocus(control);
         }
         return 1;

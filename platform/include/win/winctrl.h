@@ -94,13 +94,16 @@ static_assert(sizeof(SCROLLINFO) == 28);
 // ---- Tab controls ("SysTabControl32"). ----
 #define WC_TABCONTROLW u"SysTabControl32"
 #define TCM_GETITEMCOUNT 0x1304
+#define TCM_DELETEITEM 0x1308
 #define TCM_DELETEALLITEMS 0x1309
+#define TCM_GETITEMRECT 0x130A
 #define TCM_GETCURSEL 0x130B
 #define TCM_SETCURSEL 0x130C
 #define TCM_GETITEMW 0x133C
 #define TCM_INSERTITEMW 0x133E
 #define TCIF_TEXT 0x0001
 #define TCIF_PARAM 0x0008
+#define TCS_FOCUSNEVER 0x8000
 #define TCN_SELCHANGE (0U - 551U)
 #define TCN_SELCHANGING (0U - 552U)
 
