@@ -70,11 +70,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 140608, 0xa8a2868b9efe1480ull},
-    {"QK7600ZP.QDF", 1, 125328, 0xc2071c2d5c500323ull},
-    {"QK7700ZP.QDF", 7, 526912, 0x24ad4a89dec72ffbull},
-    {"QK7600ZP.QDF", 7, 470784, 0x99d07e18811ed318ull},
-    {"QK7700ZP.QDF", 100, 6514624, 0x2dc745975832e613ull},
+    {"QK7700ZP.QDF", 1, 140800, 0x692d637160e64beaull},
+    {"QK7600ZP.QDF", 1, 125400, 0x5824c3b938655fd0ull},
+    {"QK7700ZP.QDF", 7, 528256, 0x7d5e4f66ecb81204ull},
+    {"QK7600ZP.QDF", 7, 471288, 0x59cfa3e87f1048aaull},
+    {"QK7700ZP.QDF", 100, 6533824, 0x6ec064803729ce63ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -879,6 +879,37 @@ TEST_F(PropertiesHostTest, SetAndPrintSetRunTheRulesOfTheSamePickOnTheSheet) {
     }
 }
 
+// A quality set switched off by name gives back what only its dialogs show, as clearing its box
+// on the quality page does: its colour mode ("Color") and image printing stayed in force. Chosen
+// again, the set brings them back.
+TEST_F(PropertiesHostTest, AQualitySetSwitchedOffByNameTakesItsColourAndImagesAlong) {
+    std::string out;
+    ASSERT_TRUE(Install("QK7700", "Own"));
+    ASSERT_EQ(PlayProperties("Own",
+                             "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\nclick 2136\n"
+                             "key 2260 down\npage 1029\ncheck 2293 on\nok\nok\ncancel\n",
+                             "--defaults", &out),
+              0)
+        << out;
+    const struct {
+        const char* set;
+        const char* colour; // the value chosen, as options marks it
+        const char* images;
+    } cases[] = {
+        {"rdmUseUserMacro=True", "*RDMCOLORMODE_COLOR ", "*True "},
+        {"rdmUseUserMacro=False", "*RDMCOLORMODE_AUTO ", "*False"},
+        {"rdmUseUserMacro=True", "*RDMCOLORMODE_COLOR ", "*True "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        ASSERT_EQ(RunHost("--root '" + root + "' --admin set Own " + c.set, &out), 0) << out;
+        out.clear();
+        ASSERT_EQ(RunHost("--root '" + root + "' options Own", &out), 0) << out;
+        EXPECT_NE(LineOf(out, "KMD_rdmColorMode/").find(c.colour), std::string::npos) << out;
+        EXPECT_NE(LineOf(out, "KMD_rdmImagePrint/").find(c.images), std::string::npos) << out;
+    }
+}
+
 // Printer properties opened by an administrator store what OK confirms: the next opening shows
 // it; Cancel stores nothing.
 TEST_F(PropertiesHostTest, TheDeviceSheetStoresWhatOkConfirms) {

@@ -404,6 +404,18 @@ const std::vector<Case> kCases = {
     {"page 1006\ncheck 2133 on\nclick 2136\nselect 2251 1200 dpi\nok\nok\ncheck 2133 off\n"
      "check 2133 on",
      kPrintQuality, 1200},
+    // Its colour mode and image printing, which only its dialogs show, leave with it too: the
+    // colour mode the colour choice gives (grey for Greyscale) and no image printing; Restore
+    // Defaults hands them back alike. The set's colour and images stayed in the job.
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\nok\nok\ncheck 2133 off", kColourMode, 0},
+    {"page 1002\nselect 2044 Greyscale\npage 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\n"
+     "ok\nok\ncheck 2133 off",
+     kColourMode, 2},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2293 on\nok\nok\ncheck 2133 off",
+     kImagePrint, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\nok\nok\nclick 2138", kColourMode, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2293 on\nok\nok\nclick 2138",
+     kImagePrint, 0, kBoth},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1, kBoth},
