@@ -493,7 +493,7 @@ void Tab(const RasterTarget& t, HGDIOBJ font, const RECT& tab, const std::u16str
 }
 
 // Tabs along the top of the control, the chosen one raised above the others and two pixels
-// wider, over the top edge of the pane's raised frame below them.
+// wider, over the top edge of the pane's raised frame below them; with the focus, framed.
 void PaintTab(const RasterTarget& t, Wnd* w) {
     const RECT area = Client(w);
     const int height = RasterTextSize(w->font, u"Ag").cy + 6;
@@ -507,6 +507,8 @@ void PaintTab(const RasterTarget& t, Wnd* w) {
         const RECT r = WinTabItemRect(w, w->cursel);
         Tab(t, w->font, RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1},
             w->entries[w->cursel].text);
+        if (Focused(w))
+            RasterFocusRect(t, RECT{r.left + 1, r.top, r.right - 1, r.bottom - 1});
     }
 }
 
