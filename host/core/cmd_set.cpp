@@ -152,6 +152,11 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
     if (static_cast<unsigned>(item->id) == Key::dmScale)
         return c.key + " is not used in printing; scale the pages with rdmFuncSelectScale=True "
                        "and rdmScaleH (a percentage)";
+    // A favourite's number alone would name a favourite whose settings were never taken: the
+    // sheet loads its settings with it, as `presets PRINTER load N` does.
+    if (static_cast<unsigned>(item->id) == Key::rdmPresetNo)
+        return c.key + " would choose a favourite without its settings; load one with qorvhost "
+                       "presets PRINTER load N";
     if (const ValueFit fit = ValueFitKey(ctx, item); !fit.Fits())
         return ValueFitMessage(fit, c.key, Given(ctx, c));
     if (IsText(item)) {

@@ -6,12 +6,33 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 class SettingsRefusal : public HostWorld {
   protected:
     std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+
+    struct Refused {
+        std::string command;
+        std::string shown; // a line of the refusal
+    };
+    // Each command, run after a first change has stored what the first reading keeps, is
+    // refused with its message: the stored settings stay as they were and `job` is not written.
+    void ExpectRefused(const std::vector<Refused>& cases, const std::string& job) {
+        std::string out;
+        ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=2", &out), 0) << out;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command);
+            const auto before = Stored();
+            out.clear();
+            EXPECT_EQ(Host(c.command, &out), 2) << out;
+            EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+            EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
+            EXPECT_FALSE(std::filesystem::exists(job));
+        }
+    }
 };
 
 TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
@@ -113,26 +134,29 @@ TEST_F(SettingsRefusal, TheDeviceModesScaleIsRefusedForTheScalingSettings) {
     const std::string reason = "is not used in printing; scale the pages with "
                                "rdmFuncSelectScale=True and rdmScaleH (a percentage)\n";
     const std::string job = root + "/job.bin";
-    const struct {
-        std::string command;
-        std::string shown;
-    } cases[] = {
+    const std::vector<Refused> cases = {
         {"--admin set " + Printer() + " dmScale=50", "qorvhost set: dmScale " + reason},
         {"--admin set " + Printer() + " KMD_dmScale=100", "qorvhost set: KMD_dmScale " + reason},
         {"print " + Printer() + " --blank 1 -o '" + job + "' --set dmScale=50",
          "qorvhost print: dmScale " + reason},
     };
-    std::string out;
-    ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=2", &out), 0) << out;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        const auto before = Stored();
-        out.clear();
-        EXPECT_EQ(Host(c.command, &out), 2) << out;
-        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
-        EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
-        EXPECT_FALSE(std::filesystem::exists(job));
-    }
+    ExpectRefused(cases, job);
+}
+
+// A favourite is chosen with its settings: `set` and a job's settings refuse its number alone,
+// naming the command that loads it, and nothing is stored or printed. `set` stored the number,
+// and the sheet then showed the favourite chosen over settings it never had.
+TEST_F(SettingsRefusal, AFavouritesNumberAloneIsRefused) {
+    const std::string reason = "would choose a favourite without its settings; load one with "
+                               "qorvhost presets PRINTER load N\n";
+    const std::string job = root + "/job.bin";
+    const std::vector<Refused> cases = {
+        {"--admin set " + Printer() + " rdmPresetNo=IDS_PRESET_KEY2",
+         "qorvhost set: rdmPresetNo " + reason},
+        {"print " + Printer() + " --blank 1 -o '" + job + "' --set rdmPresetNo=IDS_PRESET_KEY2",
+         "qorvhost print: rdmPresetNo " + reason},
+    };
+    ExpectRefused(cases, job);
 }
 
 } // namespace
