@@ -70,14 +70,7 @@ class ColourPicturesTest : public SheetTest {
     // whether its last step drew the sample.
     std::map<int, Seen> Watch(const std::string& script, bool* sampleDrawn = nullptr) {
         PictureWatcher user(script, [this](UINT id) { return String(id); });
-        qorv::ui::SetUser(&user);
-        HANDLE printer = OpenTestPrinter();
-        std::vector<BYTE> in = Devmode(), out(1236);
-        DocumentPropertiesW(
-            nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-            reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_IN_BUFFER);
-        ClosePrinter(printer);
-        qorv::ui::SetUser(nullptr);
+        RunDocumentSheetAs(user);
         EXPECT_FALSE(user.script().failed()) << user.script().error();
         EXPECT_EQ(user.script().remaining(), 0u);
         if (sampleDrawn)

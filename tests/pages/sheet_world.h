@@ -196,6 +196,19 @@ class SheetTest : public UiWorld {
             *out = written;
         return result;
     }
+    // Runs the document sheet over the printer's defaults with another user than a plain script
+    // playing it; the sheet's answer.
+    LONG RunDocumentSheetAs(qorv::ui::User& user) {
+        qorv::ui::SetUser(&user);
+        HANDLE printer = OpenTestPrinter();
+        std::vector<BYTE> in = Devmode(), out(1236);
+        const LONG result = DocumentPropertiesW(
+            nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+            reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_IN_BUFFER);
+        ClosePrinter(printer);
+        qorv::ui::SetUser(nullptr);
+        return result;
+    }
     // Runs the printer properties with a script, as the document sheet above.
     void RunDeviceSheet(const std::string& script) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });

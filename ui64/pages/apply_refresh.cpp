@@ -18,6 +18,7 @@
 #include "ui64/framework/rule_runners.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -33,16 +34,38 @@ bool Excluded(const GroupMember* m) {
     return (m->state & 3) != 0;
 }
 
-// Whether a setting the member shows besides its own changed: the six adjustments its type-1
-// list names (the colour balance sample is drawn with them).
-bool AdjustmentChanged(SettingsContext* ctx, const GroupMember* m) {
-    const void* record = CtlOptionListOfType(m, 1);
-    for (int i = 0; record && i < 6; ++i) {
-        const uint16_t key = CtlAdjustmentKey(record, i);
-        const SettingItem* item = key ? ItemFind(ctx, key) : nullptr;
-        if (item && (item->state & 3))
+bool KeyChanged(SettingsContext* ctx, unsigned key) {
+    const SettingItem* item = key ? ItemFind(ctx, static_cast<uint16_t>(key)) : nullptr;
+    return item && (item->state & 3);
+}
+
+bool KeyOn(SettingsContext* ctx, uint16_t key) {
+    return ItemGetValue(ctx, key, nullptr) != 0;
+}
+
+// Whether a setting the member shows besides its own changed: the six adjustments of a type-1
+// list (the colour balance sample), the stamp and its fourteen keys of a type-8 list (the paper
+// preview), and the copy-protection pattern's keys while it is on (its pictures).
+bool DependencyChanged(SettingsContext* ctx, const GroupMember* m) {
+    if (const void* record = CtlOptionListOfType(m, 1))
+        for (int i = 0; i < 6; ++i)
+            if (KeyChanged(ctx, CtlAdjustmentKey(record, i)))
+                return true;
+    if (const void* record = CtlOptionListOfType(m, 8)) {
+        if (KeyChanged(ctx, Key::rdmFuncSelectWaterMark))
             return true;
+        if (KeyOn(ctx, Key::rdmFuncSelectWaterMark))
+            for (int i = 0; i < 14; ++i) {
+                uint16_t key = 0;
+                std::memcpy(&key, static_cast<const uint8_t*>(record) + 2 + 2 * i, sizeof key);
+                if (KeyChanged(ctx, key))
+                    return true;
+            }
     }
+    if (KeyOn(ctx, Key::rdmFuncSelectCopyProtect))
+        for (unsigned key = Key::rdmCopyProtectColor; key <= Key::rdmCopyProtectLinePitch; ++key)
+            if (key != Key::rdmCopyProtectFuncSelect7 && KeyChanged(ctx, key))
+                return true;
     return false;
 }
 
@@ -387,7 +410,7 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
             if (m->kind >= 42 && m->kind <= 49 && !(m->flags & 0x4000000) && !(m->lockFlags & 2))
                 PageBindControl(ctx, group, m);
         } else if (!full && (!m->item || !(m->item->state & 3)) && m->controlId != 2406 &&
-                   !AdjustmentChanged(ctx, m)) {
+                   !DependencyChanged(ctx, m)) {
             RECT update{};
             if (!GetUpdateRect(m->window, &update, FALSE))
                 continue;
