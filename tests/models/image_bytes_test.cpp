@@ -70,11 +70,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 140800, 0x692d637160e64beaull},
-    {"QK7600ZP.QDF", 1, 125400, 0x5824c3b938655fd0ull},
-    {"QK7700ZP.QDF", 7, 528256, 0x7d5e4f66ecb81204ull},
-    {"QK7600ZP.QDF", 7, 471288, 0x59cfa3e87f1048aaull},
-    {"QK7700ZP.QDF", 100, 6533824, 0x6ec064803729ce63ull},
+    {"QK7700ZP.QDF", 1, 141136, 0x7bd640915b2cb8e3ull},
+    {"QK7600ZP.QDF", 1, 125520, 0xc5a8117215aea6f4ull},
+    {"QK7700ZP.QDF", 7, 530608, 0x37d7216bc42ded25ull},
+    {"QK7600ZP.QDF", 7, 472128, 0x730936674beecef1ull},
+    {"QK7700ZP.QDF", 100, 6567424, 0xee350b6b2c17c133ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -103,6 +103,16 @@ class PropertiesHostTest : public UiWorld {
             header += out.substr(at, out.find('\n', at) - at) + "\r\n";
         return header;
     }
+    // A job's PJL lines less those naming the printer and the time of printing.
+    static std::string Timeless(const std::string& header) {
+        std::istringstream lines(header);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("@PJL SET PRINTERNAME", 0) != 0 && line.rfind("@PJL SET DATE", 0) != 0 &&
+                line.rfind("@PJL SET TIME", 0) != 0)
+                kept += line + "\n";
+        return kept;
+    }
 };
 
 TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
@@ -849,64 +859,105 @@ TEST_F(PropertiesHostTest, SetAndPrintSetRunTheRulesOfTheSamePickOnTheSheet) {
             lines += LineOf(out, "KMD_" + key + "/") + "\n";
         return lines;
     };
-    // A job's PJL lines less those naming the printer and the time of printing.
-    auto timeless = [](const std::string& header) {
-        std::istringstream lines(header);
-        std::string kept;
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("@PJL SET PRINTERNAME", 0) != 0 && line.rfind("@PJL SET DATE", 0) != 0 &&
-                line.rfind("@PJL SET TIME", 0) != 0)
-                kept += line + "\n";
-        return kept;
-    };
     int count = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
         const std::string n = std::to_string(++count), picked = "Picked" + n, set = "Set" + n,
                           once = "Once" + n;
         ASSERT_TRUE(Install(c.model, picked) && Install(c.model, set) && Install(c.model, once));
-        const std::string job = timeless(
+        const std::string job = Timeless(
             PlayThenPrint(picked, "expect box 7004 -> ok\nok\n" + std::string(c.sheet) + "ok\n"));
         std::string out, perJob;
         ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + set + " " + c.set, &out), 0)
             << out;
         EXPECT_EQ(stored(set, c.keys), stored(picked, c.keys));
-        EXPECT_EQ(timeless(PrintedHeader(set)), job);
+        EXPECT_EQ(Timeless(PrintedHeader(set)), job);
         std::istringstream given(c.set);
         for (std::string setting; given >> setting;)
             perJob += " --set " + setting;
-        EXPECT_EQ(timeless(PrintedHeader(once, perJob)), job);
+        EXPECT_EQ(Timeless(PrintedHeader(once, perJob)), job);
     }
 }
 
-// A quality set switched off by name gives back what only its dialogs show, as clearing its box
-// on the quality page does: its colour mode ("Color") and image printing stayed in force. Chosen
-// again, the set brings them back.
-TEST_F(PropertiesHostTest, AQualitySetSwitchedOffByNameTakesItsColourAndImagesAlong) {
-    std::string out;
-    ASSERT_TRUE(Install("QK7700", "Own"));
-    ASSERT_EQ(PlayProperties("Own",
-                             "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\nclick 2136\n"
-                             "key 2260 down\npage 1029\ncheck 2293 on\nok\nok\ncancel\n",
-                             "--defaults", &out),
-              0)
-        << out;
+// A quality set switched off by name gives back what only its dialogs show and the job reads, as
+// clearing its box on the quality page does: its colour mode ("Color"), black text, colour
+// adjustment and matching, brightness, contrast, saturation and balance, image printing, the
+// program's colours, text as glyph bitmaps and its font mode all stayed in force, and the job
+// printed them. Chosen again, the set brings them back.
+TEST_F(PropertiesHostTest, AQualitySetSwitchedOffByNameTakesWhatOnlyItsDialogsShowAlong) {
+    struct Setting {
+        const char* key;
+        const char* own;  // its value in the set, as options shows it (the chosen value marked)
+        const char* back; // its value given back
+    };
     const struct {
-        const char* set;
-        const char* colour; // the value chosen, as options marks it
-        const char* images;
+        const char* model;
+        const char* steps; // the set's dialogs, opened from the quality page
+        std::vector<Setting> settings;
     } cases[] = {
-        {"rdmUseUserMacro=True", "*RDMCOLORMODE_COLOR ", "*True "},
-        {"rdmUseUserMacro=False", "*RDMCOLORMODE_AUTO ", "*False"},
-        {"rdmUseUserMacro=True", "*RDMCOLORMODE_COLOR ", "*True "},
+        {"QK7700",
+         "page 1038\ntype 2263 2\ntype 2266 3\ntype 2269 4\ntype 2272 5\ntype 2274 6\n"
+         "type 2276 7\npage 1021\nkey 2260 down\nselect 2256 Photo\nclick 2634\n"
+         "check 2282 off\ncheck 2283 on\nkey 2572 down\n",
+         {{"rdmColorMode", "*RDMCOLORMODE_COLOR ", "*RDMCOLORMODE_AUTO "},
+          {"rdmCharBlack", "*False", "*True "},
+          {"rdmAdjustMode", "*RDMADJUST_EACH", "*RDMADJUST_ALL "},
+          {"rdmColorMatchingMode", "*RDMCOLORMATCHINGMODE_2 ", "*RDMCOLORMATCHINGMODE_1 "},
+          {"rdmColorMatching", "*True ", "*False"},
+          {"rdmICMType", "*RDMICM_DRIVER ", "*RDMICM_OFF "},
+          {"rdmBrightness", ": 2", ": 0"},
+          {"rdmContrast", ": 3", ": 0"},
+          {"rdmSaturation", ": 4", ": 0"},
+          {"rdmColorBalanceR", ": 5", ": 0"},
+          {"rdmColorBalanceG", ": 6", ": 0"},
+          {"rdmColorBalanceB", ": 7", ": 0"}}},
+        {"QK7600",
+         "page 1038\ntype 2263 2\ntype 2266 3\n",
+         {{"rdmBrightness", ": 2", ": 0"}, {"rdmContrast", ": 3", ": 0"}}},
+    };
+    // The Other tab and its font dialog, on both models.
+    const std::string other =
+        "page 1029\ncheck 2293 on\ncheck 2294 on\ncheck 2889 off\nclick 2821\nclick 2285\nok\n";
+    const Setting otherSettings[] = {
+        {"rdmImagePrint", "*True ", "*False"},
+        {"rdmColorProcess", "*True ", "*False"},
+        {"rdmQualityFuncTextBitmap", "*False", "*True "},
+        {"rdmTTFont", "*RDMTTFONT_DOWNLOAD_OUTLINE ", "*RDMTTFONT_SUBSTITUTE "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.set);
-        ASSERT_EQ(RunHost("--root '" + root + "' --admin set Own " + c.set, &out), 0) << out;
-        out.clear();
-        ASSERT_EQ(RunHost("--root '" + root + "' options Own", &out), 0) << out;
-        EXPECT_NE(LineOf(out, "KMD_rdmColorMode/").find(c.colour), std::string::npos) << out;
-        EXPECT_NE(LineOf(out, "KMD_rdmImagePrint/").find(c.images), std::string::npos) << out;
+        SCOPED_TRACE(c.model);
+        std::string out;
+        const std::string printer = std::string("Own") + c.model,
+                          fresh = std::string("Fresh") + c.model;
+        ASSERT_TRUE(Install(c.model, printer) && Install(c.model, fresh));
+        ASSERT_EQ(
+            PlayProperties(printer,
+                           "expect box 7004 -> ok\nok\npage 1006\ncheck 2133 on\nclick 2136\n" +
+                               std::string(c.steps) + other + "ok\nok\ncancel\n",
+                           "--defaults", &out),
+            0)
+            << out;
+        std::vector<Setting> settings = c.settings;
+        settings.insert(settings.end(), std::begin(otherSettings), std::end(otherSettings));
+        for (const bool on : {true, false, true}) {
+            SCOPED_TRACE(on);
+            out.clear();
+            ASSERT_EQ(RunHost("--root '" + root + "' --admin set " + printer +
+                                  (on ? " rdmUseUserMacro=True" : " rdmUseUserMacro=False"),
+                              &out),
+                      0)
+                << out;
+            out.clear();
+            ASSERT_EQ(RunHost("--root '" + root + "' options " + printer, &out), 0) << out;
+            for (const Setting& s : settings)
+                EXPECT_NE(LineOf(out, "KMD_" + std::string(s.key) + "/").find(on ? s.own : s.back),
+                          std::string::npos)
+                    << s.key << "\n"
+                    << out;
+            // Switched off, the job prints what a printer whose set was never used prints.
+            if (!on)
+                EXPECT_EQ(Timeless(PrintedHeader(printer)), Timeless(PrintedHeader(fresh)));
+        }
     }
 }
 

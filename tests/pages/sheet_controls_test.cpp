@@ -416,6 +416,41 @@ const std::vector<Case> kCases = {
     {"page 1006\ncheck 2133 on\nclick 2136\nkey 2260 down\nok\nok\nclick 2138", kColourMode, 0},
     {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2293 on\nok\nok\nclick 2138",
      kImagePrint, 0, kBoth},
+    // So does the rest of what only its dialogs show and the job reads: black text, the colour
+    // adjusted for each kind of object, the matching mode, the program's matching, brightness,
+    // contrast and balance, the program's colours, text as glyph bitmaps and the font mode;
+    // Restore Defaults alike. Ticked again, the set brings them back.
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2282 off\nok\nok\ncheck 2133 off", kBlackText, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\nclick 2634\nok\nok\ncheck 2133 off", kAdjustMode, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\nselect 2256 Photo\nok\nok\ncheck 2133 off",
+     kMatchingMode, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nkey 2572 down\nok\nok\ncheck 2133 off",
+     kMatchInProgram, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2283 on\nkey 2572 down\nok\nok\ncheck 2133 off",
+     kIcmType, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2263 2\nok\nok\ncheck 2133 off",
+     kBrightness, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2266 3\nok\nok\ncheck 2133 off",
+     kContrast, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2272 5\nok\nok\ncheck 2133 off", kRed,
+     0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2294 on\nok\nok\ncheck 2133 off",
+     kColourProcess, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\ncheck 2889 off\nok\nok\ncheck 2133 off",
+     kTextBitmap, 1, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok\nok\n"
+     "check 2133 off",
+     kTTFont, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2282 off\nok\nok\nclick 2138", kBlackText, 1},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1029\nclick 2821\nclick 2285\nok\nok\nok\n"
+     "click 2138",
+     kTTFont, 0, kBoth},
+    {"page 1006\ncheck 2133 on\nclick 2136\ncheck 2282 off\nok\nok\ncheck 2133 off\n"
+     "check 2133 on",
+     kBlackText, 0},
+    {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\ntype 2263 2\nok\nok\ncheck 2133 off\n"
+     "check 2133 on",
+     kBrightness, 2, kBoth},
     // Setup (1010).
     {"page 1010\nselect 2152 Wider\nexpect box 10056 -> ok", kPrintArea, 1},
     {"page 1010\nclick 2515", kUiMode, 1, kBoth},
