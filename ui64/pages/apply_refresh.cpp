@@ -18,7 +18,6 @@
 #include "ui64/framework/rule_runners.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -55,12 +54,9 @@ bool DependencyChanged(SettingsContext* ctx, const GroupMember* m) {
         if (KeyChanged(ctx, Key::rdmFuncSelectWaterMark))
             return true;
         if (KeyOn(ctx, Key::rdmFuncSelectWaterMark))
-            for (int i = 0; i < 14; ++i) {
-                uint16_t key = 0;
-                std::memcpy(&key, static_cast<const uint8_t*>(record) + 2 + 2 * i, sizeof key);
-                if (KeyChanged(ctx, key))
+            for (int i = 0; i < 14; ++i)
+                if (KeyChanged(ctx, CtlPreviewKey(record, i)))
                     return true;
-            }
     }
     if (KeyOn(ctx, Key::rdmFuncSelectCopyProtect))
         for (unsigned key = Key::rdmCopyProtectColor; key <= Key::rdmCopyProtectLinePitch; ++key)

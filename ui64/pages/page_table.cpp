@@ -388,6 +388,12 @@ uint16_t CtlAdjustmentKey(const void* record, int index) {
     return key;
 }
 
+uint16_t CtlPreviewKey(const void* record, int index) {
+    uint16_t key = 0;
+    std::memcpy(&key, static_cast<const uint8_t*>(record) + 2 + 2 * index, sizeof key);
+    return key;
+}
+
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window) {
     // A page not yet created has no window: no window names none.
     return window ? ItemFindGroupByWindow(ctx, window) : nullptr;

@@ -125,6 +125,8 @@ const void* CtlOptionListOfType(const GroupMember* member, uint16_t type);
 // Key `index` (0-5: brightness, contrast, saturation, red, green, blue) of a type-1 option list,
 // after its type and two words; 0 when none.
 uint16_t CtlAdjustmentKey(const void* record, int index);
+// Key `index` (0-13) of a type-8 option list (the paper preview's stamp keys), after its type.
+uint16_t CtlPreviewKey(const void* record, int index);
 // The group of a page window; null when none.
 OptionGroup* PageGroupOfWindow(SettingsContext* ctx, HWND window);
 
