@@ -1445,6 +1445,33 @@ TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings
     }
 }
 
+// An OK of the printer properties that changed no printer setting leaves the stored document
+// settings as they were: a tray name's text was compared by its address, so every OK rewrote
+// them as if an option had changed (the disk limit not entered became 0, outside its range).
+TEST_F(PropertiesHostTest, AnUntouchedDeviceOkStoresNoDocumentSetting) {
+    for (const char* model : {"QK7700", "QK7600"}) {
+        SCOPED_TRACE(model);
+        const std::string name = std::string("Untouched") + model;
+        ASSERT_TRUE(Install(model, name));
+        std::string out;
+        // The first opening shows the favourites' refresh.
+        ASSERT_EQ(
+            PlayProperties(name, "expect box 7004 -> ok\ncancel\n", "--device", &out, "--admin "),
+            0)
+            << out;
+        const std::string printerIni = root + "/state/spooler/printers/" + name + ".ini";
+        const std::string settingsIni = root + "/c/_qorv/qorvdrv.ini";
+        const std::string devmodeBefore = LineOf(FileBytes(printerIni), "Data=");
+        const std::string settingsBefore = FileBytes(settingsIni);
+        ASSERT_EQ(PlayProperties(name, "ok\n", "--device", &out, "--admin "), 0) << out;
+        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        EXPECT_EQ(LineOf(FileBytes(printerIni), "Data="), devmodeBefore);
+        EXPECT_TRUE(FileBytes(settingsIni) == settingsBefore) << "the settings INI was rewritten";
+        ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &out), 0) << out;
+        EXPECT_EQ(LineOf(out, "KMD_rdmDiskSpace/"), "KMD_rdmDiskSpace/Numeric: -1");
+    }
+}
+
 // The correction after an option is taken out keeps a form name given with the paper that names
 // no other paper of the list (a spooler form): `acquire` stored "A4" in place of "Office". One
 // naming another paper gives way to the paper's own name.
