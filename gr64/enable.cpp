@@ -378,8 +378,10 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
         }
     }
     GrIcmCarryOver(old, pdev);
-    if (pdev->banding)
+    if (pdev->banding) {
         GrCopyJobCredentials(pdev->settings, old->settings);
+        pdev->userCodeByEscape = old->userCodeByEscape;
+    }
     GrGlyphCacheFlush(old);
     pdev->glyphGeneration = old->glyphGeneration;
     pdev->takeOver = old->takeOver;

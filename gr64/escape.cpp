@@ -76,6 +76,8 @@ ULONG storeBlock(Pdev* pdev, const BlockEscape& e, ULONG inputSize, const BYTE* 
             value[size - 1] = 0;
     }
     ItemWrite(pdev->settings, item, reinterpret_cast<uint64_t>(value.data()));
+    if (e.key == Key::rdmUserCode)
+        pdev->userCodeByEscape = 1;
     return 1;
 }
 

@@ -181,6 +181,7 @@ struct Pdev {
     uint32_t printMethod;
     DeviceMode* savedDevmode;
     uint32_t jobId;
+    uint32_t userCodeByEscape; // 1 once an application's escape handed the job its user code
     uint32_t pageStartSeen;
     uint32_t takeOver;
     uint32_t apiUse;

@@ -183,7 +183,8 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     if (jobId)
         pdev->jobId = jobId;
     SettingsContext* ctx = pdev->settings;
-    GrRefreshJobSettings(ctx, pdev->savedDevmode, kJobMergeFlags, pdev->printer, pdev->jobId);
+    GrRefreshJobSettings(ctx, pdev->savedDevmode, kJobMergeFlags, pdev->printer, pdev->jobId,
+                         pdev->userCodeByEscape != 0);
     pdev->apiUse = static_cast<uint32_t>(key(pdev, Key::rdmAPIUseFlag));
     pdev->settingsImage = CondEvalJudgeHook(ctx, Key::wdmJudgeHookCore00) ? 1 : 0;
     if (pdev->apiUse || pdev->settingsImage)

@@ -76,13 +76,12 @@ std::vector<BYTE> textOf(SettingsContext* ctx, unsigned id) {
     return {at, at + n};
 }
 
-// While printing with a user code is off on the printer, the job drops the code its device mode
-// carries (the printer's own device mode keeps the code typed on its user code page). Another
-// code an application's escape handed to the job is kept, and the job-control plug-in's code
-// still replaces it.
-void dropDevmodeUserCode(SettingsContext* ctx, const std::vector<BYTE>& devmodeCode) {
-    if ((key(ctx, Key::rdmLogCodeUse) & 0xFF) != 0 || devmodeCode.empty() ||
-        textOf(ctx, Key::rdmUserCode) != devmodeCode)
+// While printing with a user code is off on the printer, the job drops the code its settings
+// carry (the printer's own device mode keeps the code typed on its user code page). A code an
+// application's escape handed to the job is kept, whatever its bytes, and the job-control
+// plug-in's code still replaces it.
+void dropSettingsUserCode(SettingsContext* ctx, bool givenByEscape) {
+    if (givenByEscape || UserCodePrinted(ctx))
         return;
     writeText(ctx, ItemFind(ctx, Key::rdmUserCode), "", 0);
 }
@@ -240,7 +239,7 @@ void GrApplyJobCollateAndFit(SettingsContext* ctx) {
 }
 
 int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags, HANDLE printer,
-                         DWORD jobId) {
+                         DWORD jobId, bool userCodeByEscape) {
     KeptText texts[] = {{Key::rdmUserID, 8, {}},      {Key::rdmUserCode, 8, {}},
                         {Key::rdmJOBPassword, 8, {}}, {Key::rdmStoredPassword, 8, {}},
                         {Key::rdmOwnerName, 16, {}},  {Key::rdmDocumentName, 16, {}},
@@ -256,7 +255,6 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
     if (BidiIsIniFlagSet(ctx))
         BidiLoadIniSettings(ctx);
     DmMergeDevmode(ctx, devmode, flags);
-    const std::vector<BYTE> devmodeCode = textOf(ctx, Key::rdmUserCode);
     GrApplyJobCollateAndFit(ctx);
     GrSyncBidiDataValid(ctx);
 
@@ -265,7 +263,7 @@ int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags,
             writeText(ctx, ItemFind(ctx, t.id), t.bytes.data(), t.bytes.size());
     }
     ItemSetValue(ctx, Key::rdmTelLine, telLine);
-    dropDevmodeUserCode(ctx, devmodeCode);
+    dropSettingsUserCode(ctx, userCodeByEscape);
     GrPullJobCredentials(ctx, printer, jobId);
     takePrinterUserCode(ctx, printer);
     ItemSetValue(ctx, Key::rdmFunc2SelectPreviewFlag, 1);

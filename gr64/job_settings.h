@@ -6,9 +6,10 @@
 struct SettingsContext;
 
 // Reloads the stored values, merges `devmode` with `flags`, fits and collates, and keeps the
-// job values given through escapes across the reload. Answers 1.
+// job values given through escapes across the reload (`userCodeByEscape`: the user code is one of
+// them). Answers 1.
 int GrRefreshJobSettings(SettingsContext* ctx, const void* devmode, DWORD flags, HANDLE printer,
-                         DWORD jobId);
+                         DWORD jobId, bool userCodeByEscape);
 void GrApplyJobCollateAndFit(SettingsContext* ctx);
 void GrFitOutputPaperDuplex(SettingsContext* ctx);
 void GrFitOutputPaperScale(SettingsContext* ctx);

@@ -97,3 +97,7 @@ int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use) {
     StoreGetPrinterData(printer, use, 1, W("UserCodeUse"));
     return 1;
 }
+
+bool UserCodePrinted(SettingsContext* ctx) {
+    return (ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr) & 0xFF) != 0;
+}

@@ -26,3 +26,6 @@ int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx);
 // into `use`. 0 when the server does not provide it; -1 when it does but no code of at most
 // eight characters is kept (a longer one is refused, never cut); 1 when read.
 int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use);
+// Whether the printer prints with a user code ("Print with a user code", rdmLogCodeUse). While it
+// does not, the code its settings keep reaches no job, and no display shows it as printed.
+bool UserCodePrinted(SettingsContext* ctx);

@@ -133,7 +133,7 @@ TEST_F(GraphicsBuilds, TheJobStartTakesTheAcquiredSettingsAndTheirState) {
     EXPECT_NE(Value(Key::rdmTray2Paper, g), 1u);
     SaveAcquired();
     StateStoreBiDirect(g, 0);
-    GrRefreshJobSettings(g, nullptr, 0x20008, printer_, 0);
+    GrRefreshJobSettings(g, nullptr, 0x20008, printer_, 0, false);
     EXPECT_EQ(Value(Key::rdmTray2Paper, g), 1u);
     EXPECT_EQ(StateReadByte(g->devmode, Key::rdmBiDirect), 1);
     EXPECT_TRUE(BidiHasIniSection(g));

@@ -665,6 +665,9 @@ TEST_F(GraphicsWorld, TheUserCodeReachesTheJobOnlyWhilePrintingWithItIsOn) {
         {"printing with the code", 1, nullptr, nullptr, "@PJL SET USERCODE = 4711 \r\n"},
         {"printing without it", 0, nullptr, nullptr, nullptr},
         {"an application's code", 0, "5555", nullptr, "@PJL SET USERCODE = 5555 \r\n"},
+        // The application asked for the very code the settings keep: it is printed all the same.
+        {"an application's code equal to the settings'", 0, "4711", nullptr,
+         "@PJL SET USERCODE = 4711 \r\n"},
         {"the plug-in's code", 0, nullptr, u"1234", "@PJL SET USERCODE = 1234 \r\n"},
     };
     for (const auto& c : cases) {
