@@ -11,6 +11,7 @@
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
@@ -99,6 +100,9 @@ void PrintSetting(SettingsContext* ctx, const DescItemNode* node) {
     uint16_t type = node->uiType & static_cast<uint16_t>(~DESC_UI_MODIFIERS);
     std::string line = KeyName(node) + "/" + TypeName(type);
     std::string itemState = RuleState(node, 0, ctx);
+    // A user code the printer does not print with reaches no job: shown as a disabled setting.
+    if (itemState.empty() && node->keyId == Key::rdmUserCode && !UserCodePrinted(ctx))
+        itemState = "[disabled]";
     if (!itemState.empty())
         line += " " + itemState;
     if (const unsigned bit = StoreLockBitOfKey(node->keyId);

@@ -73,14 +73,16 @@ TEST_F(OptionsCommand, TheFedPaperDecidesStapling) {
 }
 
 // The user code the printer properties keep in the printer's data is the printer's: the list
-// shows it, and a code set afterwards replaces it there.
+// shows it, and a code set afterwards replaces it there. While the printer does not print with a
+// user code (a new printer does not), the code reaches no job: the list shows it disabled.
 TEST_F(OptionsCommand, ShowsThePrintersUserCode) {
     const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
     std::string out;
     ASSERT_EQ(Host("options " + printer, &out), 0) << out;
-    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"\"");
+    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String [disabled]: \"\"");
     const std::string script = root + "/user-code.txt";
-    std::ofstream(script) << "expect box 7004 -> ok\npage 1008\ntype 2370 4321\nok\n";
+    std::ofstream(script)
+        << "expect box 7004 -> ok\npage 1008\ncheck 2368 on\ntype 2370 4321\nok\n";
     out.clear();
     ASSERT_EQ(Host("--admin properties " + printer + " --device --script '" + script + "'", &out),
               0)
@@ -93,6 +95,14 @@ TEST_F(OptionsCommand, ShowsThePrintersUserCode) {
     out.clear();
     ASSERT_EQ(Host("options " + printer, &out), 0) << out;
     EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"1234\"");
+    std::ofstream(script, std::ios::trunc) << "page 1008\ncheck 2368 off\nok\n";
+    out.clear();
+    ASSERT_EQ(Host("--admin properties " + printer + " --device --script '" + script + "'", &out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+    EXPECT_EQ(Line(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String [disabled]: \"1234\"");
 }
 
 TEST_F(OptionsCommand, ClearErrors) {

@@ -95,6 +95,35 @@ TEST_F(SummaryTextTest, AFullTextEndsWithItsMarkAndAnEmptyVersionKeepsItsLine) {
     }
 }
 
+// The version text's user code is the code the jobs print: shown while the printer prints with a
+// user code, an empty line while it does not (the code kept for later) or while there is none.
+TEST_F(SummaryTextTest, TheVersionShowsTheUserCodeOnlyWhileThePrinterPrintsWithIt) {
+    ASSERT_NE(Context(), nullptr);
+    const struct {
+        uint64_t use; // "Print with a user code"
+        const char16_t* code;
+        const char16_t* end; // the end of the version text
+    } cases[] = {
+        {1, u"4321", u"E1\r\nUser code: 4321"},
+        {0, u"4321", u"E1\r\n\r\n"},
+        {1, u"", u"E1\r\n\r\n"},
+    };
+    ItemSetString(ctx_, ItemFind(ctx_, Key::rdmEmulationVersion), u"E1");
+    for (const auto& c : cases) {
+        ItemSetValue(ctx_, Key::rdmLogCodeUse, c.use);
+        ItemSetString(ctx_, ItemFind(ctx_, Key::rdmUserCode), c.code);
+        std::u16string version;
+        WithPage(4027, [&](HWND dialog) {
+            ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 4027), Member(4027, 3086));
+            version = Text(dialog, 3086);
+        });
+        const std::u16string end(c.end);
+        ASSERT_GE(version.size(), end.size()) << c.use;
+        EXPECT_EQ(version.substr(version.size() - end.size()), end)
+            << c.use << std::string(version.begin(), version.end());
+    }
+}
+
 } // namespace
 
 namespace {

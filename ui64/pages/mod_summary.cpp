@@ -22,6 +22,7 @@
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_code.h"
 
 #include <algorithm>
 #include <map>
@@ -509,7 +510,9 @@ class SummaryText {
         if (const TextRow* r = first(std::begin(kTextRows), std::end(kTextRows), t)) {
             WCHAR text[kTextBufferChars] = {};
             SettingItem* item = ItemFind(ctx_, r->key);
-            if (!item || !ItemGetString(ctx_, item, text) || text[0] == 0) {
+            // A user code the printer does not print with is no code of the jobs.
+            const bool unused = r->key == rdmUserCode && !UserCodePrinted(ctx_);
+            if (unused || !item || !ItemGetString(ctx_, item, text) || text[0] == 0) {
                 *emptyLine = true;
                 return false;
             }
