@@ -658,6 +658,45 @@ TEST_F(PropertiesHostTest, ThePrintersUserCodeReachesItsUsersJobsWhilePrintingWi
     }
 }
 
+// A batch installation's user code reaches the jobs through the job-control plug-in, which holds
+// it for the printer; switching "Print with a user code" off on the printer's page takes it back,
+// so no job prints it. An OK that leaves the box ticked keeps it. Each case on a printer of its
+// own.
+TEST_F(PropertiesHostTest, SwitchingTheUserCodeOffTakesTheBatchCodeBackFromThePlugin) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* boxes; // the page's steps
+        const char* line;  // the job's user code line, or null for none
+    } cases[] = {
+        {"QK7700", "BatchKept", "", "@PJL SET USERCODE = 1234 \r\n"},
+        {"QK7700", "BatchOff", "check 2368 off\n", nullptr},
+        {"QK7600", "BatchOff6", "check 2368 off\n", nullptr},
+    };
+    const std::string batch = HostPath(u"C:\\Windows\\System32\\QORV.ini");
+    std::filesystem::create_directories(HostPath(u"C:\\Windows\\System32"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::ofstream(batch, std::ios::binary) << "[" << c.printer << "]\r\nSetUserCode=1234\r\n";
+        ASSERT_TRUE(Install(c.model, c.printer));
+        std::string out;
+        ASSERT_EQ(
+            PlayProperties(c.printer,
+                           std::string("expect box 7004 -> ok\npage 1008\nassert 2368 checked\n") +
+                               c.boxes + "ok\n",
+                           "--device", &out, "--admin "),
+            0)
+            << out;
+        ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+        const std::string header = PrintedHeader(c.printer);
+        if (c.line) {
+            EXPECT_NE(header.find(c.line), std::string::npos) << header;
+        } else {
+            EXPECT_EQ(header.find("USERCODE"), std::string::npos) << header;
+        }
+    }
+}
+
 // The level of the density dialog sets its three densities at once, over what was set by hand,
 // and the job carries them. Each case on a printer of its own.
 TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {

@@ -57,6 +57,23 @@ void PushDeviceJobValues(SettingsContext* ctx) {
     PluginJcClose(ctx);
 }
 
+// Switching printing with a user code off takes the code back from the job-control plug-in, which
+// hands it to every job of the printer (a batch installation's code, say), as the batch
+// installation's own switching off does. The code typed on the page stays for a later tick.
+void TakeBackPluginUserCode(SettingsContext* ctx) {
+    SettingItem* use = ItemFind(ctx, Key::rdmLogCodeUse);
+    SettingItem* code = ItemFind(ctx, Key::rdmUserCode);
+    if (!use || !code || UserCodePrinted(ctx) || (ItemReadSnapshot(ctx, use) & 0xFF) == 0)
+        return;
+    WCHAR typed[16] = {};
+    ItemGetString(ctx, code, typed);
+    ItemSetString(ctx, code, W(""));
+    PluginJcOpen(ctx);
+    PluginJcPushValuesIfEnabled(ctx, kJcUserCodeValue);
+    PluginJcClose(ctx);
+    ItemSetString(ctx, code, typed);
+}
+
 // Whether an item's value differs from the one the context read: a text or a block by its bytes
 // (its value read is its address, which differs in every buffer).
 bool DiffersFromSnapshot(const SettingsContext* ctx, const SettingItem* item) {
@@ -168,6 +185,7 @@ int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
     // The trays follow the installed options confirmed, whether or not the tray list was shown.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     const bool deviceChanged = ctx->devmode && DeviceSettingsChanged(ctx);
+    TakeBackPluginUserCode(ctx);
     UserCodeSaveWithProvider(ctx);
     // The user code of the printer's page, which its users take when the server provides it.
     UserCodeSavePrinterCode(ctx->printer, ctx);
