@@ -110,6 +110,15 @@ bool ParseTemplate(const BYTE* data, size_t size, DialogSpec* spec) {
     return true;
 }
 
+// The first control a person can tab to: visible, enabled, a tab stop.
+HWND FirstTabStop(const Wnd* dialog) {
+    for (HWND c : dialog->children)
+        if (Wnd* w = WinFind(c, false);
+            w && (w->style & WS_TABSTOP) && !(w->style & WS_DISABLED) && (w->style & WS_VISIBLE))
+            return c;
+    return nullptr;
+}
+
 HWND CreateFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND parent, DLGPROC proc,
                     LPARAM param, bool modal) {
     const DLGTEMPLATE& h = spec.head;
@@ -142,13 +151,7 @@ HWND CreateFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND parent, DLG
             if (Wnd* w = WinFind(child, false))
                 w->image = LoadBitmapW(instance, MAKEINTRESOURCEW(it.textOrdinal));
     }
-    HWND firstTab = nullptr;
-    for (HWND c : d->children)
-        if (Wnd* w = WinFind(c, false);
-            w && (w->style & WS_TABSTOP) && !(w->style & WS_DISABLED) && (w->style & WS_VISIBLE)) {
-            firstTab = c;
-            break;
-        }
+    HWND firstTab = FirstTabStop(d);
     if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) &&
         firstTab && WinFind(firstTab, false)) {
         // A child dialog made hidden (a property sheet's page, before it is shown) does not take
@@ -361,6 +364,14 @@ LRESULT WINAPI DefDlgProcW(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_CLOSE:
         PostMessageW(window, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_SETFOCUS:
+        // The focus given to the dialog itself (a control of it was hidden) goes on to its first
+        // control a person can tab to.
+        // Stand-in: Windows first gives it back to the control that held it when the dialog was
+        // last deactivated or hidden.
+        if (HWND first = w->ended ? nullptr : FirstTabStop(w))
+            SetFocus(first);
         return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:

@@ -96,6 +96,14 @@ void UpdateApply(HWND sheet) {
         EnableWindow(apply, s && !s->changed.empty());
 }
 
+// Whether the focus is on the window or on a window within it.
+bool HoldsFocus(HWND window) {
+    for (Wnd* w = WinFind(GetFocus(), false); w; w = WinFind(w->parent, false))
+        if (w->self == window)
+            return true;
+    return false;
+}
+
 // The current page may refuse to be left (PSN_KILLACTIVE).
 bool Leave(HWND sheet) {
     SheetState* s = SheetOf(sheet);
@@ -121,8 +129,15 @@ bool Enter(HWND sheet, int index) {
         SendMessageW(tabs, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
     } else if (HWND page = s->pages[index].window;
                Notify(sheet, page, PSN_SETACTIVE, 0) != -1 && (s = SheetOf(sheet))) {
-        if (s->current >= 0 && s->pages[s->current].window)
-            ShowWindow(s->pages[s->current].window, SW_HIDE);
+        if (HWND old = s->current >= 0 ? s->pages[s->current].window : nullptr; old != page) {
+            // The focus on the page left (a switch the program made) goes to the tabs, where a
+            // click on a tab puts it.
+            if (HoldsFocus(old))
+                SetFocus(tabs);
+            ShowWindow(old, SW_HIDE);
+        }
+        if (!(s = SheetOf(sheet)))
+            return false;
         s->current = index;
         ShowWindow(page, SW_SHOW);
         entered = true;

@@ -83,8 +83,16 @@ void Unlink(Wnd* w) {
                           p->children.end());
 }
 
+// The record of a handle, live or being destroyed.
+Wnd* Record(HWND window) {
+    auto& windows = State().windows;
+    auto it = windows.find(reinterpret_cast<uintptr_t>(window));
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+// Also true within a window being destroyed, whose children still name it as their parent.
 bool IsAncestorOrSelf(HWND ancestor, HWND window) {
-    for (Wnd* w = WinFind(window, false); w; w = w->parent ? WinFind(w->parent, false) : nullptr)
+    for (Wnd* w = Record(window); w; w = w->parent ? Record(w->parent) : nullptr)
         if (w->self == ancestor)
             return true;
     return false;
@@ -150,11 +158,50 @@ void ChangeFocus(HWND to) {
         SendMessageW(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
 }
 
+// A window hidden or destroyed with the focus in it (itself or a window within) passes the
+// focus to its parent, the window that held it told first: no key goes to a window out of
+// sight or gone.
+void FocusLeaves(Wnd* w) {
+    WinState& s = State();
+    if (!s.focus || !IsAncestorOrSelf(w->self, s.focus))
+        return;
+    // Stand-in: a top-level window leaves the focus to none; Windows activates another top-level
+    // window, whose dialog gives it to the control that held it last.
+    ChangeFocus(w->parent && WinFind(w->parent, false) ? w->parent : nullptr);
+}
+
+// Shows or hides a window; ShowWindow tells it first with WM_SHOWWINDOW, SetWindowPos does not.
+void SetShown(HWND window, bool show, bool tell) {
+    Wnd* w = WinFind(window, false);
+    if (!w || static_cast<bool>(w->style & WS_VISIBLE) == show)
+        return;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (tell)
+        SendMessageW(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (!(w = WinFind(window, false)))
+        return;
+    w->needsPaint = show;
+    if (Wnd* p = w->parent ? WinFind(w->parent, false) : nullptr)
+        p->needsPaint = true;
+    if (!show && !(w->style & WS_VISIBLE))
+        FocusLeaves(w);
+}
+
 void DestroyTree(Wnd* w) {
     if (w->destroying)
         return;
-    w->destroying = true;
     WinState& s = State();
+    // The platform hides a window before it destroys it: the focus leaves it first, to no
+    // window out of sight.
+    const HWND self = w->self;
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    FocusLeaves(w);
+    if (!(w = WinFind(self, false)))
+        return; // destroyed by the window that lost the focus
+    w->destroying = true;
     if (s.focus && IsAncestorOrSelf(w->self, s.focus))
         s.focus = nullptr;
     if (s.capture && IsAncestorOrSelf(w->self, s.capture))
@@ -164,12 +211,13 @@ void DestroyTree(Wnd* w) {
         if (Wnd* cw = WinFind(c, false))
             DestroyTree(cw);
     // Owned top-level windows go with their owner.
-    std::vector<Wnd*> owned;
+    std::vector<HWND> owned;
     for (auto& [h, o] : s.windows)
         if (o->owner == w->self && !o->destroying)
-            owned.push_back(o.get());
-    for (Wnd* o : owned)
-        DestroyTree(o);
+            owned.push_back(o->self);
+    for (HWND o : owned)
+        if (Wnd* ow = WinFind(o, false))
+            DestroyTree(ow);
     SendMessageW(w->self, WM_NCDESTROY, 0, 0);
     if (w->image)
         DeleteObject(w->image);
@@ -601,19 +649,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (!w)
         return FALSE;
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    const bool show = command != SW_HIDE;
-    if (show)
-        w->style |= WS_VISIBLE;
-    else
-        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-    if (static_cast<bool>(wasVisible) != show) {
-        SendMessageW(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        if (Wnd* again = WinFind(window, false)) {
-            again->needsPaint = show;
-            if (Wnd* p = again->parent ? WinFind(again->parent, false) : nullptr)
-                p->needsPaint = true;
-        }
-    }
+    SetShown(window, command != SW_HIDE, true);
     return wasVisible;
 }
 
@@ -744,6 +780,8 @@ BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, 
             list.insert(it + 1, window);
     }
     w->needsPaint = true;
+    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+        SetShown(window, flags & SWP_SHOWWINDOW, false);
     return TRUE;
 }
 

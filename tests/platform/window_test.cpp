@@ -471,16 +471,21 @@ INT_PTR LoggingPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
 
 // A click on another page's tab gives the sheet's tab control the focus first: the field being
 // left is told before its page is asked whether it may be left, and a page that refuses stays
-// in front.
-TEST_F(WindowTest, ATabClickTakesTheFocusBeforeThePageIsLeft) {
+// in front. A switch the program makes (PSM_SETCURSEL) takes the focus from the page left to
+// the tabs once the new page took it; a page that refuses keeps its field's focus.
+TEST_F(WindowTest, APageSwitchTakesTheFocusOffThePageLeft) {
     const std::vector<BYTE> field = OneButtonTemplate(0x81), label = OneButtonTemplate(0x82);
     const struct {
+        bool byProgram;
         bool refuse;
         std::vector<std::string> log;
-        int front; // the page in front afterwards
+        int front;         // the page in front afterwards
+        bool focusOnField; // else on the tabs
     } cases[] = {
-        {false, {"0:set", "0:killfocus", "0:kill", "1:set"}, 1},
-        {true, {"0:set", "0:killfocus", "0:kill"}, 0},
+        {false, false, {"0:set", "0:killfocus", "0:kill", "1:set"}, 1, false},
+        {false, true, {"0:set", "0:killfocus", "0:kill"}, 0, false},
+        {true, false, {"0:set", "0:kill", "1:set", "0:killfocus"}, 1, false},
+        {true, true, {"0:set", "0:kill"}, 0, true},
     };
     for (const auto& c : cases) {
         HPROPSHEETPAGE pages[2];
@@ -497,7 +502,8 @@ TEST_F(WindowTest, ATabClickTakesTheFocusBeforeThePageIsLeft) {
         h.dwSize = sizeof(h);
         h.nPages = 2;
         h.phpage = pages;
-        HWND first = nullptr, tabs = nullptr, focused = nullptr, front = nullptr;
+        HWND first = nullptr, field = nullptr, tabs = nullptr, focused = nullptr, front = nullptr;
+        std::vector<std::string> logged;
         int step = 0;
         std::string why;
         FnUser user;
@@ -505,13 +511,19 @@ TEST_F(WindowTest, ATabClickTakesTheFocusBeforeThePageIsLeft) {
             switch (step++) {
             case 0:
                 first = qorv::ui::SheetCurrentPage(sheet);
-                return qorv::ui::TypeText(GetDlgItem(first, 1), u"7", &why);
+                field = GetDlgItem(first, 1);
+                return qorv::ui::TypeText(field, u"7", &why);
             case 1:
                 tabs = GetDlgItem(sheet, 0x3020);
+                if (c.byProgram) {
+                    SendMessageW(sheet, PSM_SETCURSEL, 1, 0);
+                    return true;
+                }
                 return qorv::ui::SelectTab(tabs, 1, &why);
             case 2:
                 focused = GetFocus();
                 front = qorv::ui::SheetCurrentPage(sheet);
+                logged = pageLog;
                 return false;
             default:
                 return false;
@@ -523,10 +535,118 @@ TEST_F(WindowTest, ATabClickTakesTheFocusBeforeThePageIsLeft) {
         PropertySheetW(&h);
         qorv::ui::SetUser(nullptr);
         EXPECT_EQ(why, "");
-        EXPECT_EQ(pageLog, c.log) << c.refuse;
-        EXPECT_EQ(focused, tabs) << c.refuse;
-        EXPECT_EQ(front == first, c.front == 0) << c.refuse;
+        EXPECT_EQ(logged, c.log) << c.byProgram << c.refuse;
+        EXPECT_EQ(focused, c.focusOnField ? field : tabs) << c.byProgram << c.refuse;
+        EXPECT_EQ(front == first, c.front == 0) << c.byProgram << c.refuse;
     }
+}
+
+// What a window of the focus-logging class is told: "N:setfocus" when window N takes the focus,
+// "N:killfocus M" when its edit M lets go of it (N and M are control ids; the top window is 0).
+std::vector<std::string> focusLog;
+LRESULT FocusLogging(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    const std::string n = std::to_string(GetDlgCtrlID(w));
+    if (msg == WM_SETFOCUS)
+        focusLog.push_back(n + ":setfocus");
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_KILLFOCUS)
+        focusLog.push_back(n + ":killfocus " + std::to_string(LOWORD(wp)));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// A window hidden or destroyed with the focus in it passes the focus to its parent, the edit
+// that had it told first: typing never goes into a field out of sight or a window gone. A
+// top-level window leaves it to none.
+TEST_F(WindowTest, AHiddenOrDestroyedWindowPassesTheFocusToItsParent) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = FocusLogging;
+    wc.lpszClassName = u"FocusLogging";
+    RegisterClassExW(&wc);
+    enum Target { Edit, Box, TopWindow };
+    const struct {
+        const char* what;
+        Target target;
+        std::function<void(HWND)> act;
+        int focusId; // the id of the window with the focus afterwards, -1 for none
+        std::vector<std::string> log;
+    } cases[] = {
+        {"edit hidden",
+         Edit,
+         [](HWND w) { ShowWindow(w, SW_HIDE); },
+         2,
+         {"2:killfocus 1", "2:setfocus"}},
+        {"edit hidden by position",
+         Edit,
+         [](HWND w) {
+             SetWindowPos(w, nullptr, 0, 0, 0, 0,
+                          SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+         },
+         2,
+         {"2:killfocus 1", "2:setfocus"}},
+        {"box hidden",
+         Box,
+         [](HWND w) { ShowWindow(w, SW_HIDE); },
+         0,
+         {"2:killfocus 1", "0:setfocus"}},
+        {"edit destroyed",
+         Edit,
+         [](HWND w) { DestroyWindow(w); },
+         2,
+         {"2:killfocus 1", "2:setfocus"}},
+        {"box destroyed",
+         Box,
+         [](HWND w) { DestroyWindow(w); },
+         0,
+         {"2:killfocus 1", "0:setfocus"}},
+        {"top window hidden",
+         TopWindow,
+         [](HWND w) { ShowWindow(w, SW_HIDE); },
+         -1,
+         {"2:killfocus 1"}},
+    };
+    for (const auto& c : cases) {
+        HWND top = CreateWindowExW(0, u"FocusLogging", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
+        HWND box = Child(top, u"FocusLogging", 0, 2);
+        HWND edit = Child(box, u"Edit", WS_TABSTOP, 1);
+        SetFocus(edit);
+        focusLog.clear();
+        c.act(c.target == Edit ? edit : c.target == Box ? box : top);
+        HWND focus = GetFocus();
+        EXPECT_EQ(focus ? GetDlgCtrlID(focus) : -1, c.focusId) << c.what;
+        EXPECT_TRUE(!focus || IsWindow(focus)) << c.what;
+        EXPECT_EQ(focusLog, c.log) << c.what;
+        DestroyWindow(top);
+    }
+    // A window shown again by position is visible.
+    HWND top = Top();
+    HWND edit = Child(top, u"Edit", 0, 1);
+    SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(IsWindowVisible(edit));
+    ShowWindow(top, SW_SHOW);
+    SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    // The mouse captured by a window destroyed is released with it.
+    SetCapture(edit);
+    DestroyWindow(top);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A dialog given the focus (its focused control was hidden) passes it on to its first control a
+// person can tab to.
+TEST_F(WindowTest, ADialogPassesTheFocusToItsFirstTabStop) {
+    const std::vector<BYTE> tpl = OneButtonTemplate(0x81); // an edit that is no tab stop
+    HWND d = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                        nullptr, EndOnOk, 0);
+    ASSERT_NE(d, nullptr);
+    HWND second = Child(d, u"Edit", WS_TABSTOP, 2);
+    HWND third = Child(d, u"Edit", WS_TABSTOP, 3);
+    SetFocus(second);
+    ShowWindow(second, SW_HIDE);
+    EXPECT_EQ(GetFocus(), third);
+    // The control destroyed is out of sight first: with no other to tab to, the dialog keeps it.
+    DestroyWindow(third);
+    EXPECT_EQ(GetFocus(), d);
 }
 
 int timerTicks = 0;
