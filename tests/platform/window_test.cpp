@@ -44,6 +44,14 @@ class WindowTest : public ::testing::Test {
                                parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr,
                                nullptr);
     }
+    // A window class of the test's own.
+    static void Register(const char16_t* name, WNDPROC proc) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
+        RegisterClassExW(&wc);
+    }
     // Runs the queue dry.
     void Pump() {
         MSG m;
@@ -116,11 +124,7 @@ TEST_F(WindowTest, RefusesWhatThePlatformRefuses) {
 }
 
 TEST_F(WindowTest, ControlsKeepTheirStateAndNotify) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = RecordingParent;
-    wc.lpszClassName = u"RecordingParent";
-    RegisterClassExW(&wc);
+    Register(u"RecordingParent", RecordingParent);
     commands.clear();
     HWND parent = CreateWindowExW(0, u"RecordingParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
                                   nullptr, nullptr, nullptr, nullptr);
@@ -557,11 +561,7 @@ LRESULT FocusLogging(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 // that had it told first: typing never goes into a field out of sight or a window gone. A
 // top-level window leaves it to none.
 TEST_F(WindowTest, AHiddenOrDestroyedWindowPassesTheFocusToItsParent) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = FocusLogging;
-    wc.lpszClassName = u"FocusLogging";
-    RegisterClassExW(&wc);
+    Register(u"FocusLogging", FocusLogging);
     enum Target { Edit, Box, TopWindow };
     const struct {
         const char* what;
