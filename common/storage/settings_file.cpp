@@ -752,7 +752,8 @@ bool customMediaFeature(SettingsContext* ctx) {
 } // namespace
 
 int SetFileIsWritableKey(unsigned id) {
-    return StoreIsSecretKey(id) ? 0 : 1;
+    // The disk limit, no secret, stays with its printer as they do.
+    return StoreIsSecretKey(id) || id == Key::rdmDiskSpace ? 0 : 1;
 }
 
 int PresetSameMajorVersion(DWORD a, DWORD b) {

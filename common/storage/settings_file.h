@@ -86,5 +86,5 @@ int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, S
 // 1 when every setting under an administrator lock holds the current value in the section.
 int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section,
                            DWORD flags);
-// Whether the key may be written to any settings file (secrets never are).
+// Whether the key may be written to any settings file (secrets and the disk limit never are).
 int SetFileIsWritableKey(unsigned id);

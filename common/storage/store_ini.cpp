@@ -455,5 +455,5 @@ int64_t StoreParseNumber(const WCHAR* text) {
 
 BOOL StoreIsSecretKey(uint32_t keyId) {
     return keyId == 207 || keyId == 208 || (keyId >= 608 && keyId <= 610) ||
-           (keyId >= 681 && keyId <= 683) || (keyId >= 1113 && keyId <= 1116);
+           (keyId >= 682 && keyId <= 683) || (keyId >= 1113 && keyId <= 1116);
 }

@@ -1486,12 +1486,24 @@ TEST_F(PropertiesHostTest, AnOptionTakenOutTakesItsChoicesOutOfTheStoredSettings
 
 // An OK of the printer properties that changed no printer setting leaves the stored document
 // settings as they were: a tray name's text was compared by its address, so every OK rewrote
-// them as if an option had changed (the disk limit not entered became 0, outside its range).
+// them as if an option had changed. The disk limit not entered (-1) stays so when an option does
+// change: the stored device mode had it zeroed with the passwords, 0 being outside its range.
 TEST_F(PropertiesHostTest, AnUntouchedDeviceOkStoresNoDocumentSetting) {
-    for (const char* model : {"QK7700", "QK7600"}) {
-        SCOPED_TRACE(model);
-        const std::string name = std::string("Untouched") + model;
-        ASSERT_TRUE(Install(model, name));
+    const struct {
+        const char* model;
+        const char* steps; // played on the printer properties, then OK
+        bool kept;         // the stored document settings kept byte for byte
+    } cases[] = {
+        {"QK7700", "", true},
+        {"QK7600", "", true},
+        {"QK7700", "key 2164 space\n", false},
+        {"QK7600", "key 2164 down\nkey 2164 down\nkey 2164 space\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.steps);
+        const std::string name = "Untouched" + std::to_string(++n);
+        ASSERT_TRUE(Install(c.model, name));
         std::string out;
         // The first opening shows the favourites' refresh.
         ASSERT_EQ(
@@ -1502,10 +1514,15 @@ TEST_F(PropertiesHostTest, AnUntouchedDeviceOkStoresNoDocumentSetting) {
         const std::string settingsIni = root + "/c/_qorv/qorvdrv.ini";
         const std::string devmodeBefore = LineOf(FileBytes(printerIni), "Data=");
         const std::string settingsBefore = FileBytes(settingsIni);
-        ASSERT_EQ(PlayProperties(name, "ok\n", "--device", &out, "--admin "), 0) << out;
+        ASSERT_EQ(PlayProperties(name, std::string(c.steps) + "ok\n", "--device", &out, "--admin "),
+                  0)
+            << out;
         ASSERT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
-        EXPECT_EQ(LineOf(FileBytes(printerIni), "Data="), devmodeBefore);
-        EXPECT_TRUE(FileBytes(settingsIni) == settingsBefore) << "the settings INI was rewritten";
+        if (c.kept) {
+            EXPECT_EQ(LineOf(FileBytes(printerIni), "Data="), devmodeBefore);
+            EXPECT_TRUE(FileBytes(settingsIni) == settingsBefore)
+                << "the settings INI was rewritten";
+        }
         ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &out), 0) << out;
         EXPECT_EQ(LineOf(out, "KMD_rdmDiskSpace/"), "KMD_rdmDiskSpace/Numeric: -1");
     }

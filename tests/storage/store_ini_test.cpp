@@ -261,9 +261,10 @@ TEST(StoreIni, NumbersKeepBothSignedAndUnsignedForms) {
 }
 
 TEST(StoreIni, SecretKeys) {
-    for (uint32_t id : {207u, 208u, 608u, 609u, 610u, 681u, 682u, 683u, 1113u, 1114u, 1115u, 1116u})
+    for (uint32_t id : {207u, 208u, 608u, 609u, 610u, 682u, 683u, 1113u, 1114u, 1115u, 1116u})
         EXPECT_TRUE(StoreIsSecretKey(id)) << id;
-    for (uint32_t id : {206u, 209u, 607u, 611u, 684u, 1112u, 1117u, 614u})
+    // The disk limit (681) is no secret: zeroed with them, its -1 (not entered) became 0.
+    for (uint32_t id : {206u, 209u, 607u, 611u, 681u, 684u, 1112u, 1117u, 614u})
         EXPECT_FALSE(StoreIsSecretKey(id)) << id;
 }
 
