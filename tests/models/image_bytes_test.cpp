@@ -70,11 +70,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 141136, 0x7bd640915b2cb8e3ull},
-    {"QK7600ZP.QDF", 1, 125520, 0xc5a8117215aea6f4ull},
-    {"QK7700ZP.QDF", 7, 530608, 0x37d7216bc42ded25ull},
-    {"QK7600ZP.QDF", 7, 472128, 0x730936674beecef1ull},
-    {"QK7700ZP.QDF", 100, 6567424, 0xee350b6b2c17c133ull},
+    {"QK7700ZP.QDF", 1, 141500, 0x236dc52e4de5f03dull},
+    {"QK7600ZP.QDF", 1, 125884, 0xa5f8608d9ba94cbdull},
+    {"QK7700ZP.QDF", 7, 532868, 0x03fc569b20acfacfull},
+    {"QK7600ZP.QDF", 7, 474388, 0x46a418097b7f5f73ull},
+    {"QK7700ZP.QDF", 100, 6599072, 0x06c5a6bc5ed28466ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

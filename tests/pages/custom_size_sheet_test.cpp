@@ -56,6 +56,41 @@ TEST_F(SheetTest, TheCustomSizeTypedInItsDialogIsThePapersSize) {
     }
 }
 
+// The custom size is fed from the source its dialog names, as a saved size is from its own: the
+// bypass tray takes any size, a tray that holds another paper leaves the choice to the printer
+// (automatic selection). The source stayed where it was (Auto, or a tray without the paper), so
+// the job never named the tray the dialog showed. Both models, each with its bypass tray.
+TEST_F(SheetTest, TheCustomSizeIsFedFromTheSourceItsDialogNames) {
+    constexpr short kBypass = DMBIN_MANUAL, kAuto = DMBIN_AUTO;
+    const struct {
+        const char* steps;
+        LONG result;
+        short source;
+    } cases[] = {
+        {"select 2017 Custom size\nok\nok\n", IDOK, kBypass},
+        {"select 2017 Custom size\nselect 2697 Tray 1\nok\nok\n", IDOK, kAuto},
+        {"select 2017 Custom size\nselect 2697 Tray 1\nselect 2697 Bypass tray\nok\nok\n", IDOK,
+         kBypass},
+        {"select 2007 Tray 1\nselect 2017 Custom size\nassert 2697 Bypass tray\nok\n"
+         "assert 2007 Bypass tray\nok\n",
+         IDOK, kBypass},
+        // Cancelled, the dialog puts the paper back, and the source with it.
+        {"select 2007 Tray 1\nselect 2017 Custom size\ncancel\nassert 2017 A4\n"
+         "assert 2007 Tray 1\nok\n",
+         IDOK, 1},
+    };
+    for (const bool qk7600 : {false, true}) {
+        if (qk7600)
+            UseQk7600();
+        for (const auto& c : cases) {
+            std::vector<BYTE> out;
+            EXPECT_EQ(PlayDocumentSheet(c.steps, &out), c.result) << c.steps << output;
+            EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmDefaultSource, c.source)
+                << (qk7600 ? "QK7600: " : "QK7700: ") << c.steps;
+        }
+    }
+}
+
 // The dialog's Saved Sizes button opens the ten saved sizes: one named and sized there is kept
 // with the printer, shown again at the next opening, and a cancelled edit keeps nothing; what
 // is kept is what the fields and the list show.
