@@ -35,6 +35,7 @@
 #include "qorv/machine.h"
 #include "ui64/framework/installed_trays.h"
 #include "ui64/framework/job_values.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/framework/rule_runners.h"
 #include "win/windows.h"
 
@@ -79,6 +80,54 @@ bool IsBlock(const SettingItem* item) {
            (code >= ITEM_TYPE_BLOCK_FIRST && code <= ITEM_TYPE_BLOCK_LAST) ||
            ItemIsPointerKey(static_cast<unsigned>(item->id));
 }
+
+// A text or a block held in the settings: its value is its bytes.
+bool IsBytes(const SettingItem* item) {
+    return (IsText(item) || IsBlock(item)) && !ItemIsPointerKey(static_cast<unsigned>(item->id));
+}
+
+std::string BytesOf(SettingsContext* ctx, const SettingItem* item) {
+    const BYTE* at = ItemCurrentAddress(ctx, item);
+    return at ? std::string(reinterpret_cast<const char*>(at), ItemTypeSize(item->typeWord)) : "";
+}
+
+// The settings before values are picked, to tell which of them the picks and their rules moved.
+class SettingsBefore {
+  public:
+    explicit SettingsBefore(SettingsContext* ctx) : ctx_(ctx) {
+        const ItemTable* table = ctx->itemTable;
+        numbers_.resize(static_cast<size_t>(table->count));
+        bytes_.resize(static_cast<size_t>(table->count));
+        for (int i = 0; i < table->count; ++i) {
+            const SettingItem* item = &table->items[i];
+            if (IsBytes(item))
+                bytes_[i] = BytesOf(ctx, item);
+            else
+                numbers_[i] = ItemReadCurrent(ctx, item);
+        }
+    }
+    // Whether item i of the context's table holds another value now.
+    bool Moved(int i) const {
+        const SettingItem* item = &ctx_->itemTable->items[i];
+        return IsBytes(item) ? BytesOf(ctx_, item) != bytes_[i]
+                             : ItemReadCurrent(ctx_, item) != numbers_[i];
+    }
+    // Drops the chosen favourite when a moved setting drops it on the document sheet; true when
+    // it did.
+    bool DropFavourite() const {
+        for (int i = 0; i < ctx_->itemTable->count; ++i)
+            if (Moved(i) && ListChangeDropsPreset(ctx_, &ctx_->itemTable->items[i])) {
+                ListDropPreset(ctx_);
+                return true;
+            }
+        return false;
+    }
+
+  private:
+    SettingsContext* ctx_;
+    std::vector<uint64_t> numbers_;  // of numbers, bits and pointers
+    std::vector<std::string> bytes_; // of texts and blocks
+};
 
 uint16_t BaseType(const DescItemNode* node) {
     return node ? static_cast<uint16_t>(node->uiType & ~DESC_UI_MODIFIERS) : 0;
@@ -274,14 +323,12 @@ class PickScope {
 
 // Runs the transacts of a description node and shows what they changed besides `item`.
 void RunTransacts(SettingsContext* ctx, const DescItemNode* node, const SettingItem* item) {
-    ItemTable* table = ctx->itemTable;
-    std::vector<uint64_t> before(static_cast<size_t>(table->count));
-    for (int i = 0; i < table->count; ++i)
-        before[i] = IsText(&table->items[i]) ? 0 : ItemReadCurrent(ctx, &table->items[i]);
+    const SettingsBefore before(ctx);
     CondRunItemTransact(node, ctx);
+    ItemTable* table = ctx->itemTable;
     for (int i = 0; i < table->count; ++i) {
         SettingItem* other = &table->items[i];
-        if (other != item && !IsText(other) && ItemReadCurrent(ctx, other) != before[i])
+        if (other != item && !IsBytes(other) && before.Moved(i))
             std::printf("resolved: %s = %s\n", KeyName(other).c_str(),
                         ShowValue(ctx, other).c_str());
     }
@@ -456,12 +503,17 @@ int run(HostContext& host) {
     }
     // Every value is set and its rules run before anything is stored: one refused value
     // stores nothing.
+    const SettingsBefore before(ctx);
     for (const Change& c : changes) {
         if (const std::string refused = Pick(ctx, c); !refused.empty()) {
             std::fprintf(stderr, "qorvhost set: %s\n", refused.c_str());
             return 2;
         }
     }
+    // The settings no longer are the favourite chosen, as on the document sheet.
+    if (before.DropFavourite())
+        std::printf("resolved: rdmPresetNo = %s (no favourite)\n",
+                    ShowValue(ctx, ItemFind(ctx, Key::rdmPresetNo)).c_str());
     // The job values among the changes go to the job-control plug-in, which hands them to
     // every job of the printer, as an OK of the document settings does.
     DWORD jobValues = 0;

@@ -153,4 +153,48 @@ TEST_F(HostListsTest, TheLoadedFavouriteIsTheOneTheSheetShows) {
     EXPECT_NE(out.find("*IDS_PRESET_KEY1 "), std::string::npos) << out;
 }
 
+// A change of a setting the chosen favourite holds drops the favourite, by `set` as on the
+// document sheet: the settings are no longer it. A change of what no favourite holds (its own name
+// and comment, the log code, the chapter count), or one that leaves the value as it was, keeps it.
+// `set` kept it, and the sheet then showed it chosen over other settings.
+TEST_F(HostListsTest, AChangeOfWhatTheFavouriteHoldsDropsIt) {
+    InstallDriverDefault();
+    const struct {
+        const char* set;   // the change by `set`, else
+        const char* sheet; // the change on the document sheet
+        bool kept;
+    } cases[] = {
+        {"dmCopies=3", nullptr, false},
+        {"rdmFuncSelectDuplex=False", nullptr, false},
+        {"dmCopies=1", nullptr, true},
+        {"wdmPresetName=Mine", nullptr, true},
+        {"wdmPresetComment=Note", nullptr, true},
+        {"rdmLogCode=1234", nullptr, true},
+        {"wdmChapterNum=2", nullptr, true},
+        // Last: the sheet's OK stores the user's own settings, which are read from then on.
+        {nullptr, "select 2013 Greyscale\n", false},
+    };
+    const std::string script = root + "/script.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set ? c.set : c.sheet);
+        std::string out;
+        ASSERT_EQ(Host("--admin presets " + Printer() + " load 1", &out), 0) << out;
+        if (c.set) {
+            ASSERT_EQ(Host("--admin set " + Printer() + " " + c.set, &out), 0) << out;
+            EXPECT_EQ(out.find("resolved: rdmPresetNo = 118 (no favourite)\n") == std::string::npos,
+                      c.kept)
+                << out;
+        } else {
+            std::ofstream(script) << "expect box 7004 -> ok\nok\n" << c.sheet << "ok\n";
+            ASSERT_EQ(
+                Host("properties " + Printer() + " --defaults --script '" + script + "'", &out), 0)
+                << out;
+        }
+        ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
+        EXPECT_EQ(out.find("*IDS_PRESET_KEY2 ") != std::string::npos, c.kept) << out;
+        std::ofstream(script) << "assert 2001 " << (c.kept ? "2-sided" : "") << "\ncancel\n";
+        EXPECT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0) << out;
+    }
+}
+
 } // namespace

@@ -17,7 +17,9 @@
 #include "common/storage/settings_file.h"
 #include "win/winuser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -188,6 +190,24 @@ int ListLoadPresetEntry(SettingsContext* ctx, const WCHAR* entryKey) {
         WarnUnusablePreset(ctx, failed);
     DmRevalidateExtData(ctx);
     return unusable ? kPresetLoadedFirst : 1;
+}
+
+bool ListChangeDropsPreset(SettingsContext* ctx, const SettingItem* item) {
+    const auto chosen = static_cast<int64_t>(ItemGetOptionById(ctx, Key::rdmPresetNo, nullptr));
+    if (!item || !ValidEntry(static_cast<int>(chosen - kPresetFirstValue)) ||
+        ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) != 0)
+        return false;
+    constexpr unsigned kNotHeld[] = {Key::wdmPresetName, Key::wdmPresetComment,
+                                     Key::rdmUIModeChange, Key::rdmLogCode, Key::wdmChapterNum};
+    return std::find(std::begin(kNotHeld), std::end(kNotHeld), static_cast<unsigned>(item->id)) ==
+           std::end(kNotHeld);
+}
+
+void ListDropPreset(SettingsContext* ctx) {
+    ItemSetOptionById(ctx, Key::rdmPresetNo, kPresetNone);
+    for (const unsigned key : {Key::wdmPresetName, Key::wdmPresetComment})
+        if (SettingItem* text = ItemFind(ctx, key))
+            ItemSetString(ctx, text, W(""));
 }
 
 int ListSelectPreset(SettingsContext* ctx, int n) {

@@ -6,11 +6,19 @@
 #include "win/windows.h"
 
 struct SettingsContext;
+struct SettingItem;
 
 constexpr int kPresetEntries = 16;
 constexpr int kPresetNone = 118;       // rdmPresetNo without a favourite
 constexpr int kPresetFirstValue = 119; // rdmPresetNo of entry 0
 
+// Whether a change of the setting drops the chosen favourite, as the document sheet drops it:
+// while a favourite is chosen and shown (rdmPresentUIMode 0), a change of any setting but the
+// favourite's own name and comment, the mode switch, the log code and the chapter count, which
+// the favourite does not hold.
+bool ListChangeDropsPreset(SettingsContext* ctx, const SettingItem* item);
+// No favourite is chosen any more: rdmPresetNo "no favourite", its name and comment emptied.
+void ListDropPreset(SettingsContext* ctx);
 // 1 unless the file's "Readonly" value (printer's section) is 1.
 int ListPresetFileWritable(SettingsContext* ctx, const WCHAR* path);
 // 0 for n outside 0..15, else whether the entry's file may be written.

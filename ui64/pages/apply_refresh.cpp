@@ -15,6 +15,7 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/framework/rule_runners.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace {
 constexpr unsigned kEventRefused = 42;
 constexpr unsigned kEventDependent = 47;
 constexpr int kPresetKeyBase = 119;
-constexpr uint64_t kNoPreset = 118;
 
 bool Excluded(const GroupMember* m) {
     return (m->state & 3) != 0;
@@ -358,33 +358,17 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
     // A changed setting that the favourite covers drops the favourite selection; in the
     // favourite's own sheet (Change...) a change edits that favourite, which stays selected with
     // its name and comment for Overwrite to store.
-    const int preset = PresetIndex(ctx);
     SettingItem* presetItem = nullptr;
     ItemGetValue(ctx, Key::rdmPresetNo, &presetItem);
     const bool ownSheet = ctx->work->changeWords[kUndoLevels] & kChangeRegistrationSheet;
-    if (group->groupId != 1007 && !ownSheet && preset >= 0 && preset <= 15 &&
-        ItemGetValue(ctx, Key::rdmPresentUIMode, nullptr) == 0 && presetItem &&
+    if (group->groupId != 1007 && group->groupId != 1032 && !ownSheet && presetItem &&
         !(presetItem->state & 3)) {
-        const GroupMember* nameControl = ItemFindMemberByControlId(ctx, nullptr, 2146);
         for (int i = 0; table && i < table->count; ++i) {
-            SettingItem& it = table->items[i];
-            if (!(it.state & 3) || (nameControl && nameControl->item == &it))
+            if (!(table->items[i].state & 3) || !ListChangeDropsPreset(ctx, &table->items[i]))
                 continue;
-            const uint64_t id = it.id;
-            if (id == Key::wdmPresetName || id == Key::rdmUIModeChange || id == 10003 ||
-                id == 996 || group->groupId == 1032)
-                continue;
-            ItemSetOptionById(ctx, Key::rdmPresetNo, kNoPreset);
+            ListDropPreset(ctx);
             // Every favourite combo, this page's too, then shows that no favourite is chosen.
             PageRebindPresetCombos(ctx);
-            SettingItem* name = nullptr;
-            ItemGetValue(ctx, Key::wdmPresetName, &name);
-            if (name)
-                ItemSetString(ctx, name, W(""));
-            SettingItem* comment = nullptr;
-            ItemGetValue(ctx, Key::wdmPresetComment, &comment);
-            if (comment)
-                ItemSetString(ctx, comment, W(""));
             break;
         }
     }
