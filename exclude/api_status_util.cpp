@@ -7,6 +7,7 @@
 #include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
 #include "common/description/desc_image.h"
 #include "common/rules/cond_eval.h"
@@ -20,21 +21,6 @@
 namespace api_status {
 
 namespace {
-
-// {key, text alias, line alias, image alias}: the first row of a key wins.
-constexpr unsigned kQualityAliases[][4] = {
-    {Key::rdmDitherType, 967, 968, 969},
-    {Key::rdmColorMatchingMode, 961, 962, 963},
-    {Key::rdmColorMode, 964, 965, 966},
-    {Key::rdmICMIntent, 958, 959, 960},
-    {Key::rdmQualityFuncColorRevision, 1043, 1059, 1075},
-    {Key::rdmBrightness, 970, 971, 972},
-    {Key::rdmContrast, 973, 974, 975},
-    {Key::rdmSaturation, 976, 977, 978},
-    {Key::rdmColorBalanceR, 979, 980, 981},
-    {Key::rdmColorBalanceG, 982, 983, 984},
-    {Key::rdmColorBalanceB, 985, 986, 987},
-};
 
 struct Layouts {
     uint32_t id;
@@ -212,12 +198,7 @@ int SwitchSteps(const Call& c) {
 }
 
 unsigned MapQualityKey(unsigned key, unsigned column) {
-    if (column > 2)
-        return key;
-    for (const auto& row : kQualityAliases)
-        if (row[0] == key)
-            return row[column + 1];
-    return key;
+    return column > 2 ? key : ModelObjectKey(static_cast<WORD>(key), column + 1);
 }
 
 unsigned ResolveQualityKey(SettingsContext* context, unsigned key) {

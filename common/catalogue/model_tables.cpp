@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "common/catalogue/item_def.h"
@@ -738,6 +739,44 @@ BOOL ModelFixedSetHas(unsigned n, LONG value) {
 
 const KeyValueRow* ModelKeyValueTable() {
     return KeyValues().rows.data();
+}
+
+namespace {
+
+// Each colour setting adjusted per kind of object: all objects, text, line art, images.
+constexpr WORD kObjectKeys[][4] = {
+    {Key::rdmDitherType, Key::wdmDitherTypeText, Key::wdmDitherTypeLine, Key::wdmDitherTypeImage},
+    {Key::rdmColorMatchingMode, Key::wdmColorMatchingText, Key::wdmColorMatchingLine,
+     Key::wdmColorMatchingImage},
+    {Key::rdmColorMode, Key::wdmColorModeText, Key::wdmColorModeLine, Key::wdmColorModeImage},
+    {Key::rdmICMIntent, Key::wdmICMIntentText, Key::wdmICMIntentLine, Key::wdmICMIntentImage},
+    {Key::rdmQualityFuncColorRevision, Key::wdmQualityFuncTextColorRevision,
+     Key::wdmQualityFuncLineColorRevision, Key::wdmQualityFuncImageColorRevision},
+    {Key::rdmBrightness, Key::wdmBrightnessText, Key::wdmBrightnessLine, Key::wdmBrightnessImage},
+    {Key::rdmContrast, Key::wdmContrastText, Key::wdmContrastLine, Key::wdmContrastImage},
+    {Key::rdmSaturation, Key::wdmSaturationText, Key::wdmSaturationLine, Key::wdmSaturationImage},
+    {Key::rdmColorBalanceR, Key::wdmColorBalanceRText, Key::wdmColorBalanceRLine,
+     Key::wdmColorBalanceRImage},
+    {Key::rdmColorBalanceG, Key::wdmColorBalanceGText, Key::wdmColorBalanceGLine,
+     Key::wdmColorBalanceGImage},
+    {Key::rdmColorBalanceB, Key::wdmColorBalanceBText, Key::wdmColorBalanceBLine,
+     Key::wdmColorBalanceBImage},
+};
+
+} // namespace
+
+WORD ModelObjectKey(WORD all, unsigned object) {
+    for (const auto& row : kObjectKeys)
+        if (row[0] == all && object < 4)
+            return row[object];
+    return all;
+}
+
+WORD ModelAllObjectsKey(WORD key) {
+    for (const auto& row : kObjectKeys)
+        if (std::find(std::begin(row), std::end(row), key) != std::end(row))
+            return row[0];
+    return key;
 }
 
 BOOL ModelKeyAllowsValue(WORD key, LONG value) {

@@ -130,3 +130,10 @@ struct KeyValueRow {
 const KeyValueRow* ModelKeyValueTable();
 // Whether the key's list holds the value; FALSE for a key without a list.
 BOOL ModelKeyAllowsValue(WORD key, LONG value);
+
+// The colour settings adjusted per kind of object keep a copy for each kind: object 0 is the
+// key for all objects, 1 its copy for text, 2 for line art, 3 for images.
+// The key of `object` in the row of `all`; `all` itself when it has no copies.
+WORD ModelObjectKey(WORD all, unsigned object);
+// The key for all objects of which `key` is a copy; `key` itself when it is none.
+WORD ModelAllObjectsKey(WORD key);

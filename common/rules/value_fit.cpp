@@ -90,6 +90,13 @@ std::string ClassNames(int16_t classes) {
 } // namespace
 
 ValueFit ValueFitKey(SettingsContext* ctx, const SettingItem* item) {
+    // A kind of object's copy of a colour setting is shown by the control of the setting for all
+    // objects, bound to it while that kind is adjusted: what hides or greys that control holds
+    // for the copy too.
+    if (const WORD all = ModelAllObjectsKey(static_cast<WORD>(item->id)); all != item->id)
+        if (const SettingItem* shown = ItemFind(ctx, all))
+            if (const ValueFit fit = ValueFitKey(ctx, shown); !fit.Fits())
+                return fit;
     const auto symbol = static_cast<unsigned>(item->symbolId);
     if (CondIsOptionExcludedBySymbol(symbol, 0, ctx) > 0)
         return Refused(ValueFitReason::kKeyExcluded);

@@ -38,7 +38,8 @@ struct ValueFit {
     bool Fits() const { return reason == ValueFitReason::kFits; }
 };
 
-// Whether the rules let the setting be changed at all.
+// Whether the rules let the setting be changed at all (a kind of object's copy of a colour
+// setting: also those of the setting for all objects, whose control shows the copy).
 ValueFit ValueFitKey(SettingsContext* ctx, const SettingItem* item);
 // Whether a number (a stored value) fits a number or choice setting: the field's width, then
 // what the description offers now (choices, range, yes or no), else the model's legal values.

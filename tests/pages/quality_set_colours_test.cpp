@@ -5,6 +5,7 @@
 #include "tests/ui/ui_world.h"
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -149,6 +150,44 @@ TEST_F(QualitySetColoursTest, TheMatchingModeGivesWayToTheProgramsMatching) {
         << out;
     ASSERT_EQ(RunHost(set + "rdmColorMatching=False", &out), 0) << out;
     EXPECT_EQ(RunHost(set + "rdmColorMatchingMode=RDMCOLORMATCHINGMODE_2", &out), 0) << out;
+}
+
+// Each kind of object's matching mode and intent are picked in the whole page's controls (2256,
+// 2574), bound to them while that kind is adjusted, and greyed or hidden with them: `set` refuses
+// a copy whenever it refuses the whole page's setting, in the same words, and takes it otherwise.
+// It took the copies while their controls were greyed or hidden.
+TEST_F(QualitySetColoursTest, SetRefusesAnObjectsCopyWhereTheSheetHidesOrGreysItsControl) {
+    const std::string printer = Install("QK7700");
+    const std::string set = "--root '" + root + "' --admin set '" + printer + "' ";
+    const char* const modes[] = {"rdmColorMatchingMode", "wdmColorMatchingText",
+                                 "wdmColorMatchingLine", "wdmColorMatchingImage"};
+    const char* const intents[] = {"rdmICMIntent", "wdmICMIntentText", "wdmICMIntentLine",
+                                   "wdmICMIntentImage"};
+    const std::string greyed = " is disabled by the printer's rules now\n";
+    const std::string hidden = " is excluded by the printer's rules\n";
+    const struct {
+        const char* state;
+        std::string mode;   // why a matching mode is refused; empty: it is taken
+        std::string intent; // why an intent is refused; empty: it is taken
+    } states[] = {
+        {"rdmColorMatching=True", greyed, ""},
+        {"rdmColorMatching=False", "", greyed},
+        {"rdmColorMatching=False dmColor=DMCOLOR_MONOCHROME", hidden, greyed},
+    };
+    for (const auto& s : states) {
+        std::string out;
+        ASSERT_EQ(RunHost(set + s.state, &out), 0) << out;
+        for (const auto& [keys, value, why] :
+             {std::tuple(modes, "=RDMCOLORMATCHINGMODE_2", s.mode),
+              std::tuple(intents, "=RDMINTENT_PERCEPTUAL", s.intent)})
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(std::string(s.state) + ": " + keys[i]);
+                out.clear();
+                EXPECT_EQ(RunHost(set + keys[i] + value, &out), why.empty() ? 0 : 2) << out;
+                if (!why.empty())
+                    EXPECT_EQ(out, "qorvhost set: " + std::string(keys[i]) + why);
+            }
+    }
 }
 
 // A job always has a plane to print. The colour model keeps black unticked while another plane
